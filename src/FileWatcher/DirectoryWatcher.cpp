@@ -1,0 +1,70 @@
+#include "FileWatcher/DirectoryWatcher.h"
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/foundation/Log.h"
+
+std::shared_ptr<DirectoryWatcher> DirectoryWatcher::watchFolderWithPath(
+        const std::string& path, std::weak_ptr<DirectoryWatcherDelegate> delegate) {
+    if (path.empty() || delegate.expired()) return nullptr;
+    std::shared_ptr<DirectoryWatcher> watcher(new DirectoryWatcher);
+    watcher->delegate_ = std::move(delegate);
+    watcher->folderPath_ = path;
+    if (!watcher->startMonitoringDirectory(path)) return nullptr;
+    return watcher;
+}
+
+DirectoryWatcher::~DirectoryWatcher() { invalidate(); }
+
+bool DirectoryWatcher::startMonitoringDirectory(const std::string& path) {
+    if (fd_ >= 0 || source_ != 0) return false;
+    int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0) {
+        PZ_LOG_WARN("DirectoryWatcher", __func__, "inotify_init1 errno={}", errno);
+        return false;
+    }
+    // Entries added, removed or renamed; the folder itself only, not its contents' writes.
+    const uint32_t mask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
+    int wd = ::inotify_add_watch(fd, path.c_str(), mask);
+    if (wd < 0) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    wd_ = wd;
+    loop_ = &platform::RunLoop::current();
+    // The source holds the watcher's address only: invalidate() removes it before the watcher goes.
+    source_ = loop_->addSource(fd_, [this] { eventsReady(); });
+    return true;
+}
+
+void DirectoryWatcher::eventsReady() {
+    if (fd_ < 0) return;
+    // Read every waiting event, so that a burst of changes becomes one call.
+    alignas(inotify_event) char buffer[16384];
+    bool any = false;
+    for (;;) {
+        ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n > 0) {
+            any = true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        break;  // EAGAIN: nothing more waiting
+    }
+    if (!any) return;
+    if (auto delegate = delegate_.lock()) delegate->directoryDidChange(*this);
+}
+
+void DirectoryWatcher::invalidate() {
+    if (source_ != 0 && loop_) loop_->removeSource(source_);
+    source_ = 0;
+    loop_ = nullptr;
+    if (fd_ >= 0) ::close(fd_);  // closing the descriptor removes the watch
+    fd_ = -1;
+    wd_ = -1;
+}

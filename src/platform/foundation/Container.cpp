@@ -1,0 +1,64 @@
+#include "platform/foundation/Container.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace platform {
+namespace fs = std::filesystem;
+
+namespace {
+std::mutex gMutex;
+fs::path gHome;
+}  // namespace
+
+fs::path Container::defaultHome() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return fs::path(xdg) / "photozelto";
+    const char* home = std::getenv("HOME");
+    return fs::path(home && *home ? home : ".") / ".local" / "share" / "photozelto";
+}
+
+bool Container::open(const fs::path& home) {
+    std::error_code ec;
+    fs::path root = fs::absolute(home, ec).lexically_normal();
+    if (ec) return false;
+    if (root.has_filename() == false) root = root.parent_path();
+    for (const char* sub : {"Documents", "Library/Application Support", "Library/Caches", "Library/Preferences",
+                            "tmp", "device"}) {
+        fs::create_directories(root / sub, ec);
+        if (ec) {
+            PZ_LOG_ERROR("Container", __func__, "cannot create folder={} error={}", (root / sub).string(), ec.message());
+            return false;
+        }
+    }
+    {
+        std::lock_guard lock(gMutex);
+        gHome = root;
+    }
+    UserDefaults::standard().open(root / "Library" / "Preferences" / (Bundle::main().bundleIdentifier() + ".json"));
+    PZ_LOG("Container", __func__, "home={}", root.string());
+    return true;
+}
+
+bool Container::isOpen() {
+    std::lock_guard lock(gMutex);
+    return !gHome.empty();
+}
+
+fs::path Container::home() {
+    std::lock_guard lock(gMutex);
+    return gHome;
+}
+
+fs::path Container::documents() { return home() / "Documents"; }
+fs::path Container::library() { return home() / "Library"; }
+fs::path Container::applicationSupport() { return library() / "Application Support"; }
+fs::path Container::caches() { return library() / "Caches"; }
+fs::path Container::preferences() { return library() / "Preferences"; }
+fs::path Container::temporary() { return home() / "tmp"; }
+fs::path Container::device() { return home() / "device"; }
+
+}  // namespace platform

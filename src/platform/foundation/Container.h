@@ -1,0 +1,35 @@
+// Container.h — the application's own folder: Documents, Library (Application Support, Caches,
+// Preferences), its temporary folder, and device/ for what the rest of the device would hold.
+//
+// The application empties its temporary and cache folders, so they are always inside the
+// container and never the system's /tmp or ~/.cache.
+#pragma once
+#include <filesystem>
+#include <string>
+
+namespace platform {
+
+class Container {
+public:
+    Container() = delete;
+
+    // $XDG_DATA_HOME/photozelto, or ~/.local/share/photozelto.
+    static std::filesystem::path defaultHome();
+
+    // Makes `home` the container: creates its folders and opens the shared user defaults from
+    // Library/Preferences/<bundle id>.json. False when the folders cannot be made.
+    static bool open(const std::filesystem::path& home);
+    static bool isOpen();
+
+    // Paths below the open container (absolute, no trailing slash).
+    static std::filesystem::path home();
+    static std::filesystem::path documents();
+    static std::filesystem::path library();
+    static std::filesystem::path applicationSupport();
+    static std::filesystem::path caches();
+    static std::filesystem::path preferences();
+    static std::filesystem::path temporary();
+    static std::filesystem::path device();
+};
+
+}  // namespace platform

@@ -1,0 +1,56 @@
+#include "platform/foundation/Log.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+namespace platform {
+namespace {
+std::atomic<LogLevel> gLevel{LogLevel::Warning};
+std::mutex gSinkMutex;
+Log::Sink gSink;
+
+const char* levelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::Debug: return "debug";
+        case LogLevel::Info: return "info";
+        case LogLevel::Warning: return "warning";
+        case LogLevel::Error: return "error";
+        case LogLevel::Off: return "off";
+    }
+    return "?";
+}
+}  // namespace
+
+void Log::setLevel(LogLevel level) { gLevel = level; }
+LogLevel Log::level() { return gLevel; }
+
+std::optional<LogLevel> Log::parseLevel(std::string_view text) {
+    std::string lower;
+    for (char c : text) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (auto l : {LogLevel::Debug, LogLevel::Info, LogLevel::Warning, LogLevel::Error, LogLevel::Off})
+        if (lower == levelName(l)) return l;
+    return std::nullopt;
+}
+
+void Log::write(LogLevel level, std::string_view cls, std::string_view op, std::string_view values) {
+    if (!enabled(level)) return;
+    std::string line = fmt::format("{}:{}", cls, op);
+    if (!values.empty()) {
+        line += ' ';
+        line += values;
+    }
+    std::lock_guard lock(gSinkMutex);
+    if (gSink) {
+        gSink(level, line);
+        return;
+    }
+    std::fprintf(stderr, "[%s] %s\n", levelName(level), line.c_str());
+}
+
+void Log::setSink(Sink sink) {
+    std::lock_guard lock(gSinkMutex);
+    gSink = std::move(sink);
+}
+
+}  // namespace platform

@@ -1,0 +1,163 @@
+#include "platform/foundation/OperationQueue.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace platform {
+
+void Operation::start() {
+    std::function<void()> completion;
+    bool run;
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ != State::Ready) return;
+        run = !cancelled_;
+        state_ = State::Executing;
+        thread_ = Thread::current();
+        if (cancelled_) Thread::current()->cancel();
+    }
+    if (run) main();
+    {
+        std::lock_guard lock(mutex_);
+        state_ = State::Finished;
+        thread_.reset();
+        completion = std::move(completion_);
+    }
+    finishedCv_.notify_all();
+    if (completion) completion();
+}
+
+void Operation::cancel() {
+    std::shared_ptr<Thread> thread;
+    {
+        std::lock_guard lock(mutex_);
+        cancelled_ = true;
+        thread = thread_.lock();
+    }
+    if (thread) thread->cancel();
+}
+
+bool Operation::isCancelled() const {
+    std::lock_guard lock(mutex_);
+    return cancelled_;
+}
+
+bool Operation::isExecuting() const {
+    std::lock_guard lock(mutex_);
+    return state_ == State::Executing;
+}
+
+bool Operation::isFinished() const {
+    std::lock_guard lock(mutex_);
+    return state_ == State::Finished;
+}
+
+void Operation::waitUntilFinished() const {
+    std::unique_lock lock(mutex_);
+    finishedCv_.wait(lock, [this] { return state_ == State::Finished; });
+}
+
+void Operation::setCompletionBlock(std::function<void()> block) {
+    std::lock_guard lock(mutex_);
+    completion_ = std::move(block);
+}
+
+struct OperationQueue::State {
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::vector<std::shared_ptr<Operation>> pending;  // in arrival order
+    std::vector<std::shared_ptr<Operation>> running;
+    int maxConcurrent = kDefaultMaxConcurrentOperationCount;
+
+    size_t limit() const {
+        if (maxConcurrent > 0) return static_cast<size_t>(maxConcurrent);
+        return std::max(1u, std::thread::hardware_concurrency());
+    }
+};
+
+OperationQueue::OperationQueue() : state_(std::make_shared<State>()) {}
+
+OperationQueue::~OperationQueue() {
+    {
+        std::lock_guard lock(state_->mutex);
+        for (auto& op : state_->pending) op->cancel();
+    }
+    waitUntilAllOperationsAreFinished();
+}
+
+void OperationQueue::setMaxConcurrentOperationCount(int count) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->maxConcurrent = count;
+    }
+    schedule(state_);
+}
+
+int OperationQueue::maxConcurrentOperationCount() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->maxConcurrent;
+}
+
+void OperationQueue::addOperation(std::shared_ptr<Operation> op) {
+    if (!op) return;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->pending.push_back(std::move(op));
+    }
+    schedule(state_);
+}
+
+std::shared_ptr<Operation> OperationQueue::addOperationWithBlock(std::function<void()> block) {
+    auto op = std::make_shared<BlockOperation>(std::move(block));
+    addOperation(op);
+    return op;
+}
+
+void OperationQueue::schedule(const std::shared_ptr<State>& state) {
+    std::vector<std::shared_ptr<Operation>> toStart;
+    {
+        std::lock_guard lock(state->mutex);
+        while (!state->pending.empty() && state->running.size() < state->limit()) {
+            // Highest priority first; among equals, the earliest added.
+            auto best = state->pending.begin();
+            for (auto it = state->pending.begin(); it != state->pending.end(); ++it)
+                if ((*it)->queuePriority() > (*best)->queuePriority()) best = it;
+            state->running.push_back(*best);
+            toStart.push_back(*best);
+            state->pending.erase(best);
+        }
+    }
+    for (auto& op : toStart) {
+        Thread::detachNewThread([state, op] {
+            op->start();
+            {
+                std::lock_guard lock(state->mutex);
+                state->running.erase(std::find(state->running.begin(), state->running.end(), op));
+            }
+            schedule(state);
+            state->idle.notify_all();
+        }, "OperationQueue");
+    }
+}
+
+void OperationQueue::cancelAllOperations() {
+    std::vector<std::shared_ptr<Operation>> all;
+    {
+        std::lock_guard lock(state_->mutex);
+        all = state_->pending;
+        all.insert(all.end(), state_->running.begin(), state_->running.end());
+    }
+    for (auto& op : all) op->cancel();
+}
+
+void OperationQueue::waitUntilAllOperationsAreFinished() {
+    std::unique_lock lock(state_->mutex);
+    state_->idle.wait(lock, [this] { return state_->pending.empty() && state_->running.empty(); });
+}
+
+size_t OperationQueue::operationCount() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->pending.size() + state_->running.size();
+}
+
+}  // namespace platform

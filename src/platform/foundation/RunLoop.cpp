@@ -1,0 +1,328 @@
+#include "platform/foundation/RunLoop.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <memory>
+#include <set>
+
+namespace platform {
+
+// Every live loop, so that a change of the virtual clock wakes the loops of other threads.
+struct RunLoopRegistry {
+    std::mutex mutex;
+    std::set<RunLoop*> loops;
+    static RunLoopRegistry& instance() {
+        static RunLoopRegistry* registry = new RunLoopRegistry;  // outlives every thread's loop
+        return *registry;
+    }
+    void wakeAll() {
+        std::lock_guard lock(mutex);
+        for (auto* loop : loops) loop->wake();
+    }
+};
+
+namespace {
+
+std::atomic<bool> gVirtual{false};
+std::atomic<double> gVirtualNow{0.0};
+
+double realNow() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+int toPollTimeout(double seconds) {
+    if (seconds < 0) return -1;
+    double ms = std::ceil(seconds * 1000.0);
+    return ms > 1e9 ? 1000000000 : static_cast<int>(ms);
+}
+
+}  // namespace
+
+RunLoop::RunLoop(std::thread::id owner) : owner_(owner), wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    auto& registry = RunLoopRegistry::instance();
+    std::lock_guard lock(registry.mutex);
+    registry.loops.insert(this);
+}
+
+RunLoop::~RunLoop() {
+    {
+        auto& registry = RunLoopRegistry::instance();
+        std::lock_guard lock(registry.mutex);
+        registry.loops.erase(this);
+    }
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+bool RunLoop::isMainThread() { return ::gettid() == ::getpid(); }
+
+RunLoop& RunLoop::main() {
+    // Made once and never destroyed: worker threads may still post to it while the process exits.
+    static RunLoop* loop = [] {
+        if (isMainThread()) return new RunLoop(std::this_thread::get_id());
+        // First asked from a worker: the main thread's id is not known here, so it is learnt from
+        // the main thread's own first call of current().
+        return new RunLoop(std::thread::id());
+    }();
+    return *loop;
+}
+
+RunLoop& RunLoop::current() {
+    if (isMainThread()) {
+        RunLoop& m = main();
+        if (m.owner_.load() == std::thread::id()) m.owner_ = std::this_thread::get_id();
+        return m;
+    }
+    thread_local std::unique_ptr<RunLoop> loop(new RunLoop(std::this_thread::get_id()));
+    return *loop;
+}
+
+void RunLoop::wake() {
+    uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
+}
+
+void RunLoop::drainWake() {
+    uint64_t value;
+    while (::read(wakeFd_, &value, sizeof value) > 0) {
+    }
+}
+
+void RunLoop::post(std::function<void()> task) {
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+    }
+    wake();
+}
+
+RunLoop::TimerId RunLoop::addTimer(double interval, bool repeats, std::function<void()> fn) {
+    interval = std::max(0.0, interval);
+    TimerId id;
+    {
+        std::lock_guard lock(mutex_);
+        id = nextId_++;
+        timers_.emplace(id, Timer{now() + interval, interval, repeats, std::move(fn)});
+    }
+    wake();
+    return id;
+}
+
+void RunLoop::cancelTimer(TimerId id) {
+    std::lock_guard lock(mutex_);
+    timers_.erase(id);
+}
+
+bool RunLoop::hasTimer(TimerId id) const {
+    std::lock_guard lock(mutex_);
+    return timers_.count(id) != 0;
+}
+
+RunLoop::SourceId RunLoop::addSource(int fd, std::function<void()> onReadable) {
+    SourceId id;
+    {
+        std::lock_guard lock(mutex_);
+        id = nextId_++;
+        sources_.emplace(id, Source{fd, std::move(onReadable)});
+    }
+    wake();
+    return id;
+}
+
+void RunLoop::removeSource(SourceId id) {
+    std::lock_guard lock(mutex_);
+    sources_.erase(id);
+}
+
+std::optional<double> RunLoop::nextDue() const {
+    std::optional<double> due;
+    for (const auto& [id, t] : timers_)
+        if (!due || t.due < *due) due = t.due;
+    return due;
+}
+
+bool RunLoop::runTasks() {
+    std::deque<std::function<void()>> batch;
+    {
+        std::lock_guard lock(mutex_);
+        batch.swap(tasks_);
+    }
+    for (auto& task : batch) task();
+    return !batch.empty();
+}
+
+bool RunLoop::fireDueTimers() {
+    bool fired = false;
+    // One timer at a time, earliest first, re-reading the table after each callback: a callback
+    // may add or cancel timers.
+    for (;;) {
+        std::function<void()> fn;
+        {
+            std::lock_guard lock(mutex_);
+            const double t = now();
+            auto best = timers_.end();
+            for (auto it = timers_.begin(); it != timers_.end(); ++it)
+                if (it->second.due <= t && (best == timers_.end() || it->second.due < best->second.due)) best = it;
+            if (best == timers_.end()) break;
+            Timer& timer = best->second;
+            if (timer.repeats && timer.interval > 0) {
+                fn = timer.fn;
+                timer.due += timer.interval;
+                if (timer.due <= t) timer.due = t + timer.interval;  // fell behind: fire once
+            } else {
+                fn = std::move(timer.fn);
+                timers_.erase(best);
+            }
+        }
+        fn();
+        fired = true;
+    }
+    return fired;
+}
+
+bool RunLoop::runOnce(double maxWaitSeconds) {
+    std::vector<pollfd> fds;
+    std::vector<SourceId> ids;
+    double wait = maxWaitSeconds;
+    {
+        std::lock_guard lock(mutex_);
+        if (!tasks_.empty() || stopRequested_) {
+            wait = 0;
+        } else if (!gVirtual) {
+            if (auto due = nextDue()) {
+                double untilDue = std::max(0.0, *due - now());
+                wait = wait < 0 ? untilDue : std::min(wait, untilDue);
+            }
+        } else if (auto due = nextDue(); due && *due <= now()) {
+            wait = 0;
+        }
+        fds.push_back({wakeFd_, POLLIN, 0});
+        for (const auto& [id, s] : sources_) {
+            fds.push_back({s.fd, POLLIN, 0});
+            ids.push_back(id);
+        }
+    }
+    int n = ::poll(fds.data(), fds.size(), toPollTimeout(wait));
+    drainWake();
+
+    bool ran = runTasks();
+    ran |= fireDueTimers();
+    if (n > 0) {
+        for (size_t i = 1; i < fds.size(); ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            std::function<void()> fn;
+            {
+                std::lock_guard lock(mutex_);
+                auto it = sources_.find(ids[i - 1]);
+                if (it == sources_.end()) continue;  // removed by an earlier callback
+                fn = it->second.fn;
+            }
+            fn();
+            ran = true;
+        }
+    }
+    return ran;
+}
+
+void RunLoop::run() {
+    {
+        std::lock_guard lock(mutex_);
+        stopRequested_ = false;
+    }
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopRequested_) {
+                stopRequested_ = false;
+                return;
+            }
+        }
+        runOnce(-1);
+    }
+}
+
+void RunLoop::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopRequested_ = true;
+    }
+    wake();
+}
+
+size_t RunLoop::pump() {
+    size_t turns = 0;
+    // Bounded, so that a task that posts itself again cannot hang the caller.
+    while (turns < 100000 && runOnce(0)) ++turns;
+    return turns;
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds) {
+    const double end = realNow() + timeoutSeconds;
+    while (!done()) {
+        double left = end - realNow();
+        if (left <= 0) return done();
+        // Short turns: `done` may depend on state that other threads change without posting.
+        runOnce(std::min(left, 0.005));
+    }
+    return true;
+}
+
+void RunLoop::setVirtualClock(bool on) {
+    if (on && !gVirtual) gVirtualNow = realNow();
+    gVirtual = on;
+    RunLoopRegistry::instance().wakeAll();
+}
+
+bool RunLoop::isVirtualClock() { return gVirtual; }
+
+double RunLoop::now() { return gVirtual ? gVirtualNow.load() : realNow(); }
+
+void RunLoop::advance(double seconds) {
+    if (!gVirtual) {
+        runUntil([] { return false; }, seconds);
+        return;
+    }
+    const double target = gVirtualNow + std::max(0.0, seconds);
+    pump();
+    for (;;) {
+        std::optional<double> due;
+        {
+            std::lock_guard lock(mutex_);
+            due = nextDue();
+        }
+        if (!due || *due > target) break;
+        if (*due > gVirtualNow) gVirtualNow = *due;
+        RunLoopRegistry::instance().wakeAll();
+        pump();
+    }
+    gVirtualNow = target;
+    RunLoopRegistry::instance().wakeAll();
+    pump();
+}
+
+void performOnMain(std::function<void()> fn, bool wait) {
+    if (RunLoop::isMainThread()) {
+        fn();
+        return;
+    }
+    if (!wait) {
+        RunLoop::main().post(std::move(fn));
+        return;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    RunLoop::main().post([fn = std::move(fn), done] {
+        fn();
+        done->set_value();
+    });
+    finished.wait();
+}
+
+}  // namespace platform

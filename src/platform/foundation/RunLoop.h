@@ -1,0 +1,109 @@
+// RunLoop.h — the per-thread event loop: tasks, timers and file-descriptor sources.
+//
+// The main thread's loop drives every screen. A loop runs its work only on its own thread; any
+// thread may post to it. For tests the process can switch to a virtual clock: timers then fall due
+// only when a test advances the clock, so timer-driven behaviour is tested without sleeping.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+class RunLoop {
+public:
+    using TimerId = uint64_t;
+    using SourceId = uint64_t;
+
+    RunLoop(const RunLoop&) = delete;
+    RunLoop& operator=(const RunLoop&) = delete;
+    ~RunLoop();
+
+    // The calling thread's loop, made on first use (the main loop on the main thread).
+    static RunLoop& current();
+    // The loop of the process's main thread; any thread may post to it.
+    static RunLoop& main();
+    // Whether the caller is the process's main thread (the first thread of the process).
+    static bool isMainThread();
+
+    // Queues `task` to run on this loop's thread, after the tasks queued before it. Thread-safe.
+    void post(std::function<void()> task);
+
+    // Runs `fn` on this loop's thread once `interval` seconds of the clock have passed, and again
+    // every `interval` seconds when `repeats`. A repeating timer that fell behind fires once, not
+    // once per missed period. Thread-safe.
+    TimerId addTimer(double interval, bool repeats, std::function<void()> fn);
+    // Thread-safe; a timer cancelled from its own callback does not fire again.
+    void cancelTimer(TimerId id);
+    bool hasTimer(TimerId id) const;
+
+    // Calls `onReadable` on this loop's thread each turn the descriptor is readable (level
+    // triggered: the callback must consume what it reads). The loop never closes `fd`.
+    SourceId addSource(int fd, std::function<void()> onReadable);
+    void removeSource(SourceId id);
+
+    // Runs until stop(); on this loop's thread only.
+    void run();
+    // Makes run() return after its current turn. Thread-safe.
+    void stop();
+    // One turn: waits up to `maxWaitSeconds` (negative: until something happens) for work, then
+    // runs the queued tasks, the due timers and the ready sources. Answers whether anything ran.
+    bool runOnce(double maxWaitSeconds);
+    // Runs every turn that has work ready now, without waiting; answers how many turns ran work.
+    size_t pump();
+    // Runs the loop until `done()` holds or `timeoutSeconds` of real time have passed; answers
+    // done(). Under the virtual clock timers still need advance(): this waits for other threads.
+    bool runUntil(const std::function<bool()>& done, double timeoutSeconds);
+
+    // The process-wide clock, in seconds. Switch it before adding timers.
+    static void setVirtualClock(bool on);
+    static bool isVirtualClock();
+    static double now();
+    // Under the virtual clock: moves it forward by `seconds`, firing this loop's timers that fall
+    // due in order, each with the clock at its due time, and running the tasks they post in
+    // between. Under the real clock: runs the loop for `seconds`. On this loop's thread only.
+    void advance(double seconds);
+
+    bool isCurrent() const { return std::this_thread::get_id() == owner_.load(); }
+
+private:
+    explicit RunLoop(std::thread::id owner);
+    struct Timer {
+        double due;
+        double interval;
+        bool repeats;
+        std::function<void()> fn;
+    };
+    struct Source {
+        int fd;
+        std::function<void()> fn;
+    };
+    void wake();
+    void drainWake();
+    bool runTasks();
+    bool fireDueTimers();
+    std::optional<double> nextDue() const;  // caller holds mutex_
+
+    std::atomic<std::thread::id> owner_;
+    const int wakeFd_;
+    mutable std::mutex mutex_;
+    std::deque<std::function<void()>> tasks_;
+    std::map<TimerId, Timer> timers_;
+    std::map<SourceId, Source> sources_;
+    uint64_t nextId_ = 1;
+    bool stopRequested_ = false;
+
+    friend struct RunLoopRegistry;
+};
+
+// Runs `fn` on the main thread: inline when the caller is the main thread, otherwise queued on the
+// main loop, and when `wait` is set the caller blocks until it has run.
+void performOnMain(std::function<void()> fn, bool wait);
+
+}  // namespace platform

@@ -1,0 +1,100 @@
+#include "platform/foundation/URLSession.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Thread.h"
+
+namespace platform {
+namespace {
+
+size_t onBody(char* ptr, size_t size, size_t count, void* user) {
+    auto* data = static_cast<Value::Data*>(user);
+    data->insert(data->end(), ptr, ptr + size * count);
+    return size * count;
+}
+
+size_t onHeader(char* ptr, size_t size, size_t count, void* user) {
+    auto* headers = static_cast<std::map<std::string, std::string>*>(user);
+    std::string line(ptr, size * count);
+    if (line.rfind("HTTP/", 0) == 0) headers->clear();  // a new response after a redirect
+    auto colon = line.find(':');
+    if (colon != std::string::npos) {
+        std::string value = line.substr(colon + 1);
+        auto notSpace = [](unsigned char c) { return !std::isspace(c); };
+        value.erase(value.begin(), std::find_if(value.begin(), value.end(), notSpace));
+        value.erase(std::find_if(value.rbegin(), value.rend(), notSpace).base(), value.end());
+        (*headers)[line.substr(0, colon)] = value;
+    }
+    return size * count;
+}
+
+}  // namespace
+
+URLSession& URLSession::shared() {
+    static URLSession* session = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return new URLSession;
+    }();
+    return *session;
+}
+
+void URLSession::dataTask(const URL& url, Completion completion) {
+    Thread::detachNewThread([this, url, completion = std::move(completion)] { loadSynchronously(url, completion); },
+                            "URLSession");
+}
+
+void URLSession::loadSynchronously(const URL& url, const Completion& completion) {
+    shared();  // global initialisation
+    const std::string scheme = url.scheme();
+    if (scheme != "http" && scheme != "https" && scheme != "file") {
+        if (completion) completion(std::nullopt, std::nullopt, Error{"URLSession", -1002, {}});  // unsupported URL
+        return;
+    }
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        if (completion) completion(std::nullopt, std::nullopt, Error{"URLSession", -1, {}});
+        return;
+    }
+    Value::Data body;
+    std::map<std::string, std::string> headers;
+    curl_easy_setopt(curl, CURLOPT_URL, url.absoluteString().c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min(timeout_, 10.0) * 1000));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_ * 1000));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &headers);
+    CURLcode rc = curl_easy_perform(curl);
+    URLResponse response;
+    if (rc == CURLE_OK) {
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        char* type = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
+        response.statusCode = status;
+        if (type) {
+            std::string t = type;
+            response.mimeType = t.substr(0, t.find(';'));
+        }
+        response.headerFields = std::move(headers);
+    }
+    curl_easy_cleanup(curl);
+    if (rc != CURLE_OK) {
+        PZ_LOG_DEBUG("URLSession", __func__, "scheme={} error={}", scheme, curl_easy_strerror(rc));
+        if (completion) completion(std::nullopt, std::nullopt, Error{"URLSession", static_cast<int64_t>(rc), {}});
+        return;
+    }
+    if (completion) completion(std::move(body), std::move(response), std::nullopt);
+}
+
+}  // namespace platform

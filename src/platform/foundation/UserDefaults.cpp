@@ -1,0 +1,189 @@
+#include "platform/foundation/UserDefaults.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Log.h"
+
+namespace platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool writeAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Writes `data` to `file` through a temporary file in the same folder, flushed before the rename,
+// and flushes the folder so that the rename itself survives a crash.
+bool writeAtomically(const fs::path& file, const std::string& data) {
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    fs::path temp = file;
+    temp += ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+}  // namespace
+
+UserDefaults& UserDefaults::standard() {
+    static UserDefaults* defaults = new UserDefaults;  // written at exit by the application itself
+    return *defaults;
+}
+
+void UserDefaults::resetStandardUserDefaults() { standard().synchronize(); }
+
+UserDefaults::UserDefaults(fs::path file) {
+    if (!file.empty()) open(file);
+}
+
+void UserDefaults::open(const fs::path& file) {
+    Value::Dictionary loaded;
+    std::error_code ec;
+    if (!file.empty() && fs::exists(file, ec)) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        auto value = Value::fromJSON(text.str());
+        if (value && value->isDictionary()) {
+            loaded = std::move(*value->asDictionary());
+        } else {
+            // Keep the damaged file for inspection, and start afresh rather than fail to launch.
+            fs::path aside = file;
+            aside += ".damaged-" + std::to_string(static_cast<int64_t>(Date::now().timeIntervalSince1970()));
+            fs::rename(file, aside, ec);
+            PZ_LOG_ERROR("UserDefaults", __func__, "damaged file={} movedTo={}", file.string(), aside.string());
+        }
+    }
+    std::lock_guard lock(mutex_);
+    file_ = file;
+    values_ = std::move(loaded);
+    generation_ = savedGeneration_ = 0;
+}
+
+fs::path UserDefaults::filePath() const {
+    std::lock_guard lock(mutex_);
+    return file_;
+}
+
+std::optional<Value> UserDefaults::objectForKey(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    if (auto it = values_.find(key); it != values_.end()) return it->second;
+    if (auto it = defaults_.find(key); it != defaults_.end()) return it->second;
+    return std::nullopt;
+}
+
+void UserDefaults::setObject(const Value& value, const std::string& key) {
+    std::lock_guard lock(mutex_);
+    // Storing null removes the key, as storing nil does on the platform.
+    if (value.isNull()) values_.erase(key);
+    else values_[key] = value;
+    ++generation_;
+}
+
+void UserDefaults::removeObjectForKey(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    if (values_.erase(key)) ++generation_;
+}
+
+std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const {
+    auto v = objectForKey(key);
+    if (!v || !(v->isString() || v->isInteger() || v->isReal() || v->isBool())) return std::nullopt;
+    return v->stringValue();
+}
+
+int64_t UserDefaults::integerForKey(const std::string& key) const {
+    auto v = objectForKey(key);
+    return v ? v->integerValue() : 0;
+}
+
+double UserDefaults::doubleForKey(const std::string& key) const {
+    auto v = objectForKey(key);
+    return v && !v->isDate() ? v->doubleValue() : 0.0;
+}
+
+bool UserDefaults::boolForKey(const std::string& key) const {
+    auto v = objectForKey(key);
+    return v ? v->boolValue() : false;
+}
+
+std::optional<Value::Array> UserDefaults::arrayForKey(const std::string& key) const {
+    auto v = objectForKey(key);
+    if (!v || !v->isArray()) return std::nullopt;
+    return *v->asArray();
+}
+
+std::optional<Value::Dictionary> UserDefaults::dictionaryForKey(const std::string& key) const {
+    auto v = objectForKey(key);
+    if (!v || !v->isDictionary()) return std::nullopt;
+    return *v->asDictionary();
+}
+
+std::optional<Value::Data> UserDefaults::dataForKey(const std::string& key) const {
+    auto v = objectForKey(key);
+    if (!v || !v->isData()) return std::nullopt;
+    return *v->asData();
+}
+
+void UserDefaults::registerDefaults(const Value::Dictionary& defaults) {
+    std::lock_guard lock(mutex_);
+    for (const auto& [key, value] : defaults) defaults_[key] = value;
+}
+
+Value::Dictionary UserDefaults::dictionaryRepresentation() const {
+    std::lock_guard lock(mutex_);
+    Value::Dictionary all = defaults_;
+    for (const auto& [key, value] : values_) all[key] = value;
+    return all;
+}
+
+bool UserDefaults::synchronize() {
+    std::lock_guard writer(writeMutex_);
+    std::string text;
+    fs::path file;
+    uint64_t generation;
+    {
+        std::lock_guard lock(mutex_);
+        if (file_.empty() || generation_ == savedGeneration_) return true;
+        text = Value(values_).toJSON(true);
+        file = file_;
+        generation = generation_;
+    }
+    if (!writeAtomically(file, text)) {
+        PZ_LOG_ERROR("UserDefaults", __func__, "cannot write file={} error={}", file.string(), std::strerror(errno));
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    if (file_ == file) savedGeneration_ = generation;
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,72 @@
+// UserDefaults.h — the process-wide store of settings, persisted as JSON in the container's
+// Library/Preferences/<bundle id>.json.
+//
+// Thread-safe. Writes change memory at once; synchronize() writes the file atomically (temporary
+// file, fsync, rename), so a crash leaves either the old file or the new one. A damaged file is
+// moved aside and the store starts empty.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Value.h"
+
+namespace platform {
+
+class UserDefaults {
+public:
+    // The shared store, reading the file of the current container (see Container::open).
+    static UserDefaults& standard();
+    // Writes the shared store out, so that what was set reaches the disk now.
+    static void resetStandardUserDefaults();
+
+    explicit UserDefaults(std::filesystem::path file = {});
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
+
+    // Forgets what is held (unsaved changes too) and loads `file`; an empty path keeps nothing on disk.
+    void open(const std::filesystem::path& file);
+    std::filesystem::path filePath() const;
+
+    // The stored value, else the registered default, else none.
+    std::optional<Value> objectForKey(const std::string& key) const;
+    void setObject(const Value& value, const std::string& key);
+    void removeObjectForKey(const std::string& key);
+
+    // Typed readings, as the platform gives them: text for text and numbers; 0 / false for a
+    // missing key; numbers read from text ("12" is 12).
+    std::optional<std::string> stringForKey(const std::string& key) const;
+    int64_t integerForKey(const std::string& key) const;
+    double doubleForKey(const std::string& key) const;
+    bool boolForKey(const std::string& key) const;
+    std::optional<Value::Array> arrayForKey(const std::string& key) const;
+    std::optional<Value::Dictionary> dictionaryForKey(const std::string& key) const;
+    std::optional<Value::Data> dataForKey(const std::string& key) const;
+
+    void setString(const std::string& value, const std::string& key) { setObject(Value(value), key); }
+    void setInteger(int64_t value, const std::string& key) { setObject(Value(value), key); }
+    void setDouble(double value, const std::string& key) { setObject(Value(value), key); }
+    void setBool(bool value, const std::string& key) { setObject(Value(value), key); }
+
+    // Values answered for keys that hold nothing; never written to the file.
+    void registerDefaults(const Value::Dictionary& defaults);
+    // Every stored key with its value (registered defaults below them).
+    Value::Dictionary dictionaryRepresentation() const;
+
+    // Writes the store when it changed since the last write; false when the file cannot be written
+    // (the store keeps its values and tries again next time).
+    bool synchronize();
+
+private:
+    mutable std::mutex mutex_;
+    std::mutex writeMutex_;  // one writer of the file at a time, without holding mutex_ while writing
+    std::filesystem::path file_;
+    Value::Dictionary values_;
+    Value::Dictionary defaults_;
+    uint64_t generation_ = 0;       // changes made
+    uint64_t savedGeneration_ = 0;  // changes on disk
+};
+
+}  // namespace platform

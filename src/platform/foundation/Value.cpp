@@ -1,0 +1,284 @@
+#include "platform/foundation/Value.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace platform {
+namespace {
+
+using json = nlohmann::json;
+
+const char* kDataTag = "$data";
+const char* kDateTag = "$date";
+
+const char* skipSpace(const char* p, const char* end) {
+    while (p < end && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
+
+int64_t parseInteger(const std::string& s) {
+    const char* p = skipSpace(s.data(), s.data() + s.size());
+    const char* end = s.data() + s.size();
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    int64_t value = 0;
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    for (; p < end && std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+        int digit = *p - '0';
+        if (value > (kMax - digit) / 10) return negative ? std::numeric_limits<int64_t>::min() : kMax;
+        value = value * 10 + digit;
+    }
+    return negative ? -value : value;
+}
+
+double parseDouble(const std::string& s) {
+    const char* begin = skipSpace(s.data(), s.data() + s.size());
+    const char* end = s.data() + s.size();
+    if (begin < end && *begin == '+') ++begin;
+    double value = 0;
+    auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec == std::errc::result_out_of_range) return 0;  // from_chars leaves value untouched
+    (void)ptr;
+    return value;
+}
+
+json toJson(const Value& v);
+
+std::string escapeKey(const std::string& key) { return !key.empty() && key[0] == '$' ? "$" + key : key; }
+std::string unescapeKey(const std::string& key) { return key.size() > 1 && key[0] == '$' ? key.substr(1) : key; }
+
+json toJson(const Value& v) {
+    switch (v.type()) {
+        case Value::Type::Null: return nullptr;
+        case Value::Type::Bool: return *v.asBool();
+        case Value::Type::Integer: return *v.asInteger();
+        case Value::Type::Real: {
+            double d = *v.asReal();
+            // JSON has no infinities or NaN: keep them as text tags rather than lose the type.
+            if (!std::isfinite(d)) return json{{"$real", std::isnan(d) ? "nan" : (d > 0 ? "inf" : "-inf")}};
+            return d;
+        }
+        case Value::Type::String: return *v.asString();
+        case Value::Type::Data: return json{{kDataTag, base64Encode(*v.asData())}};
+        case Value::Type::Date: return json{{kDateTag, v.asDate()->timeIntervalSince1970()}};
+        case Value::Type::Array: {
+            json a = json::array();
+            for (const auto& item : *v.asArray()) a.push_back(toJson(item));
+            return a;
+        }
+        case Value::Type::Dictionary: {
+            json o = json::object();
+            for (const auto& [key, item] : *v.asDictionary()) o[escapeKey(key)] = toJson(item);
+            return o;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<Value> fromJson(const json& j) {
+    switch (j.type()) {
+        case json::value_t::null: return Value();
+        case json::value_t::boolean: return Value(j.get<bool>());
+        case json::value_t::number_integer: return Value(j.get<int64_t>());
+        case json::value_t::number_unsigned: {
+            auto u = j.get<uint64_t>();
+            if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return Value(static_cast<double>(u));
+            return Value(static_cast<int64_t>(u));
+        }
+        case json::value_t::number_float: return Value(j.get<double>());
+        case json::value_t::string: return Value(j.get<std::string>());
+        case json::value_t::array: {
+            Value::Array a;
+            a.reserve(j.size());
+            for (const auto& item : j) {
+                auto v = fromJson(item);
+                if (!v) return std::nullopt;
+                a.push_back(std::move(*v));
+            }
+            return Value(std::move(a));
+        }
+        case json::value_t::object: {
+            if (j.size() == 1) {
+                auto it = j.begin();
+                if (it.key() == kDataTag) {
+                    if (!it->is_string()) return std::nullopt;
+                    auto data = base64Decode(it->get<std::string>());
+                    if (!data) return std::nullopt;
+                    return Value(std::move(*data));
+                }
+                if (it.key() == kDateTag) {
+                    if (!it->is_number()) return std::nullopt;
+                    return Value(Date(it->get<double>()));
+                }
+                if (it.key() == "$real") {
+                    if (!it->is_string()) return std::nullopt;
+                    auto s = it->get<std::string>();
+                    if (s == "nan") return Value(std::numeric_limits<double>::quiet_NaN());
+                    if (s == "inf") return Value(std::numeric_limits<double>::infinity());
+                    if (s == "-inf") return Value(-std::numeric_limits<double>::infinity());
+                    return std::nullopt;
+                }
+            }
+            Value::Dictionary d;
+            for (auto it = j.begin(); it != j.end(); ++it) {
+                // A single "$" key other than the tags above is not something we write.
+                if (it.key().size() >= 1 && it.key()[0] == '$' && (it.key().size() == 1 || it.key()[1] != '$'))
+                    return std::nullopt;
+                auto v = fromJson(*it);
+                if (!v) return std::nullopt;
+                d.emplace(unescapeKey(it.key()), std::move(*v));
+            }
+            return Value(std::move(d));
+        }
+        default: return std::nullopt;  // binary, discarded
+    }
+}
+
+}  // namespace
+
+int64_t Value::integerValue() const {
+    switch (type()) {
+        case Type::Bool: return *asBool() ? 1 : 0;
+        case Type::Integer: return *asInteger();
+        case Type::Real: {
+            double d = *asReal();
+            if (std::isnan(d)) return 0;
+            if (d >= 9.2233720368547758e18) return std::numeric_limits<int64_t>::max();
+            if (d <= -9.2233720368547758e18) return std::numeric_limits<int64_t>::min();
+            return static_cast<int64_t>(d);
+        }
+        case Type::String: return parseInteger(*asString());
+        default: return 0;
+    }
+}
+
+double Value::doubleValue() const {
+    switch (type()) {
+        case Type::Bool: return *asBool() ? 1.0 : 0.0;
+        case Type::Integer: return static_cast<double>(*asInteger());
+        case Type::Real: return *asReal();
+        case Type::String: return parseDouble(*asString());
+        case Type::Date: return asDate()->timeIntervalSince1970();
+        default: return 0;
+    }
+}
+
+bool Value::boolValue() const {
+    switch (type()) {
+        case Type::Bool: return *asBool();
+        case Type::Integer: return *asInteger() != 0;
+        case Type::Real: return *asReal() != 0;
+        case Type::String: {
+            const std::string& s = *asString();
+            const char* p = skipSpace(s.data(), s.data() + s.size());
+            const char* end = s.data() + s.size();
+            if (p < end && (*p == '+' || *p == '-')) ++p;
+            while (p < end && *p == '0') ++p;
+            if (p == end) return false;
+            char c = *p;
+            return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+        }
+        default: return false;
+    }
+}
+
+std::optional<std::string> Value::stringValue() const {
+    switch (type()) {
+        case Type::String: return *asString();
+        case Type::Bool: return std::string(*asBool() ? "1" : "0");
+        case Type::Integer: return std::to_string(*asInteger());
+        case Type::Real: {
+            char buf[64];
+            auto [end, ec] = std::to_chars(buf, buf + sizeof buf, *asReal());
+            (void)ec;
+            return std::string(buf, end);
+        }
+        default: return std::nullopt;
+    }
+}
+
+const Value& Value::operator[](const std::string& key) const {
+    static const Value kNull;
+    if (const auto* d = asDictionary()) {
+        auto it = d->find(key);
+        if (it != d->end()) return it->second;
+    }
+    return kNull;
+}
+
+std::string Value::toJSON(bool pretty) const {
+    // Invalid UTF-8 in text is replaced rather than making the whole document unwritable.
+    return toJson(*this).dump(pretty ? 2 : -1, ' ', false, json::error_handler_t::replace);
+}
+
+std::optional<Value> Value::fromJSON(std::string_view text) {
+    json j = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    if (j.is_discarded()) return std::nullopt;
+    return fromJson(j);
+}
+
+static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string base64Encode(const Value::Data& data) {
+    std::string out;
+    out.reserve((data.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 2 < data.size(); i += 3) {
+        uint32_t n = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+        out += kAlphabet[(n >> 18) & 63];
+        out += kAlphabet[(n >> 12) & 63];
+        out += kAlphabet[(n >> 6) & 63];
+        out += kAlphabet[n & 63];
+    }
+    if (size_t rest = data.size() - i) {
+        uint32_t n = data[i] << 16;
+        if (rest == 2) n |= data[i + 1] << 8;
+        out += kAlphabet[(n >> 18) & 63];
+        out += kAlphabet[(n >> 12) & 63];
+        out += rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+std::optional<Value::Data> base64Decode(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    auto decode = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        if (c == '+') return 62;
+        if (c == '/') return 63;
+        return -1;
+    };
+    Value::Data out;
+    out.reserve(text.size() / 4 * 3);
+    for (size_t i = 0; i < text.size(); i += 4) {
+        int pad = 0;
+        uint32_t n = 0;
+        for (size_t k = 0; k < 4; ++k) {
+            char c = text[i + k];
+            if (c == '=') {
+                // Padding only at the very end, and only in the last two places.
+                if (i + 4 != text.size() || k < 2) return std::nullopt;
+                ++pad;
+                n <<= 6;
+                continue;
+            }
+            if (pad) return std::nullopt;
+            int d = decode(c);
+            if (d < 0) return std::nullopt;
+            n = (n << 6) | static_cast<uint32_t>(d);
+        }
+        out.push_back(static_cast<uint8_t>(n >> 16));
+        if (pad < 2) out.push_back(static_cast<uint8_t>(n >> 8));
+        if (pad < 1) out.push_back(static_cast<uint8_t>(n));
+    }
+    return out;
+}
+
+}  // namespace platform
