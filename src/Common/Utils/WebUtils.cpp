@@ -17,8 +17,8 @@ void WebUtils::getDataWithURL(const std::optional<platform::URL>& url, Completio
 
 void WebUtils::getDataWithURL(const std::optional<platform::URL>& url, Completion complete, platform::Error* outError) {
     if (!url) {
-        if (complete) complete(std::nullopt);
         if (outError) *outError = platform::Error{"urlError", -1, platform::Value::Dictionary{}};
+        if (complete) complete(std::nullopt);
         return;
     }
     // The load ends after this call has returned, so a transport error has no slot to go to: a

@@ -132,6 +132,8 @@ private:
                             i_ += 6;
                         }
                     }
+                    // A surrogate left unpaired has no UTF-8 form: keep the text valid.
+                    if (cp >= 0xD800 && cp < 0xE000) cp = 0xFFFD;
                     appendUtf8(out, static_cast<uint32_t>(cp));
                     break;
                 }

@@ -86,7 +86,9 @@ void UserDefaults::open(const fs::path& file) {
     std::lock_guard lock(mutex_);
     file_ = file;
     values_ = std::move(loaded);
-    generation_ = savedGeneration_ = 0;
+    // The count only grows: a write of the previous contents still in flight then can never mark
+    // later changes as saved.
+    savedGeneration_ = generation_;
 }
 
 fs::path UserDefaults::filePath() const {

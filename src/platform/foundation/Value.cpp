@@ -14,6 +14,9 @@ using json = nlohmann::json;
 
 const char* kDataTag = "$data";
 const char* kDateTag = "$date";
+// Reading recurses once per level: a document nested deeper than any setting or message we write
+// is refused rather than allowed to exhaust the stack.
+constexpr int kMaxDepth = 512;
 
 const char* skipSpace(const char* p, const char* end) {
     while (p < end && std::isspace(static_cast<unsigned char>(*p))) ++p;
@@ -79,7 +82,8 @@ json toJson(const Value& v) {
     return nullptr;
 }
 
-std::optional<Value> fromJson(const json& j) {
+std::optional<Value> fromJson(const json& j, int depth = 0) {
+    if (depth > kMaxDepth) return std::nullopt;
     switch (j.type()) {
         case json::value_t::null: return Value();
         case json::value_t::boolean: return Value(j.get<bool>());
@@ -95,7 +99,7 @@ std::optional<Value> fromJson(const json& j) {
             Value::Array a;
             a.reserve(j.size());
             for (const auto& item : j) {
-                auto v = fromJson(item);
+                auto v = fromJson(item, depth + 1);
                 if (!v) return std::nullopt;
                 a.push_back(std::move(*v));
             }
@@ -128,7 +132,7 @@ std::optional<Value> fromJson(const json& j) {
                 // A single "$" key other than the tags above is not something we write.
                 if (it.key().size() >= 1 && it.key()[0] == '$' && (it.key().size() == 1 || it.key()[1] != '$'))
                     return std::nullopt;
-                auto v = fromJson(*it);
+                auto v = fromJson(*it, depth + 1);
                 if (!v) return std::nullopt;
                 d.emplace(unescapeKey(it.key()), std::move(*v));
             }

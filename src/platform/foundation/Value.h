@@ -82,7 +82,8 @@ public:
     // Dictionary keys that begin with "$" are written with one more "$" so that no key is mistaken
     // for a tag. Reals are always written with a fraction or exponent, so they read back as reals.
     std::string toJSON(bool pretty = false) const;
-    // None when the text is not JSON. Integers beyond 64 bits read as reals.
+    // None when the text is not JSON or nests deeper than 512 levels. Integers beyond 64 bits read
+    // as reals.
     static std::optional<Value> fromJSON(std::string_view json);
 
     bool operator==(const Value&) const = default;

@@ -1,0 +1,236 @@
+// Property-list values: the JSON form must give back exactly what was stored (types included), and
+// the lenient readings must follow the platform's rules for settings written as text.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Value.h"
+
+using platform::Date;
+using platform::Value;
+
+namespace {
+
+Value roundTrip(const Value& v, bool pretty = false) {
+    auto back = Value::fromJSON(v.toJSON(pretty));
+    EXPECT_TRUE(back.has_value()) << v.toJSON();
+    return back.value_or(Value("<unreadable>"));
+}
+
+}  // namespace
+
+TEST(ValueJSON, RoundTripKeepsEveryTypeApart) {
+    Value::Dictionary tagLike{{"$data", "AAEC"}};  // a plain dictionary that looks like a data tag
+    Value::Dictionary inner{
+        {"$data", Value::Data{1, 2}},
+        {"$date", 5},
+        {"$real", "nan"},
+        {"$", "dollar"},
+        {"$$x", "two dollars"},
+        {"", "empty key"},
+        {"tagLike", tagLike},
+    };
+    Value tree(Value::Dictionary{
+        {"bool", true},
+        {"one", 1},
+        {"two", 2},
+        {"twoReal", 2.0},
+        {"negZeroReal", -0.0},
+        {"big", std::numeric_limits<int64_t>::max()},
+        {"small", std::numeric_limits<int64_t>::min()},
+        {"text12", "12"},
+        {"number12", 12},
+        {"textTrue", "true"},
+        {"unicode", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
+        {"data", Value::Data{0, 0xFF, 0x10, 0x80, 0x7F}},
+        {"emptyData", Value::Data{}},
+        {"date", Date(1234567890.123456)},
+        {"null", nullptr},
+        {"emptyArray", Value::Array{}},
+        {"emptyDict", Value::Dictionary{}},
+        {"nested", Value::Array{Value::Array{1, "1", true, 1.5}, inner, Value::Array{}}},
+    });
+
+    for (bool pretty : {false, true}) {
+        Value back = roundTrip(tree, pretty);
+        // Value equality compares the stored type first, so this also proves bool != 1 and 2 != 2.0.
+        EXPECT_EQ(back, tree) << tree.toJSON(true);
+    }
+
+    Value back = roundTrip(tree);
+    EXPECT_TRUE(back["bool"].isBool());
+    EXPECT_TRUE(back["one"].isInteger());
+    EXPECT_TRUE(back["twoReal"].isReal());
+    EXPECT_TRUE(back["text12"].isString());
+    EXPECT_TRUE(back["number12"].isInteger());
+    ASSERT_TRUE(back["date"].isDate());
+    EXPECT_EQ(back["date"].asDate()->timeIntervalSince1970(), 1234567890.123456);
+    const Value& nestedInner = (*back["nested"].asArray())[1];
+    EXPECT_TRUE(nestedInner["$data"].isData());
+    EXPECT_TRUE(nestedInner["tagLike"].isDictionary());
+    EXPECT_TRUE(nestedInner["tagLike"]["$data"].isString());
+
+    // Top-level values that are not containers travel too.
+    for (const Value& v : {Value(false), Value(0), Value(0.0), Value(""), Value(Value::Data{}), Value(),
+                           Value(Date(-0.25)), Value(1e300), Value(5e-324)})
+        EXPECT_EQ(roundTrip(v), v) << v.toJSON();
+}
+
+TEST(ValueJSON, NonFiniteRealsStayReals) {
+    const double cases[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN()};
+    for (double d : cases) {
+        Value back = roundTrip(Value(Value::Array{d}));
+        ASSERT_TRUE(back.isArray());
+        const Value& item = back.asArray()->at(0);
+        ASSERT_TRUE(item.isReal()) << d;
+        if (std::isnan(d)) EXPECT_TRUE(std::isnan(*item.asReal()));
+        else EXPECT_EQ(*item.asReal(), d);
+    }
+}
+
+TEST(ValueJSON, ReadsForeignNumbersByTheirForm) {
+    EXPECT_EQ(Value::fromJSON("1"), Value(1));
+    EXPECT_EQ(Value::fromJSON("1.0"), Value(1.0));
+    EXPECT_EQ(Value::fromJSON("true"), Value(true));
+    EXPECT_EQ(Value::fromJSON(" \"x\" "), Value("x"));
+    EXPECT_EQ(Value::fromJSON("9223372036854775807"), Value(std::numeric_limits<int64_t>::max()));
+    // Integers beyond 64 bits become reals rather than wrapping.
+    for (const char* text : {"18446744073709551615", "100000000000000000000000", "-9223372036854775809"}) {
+        auto v = Value::fromJSON(text);
+        ASSERT_TRUE(v && v->isReal()) << text;
+        EXPECT_DOUBLE_EQ(*v->asReal(), std::stod(text)) << text;
+    }
+}
+
+TEST(ValueJSON, MalformedTextOrBadTagGivesNone) {
+    const char* cases[] = {
+        "",
+        "{",
+        "[1,]",
+        "{\"a\":1}x",
+        "nul",
+        "{'a':1}",
+        "{\"$data\":\"!!!!\"}",       // not Base64
+        "{\"$data\":\"AAE\"}",        // wrong length
+        "{\"$data\":5}",
+        "{\"$date\":\"yesterday\"}",
+        "{\"$real\":\"huge\"}",
+        "{\"$real\":1}",
+        "{\"$unknown\":1}",
+        "{\"$\":1}",                  // a lone "$" key is written as "$$"
+        "{\"$data\":\"AAEC\",\"x\":1}", // a tag among other keys is no tag, and unescaped
+        "[1,{\"a\":{\"$data\":\"A\"}}]",  // a bad tag deep inside spoils the whole document
+    };
+    for (const char* text : cases) EXPECT_FALSE(Value::fromJSON(text).has_value()) << text;
+
+    // Nesting: a few hundred levels read, a hostile depth is refused instead of exhausting the stack.
+    auto nested = [](size_t depth, const char* open, const char* inner, const char* close) {
+        std::string s;
+        for (size_t i = 0; i < depth; ++i) s += open;
+        s += inner;
+        for (size_t i = 0; i < depth; ++i) s += close;
+        return s;
+    };
+    EXPECT_TRUE(Value::fromJSON(nested(500, "[", "1", "]")).has_value());
+    EXPECT_TRUE(Value::fromJSON(nested(500, "{\"a\":", "1", "}")).has_value());
+    EXPECT_FALSE(Value::fromJSON(nested(200000, "[", "", "]")).has_value());
+    EXPECT_FALSE(Value::fromJSON(nested(200000, "{\"a\":", "1", "}")).has_value());
+}
+
+TEST(ValueReadings, LenientConversionsFollowThePlatform) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    struct Case {
+        Value value;
+        int64_t integer;
+        double real;
+        bool boolean;
+        std::optional<std::string> text;
+    };
+    const Case cases[] = {
+        // Text: white space, a sign, the longest run of digits.
+        {"12abc", 12, 12.0, true, "12abc"},
+        {" -7", -7, -7.0, true, " -7"},
+        {"\t\n +0012", 12, 12.0, true, "\t\n +0012"},
+        {"3.9", 3, 3.9, true, "3.9"},
+        {"-0.5", 0, -0.5, false, "-0.5"},
+        {"1e3", 1, 1000.0, true, "1e3"},
+        {"abc", 0, 0.0, false, "abc"},
+        {"", 0, 0.0, false, ""},
+        {"- 5", 0, 0.0, false, "- 5"},
+        {"99999999999999999999", kMax, 1e20, true, "99999999999999999999"},
+        {"-99999999999999999999", kMin, -1e20, true, "-99999999999999999999"},
+        {"9223372036854775807", kMax, 9223372036854775807.0, true, "9223372036854775807"},
+        {"-9223372036854775808", kMin, -9223372036854775808.0, true, "-9223372036854775808"},
+        // Text read as a flag.
+        {"YES", 0, 0.0, true, "YES"},
+        {"yes", 0, 0.0, true, "yes"},
+        {"true", 0, 0.0, true, "true"},
+        {"T", 0, 0.0, true, "T"},
+        {"  y", 0, 0.0, true, "  y"},
+        {"1", 1, 1.0, true, "1"},
+        {"0", 0, 0.0, false, "0"},
+        {"000", 0, 0.0, false, "000"},
+        {"-0009", -9, -9.0, true, "-0009"},
+        {"no", 0, 0.0, false, "no"},
+        {"NO", 0, 0.0, false, "NO"},
+        {"false", 0, 0.0, false, "false"},
+        // Numbers.
+        {true, 1, 1.0, true, "1"},
+        {false, 0, 0.0, false, "0"},
+        {42, 42, 42.0, true, "42"},
+        {-3, -3, -3.0, true, "-3"},
+        {0, 0, 0.0, false, "0"},
+        {2.75, 2, 2.75, true, "2.75"},
+        {-2.75, -2, -2.75, true, "-2.75"},
+        {0.5, 0, 0.5, true, "0.5"},
+        {2.0, 2, 2.0, true, "2"},
+        {1e300, kMax, 1e300, true, "1e+300"},
+        {-1e300, kMin, -1e300, true, "-1e+300"},
+        // Others.
+        {Value(), 0, 0.0, false, std::nullopt},
+        {Value::Data{1}, 0, 0.0, false, std::nullopt},
+        {Value::Array{1}, 0, 0.0, false, std::nullopt},
+        {Value::Dictionary{{"a", 1}}, 0, 0.0, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toJSON());
+        EXPECT_EQ(c.value.integerValue(), c.integer);
+        EXPECT_DOUBLE_EQ(c.value.doubleValue(), c.real);
+        EXPECT_EQ(c.value.boolValue(), c.boolean);
+        EXPECT_EQ(c.value.stringValue(), c.text);
+    }
+
+    Value nan(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(nan.integerValue(), 0);
+    EXPECT_EQ(Value(Date(12.5)).doubleValue(), 12.5);
+    EXPECT_TRUE(Value(Value::Dictionary{{"k", 5}})["k"].isInteger());
+    EXPECT_TRUE(Value(5)["k"].isNull());
+}
+
+TEST(ValueBase64, RoundTripsEveryPaddingAndRejectsBadInput) {
+    // RFC 4648 vectors cover lengths 0..5 and both padding forms.
+    const std::pair<const char*, const char*> vectors[] = {
+        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
+    };
+    for (auto [plain, encoded] : vectors) {
+        Value::Data data(plain, plain + std::char_traits<char>::length(plain));
+        EXPECT_EQ(platform::base64Encode(data), encoded);
+        EXPECT_EQ(platform::base64Decode(encoded), data) << encoded;
+    }
+    // Bytes with the high bit set, and the two last letters of the alphabet.
+    const Value::Data bytes{0xFB, 0xFF, 0x00, 0x80, 0x7F};
+    for (size_t n = 0; n <= bytes.size(); ++n) {
+        Value::Data prefix(bytes.begin(), bytes.begin() + static_cast<long>(n));
+        EXPECT_EQ(platform::base64Decode(platform::base64Encode(prefix)), prefix) << n;
+    }
+    EXPECT_EQ(platform::base64Encode({0xFB, 0xFF}), "+/8=");
+
+    for (const char* bad : {"Zg=", "Z", "Z===", "====", "Zg==Zg==", "Z=g=", "Zg=a", "Zm9v\n", "Zm 9", "Zm9*",
+                            "Zm9v-_==", "\xC3\xA9\xC3\xA9"})
+        EXPECT_FALSE(platform::base64Decode(bad).has_value()) << bad;
+}
