@@ -1,7 +1,9 @@
 # pz_add_library(NAME DIR [DEPS ...]): one static library of every .cpp under src/DIR.
 # The folder is globbed so that adding a class means adding its two files, nothing else.
+# The entry point src/app/main.cpp belongs to the executable, not to a library.
 function(pz_add_library name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp")
+  list(FILTER sources EXCLUDE REGEX "/src/app/main\\.cpp$")
   add_library(${name} STATIC ${sources})
   # Headers are included by their path below src/: "platform/foundation/Value.h".
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")

@@ -13,8 +13,13 @@ void Operation::start() {
         if (state_ != State::Ready) return;
         run = !cancelled_;
         state_ = State::Executing;
-        thread_ = Thread::current();
-        if (cancelled_) Thread::current()->cancel();
+        // Only a job thread of its own (as the queue gives each operation) follows cancel(): the
+        // flag of the main thread, or of any thread that outlives this call, must not stay set.
+        auto current = Thread::current();
+        if (current->isExecuting()) {
+            thread_ = current;
+            if (cancelled_) current->cancel();
+        }
     }
     if (run) main();
     {

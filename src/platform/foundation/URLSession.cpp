@@ -44,11 +44,13 @@ URLSession& URLSession::shared() {
 }
 
 void URLSession::dataTask(const URL& url, Completion completion) {
-    Thread::detachNewThread([this, url, completion = std::move(completion)] { loadSynchronously(url, completion); },
-                            "URLSession");
+    // The task works on a copy of the settings: the session may be gone before the load ends.
+    Thread::detachNewThread([session = *this, url, completion = std::move(completion)] {
+        session.loadSynchronously(url, completion);
+    }, "URLSession");
 }
 
-void URLSession::loadSynchronously(const URL& url, const Completion& completion) {
+void URLSession::loadSynchronously(const URL& url, const Completion& completion) const {
     shared();  // global initialisation
     const std::string scheme = url.scheme();
     if (scheme != "http" && scheme != "https" && scheme != "file") {

@@ -30,7 +30,7 @@ public:
     // Starts loading `url` on a worker thread and returns at once; `completion` runs on that thread.
     void dataTask(const URL& url, Completion completion);
     // Loads on the calling thread.
-    void loadSynchronously(const URL& url, const Completion& completion);
+    void loadSynchronously(const URL& url, const Completion& completion) const;
 
     // Seconds a load may take in all (the connection itself gets at most 10).
     void setTimeout(double seconds) { timeout_ = seconds; }
