@@ -46,7 +46,7 @@ int toPollTimeout(double seconds) {
 
 }  // namespace
 
-RunLoop::RunLoop(std::thread::id owner) : owner_(owner), wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+RunLoop::RunLoop(int ownerTid) : ownerTid_(ownerTid), wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     auto& registry = RunLoopRegistry::instance();
     std::lock_guard lock(registry.mutex);
     registry.loops.insert(this);
@@ -65,24 +65,18 @@ bool RunLoop::isMainThread() { return ::gettid() == ::getpid(); }
 
 RunLoop& RunLoop::main() {
     // Made once and never destroyed: worker threads may still post to it while the process exits.
-    static RunLoop* loop = [] {
-        if (isMainThread()) return new RunLoop(std::this_thread::get_id());
-        // First asked from a worker: the main thread's id is not known here, so it is learnt from
-        // the main thread's own first call of current().
-        return new RunLoop(std::thread::id());
-    }();
+    // Its thread is the process's first one, whose thread id is the process id.
+    static RunLoop* loop = new RunLoop(::getpid());
     return *loop;
 }
 
 RunLoop& RunLoop::current() {
-    if (isMainThread()) {
-        RunLoop& m = main();
-        if (m.owner_.load() == std::thread::id()) m.owner_ = std::this_thread::get_id();
-        return m;
-    }
-    thread_local std::unique_ptr<RunLoop> loop(new RunLoop(std::this_thread::get_id()));
+    if (isMainThread()) return main();
+    thread_local std::unique_ptr<RunLoop> loop(new RunLoop(::gettid()));
     return *loop;
 }
+
+bool RunLoop::isCurrent() const { return ::gettid() == ownerTid_; }
 
 void RunLoop::wake() {
     uint64_t one = 1;

@@ -11,7 +11,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace platform {
@@ -70,10 +69,10 @@ public:
     // between. Under the real clock: runs the loop for `seconds`. On this loop's thread only.
     void advance(double seconds);
 
-    bool isCurrent() const { return std::this_thread::get_id() == owner_.load(); }
+    bool isCurrent() const;
 
 private:
-    explicit RunLoop(std::thread::id owner);
+    explicit RunLoop(int ownerTid);
     struct Timer {
         double due;
         double interval;
@@ -90,7 +89,7 @@ private:
     bool fireDueTimers();
     std::optional<double> nextDue() const;  // caller holds mutex_
 
-    std::atomic<std::thread::id> owner_;
+    const int ownerTid_;  // the kernel thread id of the thread that runs this loop
     const int wakeFd_;
     mutable std::mutex mutex_;
     std::deque<std::function<void()>> tasks_;
