@@ -1,0 +1,183 @@
+// bench_fileutil — FileUtil's chunked copy against `cp`, and its recursive listings against `find`,
+// each pair timed in the same run; the counter "ratio" is FileUtil's time over the tool's.
+//
+// PZ_BENCH_COPY_BYTES (default 1 GiB) sets the size of the copied file and PZ_BENCH_TREE_FILES
+// (default 100,000) the number of files of the listed tree. The fixtures live in a temporary
+// folder beside this program (inside the build folder) and are deleted at the end.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Common/Utils/FileUtil.h"
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace {
+uint64_t envNumber(const char* name, uint64_t fallback) {
+    const char* v = std::getenv(name);
+    if (!v || !*v) return fallback;
+    char* end = nullptr;
+    unsigned long long n = std::strtoull(v, &end, 10);
+    return (end && *end == 0 && n > 0) ? n : fallback;
+}
+
+// Runs a tool with its output thrown away; true when it exited 0.
+bool runTool(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+template <typename F>
+double seconds(F&& f) {
+    auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Fixtures {
+    fs::path root;
+    std::string bigFile;
+    std::string tree;
+    uint64_t copyBytes = envNumber("PZ_BENCH_COPY_BYTES", 1ULL << 30);
+    uint64_t treeFiles = envNumber("PZ_BENCH_TREE_FILES", 100000);
+
+    Fixtures() {
+        std::error_code ec;
+        fs::path base = fs::read_symlink("/proc/self/exe", ec).parent_path();
+        if (ec || base.empty()) base = fs::current_path();
+        std::string pattern = (base / "bench-fileutil-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) std::abort();
+        root = pattern;
+    }
+    ~Fixtures() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+
+    const std::string& file() {
+        if (!bigFile.empty()) return bigFile;
+        bigFile = (root / "big.bin").string();
+        int fd = ::open(bigFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<char> chunk(1 << 20);
+        for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>(i * 7 + 3);
+        for (uint64_t left = copyBytes; left > 0;) {
+            size_t n = static_cast<size_t>(std::min<uint64_t>(left, chunk.size()));
+            if (::write(fd, chunk.data(), n) != static_cast<ssize_t>(n)) std::abort();
+            left -= n;
+        }
+        ::close(fd);
+        return bigFile;
+    }
+
+    // treeFiles empty files in folders of 1,000, two levels deep.
+    const std::string& folderTree() {
+        if (!tree.empty()) return tree;
+        tree = (root / "tree").string();
+        for (uint64_t i = 0; i < treeFiles; ++i) {
+            const uint64_t folder = i / 1000;
+            fs::path dir = fs::path(tree) / ("d" + std::to_string(folder / 10)) / ("e" + std::to_string(folder % 10));
+            if (i % 1000 == 0) fs::create_directories(dir);
+            int fd = ::open((dir / ("f" + std::to_string(i) + ".jpg")).c_str(), O_WRONLY | O_CREAT, 0644);
+            if (fd < 0) std::abort();
+            ::close(fd);
+        }
+        return tree;
+    }
+};
+
+Fixtures& fixtures() {
+    static Fixtures f;
+    return f;
+}
+
+void BM_CopyFileVsCp(benchmark::State& state) {
+    const std::string& src = fixtures().file();
+    const std::string ours = (fixtures().root / "copy-ours.bin").string();
+    const std::string theirs = (fixtures().root / "copy-cp.bin").string();
+    double oursTotal = 0, cpTotal = 0;
+    for (auto _ : state) {
+        bool ok = false;
+        double t = seconds([&] { ok = FileUtil::copyFile(src, ours, true, false, nullptr); });
+        double c = seconds([&] { runTool({"cp", src, theirs}); });
+        if (!ok) state.SkipWithError("copyFile failed");
+        state.SetIterationTime(t);
+        oursTotal += t;
+        cpTotal += c;
+        ::unlink(ours.c_str());
+        ::unlink(theirs.c_str());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixtures().copyBytes));
+    state.counters["cp_seconds"] = cpTotal / static_cast<double>(state.iterations());
+    state.counters["ratio"] = cpTotal > 0 ? oursTotal / cpTotal : 0;
+}
+BENCHMARK(BM_CopyFileVsCp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The walk that the collectors share, through three of them, each against `find` over the tree.
+template <typename Collect>
+void listingVsFind(benchmark::State& state, Collect collect, std::vector<std::string> findArgs) {
+    const std::string& tree = fixtures().folderTree();
+    findArgs.insert(findArgs.begin() + 1, tree);
+    double oursTotal = 0, findTotal = 0;
+    size_t found = 0;
+    for (auto _ : state) {
+        double t = seconds([&] { found = collect(tree); });
+        double f = seconds([&] { runTool(findArgs); });
+        state.SetIterationTime(t);
+        oursTotal += t;
+        findTotal += f;
+    }
+    state.counters["entries"] = static_cast<double>(found);
+    state.counters["find_seconds"] = findTotal / static_cast<double>(state.iterations());
+    state.counters["ratio"] = findTotal > 0 ? oursTotal / findTotal : 0;
+}
+
+void BM_SubpathsFullPathVsFind(benchmark::State& state) {
+    listingVsFind(state, [](const std::string& t) { return FileUtil::subpathsFullPathAtPath(t).size(); },
+                  {"find", "-mindepth", "1"});
+}
+BENCHMARK(BM_SubpathsFullPathVsFind)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_FilesInFolderFilteredVsFind(benchmark::State& state) {
+    static const FileUtil::ExtensionFilter jpg{"jpg"};
+    listingVsFind(
+        state,
+        [](const std::string& t) {
+            std::vector<std::string> files;
+            FileUtil::filesInFolder(t, files, false, &jpg);
+            return files.size();
+        },
+        {"find", "-type", "f", "-iname", "*.jpg"});
+}
+BENCHMARK(BM_FilesInFolderFilteredVsFind)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_FolderSizeVsFind(benchmark::State& state) {
+    listingVsFind(state, [](const std::string& t) {
+        uint64_t items = 0;
+        FileUtil::folderSize(t, items);
+        return static_cast<size_t>(items);
+    }, {"find", "-mindepth", "1", "-printf", "%s\n"});
+}
+BENCHMARK(BM_FolderSizeVsFind)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,246 @@
+// FileUtil.h — path and file helpers shared by every subsystem: names and extensions, relative
+// paths, unique new names, sizes and their display text, listings and walks, creating, reading,
+// copying and deleting, attributes, and the application's folders with their clean-up.
+//
+// Conventions of the whole class:
+// - Paths are absolute UTF-8 strings. "Nil" of the original interface is the empty string: an
+//   operation answers "" (or an empty list, 0, false) where it has nothing to answer, and an empty
+//   path names nothing.
+// - A Documents-relative path is "/a/b": a leading "/", no trailing "/", "" for Documents itself and
+//   for every path outside it.
+// - An extension is the text after the last "." of the last component, case kept; a name whose only
+//   "." is its first character (".Default Album") has none. Callers lower-case before comparing.
+// - An extension filter is a set of lower-case extensions (no dot); a file passes when the filter is
+//   null or holds its lower-cased extension.
+// - The application's folders all live in the open platform::Container; when no container is open
+//   the folder accessors answer "" and the clean-up operations touch nothing.
+// - Nothing here throws; failures answer the empty result named per operation.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/URL.h"
+
+class IActionProgress;
+namespace platform {
+class Thread;
+}
+class FileListItem;
+
+class FileUtil {
+public:
+    FileUtil() = delete;
+
+    using ExtensionFilter = std::set<std::string>;
+    // The size of one chunk of the chunked copy, and so the largest progress report.
+    static constexpr uint64_t kCopyChunkSize = 1048576;
+
+    // ---- The application's folders (all inside the container) ----
+
+    static std::string documentDirectory();
+    // Misspelled as the rest of the system calls it.
+    static std::string appliationSupportDirectory();
+    static std::string cachePath();
+    // The application's own temporary folder (never the system's /tmp).
+    static std::string tempDirectory();
+    // tmp/<bundle identifier>; not created.
+    static std::string tempBundleIdDirectory();
+    // Application Support/System; not created.
+    static std::string systemPath();
+    // System/Tmp (job staging), created on demand.
+    static std::string getUITempDirectory();
+    static void removeUITempDirectory();
+    // Deletes the whole System folder (cache clearing).
+    static void removeSystemThumbnailDirectory();
+    // Deletes every entry directly in the temporary folder (launch clean-up, cache clearing).
+    static void removeSystemTempDirectory();
+    // Deletes every entry directly in Caches (cache clearing).
+    static void removeCacheFiles();
+
+    // ---- Names and extensions (a backslash counts as "/" in the first three) ----
+
+    // The last path component; "" for "".
+    static std::string getFileName(const std::string& path);
+    // The last component without its extension and dot.
+    static std::string getFileNameNoExtension(const std::string& path);
+    // The extension of the last component, case kept; "" when it has none.
+    static std::string getFileExtension(const std::string& path);
+    // The path without its last component; "" for "".
+    static std::string getFileDirectory(const std::string& path);
+    // The extension of the last component of a URL text, cut at the first "?"; "" when none.
+    static std::string getUrlExtension(const std::string& urlText);
+    // The MIME type of the file by its extension; "" when unknown.
+    static std::string getMimeType(const std::string& path);
+    // Names that listings leave out: ".DS_Store", "__MACOSX", "Thumbs.db".
+    static const std::set<std::string>& ignoreFileNames();
+
+    // ---- Relative paths ----
+
+    // The components of `path` below `base` as "/a/b"; "" when `path` is not strictly below `base`
+    // (component by component, case-sensitive).
+    static std::string getRelativePath(const std::string& path, const std::string& base);
+    static std::string getDocumentRelativePath(const std::string& path);
+    static std::string getApplicationSupportRelativePath(const std::string& path);
+    // Whether `path` is `prefix` or lies below it, compared by whole components ("/a/bc" is not
+    // below "/a/b"). Trailing "/" are ignored on both.
+    static bool hasPrefix(const std::string& path, const std::string& prefix);
+
+    // ---- Unique new names (tested against the file system at the moment of the call) ----
+    // Each answers a full path inside `folder`, or "" when the name could leave the folder (empty,
+    // ".", "..", containing "/" or NUL): the caller reports that.
+
+    // name.extension, then "name 2.extension", "name 3.extension", ...; a name that carries its own
+    // extension keeps it before the given one ("archive.tar"+"gz" -> "archive 2.tar.gz").
+    static std::string getCreateFileName(const std::string& folder, const std::string& filename,
+                                         const std::string& extension);
+    // name, then "stem 2.ext" ("New Folder 2", ".Album 2").
+    static std::string getCreateFolderName(const std::string& folder, const std::string& filename);
+    // name when free; else the folder or file form above by the kind of the existing item.
+    static std::string getCreateName(const std::string& folder, const std::string& filename);
+    // name when not in `names`; else "name_<flag>2", "name_<flag>3", ... (no file system).
+    static std::string getNewNameNotInNames(const std::vector<std::string>& names, const std::string& filename,
+                                            const std::string& flag = {});
+    // Whether `name` can stand as one component inside a folder without leaving it.
+    static bool isSafeComponent(const std::string& name);
+
+    // ---- Sizes ----
+
+    // The recorded size of the entry itself (a folder's or link's own size); 0 when missing.
+    static uint64_t getFileSize(const std::string& path);
+    // The size from lstat; 0 on failure.
+    static uint64_t fileSizeAtPath(const std::string& path);
+    // The sum of the entry sizes of everything below the folder, at any depth.
+    static uint64_t folderSize(const std::string& path);
+    // The same, adding one to `itemNumber` for every entry counted.
+    static uint64_t folderSize(const std::string& path, uint64_t& itemNumber);
+    // folderSize of folders plus getFileSize of the rest; stops at a cancel with the sum so far.
+    static uint64_t getFileSizeFiles(const std::vector<std::string>& paths);
+    // The end offset of the file opened for reading; 0 when it cannot be opened.
+    static uint64_t getHandleFileSize(const std::string& path);
+    // 1024-based size text: "0", "512B", "1.0K", "1.00M", "1.000G".
+    static std::string formatSize(uint64_t bytes);
+
+    // ---- Listings and walks (file-system order; an unreadable folder gives nothing) ----
+
+    // One level: full paths of entries that are not folders (a link to a folder is a folder).
+    static std::vector<std::string> getCurrentFilesFullPath(const std::string& path);
+    // One level: full paths of all entries.
+    static std::vector<std::string> getCurrentFilesAndFoldersFullPath(const std::string& path);
+    // One level: full paths of the entries for which `checkFile(fullPath, name)` answers true.
+    static std::vector<std::string> getCurrentFilesAndFoldersFullPath(
+        const std::string& path, const std::function<bool(const std::string&, const std::string&)>& checkFile);
+    // One level: full paths of entries whose own type is folder (a link is not).
+    static std::vector<std::string> getCurrentFoldersFullPath(const std::string& path);
+    // One level: appends the names of subfolders (links to folders included) to `pfiles`.
+    static void foldersnameOfCurrentDirectory(const std::string& path, std::vector<std::string>& pfiles);
+    // One level: appends names; all entries without a filter, else the files that pass it.
+    static void contentsOfFolder(const std::string& path, std::vector<std::string>& tFiles,
+                                 const ExtensionFilter* filters);
+    // One level: the number of entries.
+    static uint64_t getFileCountInDirectory(const std::string& path);
+    // One level: files passing the filter plus, when asked, subfolders.
+    static uint64_t getFilesNumberInFolder(const std::string& path, bool containsFolder,
+                                           const ExtensionFilter* filters);
+    // Every depth: appends full paths of files passing the filter and, when asked, of folders (each
+    // before its contents); ".DS_Store" files are skipped.
+    static void filesInFolder(const std::string& path, std::vector<std::string>& tFiles, bool containsFolder,
+                              const ExtensionFilter* filters);
+    static void filesInFolder(const std::string& path, std::vector<std::string>& tFiles);
+    // Every depth: relative paths ("a", "a/b") of all entries.
+    static std::vector<std::string> getSubFilesInFolder(const std::string& path);
+    // Every depth: full paths of all entries, empty unless a folder is at `path`; a top-level
+    // ".DS_Store" (any case) is left out.
+    static std::vector<std::string> subpathsFullPathAtPath(const std::string& path);
+    // The same without the folder test.
+    static std::vector<std::string> getTotalAllFilesFullPath(const std::string& path);
+    // Every depth: full paths of entries whose own type is folder.
+    static std::vector<std::string> getTotalFoldersFullPath(const std::string& path);
+    // For each folder of the list, the relative paths below it, in one list; stops at a cancel.
+    static std::vector<std::string> subpathsAtPaths(const std::vector<std::string>& paths);
+    // For each folder of the list, the full paths below it; stops at a cancel.
+    static std::vector<std::string> subpathsFullPathAtPaths(const std::vector<std::string>& paths);
+    // Fills a folder node with its tree, depth first; stops at a cancel.
+    static void recuriseFileModelList(const std::shared_ptr<FileListItem>& node);
+
+    // ---- Creating and reading ----
+
+    // Creates the folder with its missing parents when nothing is there; always true.
+    static bool createFolder(const std::string& path);
+    // The same, then sets the modification date (and, where it can, the creation date).
+    static bool createFolder(const std::string& path, std::optional<platform::Date> date,
+                             std::optional<platform::Date> created = std::nullopt);
+    // Replaces any file at `path` by an empty one with `permissions` (filtered by the umask).
+    static bool createFile(const std::string& path, uint32_t permissions);
+    static bool createFile(const std::string& path);
+    // Appends to an existing file (answers its new length, 0 when it cannot be written) or creates
+    // it with the data (answers the data length).
+    static uint64_t appendDataToFile(const std::string& path, const std::vector<uint8_t>& data);
+    static void emptyFile(const std::string& path);
+    // The first `length` bytes (fewer at the end); none when the file cannot be opened.
+    static std::optional<std::vector<uint8_t>> readFileData(const std::string& path, uint64_t length);
+    // The whole file (c_str() is zero-terminated); none for an empty, missing or unreadable file.
+    static std::optional<std::string> readFileToChar(const std::string& path);
+
+    // ---- Copying ----
+
+    // Copies a file (as copyFile with overwrite) or a folder tree; false when nothing is at the
+    // source, when the destination is the source or lies inside it, on a cancel, or when any file
+    // copy failed. Links inside a folder are copied as links. What was copied before a failure or
+    // cancel stays.
+    static bool copyItem(const std::string& path, const std::string& desPath, IActionProgress* delegate);
+    // Copies in chunks of at most 1 MiB, reporting each written chunk to `delegate`; overwrite false
+    // appends to an existing destination. False on a cancel, an unreadable source, an unwritable
+    // destination or a source that is the destination; then the destination is as it was before
+    // (a new one removed, an appended one cut back).
+    static bool copyFile(const std::string& path, const std::string& desPath, bool isOverWrite, bool isAppend,
+                         IActionProgress* delegate);
+
+    // ---- Deleting ----
+
+    // Removes the item (a folder with its contents, a link not followed); the error, or none.
+    static std::optional<platform::Error> deleteFile(const std::string& path);
+    static void deleteFiles(const std::vector<std::string>& paths);
+    // deleteFile on a detached thread; the thread is answered for callers that wait for it.
+    static std::shared_ptr<platform::Thread> deleteFileInThread(const std::string& path);
+    // Lists the folder's subpaths now and deletes them on a detached thread; the folder stays.
+    static std::shared_ptr<platform::Thread> deleteSubFilesInThread(const std::string& path);
+
+    // ---- Attributes, types and links ----
+
+    static std::optional<platform::Date> getFileMidified(const std::string& path);
+    // The birth time where the file system records one; else none.
+    static std::optional<platform::Date> getFileCreated(const std::string& path);
+    // Sets the modification date; a creation date cannot be set here and is ignored.
+    static std::optional<platform::Error> setFileModifiedDate(std::optional<platform::Date> date,
+                                                              std::optional<platform::Date> created,
+                                                              const std::string& fullPath);
+    static std::optional<platform::Error> setFileModifiedDate(std::optional<platform::Date> date,
+                                                              const std::string& fullPath);
+    // Readable and writable by the owner, readable by others (folders also searchable).
+    static std::optional<platform::Error> setfullPermission(const std::string& path);
+    // `permission` with owner read/write and read for others added.
+    static std::optional<platform::Error> setFilePermission(const std::string& path, uint32_t permission);
+    // A folder exists there, following links.
+    static bool isDirectoryFilePath(const std::string& path);
+    // The entry's own type is folder (a link to a folder is not).
+    static bool isDirectoryFileType(const std::string& path);
+    // The entry's own type is a regular file.
+    static bool isReguralFilePath(const std::string& path);
+    static bool isReguralFileURL(const platform::URL& url);
+    static bool isDirectoryFileURL(const platform::URL& url);
+    // The entry's own type is a symbolic link; its target text goes to `destination` when given.
+    static bool isSybolicLinkPath(const std::string& path, std::string* destination = nullptr);
+    // Creates a symbolic link at `path` pointing to `target`.
+    static bool createAliasPath(const std::string& path, const std::string& target, platform::Error* error = nullptr);
+    // Alias files do not exist here: always false / none.
+    static bool fileIsAlias(const std::string& path, std::string* destination = nullptr);
+    static std::optional<std::string> resolvingAlias(const std::string& path);
+    static std::optional<std::string> resolvingAliasURL(const platform::URL& url);
+};
