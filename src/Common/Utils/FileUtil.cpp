@@ -20,6 +20,7 @@
 #include "Common/Utils/IActionProgress.h"
 #include "Common/Utils/NSStringCategory.h"
 #include "Common/Utils/StringUtil.h"
+#include "Common/Utils/URLUtil.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
@@ -292,35 +293,7 @@ std::string FileUtil::getUrlExtension(const std::string& urlText) {
     return getFileExtension(s);
 }
 
-std::string FileUtil::getMimeType(const std::string& path) {
-    static std::once_flag once;
-    static std::map<std::string, std::string> table;
-    std::call_once(once, [] {
-        // The system's table of types by extension; a few common ones stand in when it is missing.
-        std::ifstream in("/etc/mime.types");
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.empty() || line[0] == '#') continue;
-            std::istringstream words(line);
-            std::string type, ext;
-            words >> type;
-            while (words >> ext) table.emplace(ext, type);
-        }
-        const std::pair<const char*, const char*> fallback[] = {
-            {"txt", "text/plain"},       {"html", "text/html"},        {"htm", "text/html"},
-            {"css", "text/css"},         {"js", "text/javascript"},    {"json", "application/json"},
-            {"xml", "application/xml"},  {"pdf", "application/pdf"},   {"zip", "application/zip"},
-            {"jpg", "image/jpeg"},       {"jpeg", "image/jpeg"},       {"png", "image/png"},
-            {"gif", "image/gif"},        {"mp4", "video/mp4"},         {"mov", "video/quicktime"},
-            {"mp3", "audio/mpeg"},       {"epub", "application/epub+zip"},
-        };
-        for (auto [ext, type] : fallback) table.emplace(ext, type);
-    });
-    std::string ext = getFileExtension(path);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    auto it = table.find(ext);
-    return it == table.end() ? std::string() : it->second;
-}
+std::string FileUtil::getMimeType(const std::string& path) { return URLUtil::mimeTypeOfFile(path).value_or(""); }
 
 const std::set<std::string>& FileUtil::ignoreFileNames() {
     static const std::set<std::string> names{".DS_Store", "__MACOSX", "Thumbs.db"};

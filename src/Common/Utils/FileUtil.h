@@ -76,7 +76,8 @@ public:
     static std::string getFileDirectory(const std::string& path);
     // The extension of the last component of a URL text, cut at the first "?"; "" when none.
     static std::string getUrlExtension(const std::string& urlText);
-    // The MIME type of the file by its extension; "" when unknown.
+    // The MIME type of the file by its extension, "application/octet-stream" for an unknown one;
+    // "" when no readable file is there.
     static std::string getMimeType(const std::string& path);
     // Names that listings leave out: ".DS_Store", "__MACOSX", "Thumbs.db".
     static const std::set<std::string>& ignoreFileNames();

@@ -1,5 +1,7 @@
-// URLUtil.h — percent-escaping of URL texts and the making of URLs from them.
+// URLUtil.h — percent-escaping of URL texts, the making and checking of URLs, and the tables
+// between file extensions and MIME types.
 #pragma once
+#include <map>
 #include <optional>
 #include <string>
 
@@ -12,9 +14,31 @@ public:
     // The text with every byte that may not stand in a URL replaced by its UTF-8 percent escape;
     // characters that may stand in a URL (reserved ones and "%" too) are kept.
     static std::string stringPercentEscape(const std::string& text);
+    // The same with the text first converted to `encoding` (an ICU converter name such as
+    // "Shift_JIS"); the text unchanged when it cannot be represented there.
+    static std::string stringPercentEscape(const std::string& text, const std::string& encoding);
     // As stringPercentEscape, and a "%" that starts no escape is escaped as well.
     static std::string encodeString(const std::string& text);
     // The text as a URL when it is one; else its stringPercentEscape; else its encodeString;
     // none when all fail.
     static std::optional<platform::URL> urlWithStringPercentEscape(const std::string& text);
+
+    // False for an empty text; otherwise isValidURL of the escaped text.
+    static bool isValidURLString(const std::string& text);
+    // Whether a request could be made for the URL: the scheme is http, https, ftp, file or mailto
+    // and the rest is well formed for it (a host for the network schemes, an absolute path for
+    // file, an address for mailto). False for none.
+    static bool isValidURL(const std::optional<platform::URL>& url);
+
+    // Extension -> MIME type, from the classic table of types (extensions as they are listed,
+    // lower case except "IVF"); built once.
+    static const std::map<std::string, std::string>& extensionsWithContentType();
+    // MIME type -> the first extension listed for it in the same table.
+    static const std::map<std::string, std::string>& contentTypeWithExtensions();
+    // The MIME type of an extension (case ignored): the classic table first, then the types of
+    // the formats this system handles that the classic table predates; none when unknown.
+    static std::optional<std::string> mimeTypeForExtension(const std::string& extension);
+    // The type of a file as loading it reports: by its extension, "application/octet-stream" when
+    // the extension is unknown; none when no readable file is there.
+    static std::optional<std::string> mimeTypeOfFile(const std::string& path);
 };

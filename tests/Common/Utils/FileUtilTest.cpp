@@ -89,10 +89,17 @@ TEST(FileUtilNames, UrlExtensionIgnoresQuery) {
     for (auto [url, ext] : cases) EXPECT_EQ(FileUtil::getUrlExtension(url), ext) << url;
 }
 
-TEST(FileUtilNames, MimeTypeByExtension) {
-    EXPECT_EQ(FileUtil::getMimeType("/a/b.PNG"), "image/png");
-    EXPECT_EQ(FileUtil::getMimeType("/a/b.txt"), "text/plain");
-    EXPECT_EQ(FileUtil::getMimeType("/a/b.unknownext"), "");
+TEST(FileUtilNames, MimeTypeByExtensionOfAReadableFile) {
+    TestContainer tc;
+    const std::string docs = FileUtil::documentDirectory();
+    const std::pair<const char*, const char*> cases[] = {
+        {"b.PNG", "image/png"}, {"b.txt", "text/plain"}, {"b.unknownext", "application/octet-stream"}};
+    for (auto [name, type] : cases) {
+        ASSERT_TRUE(FileUtil::createFile(docs + "/" + name));
+        EXPECT_EQ(FileUtil::getMimeType(docs + "/" + name), type) << name;
+    }
+    EXPECT_EQ(FileUtil::getMimeType(docs + "/missing.png"), "");
+    EXPECT_EQ(FileUtil::getMimeType(docs), "");
 }
 
 // ---- Relative paths ----

@@ -1,0 +1,128 @@
+// Thumbnails and screen previews of 200 camera-size pictures (4000 x 3000 JPEG) on all cores,
+// against the `vipsthumbnail` command (package libvips-tools) making the same two sizes from the
+// same files, one process per core, timed in the same run. Counters: pictures per second of each,
+// and "ratio" = vipsthumbnail's time over ours (above 1: we are faster).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <vips/vips8>
+
+#include "Common/Utils/UAudioCommonUtil.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/Device.h"
+#include "platform/graphics/Image.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPictures = 200;
+
+struct Corpus {
+    fs::path home;
+    std::vector<std::string> files;
+
+    Corpus() {
+        std::string pattern = (fs::temp_directory_path() / "pz-bench-thumbs-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) std::abort();
+        home = pattern;
+        platform::Container::open(home);
+        platform::Device::setScreenScale(3);
+        platform::Device::setScreenSize({375, 812});
+        const fs::path folder = platform::Container::documents() / ".Bench";
+        fs::create_directories(folder);
+        (void)platform::Image::filled(1, 1, platform::Color::blackColor());  // starts libvips
+        for (int i = 0; i < kPictures; ++i) files.push_back((folder / ("IMG_" + std::to_string(i) + ".jpg")).string());
+        // Noisy pictures, so the JPEG decoder has real work; each a little different.
+        std::atomic<int> next{0};
+        std::vector<std::thread> workers;
+        for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
+            workers.emplace_back([&] {
+                for (int i; (i = next++) < kPictures;) {
+                    vips::VImage noise = vips::VImage::gaussnoise(4000, 3000, vips::VImage::option()->set("sigma", 40 + i % 7));
+                    vips::VImage rgb = vips::VImage::bandjoin({noise, noise.rot90(), noise.rot180()})
+                                           .cast(VIPS_FORMAT_UCHAR)
+                                           .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+                    rgb.jpegsave(files[i].c_str(), vips::VImage::option()->set("Q", 90));
+                }
+            });
+        for (auto& w : workers) w.join();
+    }
+    ~Corpus() {
+        std::error_code ec;
+        fs::remove_all(home, ec);
+    }
+};
+
+Corpus& corpus() {
+    static Corpus c;
+    return c;
+}
+
+double seconds(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double runOurs(const Corpus& c) {
+    UAudioCommonUtil::removeFileImageLocalCache();
+    const auto start = std::chrono::steady_clock::now();
+    std::atomic<int> next{0};
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
+        workers.emplace_back([&] {
+            for (int i; (i = next++) < kPictures;) UAudioCommonUtil::generateThumbnailAndScreen(c.files[i]);
+        });
+    for (auto& w : workers) w.join();
+    return seconds(start);
+}
+
+// The same two sizes with vipsthumbnail: 225 x 225 cut at the centre, and the fit into the
+// landscape-turned screen (2436 x 1125), JPEG quality 80; the files split over one process per core.
+double runVipsthumbnail(const Corpus& c) {
+    const fs::path out = c.home / "vipsthumbnail";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const unsigned n = std::max(1u, std::thread::hardware_concurrency());
+    std::string script;
+    for (unsigned p = 0; p < n; ++p) {
+        std::string files;
+        for (int i = int(p); i < kPictures; i += int(n)) files += " '" + c.files[i] + "'";
+        script += "( vipsthumbnail" + files + " -s 225x225 --smartcrop centre -o '" + out.string() +
+                  "/%s_t.jpg[Q=80,strip]' && vipsthumbnail" + files + " -s 2436x1125 -o '" + out.string() +
+                  "/%s_s.jpg[Q=80,strip]' ) &\n";
+    }
+    script += "wait\n";
+    const auto start = std::chrono::steady_clock::now();
+    if (std::system(script.c_str()) != 0) return 0;
+    return seconds(start);
+}
+
+void BM_ThumbnailsAndPreviewsVsVipsthumbnail(benchmark::State& state) {
+    const Corpus& c = corpus();
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const double t = runOurs(c);
+        ours += t;
+        theirs += runVipsthumbnail(c);
+        state.SetIterationTime(t);
+    }
+    const double n = double(kPictures) * double(state.iterations());
+    state.counters["ours_pictures_per_s"] = ours > 0 ? n / ours : 0;
+    state.counters["vipsthumbnail_pictures_per_s"] = theirs > 0 ? n / theirs : 0;
+    state.counters["ratio"] = ours > 0 ? theirs / ours : 0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_ThumbnailsAndPreviewsVsVipsthumbnail)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+BENCHMARK_MAIN();

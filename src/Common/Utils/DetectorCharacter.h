@@ -1,0 +1,38 @@
+// DetectorCharacter.h — character-set detection of bytes, files and C strings with the ICU
+// charset detector, followed by trial decoding of its candidates.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class DetectorCharacter {
+public:
+    DetectorCharacter() = delete;
+
+    // Detection looks at no more than this many leading bytes, except where said otherwise.
+    static constexpr size_t kDetectLength = 8192;
+
+    // The charsets the detector finds in the bytes, most likely first (every match, no
+    // threshold); none when it finds nothing.
+    static std::optional<std::vector<std::string>> detectorBytesEncoding(const uint8_t* bytes, size_t length);
+    // Candidates of the first 8192 bytes.
+    static std::optional<std::vector<std::string>> detectorDataEncoding(const std::vector<uint8_t>& data);
+    // Candidates of the first 8192 bytes of the file; none when it cannot be opened.
+    static std::optional<std::vector<std::string>> detectorFileEncoding(const std::string& path);
+
+    // The whole file as text, the candidates of its first 8192 bytes (or UTF-8) tried in order.
+    static std::optional<std::string> detectorFile(const std::string& path);
+    // The data as text, the candidates of all its bytes (or UTF-8) tried in order.
+    static std::optional<std::string> detectorForData(const std::vector<uint8_t>& data);
+    // The data as text, the candidates of its first 8192 bytes tried in order, `outEncoding` set to
+    // the one that decoded. No UTF-8 fallback. Answers none as soon as the calling thread is
+    // cancelled.
+    static std::optional<std::string> detectorWithData(const std::vector<uint8_t>& data, std::string& outEncoding);
+    static std::optional<std::string> detectorWithFilePath(const std::string& path, std::string& outEncoding);
+    // Name bytes (not necessarily terminated): detection and decoding of the bytes up to the first
+    // NUL, never past `length`.
+    static std::optional<std::string> detectorForCChar(const char* bytes, size_t length);
+    static std::optional<std::string> detectorForCharArray(const char* bytes, size_t length);
+};

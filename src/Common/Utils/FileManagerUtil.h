@@ -1,0 +1,79 @@
+// FileManagerUtil.h — passwords of single items of the folder tree (folders, albums, files).
+//
+// One table in the user defaults ("SYSTEM_FILE_PASSWORD"): the item's Documents-relative path
+// ("/.Trip", "/.Trip/a.jpg") to its password enciphered by PasswordCipherUtil; the plain password
+// never reaches the settings. The table is kept in step with the folder tree when items are
+// copied, moved, renamed and deleted. Every read-modify-write of the table happens under one
+// lock, so concurrent changes from several threads are never lost (a lost entry would silently
+// unlock an item).
+#pragma once
+#include "platform/graphics/Image.h"
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+
+class FileManagerUtil {
+public:
+    FileManagerUtil() = delete;
+
+    // The pseudo item that stands for the local-documents row; its lock survives the launch purge.
+    static constexpr const char* kLocalDocumentName = "PhotoZelto_Local_Document";
+
+    // The stored table, or none.
+    static std::optional<platform::Value::Dictionary> getPasswordHashTable();
+    // Locks the item with `password` (stored enciphered); an empty or absent password unlocks it.
+    // False when nothing was stored: the item is outside Documents, or enciphering failed.
+    static bool saveFilePassword(const std::string& path, const std::optional<std::string>& password);
+    // The item's plain password; none without a table or an entry. An entry that does not
+    // decipher answers its stored text, so the item stays locked.
+    static std::optional<std::string> getFilePassword(const std::string& path);
+    // Removes the item's entry; true when there was one.
+    static bool removeFilePassword(const std::string& path);
+    static bool isPasswordFile(const std::string& path);
+    // Whether `pwd` opens the item (isSamePassword against its password).
+    static bool isSamePasswordFile(const std::string& path, const std::string& pwd);
+    // Whether `text` matches the stored plain `password`: an empty one admits anything; else the
+    // text itself or its enciphered form must equal it. Compared in constant time.
+    static bool isSamePassword(const std::string& text, const std::string& password);
+    // The Documents-relative path itself or its nearest locked ancestor; none when none is locked.
+    static std::optional<std::string> isExistsPasswordInPathComponents(const std::optional<std::string>& relativePath);
+    // Absolute paths of every item with an entry at or below `path` (whole components), in table order.
+    static std::vector<std::string> getAllPasswordFileList(const std::string& path);
+    // Removes the entries at and below `path`; true when the table exists and any was there.
+    static bool removeFileAndChildrenPassword(const std::string& path);
+    // Removes the listed entries and then all the rest at and below `path`; false (nothing
+    // changes) without a table or with an empty list.
+    static bool removeFileAndChildrenPassword(const std::string& path, const std::vector<std::string>& passwordRows);
+    // Removes every lock.
+    static bool removeAllFilesPassword();
+
+    // Gives every locked item at or below `path` the same password at the matching place below
+    // `desPath`; a cut (move or new name) also drops the source entries. Works from the table, so
+    // it may run before or after the file operation.
+    static void copyFileAndPassword(const std::string& path, const std::string& desPath);
+    static void cutFileAndPassword(const std::string& path, const std::string& desPath);
+    static void dealwithFileAndPassword(const std::string& path, const std::string& desPath, bool isCopy);
+    // The part of `path` below `source` ("/x/y" for source "/a" and path "/a/x/y"); "" for the
+    // source itself and for paths not at or below it.
+    static std::string getRelativeTo(const std::string& source, const std::string& path);
+
+    // Launch-time purge: drops the entries whose items are gone (the local-documents row stays).
+    static void checkPasswordFileIsExists();
+    // Deletes the item; only when that succeeds are its passwords and those below it removed.
+    static void removePath(const std::string& path);
+    // Removes ".DS_Store" and "__MACOSX" from a list of names.
+    static void ignoreFile(std::vector<std::string>& names);
+
+    // ---- Thumbnail and preview cache (FileManagerUtilImages.cpp; see UAudioCommonUtil) ----
+    // The item's thumbnail / preview, remade first when missing or stale; null when unreadable.
+    static platform::Image getThumbnailImage(const std::string& path);
+    static platform::Image getFullScreenImage(const std::string& path);
+    // Deletes the item's cache (and a folder's mirror); call before deleting the item.
+    static void removeThumbAndScreenImage(const std::string& path);
+    static void removeDirectoryThumbAndScreenImage(const std::string& folder);
+    // Copies or moves the item's cache to the destination's names, before the item goes there.
+    static void dealwithThumbnailAndScreenImage(const std::string& path, const std::string& desPath, bool isCopy);
+    static void removeFileImageLocalCache();
+};

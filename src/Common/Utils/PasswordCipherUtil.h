@@ -1,0 +1,32 @@
+// PasswordCipherUtil.h — the cipher with which every password is enciphered before it reaches the
+// settings: AES-256-CBC (zero IV, PKCS#7) under the installation's key, written as Base64.
+// Enciphering is deterministic, so a stored password can be compared with an enciphered input.
+//
+// The key is not built into the program: it is the installation's key file
+// Library/Preferences/cipher.key (owner-only), a random 36-character GUID-form text made on first
+// use. A key that cannot be read or made is a failure, never a fallback key.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+
+class PasswordCipherUtil {
+public:
+    PasswordCipherUtil() = delete;
+
+    // Enciphered with the installation's key; "" for an empty input and when enciphering fails
+    // (no usable key), so a non-empty input with an empty answer is a failure.
+    static std::string encrypt(const std::string& text);
+    // Deciphered with the installation's key; "" for an empty input and when deciphering fails.
+    static std::string decrypt(const std::string& text);
+    // The same with a given key text.
+    static std::string encrypt(const std::string& text, const std::string& key);
+    static std::string decrypt(const std::string& text, const std::string& key);
+
+    // The installation's key text, made on first use; none when it cannot be read or made.
+    static std::optional<std::string> cipherKey();
+    // Where the key lives: Library/Preferences/cipher.key of the open container.
+    static std::filesystem::path keyFilePath();
+    // Whether `key` has the GUID form: 8-4-4-4-12 upper-case hexadecimal digits.
+    static bool isValidKey(const std::string& key);
+};

@@ -1,0 +1,458 @@
+#include "platform/graphics/Image.h"
+
+#include <vips/vips8>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "platform/foundation/Log.h"
+
+namespace platform {
+
+namespace {
+
+using vips::VImage;
+
+
+void ensureVips() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (VIPS_INIT("photozelto") != 0) PZ_LOG_ERROR("Image", __func__, "vips_init failed: {}", vips_error_buffer());
+        // Results are never reused by file name: a cached decode would hide a file rewritten in place.
+        vips_cache_set_max(0);
+        vips_leak_set(FALSE);
+    });
+}
+
+// 8-bit sRGB with 3 bands, or 4 with alpha, whatever the file held (grey, CMYK, 16-bit, palette).
+VImage normalised(VImage im) {
+    if (im.interpretation() != VIPS_INTERPRETATION_sRGB || im.format() != VIPS_FORMAT_UCHAR) {
+        if (vips_colourspace_issupported(im.get_image())) im = im.colourspace(VIPS_INTERPRETATION_sRGB);
+        if (im.format() != VIPS_FORMAT_UCHAR) im = im.cast(VIPS_FORMAT_UCHAR);
+    }
+    if (im.bands() == 1) {
+        im = VImage::bandjoin({im, im, im});
+    } else if (im.bands() == 2) {
+        VImage grey = im.extract_band(0);
+        im = VImage::bandjoin({grey, grey, grey, im.extract_band(1)});
+    } else if (im.bands() > 4) {
+        im = im.extract_band(0, VImage::option()->set("n", 4));
+    }
+    im = im.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    return im;
+}
+
+VImage addAlpha(const VImage& im) {
+    return im.bands() == 4 ? im : im.bandjoin_const({255});
+}
+
+// Resamples to exactly w x h, keeping transparent edges clean.
+VImage resampled(VImage im, int w, int h) {
+    if (im.width() == w && im.height() == h) return im;
+    const bool alpha = im.bands() == 4;
+    if (alpha) im = im.premultiply();
+    im = im.resize(double(w) / im.width(), VImage::option()->set("vscale", double(h) / im.height()));
+    if (alpha) im = im.unpremultiply();
+    if (im.format() != VIPS_FORMAT_UCHAR) im = im.cast(VIPS_FORMAT_UCHAR);
+    // Rounding inside resize can leave a pixel over or under: cut or repeat the edge.
+    if (im.width() > w || im.height() > h)
+        im = im.extract_area(0, 0, std::min(w, im.width()), std::min(h, im.height()));
+    if (im.width() < w || im.height() < h)
+        im = im.embed(0, 0, w, h, VImage::option()->set("extend", VIPS_EXTEND_COPY));
+    return im;
+}
+
+std::string escapedMarkup(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+// A one-band mask of the text, or a 1x1 empty mask for nothing to draw.
+VImage textMask(const std::string& text, double px) {
+    std::string font = "DejaVu Sans " + std::to_string(std::max(1, int(std::lround(px))));
+    // The face comes from fontconfig (Debian's fonts-dejavu-core). libvips 8.14's "fontfile" option
+    // keeps a freed name in its font table, so it is not used.
+    return VImage::text(escapedMarkup(text).c_str(), VImage::option()->set("font", font.c_str())->set("dpi", 72));
+}
+
+// Starts of the UTF-8 code points of `s`, so that text is cut between whole characters.
+std::vector<size_t> codePointStarts(const std::string& s) {
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < s.size(); ++i)
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) starts.push_back(i);
+    return starts;
+}
+
+}  // namespace
+
+Image Image::fromVips(const VImage& image, double scale, Orientation o) {
+    ensureVips();
+    try {
+        Image img;
+        // Kept in memory: pixels are then read directly and every later drawing starts from decoded data.
+        img.pixels_ = std::make_shared<const VImage>(normalised(image).copy_memory());
+        img.scale_ = scale > 0 ? scale : 1.0;
+        img.orientation_ = o;
+        return img;
+    } catch (const vips::VError& e) {
+        PZ_LOG_WARN("Image", __func__, "{}", e.what());
+        return {};
+    }
+}
+
+static Image decoded(VImage im, double scale) {
+    int tag = 1;
+    if (im.get_typeof(VIPS_META_ORIENTATION) != 0) tag = im.get_int(VIPS_META_ORIENTATION);
+    // Decode now: errors of a damaged file show here rather than in a later drawing, and the file
+    // may change afterwards.
+    return Image::fromVips(normalised(im), scale, Image::orientationFromExif(tag));
+}
+
+Image Image::contentsOfFile(const std::string& path, double scale) {
+    ensureVips();
+    if (path.empty()) return {};
+    try {
+        return decoded(VImage::new_from_file(path.c_str()), scale);
+    } catch (const vips::VError& e) {
+        PZ_LOG_DEBUG("Image", __func__, "path={} {}", path, e.what());
+        return {};
+    }
+}
+
+Image Image::withData(const std::vector<uint8_t>& data, double scale) {
+    ensureVips();
+    if (data.empty()) return {};
+    try {
+        return decoded(VImage::new_from_buffer(data.data(), data.size(), ""), scale);
+    } catch (const vips::VError& e) {
+        PZ_LOG_DEBUG("Image", __func__, "{}", e.what());
+        return {};
+    }
+}
+
+Image Image::thumbnailOfFile(const std::string& path, int width, int height, ThumbnailMode mode) {
+    ensureVips();
+    if (path.empty() || width <= 0 || height <= 0) return {};
+    try {
+        auto opts = VImage::option()->set("height", height);
+        if (mode == ThumbnailMode::Fill)
+            opts->set("crop", VIPS_INTERESTING_CENTRE);
+        else
+            opts->set("size", VIPS_SIZE_DOWN);
+        VImage im = VImage::thumbnail(path.c_str(), width, opts);
+        return fromVips(normalised(im));
+    } catch (const vips::VError& e) {
+        PZ_LOG_DEBUG("Image", __func__, "path={} {}", path, e.what());
+        return {};
+    }
+}
+
+std::optional<Size> Image::pixelSizeOfFile(const std::string& path) {
+    ensureVips();
+    if (path.empty()) return std::nullopt;
+    try {
+        VImage im = VImage::new_from_file(path.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+        int tag = im.get_typeof(VIPS_META_ORIENTATION) != 0 ? im.get_int(VIPS_META_ORIENTATION) : 1;
+        Size s{double(im.width()), double(im.height())};
+        if (isTransposed(orientationFromExif(tag))) std::swap(s.width, s.height);
+        return s;
+    } catch (const vips::VError& e) {
+        return std::nullopt;
+    }
+}
+
+Image Image::filled(int width, int height, const Color& c) {
+    ensureVips();
+    if (width <= 0 || height <= 0) return {};
+    try {
+        auto v = [](double x) { return std::clamp(std::round(x * 255.0), 0.0, 255.0); };
+        VImage im = VImage::black(width, height, VImage::option()->set("bands", 4))
+                        .new_from_image({v(c.red), v(c.green), v(c.blue), v(c.alpha)})
+                        .cast(VIPS_FORMAT_UCHAR);
+        return fromVips(im);
+    } catch (const vips::VError& e) {
+        return {};
+    }
+}
+
+Image Image::fromPixels(int width, int height, int bytesPerPixel, const uint8_t* data, size_t stride) {
+    ensureVips();
+    if (width <= 0 || height <= 0 || !data || (bytesPerPixel != 3 && bytesPerPixel != 4)) return {};
+    std::vector<uint8_t> packed(size_t(width) * height * bytesPerPixel);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(data + y * stride, size_t(width) * bytesPerPixel, packed.data() + size_t(y) * width * bytesPerPixel);
+    try {
+        VImage im = VImage::new_from_memory(packed.data(), packed.size(), width, height, bytesPerPixel,
+                                            VIPS_FORMAT_UCHAR);
+        return fromVips(im);
+    } catch (const vips::VError& e) {
+        return {};
+    }
+}
+
+int Image::pixelWidth() const { return pixels_ ? pixels_->width() : 0; }
+int Image::pixelHeight() const { return pixels_ ? pixels_->height() : 0; }
+
+Size Image::size() const {
+    Size s{pixelWidth() / scale_, pixelHeight() / scale_};
+    if (isDrawTransposed()) std::swap(s.width, s.height);
+    return s;
+}
+
+Image Image::withScale(double scale) const {
+    Image img = *this;
+    img.scale_ = scale > 0 ? scale : 1.0;
+    return img;
+}
+
+Image Image::withOrientation(Orientation o) const {
+    Image img = *this;
+    img.orientation_ = o;
+    return img;
+}
+
+bool Image::isTransposed(Orientation o) {
+    return o == Orientation::Left || o == Orientation::Right || o == Orientation::LeftMirrored ||
+           o == Orientation::RightMirrored;
+}
+
+bool Image::hasAlpha() const { return pixels_ && pixels_->bands() == 4; }
+
+Color Image::pixelAt(int x, int y) const {
+    if (!pixels_ || x < 0 || y < 0 || x >= pixelWidth() || y >= pixelHeight()) return Color::clearColor();
+    const auto* p = static_cast<const uint8_t*>(VIPS_IMAGE_ADDR(pixels_->get_image(), x, y));
+    const double a = pixels_->bands() == 4 ? p[3] / 255.0 : 1.0;
+    return {p[0] / 255.0, p[1] / 255.0, p[2] / 255.0, a};
+}
+
+int Image::exifOrientation(Orientation o) {
+    switch (o) {
+        case Orientation::Up: return 1;
+        case Orientation::Down: return 3;
+        case Orientation::Left: return 8;
+        case Orientation::Right: return 6;
+        case Orientation::UpMirrored: return 2;
+        case Orientation::DownMirrored: return 4;
+        case Orientation::LeftMirrored: return 5;
+        case Orientation::RightMirrored: return 7;
+    }
+    return 1;
+}
+
+Image::Orientation Image::orientationFromExif(int tag) {
+    switch (tag) {
+        case 3: return Orientation::Down;
+        case 8: return Orientation::Left;
+        case 6: return Orientation::Right;
+        case 2: return Orientation::UpMirrored;
+        case 4: return Orientation::DownMirrored;
+        case 5: return Orientation::LeftMirrored;
+        case 7: return Orientation::RightMirrored;
+        default: return Orientation::Up;
+    }
+}
+
+Image Image::upright() const {
+    if (!pixels_) return {};
+    if (orientation_ == Orientation::Up) return *this;
+    try {
+        VImage im = pixels_->copy();
+        im.set(VIPS_META_ORIENTATION, exifOrientation(orientation_));
+        return fromVips(im.autorot(), scale_);
+    } catch (const vips::VError& e) {
+        PZ_LOG_WARN("Image", __func__, "{}", e.what());
+        return {};
+    }
+}
+
+Image Image::drawnInto(int width, int height, const Rect& dest) const {
+    if (!pixels_ || width <= 0 || height <= 0) return {};
+    Image up = upright();
+    if (!up) return {};
+    const int w = int(std::lround(dest.width()));
+    const int h = int(std::lround(dest.height()));
+    const int x = int(std::lround(dest.minX()));
+    const int y = int(std::lround(dest.minY()));
+    try {
+        VImage im = addAlpha(up.vipsImage());
+        if (w <= 0 || h <= 0 || x >= width || y >= height || x + w <= 0 || y + h <= 0) {
+            return filled(width, height, Color::clearColor());
+        }
+        // Only the part of the source that lands on the surface is resampled.
+        im = resampled(im, w, h);
+        if (x != 0 || y != 0 || w != width || h != height) im = im.embed(x, y, width, height);
+        return fromVips(im);
+    } catch (const vips::VError& e) {
+        PZ_LOG_WARN("Image", __func__, "{}", e.what());
+        return {};
+    }
+}
+
+Image Image::cropped(const Rect& rect) const {
+    if (!pixels_) return {};
+    int x0 = std::max(0, int(std::floor(rect.minX())));
+    int y0 = std::max(0, int(std::floor(rect.minY())));
+    int x1 = std::min(pixelWidth(), int(std::ceil(rect.maxX())));
+    int y1 = std::min(pixelHeight(), int(std::ceil(rect.maxY())));
+    if (x1 <= x0 || y1 <= y0) return {};
+    try {
+        return fromVips(pixels_->extract_area(x0, y0, x1 - x0, y1 - y0));
+    } catch (const vips::VError& e) {
+        return {};
+    }
+}
+
+Image Image::compositing(const Image& overlay, Point at) const {
+    if (!pixels_) return {};
+    Image base = upright();
+    if (!overlay) return base.withScale(1.0);
+    Image over = overlay.upright();
+    if (!base || !over) return {};
+    try {
+        VImage b = addAlpha(base.vipsImage());
+        VImage o = addAlpha(over.vipsImage());
+        const int x = int(std::lround(at.x));
+        const int y = int(std::lround(at.y));
+        // Cut the overlay to the surface first: composite wants it inside.
+        int ox0 = std::max(0, -x), oy0 = std::max(0, -y);
+        int ox1 = std::min(o.width(), b.width() - x), oy1 = std::min(o.height(), b.height() - y);
+        if (ox1 <= ox0 || oy1 <= oy0) return fromVips(b);
+        o = o.extract_area(ox0, oy0, ox1 - ox0, oy1 - oy0);
+        VImage out = b.composite2(o, VIPS_BLEND_MODE_OVER,
+                                  VImage::option()->set("x", x + ox0)->set("y", y + oy0));
+        if (out.format() != VIPS_FORMAT_UCHAR) out = out.cast(VIPS_FORMAT_UCHAR);
+        return fromVips(out);
+    } catch (const vips::VError& e) {
+        PZ_LOG_WARN("Image", __func__, "{}", e.what());
+        return {};
+    }
+}
+
+Image Image::drawingText(const std::string& text, const Rect& rect, double fontPixelSize, const Color& color,
+                         TextAlignment alignment) const {
+    if (!pixels_) return {};
+    if (text.empty() || rect.isEmpty()) return upright().withScale(1.0);
+    try {
+        VImage mask = textMask(text, fontPixelSize);
+        if (mask.width() > rect.width()) {
+            // Keep the longest start of the text (k whole characters) that fits with an ellipsis.
+            const std::vector<size_t> starts = codePointStarts(text);
+            size_t lo = 0, hi = starts.size() - 1;
+            VImage best = textMask("…", fontPixelSize);
+            while (lo < hi) {
+                size_t k = (lo + hi + 1) / 2;
+                VImage candidate = textMask(text.substr(0, starts[k]) + "…", fontPixelSize);
+                if (candidate.width() <= rect.width()) {
+                    best = candidate;
+                    lo = k;
+                } else {
+                    hi = k - 1;
+                }
+            }
+            mask = best;
+        }
+        double x = rect.minX();
+        if (alignment == TextAlignment::Right) x = rect.maxX() - mask.width();
+        if (alignment == TextAlignment::Center) x = rect.minX() + (rect.width() - mask.width()) / 2;
+        if (mask.height() > rect.height()) mask = mask.extract_area(0, 0, mask.width(), std::max(1, int(rect.height())));
+        auto v = [](double c) { return std::clamp(std::round(c * 255.0), 0.0, 255.0); };
+        VImage rgb = mask.new_from_image({v(color.red), v(color.green), v(color.blue)}).cast(VIPS_FORMAT_UCHAR);
+        VImage alpha = (mask * std::clamp(color.alpha, 0.0, 1.0)).cast(VIPS_FORMAT_UCHAR);
+        Image ink = fromVips(rgb.bandjoin(alpha).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)));
+        return compositing(ink, {x, rect.minY()});
+    } catch (const vips::VError& e) {
+        PZ_LOG_WARN("Image", __func__, "{}", e.what());
+        return upright().withScale(1.0);
+    }
+}
+
+Image Image::clippedToRoundedRect(const Rect& rect, double cornerWidth, double cornerHeight) const {
+    Image up = upright();
+    if (!up) return {};
+    try {
+        const int w = up.pixelWidth(), h = up.pixelHeight();
+        // The clip is drawn as a shape by the SVG loader: antialiased, and exact for any radius.
+        const double rx = std::max(0.0, cornerWidth), ry = std::max(0.0, cornerHeight);
+        const std::string svg = fmt::format(
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{}\" height=\"{}\"><rect x=\"{}\" y=\"{}\" "
+            "width=\"{}\" height=\"{}\" rx=\"{}\" ry=\"{}\" fill=\"#fff\"/></svg>",
+            w, h, rect.minX(), rect.minY(), std::max(0.0, rect.width()), std::max(0.0, rect.height()),
+            rx > 0 && ry > 0 ? rx : 0, rx > 0 && ry > 0 ? ry : 0);
+        VipsBlob* blob = vips_blob_copy(svg.data(), svg.size());
+        VImage mask;
+        try {
+            mask = VImage::svgload_buffer(blob).copy_memory();
+        } catch (...) {
+            vips_area_unref(VIPS_AREA(blob));
+            throw;
+        }
+        vips_area_unref(VIPS_AREA(blob));
+        VImage im = addAlpha(up.vipsImage());
+        if (mask.width() != w || mask.height() != h) mask = resampled(mask, w, h);
+        VImage alpha = (im.extract_band(3) * (mask.extract_band(mask.bands() - 1) / 255.0)).cast(VIPS_FORMAT_UCHAR);
+        return fromVips(im.extract_band(0, VImage::option()->set("n", 3)).bandjoin(alpha), up.scale());
+    } catch (const vips::VError& e) {
+        PZ_LOG_WARN("Image", __func__, "{}", e.what());
+        return {};
+    }
+}
+
+Image Image::withAlpha() const {
+    Image up = upright();
+    if (!up || up.hasAlpha()) return up;
+    try {
+        return fromVips(addAlpha(up.vipsImage()), up.scale());
+    } catch (const vips::VError&) {
+        return {};
+    }
+}
+
+std::vector<uint8_t> Image::jpegData(double quality) const {
+    Image up = upright();
+    if (!up) return {};
+    try {
+        VImage im = up.vipsImage();
+        if (im.bands() == 4) im = im.flatten(VImage::option()->set("background", std::vector<double>{0, 0, 0}));
+        if (im.format() != VIPS_FORMAT_UCHAR) im = im.cast(VIPS_FORMAT_UCHAR);
+        const int q = std::clamp(int(std::lround(quality * 100.0)), 1, 100);
+        void* buf = nullptr;
+        size_t len = 0;
+        im.write_to_buffer(".jpg", &buf, &len, VImage::option()->set("Q", q)->set("strip", true));
+        std::vector<uint8_t> out(static_cast<uint8_t*>(buf), static_cast<uint8_t*>(buf) + len);
+        g_free(buf);
+        return out;
+    } catch (const vips::VError& e) {
+        PZ_LOG_WARN("Image", __func__, "{}", e.what());
+        return {};
+    }
+}
+
+std::vector<uint8_t> Image::pngData() const {
+    Image up = upright();
+    if (!up) return {};
+    try {
+        void* buf = nullptr;
+        size_t len = 0;
+        up.vipsImage().write_to_buffer(".png", &buf, &len, VImage::option()->set("strip", true));
+        std::vector<uint8_t> out(static_cast<uint8_t*>(buf), static_cast<uint8_t*>(buf) + len);
+        g_free(buf);
+        return out;
+    } catch (const vips::VError& e) {
+        PZ_LOG_WARN("Image", __func__, "{}", e.what());
+        return {};
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,232 @@
+#include "platform/mail/MailComposeViewController.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+#include <random>
+
+#include <fmt/format.h>
+
+#include "platform/foundation/Container.h"
+#include "platform/foundation/Log.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextView.h"
+
+namespace platform::mail {
+
+namespace {
+std::atomic<bool> g_canSend{true};
+
+std::string base64(const uint8_t* data, size_t size, size_t lineLength) {
+    static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve(size * 4 / 3 + size / 40 + 8);
+    size_t col = 0;
+    auto put = [&](char c) {
+        out += c;
+        if (lineLength && ++col == lineLength) {
+            out += "\r\n";
+            col = 0;
+        }
+    };
+    size_t i = 0;
+    for (; i + 3 <= size; i += 3) {
+        uint32_t v = (uint32_t(data[i]) << 16) | (uint32_t(data[i + 1]) << 8) | data[i + 2];
+        put(kAlphabet[(v >> 18) & 63]), put(kAlphabet[(v >> 12) & 63]), put(kAlphabet[(v >> 6) & 63]), put(kAlphabet[v & 63]);
+    }
+    if (size - i == 1) {
+        uint32_t v = uint32_t(data[i]) << 16;
+        put(kAlphabet[(v >> 18) & 63]), put(kAlphabet[(v >> 12) & 63]), put('='), put('=');
+    } else if (size - i == 2) {
+        uint32_t v = (uint32_t(data[i]) << 16) | (uint32_t(data[i + 1]) << 8);
+        put(kAlphabet[(v >> 18) & 63]), put(kAlphabet[(v >> 12) & 63]), put(kAlphabet[(v >> 6) & 63]), put('=');
+    }
+    if (col != 0) out += "\r\n";
+    return out;
+}
+
+std::string base64(const std::string& s, size_t lineLength) {
+    return base64(reinterpret_cast<const uint8_t*>(s.data()), s.size(), lineLength);
+}
+
+// A header value on one line: line breaks would let a value add headers of its own.
+std::string oneLine(const std::string& s) {
+    std::string out;
+    for (char c : s) out += (c == '\r' || c == '\n') ? ' ' : c;
+    return out;
+}
+
+bool isPlainAscii(const std::string& s) {
+    for (unsigned char c : s)
+        if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') return false;
+    return true;
+}
+
+// An encoded word for header text outside plain ASCII.
+std::string headerText(const std::string& s) {
+    std::string v = oneLine(s);
+    return isPlainAscii(v) ? v : "=?UTF-8?B?" + base64(v, 0) + "?=";
+}
+
+// `param="value"`, or the RFC 2231 form for names outside plain ASCII.
+std::string parameter(const std::string& name, const std::string& value) {
+    std::string v = oneLine(value);
+    if (isPlainAscii(v)) return name + "=\"" + v + "\"";
+    std::string out = name + "*=UTF-8''";
+    for (unsigned char c : v) {
+        if (std::isalnum(c) || c == '.' || c == '-' || c == '_') out += char(c);
+        else out += fmt::format("%{:02X}", c);
+    }
+    return out;
+}
+
+std::string join(const std::vector<std::string>& v) {
+    std::string out;
+    for (auto& s : v) out += (out.empty() ? "" : ", ") + oneLine(s);
+    return out;
+}
+
+// The composer's form: the fields as the user sees them.
+class MailForm : public ui::ViewController {
+public:
+    void fill(const MailComposeViewController& mail) {
+        auto& v = view();
+        for (auto& sub : std::vector<std::shared_ptr<ui::View>>(v->subviews())) sub->removeFromSuperview();
+        double y = 0;
+        auto addLabel = [&](const std::string& text) {
+            auto l = ui::Label::create({0, y, v->frame().width(), 30});
+            l->setText(text);
+            v->addSubview(l);
+            y += 30;
+        };
+        addLabel("To: " + join(mail.toRecipients()));
+        if (!mail.ccRecipients().empty()) addLabel("Cc: " + join(mail.ccRecipients()));
+        addLabel("Subject: " + mail.subject());
+        for (auto& a : mail.attachments()) addLabel(fmt::format("Attachment: {} ({}, {} bytes)", a.fileName, a.mimeType, a.data.size()));
+        auto body = ui::TextView::create({0, y, v->frame().width(), std::max(0.0, v->frame().height() - y)});
+        body->setText(mail.messageBody());
+        v->addSubview(body);
+    }
+};
+}  // namespace
+
+std::shared_ptr<MailComposeViewController> MailComposeViewController::create() {
+    auto mail = std::make_shared<MailComposeViewController>();
+    auto form = std::make_shared<MailForm>();
+    mail->form_ = form;
+    mail->setViewControllers({form}, false);
+    std::weak_ptr<MailComposeViewController> weak = mail;
+    form->navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withSystemItem(ui::SystemItem::Cancel, [weak](ui::BarButtonItem&) {
+        if (auto m = weak.lock()) m->cancel();
+    }));
+    form->navigationItem().setRightBarButtonItem(ui::BarButtonItem::withTitle("Send", ui::BarButtonItemStyle::Done, [weak](ui::BarButtonItem&) {
+        if (auto m = weak.lock()) m->send();
+    }));
+    mail->refresh();
+    return mail;
+}
+
+bool MailComposeViewController::canSendMail() { return g_canSend.load(); }
+void MailComposeViewController::setCanSendMail(bool can) { g_canSend.store(can); }
+std::filesystem::path MailComposeViewController::outbox() { return Container::device() / "Outbox"; }
+
+void MailComposeViewController::setSubject(std::string subject) {
+    subject_ = std::move(subject);
+    form_->setTitle(subject_);
+    refresh();
+}
+
+void MailComposeViewController::setMessageBody(std::string body, bool isHTML) {
+    body_ = std::move(body);
+    isHTML_ = isHTML;
+    refresh();
+}
+
+void MailComposeViewController::addAttachmentData(std::vector<uint8_t> data, std::string mimeType, std::string fileName) {
+    attachments_.push_back({std::move(data), std::move(mimeType), std::move(fileName)});
+    refresh();
+}
+
+void MailComposeViewController::refresh() { static_cast<MailForm&>(*form_).fill(*this); }
+
+std::string MailComposeViewController::composeMIME() const {
+    std::string out;
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char date[64];
+    std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S +0000", &tm);
+    if (!to_.empty()) out += "To: " + join(to_) + "\r\n";
+    if (!cc_.empty()) out += "Cc: " + join(cc_) + "\r\n";
+    out += "Subject: " + headerText(subject_) + "\r\n";
+    out += std::string("Date: ") + date + "\r\n";
+    out += "MIME-Version: 1.0\r\n";
+    std::string bodyType = std::string(isHTML_ ? "text/html" : "text/plain") + "; charset=UTF-8";
+    std::string bodyPart = "Content-Type: " + bodyType + "\r\nContent-Transfer-Encoding: base64\r\n\r\n" + base64(body_, 76);
+    if (attachments_.empty()) return out + bodyPart;
+
+    std::mt19937_64 rng(std::random_device{}());
+    std::string boundary = fmt::format("----=_PZ_{:016x}", rng());
+    out += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
+    out += "This is a multi-part message in MIME format.\r\n";
+    out += "--" + boundary + "\r\n" + bodyPart;
+    for (auto& a : attachments_) {
+        out += "--" + boundary + "\r\n";
+        out += "Content-Type: " + oneLine(a.mimeType) + "; " + parameter("name", a.fileName) + "\r\n";
+        out += "Content-Disposition: attachment; " + parameter("filename", a.fileName) + "\r\n";
+        out += "Content-Transfer-Encoding: base64\r\n\r\n";
+        out += base64(a.data.data(), a.data.size(), 76);
+    }
+    out += "--" + boundary + "--\r\n";
+    return out;
+}
+
+std::optional<std::filesystem::path> MailComposeViewController::send() {
+    auto keep = shared_from_this();
+    std::error_code ec;
+    std::filesystem::create_directories(outbox(), ec);
+    std::string text = composeMIME();
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    for (int n = 1; n < 10000; ++n) {
+        auto path = outbox() / fmt::format("Mail-{}-{}.eml", stamp, n);
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd < 0 && errno == EEXIST) continue;
+        bool ok = fd >= 0;
+        size_t done = 0;
+        while (ok && done < text.size()) {
+            ssize_t w = ::write(fd, text.data() + done, text.size() - done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) ok = false;
+            else done += size_t(w);
+        }
+        if (fd >= 0 && ::close(fd) != 0) ok = false;
+        if (!ok) {
+            if (fd >= 0) ::unlink(path.c_str());
+            PZ_LOG_ERROR("MailComposeViewController", __func__, "cannot write {}", path.string());
+            finish(MailComposeResult::Failed, Error{"MFMailComposeErrorDomain", 1, {}});
+            return std::nullopt;
+        }
+        PZ_LOG("MailComposeViewController", __func__, "sent {} attachments={}", path.filename().string(), attachments_.size());
+        finish(MailComposeResult::Sent, std::nullopt);
+        return path;
+    }
+    finish(MailComposeResult::Failed, Error{"MFMailComposeErrorDomain", 1, {}});
+    return std::nullopt;
+}
+
+void MailComposeViewController::cancel() { finish(MailComposeResult::Cancelled, std::nullopt); }
+
+void MailComposeViewController::saveDraft() { finish(MailComposeResult::Saved, std::nullopt); }
+
+void MailComposeViewController::finish(MailComposeResult result, const std::optional<Error>& error) {
+    if (auto d = delegate_.lock()) d->mailComposeControllerDidFinish(*this, result, error);
+}
+
+}  // namespace platform::mail

@@ -1,0 +1,26 @@
+// VideoAsset.h — what the picture code needs of a video file: its length and its first frame,
+// read with the FFmpeg libraries.
+#pragma once
+#include <string>
+
+#include "platform/graphics/Image.h"
+
+namespace platform {
+
+class VideoAsset {
+public:
+    VideoAsset() = delete;
+
+    struct FirstFrame {
+        Image image;            // null when the file has no decodable video frame
+        double duration = 0;    // seconds; 0 when unknown or unreadable
+    };
+
+    // The first decodable frame, turned as the stream's display matrix says (a phone video shot
+    // upright is stored sideways), and the duration, from one opening of the file.
+    static FirstFrame firstFrameAndDuration(const std::string& path);
+    // The duration in seconds alone, without decoding (0 when the file cannot be read).
+    static double duration(const std::string& path);
+};
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+// PrintInfo.h — the settings of a print job, the formatter interface through which a view
+// hands over what it shows, and the record of a printed job.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform::print {
+
+enum class PrintOutputType { General = 0, Photo = 1, Grayscale = 2 };
+enum class PrintDuplex { None = 0, LongEdge = 1, ShortEdge = 2 };
+
+struct PrintInfo {
+    std::string jobName;
+    PrintOutputType outputType = PrintOutputType::General;
+    PrintDuplex duplex = PrintDuplex::None;
+};
+
+// What a view prints: its contents rendered as a document.
+class PrintFormatter {
+public:
+    virtual ~PrintFormatter() = default;
+    virtual std::vector<uint8_t> printedData() const = 0;
+    // The extension of the printed data ("pdf").
+    virtual std::string fileExtension() const { return "pdf"; }
+};
+
+// A view that can be printed (a web view gives its formatter).
+class Printable {
+public:
+    virtual ~Printable() = default;
+    virtual std::shared_ptr<PrintFormatter> viewPrintFormatter() const = 0;
+};
+
+struct PrintJob {
+    std::string jobName;
+    PrintOutputType outputType = PrintOutputType::General;
+    PrintDuplex duplex = PrintDuplex::None;
+    bool showsPageRange = false;
+    bool fromBarButtonItem = false;   // the dialog pointed at a bar button (iPad)
+    std::string source;               // the printed file, or "formatter"
+    std::filesystem::path output;     // the copy in device/Prints
+};
+
+}  // namespace platform::print

@@ -1,0 +1,35 @@
+// AlertRegistry.h — the alerts and action sheets on screen, oldest first; the last one is on top
+// and is the one the user answers. Thread-safe.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace platform::ui {
+
+class AlertController;
+
+class AlertRegistry {
+public:
+    static AlertRegistry& shared();
+
+    void add(const std::shared_ptr<AlertController>& alert);
+    void remove(const AlertController* alert);
+    bool contains(const AlertController* alert) const;
+    std::shared_ptr<AlertController> top() const;
+    std::vector<std::shared_ptr<AlertController>> alerts() const;
+    size_t count() const;
+    // How many alerts have been shown since the last reset (tests: "shown once").
+    uint64_t shownCount() const;
+    // Drops every alert without an answer (tests).
+    void reset();
+
+private:
+    AlertRegistry() = default;
+    mutable std::mutex mutex_;
+    std::vector<std::shared_ptr<AlertController>> alerts_;
+    uint64_t shown_ = 0;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,26 @@
+// Event.h — a touch event: the touches of one moment, each with its phase, tap count, location
+// (window coordinates) and the view it went down in.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "platform/graphics/Geometry.h"
+
+namespace platform::ui {
+
+class View;
+
+enum class TouchPhase { Began = 0, Moved = 1, Stationary = 2, Ended = 3, Cancelled = 4 };
+
+struct Touch {
+    TouchPhase phase = TouchPhase::Began;
+    int tapCount = 1;
+    Point location;             // in the window
+    std::weak_ptr<View> view;   // the hit-tested view; filled by the window when empty
+};
+
+struct Event {
+    std::vector<Touch> touches;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,229 @@
+#include "platform/graphics/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "MediaFixtures.h"
+#include "TestContainer.h"
+
+using platform::Color;
+using platform::Image;
+using platform::Rect;
+
+PZ_LSAN_IGNORE_MEDIA_LIBRARY_CACHES()
+
+namespace {
+
+bool near(const Color& a, const Color& b, double tol = 0.2) {
+    return std::abs(a.red - b.red) <= tol && std::abs(a.green - b.green) <= tol && std::abs(a.blue - b.blue) <= tol;
+}
+
+const Color kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1}, kWhite{1, 1, 1, 1}, kBlack{0, 0, 0, 1};
+
+// The colours a little inside the four corners of the (upright) picture.
+struct Corners {
+    Color tl, tr, bl, br;
+};
+Corners cornersOf(const Image& img) {
+    const int w = img.pixelWidth(), h = img.pixelHeight(), dx = w / 8, dy = h / 8;
+    return {img.pixelAt(dx, dy), img.pixelAt(w - 1 - dx, dy), img.pixelAt(dx, h - 1 - dy), img.pixelAt(w - 1 - dx, h - 1 - dy)};
+}
+
+std::string writeBytes(const std::filesystem::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p.string();
+}
+
+}  // namespace
+
+TEST(ImageDecode, EveryPictureTypeOfTheMediaTableDecodes) {
+    TestContainer tc;
+    for (const char* ext : {"jpg", "jpeg", "bmp", "gif", "ico", "png", "tiff", "tif", "heic"}) {
+        const std::string path = (tc.home() / (std::string("q.") + ext)).string();
+        ASSERT_TRUE(fixtures::writeQuadrantPicture(path, 64, 48)) << ext;
+        Image img = Image::contentsOfFile(path);
+        ASSERT_FALSE(img.isNull()) << ext;
+        EXPECT_EQ(img.pixelWidth(), 64) << ext;
+        EXPECT_EQ(img.pixelHeight(), 48) << ext;
+        EXPECT_EQ(img.orientation(), Image::Orientation::Up) << ext;
+        Corners c = cornersOf(img);
+        EXPECT_TRUE(near(c.tl, kRed)) << ext;
+        EXPECT_TRUE(near(c.tr, kGreen)) << ext;
+        EXPECT_TRUE(near(c.bl, kBlue)) << ext;
+        EXPECT_TRUE(near(c.br, kWhite)) << ext;
+        // The header alone gives the same size.
+        auto size = Image::pixelSizeOfFile(path);
+        ASSERT_TRUE(size.has_value()) << ext;
+        EXPECT_EQ(size->width, 64) << ext;
+    }
+}
+
+TEST(ImageDecode, DamagedOrMissingFilesGiveNullWithoutCrashing) {
+    TestContainer tc;
+    const std::string good = (tc.home() / "good.jpg").string();
+    ASSERT_TRUE(fixtures::writeQuadrantPicture(good, 200, 100));
+    std::ifstream in(good, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::string garbage = writeBytes(tc.home() / "garbage.jpg", std::string(5000, '\x5a'));
+    const std::string headerOnly = writeBytes(tc.home() / "cut.jpg", bytes.substr(0, 20));
+    const std::string empty = writeBytes(tc.home() / "empty.png", "");
+    for (const std::string& p : {garbage, headerOnly, empty, (tc.home() / "missing.jpg").string(), std::string()}) {
+        EXPECT_TRUE(Image::contentsOfFile(p).isNull()) << p;
+        EXPECT_TRUE(Image::thumbnailOfFile(p, 75, 75, Image::ThumbnailMode::Fill).isNull()) << p;
+        EXPECT_FALSE(Image::pixelSizeOfFile(p).has_value()) << p;
+    }
+    // A file cut in the middle of its data does not crash whatever it gives.
+    const std::string half = writeBytes(tc.home() / "half.jpg", bytes.substr(0, bytes.size() / 2));
+    Image partial = Image::contentsOfFile(half);
+    (void)partial.jpegData(0.8);
+    EXPECT_TRUE(Image::withData({}).isNull());
+}
+
+TEST(ImageOrientation, ExifFlagsMapToThePlatformValuesAndBack) {
+    const std::pair<int, Image::Orientation> table[] = {
+        {1, Image::Orientation::Up},         {3, Image::Orientation::Down},
+        {8, Image::Orientation::Left},       {6, Image::Orientation::Right},
+        {2, Image::Orientation::UpMirrored}, {4, Image::Orientation::DownMirrored},
+        {5, Image::Orientation::LeftMirrored}, {7, Image::Orientation::RightMirrored},
+    };
+    for (auto [exif, o] : table) {
+        EXPECT_EQ(Image::orientationFromExif(exif), o) << exif;
+        EXPECT_EQ(Image::exifOrientation(o), exif) << exif;
+    }
+    EXPECT_EQ(Image::orientationFromExif(0), Image::Orientation::Up);
+    EXPECT_EQ(Image::orientationFromExif(9), Image::Orientation::Up);
+}
+
+TEST(ImageOrientation, TurnedCameraPicturesReportDisplayedSizeAndComeOutUpright) {
+    TestContainer tc;
+    struct Case {
+        int exif;
+        Image::Orientation o;
+        Color tl, tr, bl, br;  // displayed corners
+    };
+    // Stored: red TL, green TR, blue BL, white BR, 80 x 40.
+    const Case cases[] = {
+        {6, Image::Orientation::Right, kBlue, kRed, kWhite, kGreen},
+        {5, Image::Orientation::LeftMirrored, kRed, kBlue, kGreen, kWhite},
+        {3, Image::Orientation::Down, kWhite, kBlue, kGreen, kRed},
+    };
+    for (const Case& c : cases) {
+        const std::string path = (tc.home() / ("o" + std::to_string(c.exif) + ".jpg")).string();
+        ASSERT_TRUE(fixtures::writeQuadrantPicture(path, 80, 40, c.exif));
+        Image img = Image::contentsOfFile(path, 2.0);
+        ASSERT_FALSE(img.isNull());
+        EXPECT_EQ(img.orientation(), c.o) << c.exif;
+        const bool turned = Image::isTransposed(c.o);
+        EXPECT_EQ(img.isDrawTransposed(), turned);
+        EXPECT_EQ(img.size().width, (turned ? 40 : 80) / 2.0) << c.exif;
+        EXPECT_EQ(img.pixelWidth(), 80);  // stored as it came
+
+        for (const Image& up : {img.upright(), Image::thumbnailOfFile(path, 200, 200, Image::ThumbnailMode::FitDown)}) {
+            ASSERT_FALSE(up.isNull());
+            EXPECT_EQ(up.orientation(), Image::Orientation::Up);
+            EXPECT_EQ(up.pixelWidth(), turned ? 40 : 80) << c.exif;
+            Corners k = cornersOf(up);
+            EXPECT_TRUE(near(k.tl, c.tl)) << c.exif;
+            EXPECT_TRUE(near(k.tr, c.tr)) << c.exif;
+            EXPECT_TRUE(near(k.bl, c.bl)) << c.exif;
+            EXPECT_TRUE(near(k.br, c.br)) << c.exif;
+        }
+        // Encoding writes the upright pixels.
+        Image back = Image::withData(img.jpegData(1.0));
+        EXPECT_EQ(back.orientation(), Image::Orientation::Up);
+        EXPECT_EQ(back.pixelWidth(), turned ? 40 : 80);
+    }
+}
+
+TEST(ImageThumbnail, FillCutsAtTheCentreAndFitNeverEnlarges) {
+    TestContainer tc;
+    const std::string big = (tc.home() / "big.jpg").string();
+    ASSERT_TRUE(fixtures::writeQuadrantPicture(big, 3000, 2000));
+    const std::string small = (tc.home() / "small.png").string();
+    ASSERT_TRUE(fixtures::writeQuadrantPicture(small, 100, 60));
+    struct Case {
+        std::string path;
+        int w, h;
+        Image::ThumbnailMode mode;
+        int ew, eh;
+    } cases[] = {
+        {big, 225, 225, Image::ThumbnailMode::Fill, 225, 225},
+        {big, 1125, 750, Image::ThumbnailMode::FitDown, 1125, 750},
+        {big, 750, 750, Image::ThumbnailMode::FitDown, 750, 500},
+        {small, 225, 225, Image::ThumbnailMode::Fill, 225, 225},
+        {small, 1125, 750, Image::ThumbnailMode::FitDown, 100, 60},
+    };
+    for (const Case& c : cases) {
+        Image t = Image::thumbnailOfFile(c.path, c.w, c.h, c.mode);
+        ASSERT_FALSE(t.isNull());
+        EXPECT_EQ(t.pixelWidth(), c.ew) << c.path << " " << c.w;
+        EXPECT_EQ(t.pixelHeight(), c.eh) << c.path << " " << c.w;
+    }
+    // Filling a square from a landscape picture cuts its left and right: the four colours stay.
+    Corners k = cornersOf(Image::thumbnailOfFile(big, 225, 225, Image::ThumbnailMode::Fill));
+    EXPECT_TRUE(near(k.tl, kRed));
+    EXPECT_TRUE(near(k.br, kWhite));
+}
+
+TEST(ImageDrawing, DrawnIntoPlacesAndCutsTheStretchedPicture) {
+    Image src = Image::filled(40, 20, kRed);
+    Image out = src.drawnInto(30, 30, Rect(-10, 5, 50, 20));
+    ASSERT_FALSE(out.isNull());
+    EXPECT_EQ(out.pixelWidth(), 30);
+    EXPECT_EQ(out.pixelHeight(), 30);
+    EXPECT_EQ(out.scale(), 1.0);
+    EXPECT_TRUE(near(out.pixelAt(0, 10), kRed));
+    EXPECT_EQ(out.pixelAt(0, 2).alpha, 0.0);   // above the drawn rectangle: transparent
+    EXPECT_EQ(out.pixelAt(5, 28).alpha, 0.0);  // below it
+    EXPECT_TRUE(Image().drawnInto(10, 10, Rect(0, 0, 10, 10)).isNull());
+}
+
+TEST(ImageDrawing, CompositingAndTextStayInsideTheSurface) {
+    Image base = Image::filled(120, 60, kBlack);
+    Image badge = Image::filled(50, 20, kGreen);
+    Image out = base.compositing(badge, {-10, 50});  // hangs off the left and the bottom
+    ASSERT_FALSE(out.isNull());
+    EXPECT_EQ(out.pixelWidth(), 120);
+    EXPECT_EQ(out.pixelHeight(), 60);
+    EXPECT_TRUE(near(out.pixelAt(0, 55), kGreen));
+    EXPECT_TRUE(near(out.pixelAt(45, 55), kBlack));
+
+    // Right-aligned white text lands at the right of its rectangle and nowhere left of it, even
+    // when far too long (it is then cut with an ellipsis).
+    for (const std::string& text : {std::string("1:05"), std::string(200, 'W'), std::string("<a&b>")}) {
+        Image t = base.drawingText(text, Rect(30, 10, 90, 30), 22, kWhite, Image::TextAlignment::Right);
+        ASSERT_FALSE(t.isNull()) << text;
+        int lit = 0, outside = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 120; ++x) {
+                const bool on = t.pixelAt(x, y).red > 0.5;
+                if (on && (x >= 30 && y >= 10 && y < 40)) ++lit;
+                if (on && (x < 30 || y >= 40)) ++outside;
+            }
+        EXPECT_GT(lit, 10) << text;
+        EXPECT_EQ(outside, 0) << text;
+    }
+    // Nothing to draw gives the picture back.
+    Image same = base.drawingText("", Rect(0, 0, 50, 20), 22, kWhite, Image::TextAlignment::Right);
+    EXPECT_TRUE(near(same.pixelAt(60, 30), kBlack));
+}
+
+TEST(ImageEncoding, JpegAndPngRoundTrip) {
+    Image src = Image::filled(33, 17, Color{0, 0, 1, 1});
+    for (const std::vector<uint8_t>& data : {src.jpegData(0.8), src.jpegData(1.0), src.pngData()}) {
+        ASSERT_GT(data.size(), 4u);
+        Image back = Image::withData(data);
+        ASSERT_FALSE(back.isNull());
+        EXPECT_EQ(back.pixelWidth(), 33);
+        EXPECT_EQ(back.pixelHeight(), 17);
+        EXPECT_TRUE(near(back.pixelAt(16, 8), kBlue));
+    }
+    EXPECT_EQ(src.jpegData(0.8)[0], 0xFF);
+    EXPECT_EQ(src.pngData()[1], 'P');
+    EXPECT_TRUE(Image().jpegData(0.8).empty());
+    EXPECT_TRUE(Image().pngData().empty());
+    EXPECT_TRUE(src.hasAlpha());
+    EXPECT_FALSE(Image::withData(src.jpegData(0.8)).hasAlpha());
+}

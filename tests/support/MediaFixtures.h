@@ -1,0 +1,123 @@
+// MediaFixtures.h — pictures and videos made on the spot for tests, with libvips and the FFmpeg
+// libraries, so no binary fixture lives in the tree.
+#pragma once
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+#include <libavutil/imgutils.h>
+}
+#include <vips/vips8>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "platform/graphics/Image.h"
+
+// Fontconfig keeps its font cache for the life of the process, and the HEIC encoder (x265) one
+// table; neither is ours to free. Expanded in exactly one source file of a test program.
+#define PZ_LSAN_IGNORE_MEDIA_LIBRARY_CACHES()                             \
+    extern "C" const char* __lsan_default_suppressions() {             \
+        return "leak:libfontconfig.so\nleak:libx265.so\n";             \
+    }
+
+namespace fixtures {
+
+// A w x h picture whose stored quadrants are red (top left), green (top right), blue (bottom left)
+// and white (bottom right), written in the type of the path's extension (jpg, png, gif, tif, bmp,
+// ico, heic), with the EXIF orientation tag `exif` where the type keeps one. False on failure.
+inline bool writeQuadrantPicture(const std::string& path, int w, int h, int exif = 1) {
+    (void)platform::Image::filled(1, 1, platform::Color::blackColor());  // starts libvips
+    try {
+        auto quad = [](int qw, int qh, std::vector<double> c) {
+            return vips::VImage::black(qw, qh, vips::VImage::option()->set("bands", 3)).new_from_image(c);
+        };
+        const int hw = w / 2, hh = h / 2;
+        vips::VImage top = quad(hw, hh, {255, 0, 0}).join(quad(w - hw, hh, {0, 255, 0}), VIPS_DIRECTION_HORIZONTAL);
+        vips::VImage bottom =
+            quad(hw, h - hh, {0, 0, 255}).join(quad(w - hw, h - hh, {255, 255, 255}), VIPS_DIRECTION_HORIZONTAL);
+        vips::VImage im = top.join(bottom, VIPS_DIRECTION_VERTICAL)
+                              .cast(VIPS_FORMAT_UCHAR)
+                              .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+        if (exif != 1) im.set(VIPS_META_ORIENTATION, exif);
+        const std::string ext = path.substr(path.rfind('.') + 1);
+        if (ext == "ico")
+            im.magicksave(path.c_str(), vips::VImage::option()->set("format", "ico"));
+        else if (ext == "bmp")
+            im.magicksave(path.c_str(), vips::VImage::option()->set("format", "bmp"));
+        else
+            im.write_to_file(path.c_str());
+        return true;
+    } catch (const vips::VError&) {
+        return false;
+    }
+}
+
+// A short MPEG-4 video in an MP4 (or MOV, by the extension) file: `frames` frames of w x h spread
+// evenly over `seconds`, the left half of every frame light and the right half dark, with a
+// display matrix turning it `rotationCw` degrees clockwise when not 0. False on failure.
+inline bool writeTestVideo(const std::string& path, int w, int h, int seconds, int rotationCw = 0,
+                           int frames = 2) {
+    AVFormatContext* fmt = nullptr;
+    if (avformat_alloc_output_context2(&fmt, nullptr, nullptr, path.c_str()) < 0 || !fmt) return false;
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    AVStream* st = codec ? avformat_new_stream(fmt, nullptr) : nullptr;
+    AVCodecContext* enc = codec ? avcodec_alloc_context3(codec) : nullptr;
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* pkt = av_packet_alloc();
+    bool ok = st && enc && frame && pkt;
+    const int step = frames > 1 ? std::max(1, (seconds - 1) / (frames - 1)) : 1;
+    if (ok) {
+        enc->width = w;
+        enc->height = h;
+        enc->pix_fmt = AV_PIX_FMT_YUV420P;
+        enc->time_base = {1, 1};
+        enc->framerate = {1, 1};
+        enc->gop_size = 1;
+        if (fmt->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        ok = avcodec_open2(enc, codec, nullptr) >= 0 && avcodec_parameters_from_context(st->codecpar, enc) >= 0;
+        st->time_base = enc->time_base;
+    }
+    if (ok && rotationCw != 0) {
+        auto* m = reinterpret_cast<int32_t*>(av_stream_new_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+        ok = m != nullptr;
+        if (ok) av_display_rotation_set(m, rotationCw);  // "clockwise" as this FFmpeg sets it: an upright phone video holds 90
+    }
+    ok = ok && avio_open(&fmt->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(fmt, nullptr) >= 0;
+    auto drain = [&](bool flush) {
+        if (avcodec_send_frame(enc, flush ? nullptr : frame) < 0) return false;
+        while (avcodec_receive_packet(enc, pkt) == 0) {
+            pkt->duration = 1;
+            av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
+            pkt->stream_index = st->index;
+            if (av_interleaved_write_frame(fmt, pkt) < 0) return false;
+        }
+        return true;
+    };
+    if (ok) {
+        frame->format = enc->pix_fmt;
+        frame->width = w;
+        frame->height = h;
+        ok = av_frame_get_buffer(frame, 0) >= 0;
+        for (int i = 0; ok && i < frames; ++i) {
+            ok = av_frame_make_writable(frame) >= 0;
+            for (int y = 0; ok && y < h; ++y)
+                for (int x = 0; x < w; ++x) frame->data[0][y * frame->linesize[0] + x] = x < w / 2 ? 235 : 16;
+            for (int p = 1; ok && p < 3; ++p)
+                for (int y = 0; y < h / 2; ++y)
+                    for (int x = 0; x < w / 2; ++x) frame->data[p][y * frame->linesize[p] + x] = 128;
+            frame->pts = i == frames - 1 ? seconds - 1 : int64_t(i) * step;
+            ok = ok && drain(false);
+        }
+        ok = ok && drain(true) && av_write_trailer(fmt) >= 0;
+    }
+    if (fmt && fmt->pb) avio_closep(&fmt->pb);
+    av_packet_free(&pkt);
+    av_frame_free(&frame);
+    avcodec_free_context(&enc);
+    avformat_free_context(fmt);
+    return ok;
+}
+
+}  // namespace fixtures

@@ -1,0 +1,25 @@
+// UITestEnvironment.h — a fresh container, the virtual clock, no alerts on screen and a fresh
+// application for one UI test; the main run loop is drained afterwards.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "TestContainer.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/AlertRegistry.h"
+#include "platform/ui/Application.h"
+
+class UITestEnvironment : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::RunLoop::setVirtualClock(true);
+        platform::ui::AlertRegistry::shared().reset();
+        platform::ui::Application::shared().reset();
+    }
+    void TearDown() override {
+        platform::RunLoop::main().advance(10);
+        platform::RunLoop::main().pump();
+        platform::ui::AlertRegistry::shared().reset();
+        platform::ui::Application::shared().reset();
+    }
+    TestContainer container_;
+};
