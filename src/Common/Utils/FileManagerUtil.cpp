@@ -256,6 +256,8 @@ void FileManagerUtil::checkPasswordFileIsExists() {
 void FileManagerUtil::removePath(const std::string& path) {
     std::error_code ec;
     if (path.empty() || !std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return;
+    // The cache goes first: once the item is gone nothing would know its cache folder.
+    removeThumbAndScreenImage(path);
     if (FileUtil::deleteFile(path)) return;  // still there: its passwords stay with it
     removeFileAndChildrenPassword(path);
 }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Common/Utils/FileManagerUtil.h"
+#include "Common/Utils/UAudioCommonUtil.h"
 #include "Common/Utils/PasswordCipherUtil.h"
 #include "TestContainer.h"
 #include "platform/foundation/Container.h"
@@ -175,9 +176,17 @@ TEST(FileManagerUtilTree, RemovePathDeletesTheItemAndThenItsLocks) {
     FileManagerUtil::removePath(doc("/.Gone"));
     EXPECT_EQ(FileManagerUtil::getPasswordHashTable(), before) << "nothing there: nothing changes";
 
+    const std::string thumb = UAudioCommonUtil::getThumbFileForPath(doc("/.Album"), false);
+    ASSERT_FALSE(thumb.empty());
+    std::ofstream(thumb) << "cached";
+    const std::string mirror = UAudioCommonUtil::getThumbMirrorDirectory(doc("/.Album"));
+    fs::create_directories(mirror);
+
     FileManagerUtil::removePath(doc("/.Album"));
     EXPECT_FALSE(fs::exists(doc("/.Album")));
     EXPECT_EQ(keys(), std::vector<std::string>{"/.Gone"});
+    EXPECT_FALSE(fs::exists(thumb)) << "the item's cache goes with it";
+    EXPECT_FALSE(fs::exists(mirror)) << "and so do the caches of its children";
 }
 
 TEST(FileManagerUtilTree, LaunchPurgeDropsLocksOfItemsThatAreGone) {
