@@ -6,53 +6,14 @@
 #include <unordered_map>
 
 #include "Common/Utils/ControlUtil.h"
+#include "Common/Utils/URLUtil.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewController.h"
 
 namespace ui = platform::ui;
 
 std::optional<std::string> CommonUtil::getEmailMimeType(const std::string& path) {
-    static const std::unordered_map<std::string, std::string> kTypes = {
-        {"txt", "text/plain"},
-        {"html", "text/html"},
-        {"htm", "text/html"},
-        {"pdf", "application/pdf"},
-        {"jpg", "image/jpeg"},
-        {"jpeg", "image/jpeg"},
-        {"png", "image/png"},
-        {"gif", "image/gif"},
-        {"bmp", "image/bmp"},
-        {"tiff", "image/tiff"},
-        {"tif", "image/tiff"},
-        {"heic", "image/heic"},
-        {"zip", "application/zip"},
-        {"rar", "application/vnd.rar"},
-        {"mp3", "audio/mpeg"},
-        {"mp4", "video/mp4"},
-        {"mov", "video/quicktime"},
-        {"m4v", "video/x-m4v"},
-        {"3gp", "video/3gpp"},
-        {"wav", "audio/wav"},
-        {"doc", "application/msword"},
-        {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
-        {"xls", "application/vnd.ms-excel"},
-        {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
-        {"ppt", "application/vnd.ms-powerpoint"},
-        {"pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
-        {"csv", "text/csv"},
-        {"json", "application/json"},
-        {"xml", "application/xml"},
-        {"epub", "application/epub+zip"},
-        {"vcf", "text/vcard"},
-    };
-    std::string name = std::filesystem::path(path).filename().string();
-    auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return std::nullopt;
-    std::string ext = name.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    auto it = kTypes.find(ext);
-    if (it == kTypes.end()) return std::nullopt;
-    return it->second;
+    return URLUtil::mimeTypeOfFile(path);
 }
 
 namespace {

@@ -1,5 +1,6 @@
-// CommonUtil.h — shared class-level helpers: a file's MIME type for mail and viewers, and the
-// navigation-bar buttons screens make in one call.
+// CommonUtil.h — shared class-level helpers: a file's MIME type for mail and viewers, the
+// navigation-bar buttons screens make in one call, picture helpers, the settings accessors, folder
+// listings, bookmarks, the clipboard, URL names and the formatting and naming helpers.
 #pragma once
 #include <functional>
 #include <optional>
@@ -25,7 +26,8 @@ class CommonUtil {
 public:
     CommonUtil() = delete;
 
-    // The MIME type of a file by its extension (case ignored); none for an unknown extension.
+    // The MIME type of a file by its extension (case ignored), "application/octet-stream" for an
+    // unknown one; none when no readable file is there.
     static std::optional<std::string> getEmailMimeType(const std::string& path);
 
     // Bar items installed on `screen`'s navigation item; the action runs when tapped.

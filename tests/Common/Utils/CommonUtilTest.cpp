@@ -1,7 +1,10 @@
 // CommonUtilTest.cpp — MIME types for mail and the navigation-bar helpers.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "Common/Utils/CommonUtil.h"
+#include "Common/Utils/FileUtil.h"
 #include "UITestEnvironment.h"
 #include "platform/ui/ViewController.h"
 
@@ -10,11 +13,17 @@ using namespace platform::ui;
 using CommonUtilTest = UITestEnvironment;
 
 TEST_F(CommonUtilTest, MimeTypeByExtensionIgnoringCase) {
-    const std::pair<const char*, std::optional<std::string>> cases[] = {
-        {"/a/IMG_0001.JPG", "image/jpeg"}, {"/a/b.tar.pdf", "application/pdf"}, {"/a/card.vcf", "text/vcard"},
-        {"/a/noext", std::nullopt},         {"/a/.hidden", std::nullopt},       {"/a/x.unknownext", std::nullopt},
+    const std::string docs = FileUtil::documentDirectory();
+    const std::pair<const char*, const char*> cases[] = {
+        {"IMG_0001.JPG", "image/jpeg"},          {"b.tar.pdf", "application/pdf"},
+        {"card.vcf", "text/vcard"},              {"noext", "application/octet-stream"},
+        {".hidden", "application/octet-stream"}, {"x.unknownext", "application/octet-stream"},
     };
-    for (auto& [path, type] : cases) EXPECT_EQ(CommonUtil::getEmailMimeType(path), type) << path;
+    for (auto [name, type] : cases) {
+        std::ofstream(docs + "/" + name) << "x";
+        EXPECT_EQ(CommonUtil::getEmailMimeType(docs + "/" + name), type) << name;
+    }
+    EXPECT_EQ(CommonUtil::getEmailMimeType(docs + "/missing.pdf"), std::nullopt) << "no file: no response";
 }
 
 TEST_F(CommonUtilTest, BarItemsAreInstalledOnTheScreen) {
