@@ -54,6 +54,11 @@ public:
     static std::string getIpadImageName(const std::string& name);
     // The main bundle's picture of that name after getIpadImageName; null when absent.
     static platform::Image initWithImageNameContainsIPad(const std::string& name);
+    // The icon of a file type: the bundle's picture named by the lower-cased extension, else the
+    // one its icon alias names, else "text.png" for plain text, "exec.png" for executables and
+    // "unknow.png" for the rest (and for no extension).
+    static platform::Image getFileTypeImageByExtension(const std::string& extension);
+    static platform::Image getFileTypeImageByName(const std::string& path);
 
     // ======== Settings (CommonUtilSettings.cpp) ========
     // Every write sets the value and then writes the store out; integer settings stored as "%d"

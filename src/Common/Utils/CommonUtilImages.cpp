@@ -1,7 +1,12 @@
 // The picture helpers of CommonUtil.
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
+#include "Common/Utils/CodeFactory.h"
 #include "Common/Utils/CommonUtil.h"
+#include "Common/Utils/FileUtil.h"
+#include "Common/Utils/USupportFile.h"
 #include "Common/Utils/UIImageCategory.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
@@ -34,4 +39,23 @@ Image CommonUtil::initWithImageNameContainsIPad(const std::string& name) {
     const std::string file = getIpadImageName(name);
     if (file.empty() || file.find('/') != std::string::npos || file == "." || file == "..") return {};
     return Image::contentsOfFile((platform::Bundle::main().resourcePath() / file).string());
+}
+
+Image CommonUtil::getFileTypeImageByExtension(const std::string& extension) {
+    if (extension.empty()) return UIImageCategory::bundleImageName("unknow.png");
+    std::string ext = extension;
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    // Extensions come from file names: one that would climb out of the bundle names no icon.
+    if (ext.find('/') == std::string::npos && ext.find('\\') == std::string::npos && ext != "." && ext != "..") {
+        if (Image icon = UIImageCategory::bundleImageName(ext + ".png")) return icon;
+    }
+    const auto& aliases = USupportFile::directlyDisplayType();
+    if (auto it = aliases.find(ext); it != aliases.end()) return UIImageCategory::bundleImageName(it->second);
+    if (CodeFactory::allSupportTextExtensions().count(ext)) return UIImageCategory::bundleImageName("text.png");
+    if (USupportFile::execType().count(ext)) return UIImageCategory::bundleImageName("exec.png");
+    return UIImageCategory::bundleImageName("unknow.png");
+}
+
+Image CommonUtil::getFileTypeImageByName(const std::string& path) {
+    return getFileTypeImageByExtension(FileUtil::getFileExtension(path));
 }
