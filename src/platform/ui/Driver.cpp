@@ -140,7 +140,8 @@ std::shared_ptr<BarButtonItem> Driver::findBarItem(const std::function<bool(BarB
             for (auto& i : *items)
                 if (pred(*i)) return i;
     }
-    if (nav && !nav->isToolbarHidden())
+    // A toolbar that ignores touches (a busy screen's) takes no tap.
+    if (nav && !nav->isToolbarHidden() && nav->toolbar()->isUserInteractionEnabled())
         for (auto& i : top->toolbarItems())
             if (pred(*i)) return i;
     return nullptr;

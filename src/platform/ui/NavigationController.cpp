@@ -1,6 +1,7 @@
 #include "platform/ui/NavigationController.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "platform/foundation/Device.h"
 
@@ -161,6 +162,43 @@ std::string NavigationController::describeNavigationBar() {
     }
     for (auto& i : item.rightBarButtonItems()) out += " " + i->describe();
     return out;
+}
+
+namespace {
+std::mutex& rulesMutex() {
+    static std::mutex m;
+    return m;
+}
+std::shared_ptr<NavigationRotationRules>& rulesSlot() {
+    static std::shared_ptr<NavigationRotationRules> rules;
+    return rules;
+}
+}  // namespace
+
+void NavigationController::setRotationRules(std::shared_ptr<NavigationRotationRules> rules) {
+    std::lock_guard lock(rulesMutex());
+    rulesSlot() = std::move(rules);
+}
+
+std::shared_ptr<NavigationRotationRules> NavigationController::rotationRules() {
+    std::lock_guard lock(rulesMutex());
+    return rulesSlot();
+}
+
+bool NavigationController::shouldAutorotate() {
+    auto rules = rotationRules();
+    return rules ? rules->shouldAutorotate(*this) : ViewController::shouldAutorotate();
+}
+
+uint32_t NavigationController::supportedInterfaceOrientations() {
+    auto rules = rotationRules();
+    return rules ? rules->supportedInterfaceOrientations(*this) : ViewController::supportedInterfaceOrientations();
+}
+
+bool NavigationController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation o) {
+    auto rules = rotationRules();
+    return rules ? rules->shouldAutorotateToInterfaceOrientation(*this, o)
+                 : ViewController::shouldAutorotateToInterfaceOrientation(o);
 }
 
 }  // namespace platform::ui

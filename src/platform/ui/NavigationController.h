@@ -19,6 +19,16 @@ public:
     virtual void didShowViewController(NavigationController&, ViewController&, bool animated) { (void)animated; }
 };
 
+// The rotation answers of every navigation stack, when the application sets its own; without
+// them a stack answers as any screen does.
+class NavigationRotationRules {
+public:
+    virtual ~NavigationRotationRules() = default;
+    virtual bool shouldAutorotate(NavigationController& nav) = 0;
+    virtual uint32_t supportedInterfaceOrientations(NavigationController& nav) = 0;
+    virtual bool shouldAutorotateToInterfaceOrientation(NavigationController& nav, InterfaceOrientation o) = 0;
+};
+
 class NavigationController : public ViewController {
 public:
     static constexpr double kNavigationBarHeight = 44;
@@ -57,6 +67,13 @@ public:
 
     void loadView() override;
     std::vector<std::shared_ptr<ViewController>> visibleChildViewControllers() const override;
+
+    // The rules every navigation stack of the process answers by (none: the screen defaults).
+    static void setRotationRules(std::shared_ptr<NavigationRotationRules> rules);
+    static std::shared_ptr<NavigationRotationRules> rotationRules();
+    bool shouldAutorotate() override;
+    uint32_t supportedInterfaceOrientations() override;
+    bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation o) override;
 
 private:
     void showTop(const std::shared_ptr<ViewController>& old, bool animated, bool pushing);

@@ -53,6 +53,9 @@ public:
     virtual void didRotateFromInterfaceOrientation(InterfaceOrientation from) { (void)from; }
     // The application's current interface orientation.
     InterfaceOrientation interfaceOrientation() const;
+    // The screen's class as the platform names it; rules that single out one of the platform's
+    // own screens (its print progress sheet) ask this.
+    virtual std::string className() const { return "ViewController"; }
 
     // Title (also the navigation item's), navigation item, toolbar items, tab item.
     const std::string& title() const { return title_; }
@@ -66,6 +69,10 @@ public:
     TabBarItem& tabBarItem() { return tabBarItem_; }
     bool hidesBottomBarWhenPushed() const { return hidesBottomBar_; }
     void setHidesBottomBarWhenPushed(bool on) { hidesBottomBar_ = on; }
+    // Which edges the screen's content extends under when bars are translucent (a mask of top 1,
+    // left 2, bottom 4, right 8; all by default). Recorded: the headless bars are opaque.
+    int64_t edgesForExtendedLayout() const { return extendedEdges_; }
+    void setEdgesForExtendedLayout(int64_t edges) { extendedEdges_ = edges; }
     bool isEditing() const { return editing_; }
     virtual void setEditing(bool editing, bool animated) { (void)animated, editing_ = editing; }
 
@@ -118,6 +125,7 @@ private:
     std::vector<std::shared_ptr<BarButtonItem>> toolbarItems_;
     TabBarItem tabBarItem_;
     bool hidesBottomBar_ = false;
+    int64_t extendedEdges_ = 15;
     bool editing_ = false;
     std::weak_ptr<ViewController> parent_;
     std::vector<std::shared_ptr<ViewController>> children_;

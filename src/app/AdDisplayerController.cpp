@@ -1,0 +1,3 @@
+#include "app/AdDisplayerController.h"
+
+AdDisplayerController::~AdDisplayerController() { stopObserving(); }
