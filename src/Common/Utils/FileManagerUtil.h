@@ -66,6 +66,12 @@ public:
     // Removes ".DS_Store" and "__MACOSX" from a list of names.
     static void ignoreFile(std::vector<std::string>& names);
 
+    // ---- Album names (FileManagerUtilAlbums.cpp) ----
+    // The path's file name with one leading "." removed: a local album's display name.
+    static std::string trimLeftPoingOfFileName(const std::string& path);
+    // Whether the file name is not empty and begins with ".".
+    static bool isHiddenDirectory(const std::string& path);
+
     // ---- Thumbnail and preview cache (FileManagerUtilImages.cpp; see UAudioCommonUtil) ----
     // The item's thumbnail / preview, remade first when missing or stale; null when unreadable.
     static platform::Image getThumbnailImage(const std::string& path);

@@ -15,6 +15,8 @@ public:
     virtual void progressFinished(uint64_t bytes) { (void)bytes; }
     // A new title for the progress display (the item being worked on).
     virtual void updateTitle(const std::string& title) { (void)title; }
+    // The number of items the job is about to work through (a count, not bytes).
+    virtual void setProgressTotal(double total) { (void)total; }
     // The total the job works towards, when the receiver knows it.
     virtual std::optional<uint64_t> totalSize() const { return std::nullopt; }
 };

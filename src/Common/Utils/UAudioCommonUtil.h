@@ -10,11 +10,20 @@
 // with the same name never show each other's pictures. Every file is written to a temporary name
 // and renamed, so any thread may make any file at any time and a reader never sees half a file.
 #pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Value.h"
+#include "platform/photos/Asset.h"
+
+class IActionProgress;
 
 class UAudioCommonUtil {
 public:
@@ -146,4 +155,102 @@ public:
     static void dealwithThumbnailAndScreenImage(const std::string& path, const std::string& desPath, bool isCopy);
     // Deletes the whole LocalThumbnail folder.
     static void removeFileImageLocalCache();
+
+    // ==== Photo library (UAudioCommonUtilLibrary.cpp) ====
+    // Library items are cached under SysThumbnail by pseudo paths: an album is Documents/<title>,
+    // an item Documents/<title>/<file name>, both names made safe first. An album given as null
+    // stands for the whole library.
+    using LibraryAsset = platform::photos::Asset;
+    using LibraryAlbum = platform::photos::AssetCollection;
+
+    // ---- Fetching and rendering ----
+
+    // The pictures and videos of the album (or library) by creation date, oldest first unless not
+    // `isOrder`.
+    static std::vector<LibraryAsset> loadFetchResults(const LibraryAlbum* album, bool isOrder = true);
+    static std::vector<LibraryAsset> getSystemALAssetsFromGroup(const LibraryAlbum& album);
+    // The asset of a local identifier, also given as a file URL ("file:///<id>"); none when unknown.
+    static std::optional<LibraryAsset> getItemById(const std::string& identifier);
+    static std::vector<LibraryAsset> getItemByIds(const std::vector<std::string>& identifiers);
+    static uint64_t getPhotoFileSize(const LibraryAsset& asset);
+    static uint64_t getPhotosFileSize(const std::vector<LibraryAsset>& assets);
+    static uint64_t getTotalSizeForALAssetsGroup(const LibraryAlbum& album);
+    // The asset at full size, respectively fitted into `size` (pixels); null when unreadable.
+    static platform::Image phAssetToImage(const LibraryAsset& asset);
+    static platform::Image phAssetToImage(const LibraryAsset& asset, platform::Size size);
+    // The asset fitted into the thumbnail size.
+    static platform::Image generateThumbnailToSys(const LibraryAsset& asset);
+    // Exports every picture and video of the album, oldest first, into `folder` (made), until the
+    // current thread is cancelled; the paths written.
+    static std::vector<std::string> generateFilesForLibrary(const LibraryAlbum* album, const std::string& folder);
+    // The asset's own picture bytes written to the path; false (and no file) when none came.
+    static bool saveImageFromALAsset(const LibraryAsset& asset, const std::string& newPath);
+
+    // ---- Library cache paths and thumbnails ----
+
+    static std::string getPhotoLibraryPath(const LibraryAlbum& album);
+    static std::string getPhotoLibraryAssetPath(const LibraryAlbum& album, const LibraryAsset& asset);
+    // The SysThumbnail thumbnail of the album, respectively of one of its assets.
+    static std::string getThumbFileDirectory(const LibraryAlbum& album, bool isCreate);
+    static std::string getThumbFileDirectory(const LibraryAlbum& album, const LibraryAsset& asset, bool isCreate);
+    // The thumbnail path of a "file://" URL's file, its folder made.
+    static std::string getThumbFileForVideo(const std::string& fileURL);
+    // The asset at the screen's pixel size written as the preview of `path`.
+    static platform::Image generateScreenForPath(const std::string& path, const LibraryAsset& asset);
+    // The asset's library thumbnail (aspect kept; badge and duration for a video), made once.
+    static void generateThumbnailWithAsset(const LibraryAsset& asset, const LibraryAlbum& album);
+    // Thumbnails for the album's items, oldest first; answers the items.
+    static std::vector<LibraryAsset> generateThumbnailForLibraryReturnAssets(const LibraryAlbum& album);
+    static std::vector<LibraryAsset> generateThumbnailForLibrary(const LibraryAlbum&) { return {}; }
+    // Each album's poster as the thumbnail of its pseudo path.
+    static void generateThumbnailForGroups(const std::vector<LibraryAlbum>& albums);
+
+    // ---- Purges of cache files whose items are gone ----
+
+    static void checkImageFileExists();
+    static void checkSystemGroupsExists(const std::vector<LibraryAlbum>& albums);
+    static void checkSystemALAsetsExists(const LibraryAlbum& album, const std::vector<LibraryAsset>& items);
+    // "SYSTEM_CLEAR_PHOTO_THUMBNAIL_TIME" / "SYSTEM_CLEAR_PHOTO_CHILD_TIME": stored now when missing.
+    static platform::Date getSystemCacheClearTime();
+    static void saveClearTime(platform::Date date);
+    static platform::Date getSystemCacheClearChildTime();
+    static void saveClearChildTime(platform::Date date);
+
+    // ---- The save-to-library job (an instance per run) ----
+
+    static constexpr const char* kPhotoImportFinishedNotification = "PhotoImportFinishedNotification";
+    static std::shared_ptr<UAudioCommonUtil> instanse(std::shared_ptr<IActionProgress> target, bool isCopy);
+    UAudioCommonUtil(std::shared_ptr<IActionProgress> target, bool isCopy);
+    // Saves the files (folders expanded to their pictures and videos) into the library and the
+    // album, on the calling thread, until it is cancelled; then posts
+    // "PhotoImportFinishedNotification" (object 0, user info "total", "saved", "failed",
+    // "skipped", "cancelled"). The same counts stay in importResult().
+    void importFilesToLibrary(const std::vector<std::string>& paths);
+    // Class-level shortcuts: a job with that target (may be null) and album (null: none).
+    static std::shared_ptr<UAudioCommonUtil> importFilesToLibrary(const std::vector<std::string>& paths,
+                                                                  std::shared_ptr<IActionProgress> target);
+    static std::shared_ptr<UAudioCommonUtil> importFilesToLibrary(const std::vector<std::string>& paths,
+                                                                  std::shared_ptr<IActionProgress> target,
+                                                                  const std::optional<LibraryAlbum>& assetGroup);
+    const std::shared_ptr<IActionProgress>& target() const { return target_; }
+    void setTarget(std::shared_ptr<IActionProgress> t) { target_ = std::move(t); }
+    const std::optional<LibraryAlbum>& assetGroup() const { return assetGroup_; }
+    void setAssetGroup(std::optional<LibraryAlbum> g) { assetGroup_ = std::move(g); }
+    const std::vector<std::string>& importFiles() const { return importFiles_; }
+    bool isCopy() const { return isCopy_; }
+    bool isSearching() const { return isSearching_; }
+    bool isSuccess() const { return isSuccess_; }
+    const platform::Value& importResult() const { return importResult_; }
+    int64_t objectTag() const { return objectTag_; }
+    void setObjectTag(int64_t tag) { objectTag_ = tag; }
+
+private:
+    std::shared_ptr<IActionProgress> target_;
+    bool isCopy_ = false;
+    std::vector<std::string> importFiles_;
+    std::optional<LibraryAlbum> assetGroup_;
+    bool isSearching_ = false;
+    bool isSuccess_ = false;
+    platform::Value importResult_;
+    int64_t objectTag_ = 0;
 };

@@ -1,0 +1,145 @@
+#include "platform/auth/LocalAuthentication.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
+
+namespace platform {
+
+namespace {
+struct Settings {
+    std::mutex mutex;
+    bool available = false;
+    LocalAuthentication::Answer answer = LocalAuthentication::Answer::Approve;
+    LocalAuthentication::Asker asker;
+    uint64_t evaluations = 0;
+    std::string lastReason;
+};
+
+Settings& settings() {
+    static Settings s;
+    return s;
+}
+
+std::atomic<int> gPendingReplies{0};
+
+Error makeError(int64_t code) { return Error{LocalAuthentication::kErrorDomain, code, {}}; }
+
+// Runs `reply` on a new thread; counted as pending from now until it has returned.
+void deliver(const std::shared_ptr<LocalAuthentication::Reply>& reply, bool success, int64_t code) {
+    ++gPendingReplies;
+    Thread::detachNewThread(
+        [reply, success, code] {
+            if (*reply) (*reply)(success, success ? Error{} : makeError(code));
+            --gPendingReplies;
+        },
+        "LocalAuthentication");
+}
+}  // namespace
+
+void LocalAuthentication::setAvailable(bool available) {
+    std::lock_guard lock(settings().mutex);
+    settings().available = available;
+}
+
+bool LocalAuthentication::isAvailable() {
+    std::lock_guard lock(settings().mutex);
+    return settings().available;
+}
+
+void LocalAuthentication::setAnswer(Answer answer) {
+    std::lock_guard lock(settings().mutex);
+    settings().answer = answer;
+}
+
+LocalAuthentication::Answer LocalAuthentication::answer() {
+    std::lock_guard lock(settings().mutex);
+    return settings().answer;
+}
+
+bool LocalAuthentication::setMode(std::string_view mode) {
+    if (mode == "none") {
+        setAvailable(false);
+        return true;
+    }
+    Answer a;
+    if (mode == "approve") a = Answer::Approve;
+    else if (mode == "deny") a = Answer::Deny;
+    else if (mode == "ask") a = Answer::Ask;
+    else return false;
+    std::lock_guard lock(settings().mutex);
+    settings().available = true;
+    settings().answer = a;
+    return true;
+}
+
+void LocalAuthentication::setAsker(Asker asker) {
+    std::lock_guard lock(settings().mutex);
+    settings().asker = std::move(asker);
+}
+
+uint64_t LocalAuthentication::evaluationCount() {
+    std::lock_guard lock(settings().mutex);
+    return settings().evaluations;
+}
+
+std::string LocalAuthentication::lastReason() {
+    std::lock_guard lock(settings().mutex);
+    return settings().lastReason;
+}
+
+int LocalAuthentication::pendingReplies() { return gPendingReplies.load(); }
+
+void LocalAuthentication::reset() {
+    std::lock_guard lock(settings().mutex);
+    settings().available = false;
+    settings().answer = Answer::Approve;
+    settings().asker = nullptr;
+    settings().evaluations = 0;
+    settings().lastReason.clear();
+}
+
+bool LocalAuthentication::canEvaluatePolicy(Policy policy, Error* error) const {
+    bool can = policy == Policy::DeviceOwnerAuthenticationWithBiometrics && isAvailable();
+    if (!can && error) *error = makeError(kErrorTouchIDNotAvailable);
+    return can;
+}
+
+void LocalAuthentication::evaluatePolicy(Policy policy, const std::string& localizedReason, Reply reply) {
+    auto shared = std::make_shared<Reply>(std::move(reply));
+    Answer a;
+    bool available;
+    {
+        std::lock_guard lock(settings().mutex);
+        ++settings().evaluations;
+        settings().lastReason = localizedReason;
+        available = settings().available && policy == Policy::DeviceOwnerAuthenticationWithBiometrics;
+        a = settings().answer;
+    }
+    PZ_LOG("LocalAuthentication", __func__, "available={} answer={}", available, static_cast<int>(a));
+    if (!available) return deliver(shared, false, kErrorTouchIDNotAvailable);
+    if (a != Answer::Ask) return deliver(shared, a == Answer::Approve, kErrorAuthenticationFailed);
+
+    // A person answers, on the main thread where the console lives; each question is answered once.
+    performOnMain(
+        [shared, localizedReason] {
+            Asker asker;
+            {
+                std::lock_guard lock(settings().mutex);
+                asker = settings().asker;
+            }
+            if (!asker) return deliver(shared, false, kErrorSystemCancel);
+            auto answered = std::make_shared<std::atomic<bool>>(false);
+            asker(localizedReason, [shared, answered](bool approved) {
+                if (answered->exchange(true)) return;
+                deliver(shared, approved, kErrorAuthenticationFailed);
+            });
+        },
+        false);
+}
+
+}  // namespace platform

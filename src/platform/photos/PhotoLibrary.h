@@ -1,0 +1,149 @@
+// PhotoLibrary.h — the device's photo library as this device keeps it: the asset files and an
+// SQLite index in device/PhotoLibrary/ of the container.
+//
+// The index runs in WAL mode; every change is one transaction, and an asset's file is complete on
+// disk before its row is committed (and removed only after its row is gone), so a process killed
+// at any moment leaves a library whose every indexed asset has its file. Files left without a row
+// by such a kill are swept when the library is next opened by the only process using it.
+//
+// Fetches, image requests and changes follow the platform's rules: without authorization every
+// fetch is empty and every change fails. Deleting assets asks the user first through an alert of
+// the UI layer (answered by a test or the console) and blocks the calling thread until answered.
+// Thread-safe; one library object per folder and process.
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Error.h"
+#include "platform/photos/Asset.h"
+#include "platform/photos/ChangeRequest.h"
+
+struct sqlite3;
+
+namespace platform::photos {
+
+class PhotoLibrary : public std::enable_shared_from_this<PhotoLibrary> {
+public:
+    static constexpr const char* kErrorDomain = "PHPhotosErrorDomain";
+    enum ErrorCode : int64_t {
+        kErrorUserCancelled = 3072,   // the user refused the deletion
+        kErrorInvalidResource = 3300, // a file that is no picture or video, or cannot be stored
+        kErrorNotAllowed = 3301,      // an album that does not accept content, a missing asset
+        kErrorAccessDenied = 3311,    // the application is not authorized
+        kErrorIndex = 3302,           // the index could not be written
+    };
+    // Posted on the changing thread after every change that was applied.
+    static constexpr const char* kDidChangeNotification = "PHPhotoLibraryDidChangeNotification";
+    // The tag of the deletion confirmation alert.
+    static constexpr int64_t kDeleteConfirmationTag = 0x50484454;
+    // The titles of the built-in smart albums.
+    static constexpr const char* kAllPhotosTitle = "Camera Roll";
+    static constexpr const char* kVideosTitle = "Videos";
+
+    // The library of the open container (device/PhotoLibrary), opened on first use and again when
+    // another container is opened; null without a container or when the index cannot be opened.
+    static std::shared_ptr<PhotoLibrary> shared();
+    // Opens (creating it) the library kept in `folder`; null on failure.
+    static std::shared_ptr<PhotoLibrary> open(const std::filesystem::path& folder);
+    ~PhotoLibrary();
+    PhotoLibrary(const PhotoLibrary&) = delete;
+    PhotoLibrary& operator=(const PhotoLibrary&) = delete;
+
+    const std::filesystem::path& folder() const { return folder_; }
+
+    // ---- Authorization (kept in the index, as the device remembers the user's answer) ----
+
+    AuthorizationStatus authorizationStatus() const;
+    // The device's settings screen: changes the answer directly.
+    void setAuthorizationStatus(AuthorizationStatus status);
+    // Asks the user once (an alert) while the status is not determined; `handler` gets the status
+    // on the main thread, later, in every case.
+    void requestAuthorization(std::function<void(AuthorizationStatus)> handler);
+    bool isAuthorized() const { return authorizationStatus() == AuthorizationStatus::Authorized; }
+
+    // ---- Fetches (empty without authorization) ----
+
+    // The assets of the whole library.
+    std::vector<Asset> fetchAssets(const FetchOptions& options = {}) const;
+    // The assets of an album, smart album (by its rule) or folder (none).
+    std::vector<Asset> fetchAssetsInCollection(const AssetCollection& collection,
+                                               const FetchOptions& options = {}) const;
+    // The assets with these identifiers, in the order given; missing ones are skipped.
+    std::vector<Asset> fetchAssetsWithLocalIdentifiers(const std::vector<std::string>& identifiers) const;
+    std::optional<Asset> assetWithLocalIdentifier(const std::string& identifier) const;
+    // How many assets the collection (or, for null, the library) holds of these media types.
+    size_t countOfAssets(const AssetCollection* collection, const std::set<MediaType>& mediaTypes = {}) const;
+    // Collections of a type (and subtype; Any for all), in the order they were made.
+    std::vector<AssetCollection> fetchAssetCollections(CollectionType type,
+                                                       CollectionSubtype subtype = CollectionSubtype::Any) const;
+    // The user albums and folders that are in no folder, in the order they were made.
+    std::vector<AssetCollection> fetchTopLevelUserCollections() const;
+    // The albums in a folder.
+    std::vector<AssetCollection> fetchCollectionsInFolder(const AssetCollection& folder) const;
+    std::optional<AssetCollection> collectionWithLocalIdentifier(const std::string& identifier) const;
+    // The first user album titled `title` ignoring case.
+    std::optional<AssetCollection> albumWithTitle(const std::string& title) const;
+    // The album's key asset: its first one in its own order; none when empty.
+    std::optional<Asset> keyAsset(const AssetCollection& collection) const;
+
+    // ---- Changes ----
+
+    // Runs `changes` to fill a request and applies it all in one transaction; false (with the
+    // reason in `error`) when anything of it could not be done, and then nothing changed.
+    bool performChangesAndWait(const std::function<void(ChangeRequest&)>& changes, Error* error = nullptr);
+
+    // ---- Filling the library from the device owner's files (the --import-photos command) ----
+
+    struct ImportResult {
+        size_t imported = 0;
+        size_t failed = 0;
+        std::string albumIdentifier;  // "" without an album
+    };
+    // Imports every picture and video below `folder` (by name, at every depth), one change per
+    // file, into the album titled `albumName` (made when missing; none when empty). Needs no
+    // authorization: the owner fills the device. `progress` hears of each file with its outcome.
+    ImportResult importFolder(const std::string& folder, const std::string& albumName,
+                              const std::function<void(const std::string& file, bool ok)>& progress = {});
+    // The same for the shared library; prints nothing.
+    static ImportResult importFolderToShared(const std::string& folder, const std::string& albumName,
+                                             const std::function<void(const std::string&, bool)>& progress = {});
+
+    // The executable's --import-photos command: imports into the shared library, printing one
+    // line per file and a summary; answers the exit status (0 when every file was imported).
+    static int importFolderCommand(const std::string& folder, const std::string& albumName);
+
+    // ---- Helpers ----
+
+    // A user's name made into one safe file name: no "/", NUL or control characters, not "."
+    // or "..", not empty ("Untitled"), at most 255 bytes (cut at a character boundary).
+    static std::string sanitizedFileName(const std::string& name);
+    // The extensions the library takes as pictures, respectively as videos (lower case).
+    static const std::set<std::string>& imageExtensions();
+    static const std::set<std::string>& videoExtensions();
+
+    // Checks the index against the files: every indexed asset has its file (and poster); answers
+    // the identifiers of those that do not. For tests and repair.
+    std::vector<std::string> verifyIntegrity() const;
+
+private:
+    explicit PhotoLibrary(std::filesystem::path folder);
+    bool openIndex();
+    void sweepOrphans();
+    bool apply(ChangeRequest& request, bool checkAuthorization, Error* error);
+    bool confirmDeletion(size_t count, bool videosOnly, bool picturesOnly);
+    std::string metaValue(const std::string& key) const;
+    void setMetaValue(const std::string& key, const std::string& value);
+
+    std::filesystem::path folder_;
+    sqlite3* db_ = nullptr;
+    int lockFd_ = -1;
+    mutable std::mutex dbMutex_;   // every use of db_
+    std::mutex changeMutex_;       // one change at a time, confirmation included
+};
+
+}  // namespace platform::photos

@@ -1,0 +1,124 @@
+// Console.h — the stand-in for the touch screen: shows the key window's screen as text and takes
+// short commands (tap a row or button, type, answer the alert, back, tabs, background/foreground,
+// Open-in, wait, quit) from a terminal, a file or a pipe. A thin client of the Driver: every
+// command is one Driver call or one Application life-cycle call. On the main thread.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Driver.h"
+
+namespace platform::ui {
+
+struct ConsoleCommand;
+
+struct ConsoleOptions {
+    // Write each command read before its result ("> tap 3"): a script's lines are not on screen.
+    bool echo = false;
+    // Write "> " while waiting for a command (a terminal).
+    bool prompt = false;
+    // Redraw when the run loop has changed the screen between commands. Off for scripts, whose
+    // transcript then depends only on their commands (`wait` redraws at its end).
+    bool liveRedraw = false;
+    double redrawInterval = 0.1;
+
+    // A terminal prompts and redraws live; a file or a pipe is a script and is echoed.
+    static ConsoleOptions forInput(int fd);
+};
+
+class Console : public std::enable_shared_from_this<Console> {
+public:
+    using Output = std::function<void(std::string_view)>;
+
+    // Reads commands from `inputFd` (not closed here) and writes to `output`; drives `window`, or
+    // the application's key window when none is given.
+    static std::shared_ptr<Console> create(int inputFd, Output output, ConsoleOptions options = {},
+                                           std::shared_ptr<Window> window = nullptr);
+    // An output that writes everything to `fd`.
+    static Output writerTo(int fd);
+    ~Console();
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    // Called once when the session ends: end of input or `quit`.
+    void setOnEnd(std::function<void()> onEnd) { onEnd_ = std::move(onEnd); }
+    // Drives another window from now on (null: the key window).
+    void setWindow(std::shared_ptr<Window> window) { driver_ = Driver(std::move(window)); }
+    Driver& driver() { return driver_; }
+
+    // Writes the first screen and starts reading; answers the Touch ID stand-in's questions while
+    // running.
+    void start();
+    // Stops reading (a pending Touch ID question is refused); onEnd is not called.
+    void stop();
+    bool isRunning() const { return running_; }
+
+    // Runs one command line as if it had been read and writes its result; false for a blank line,
+    // an unknown command or one that could not be done.
+    bool execute(const std::string& line);
+    // The screen as shown: the driver's dump with the numbers to tap, then a Touch ID question.
+    std::string screenText() const;
+    static std::string helpText();
+
+private:
+    Console(int inputFd, Output output, ConsoleOptions options, std::shared_ptr<Window> window);
+
+    struct Result {
+        bool ok = true;
+        bool redraw = true;
+        std::string message;  // one line written before the screen (an error when !ok)
+    };
+    Result run(const ConsoleCommand& cmd);
+    Result tap(const ConsoleCommand& cmd);
+    Result type(const ConsoleCommand& cmd);
+    Result alert(const ConsoleCommand& cmd);
+    Result tab(const ConsoleCommand& cmd);
+    Result openIn(const ConsoleCommand& cmd);
+    Result wait(const ConsoleCommand& cmd);
+    Result answerTouchID(bool approved);
+    // Why a touch cannot reach the screen now (an alert or a Touch ID question is up); "" if it can.
+    std::string blockedBy() const;
+
+    void attach();
+    void detach();
+    void onReadable();
+    void processInput();
+    void scheduleInput();
+    // Lets what the command started land: tasks, transitions, Touch ID replies.
+    void settle();
+    void writeScreen();
+    void writePrompt();
+    void checkRedraw();
+    void endWait();
+    void end();
+    void askTouchID(const std::string& reason, std::function<void(bool)> answer);
+
+    int fd_;
+    Output output_;
+    ConsoleOptions options_;
+    Driver driver_;
+    std::function<void()> onEnd_;
+    std::optional<RunLoop::SourceId> source_;
+    std::optional<RunLoop::TimerId> redrawTimer_;
+    std::optional<RunLoop::TimerId> waitTimer_;
+    std::string input_;
+    std::string lastScreen_;
+    bool running_ = false;
+    bool eof_ = false;
+    bool executing_ = false;
+    bool waiting_ = false;   // a `wait` on the real clock: input resumes when its timer fires
+    bool scheduled_ = false;
+    bool ended_ = false;
+    struct Question {
+        std::string reason;
+        std::function<void(bool)> answer;
+    };
+    std::optional<Question> touchID_;
+};
+
+}  // namespace platform::ui

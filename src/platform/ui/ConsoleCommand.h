@@ -1,0 +1,22 @@
+// ConsoleCommand.h — one command line of the console split into its command word and arguments.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::ui {
+
+struct ConsoleCommand {
+    std::string name;               // the first word, lower-cased
+    std::vector<std::string> args;  // the other words, as typed
+
+    // Splits `line` at blanks; "double quotes" keep blanks inside a word and \" or \\ escape.
+    // None for a blank line or a comment (first non-blank character '#'), and for an unterminated
+    // quote, which sets `error`.
+    static std::optional<ConsoleCommand> parse(std::string_view line, std::string* error = nullptr);
+    // The arguments from `from` on, joined with single blanks (a title typed without quotes).
+    std::string joinedArgs(size_t from = 0) const;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,90 @@
+// LocalAuthenticationTest.cpp — the Touch ID stand-in: its modes, and answers on another thread.
+#include "platform/auth/LocalAuthentication.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+using platform::Error;
+using platform::LocalAuthentication;
+
+namespace {
+constexpr auto kPolicy = LocalAuthentication::Policy::DeviceOwnerAuthenticationWithBiometrics;
+
+struct Outcome {
+    bool success = false;
+    Error error;
+    std::thread::id thread;
+};
+
+// Evaluates once and waits for the reply.
+Outcome evaluate(const std::string& reason = "Touch ID Authentication") {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::optional<Outcome> outcome;
+    LocalAuthentication().evaluatePolicy(kPolicy, reason, [&](bool ok, const Error& e) {
+        std::lock_guard lock(mutex);
+        outcome = Outcome{ok, e, std::this_thread::get_id()};
+        cv.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return outcome.has_value(); }));
+    return outcome.value_or(Outcome{});
+}
+
+struct LocalAuthenticationTest : ::testing::Test {
+    void SetUp() override { LocalAuthentication::reset(); }
+    void TearDown() override { LocalAuthentication::reset(); }
+};
+}  // namespace
+
+TEST_F(LocalAuthenticationTest, ModesDecideAvailabilityAndTheAnswer) {
+    struct Case {
+        const char* mode;
+        bool available;
+        bool success;
+        int64_t code;
+    };
+    const Case cases[] = {
+        {"none", false, false, LocalAuthentication::kErrorTouchIDNotAvailable},
+        {"approve", true, true, 0},
+        {"deny", true, false, LocalAuthentication::kErrorAuthenticationFailed},
+        {"ask", true, false, LocalAuthentication::kErrorSystemCancel},  // nobody to ask
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(LocalAuthentication::setMode(c.mode)) << c.mode;
+        Error error;
+        EXPECT_EQ(LocalAuthentication().canEvaluatePolicy(kPolicy, &error), c.available) << c.mode;
+        if (!c.available) {
+            EXPECT_EQ(error.code, LocalAuthentication::kErrorTouchIDNotAvailable);
+        }
+        Outcome o = evaluate();
+        EXPECT_EQ(o.success, c.success) << c.mode;
+        EXPECT_EQ(o.error.code, c.code) << c.mode;
+        if (!c.success) {
+            EXPECT_EQ(o.error.domain, LocalAuthentication::kErrorDomain);
+        }
+        EXPECT_NE(o.thread, std::this_thread::get_id()) << "the answer comes on a platform thread";
+    }
+    EXPECT_EQ(LocalAuthentication::evaluationCount(), 4u);
+    EXPECT_EQ(LocalAuthentication::lastReason(), "Touch ID Authentication");
+    EXPECT_FALSE(LocalAuthentication::setMode("maybe"));
+    EXPECT_EQ(LocalAuthentication::answer(), LocalAuthentication::Answer::Ask) << "a bad mode changes nothing";
+}
+
+TEST_F(LocalAuthenticationTest, AskerAnswersOnceWithTheReason) {
+    ASSERT_TRUE(LocalAuthentication::setMode("ask"));
+    std::string asked;
+    LocalAuthentication::setAsker([&](const std::string& reason, std::function<void(bool)> answer) {
+        asked = reason;
+        answer(true);
+        answer(false);  // a second answer to the same question is ignored
+    });
+    Outcome o = evaluate("Unlock");
+    EXPECT_EQ(asked, "Unlock");
+    EXPECT_TRUE(o.success);
+    EXPECT_EQ(o.error, Error{});
+}

@@ -1,0 +1,282 @@
+#include "platform/photos/PhotoLibrary.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "MediaFixtures.h"
+#include "UITestEnvironment.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/Thread.h"
+#include "platform/photos/ImageManager.h"
+#include "platform/ui/AlertController.h"
+
+namespace fs = std::filesystem;
+using namespace platform::photos;
+
+namespace {
+
+// A fixture folder of pictures (and optionally videos) with increasing modification dates.
+std::string makeFolder(const fs::path& dir, int pictures, int videos = 0) {
+    fs::create_directories(dir);
+    for (int i = 0; i < pictures; ++i) {
+        const std::string p = (dir / ("IMG_" + std::to_string(1000 + i) + ".jpg")).string();
+        EXPECT_TRUE(fixtures::writeQuadrantPicture(p, 64, 48));
+        fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(100 - i));
+    }
+    for (int i = 0; i < videos; ++i)
+        EXPECT_TRUE(fixtures::writeTestVideo((dir / ("MOV_" + std::to_string(i) + ".mp4")).string(), 64, 48, 3));
+    return dir.string();
+}
+
+class PhotoLibraryTest : public UITestEnvironment {
+protected:
+    void SetUp() override {
+        UITestEnvironment::SetUp();
+        lib_ = PhotoLibrary::shared();
+        ASSERT_TRUE(lib_);
+        lib_->setAuthorizationStatus(AuthorizationStatus::Authorized);
+    }
+    std::shared_ptr<PhotoLibrary> lib_;
+};
+
+}  // namespace
+
+TEST_F(PhotoLibraryTest, ImportedAlbumReadsBackSortedAndSurvivesReopening) {
+    const auto src = makeFolder(container_.home() / "src", 3, 1);
+    auto result = lib_->importFolder(src, "Trip");
+    EXPECT_EQ(result.imported, 4u);
+    EXPECT_EQ(result.failed, 0u);
+
+    auto album = lib_->albumWithTitle("tRIP");  // ignoring case
+    ASSERT_TRUE(album);
+    EXPECT_TRUE(album->canAddContent);
+    FetchOptions byDate;
+    byDate.sort = FetchOptions::Sort::CreationDateAscending;
+    auto assets = lib_->fetchAssetsInCollection(*album, byDate);
+    ASSERT_EQ(assets.size(), 4u);
+    EXPECT_EQ(assets[0].filename, "IMG_1000.jpg");
+    EXPECT_EQ(assets[2].filename, "IMG_1002.jpg");
+    for (size_t i = 1; i < assets.size(); ++i) EXPECT_LE(assets[i - 1].creationDate, assets[i].creationDate);
+    EXPECT_EQ(assets[0].pixelWidth, 64);
+    EXPECT_EQ(assets[0].pixelHeight, 48);
+    const Asset& video = assets[3];
+    EXPECT_TRUE(video.isVideo());
+    EXPECT_NEAR(video.duration, 3, 0.6);
+    EXPECT_TRUE(fs::is_regular_file(video.posterPath));
+
+    auto videos = lib_->fetchAssetCollections(CollectionType::SmartAlbum, CollectionSubtype::SmartAlbumVideos);
+    ASSERT_EQ(videos.size(), 1u);
+    EXPECT_EQ(lib_->countOfAssets(&videos[0]), 1u);
+    EXPECT_EQ(lib_->countOfAssets(nullptr, {MediaType::Image}), 3u);
+
+    // A second library object on the same folder sees the same content.
+    auto reopened = PhotoLibrary::open(lib_->folder());
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->fetchAssetsInCollection(*album, byDate), assets);
+    EXPECT_EQ(reopened->fetchTopLevelUserCollections(), lib_->fetchTopLevelUserCollections());
+    EXPECT_TRUE(reopened->verifyIntegrity().empty());
+
+    // Pictures come at the size asked, fitted, from any thread.
+    ImageRequestOptions sync;
+    sync.synchronous = true;
+    platform::Image fitted;
+    ImageManager::defaultManager().requestImage(assets[0], {32, 32}, ContentMode::AspectFit, sync,
+                                                [&](const platform::Image& i, const platform::Value&) { fitted = i; });
+    ASSERT_TRUE(fitted);
+    EXPECT_EQ(fitted.pixelWidth(), 32);
+    EXPECT_EQ(fitted.pixelHeight(), 24);
+    std::atomic<bool> done{false};
+    platform::Image filled;
+    ImageManager::defaultManager().requestImage(assets[0], {32, 32}, ContentMode::AspectFill, {},
+                                                [&](const platform::Image& i, const platform::Value&) {
+                                                    filled = i;
+                                                    done = true;
+                                                });
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return done.load(); }, 10));
+    EXPECT_EQ(filled.pixelHeight(), 32);  // covers the box, not cut
+    EXPECT_GE(filled.pixelWidth(), 42);
+}
+
+TEST_F(PhotoLibraryTest, WithoutAuthorizationNothingIsFetchedOrChanged) {
+    lib_->importFolder(makeFolder(container_.home() / "src", 1), "");
+    for (auto status : {AuthorizationStatus::Denied, AuthorizationStatus::NotDetermined}) {
+        lib_->setAuthorizationStatus(status);
+        EXPECT_TRUE(lib_->fetchAssets().empty());
+        EXPECT_TRUE(lib_->fetchAssetCollections(CollectionType::SmartAlbum).empty());
+        platform::Error error;
+        EXPECT_FALSE(lib_->performChangesAndWait([](ChangeRequest& r) { r.creationRequestForAssetCollectionWithTitle("X"); },
+                                                 &error));
+        EXPECT_EQ(error.code, PhotoLibrary::kErrorAccessDenied);
+    }
+    lib_->setAuthorizationStatus(AuthorizationStatus::Authorized);
+    EXPECT_EQ(lib_->fetchAssets().size(), 1u);
+    EXPECT_EQ(lib_->fetchTopLevelUserCollections().size(), 0u);
+}
+
+TEST_F(PhotoLibraryTest, AuthorizationRequestAsksOnceAndRemembers) {
+    lib_->setAuthorizationStatus(AuthorizationStatus::NotDetermined);
+    std::optional<AuthorizationStatus> heard;
+    lib_->requestAuthorization([&](AuthorizationStatus s) { heard = s; });
+    auto alert = platform::ui::AlertRegistry::shared().top();
+    ASSERT_TRUE(alert);
+    alert->pressButton(*alert->indexOfButton("OK"));
+    platform::RunLoop::main().pump();
+    EXPECT_EQ(heard, AuthorizationStatus::Authorized);
+    EXPECT_EQ(lib_->authorizationStatus(), AuthorizationStatus::Authorized);
+    heard.reset();
+    lib_->requestAuthorization([&](AuthorizationStatus s) { heard = s; });
+    platform::RunLoop::main().pump();
+    EXPECT_EQ(heard, AuthorizationStatus::Authorized);
+    EXPECT_EQ(platform::ui::AlertRegistry::shared().count(), 0u);
+}
+
+TEST_F(PhotoLibraryTest, DeletionIsAskedOnceAndIsAllOrNothing) {
+    lib_->importFolder(makeFolder(container_.home() / "src", 3), "Trip");
+    const auto assets = lib_->fetchAssets();
+    ASSERT_EQ(assets.size(), 3u);
+    std::vector<std::string> ids;
+    for (auto& a : assets) ids.push_back(a.localIdentifier);
+
+    for (const char* answer : {"Don't Allow", "Delete"}) {
+        platform::ui::AlertRegistry::shared().reset();
+        std::atomic<int> outcome{-1};
+        platform::Error error;
+        auto job = platform::Thread::detachNewThread([&] {
+            outcome = lib_->performChangesAndWait([&](ChangeRequest& r) { r.deleteAssets(ids); }, &error) ? 1 : 0;
+        });
+        ASSERT_TRUE(platform::RunLoop::main().runUntil(
+            [] { return platform::ui::AlertRegistry::shared().count() == 1; }, 10));
+        auto alert = platform::ui::AlertRegistry::shared().top();
+        EXPECT_EQ(alert->tag(), PhotoLibrary::kDeleteConfirmationTag);
+        EXPECT_NE(alert->title()->find("delete 3 photos?"), std::string::npos);
+        alert->pressButton(*alert->indexOfButton(answer));
+        ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return outcome >= 0; }, 10));
+        job->waitUntilFinished(10);
+        EXPECT_EQ(platform::ui::AlertRegistry::shared().shownCount(), 1u);
+        if (std::string(answer) == "Delete") {
+            EXPECT_EQ(outcome, 1);
+            EXPECT_TRUE(lib_->fetchAssets().empty());
+            for (auto& a : assets) EXPECT_FALSE(fs::exists(a.filePath));
+            { auto trip = lib_->albumWithTitle("Trip"); ASSERT_TRUE(trip); EXPECT_EQ(lib_->countOfAssets(&*trip), 0u); }
+        } else {
+            EXPECT_EQ(outcome, 0);
+            EXPECT_EQ(error.code, PhotoLibrary::kErrorUserCancelled);
+            EXPECT_EQ(lib_->fetchAssets(), assets);
+        }
+    }
+}
+
+TEST_F(PhotoLibraryTest, ChangesAreRefusedWholeForAlbumsThatTakeNothingOrUnreadableFiles) {
+    const auto src = makeFolder(container_.home() / "src", 1);
+    const std::string bad = (container_.home() / "bad.jpg").string();
+    { std::FILE* f = std::fopen(bad.c_str(), "w"); std::fputs("no picture", f); std::fclose(f); }
+    auto smart = lib_->fetchAssetCollections(CollectionType::SmartAlbum, CollectionSubtype::SmartAlbumUserLibrary);
+    ASSERT_EQ(smart.size(), 1u);
+    EXPECT_FALSE(smart[0].canPerformEditOperation(EditOperation::AddContent));
+
+    platform::Error error;
+    EXPECT_FALSE(lib_->performChangesAndWait([&](ChangeRequest& r) {
+        auto id = r.creationRequestForAssetFromImageAtFileURL(src + "/IMG_1000.jpg");
+        r.insertAssets(smart[0].localIdentifier, {id});
+    }, &error));
+    EXPECT_EQ(error.code, PhotoLibrary::kErrorNotAllowed);
+    EXPECT_FALSE(lib_->performChangesAndWait([&](ChangeRequest& r) {
+        r.creationRequestForAssetFromImageAtFileURL(src + "/IMG_1000.jpg");
+        r.creationRequestForAssetFromImageAtFileURL(bad);
+    }, &error));
+    EXPECT_EQ(error.code, PhotoLibrary::kErrorInvalidResource);
+    EXPECT_TRUE(lib_->fetchAssets().empty());
+    // Nothing staged stays behind.
+    EXPECT_TRUE(fs::is_empty(lib_->folder() / "Assets"));
+}
+
+TEST(PhotoLibraryNames, UserNamesBecomeOneSafeComponent) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a.jpg", "a.jpg"}, {"../../etc/passwd", ".._.._etc_passwd"}, {"..", "__"}, {".", "_"},
+        {"", "Untitled"}, {std::string("a\0b", 3), "a_b"}, {"x\\y\n", "x_y_"},
+    };
+    for (auto& [in, out] : cases) EXPECT_EQ(PhotoLibrary::sanitizedFileName(in), out) << in;
+    const std::string longName(300, 'e');
+    EXPECT_LE(PhotoLibrary::sanitizedFileName(longName).size(), 255u);
+    std::string accents;
+    for (int i = 0; i < 200; ++i) accents += "\xC3\xA9";  // é, two bytes each
+    const std::string cut = PhotoLibrary::sanitizedFileName(accents);
+    EXPECT_EQ(cut.size() % 2, 0u);  // never half a character
+}
+
+// ---- A process killed in the middle of an import ----
+
+// The child: imports the folder named by the environment, reporting each file on stdout. Run only
+// by the test below, in a process of its own.
+TEST(PhotoLibraryCrashChild, DISABLED_ImportUntilKilled) {
+    const char* home = std::getenv("PZ_PHOTO_CRASH_HOME");
+    const char* src = std::getenv("PZ_PHOTO_CRASH_SRC");
+    if (!home || !src) GTEST_SKIP();
+    ASSERT_TRUE(platform::Container::open(home));
+    auto lib = PhotoLibrary::shared();
+    ASSERT_TRUE(lib);
+    lib->importFolder(src, "Crash", [](const std::string&, bool) {
+        std::fputs("+\n", stdout);
+        std::fflush(stdout);
+    });
+}
+
+TEST(PhotoLibraryCrash, KilledImportLeavesAConsistentIndex) {
+    TestContainer container;
+    const auto src = makeFolder(container.home() / "src", 40);
+    const fs::path home = container.home() / "child";
+    for (int killAfter : {2, 5, 9}) {
+        // Everything the child needs is made before the fork: only exec follows it.
+        const std::string envHome = "PZ_PHOTO_CRASH_HOME=" + home.string();
+        const std::string envSrc = "PZ_PHOTO_CRASH_SRC=" + src;
+        char* const argv[] = {const_cast<char*>("child"),
+                              const_cast<char*>("--gtest_filter=PhotoLibraryCrashChild.DISABLED_ImportUntilKilled"),
+                              const_cast<char*>("--gtest_also_run_disabled_tests"), nullptr};
+        char* const envp[] = {const_cast<char*>(envHome.c_str()), const_cast<char*>(envSrc.c_str()), nullptr};
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(out[0]);
+            ::execve("/proc/self/exe", argv, envp);
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        // Wait for the child to report `killAfter` imports, then kill it in the middle of the next.
+        int reported = 0;
+        char c;
+        while (reported < killAfter && ::read(out[0], &c, 1) == 1)
+            if (c == '+') ++reported;
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::close(out[0]);
+        ASSERT_EQ(reported, killAfter);
+
+        auto lib = PhotoLibrary::open(home / "device" / "PhotoLibrary");
+        ASSERT_TRUE(lib);
+        lib->setAuthorizationStatus(AuthorizationStatus::Authorized);
+        EXPECT_TRUE(lib->verifyIntegrity().empty());
+        const auto assets = lib->fetchAssets();
+        EXPECT_GE(assets.size(), size_t(killAfter));
+        // Every file of the store belongs to an indexed asset: the half-imported one was swept.
+        std::set<std::string> ids;
+        for (auto& a : assets) ids.insert(a.localIdentifier);
+        for (auto& entry : fs::directory_iterator(lib->folder() / "Assets"))
+            EXPECT_TRUE(ids.count(entry.path().filename().string())) << entry.path();
+        // The album holds exactly assets that exist.
+        auto album = lib->albumWithTitle("Crash");
+        ASSERT_TRUE(album);
+        EXPECT_LE(lib->countOfAssets(&*album), assets.size());
+    }
+}

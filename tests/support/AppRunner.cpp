@@ -1,0 +1,96 @@
+#include "AppRunner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+extern char** environ;
+
+namespace {
+// Reads what is ready on `fd` into `out`; false once the writer has closed it.
+bool drain(int fd, std::string& out) {
+    char buf[8192];
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+        out.append(buf, static_cast<size_t>(n));
+        return true;
+    }
+    return n < 0 && (errno == EINTR || errno == EAGAIN);
+}
+}  // namespace
+
+AppRun runApp(const std::vector<std::string>& args, const std::optional<std::string>& script, double timeoutSeconds) {
+    AppRun run;
+    std::vector<std::string> argv{PZ_APP_EXECUTABLE};
+    argv.insert(argv.end(), args.begin(), args.end());
+
+    std::filesystem::path scriptFile;
+    if (script) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pz-script-XXXXXX").string();
+        int fd = ::mkstemp(pattern.data());
+        if (fd < 0) return run;
+        ::close(fd);
+        scriptFile = pattern;
+        std::ofstream(scriptFile, std::ios::binary) << *script;
+        argv.push_back("--script");
+        argv.push_back(scriptFile.string());
+    }
+
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return run;
+    if (::pipe2(err, O_CLOEXEC) != 0) {
+        ::close(out[0]), ::close(out[1]);
+        return run;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    pid_t pid = -1;
+    int spawned = ::posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(err[1]);
+
+    if (spawned == 0) {
+        // Read both streams until the program closes them, within the time limit.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+        bool outOpen = true, errOpen = true;
+        while (outOpen || errOpen) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                run.timedOut = true;
+                ::kill(pid, SIGKILL);
+                break;
+            }
+            pollfd fds[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
+            if (::poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+            if (outOpen && fds[0].revents) outOpen = drain(out[0], run.output);
+            if (errOpen && fds[1].revents) errOpen = drain(err[0], run.errors);
+        }
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    ::close(out[0]);
+    ::close(err[0]);
+    if (!scriptFile.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(scriptFile, ec);
+    }
+    return run;
+}

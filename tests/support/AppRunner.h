@@ -1,0 +1,19 @@
+// AppRunner.h — end-to-end tests: runs the built photozelto program as its own process, with a
+// console script, and captures what it writes. The program's path comes from the build
+// (PZ_APP_EXECUTABLE); tests/CMakeLists.txt makes the test programs that use this depend on it.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+struct AppRun {
+    int exitCode = -1;      // the exit status; 128 + N when killed by signal N
+    std::string output;     // standard output: the banner and the console's transcript
+    std::string errors;     // standard error: log lines and option errors
+    bool timedOut = false;  // killed after the time limit
+};
+
+// Runs the program with `args` (e.g. {"--home", dir}); when `script` is given it is written to a
+// temporary file passed as --script, so the session ends at its end. Standard input is empty.
+AppRun runApp(const std::vector<std::string>& args, const std::optional<std::string>& script = std::nullopt,
+              double timeoutSeconds = 60);
