@@ -1,3 +1,4 @@
+#include "Common/Utils/FileUtil.h"
 #include "Common/Utils/DetectorCharacter.h"
 
 #include <unicode/ucsdet.h>
@@ -47,18 +48,6 @@ std::optional<std::vector<std::string>> detect(const uint8_t* bytes, size_t leng
     return names;
 }
 
-std::optional<std::vector<uint8_t>> readAll(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return std::nullopt;
-    std::streamoff size = in.tellg();
-    if (size < 0) return std::nullopt;
-    std::vector<uint8_t> data(static_cast<size_t>(size));
-    in.seekg(0);
-    if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), size)) return std::nullopt;
-    return data;
-}
 
 std::vector<std::string> orUTF8(std::optional<std::vector<std::string>> names) {
     if (!names || names->empty()) return {"UTF-8"};
@@ -84,7 +73,7 @@ std::optional<std::vector<std::string>> DetectorCharacter::detectorFileEncoding(
 }
 
 std::optional<std::string> DetectorCharacter::detectorFile(const std::string& path) {
-    auto data = readAll(path);
+    auto data = FileUtil::readFileData(path, UINT64_MAX);
     if (!data) return std::nullopt;
     return EncodingUtil::detectWithCharsets(orUTF8(detectorDataEncoding(*data)), *data);
 }
@@ -109,7 +98,7 @@ std::optional<std::string> DetectorCharacter::detectorWithData(const std::vector
 }
 
 std::optional<std::string> DetectorCharacter::detectorWithFilePath(const std::string& path, std::string& outEncoding) {
-    auto data = readAll(path);
+    auto data = FileUtil::readFileData(path, UINT64_MAX);
     if (!data) return std::nullopt;
     return detectorWithData(*data, outEncoding);
 }

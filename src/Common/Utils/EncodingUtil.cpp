@@ -1,3 +1,4 @@
+#include "Common/Utils/FileUtil.h"
 #include "Common/Utils/EncodingUtil.h"
 
 #include <unicode/ucnv.h>
@@ -226,18 +227,6 @@ std::optional<std::string> decodeNamed(const std::string& name, const uint8_t* b
     return EncodingUtil::decode(bytes, length, EncodingUtil::convertStringToNSStringEncoding(name));
 }
 
-std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return std::nullopt;
-    std::streamoff size = in.tellg();
-    if (size < 0) return std::nullopt;
-    std::vector<uint8_t> data(static_cast<size_t>(size));
-    in.seekg(0);
-    if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), size)) return std::nullopt;
-    return data;
-}
 
 bool equalsIgnoringCase(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
@@ -305,7 +294,7 @@ bool EncodingUtil::removeFileEncoding() {
 }
 
 std::optional<std::string> EncodingUtil::getFileContent(const std::string& path) {
-    auto data = readFile(path);
+    auto data = FileUtil::readFileData(path, UINT64_MAX);
     if (!data) return std::string();
     uint64_t remembered = getCurrentFileEncoding(path);
     if (remembered != kInvalidEncoding) {

@@ -689,7 +689,8 @@ std::optional<std::vector<uint8_t>> FileUtil::readFileData(const std::string& pa
     while (out.size() < length) {
         ssize_t r = ::read(fd.fd, buf, std::min<uint64_t>(sizeof buf, length - out.size()));
         if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
+        if (r < 0) return std::nullopt;  // unreadable, or a folder
+        if (r == 0) break;
         out.insert(out.end(), buf, buf + r);
     }
     return out;

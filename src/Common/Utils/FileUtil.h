@@ -184,7 +184,7 @@ public:
     // it with the data (answers the data length).
     static uint64_t appendDataToFile(const std::string& path, const std::vector<uint8_t>& data);
     static void emptyFile(const std::string& path);
-    // The first `length` bytes (fewer at the end); none when the file cannot be opened.
+    // The first `length` bytes (fewer at the end); none when the file cannot be opened or read (a folder).
     static std::optional<std::vector<uint8_t>> readFileData(const std::string& path, uint64_t length);
     // The whole file (c_str() is zero-terminated); none for an empty, missing or unreadable file.
     static std::optional<std::string> readFileToChar(const std::string& path);
