@@ -15,6 +15,7 @@
 
 #include "Common/Utils/SoftUtil.h"
 #include "Common/Utils/SystemUtils.h"
+#include "app/AppDelegate.h"
 #include "platform/auth/LocalAuthentication.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
@@ -26,6 +27,10 @@
 #include "platform/ui/Console.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "photolibrary/PhotoZeltoManager.h"
+#include "wifishare/FileShareController.h"
+#include "wifishare/FileShareUtil.h"
+#include "wifishare/WiFiShare.h"
 
 namespace {
 
@@ -82,26 +87,15 @@ const char* kUsage =
     "                   fill the device photo library from DIR's pictures and videos (into album NAME), and exit\n"
     "  --version        print the name and version, and exit\n";
 
-// Stands in for the application delegate until the real one exists: a window whose root is a
-// navigation stack with one empty screen titled with the application's name.
-class PlaceholderAppDelegate : public platform::ui::ApplicationDelegate {
-public:
-    bool didFinishLaunchingWithOptions(platform::ui::Application&, const platform::Value&) override {
-        auto screen = std::make_shared<platform::ui::ViewController>();
-        screen->setTitle(SoftUtil::title());
-        window_ = platform::ui::Window::create();
-        window_->setRootViewController(platform::ui::NavigationController::create(screen));
-        window_->makeKeyAndVisible();
-        return true;
-    }
-
-private:
-    std::shared_ptr<platform::ui::Window> window_;
-};
-
-// The application's delegate: it builds the window at launch, and the console shows its key window.
+// The application's delegate with the screens and the share server of the later subsystems: it
+// builds the window at launch, and the console shows its key window.
 std::shared_ptr<platform::ui::ApplicationDelegate> makeApplicationDelegate() {
-    return std::make_shared<PlaceholderAppDelegate>();
+    auto delegate = AppDelegate::create();
+    delegate->setFileManagerControllerFactory([] { return PhotoZeltoManager::instance(); });
+    delegate->setFileShareControllerFactory([] { return FileShareController::instance(); });
+    delegate->setShareServerFactory([] { return WiFiShare::create(); });
+    delegate->setShareServerAutoStart([] { return FileShareUtil::isAutomaticallyOpenShare(); });
+    return delegate;
 }
 
 }  // namespace
@@ -163,7 +157,6 @@ int main(int argc, char** argv) {
     }
     if (!options.importPhotos.empty())
         return platform::photos::PhotoLibrary::importFolderCommand(options.importPhotos, options.album);
-    SystemUtils::systemLogin();
 
     auto& loop = platform::RunLoop::main();
     loop.addSource(signalFd, [&loop, signalFd] {
@@ -172,14 +165,15 @@ int main(int argc, char** argv) {
         }
         loop.stop();
     });
-    std::printf("%s running in %s (launch %llu). %s\n", SoftUtil::soft_title_version().c_str(),
-                platform::Container::home().c_str(), static_cast<unsigned long long>(SystemUtils::getLoginTimes()),
-                options.console ? "Type help for the commands, quit to leave." : "Press Ctrl-C to quit.");
-    std::fflush(stdout);
 
     auto& app = platform::ui::Application::shared();
     app.setDelegate(makeApplicationDelegate());
     app.finishLaunching();
+    // The banner follows the launch, which has counted this launch.
+    std::printf("%s running in %s (launch %llu). %s\n", SoftUtil::soft_title_version().c_str(),
+                platform::Container::home().c_str(), static_cast<unsigned long long>(SystemUtils::getLoginTimes()),
+                options.console ? "Type help for the commands, quit to leave." : "Press Ctrl-C to quit.");
+    std::fflush(stdout);
 
     // The console reads a script, or standard input whatever it is (a terminal, a pipe or a file);
     // its end of input or quit ends the program. It starts after the launch's queued work.

@@ -38,6 +38,24 @@ TEST(RunLoopTest, PostedTasksRunInOrderOnPump) {
     EXPECT_EQ(loop.pump(), 0u) << "nothing left to run";
 }
 
+TEST(RunLoopTest, ATaskThatWaitsOnTheLoopSeesTheTasksQueuedBehindIt) {
+    auto& loop = RunLoop::main();
+    bool answered = false, waitEnded = false;
+    std::vector<int> order;
+    loop.post([&] {
+        // A nested wait, as a screen does while it lets queued work land.
+        waitEnded = loop.runUntil([&] { return answered; }, 5.0);
+        order.push_back(1);
+    });
+    loop.post([&] {
+        answered = true;
+        order.push_back(2);
+    });
+    loop.pump();
+    EXPECT_TRUE(waitEnded) << "the task behind the waiting one must run inside the wait";
+    EXPECT_EQ(order, (std::vector<int>{2, 1}));
+}
+
 TEST(RunLoopTest, PerformOnMainWithWaitFromWorkerRunsOnMainBeforeWorkerGoesOn) {
     std::atomic<bool> ran{false}, ranOnMain{false}, workerReturned{false}, returnedBeforeRun{false};
     std::atomic<bool> sawRanAfterReturn{false};

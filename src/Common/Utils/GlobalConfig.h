@@ -14,10 +14,16 @@ public:
     virtual bool isExtractAllSupportedArchive() const { return false; }
 };
 
-// The Wi-Fi share server as the configuration holds it; the server class derives from it.
+// The Wi-Fi share server as the configuration and the application delegate hold it; the server
+// class derives from it.
 class IShareServer {
 public:
     virtual ~IShareServer() = default;
+    // Starts serving when not serving yet; nothing otherwise.
+    virtual void startHttpServer() {}
+    // Stops serving when serving.
+    virtual void stopHttpServer() {}
+    virtual bool isRunning() const { return false; }
 };
 
 class GlobalConfig {

@@ -143,13 +143,26 @@ std::optional<double> RunLoop::nextDue() const {
 }
 
 bool RunLoop::runTasks() {
-    std::deque<std::function<void()>> batch;
+    // One task at a time from the shared queue, so that a task which runs the loop itself (a
+    // nested wait) still sees the tasks queued behind it. A turn runs at most the tasks that were
+    // queued when it began: a task that queues itself again waits for the next turn.
+    size_t count;
     {
         std::lock_guard lock(mutex_);
-        batch.swap(tasks_);
+        count = tasks_.size();
     }
-    for (auto& task : batch) task();
-    return !batch.empty();
+    size_t ran = 0;
+    for (; ran < count; ++ran) {
+        std::function<void()> task;
+        {
+            std::lock_guard lock(mutex_);
+            if (tasks_.empty()) break;  // a nested turn ran the rest
+            task = std::move(tasks_.front());
+            tasks_.pop_front();
+        }
+        task();
+    }
+    return ran > 0;
 }
 
 bool RunLoop::fireDueTimers() {

@@ -1,0 +1,32 @@
+// RunningFileJobs.h — the process-wide count of running file jobs (zip, upload, extraction, copy)
+// and the cache clearing that must not delete their scratch folders under them.
+//
+// A job holds a Scope for as long as it works in the temporary, staging or cache folders. The
+// cache clearing asks tryBeginClearing(): refused while any job runs; once granted, a job that
+// starts waits in its Scope until endClearing(), so the clearing never deletes a new job's files
+// either. Thread-safe; a Scope may be released on any thread.
+#pragma once
+#include <cstdint>
+
+class RunningFileJobs {
+public:
+    RunningFileJobs() = delete;
+
+    // One running job: counted from construction to destruction.
+    class Scope {
+    public:
+        Scope();
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+    };
+
+    // Jobs running now.
+    static uint64_t count();
+    // Whether a clearing is under way.
+    static bool isClearing();
+    // Starts a clearing when no job runs and none is under way; false otherwise.
+    static bool tryBeginClearing();
+    // Ends the clearing and lets waiting jobs start.
+    static void endClearing();
+};

@@ -1,0 +1,15 @@
+#include "app/PickPlayModeController.h"
+
+#include "Common/Utils/BundleUtil.h"
+#include "Common/Utils/CommonUtil.h"
+
+int64_t PickPlayModeController::currentValue() const { return CommonUtil::getPlayModeEnum(); }
+
+std::string PickPlayModeController::textForValue(int64_t value) const {
+    return FileBundleLocalizedString(CommonUtil::getPlayModeString(int(value)));
+}
+
+void PickPlayModeController::storeValue(int64_t value) {
+    CommonUtil::savePlayMode(int(value));
+    platform::NotificationCenter::defaultCenter().postNotification(kPlayModeNotification);
+}

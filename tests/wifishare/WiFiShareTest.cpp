@@ -1,0 +1,92 @@
+// WiFiShareTest.cpp — the share server holder's side effects and how it follows the application.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Common/Utils/FileOpertion.h"
+#include "TestContainer.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Application.h"
+#include "wifishare/FileShareUtil.h"
+#include "wifishare/WiFiShare.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+void touch(const fs::path& p) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << "x";
+}
+
+struct ShareFixture : ::testing::Test {
+    TestContainer container;
+    std::shared_ptr<WiFiShare> share = WiFiShare::create();
+    int changes = 0;
+    platform::NotificationCenter::Token token = platform::NotificationCenter::defaultCenter().addObserver(
+        WiFiShare::kFileShareChangeNotification, [this](const platform::Notification&) { ++changes; });
+    fs::path staging = fs::path(FileOpertion::getTempDirectory()) / "job.part";
+    fs::path uploads = platform::Container::temporary() / "wifishare" / "upload.bin";
+
+    ~ShareFixture() override {
+        platform::NotificationCenter::defaultCenter().removeObserver(token);
+        platform::ui::Application::shared().reset();
+    }
+};
+}  // namespace
+
+TEST_F(ShareFixture, StartAndStopEmptyTheStagingFolderAndStartIsAnnouncedOnce) {
+    EXPECT_EQ(share->port(), 41491);
+    EXPECT_FALSE(share->isRunning()) << "creation does not serve";
+    touch(staging);
+    share->startHttpServer();
+    EXPECT_TRUE(share->isRunning());
+    EXPECT_FALSE(fs::exists(staging));
+    EXPECT_EQ(changes, 1);
+    touch(staging);
+    share->startHttpServer();  // already serving: nothing
+    EXPECT_TRUE(fs::exists(staging));
+    EXPECT_EQ(changes, 1);
+
+    share->addZipRecord("zip-1", platform::Value(std::string("a.zip")));
+    share->stopHttpServer();
+    EXPECT_FALSE(share->isRunning());
+    EXPECT_FALSE(fs::exists(staging));
+    EXPECT_EQ(share->zipRecordCount(), 0u);
+    share->addZipRecord("zip-2", platform::Value(std::string("b.zip")));
+    share->stopHttpServer();  // not serving: the records still go
+    EXPECT_EQ(share->zipRecordCount(), 0u);
+}
+
+TEST_F(ShareFixture, BackgroundForgetsLoginsAndUploadsAndForegroundResumesOnlyARunningServer) {
+    auto& app = platform::ui::Application::shared();
+    const struct {
+        bool runningBefore;
+        bool runningAfter;
+    } cases[] = {{true, true}, {false, false}};
+    for (const auto& c : cases) {
+        if (c.runningBefore) share->startHttpServer();
+        else share->stopHttpServer();
+        WiFiShareBase::addLoginGuid("browser-1");
+        touch(uploads);
+
+        app.enterBackground();
+        EXPECT_FALSE(share->isRunning());
+        EXPECT_EQ(WiFiShareBase::loginGuidCount(), 0u);
+        EXPECT_FALSE(fs::exists(uploads.parent_path()));
+        EXPECT_EQ(share->wasRunningBeforeBackground(), c.runningBefore);
+
+        app.enterForeground();
+        EXPECT_EQ(share->isRunning(), c.runningAfter) << "running before: " << c.runningBefore;
+    }
+}
+
+TEST(FileShareUtil, AutomaticallyOpenShareIsOnUntilTurnedOff) {
+    TestContainer container;
+    EXPECT_TRUE(FileShareUtil::isAutomaticallyOpenShare());
+    FileShareUtil::setAutomaticallyOpenShare(false);
+    EXPECT_FALSE(FileShareUtil::isAutomaticallyOpenShare());
+    FileShareUtil::setAutomaticallyOpenShare(true);
+    EXPECT_TRUE(FileShareUtil::isAutomaticallyOpenShare());
+}
