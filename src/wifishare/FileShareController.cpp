@@ -37,8 +37,8 @@ std::optional<std::string> FileShareController::titleForHeaderInSection(TableVie
 }
 
 std::optional<std::string> FileShareController::titleForFooterInSection(TableView&, int64_t) {
-    return std::string("The addresses to open in a web browser, the sharing password and the start and stop "
-                       "of sharing will show here.");
+    return std::string("No web server answers on this port yet. The web server, the addresses to open in a "
+                       "web browser, the sharing password and the start and stop of sharing will show here.");
 }
 
 std::shared_ptr<TableViewCell> FileShareController::cellForRowAtIndexPath(TableView& table, const IndexPath&) {
