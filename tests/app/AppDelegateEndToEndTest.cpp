@@ -112,7 +112,7 @@ TEST(AppDelegateEndToEnd, LockFlows) {
         bool lockedAlbum;          // ".Trip" locked with "t"
         const char* script;
         const char* touchID;
-        std::optional<bool> lockedAtLaunch;  // none: either (the Touch ID answer races the first screen)
+        std::optional<bool> lockedAtLaunch;  // none: not checked
         std::vector<std::string> expected;  // in the transcript
         bool unlockedAtEnd;
     };
@@ -127,7 +127,7 @@ TEST(AppDelegateEndToEnd, LockFlows) {
         {"a locked folder shown by the explorer locks on background", "", false, true,
          "tap 1\nalert OK t\nbackground\nforeground\ntype x\ntap Login\nalert OK\ntype t\ntap Login\n", "none", false,
          {"Section \"/Trip\"", "Nav: <[Photos] \"Trip\"", kWrongPassword}, true},
-        {"Touch ID approves at launch", "abc", false, false, "screen\n", "approve", std::nullopt, {}, true},
+        {"Touch ID approves at launch", "abc", false, false, "screen\n", "approve", false, {}, true},
         {"Touch ID denies: the password is still asked", "abc", false, false, "type abc\ntap Login\n", "deny", true,
          {}, true},
     };
