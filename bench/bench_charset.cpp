@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "Common/Utils/DetectorCharacter.h"
+#include "Common/Utils/text/DetectorCharacter.h"
 
 namespace fs = std::filesystem;
 

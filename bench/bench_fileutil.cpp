@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "Common/Utils/FileUtil.h"
+#include "Common/Utils/files/FileUtil.h"
 
 namespace fs = std::filesystem;
 

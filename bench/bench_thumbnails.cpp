@@ -16,7 +16,7 @@
 
 #include <vips/vips8>
 
-#include "Common/Utils/UAudioCommonUtil.h"
+#include "Common/Utils/media/UAudioCommonUtil.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Device.h"
 #include "platform/graphics/Image.h"

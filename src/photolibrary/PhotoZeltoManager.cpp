@@ -4,16 +4,16 @@
 #include <filesystem>
 #include <system_error>
 
-#include "Common/Utils/BundleUtil.h"
-#include "Common/Utils/FileManagerUtil.h"
-#include "Common/Utils/FileUtil.h"
-#include "Common/Utils/MessageUtil.h"
-#include "Common/Utils/USupportFile.h"
+#include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/ui/MessageUtil.h"
+#include "Common/Utils/resources/USupportFile.h"
 #include "photolibrary/PhotoZeltoViewImages.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/AlertController.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/NavigationController.h"
 
 namespace fs = std::filesystem;
 using namespace platform::ui;

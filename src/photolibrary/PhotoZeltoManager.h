@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/AppTableViewController.h"
-#include "app/IFileExplorer.h"
+#include "app/screens/AppTableViewController.h"
+#include "app/shell/IFileExplorer.h"
 
 class PhotoZeltoManager : public AppTableViewController, public IFileExplorer, public IOpenInHandler {
 public:

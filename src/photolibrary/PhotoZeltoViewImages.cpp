@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "Common/Utils/FileUtil.h"
+#include "Common/Utils/files/FileUtil.h"
 
 using namespace platform::ui;
 

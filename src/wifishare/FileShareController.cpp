@@ -1,7 +1,7 @@
 #include "wifishare/FileShareController.h"
 
-#include "Common/Utils/BundleUtil.h"
-#include "Common/Utils/GlobalConfig.h"
+#include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/services/GlobalConfig.h"
 #include "wifishare/WiFiShare.h"
 
 using namespace platform::ui;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/AppTableViewController.h"
+#include "app/screens/AppTableViewController.h"
 
 class FileShareController : public AppTableViewController {
 public:

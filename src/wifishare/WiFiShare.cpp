@@ -1,8 +1,8 @@
 #include "wifishare/WiFiShare.h"
 
-#include "Common/Utils/FileOpertion.h"
-#include "Common/Utils/TempDirectoryUtil.h"
-#include "app/CommonApplication.h"
+#include "Common/Utils/files/FileOpertion.h"
+#include "Common/Utils/files/TempDirectoryUtil.h"
+#include "app/shell/CommonApplication.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "Common/Utils/GlobalConfig.h"
+#include "Common/Utils/services/GlobalConfig.h"
 
 class WiFiShareBase : public IShareServer {
 public:

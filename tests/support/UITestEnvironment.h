@@ -5,8 +5,8 @@
 
 #include "TestContainer.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/AlertRegistry.h"
-#include "platform/ui/Application.h"
+#include "platform/ui/controllers/AlertRegistry.h"
+#include "platform/ui/controllers/Application.h"
 
 class UITestEnvironment : public ::testing::Test {
 protected:

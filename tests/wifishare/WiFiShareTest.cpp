@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Common/Utils/FileOpertion.h"
+#include "Common/Utils/files/FileOpertion.h"
 #include "TestContainer.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/Application.h"
+#include "platform/ui/controllers/Application.h"
 #include "wifishare/FileShareUtil.h"
 #include "wifishare/WiFiShare.h"
 

@@ -12,8 +12,8 @@
 
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TextView.h"
+#include "platform/ui/views/Label.h"
+#include "platform/ui/views/TextView.h"
 
 namespace platform::mail {
 

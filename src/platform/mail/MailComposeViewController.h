@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/foundation/Error.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/controllers/NavigationController.h"
 
 namespace platform::mail {
 

@@ -12,7 +12,7 @@
 
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
-#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/controllers/BarButtonItem.h"
 
 namespace fs = std::filesystem;
 

@@ -2,12 +2,12 @@
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/AlertRegistry.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TabBarController.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/controllers/AlertRegistry.h"
+#include "platform/ui/controllers/Application.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/TabBarController.h"
+#include "platform/ui/views/TextField.h"
 
 namespace platform::ui {
 

@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/AlertController.h"
-#include "platform/ui/IndexPath.h"
-#include "platform/ui/Orientation.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/views/IndexPath.h"
+#include "platform/ui/controllers/Orientation.h"
+#include "platform/ui/views/TableView.h"
+#include "platform/ui/controllers/Window.h"
 
 namespace platform::ui {
 

@@ -16,7 +16,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Thread.h"
 #include "platform/photos/ImageManager.h"
-#include "platform/ui/AlertController.h"
+#include "platform/ui/controllers/AlertController.h"
 
 namespace fs = std::filesystem;
 using namespace platform::photos;

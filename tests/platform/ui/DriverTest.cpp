@@ -8,15 +8,15 @@
 #include "UITestEnvironment.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/AlertController.h"
+#include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/Animation.h"
-#include "platform/ui/Button.h"
+#include "platform/ui/views/Button.h"
 #include "platform/ui/Driver.h"
-#include "platform/ui/LongPressGestureRecognizer.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TabBarController.h"
-#include "platform/ui/TapGestureRecognizer.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/input/LongPressGestureRecognizer.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/TabBarController.h"
+#include "platform/ui/input/TapGestureRecognizer.h"
+#include "platform/ui/controllers/Window.h"
 
 using namespace platform;
 using namespace platform::ui;

@@ -1,5 +1,0 @@
-#include "Common/Utils/CloudTag.h"
-
-std::vector<std::string> CloudTag::cloudTags() {
-    return {iCloudDriveTag(), dropboxTag(), googleDriveTag(), boxTag(), oneDriveTag(), yandexTag()};
-}

@@ -1,0 +1,170 @@
+#include "Common/Utils/data/PasswordCipherUtil.h"
+
+#include <fcntl.h>
+#include <openssl/rand.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "Common/Utils/data/DataCryptoUtil.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/Log.h"
+
+namespace {
+
+constexpr size_t kKeyTextLength = 36;
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+bool writeAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Reads the key file: a regular file of ours holding the key (and at most one line break).
+// Group or other access is taken away: the key is the secret that guards every password.
+enum class ReadResult { Ok, Missing, Failed };
+ReadResult readKey(const std::filesystem::path& path, std::string& key) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.ok()) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        PZ_LOG_ERROR("PasswordCipherUtil", "readKey", "key file is not a regular file of this user: {}", path.string());
+        return ReadResult::Failed;
+    }
+    if ((st.st_mode & 077) != 0) {
+        PZ_LOG_WARN("PasswordCipherUtil", "readKey", "key file was readable by others; made owner-only");
+        if (::fchmod(fd.get(), 0600) != 0) return ReadResult::Failed;
+    }
+    char buffer[kKeyTextLength + 2];
+    size_t got = 0;
+    while (got < sizeof buffer) {
+        ssize_t n = ::read(fd.get(), buffer + got, sizeof buffer - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return ReadResult::Failed;
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    std::string text(buffer, got);
+    std::memset(buffer, 0, sizeof buffer);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    if (!PasswordCipherUtil::isValidKey(text)) {
+        // Never replaced: a new key would make every stored password unreadable for good.
+        PZ_LOG_ERROR("PasswordCipherUtil", "readKey", "key file is damaged: {}", path.string());
+        return ReadResult::Failed;
+    }
+    key = std::move(text);
+    return ReadResult::Ok;
+}
+
+std::optional<std::string> newKey() {
+    unsigned char random[16];
+    if (RAND_bytes(random, sizeof random) != 1) return std::nullopt;
+    static const char hex[] = "0123456789ABCDEF";
+    std::string key;
+    for (size_t i = 0; i < sizeof random; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) key += '-';
+        key += hex[random[i] >> 4];
+        key += hex[random[i] & 0x0F];
+    }
+    return key;
+}
+
+// Writes a new key beside the final name and links it into place, so that a reader sees either no
+// key file or a complete one, and of two first uses at once only one key wins.
+std::optional<std::string> createKey(const std::filesystem::path& path) {
+    auto key = newKey();
+    if (!key) return std::nullopt;
+    std::string temp = path.string() + ".XXXXXX";
+    Fd fd(::mkstemp(temp.data()));
+    if (!fd.ok()) return std::nullopt;
+    bool written = ::fchmod(fd.get(), 0600) == 0 && writeAll(fd.get(), *key + "\n") && ::fsync(fd.get()) == 0;
+    int linked = written ? ::link(temp.c_str(), path.c_str()) : -1;
+    int linkError = errno;
+    ::unlink(temp.c_str());
+    if (!written) return std::nullopt;
+    if (linked != 0) {
+        if (linkError != EEXIST) return std::nullopt;
+        std::string winner;  // another first use got there before us
+        return readKey(path, winner) == ReadResult::Ok ? std::optional<std::string>(winner) : std::nullopt;
+    }
+    Fd dir(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.ok()) ::fsync(dir.get());
+    return key;
+}
+
+}  // namespace
+
+std::filesystem::path PasswordCipherUtil::keyFilePath() { return platform::Container::preferences() / "cipher.key"; }
+
+bool PasswordCipherUtil::isValidKey(const std::string& key) {
+    if (key.size() != kKeyTextLength) return false;
+    for (size_t i = 0; i < key.size(); ++i) {
+        char c = key[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != '-') return false;
+        } else if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<std::string> PasswordCipherUtil::cipherKey() {
+    if (!platform::Container::isOpen()) return std::nullopt;
+    const auto path = keyFilePath();
+    std::string key;
+    switch (readKey(path, key)) {
+        case ReadResult::Ok: return key;
+        case ReadResult::Failed: return std::nullopt;
+        case ReadResult::Missing: break;
+    }
+    auto created = createKey(path);
+    if (!created) PZ_LOG_ERROR("PasswordCipherUtil", __func__, "cannot make the key file {}", path.string());
+    return created;
+}
+
+std::string PasswordCipherUtil::encrypt(const std::string& text) {
+    if (text.empty()) return {};
+    auto key = cipherKey();
+    if (!key) return {};
+    return encrypt(text, *key);
+}
+
+std::string PasswordCipherUtil::decrypt(const std::string& text) {
+    if (text.empty()) return {};
+    auto key = cipherKey();
+    if (!key) return {};
+    return decrypt(text, *key);
+}
+
+std::string PasswordCipherUtil::encrypt(const std::string& text, const std::string& key) {
+    if (text.empty()) return {};
+    return DataCryptoUtil::AES256EncryptStringWithKey(text, key).value_or(std::string());
+}
+
+std::string PasswordCipherUtil::decrypt(const std::string& text, const std::string& key) {
+    if (text.empty()) return {};
+    return DataCryptoUtil::AES256DecryptStringWithKey(text, key).value_or(std::string());
+}

@@ -1,0 +1,267 @@
+#include "Common/Utils/files/FileManagerUtil.h"
+
+#include <openssl/crypto.h>
+#include <openssl/sha.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/data/PasswordCipherUtil.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace {
+
+using Table = platform::Value::Dictionary;
+const char* const kTableKey = "SYSTEM_FILE_PASSWORD";
+
+std::mutex& tableMutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+
+std::optional<Table> readTable() { return platform::UserDefaults::standard().dictionaryForKey(kTableKey); }
+
+// Stores the table, or removes it when no item is locked any more.
+void writeTable(Table table) {
+    auto& defaults = platform::UserDefaults::standard();
+    if (table.empty())
+        defaults.removeObjectForKey(kTableKey);
+    else
+        defaults.setObject(platform::Value(std::move(table)), kTableKey);
+    platform::UserDefaults::resetStandardUserDefaults();
+}
+
+// Runs `change` on the table under the lock; it answers whether it changed anything. Without a
+// table, `change` sees none and an empty one to fill.
+template <class F>
+auto editTable(F&& change) {
+    std::lock_guard lock(tableMutex());
+    auto stored = readTable();
+    bool existed = stored.has_value();
+    Table table = stored.value_or(Table{});
+    auto [changed, result] = change(table, existed);
+    if (changed) writeTable(std::move(table));
+    return result;
+}
+
+std::string keyOf(const std::string& path) { return FileUtil::getDocumentRelativePath(path); }
+
+std::string absoluteOf(const std::string& key) { return FileUtil::documentDirectory() + key; }
+
+std::string withoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// The keys of the table whose items lie at or below `path`.
+std::vector<std::string> keysAtOrBelow(const Table& table, const std::string& path) {
+    std::vector<std::string> keys;
+    if (path.empty() || FileUtil::documentDirectory().empty()) return keys;
+    for (const auto& [key, value] : table)
+        if (!key.empty() && FileUtil::hasPrefix(absoluteOf(key), path)) keys.push_back(key);
+    return keys;
+}
+
+// Equality of two texts without a timing that depends on where they differ or how long they are.
+bool constantTimeEquals(const std::string& a, const std::string& b) {
+    unsigned char da[SHA256_DIGEST_LENGTH], db[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(a.data()), a.size(), da);
+    SHA256(reinterpret_cast<const unsigned char*>(b.data()), b.size(), db);
+    return CRYPTO_memcmp(da, db, sizeof da) == 0 && a.size() == b.size();
+}
+
+}  // namespace
+
+std::optional<platform::Value::Dictionary> FileManagerUtil::getPasswordHashTable() { return readTable(); }
+
+bool FileManagerUtil::saveFilePassword(const std::string& path, const std::optional<std::string>& password) {
+    if (!password || password->empty()) {
+        removeFilePassword(path);
+        return true;
+    }
+    const std::string key = keyOf(path);
+    if (key.empty()) {
+        PZ_LOG_WARN("FileManagerUtil", __func__, "not inside Documents: {}", path);
+        return false;
+    }
+    const std::string cipher = PasswordCipherUtil::encrypt(*password);
+    if (cipher.empty()) {
+        PZ_LOG_ERROR("FileManagerUtil", __func__, "cannot encipher the password of {}", key);
+        return false;
+    }
+    return editTable([&](Table& table, bool) {
+        table[key] = cipher;
+        return std::pair{true, true};
+    });
+}
+
+std::optional<std::string> FileManagerUtil::getFilePassword(const std::string& path) {
+    const std::string key = keyOf(path);
+    auto table = readTable();
+    if (!table || key.empty()) return std::nullopt;
+    auto it = table->find(key);
+    if (it == table->end() || !it->second.isString()) return std::nullopt;
+    const std::string& stored = *it->second.asString();
+    if (stored.empty()) return stored;
+    std::string plain = PasswordCipherUtil::decrypt(stored);
+    if (!plain.empty()) return plain;
+    // Damaged, or enciphered under another key: the item stays locked behind its stored text.
+    PZ_LOG_WARN("FileManagerUtil", __func__, "password entry of {} does not decipher", key);
+    return stored;
+}
+
+bool FileManagerUtil::removeFilePassword(const std::string& path) {
+    const std::string key = keyOf(path);
+    if (key.empty()) return false;
+    return editTable([&](Table& table, bool) {
+        bool removed = table.erase(key) > 0;
+        return std::pair{removed, removed};
+    });
+}
+
+bool FileManagerUtil::isPasswordFile(const std::string& path) {
+    auto password = getFilePassword(path);
+    return password && !password->empty();
+}
+
+bool FileManagerUtil::isSamePasswordFile(const std::string& path, const std::string& pwd) {
+    return isSamePassword(pwd, getFilePassword(path).value_or(std::string()));
+}
+
+bool FileManagerUtil::isSamePassword(const std::string& text, const std::string& password) {
+    if (password.empty()) return true;
+    // Both tests always run, so the time taken does not tell which form matched.
+    bool plain = constantTimeEquals(text, password);
+    bool enciphered = constantTimeEquals(PasswordCipherUtil::encrypt(text), password);
+    return plain || enciphered;
+}
+
+std::optional<std::string> FileManagerUtil::isExistsPasswordInPathComponents(
+    const std::optional<std::string>& relativePath) {
+    if (!relativePath) return std::nullopt;
+    const std::string docs = FileUtil::documentDirectory();
+    if (docs.empty()) return std::nullopt;
+    std::string p = withoutTrailingSlash(*relativePath);
+    while (!p.empty() && p != "/") {
+        if (isPasswordFile(docs + (p.front() == '/' ? p : "/" + p))) return p;
+        std::string parent = FileUtil::getFileDirectory(p);
+        if (parent == p) break;
+        p = parent;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> FileManagerUtil::getAllPasswordFileList(const std::string& path) {
+    std::vector<std::string> out;
+    auto table = readTable();
+    if (!table) return out;
+    for (const auto& key : keysAtOrBelow(*table, path)) out.push_back(absoluteOf(key));
+    return out;
+}
+
+bool FileManagerUtil::removeFileAndChildrenPassword(const std::string& path) {
+    return editTable([&](Table& table, bool existed) {
+        auto keys = keysAtOrBelow(table, path);
+        for (const auto& key : keys) table.erase(key);
+        return std::pair{!keys.empty(), existed && !keys.empty()};
+    });
+}
+
+bool FileManagerUtil::removeFileAndChildrenPassword(const std::string& path,
+                                                    const std::vector<std::string>& passwordRows) {
+    return editTable([&](Table& table, bool existed) {
+        if (!existed || passwordRows.empty()) return std::pair{false, false};
+        bool changed = false;
+        for (const auto& row : passwordRows) {
+            std::string key = keyOf(row);
+            if (!key.empty()) changed |= table.erase(key) > 0;
+        }
+        for (const auto& key : keysAtOrBelow(table, path)) changed |= table.erase(key) > 0;
+        return std::pair{changed, true};
+    });
+}
+
+bool FileManagerUtil::removeAllFilesPassword() {
+    std::lock_guard lock(tableMutex());
+    platform::UserDefaults::standard().removeObjectForKey(kTableKey);
+    platform::UserDefaults::resetStandardUserDefaults();
+    return true;
+}
+
+void FileManagerUtil::copyFileAndPassword(const std::string& path, const std::string& desPath) {
+    dealwithFileAndPassword(path, desPath, true);
+}
+
+void FileManagerUtil::cutFileAndPassword(const std::string& path, const std::string& desPath) {
+    dealwithFileAndPassword(path, desPath, false);
+}
+
+void FileManagerUtil::dealwithFileAndPassword(const std::string& path, const std::string& desPath, bool isCopy) {
+    const std::string destination = withoutTrailingSlash(desPath);
+    editTable([&](Table& table, bool) {
+        bool changed = false;
+        for (const auto& key : keysAtOrBelow(table, path)) {
+            auto it = table.find(key);
+            // The stored form is carried as it is: enciphering is deterministic, so this is the
+            // password enciphered again, and an entry that does not decipher stays locked.
+            if (it == table.end() || !it->second.isString() || it->second.asString()->empty()) continue;
+            const std::string newKey = keyOf(destination + getRelativeTo(path, absoluteOf(key)));
+            if (newKey.empty()) {
+                PZ_LOG_WARN("FileManagerUtil", __func__, "destination outside Documents: {}", desPath);
+                continue;
+            }
+            if (newKey == key) continue;
+            platform::Value value = it->second;
+            if (!isCopy) table.erase(it);
+            table[newKey] = std::move(value);
+            changed = true;
+        }
+        return std::pair{changed, changed};
+    });
+}
+
+std::string FileManagerUtil::getRelativeTo(const std::string& source, const std::string& path) {
+    if (source.empty() || !FileUtil::hasPrefix(path, source)) return {};
+    std::string s = withoutTrailingSlash(source), p = withoutTrailingSlash(path);
+    if (s == "/") return p == "/" ? std::string() : p;
+    return p.substr(s.size());
+}
+
+void FileManagerUtil::checkPasswordFileIsExists() {
+    const std::string docs = FileUtil::documentDirectory();
+    if (docs.empty()) return;
+    const std::string localDocuments = std::string("/") + kLocalDocumentName;
+    editTable([&](Table& table, bool existed) {
+        if (!existed) return std::pair{false, false};
+        bool changed = false;
+        for (auto it = table.begin(); it != table.end();) {
+            std::error_code ec;
+            bool gone = it->first != localDocuments &&
+                        !std::filesystem::exists(std::filesystem::symlink_status(docs + it->first, ec));
+            if (gone) {
+                it = table.erase(it);
+                changed = true;
+            } else {
+                ++it;
+            }
+        }
+        return std::pair{changed, changed};
+    });
+}
+
+void FileManagerUtil::removePath(const std::string& path) {
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return;
+    // The cache goes first: once the item is gone nothing would know its cache folder.
+    removeThumbAndScreenImage(path);
+    if (FileUtil::deleteFile(path)) return;  // still there: its passwords stay with it
+    removeFileAndChildrenPassword(path);
+}
+
+void FileManagerUtil::ignoreFile(std::vector<std::string>& names) {
+    std::erase_if(names, [](const std::string& n) { return n == ".DS_Store" || n == "__MACOSX"; });
+}

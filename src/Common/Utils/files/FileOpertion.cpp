@@ -1,0 +1,95 @@
+#include "Common/Utils/files/FileOpertion.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "Common/Utils/files/FileUtil.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/Log.h"
+
+namespace {
+std::string join(const std::string& dir, const std::string& name) { return dir.empty() ? std::string() : dir + "/" + name; }
+
+std::string systemSubfolder(const std::string& name) {
+    std::string path = join(FileUtil::systemPath(), name);
+    FileOpertion::createDirectory(path);
+    return path;
+}
+}  // namespace
+
+std::string FileOpertion::applicationDocumentsDirectory() { return FileUtil::documentDirectory(); }
+std::string FileOpertion::getDocumentRelativePath(const std::string& path) { return FileUtil::getDocumentRelativePath(path); }
+std::string FileOpertion::getSystemDirectory() { return FileUtil::systemPath(); }
+
+std::string FileOpertion::getTempDirectory() { return systemSubfolder("Tmp"); }
+std::string FileOpertion::getEpubDirectory() { return systemSubfolder("Epub"); }
+std::string FileOpertion::getLocalThumbnailDirectory() { return systemSubfolder("LocalThumbnail"); }
+std::string FileOpertion::getSysThumbnailDirectory() { return systemSubfolder("SysThumbnail"); }
+
+std::string FileOpertion::GetImageDirectory() { return join(FileUtil::systemPath(), "Images"); }
+
+std::string FileOpertion::GetPlayBackgroundDirectory() {
+    std::string images = GetImageDirectory();
+    createDirectory(images);
+    return join(images, "PlayBackgroundImages");
+}
+
+std::string FileOpertion::GetOtherBackgroundDirectory() {
+    std::string images = GetImageDirectory();
+    createDirectory(images);
+    return join(images, "OtherBackgroundImages");
+}
+
+bool FileOpertion::SaveBackgroundImage(const std::vector<uint8_t>& data, const std::string& folderpath,
+                                       const std::string& filename) {
+    if (folderpath.empty() || !FileUtil::isSafeComponent(filename)) return false;
+    createDirectory(folderpath);
+    const std::string path = folderpath + "/" + filename;
+    createFile(path);
+    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (size_t written = 0; written < data.size();) {
+        ssize_t w = ::write(fd, data.data() + written, data.size() - written);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) {
+            ok = false;
+            break;
+        }
+        written += static_cast<size_t>(w);
+    }
+    if (::close(fd) != 0) ok = false;
+    if (!ok) PZ_LOG_WARN("FileOpertion", __func__, "cannot write {}", path);
+    return ok;
+}
+
+std::string FileOpertion::getSoftApplicationDirectory() {
+    return platform::Container::isOpen() ? platform::Container::library().string() : std::string();
+}
+
+std::string FileOpertion::getSupportDirectory() {
+    std::string support = FileUtil::appliationSupportDirectory();
+    if (support.empty()) support = join(getSoftApplicationDirectory(), "Application Support");
+    createDirectory(support);
+    return support;
+}
+
+std::string FileOpertion::importedPath() { return join(FileUtil::documentDirectory(), "Imported"); }
+
+void FileOpertion::removeTempDirectory() { deleteFile(getTempDirectory()); }
+
+void FileOpertion::removeSystemTempDirectory() { FileUtil::removeSystemTempDirectory(); }
+
+void FileOpertion::createDirectory(const std::string& path) { FileUtil::createFolder(path); }
+
+void FileOpertion::createFile(const std::string& path) {
+    if (path.empty()) return;
+    FileUtil::deleteFile(path);
+    FileUtil::createFile(path);
+}
+
+void FileOpertion::deleteFile(const std::string& path) { FileUtil::deleteFile(path); }
+
+bool FileOpertion::isDirectory(const std::string& path) { return FileUtil::isDirectoryFilePath(path); }

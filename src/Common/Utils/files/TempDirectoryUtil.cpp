@@ -1,0 +1,92 @@
+#include "Common/Utils/files/TempDirectoryUtil.h"
+
+#include "Common/Utils/files/FileOpertion.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/text/StringUtil.h"
+#include "platform/foundation/Log.h"
+
+namespace {
+std::string staging(const char* name, bool create) {
+    const std::string tmp = FileUtil::tempDirectory();
+    if (tmp.empty()) return {};
+    std::string path = tmp + "/" + name;
+    if (create) FileOpertion::createDirectory(path);
+    return path;
+}
+
+bool removeStaging(const char* name) {
+    std::string path = staging(name, false);
+    PZ_LOG_DEBUG("TempDirectoryUtil", "delete", "{}", path);
+    FileOpertion::deleteFile(path);
+    return true;
+}
+}  // namespace
+
+std::string TempDirectoryUtil::tempDirectory() { return FileUtil::tempDirectory(); }
+
+std::string TempDirectoryUtil::tempDirectoryGUID() {
+    const std::string tmp = tempDirectory();
+    if (tmp.empty()) return {};
+    std::string path = tmp + "/" + StringUtil::stringWithUUID();
+    FileUtil::createFolder(path);
+    return path;
+}
+
+std::string TempDirectoryUtil::ftpDirectory() { return ftpDirectory(true); }
+std::string TempDirectoryUtil::ftpDirectory(bool create) { return staging("ftp", create); }
+bool TempDirectoryUtil::deleteFtpDirectory() { return removeStaging("ftp"); }
+
+std::string TempDirectoryUtil::httpServerDirectory() { return httpServerDirectory(true); }
+std::string TempDirectoryUtil::httpServerDirectory(bool create) { return staging("wifishare", create); }
+bool TempDirectoryUtil::deleteHttpServerDirectory() { return removeStaging("wifishare"); }
+
+std::string TempDirectoryUtil::skydriveDirectory() { return skydriveDirectory(true); }
+std::string TempDirectoryUtil::skydriveDirectory(bool create) { return staging("skydrive", create); }
+bool TempDirectoryUtil::deleteSkydriveDirectory() { return removeStaging("skydrive"); }
+
+std::string TempDirectoryUtil::googleDriveDirectory() { return googleDriveDirectory(true); }
+std::string TempDirectoryUtil::googleDriveDirectory(bool create) { return staging("google drive", create); }
+bool TempDirectoryUtil::deleteGoogleDriveDirectory() { return removeStaging("google drive"); }
+
+std::string TempDirectoryUtil::dropboxDirectory() { return dropboxDirectory(true); }
+std::string TempDirectoryUtil::dropboxDirectory(bool create) { return staging("dropbox", create); }
+bool TempDirectoryUtil::deleteDropboxDirectory() { return removeStaging("dropbox"); }
+
+std::string TempDirectoryUtil::iCloudDriveDirectory() { return iCloudDriveDirectory(true); }
+std::string TempDirectoryUtil::iCloudDriveDirectory(bool create) { return staging("iCloud Drive", create); }
+bool TempDirectoryUtil::deleteICloudDriveDirectory() { return removeStaging("iCloud Drive"); }
+
+std::string TempDirectoryUtil::archiveDirectory() { return archiveDirectory(true); }
+std::string TempDirectoryUtil::archiveDirectory(bool create) { return staging("archive", create); }
+bool TempDirectoryUtil::deleteArchiveDirectory() { return removeStaging("archive"); }
+
+std::string TempDirectoryUtil::addressBookDirectory() { return addressBookDirectory(true); }
+std::string TempDirectoryUtil::addressBookDirectory(bool create) { return staging("addressBook", create); }
+bool TempDirectoryUtil::deleteHttpAddressBook() { return removeStaging("addressBook"); }
+
+std::string TempDirectoryUtil::bluetoothDirectory() { return bluetoothDirectory(true); }
+std::string TempDirectoryUtil::bluetoothDirectory(bool create) { return staging("addressBook", create); }
+bool TempDirectoryUtil::deletebluetoothDirectory() { return removeStaging("addressBook"); }
+
+void TempDirectoryUtil::deleteTemp() {
+    FileOpertion::removeTempDirectory();
+    FileOpertion::removeSystemTempDirectory();
+}
+
+void TempDirectoryUtil::deleteCacheFiles() {
+    const std::string caches = FileUtil::cachePath();
+    if (caches.empty()) return;
+    // Deepest first is not needed: deleting a folder takes its entries, which are then found missing.
+    FileUtil::deleteFiles(FileUtil::subpathsFullPathAtPaths({caches}));
+}
+
+std::optional<std::vector<std::string>> TempDirectoryUtil::tempFiles() {
+    const std::string tmp = tempDirectory();
+    if (!FileUtil::isDirectoryFilePath(tmp)) return std::nullopt;
+    return FileUtil::getSubFilesInFolder(tmp);
+}
+
+void TempDirectoryUtil::viewTempFiles() {
+    if (auto files = tempFiles())
+        for (const auto& f : *files) PZ_LOG("TempDirectoryUtil", __func__, "{}", f);
+}

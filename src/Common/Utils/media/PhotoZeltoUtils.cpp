@@ -1,0 +1,60 @@
+#include "Common/Utils/media/PhotoZeltoUtils.h"
+
+#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/text/NSStringCategory.h"
+#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/resources/USupportFile.h"
+#include "platform/photos/PhotoLibrary.h"
+
+namespace {
+constexpr const char* kDefaultAlbumName = ".Default Album";
+}
+
+std::string PhotoZeltoUtils::getDefaultAlbum(bool create) {
+    const std::string documents = FileUtil::documentDirectory();
+    if (documents.empty()) return {};
+    const std::string path = documents + "/" + kDefaultAlbumName;
+    if (create) FileUtil::createFolder(path);
+    return path;
+}
+
+std::string PhotoZeltoUtils::getDocumentAlbumName(const std::string& name) {
+    return getDocumentAlbumName(name, FileUtil::documentDirectory());
+}
+
+std::string PhotoZeltoUtils::getDocumentAlbumName(const std::string& name, const std::string& folder) {
+    // The name becomes a folder name: nothing in it may reach outside the folder.
+    const std::string safe = platform::photos::PhotoLibrary::sanitizedFileName(name);
+    if (!folder.empty() && !NSStringCategory::isSameDirectory(folder, FileUtil::documentDirectory())) return safe;
+    return safe.front() == '.' ? safe : "." + safe;
+}
+
+bool PhotoZeltoUtils::deletePhotos(std::shared_ptr<IActionProgress> delegate, std::vector<LibraryItem> items) {
+    return AlAssetMethod::instanseWithItems(std::move(items), std::move(delegate))->deleteItems();
+}
+
+uint64_t PhotoZeltoUtils::getFileNumber(const std::string& folder) {
+    return FileUtil::getFilesNumberInFolder(folder, true, &UAudioCommonUtil::supportFileTypes());
+}
+
+uint64_t PhotoZeltoUtils::getPhotosNumberInGroup(const platform::photos::AssetCollection* album) {
+    if (!album) return 0;
+    auto lib = platform::photos::PhotoLibrary::shared();
+    if (!lib) return 0;
+    return lib->countOfAssets(album, {platform::photos::MediaType::Image, platform::photos::MediaType::Video});
+}
+
+uint64_t PhotoZeltoUtils::getLocalArchivesNumberFile() {
+    const std::string documents = FileUtil::documentDirectory();
+    if (documents.empty()) return 0;
+    uint64_t n = 0;
+    for (const auto& path : FileUtil::getCurrentFilesFullPath(documents))
+        if (USupportFile::isArchive(path)) ++n;
+    return n;
+}
+
+std::string PhotoZeltoUtils::localDocumentFullPath() {
+    const std::string documents = FileUtil::documentDirectory();
+    return documents.empty() ? std::string() : documents + "/" + FileManagerUtil::kLocalDocumentName;
+}

@@ -1,0 +1,36 @@
+// PhotoZeltoUtils.h — the local albums (folders of the Documents root whose names begin with
+// "."): the default album, album folder names, counts, the pseudo path of the local-documents
+// row, and the entry point for deleting library items.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/Utils/media/AlAssetMethod.h"
+#include "platform/photos/Asset.h"
+
+class IActionProgress;
+
+class PhotoZeltoUtils {
+public:
+    PhotoZeltoUtils() = delete;
+
+    // Documents/".Default Album", made (with its parents) when asked and nothing is there.
+    static std::string getDefaultAlbum(bool create = true);
+    // The folder name of an album the user named: in the Documents folder (or no folder) the
+    // name made safe with "." put in front unless it has one; in any other folder the name made
+    // safe, unchanged otherwise.
+    static std::string getDocumentAlbumName(const std::string& name);
+    static std::string getDocumentAlbumName(const std::string& name, const std::string& folder);
+    // Deletes the items (assets in one confirmed change, or paths); whether all went.
+    static bool deletePhotos(std::shared_ptr<IActionProgress> delegate, std::vector<LibraryItem> items);
+    // The folders and picture or video files directly in the folder.
+    static uint64_t getFileNumber(const std::string& folder);
+    // The pictures and videos of a library album; 0 for null.
+    static uint64_t getPhotosNumberInGroup(const platform::photos::AssetCollection* album);
+    // The archives directly in Documents.
+    static uint64_t getLocalArchivesNumberFile();
+    // Documents/"PhotoZelto_Local_Document": stands for the local-documents row (no folder there).
+    static std::string localDocumentFullPath();
+};

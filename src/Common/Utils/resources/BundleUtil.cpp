@@ -1,0 +1,66 @@
+#include "Common/Utils/resources/BundleUtil.h"
+
+#include <filesystem>
+#include <mutex>
+
+namespace {
+
+// Opens the named bundle once per resource root and keeps it; a test or an installed copy that
+// points the main bundle elsewhere gets the bundle of the new root.
+class BundleSlot {
+public:
+    explicit BundleSlot(const char* name) : name_(name) {}
+
+    std::shared_ptr<platform::Bundle> get() {
+        std::filesystem::path root = platform::Bundle::main().resourcePath();
+        std::lock_guard lock(mutex_);
+        if (root != root_ || !opened_) {
+            bundle_ = platform::Bundle::named(name_);
+            root_ = std::move(root);
+            opened_ = true;
+        }
+        return bundle_;
+    }
+
+private:
+    const char* name_;
+    std::mutex mutex_;
+    std::filesystem::path root_;
+    bool opened_ = false;
+    std::shared_ptr<platform::Bundle> bundle_;
+};
+
+BundleSlot& fileBundleSlot() {
+    static auto* slot = new BundleSlot("FileBundle");
+    return *slot;
+}
+
+BundleSlot& basicBundleSlot() {
+    static auto* slot = new BundleSlot("Basic");
+    return *slot;
+}
+
+std::string lookup(const std::shared_ptr<platform::Bundle>& bundle, const std::string& key,
+                   const std::string& value, const std::string& table) {
+    if (!bundle) return value.empty() ? key : value;
+    return bundle->localizedStringForKey(key, value, table);
+}
+
+}  // namespace
+
+std::shared_ptr<platform::Bundle> BundleUtil::fileShareBundle() { return fileBundleSlot().get(); }
+
+std::shared_ptr<platform::Bundle> BundleUtil::basicBundle() { return basicBundleSlot().get(); }
+
+std::string FileBundleLocalizedString(const std::string& key, const std::string&) {
+    return lookup(BundleUtil::fileShareBundle(), key, {}, {});
+}
+
+std::string FileBundleLocalizedStringFromTable(const std::string& key, const std::string& table,
+                                               const std::string& value) {
+    return lookup(BundleUtil::fileShareBundle(), key, value, table);
+}
+
+std::string BasicLocalizedString(const std::string& key, const std::string&) {
+    return lookup(BundleUtil::basicBundle(), key, {}, {});
+}

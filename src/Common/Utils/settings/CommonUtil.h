@@ -1,0 +1,299 @@
+// CommonUtil.h — shared class-level helpers: a file's MIME type for mail and viewers, the
+// navigation-bar buttons screens make in one call, picture helpers, the settings accessors, folder
+// listings, bookmarks, the clipboard, URL names and the formatting and naming helpers.
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+// Settings, listings, records, URL names and formatting (CommonUtilSettings.cpp,
+// CommonUtilListing.cpp, CommonUtilFormat.cpp):
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Value.h"
+
+#include "platform/graphics/Image.h"
+#include "platform/ui/controllers/BarButtonItem.h"
+
+namespace platform::ui {
+class ViewController;
+}
+
+class CommonUtil {
+public:
+    CommonUtil() = delete;
+
+    // The MIME type of a file by its extension (case ignored), "application/octet-stream" for an
+    // unknown one; none when no readable file is there.
+    static std::optional<std::string> getEmailMimeType(const std::string& path);
+
+    // Bar items installed on `screen`'s navigation item; the action runs when tapped.
+    using Action = std::function<void()>;
+    // The system Done item on the right.
+    static void createRightDoneItem(platform::ui::ViewController& screen, Action action);
+    // A bordered item with `title` on the right / left.
+    static void createRightButtonItem(platform::ui::ViewController& screen, Action action, const std::string& title);
+    static void createLeftButtonItem(platform::ui::ViewController& screen, Action action, const std::string& title);
+    // A system item of kind `flag` on the right / left.
+    static void createRightSystemItem(platform::ui::ViewController& screen, Action action, platform::ui::SystemItem flag);
+    static void createLeftSystemItem(platform::ui::ViewController& screen, Action action, platform::ui::SystemItem flag);
+    // A 28 x 28 button showing "now_play.png" on the right.
+    static void createNowPlayingItem(platform::ui::ViewController& screen, Action action);
+
+    // ---- Pictures (CommonUtilImages.cpp) ----
+    // The picture stretched into exactly `size`, at scale 1.
+    static platform::Image scaleToSize(const platform::Image& img, platform::Size size);
+    // The picture at `size` pixels clipped to a rectangle with quarter-oval corners of `arcSize`.
+    static platform::Image createRoundedRectImage(const platform::Image& image, platform::Size size,
+                                                  platform::Size arcSize);
+    static platform::Image createRoundedRectImage(const platform::Image& image, platform::Size arcSize);
+    // On a pad, the name with "~ipad" before its last "."; otherwise the name unchanged.
+    static std::string getIpadImageName(const std::string& name);
+    // The main bundle's picture of that name after getIpadImageName; null when absent.
+    static platform::Image initWithImageNameContainsIPad(const std::string& name);
+    // The icon of a file type: the bundle's picture named by the lower-cased extension, else the
+    // one its icon alias names, else "text.png" for plain text, "exec.png" for executables and
+    // "unknow.png" for the rest (and for no extension).
+    static platform::Image getFileTypeImageByExtension(const std::string& extension);
+    static platform::Image getFileTypeImageByName(const std::string& path);
+
+    // ======== Settings (CommonUtilSettings.cpp) ========
+    // Every write sets the value and then writes the store out; integer settings stored as "%d"
+    // text are read back from text and numbers alike; a missing key reads as the default.
+    using Dictionary = platform::Value::Dictionary;
+
+    // ---- Listing order and display mode ----
+    // "SYSTEM_FILE_TYPE_ORDER_KEY": 0 name, 1 date, 2 type, 3 size; other values as stored.
+    static int getFileDisplayType();
+    // The label key of an order: "Date", "Type", "Size", else "Name".
+    static std::string getFileDisplayTypeString(int type);
+    // "SystemShowItemsOptions": 0 list, 1 icons; 0 unless a number below 2 (and not negative).
+    static int getShowItemsOptionsValue();
+    static platform::Value getShowItemsOptionsValueObj();
+    static void saveShowItemsOptionsValue(const platform::Value& value);
+    static void saveShowItemsOptionsValueType(int value);
+    static std::vector<platform::Value> getShowItemOptionsObjects();
+    // The localized labels of list and icons, in that order.
+    static std::vector<std::string> getShowItemOptionsStrings();
+    // The label at that index; "" outside the two.
+    static std::string getShowItemOptionsString(int index);
+    static std::string getShowItemOptionsString();
+
+    // ---- Orientation lock (written by the preferences screen) ----
+    static bool isLockOrientation();
+    // The interface orientation saved with the lock; 1 (portrait) when none.
+    static int64_t getLockOrientation();
+
+    // ---- Default text encoding: an IANA name or "Automatic" ----
+    static std::string getSystemDefaultEncoding();
+    static void saveSystemDefaultEncoding(const std::string& encoding);
+
+    // ---- Screen background ----
+    static bool isCustomBackgroundImage();
+    // The chosen picture (isDefault false; null when unreadable), else the bundle's
+    // "Background.png" with isDefault true.
+    static platform::Image getOtherBackgroundImagePath(bool& isDefault);
+    // A one-element list with the stored name; none when no name is stored.
+    static std::optional<std::vector<std::string>> getOtherBackgroundArray();
+    static void saveOtherBackgroundName(const std::string& name);
+    // Forgets the stored name and deletes the picture of that name and its landscape twin.
+    static void removeOtherBackgroundImage(const std::string& name);
+    // Deletes "Landscape-<name>" beside the picture at `path`; nothing for a path without "/".
+    static void removeBackgroundLandscape(const std::string& path);
+    // Opacity of the background picture, 0 to 1; 0.5 when none. Stored as "%f" text.
+    static double getSystemTransparency();
+    static void saveSystemTransparency(double value);
+
+    // ---- Player backgrounds (Documents-relative paths, in the order added) ----
+    static std::optional<std::vector<std::string>> getPlayBackgroundArray();
+    // Appends the Documents-relative path; a picture outside Documents is not added.
+    static void savePlayBackgroundName(const std::string& path);
+    // Deletes Documents/entry and its landscape twin and removes every equal entry.
+    static void removePlayBackgroundImage(const std::string& entry);
+    // The picture at `index` (0 when out of range), storing the next index; the bundle picture
+    // with isSystem true when there are none.
+    static platform::Image getPlayBackgroundName(int64_t index, bool& isSystem);
+    static int64_t getPlayBackgroundIndex();
+    static void savePlayBackgoundIndex(int64_t index);
+
+    // ---- Media play mode 0..3 ----
+    static int getPlayModeEnum();
+    static void savePlayMode(int mode);
+    // "PlayModeGeneralMode", "PlayModeCategoryRepeat", "PlayModeOneRepeat", "PlayModeRandom"; "" else.
+    static std::string getPlayModeString(int mode);
+
+    // ---- Automatic close time ----
+    // Whether now is the stored close time (00:00:00 when none), to the second.
+    static bool isSameTime();
+    // Whether hour, minute and second of `date` equal those of now, in the device's time zone.
+    static bool isSameTime(platform::Date date);
+
+    // ---- Accessors of features this product does not show ----
+    static int getCategoryType();
+    static void saveCategoryDisplayType(int type);
+    static int getSearchWebSiteEnum();
+    static void saveSearchWebSite(int type);
+    // Always 1: the stored value is never read.
+    static int getLyricWebSiteEnum();
+    static void saveLyricWebSite(int type);
+    static int getEQValue();
+    static void saveEQValue(int value);
+    static std::optional<std::string> getHomePage();
+    static void saveHomePage(const std::string& page);
+    static bool getHomePageDefaultLoading();
+    static void saveHomePageDefaultLoading(bool loading);
+    // The stored date; when none, now, which is stored and answered.
+    static platform::Date getRemoveOnlinePlayKeyDate();
+    static void saveRemoveOnlinePlayKeyData(platform::Date date);
+    static platform::Date getRemoveDownloadMusicDate();
+    static void saveRemoveDownloadMusicDate(platform::Date date);
+
+    // ---- Web-view text settings and CHM records ----
+    // The {"FONT_SIZE", "ZOOM_SIZE"} record kept for a MIME type; none when there is none.
+    static std::optional<Dictionary> getWebViewFontSize(const std::string& mimeType);
+    static void saveWebViewFontsize(double size, const std::string& mimeType, std::optional<double> zoom);
+    // Text size in percent; 100 when none.
+    static int64_t getDefaultWebViewFontSize();
+    static void saveDefaultWebViewFontSize(int64_t size);
+    // The value kept for a CHM book (by its Documents-relative path); none removes it.
+    static void saveLastOpenChmInfoList(const std::optional<platform::Value>& value, const std::string& path);
+    static std::optional<platform::Value> getLastCHMInfoList(const std::string& path);
+    // True after removing an existing entry.
+    static bool removeLastOpehCHMInfoList(const std::string& path);
+    static void saveLashOpenChmInfo(const std::optional<platform::Value>& value);
+    static std::optional<platform::Value> getLastOpenChmInfo();
+
+    // ======== Listings, bookmarks and the clipboard (CommonUtilListing.cpp) ========
+    // A filter holds lower-case extensions; a file passes when the filter is null or holds its
+    // lower-cased extension. Folders are taken by their own flag. Out lists are appended to.
+    using Filter = std::set<std::string>;
+
+    // ---- One level, in the order the file system lists them ----
+    static void filesInCurrentFolder(const std::string& folder, std::vector<std::string>& tFiles,
+                                     bool containsFolder, const Filter* filters);
+    // The same with entry names instead of full paths.
+    static void filesnameInCurrentFolder(const std::string& folder, std::vector<std::string>& tFiles,
+                                         bool containsFolder, const Filter* filters);
+    static void foldersOfCurrentDirectory(const std::string& folder, std::vector<std::string>& pfiles);
+    static uint64_t getFilesNumberInFolder(const std::string& folder, bool containsFolder, const Filter* filters);
+    // With containsChild, every subfolder's own count is added, at every depth.
+    static uint64_t getFilesNumberInFolder(const std::string& folder, bool containsFolder, const Filter* filters,
+                                           bool containsChild);
+
+    // ---- Walks ----
+    static void filesInFolder(const std::string& folder, std::vector<std::string>& tFiles, bool containsFolder,
+                              const Filter* filters);
+    static void filesInFolder(const std::string& folder, std::vector<std::string>& tFiles);
+    static void foldersnameOfCurrentDirectory(const std::string& folder, std::vector<std::string>& pfiles);
+    // Depth first, skipping ".DS_Store" and "__MACOSX" (any case): every subfolder to tFolders,
+    // the files that pass to tFiles; subfolders walked only with containsChild.
+    static void filesFoldersInFolder(const std::string& folder, std::vector<std::string>& tFiles,
+                                     std::vector<std::string>& tFolders, const Filter* filters, bool containsChild);
+    // Every subfolder at every depth, each before the ones inside it.
+    static void foldersOfDirectoryDate(const std::string& folder, std::vector<std::string>& result);
+    // Entries whose names `matchPre` accepts (all when null); folders too with containsFolder;
+    // password-protected folders are not entered. Stops when the current thread is cancelled.
+    static void filesMatchInFolder(const std::string& folder, std::vector<std::string>& tFiles, bool containsFolder,
+                                   const std::function<bool(const std::string&)>& matchPre, bool containsChild);
+    // Files that pass, and folders when asked; a "Lyrics" folder (any case) is not entered.
+    static void filesInMusicFolder(const std::string& folder, std::vector<std::string>& tFiles, bool containsFolder,
+                                   const Filter* filters);
+    // {"filepath": name, "date": creation date} of each entry named like a UUID (36 characters, no ".").
+    static void filesByModDate(const std::string& folder, std::vector<Dictionary>& tFiles);
+    // Full path -> creation date (now when unknown) of every file at every depth.
+    static void filesOfDirectoryDate(const std::string& folder, std::map<std::string, platform::Date>& result);
+    // Upper-cased full path -> full path of every file, skipping "DownloadTemp" and "LrcFiles" folders.
+    static void filesOfAllDirectoryDate(const std::string& folder, std::map<std::string, std::string>& result);
+    // Deletes each existing empty folder of the list, from the last to the first.
+    static void removeNullFolders(const std::vector<std::string>& folders);
+
+    // ---- Bookmarks: "SYSTEM_BOOKMARK", Documents-relative path -> reading-position record ----
+    // Files outside Documents have no bookmark: nothing is stored or found for them.
+    static std::optional<Dictionary> getBookMarkByPath(const std::string& path);
+    static std::optional<Dictionary> getBookMark();
+    static void saveBookMark(const Dictionary& record, const std::string& path);
+    // The editor's record: font size, scroll offset, "isSource".
+    static void saveBookMarkPath(const std::string& path, int64_t textSize, int64_t scrollY, bool isSource);
+    // The web preview's record: text size, scroll offset and the zoom when there is one.
+    static void saveBookMarkPathZoom(const std::string& path, int64_t textSize, int64_t scrollY,
+                                     std::optional<double> zoom);
+    // Removes the entry of a key as stored (a Documents-relative path).
+    static void removeBookMarkPath(const std::string& key);
+    static void removeBookMarks(const std::vector<std::string>& paths);
+    // Moves the record of each old path to its new path (lists of equal length).
+    static void replaceBookMarks(const std::vector<std::string>& oldFiles, const std::vector<std::string>& newFiles);
+    // Removes the entries whose file no longer exists in Documents.
+    static void checkBookMark();
+
+    // ---- CHM bookmarks: book -> child path -> value ----
+    static void saveCHMBookMark(const platform::Value& value, const std::string& path, const std::string& childPath);
+    static void removeCHMBookMarkPath(const std::string& bookKey, const std::string& childPath);
+    static std::optional<Dictionary> getCHMBookMark();
+    static std::optional<Dictionary> getCHMBookMark(const std::string& bookKey);
+    static std::optional<platform::Value> getCHMBookMark(const std::string& bookKey, const std::string& childPath);
+
+    // ---- Copy/cut clipboard: "TransferFilesPaths" {files, iscopy} ----
+    // Stores the paths, or removes the record when none are given.
+    static void saveCopySystemPath(const std::optional<std::vector<std::string>>& files, bool isCopy);
+    static void saveCopySystemPath(const std::optional<std::vector<std::string>>& files);
+    // The stored paths with isCopy set; none (isCopy untouched) when the clipboard is empty.
+    static std::optional<std::vector<std::string>> getCopySystemPath(bool& isCopy);
+
+    // ======== URL names, MIME types, formatting and naming (CommonUtilFormat.cpp) ========
+    // "Untitle": the name used when a URL yields none.
+    static std::string unTitleName();
+    // The unescaped last component of the URL's path (query and fragment dropped); unTitleName
+    // when that is empty or could not stand as one file name.
+    static std::string getUrlFileName(const std::string& url);
+    // The same without extension, trimmed, at most 50 characters.
+    static std::string getUrlFileNameNoExtension(const std::string& url);
+    static std::string getUrlExtension(const std::string& url);
+    // The type of the response to a request for the URL; none without a response.
+    static std::optional<std::string> getUrlMimeType(const std::string& url);
+    static std::optional<std::map<std::string, std::string>> getUrlAllHeaderFields(const std::string& url);
+
+    // 1024-based: "0", "512B", "1.0K", "1.00M", "1.000G".
+    static std::string formattedFileSizeAll(uint64_t bytes);
+    // Megabytes with two decimals: "1.50 MB".
+    static std::string formattedFileSize(uint64_t bytes);
+    // Medium date and medium time of the device's locale; "" for none.
+    static std::string dateToString(const std::optional<platform::Date>& date);
+    static std::string dateToString(const std::optional<platform::Date>& date, const std::string& format);
+    // Whether `date` lies more than `seconds` before now.
+    static bool isMoreTime(platform::Date date, double seconds);
+    // "1 h 2 m 5 s"; with a day or more only days and hours ("1 d 1 h ").
+    static std::string formattedTime(double seconds);
+    // "1:15", "0:30", "1:0:5"; with a day or more "1 d 1:".
+    static std::string formattedTime2(double seconds);
+    // "mm:ss.SSS" ("03:25" is read as "03:25.00"); none when it does not parse.
+    static std::optional<platform::Date> StringToTime(const std::optional<std::string>& text);
+    static bool StringToTime(std::optional<platform::Date>& date, const std::string& source);
+    // "yyyy-MM-dd HH:mm:ss"; none when it does not parse.
+    static std::optional<platform::Date> StringToDate(const std::optional<std::string>& text);
+    // Whether a decimal integer starts the text (after white space); it goes to `value`.
+    static bool StringToLongLong(int64_t& value, const std::string& source);
+    static bool StringToInteger(int64_t& value, const std::string& source);
+
+    // The first `len` characters and ".." when the text is longer.
+    static std::string convertLongNameToShort(const std::string& text, uint64_t len);
+    // Longer than one character and ending in "/".
+    static bool isFolderByName(const std::string& text);
+    static std::string stringWithUUID();
+    static std::string getFileExtension(const std::string& path);
+    static std::string getFileName(const std::string& path);
+    static std::string getFileNameNoExtension(const std::string& path);
+    static std::string getFileDirectory(const std::string& path);
+    static uint64_t getFileSize(const std::string& path);
+    static std::optional<platform::Date> getFileModDate(const std::string& path);
+
+    // The first preferred language, "en" when there is none.
+    static std::string getSystemLanguage();
+    // The first preferred language is "zh", "zh-Hans" or "zh-Hant" (any case).
+    static bool isChinaAll();
+    // The device's time zone is Shanghai, Beijing or Harbin.
+    static bool isChinaInner();
+    static bool isChina();
+};

@@ -1,0 +1,149 @@
+#include "Common/Utils/text/DateUtil.h"
+
+#include <unicode/udat.h>
+#include <unicode/ustring.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "Common/Utils/text/StringUtil.h"
+#include "platform/foundation/Device.h"
+
+namespace {
+UDateFormatStyle icuStyle(DateFormatter::Style s) {
+    switch (s) {
+        case DateFormatter::Style::None: return UDAT_NONE;
+        case DateFormatter::Style::Short: return UDAT_SHORT;
+        case DateFormatter::Style::Medium: return UDAT_MEDIUM;
+        case DateFormatter::Style::Long: return UDAT_LONG;
+        case DateFormatter::Style::Full: return UDAT_FULL;
+    }
+    return UDAT_NONE;
+}
+
+std::shared_ptr<void> openFormat(UDateFormatStyle timeStyle, UDateFormatStyle dateStyle, const std::u16string* pattern,
+                                 const std::string& timeZone) {
+    const std::string locale = platform::Device::localeIdentifier();
+    const std::u16string tz = StringUtil::toUTF16(timeZone);
+    UErrorCode status = U_ZERO_ERROR;
+    UDateFormat* f = udat_open(timeStyle, dateStyle, locale.c_str(), tz.empty() ? nullptr : tz.data(),
+                               tz.empty() ? -1 : static_cast<int32_t>(tz.size()), pattern ? pattern->data() : nullptr,
+                               pattern ? static_cast<int32_t>(pattern->size()) : -1, &status);
+    if (U_FAILURE(status) || !f) {
+        if (f) udat_close(f);
+        return nullptr;
+    }
+    udat_setLenient(f, false);
+    return std::shared_ptr<void>(f, [](void* p) { udat_close(static_cast<UDateFormat*>(p)); });
+}
+}  // namespace
+
+DateFormatter::DateFormatter(const std::string& pattern, std::optional<std::string> timeZone) {
+    const std::u16string p = StringUtil::toUTF16(pattern);
+    format_ = openFormat(UDAT_PATTERN, UDAT_PATTERN, &p, timeZone.value_or(platform::Device::timeZoneName()));
+}
+
+DateFormatter::DateFormatter(Style dateStyle, Style timeStyle) {
+    format_ = openFormat(icuStyle(timeStyle), icuStyle(dateStyle), nullptr, platform::Device::timeZoneName());
+}
+
+std::string DateFormatter::stringFromDate(platform::Date date) const {
+    if (!format_) return {};
+    auto* f = static_cast<UDateFormat*>(format_.get());
+    const UDate ms = date.timeIntervalSince1970() * 1000.0;
+    UErrorCode status = U_ZERO_ERROR;
+    std::u16string out(64, u'\0');
+    int32_t n = udat_format(f, ms, out.data(), static_cast<int32_t>(out.size()), nullptr, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        status = U_ZERO_ERROR;
+        out.assign(static_cast<size_t>(n) + 1, u'\0');
+        n = udat_format(f, ms, out.data(), static_cast<int32_t>(out.size()), nullptr, &status);
+    }
+    if (U_FAILURE(status)) return {};
+    out.resize(static_cast<size_t>(n));
+    return StringUtil::toUTF8(out);
+}
+
+std::optional<platform::Date> DateFormatter::dateFromString(const std::string& text) const {
+    if (!format_ || text.empty()) return std::nullopt;
+    auto* f = static_cast<UDateFormat*>(format_.get());
+    const std::u16string u = StringUtil::toUTF16(text);
+    int32_t pos = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    UDate ms = udat_parse(f, u.data(), static_cast<int32_t>(u.size()), &pos, &status);
+    if (U_FAILURE(status) || pos != static_cast<int32_t>(u.size())) return std::nullopt;
+    return platform::Date(ms / 1000.0);
+}
+
+std::optional<platform::Date> DateUtil::stringToDate(const std::string& text, const std::string& format,
+                                                     const std::optional<std::string>& timezone) {
+    return DateFormatter(format, timezone).dateFromString(text);
+}
+
+std::optional<platform::Date> DateUtil::stringToDate(const std::string& text, const std::string& format) {
+    return stringToDate(text, format, std::nullopt);
+}
+
+std::optional<platform::Date> DateUtil::stringToDate(const std::string& text) {
+    return stringToDate(text, kDateTimePattern);
+}
+
+std::optional<platform::Date> DateUtil::stringToDateGMT(const std::string& text) {
+    return stringToDate(text, kDateTimePattern, std::string("GMT"));
+}
+
+std::optional<platform::Date> DateUtil::parseDateString(const std::string& text) {
+    for (const char* pattern : {"yyyy-MM-dd'T'HH:mm:ssZ", "dd MMM yyyy HH:mm:ss Z", "yyyy-MM-dd'T'HH:mm:ss'Z'"}) {
+        if (auto d = stringToDate(text, pattern)) return d;
+    }
+    return std::nullopt;
+}
+
+std::optional<platform::Date> DateUtil::stringDateFromString(const std::string& text) {
+    return stringToDate(text, kLongPattern);
+}
+
+std::string DateUtil::shortTimeString(const std::optional<platform::Date>& date) {
+    if (!date) return {};
+    return DateFormatter(DateFormatter::Style::Short, DateFormatter::Style::Short).stringFromDate(*date);
+}
+
+std::string DateUtil::fullTimeString(const std::optional<platform::Date>& date) {
+    if (!date) return {};
+    return DateFormatter(DateFormatter::Style::Full, DateFormatter::Style::Full).stringFromDate(*date);
+}
+
+std::string DateUtil::stringDateFromDate(platform::Date date, const std::string& format) {
+    return DateFormatter(format).stringFromDate(date);
+}
+
+std::string DateUtil::stringDateFromDate(platform::Date date) { return stringDateFromDate(date, kLongPattern); }
+
+DateFormatter DateUtil::stringDateFormatter() { return DateFormatter(kLongPattern); }
+
+DateFormatter DateUtil::stringDateFormatter(const std::string& format) { return DateFormatter(format); }
+
+std::string DateUtil::formattedTime(double seconds) {
+    if (!(seconds >= 0)) seconds = 0;
+    std::string out;
+    char buf[64];
+    const long long whole = static_cast<long long>(seconds);
+    if (whole >= 86400) {
+        std::snprintf(buf, sizeof buf, "%lld d ", whole / 86400);
+        out += buf;
+        seconds -= static_cast<double>(whole / 86400 * 86400);
+    }
+    const long long rest = static_cast<long long>(seconds);
+    const long long hours = rest / 3600;
+    const long long minutes = (rest % 3600) / 60;
+    if (hours > 0) {
+        std::snprintf(buf, sizeof buf, "%lld:", hours);
+        out += buf;
+    }
+    std::snprintf(buf, sizeof buf, "%lld:", minutes);
+    out += buf;
+    // The seconds keep their fraction and are rounded by the format, not carried into the minutes.
+    std::snprintf(buf, sizeof buf, "%.f", seconds - static_cast<double>(hours * 3600 + minutes * 60));
+    out += buf;
+    return out;
+}

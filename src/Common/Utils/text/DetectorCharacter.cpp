@@ -1,0 +1,118 @@
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/text/DetectorCharacter.h"
+
+#include <unicode/ucsdet.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "Common/Utils/text/EncodingUtil.h"
+#include "platform/foundation/Thread.h"
+
+namespace {
+
+struct DetectorCloser {
+    void operator()(UCharsetDetector* d) const { ucsdet_close(d); }
+};
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+// The detector's matches for the bytes, most confident first. `checkNames` skips a match whose
+// name query fails instead of taking whatever it answered.
+std::optional<std::vector<std::string>> detect(const uint8_t* bytes, size_t length, bool checkNames) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCharsetDetector, DetectorCloser> detector(ucsdet_open(&status));
+    if (U_FAILURE(status) || !detector) return std::nullopt;
+    // The detector takes a signed 32-bit length; it never needs more than that to decide.
+    auto n = static_cast<int32_t>(std::min<size_t>(length, INT32_MAX));
+    static const char empty = 0;
+    ucsdet_setText(detector.get(), bytes && n > 0 ? reinterpret_cast<const char*>(bytes) : &empty, n, &status);
+    if (U_FAILURE(status)) return std::nullopt;
+    int32_t count = 0;
+    const UCharsetMatch** matches = ucsdet_detectAll(detector.get(), &count, &status);
+    if (U_FAILURE(status) || !matches || count < 1) return std::nullopt;
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < count; ++i) {
+        UErrorCode nameStatus = U_ZERO_ERROR;
+        const char* name = ucsdet_getName(matches[i], &nameStatus);
+        if (checkNames && U_FAILURE(nameStatus)) continue;
+        if (name) names.emplace_back(name);
+    }
+    return names;
+}
+
+
+std::vector<std::string> orUTF8(std::optional<std::vector<std::string>> names) {
+    if (!names || names->empty()) return {"UTF-8"};
+    return std::move(*names);
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> DetectorCharacter::detectorBytesEncoding(const uint8_t* bytes, size_t length) {
+    return detect(bytes, length, true);
+}
+
+std::optional<std::vector<std::string>> DetectorCharacter::detectorDataEncoding(const std::vector<uint8_t>& data) {
+    return detectorBytesEncoding(data.data(), std::min(data.size(), kDetectLength));
+}
+
+std::optional<std::vector<std::string>> DetectorCharacter::detectorFileEncoding(const std::string& path) {
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) return std::nullopt;
+    std::vector<uint8_t> head(kDetectLength);
+    size_t n = std::fread(head.data(), 1, head.size(), file.get());
+    return detect(head.data(), n, false);
+}
+
+std::optional<std::string> DetectorCharacter::detectorFile(const std::string& path) {
+    auto data = FileUtil::readFileData(path, UINT64_MAX);
+    if (!data) return std::nullopt;
+    return EncodingUtil::detectWithCharsets(orUTF8(detectorDataEncoding(*data)), *data);
+}
+
+std::optional<std::string> DetectorCharacter::detectorForData(const std::vector<uint8_t>& data) {
+    return EncodingUtil::detectWithCharsets(orUTF8(detectorBytesEncoding(data.data(), data.size())), data);
+}
+
+std::optional<std::string> DetectorCharacter::detectorWithData(const std::vector<uint8_t>& data,
+                                                               std::string& outEncoding) {
+    auto candidates = detectorDataEncoding(data);
+    if (!candidates) return std::nullopt;
+    for (const auto& name : *candidates) {
+        // A cancelled job stops before the next whole-data decoding.
+        if (platform::Thread::current()->isCancelled()) return std::nullopt;
+        if (auto text = EncodingUtil::decode(data, EncodingUtil::convertStringToNSStringEncoding(name))) {
+            outEncoding = name;
+            return text;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> DetectorCharacter::detectorWithFilePath(const std::string& path, std::string& outEncoding) {
+    auto data = FileUtil::readFileData(path, UINT64_MAX);
+    if (!data) return std::nullopt;
+    return detectorWithData(*data, outEncoding);
+}
+
+std::optional<std::string> DetectorCharacter::detectorForCChar(const char* bytes, size_t length) {
+    size_t n = bytes ? length : 0;
+    if (const void* nul = n ? std::memchr(bytes, '\0', n) : nullptr) n = static_cast<size_t>(static_cast<const char*>(nul) - bytes);
+    auto names = orUTF8(detectorBytesEncoding(reinterpret_cast<const uint8_t*>(bytes), n));
+    return EncodingUtil::detectWithCharsetsAndChar(names, bytes, n);
+}
+
+std::optional<std::string> DetectorCharacter::detectorForCharArray(const char* bytes, size_t length) {
+    size_t n = bytes ? length : 0;
+    if (const void* nul = n ? std::memchr(bytes, '\0', n) : nullptr) n = static_cast<size_t>(static_cast<const char*>(nul) - bytes);
+    auto names = orUTF8(detectorBytesEncoding(reinterpret_cast<const uint8_t*>(bytes), n));
+    return EncodingUtil::detectWithCharsets(names, bytes, n);
+}

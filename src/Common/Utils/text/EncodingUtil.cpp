@@ -1,0 +1,552 @@
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/text/EncodingUtil.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/text/DetectorCharacter.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace {
+
+const char* const kHistoryKey = "SYSTEM_ENCODING_HISTORY";
+const char* const kAutomatic = "Automatic";
+constexpr uint64_t kFirstRegisteredValue = 0x100;
+
+// Every change of the history is a read-modify-write of one dictionary; one at a time.
+std::mutex& historyMutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+
+struct ConverterCloser {
+    void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
+
+ConverterPtr openConverter(const char* name) {
+    UErrorCode status = U_ZERO_ERROR;
+    ConverterPtr cnv(ucnv_open(name, &status));
+    if (U_FAILURE(status)) return nullptr;
+    return cnv;
+}
+
+// The converters ICU ships, by position: value = kFirstRegisteredValue + position (UTF-8 is 4).
+class Registry {
+public:
+    static Registry& shared() {
+        static auto* r = new Registry;
+        return *r;
+    }
+
+    const std::vector<std::string>& names() const { return names_; }
+
+    // Value of a charset name; none when the converter does not know it.
+    std::optional<uint64_t> valueOf(const std::string& name) {
+        if (name.empty()) return std::nullopt;
+        {
+            std::lock_guard lock(mutex_);
+            if (auto it = cache_.find(name); it != cache_.end()) return it->second;
+        }
+        std::optional<uint64_t> value;
+        if (ConverterPtr cnv = openConverter(name.c_str())) {
+            UErrorCode status = U_ZERO_ERROR;
+            const char* canonical = ucnv_getName(cnv.get(), &status);
+            if (U_SUCCESS(status) && canonical) value = valueOfCanonical(canonical);
+        }
+        std::lock_guard lock(mutex_);
+        cache_.emplace(name, value);
+        return value;
+    }
+
+    // The converter name of a value; none for values that stand for no converter.
+    std::optional<std::string> converterName(uint64_t value) const {
+        if (value == EncodingUtil::kUTF8Encoding) return std::string("UTF-8");
+        if (value < kFirstRegisteredValue || value - kFirstRegisteredValue >= names_.size()) return std::nullopt;
+        return names_[value - kFirstRegisteredValue];
+    }
+
+    std::optional<uint64_t> valueOfCanonical(const std::string& canonical) const {
+        if (canonical == "UTF-8") return EncodingUtil::kUTF8Encoding;
+        auto it = index_.find(canonical);
+        if (it == index_.end()) return std::nullopt;
+        return kFirstRegisteredValue + it->second;
+    }
+
+private:
+    Registry() {
+        int32_t n = ucnv_countAvailable();
+        for (int32_t i = 0; i < n; ++i) {
+            const char* name = ucnv_getAvailableName(i);
+            if (!name) continue;
+            index_.emplace(name, names_.size());
+            names_.emplace_back(name);
+        }
+    }
+
+    std::vector<std::string> names_;
+    std::unordered_map<std::string, size_t> index_;
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::optional<uint64_t>> cache_;
+};
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut sequence.
+bool isValidUTF8(const uint8_t* s, size_t n) {
+    size_t i = 0;
+    while (i < n) {
+        // Runs of ASCII, eight bytes at a time.
+        while (i + 8 <= n) {
+            uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if (word & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i >= n) break;
+        uint8_t c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len;
+        uint8_t lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + len > n) return false;
+        if (s[i + 1] < lo || s[i + 1] > hi) return false;
+        for (size_t k = 2; k < len; ++k)
+            if ((s[i + k] & 0xC0) != 0x80) return false;
+        i += len;
+    }
+    return true;
+}
+
+// UTF-16 from a converter to UTF-8; none for an unpaired surrogate.
+std::optional<std::string> toUTF8(const std::u16string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t c = text[i];
+        if (U16_IS_SURROGATE(c)) {
+            if (!U16_IS_SURROGATE_LEAD(c) || i + 1 >= text.size() || !U16_IS_TRAIL(text[i + 1])) return std::nullopt;
+            c = U16_GET_SUPPLEMENTARY(c, text[i + 1]);
+            ++i;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::optional<std::u16string> toUTF16(const std::string& text) {
+    if (!isValidUTF8(reinterpret_cast<const uint8_t*>(text.data()), text.size())) return std::nullopt;
+    std::u16string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        auto c = static_cast<uint8_t>(text[i]);
+        uint32_t cp;
+        size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+        for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<uint8_t>(text[i + k]) & 0x3F);
+        i += len;
+        if (cp >= 0x10000) {
+            out += static_cast<char16_t>(U16_LEAD(cp));
+            out += static_cast<char16_t>(U16_TRAIL(cp));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+    }
+    return out;
+}
+
+// Decodes with ICU, stopping at the first invalid or unmappable sequence.
+std::optional<std::string> decodeWithConverter(const char* converterName, const uint8_t* bytes, size_t length) {
+    ConverterPtr cnv = openConverter(converterName);
+    if (!cnv) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(cnv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    if (U_FAILURE(status)) return std::nullopt;
+
+    std::u16string out;
+    out.resize(std::max<size_t>(length + 16, 64));
+    const char* source = reinterpret_cast<const char*>(bytes);
+    const char* sourceLimit = source + length;
+    size_t written = 0;
+    for (;;) {
+        UChar* target = reinterpret_cast<UChar*>(out.data()) + written;
+        UChar* targetLimit = reinterpret_cast<UChar*>(out.data()) + out.size();
+        status = U_ZERO_ERROR;
+        ucnv_toUnicode(cnv.get(), &target, targetLimit, &source, sourceLimit, nullptr, true, &status);
+        written = static_cast<size_t>(target - reinterpret_cast<UChar*>(out.data()));
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        if (U_FAILURE(status)) return std::nullopt;
+        break;
+    }
+    out.resize(written);
+    return toUTF8(out);
+}
+
+std::optional<std::string> decodeNamed(const std::string& name, const uint8_t* bytes, size_t length) {
+    return EncodingUtil::decode(bytes, length, EncodingUtil::convertStringToNSStringEncoding(name));
+}
+
+
+bool equalsIgnoringCase(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+size_t lengthToNul(const char* bytes, size_t length) {
+    if (!bytes) return 0;
+    const void* nul = std::memchr(bytes, '\0', length);
+    return nul ? static_cast<size_t>(static_cast<const char*>(nul) - bytes) : length;
+}
+
+}  // namespace
+
+// --- Remembered encodings ---
+
+void EncodingUtil::saveFileEncoding(const std::string& path, const std::string& encoding) {
+    std::lock_guard lock(historyMutex());
+    auto& defaults = platform::UserDefaults::standard();
+    auto history = defaults.dictionaryForKey(kHistoryKey).value_or(platform::Value::Dictionary{});
+    history[path] = encoding;
+    defaults.setObject(platform::Value(std::move(history)), kHistoryKey);
+    platform::UserDefaults::resetStandardUserDefaults();
+}
+
+std::optional<std::string> EncodingUtil::getFileEncoding(const std::string& path) {
+    auto history = platform::UserDefaults::standard().dictionaryForKey(kHistoryKey);
+    if (!history) return std::nullopt;
+    auto it = history->find(path);
+    if (it == history->end() || !it->second.isString()) return std::nullopt;
+    return *it->second.asString();
+}
+
+uint64_t EncodingUtil::getCurrentFileEncoding(const std::string& path) {
+    auto name = getFileEncoding(path);
+    if (!name || name->empty() || *name == kAutomatic) return kInvalidEncoding;
+    return convertStringToNSStringEncoding(name);
+}
+
+void EncodingUtil::removeFileEncoding(const std::string& path) {
+    std::lock_guard lock(historyMutex());
+    auto& defaults = platform::UserDefaults::standard();
+    auto history = defaults.dictionaryForKey(kHistoryKey);
+    if (!history || history->erase(path) == 0) return;
+    defaults.setObject(platform::Value(std::move(*history)), kHistoryKey);
+    platform::UserDefaults::resetStandardUserDefaults();
+}
+
+bool EncodingUtil::removeFileEncoding() {
+    std::lock_guard lock(historyMutex());
+    auto& defaults = platform::UserDefaults::standard();
+    auto history = defaults.dictionaryForKey(kHistoryKey);
+    if (!history) return false;
+    bool removed = false;
+    for (auto it = history->begin(); it != history->end();) {
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(it->first, ec))) {
+            it = history->erase(it);
+            removed = true;
+        } else {
+            ++it;
+        }
+    }
+    if (!removed) return false;
+    defaults.setObject(platform::Value(std::move(*history)), kHistoryKey);
+    platform::UserDefaults::resetStandardUserDefaults();
+    return true;
+}
+
+std::optional<std::string> EncodingUtil::getFileContent(const std::string& path) {
+    auto data = FileUtil::readFileData(path, UINT64_MAX);
+    if (!data) return std::string();
+    uint64_t remembered = getCurrentFileEncoding(path);
+    if (remembered != kInvalidEncoding) {
+        if (auto text = decode(*data, remembered)) return text;
+    }
+    return DetectorCharacter::detectorForData(*data);
+}
+
+// --- Names and values ---
+
+uint64_t EncodingUtil::convertStringToNSStringEncoding(const std::optional<std::string>& name) {
+    if (!name) return kUTF8Encoding;
+    return Registry::shared().valueOf(*name).value_or(kUTF8Encoding);
+}
+
+std::optional<std::string> EncodingUtil::encodingForStringEncoding(uint64_t encoding) {
+    auto converter = Registry::shared().converterName(encoding);
+    if (!converter) return std::nullopt;
+    for (const char* standard : {"MIME", "IANA"}) {
+        UErrorCode status = U_ZERO_ERROR;
+        const char* name = ucnv_getStandardName(converter->c_str(), standard, &status);
+        if (U_SUCCESS(status) && name) return std::string(name);
+    }
+    return std::nullopt;
+}
+
+bool EncodingUtil::isKnownCharset(const std::string& name) { return Registry::shared().valueOf(name).has_value(); }
+
+std::optional<std::string> EncodingUtil::getCharsetFromLCID(uint32_t lcid) {
+    struct Group {
+        const char* charset;
+        std::vector<uint32_t> ids;
+    };
+    static const Group groups[] = {
+        {"ISO-8859-1", {1027, 1030, 1031, 1033, 1034, 1035, 1036, 1039, 1040, 1043, 1044, 1046, 1053, 1057, 1069,
+                        1078, 1080, 1086, 1089, 2055, 2057, 2058, 2060, 2064, 2067, 2068, 2070, 2077, 2110, 3079,
+                        3081, 3082, 3084, 4103, 4105, 4106, 4108, 5127, 5129, 5130, 5132, 6153, 6154, 6156, 7177,
+                        7178, 8201, 8202, 9225, 9226, 10249, 10250, 11273, 11274, 12297, 12298, 13321, 13322,
+                        14346, 15370, 16394, 17418, 18442, 19466, 20490}},
+        {"ISO-8859-2", {1029, 1038, 1045, 1048, 1050, 1051, 1052, 1060, 2074}},
+        {"ISO-8859-6", {1025, 1056, 1065, 2049, 3073, 4097, 5121, 6145, 7169, 8193, 9217, 10241, 11265, 12289,
+                        13313, 14337, 15361, 16385}},
+        {"ISO-8859-7", {1032}},
+        {"ISO-8859-8", {1037}},
+        {"ISO-8859-9", {1055, 1068, 1091}},
+        {"ISO-8859-11", {1054}},
+        {"ISO-8859-13", {1061, 1062, 1063}},
+        {"cp1251", {1026, 1049, 1058, 1059, 1071, 1087, 1092, 2092, 2115, 3098}},
+        {"cp932", {1041}},
+        {"cp949", {1042}},
+        {"BIG5", {1028, 3076, 5124}},
+        {"GBK", {2052, 4100}},
+        {nullptr, {1066, 1067, 1079, 1081, 1097, 1102, 1103, 1111}},
+    };
+    for (const auto& g : groups) {
+        if (std::find(g.ids.begin(), g.ids.end(), lcid) != g.ids.end()) {
+            if (!g.charset) return std::nullopt;
+            return std::string(g.charset);
+        }
+    }
+    return std::string("UTF-8");
+}
+
+uint64_t EncodingUtil::getEncodingFromLCID(uint32_t lcid) {
+    return convertStringToNSStringEncoding(getCharsetFromLCID(lcid).value_or("UTF-8"));
+}
+
+std::string EncodingUtil::getDefaultEncodingDescription(const std::string& name) {
+    std::string key = FileBundleLocalizedStringFromTable(name, "WebEncodings", "");
+    std::string display = FileBundleLocalizedStringFromTable(key, "WebEncodingsName", "");
+    return display + "(" + name + ")";
+}
+
+// --- Decoding ---
+
+std::optional<std::string> EncodingUtil::decode(const uint8_t* bytes, size_t length, uint64_t encoding) {
+    if (!bytes) length = 0;
+    if (encoding == kUTF8Encoding) {
+        // The common case needs no converter: validate and copy.
+        if (length >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+            bytes += 3;
+            length -= 3;
+        }
+        if (!isValidUTF8(bytes, length)) return std::nullopt;
+        return std::string(reinterpret_cast<const char*>(bytes), length);
+    }
+    auto converter = Registry::shared().converterName(encoding);
+    if (!converter) return std::nullopt;
+    auto text = decodeWithConverter(converter->c_str(), bytes, length);
+    if (text && text->compare(0, 3, "\xEF\xBB\xBF") == 0) text->erase(0, 3);
+    return text;
+}
+
+std::optional<std::vector<uint8_t>> EncodingUtil::encode(const std::string& text, uint64_t encoding) {
+    if (encoding == kUTF8Encoding) {
+        if (!isValidUTF8(reinterpret_cast<const uint8_t*>(text.data()), text.size())) return std::nullopt;
+        return std::vector<uint8_t>(text.begin(), text.end());
+    }
+    auto converter = Registry::shared().converterName(encoding);
+    auto utf16 = toUTF16(text);
+    if (!converter || !utf16) return std::nullopt;
+    ConverterPtr cnv = openConverter(converter->c_str());
+    if (!cnv) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setFromUCallBack(cnv.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    if (U_FAILURE(status)) return std::nullopt;
+    std::vector<uint8_t> out(utf16->size() * 4 + 16);
+    const UChar* source = reinterpret_cast<const UChar*>(utf16->data());
+    const UChar* sourceLimit = source + utf16->size();
+    size_t written = 0;
+    for (;;) {
+        char* target = reinterpret_cast<char*>(out.data()) + written;
+        char* targetLimit = reinterpret_cast<char*>(out.data()) + out.size();
+        status = U_ZERO_ERROR;
+        ucnv_fromUnicode(cnv.get(), &target, targetLimit, &source, sourceLimit, nullptr, true, &status);
+        written = static_cast<size_t>(target - reinterpret_cast<char*>(out.data()));
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        if (U_FAILURE(status)) return std::nullopt;
+        break;
+    }
+    out.resize(written);
+    return out;
+}
+
+// --- Trial decoding ---
+
+std::optional<std::string> EncodingUtil::detectWithCharsets(const std::vector<std::string>& names,
+                                                            const std::vector<uint8_t>& data) {
+    for (const auto& name : names)
+        if (auto text = decodeNamed(name, data.data(), data.size())) return text;
+    return std::nullopt;
+}
+
+std::optional<std::string> EncodingUtil::detectWithCharsetsRetrunCharset(const std::vector<std::string>& names,
+                                                                         const std::vector<uint8_t>& data) {
+    for (const auto& name : names)
+        if (decodeNamed(name, data.data(), data.size())) return name;
+    return std::nullopt;
+}
+
+std::optional<std::string> EncodingUtil::detectWithData(const std::vector<uint8_t>& data, std::string& outEncoding,
+                                                        const std::vector<std::string>& charsets) {
+    for (const auto& name : charsets) {
+        if (auto text = decodeNamed(name, data.data(), data.size())) {
+            outEncoding = name;
+            return text;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> EncodingUtil::detectWithData(const std::vector<uint8_t>& data) {
+    std::string ignored;
+    return detectWithData(data, ignored);
+}
+
+std::optional<std::string> EncodingUtil::detectWithData(const std::vector<uint8_t>& data, std::string& outEncoding) {
+    auto candidates = DetectorCharacter::detectorDataEncoding(data);
+    if (!candidates) return std::nullopt;
+    return detectWithData(data, outEncoding, *candidates);
+}
+
+std::optional<std::string> EncodingUtil::detectWithCharsets(const std::vector<std::string>& names, const char* chars,
+                                                            size_t length) {
+    return detectWithCharsetsAndChar(names, chars, length);
+}
+
+std::optional<std::string> EncodingUtil::detectWithCharsetsAndChar(const std::vector<std::string>& names,
+                                                                   const char* ch, size_t length) {
+    size_t n = lengthToNul(ch, length);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(ch);
+    for (const auto& name : names)
+        if (auto text = decodeNamed(name, bytes, n)) return text;
+    return std::nullopt;
+}
+
+std::optional<std::string> EncodingUtil::getCorrectCharset(const std::vector<std::string>& names,
+                                                           const std::vector<uint8_t>& data) {
+    for (const auto& name : names)
+        if (decodeNamed(name, data.data(), data.size()))
+            PZ_LOG("EncodingUtil", __func__, "decodes as {}", name);
+    return std::nullopt;
+}
+
+// --- Lists ---
+
+std::vector<EncodingItem> EncodingUtil::allAvailableStringEncodings() {
+    std::vector<EncodingItem> items;
+    const auto& names = Registry::shared().names();
+    for (size_t i = 0; i < names.size(); ++i) {
+        auto value = Registry::shared().valueOfCanonical(names[i]);
+        if (!value) continue;
+        if (auto standard = encodingForStringEncoding(*value)) items.emplace_back(*value, *standard);
+    }
+    return items;
+}
+
+std::vector<EncodingItem> EncodingUtil::allAvailableStringEncodingsOrdered() {
+    auto items = allAvailableStringEncodings();
+    std::stable_sort(items.begin(), items.end(),
+                     [](const EncodingItem& a, const EncodingItem& b) { return a.localizedCompare(b) < 0; });
+    return items;
+}
+
+// --- Language-based guess ---
+
+std::string EncodingUtil::autoDetectEncoding(const std::vector<uint8_t>& data, std::vector<std::string>* backEncodings) {
+    if (data.size() >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) return "UTF-8";
+    std::vector<std::string> back;
+    const std::string language = platform::Device::language();
+    if (equalsIgnoringCase(language, "ja")) {
+        back = {"UTF-8", "EUC-JP", "ISO-2022-JP"};
+        if (backEncodings) backEncodings->insert(backEncodings->end(), back.begin(), back.end());
+        return "Shift_JIS";
+    }
+    struct ByLanguage {
+        const char* language;
+        std::vector<std::string> charsets;
+    };
+    static const ByLanguage table[] = {
+        {"zh-Hans", {"GBK", "GB18030"}}, {"zh-Hant", {"Big5", "Big5-HKSCS"}}, {"ko", {"Korean"}},
+        {"ru", {"Cyrillic1251"}},         {"tr", {"Turkish"}},               {"el", {"Greek7", "Greek1253"}},
+        {"th", {"Thai"}},                 {"vi", {"Vietnamese"}},
+    };
+    for (const auto& entry : table)
+        if (equalsIgnoringCase(language, entry.language)) back = entry.charsets;
+    if (back.empty()) {
+        std::string zone = platform::Device::timeZoneName();
+        std::transform(zone.begin(), zone.end(), zone.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (zone.find("shanghai") != std::string::npos || zone.find("beijing") != std::string::npos ||
+            zone.find("asia/harbin") != std::string::npos)
+            back = {"GBK", "Big5"};
+    }
+    back.insert(back.end(), {"Macintosh", "Windows-1252", "UTF-16LE"});
+    if (backEncodings) backEncodings->insert(backEncodings->end(), back.begin(), back.end());
+    return "UTF-8";
+}
+
+std::optional<std::string> EncodingUtil::autoDetectReturnString(const std::optional<std::vector<uint8_t>>& data,
+                                                                std::string* outEncoding) {
+    if (!data) return std::nullopt;
+    std::vector<std::string> back;
+    std::vector<std::string> names{autoDetectEncoding(*data, &back)};
+    names.insert(names.end(), back.begin(), back.end());
+    for (const auto& name : names) {
+        if (auto text = decodeNamed(name, data->data(), data->size())) {
+            if (outEncoding) *outEncoding = name;
+            return text;
+        }
+    }
+    return std::nullopt;
+}

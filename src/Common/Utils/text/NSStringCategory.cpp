@@ -1,0 +1,196 @@
+#include "Common/Utils/text/NSStringCategory.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ucnv.h>
+#include <unicode/unistr.h>
+#include <unicode/utf16.h>
+
+#include <cctype>
+#include <memory>
+#include <vector>
+
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/text/StringUtil.h"
+
+namespace {
+// The platform's white-space set: general category Zs and the tab.
+bool isWhite(UChar32 c) { return c == 0x09 || u_charType(c) == U_SPACE_SEPARATOR; }
+bool isNewline(UChar32 c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
+bool isIllegal(UChar32 c) { return u_charType(c) == U_UNASSIGNED; }
+
+// Trims the code points for which `drop` answers true from the chosen ends.
+template <typename Pred>
+std::string trimWhere(const std::string& text, Pred drop, bool left, bool right) {
+    std::u16string u = StringUtil::toUTF16(text);
+    int32_t begin = 0, end = static_cast<int32_t>(u.size());
+    if (left) {
+        while (begin < end) {
+            int32_t next = begin;
+            UChar32 c;
+            U16_NEXT(u.data(), next, end, c);
+            if (!drop(c)) break;
+            begin = next;
+        }
+    }
+    if (right) {
+        while (end > begin) {
+            int32_t prev = end;
+            UChar32 c;
+            U16_PREV(u.data(), begin, prev, c);
+            if (!drop(c)) break;
+            end = prev;
+        }
+    }
+    return StringUtil::toUTF8(u.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin)));
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+    std::vector<std::string> parts;
+    size_t pos = 0;
+    for (size_t hit; (hit = s.find(sep, pos)) != std::string::npos; pos = hit + 1) parts.push_back(s.substr(pos, hit - pos));
+    parts.push_back(s.substr(pos));
+    return parts;
+}
+
+// "/" + the path trimmed of "/" at both ends, split at "/": "/" gives one empty component.
+std::vector<std::string> folderComponents(const std::string& path) {
+    std::string t = NSStringCategory::trim(path, "/");
+    if (t.empty()) return {""};
+    auto parts = split(t, '/');
+    parts.insert(parts.begin(), "");
+    return parts;
+}
+
+// Path components as the platform splits them: "/" first for an absolute path, then the non-empty
+// segments.
+std::vector<std::string> pathComponents(const std::string& path) {
+    std::vector<std::string> out;
+    if (!path.empty() && path[0] == '/') out.push_back("/");
+    for (auto& part : split(path, '/'))
+        if (!part.empty()) out.push_back(part);
+    return out;
+}
+
+std::string stripTrailingSlashes(std::string s) {
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+}  // namespace
+
+std::string NSStringCategory::trim(const std::string& text) {
+    return trimWhere(text, [](UChar32 c) { return isWhite(c) || isNewline(c); }, true, true);
+}
+
+std::string NSStringCategory::trimNewLine(const std::string& text) { return trim(text); }
+
+std::string NSStringCategory::trim(const std::string& text, const std::string& part) {
+    return trimRight(trimLeft(text, part), part);
+}
+
+std::string NSStringCategory::trimLeft(const std::string& text, const std::string& part) {
+    if (part.empty()) return text;
+    size_t pos = 0;
+    while (pos < text.size() && text.compare(pos, part.size(), part) == 0) pos += part.size();
+    return text.substr(pos);
+}
+
+std::string NSStringCategory::trimLeftOne(const std::string& text, const std::string& part) {
+    if (part.empty() || text.compare(0, part.size(), part) != 0) return text;
+    return text.substr(part.size());
+}
+
+std::string NSStringCategory::trimRight(const std::string& text, const std::string& part) {
+    if (part.empty()) return text;
+    size_t end = text.size();
+    while (end >= part.size() && end > 0 && text.compare(end - part.size(), part.size(), part) == 0) end -= part.size();
+    return text.substr(0, end);
+}
+
+std::string NSStringCategory::trimRightOne(const std::string& text, const std::string& part) {
+    if (part.empty() || text.size() < part.size() || text.compare(text.size() - part.size(), part.size(), part) != 0)
+        return text;
+    return text.substr(0, text.size() - part.size());
+}
+
+std::string NSStringCategory::trimLeftCharactersInSet(const std::string& text, const std::string& characters) {
+    icu::UnicodeString set = icu::UnicodeString::fromUTF8(characters);
+    return trimWhere(text, [&](UChar32 c) { return set.indexOf(c) >= 0; }, true, false);
+}
+
+std::string NSStringCategory::trimRightCharactersInSet(const std::string& text, const std::string& characters) {
+    icu::UnicodeString set = icu::UnicodeString::fromUTF8(characters);
+    return trimWhere(text, [&](UChar32 c) { return set.indexOf(c) >= 0; }, false, true);
+}
+
+std::string NSStringCategory::trimWhiteAndIllegal(const std::string& text) {
+    std::string s = trimWhere(text, isIllegal, true, true);
+    return trimWhere(s, isWhite, true, true);
+}
+
+std::string NSStringCategory::trimWhiteAndIllegalAll(const std::string& text) {
+    std::string s = trimWhere(text, isIllegal, true, true);
+    std::string noSpaces;
+    for (char c : s)
+        if (c != ' ') noSpaces += c;
+    return trimWhere(noSpaces, isWhite, true, true);
+}
+
+bool NSStringCategory::isParentDirectory(const std::string& text, const std::string& path) {
+    auto mine = folderComponents(text), theirs = folderComponents(path);
+    if (mine.size() >= theirs.size()) return false;
+    for (size_t i = 0; i < mine.size(); ++i)
+        if (mine[i] != theirs[i]) return false;
+    return true;
+}
+
+bool NSStringCategory::isSameDirectory(const std::string& text, const std::string& path, bool caseInsensitive) {
+    std::string a = stripTrailingSlashes(text), b = stripTrailingSlashes(path);
+    if (!caseInsensitive) return a == b;
+    return icu::UnicodeString::fromUTF8(a).caseCompare(icu::UnicodeString::fromUTF8(b), U_FOLD_CASE_DEFAULT) == 0;
+}
+
+std::string NSStringCategory::urlEncodeUsingEncoding(const std::string& text, const std::string& charset) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, void (*)(UConverter*)> conv(ucnv_open(charset.c_str(), &status), ucnv_close);
+    if (U_FAILURE(status)) return {};
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
+    std::vector<char> bytes(static_cast<size_t>(UCNV_GET_MAX_BYTES_FOR_STRING(u.length(), ucnv_getMaxCharSize(conv.get()))) + 1);
+    int32_t n = ucnv_fromUChars(conv.get(), bytes.data(), static_cast<int32_t>(bytes.size()), u.getBuffer(), u.length(),
+                                &status);
+    if (U_FAILURE(status)) return {};
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (int32_t i = 0; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(bytes[static_cast<size_t>(i)]);
+        if (std::isalnum(c) && c < 0x80) out += static_cast<char>(c);
+        else if (c == '-' || c == '_' || c == '~') out += static_cast<char>(c);
+        else {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 0x0F];
+        }
+    }
+    return out;
+}
+
+std::string NSStringCategory::urlDecodeUsingEncoding(const std::string& text) {
+    return StringUtil::decodeUrl(StringUtil::decodeString(text));
+}
+
+std::string NSStringCategory::stringWithPathRelativeTo(const std::string& text, const std::string& base) {
+    auto mine = pathComponents(text), from = pathComponents(base);
+    size_t common = 0;
+    while (common < mine.size() && common < from.size() && mine[common] == from[common]) ++common;
+    std::vector<std::string> parts(from.size() - common, "..");
+    parts.insert(parts.end(), mine.begin() + static_cast<std::ptrdiff_t>(common), mine.end());
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0 && out != "/") out += '/';
+        out += parts[i];
+    }
+    return out;
+}
+
+std::string NSStringCategory::getFileNameLowerCase(const std::string& text) { return FileUtil::getFileName(text); }
+
+std::string NSStringCategory::stringWithUnichar(char16_t unit) { return StringUtil::toUTF8(std::u16string(1, unit)); }

@@ -1,0 +1,139 @@
+#include "Common/Utils/ui/UEmail.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/ui/MessageUtil.h"
+#include "Common/Utils/text/URLUtil.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Log.h"
+#include "platform/ui/controllers/Application.h"
+
+namespace fs = std::filesystem;
+using platform::mail::MailComposeViewController;
+
+namespace {
+std::string localized(const std::string& key) {
+    auto bundle = platform::Bundle::named("FileBundle");
+    return bundle ? bundle->localizedStringForKey(key) : key;
+}
+
+std::optional<std::vector<uint8_t>> readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return data;
+}
+}  // namespace
+
+std::shared_ptr<UEmail> UEmail::create(std::weak_ptr<platform::ui::ViewController> parentController) {
+    auto mail = std::make_shared<UEmail>();
+    mail->parent_ = std::move(parentController);
+    return mail;
+}
+
+void UEmail::emailMessage(const std::string& body, const std::string& subject) {
+    if (!MailComposeViewController::canSendMail()) {
+        launchMailAppOnDevice();
+        return;
+    }
+    auto composer = MailComposeViewController::create();
+    composer->setMailComposeDelegate(weak_from_this());
+    if (!recipients_.empty()) composer->setToRecipients(recipients_);
+    composer->setSubject(subject);
+    composer->setMessageBody(body, isHtml_);
+    if (auto parent = parentController()) parent->presentViewController(composer, true);
+}
+
+void UEmail::emailFile(const std::vector<std::string>& paths) {
+    if (MailComposeViewController::canSendMail()) displayComposerSheet(paths);
+    else launchMailAppOnDevice();
+}
+
+std::string UEmail::getEmailSubject(const std::vector<std::string>& paths) {
+    if (paths.empty()) return " ";
+    return FileUtil::getFileName(paths.front());
+}
+
+uint64_t UEmail::totalSize(const std::vector<std::string>& paths) {
+    uint64_t total = 0;
+    for (auto& p : paths) {
+        std::error_code ec;
+        auto st = fs::symlink_status(p, ec);
+        if (ec) continue;
+        if (fs::is_regular_file(st)) {
+            total += fs::file_size(p, ec);
+        } else if (fs::is_directory(st)) {
+            for (fs::recursive_directory_iterator it(p, fs::directory_options::skip_permission_denied, ec), end;
+                 !ec && it != end; it.increment(ec)) {
+                std::error_code e2;
+                if (it->is_regular_file(e2) && !it->is_symlink(e2)) {
+                    auto size = it->file_size(e2);
+                    if (!e2) total += size;
+                }
+            }
+        }
+    }
+    return total;
+}
+
+std::vector<std::string> UEmail::expandFiles(const std::vector<std::string>& paths) {
+    std::vector<std::string> out;
+    for (auto& p : paths) {
+        std::error_code ec;
+        if (!fs::is_directory(fs::symlink_status(p, ec))) {
+            out.push_back(p);
+            continue;
+        }
+        std::vector<std::string> found;
+        for (fs::recursive_directory_iterator it(p, fs::directory_options::skip_permission_denied, ec), end;
+             !ec && it != end; it.increment(ec)) {
+            std::error_code e2;
+            if (it->is_regular_file(e2) && !it->is_symlink(e2) && it->path().filename() != ".DS_Store")
+                found.push_back(it->path().string());
+        }
+        std::sort(found.begin(), found.end());
+        out.insert(out.end(), found.begin(), found.end());
+    }
+    return out;
+}
+
+void UEmail::displayComposerSheet(const std::vector<std::string>& paths) {
+    uint64_t total = totalSize(paths);
+    if (total >= kMaxTotalSize) {
+        PZ_LOG("UEmail", __func__, "selection too large bytes={}", total);
+        MessageUtil::alertMsg(localized("EmailMaxFilesize"));
+        return;
+    }
+    auto files = expandFiles(paths);
+    auto composer = MailComposeViewController::create();
+    composer->setMailComposeDelegate(weak_from_this());
+    composer->setSubject(getEmailSubject(files));
+    composer->setMessageBody("", isHtml_);
+    for (auto& file : files) {
+        // A type without a known MIME type still goes along, as plain bytes.
+        std::string type = CommonUtil::getEmailMimeType(file).value_or("application/octet-stream");
+        auto data = readAll(file);
+        if (!data) {
+            PZ_LOG_WARN("UEmail", __func__, "cannot read {}", FileUtil::getFileName(file));
+            continue;
+        }
+        composer->addAttachmentData(std::move(*data), type, FileUtil::getFileName(file));
+    }
+    if (auto parent = parentController()) parent->presentViewController(composer, true);
+}
+
+void UEmail::launchMailAppOnDevice() {
+    std::string url = "mailto:?cc=&subject=" + getEmailSubject({}) + "&body=";
+    platform::ui::Application::shared().openURL(URLUtil::stringPercentEscape(url));
+}
+
+void UEmail::mailComposeControllerDidFinish(MailComposeViewController&, platform::mail::MailComposeResult result,
+                                            const std::optional<platform::Error>&) {
+    PZ_LOG("UEmail", __func__, "result={}", static_cast<int>(result));
+    if (auto parent = parentController()) parent->dismissViewController(true);
+}

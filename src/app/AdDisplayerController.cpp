@@ -1,3 +1,0 @@
-#include "app/AdDisplayerController.h"
-
-AdDisplayerController::~AdDisplayerController() { stopObserving(); }

@@ -1,9 +1,0 @@
-#include "app/IFileExplorer.h"
-
-std::string IFileExplorer::folderKey() const {
-    std::string parent = parentpath();
-    const std::string folder = folderpath();
-    if (folder.empty()) return parent;
-    if (parent.empty() || parent.back() != '/') parent += '/';
-    return parent + folder;
-}

@@ -1,0 +1,177 @@
+#include "app/lock/LocalLoginController.h"
+
+#include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/ui/ControlUtil.h"
+#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/ui/MessageUtil.h"
+#include "Common/Utils/text/StringUtil.h"
+#include "app/shell/CommonApplication.h"
+#include "app/lock/LoginPasswordUtil.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/Log.h"
+
+using namespace platform::ui;
+
+namespace {
+const char* const kCellIdentifier = "Cell";
+
+// Removes `what` from both ends of `text`, repeatedly.
+std::string trimAll(std::string text, char what) {
+    while (!text.empty() && text.front() == what) text.erase(0, 1);
+    while (!text.empty() && text.back() == what) text.pop_back();
+    return text;
+}
+}  // namespace
+
+LocalLoginController::~LocalLoginController() { releaseLocalLoginController(); }
+
+bool LocalLoginController::isLocalPasswordAsked() {
+    // A stored lock password counts even when it does not decipher: it then matches nothing.
+    return LoginPasswordUtil::isLocalPasswordSet() && !LoginPasswordUtil::getAutoLogin();
+}
+
+void LocalLoginController::viewDidLoad() {
+    AppTableViewController::viewDidLoad();
+    view()->setAutoresizingMask(FlexibleAll);
+    labels_ = {FileBundleLocalizedString("Password")};
+    placeholders_ = {"", ""};
+    const double height = platform::Device::idiom() == platform::UserInterfaceIdiom::Pad ? kPadHeaderHeight
+                                                                                         : kPhoneHeaderHeight;
+    if (tableView()) tableView()->setTableHeaderView(View::create({0, 0, view()->frame().width(), height}));
+}
+
+void LocalLoginController::viewDidUnload() {
+    releaseLocalLoginController();
+    AppTableViewController::viewDidUnload();
+}
+
+void LocalLoginController::releaseLocalLoginController() {
+    dismissActionSheet();
+    labels_.clear();
+    placeholders_.clear();
+    txtField_.reset();
+}
+
+int64_t LocalLoginController::numberOfRowsInSection(TableView&, int64_t) {
+    return static_cast<int64_t>(labels_.size()) + 1;
+}
+
+std::optional<std::string> LocalLoginController::titleForHeaderInSection(TableView&, int64_t) {
+    if (isLocalPasswordAsked()) return FileBundleLocalizedString("LocalLoginPassword");
+    auto app = CommonApplication::sharedAppDelegate();
+    auto path = app ? app->getFileExplorePwdPath() : std::nullopt;
+    if (!path) return std::string("/");
+    // A locked album at the root shows as "/" and its name without the leading dot.
+    return "/" + trimAll(trimAll(*path, '/'), '.');
+}
+
+std::shared_ptr<TableViewCell> LocalLoginController::cellForRowAtIndexPath(TableView& table, const IndexPath& ip) {
+    if (ip.row < static_cast<int64_t>(labels_.size())) {
+        auto cell = std::dynamic_pointer_cast<TextFieldCell>(table.dequeueReusableCellWithIdentifier(kCellIdentifier));
+        if (!cell) cell = TextFieldCell::create(kCellIdentifier);
+        txtField_ = cell->textField();
+        configureCell(*cell, ip);
+        return cell;
+    }
+    auto cell = TableViewCell::create(CellStyle::Default, "ButtonCell");
+    cell->setSelectionStyle(CellSelectionStyle::None);
+    const platform::Rect content = cell->contentView()->frame();
+    std::weak_ptr<LocalLoginController> weak =
+        std::static_pointer_cast<LocalLoginController>(shared_from_this());
+    loginButton_ = ControlUtil::newButtonWithTitle(
+        "Login",
+        [weak] {
+            if (auto self = weak.lock()) self->LoginSystem();
+        },
+        platform::Rect(0, content.minY(), 200, content.height() - 1), "whiteButton.png", "", true);
+    loginButton_->setAutoresizingMask(FlexibleLeftMargin);
+    cell->setAccessoryView(loginButton_);
+    return cell;
+}
+
+void LocalLoginController::configureCell(TextFieldCell& cell, const IndexPath& ip) {
+    cell.textLabel()->setText(labels_[static_cast<size_t>(ip.row)]);
+    auto& field = *cell.textField();
+    field.setText("");
+    field.setSecureTextEntry(true);
+    field.setClearButtonMode(TextFieldViewMode::WhileEditing);
+    cell.setDelegate(std::static_pointer_cast<LocalLoginController>(shared_from_this()), ip);
+    cell.setSelectionStyle(CellSelectionStyle::None);
+}
+
+void LocalLoginController::textFieldCellDidReturn(TextFieldCell& cell, const IndexPath& ip) {
+    const int64_t last = static_cast<int64_t>(labels_.size()) - 1;
+    if (ip.row < last && tableView()) {
+        IndexPath next{ip.section, ip.row + 1};
+        if (auto nextCell = std::dynamic_pointer_cast<TextFieldCell>(tableView()->cellForRowAtIndexPath(next)))
+            nextCell->textField()->becomeFirstResponder();
+        tableView()->scrollToRowAtIndexPath(next, ScrollPosition::Top, true);
+        return;
+    }
+    // The last field hides the keyboard; Return does not log in.
+    cell.textField()->resignFirstResponder();
+}
+
+void LocalLoginController::textFieldCellDidBeginEditing(TextFieldCell&, const IndexPath& ip) {
+    if (!tableView()) return;
+    tableView()->setContentInset({0, 0, kKeyboardInset, 0});
+    tableView()->scrollToRowAtIndexPath(ip, ScrollPosition::Top, true);
+}
+
+bool LocalLoginController::isLoggingIn() const {
+    std::lock_guard lock(loginMutex_);
+    return loggingIn_;
+}
+
+bool LocalLoginController::isRightPassword(const std::string& typed) const {
+    if (isLocalPasswordAsked()) return LoginPasswordUtil::isSameLocalPassword(typed);
+    // No lock password applies: the locked folder's password, and with none any text opens.
+    std::string folderPassword;
+    auto app = CommonApplication::sharedAppDelegate();
+    if (auto path = app ? app->getFileExplorePwdPath() : std::nullopt) {
+        const std::string docs = FileUtil::documentDirectory();
+        folderPassword = FileManagerUtil::getFilePassword(docs + (path->starts_with("/") ? *path : "/" + *path))
+                             .value_or("");
+    }
+    return FileManagerUtil::isSamePassword(typed, folderPassword);
+}
+
+void LocalLoginController::LoginSystem() {
+    if (isLoggingIn()) return;
+    {
+        std::lock_guard lock(loginMutex_);
+        if (loggingIn_) return;
+        loggingIn_ = true;
+    }
+    if (txtField_ && txtField_->isFirstResponder()) txtField_->resignFirstResponder();
+    const std::string typed = txtField_ ? txtField_->text() : std::string();
+    if (!typed.empty() && isRightPassword(typed)) {
+        PZ_LOG("LocalLoginController", __func__, "unlocked");
+        // The flag stays set: the owner removes this screen.
+        if (auto d = delegate()) d->loginWithPassword();
+        return;
+    }
+    PZ_LOG("LocalLoginController", __func__, "wrong password");
+    MessageUtil::alertMsg(FileBundleLocalizedString("PasswordIsError"));
+    std::lock_guard lock(loginMutex_);
+    loggingIn_ = false;
+}
+
+void LocalLoginController::showKeyBoard() {
+    if (txtField_) txtField_->becomeFirstResponder();
+}
+
+void LocalLoginController::exitSystem() {
+    dismissActionSheet();
+    actionSheet_ = AlertController::create(AlertStyle::ActionSheet, FileBundleLocalizedString("ExitApp"), std::nullopt);
+    actionSheet_->addButton(FileBundleLocalizedString("Cancel"), AlertActionStyle::Destructive);
+    actionSheet_->addButton(FileBundleLocalizedString("OK"));
+    if (tableView()) actionSheet_->setSourceView(tableView());
+    actionSheet_->show();
+}
+
+void LocalLoginController::dismissActionSheet() {
+    if (actionSheet_ && actionSheet_->isVisible()) actionSheet_->dismissWithClickedButtonIndex(0, true);
+    actionSheet_.reset();
+}

@@ -1,0 +1,79 @@
+// LocalLoginController.h — the screen the application lock lays over the whole window: one secure
+// password row and a "Login" button. The typed password is checked against the lock password or,
+// when the lock password does not apply, against the password of the locked folder the file
+// explorer shows; on a match the owner (ILocalLogin) takes the lock away. The screen never closes
+// itself. On the main thread.
+#pragma once
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/screens/AppTableViewController.h"
+#include "app/lock/ILocalLogin.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/TextFieldCell.h"
+
+class LocalLoginController : public AppTableViewController, public platform::ui::TextFieldCellDelegate {
+public:
+    // The table header's height on a phone and on a tablet.
+    static constexpr double kPhoneHeaderHeight = 44;
+    static constexpr double kPadHeaderHeight = 200;
+    // The bottom inset that keeps the edited row above the keyboard.
+    static constexpr double kKeyboardInset = 160;
+
+    static std::shared_ptr<LocalLoginController> instance() { return std::make_shared<LocalLoginController>(); }
+    ~LocalLoginController() override;
+
+    void setDelegate(std::weak_ptr<ILocalLogin> d) { delegate_ = std::move(d); }
+    std::shared_ptr<ILocalLogin> delegate() const { return delegate_.lock(); }
+    const std::shared_ptr<platform::ui::TextField>& txtField() const { return txtField_; }
+    const std::vector<std::string>& labels() const { return labels_; }
+    const std::shared_ptr<platform::ui::AlertController>& actionSheet() const { return actionSheet_; }
+    // The "Login" button of the last row; none before the row is shown.
+    const std::shared_ptr<platform::ui::Button>& loginButton() const { return loginButton_; }
+
+    // Whether the lock password is the one asked (set, and auto-login off); else the folder's.
+    static bool isLocalPasswordAsked();
+    // The "Login" button's action: one attempt at a time.
+    void LoginSystem();
+    // Whether a login attempt is running or has succeeded.
+    bool isLoggingIn() const;
+    void showKeyBoard();
+    // The exit confirmation sheet ("ExitApp", Cancel / OK); its answer does nothing.
+    void exitSystem();
+    void dismissActionSheet();
+    void releaseLocalLoginController();
+
+    // ---- Screen ----
+    void viewDidLoad() override;
+    void viewDidUnload() override;
+    void setDefaultTableViewStyle() override { setTableViewStyle(kTableStyleGrouped); }
+    std::string className() const override { return "LocalLoginController"; }
+
+    // ---- Table ----
+    int64_t numberOfRowsInSection(platform::ui::TableView&, int64_t) override;
+    std::optional<std::string> titleForHeaderInSection(platform::ui::TableView&, int64_t) override;
+    std::shared_ptr<platform::ui::TableViewCell> cellForRowAtIndexPath(platform::ui::TableView&,
+                                                                       const platform::ui::IndexPath&) override;
+    void configureCell(platform::ui::TextFieldCell& cell, const platform::ui::IndexPath& ip);
+
+    // ---- Text-field cell ----
+    void textFieldCellDidReturn(platform::ui::TextFieldCell&, const platform::ui::IndexPath&) override;
+    void textFieldCellDidBeginEditing(platform::ui::TextFieldCell&, const platform::ui::IndexPath&) override;
+
+private:
+    // Whether `typed` opens the lock now.
+    bool isRightPassword(const std::string& typed) const;
+
+    std::shared_ptr<platform::ui::TextField> txtField_;
+    std::vector<std::string> labels_;
+    std::vector<std::string> placeholders_;
+    std::weak_ptr<ILocalLogin> delegate_;  // not owned
+    std::shared_ptr<platform::ui::AlertController> actionSheet_;
+    std::shared_ptr<platform::ui::Button> loginButton_;
+    mutable std::mutex loginMutex_;
+    bool loggingIn_ = false;
+};

@@ -1,0 +1,50 @@
+#include "app/preferences/SystemSettings.h"
+
+#include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/settings/CommonUtil.h"
+#include "app/preferences/ImageSlideUtil.h"
+#include "app/preferences/PickExportPictureFormat.h"
+#include "app/preferences/PickSlideShowEachTime.h"
+#include "app/preferences/SlideTypeSetting.h"
+
+namespace ui = platform::ui;
+
+void SystemSettings::loadPreferences() {
+    preferences_.clear();
+    const int64_t info = tableAccessoryDetailType();
+
+    std::vector<SettingsRowRecord> slideshow(3);
+    slideshow[0].sectionTitle = FileBundleLocalizedString("Slideshow");
+    slideshow[0].text = FileBundleLocalizedString("Play Each Slide For") + " " +
+                        std::to_string(ImageSlideUtil::getSlideInterval()) + " " + FileBundleLocalizedString("s");
+    slideshow[0].rowType = info;
+    slideshow[0].event = action(&SystemSettings::loadSlideShowController);
+    slideshow[1].text = ImageSlideUtil::getSlideTypeString() + " " + ImageSlideUtil::getSlideDirectionTypeString();
+    slideshow[1].rowType = info;
+    slideshow[1].event = action(&SystemSettings::loadSlideTypeController);
+    slideshow[2].text = FileBundleLocalizedString("Repeat");
+    slideshow[2].control = makeSwitch(ImageSlideUtil::isRepeatShow(), &SystemSettings::saveSlideShowRepeat);
+    preferences_.push_back(std::move(slideshow));
+
+    std::vector<SettingsRowRecord> security(2);
+    security[0].text = FileBundleLocalizedString("Authentication");
+    security[0].rowType = info;
+    security[0].event = action(&SystemSettingsController::loadLoginPassword);
+    security[1].text = FileBundleLocalizedString("LockOrientation");
+    security[1].control = makeSwitch(CommonUtil::isLockOrientation(), &SystemSettingsController::lockOrientiation);
+    preferences_.push_back(std::move(security));
+
+    loadClearTempPreferences();
+
+    // The instructions page of the maker has no address in this product, so its section is left out.
+    std::vector<SettingsRowRecord> about(1);
+    about[0].text = FileBundleLocalizedString("AboutUs");
+    about[0].rowType = info;
+    about[0].event = action(&SystemSettingsController::loadAboutUs);
+    preferences_.push_back(std::move(about));
+}
+
+void SystemSettings::loadSlideShowController(const ui::IndexPath&) { push(PickSlideShowEachTime::instance()); }
+void SystemSettings::loadSlideTypeController(const ui::IndexPath&) { push(SlideTypeSetting::instance()); }
+void SystemSettings::changeExportPictureFormat(const ui::IndexPath&) { push(PickExportPictureFormat::instance()); }
+void SystemSettings::saveSlideShowRepeat(ui::Switch& sender) { ImageSlideUtil::saveRepeateShow(sender.isOn()); }

@@ -1,0 +1,196 @@
+#include "app/preferences/SystemSettingsController.h"
+
+#include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/settings/ImageSettings.h"
+#include "Common/Utils/ui/MessageUtil.h"
+#include "Common/Utils/services/RunningFileJobs.h"
+#include "app/preferences/AboutUsController.h"
+#include "app/screens/AppOtherUIViewController.h"
+#include "app/preferences/PickFileOrderType.h"
+#include "app/preferences/PickImageFormatController.h"
+#include "app/preferences/PickSystemLanguage.h"
+#include "app/preferences/SettingsLoginPassword.h"
+#include "app/preferences/SystemSettings.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/controllers/Application.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/views/TextMetrics.h"
+
+namespace ui = platform::ui;
+
+namespace {
+const char* const kLockOrientationKey = "SYSTEM_LOCKORIENTATION";
+const char* const kLockOrientationInterfaceKey = "SYSTEM_LOCKORIENTATION_Interface";
+}  // namespace
+
+std::shared_ptr<SystemSettingsController> SystemSettingsController::instance() { return SystemSettings::instance(); }
+
+SystemSettingsController::~SystemSettingsController() = default;
+
+void SystemSettingsController::viewDidLoad() {
+    AppTableViewController::viewDidLoad();
+    setTitle(FileBundleLocalizedString("Preferences"));
+    loadPreferences();
+    std::weak_ptr<ui::ViewController> weak = shared_from_this();
+    observe(kSystemSettingsNotification, [weak](const platform::Notification&) {
+        platform::performOnMain([weak] {
+            if (auto self = std::dynamic_pointer_cast<SystemSettingsController>(weak.lock())) self->updateSystemSettings();
+        }, true);
+    });
+    if (auto nav = navigationController()) nav->setToolbarHidden(true);
+}
+
+void SystemSettingsController::viewDidUnload() {
+    stopObserving();
+    preferences_.clear();
+    softArrays_.clear();
+    creditsArray_.clear();
+    AppTableViewController::viewDidUnload();
+}
+
+void SystemSettingsController::updateSystemSettings() {
+    loadPreferences();
+    if (tableView()) tableView()->reloadData();
+}
+
+// ---- Table ----
+
+const SettingsRowRecord* SystemSettingsController::record(const ui::IndexPath& ip) const {
+    if (ip.section < 0 || ip.section >= int64_t(preferences_.size())) return nullptr;
+    const auto& rows = preferences_[size_t(ip.section)];
+    if (ip.row < 0 || ip.row >= int64_t(rows.size())) return nullptr;
+    return &rows[size_t(ip.row)];
+}
+
+const std::optional<std::string> SystemSettingsController::getDetailText(const ui::IndexPath& ip) const {
+    const auto* r = record(ip);
+    return r ? r->detailText : std::nullopt;
+}
+
+int64_t SystemSettingsController::numberOfSectionsInTableView(ui::TableView&) { return int64_t(preferences_.size()); }
+
+int64_t SystemSettingsController::numberOfRowsInSection(ui::TableView&, int64_t section) {
+    if (section < 0 || section >= int64_t(preferences_.size())) return 0;
+    return int64_t(preferences_[size_t(section)].size());
+}
+
+std::optional<std::string> SystemSettingsController::titleForHeaderInSection(ui::TableView&, int64_t section) {
+    const auto* first = record({section, 0});
+    return first ? first->sectionTitle : std::nullopt;
+}
+
+std::shared_ptr<ui::TableViewCell> SystemSettingsController::cellForRowAtIndexPath(ui::TableView& table,
+                                                                                  const ui::IndexPath& ip) {
+    const auto* r = record(ip);
+    if (!r) return nullptr;
+    const std::string identifier = "Cell_" + std::to_string(ip.section) + "_" + std::to_string(ip.row);
+    auto cell = table.dequeueReusableCellWithIdentifier(identifier);
+    if (!cell) {
+        cell = r->makeCell(identifier);
+        cell->setSelectionStyle(ui::CellSelectionStyle::Gray);
+    }
+    r->fill(*cell);
+    return cell;
+}
+
+std::optional<double> SystemSettingsController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {
+    const auto* r = record(ip);
+    if (!r || !r->heightFollowsDetail) return kDefaultRowHeight;
+    const bool pad = platform::Device::idiom() == platform::UserInterfaceIdiom::Pad;
+    const double width = view()->bounds().size.width - (pad ? 120 : 100);
+    auto size = ui::TextMetrics::sizeOfText(r->detailText.value_or(""), ui::Font::systemFont(16), width);
+    return size.height + 36;
+}
+
+void SystemSettingsController::didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {
+    const auto* r = record(ip);
+    if (!r || !r->event) return;
+    auto event = r->event;  // the action may rebuild the rows
+    platform::performOnMain([event, ip] { event(ip); }, true);
+}
+
+void SystemSettingsController::accessoryButtonTappedForRowWithIndexPath(ui::TableView& table, const ui::IndexPath& ip) {
+    if (auto d = table.delegate()) d->didSelectRowAtIndexPath(table, ip);
+}
+
+// ---- Row builders ----
+
+void SystemSettingsController::loadClearTempPreferences() {
+    std::vector<SettingsRowRecord> section;
+    SettingsRowRecord format;
+    format.sectionTitle = BasicLocalizedString("Import image format");
+    format.text = BasicLocalizedString(ImageSettings::getImageFormatForImport());
+    format.rowType = tableAccessoryDetailType();
+    format.event = action(&SystemSettingsController::loadImageFormat);
+    section.push_back(std::move(format));
+
+    SettingsRowRecord clear;
+    clear.text = BasicLocalizedString("Clear cache and temp files");
+    clear.event = action(&SystemSettingsController::clearCacheAndTempFiles);
+    section.push_back(std::move(clear));
+    preferences_.push_back(std::move(section));
+}
+
+// ---- Row actions ----
+
+void SystemSettingsController::push(const std::shared_ptr<ui::ViewController>& screen) {
+    if (auto nav = navigationController()) nav->pushViewController(screen, true);
+}
+
+void SystemSettingsController::loadLoginPassword(const ui::IndexPath&) { push(SettingsLoginPassword::instance()); }
+void SystemSettingsController::loadAboutUs(const ui::IndexPath&) { push(AboutUsController::instance()); }
+void SystemSettingsController::loadEncoding(const ui::IndexPath&) { push(PickSystemLanguage::instance()); }
+void SystemSettingsController::loadFileOrderType(const ui::IndexPath&) { push(PickFileOrderType::instance()); }
+void SystemSettingsController::loadImageFormat(const ui::IndexPath&) { push(PickImageFormatController::instance()); }
+
+void SystemSettingsController::loadCredits(const ui::IndexPath& ip) {
+    const uint64_t index = 3 * uint64_t(ip.row) + 2;
+    if (ip.row >= 0 && index < creditsArray_.size()) ui::Application::shared().openURL(creditsArray_[index]);
+}
+
+void SystemSettingsController::lockOrientiation(ui::Switch& sender) {
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setObject(platform::Value(sender.isOn()), kLockOrientationKey);
+    defaults.setObject(platform::Value(int64_t(interfaceOrientation())), kLockOrientationInterfaceKey);
+    platform::UserDefaults::resetStandardUserDefaults();
+}
+
+void SystemSettingsController::clearCacheAndTempFiles(const ui::IndexPath&) {
+    // Granted only while no zip, upload, extraction or copy works in these folders; jobs that start
+    // meanwhile wait until the clearing ends.
+    if (!RunningFileJobs::tryBeginClearing()) {
+        PZ_LOG("SystemSettingsController", __func__, "refused: {} file jobs running", RunningFileJobs::count());
+        MessageUtil::alertMsg(FileBundleLocalizedString(kClearCacheBusyKey));
+        return;
+    }
+    auto self = std::dynamic_pointer_cast<SystemSettingsController>(shared_from_this());
+    clearThread_ = platform::Thread::detachNewThread([self] { self->clearCacheAndTempFilesDetail(); }, "ClearCache");
+}
+
+void SystemSettingsController::clearCacheAndTempFilesDetail() {
+    startAnimating();
+    // The chosen screen background lives in System: forget it first (its accessors bring folders
+    // back), so every screen shows the built-in picture again instead of a missing file.
+    bool hadBackground = false;
+    if (auto names = CommonUtil::getOtherBackgroundArray(); names && !names->empty()) {
+        CommonUtil::removeOtherBackgroundImage(names->front());
+        hadBackground = true;
+    }
+    FileUtil::removeSystemTempDirectory();
+    FileUtil::removeSystemThumbnailDirectory();
+    FileUtil::removeCacheFiles();
+    RunningFileJobs::endClearing();
+    if (hadBackground) {
+        platform::performOnMain([] {
+            platform::NotificationCenter::defaultCenter().postNotification(
+                AppOtherUIViewController::kBackgroundChangeNotification);
+        }, true);
+    }
+    PZ_LOG("SystemSettingsController", __func__, "done");
+    stopAnimating();
+}

@@ -1,0 +1,114 @@
+// SystemSettingsController.h — the data-driven settings table under the Preferences tab: a grouped
+// table built from row records, ready-made row builders and row actions for subclasses, the
+// orientation-lock switch and the clearing of caches and temporary files. Every row is rebuilt
+// from the stored settings when a picker posts "SystemSettingsNotification".
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/screens/AppTableViewController.h"
+#include "app/preferences/SettingsRowRecord.h"
+#include "platform/foundation/Thread.h"
+#include "platform/ui/views/Switch.h"
+
+class SystemSettingsController : public AppTableViewController {
+public:
+    // Posted (no object) by a picker after it stored a setting shown in the Preferences tab.
+    static constexpr const char* kSystemSettingsNotification = "SystemSettingsNotification";
+    // Shown instead of clearing while file jobs still work in the folders it would empty.
+    static constexpr const char* kClearCacheBusyKey = "Please wait until the running file jobs have finished";
+    static constexpr double kDefaultRowHeight = 44;
+
+    using Sections = std::vector<std::vector<SettingsRowRecord>>;
+
+    // The product's Preferences screen (a SystemSettings): the root of the Preferences tab.
+    static std::shared_ptr<SystemSettingsController> instance();
+    ~SystemSettingsController() override;
+
+    const Sections& preferences() const { return preferences_; }
+    void setPreferences(Sections sections) { preferences_ = std::move(sections); }
+    // Web addresses for promotion rows; this product never fills them.
+    const std::vector<std::string>& softArrays() const { return softArrays_; }
+    const std::vector<std::string>& creditsArray() const { return creditsArray_; }
+    void setCreditsArray(std::vector<std::string> a) { creditsArray_ = std::move(a); }
+
+    // Fills preferences; nothing here, subclasses decide the rows.
+    virtual void loadPreferences() {}
+    // loadPreferences again, then the table reloads.
+    void updateSystemSettings();
+
+    // ---- Row builders ----
+    // The "Import image format" section: the import format and "Clear cache and temp files".
+    void loadClearTempPreferences();
+
+    // ---- Row actions (each takes the tapped row's place) ----
+    void loadLoginPassword(const platform::ui::IndexPath&);
+    void loadAboutUs(const platform::ui::IndexPath&);
+    void loadEncoding(const platform::ui::IndexPath&);
+    void loadFileOrderType(const platform::ui::IndexPath&);
+    virtual void loadImageFormat(const platform::ui::IndexPath&);
+    // Opens the entry at 3 x row + 2 of creditsArray, when there is one.
+    void loadCredits(const platform::ui::IndexPath&);
+    // Stores the switch's state and the current interface orientation beside it.
+    void lockOrientiation(platform::ui::Switch& sender);
+    // Empties the temporary folder, the System folder of Application Support and Caches on a thread
+    // of its own under the busy overlay; refused with a message while file jobs run. A chosen
+    // screen background is deleted with System, so the screens fall back to the built-in one.
+    void clearCacheAndTempFiles(const platform::ui::IndexPath&);
+    // The last clearing's thread (tests wait for it); none before the first.
+    std::shared_ptr<platform::Thread> cacheClearingThread() const { return clearThread_; }
+
+    // ---- Screen ----
+    void viewDidLoad() override;
+    void viewDidUnload() override;
+    void setDefaultTableViewStyle() override { setTableViewStyle(kTableStyleGrouped); }
+    std::string className() const override { return "SystemSettingsController"; }
+
+    // ---- Table ----
+    int64_t numberOfSectionsInTableView(platform::ui::TableView&) override;
+    int64_t numberOfRowsInSection(platform::ui::TableView&, int64_t section) override;
+    std::optional<std::string> titleForHeaderInSection(platform::ui::TableView&, int64_t section) override;
+    std::shared_ptr<platform::ui::TableViewCell> cellForRowAtIndexPath(platform::ui::TableView&,
+                                                                       const platform::ui::IndexPath&) override;
+    std::optional<double> heightForRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override;
+    void didSelectRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override;
+    void accessoryButtonTappedForRowWithIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override;
+
+    // The record at a place; none outside the table.
+    const SettingsRowRecord* record(const platform::ui::IndexPath& ip) const;
+    const std::optional<std::string> getDetailText(const platform::ui::IndexPath& ip) const;
+
+protected:
+    // A row action bound to this screen that does nothing once the screen is gone.
+    template <class T>
+    std::function<void(const platform::ui::IndexPath&)> action(void (T::*method)(const platform::ui::IndexPath&)) {
+        std::weak_ptr<T> weak = std::dynamic_pointer_cast<T>(shared_from_this());
+        return [weak, method](const platform::ui::IndexPath& ip) {
+            if (auto self = weak.lock()) ((*self).*method)(ip);
+        };
+    }
+    // A switch showing `on` that runs `method` with itself on touch-up inside.
+    template <class T>
+    std::shared_ptr<platform::ui::Switch> makeSwitch(bool on, void (T::*method)(platform::ui::Switch&)) {
+        auto sw = platform::ui::Switch::create();
+        sw->setOn(on);
+        std::weak_ptr<T> weak = std::dynamic_pointer_cast<T>(shared_from_this());
+        sw->addTarget(platform::ui::TouchUpInside, [weak, method](platform::ui::Control& sender) {
+            if (auto self = weak.lock()) ((*self).*method)(static_cast<platform::ui::Switch&>(sender));
+        });
+        return sw;
+    }
+    // Pushes `screen` onto this screen's navigation stack, animated.
+    void push(const std::shared_ptr<platform::ui::ViewController>& screen);
+    Sections preferences_;
+
+private:
+    void clearCacheAndTempFilesDetail();
+
+    std::vector<std::string> softArrays_;
+    std::vector<std::string> creditsArray_;
+    std::shared_ptr<platform::Thread> clearThread_;
+};

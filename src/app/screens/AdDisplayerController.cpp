@@ -1,0 +1,3 @@
+#include "app/screens/AdDisplayerController.h"
+
+AdDisplayerController::~AdDisplayerController() { stopObserving(); }

@@ -1,0 +1,94 @@
+#include "app/shell/AppDelegate.h"
+
+#include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/files/TempDirectoryUtil.h"
+#include "app/lock/LoginPasswordUtil.h"
+#include "app/shell/MyWindow.h"
+#include "app/shell/NavigationAutoRotate.h"
+#include "app/preferences/SystemSettingsController.h"
+#include "platform/foundation/Log.h"
+#include "platform/ui/views/ImageRef.h"
+
+using namespace platform::ui;
+
+namespace {
+// A screen that only says what will come in its place (a tab whose subsystem is not built).
+std::shared_ptr<ViewController> placeholderScreen(const std::string& title) {
+    auto screen = std::make_shared<ViewController>();
+    screen->setTitle(title);
+    return screen;
+}
+}  // namespace
+
+AppDelegate::~AppDelegate() { tabBarController_.reset(); }
+
+void AppDelegate::registerConfig() { GlobalConfig::initConfig<AppGlobalConfig>(shared_from_this()); }
+
+std::shared_ptr<ViewController> AppDelegate::getFileManagerController() const {
+    auto nav = navController();
+    return nav && !nav->viewControllers().empty() ? nav->viewControllers().front() : nullptr;
+}
+
+std::optional<std::string> AppDelegate::getFileExplorePwdPath() const {
+    auto explorer = getFileExplorer();
+    if (!explorer) return std::nullopt;
+    return FileManagerUtil::isExistsPasswordInPathComponents(explorer->folderKey());
+}
+
+bool AppDelegate::checkPassword() {
+    // A stored lock password locks even when it does not decipher: then no input opens it.
+    if (LoginPasswordUtil::isLocalPasswordSet() && !LoginPasswordUtil::getAutoLogin()) {
+        createLoginController();
+        return true;
+    }
+    if (auto pwd = getFileExplorePassword(); pwd && !pwd->empty()) {
+        createLoginController();
+        return true;
+    }
+    return false;
+}
+
+void AppDelegate::clearTemp() { TempDirectoryUtil::deleteTemp(); }
+
+std::shared_ptr<ViewController> AppDelegate::currentVisibleController() const {
+    if (tabBarController_ && tabBarController_->selectedIndex() >= 0) {
+        auto selected = tabBarController_->selectedViewController();
+        if (auto nav = std::dynamic_pointer_cast<NavigationController>(selected)) return nav->visibleViewController();
+        return selected;
+    }
+    return getFileManagerController();
+}
+
+void AppDelegate::createTabItems() {
+    NavigationAutoRotate::install();
+    tabBarController_ = TabBarCustomController::instance();
+    auto self = std::static_pointer_cast<AppDelegate>(shared_from_this());
+
+    auto files = fileManagerControllerFactory_ ? fileManagerControllerFactory_() : nullptr;
+    if (!files) files = placeholderScreen(FileBundleLocalizedString("PhotoLibrary"));
+    auto sharing = createFileShareController();
+    if (!sharing) sharing = placeholderScreen(FileBundleLocalizedString("Sharing"));
+    std::shared_ptr<ViewController> preferences = SystemSettingsController::instance();
+
+    struct Tab {
+        std::shared_ptr<ViewController> root;
+        const char* title;
+        const char* image;
+    };
+    const Tab tabs[] = {{files, "PhotoLibrary", "fm.png"}, {sharing, "Sharing", "share.png"},
+                        {preferences, "Preferences", "settings.png"}};
+    std::vector<std::shared_ptr<ViewController>> stacks;
+    for (const auto& tab : tabs) {
+        auto nav = NavigationController::create(tab.root);
+        nav->setDelegate(std::weak_ptr<NavigationControllerDelegate>(self));
+        nav->tabBarItem().title = FileBundleLocalizedString(tab.title);
+        nav->tabBarItem().image = ImageRef::named(tab.image);
+        stacks.push_back(nav);
+    }
+    setNavController(std::static_pointer_cast<NavigationController>(stacks.front()));
+    tabBarController_->setViewControllers(std::move(stacks), false);
+    tabBarController_->setDelegate(std::weak_ptr<TabBarControllerDelegate>(self));
+    tabBarController_->setSelectedIndex(0);
+    window()->setRootViewController(tabBarController_);
+}

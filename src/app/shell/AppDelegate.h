@@ -1,0 +1,51 @@
+// AppDelegate.h — this product's application delegate: three tabs ("PhotoLibrary", "Sharing",
+// "Preferences"), the lock of the lock password and of password-protected folders, and Open-in
+// handed to the photo-album screen.
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/shell/CommonApplication.h"
+#include "app/shell/TabBarCustomController.h"
+
+class AppDelegate : public CommonApplication,
+                    public platform::ui::TabBarControllerDelegate,
+                    public platform::ui::NavigationControllerDelegate {
+public:
+    // The folder of this product's own data inside Documents.
+    static constexpr const char* kSystemDirectoryName = ".System";
+
+    static std::shared_ptr<AppDelegate> create() { return std::make_shared<AppDelegate>(); }
+    ~AppDelegate() override;
+
+    // The root screen of the first tab (the photo albums); set before launch.
+    void setFileManagerControllerFactory(ScreenFactory f) { fileManagerControllerFactory_ = std::move(f); }
+
+    std::shared_ptr<platform::ui::TabBarController> tabBarController() const override { return tabBarController_; }
+    std::shared_ptr<platform::ui::NavigationController> getFileNavigationController() const override {
+        return navController();
+    }
+    // The root screen of the first tab.
+    std::shared_ptr<platform::ui::ViewController> getFileManagerController() const override;
+    std::optional<std::string> getFileExplorePwdPath() const override;
+    // The lock password (set, auto-login off), else a locked folder shown by the explorer.
+    bool checkPassword() override;
+    bool isSupportLoginSecurity() const override { return true; }
+    // Empties the temporary folders only.
+    void clearTemp() override;
+    // The visible screen of the selected tab; with no tab selected, getFileManagerController.
+    std::shared_ptr<platform::ui::ViewController> currentVisibleController() const;
+    static std::string systemDirectoryName() { return kSystemDirectoryName; }
+
+    // A screen will be shown in a tab's stack: nothing to do.
+    void willShowViewController(platform::ui::NavigationController&, platform::ui::ViewController&, bool) override {}
+
+protected:
+    void registerConfig() override;
+    void createTabItems() override;
+
+private:
+    std::shared_ptr<TabBarCustomController> tabBarController_;
+    ScreenFactory fileManagerControllerFactory_;
+};

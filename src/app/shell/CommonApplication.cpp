@@ -1,0 +1,335 @@
+#include "app/shell/CommonApplication.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "Common/Utils/resources/ApplicationUtil.h"
+#include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/ui/ScreenUtil.h"
+#include "Common/Utils/services/SystemUtils.h"
+#include "Common/Utils/files/TempDirectoryUtil.h"
+#include "Common/Utils/services/WebUtils.h"
+#include "app/lock/LocalLoginController.h"
+#include "app/shell/MyWindow.h"
+#include "app/lock/TouchIDSettings.h"
+#include "platform/auth/LocalAuthentication.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/controllers/Window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The path of a "file://" URL with its escapes decoded; none for another scheme, a host other
+// than localhost, a bad escape or an encoded NUL.
+std::optional<std::string> filePathOfURL(const std::string& url) {
+    constexpr std::string_view kScheme = "file://";
+    if (url.size() < kScheme.size()) return std::nullopt;
+    for (size_t i = 0; i < kScheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return std::nullopt;
+    std::string rest = url.substr(kScheme.size());
+    if (rest.starts_with("localhost/")) rest.erase(0, 9);
+    if (rest.empty() || rest.front() != '/') return std::nullopt;
+    if (auto cut = rest.find_first_of("?#"); cut != std::string::npos) rest.erase(cut);
+    std::string out;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] != '%') {
+            out += rest[i];
+            continue;
+        }
+        if (i + 2 >= rest.size()) return std::nullopt;
+        int hi = hexValue(rest[i + 1]), lo = hexValue(rest[i + 2]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        char c = static_cast<char>(hi * 16 + lo);
+        if (c == '\0') return std::nullopt;
+        out += c;
+        i += 2;
+    }
+    return out;
+}
+}  // namespace
+
+CommonApplication::~CommonApplication() = default;
+
+std::shared_ptr<CommonApplication> CommonApplication::sharedAppDelegate() {
+    return std::dynamic_pointer_cast<CommonApplication>(platform::ui::Application::shared().delegate());
+}
+
+int64_t CommonApplication::outstandingRequests() const {
+    std::lock_guard lock(requestsMutex_);
+    return outstandingRequests_;
+}
+
+std::shared_ptr<platform::Thread> CommonApplication::clearTempThread() const {
+    std::lock_guard lock(clearMutex_);
+    return clearThread_;
+}
+
+// ---- Hooks ----
+
+std::shared_ptr<IFileExplorer> CommonApplication::getFileExplorer() const {
+    auto nav = getFileNavigationController();
+    if (!nav) return nullptr;
+    const auto& stack = nav->viewControllers();
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        if (auto explorer = std::dynamic_pointer_cast<IFileExplorer>(*it)) return explorer;
+    return nullptr;
+}
+
+const platform::Value::Dictionary& CommonApplication::iconFilterTypes() {
+    static const platform::Value::Dictionary types = [] {
+        platform::Value::Dictionary d;
+        for (const char* ext : {"mp4", "mov", "m4v", "3gp", "jpg", "jpeg", "bmp", "gif", "ico", "png", "tiff", "tif", "heic"})
+            d[ext] = platform::Value(std::string());
+        return d;
+    }();
+    return types;
+}
+
+std::shared_ptr<platform::ui::ViewController> CommonApplication::createFileShareController() {
+    return fileShareControllerFactory_ ? fileShareControllerFactory_() : nullptr;
+}
+
+platform::Rect CommonApplication::screenFrame() const { return ScreenUtil::currentBounds(); }
+
+bool CommonApplication::isSupportTouchID() const {
+    // The reason the sensor gives for being unavailable does not matter here.
+    return ApplicationUtil::isSystemVersionAfter8() &&
+           platform::LocalAuthentication().canEvaluatePolicy(
+               platform::LocalAuthentication::Policy::DeviceOwnerAuthenticationWithBiometrics);
+}
+
+bool CommonApplication::isUseTouchIDAuthentication() const {
+    return isSupportTouchID() && TouchIDSettings::isTouchIDAuthentication();
+}
+
+std::string CommonApplication::itunesAppURL() const {
+    auto id = appID();
+    if (!id || id->empty()) return {};
+    return "itms-apps://itunes.apple.com/app/id" + *id;
+}
+
+void CommonApplication::clearTemp() { TempDirectoryUtil::deleteTemp(); }
+
+void CommonApplication::startClearTemp() {
+    std::weak_ptr<CommonApplication> weak = weak_from_this();
+    std::lock_guard lock(clearMutex_);
+    clearing_ = true;
+    clearThread_ = platform::Thread::detachNewThread(
+        [weak] {
+            if (auto self = weak.lock()) self->clearTemp();
+            platform::performOnMain(
+                [weak] {
+                    if (auto self = weak.lock()) self->clearTempFinished();
+                },
+                false);
+        },
+        "clearTemp");
+}
+
+void CommonApplication::clearTempFinished() {
+    {
+        std::lock_guard lock(clearMutex_);
+        clearing_ = false;
+    }
+    PZ_LOG("CommonApplication", __func__, "pendingServerStart={}", serverStartPending_);
+    // A start that waited for the clean-up happens now, unless the application has gone to the
+    // background meanwhile: then it happens on the return to the foreground.
+    if (serverStartPending_ &&
+        platform::ui::Application::shared().applicationState() != platform::ui::ApplicationState::Background) {
+        serverStartPending_ = false;
+        if (httpServer_) httpServer_->startHttpServer();
+    }
+}
+
+void CommonApplication::startHttpServerWhenClean() {
+    if (!httpServer_) return;
+    bool clearing;
+    {
+        std::lock_guard lock(clearMutex_);
+        clearing = clearing_;
+    }
+    if (clearing) serverStartPending_ = true;
+    else httpServer_->startHttpServer();
+}
+
+// ---- Lock ----
+
+void CommonApplication::isSecurity(bool touchID) {
+    if (!isSupportLoginSecurity() || !checkPassword()) return;
+    if (!localController_) return;
+    const auto& overlay = localController_->view();
+    overlay->setFrame(screenFrame());
+    if (!overlay->superview()) {
+        std::shared_ptr<platform::ui::View> host = window_;
+        if (!host) {
+            auto& app = platform::ui::Application::shared();
+            auto key = app.keyWindow();
+            if (key && !key->subviews().empty()) host = key->subviews().front();
+        }
+        if (!host) {
+            PZ_LOG("CommonApplication", __func__, "no window to host the lock");
+            return;
+        }
+        host->addSubview(overlay);
+    }
+    if (touchID && isUseTouchIDAuthentication()) {
+        std::weak_ptr<CommonApplication> weak = weak_from_this();
+        platform::LocalAuthentication context;
+        context.evaluatePolicy(platform::LocalAuthentication::Policy::DeviceOwnerAuthenticationWithBiometrics,
+                               "Touch ID " + FileBundleLocalizedString("Authentication"),
+                               [weak](bool success, const platform::Error&) {
+                                   if (!success) return;
+                                   if (auto self = weak.lock()) self->removeSecurity();
+                               });
+    }
+}
+
+std::optional<std::string> CommonApplication::getFileExplorePassword() const {
+    auto path = getFileExplorePwdPath();
+    if (!path) return std::nullopt;
+    const std::string docs = FileUtil::documentDirectory();
+    return FileManagerUtil::getFilePassword(docs + (path->starts_with("/") ? *path : "/" + *path));
+}
+
+void CommonApplication::createLoginController() {
+    if (localController_) return;
+    localController_ = LocalLoginController::instance();
+    localController_->setDelegate(std::weak_ptr<ILocalLogin>(shared_from_this()));
+}
+
+void CommonApplication::removeSecurity() {
+    std::weak_ptr<CommonApplication> weak = weak_from_this();
+    platform::performOnMain(
+        [weak] {
+            if (auto self = weak.lock()) self->removeSecurityOnMain();
+        },
+        true);
+}
+
+void CommonApplication::removeSecurityOnMain() {
+    if (!localController_) return;
+    if (localController_->isViewLoaded()) localController_->view()->removeFromSuperview();
+    localController_.reset();
+}
+
+// ---- Network activity ----
+
+void CommonApplication::networkRequestStarted() {
+    std::lock_guard lock(requestsMutex_);
+    if (outstandingRequests_++ == 0) platform::ui::Application::shared().setNetworkActivityIndicatorVisible(true);
+}
+
+void CommonApplication::networkRequestStopped() {
+    std::lock_guard lock(requestsMutex_);
+    if (outstandingRequests_ <= 0) return;  // a stop without its start changes nothing
+    if (outstandingRequests_-- == 1) platform::ui::Application::shared().setNetworkActivityIndicatorVisible(false);
+}
+
+// ---- Launch and life cycle ----
+
+void CommonApplication::registerConfig() { GlobalConfig::initConfig<GlobalConfig>(shared_from_this()); }
+
+std::string CommonApplication::networkProbeURL() {
+    return platform::UserDefaults::standard().stringForKey(kNetworkProbeURLKey).value_or("");
+}
+
+void CommonApplication::setNetworkProbeURL(const std::string& url) {
+    auto& defaults = platform::UserDefaults::standard();
+    if (url.empty()) defaults.removeObjectForKey(kNetworkProbeURLKey);
+    else defaults.setString(url, kNetworkProbeURLKey);
+    platform::UserDefaults::resetStandardUserDefaults();
+}
+
+void CommonApplication::launchBase() {
+    PZ_LOG("CommonApplication", __func__, "documents={}", FileUtil::documentDirectory());
+    // This product runs no network-status watcher (isLoadNetWorkWatcher), so networkState stays 0.
+    SystemUtils::systemLogin();
+    window_ = MyWindow::create();
+    // The probe wakes the network on devices that need it; an empty address sends nothing.
+    if (const std::string probe = networkProbeURL(); !probe.empty())
+        WebUtils::getData(probe, [](const std::optional<platform::Value::Data>&) {});
+    if (isUseHttpServer() && shareServerFactory_) httpServer_ = shareServerFactory_();
+}
+
+void CommonApplication::initAction() {
+    startClearTemp();
+    FileManagerUtil::checkPasswordFileIsExists();
+    createTabItems();
+}
+
+bool CommonApplication::didFinishLaunchingWithOptions(platform::ui::Application&, const platform::Value&) {
+    registerConfig();
+    launchBase();
+    initAction();
+    // The share server starts once the clean-up has emptied the folders it stages in.
+    if (httpServer_ && httpServerAutoStart()) startHttpServerWhenClean();
+    window_->makeKeyAndVisible();
+    isSecurity(true);
+    if (auto config = GlobalConfig::instance()) config->setHttpServer(httpServer_);
+    return true;
+}
+
+void CommonApplication::didEnterBackground(platform::ui::Application&) {
+    // A start still waiting for the clean-up is kept for the return to the foreground.
+    isSecurity(false);
+}
+
+void CommonApplication::willEnterForeground(platform::ui::Application&) {
+    isSecurity(true);
+    bool clearing;
+    {
+        std::lock_guard lock(clearMutex_);
+        clearing = clearing_;
+    }
+    if (serverStartPending_ && !clearing && httpServer_) {
+        serverStartPending_ = false;
+        httpServer_->startHttpServer();
+    }
+}
+
+void CommonApplication::willTerminate(platform::ui::Application&) { PZ_LOG("CommonApplication", __func__, ""); }
+
+std::optional<std::string> CommonApplication::inboxFileOfURL(const std::string& url) {
+    auto path = filePathOfURL(url);
+    if (!path || !platform::Container::isOpen()) return std::nullopt;
+    std::error_code ec;
+    const fs::path inbox = fs::weakly_canonical(platform::Container::documents() / "Inbox", ec);
+    if (ec) return std::nullopt;
+    const fs::path resolved = fs::weakly_canonical(fs::path(*path), ec);
+    if (ec || !fs::is_regular_file(resolved, ec)) return std::nullopt;
+    // Inside means below the Inbox folder by whole components.
+    auto [inboxEnd, resolvedIt] = std::mismatch(inbox.begin(), inbox.end(), resolved.begin(), resolved.end());
+    if (inboxEnd != inbox.end() || resolvedIt == resolved.end()) return std::nullopt;
+    return resolved.string();
+}
+
+bool CommonApplication::openURL(platform::ui::Application&, const std::string& url, const std::string& sourceApplication) {
+    auto parsed = platform::URL::URLWithString(url);
+    if (!parsed || !parsed->isFileURL()) {
+        PZ_LOG("CommonApplication", __func__, "ignored url={} source={}", url, sourceApplication);
+        return true;
+    }
+    auto file = inboxFileOfURL(url);
+    if (!file) {
+        PZ_LOG_WARN("CommonApplication", __func__, "refused url={} source={}: not a file in Documents/Inbox", url,
+                    sourceApplication);
+        return false;
+    }
+    if (auto handler = std::dynamic_pointer_cast<IOpenInHandler>(getFileManagerController()))
+        handler->handleOpenURL(*file);
+    return true;
+}

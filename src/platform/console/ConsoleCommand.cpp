@@ -1,0 +1,58 @@
+#include "platform/console/ConsoleCommand.h"
+
+#include <cctype>
+
+namespace platform::ui {
+
+namespace {
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+}  // namespace
+
+std::optional<ConsoleCommand> ConsoleCommand::parse(std::string_view line, std::string* error) {
+    if (error) error->clear();
+    size_t first = 0;
+    while (first < line.size() && isBlank(line[first])) ++first;
+    if (first == line.size() || line[first] == '#') return std::nullopt;
+
+    std::vector<std::string> words;
+    size_t i = first;
+    while (i < line.size()) {
+        if (isBlank(line[i])) {
+            ++i;
+            continue;
+        }
+        std::string word;
+        bool quoted = false;
+        for (; i < line.size() && (quoted || !isBlank(line[i])); ++i) {
+            char c = line[i];
+            if (c == '"') {
+                quoted = !quoted;
+            } else if (c == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
+                word += line[++i];
+            } else {
+                word += c;
+            }
+        }
+        if (quoted) {
+            if (error) *error = "a quote is not closed";
+            return std::nullopt;
+        }
+        words.push_back(std::move(word));
+    }
+    ConsoleCommand cmd;
+    cmd.name = words.front();
+    for (auto& c : cmd.name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    cmd.args.assign(words.begin() + 1, words.end());
+    return cmd;
+}
+
+std::string ConsoleCommand::joinedArgs(size_t from) const {
+    std::string out;
+    for (size_t i = from; i < args.size(); ++i) {
+        if (!out.empty()) out += ' ';
+        out += args[i];
+    }
+    return out;
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,537 @@
+#include "Common/Utils/files/FileUtil.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "Common/Utils/files/FileListItem.h"
+#include "Common/Utils/files/IActionProgress.h"
+#include "TestContainer.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/Thread.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+void writeFile(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+std::string patterned(size_t n) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
+    return s;
+}
+std::multiset<std::string> asSet(const std::vector<std::string>& v) { return {v.begin(), v.end()}; }
+
+struct RecordingProgress : IActionProgress {
+    std::vector<uint64_t> chunks;
+    bool cancelAfterFirst = false;
+    void progressFinished(uint64_t bytes) override {
+        chunks.push_back(bytes);
+        if (cancelAfterFirst) platform::Thread::current()->cancel();
+    }
+};
+
+// Runs `job` on a platform thread of its own (so that it may be cancelled) and waits for it.
+template <typename F>
+void onJobThread(F job) {
+    auto t = platform::Thread::detachNewThread(job, "test");
+    ASSERT_TRUE(t->waitUntilFinished(60));
+}
+}  // namespace
+
+// ---- Names and extensions ----
+
+TEST(FileUtilNames, ComponentsAndExtensionsKeepCase) {
+    struct Case {
+        const char* path;
+        const char* name;
+        const char* noExt;
+        const char* ext;
+        const char* dir;
+    };
+    const Case cases[] = {
+        {"/a/b/Photo.JPG", "Photo.JPG", "Photo", "JPG", "/a/b"},
+        {"a\\b\\c.txt", "c.txt", "c", "txt", "a/b"},
+        {"/Documents/.Default Album", ".Default Album", ".Default Album", "", "/Documents"},
+        {"/x/archive.tar.gz", "archive.tar.gz", "archive.tar", "gz", "/x"},
+        {"/x/folder/", "folder", "folder", "", "/x"},
+        {"/top", "top", "top", "", "/"},
+        {"plain", "plain", "plain", "", ""},
+        {"", "", "", "", ""},
+        {"/x/.hidden.png", ".hidden.png", ".hidden", "png", "/x"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FileUtil::getFileName(c.path), c.name) << c.path;
+        EXPECT_EQ(FileUtil::getFileNameNoExtension(c.path), c.noExt) << c.path;
+        EXPECT_EQ(FileUtil::getFileExtension(c.path), c.ext) << c.path;
+        EXPECT_EQ(FileUtil::getFileDirectory(c.path), c.dir) << c.path;
+    }
+}
+
+TEST(FileUtilNames, UrlExtensionIgnoresQuery) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://h/dir/file.zip?x=1", "zip"},
+        {"http://h/download?id=3", ""},
+        {"http://h/a.b/file", ""},
+        {"file.PDF", "PDF"},
+    };
+    for (auto [url, ext] : cases) EXPECT_EQ(FileUtil::getUrlExtension(url), ext) << url;
+}
+
+TEST(FileUtilNames, MimeTypeByExtensionOfAReadableFile) {
+    TestContainer tc;
+    const std::string docs = FileUtil::documentDirectory();
+    const std::pair<const char*, const char*> cases[] = {
+        {"b.PNG", "image/png"}, {"b.txt", "text/plain"}, {"b.unknownext", "application/octet-stream"}};
+    for (auto [name, type] : cases) {
+        ASSERT_TRUE(FileUtil::createFile(docs + "/" + name));
+        EXPECT_EQ(FileUtil::getMimeType(docs + "/" + name), type) << name;
+    }
+    EXPECT_EQ(FileUtil::getMimeType(docs + "/missing.png"), "");
+    EXPECT_EQ(FileUtil::getMimeType(docs), "");
+}
+
+// ---- Relative paths ----
+
+TEST(FileUtilRelative, RelativePathIsComponentwise) {
+    struct Case {
+        const char* path;
+        const char* base;
+        const char* rel;
+    };
+    const Case cases[] = {
+        {"/r/Docs/a/b/", "/r/Docs", "/a/b"},
+        {"/r/Docs", "/r/Docs", ""},
+        {"/r/Docs", "/r/Docs/", ""},
+        {"/r/Other/a", "/r/Docs", ""},
+        {"/r/docs/a", "/r/Docs", ""},
+        {"/r/Docsa/b", "/r/Docs", ""},
+        {"/a", "/", "/a"},
+        {"", "/r", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileUtil::getRelativePath(c.path, c.base), c.rel) << c.path << " " << c.base;
+}
+
+TEST(FileUtilRelative, DocumentRelativePath) {
+    TestContainer box;
+    const std::string docs = FileUtil::documentDirectory();
+    EXPECT_EQ(FileUtil::getDocumentRelativePath(docs), "");
+    EXPECT_EQ(FileUtil::getDocumentRelativePath(docs + "/a/b/"), "/a/b");
+    EXPECT_EQ(FileUtil::getDocumentRelativePath(docs + "/.Default Album/p.jpg"), "/.Default Album/p.jpg");
+    EXPECT_EQ(FileUtil::getDocumentRelativePath(FileUtil::cachePath() + "/x"), "");
+    std::string upper = docs;
+    upper.replace(upper.size() - 9, 9, "DOCUMENTS");
+    EXPECT_EQ(FileUtil::getDocumentRelativePath(upper + "/a"), "");
+    EXPECT_EQ(FileUtil::getApplicationSupportRelativePath(FileUtil::systemPath() + "/Tmp"), "/System/Tmp");
+}
+
+TEST(FileUtilRelative, HasPrefixIsAnchoredByComponents) {
+    struct Case {
+        const char* path;
+        const char* prefix;
+        bool yes;
+    };
+    const Case cases[] = {
+        {"/a/b/c", "/a/b", true},  {"/a/b", "/a/b/", true},  {"/a/b/", "/a/b", true},
+        {"/a/bc", "/a/b", false},  {"/b/a/c", "/a", false},  {"/x/a/b", "/a", false},
+        {"/a", "/a/b", false},     {"/anything", "/", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileUtil::hasPrefix(c.path, c.prefix), c.yes) << c.path << " " << c.prefix;
+}
+
+// ---- Unique names ----
+
+TEST(FileUtilUniqueNames, FileNamesCountUpBeforeTheExtension) {
+    TestContainer box;
+    const std::string d = FileUtil::documentDirectory();
+    EXPECT_EQ(FileUtil::getCreateFileName(d, "a", "txt"), d + "/a.txt");
+    writeFile(d + "/a.txt", "1");
+    EXPECT_EQ(FileUtil::getCreateFileName(d, "a", "txt"), d + "/a 2.txt");
+    writeFile(d + "/a 2.txt", "2");
+    EXPECT_EQ(FileUtil::getCreateFileName(d, "a", "txt"), d + "/a 3.txt");
+
+    writeFile(d + "/archive.tar.gz", "");
+    EXPECT_EQ(FileUtil::getCreateFileName(d, "archive.tar", "gz"), d + "/archive 2.tar.gz");
+    writeFile(d + "/report.txt", "");
+    EXPECT_EQ(FileUtil::getCreateFileName(d, "report.txt", ""), d + "/report.txt 2");
+}
+
+TEST(FileUtilUniqueNames, FolderAndGenericNames) {
+    TestContainer box;
+    const std::string d = FileUtil::documentDirectory();
+    fs::create_directories(d + "/New Folder");
+    fs::create_directories(d + "/.Album");
+    writeFile(d + "/photo.jpg", "");
+    EXPECT_EQ(FileUtil::getCreateFolderName(d, "New Folder"), d + "/New Folder 2");
+    EXPECT_EQ(FileUtil::getCreateFolderName(d, ".Album"), d + "/.Album 2");
+    EXPECT_EQ(FileUtil::getCreateFolderName(d, "photo.jpg"), d + "/photo 2.jpg");
+    EXPECT_EQ(FileUtil::getCreateName(d, "fresh"), d + "/fresh");
+    EXPECT_EQ(FileUtil::getCreateName(d, "New Folder"), d + "/New Folder 2");
+    EXPECT_EQ(FileUtil::getCreateName(d, "photo.jpg"), d + "/photo 2.jpg");
+    // A dangling link occupies its name too.
+    fs::create_symlink(d + "/nowhere", d + "/link");
+    EXPECT_EQ(FileUtil::getCreateName(d, "link"), d + "/link 2");
+}
+
+TEST(FileUtilUniqueNames, NamesThatWouldLeaveTheFolderAreRefused) {
+    TestContainer box;
+    const std::string d = FileUtil::documentDirectory();
+    for (const char* bad : {"", ".", "..", "a/b", "../x", "/etc"}) {
+        EXPECT_EQ(FileUtil::getCreateFileName(d, bad, "txt"), "") << bad;
+        EXPECT_EQ(FileUtil::getCreateFolderName(d, bad), "") << bad;
+        EXPECT_EQ(FileUtil::getCreateName(d, bad), "") << bad;
+    }
+    EXPECT_EQ(FileUtil::getCreateFileName(d, "a", "x/../../y"), "");
+    EXPECT_EQ(FileUtil::getCreateFileName(d, std::string("a\0b", 3), "txt"), "");
+}
+
+TEST(FileUtilUniqueNames, NewNameNotInNames) {
+    EXPECT_EQ(FileUtil::getNewNameNotInNames({"y"}, "x"), "x");
+    EXPECT_EQ(FileUtil::getNewNameNotInNames({"x", "x_2"}, "x"), "x_3");
+    EXPECT_EQ(FileUtil::getNewNameNotInNames({"x", "x_c2"}, "x", "c"), "x_c3");
+}
+
+// ---- Sizes ----
+
+TEST(FileUtilSizes, FormatSizeAtEachUnitBoundary) {
+    const std::pair<uint64_t, const char*> cases[] = {
+        {0, "0"},
+        {1, "1B"},
+        {1023, "1023B"},
+        {1024, "1.0K"},
+        {1048575, "1024.0K"},
+        {1048576, "1.00M"},
+        {1073741823, "1024.00M"},
+        {1073741824, "1.000G"},
+        {5ULL * 1099511627776ULL, "5120.000G"},
+    };
+    for (auto [bytes, text] : cases) EXPECT_EQ(FileUtil::formatSize(bytes), text) << bytes;
+}
+
+TEST(FileUtilSizes, EntrySizesAndFolderTotals) {
+    TestContainer box;
+    const fs::path d = FileUtil::documentDirectory();
+    writeFile(d / "f/a.bin", std::string(100, 'a'));
+    writeFile(d / "f/sub/b.bin", std::string(23, 'b'));
+    EXPECT_EQ(FileUtil::getFileSize((d / "f/a.bin").string()), 100u);
+    EXPECT_EQ(FileUtil::getHandleFileSize((d / "f/a.bin").string()), 100u);
+    EXPECT_EQ(FileUtil::getFileSize((d / "missing").string()), 0u);
+    EXPECT_EQ(FileUtil::getHandleFileSize((d / "missing").string()), 0u);
+
+    uint64_t items = 0;
+    const uint64_t subSize = FileUtil::getFileSize((d / "f/sub").string());
+    EXPECT_EQ(FileUtil::folderSize((d / "f").string(), items), 123u + subSize);
+    EXPECT_EQ(items, 3u);
+    EXPECT_EQ(FileUtil::getFileSizeFiles({(d / "f").string(), (d / "f/a.bin").string()}), 223u + subSize);
+    EXPECT_EQ(FileUtil::folderSize((d / "missing").string()), 0u);
+}
+
+// ---- Listings ----
+
+class FileUtilListings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = (fs::path(FileUtil::documentDirectory()) / "t").string();
+        writeFile(root + "/a.JPG", "1");
+        writeFile(root + "/b.png", "2");
+        writeFile(root + "/.DS_Store", "x");
+        writeFile(root + "/sub/c.jpg", "3");
+        writeFile(root + "/sub/.DS_Store", "x");
+        fs::create_directories(root + "/sub/deep");
+        fs::create_directory_symlink(root + "/sub", root + "/linkdir");
+    }
+    TestContainer box;
+    std::string root;
+};
+
+TEST_F(FileUtilListings, OneLevel) {
+    EXPECT_EQ(asSet(FileUtil::getCurrentFilesFullPath(root)),
+              asSet({root + "/a.JPG", root + "/b.png", root + "/.DS_Store"}));
+    EXPECT_EQ(asSet(FileUtil::getCurrentFoldersFullPath(root)), asSet({root + "/sub"}));
+    EXPECT_EQ(FileUtil::getCurrentFilesAndFoldersFullPath(root).size(), 5u);
+    EXPECT_EQ(FileUtil::getFileCountInDirectory(root), 5u);
+    auto onlyPng = FileUtil::getCurrentFilesAndFoldersFullPath(
+        root, [](const std::string&, const std::string& name) { return name.ends_with(".png"); });
+    EXPECT_EQ(onlyPng, std::vector<std::string>{root + "/b.png"});
+
+    std::vector<std::string> names;
+    FileUtil::foldersnameOfCurrentDirectory(root, names);
+    EXPECT_EQ(asSet(names), asSet({"sub", "linkdir"}));
+
+    const FileUtil::ExtensionFilter jpg{"jpg"};
+    std::vector<std::string> contents;
+    FileUtil::contentsOfFolder(root, contents, &jpg);
+    EXPECT_EQ(contents, std::vector<std::string>{"a.JPG"});
+    contents.clear();
+    FileUtil::contentsOfFolder(root, contents, nullptr);
+    EXPECT_EQ(contents.size(), 5u);
+    EXPECT_EQ(FileUtil::getFilesNumberInFolder(root, false, &jpg), 1u);
+    EXPECT_EQ(FileUtil::getFilesNumberInFolder(root, true, &jpg), 3u);
+    EXPECT_EQ(FileUtil::getFilesNumberInFolder(root + "/missing", true, nullptr), 0u);
+    EXPECT_TRUE(FileUtil::getCurrentFilesFullPath(root + "/missing").empty());
+}
+
+TEST_F(FileUtilListings, EveryDepth) {
+    const FileUtil::ExtensionFilter jpg{"jpg"};
+    std::vector<std::string> files;
+    FileUtil::filesInFolder(root, files, false, &jpg);
+    EXPECT_EQ(asSet(files), asSet({root + "/a.JPG", root + "/sub/c.jpg"}));
+
+    files.clear();
+    FileUtil::filesInFolder(root, files, true, nullptr);
+    // Each folder comes before its contents; .DS_Store files are left out; the link is not entered.
+    auto pos = [&](const std::string& p) { return std::find(files.begin(), files.end(), p) - files.begin(); };
+    EXPECT_LT(pos(root + "/sub"), pos(root + "/sub/c.jpg"));
+    EXPECT_LT(pos(root + "/sub"), pos(root + "/sub/deep"));
+    EXPECT_EQ(asSet(files), asSet({root + "/a.JPG", root + "/b.png", root + "/sub", root + "/sub/c.jpg",
+                                   root + "/sub/deep", root + "/linkdir"}));
+
+    EXPECT_EQ(asSet(FileUtil::getSubFilesInFolder(root)),
+              asSet({"a.JPG", "b.png", ".DS_Store", "sub", "sub/c.jpg", "sub/.DS_Store", "sub/deep", "linkdir"}));
+    // Only the top-level .DS_Store is left out by the full-path collectors.
+    auto all = FileUtil::subpathsFullPathAtPath(root);
+    EXPECT_EQ(all.size(), 7u);
+    EXPECT_EQ(std::count(all.begin(), all.end(), root + "/.DS_Store"), 0);
+    EXPECT_TRUE(FileUtil::subpathsFullPathAtPath(root + "/a.JPG").empty());
+    EXPECT_EQ(asSet(FileUtil::getTotalFoldersFullPath(root)), asSet({root + "/sub", root + "/sub/deep"}));
+    EXPECT_EQ(FileUtil::subpathsAtPaths({root + "/sub", root + "/a.JPG"}).size(), 3u);
+    // Each listed folder drops its own top-level .DS_Store.
+    EXPECT_EQ(FileUtil::subpathsFullPathAtPaths({root, root + "/sub"}).size(), 9u);
+}
+
+TEST_F(FileUtilListings, CancelledThreadStopsTheCollectors) {
+    std::vector<std::string> got;
+    uint64_t total = 1;
+    onJobThread([&] {
+        platform::Thread::current()->cancel();
+        got = FileUtil::subpathsAtPaths({root});
+        total = FileUtil::getFileSizeFiles({root + "/a.JPG"});
+    });
+    EXPECT_TRUE(got.empty());
+    EXPECT_EQ(total, 0u);
+}
+
+TEST_F(FileUtilListings, FileTreeSkipsDSStoreAndKeepsParents) {
+    auto node = FileListItem::instanceWithPath(root + "/sub");
+    FileUtil::recuriseFileModelList(node);
+    ASSERT_EQ(node->childrens().size(), 2u);
+    for (auto& child : node->childrens()) {
+        EXPECT_EQ(child->parent(), node);
+        EXPECT_NE(child->filename(), ".DS_Store");
+    }
+    auto file = FileListItem::instanceWithPath(root + "/a.JPG");
+    FileUtil::recuriseFileModelList(file);
+    EXPECT_TRUE(file->childrens().empty());
+}
+
+// ---- Creating and reading ----
+
+TEST(FileUtilCreate, FoldersFilesAndData) {
+    TestContainer box;
+    const std::string d = FileUtil::documentDirectory();
+    ::umask(022);
+    EXPECT_TRUE(FileUtil::createFolder(d + "/x/y/z"));
+    EXPECT_TRUE(FileUtil::isDirectoryFileType(d + "/x/y/z"));
+    EXPECT_EQ(fs::status(d + "/x/y").permissions() & fs::perms::all, fs::perms(0755));
+
+    const platform::Date when(1300000000.5);
+    EXPECT_TRUE(FileUtil::createFolder(d + "/dated", when));
+    ASSERT_TRUE(FileUtil::getFileMidified(d + "/dated"));
+    EXPECT_NEAR(FileUtil::getFileMidified(d + "/dated")->timeIntervalSince1970(), 1300000000.5, 1e-3);
+
+    EXPECT_TRUE(FileUtil::createFile(d + "/f.txt"));
+    EXPECT_EQ(fs::status(d + "/f.txt").permissions() & fs::perms::all, fs::perms(0644));
+    EXPECT_FALSE(FileUtil::createFile(d + "/x"));  // a folder is not replaced by a file
+
+    EXPECT_EQ(FileUtil::appendDataToFile(d + "/g.bin", {1, 2, 3}), 3u);
+    EXPECT_EQ(FileUtil::appendDataToFile(d + "/g.bin", {4, 5}), 5u);
+    EXPECT_EQ(FileUtil::readFileData(d + "/g.bin", 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(FileUtil::readFileData(d + "/g.bin", 100)->size(), 5u);
+    EXPECT_FALSE(FileUtil::readFileData(d + "/none", 1));
+    EXPECT_EQ(*FileUtil::readFileToChar(d + "/g.bin"), std::string("\1\2\3\4\5"));
+    FileUtil::emptyFile(d + "/g.bin");
+    EXPECT_EQ(FileUtil::getFileSize(d + "/g.bin"), 0u);
+    EXPECT_FALSE(FileUtil::readFileToChar(d + "/g.bin"));
+    EXPECT_FALSE(FileUtil::readFileToChar(d + "/none"));
+}
+
+TEST(FileUtilAttributes, PermissionsTypesAndLinks) {
+    TestContainer box;
+    const std::string d = FileUtil::documentDirectory();
+    writeFile(d + "/f", "x");
+    fs::permissions(d + "/f", fs::perms(0600));
+    EXPECT_FALSE(FileUtil::setFilePermission(d + "/f", 0100));
+    EXPECT_EQ(fs::status(d + "/f").permissions() & fs::perms::all, fs::perms(0744));
+    fs::permissions(d + "/f", fs::perms(0777));
+    EXPECT_FALSE(FileUtil::setfullPermission(d + "/f"));
+    EXPECT_EQ(fs::status(d + "/f").permissions() & fs::perms::all, fs::perms(0644));
+    EXPECT_TRUE(FileUtil::setfullPermission(d + "/missing"));
+
+    EXPECT_TRUE(FileUtil::createAliasPath(d + "/link", d));
+    std::string target;
+    EXPECT_TRUE(FileUtil::isSybolicLinkPath(d + "/link", &target));
+    EXPECT_EQ(target, d);
+    EXPECT_TRUE(FileUtil::isDirectoryFilePath(d + "/link"));
+    EXPECT_FALSE(FileUtil::isDirectoryFileType(d + "/link"));
+    EXPECT_TRUE(FileUtil::isReguralFilePath(d + "/f"));
+    EXPECT_FALSE(FileUtil::isReguralFilePath(d + "/link"));
+    EXPECT_TRUE(FileUtil::isReguralFileURL(platform::URL::fileURLWithPath(d + "/f")));
+    EXPECT_TRUE(FileUtil::isDirectoryFileURL(platform::URL::fileURLWithPath(d)));
+    EXPECT_FALSE(FileUtil::fileIsAlias(d + "/link"));
+    EXPECT_FALSE(FileUtil::resolvingAlias(d + "/link"));
+
+    EXPECT_FALSE(FileUtil::setFileModifiedDate(std::nullopt, d + "/f"));
+    EXPECT_FALSE(FileUtil::setFileModifiedDate(platform::Date(1000), d + "/f"));
+    EXPECT_DOUBLE_EQ(FileUtil::getFileMidified(d + "/f")->timeIntervalSince1970(), 1000);
+    EXPECT_TRUE(FileUtil::setFileModifiedDate(platform::Date(1000), d + "/missing"));
+    EXPECT_FALSE(FileUtil::getFileMidified(d + "/missing"));
+    EXPECT_FALSE(FileUtil::getFileCreated(d + "/missing"));
+    // The birth time is read where the file system records one.
+    if (auto born = FileUtil::getFileCreated(d + "/f")) {
+        EXPECT_GT(born->timeIntervalSince1970(), 0);
+    }
+}
+
+// ---- Copying ----
+
+TEST(FileUtilCopy, ReportsEachChunkOfTwoAndAHalfMebibytes) {
+    TestContainer box;
+    const std::string d = FileUtil::documentDirectory();
+    const std::string data = patterned(2621440);
+    writeFile(d + "/src.bin", data);
+    RecordingProgress progress;
+    EXPECT_TRUE(FileUtil::copyFile(d + "/src.bin", d + "/dst.bin", true, false, &progress));
+    EXPECT_EQ(progress.chunks, (std::vector<uint64_t>{1048576, 1048576, 524288}));
+    EXPECT_EQ(readAll(d + "/dst.bin"), data);
+}
+
+TEST(FileUtilCopy, OverwriteReplacesAndAppendFollowsExistingBytes) {
+    TestContainer box;
+    const std::string d = FileUtil::documentDirectory();
+    writeFile(d + "/src", "new");
+    writeFile(d + "/dst", "old-old-old");
+    EXPECT_TRUE(FileUtil::copyFile(d + "/src", d + "/dst", true, false, nullptr));
+    EXPECT_EQ(readAll(d + "/dst"), "new");
+    EXPECT_TRUE(FileUtil::copyFile(d + "/src", d + "/dst", false, true, nullptr));
+    EXPECT_EQ(readAll(d + "/dst"), "newnew");
+    writeFile(d + "/empty", "");
+    EXPECT_TRUE(FileUtil::copyFile(d + "/empty", d + "/e2", true, false, nullptr));
+    EXPECT_TRUE(fs::exists(d + "/e2"));
+}
+
+TEST(FileUtilCopy, FailuresAnswerNoAndLeaveNoPartialDestination) {
+    TestContainer box;
+    const std::string d = FileUtil::documentDirectory();
+    writeFile(d + "/src", patterned(3 * 1048576));
+    writeFile(d + "/keep", "keep");
+
+    // An unreadable source leaves an existing destination alone.
+    EXPECT_FALSE(FileUtil::copyFile(d + "/missing", d + "/keep", true, false, nullptr));
+    EXPECT_EQ(readAll(d + "/keep"), "keep");
+    EXPECT_FALSE(FileUtil::copyFile(d, d + "/fromfolder", true, false, nullptr));
+    EXPECT_FALSE(fs::exists(d + "/fromfolder"));
+    // A destination that cannot be opened.
+    EXPECT_FALSE(FileUtil::copyFile(d + "/src", d + "/no/such/folder/dst", true, false, nullptr));
+    // A write that fails midway (a full device).
+    if (fs::exists("/dev/full")) {
+        EXPECT_FALSE(FileUtil::copyFile(d + "/src", "/dev/full", false, false, nullptr));
+    }
+
+    // Onto itself, directly or through a hard link: refused, file intact.
+    const std::string before = readAll(d + "/src");
+    EXPECT_FALSE(FileUtil::copyFile(d + "/src", d + "/src", true, false, nullptr));
+    fs::create_hard_link(d + "/src", d + "/hard");
+    EXPECT_FALSE(FileUtil::copyFile(d + "/src", d + "/hard", true, false, nullptr));
+    EXPECT_FALSE(FileUtil::copyItem(d + "/src", d + "/hard", nullptr));
+    EXPECT_EQ(readAll(d + "/src"), before);
+}
+
+TEST(FileUtilCopy, CancelAnswersNoAndUndoesTheDestination) {
+    TestContainer box;
+    const std::string d = FileUtil::documentDirectory();
+    writeFile(d + "/src", patterned(3 * 1048576));
+    writeFile(d + "/appended", "head");
+    RecordingProgress fresh, append;
+    fresh.cancelAfterFirst = append.cancelAfterFirst = true;
+    bool freshOk = true, appendOk = true;
+    onJobThread([&] { freshOk = FileUtil::copyFile(d + "/src", d + "/dst", true, false, &fresh); });
+    onJobThread([&] { appendOk = FileUtil::copyFile(d + "/src", d + "/appended", false, true, &append); });
+    EXPECT_FALSE(freshOk);
+    EXPECT_EQ(fresh.chunks.size(), 1u);
+    EXPECT_FALSE(fs::exists(d + "/dst"));
+    EXPECT_FALSE(appendOk);
+    EXPECT_EQ(readAll(d + "/appended"), "head");
+}
+
+TEST(FileUtilCopy, FolderTrees) {
+    TestContainer box;
+    const std::string d = FileUtil::documentDirectory();
+    writeFile(d + "/tree/a.txt", "a");
+    writeFile(d + "/tree/s/b.txt", "bb");
+    fs::create_directories(d + "/tree/s/empty");
+    fs::create_symlink("/etc/hostname", d + "/tree/outside");
+
+    EXPECT_TRUE(FileUtil::copyItem(d + "/tree", d + "/copy", nullptr));
+    EXPECT_EQ(readAll(d + "/copy/s/b.txt"), "bb");
+    EXPECT_TRUE(fs::is_directory(d + "/copy/s/empty"));
+    EXPECT_TRUE(fs::is_symlink(d + "/copy/outside"));
+
+    fs::create_directories(d + "/emptyfolder");
+    EXPECT_TRUE(FileUtil::copyItem(d + "/emptyfolder", d + "/emptycopy", nullptr));
+    EXPECT_TRUE(fs::is_directory(d + "/emptycopy"));
+    EXPECT_FALSE(FileUtil::copyItem(d + "/missing", d + "/x", nullptr));
+
+    // Into its own subtree, or onto itself: refused, nothing written.
+    EXPECT_FALSE(FileUtil::copyItem(d + "/tree", d + "/tree/s/inner", nullptr));
+    EXPECT_FALSE(fs::exists(d + "/tree/s/inner"));
+    EXPECT_FALSE(FileUtil::copyItem(d + "/tree", d + "/tree/", nullptr));
+    EXPECT_TRUE(FileUtil::copyItem(d + "/tree", d + "/treecopy", nullptr));  // a sibling with the same prefix is fine
+}
+
+TEST(FileUtilCopy, CancelledFolderCopyStopsBeforeTheNextEntry) {
+    TestContainer box;
+    const std::string d = FileUtil::documentDirectory();
+    for (int i = 0; i < 5; ++i) writeFile(d + "/tree/f" + std::to_string(i), "x");
+    RecordingProgress progress;
+    progress.cancelAfterFirst = true;
+    bool ok = true;
+    onJobThread([&] { ok = FileUtil::copyItem(d + "/tree", d + "/copy", &progress); });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(progress.chunks.size(), 1u);
+    EXPECT_EQ(FileUtil::getFileCountInDirectory(d + "/copy"), 1u);
+}
+
+// ---- Deleting ----
+
+TEST(FileUtilDelete, DeletesItemsNotLinkTargets) {
+    TestContainer box;
+    const std::string d = FileUtil::documentDirectory();
+    writeFile(d + "/keep/k.txt", "k");
+    writeFile(d + "/gone/g.txt", "g");
+    fs::create_directory_symlink(d + "/keep", d + "/gone/link");
+    EXPECT_FALSE(FileUtil::deleteFile(d + "/gone"));
+    EXPECT_FALSE(fs::exists(d + "/gone"));
+    EXPECT_TRUE(fs::exists(d + "/keep/k.txt"));
+    EXPECT_FALSE(FileUtil::deleteFile(d + "/never"));
+
+    writeFile(d + "/bulk/a/b", "x");
+    writeFile(d + "/bulk/c", "x");
+    auto bulk = FileUtil::deleteSubFilesInThread(d + "/bulk");
+    auto keep = FileUtil::deleteFileInThread(d + "/keep");
+    ASSERT_TRUE(bulk->waitUntilFinished(60));
+    ASSERT_TRUE(keep->waitUntilFinished(60));
+    EXPECT_TRUE(fs::is_directory(d + "/bulk"));
+    EXPECT_TRUE(fs::is_empty(d + "/bulk"));
+    EXPECT_FALSE(fs::exists(d + "/keep"));
+}

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Common/Utils/files/FileOpertion.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/media/UPickPhotoUtil.h"
+#include "MediaFixtures.h"
+#include "UITestEnvironment.h"
+#include "platform/photos/PhotoLibrary.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+class LibraryCacheTest : public UITestEnvironment {
+protected:
+    void SetUp() override {
+        UITestEnvironment::SetUp();
+        auto lib = platform::photos::PhotoLibrary::shared();
+        ASSERT_TRUE(lib);
+        lib->setAuthorizationStatus(platform::photos::AuthorizationStatus::Authorized);
+    }
+};
+}  // namespace
+
+TEST_F(LibraryCacheTest, LibraryThumbnailsKeepTheAspectAndPurgesDropWhatIsGone) {
+    const fs::path src = container_.home() / "src";
+    fs::create_directories(src);
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((src / "wide.png").string(), 400, 200));
+    ASSERT_TRUE(fixtures::writeTestVideo((src / "clip.mp4").string(), 64, 48, 65));
+    auto album = UPickPhotoUtil::createAlbum("Trip");
+    ASSERT_TRUE(album);
+    for (auto name : {"wide.png", "clip.mp4"}) ASSERT_TRUE(UPickPhotoUtil::addAssetToGroupWithURL((src / name).string(), &*album));
+
+    auto items = UAudioCommonUtil::generateThumbnailForLibraryReturnAssets(*album);
+    ASSERT_EQ(items.size(), 2u);
+    const std::string sys = FileOpertion::getSysThumbnailDirectory();
+    const std::string wideThumb = sys + "/Trip/wide.png_thumb/wide_75_75.jpg";
+    ASSERT_TRUE(fs::is_regular_file(wideThumb));
+    auto size = platform::Image::pixelSizeOfFile(wideThumb);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->width, 2 * size->height);  // fitted, not cut square
+    EXPECT_TRUE(fs::is_regular_file(sys + "/Trip/clip.mp4_thumb/clip_75_75.jpg"));
+    UAudioCommonUtil::generateThumbnailForGroups({*album});
+    EXPECT_TRUE(fs::is_regular_file(sys + "/Trip_thumb/Trip_75_75.jpg"));
+
+    // Items and albums that are gone lose their cache; what is still there keeps it.
+    fs::create_directories(sys + "/Trip/gone.jpg_thumb");
+    { std::ofstream(sys + "/Trip/stray.txt") << "x"; }
+    UAudioCommonUtil::checkSystemALAsetsExists(*album, {items[0]});
+    EXPECT_TRUE(fs::exists(sys + "/Trip/wide.png_thumb"));
+    EXPECT_FALSE(fs::exists(sys + "/Trip/clip.mp4_thumb"));
+    EXPECT_FALSE(fs::exists(sys + "/Trip/gone.jpg_thumb"));
+    EXPECT_FALSE(fs::exists(sys + "/Trip/stray.txt"));
+    UAudioCommonUtil::checkSystemALAsetsExists(*album, {});  // nothing for an empty list
+    EXPECT_TRUE(fs::exists(sys + "/Trip/wide.png_thumb"));
+
+    fs::create_directories(sys + "/Gone/x.jpg_thumb");
+    fs::create_directories(sys + "/Gone_thumb");
+    UAudioCommonUtil::checkSystemGroupsExists({*album});
+    EXPECT_TRUE(fs::exists(sys + "/Trip/wide.png_thumb"));
+    EXPECT_FALSE(fs::exists(sys + "/Trip_thumb"));  // posters are made again on demand
+    EXPECT_FALSE(fs::exists(sys + "/Gone"));
+    EXPECT_FALSE(fs::exists(sys + "/Gone_thumb"));
+}
+
+TEST_F(LibraryCacheTest, LocalPurgeKeepsOnlyCachesOfExistingItems) {
+    const std::string docs = FileUtil::documentDirectory();
+    const std::string local = FileOpertion::getLocalThumbnailDirectory();
+    fs::create_directories(docs + "/.Trip");
+    { std::ofstream(docs + "/.Trip/a.jpg") << "x"; }
+    for (auto dir : {"/.Trip/a.jpg_thumb", "/.Trip/gone.jpg_thumb", "/.Trip_thumb", "/.Gone/b.jpg_thumb", "/.Gone_thumb",
+                     "/_thumb/0123"})
+        fs::create_directories(local + dir);
+    UAudioCommonUtil::checkImageFileExists();
+    EXPECT_TRUE(fs::exists(local + "/.Trip/a.jpg_thumb"));
+    EXPECT_TRUE(fs::exists(local + "/.Trip_thumb"));
+    for (auto gone : {"/.Trip/gone.jpg_thumb", "/.Gone", "/.Gone_thumb", "/_thumb"})
+        EXPECT_FALSE(fs::exists(local + gone)) << gone;
+}
+
+TEST_F(LibraryCacheTest, ClearTimesAreStoredOnFirstReading) {
+    const auto first = UAudioCommonUtil::getSystemCacheClearTime();
+    EXPECT_EQ(UAudioCommonUtil::getSystemCacheClearTime(), first);
+    UAudioCommonUtil::saveClearChildTime(platform::Date(1234));
+    EXPECT_EQ(UAudioCommonUtil::getSystemCacheClearChildTime(), platform::Date(1234));
+}

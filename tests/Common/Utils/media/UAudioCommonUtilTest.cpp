@@ -1,0 +1,234 @@
+#include "Common/Utils/media/UAudioCommonUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/UIImageCategory.h"
+#include "MediaFixtures.h"
+#include "TestContainer.h"
+#include "platform/foundation/Device.h"
+
+namespace fs = std::filesystem;
+using platform::Image;
+using U = UAudioCommonUtil;
+
+PZ_LSAN_IGNORE_MEDIA_LIBRARY_CACHES()
+
+namespace {
+
+// A container on a 3x phone of 375 x 812 points: thumbnails 225 x 225, previews in 1125 x 2436.
+struct CacheTest : ::testing::Test {
+    TestContainer tc;
+    std::string docs, local;
+    void SetUp() override {
+        platform::Device::setScreenScale(3);
+        platform::Device::setScreenSize({375, 812});
+        docs = FileUtil::documentDirectory();
+        local = FileUtil::systemPath() + "/LocalThumbnail";
+    }
+    std::string picture(const std::string& rel, int w = 400, int h = 300) {
+        const std::string path = docs + rel;
+        fs::create_directories(fs::path(path).parent_path());
+        EXPECT_TRUE(fixtures::writeQuadrantPicture(path, w, h));
+        return path;
+    }
+    static std::string bytesOf(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }
+};
+
+}  // namespace
+
+TEST_F(CacheTest, CacheNamesFollowTheRelativePathAndNeverLeaveTheCache) {
+    EXPECT_EQ(U::getThumbFileForPath(docs + "/.Trip/IMG.HEIC", false, false), local + "/.Trip/IMG.HEIC_thumb/IMG_75_75.jpg");
+    EXPECT_EQ(U::getScreenFilePath(docs + "/.Trip/IMG.HEIC", false), local + "/.Trip/IMG.HEIC_thumb/IMG_screen.jpg");
+    EXPECT_EQ(U::getThumbFileForPath(docs + "/.Trip", false, false), local + "/.Trip_thumb/.Trip_75_75.jpg");
+    EXPECT_EQ(U::getThumbMirrorDirectory(docs + "/.Trip"), local + "/.Trip");
+    EXPECT_EQ(U::getThumbFileForPath(docs + "/Album/a.b.jpg", true, false),
+              FileUtil::systemPath() + "/SysThumbnail/Album/a.b.jpg_thumb/a.b_75_75.jpg");
+    // a.jpg and a.png of one folder keep separate caches.
+    EXPECT_NE(U::getThumbFileDirectory(docs + "/x/a.jpg", false), U::getThumbFileDirectory(docs + "/x/a.png", false));
+
+    // Temporary copies with one name in two folders outside Documents get folders of their own.
+    const std::string t1 = U::getThumbFileForPath(tc.home().string() + "/tmp/one/a.jpg", false, false);
+    const std::string t2 = U::getThumbFileForPath(tc.home().string() + "/tmp/two/a.jpg", false, false);
+    EXPECT_NE(t1, t2);
+    for (const std::string& p : {t1, t2}) {
+        EXPECT_TRUE(FileUtil::hasPrefix(p, local + "/_thumb")) << p;
+        EXPECT_EQ(FileUtil::getFileName(p), "a_75_75.jpg");
+    }
+    // A path that climbs out of Documents is not allowed to climb out of the cache.
+    for (const std::string& odd : {docs + "/a/../../../etc/x.jpg", docs + "/../x.jpg", docs + "/./a/../b.jpg"}) {
+        EXPECT_TRUE(FileUtil::hasPrefix(U::getThumbFileForPath(odd, false, false), local)) << odd;
+    }
+}
+
+TEST_F(CacheTest, PictureGetsASquareThumbnailAndAFittedPreview) {
+    const std::string big = picture("/.Trip/big.jpg", 4000, 3000);
+    Image preview = U::generateThumbnailAndScreen(big, U::kGenerateBoth);
+    EXPECT_EQ(preview.pixelWidth(), 1500);
+    EXPECT_EQ(preview.pixelHeight(), 1125);
+    Image thumb = Image::contentsOfFile(U::getThumbFileForPath(big, false, false));
+    ASSERT_FALSE(thumb.isNull());
+    EXPECT_EQ(thumb.pixelWidth(), 225);
+    EXPECT_EQ(thumb.pixelHeight(), 225);
+    EXPECT_TRUE(U::isHadScreenFilePath(big));
+    EXPECT_EQ(Image::contentsOfFile(U::getScreenFilePath(big, false)).pixelWidth(), 1500);
+
+    // Thumbnail only, and a picture smaller than the screen keeps its size as preview.
+    const std::string small = picture("/.Trip/small.png", 120, 90);
+    EXPECT_EQ(U::generateThumbnail(small).pixelWidth(), 225);
+    EXPECT_FALSE(U::isHadScreenFilePath(small));
+    EXPECT_EQ(U::generateScreen(small).pixelWidth(), 120);
+}
+
+TEST_F(CacheTest, VideosGetTheBadgeWithTheirDurationAndUnreadableFilesThePlaceholder) {
+    const std::string video = docs + "/.Trip/clip.mp4";
+    fs::create_directories(docs + "/.Trip");
+    ASSERT_TRUE(fixtures::writeTestVideo(video, 64, 48, 65));
+    Image preview = U::generateThumbnailAndScreen(video);
+    EXPECT_EQ(preview.pixelWidth(), 64);  // first frame, never enlarged, no badge
+    Image thumb = Image::contentsOfFile(U::getThumbFileForPath(video, false, false));
+    ASSERT_EQ(thumb.pixelWidth(), 225);
+    // The frame's right half is dark; the badge text "1:05" puts white at the bottom right only.
+    auto whiteIn = [](const Image& img, int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (img.pixelAt(x, y).red > 0.8 && img.pixelAt(x, y).blue > 0.8) ++n;
+        return n;
+    };
+    EXPECT_GT(whiteIn(thumb, 150, 180, 225, 225), 10);
+    EXPECT_EQ(whiteIn(thumb, 150, 100, 225, 170), 0);
+
+    // A file that is neither picture nor video is taken for a video without a frame.
+    const std::string pdf = docs + "/notes.pdf";
+    std::ofstream(pdf) << "%PDF-1.4";
+    Image badge = U::generateThumbnail(pdf);
+    EXPECT_EQ(badge.pixelWidth(), 225);
+    EXPECT_GT(whiteIn(badge, 150, 180, 225, 225), 10);  // the 0:00 text
+}
+
+TEST_F(CacheTest, DamagedPictureGetsThePlaceholderAndNoCrash) {
+    const std::string bad = docs + "/.Trip/bad.jpg";
+    fs::create_directories(docs + "/.Trip");
+    std::ofstream(bad, std::ios::binary) << std::string("\xFF\xD8\xFF\xE0 not really a jpeg");
+    Image preview = U::generateThumbnailAndScreen(bad);
+    Image placeholder = UIImageCategory::bundleImageName("PhotoThumbnail.png");
+    ASSERT_FALSE(placeholder.isNull());
+    EXPECT_EQ(preview.pixelWidth(), placeholder.pixelWidth());
+    Image thumb = U::getThumbnailImage(bad);
+    ASSERT_FALSE(thumb.isNull());
+    EXPECT_EQ(thumb.pixelWidth(), placeholder.pixelWidth());
+    EXPECT_TRUE(U::getThumbnailImage(docs + "/missing.jpg").pixelWidth() > 0);  // placeholder too
+}
+
+TEST_F(CacheTest, StaleThumbnailsAreRemadeByModificationTime) {
+    const std::string pic = picture("/a.jpg");
+    ASSERT_FALSE(U::getThumbnailImage(pic).isNull());
+    const std::string thumb = U::getThumbFileForPath(pic, false, false);
+    // Plant a recognisable 10 x 10 thumbnail, then move the picture's date around it.
+    auto plant = [&] {
+        std::ofstream(thumb, std::ios::binary | std::ios::trunc) << [] {
+            auto d = Image::filled(10, 10, platform::Color::redColor()).jpegData(0.8);
+            return std::string(d.begin(), d.end());
+        }();
+        FileUtil::setFileModifiedDate(platform::Date(1'600'000'000), thumb);
+    };
+    plant();
+    FileUtil::setFileModifiedDate(platform::Date(1'600'000'000), pic);
+    EXPECT_EQ(U::getThumbnailImage(pic).pixelWidth(), 10);  // equal dates: kept
+    FileUtil::setFileModifiedDate(platform::Date(1'600'000'100), pic);
+    EXPECT_EQ(U::getThumbnailImage(pic).pixelWidth(), 225);  // newer picture: remade
+    FileUtil::deleteFile(thumb);
+    EXPECT_EQ(U::getThumbnailImage(pic).pixelWidth(), 225);  // missing: made
+}
+
+TEST_F(CacheTest, CacheFollowsItsItemThroughRenameMoveCopyAndDelete) {
+    const std::string a = picture("/.Trip/a.jpg");
+    U::generateThumbnailAndScreen(a);
+    // Rename in the same folder: the folder and both files take the new name.
+    const std::string b = docs + "/.Trip/b.jpg";
+    U::dealwithThumbnailAndScreenImage(a, b, false);
+    fs::rename(a, b);
+    EXPECT_FALSE(fs::exists(local + "/.Trip/a.jpg_thumb"));
+    EXPECT_TRUE(fs::exists(local + "/.Trip/b.jpg_thumb/b_75_75.jpg"));
+    EXPECT_TRUE(fs::exists(local + "/.Trip/b.jpg_thumb/b_screen.jpg"));
+
+    // Moving a folder carries its own thumbnail and the mirror with its children's caches.
+    U::getFirstThumbnail(docs + "/.Trip");
+    U::dealwithThumbnailAndScreenImage(docs + "/.Trip", docs + "/.Other", false);
+    fs::rename(docs + "/.Trip", docs + "/.Other");
+    EXPECT_TRUE(fs::exists(local + "/.Other/b.jpg_thumb/b_75_75.jpg"));
+    EXPECT_TRUE(fs::exists(local + "/.Other_thumb/.Other_75_75.jpg"));
+    EXPECT_FALSE(fs::exists(local + "/.Trip"));
+    EXPECT_FALSE(fs::exists(local + "/.Trip_thumb"));
+
+    // A copy leaves the source's cache in place.
+    U::dealwithThumbnailAndScreenImage(docs + "/.Other/b.jpg", docs + "/c.jpg", true);
+    EXPECT_TRUE(fs::exists(local + "/.Other/b.jpg_thumb/b_75_75.jpg"));
+    EXPECT_TRUE(fs::exists(local + "/c.jpg_thumb/c_75_75.jpg"));
+
+    // Deleting a folder takes its cache folder and its mirror.
+    U::removeThumbAndScreenImage(docs + "/.Other");
+    EXPECT_FALSE(fs::exists(local + "/.Other"));
+    EXPECT_FALSE(fs::exists(local + "/.Other_thumb"));
+    EXPECT_TRUE(fs::exists(local + "/c.jpg_thumb"));
+    U::removeFileImageLocalCache();
+    EXPECT_FALSE(fs::exists(local));
+}
+
+TEST_F(CacheTest, FolderThumbnailIsACopyOfTheFirstItemsOrThePlaceholder) {
+    fs::create_directories(docs + "/.Empty/sub");
+    std::ofstream(docs + "/.Empty/sub/readme.txt") << "x";
+    Image empty = U::getFirstThumbnail(docs + "/.Empty");
+    EXPECT_EQ(empty.pixelWidth(), UIImageCategory::bundleImageName("AlbumThumbnail.png").pixelWidth());
+
+    const std::string deep = picture("/.Album/sub/z.jpg");
+    picture("/.Album/sub/y.png");
+    EXPECT_EQ(U::getFolderFirstPicPath(docs + "/.Album"), docs + "/.Album/sub/y.png");
+    U::generateThumbnail(docs + "/.Album/sub/y.png");
+    U::getFirstThumbnail(docs + "/.Album");
+    const std::string folderThumb = U::getThumbFileForPath(docs + "/.Album", false, false);
+    EXPECT_EQ(bytesOf(folderThumb), bytesOf(U::getThumbFileForPath(docs + "/.Album/sub/y.png", false, false)));
+    EXPECT_EQ(U::getFirstThumbnail(docs + "/.Album").pixelWidth(), 225);
+}
+
+TEST_F(CacheTest, ConcurrentMakersNeverLetAReaderSeeHalfAFile) {
+    const std::string pic = picture("/race.jpg", 1200, 900);
+    const std::string thumb = U::getThumbFileForPath(pic, false, true);
+    std::atomic<bool> done{false};
+    std::atomic<int> bad{0};
+    std::vector<std::thread> makers;
+    for (int i = 0; i < 4; ++i)
+        makers.emplace_back([&] {
+            for (int k = 0; k < 5; ++k) U::generateThumbnailAndScreen(pic);
+        });
+    std::thread reader([&] {
+        while (!done) {
+            if (fs::exists(thumb) && Image::contentsOfFile(thumb).isNull()) ++bad;
+        }
+    });
+    for (auto& t : makers) t.join();
+    done = true;
+    reader.join();
+    EXPECT_EQ(bad, 0);
+    // No temporary files are left behind.
+    int files = 0;
+    for (auto& e : fs::directory_iterator(fs::path(thumb).parent_path())) files += e.is_regular_file();
+    EXPECT_EQ(files, 2);
+}
+
+TEST(UAudioCommonUtilTypes, MediaSetsAndVideoTest) {
+    EXPECT_EQ(U::supportFileTypes().size(), 13u);
+    const std::pair<const char*, bool> video[] = {{"a.MP4", true}, {"a.jpg", false}, {"a.HEIC", false},
+                                                  {"notes.pdf", true}, {"noext", true}};
+    for (auto [p, v] : video) EXPECT_EQ(U::isVideo(p), v) << p;
+    EXPECT_TRUE(U::isSupportPhotoOrVideo("/x/A.TIF"));
+    EXPECT_FALSE(U::isSupportPhotoOrVideo("/x/notes.pdf"));
+}

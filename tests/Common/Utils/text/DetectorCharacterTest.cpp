@@ -1,0 +1,159 @@
+// Charset detection with ICU followed by strict trial decoding.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <set>
+
+#include "Common/Utils/text/DetectorCharacter.h"
+#include "Common/Utils/text/EncodingUtil.h"
+#include "TestContainer.h"
+#include "platform/foundation/Thread.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const std::string kJapanese =
+    "これは日本語のテキストです。今日はとても良い天気ですね。私たちは公園に行きました。東京の桜はとても美しいです。";
+const std::string kSimplified =
+    "这是一个简体中文的测试文本。我们今天去公园散步，天气非常好。中华人民共和国的首都是北京。我们学习汉语已经三年了。";
+const std::string kTraditional =
+    "這是一個繁體中文的測試文本。我們今天去公園散步，天氣非常好。臺灣的首都是臺北。我們學習中文已經三年了。";
+const std::string kKorean =
+    "이것은 한국어 테스트 텍스트입니다. 오늘 날씨가 아주 좋습니다. 우리는 공원에 갔습니다. 서울은 한국의 수도입니다.";
+const std::string kRussian =
+    "Это тестовый текст на русском языке. Сегодня очень хорошая погода. Мы пошли в парк. Москва является столицей России.";
+const std::string kFrench =
+    "Ça a été très agréable. Les élèves étudient à l'école près de la forêt. Où êtes-vous allés hier? Über die Brücke "
+    "gehen die Mädchen.";
+
+Bytes encoded(const std::string& text, const char* charset) {
+    auto bytes = EncodingUtil::encode(text, EncodingUtil::convertStringToNSStringEncoding(std::string(charset)));
+    EXPECT_TRUE(bytes.has_value()) << charset;
+    return bytes.value_or(Bytes{});
+}
+
+Bytes withPrefix(Bytes prefix, const Bytes& rest) {
+    prefix.insert(prefix.end(), rest.begin(), rest.end());
+    return prefix;
+}
+
+TEST(DetectorCharacterDetection, FindsTheCharsetOfEachFixtureAndDecodesItBack) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::set<std::string> topMatches;  // what the detector may name first
+        std::string text;
+    };
+    const Case cases[] = {
+        {"UTF-8", encoded(kSimplified, "UTF-8"), {"UTF-8"}, kSimplified},
+        {"UTF-8 with BOM", withPrefix({0xEF, 0xBB, 0xBF}, encoded(kKorean, "UTF-8")), {"UTF-8"}, kKorean},
+        {"UTF-16LE with BOM", withPrefix({0xFF, 0xFE}, encoded(kJapanese, "UTF-16LE")), {"UTF-16LE"}, kJapanese},
+        {"UTF-16BE with BOM", withPrefix({0xFE, 0xFF}, encoded(kRussian, "UTF-16BE")), {"UTF-16BE"}, kRussian},
+        {"UTF-16LE without BOM", encoded(kFrench, "UTF-16LE"), {"UTF-16LE"}, kFrench},
+        {"Shift_JIS", encoded(kJapanese, "Shift_JIS"), {"Shift_JIS"}, kJapanese},
+        {"EUC-JP", encoded(kJapanese, "EUC-JP"), {"EUC-JP"}, kJapanese},
+        {"GBK", encoded(kSimplified, "GBK"), {"GB18030"}, kSimplified},
+        {"GB18030", encoded(kSimplified, "GB18030"), {"GB18030"}, kSimplified},
+        {"Big5", encoded(kTraditional, "Big5"), {"Big5"}, kTraditional},
+        {"EUC-KR", encoded(kKorean, "EUC-KR"), {"EUC-KR"}, kKorean},
+        {"windows-1251", encoded(kRussian, "windows-1251"), {"windows-1251"}, kRussian},
+        {"KOI8-R", encoded(kRussian, "KOI8-R"), {"KOI8-R"}, kRussian},
+        {"ISO-8859-1", encoded(kFrench, "ISO-8859-1"), {"ISO-8859-1", "windows-1252"}, kFrench},
+    };
+    for (const auto& c : cases) {
+        auto candidates = DetectorCharacter::detectorDataEncoding(c.bytes);
+        ASSERT_TRUE(candidates && !candidates->empty()) << c.what;
+        EXPECT_TRUE(c.topMatches.count(candidates->front())) << c.what << ": " << candidates->front();
+
+        std::string used;
+        EXPECT_EQ(DetectorCharacter::detectorWithData(c.bytes, used), c.text) << c.what;
+        EXPECT_TRUE(c.topMatches.count(used)) << c.what << ": " << used;
+        EXPECT_EQ(DetectorCharacter::detectorForData(c.bytes), c.text) << c.what;
+        EXPECT_EQ(EncodingUtil::detectWithData(c.bytes), c.text) << c.what;
+    }
+}
+
+TEST(DetectorCharacterDetection, EmptyDataIsEmptyText) {
+    const Bytes empty;
+    EXPECT_EQ(DetectorCharacter::detectorForData(empty), std::string());
+    std::string used;
+    EXPECT_EQ(DetectorCharacter::detectorWithData(empty, used), std::string());
+}
+
+TEST(DetectorCharacterDetection, OnlyTheFirst8192BytesAreExamined) {
+    // ASCII first, Shift_JIS far behind: the candidates come from the ASCII head alone.
+    Bytes data(10000, 'a');
+    auto tail = encoded(kJapanese, "Shift_JIS");
+    data.insert(data.end(), tail.begin(), tail.end());
+    auto head = DetectorCharacter::detectorDataEncoding(data);
+    ASSERT_TRUE(head.has_value());
+    EXPECT_EQ(head, DetectorCharacter::detectorBytesEncoding(data.data(), 8192));
+    // Given every byte, the detector does see the Japanese text.
+    EXPECT_EQ(DetectorCharacter::detectorForData(data), std::string(10000, 'a') + kJapanese);
+}
+
+TEST(DetectorCharacterDetection, CancelledThreadStopsBeforeDecoding) {
+    auto data = encoded(kJapanese, "Shift_JIS");
+    std::promise<void> cancelled;
+    std::promise<std::optional<std::string>> result;
+    auto thread = platform::Thread::detachNewThread([&] {
+        cancelled.get_future().wait();
+        std::string used;
+        result.set_value(DetectorCharacter::detectorWithData(data, used));
+    });
+    thread->cancel();
+    cancelled.set_value();
+    EXPECT_EQ(result.get_future().get(), std::nullopt);
+    thread->waitUntilFinished();
+}
+
+TEST(DetectorCharacterCStrings, NameBytesAreReadUpToTheFirstNulWithinTheirLength) {
+    auto exact = [](const Bytes& b) {
+        auto p = std::make_unique<char[]>(b.size());
+        std::memcpy(p.get(), b.data(), b.size());
+        return p;
+    };
+    const auto utf8 = encoded("日本語のファイル名.txt", "UTF-8");
+    auto name = exact(utf8);
+    EXPECT_EQ(DetectorCharacter::detectorForCChar(name.get(), utf8.size()), "日本語のファイル名.txt");
+    EXPECT_EQ(DetectorCharacter::detectorForCharArray(name.get(), utf8.size()), "日本語のファイル名.txt");
+    EXPECT_EQ(DetectorCharacter::detectorForCChar(name.get(), 6), "日本");
+
+    Bytes terminated = encoded("readme.txt", "UTF-8");
+    terminated.push_back(0);
+    terminated.insert(terminated.end(), {0xFF, 0xFE, 0x93});
+    auto withNul = exact(terminated);
+    EXPECT_EQ(DetectorCharacter::detectorForCChar(withNul.get(), terminated.size()), "readme.txt");
+    EXPECT_EQ(DetectorCharacter::detectorForCChar(nullptr, 5), std::string());
+}
+
+TEST(DetectorCharacterFiles, FilesAreReadWhole) {
+    TestContainer container;
+    const auto path = (container.home() / "Documents" / "ko.txt").string();
+    {
+        auto bytes = encoded(kKorean, "EUC-KR");
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    auto candidates = DetectorCharacter::detectorFileEncoding(path);
+    ASSERT_TRUE(candidates && !candidates->empty());
+    EXPECT_EQ(candidates->front(), "EUC-KR");
+    EXPECT_EQ(DetectorCharacter::detectorFile(path), kKorean);
+    std::string used;
+    EXPECT_EQ(DetectorCharacter::detectorWithFilePath(path, used), kKorean);
+    EXPECT_EQ(used, "EUC-KR");
+
+    const auto missing = (container.home() / "missing.txt").string();
+    EXPECT_EQ(DetectorCharacter::detectorFileEncoding(missing), std::nullopt);
+    EXPECT_EQ(DetectorCharacter::detectorFile(missing), std::nullopt);
+    EXPECT_EQ(DetectorCharacter::detectorWithFilePath(missing, used), std::nullopt);
+    EXPECT_EQ(DetectorCharacter::detectorFile(container.home().string()), std::nullopt) << "a folder";
+}
+
+}  // namespace

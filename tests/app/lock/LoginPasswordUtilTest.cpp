@@ -1,0 +1,85 @@
+// The lock and Wi-Fi passwords, their comparison, and the auto-login flag.
+#include <gtest/gtest.h>
+
+#include "Common/Utils/data/PasswordCipherUtil.h"
+#include "TestContainer.h"
+#include "app/lock/LoginPasswordUtil.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace {
+
+using platform::UserDefaults;
+
+TEST(LoginPasswordUtilPasswords, StoredEncipheredAndRemovedWhenEmpty) {
+    TestContainer container;
+    EXPECT_EQ(LoginPasswordUtil::getLocalPassword(), "");
+    EXPECT_FALSE(LoginPasswordUtil::isLocalPasswordSet());
+
+    ASSERT_TRUE(LoginPasswordUtil::saveLocalPassword("abc"));
+    ASSERT_TRUE(LoginPasswordUtil::saveWifiPassword("0123456789abcdef"));
+    auto stored = UserDefaults::standard().stringForKey("SYSTEM_LOCAL_LOGIN_PASSWORD");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(*stored, PasswordCipherUtil::encrypt("abc"));
+    EXPECT_EQ(stored->size(), 24u);
+    EXPECT_EQ(UserDefaults::standard().stringForKey("SYSTEM_WIFI_LOGIN_PASSWORD")->size(), 44u);
+    EXPECT_EQ(LoginPasswordUtil::getLocalPassword(), "abc");
+    EXPECT_EQ(LoginPasswordUtil::getWifiPassword(), "0123456789abcdef");
+    EXPECT_TRUE(LoginPasswordUtil::isLocalPasswordSet());
+
+    ASSERT_TRUE(LoginPasswordUtil::saveLocalPassword(""));
+    EXPECT_FALSE(UserDefaults::standard().objectForKey("SYSTEM_LOCAL_LOGIN_PASSWORD").has_value());
+    EXPECT_EQ(LoginPasswordUtil::getLocalPassword(), "");
+    EXPECT_TRUE(LoginPasswordUtil::isSameLocalPassword("anything"));
+    EXPECT_TRUE(LoginPasswordUtil::isSameLocalPassword(""));
+    EXPECT_EQ(LoginPasswordUtil::getWifiPassword(), "0123456789abcdef") << "the other password is untouched";
+}
+
+TEST(LoginPasswordUtilPasswords, ComparisonRule) {
+    TestContainer container;
+    LoginPasswordUtil::saveLocalPassword("abc");
+    const std::pair<std::string, bool> cases[] = {
+        {"abc", true}, {"ABC", false}, {"", false}, {"abcd", false}, {PasswordCipherUtil::encrypt("abc"), false},
+    };
+    for (const auto& [typed, same] : cases) EXPECT_EQ(LoginPasswordUtil::isSameLocalPassword(typed), same) << typed;
+
+    // A password whose stored form was enciphered twice still opens with the once-enciphered text.
+    LoginPasswordUtil::saveWifiPassword(PasswordCipherUtil::encrypt("pw"));
+    EXPECT_TRUE(LoginPasswordUtil::isSameWifiPassword("pw"));
+}
+
+TEST(LoginPasswordUtilPasswords, AStoredValueThatDoesNotDecipherAdmitsNoInput) {
+    TestContainer container;
+    for (const char* damaged : {"not base64 cipher text", "AAAAAAAAAAAAAAAAAAAAAA=="}) {
+        UserDefaults::standard().setString(damaged, "SYSTEM_WIFI_LOGIN_PASSWORD");
+        EXPECT_EQ(LoginPasswordUtil::getWifiPassword(), "") << damaged;
+        EXPECT_TRUE(LoginPasswordUtil::isWifiPasswordSet()) << damaged;
+        for (const char* typed : {"", "guess", damaged})
+            EXPECT_FALSE(LoginPasswordUtil::isSameWifiPassword(typed)) << damaged << " / " << typed;
+    }
+    // Stored under another installation's key: the same.
+    LoginPasswordUtil::saveLocalPassword("abc");
+    std::string foreign = PasswordCipherUtil::encrypt("abc", "00000000-0000-0000-0000-000000000000");
+    UserDefaults::standard().setString(foreign, "SYSTEM_LOCAL_LOGIN_PASSWORD");
+    EXPECT_FALSE(LoginPasswordUtil::isSameLocalPassword("abc"));
+    EXPECT_FALSE(LoginPasswordUtil::isSameLocalPassword(""));
+}
+
+TEST(LoginPasswordUtilAutoLogin, StoredAsANumberAndRemovedWhenOff) {
+    TestContainer container;
+    EXPECT_FALSE(LoginPasswordUtil::getAutoLogin());
+    LoginPasswordUtil::saveAutoLogin(false);
+    EXPECT_FALSE(UserDefaults::standard().objectForKey("System_Local_AutoLogin").has_value());
+
+    LoginPasswordUtil::saveAutoLogin(true);
+    auto stored = UserDefaults::standard().objectForKey("System_Local_AutoLogin");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_TRUE(stored->isNumber());
+    EXPECT_TRUE(LoginPasswordUtil::getAutoLogin());
+    LoginPasswordUtil::saveAutoLogin(false);
+    EXPECT_FALSE(UserDefaults::standard().objectForKey("System_Local_AutoLogin").has_value());
+
+    UserDefaults::standard().setString("YES", "System_Local_AutoLogin");
+    EXPECT_FALSE(LoginPasswordUtil::getAutoLogin()) << "only a number counts";
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// AppDelegateEndToEndTest.cpp — the program launched in a prepared container and driven through
+// console scripts: the launch sequence, the lock and its login screen, the background and
+// foreground side effects, and Open-in.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AppRunner.h"
+#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/files/FileOpertion.h"
+#include "Common/Utils/services/SystemUtils.h"
+#include "TestContainer.h"
+#include "app/lock/LoginPasswordUtil.h"
+#include "app/lock/TouchIDSettings.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+void touch(const fs::path& p, const std::string& text = "x") {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+}
+
+std::string documents() { return platform::Container::documents().string(); }
+
+// What the prepared container holds must be on disk before the program reads it.
+void saveSettings() { ASSERT_TRUE(platform::UserDefaults::standard().synchronize()); }
+
+// Reads the settings the program wrote.
+void reloadSettings() {
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.open(defaults.filePath());
+}
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + what.size())) ++n;
+    return n;
+}
+
+// The transcript from the echo of `command` (its first occurrence at or after `from`) up to the
+// next command's echo.
+std::string after(const std::string& output, const std::string& command, size_t from = 0) {
+    size_t start = output.find("> " + command + "\n", from);
+    if (start == std::string::npos) return {};
+    size_t end = output.find("\n> ", start + 1);
+    return output.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+AppRun run(const TestContainer& c, const std::string& script, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"--home", c.home().string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    AppRun r = runApp(args, script);
+    EXPECT_FALSE(r.timedOut) << r.output << r.errors;
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    return r;
+}
+
+const char* const kLockHeader = "Section \"Passcode Lock\"";
+const char* const kWrongPassword = "\"The password is incorrect.\"";
+}  // namespace
+
+TEST(AppDelegateEndToEnd, FreshLaunchShowsThreeTabsCountsAndCleansUp) {
+    TestContainer c;
+    const fs::path tmp = platform::Container::temporary();
+    const fs::path staging = FileOpertion::getTempDirectory();
+    touch(tmp / "old.txt");
+    touch(tmp / "wifishare" / "upload.part");
+    touch(tmp / "archive" / "deep" / "entry.bin");
+    touch(staging / "job.part");
+    touch(platform::Container::documents() / "keep.txt", "mine");
+    fs::create_directories(platform::Container::documents() / ".Kept");
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword(documents() + "/.Kept", "k"));
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword(documents() + "/.Gone", "g"));
+    saveSettings();
+
+    // The share server starts once the clean-up has finished; the wait lets the clean-up end.
+    AppRun r = run(c, "wait 2\ntab 2\ntab Settings\nquit\n");
+    EXPECT_NE(r.output.find("(launch 1)"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Tabs: [*Photos*] [Sharing] [Settings]\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Nav: \"Photos\"\n"), std::string::npos) << r.output;
+    EXPECT_NE(after(r.output, "tab 2").find("\"Server\" | \"Running on port 41491\""), std::string::npos) << r.output;
+    EXPECT_NE(after(r.output, "tab Settings").find("Tabs: [Photos] [Sharing] [*Settings*]"), std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("Passcode"), std::string::npos) << "no lock on a fresh container";
+
+    EXPECT_TRUE(fs::is_empty(tmp)) << "every entry of tmp is gone";
+    EXPECT_TRUE(!fs::exists(staging) || fs::is_empty(staging));
+    EXPECT_TRUE(fs::exists(platform::Container::documents() / "keep.txt"));
+    EXPECT_TRUE(fs::exists(platform::Container::documents() / ".Kept"));
+
+    reloadSettings();
+    EXPECT_EQ(SystemUtils::getLoginTimes(), 1u) << "the launch is counted once";
+    EXPECT_TRUE(FileManagerUtil::isPasswordFile(documents() + "/.Kept"));
+    EXPECT_FALSE(FileManagerUtil::isPasswordFile(documents() + "/.Gone")) << "the stale entry is purged";
+
+    r = run(c, "quit\n");
+    EXPECT_NE(r.output.find("(launch 2)"), std::string::npos) << r.output;
+}
+
+TEST(AppDelegateEndToEnd, LockFlows) {
+    struct Case {
+        const char* name;
+        const char* lockPassword;  // "" none
+        bool autoLogin;
+        bool lockedAlbum;          // ".Trip" locked with "t"
+        const char* script;
+        const char* touchID;
+        std::optional<bool> lockedAtLaunch;  // none: not checked
+        std::vector<std::string> expected;  // in the transcript
+        bool unlockedAtEnd;
+    };
+    const Case cases[] = {
+        {"lock password, wrong then right", "abc", false, false,
+         "type ABC\ntap Login\nalert OK\ntype abc\ntap Login\n", "none", true,
+         {kWrongPassword, "Cell \"Password\""}, true},
+        {"empty password is wrong", "abc", false, false, "tap Login\n", "none", true, {kWrongPassword}, false},
+        {"auto-login switches the lock off", "abc", true, false, "screen\n", "none", false, {}, true},
+        {"lock password wins over a locked folder", "abc", false, true, "type t\ntap Login\n", "none", true,
+         {kWrongPassword}, false},
+        {"a locked folder shown by the explorer locks on background", "", false, true,
+         "tap 1\nalert OK t\nbackground\nforeground\ntype x\ntap Login\nalert OK\ntype t\ntap Login\n", "none", false,
+         {"Section \"/Trip\"", "Nav: <[Photos] \"Trip\"", kWrongPassword}, true},
+        {"Touch ID approves at launch", "abc", false, false, "screen\n", "approve", false, {}, true},
+        {"Touch ID denies: the password is still asked", "abc", false, false, "type abc\ntap Login\n", "deny", true,
+         {}, true},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        TestContainer c;
+        if (*tc.lockPassword) {
+            ASSERT_TRUE(LoginPasswordUtil::saveLocalPassword(tc.lockPassword));
+        }
+        LoginPasswordUtil::saveAutoLogin(tc.autoLogin);
+        if (tc.lockedAlbum) {
+            fs::create_directories(platform::Container::documents() / ".Trip");
+            ASSERT_TRUE(FileManagerUtil::saveFilePassword(documents() + "/.Trip", "t"));
+        }
+        saveSettings();
+        AppRun r = run(c, tc.script, {"--touch-id", tc.touchID});
+        const size_t firstCommand = r.output.find("\n> ");
+        const std::string launch = r.output.substr(0, firstCommand);
+        if (tc.lockedAtLaunch) {
+            EXPECT_EQ(launch.find(kLockHeader) != std::string::npos, *tc.lockedAtLaunch) << r.output;
+        }
+        for (const auto& text : tc.expected) EXPECT_NE(r.output.find(text), std::string::npos) << text << "\n" << r.output;
+        // The last screen written: locked screens show the login row.
+        const std::string last = r.output.substr(r.output.rfind("\n> "));
+        EXPECT_EQ(last.find("Cell \"Password\"") == std::string::npos, tc.unlockedAtEnd) << r.output;
+    }
+}
+
+TEST(AppDelegateEndToEnd, AStoredLockPasswordThatDoesNotDecipherOpensForNoInput) {
+    TestContainer c;
+    platform::UserDefaults::standard().setString("not-a-cipher-text", LoginPasswordUtil::kLocalPasswordKey);
+    saveSettings();
+    AppRun r = run(c, "type anything\ntap Login\nalert OK\ntap Login\n");
+    EXPECT_NE(r.output.find(kLockHeader), std::string::npos) << r.output;
+    EXPECT_EQ(count(r.output, kWrongPassword), 2u) << r.output;
+    EXPECT_NE(r.output.substr(r.output.rfind("\n> ")).find("Cell \"Password\""), std::string::npos);
+}
+
+TEST(AppDelegateEndToEnd, BackgroundStopsSharingAndForegroundResumesItOnlyWhenItRan) {
+    struct Case {
+        bool autoOpen;
+        const char* status;  // after the return
+    };
+    for (const Case tc : {Case{true, "Running on port 41491"}, Case{false, "Stopped"}}) {
+        SCOPED_TRACE(tc.autoOpen);
+        TestContainer c;
+        platform::UserDefaults::standard().setBool(tc.autoOpen, "AutomaticallyOpenShare");
+        saveSettings();
+        AppRun r = run(c, "wait 2\ntab 2\nbackground\ntab 2\nforeground\n", {"--log", "info"});
+        EXPECT_NE(after(r.output, "tab 2").find(tc.status), std::string::npos) << r.output;
+        EXPECT_NE(after(r.output, "tab 2", r.output.find("> background\n")).find("error: "), std::string::npos)
+            << "the screen takes no touch meanwhile";
+        EXPECT_NE(after(r.output, "foreground").find(tc.status), std::string::npos) << r.output;
+        EXPECT_EQ(count(r.errors, "WiFiShare:startHttpServer"), tc.autoOpen ? 2u : 0u) << r.errors;
+        EXPECT_EQ(count(r.errors, "WiFiShare:stopHttpServer"), tc.autoOpen ? 1u : 0u) << r.errors;
+        EXPECT_FALSE(fs::exists(platform::Container::temporary() / "wifishare"));
+    }
+}
+
+TEST(AppDelegateEndToEnd, OpenInMovesTheFileOutOfTheInbox) {
+    TestContainer c;
+    const fs::path outside = c.home() / "given";
+    touch(outside / "photo.jpg", "jpeg");
+    touch(outside / "book.zip", "zip");
+    AppRun r = run(c, "open " + (outside / "photo.jpg").string() + "\nopen " + (outside / "book.zip").string() + "\n");
+    EXPECT_NE(r.output.find("Open-in: Documents/Inbox/photo.jpg accepted"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Nav: <[Photos] \"Default Album\""), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Cell \"photo.jpg\""), std::string::npos) << r.output;
+    EXPECT_TRUE(fs::exists(platform::Container::documents() / ".Default Album" / "photo.jpg"));
+    EXPECT_TRUE(fs::exists(platform::Container::documents() / "book.zip")) << "an archive goes to the root";
+    EXPECT_FALSE(fs::exists(platform::Container::documents() / "Inbox")) << "the empty Inbox is removed";
+}

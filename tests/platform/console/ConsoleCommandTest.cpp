@@ -1,0 +1,49 @@
+// ConsoleCommandTest.cpp — command lines split into words: blanks, quotes, escapes, comments.
+#include "platform/console/ConsoleCommand.h"
+
+#include <gtest/gtest.h>
+
+using platform::ui::ConsoleCommand;
+
+TEST(ConsoleCommandParse, WordsQuotesAndEscapes) {
+    struct Case {
+        const char* line;
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"tap 3", "tap", {"3"}},
+        {"  TAP\t1.2  ", "tap", {"1.2"}},
+        {"alert OK \"my secret\" x", "alert", {"OK", "my secret", "x"}},
+        {"type Name \"\"", "type", {"Name", ""}},
+        {"type a\"b c\"d", "type", {"ab cd"}},
+        {"type \"say \\\"hi\\\"\" back\\\\slash", "type", {"say \"hi\"", "back\\slash"}},
+        {"tap #12", "tap", {"#12"}},
+        {"open C:\\path", "open", {"C:\\path"}},
+    };
+    for (const auto& c : cases) {
+        auto cmd = ConsoleCommand::parse(c.line);
+        ASSERT_TRUE(cmd) << c.line;
+        EXPECT_EQ(cmd->name, c.name) << c.line;
+        EXPECT_EQ(cmd->args, c.args) << c.line;
+    }
+}
+
+TEST(ConsoleCommandParse, BlankCommentAndUnclosedQuote) {
+    std::string error = "stale";
+    EXPECT_FALSE(ConsoleCommand::parse("", &error));
+    EXPECT_EQ(error, "");
+    EXPECT_FALSE(ConsoleCommand::parse(" \t ", &error));
+    EXPECT_FALSE(ConsoleCommand::parse("  # tap 3", &error));
+    EXPECT_EQ(error, "");
+    EXPECT_FALSE(ConsoleCommand::parse("alert OK \"open", &error));
+    EXPECT_EQ(error, "a quote is not closed");
+}
+
+TEST(ConsoleCommandParse, JoinedArgsMakeOneTitle) {
+    auto cmd = ConsoleCommand::parse("tap Select  All");
+    ASSERT_TRUE(cmd);
+    EXPECT_EQ(cmd->joinedArgs(), "Select All");
+    EXPECT_EQ(cmd->joinedArgs(1), "All");
+    EXPECT_EQ(cmd->joinedArgs(2), "");
+}

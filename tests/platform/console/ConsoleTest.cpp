@@ -1,0 +1,409 @@
+// ConsoleTest.cpp — the console as a script drives it: commands change the screen and the
+// transcript shows it, bad commands answer with one line, end of input ends the session, live
+// redraws, the Touch ID question, Open-in and the life cycle.
+#include "platform/console/Console.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "UITestEnvironment.h"
+#include "platform/auth/LocalAuthentication.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/URL.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/TabBarController.h"
+#include "platform/ui/views/TableViewCell.h"
+#include "platform/ui/views/TextField.h"
+#include "platform/ui/controllers/Window.h"
+
+using namespace platform;
+using namespace platform::ui;
+
+namespace {
+// A list of names: a row pushes a screen named after it; "Add" asks for a new name in an alert.
+struct NamesScreen : ViewController, TableViewDataSource, TableViewDelegate, AlertViewDelegate {
+    std::vector<std::string> names{"Alpha", "Beta", "Gamma"};
+    std::shared_ptr<TableView> table;
+    void viewDidLoad() override {
+        setTitle("Names");
+        table = TableView::create(view()->bounds());
+        auto self = std::dynamic_pointer_cast<NamesScreen>(shared_from_this());
+        table->setDataSource(self);
+        table->setDelegate(self);
+        view()->addSubview(table);
+        std::weak_ptr<NamesScreen> weak = self;
+        auto add = BarButtonItem::withTitle("Add", BarButtonItemStyle::Plain, [weak](BarButtonItem&) {
+            if (auto screen = weak.lock()) screen->askName();
+        });
+        navigationItem().setRightBarButtonItem(add);
+    }
+    void askName() {
+        auto alert = AlertController::create(AlertStyle::Alert, "New name", std::nullopt);
+        alert->setAlertViewStyle(AlertViewStyle::PlainTextInput);
+        alert->addButton("Cancel", AlertActionStyle::Cancel);
+        alert->addButton("OK");
+        alert->setDelegate(std::dynamic_pointer_cast<NamesScreen>(shared_from_this()));
+        alert->show();
+    }
+    void alertViewClickedButtonAtIndex(AlertController& a, int64_t index) override {
+        if (index == 1) names.push_back(a.textFieldAtIndex(0)->text());
+        table->reloadData();
+    }
+    int64_t numberOfRowsInSection(TableView&, int64_t) override { return int64_t(names.size()); }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, const IndexPath& ip) override {
+        auto cell = TableViewCell::create(CellStyle::Default, "c");
+        cell->textLabel()->setText(names[size_t(ip.row)]);
+        cell->setAccessoryType(AccessoryType::DisclosureIndicator);
+        return cell;
+    }
+    void didSelectRowAtIndexPath(TableView&, const IndexPath& ip) override {
+        auto detail = std::make_shared<ViewController>();
+        detail->setTitle(names[size_t(ip.row)]);
+        navigationController()->pushViewController(detail, true);
+    }
+};
+
+struct LifeCycle : ApplicationDelegate {
+    std::vector<std::string> calls;
+    bool acceptOpen = true;
+    void didEnterBackground(Application&) override { calls.push_back("background"); }
+    void willEnterForeground(Application&) override { calls.push_back("foreground"); }
+    bool openURL(Application&, const std::string& url, const std::string& source) override {
+        calls.push_back("open " + url + " from " + source);
+        return acceptOpen;
+    }
+};
+
+struct ConsoleTest : UITestEnvironment {
+    std::shared_ptr<Window> window;
+    std::shared_ptr<NamesScreen> names;
+    std::shared_ptr<TabBarController> tabs;
+    std::string output;
+    int pipeFds[2] = {-1, -1};
+
+    void SetUp() override {
+        UITestEnvironment::SetUp();
+        LocalAuthentication::reset();
+        names = std::make_shared<NamesScreen>();
+        auto sharing = std::make_shared<ViewController>();
+        sharing->setTitle("Sharing");
+        tabs = std::make_shared<TabBarController>();
+        auto first = NavigationController::create(names);
+        first->tabBarItem().title = "Names";
+        tabs->setViewControllers({first, NavigationController::create(sharing)});
+        window = Window::create();
+        window->setRootViewController(tabs);
+        window->makeKeyAndVisible();
+        ASSERT_EQ(::pipe(pipeFds), 0);
+    }
+    void TearDown() override {
+        for (int fd : pipeFds)
+            if (fd >= 0) ::close(fd);
+        LocalAuthentication::reset();
+        UITestEnvironment::TearDown();
+    }
+
+    std::shared_ptr<Console> makeConsole(ConsoleOptions options = {}) {
+        return Console::create(pipeFds[0], [this](std::string_view s) { output += s; }, options);
+    }
+    void feed(const std::string& text, bool close) {
+        ASSERT_EQ(::write(pipeFds[1], text.data(), text.size()), ssize_t(text.size()));
+        if (close) {
+            ::close(pipeFds[1]);
+            pipeFds[1] = -1;
+        }
+    }
+    // Runs a whole script through the pipe until the console reaches its end.
+    void runScript(const std::string& script, std::shared_ptr<Console> console = nullptr) {
+        ConsoleOptions options;
+        options.echo = true;
+        if (!console) console = makeConsole(options);
+        bool ended = false;
+        console->setOnEnd([&] { ended = true; });
+        feed(script, true);
+        console->start();
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return ended; }, 20)) << output;
+        EXPECT_FALSE(console->isRunning());
+    }
+};
+}  // namespace
+
+TEST_F(ConsoleTest, ScriptedSessionShowsEachScreenWithRowNumbers) {
+    // The tapped row stays selected: the screen does not deselect it.
+    runScript("tap 2\nback\ntab Sharing\ntab 1\ntap Add\nalert OK Delta\nscreen\n");
+    EXPECT_EQ(output,
+              "Nav: \"Names\" [Add]\nTable\n  1) Cell \"Alpha\" >\n  2) Cell \"Beta\" >\n  3) Cell \"Gamma\" >\n"
+              "Tabs: [*Names*] [Sharing]\n\n"
+              "> tap 2\n"
+              "Nav: <[Names] \"Beta\"\nTabs: [*Names*] [Sharing]\n\n"
+              "> back\n"
+              "Nav: \"Names\" [Add]\nTable\n  1) Cell \"Alpha\" >\n  2) Cell * \"Beta\" >\n  3) Cell \"Gamma\" >\n"
+              "Tabs: [*Names*] [Sharing]\n\n"
+              "> tab Sharing\n"
+              "Nav: \"Sharing\"\nTabs: [Names] [*Sharing*]\n\n"
+              "> tab 1\n"
+              "Nav: \"Names\" [Add]\nTable\n  1) Cell \"Alpha\" >\n  2) Cell * \"Beta\" >\n  3) Cell \"Gamma\" >\n"
+              "Tabs: [*Names*] [Sharing]\n\n"
+              "> tap Add\n"
+              "Nav: \"Names\" [Add]\nTable\n  1) Cell \"Alpha\" >\n  2) Cell * \"Beta\" >\n  3) Cell \"Gamma\" >\n"
+              "Tabs: [*Names*] [Sharing]\nAlert \"New name\"\n  TextField []\n  [Cancel] [OK]\n\n"
+              "> alert OK Delta\n"
+              "Nav: \"Names\" [Add]\nTable\n  1) Cell \"Alpha\" >\n  2) Cell \"Beta\" >\n  3) Cell \"Gamma\" >\n"
+              "  4) Cell \"Delta\" >\nTabs: [*Names*] [Sharing]\n\n"
+              "> screen\n"
+              "Nav: \"Names\" [Add]\nTable\n  1) Cell \"Alpha\" >\n  2) Cell \"Beta\" >\n  3) Cell \"Gamma\" >\n"
+              "  4) Cell \"Delta\" >\nTabs: [*Names*] [Sharing]\n\n");
+}
+
+TEST_F(ConsoleTest, BadCommandsAnswerWithOneLineAndLeaveTheScreen) {
+    auto console = makeConsole();
+    const std::pair<const char*, const char*> cases[] = {
+        {"frobnicate 3", "error: unknown command \"frobnicate\" (help lists the commands)\n"},
+        {"tap", "error: tap what? tap N, tap S.R, tap TITLE or tap #TAG\n"},
+        {"tap 9", "error: there is no row 9\n"},
+        {"tap 2.1", "error: there is no row 2.1\n"},
+        {"tap 0", "error: there is no row 0\n"},
+        {"tap Remove", "error: nothing titled \"Remove\" takes a tap\n"},
+        {"tap #77", "error: nothing tagged #77 takes a tap\n"},
+        {"back", "error: there is no back button\n"},
+        {"tab 3", "error: there is no tab 3\n"},
+        {"tab Photos", "error: there is no tab Photos\n"},
+        {"alert OK", "error: there is no alert\n"},
+        {"type Name x", "error: there is no field \"Name\"\n"},
+        {"wait soon", "error: wait takes seconds from 0 to 3600\n"},
+        {"wait -1", "error: wait takes seconds from 0 to 3600\n"},
+        {"y", "error: there is no Touch ID question\n"},
+        {"foreground", "error: the application is not in the background\n"},
+        {"open /nonexistent/file.jpg", "error: there is no file /nonexistent/file.jpg\n"},
+        {"tap \"Add", "error: a quote is not closed\n"},
+        {"back now", "error: back takes no arguments\n"},
+    };
+    for (auto [line, expected] : cases) {
+        output.clear();
+        EXPECT_FALSE(console->execute(line)) << line;
+        EXPECT_EQ(output, expected) << line;
+    }
+    output.clear();
+    EXPECT_FALSE(console->execute("   ")) << "a blank line is no command";
+    EXPECT_FALSE(console->execute("# a comment"));
+    EXPECT_EQ(output, "");
+
+    // While an alert is up, the screen below it takes no touches; the error names its buttons.
+    ASSERT_TRUE(console->execute("tap Add"));
+    output.clear();
+    EXPECT_FALSE(console->execute("tap 1"));
+    EXPECT_EQ(output, "error: answer the alert first (alert BUTTON): [Cancel] [OK]\n");
+    output.clear();
+    EXPECT_FALSE(console->execute("alert Maybe"));
+    EXPECT_EQ(output, "error: there is no button Maybe; the buttons are [Cancel] [OK]\n");
+    output.clear();
+    EXPECT_FALSE(console->execute("alert OK one two"));
+    EXPECT_EQ(output, "error: the alert has 1 field(s)\n");
+    ASSERT_TRUE(console->execute("alert 1")) << "buttons count from 1: Cancel";
+    EXPECT_EQ(names->names.size(), 3u);
+    EXPECT_EQ(Driver().topAlert(), nullptr);
+}
+
+TEST_F(ConsoleTest, CommandsReachFieldsTagsAndSectionRows) {
+    auto console = makeConsole();
+    auto field = TextField::create({10, 400, 200, 30});
+    field->setPlaceholder("Search");
+    field->setTag(12);
+    names->view()->addSubview(field);
+    ASSERT_TRUE(console->execute("type \"the word\""));
+    EXPECT_EQ(field->text(), "the word") << "the only field on the screen takes one-word typing";
+    ASSERT_TRUE(console->execute("type #12 two words"));
+    EXPECT_EQ(field->text(), "two words");
+    ASSERT_TRUE(console->execute("type Search"));
+    EXPECT_EQ(field->text(), "Search") << "with one argument that is the text";
+    field->replaceText("");
+    ASSERT_TRUE(console->execute("type Search found"));
+    EXPECT_EQ(field->text(), "found");
+
+    int tagged = 0;
+    auto item = BarButtonItem::withTitle("Edit", BarButtonItemStyle::Plain, [&](BarButtonItem&) { ++tagged; });
+    item->setTag(5);
+    names->navigationItem().setLeftBarButtonItem(item);
+    ASSERT_TRUE(console->execute("tap #5"));
+    ASSERT_TRUE(console->execute("tap Edit"));
+    EXPECT_EQ(tagged, 2);
+    ASSERT_TRUE(console->execute("tap Gamma")) << "a row by its text";
+    EXPECT_EQ(Driver().topViewController()->title(), "Gamma");
+}
+
+TEST_F(ConsoleTest, RowsOfSeveralSectionsAreNumberedSectionDotRow) {
+    struct Sections : ViewController, TableViewDataSource, TableViewDelegate {
+        std::vector<IndexPath> tapped;
+        std::shared_ptr<TableView> table;
+        void viewDidLoad() override {
+            table = TableView::create(view()->bounds(), TableViewStyle::Grouped);
+            auto self = std::dynamic_pointer_cast<Sections>(shared_from_this());
+            table->setDataSource(self);
+            table->setDelegate(self);
+            view()->addSubview(table);
+        }
+        int64_t numberOfSectionsInTableView(TableView&) override { return 2; }
+        int64_t numberOfRowsInSection(TableView&, int64_t s) override { return s == 0 ? 2 : 1; }
+        std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, const IndexPath& ip) override {
+            auto cell = TableViewCell::create(CellStyle::Default, "c");
+            cell->textLabel()->setText("Same");
+            (void)ip;
+            return cell;
+        }
+        void didSelectRowAtIndexPath(TableView&, const IndexPath& ip) override { tapped.push_back(ip); }
+    };
+    auto screen = std::make_shared<Sections>();
+    window->setRootViewController(NavigationController::create(screen));
+    auto console = makeConsole();
+    ASSERT_TRUE(console->execute("screen"));
+    EXPECT_EQ(output, "Nav: \"\"\nTable (grouped)\n  1.1) Cell \"Same\"\n  1.2) Cell \"Same\"\n  2.1) Cell \"Same\"\n\n");
+    ASSERT_TRUE(console->execute("tap 2.1"));
+    ASSERT_TRUE(console->execute("tap 2")) << "a plain number counts through the sections";
+    ASSERT_TRUE(console->execute("tap 3"));
+    EXPECT_EQ(screen->tapped, (std::vector<IndexPath>{{1, 0}, {0, 1}, {1, 0}}));
+    EXPECT_FALSE(console->execute("tap 4"));
+    EXPECT_FALSE(console->execute("tab 1")) << "no tab bar";
+}
+
+TEST_F(ConsoleTest, EndOfInputEndsTheSessionAfterALastLineWithoutNewline) {
+    ConsoleOptions options;
+    options.echo = true;
+    auto console = makeConsole(options);
+    int ends = 0;
+    console->setOnEnd([&] { ++ends; });
+    feed("tab 2\n", false);
+    console->start();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return output.find("> tab 2\n") != std::string::npos; }, 10));
+    EXPECT_TRUE(console->isRunning()) << "an open pipe keeps the session going";
+    feed("tab 1", true);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return ends > 0; }, 10)) << output;
+    EXPECT_EQ(tabs->selectedIndex(), 0) << "the unterminated last line still ran";
+    EXPECT_FALSE(console->isRunning());
+    RunLoop::main().pump();
+    EXPECT_EQ(ends, 1);
+}
+
+TEST_F(ConsoleTest, QuitEndsTheSessionAndLeavesTheRestUnread) {
+    runScript("help\nquit\ntab 2\n");
+    EXPECT_NE(output.find("> help\n" + Console::helpText()), std::string::npos) << output;
+    EXPECT_NE(output.find("> quit\n"), std::string::npos);
+    EXPECT_EQ(output.find("tab 2"), std::string::npos);
+    EXPECT_EQ(tabs->selectedIndex(), 0);
+}
+
+TEST_F(ConsoleTest, WaitRunsTheClockAndTheScreenChangesShowLive) {
+    ConsoleOptions options;
+    options.liveRedraw = true;
+    options.redrawInterval = 0.1;
+    auto console = makeConsole(options);
+    console->start();
+    output.clear();
+    // Something the run loop does on its own (a timer) changes the screen: it is drawn again once.
+    RunLoop::main().addTimer(1.0, false, [&] { names->setTitle("Renamed"); });
+    RunLoop::main().advance(0.5);
+    EXPECT_EQ(output, "") << "no change, no redraw";
+    RunLoop::main().advance(1.0);
+    EXPECT_NE(output.find("Nav: \"Renamed\" [Add]"), std::string::npos) << output;
+    size_t once = output.size();
+    RunLoop::main().advance(1.0);
+    EXPECT_EQ(output.size(), once);
+
+    // A scripted wait moves the clock and then shows the screen.
+    output.clear();
+    RunLoop::main().addTimer(2.0, false, [&] { names->setTitle("Later"); });
+    ASSERT_TRUE(console->execute("wait 2.5"));
+    EXPECT_NE(output.find("Nav: \"Later\" [Add]"), std::string::npos) << output;
+    console->stop();
+}
+
+TEST_F(ConsoleTest, TouchIDAskedOnTheConsoleAnswersOnAnotherThread) {
+    ASSERT_TRUE(LocalAuthentication::setMode("ask"));
+    auto console = makeConsole();
+    console->start();
+    struct Answer {
+        std::mutex mutex;
+        std::optional<bool> success;
+        int64_t code = 0;
+        std::thread::id thread;
+    };
+    auto answer = std::make_shared<Answer>();
+    auto evaluate = [answer] {
+        LocalAuthentication().evaluatePolicy(LocalAuthentication::Policy::DeviceOwnerAuthenticationWithBiometrics,
+                                             "Touch ID Authentication", [answer](bool ok, const Error& e) {
+                                                 std::lock_guard lock(answer->mutex);
+                                                 answer->success = ok;
+                                                 answer->code = e.code;
+                                                 answer->thread = std::this_thread::get_id();
+                                             });
+    };
+    std::thread worker(evaluate);
+    worker.join();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return console->screenText().find("TouchID") != std::string::npos; }, 10));
+    EXPECT_NE(console->screenText().find("TouchID \"Touch ID Authentication\" (y/n)\n"), std::string::npos);
+    output.clear();
+    EXPECT_FALSE(console->execute("tap 1"));
+    EXPECT_EQ(output, "error: answer Touch ID first (y or n)\n");
+    ASSERT_TRUE(console->execute("y"));
+    {
+        std::lock_guard lock(answer->mutex);
+        ASSERT_TRUE(answer->success.has_value()) << "the console waits for the reply before it redraws";
+        EXPECT_TRUE(*answer->success);
+        EXPECT_NE(answer->thread, std::this_thread::get_id());
+    }
+    EXPECT_EQ(output.find("TouchID"), std::string::npos) << "the question is gone from the screen";
+
+    // A question still open when the console stops is refused.
+    answer->success.reset();
+    evaluate();
+    ASSERT_NE(console->screenText().find("TouchID"), std::string::npos) << "asked inline on the main thread";
+    console->stop();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] {
+        std::lock_guard lock(answer->mutex);
+        return answer->success.has_value();
+    }, 10));
+    EXPECT_FALSE(*answer->success);
+    EXPECT_EQ(answer->code, LocalAuthentication::kErrorAuthenticationFailed);
+}
+
+TEST_F(ConsoleTest, BackgroundForegroundAndOpenInGoThroughTheApplication) {
+    auto delegate = std::make_shared<LifeCycle>();
+    Application::shared().setDelegate(delegate);
+    auto console = makeConsole();
+    ASSERT_TRUE(console->execute("background"));
+    output.clear();
+    EXPECT_FALSE(console->execute("background"));
+    EXPECT_FALSE(console->execute("tap 1")) << "a screen in the background takes no touches";
+    EXPECT_EQ(output, "error: the application is already in the background\n"
+                      "error: the application is in the background (foreground returns to it)\n");
+    ASSERT_TRUE(console->execute("foreground"));
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"background", "foreground"}));
+
+    const auto source = container_.home() / "outside photo.jpg";
+    std::ofstream(source) << "jpeg bytes";
+    delegate->calls.clear();
+    output.clear();
+    ASSERT_TRUE(console->execute("open \"" + source.string() + "\""));
+    EXPECT_EQ(output.substr(0, output.find('\n')), "Open-in: Documents/Inbox/outside photo.jpg accepted");
+    delegate->acceptOpen = false;
+    ASSERT_TRUE(console->execute("background"));
+    delegate->calls.pop_back();
+    output.clear();
+    ASSERT_TRUE(console->execute("open " + source.string())) << "unquoted words are one path";
+    EXPECT_EQ(output.substr(0, output.find('\n')), "Open-in: Documents/Inbox/outside photo-1.jpg refused");
+    EXPECT_EQ(Application::shared().applicationState(), ApplicationState::Active) << "Open-in brings it to the front";
+    const auto inbox = Container::documents() / "Inbox";
+    ASSERT_EQ(delegate->calls.size(), 3u);
+    EXPECT_EQ(delegate->calls[1], "foreground");
+    EXPECT_EQ(delegate->calls[0], "open " + URL::fileURLWithPath((inbox / "outside photo.jpg").string()).absoluteString() +
+                                      " from console");
+    std::ifstream copied(inbox / "outside photo-1.jpg");
+    std::string content((std::istreambuf_iterator<char>(copied)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "jpeg bytes");
+    EXPECT_TRUE(std::filesystem::exists(source)) << "the original stays where it was";
+    EXPECT_FALSE(console->execute("open " + container_.home().string())) << "a folder is not handed over";
+}
