@@ -1,5 +1,5 @@
 # The two commands of the README: `make run` and `make test`. Both first install what is missing.
-.PHONY: all deps build run test test-asan bench clean
+.PHONY: all deps build run test test-asan bench fuzz clean
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
@@ -30,6 +30,24 @@ test-asan: deps
 BENCH_ARGS ?=
 bench: build
 	@for b in build/default/bench/bench_*; do echo "== $$b"; "$$b" $(BENCH_ARGS) || exit 1; done
+
+# Builds the fuzz targets with clang and libFuzzer in build/fuzz and runs each for FUZZ_SECONDS over
+# a copy of its seed corpus (new inputs stay in build/fuzz/corpus, crashes in build/fuzz/artifacts).
+FUZZ_SECONDS ?= 60
+fuzz:
+	@bash scripts/setup-fuzz-deps
+	@cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+		-DCMAKE_CXX_COMPILER=clang++ -DPZ_FUZZ=ON -DPZ_BUILD_TESTS=OFF -DPZ_BUILD_BENCHMARKS=OFF >/dev/null
+	@cmake --build build/fuzz -j $(JOBS) --target fuzz_all
+	@mkdir -p build/fuzz/corpus build/fuzz/artifacts
+	@for t in build/fuzz/fuzz/fuzz_*; do \
+		[ -x "$$t" ] || continue; name=$${t##*/fuzz_}; \
+		rm -rf "build/fuzz/corpus/$$name"; mkdir -p "build/fuzz/corpus/$$name"; \
+		[ -d "fuzz/corpus/$$name" ] && cp -R "fuzz/corpus/$$name/." "build/fuzz/corpus/$$name/"; \
+		echo "== fuzz_$$name for $(FUZZ_SECONDS) s"; \
+		"$$t" -max_total_time=$(FUZZ_SECONDS) -timeout=20 -rss_limit_mb=2048 \
+			-artifact_prefix="build/fuzz/artifacts/$$name-" "build/fuzz/corpus/$$name" || exit 1; \
+	done
 
 clean:
 	rm -rf build
