@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <random>
 #include <sstream>
 
 #include "Common/Utils/files/FileListItem.h"
@@ -89,9 +90,7 @@ bool readFolder(const std::string& dir, std::vector<Entry>& out) {
         unsigned char type = e->d_type;
         if (type == DT_UNKNOWN) {
             struct stat st;
-            if (::fstatat(dfd, n, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
-            }
+            if (::fstatat(dfd, n, &st, AT_SYMLINK_NOFOLLOW) == 0) type = static_cast<unsigned char>(IFTODT(st.st_mode));
         }
         out.push_back({n, type});
     }
@@ -633,14 +632,11 @@ void FileUtil::recuriseFileModelList(const std::shared_ptr<FileListItem>& node) 
 
 // ---- Creating and reading ----
 
-bool FileUtil::createFolder(const std::string& path) {
-    if (!path.empty() && !lexists(path)) makeFolders(path);
-    return true;
-}
+bool FileUtil::createFolder(const std::string& path) { return makeFolders(path); }
 
 bool FileUtil::createFolder(const std::string& path, std::optional<platform::Date> date,
                             std::optional<platform::Date> created) {
-    createFolder(path);
+    if (!createFolder(path)) return false;
     if (date) setFileModifiedDate(date, created, path);
     return true;
 }
@@ -729,7 +725,11 @@ bool FileUtil::copyItem(const std::string& path, const std::string& desPath, IAc
         return false;
     }
 
-    createFolder(desPath);
+    // A tree that cannot be created answers false: a move built on copy-then-delete must not go on.
+    if (!createFolder(desPath)) {
+        PZ_LOG_WARN("FileUtil", __func__, "cannot create folder {}", desPath);
+        return false;
+    }
     bool ok = true;
     auto visit = [&](const std::string& rel, const std::string& full, unsigned char type) {
         if (cancelled()) {
@@ -739,11 +739,24 @@ bool FileUtil::copyItem(const std::string& path, const std::string& desPath, IAc
         }
         const std::string target = join(desPath, rel);
         if (type == DT_DIR) {
-            createFolder(target);
+            if (!createFolder(target)) {
+                PZ_LOG_WARN("FileUtil", "copyItem", "cannot create folder {}", target);
+                ok = false;
+            }
         } else if (type == DT_LNK) {
-            // A link is copied as a link: following it could copy what lies outside the folder.
-            deleteFile(target);
+            // A link is copied as a link: following it could copy what lies outside the folder. It
+            // replaces nothing but a link or a file.
+            struct stat st;
+            if (::lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                PZ_LOG_WARN("FileUtil", "copyItem", "refused: a link would replace the folder {}", target);
+                ok = false;
+                return true;
+            }
+            ::unlink(target.c_str());
             ok = createAliasPath(target, readSymlink(full)) && ok;
+        } else if (type == DT_FIFO || type == DT_SOCK || type == DT_CHR || type == DT_BLK) {
+            // A pipe, socket or device holds no data of its own; opening one could wait forever.
+            PZ_LOG_WARN("FileUtil", "copyItem", "skipped {}: not a regular file", full);
         } else {
             ok = copyFile(full, target, true, false, delegate) && ok;
         }
@@ -753,56 +766,119 @@ bool FileUtil::copyItem(const std::string& path, const std::string& desPath, IAc
     return ok;
 }
 
-bool FileUtil::copyFile(const std::string& path, const std::string& desPath, bool isOverWrite, bool isAppend,
-                        IActionProgress* delegate) {
-    (void)isAppend;  // an existing destination kept by !isOverWrite is appended to either way
-    if (path.empty() || desPath.empty()) return false;
-    Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat sst;
-    if (in.fd < 0 || ::fstat(in.fd, &sst) != 0 || S_ISDIR(sst.st_mode)) {
-        PZ_LOG_WARN("FileUtil", __func__, "cannot read {}", path);
-        return false;
-    }
-    struct stat dst;
-    if (::stat(desPath.c_str(), &dst) == 0 && dst.st_dev == sst.st_dev && dst.st_ino == sst.st_ino) {
-        PZ_LOG_WARN("FileUtil", __func__, "refused: {} is the source itself", desPath);
-        return false;
-    }
-    if (isOverWrite && lexists(desPath)) deleteFile(desPath);
+namespace {
 
-    bool created = false;
-    Fd out(::open(desPath.c_str(), O_WRONLY | O_CLOEXEC));
-    if (out.fd < 0 && errno == ENOENT) {
-        out.fd = ::open(desPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
-        created = out.fd >= 0;
-    }
-    if (out.fd < 0) {
-        PZ_LOG_WARN("FileUtil", __func__, "cannot write {}", desPath);
-        return false;
-    }
-    const off_t originalSize = ::lseek(out.fd, 0, SEEK_END);
-    if (originalSize < 0) return false;
-
-    const uint64_t size = static_cast<uint64_t>(sst.st_size);
+// Copies everything from `in` to `out` in chunks, reporting each to `delegate`; false on a cancel
+// or an I/O error. A source that became shorter ends the copy early.
+bool copyChunks(int in, int out, uint64_t size, IActionProgress* delegate, const std::string& path,
+                const std::string& desPath) {
     uint64_t done = 0;
-    bool ok = true, useKernelCopy = true;
+    bool useKernelCopy = true;
     std::vector<char> buffer;
     while (done < size) {
         if (cancelled()) {
             PZ_LOG("FileUtil", "copyFile", "Cancel");
-            ok = false;
-            break;
+            return false;
         }
-        int64_t n = copyChunk(in.fd, out.fd, std::min(kCopyChunkSize, size - done), useKernelCopy, buffer);
+        int64_t n = copyChunk(in, out, std::min(FileUtil::kCopyChunkSize, size - done), useKernelCopy, buffer);
         if (n < 0) {
-            PZ_LOG_WARN("FileUtil", __func__, "I/O error copying {} to {}: {}", path, desPath, std::strerror(errno));
-            ok = false;
-            break;
+            PZ_LOG_WARN("FileUtil", "copyFile", "I/O error copying {} to {}: {}", path, desPath, std::strerror(errno));
+            return false;
         }
         if (n == 0) break;  // the source became shorter while it was copied
         done += static_cast<uint64_t>(n);
         if (delegate) delegate->progressFinished(static_cast<uint64_t>(n));
     }
+    return true;
+}
+
+// Creates a new file with a name of its own in `folder` ("." + random letters + ".part"), so that
+// a copy can be written beside its destination and renamed over it only once complete.
+int createTemporaryBeside(const std::string& folder, std::string& tempPath) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = ".copy-";
+        for (int i = 0; i < 12; ++i) name += kLetters[entropy() % (sizeof kLetters - 1)];
+        tempPath = join(folder, name + ".part");
+        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+}  // namespace
+
+bool FileUtil::copyFile(const std::string& path, const std::string& desPath, bool isOverWrite, bool isAppend,
+                        IActionProgress* delegate) {
+    (void)isAppend;  // an existing destination kept by !isOverWrite is appended to either way
+    if (path.empty() || desPath.empty()) return false;
+    // Without O_NONBLOCK the open of a pipe would wait for a writer that may never come; anything
+    // but a regular file is refused before a byte is read.
+    Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat sst;
+    if (in.fd < 0 || ::fstat(in.fd, &sst) != 0 || !S_ISREG(sst.st_mode)) {
+        PZ_LOG_WARN("FileUtil", __func__, "cannot read {}: not a readable regular file", path);
+        return false;
+    }
+    ::fcntl(in.fd, F_SETFL, ::fcntl(in.fd, F_GETFL) & ~O_NONBLOCK);
+
+    // Only a regular file (or nothing) at the destination may be written: a folder, a link, a
+    // device or a pipe there is refused, never deleted.
+    struct stat dst;
+    const bool occupied = ::lstat(desPath.c_str(), &dst) == 0;
+    if (occupied && !S_ISREG(dst.st_mode)) {
+        PZ_LOG_WARN("FileUtil", __func__, "refused: {} is not a regular file", desPath);
+        return false;
+    }
+    if (occupied && dst.st_dev == sst.st_dev && dst.st_ino == sst.st_ino) {
+        PZ_LOG_WARN("FileUtil", __func__, "refused: {} is the source itself", desPath);
+        return false;
+    }
+    const uint64_t size = static_cast<uint64_t>(sst.st_size);
+
+    if (isOverWrite) {
+        // The copy goes to a new file beside the destination and replaces it only when complete:
+        // a cancel or a full disk leaves the old file as it was.
+        std::string folder = getFileDirectory(desPath);
+        if (folder.empty()) folder = ".";
+        std::string temp;
+        Fd out(createTemporaryBeside(folder, temp));
+        if (out.fd < 0) {
+            PZ_LOG_WARN("FileUtil", __func__, "cannot write in {}: {}", folder, std::strerror(errno));
+            return false;
+        }
+        bool ok = copyChunks(in.fd, out.fd, size, delegate, path, desPath);
+        // A file that is replaced must be on the disk before the rename makes the old one go.
+        if (ok && occupied && ::fsync(out.fd) != 0) ok = false;
+        const int fd = out.fd;
+        out.fd = -1;
+        ok = ::close(fd) == 0 && ok;
+        if (ok && ::rename(temp.c_str(), desPath.c_str()) != 0) {
+            PZ_LOG_WARN("FileUtil", __func__, "cannot replace {}: {}", desPath, std::strerror(errno));
+            ok = false;
+        }
+        if (!ok) ::unlink(temp.c_str());
+        return ok;
+    }
+
+    bool created = false;
+    Fd out(::open(desPath.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (out.fd < 0 && errno == ENOENT) {
+        out.fd = ::open(desPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode);
+        created = out.fd >= 0;
+    }
+    struct stat ost;
+    if (out.fd < 0 || ::fstat(out.fd, &ost) != 0 || !S_ISREG(ost.st_mode)) {
+        PZ_LOG_WARN("FileUtil", __func__, "cannot write {}", desPath);
+        return false;
+    }
+    ::fcntl(out.fd, F_SETFL, ::fcntl(out.fd, F_GETFL) & ~O_NONBLOCK);
+    const off_t originalSize = ::lseek(out.fd, 0, SEEK_END);
+    if (originalSize < 0) return false;
+
+    bool ok = copyChunks(in.fd, out.fd, size, delegate, path, desPath);
     if (!ok) {
         // No partial result: a new destination goes away, an appended one is cut back.
         if (created) ::unlink(desPath.c_str());

@@ -172,7 +172,8 @@ public:
 
     // ---- Creating and reading ----
 
-    // Creates the folder with its missing parents when nothing is there; always true.
+    // Creates the folder with its missing parents when nothing is there; true when a folder stands
+    // at the path afterwards (false when it could not be made or something else is in the way).
     static bool createFolder(const std::string& path);
     // The same, then sets the modification date (and, where it can, the creation date).
     static bool createFolder(const std::string& path, std::optional<platform::Date> date,
@@ -192,14 +193,18 @@ public:
     // ---- Copying ----
 
     // Copies a file (as copyFile with overwrite) or a folder tree; false when nothing is at the
-    // source, when the destination is the source or lies inside it, on a cancel, or when any file
-    // copy failed. Links inside a folder are copied as links. What was copied before a failure or
+    // source, when the destination is the source or lies inside it, on a cancel, when a folder
+    // could not be created, or when any file copy failed. Links inside a folder are copied as
+    // links; pipes, sockets and devices inside it are skipped. What was copied before a failure or
     // cancel stays.
     static bool copyItem(const std::string& path, const std::string& desPath, IActionProgress* delegate);
-    // Copies in chunks of at most 1 MiB, reporting each written chunk to `delegate`; overwrite false
-    // appends to an existing destination. False on a cancel, an unreadable source, an unwritable
+    // Copies a regular file in chunks of at most 1 MiB, reporting each written chunk to `delegate`.
+    // Overwrite writes a new file beside the destination and renames it into place when complete;
+    // overwrite false appends to an existing destination. Only a regular file (or nothing) at the
+    // destination is written: a folder, link, device or pipe there is refused. False on a cancel, a
+    // source that is not a readable regular file (never waiting on a pipe), an unwritable
     // destination or a source that is the destination; then the destination is as it was before
-    // (a new one removed, an appended one cut back).
+    // (an old file intact, a new one absent, an appended one cut back).
     static bool copyFile(const std::string& path, const std::string& desPath, bool isOverWrite, bool isAppend,
                          IActionProgress* delegate);
 

@@ -1,16 +1,22 @@
 #include "Common/Utils/files/FileUtil.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include "Common/Utils/files/FileListItem.h"
 #include "Common/Utils/files/IActionProgress.h"
+#include "FileSystemFaults.h"
 #include "TestContainer.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Thread.h"
@@ -510,6 +516,153 @@ TEST(FileUtilCopy, CancelledFolderCopyStopsBeforeTheNextEntry) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(progress.chunks.size(), 1u);
     EXPECT_EQ(FileUtil::getFileCountInDirectory(d + "/copy"), 1u);
+}
+
+namespace {
+// The names in a folder that a copy may have left behind besides `keep`.
+std::vector<std::string> leftovers(const fs::path& folder, const std::set<std::string>& keep) {
+    std::vector<std::string> out;
+    for (auto& e : fs::directory_iterator(folder))
+        if (!keep.count(e.path().filename().string())) out.push_back(e.path().filename().string());
+    return out;
+}
+
+// A bound Unix socket at `path` (left in place when the descriptor closes).
+bool makeSocket(const std::string& path) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (fd < 0 || path.size() >= sizeof addr.sun_path) return false;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Runs `job` on a job thread; false when it has not ended after a generous wait (it hangs).
+template <typename F>
+bool endsOnJobThread(F job) {
+    auto t = platform::Thread::detachNewThread(job, "test");
+    return t->waitUntilFinished(30);
+}
+}  // namespace
+
+TEST(FileUtilCopy, OverwriteThatFailsKeepsTheOldFile) {
+    TestContainer box;
+    const std::string d = FileUtil::documentDirectory();
+    writeFile(d + "/src", patterned(3 * 1048576));
+    const struct {
+        const char* name;
+        bool cancelAfterFirstChunk;
+        bool fullAfterOneMebibyte;
+    } cases[] = {
+        {"cancelled after the first chunk", true, false},
+        {"the file system full after 1 MiB", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = d + "/case" + std::to_string(&c - cases);
+        fs::create_directories(folder);
+        std::optional<testfaults::FullFolder> full;
+        if (c.fullAfterOneMebibyte) full.emplace(folder, 1048576);
+        writeFile(folder + "/dst", "the old contents");
+        RecordingProgress progress;
+        progress.cancelAfterFirst = c.cancelAfterFirstChunk;
+        bool ok = true;
+        onJobThread([&] { ok = FileUtil::copyFile(d + "/src", folder + "/dst", true, false, &progress); });
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(readAll(folder + "/dst"), "the old contents");
+        EXPECT_EQ(leftovers(folder, {"dst"}), std::vector<std::string>{}) << "nothing half-written stays";
+    }
+}
+
+TEST(FileUtilCopy, OnlyARegularFileAtTheDestinationIsReplaced) {
+    TestContainer box;
+    const std::string d = FileUtil::documentDirectory();
+    writeFile(d + "/src", "new");
+    writeFile(d + "/target.txt", "a file a link points to");
+    const struct {
+        const char* name;
+        std::function<bool(const std::string&)> make;
+        fs::file_type type;
+    } cases[] = {
+        {"a folder with contents",
+         [](const std::string& p) { writeFile(p + "/inside.txt", "kept"); return true; }, fs::file_type::directory},
+        {"a named pipe", [](const std::string& p) { return ::mkfifo(p.c_str(), 0644) == 0; }, fs::file_type::fifo},
+        {"a socket", [](const std::string& p) { return makeSocket(p); }, fs::file_type::socket},
+        // The null device's numbers: harmless should it ever be opened. Only root may make one.
+        {"a device node",
+         [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+         fs::file_type::character},
+        {"a link to a file",
+         [&](const std::string& p) { fs::create_symlink(d + "/target.txt", p); return true; }, fs::file_type::symlink},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dst = d + "/dst" + std::to_string(&c - cases);
+        if (!c.make(dst)) continue;  // a device node needs root
+        EXPECT_FALSE(FileUtil::copyFile(d + "/src", dst, true, false, nullptr));
+        EXPECT_FALSE(FileUtil::copyFile(d + "/src", dst, false, false, nullptr));
+        EXPECT_FALSE(FileUtil::copyItem(d + "/src", dst, nullptr));
+        EXPECT_EQ(fs::symlink_status(dst).type(), c.type) << "left as it was";
+    }
+    EXPECT_EQ(readAll(d + "/dst0/inside.txt"), "kept");
+    EXPECT_EQ(readAll(d + "/target.txt"), "a file a link points to");
+}
+
+TEST(FileUtilCopy, PipesSocketsAndDevicesInATreeAreSkippedWithoutWaiting) {
+    TestContainer box;
+    const std::string d = FileUtil::documentDirectory();
+    writeFile(d + "/tree/a.txt", "a");
+    writeFile(d + "/tree/sub/b.txt", "b");
+    ASSERT_EQ(::mkfifo((d + "/tree/pipe").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((d + "/tree/sub/pipe2").c_str(), 0644), 0);
+    ASSERT_TRUE(makeSocket(d + "/tree/socket"));
+    const bool device = ::mknod((d + "/tree/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+
+    bool treeOk = false, pipeOk = true;
+    ASSERT_TRUE(endsOnJobThread([&] { treeOk = FileUtil::copyItem(d + "/tree", d + "/copy", nullptr); }))
+        << "the copy waits for a writer on the pipe";
+    ASSERT_TRUE(endsOnJobThread([&] { pipeOk = FileUtil::copyFile(d + "/tree/pipe", d + "/p", true, false, nullptr); }));
+    EXPECT_TRUE(treeOk);
+    EXPECT_EQ(readAll(d + "/copy/a.txt"), "a");
+    EXPECT_EQ(readAll(d + "/copy/sub/b.txt"), "b");
+    for (const char* special : {"pipe", "sub/pipe2", "socket", "null"})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(d + "/copy/" + special))) << special;
+    EXPECT_FALSE(pipeOk);
+    EXPECT_FALSE(fs::exists(d + "/p"));
+    (void)device;
+}
+
+TEST(FileUtilCreate, FoldersThatCannotBeMadeAreReported) {
+    TestContainer box;
+    const std::string d = FileUtil::documentDirectory();
+    fs::create_directories(d + "/tree/a/b");
+    fs::create_directories(d + "/tree/c");
+    writeFile(d + "/afile", "in the way");
+    testfaults::ReadOnlyFolder readOnly(d + "/readonly");
+    const struct {
+        const char* name;
+        std::string place;
+        bool applies;
+    } cases[] = {
+        {"a file in the way", d + "/afile", true},
+        {"a read-only folder", d + "/readonly", readOnly.effective()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.applies) continue;
+        EXPECT_FALSE(FileUtil::createFolder(c.place + "/new/sub"));
+        EXPECT_FALSE(FileUtil::createFolder(c.place + "/dated", platform::Date(1300000000)));
+        EXPECT_FALSE(FileUtil::copyItem(d + "/tree", c.place + "/copy", nullptr)) << "a tree of folders only";
+        EXPECT_FALSE(fs::exists(c.place + "/copy"));
+    }
+    EXPECT_FALSE(FileUtil::createFolder(d + "/afile")) << "a file is not a folder";
+    // A folder copied over a file in the tree is reported too.
+    writeFile(d + "/over/a", "a file where the tree has a folder");
+    EXPECT_FALSE(FileUtil::copyItem(d + "/tree", d + "/over", nullptr));
+    EXPECT_EQ(readAll(d + "/over/a"), "a file where the tree has a folder");
+    EXPECT_TRUE(FileUtil::createFolder(d + "/tree/a")) << "an existing folder is fine";
 }
 
 // ---- Deleting ----
