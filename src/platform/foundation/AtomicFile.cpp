@@ -1,0 +1,135 @@
+#include "platform/foundation/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+
+#include "platform/foundation/Utf.h"
+
+namespace platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kSuffix = ".tmp";
+constexpr size_t kRandomLength = 8;
+constexpr std::string_view kAlphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
+// Room for ".", ".", the random part and the suffix within a 255-byte file name.
+constexpr size_t kMaxStemLength = 255 - 2 - kRandomLength - kSuffix.size();
+
+std::string randomPart() {
+    unsigned char bytes[kRandomLength];
+    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        // No entropy yet (early boot): a per-process counter and the clock still make the name
+        // unlikely to collide, and O_EXCL turns a collision into another try.
+        static std::atomic<uint64_t> counter{0};
+        uint64_t seed = (++counter * 0x9E3779B97F4A7C15ull) ^
+                        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                        (static_cast<uint64_t>(::getpid()) << 32);
+        for (auto& b : bytes) b = static_cast<unsigned char>(seed >>= 5);
+    }
+    std::string out;
+    for (unsigned char b : bytes) out += kAlphabet[b % kAlphabet.size()];
+    return out;
+}
+
+}  // namespace
+
+AtomicFile::AtomicFile(fs::path path, mode_t mode) : path_(std::move(path)), mode_(mode) {}
+
+AtomicFile::~AtomicFile() { abandon(); }
+
+bool AtomicFile::open(Error* error) {
+    abandon();
+    failed_ = false;
+    const std::string name = path_.filename().string();
+    if (name.empty() || name == "." || name == "..") return setError(error, Error::posix(EINVAL, path_.string()));
+    const std::string stem = "." + Utf::truncateUtf8(name, kMaxStemLength) + ".";
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        fs::path candidate = path_.parent_path() / (stem + randomPart() + std::string(kSuffix));
+        Error openError;
+        fd_ = FileDescriptor::open(candidate.string(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode_, &openError);
+        if (fd_) {
+            temp_ = std::move(candidate);
+            return true;
+        }
+        if (openError.code != EEXIST) return setError(error, Error::posix(static_cast<int>(openError.code), path_.string()));
+    }
+    return setError(error, Error::posix(EEXIST, path_.string()));
+}
+
+bool AtomicFile::write(const void* data, size_t size, Error* error) {
+    if (!fd_) return setError(error, Error::posix(EBADF, path_.string()));
+    Error writeError;
+    if (fd_.writeAll(data, size, &writeError)) return true;
+    failed_ = true;
+    return setError(error, Error::posix(static_cast<int>(writeError.code), path_.string()));
+}
+
+bool AtomicFile::writeFrom(const FileDescriptor& source, Error* error) {
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        Error readError;
+        ssize_t n = source.readFully(buffer.data(), buffer.size(), &readError);
+        if (n < 0) {
+            failed_ = true;
+            return setError(error, Error::posix(static_cast<int>(readError.code), path_.string()));
+        }
+        if (n > 0 && !write(buffer.data(), static_cast<size_t>(n), error)) return false;
+        if (static_cast<size_t>(n) < buffer.size()) return true;
+    }
+}
+
+bool AtomicFile::commit(Error* error) { return finish(true, error); }
+
+bool AtomicFile::commitIfAbsent(Error* error) { return finish(false, error); }
+
+bool AtomicFile::finish(bool replace, Error* error) {
+    if (!fd_) return setError(error, Error::posix(EBADF, path_.string()));
+    Error step;
+    int code = failed_ ? EIO : 0;
+    if (!code && !(fd_.sync(&step) && fd_.close(&step))) code = static_cast<int>(step.code);
+    // link(2) never replaces: the way to let exactly one of several first writers win.
+    if (!code && (replace ? ::rename(temp_.c_str(), path_.c_str()) : ::link(temp_.c_str(), path_.c_str())) != 0)
+        code = errno;
+    if (code || !replace) ::unlink(temp_.c_str());
+    fd_.reset();
+    temp_.clear();
+    if (code) return setError(error, Error::posix(code, path_.string()));
+    syncDirectory(path_.parent_path().empty() ? fs::path(".") : path_.parent_path());
+    return true;
+}
+
+void AtomicFile::abandon() {
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    fd_.reset();
+    temp_.clear();
+}
+
+bool AtomicFile::write(const fs::path& path, std::string_view bytes, Error* error, mode_t mode) {
+    AtomicFile file(path, mode);
+    return file.open(error) && file.write(bytes, error) && file.commit(error);
+}
+
+bool AtomicFile::write(const fs::path& path, const std::vector<uint8_t>& bytes, Error* error, mode_t mode) {
+    return write(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error, mode);
+}
+
+bool AtomicFile::isTemporaryName(std::string_view name) {
+    const size_t tail = 1 + kRandomLength + kSuffix.size();
+    if (name.size() < 2 + tail || name.front() != '.' || !name.ends_with(kSuffix)) return false;
+    std::string_view random = name.substr(name.size() - kSuffix.size() - kRandomLength, kRandomLength);
+    if (name[name.size() - tail] != '.') return false;
+    return random.find_first_not_of(kAlphabet) == std::string_view::npos;
+}
+
+bool AtomicFile::syncDirectory(const fs::path& folder, Error* error) {
+    FileDescriptor dir = FileDescriptor::openDirectory(folder.string(), error);
+    return dir && dir.sync(error);
+}
+
+}  // namespace platform

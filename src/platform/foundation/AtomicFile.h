@@ -1,0 +1,79 @@
+// AtomicFile.h — writes a whole file so that its final name holds either the old contents or the
+// new ones, never a part, also across a crash. Thread-safe for distinct objects; one object is used
+// by one thread.
+//
+// The one guarantee, for every writer in the tree: the bytes go to a temporary file with a name of
+// its own in the same folder (".<name>.<random>.tmp", created exclusively, never through a link),
+// are flushed to disk, renamed over the final name, and the folder is flushed so that the rename
+// survives a crash too. Two writers of the same file never share a temporary file; the last commit
+// wins. A temporary file left by a killed process is recognised by isTemporaryName().
+//
+//     platform::Error error;
+//     if (!platform::AtomicFile::write(path, json, &error)) PZ_LOG_ERROR(kLogClass, __func__, ...);
+//
+//     platform::AtomicFile file(path);               // streaming, or creating only once
+//     bool ok = file.open(&error) && file.write(header, &error) && file.commitIfAbsent(&error);
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/FileDescriptor.h"
+
+namespace platform {
+
+class AtomicFile {
+public:
+    // `path`'s folder must exist. `mode` is the new file's permission bits (the umask applies).
+    explicit AtomicFile(std::filesystem::path path, mode_t mode = 0644);
+    // Removes the temporary file when nothing was committed.
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Creates the temporary file.
+    bool open(Error* error = nullptr);
+    // The temporary file's descriptor while open (for writers that stream through a library).
+    const FileDescriptor& descriptor() const { return fd_; }
+    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& temporaryPath() const { return temp_; }
+
+    bool write(const void* data, size_t size, Error* error = nullptr);
+    bool write(std::string_view bytes, Error* error = nullptr) { return write(bytes.data(), bytes.size(), error); }
+    // Copies everything `source` has left to read.
+    bool writeFrom(const FileDescriptor& source, Error* error = nullptr);
+
+    // Flushes the file, renames it over the final name and flushes the folder. On failure the final
+    // name keeps what it had and the temporary file is removed.
+    bool commit(Error* error = nullptr);
+    // The same, but only when the final name does not exist yet (it is linked into place, never
+    // replaced): of several first writers exactly one wins, the others fail with code EEXIST.
+    bool commitIfAbsent(Error* error = nullptr);
+    // Drops what was written; the final name is left alone.
+    void abandon();
+
+    // One call: writes `bytes` as the whole new contents of `path`.
+    static bool write(const std::filesystem::path& path, std::string_view bytes, Error* error = nullptr,
+                      mode_t mode = 0644);
+    static bool write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, Error* error = nullptr,
+                      mode_t mode = 0644);
+    // Whether a file name is one of the temporary names made here.
+    static bool isTemporaryName(std::string_view name);
+    // fsync(2) of a folder, so that the names made or removed in it last across a crash.
+    static bool syncDirectory(const std::filesystem::path& folder, Error* error = nullptr);
+
+private:
+    bool finish(bool replace, Error* error);
+
+    const std::filesystem::path path_;
+    const mode_t mode_;
+    std::filesystem::path temp_;
+    FileDescriptor fd_;
+    bool failed_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,63 @@
+// FileDescriptor.h — an owned file descriptor, closed when the object goes. Thread-safe as a
+// value: one object belongs to one thread at a time; the descriptor itself is the kernel's.
+//
+// Every descriptor this tree opens is opened here (with O_CLOEXEC added), so that none leaks on an
+// early return and none is inherited by a child process.
+#pragma once
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/Error.h"
+
+namespace platform {
+
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    // Takes ownership of `fd` (negative: none).
+    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { reset(); }
+
+    // open(2) with O_CLOEXEC added; an invalid object (and `error` filled) on failure.
+    static FileDescriptor open(const std::string& path, int flags, mode_t mode = 0, Error* error = nullptr);
+    // openat(2) relative to the folder `dirFd`, with O_CLOEXEC added.
+    static FileDescriptor openAt(int dirFd, const std::string& name, int flags, mode_t mode = 0,
+                                 Error* error = nullptr);
+    // The folder itself, for fsync() after a rename in it or as the root of SafePath::openBeneath.
+    static FileDescriptor openDirectory(const std::string& path, Error* error = nullptr);
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    explicit operator bool() const { return valid(); }
+    // Gives the descriptor up without closing it.
+    int release() noexcept;
+    // Closes the current descriptor (its close error is lost: use close() to see it) and owns `fd`.
+    void reset(int fd = -1) noexcept;
+    // Closes and reports whether close(2) succeeded; a write error the kernel reports late shows
+    // here, so writers of files that matter call this rather than let the destructor close.
+    bool close(Error* error = nullptr);
+
+    // Writes every byte, retrying short writes and EINTR.
+    bool writeAll(const void* data, size_t size, Error* error = nullptr) const;
+    bool writeAll(std::string_view bytes, Error* error = nullptr) const { return writeAll(bytes.data(), bytes.size(), error); }
+    // Reads up to `size` bytes, retrying EINTR; fewer only at the end of the file. -1 on failure.
+    ssize_t readFully(void* data, size_t size, Error* error = nullptr) const;
+    // Reads to the end of the file; none on failure or when the file holds more than `limit` bytes.
+    std::optional<std::string> readToEnd(size_t limit = SIZE_MAX, Error* error = nullptr) const;
+    // fsync(2).
+    bool sync(Error* error = nullptr) const;
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace platform

@@ -1,0 +1,182 @@
+#include "platform/foundation/Utf.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool isLead(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool isTrail(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// Walks the UTF-16 units, calling `emit` with each code point, or with none for an unpaired
+// surrogate; stops early when `emit` answers false.
+template <typename Emit>
+bool walkUtf16(std::u16string_view units, Emit emit) {
+    for (size_t i = 0; i < units.size(); ++i) {
+        char16_t u = units[i];
+        if (isLead(u) && i + 1 < units.size() && isTrail(units[i + 1])) {
+            if (!emit(0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(units[i + 1]) - 0xDC00), true)) return false;
+            ++i;
+        } else if (isLead(u) || isTrail(u)) {
+            if (!emit(kReplacement, false)) return false;
+        } else if (!emit(char32_t(u), true)) {
+            return false;
+        }
+    }
+    return true;
+}
+}  // namespace
+
+Utf::Decoded Utf::decodeUtf8(std::string_view bytes, size_t i) {
+    const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
+    const size_t n = bytes.size();
+    uint8_t c = s[i];
+    if (c < 0x80) return {c, 1, true};
+    size_t len;
+    uint8_t lo = 0x80, hi = 0xBF;
+    char32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2, cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3, cp = c & 0x0F;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4, cp = c & 0x07;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        return {kReplacement, 1, false};
+    }
+    // The second byte has the narrowed range; the others any continuation byte. A sequence that
+    // breaks off is one ill-formed part up to (not including) the byte that broke it.
+    for (size_t k = 1; k < len; ++k) {
+        if (i + k >= n) return {kReplacement, k, false};
+        uint8_t b = s[i + k];
+        if (k == 1 ? (b < lo || b > hi) : (b & 0xC0) != 0x80) return {kReplacement, k, false};
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    return {cp, len, true};
+}
+
+void Utf::appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+void Utf::appendUtf16(std::u16string& out, char32_t c) {
+    if (c >= 0x10000) {
+        out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+        out += static_cast<char16_t>(c);
+    }
+}
+
+bool Utf::isValidUtf8(std::string_view bytes) {
+    size_t i = 0;
+    const size_t n = bytes.size();
+    while (i < n) {
+        // Runs of ASCII, eight bytes at a time.
+        while (i + 8 <= n) {
+            uint64_t word;
+            std::memcpy(&word, bytes.data() + i, 8);
+            if (word & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i >= n) break;
+        Decoded d = decodeUtf8(bytes, i);
+        if (!d.valid) return false;
+        i += d.length;
+    }
+    return true;
+}
+
+bool Utf::isValidUtf16(std::u16string_view units) {
+    return walkUtf16(units, [](char32_t, bool valid) { return valid; });
+}
+
+std::u16string Utf::toUtf16Lenient(std::string_view utf8) {
+    std::u16string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        Decoded d = decodeUtf8(utf8, i);
+        appendUtf16(out, d.codePoint);
+        i += d.length;
+    }
+    return out;
+}
+
+std::optional<std::u16string> Utf::toUtf16(std::string_view utf8) {
+    if (!isValidUtf8(utf8)) return std::nullopt;
+    return toUtf16Lenient(utf8);
+}
+
+std::string Utf::toUtf8Lenient(std::u16string_view utf16) {
+    std::string out;
+    out.reserve(utf16.size() + utf16.size() / 2);
+    walkUtf16(utf16, [&](char32_t c, bool) {
+        appendUtf8(out, c);
+        return true;
+    });
+    return out;
+}
+
+std::optional<std::string> Utf::toUtf8(std::u16string_view utf16) {
+    std::string out;
+    out.reserve(utf16.size() + utf16.size() / 2);
+    bool ok = walkUtf16(utf16, [&](char32_t c, bool valid) {
+        if (valid) appendUtf8(out, c);
+        return valid;
+    });
+    if (!ok) return std::nullopt;
+    return out;
+}
+
+std::string Utf::sanitizeUtf8(std::string_view bytes) {
+    if (isValidUtf8(bytes)) return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    for (size_t i = 0; i < bytes.size();) {
+        Decoded d = decodeUtf8(bytes, i);
+        if (d.valid) out.append(bytes.substr(i, d.length));
+        else appendUtf8(out, kReplacement);
+        i += d.length;
+    }
+    return out;
+}
+
+size_t Utf::utf16Length(std::string_view utf8) {
+    size_t count = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        Decoded d = decodeUtf8(utf8, i);
+        count += d.codePoint >= 0x10000 ? 2 : 1;
+        i += d.length;
+    }
+    return count;
+}
+
+std::string Utf::truncateUtf8(std::string_view utf8, size_t maxBytes) {
+    if (utf8.size() <= maxBytes) return std::string(utf8);
+    size_t cut = maxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(utf8.substr(0, cut));
+}
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+// Utf.h — UTF-8 and UTF-16: validation and conversion, strict and lenient. Thread-safe.
+//
+// Strict forms refuse ill-formed input (none); lenient forms replace each ill-formed part by
+// U+FFFD, one per maximal ill-formed subpart as Unicode recommends (and ICU does), so the same
+// input gives the same text whichever library reads it. Well-formed means: no overlong forms, no
+// surrogates encoded in UTF-8, nothing above U+10FFFF, no cut sequence; in UTF-16 no unpaired
+// surrogate.
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class Utf {
+public:
+    Utf() = delete;
+
+    static bool isValidUtf8(std::string_view bytes);
+    static bool isValidUtf16(std::u16string_view units);
+
+    static std::optional<std::u16string> toUtf16(std::string_view utf8);
+    static std::u16string toUtf16Lenient(std::string_view utf8);
+    static std::optional<std::string> toUtf8(std::u16string_view utf16);
+    static std::string toUtf8Lenient(std::u16string_view utf16);
+    // The bytes with every ill-formed part replaced by U+FFFD; valid UTF-8 is answered unchanged.
+    static std::string sanitizeUtf8(std::string_view bytes);
+
+    // The length in UTF-16 units of the lenient conversion (text positions count these).
+    static size_t utf16Length(std::string_view utf8);
+    // At most `maxBytes` bytes of the text, never cutting a UTF-8 sequence in two.
+    static std::string truncateUtf8(std::string_view utf8, size_t maxBytes);
+
+    // The code point starting at `bytes[i]` and the bytes it takes; -1 for an ill-formed part,
+    // whose length is then that of its maximal subpart (at least 1). `i` < bytes.size().
+    struct Decoded {
+        char32_t codePoint;
+        size_t length;
+        bool valid;
+    };
+    static Decoded decodeUtf8(std::string_view bytes, size_t i);
+    static void appendUtf8(std::string& out, char32_t codePoint);
+    static void appendUtf16(std::u16string& out, char32_t codePoint);
+};
+
+}  // namespace platform

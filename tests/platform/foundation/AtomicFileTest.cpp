@@ -1,0 +1,114 @@
+// Atomic writes: the final name holds the old contents or the new ones, temporary files have names
+// of their own and never stay behind, and only one of several first writers wins.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "TestContainer.h"
+#include "platform/foundation/AtomicFile.h"
+
+namespace fs = std::filesystem;
+using platform::AtomicFile;
+using platform::Error;
+
+namespace {
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+size_t entriesIn(const fs::path& folder) {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+}  // namespace
+
+TEST(AtomicFile, ReplacesWholeOrNotAtAllAndLeavesNoTemporaryFile) {
+    TestContainer container;
+    const fs::path dir = container.home() / "w";
+    fs::create_directories(dir);
+    const fs::path file = dir / "settings.json";
+    {
+        std::ofstream(file) << "old";
+    }
+    // A fixed "<file>.tmp" of someone else must neither be used nor disturbed.
+    { std::ofstream(dir / "settings.json.tmp") << "foreign"; }
+
+    struct Step {
+        const char* what;
+        bool commit;   // false: abandoned (or the object just goes away)
+        const char* expected;
+    };
+    const Step steps[] = {{"abandoned write", false, "old"}, {"committed write", true, "new contents"}};
+    for (const auto& s : steps) {
+        AtomicFile writer(file, 0600);
+        Error error;
+        ASSERT_TRUE(writer.open(&error)) << error.localizedDescription();
+        const fs::path temp = writer.temporaryPath();
+        EXPECT_EQ(temp.parent_path(), dir) << "same folder, so the rename is atomic";
+        EXPECT_TRUE(AtomicFile::isTemporaryName(temp.filename().string())) << temp;
+        ASSERT_TRUE(writer.write("new contents"));
+        EXPECT_EQ(readFile(file), "old") << "nothing shows before the commit";
+        if (s.commit) ASSERT_TRUE(writer.commit(&error)) << error.localizedDescription();
+        else writer.abandon();
+        EXPECT_FALSE(fs::exists(temp)) << s.what;
+        EXPECT_EQ(readFile(file), s.expected) << s.what;
+        EXPECT_EQ(entriesIn(dir), 2u) << s.what;
+    }
+    EXPECT_EQ(readFile(dir / "settings.json.tmp"), "foreign");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // One-call form, and failures that keep the old contents.
+    Error error;
+    EXPECT_TRUE(AtomicFile::write(file, std::string(100000, 'x'), &error));
+    EXPECT_EQ(readFile(file).size(), 100000u);
+    EXPECT_FALSE(AtomicFile::write(dir / "missing" / "f", "x", &error));
+    EXPECT_EQ(error.code, ENOENT);
+    fs::create_directories(dir / "taken");
+    EXPECT_FALSE(AtomicFile::write(dir / "taken", "x", &error)) << "a folder is not replaced";
+    EXPECT_TRUE(fs::is_directory(dir / "taken"));
+    EXPECT_EQ(entriesIn(dir), 3u) << "no temporary file left by a failure";
+}
+
+TEST(AtomicFile, TemporaryNamesAreRecognisedAndFitTheNameLimit) {
+    const std::pair<std::string, bool> names[] = {
+        {".a.jpg.0123abcd.tmp", true}, {"a.jpg.tmp", false}, {".a.jpg.0123ABCD.tmp", false},
+        {".a.jpg.0123abc.tmp", false}, {"..0123abcd.tmp", false}, {"a.jpg", false},
+    };
+    for (const auto& [name, temporary] : names) EXPECT_EQ(AtomicFile::isTemporaryName(name), temporary) << name;
+
+    TestContainer container;
+    const fs::path file = container.home() / std::string(255, 'n');
+    EXPECT_TRUE(AtomicFile::write(file, "long name")) << "the temporary name is cut to fit";
+    EXPECT_EQ(readFile(file), "long name");
+}
+
+TEST(AtomicFile, OfSeveralFirstWritersExactlyOneWins) {
+    TestContainer container;
+    const fs::path file = container.home() / "key";
+    constexpr int kWriters = 8;
+    std::atomic<int> winners{0}, refused{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kWriters; ++i) {
+        threads.emplace_back([&, i] {
+            AtomicFile writer(file);
+            Error error;
+            if (writer.open() && writer.write("writer " + std::to_string(i)) && writer.commitIfAbsent(&error)) ++winners;
+            else if (error.code == EEXIST) ++refused;
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(winners, 1);
+    EXPECT_EQ(refused, kWriters - 1);
+    EXPECT_EQ(readFile(file).rfind("writer ", 0), 0u);
+    for (const auto& e : fs::directory_iterator(container.home()))
+        EXPECT_FALSE(AtomicFile::isTemporaryName(e.path().filename().string())) << e.path();
+}
