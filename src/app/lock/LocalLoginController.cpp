@@ -6,7 +6,6 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "Common/Utils/text/StringUtil.h"
-#include "app/shell/CommonApplication.h"
 #include "app/lock/LoginPasswordUtil.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
@@ -26,9 +25,9 @@ std::string trimAll(std::string text, char what) {
 
 LocalLoginController::~LocalLoginController() { releaseLocalLoginController(); }
 
-bool LocalLoginController::isLocalPasswordAsked() {
-    // A stored lock password counts even when it does not decipher: it then matches nothing.
-    return LoginPasswordUtil::isLocalPasswordSet() && !LoginPasswordUtil::getAutoLogin();
+void LocalLoginController::setLockTarget(LockTarget target) {
+    lockTarget_ = std::move(target);
+    if (isViewLoaded() && tableView()) tableView()->reloadData();
 }
 
 void LocalLoginController::viewDidLoad() {
@@ -58,12 +57,9 @@ int64_t LocalLoginController::numberOfRowsInSection(TableView&, int64_t) {
 }
 
 std::optional<std::string> LocalLoginController::titleForHeaderInSection(TableView&, int64_t) {
-    if (isLocalPasswordAsked()) return FileBundleLocalizedString("LocalLoginPassword");
-    auto app = CommonApplication::sharedAppDelegate();
-    auto path = app ? app->getFileExplorePwdPath() : std::nullopt;
-    if (!path) return std::string("/");
+    if (lockTarget_.isApplicationLock) return FileBundleLocalizedString("LocalLoginPassword");
     // A locked album at the root shows as "/" and its name without the leading dot.
-    return "/" + trimAll(trimAll(*path, '/'), '.');
+    return "/" + trimAll(trimAll(lockTarget_.path, '/'), '.');
 }
 
 std::shared_ptr<TableViewCell> LocalLoginController::cellForRowAtIndexPath(TableView& table, const IndexPath& ip) {
@@ -125,16 +121,15 @@ bool LocalLoginController::isLoggingIn() const {
 }
 
 bool LocalLoginController::isRightPassword(const std::string& typed) const {
-    if (isLocalPasswordAsked()) return LoginPasswordUtil::isSameLocalPassword(typed);
-    // No lock password applies: the locked folder's password, and with none any text opens.
-    std::string folderPassword;
-    auto app = CommonApplication::sharedAppDelegate();
-    if (auto path = app ? app->getFileExplorePwdPath() : std::nullopt) {
-        const std::string docs = FileUtil::documentDirectory();
-        folderPassword = FileManagerUtil::getFilePassword(docs + (path->starts_with("/") ? *path : "/" + *path))
-                             .value_or("");
-    }
-    return FileManagerUtil::isSamePassword(typed, folderPassword);
+    if (typed.empty()) return false;
+    // While the overlay is up an empty expected password never opens it: the lock password or the
+    // folder's password may have been removed meanwhile, or never have been readable.
+    if (lockTarget_.isApplicationLock)
+        return LoginPasswordUtil::isLocalPasswordSet() && LoginPasswordUtil::isSameLocalPassword(typed);
+    if (lockTarget_.path.empty()) return false;
+    const std::string& path = lockTarget_.path;
+    const std::string folder = FileUtil::documentDirectory() + (path.starts_with("/") ? path : "/" + path);
+    return FileManagerUtil::isPasswordFile(folder) && FileManagerUtil::isSamePasswordFile(folder, typed);
 }
 
 void LocalLoginController::LoginSystem() {
@@ -146,7 +141,7 @@ void LocalLoginController::LoginSystem() {
     }
     if (txtField_ && txtField_->isFirstResponder()) txtField_->resignFirstResponder();
     const std::string typed = txtField_ ? txtField_->text() : std::string();
-    if (!typed.empty() && isRightPassword(typed)) {
+    if (isRightPassword(typed)) {
         PZ_LOG("LocalLoginController", __func__, "unlocked");
         // The flag stays set: the owner removes this screen.
         if (auto d = delegate()) d->loginWithPassword();

@@ -16,6 +16,17 @@
 #include "platform/ui/views/Button.h"
 #include "platform/ui/views/TextFieldCell.h"
 
+// What a raised lock guards, fixed when the lock goes up: the lock password, or the password of
+// the locked folder (Documents-relative) that the file explorer showed then. Comparing against
+// what the explorer shows later would let a listing that moved under the lock open it.
+struct LockTarget {
+    bool isApplicationLock = false;
+    std::string path;  // the locked folder; "" for the application lock
+
+    static LockTarget applicationLock() { return {true, {}}; }
+    static LockTarget folder(std::string relativePath) { return {false, std::move(relativePath)}; }
+};
+
 class LocalLoginController : public AppTableViewController, public platform::ui::TextFieldCellDelegate {
 public:
     // The table header's height on a phone and on a tablet.
@@ -35,8 +46,9 @@ public:
     // The "Login" button of the last row; none before the row is shown.
     const std::shared_ptr<platform::ui::Button>& loginButton() const { return loginButton_; }
 
-    // Whether the lock password is the one asked (set, and auto-login off); else the folder's.
-    static bool isLocalPasswordAsked();
+    // What this lock guards: the header names it and only its password opens the lock.
+    const LockTarget& lockTarget() const { return lockTarget_; }
+    void setLockTarget(LockTarget target);
     // The "Login" button's action: one attempt at a time.
     void LoginSystem();
     // Whether a login attempt is running or has succeeded.
@@ -65,13 +77,15 @@ public:
     void textFieldCellDidBeginEditing(platform::ui::TextFieldCell&, const platform::ui::IndexPath&) override;
 
 private:
-    // Whether `typed` opens the lock now.
+    // Whether `typed` opens the lock: it must match the guarded password, and a guarded password
+    // that is gone or cannot be read matches nothing.
     bool isRightPassword(const std::string& typed) const;
 
     std::shared_ptr<platform::ui::TextField> txtField_;
     std::vector<std::string> labels_;
     std::vector<std::string> placeholders_;
     std::weak_ptr<ILocalLogin> delegate_;  // not owned
+    LockTarget lockTarget_ = LockTarget::applicationLock();
     std::shared_ptr<platform::ui::AlertController> actionSheet_;
     std::shared_ptr<platform::ui::Button> loginButton_;
     mutable std::mutex loginMutex_;

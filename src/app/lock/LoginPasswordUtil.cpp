@@ -55,7 +55,22 @@ bool LoginPasswordUtil::isLocalPasswordSet() { return isPasswordSet(kLocalPasswo
 
 bool LoginPasswordUtil::isWifiPasswordSet() { return isPasswordSet(kWifiPasswordKey); }
 
-bool LoginPasswordUtil::isPasswordSet(const std::string& key) { return !storedValue(key).empty(); }
+bool LoginPasswordUtil::isPasswordSet(const std::string& key) {
+    auto value = platform::UserDefaults::standard().objectForKey(key);
+    if (!value || value->isNull()) return false;
+    return !value->isString() || !value->asString()->empty();
+}
+
+std::string LoginPasswordUtil::unreadableReason(const std::string& key) {
+    auto value = platform::UserDefaults::standard().objectForKey(key);
+    if (!isPasswordSet(key) || !value) return {};
+    if (!value->isString()) return "the stored value of " + key + " is not a text";
+    if (!getPassword(key).empty()) return {};
+    if (auto state = PasswordCipherUtil::keyState(); state != PasswordCipherUtil::KeyState::Present)
+        return PasswordCipherUtil::describeKeyState(state);
+    return "the stored value of " + key + " does not decipher with the cipher key (damaged, or enciphered under "
+           "another key)";
+}
 
 bool LoginPasswordUtil::isSameLocalPassword(const std::string& password) {
     return isSamePassword(password, kLocalPasswordKey);

@@ -3,8 +3,8 @@
 // browser must give. Both are stored enciphered (PasswordCipherUtil); an empty password is never
 // stored. Also the auto-login flag that switches the lock off.
 //
-// A stored value that does not decipher (damaged, or enciphered under another key) is a password
-// that no input matches: it must not open the lock or the share.
+// A stored value that is not a decipherable text (damaged, enciphered under another key, or not
+// a text at all) is a password that no input matches: it must not open the lock or the share.
 #pragma once
 #include <string>
 
@@ -27,10 +27,14 @@ public:
     static std::string getLocalPassword();
     static std::string getWifiPassword();
     static std::string getPassword(const std::string& key);
-    // Whether a value is stored at all, deciphering or not: the lock and the share are on.
+    // Whether a value is stored at all, deciphering or not, of any type but the empty text: the
+    // lock and the share are on.
     static bool isLocalPasswordSet();
     static bool isWifiPasswordSet();
     static bool isPasswordSet(const std::string& key);
+    // Why the stored password cannot be read (a value that is not a text, a missing or damaged
+    // cipher key, a value that does not decipher); "" when none is stored or it reads.
+    static std::string unreadableReason(const std::string& key);
 
     // Whether `password` passes: anything when no password is stored; nothing when the stored one
     // does not decipher; else the text or its enciphered form, compared in constant time.

@@ -27,6 +27,10 @@ bool SettingsLoginPassword::isSupportTouchID() const {
         platform::LocalAuthentication::Policy::DeviceOwnerAuthenticationWithBiometrics);
 }
 
+bool SettingsLoginPassword::isUseTouchIDAuthentication() const {
+    return isSupportTouchID() && TouchIDSettings::isTouchIDAuthentication();
+}
+
 void SettingsLoginPassword::viewDidLoad() {
     AppTableViewController::viewDidLoad();
     labels_ = {FileBundleLocalizedString("Password"), FileBundleLocalizedString("Confirm")};
@@ -184,7 +188,7 @@ void SettingsLoginPassword::savePasswordAction() {
         savePassword();
         return;
     }
-    if (!isSupportTouchID()) {
+    if (!isUseTouchIDAuthentication()) {
         openOldPasswordAlert();
         return;
     }
@@ -222,7 +226,7 @@ void SettingsLoginPassword::changeAutoLogin(ui::Switch& sender) {
         LoginPasswordUtil::saveAutoLogin(sender.isOn());
         return;
     }
-    if (!isSupportTouchID()) {
+    if (!isUseTouchIDAuthentication()) {
         inputPasswordChange();
         return;
     }

@@ -38,8 +38,11 @@ public:
     const std::shared_ptr<platform::ui::TextField>& localPwdTxt1() const { return localPwdTxt1_; }
     const std::shared_ptr<platform::ui::TextField>& localPwdTxt2() const { return localPwdTxt2_; }
 
-    // Whether the device can use Touch ID now.
+    // Whether the device can use Touch ID now: the Touch ID row shows.
     virtual bool isSupportTouchID() const;
+    // Whether Touch ID counts as proof: the device can use it and the user has it switched on
+    // (the same rule as the lock overlay's).
+    bool isUseTouchIDAuthentication() const;
 
     // The Done button: checks the confirmations, asks for proof when the lock password changes,
     // then stores and leaves.

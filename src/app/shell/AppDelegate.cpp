@@ -3,6 +3,7 @@
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/files/FileManagerUtil.h"
 #include "Common/Utils/files/TempDirectoryUtil.h"
+#include "app/lock/LocalLoginController.h"
 #include "app/lock/LoginPasswordUtil.h"
 #include "app/shell/MyWindow.h"
 #include "app/shell/NavigationAutoRotate.h"
@@ -39,11 +40,20 @@ std::optional<std::string> AppDelegate::getFileExplorePwdPath() const {
 bool AppDelegate::checkPassword() {
     // A stored lock password locks even when it does not decipher: then no input opens it.
     if (LoginPasswordUtil::isLocalPasswordSet() && !LoginPasswordUtil::getAutoLogin()) {
-        createLoginController();
+        // Said once, when the lock goes up: the owner must learn why no password will do.
+        const std::string why = localController() ? std::string()
+                                                  : LoginPasswordUtil::unreadableReason(LoginPasswordUtil::kLocalPasswordKey);
+        if (!why.empty())
+            PZ_LOG_ERROR("AppDelegate", __func__,
+                         "the lock password cannot be read, so no password opens the lock: {}. Run photozelto "
+                         "--reset-lock to remove it",
+                         why);
+        createLoginController(LockTarget::applicationLock());
         return true;
     }
-    if (auto pwd = getFileExplorePassword(); pwd && !pwd->empty()) {
-        createLoginController();
+    auto path = getFileExplorePwdPath();
+    if (auto pwd = getFileExplorePassword(); path && pwd && !pwd->empty()) {
+        createLoginController(LockTarget::folder(*path));
         return true;
     }
     return false;

@@ -10,6 +10,7 @@
 #include "Common/Utils/files/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/ui/ScreenUtil.h"
+#include "Common/Utils/services/RunningFileJobs.h"
 #include "Common/Utils/services/SystemUtils.h"
 #include "Common/Utils/files/TempDirectoryUtil.h"
 #include "Common/Utils/services/WebUtils.h"
@@ -130,7 +131,10 @@ void CommonApplication::startClearTemp() {
     clearing_ = true;
     clearThread_ = platform::Thread::detachNewThread(
         [weak] {
-            if (auto self = weak.lock()) self->clearTemp();
+            if (auto self = weak.lock()) {
+                RunningFileJobs::Scope job;
+                self->clearTemp();
+            }
             platform::performOnMain(
                 [weak] {
                     if (auto self = weak.lock()) self->clearTempFinished();
@@ -169,7 +173,10 @@ void CommonApplication::startHttpServerWhenClean() {
 // ---- Lock ----
 
 void CommonApplication::isSecurity(bool touchID) {
-    if (!isSupportLoginSecurity() || !checkPassword()) return;
+    if (!isSupportLoginSecurity()) return;
+    // Once up, the lock comes off only through its password or Touch ID: a listing that moved
+    // under it must not make the check answer that no lock applies.
+    if (!localController_ && !checkPassword()) return;
     if (!localController_) return;
     const auto& overlay = localController_->view();
     overlay->setFrame(screenFrame());
@@ -205,9 +212,10 @@ std::optional<std::string> CommonApplication::getFileExplorePassword() const {
     return FileManagerUtil::getFilePassword(docs + (path->starts_with("/") ? *path : "/" + *path));
 }
 
-void CommonApplication::createLoginController() {
+void CommonApplication::createLoginController(const LockTarget& target) {
     if (localController_) return;
     localController_ = LocalLoginController::instance();
+    localController_->setLockTarget(target);
     localController_->setDelegate(std::weak_ptr<ILocalLogin>(shared_from_this()));
 }
 

@@ -27,6 +27,7 @@
 
 class MyWindow;
 class LocalLoginController;
+struct LockTarget;
 
 class CommonApplication : public platform::ui::ApplicationDelegate,
                           public IApplicationDelegate,
@@ -109,13 +110,14 @@ public:
 
     // ---- Lock ----
     // The lock check: when the lock applies, the login screen covers the window; with `touchID`
-    // Touch ID is offered when available and switched on.
+    // Touch ID is offered when available and switched on. A lock already up stays up whatever
+    // the check would find now, and keeps guarding what it was raised for.
     void isSecurity(bool touchID);
     void isSecurity() { isSecurity(false); }
     // The password of the locked folder the explorer is in; none when none.
     std::optional<std::string> getFileExplorePassword() const;
-    // Creates the login screen once.
-    void createLoginController();
+    // Creates the login screen once, guarding `target`; a login screen that exists keeps its own.
+    void createLoginController(const LockTarget& target);
     // Takes the overlay away; from any thread (moves to the main thread and waits).
     void removeSecurity();
     void loginWithPassword() override { removeSecurity(); }

@@ -1,6 +1,9 @@
 // The lock and Wi-Fi passwords, their comparison, and the auto-login flag.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "Common/Utils/data/PasswordCipherUtil.h"
 #include "TestContainer.h"
 #include "app/lock/LoginPasswordUtil.h"
@@ -62,6 +65,53 @@ TEST(LoginPasswordUtilPasswords, AStoredValueThatDoesNotDecipherAdmitsNoInput) {
     UserDefaults::standard().setString(foreign, "SYSTEM_LOCAL_LOGIN_PASSWORD");
     EXPECT_FALSE(LoginPasswordUtil::isSameLocalPassword("abc"));
     EXPECT_FALSE(LoginPasswordUtil::isSameLocalPassword(""));
+}
+
+TEST(LoginPasswordUtilPasswords, AStoredValueOfAnotherTypeLocksAndAdmitsNoInput) {
+    TestContainer container;
+    using platform::Value;
+    const std::pair<const char*, std::string> cases[] = {
+        {"array", R"(["abc"])"}, {"data", R"({"$data": "YWI="})"}, {"dictionary", R"({"a": "abc"})"},
+        {"number", "12"}, {"bool", "true"},
+    };
+    for (const auto& [kind, json] : cases) {
+        auto value = Value::fromJSON(json);
+        ASSERT_TRUE(value) << kind;
+        ASSERT_FALSE(value->isString()) << kind;
+        UserDefaults::standard().setObject(*value, LoginPasswordUtil::kLocalPasswordKey);
+        EXPECT_TRUE(LoginPasswordUtil::isLocalPasswordSet()) << kind;
+        EXPECT_EQ(LoginPasswordUtil::getLocalPassword(), "") << kind;
+        for (const char* typed : {"", "abc", "12", "ab"})
+            EXPECT_FALSE(LoginPasswordUtil::isSameLocalPassword(typed)) << kind << " / " << typed;
+        EXPECT_NE(LoginPasswordUtil::unreadableReason(LoginPasswordUtil::kLocalPasswordKey), "") << kind;
+    }
+    // The empty text is no password at all, as an empty password is never stored.
+    UserDefaults::standard().setString("", LoginPasswordUtil::kLocalPasswordKey);
+    EXPECT_FALSE(LoginPasswordUtil::isLocalPasswordSet());
+    EXPECT_EQ(LoginPasswordUtil::unreadableReason(LoginPasswordUtil::kLocalPasswordKey), "");
+}
+
+TEST(LoginPasswordUtilPasswords, WhyAStoredPasswordCannotBeRead) {
+    TestContainer container;
+    const std::string key = LoginPasswordUtil::kLocalPasswordKey;
+    ASSERT_TRUE(LoginPasswordUtil::saveLocalPassword("abc"));
+    EXPECT_EQ(LoginPasswordUtil::unreadableReason(key), "") << "it reads";
+
+    UserDefaults::standard().setObject(*platform::Value::fromJSON("[]"), key);
+    EXPECT_EQ(LoginPasswordUtil::unreadableReason(key), "the stored value of " + key + " is not a text");
+
+    UserDefaults::standard().setString(PasswordCipherUtil::encrypt("abc", "00000000-0000-0000-0000-000000000000"), key);
+    EXPECT_NE(LoginPasswordUtil::unreadableReason(key).find("does not decipher"), std::string::npos);
+
+    ASSERT_TRUE(LoginPasswordUtil::saveLocalPassword("abc"));
+    std::filesystem::remove(PasswordCipherUtil::keyFilePath());
+    EXPECT_EQ(LoginPasswordUtil::unreadableReason(key),
+              "the cipher key file " + PasswordCipherUtil::keyFilePath().string() + " is missing");
+    EXPECT_FALSE(LoginPasswordUtil::isSameLocalPassword("abc"));
+    EXPECT_FALSE(std::filesystem::exists(PasswordCipherUtil::keyFilePath())) << "reading makes no key";
+
+    std::ofstream(PasswordCipherUtil::keyFilePath()) << "not a key\n";
+    EXPECT_NE(LoginPasswordUtil::unreadableReason(key).find(" is damaged"), std::string::npos);
 }
 
 TEST(LoginPasswordUtilAutoLogin, StoredAsANumberAndRemovedWhenOff) {

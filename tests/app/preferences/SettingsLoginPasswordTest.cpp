@@ -23,7 +23,8 @@ using Auth = platform::LocalAuthentication;
 
 namespace {
 
-enum class Sensor { None, Approve, Deny };
+// SwitchedOff: the device has Touch ID and would approve, but the user switched it off.
+enum class Sensor { None, Approve, Deny, SwitchedOff };
 
 struct SettingsLoginPasswordTest : PreferencesScreens {
     void SetUp() override {
@@ -36,9 +37,10 @@ struct SettingsLoginPasswordTest : PreferencesScreens {
     }
     static void sensor(Sensor s) {
         Auth::reset();
+        TouchIDSettings::saveTouchIDAuthentication(s != Sensor::SwitchedOff);
         if (s == Sensor::None) return;
         Auth::setAvailable(true);
-        Auth::setAnswer(s == Sensor::Approve ? Auth::Answer::Approve : Auth::Answer::Deny);
+        Auth::setAnswer(s == Sensor::Deny ? Auth::Answer::Deny : Auth::Answer::Approve);
     }
     // The screen pushed above a root, its rows laid out.
     void open() {
@@ -164,6 +166,7 @@ TEST_F(SettingsLoginPasswordTest, Alert1024GuardsAChangeOfTheLockPassword) {
         {"Touch ID denies, right password", Sensor::Deny, true, "lock", 1, true, true, false},
         {"wrong password: error, screen stays", Sensor::None, true, "nope", 1, false, false, true},
         {"cancel: leaves without storing", Sensor::Deny, true, "lock", 0, false, true, false},
+        {"Touch ID switched off: the password is asked", Sensor::SwitchedOff, true, "lock", 1, true, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,8 +190,10 @@ TEST_F(SettingsLoginPasswordTest, Alert1024GuardsAChangeOfTheLockPassword) {
         auto error = alert();
         EXPECT_EQ(error && error->message() == std::optional<std::string>("The password is incorrect."), c.errorShown);
         EXPECT_EQ(popped(), c.closes);
-        if (c.sensor != Sensor::None) {
+        if (c.sensor == Sensor::Approve || c.sensor == Sensor::Deny) {
             EXPECT_EQ(Auth::lastReason(), "Touch ID Authentication");
+        } else {
+            EXPECT_EQ(Auth::evaluationCount(), 0u) << "Touch ID is not asked";
         }
     }
 }
@@ -207,6 +212,7 @@ TEST_F(SettingsLoginPasswordTest, Alert1026GuardsAutomaticLogin) {
         {"Touch ID denies, right password", Sensor::Deny, true, "lock", 1, true},
         {"no Touch ID, wrong password", Sensor::None, true, "x", 1, false},
         {"no Touch ID, cancel", Sensor::None, true, "lock", 0, false},
+        {"Touch ID switched off: the password is asked", Sensor::SwitchedOff, true, "lock", 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,10 +2,12 @@
 // driven in process.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
 #include "Common/Utils/services/GlobalConfig.h"
+#include "Common/Utils/services/RunningFileJobs.h"
 #include "TestContainer.h"
 #include "app/shell/AppDelegate.h"
 #include "app/lock/LocalLoginController.h"
@@ -86,6 +88,24 @@ TEST(CommonApplicationLock, TheBaseDelegateNeverLocks) {
     app.delegate->isSecurity(true);
     EXPECT_FALSE(app.delegate->localController());
     EXPECT_EQ(app.delegate->window()->subviews().size(), 0u);
+}
+
+TEST(CommonApplicationLaunch, TheCleanUpThreadHoldsOffTheCacheClearing) {
+    struct Probing : AppDelegate {
+        std::atomic<int> refused{0};
+        void clearTemp() override {
+            if (RunningFileJobs::tryBeginClearing()) RunningFileJobs::endClearing();
+            else ++refused;
+            AppDelegate::clearTemp();
+        }
+    };
+    auto probing = std::make_shared<Probing>();
+    Launched app(probing);
+    auto thread = app.delegate->clearTempThread();
+    ASSERT_TRUE(thread);
+    ASSERT_TRUE(thread->waitUntilFinished(10));
+    EXPECT_EQ(probing->refused, 1) << "a clearing cannot start while the clean-up runs";
+    EXPECT_EQ(RunningFileJobs::count(), 0u);
 }
 
 TEST(CommonApplicationOpenIn, OnlyRegularFilesInsideTheInboxAreTaken) {

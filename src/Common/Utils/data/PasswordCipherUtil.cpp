@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include "Common/Utils/data/DataCryptoUtil.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/UserDefaults.h"
 
 namespace {
 
@@ -42,27 +44,35 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
+using KeyState = PasswordCipherUtil::KeyState;
+
 // Reads the key file: a regular file of ours holding the key (and at most one line break).
 // Group or other access is taken away: the key is the secret that guards every password.
-enum class ReadResult { Ok, Missing, Failed };
-ReadResult readKey(const std::filesystem::path& path, std::string& key) {
+KeyState readKey(const std::filesystem::path& path, std::string& key) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.ok()) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    if (!fd.ok()) {
+        if (errno == ENOENT) return KeyState::Missing;
+        // A link in place of the key is not followed: it is not our key file.
+        if (errno == ELOOP) return KeyState::Damaged;
+        PZ_LOG_ERROR("PasswordCipherUtil", "readKey", "cannot open the key file {}: {}", path.string(), std::strerror(errno));
+        return KeyState::Unreadable;
+    }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    if (::fstat(fd.get(), &st) != 0) return KeyState::Unreadable;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
         PZ_LOG_ERROR("PasswordCipherUtil", "readKey", "key file is not a regular file of this user: {}", path.string());
-        return ReadResult::Failed;
+        return KeyState::Damaged;
     }
     if ((st.st_mode & 077) != 0) {
         PZ_LOG_WARN("PasswordCipherUtil", "readKey", "key file was readable by others; made owner-only");
-        if (::fchmod(fd.get(), 0600) != 0) return ReadResult::Failed;
+        if (::fchmod(fd.get(), 0600) != 0) return KeyState::Unreadable;
     }
     char buffer[kKeyTextLength + 2];
     size_t got = 0;
     while (got < sizeof buffer) {
         ssize_t n = ::read(fd.get(), buffer + got, sizeof buffer - got);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return ReadResult::Failed;
+        if (n < 0) return KeyState::Unreadable;
         if (n == 0) break;
         got += static_cast<size_t>(n);
     }
@@ -72,10 +82,10 @@ ReadResult readKey(const std::filesystem::path& path, std::string& key) {
     if (!PasswordCipherUtil::isValidKey(text)) {
         // Never replaced: a new key would make every stored password unreadable for good.
         PZ_LOG_ERROR("PasswordCipherUtil", "readKey", "key file is damaged: {}", path.string());
-        return ReadResult::Failed;
+        return KeyState::Damaged;
     }
     key = std::move(text);
-    return ReadResult::Ok;
+    return KeyState::Present;
 }
 
 std::optional<std::string> newKey() {
@@ -107,7 +117,7 @@ std::optional<std::string> createKey(const std::filesystem::path& path) {
     if (linked != 0) {
         if (linkError != EEXIST) return std::nullopt;
         std::string winner;  // another first use got there before us
-        return readKey(path, winner) == ReadResult::Ok ? std::optional<std::string>(winner) : std::nullopt;
+        return readKey(path, winner) == KeyState::Present ? std::optional<std::string>(winner) : std::nullopt;
     }
     Fd dir(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.ok()) ::fsync(dir.get());
@@ -131,15 +141,62 @@ bool PasswordCipherUtil::isValidKey(const std::string& key) {
     return true;
 }
 
+PasswordCipherUtil::KeyState PasswordCipherUtil::keyState() {
+    if (!platform::Container::isOpen()) return KeyState::Unreadable;
+    std::string key;
+    return readKey(keyFilePath(), key);
+}
+
+std::string PasswordCipherUtil::describeKeyState(KeyState state) {
+    const std::string file = "the cipher key file " + keyFilePath().string();
+    switch (state) {
+        case KeyState::Present: return {};
+        case KeyState::Missing: return file + " is missing";
+        case KeyState::Damaged: return file + " is damaged (not a key, or not a regular file of this user)";
+        case KeyState::Unreadable: return file + " cannot be read";
+    }
+    return {};
+}
+
+size_t PasswordCipherUtil::storedEncipheredValueCount() {
+    // The settings that hold enciphered values: the two passwords of the lock and of Wi-Fi sharing
+    // (texts) and the table of item passwords (a dictionary of texts).
+    static const char* const kTextKeys[] = {"SYSTEM_LOCAL_LOGIN_PASSWORD", "SYSTEM_WIFI_LOGIN_PASSWORD"};
+    static const char* const kTableKey = "SYSTEM_FILE_PASSWORD";
+    auto& defaults = platform::UserDefaults::standard();
+    size_t count = 0;
+    for (const char* key : kTextKeys)
+        if (auto v = defaults.objectForKey(key); v && v->isString() && !v->asString()->empty()) ++count;
+    if (auto table = defaults.dictionaryForKey(kTableKey))
+        for (const auto& [item, value] : *table)
+            if (value.isString() && !value.asString()->empty()) ++count;
+    return count;
+}
+
+std::optional<std::string> PasswordCipherUtil::existingCipherKey() {
+    if (!platform::Container::isOpen()) return std::nullopt;
+    std::string key;
+    if (readKey(keyFilePath(), key) != KeyState::Present) return std::nullopt;
+    return key;
+}
+
 std::optional<std::string> PasswordCipherUtil::cipherKey() {
     if (!platform::Container::isOpen()) return std::nullopt;
     const auto path = keyFilePath();
     std::string key;
     switch (readKey(path, key)) {
-        case ReadResult::Ok: return key;
-        case ReadResult::Failed: return std::nullopt;
-        case ReadResult::Missing: break;
+        case KeyState::Present: return key;
+        case KeyState::Damaged:
+        case KeyState::Unreadable: return std::nullopt;
+        case KeyState::Missing: break;
     }
+    // Values enciphered under a key that has gone stay unreadable whatever is made now: say so,
+    // rather than let a new key hide it.
+    if (size_t stored = storedEncipheredValueCount(); stored > 0)
+        PZ_LOG_ERROR("PasswordCipherUtil", __func__,
+                     "{} is missing while {} enciphered values are stored: they can no longer be read; a new key "
+                     "is made for the values stored from now on",
+                     path.string(), stored);
     auto created = createKey(path);
     if (!created) PZ_LOG_ERROR("PasswordCipherUtil", __func__, "cannot make the key file {}", path.string());
     return created;
@@ -154,8 +211,16 @@ std::string PasswordCipherUtil::encrypt(const std::string& text) {
 
 std::string PasswordCipherUtil::decrypt(const std::string& text) {
     if (text.empty()) return {};
-    auto key = cipherKey();
-    if (!key) return {};
+    // Nothing enciphered can be read without the key that enciphered it: a key made now would
+    // not help, so none is made here.
+    auto key = existingCipherKey();
+    if (!key) {
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true))
+            PZ_LOG_ERROR("PasswordCipherUtil", __func__, "stored enciphered values cannot be read: {}",
+                         describeKeyState(keyState()));
+        return {};
+    }
     return decrypt(text, *key);
 }
 

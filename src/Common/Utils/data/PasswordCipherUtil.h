@@ -3,8 +3,10 @@
 // Enciphering is deterministic, so a stored password can be compared with an enciphered input.
 //
 // The key is not built into the program: it is the installation's key file
-// Library/Preferences/cipher.key (owner-only), a random 36-character GUID-form text made on first
-// use. A key that cannot be read or made is a failure, never a fallback key.
+// Library/Preferences/cipher.key (owner-only), a random 36-character GUID-form text made the first
+// time something is enciphered. A key that cannot be read or made is a failure, never a fallback
+// key; deciphering never makes a key. A key file that has gone while enciphered values are stored
+// is logged as such: those values can no longer be read.
 #pragma once
 #include <filesystem>
 #include <optional>
@@ -23,8 +25,20 @@ public:
     static std::string encrypt(const std::string& text, const std::string& key);
     static std::string decrypt(const std::string& text, const std::string& key);
 
+    // What the key file holds: a key, nothing yet, something that is not a key (damaged text, a
+    // link, not a regular file of this user), or a file that cannot be read.
+    enum class KeyState { Present, Missing, Damaged, Unreadable };
+    static KeyState keyState();
+    // A sentence saying why the key cannot be used; "" while it is present.
+    static std::string describeKeyState(KeyState state);
+
     // The installation's key text, made on first use; none when it cannot be read or made.
     static std::optional<std::string> cipherKey();
+    // The key text when the key file holds one; never makes a key.
+    static std::optional<std::string> existingCipherKey();
+    // How many enciphered values the settings hold: the lock and Wi-Fi passwords and each item
+    // password. They are readable only with the key that enciphered them.
+    static size_t storedEncipheredValueCount();
     // Where the key lives: Library/Preferences/cipher.key of the open container.
     static std::filesystem::path keyFilePath();
     // Whether `key` has the GUID form: 8-4-4-4-12 upper-case hexadecimal digits.

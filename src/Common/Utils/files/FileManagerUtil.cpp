@@ -99,20 +99,30 @@ bool FileManagerUtil::saveFilePassword(const std::string& path, const std::optio
     });
 }
 
-std::optional<std::string> FileManagerUtil::getFilePassword(const std::string& path) {
+namespace {
+// An item's entry as read: its plain password, or a stored text that does not decipher.
+struct Entry {
+    std::optional<std::string> text;  // the plain password, or the stored text when unreadable
+    bool unreadable = false;
+};
+
+Entry readEntry(const std::string& path) {
     const std::string key = keyOf(path);
     auto table = readTable();
-    if (!table || key.empty()) return std::nullopt;
+    if (!table || key.empty()) return {};
     auto it = table->find(key);
-    if (it == table->end() || !it->second.isString()) return std::nullopt;
+    if (it == table->end() || !it->second.isString()) return {};
     const std::string& stored = *it->second.asString();
-    if (stored.empty()) return stored;
+    if (stored.empty()) return {stored, false};
     std::string plain = PasswordCipherUtil::decrypt(stored);
-    if (!plain.empty()) return plain;
+    if (!plain.empty()) return {std::move(plain), false};
     // Damaged, or enciphered under another key: the item stays locked behind its stored text.
-    PZ_LOG_WARN("FileManagerUtil", __func__, "password entry of {} does not decipher", key);
-    return stored;
+    PZ_LOG_WARN("FileManagerUtil", "getFilePassword", "password entry of {} does not decipher", key);
+    return {stored, true};
 }
+}  // namespace
+
+std::optional<std::string> FileManagerUtil::getFilePassword(const std::string& path) { return readEntry(path).text; }
 
 bool FileManagerUtil::removeFilePassword(const std::string& path) {
     const std::string key = keyOf(path);
@@ -129,7 +139,10 @@ bool FileManagerUtil::isPasswordFile(const std::string& path) {
 }
 
 bool FileManagerUtil::isSamePasswordFile(const std::string& path, const std::string& pwd) {
-    return isSamePassword(pwd, getFilePassword(path).value_or(std::string()));
+    Entry entry = readEntry(path);
+    // A password that cannot be read back matches nothing, its stored text included.
+    if (entry.unreadable) return false;
+    return isSamePassword(pwd, entry.text.value_or(std::string()));
 }
 
 bool FileManagerUtil::isSamePassword(const std::string& text, const std::string& password) {

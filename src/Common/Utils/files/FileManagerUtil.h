@@ -27,12 +27,14 @@ public:
     // False when nothing was stored: the item is outside Documents, or enciphering failed.
     static bool saveFilePassword(const std::string& path, const std::optional<std::string>& password);
     // The item's plain password; none without a table or an entry. An entry that does not
-    // decipher answers its stored text, so the item stays locked.
+    // decipher answers its stored text, so the item stays locked: compare typed passwords with
+    // isSamePasswordFile, never with isSamePassword against this answer.
     static std::optional<std::string> getFilePassword(const std::string& path);
     // Removes the item's entry; true when there was one.
     static bool removeFilePassword(const std::string& path);
     static bool isPasswordFile(const std::string& path);
-    // Whether `pwd` opens the item (isSamePassword against its password).
+    // Whether `pwd` opens the item (isSamePassword against its password); nothing opens an item
+    // whose entry does not decipher.
     static bool isSamePasswordFile(const std::string& path, const std::string& pwd);
     // Whether `text` matches the stored plain `password`: an empty one admits anything; else the
     // text itself or its enciphered form must equal it. Compared in constant time.

@@ -14,6 +14,7 @@
 #include "Common/Utils/media/ImageUtil.h"
 #include "Common/Utils/media/UAudioUtil.h"
 #include "Common/Utils/media/UIImageCategory.h"
+#include "Common/Utils/services/RunningFileJobs.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
@@ -396,6 +397,7 @@ Image UAudioCommonUtil::generateThumbnailFromPath(const std::string& path) {
 }
 
 void UAudioCommonUtil::genearteThumbAndScreenForFolderPath(const std::string& folder) {
+    RunningFileJobs::Scope job;
     for (const auto& e : sortedEntries(folder)) {
         if (isCancelled()) return;
         std::error_code ec;
@@ -405,6 +407,7 @@ void UAudioCommonUtil::genearteThumbAndScreenForFolderPath(const std::string& fo
 }
 
 void UAudioCommonUtil::genearteThumbFileForFolderPath(const std::string& folder) {
+    RunningFileJobs::Scope job;
     for (const auto& e : sortedEntries(folder)) {
         if (isCancelled()) return;
         std::error_code ec;

@@ -11,6 +11,7 @@
 #include "Common/Utils/ui/ScreenUtil.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
+#include "Common/Utils/services/RunningFileJobs.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Thread.h"
@@ -262,6 +263,7 @@ std::shared_ptr<UAudioCommonUtil> UAudioCommonUtil::instanse(std::shared_ptr<IAc
 }
 
 void UAudioCommonUtil::importFilesToLibrary(const std::vector<std::string>& paths) {
+    RunningFileJobs::Scope job;
     importFiles_.clear();
     isSearching_ = true;
     isSuccess_ = false;

@@ -12,6 +12,7 @@
 #include "Common/Utils/ui/ScreenUtil.h"
 #include "Common/Utils/files/TempDirectoryUtil.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/services/RunningFileJobs.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
@@ -241,6 +242,7 @@ std::string UPickPhotoUtil::exportAssetFromLibrary(const Asset& asset, const std
 std::vector<std::string> UPickPhotoUtil::exportAssetsFromLibrary(const std::vector<Asset>& assets,
                                                                  const std::string& desPath, IActionProgress* delegate,
                                                                  bool isGenerateFullScreenImage) {
+    RunningFileJobs::Scope job;
     std::vector<std::string> written;
     for (const auto& asset : assets) {
         if (platform::Thread::current()->isCancelled()) break;

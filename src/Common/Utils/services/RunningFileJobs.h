@@ -1,10 +1,13 @@
 // RunningFileJobs.h — the process-wide count of running file jobs (zip, upload, extraction, copy)
 // and the cache clearing that must not delete their scratch folders under them.
 //
-// A job holds a Scope for as long as it works in the temporary, staging or cache folders. The
-// cache clearing asks tryBeginClearing(): refused while any job runs; once granted, a job that
-// starts waits in its Scope until endClearing(), so the clearing never deletes a new job's files
-// either. Thread-safe; a Scope may be released on any thread.
+// Every long file job holds a Scope for its whole run (photo-library save and export, thumbnail
+// making of a folder, the launch clean-up, and every such job added later), since any of them may
+// work in the temporary, staging or cache folders. The cache clearing asks tryBeginClearing():
+// refused while any job runs; once granted, a job that starts waits in its Scope until
+// endClearing(), so the clearing never deletes a new job's files either. Take a Scope on the
+// job's own thread, never on the main thread, which must not wait for a clearing. Thread-safe; a
+// Scope may be released on any thread.
 #pragma once
 #include <cstdint>
 

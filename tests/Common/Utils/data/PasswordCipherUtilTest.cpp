@@ -10,6 +10,8 @@
 #include "Common/Utils/data/PasswordCipherUtil.h"
 #include "TestContainer.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/UserDefaults.h"
 
 namespace {
 
@@ -96,6 +98,59 @@ TEST(PasswordCipherUtilKey, DamagedOrForeignKeyFilesFailInsteadOfFallingBack) {
     EXPECT_EQ(PasswordCipherUtil::cipherKey(), "3F2504E0-4F89-11D3-9A0C-0305E82C3301");
     EXPECT_EQ(fs::status(keyFile).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(PasswordCipherUtil::encrypt("secret"), "ztaXFEU5tXADdI8bh/EeKg==");
+}
+
+TEST(PasswordCipherUtilKey, KeyStatesAreToldApart) {
+    TestContainer container;
+    using State = PasswordCipherUtil::KeyState;
+    const fs::path keyFile = PasswordCipherUtil::keyFilePath();
+    EXPECT_EQ(PasswordCipherUtil::keyState(), State::Missing);
+    EXPECT_EQ(PasswordCipherUtil::existingCipherKey(), std::nullopt);
+    EXPECT_FALSE(fs::exists(keyFile)) << "asking makes no key";
+    ASSERT_TRUE(PasswordCipherUtil::cipherKey());
+    EXPECT_EQ(PasswordCipherUtil::keyState(), State::Present);
+    EXPECT_EQ(PasswordCipherUtil::describeKeyState(State::Present), "");
+
+    fs::remove(keyFile);
+    std::ofstream(keyFile) << "not a key\n";
+    EXPECT_EQ(PasswordCipherUtil::keyState(), State::Damaged);
+    fs::remove(keyFile);
+    fs::create_directory(keyFile);
+    EXPECT_EQ(PasswordCipherUtil::keyState(), State::Damaged) << "a folder in its place";
+    fs::remove(keyFile);
+    fs::create_symlink(container.home() / "elsewhere", keyFile);
+    EXPECT_EQ(PasswordCipherUtil::keyState(), State::Damaged) << "a link in its place";
+    EXPECT_NE(PasswordCipherUtil::describeKeyState(State::Missing).find(keyFile.string() + " is missing"),
+              std::string::npos);
+}
+
+TEST(PasswordCipherUtilKey, AKeyGoneWhileValuesAreStoredIsLoggedInsteadOfReplacedSilently) {
+    TestContainer container;
+    std::vector<std::string> errors;
+    platform::Log::setSink([&](platform::LogLevel level, const std::string& line) {
+        if (level == platform::LogLevel::Error) errors.push_back(line);
+    });
+    // A first key with nothing stored yet is no news.
+    const std::string lock = PasswordCipherUtil::encrypt("lock");
+    EXPECT_TRUE(errors.empty());
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setString(lock, "SYSTEM_LOCAL_LOGIN_PASSWORD");
+    defaults.setObject(platform::Value(platform::Value::Dictionary{{"/.A", platform::Value(lock)}, {"/.B", platform::Value(lock)}}),
+                       "SYSTEM_FILE_PASSWORD");
+    EXPECT_EQ(PasswordCipherUtil::storedEncipheredValueCount(), 3u);
+
+    fs::remove(PasswordCipherUtil::keyFilePath());
+    EXPECT_EQ(PasswordCipherUtil::decrypt(lock), "");
+    EXPECT_FALSE(fs::exists(PasswordCipherUtil::keyFilePath())) << "deciphering makes no key";
+
+    errors.clear();
+    EXPECT_FALSE(PasswordCipherUtil::encrypt("new").empty()) << "new values can still be stored";
+    platform::Log::setSink(nullptr);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("cipher.key is missing while 3 enciphered values are stored: they can no longer be read"),
+              std::string::npos)
+        << errors[0];
+    EXPECT_EQ(PasswordCipherUtil::decrypt(lock), "") << "the old values stay unreadable";
 }
 
 TEST(PasswordCipherUtilKey, ConcurrentFirstUsesAgreeOnOneKey) {

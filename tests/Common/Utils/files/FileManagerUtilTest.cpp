@@ -84,6 +84,7 @@ TEST(FileManagerUtilPasswords, AnEntryThatDoesNotDecipherKeepsTheItemLocked) {
     EXPECT_TRUE(FileManagerUtil::isPasswordFile(doc("/.Old")));
     EXPECT_FALSE(FileManagerUtil::isSamePasswordFile(doc("/.Old"), ""));
     EXPECT_FALSE(FileManagerUtil::isSamePasswordFile(doc("/.Old"), "guess"));
+    EXPECT_FALSE(FileManagerUtil::isSamePasswordFile(doc("/.Old"), "not-a-cipher")) << "not even its stored text";
     // Carried as it stands by a move: still locked at the new place.
     FileManagerUtil::cutFileAndPassword(doc("/.Old"), doc("/.New"));
     EXPECT_EQ(keys(), std::vector<std::string>{"/.New"});

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "Common/Utils/media/AlAssetMethod.h"
 #include "Common/Utils/files/FileManagerUtil.h"
@@ -14,6 +15,7 @@
 #include "Common/Utils/settings/ImageSettings.h"
 #include "Common/Utils/media/PhotoZeltoUtils.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/services/RunningFileJobs.h"
 #include "MediaFixtures.h"
 #include "UITestEnvironment.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -191,6 +193,60 @@ TEST_F(PhotoAccessTest, SaveJobCountsSavedFailedAndSkippedAndAlwaysAnnouncesTheE
     UAudioCommonUtil::importFilesToLibrary({}, nullptr);
     EXPECT_EQ(heard.size(), 2u);
     platform::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(PhotoAccessTest, LongFileJobsWaitForACacheClearingAndHoldTheNextOneOff) {
+    // Each job reports whether a clearing could have started while it ran.
+    struct Probe : IActionProgress {
+        std::atomic<int> clearingRefused{0}, clearingGranted{0};
+        void progressFinished(uint64_t) override {
+            if (RunningFileJobs::tryBeginClearing()) {
+                ++clearingGranted;
+                RunningFileJobs::endClearing();
+            } else {
+                ++clearingRefused;
+            }
+        }
+    };
+    const fs::path folder = src_ / "album";
+    fs::create_directories(folder);
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((folder / "a.jpg").string(), 32, 32));
+    const auto asset = saved(picture("library.png"));
+    const fs::path out = container_.home() / "out";
+    fs::create_directories(out);
+    struct Case {
+        const char* job;
+        std::function<void(Probe&)> run;
+        bool reports;  // hears of its progress
+    };
+    const Case cases[] = {
+        {"save to the photo library",
+         [&](Probe& p) {
+             UAudioCommonUtil::instanse(std::shared_ptr<IActionProgress>(&p, [](IActionProgress*) {}), false)
+                 ->importFilesToLibrary({(folder / "a.jpg").string()});
+         },
+         true},
+        {"export from the photo library",
+         [&](Probe& p) { UPickPhotoUtil::exportAssetsFromLibrary({asset}, out.string(), &p, true); }, true},
+        {"thumbnails of a folder", [&](Probe&) { UAudioCommonUtil::genearteThumbFileForFolderPath(folder.string()); },
+         false},
+        {"thumbnails and previews of a folder",
+         [&](Probe&) { UAudioCommonUtil::genearteThumbAndScreenForFolderPath(folder.string()); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.job);
+        Probe probe;
+        ASSERT_TRUE(RunningFileJobs::tryBeginClearing());
+        auto t = platform::Thread::detachNewThread([&] { c.run(probe); });
+        EXPECT_FALSE(t->waitUntilFinished(0.2)) << "the job waits until the clearing has ended";
+        RunningFileJobs::endClearing();
+        ASSERT_TRUE(t->waitUntilFinished(30));
+        EXPECT_EQ(probe.clearingGranted, 0);
+        if (c.reports) {
+            EXPECT_GT(probe.clearingRefused, 0) << "no clearing starts while the job runs";
+        }
+        EXPECT_EQ(RunningFileJobs::count(), 0u);
+    }
 }
 
 TEST_F(PhotoAccessTest, DeletionReportsWhetherItHappened) {
