@@ -58,6 +58,8 @@ public:
     // one its icon alias names, else "text.png" for plain text, "exec.png" for executables and
     // "unknow.png" for the rest (and for no extension).
     static platform::Image getFileTypeImageByExtension(const std::string& extension);
+    // The bundle name of that picture ("txt.png", "unknow.png").
+    static std::string getFileTypeImageNameByExtension(const std::string& extension);
     static platform::Image getFileTypeImageByName(const std::string& path);
 
     // ======== Settings (CommonUtilSettings.cpp) ========

@@ -41,19 +41,23 @@ Image CommonUtil::initWithImageNameContainsIPad(const std::string& name) {
     return Image::contentsOfFile((platform::Bundle::main().resourcePath() / file).string());
 }
 
-Image CommonUtil::getFileTypeImageByExtension(const std::string& extension) {
-    if (extension.empty()) return UIImageCategory::bundleImageName("unknow.png");
+std::string CommonUtil::getFileTypeImageNameByExtension(const std::string& extension) {
+    if (extension.empty()) return "unknow.png";
     std::string ext = extension;
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     // Extensions come from file names: one that would climb out of the bundle names no icon.
     if (ext.find('/') == std::string::npos && ext.find('\\') == std::string::npos && ext != "." && ext != "..") {
-        if (Image icon = UIImageCategory::bundleImageName(ext + ".png")) return icon;
+        if (UIImageCategory::bundleImageName(ext + ".png")) return ext + ".png";
     }
     const auto& aliases = USupportFile::directlyDisplayType();
-    if (auto it = aliases.find(ext); it != aliases.end()) return UIImageCategory::bundleImageName(it->second);
-    if (CodeFactory::allSupportTextExtensions().count(ext)) return UIImageCategory::bundleImageName("text.png");
-    if (USupportFile::execType().count(ext)) return UIImageCategory::bundleImageName("exec.png");
-    return UIImageCategory::bundleImageName("unknow.png");
+    if (auto it = aliases.find(ext); it != aliases.end()) return it->second;
+    if (CodeFactory::allSupportTextExtensions().count(ext)) return "text.png";
+    if (USupportFile::execType().count(ext)) return "exec.png";
+    return "unknow.png";
+}
+
+Image CommonUtil::getFileTypeImageByExtension(const std::string& extension) {
+    return UIImageCategory::bundleImageName(getFileTypeImageNameByExtension(extension));
 }
 
 Image CommonUtil::getFileTypeImageByName(const std::string& path) {

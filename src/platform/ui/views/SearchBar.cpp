@@ -13,6 +13,7 @@ bool SearchBar::becomeFirstResponder() {
 
 bool SearchBar::resignFirstResponder() {
     if (!isFirstResponder()) return true;
+    if (auto d = delegate_.lock(); d && !d->searchBarShouldEndEditing(*this)) return false;
     View::resignFirstResponder();
     if (auto d = delegate_.lock()) d->searchBarTextDidEndEditing(*this);
     return true;

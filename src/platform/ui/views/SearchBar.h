@@ -14,6 +14,8 @@ public:
     virtual ~SearchBarDelegate() = default;
     virtual bool searchBarShouldBeginEditing(SearchBar&) { return true; }
     virtual void searchBarTextDidBeginEditing(SearchBar&) {}
+    // Asked before the bar gives up the keyboard; false keeps it.
+    virtual bool searchBarShouldEndEditing(SearchBar&) { return true; }
     virtual void searchBarTextDidEndEditing(SearchBar&) {}
     virtual void searchBarTextDidChange(SearchBar&, const std::string& text) { (void)text; }
     virtual void searchBarSearchButtonClicked(SearchBar&) {}
@@ -36,6 +38,12 @@ public:
     bool canBecomeFirstResponder() const override { return true; }
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
+
+    // A tap on the bar starts editing (it takes the keyboard when its delegate agrees).
+    bool touchUpInside() override {
+        becomeFirstResponder();
+        return true;
+    }
 
     // The user's actions: replace the text, press Search, press Cancel.
     void typeText(const std::string& text);

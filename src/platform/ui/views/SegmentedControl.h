@@ -23,6 +23,12 @@ public:
     // -1 when none is selected.
     int64_t selectedSegmentIndex() const { return selected_; }
     void setSelectedSegmentIndex(int64_t i) { selected_ = (i >= 0 && i < int64_t(items_.size())) ? i : -1; }
+    // A segment's own width; 0 (the default) shares the rest of the control equally.
+    void setWidthForSegmentAtIndex(double width, size_t i) {
+        if (widths_.size() < items_.size()) widths_.resize(items_.size(), 0);
+        if (i < widths_.size()) widths_[i] = width;
+    }
+    double widthForSegmentAtIndex(size_t i) const { return i < widths_.size() ? widths_[i] : 0; }
     bool isMomentary() const { return momentary_; }
     void setMomentary(bool on) { momentary_ = on; }
     // The user taps segment `i`: selects it and sends value-changed.
@@ -43,6 +49,7 @@ public:
 private:
     std::vector<std::string> items_;
     int64_t selected_ = -1;
+    std::vector<double> widths_;
     bool momentary_ = false;
 };
 

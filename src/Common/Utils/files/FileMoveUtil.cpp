@@ -1,0 +1,207 @@
+#include "Common/Utils/files/FileMoveUtil.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/services/RunningFileJobs.h"
+#include "Common/Utils/text/StringUtil.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Thread.h"
+
+namespace {
+
+bool fail(platform::Error* error, int code, const std::string& path) {
+    if (error) *error = platform::Error{FileMoveUtil::kErrorDomain, code, platform::Value(path)};
+    return false;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool cancelled() {
+    auto t = platform::Thread::current();
+    return t && t->isCancelled();
+}
+
+// rename without replacing: 0 or an errno value. Where the file system does not know the flag
+// (EINVAL), a file is claimed with link(2), which never replaces either; a folder falls back to a
+// test just before the rename.
+int renameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    int err = errno;
+    if (err != EINVAL && err != ENOSYS) return err;
+    struct stat st;
+    if (::lstat(from.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) {
+        if (::link(from.c_str(), to.c_str()) != 0) return errno;
+        ::unlink(from.c_str());
+        return 0;
+    }
+    if (exists(to)) return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// A hidden name beside `target` for a copy on its way there.
+std::string stagingNameBeside(const std::string& target) {
+    return FileUtil::getFileDirectory(target) + "/." + FileUtil::getFileName(target) + ".moving-" +
+           StringUtil::stringWithUUID();
+}
+
+// Copies one item (a top-level link as the link) to `to`, which must not exist.
+bool copyRaw(const std::string& from, const std::string& to, IActionProgress* delegate) {
+    struct stat st;
+    if (::lstat(from.c_str(), &st) != 0) return false;
+    if (S_ISLNK(st.st_mode)) {
+        std::string target;
+        return FileUtil::isSybolicLinkPath(from, &target) && FileUtil::createAliasPath(to, target);
+    }
+    if (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)) return FileUtil::copyItem(from, to, delegate);
+    return false;  // devices, sockets and pipes have no place in the tree
+}
+
+bool sameFileBytes(const std::string& a, const std::string& b) {
+    int fa = ::open(a.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fa < 0) return false;
+    int fb = ::open(b.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fb < 0) {
+        ::close(fa);
+        return false;
+    }
+    std::vector<char> ba(1 << 16), bb(1 << 16);
+    bool same = true;
+    while (same) {
+        ssize_t na = ::read(fa, ba.data(), ba.size());
+        ssize_t nb = na > 0 ? ::read(fb, bb.data(), static_cast<size_t>(na)) : ::read(fb, bb.data(), 1);
+        if (na < 0 || nb < 0 || na != nb) same = false;
+        else if (na == 0) break;
+        else same = std::memcmp(ba.data(), bb.data(), static_cast<size_t>(na)) == 0;
+    }
+    ::close(fa);
+    ::close(fb);
+    return same;
+}
+
+std::vector<std::string> namesIn(const std::string& dir) {
+    std::vector<std::string> out;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return out;
+    while (auto* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        out.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+bool FileMoveUtil::isSameTree(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    if (::lstat(a.c_str(), &sa) != 0 || ::lstat(b.c_str(), &sb) != 0) return false;
+    if ((sa.st_mode & S_IFMT) != (sb.st_mode & S_IFMT)) return false;
+    if (S_ISLNK(sa.st_mode)) {
+        std::string ta, tb;
+        return FileUtil::isSybolicLinkPath(a, &ta) && FileUtil::isSybolicLinkPath(b, &tb) && ta == tb;
+    }
+    if (S_ISREG(sa.st_mode)) return sa.st_size == sb.st_size && sameFileBytes(a, b);
+    if (!S_ISDIR(sa.st_mode)) return false;
+    auto na = namesIn(a), nb = namesIn(b);
+    if (na != nb) return false;
+    for (const auto& n : na)
+        if (!isSameTree(a + "/" + n, b + "/" + n)) return false;
+    return true;
+}
+
+bool FileMoveUtil::moveItem(const std::string& path, const std::string& desPath, platform::Error* error) {
+    if (path.empty() || desPath.empty()) return fail(error, EINVAL, desPath);
+    if (!exists(path)) return fail(error, ENOENT, path);
+    if (FileUtil::hasPrefix(desPath, path)) return fail(error, EINVAL, desPath);  // into itself
+    if (exists(desPath)) return fail(error, EEXIST, desPath);
+
+    int err = renameNoReplace(path, desPath);
+    if (err == 0) return true;
+    if (err != EXDEV) {
+        PZ_LOG_WARN("FileMoveUtil", __func__, "{} -> {}: {}", path, desPath, std::strerror(err));
+        return fail(error, err, err == EEXIST ? desPath : path);
+    }
+
+    // Another file system: copy beside the target, verify, claim, then delete the source.
+    RunningFileJobs::Scope job;
+    const std::string staging = stagingNameBeside(desPath);
+    if (!copyRaw(path, staging, nullptr) || !isSameTree(path, staging)) {
+        FileUtil::deleteFile(staging);
+        return fail(error, cancelled() ? ECANCELED : EIO, desPath);
+    }
+    err = renameNoReplace(staging, desPath);
+    if (err != 0) {
+        FileUtil::deleteFile(staging);
+        return fail(error, err, desPath);
+    }
+    if (auto e = FileUtil::deleteFile(path)) {
+        // The copy stands at the target and what could not be deleted stays: nothing is lost.
+        PZ_LOG_WARN("FileMoveUtil", __func__, "copied to {}, but {} could not be deleted", desPath, path);
+        return fail(error, EIO, path);
+    }
+    return true;
+}
+
+std::string FileMoveUtil::moveItemToFreeName(const std::string& path, const std::string& folder,
+                                             const std::string& name, platform::Error* error) {
+    if (!FileUtil::isSafeComponent(name)) {
+        fail(error, EINVAL, name);
+        return {};
+    }
+    // Each round picks the first free name now; losing it to a newcomer means the next round.
+    for (int round = 0; round < 100; ++round) {
+        std::string target = FileUtil::isDirectoryFileType(path)
+                                 ? FileUtil::getCreateFolderName(folder, name)
+                                 : FileUtil::getCreateFileName(folder, FileUtil::getFileNameNoExtension(name),
+                                                               FileUtil::getFileExtension(name));
+        if (target.empty()) break;
+        platform::Error e;
+        if (moveItem(path, target, &e)) return target;
+        if (e.code != EEXIST || e.userInfo != platform::Value(target)) {
+            if (error) *error = e;
+            return {};
+        }
+    }
+    fail(error, EEXIST, folder);
+    return {};
+}
+
+bool FileMoveUtil::copyItem(const std::string& path, const std::string& desPath, IActionProgress* delegate,
+                            platform::Error* error) {
+    if (path.empty() || desPath.empty()) return fail(error, EINVAL, desPath);
+    if (!exists(path)) return fail(error, ENOENT, path);
+    if (FileUtil::hasPrefix(desPath, path)) return fail(error, EINVAL, desPath);
+    if (exists(desPath)) return fail(error, EEXIST, desPath);
+
+    RunningFileJobs::Scope job;
+    std::string tmp = FileUtil::tempDirectory();
+    if (tmp.empty() || !FileUtil::createFolder(tmp)) tmp = FileUtil::getFileDirectory(desPath);
+    const std::string staging = tmp + "/.copy-" + StringUtil::stringWithUUID();
+    if (!copyRaw(path, staging, delegate)) {
+        FileUtil::deleteFile(staging);
+        return fail(error, cancelled() ? ECANCELED : EIO, desPath);
+    }
+    platform::Error e;
+    if (!moveItem(staging, desPath, &e)) {
+        FileUtil::deleteFile(staging);
+        if (error) *error = e;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,49 @@
+// FileMoveUtil.h — the one way items of the folder tree are moved and copied into place: nothing
+// that is at the target is ever replaced. Thread-safe (no shared state).
+//
+// rename(2) silently overwrites an existing file, and a name chosen as free can be taken a moment
+// later (a Wi-Fi upload landing in the same folder). Every move therefore claims its target with
+// renameat2(RENAME_NOREPLACE): when anything is there at that instant the move fails with EEXIST
+// and both items stay as they were. Across file systems (EXDEV) the item is copied under a hidden
+// temporary name beside the target, the copy is compared with the source, claimed at the target
+// the same way, and only then is the source deleted; on any failure the copy is removed and the
+// source stays.
+//
+// Errors are reported in the domain kErrorDomain with the errno value as code.
+#pragma once
+#include <string>
+
+#include "platform/foundation/Error.h"
+
+class IActionProgress;
+
+class FileMoveUtil {
+public:
+    FileMoveUtil() = delete;
+
+    static constexpr const char* kErrorDomain = "NSPOSIXErrorDomain";
+
+    // Moves the item at `path` (a folder with everything in it, a link as the link itself) to
+    // `desPath`. False, with nothing changed, when the source is missing, when anything is at
+    // `desPath`, when `desPath` lies inside the source, or when the file system refuses.
+    static bool moveItem(const std::string& path, const std::string& desPath, platform::Error* error = nullptr);
+
+    // Moves the item into `folder` under `name` or, when that is taken, the first free name of the
+    // unique-name rule ("name 2.ext"; folders "name 2"); a name taken between its choice and the
+    // move makes it try the next. Answers the path the item went to; "" on failure (nothing
+    // changed), also for a name that could leave the folder.
+    static std::string moveItemToFreeName(const std::string& path, const std::string& folder, const std::string& name,
+                                          platform::Error* error = nullptr);
+
+    // Copies the item at `path` (a folder with its contents; links as links) to `desPath`, which
+    // must be free: the copy is made in the application's temporary folder and claimed at
+    // `desPath` only when complete, so a partial copy never shows in the tree and nothing at
+    // `desPath` is replaced. False on a cancel of the calling thread or any failure; then nothing
+    // is left behind. Each written chunk is reported to `delegate`.
+    static bool copyItem(const std::string& path, const std::string& desPath, IActionProgress* delegate,
+                         platform::Error* error = nullptr);
+
+    // Whether the two trees hold the same: same kinds, same names, the same bytes in every file,
+    // the same link targets.
+    static bool isSameTree(const std::string& a, const std::string& b);
+};

@@ -1,0 +1,134 @@
+// File services of the listing engine for its subclasses: new folder, copy and move of one item,
+// removal, and the password prompt of locked items.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/files/FileMoveUtil.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/text/NSStringCategory.h"
+#include "Common/Utils/ui/MessageUtil.h"
+#include "browser/FileManagerBaseController.h"
+#include "platform/foundation/Log.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+bool fail(platform::Error* error, int code, const std::string& path) {
+    if (error) *error = platform::Error{FileMoveUtil::kErrorDomain, code, platform::Value(path)};
+    return false;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+bool FileManagerBaseController::createFolder(const std::string& name, const std::optional<std::string>& password,
+                                             platform::Error* error) {
+    // One plain component: "a/b" would make folders the user never named, ".." would leave the folder.
+    if (!FileUtil::isSafeComponent(name)) return fail(error, EINVAL, name);
+    const std::string path = fullFolderPath() + "/" + name;
+    if (exists(path)) return fail(error, EEXIST, path);
+    if (::mkdir(path.c_str(), 0755) != 0) return fail(error, errno, path);
+    setScrollToValue(path);
+    // Recorded only now that the folder exists; an empty password locks nothing.
+    if (password && !password->empty()) FileManagerUtil::saveFilePassword(path, password);
+    return true;
+}
+
+bool FileManagerBaseController::isCanReplae(const std::string& path, const std::string& desPath) {
+    if (isDirectory(path) &&
+        (NSStringCategory::isParentDirectory(path, desPath) || NSStringCategory::isParentDirectory(desPath, path))) {
+        std::string name = desPath;
+        while (!name.empty() && name.back() == '/') name.pop_back();
+        while (!name.empty() && name.front() == '/') name.erase(name.begin());
+        std::string text = FileBundleLocalizedString("CanNotReplace");
+        if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, FileUtil::getFileName(name));
+        MessageUtil::alertMsg(text);
+        return false;
+    }
+    return true;
+}
+
+bool FileManagerBaseController::copyOrCutFile(const std::string& path, const std::string& desPath,
+                                              IActionProgress* progress, platform::Error* error) {
+    return copyOrCutFile(path, desPath, transferType_, progress, error);
+}
+
+bool FileManagerBaseController::copyOrCutFile(const std::string& path, const std::string& desPath, int pType,
+                                              IActionProgress* progress, platform::Error* error) {
+    if (path.empty() || desPath.empty()) return fail(error, EINVAL, desPath);
+    if (pType == 1) {
+        // The copy is locked from the moment it appears; a failed copy takes its locks with it.
+        if (exists(desPath)) return fail(error, EEXIST, desPath);
+        const auto before = FileManagerUtil::getAllPasswordFileList(desPath);
+        FileManagerUtil::copyFileAndPassword(path, desPath);
+        platform::Error e;
+        if (FileMoveUtil::copyItem(path, desPath, progress, &e)) return true;
+        for (const auto& locked : FileManagerUtil::getAllPasswordFileList(desPath))
+            if (std::find(before.begin(), before.end(), locked) == before.end())
+                FileManagerUtil::removeFilePassword(locked);
+        PZ_LOG_WARN("FileManagerBaseController", __func__, "copy {} -> {} failed ({})", path, desPath, e.code);
+        if (error) *error = e;
+        return false;
+    }
+    // A move never replaces: a name taken meanwhile fails the move and destroys nothing.
+    if (!FileMoveUtil::moveItem(path, desPath, error)) {
+        PZ_LOG_WARN("FileManagerBaseController", __func__, "move {} -> {} failed", path, desPath);
+        return false;
+    }
+    FileManagerUtil::cutFileAndPassword(path, desPath);
+    return true;
+}
+
+void FileManagerBaseController::removePath(const std::string& path, bool isRemovePWD) {
+    if (!exists(path)) return;
+    if (isRemovePWD) FileManagerUtil::removePath(path);
+    else FileUtil::deleteFile(path);
+}
+
+size_t FileManagerBaseController::getAllPasswordFilesBySelect(const std::vector<std::string>& items) {
+    std::vector<std::string> rows;
+    for (const auto& item : items) {
+        auto locked = FileManagerUtil::getAllPasswordFileList(item);
+        rows.insert(rows.end(), locked.begin(), locked.end());
+    }
+    passwordRows() = std::move(rows);
+    return passwordRows().size();
+}
+
+std::string FileManagerBaseController::getAlertRelativePath(const std::string& path) const {
+    std::string rel = FileUtil::getDocumentRelativePath(path);
+    while (!rel.empty() && rel.front() == '/') rel.erase(rel.begin());
+    while (!rel.empty() && rel.back() == '/') rel.pop_back();
+    if (rel.size() >= 24) rel = ".." + rel.substr(rel.size() - 23);
+    return rel;
+}
+
+void FileManagerBaseController::openCheckPasswordAlert(int64_t tag, const std::string& path) {
+    openPasswordView(tag, getAlertRelativePath(path));
+}
+
+std::shared_ptr<ui::AlertController> FileManagerBaseController::openPasswordView(int64_t tag, const std::string& text) {
+    auto alert = ui::AlertController::create(ui::AlertStyle::Alert, text, std::nullopt);
+    alert->setTag(tag);
+    alert->setDelegate(std::weak_ptr<ui::AlertViewDelegate>(std::static_pointer_cast<FileManagerBaseController>(
+        std::static_pointer_cast<AppTableViewController>(shared_from_this()))));
+    alert->addButton(FileBundleLocalizedString("Cancel"), ui::AlertActionStyle::Cancel);
+    alert->addButton(FileBundleLocalizedString("OK"));
+    alert->setAlertViewStyle(ui::AlertViewStyle::SecureTextInput);
+    if (auto field = alert->textFieldAtIndex(0)) field->setPlaceholder(FileBundleLocalizedString("Password"));
+    alert->show();
+    return alert;
+}
+
+std::shared_ptr<ui::TextField> FileManagerBaseController::passwordTxt(const ui::AlertController& alert) {
+    return alert.textFieldAtIndex(0);
+}

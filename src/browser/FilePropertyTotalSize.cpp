@@ -1,0 +1,107 @@
+#include "browser/FilePropertyTotalSize.h"
+
+#include "Common/Utils/files/FileUtil.h"
+
+namespace {
+
+// Measures one folder: the sizes of its entries that are not folders, and the walk of each
+// subfolder. Hands its sum over at the end, also after a cancel.
+class FileTotalSizeOperation : public platform::Operation {
+public:
+    FileTotalSizeOperation(FilePropertyTotalSize* job, std::string folder)
+        : job_(job), currentDirectory_(std::move(folder)) {}
+
+    void main() override {
+        uint64_t sum = 0;
+        const bool skipHidden = job_->isIgnoringHidden();
+        FilePropertyBase::forEachEntry(currentDirectory_, true, [&](const FilePropertyBase::Entry& e) {
+            if (isCancelled() || job_->shouldStop()) return false;
+            if (skipHidden && !e.name.empty() && e.name.front() == '.') return true;
+            if (e.isFolder) {
+                if (!job_->isDirectoryAndExecute(e.path)) return true;
+                job_->increaseFolderNumber();
+                job_->addOpeartion(e.path, true);
+            } else {
+                job_->increaseFileNumber();
+                sum += e.size;
+            }
+            return true;
+        });
+        job_->increaseSize(sum);
+    }
+
+private:
+    FilePropertyTotalSize* job_;  // outlives the operation: execute() waits for the queue
+    std::string currentDirectory_;
+};
+
+}  // namespace
+
+void FilePropertyTotalSize::initQueue() {
+    FilePropertyBase::initQueue();
+    std::weak_ptr<FilePropertyBase> weak = shared_from_this();
+    // Registered with the job as owner: dropped when the job goes.
+    platform::NotificationCenter::defaultCenter().addObserver(
+        kTotalSizeCancelNotification,
+        [weak](const platform::Notification&) {
+            if (auto self = weak.lock()) self->cancel();
+        },
+        std::weak_ptr<const void>(weak));
+}
+
+FilePropertySize FilePropertyTotalSize::filesizeWithURL(const std::string& path) {
+    return instanceWithFileURL(path)->execute();
+}
+
+FilePropertySize FilePropertyTotalSize::filesizeWithURLs(const std::vector<std::string>& paths) {
+    return instanceWithURLs(paths)->execute();
+}
+
+FilePropertySize FilePropertyTotalSize::execute() {
+    beginExecute();
+    if (urls_.size() == 1 && isRealDirectory(urls_.front())) {
+        if (isContainsSelf()) increaseFolderNumber();
+        urls_ = contentsOf(urls_.front());
+    }
+    const bool skipHidden = isIgnoringHidden();
+    for (const auto& item : urls_) {
+        if (shouldStop()) break;
+        const std::string name = FileUtil::getFileName(item);
+        if (skipHidden && !name.empty() && name.front() == '.') continue;
+        if (!isRealDirectory(item)) {
+            increaseFileNumber();
+            increaseSize(FileUtil::fileSizeAtPath(item));
+        } else if (isDirectoryAndExecute(item)) {
+            increaseFolderNumber();
+            addOpeartion(item, false);
+        }
+    }
+    FilePropertySize result;
+    result.wasCancelled = waitForWalk();
+    std::lock_guard lock(mutex_);
+    result.totalSize = totalSize_;
+    result.folderNumber = folderNumber_;
+    result.fileNumber = fileNumber_;
+    return result;
+}
+
+void FilePropertyTotalSize::increaseSize(uint64_t bytes) {
+    std::lock_guard lock(mutex_);
+    totalSize_ += bytes;
+}
+
+void FilePropertyTotalSize::addOpeartion(const std::string& folder, bool nested) {
+    auto op = std::make_shared<FileTotalSizeOperation>(this, folder);
+    op->setQueuePriority(nested ? platform::Operation::QueuePriority::High : platform::Operation::QueuePriority::Normal);
+    queue().addOperation(op);
+}
+
+void FilePropertyFileNumAndSize::increaseFolderNumber() {
+    std::lock_guard lock(mutex_);
+    ++folderNumber_;
+}
+
+void FilePropertyFileNumAndSize::increaseFileNumber() {
+    std::lock_guard lock(mutex_);
+    ++fileNumber_;
+}

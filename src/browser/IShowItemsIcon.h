@@ -1,0 +1,24 @@
+// IShowItemsIcon.h — what a grid tile asks of its listing (main thread only).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class IconImageLoader;
+class ShowItemsIcon;
+
+class IShowItemsIcon {
+public:
+    virtual ~IShowItemsIcon() = default;
+    virtual uint64_t colsNumber() const = 0;
+    virtual bool isEditing() const = 0;
+    // A tile was opened (tapped while not editing).
+    virtual void viewCurrentCell(ShowItemsIcon& icon) = 0;
+    virtual bool isCanEdit() = 0;
+    virtual double imageDiffDistance() const = 0;
+    virtual std::shared_ptr<IconImageLoader> imageLoader() const = 0;
+    virtual bool onIsItemSelected(const ShowItemsIcon& icon) const = 0;
+    // Optional: a tile was toggled while editing; a tile was long-pressed.
+    virtual void checkCurrentCell(ShowItemsIcon& icon) { (void)icon; }
+    virtual void handCellItem(ShowItemsIcon& icon) { (void)icon; }
+};

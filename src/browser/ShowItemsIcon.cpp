@@ -1,0 +1,154 @@
+#include "browser/ShowItemsIcon.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/resources/USupportFile.h"
+#include "Common/Utils/settings/CommonUtil.h"
+#include "browser/IShowItemsIcon.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/input/LongPressGestureRecognizer.h"
+
+namespace ui = platform::ui;
+using platform::Color;
+
+namespace {
+
+std::string lowerExtension(const std::string& path) {
+    std::string ext = FileUtil::getFileExtension(path);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext;
+}
+
+ui::ImageRef pictureRef(const platform::Image& image) {
+    return {{}, std::make_shared<const platform::Image>(image), image.size(), {}};
+}
+
+}  // namespace
+
+ShowItemsIcon::ShowItemsIcon(platform::Rect frame, std::string path, bool isDir, std::weak_ptr<IShowItemsIcon> delegate)
+    : View(frame), isDirectory_(isDir), filepath_(std::move(path)), delegate_(std::move(delegate)) {}
+
+std::shared_ptr<ShowItemsIcon> ShowItemsIcon::create(platform::Rect frame, const std::string& path, bool isDir,
+                                                     std::weak_ptr<IShowItemsIcon> delegate) {
+    auto icon = std::make_shared<ShowItemsIcon>(frame, path, isDir, std::move(delegate));
+    auto press = std::make_shared<ui::LongPressGestureRecognizer>([weak = std::weak_ptr<ShowItemsIcon>(icon)](
+                                                                      ui::GestureRecognizer& g) {
+        if (auto self = weak.lock(); self && g.state() == ui::GestureState::Began) self->handleLongPress();
+    });
+    press->setMinimumPressDuration(kLongPressSeconds);
+    icon->addGestureRecognizer(press);
+    icon->loadViews();
+    return icon;
+}
+
+void ShowItemsIcon::loadViews() {
+    assetImageView_ = ui::ImageView::create({0, 5, kTileSize, 40});
+    assetImageView_->setContentMode(1);  // aspect fit
+    auto delegate = delegate_.lock();
+    if (isDirectory_) {
+        if (FileManagerUtil::isPasswordFile(filepath_)) {
+            assetImageView_->setImage(ui::ImageRef::named("LockPhotoAlbum.png"));
+        } else if (auto first = UAudioCommonUtil::getFirstThumbnail(filepath_)) {
+            assetImageView_->setImage(pictureRef(first));
+        } else {
+            assetImageView_->setImage(ui::ImageRef::named("Folder.png"));
+        }
+    } else {
+        assetImageView_->setCornerRadius(5);
+        const std::string ext = lowerExtension(filepath_);
+        if (USupportFile::isSystemPreviewByExtension(ext)) {
+            assetImageView_->setImage(ui::ImageRef::named("Placeholder.png"));
+            if (auto loader = delegate ? delegate->imageLoader() : nullptr)
+                loader->loadImage(filepath_, std::static_pointer_cast<ShowItemsIcon>(shared_from_this()),
+                                  std::static_pointer_cast<ShowItemsIcon>(shared_from_this()));
+        } else {
+            assetImageView_->setImage(ui::ImageRef::named(CommonUtil::getFileTypeImageNameByExtension(ext)));
+        }
+    }
+    addSubview(assetImageView_);
+
+    overlayView_ = ui::ImageView::create({0, 5, kTileSize, 40});
+    overlayView_->setImage(ui::ImageRef::named("Overlay.png"));
+    overlayView_->setHidden(true);
+    addSubview(overlayView_);
+
+    nameLabel_ = ui::Label::create({0, 45, kTileSize, 45});
+    nameLabel_->setTag(kNameLabelTag);
+    nameLabel_->setNumberOfLines(0);
+    nameLabel_->setTextAlignment(ui::TextAlignment::Center);
+    nameLabel_->setFont(ui::Font::boldSystemFont(11));
+    nameLabel_->setUserInteractionEnabled(false);
+    addSubview(nameLabel_);
+    if (isDirectory_) {
+        countLabel_ = ui::Label::create({0, 0, kTileSize, 25});
+        countLabel_->setTag(kCountLabelTag);
+        countLabel_->setTextAlignment(ui::TextAlignment::Center);
+        countLabel_->setFont(ui::Font::boldSystemFont(20));
+        countLabel_->setUserInteractionEnabled(false);
+        addSubview(countLabel_);
+        setDirectoryTitle(FileManagerUtil::isPasswordFile(filepath_));
+    } else {
+        nameLabel_->setText(FileUtil::getFileName(filepath_));
+    }
+    setOverlayViewVisible();
+}
+
+void ShowItemsIcon::setDirectoryTitle(bool isPass) {
+    if (countLabel_)
+        countLabel_->setText(isPass ? std::string()
+                                    : std::to_string(FileUtil::getFilesNumberInFolder(filepath_, true, nullptr)));
+    nameLabel_->setText(FileUtil::getFileName(filepath_));
+}
+
+void ShowItemsIcon::setSelected(bool on) {
+    selected_ = on;
+    if (overlayView_) overlayView_->setHidden(!on);
+}
+
+void ShowItemsIcon::setOverlayViewVisible() {
+    auto d = delegate_.lock();
+    if (d && d->onIsItemSelected(*this) != selected_) setSelected(!selected_);
+}
+
+void ShowItemsIcon::toggleSelection() {
+    auto d = delegate_.lock();
+    if (!d) return;
+    if (d->isCanEdit() && d->isEditing()) {
+        setSelected(!selected_);
+        d->checkCurrentCell(*this);
+    } else {
+        d->viewCurrentCell(*this);
+    }
+}
+
+void ShowItemsIcon::handleLongPress() {
+    if (auto d = delegate_.lock()) d->handCellItem(*this);
+}
+
+bool ShowItemsIcon::touchUpInside() {
+    toggleSelection();
+    return true;
+}
+
+void ShowItemsIcon::onIconImageLoadFinisehd(const std::string& path, const std::shared_ptr<ShowItemsIcon>&,
+                                            const platform::Image& image) {
+    if (path != filepath_) return;
+    std::weak_ptr<ShowItemsIcon> weak = std::static_pointer_cast<ShowItemsIcon>(shared_from_this());
+    platform::performOnMain(
+        [weak, path, image] {
+            if (auto self = weak.lock(); self && self->filepath_ == path) self->assetImageView_->setImage(pictureRef(image));
+        },
+        false);
+}
+
+std::string ShowItemsIcon::describeSelf() const {
+    std::string out = "Tile \"" + FileUtil::getFileName(filepath_) + "\"";
+    if (countLabel_ && !countLabel_->text().empty()) out += " (" + countLabel_->text() + ")";
+    if (assetImageView_ && assetImageView_->hasImage()) out += " " + assetImageView_->image().label();
+    if (selected_) out += " ✓";
+    return out;
+}
