@@ -12,7 +12,10 @@ bool isPhone() { return platform::Device::idiom() == platform::UserInterfaceIdio
 
 }  // namespace
 
-SearchSegmentView::SearchSegmentView(platform::Rect frame, bool isSearch) : View(frame) {
+SearchSegmentView::SearchSegmentView(platform::Rect frame, bool) : View(frame) {}
+
+void SearchSegmentView::build(bool isSearch) {
+    const platform::Rect frame = this->frame();
     double top = 0;
     if (isSearch) {
         searchBar_ = ui::SearchBar::create({0, 0, frame.width(), kSearchBarHeight});
@@ -29,7 +32,9 @@ SearchSegmentView::SearchSegmentView(platform::Rect frame, bool isSearch) : View
 }
 
 std::shared_ptr<SearchSegmentView> SearchSegmentView::create(platform::Rect frame, bool isSearch) {
-    return std::make_shared<SearchSegmentView>(frame, isSearch);
+    auto view = std::make_shared<SearchSegmentView>(frame, isSearch);
+    view->build(isSearch);
+    return view;
 }
 
 void SearchSegmentView::layoutSubviews() {

@@ -28,6 +28,8 @@ public:
     std::string className() const override { return "SearchSegmentView"; }
 
 private:
+    void build(bool isSearch);  // once owned: subviews need their superview's shared owner
+
     std::shared_ptr<platform::ui::SearchBar> searchBar_;
     std::shared_ptr<platform::ui::SegmentedControl> segment_;
 };

@@ -19,7 +19,15 @@ public:
 }  // namespace
 
 Popover::Popover(std::string title, std::vector<std::string> entries)
-    : title_(std::move(title)), entries_(std::move(entries)) {
+    : title_(std::move(title)), entries_(std::move(entries)) {}
+
+std::shared_ptr<Popover> Popover::create(std::string title, std::vector<std::string> entries) {
+    auto popover = std::make_shared<Popover>(std::move(title), std::move(entries));
+    popover->build();
+    return popover;
+}
+
+void Popover::build() {
     panel_ = std::make_shared<PopoverPanel>(Rect{0, 0, kPanelWidth, kEntryHeight * double(entries_.size() + 1)});
     panel_->setBackgroundColor(Color::whiteColor());
     auto titleLabel = Label::create({0, 0, kPanelWidth, kEntryHeight});

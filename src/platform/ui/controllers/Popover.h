@@ -32,9 +32,7 @@ public:
     static constexpr double kPanelWidth = 320;
 
     Popover(std::string title, std::vector<std::string> entries);
-    static std::shared_ptr<Popover> create(std::string title, std::vector<std::string> entries) {
-        return std::make_shared<Popover>(std::move(title), std::move(entries));
-    }
+    static std::shared_ptr<Popover> create(std::string title, std::vector<std::string> entries);
 
     const std::string& title() const { return title_; }
     const std::vector<std::string>& entries() const { return entries_; }
@@ -55,6 +53,8 @@ public:
     std::string describeSelf() const override { return "Popover \"" + title_ + "\""; }
 
 private:
+    void build();  // once owned: subviews need their superview's shared owner
+
     std::string title_;
     std::vector<std::string> entries_;
     std::weak_ptr<PopoverDelegate> delegate_;
