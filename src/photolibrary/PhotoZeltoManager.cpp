@@ -6,6 +6,7 @@
 
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "Common/Utils/resources/USupportFile.h"
@@ -92,12 +93,9 @@ void PhotoZeltoManager::handleOpenURL(const std::string& path) {
     const std::string folder = archive ? docs : docs + "/" + kDefaultAlbumName;
     std::error_code ec;
     fs::create_directories(folder, ec);
-    std::string ext = source.extension().string();
-    if (!ext.empty()) ext.erase(0, 1);
-    const std::string stem = ext.empty() ? source.filename().string() : source.stem().string();
-    const std::string dest = FileUtil::getCreateFileName(folder, stem, ext);
-    if (!dest.empty()) fs::rename(source, dest, ec);
-    PZ_LOG("PhotoZeltoManager", __func__, "from={} to={} failed={}", path, dest, dest.empty() || bool(ec));
+    // A name taken between its choice and the move (an upload) makes the move take the next one.
+    const std::string dest = FileMoveUtil::moveItemToFreeName(path, folder, source.filename().string());
+    PZ_LOG("PhotoZeltoManager", __func__, "from={} to={} failed={}", path, dest, dest.empty());
     const fs::path inbox = fs::path(docs) / "Inbox";
     if (fs::is_empty(inbox, ec) && !ec) fs::remove(inbox, ec);
     platform::NotificationCenter::defaultCenter().postNotification(
