@@ -19,8 +19,7 @@ namespace ui = platform::ui;
 namespace {
 
 bool fail(platform::Error* error, int code, const std::string& path) {
-    if (error) *error = platform::Error{FileMoveUtil::kErrorDomain, code, platform::Value(path)};
-    return false;
+    return platform::setError(error, platform::Error::posix(code, path));
 }
 
 bool exists(const std::string& path) {

@@ -15,14 +15,14 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/services/RunningFileJobs.h"
 #include "Common/Utils/text/StringUtil.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
 
 namespace {
 
 bool fail(platform::Error* error, int code, const std::string& path) {
-    if (error) *error = platform::Error{FileMoveUtil::kErrorDomain, code, platform::Value(path)};
-    return false;
+    return platform::setError(error, platform::Error::posix(code, path));
 }
 
 bool exists(const std::string& path) {
@@ -72,13 +72,10 @@ bool copyRaw(const std::string& from, const std::string& to, IActionProgress* de
 }
 
 bool sameFileBytes(const std::string& a, const std::string& b) {
-    int fa = ::open(a.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fa < 0) return false;
-    int fb = ::open(b.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fb < 0) {
-        ::close(fa);
-        return false;
-    }
+    auto da = platform::FileDescriptor::open(a, O_RDONLY | O_NOFOLLOW);
+    auto db = platform::FileDescriptor::open(b, O_RDONLY | O_NOFOLLOW);
+    if (!da || !db) return false;
+    const int fa = da.get(), fb = db.get();
     std::vector<char> ba(1 << 16), bb(1 << 16);
     bool same = true;
     while (same) {
@@ -88,8 +85,6 @@ bool sameFileBytes(const std::string& a, const std::string& b) {
         else if (na == 0) break;
         else same = std::memcmp(ba.data(), bb.data(), static_cast<size_t>(na)) == 0;
     }
-    ::close(fa);
-    ::close(fb);
     return same;
 }
 
@@ -173,7 +168,7 @@ std::string FileMoveUtil::moveItemToFreeName(const std::string& path, const std:
         if (target.empty()) break;
         platform::Error e;
         if (moveItem(path, target, &e)) return target;
-        if (e.code != EEXIST || e.userInfo != platform::Value(target)) {
+        if (e.code != EEXIST) {  // a taken name means the next one; anything else is a failure
             if (error) *error = e;
             return {};
         }

@@ -9,7 +9,7 @@
 // the same way, and only then is the source deleted; on any failure the copy is removed and the
 // source stays.
 //
-// Errors are reported in the domain kErrorDomain with the errno value as code.
+// Errors are errno errors (platform::Error::posix) naming the path they concern.
 #pragma once
 #include <string>
 
@@ -21,7 +21,7 @@ class FileMoveUtil {
 public:
     FileMoveUtil() = delete;
 
-    static constexpr const char* kErrorDomain = "NSPOSIXErrorDomain";
+    static constexpr const char* kErrorDomain = platform::Error::kPOSIXDomain;
 
     // Moves the item at `path` (a folder with everything in it, a link as the link itself) to
     // `desPath`. False, with nothing changed, when the source is missing, when anything is at
