@@ -1,0 +1,146 @@
+#include "platform/http/HTTPQuery.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace platform::http {
+
+namespace {
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+bool parseNumber(std::string_view text, uint64_t* out) {
+    if (text.empty() || text.size() > 19) return false;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    *out = value;
+    return true;
+}
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+}  // namespace
+
+std::string percentDecode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int hi = hexValue(text[i + 1]);
+            const int lo = hexValue(text[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out.push_back(static_cast<char>(hi * 16 + lo));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+QueryMap parseQuery(std::string_view text) {
+    QueryMap map;
+    while (!text.empty()) {
+        const size_t amp = text.find('&');
+        const std::string_view piece = text.substr(0, amp);
+        text = amp == std::string_view::npos ? std::string_view() : text.substr(amp + 1);
+        const size_t eq = piece.find('=');
+        if (eq == std::string_view::npos || eq == 0) continue;
+        map[percentDecode(piece.substr(0, eq))] = percentDecode(piece.substr(eq + 1));
+    }
+    return map;
+}
+
+RangeRequest parseRange(std::string_view header, uint64_t size, ByteRange* range) {
+    header = trim(header);
+    constexpr std::string_view kUnit = "bytes=";
+    if (header.size() < kUnit.size() || lower(header.substr(0, kUnit.size())) != kUnit) return RangeRequest::Whole;
+    std::string_view spec = trim(header.substr(kUnit.size()));
+    if (spec.find(',') != std::string_view::npos) return RangeRequest::Whole;
+    const size_t dash = spec.find('-');
+    if (dash == std::string_view::npos) return RangeRequest::Whole;
+    const std::string_view firstText = trim(spec.substr(0, dash));
+    const std::string_view lastText = trim(spec.substr(dash + 1));
+    uint64_t first = 0, last = 0;
+    if (firstText.empty()) {
+        // A suffix: the last n bytes.
+        uint64_t n = 0;
+        if (!parseNumber(lastText, &n)) return RangeRequest::Whole;
+        if (n == 0 || size == 0) return RangeRequest::Unsatisfiable;
+        n = std::min(n, size);
+        range->first = size - n;
+        range->length = n;
+        return RangeRequest::Partial;
+    }
+    if (!parseNumber(firstText, &first)) return RangeRequest::Whole;
+    if (lastText.empty()) {
+        last = size == 0 ? 0 : size - 1;
+    } else if (!parseNumber(lastText, &last) || last < first) {
+        return RangeRequest::Whole;
+    }
+    if (first >= size) return RangeRequest::Unsatisfiable;
+    last = std::min(last, size - 1);
+    range->first = first;
+    range->length = last - first + 1;
+    return RangeRequest::Partial;
+}
+
+std::optional<std::string> hostOfHostHeader(std::string_view value) {
+    value = trim(value);
+    if (value.empty()) return std::nullopt;
+    std::string_view host;
+    std::string_view rest;
+    if (value.front() == '[') {
+        const size_t close = value.find(']');
+        if (close == std::string_view::npos || close == 1) return std::nullopt;
+        host = value.substr(1, close - 1);
+        rest = value.substr(close + 1);
+    } else {
+        const size_t colon = value.find(':');
+        host = value.substr(0, colon);
+        rest = colon == std::string_view::npos ? std::string_view() : value.substr(colon);
+        if (host.empty()) return std::nullopt;
+    }
+    if (!rest.empty()) {
+        uint64_t port = 0;
+        if (rest.front() != ':' || !parseNumber(rest.substr(1), &port) || port > 65535) return std::nullopt;
+    }
+    for (unsigned char c : host) {
+        if (!(std::isalnum(c) || c == '.' || c == '-' || c == ':' || c == '_')) return std::nullopt;
+    }
+    std::string out = lower(host);
+    while (!out.empty() && out.back() == '.') out.pop_back();  // "name.local." is "name.local"
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> originOfURL(std::string_view value) {
+    value = trim(value);
+    const size_t sep = value.find("://");
+    if (sep == std::string_view::npos) return std::nullopt;
+    const std::string scheme = lower(value.substr(0, sep));
+    if (scheme != "http" && scheme != "https") return std::nullopt;
+    std::string_view authority = value.substr(sep + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (authority.find('@') != std::string_view::npos || authority.empty()) return std::nullopt;
+    return scheme + "://" + lower(authority);
+}
+
+}  // namespace platform::http

@@ -1,0 +1,393 @@
+#include "platform/http/HTTPServer.h"
+
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <set>
+
+#include "platform/foundation/Log.h"
+#include "platform/http/HTTPQuery.h"
+#include "platform/http/NetworkInterfaces.h"
+#include "platform/http/ServiceAnnouncer.h"
+
+namespace platform::http {
+
+namespace {
+
+// What the server keeps for one request, from the moment its target has been read.
+struct RequestState {
+    std::string uri;
+    bool started = false;
+    bool bodyPrepared = false;
+    int bodyFailure = 0;
+};
+
+// What the server keeps for one client connection.
+struct ConnectionHolder {
+    std::shared_ptr<HTTPConnection> connection;
+};
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string addressText(const sockaddr* addr) {
+    if (!addr) return {};
+    char text[INET6_ADDRSTRLEN] = {};
+    if (addr->sa_family == AF_INET) {
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(addr)->sin_addr, text, sizeof text);
+    } else if (addr->sa_family == AF_INET6) {
+        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(addr);
+        if (IN6_IS_ADDR_V4MAPPED(&in6->sin6_addr)) {
+            ::inet_ntop(AF_INET, &in6->sin6_addr.s6_addr[12], text, sizeof text);
+        } else {
+            ::inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text);
+        }
+    }
+    return text;
+}
+
+MHD_Result collectHeader(void* cls, MHD_ValueKind, const char* key, const char* value) {
+    auto* headers = static_cast<std::vector<std::pair<std::string, std::string>>*>(cls);
+    if (key) headers->emplace_back(key, value ? value : "");
+    return MHD_YES;
+}
+
+bool isSafeMethod(const std::string& method) { return method == "GET" || method == "HEAD"; }
+
+}  // namespace
+
+struct HTTPServer::Internals {
+    static void* uriLog(void*, const char* uri, MHD_Connection*) {
+        auto* state = new RequestState;
+        state->uri = uri ? uri : "";
+        return state;
+    }
+
+    static void completed(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
+        delete static_cast<RequestState*>(*context);
+        *context = nullptr;
+    }
+
+    static void notifyConnection(void* cls, MHD_Connection*, void** socketContext, MHD_ConnectionNotificationCode code) {
+        auto* server = static_cast<HTTPServer*>(cls);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            auto* holder = new ConnectionHolder;
+            try {
+                holder->connection = server->factory_ ? server->factory_() : std::make_shared<HTTPConnection>();
+            } catch (...) {
+                holder->connection = nullptr;
+            }
+            if (holder->connection) holder->connection->server_ = server;
+            *socketContext = holder;
+        } else {
+            delete static_cast<ConnectionHolder*>(*socketContext);
+            *socketContext = nullptr;
+        }
+    }
+
+    static MHD_Result queue(MHD_Connection* mc, const HTTPServer& server, const HTTPRequest& request,
+                            HTTPResponse& response) {
+        (void)server;
+        MHD_Response* out = nullptr;
+        int status = response.status();
+        std::vector<std::pair<std::string, std::string>> extra;
+        if (auto* data = dynamic_cast<HTTPDataResponse*>(&response)) {
+            out = MHD_create_response_from_buffer(data->data().size(), const_cast<char*>(data->data().data()),
+                                                  MHD_RESPMEM_MUST_COPY);
+        } else if (auto* file = dynamic_cast<HTTPFileResponse*>(&response)) {
+            uint64_t first = 0, length = file->size();
+            RangeRequest kind = RangeRequest::Whole;
+            const std::string lastModified = httpDate(file->modified());
+            if (status == 200 && isSafeMethod(request.method)) {
+                if (auto range = request.header("Range")) {
+                    // A range of another version of the file would splice two versions together.
+                    auto ifRange = request.header("If-Range");
+                    if (!ifRange || *ifRange == lastModified) {
+                        ByteRange r;
+                        kind = parseRange(*range, file->size(), &r);
+                        first = r.first;
+                        length = r.length;
+                    }
+                }
+            }
+            extra.emplace_back("Accept-Ranges", "bytes");
+            extra.emplace_back("Last-Modified", lastModified);
+            if (kind == RangeRequest::Unsatisfiable) {
+                status = 416;
+                out = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+                extra.emplace_back("Content-Range", "bytes */" + std::to_string(file->size()));
+            } else {
+                if (kind == RangeRequest::Partial) {
+                    status = 206;
+                    extra.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" +
+                                                            std::to_string(first + length - 1) + "/" +
+                                                            std::to_string(file->size()));
+                }
+                if (length == 0) {
+                    out = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+                } else {
+                    const int fd = file->releaseDescriptor();
+                    out = MHD_create_response_from_fd_at_offset64(length, fd, first);
+                    if (!out) ::close(fd);
+                }
+            }
+        }
+        if (!out) return MHD_NO;
+        for (const auto& [name, value] : response.headers()) {
+            if (::strcasecmp(name.c_str(), "Content-Length") == 0) continue;
+            MHD_add_response_header(out, name.c_str(), value.c_str());
+        }
+        for (const auto& [name, value] : extra) MHD_add_response_header(out, name.c_str(), value.c_str());
+        MHD_add_response_header(out, "X-Content-Type-Options", "nosniff");
+        const MHD_Result result = MHD_queue_response(mc, static_cast<unsigned>(status), out);
+        MHD_destroy_response(out);
+        return result;
+    }
+
+    static MHD_Result queueError(MHD_Connection* mc, const HTTPServer& server, const HTTPRequest& request, int status,
+                                 const std::string& allow = {}) {
+        auto response = HTTPDataResponse::error(status);
+        if (!allow.empty()) response->setHeader("Allow", allow);
+        return queue(mc, server, request, *response);
+    }
+
+    // Whether the request may be served at all (Host, and Origin or Referer of a changing request).
+    static int guardStatus(const HTTPServer& server, const HTTPRequest& request) {
+        if (!server.checkHostAndOrigin_) return 0;
+        auto hostValue = request.header("Host");
+        if (!hostValue) return request.version == "HTTP/1.0" ? 0 : 400;
+        auto host = hostOfHostHeader(*hostValue);
+        if (!host) return 400;
+        if (!server.isLocalHostName(*host)) return 403;
+        if (isSafeMethod(request.method)) return 0;
+        const std::string self = lower(*hostValue);
+        auto sameOrigin = [&](const std::string& value) {
+            auto origin = originOfURL(value);
+            return origin && (*origin == "http://" + self || *origin == "https://" + self);
+        };
+        if (auto origin = request.header("Origin")) return sameOrigin(*origin) ? 0 : 403;
+        if (auto referer = request.header("Referer")) return sameOrigin(*referer) ? 0 : 403;
+        return 0;
+    }
+
+    static MHD_Result handle(void* cls, MHD_Connection* mc, const char* url, const char* method, const char* version,
+                             const char* uploadData, size_t* uploadSize, void** context) {
+        auto* server = static_cast<HTTPServer*>(cls);
+        auto* state = static_cast<RequestState*>(*context);
+        if (!state) {
+            state = new RequestState;
+            state->uri = url ? url : "";
+            *context = state;
+        }
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(mc, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        auto* holder = info ? static_cast<ConnectionHolder*>(info->socket_context) : nullptr;
+        if (!holder || !holder->connection) return MHD_NO;
+        HTTPConnection& connection = *holder->connection;
+        HTTPRequest& request = connection.request_;
+        try {
+            if (!state->started) {
+                state->started = true;
+                request = HTTPRequest{};
+                request.method = method ? method : "";
+                request.version = version ? version : "";
+                request.uri = state->uri;
+                std::string_view target = request.uri;
+                target = target.substr(0, target.find('#'));
+                const size_t q = target.find('?');
+                request.rawPath = std::string(target.substr(0, q));
+                request.query = q == std::string_view::npos ? std::string() : std::string(target.substr(q + 1));
+                request.path = percentDecode(request.rawPath);
+                MHD_get_connection_values(mc, MHD_HEADER_KIND, collectHeader, &request.headers);
+                if (const MHD_ConnectionInfo* ci = MHD_get_connection_info(mc, MHD_CONNECTION_INFO_CLIENT_ADDRESS))
+                    request.clientAddress = addressText(ci->client_addr);
+                if (auto length = request.header("Content-Length")) {
+                    char* end = nullptr;
+                    const unsigned long long n = std::strtoull(length->c_str(), &end, 10);
+                    if (end && *end == '\0' && !length->empty()) request.contentLength = n;
+                }
+                if (int status = guardStatus(*server, request)) return queueError(mc, *server, request, status);
+                if (!request.rawPath.starts_with('/')) return queueError(mc, *server, request, 400);
+                if (!connection.supportsMethod(request.method, request.path))
+                    return queueError(mc, *server, request, 405, "GET, HEAD");
+                if (auto early = connection.responseBeforeBody(request.method, request.path)) {
+                    connection.prepareResponseHeaders(*early);
+                    return queue(mc, *server, request, *early);
+                }
+                const bool hasBody = (request.contentLength && *request.contentLength > 0) ||
+                                     request.hasHeader("Transfer-Encoding");
+                if (hasBody) {
+                    state->bodyPrepared = true;
+                    connection.prepareForBody(request.contentLength);
+                }
+                return MHD_YES;
+            }
+            if (*uploadSize > 0) {
+                if (!state->bodyPrepared) {
+                    state->bodyPrepared = true;
+                    connection.prepareForBody(request.contentLength);
+                }
+                if (state->bodyFailure == 0 &&
+                    !connection.processBodyData(reinterpret_cast<const uint8_t*>(uploadData), *uploadSize))
+                    state->bodyFailure = 413;
+                *uploadSize = 0;
+                return MHD_YES;
+            }
+            if (state->bodyPrepared) connection.finishBody();
+            if (state->bodyFailure) return queueError(mc, *server, request, state->bodyFailure);
+            auto response = connection.httpResponseForMethod(request.method, request.path);
+            if (!response) response = HTTPDataResponse::error(404);
+            connection.prepareResponseHeaders(*response);
+            return queue(mc, *server, request, *response);
+        } catch (const std::exception& e) {
+            PZ_LOG_ERROR("HTTPServer", "handle", "request failed: {}", e.what());
+            return queueError(mc, *server, request, 500);
+        } catch (...) {
+            return queueError(mc, *server, request, 500);
+        }
+    }
+};
+
+HTTPServer::HTTPServer() = default;
+
+HTTPServer::~HTTPServer() { stop(); }
+
+std::string HTTPServer::contentTypeForPath(const std::string& path) const {
+    if (contentTypeResolver_) return contentTypeResolver_(path);
+    static const std::pair<const char*, const char*> kTypes[] = {
+        {"html", "text/html; charset=utf-8"}, {"htm", "text/html; charset=utf-8"},
+        {"css", "text/css; charset=utf-8"},   {"js", "text/javascript; charset=utf-8"},
+        {"png", "image/png"},                 {"jpg", "image/jpeg"},
+        {"gif", "image/gif"},                 {"ico", "image/x-icon"},
+    };
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+        const std::string ext = lower(path.substr(dot + 1));
+        for (auto [e, type] : kTypes)
+            if (ext == e) return type;
+    }
+    return "application/octet-stream";
+}
+
+bool HTTPServer::start(platform::Error* error) {
+    std::lock_guard lock(mutex_);
+    if (daemon_) return true;
+    auto fail = [&](int64_t code, const std::string& what) {
+        PZ_LOG_WARN("HTTPServer", "start", "cannot listen on {}:{}: {}", listenAddress_.empty() ? "*" : listenAddress_,
+                    port_, what);
+        if (error) *error = platform::Error{kErrorDomain, code, platform::Value(what)};
+        return false;
+    };
+    struct sigaction current {};
+    if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) ::signal(SIGPIPE, SIG_IGN);
+
+    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD;
+    sockaddr_storage address{};
+    bool haveAddress = false;
+    if (!listenAddress_.empty()) {
+        auto* in4 = reinterpret_cast<sockaddr_in*>(&address);
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&address);
+        if (::inet_pton(AF_INET, listenAddress_.c_str(), &in4->sin_addr) == 1) {
+            in4->sin_family = AF_INET;
+            in4->sin_port = htons(port_);
+        } else if (::inet_pton(AF_INET6, listenAddress_.c_str(), &in6->sin6_addr) == 1) {
+            in6->sin6_family = AF_INET6;
+            in6->sin6_port = htons(port_);
+            flags |= MHD_USE_IPv6;
+        } else {
+            return fail(1, "not an IP address");
+        }
+        haveAddress = true;
+    }
+    std::vector<MHD_OptionItem> options = {
+        {MHD_OPTION_THREAD_POOL_SIZE, static_cast<intptr_t>(std::max(1u, limits_.threads)), nullptr},
+        {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(limits_.maxConnections), nullptr},
+        {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(limits_.connectionMemory), nullptr},
+        {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(limits_.idleTimeoutSeconds), nullptr},
+        {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&Internals::uriLog), this},
+        {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&Internals::completed), this},
+        {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&Internals::notifyConnection), this},
+    };
+    if (haveAddress) options.push_back({MHD_OPTION_SOCK_ADDR, 0, &address});
+    options.push_back({MHD_OPTION_END, 0, nullptr});
+    MHD_Daemon* daemon = MHD_start_daemon(flags, port_, nullptr, nullptr, &Internals::handle, this, MHD_OPTION_ARRAY,
+                                          options.data(), MHD_OPTION_END);
+    if (!daemon) return fail(2, "the address or port is not available");
+    daemon_ = daemon;
+    const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon, MHD_DAEMON_INFO_BIND_PORT);
+    boundPort_ = info ? info->port : port_;
+    PZ_LOG("HTTPServer", "start", "listening on {}:{}", listenAddress_.empty() ? "*" : listenAddress_, boundPort_);
+    if (!type_.empty()) {
+        announcer_ = std::make_unique<ServiceAnnouncer>(name_, type_, boundPort_);
+        if (!announcer_->start()) announcer_.reset();
+    }
+    return true;
+}
+
+void HTTPServer::stop() {
+    std::unique_ptr<ServiceAnnouncer> announcer;
+    MHD_Daemon* daemon = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        daemon = static_cast<MHD_Daemon*>(daemon_);
+        daemon_ = nullptr;
+        announcer = std::move(announcer_);
+    }
+    announcer.reset();
+    if (!daemon) return;
+    MHD_stop_daemon(daemon);
+    PZ_LOG("HTTPServer", "stop", "port {}", boundPort_);
+}
+
+bool HTTPServer::isRunning() const {
+    std::lock_guard lock(mutex_);
+    return daemon_ != nullptr;
+}
+
+uint16_t HTTPServer::port() const {
+    std::lock_guard lock(mutex_);
+    return daemon_ ? boundPort_ : port_;
+}
+
+size_t HTTPServer::connectionCount() const {
+    std::lock_guard lock(mutex_);
+    if (!daemon_) return 0;
+    const MHD_DaemonInfo* info = MHD_get_daemon_info(static_cast<MHD_Daemon*>(daemon_), MHD_DAEMON_INFO_CURRENT_CONNECTIONS);
+    return info ? info->num_connections : 0;
+}
+
+std::string HTTPServer::announcedHostName() const {
+    std::lock_guard lock(mutex_);
+    return announcer_ ? announcer_->hostName() : std::string();
+}
+
+bool HTTPServer::isLocalHostName(const std::string& hostText) const {
+    const std::string host = lower(hostText);
+    if (host == "localhost" || host == lower(listenAddress_)) return true;
+    const std::string machine = lower(NetworkInterfaces::hostName());
+    if (!machine.empty() && (host == machine || host == machine + ".local")) return true;
+    if (std::string announced = lower(announcedHostName()); !announced.empty()) {
+        if (announced.ends_with('.')) announced.pop_back();
+        if (host == announced) return true;
+    }
+    std::lock_guard lock(hostsMutex_);
+    auto known = [&] { return std::find(localHosts_.begin(), localHosts_.end(), host) != localHosts_.end(); };
+    if (known()) return true;
+    const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (hostsReadAt_ != 0 && now - hostsReadAt_ < 1) return false;
+    hostsReadAt_ = now;
+    localHosts_.clear();
+    for (const auto& a : NetworkInterfaces::addresses()) localHosts_.push_back(lower(a.address));
+    return known();
+}
+
+}  // namespace platform::http

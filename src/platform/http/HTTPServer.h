@@ -1,0 +1,117 @@
+// HTTPServer.h — an embedded HTTP/1.1 server over libmicrohttpd: a small pool of threads waiting
+// with epoll, one HTTPConnection object per client connection (made by the connection factory),
+// keep-alive, HEAD, file bodies sent with sendfile and single byte ranges (206, 416), static files
+// from a document root, an optional announcement on the local network, and limits on the size of
+// the request head, the number of connections, the memory of one connection, stored bodies and
+// idle time.
+//
+// Every response carries "X-Content-Type-Options: nosniff". With checkHostAndOrigin on, a request
+// is served only when its Host names this machine (one of its addresses, "localhost", its host
+// name or the announced name), and a request that can change something (any method but GET and
+// HEAD) only when its Origin, or else its Referer, is the same origin as its Host, or when it has
+// neither: this keeps other web pages, and names rebound to this machine, from driving the server
+// through a visitor's browser.
+//
+// Configure before start() (the settings are read by the serving threads while running); start,
+// stop and the getters are thread-safe. stop() waits for the requests being served and closes every
+// connection (their objects are destroyed before it returns). Nothing here logs a request's target,
+// its query or its headers.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/foundation/Error.h"
+#include "platform/http/HTTPConnection.h"
+
+namespace platform::http {
+
+struct HTTPServerLimits {
+    // Threads serving connections (each connection stays on one of them).
+    unsigned threads = 4;
+    unsigned maxConnections = 1000;
+    // Memory of one connection: the request line and headers must fit in it (else 431).
+    size_t connectionMemory = 64 * 1024;
+    // A connection with no traffic for this long is closed.
+    unsigned idleTimeoutSeconds = 60;
+    // The largest body a connection keeps in memory (HTTPConnection::appendBody).
+    size_t maxStoredBody = 1024 * 1024;
+};
+
+class ServiceAnnouncer;
+
+class HTTPServer {
+public:
+    using ConnectionFactory = std::function<std::shared_ptr<HTTPConnection>()>;
+    static constexpr const char* kErrorDomain = "HTTPServerErrorDomain";
+
+    HTTPServer();
+    ~HTTPServer();
+    HTTPServer(const HTTPServer&) = delete;
+    HTTPServer& operator=(const HTTPServer&) = delete;
+
+    // 0 takes a free port (port() then tells which).
+    void setPort(uint16_t port) { port_ = port; }
+    // An IPv4 or IPv6 address to listen on; "" (the default) listens on every IPv4 address.
+    void setListenAddress(std::string address) { listenAddress_ = std::move(address); }
+    const std::string& listenAddress() const { return listenAddress_; }
+    void setDocumentRoot(std::string root) { documentRoot_ = std::move(root); }
+    const std::string& documentRoot() const { return documentRoot_; }
+    // The service type to announce ("_http._tcp."); "" announces nothing. The name defaults to the
+    // host's name.
+    void setType(std::string type) { type_ = std::move(type); }
+    void setName(std::string name) { name_ = std::move(name); }
+    // The default makes plain HTTPConnection objects (static files of the document root).
+    void setConnectionFactory(ConnectionFactory factory) { factory_ = std::move(factory); }
+    void setLimits(const HTTPServerLimits& limits) { limits_ = limits; }
+    const HTTPServerLimits& limits() const { return limits_; }
+    // The Content-Type of a static file by its path; the default answers "application/octet-stream"
+    // except for the few types a web page is made of.
+    void setContentTypeResolver(std::function<std::string(const std::string&)> resolver) {
+        contentTypeResolver_ = std::move(resolver);
+    }
+    std::string contentTypeForPath(const std::string& path) const;
+    void setCheckHostAndOrigin(bool on) { checkHostAndOrigin_ = on; }
+
+    // Starts listening; false (with the reason in `error`) when the address or port cannot be
+    // used. Starting a running server does nothing and answers true. SIGPIPE is ignored from now
+    // on when the process had left it at its default.
+    bool start(platform::Error* error = nullptr);
+    void stop();
+    bool isRunning() const;
+    // The port being listened on; the configured one when not running.
+    uint16_t port() const;
+    size_t connectionCount() const;
+
+    // Whether `host` (as hostOfHostHeader gives it) names this machine.
+    bool isLocalHostName(const std::string& host) const;
+    // The name announced on the local network ("host.local"); "" when not announcing.
+    std::string announcedHostName() const;
+
+    struct Internals;
+
+private:
+    uint16_t port_ = 0;
+    std::string listenAddress_;
+    std::string documentRoot_;
+    std::string type_;
+    std::string name_;
+    ConnectionFactory factory_;
+    HTTPServerLimits limits_;
+    std::function<std::string(const std::string&)> contentTypeResolver_;
+    bool checkHostAndOrigin_ = false;
+
+    mutable std::mutex mutex_;
+    void* daemon_ = nullptr;
+    uint16_t boundPort_ = 0;
+    std::unique_ptr<ServiceAnnouncer> announcer_;
+
+    // Addresses of this machine, refreshed when a Host is not among them (at most once a second).
+    mutable std::mutex hostsMutex_;
+    mutable std::vector<std::string> localHosts_;
+    mutable int64_t hostsReadAt_ = 0;
+};
+
+}  // namespace platform::http

@@ -1,0 +1,272 @@
+// HTTPServerTest.cpp — the embedded server on a loopback port: static files with ranges, HEAD and
+// keep-alive, the hooks in their order, the Host and Origin checks, and robustness against
+// garbage, huge heads, lying lengths, many idle connections and a reader that does not read.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "HttpTestClient.h"
+#include "platform/http/HTTPServer.h"
+
+namespace fs = std::filesystem;
+using namespace platform::http;
+
+namespace {
+
+std::string fileText(size_t n) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + i % 26);
+    return s;
+}
+
+// Records the order of the hooks and answers POST /echo with the stored body.
+class EchoConnection : public HTTPConnection {
+public:
+    explicit EchoConnection(std::vector<std::string>* log) : log_(log) {}
+    bool supportsMethod(const std::string& method, const std::string& path) override {
+        log_->push_back("supports " + method);
+        return method == "POST" || HTTPConnection::supportsMethod(method, path);
+    }
+    std::shared_ptr<HTTPResponse> responseBeforeBody(const std::string&, const std::string& path) override {
+        log_->push_back("before");
+        if (path == "/refuse") return HTTPDataResponse::error(403);
+        return nullptr;
+    }
+    void prepareForBody(std::optional<uint64_t> size) override {
+        log_->push_back("prepare " + (size ? std::to_string(*size) : std::string("?")));
+        HTTPConnection::prepareForBody(size);
+    }
+    void finishBody() override { log_->push_back("finish"); }
+    std::shared_ptr<HTTPResponse> httpResponseForMethod(const std::string& method, const std::string& path) override {
+        log_->push_back("response " + path + " query=" + request().query);
+        if (method == "POST") return HTTPDataResponse::create(std::string(request().body.begin(), request().body.end()));
+        return HTTPConnection::httpResponseForMethod(method, path);
+    }
+    void prepareResponseHeaders(HTTPResponse& response) override {
+        log_->push_back("headers");
+        response.setHeader("X-Hooked", "1");
+    }
+
+private:
+    std::vector<std::string>* log_;
+};
+
+struct ServerFixture : ::testing::Test {
+    fs::path root = fs::temp_directory_path() / ("pz-http-" + std::to_string(::getpid()));
+    std::string big = fileText(300000);
+    std::vector<std::string> log;
+    HTTPServer server;
+
+    void SetUp() override {
+        fs::remove_all(root);
+        fs::create_directories(root / "docs");
+        std::ofstream(root / "index.html") << "<html>index</html>";
+        std::ofstream(root / "docs" / "big.txt", std::ios::binary) << big;
+        std::ofstream(root / "empty.txt");
+        server.setListenAddress("127.0.0.1");
+        server.setPort(0);
+        server.setDocumentRoot(root.string());
+        server.setConnectionFactory([this] { return std::make_shared<EchoConnection>(&log); });
+        HTTPServerLimits limits;
+        limits.idleTimeoutSeconds = 600;
+        server.setLimits(limits);
+        platform::Error error;
+        ASSERT_TRUE(server.start(&error)) << error.code;
+        ASSERT_NE(server.port(), 0);
+    }
+    void TearDown() override {
+        server.stop();
+        fs::remove_all(root);
+    }
+    HttpTestClient client() { return HttpTestClient("127.0.0.1", server.port()); }
+};
+
+}  // namespace
+
+TEST_F(ServerFixture, StaticFilesWithIndexHeadRangesAndKeepAlive) {
+    auto c = client();
+    auto index = c.get("/");
+    EXPECT_EQ(index.status, 200);
+    EXPECT_EQ(index.body, "<html>index</html>");
+    EXPECT_EQ(index.header("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(index.header("X-Content-Type-Options"), "nosniff");
+    const int fd = c.descriptor();
+
+    auto whole = c.get("/docs/big.txt");
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.body, big);
+    EXPECT_EQ(whole.header("Accept-Ranges"), "bytes");
+    EXPECT_TRUE(whole.header("Last-Modified"));
+
+    auto part = c.get("/docs/big.txt", {{"Range", "bytes=100-199"}});
+    EXPECT_EQ(part.status, 206);
+    EXPECT_EQ(part.body, big.substr(100, 100));
+    EXPECT_EQ(part.header("Content-Range"), "bytes 100-199/300000");
+
+    auto tail = c.get("/docs/big.txt", {{"Range", "bytes=-7"}});
+    EXPECT_EQ(tail.status, 206);
+    EXPECT_EQ(tail.body, big.substr(big.size() - 7));
+
+    auto past = c.get("/docs/big.txt", {{"Range", "bytes=300000-"}});
+    EXPECT_EQ(past.status, 416);
+    EXPECT_EQ(past.header("Content-Range"), "bytes */300000");
+
+    auto stale = c.get("/docs/big.txt", {{"Range", "bytes=0-9"}, {"If-Range", "Mon, 01 Jan 2001 00:00:00 GMT"}});
+    EXPECT_EQ(stale.status, 200) << "a range of another version is not spliced";
+    EXPECT_EQ(stale.body.size(), big.size());
+
+    auto head = c.request("HEAD", "/docs/big.txt");
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.header("Content-Length"), "300000");
+    EXPECT_TRUE(head.body.empty());
+
+    auto empty = c.get("/empty.txt");
+    EXPECT_EQ(empty.status, 200);
+    EXPECT_EQ(empty.body, "");
+
+    EXPECT_EQ(c.get("/docs/none.txt").status, 404);
+    EXPECT_EQ(c.get("/../" + root.filename().string() + "/index.html").status, 404);
+    EXPECT_EQ(c.get("/docs/%2e%2e/%2e%2e/etc/passwd").status, 404);
+    EXPECT_EQ(c.descriptor(), fd) << "every answer came on one kept-alive connection";
+}
+
+TEST_F(ServerFixture, HooksRunInOrderAndSeeTheRawQuery) {
+    auto c = client();
+    auto reply = c.request("POST", "/echo?a=1+2&b=%2B", {}, "hello body");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, "hello body");
+    EXPECT_EQ(reply.header("X-Hooked"), "1");
+    const std::vector<std::string> expected = {"supports POST", "before",  "prepare 10",
+                                               "finish",        "response /echo query=a=1+2&b=%2B", "headers"};
+    EXPECT_EQ(log, expected);
+
+    log.clear();
+    auto refused = c.request("POST", "/refuse", {}, std::string(5000, 'x'));
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(log, (std::vector<std::string>{"supports POST", "before", "headers"})) << "the body is never read";
+
+    auto c2 = client();
+    EXPECT_EQ(c2.request("DELETE", "/x").status, 405);
+    auto tooBig = c2.request("POST", "/echo", {}, std::string(server.limits().maxStoredBody + 1, 'y'));
+    EXPECT_EQ(tooBig.status, 413);
+}
+
+TEST_F(ServerFixture, HostAndOriginChecksKeepOtherSitesOut) {
+    server.stop();
+    server.setCheckHostAndOrigin(true);
+    ASSERT_TRUE(server.start());
+    auto c = client();
+    EXPECT_EQ(c.get("/").status, 200);
+    EXPECT_EQ(c.get("/", {{"Host", "localhost:1"}}).status, 200);
+    EXPECT_EQ(c.get("/", {{"Host", "evil.example:80"}}).status, 403) << "a name rebound to this machine";
+    EXPECT_EQ(c.get("/", {{"Host", "bad host"}}).status, 400);
+
+    const std::string self = "http://" + c.hostHeader();
+    EXPECT_EQ(c.request("POST", "/echo", {{"Origin", self}}, "x").status, 200);
+    EXPECT_EQ(c.request("POST", "/echo", {}, "x").status, 200) << "no Origin and no Referer";
+    EXPECT_EQ(c.request("POST", "/echo", {{"Referer", self + "/index.html"}}, "x").status, 200);
+    EXPECT_EQ(c.request("POST", "/echo", {{"Origin", "http://evil.example"}}, "x").status, 403);
+    EXPECT_EQ(c.request("POST", "/echo", {{"Origin", "null"}}, "x").status, 403);
+    EXPECT_EQ(c.request("POST", "/echo", {{"Referer", "http://evil.example/page"}}, "x").status, 403);
+}
+
+TEST_F(ServerFixture, GarbageHugeHeadsAndLyingLengthsLeaveTheServerServing) {
+    {
+        auto c = client();
+        ASSERT_TRUE(c.sendRaw("\x16\x03\x01 not http at all\r\n\r\n"));
+        auto reply = c.readReply();
+        EXPECT_TRUE(reply.status == 0 || reply.status >= 400);
+    }
+    {
+        auto c = client();
+        const std::string huge = "GET / HTTP/1.1\r\nHost: " + c.hostHeader() + "\r\nX-Big: " + std::string(1 << 20, 'h') +
+                                 "\r\n\r\n";
+        c.sendRaw(huge);  // the server may close before all of it is written
+        auto reply = c.readReply();
+        EXPECT_TRUE(reply.status == 0 || reply.status == 431 || reply.status == 413) << reply.status;
+    }
+    {
+        // Announces more than it sends, then goes away.
+        auto c = client();
+        ASSERT_TRUE(c.sendRaw("POST /echo HTTP/1.1\r\nHost: " + c.hostHeader() +
+                              "\r\nContent-Length: 100000\r\n\r\nshort"));
+        c.close();
+    }
+    {
+        // Sends more than it announces: the rest is read as the next request.
+        auto c = client();
+        ASSERT_TRUE(c.sendRaw("POST /echo HTTP/1.1\r\nHost: " + c.hostHeader() + "\r\nContent-Length: 3\r\n\r\nabcdef"));
+        auto reply = c.readReply();
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.body, "abc");
+    }
+    {
+        auto c = client();
+        // The request line ends at the NUL for the parser: whatever it answers, it is no file outside.
+        ASSERT_TRUE(c.sendRaw("GET /" + std::string(2, '\0') + "../../etc/passwd HTTP/1.1\r\n\r\n"));
+        auto reply = c.readReply();
+        EXPECT_EQ(reply.body.find("root:"), std::string::npos);
+    }
+    auto fresh = client();
+    EXPECT_EQ(fresh.get("/").status, 200) << "still serving";
+}
+
+TEST_F(ServerFixture, ManyIdleConnectionsAndASlowReaderDoNotStopOthers) {
+    std::vector<std::unique_ptr<HttpTestClient>> idle;
+    for (int i = 0; i < 500; ++i) {
+        auto c = std::make_unique<HttpTestClient>("127.0.0.1", server.port());
+        ASSERT_TRUE(c->connect()) << i;
+        idle.push_back(std::move(c));
+    }
+    // A reader that asks for a large file and takes one byte, then waits.
+    fs::path huge = root / "huge.bin";
+    {
+        std::ofstream out(huge, std::ios::binary);
+        const std::string block(1 << 20, 'z');
+        for (int i = 0; i < 16; ++i) out << block;
+    }
+    auto slow = client();
+    int small = 4096;
+    ASSERT_TRUE(slow.connect());
+    ::setsockopt(slow.descriptor(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    ASSERT_TRUE(slow.sendRaw("GET /huge.bin HTTP/1.1\r\nHost: " + slow.hostHeader() + "\r\n\r\n"));
+    char one;
+    pollfd p{slow.descriptor(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 30000), 1);
+    ASSERT_EQ(::recv(slow.descriptor(), &one, 1, 0), 1);
+
+    for (int i = 0; i < 20; ++i) {
+        auto c = client();
+        auto reply = c.get("/docs/big.txt", {{"Range", "bytes=0-9"}});
+        ASSERT_EQ(reply.status, 206) << i;
+        EXPECT_EQ(reply.body, big.substr(0, 10));
+    }
+    EXPECT_GE(server.connectionCount(), 500u);
+}
+
+TEST(HTTPServerLifecycle, StartTwiceStopTwiceAndAPortInUseIsAnError) {
+    HTTPServer a;
+    a.setListenAddress("127.0.0.1");
+    ASSERT_TRUE(a.start());
+    EXPECT_TRUE(a.start()) << "already running";
+    HTTPServer b;
+    b.setListenAddress("127.0.0.1");
+    b.setPort(a.port());
+    platform::Error error;
+    EXPECT_FALSE(b.start(&error));
+    EXPECT_EQ(error.domain, HTTPServer::kErrorDomain);
+    EXPECT_FALSE(b.isRunning());
+    a.stop();
+    a.stop();
+    EXPECT_FALSE(a.isRunning());
+    HTTPServer c;
+    c.setListenAddress("not an address");
+    EXPECT_FALSE(c.start());
+}
