@@ -41,6 +41,7 @@ struct Options {
     std::string touchID = "none";
     std::string importPhotos;
     std::string album;
+    std::string listen;
     bool console = true;
     bool version = false;
     bool help = false;
@@ -66,6 +67,7 @@ Options parse(int argc, char** argv) {
         else if (arg == "--touch-id" || arg.starts_with("--touch-id=")) value(o.touchID);
         else if (arg == "--import-photos" || arg.starts_with("--import-photos=")) value(o.importPhotos);
         else if (arg == "--album" || arg.starts_with("--album=")) value(o.album);
+        else if (arg == "--listen" || arg.starts_with("--listen=")) value(o.listen);
         else if (arg == "--no-console") o.console = false;
         else if (arg == "--version") o.version = true;
         else if (arg == "--help" || arg == "-h") o.help = true;
@@ -77,12 +79,16 @@ Options parse(int argc, char** argv) {
 }
 
 const char* kUsage =
-    "usage: photozelto [--home DIR] [--log LEVEL] [--no-console | --script FILE] [--touch-id MODE] [--version]\n"
+    "usage: photozelto [--home DIR] [--log LEVEL] [--no-console | --script FILE] [--touch-id MODE]\n"
+    "                  [--listen ADDRESS[:PORT]] [--version]\n"
     "  --home DIR       the application's container (default: ~/.local/share/photozelto)\n"
     "  --log LEVEL      debug, info, warning (default), error or off\n"
     "  --no-console     run without the console (a server, or a program driven otherwise)\n"
     "  --script FILE    read the console's commands from FILE; the session ends at its end or on quit\n"
     "  --touch-id MODE  the Touch ID stand-in: none (default), approve, deny or ask (the console asks)\n"
+    "  --listen ADDRESS[:PORT]\n"
+    "                   the Wi-Fi share server listens on this address only (127.0.0.1 for this machine;\n"
+    "                   [::1]:PORT for IPv6); PORT 0 takes a free port (default: every IPv4 address, 41491)\n"
     "  --import-photos DIR [--album NAME]\n"
     "                   fill the device photo library from DIR's pictures and videos (into album NAME), and exit\n"
     "  --version        print the name and version, and exit\n";
@@ -124,6 +130,10 @@ int main(int argc, char** argv) {
     }
     if (!platform::LocalAuthentication::setMode(options.touchID)) {
         std::fprintf(stderr, "photozelto: unknown Touch ID mode %s\n%s", options.touchID.c_str(), kUsage);
+        return 2;
+    }
+    if (!options.listen.empty() && !WiFiShare::setListenAddress(options.listen)) {
+        std::fprintf(stderr, "photozelto: --listen needs an IP address (and a port): %s\n%s", options.listen.c_str(), kUsage);
         return 2;
     }
     int scriptFd = -1;

@@ -11,7 +11,10 @@ std::string FileShareController::serverStatusText() {
     auto server = config ? config->httpServer() : nullptr;
     if (!server) return "No share server";
     if (!server->isRunning()) return "Stopped";
-    if (auto share = std::dynamic_pointer_cast<WiFiShare>(server)) return "Running on port " + std::to_string(share->port());
+    if (auto share = std::dynamic_pointer_cast<WiFiShare>(server)) {
+        const std::string url = share->addressURL();
+        return url.empty() ? "No WIFI (port " + std::to_string(share->port()) + ")" : url;
+    }
     return "Running";
 }
 
@@ -37,14 +40,14 @@ std::optional<std::string> FileShareController::titleForHeaderInSection(TableVie
 }
 
 std::optional<std::string> FileShareController::titleForFooterInSection(TableView&, int64_t) {
-    return std::string("No web server answers on this port yet. The web server, the addresses to open in a "
-                       "web browser, the sharing password and the start and stop of sharing will show here.");
+    return std::string("Open this address in a web browser on the same network to see, download, create and "
+                       "delete the documents. The sharing password, if set, is asked first.");
 }
 
 std::shared_ptr<TableViewCell> FileShareController::cellForRowAtIndexPath(TableView& table, const IndexPath&) {
     auto cell = table.dequeueReusableCellWithIdentifier("Status");
     if (!cell) cell = TableViewCell::create(CellStyle::Value1, "Status");
-    cell->textLabel()->setText("Server");
+    cell->textLabel()->setText("Address");
     cell->detailTextLabel()->setText(serverStatusText());
     cell->setSelectionStyle(CellSelectionStyle::None);
     return cell;

@@ -1,6 +1,6 @@
-// FileShareController.h — the Sharing screen, root of the second tab. For now it shows whether
-// the share server is serving and on which port; the addresses, the sharing password and the
-// start and stop controls come with the share server.
+// FileShareController.h — the Sharing screen, root of the second tab. For now it shows the address
+// to open in a browser while the share server is serving; the switch and the rest of the screen
+// come later.
 #pragma once
 #include <memory>
 #include <optional>
@@ -12,7 +12,8 @@ class FileShareController : public AppTableViewController {
 public:
     static std::shared_ptr<FileShareController> instance() { return std::make_shared<FileShareController>(); }
 
-    // "Running on port 41491" or "Stopped"; "No share server" when the application has none.
+    // "http://ADDRESS:PORT" while serving, "No WIFI (port N)" without an address, "Stopped";
+    // "No share server" when the application has none.
     static std::string serverStatusText();
 
     void viewDidLoad() override;

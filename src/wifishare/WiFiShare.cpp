@@ -1,50 +1,157 @@
 #include "wifishare/WiFiShare.h"
 
+#include <arpa/inet.h>
+
+#include <filesystem>
+
 #include "Common/Utils/files/FileOpertion.h"
+#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/TempDirectoryUtil.h"
+#include "Common/Utils/text/URLUtil.h"
 #include "app/shell/CommonApplication.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
+#include "wifishare/UHTTPConnection.h"
 
-std::shared_ptr<WiFiShare> WiFiShare::create() {
+namespace {
+
+struct ListenSetting {
+    std::mutex mutex;
+    std::string address;
+    std::optional<uint16_t> port;
+};
+
+ListenSetting& listenSetting() {
+    static ListenSetting s;
+    return s;
+}
+
+bool isAddress(const std::string& text) {
+    unsigned char buffer[sizeof(in6_addr)];
+    return ::inet_pton(AF_INET, text.c_str(), buffer) == 1 || ::inet_pton(AF_INET6, text.c_str(), buffer) == 1;
+}
+
+}  // namespace
+
+bool WiFiShare::setListenAddress(const std::string& text) {
+    std::string address = text;
+    std::optional<uint16_t> port;
+    auto takePort = [&](const std::string& digits) {
+        if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        const unsigned long n = std::stoul(digits);
+        if (n > 65535) return false;
+        port = static_cast<uint16_t>(n);
+        return true;
+    };
+    if (!text.empty() && text.front() == '[') {
+        const size_t close = text.find(']');
+        if (close == std::string::npos) return false;
+        address = text.substr(1, close - 1);
+        const std::string rest = text.substr(close + 1);
+        if (!rest.empty() && (rest.front() != ':' || !takePort(rest.substr(1)))) return false;
+    } else if (std::count(text.begin(), text.end(), ':') == 1) {
+        const size_t colon = text.find(':');
+        address = text.substr(0, colon);
+        if (!takePort(text.substr(colon + 1))) return false;
+    }
+    if (!address.empty() && !isAddress(address)) return false;
+    auto& s = listenSetting();
+    std::lock_guard lock(s.mutex);
+    s.address = address;
+    s.port = port;
+    return true;
+}
+
+std::string WiFiShare::listenAddressSetting() {
+    auto& s = listenSetting();
+    std::lock_guard lock(s.mutex);
+    return s.address;
+}
+
+std::shared_ptr<WiFiShare> WiFiShare::create(ConnectionFactory factory) {
     auto share = std::make_shared<WiFiShare>();
-    auto app = CommonApplication::sharedAppDelegate();
-    const int64_t port = app ? app->httpServerPort() : CommonApplication::kHttpServerPort;
-    share->port_ = static_cast<uint16_t>(port & 0xffff);
-    share->documentRoot_ = (platform::Bundle::main().resourcePath() / "docroot").string();
-    auto& center = platform::NotificationCenter::defaultCenter();
-    share->backgroundToken_ =
-        center.addObserver(share, "UIApplicationDidEnterBackgroundNotification", &WiFiShare::enterBackground);
-    share->foregroundToken_ =
-        center.addObserver(share, "UIApplicationWillEnterForegroundNotification", &WiFiShare::enterForeground);
+    share->factory_ = std::move(factory);
+    share->initHttpServer();
     return share;
+}
+
+void WiFiShare::initHttpServer() {
+    if (webServer_) return;
+    auto app = CommonApplication::sharedAppDelegate();
+    const int64_t appPort = app ? app->httpServerPort() : CommonApplication::kHttpServerPort;
+    requestedPort_ = static_cast<uint16_t>(appPort & 0xffff);
+    std::string address;
+    {
+        auto& s = listenSetting();
+        std::lock_guard lock(s.mutex);
+        address = s.address;
+        if (s.port) requestedPort_ = *s.port;
+    }
+    const auto docroot = platform::Bundle::main().resourcePath() / "docroot";
+    std::error_code ec;
+    documentRoot_ = std::filesystem::is_directory(docroot, ec) ? docroot.string() : std::string();
+
+    webServer_ = std::make_unique<platform::http::HTTPServer>();
+    webServer_->setPort(requestedPort_);
+    webServer_->setListenAddress(address);
+    webServer_->setDocumentRoot(documentRoot_);
+    webServer_->setType(kBonjourType);
+    webServer_->setCheckHostAndOrigin(true);
+    webServer_->setContentTypeResolver([](const std::string& path) { return UHTTPConnection::contentTypeOfFile(path); });
+    std::weak_ptr<WiFiShare> weak = weak_from_this();
+    ConnectionFactory factory = factory_;
+    webServer_->setConnectionFactory([weak, factory]() -> std::shared_ptr<platform::http::HTTPConnection> {
+        auto connection = factory ? factory() : std::make_shared<UHTTPConnection>();
+        if (auto u = std::dynamic_pointer_cast<UHTTPConnection>(connection)) u->setShare(weak);
+        return connection;
+    });
+
+    auto& center = platform::NotificationCenter::defaultCenter();
+    backgroundToken_ = center.addObserver(shared_from_this(), "UIApplicationDidEnterBackgroundNotification",
+                                          &WiFiShare::enterBackground);
+    foregroundToken_ = center.addObserver(shared_from_this(), "UIApplicationWillEnterForegroundNotification",
+                                          &WiFiShare::enterForeground);
 }
 
 WiFiShare::~WiFiShare() {
     auto& center = platform::NotificationCenter::defaultCenter();
     if (backgroundToken_) center.removeObserver(backgroundToken_);
     if (foregroundToken_) center.removeObserver(foregroundToken_);
+    if (webServer_) webServer_->stop();
+    std::lock_guard lock(recordsMutex_);
+    downloadItemsInfo_.clear();
 }
 
 void WiFiShare::startHttpServer() {
-    if (running_) return;
+    if (!webServer_ || webServer_->isRunning()) return;
     FileOpertion::removeTempDirectory();
-    running_ = true;
-    PZ_LOG("WiFiShare", __func__, "port={}", port_);
+    PZ_LOG("WiFiShare", __func__, "port={}", requestedPort_);
+    platform::Error error;
+    if (!webServer_->start(&error)) PZ_LOG_WARN("WiFiShare", __func__, "not serving: {}", error.userInfo.toJSON());
     platform::NotificationCenter::defaultCenter().postNotification(kFileShareChangeNotification);
 }
 
 void WiFiShare::stopHttpServer() {
-    if (running_) {
+    if (webServer_ && webServer_->isRunning()) {
         FileOpertion::removeTempDirectory();
-        running_ = false;
-        PZ_LOG("WiFiShare", __func__, "port={}", port_);
+        webServer_->stop();
+        PZ_LOG("WiFiShare", __func__, "port={}", requestedPort_);
     }
-    zipRecords_.clear();
+    std::lock_guard lock(recordsMutex_);
+    downloadItemsInfo_.clear();
+}
+
+uint16_t WiFiShare::port() const { return webServer_ ? webServer_->port() : requestedPort_; }
+
+std::string WiFiShare::addressURL() const {
+    auto a = address();
+    if (!a || a->empty()) return {};
+    return "http://" + *a + ":" + std::to_string(port());
 }
 
 void WiFiShare::enterBackground(const platform::Notification&) {
-    resumeOnForeground_ = running_;
+    resumeOnForeground_ = isRunning();
     stopHttpServer();
     removeAllLoginGuid();
     TempDirectoryUtil::deleteHttpServerDirectory();
@@ -57,4 +164,33 @@ void WiFiShare::enterForeground(const platform::Notification&) {
     startHttpServer();
 }
 
-void WiFiShare::addZipRecord(const std::string& id, platform::Value record) { zipRecords_[id] = std::move(record); }
+// ---- Records ----
+
+void WiFiShare::addDownloadItem(const WifiDownloadItem& item) {
+    if (item.guid.empty()) return;
+    std::lock_guard lock(recordsMutex_);
+    downloadItemsInfo_[item.guid] = item;
+}
+
+std::optional<WifiDownloadItem> WiFiShare::getDownloadItem(const std::string& guid) const {
+    if (guid.empty()) return std::nullopt;
+    std::lock_guard lock(recordsMutex_);
+    auto it = downloadItemsInfo_.find(guid);
+    if (it == downloadItemsInfo_.end()) return std::nullopt;
+    return it->second;
+}
+
+void WiFiShare::updateDownloaditem(const std::string& guid, uint64_t size) {
+    std::lock_guard lock(recordsMutex_);
+    if (auto it = downloadItemsInfo_.find(guid); it != downloadItemsInfo_.end()) it->second.addProgressSize(size);
+}
+
+void WiFiShare::updateDownloaditemFinish(const std::string& guid) {
+    std::lock_guard lock(recordsMutex_);
+    if (auto it = downloadItemsInfo_.find(guid); it != downloadItemsInfo_.end()) it->second.finishedDownload();
+}
+
+size_t WiFiShare::downloadItemCount() const {
+    std::lock_guard lock(recordsMutex_);
+    return downloadItemsInfo_.size();
+}

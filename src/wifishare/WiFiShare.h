@@ -1,36 +1,54 @@
-// WiFiShare.h — the Wi-Fi share server holder the application delegate keeps. It follows the
-// application: going to the background stops serving, forgets every browser login and deletes
-// the upload staging folder; returning to the foreground serves again only if it was serving
-// when the application left (a server the user had stopped stays stopped).
+// WiFiShare.h — the Wi-Fi share server holder the application delegate keeps: the web interface's
+// HTTP server (port 41491 by default, the "docroot" resource folder as its document root, announced
+// as "_http._tcp." where the machine runs Avahi, one UHTTPConnection — or the connection class the
+// program names — per client), the zip progress records, and how it follows the application.
 //
-// Every start and stop empties the job staging folder (System/Tmp); a start posts
-// "FileShareChangeNotifiation"; a stop drops the zip-download records. The HTTP server itself
-// is not built yet: serving is the holder's state and its side effects. Main thread.
+// Going to the background stops serving, forgets every browser login and deletes the upload
+// staging folder; returning to the foreground serves again only if it was serving when the
+// application left (a server the user had stopped stays stopped). Every start and stop empties the
+// job staging folder (System/Tmp); every start attempt posts "FileShareChangeNotifiation"; a stop
+// drops the zip records. Start, stop and the life-cycle run on the main thread; the records are
+// thread-safe (connections and zip workers use them).
 #pragma once
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/Value.h"
+#include "platform/http/HTTPServer.h"
 #include "wifishare/WiFiShareBase.h"
+#include "wifishare/WifiDownloadItem.h"
 
 class WiFiShare : public WiFiShareBase, public std::enable_shared_from_this<WiFiShare> {
 public:
     static constexpr const char* kFileShareChangeNotification = "FileShareChangeNotifiation";
     static constexpr const char* kBonjourType = "_http._tcp.";
 
+    using ConnectionFactory = platform::http::HTTPServer::ConnectionFactory;
+
+    // Where the server listens, for every holder made afterwards: "ADDRESS" or "ADDRESS:PORT"
+    // ("[ADDRESS]:PORT" for IPv6; port 0 takes a free one). "" (the default) listens on every IPv4
+    // address on the application delegate's port. False, and nothing changes, for a text that is
+    // not an address.
+    static bool setListenAddress(const std::string& text);
+    static std::string listenAddressSetting();
+
     // Created with the application delegate's port (its low 16 bits), not serving; follows the
-    // application's background and foreground from now on.
-    static std::shared_ptr<WiFiShare> create();
+    // application's background and foreground from now on. `factory` makes the connection objects
+    // (UHTTPConnection when empty).
+    static std::shared_ptr<WiFiShare> create(ConnectionFactory factory = {});
     ~WiFiShare() override;
 
     void startHttpServer() override;
     void stopHttpServer() override;
-    bool isRunning() const override { return running_; }
-    uint16_t port() const { return port_; }
+    // The port served on (the one asked for when not serving).
+    uint16_t port() const;
     const std::string& documentRoot() const { return documentRoot_; }
+    // "http://ADDRESS:PORT" for the address() to type into a browser; "" when there is none.
+    std::string addressURL() const;
 
     // The application's background and foreground notifications.
     void enterBackground(const platform::Notification&);
@@ -38,18 +56,24 @@ public:
     // Whether the server was serving when the application went to the background.
     bool wasRunningBeforeBackground() const { return resumeOnForeground_; }
 
-    // Zip downloads being built for browsers, by their identifier.
-    void addZipRecord(const std::string& id, platform::Value record);
-    size_t zipRecordCount() const { return zipRecords_.size(); }
+    // ---- Zip progress records, by guid (nothing happens for an empty guid) ----
+    void addDownloadItem(const WifiDownloadItem& item);
+    std::optional<WifiDownloadItem> getDownloadItem(const std::string& guid) const;
+    void updateDownloaditem(const std::string& guid, uint64_t size);
+    void updateDownloaditemFinish(const std::string& guid);
+    size_t downloadItemCount() const;
 
     WiFiShare() = default;
 
 private:
-    uint16_t port_ = 0;
+    void initHttpServer() override;
+
+    uint16_t requestedPort_ = 0;
     std::string documentRoot_;
-    bool running_ = false;
     bool resumeOnForeground_ = false;
-    std::map<std::string, platform::Value> zipRecords_;
+    ConnectionFactory factory_;
+    mutable std::mutex recordsMutex_;
+    std::map<std::string, WifiDownloadItem> downloadItemsInfo_;
     platform::NotificationCenter::Token backgroundToken_ = 0;
     platform::NotificationCenter::Token foregroundToken_ = 0;
 };

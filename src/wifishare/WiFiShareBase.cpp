@@ -1,33 +1,226 @@
 #include "wifishare/WiFiShareBase.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <map>
 #include <mutex>
-#include <set>
+#include <vector>
+
+#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "app/lock/LoginPasswordUtil.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/http/NetworkInterfaces.h"
 
 namespace {
-std::mutex gMutex;
-std::set<std::string>& guids() {
-    static std::set<std::string> s;
-    return s;
+
+struct Logins {
+    std::mutex mutex;
+    // guid -> unlocked paths, in the order they were unlocked; `order` keeps the guids by age.
+    std::map<std::string, std::vector<std::string>> table;
+    std::deque<std::string> order;
+    // A digest of every stored password when the table was last used.
+    std::optional<size_t> passwordsDigest;
+};
+
+Logins& logins() {
+    static Logins l;
+    return l;
 }
+
+// The stored (enciphered) passwords as they stand now: any change of the sharing password or of
+// an item's password changes it.
+size_t passwordsDigest() {
+    std::string text;
+    if (auto wifi = platform::UserDefaults::standard().objectForKey(LoginPasswordUtil::kWifiPasswordKey))
+        text += wifi->toJSON();
+    text += '\n';
+    if (auto table = FileManagerUtil::getPasswordHashTable()) text += platform::Value(*table).toJSON();
+    return std::hash<std::string>{}(text);
+}
+
+// Under the lock: a change of any password forgets every login.
+void dropLoginsIfPasswordsChanged(Logins& l) {
+    const size_t digest = passwordsDigest();
+    if (l.passwordsDigest && *l.passwordsDigest != digest && !l.table.empty()) {
+        PZ_LOG("WiFiShareBase", "logins", "a password changed: every browser logs in again");
+        l.table.clear();
+        l.order.clear();
+    }
+    l.passwordsDigest = digest;
+}
+
+struct Throttle {
+    std::mutex mutex;
+    std::function<double()> clock;
+    struct Entry {
+        int failures = 0;
+        double blockedUntil = 0;
+        double lastFailure = 0;
+    };
+    std::map<std::string, Entry> entries;
+};
+
+Throttle& throttle() {
+    static Throttle t;
+    return t;
+}
+
+double now(Throttle& t) {
+    if (t.clock) return t.clock();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+constexpr size_t kMaxThrottled = 10000;
+constexpr double kForgetAfter = 3600;
+
 }  // namespace
 
-void WiFiShareBase::addLoginGuid(const std::string& guid) {
-    if (guid.empty()) return;
-    std::lock_guard lock(gMutex);
-    guids().insert(guid);
+WiFiShareBase::~WiFiShareBase() {
+    if (webServer_) webServer_->stop();
 }
 
-bool WiFiShareBase::isLoginGuid(const std::string& guid) {
-    std::lock_guard lock(gMutex);
-    return guids().count(guid) > 0;
+std::optional<std::string> WiFiShareBase::getLocalAddress(const std::string& fragment) {
+    for (const auto& a : platform::http::NetworkInterfaces::addresses()) {
+        if (a.isIPv6 || a.isLoopback || !a.isUp) continue;
+        if (a.interfaceName.find(fragment) == std::string::npos) continue;
+        return a.address;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> WiFiShareBase::address() const {
+    if (webServer_) {
+        const std::string& listen = webServer_->listenAddress();
+        if (!listen.empty() && listen != "0.0.0.0" && listen != "::") {
+            return listen.find(':') != std::string::npos ? "[" + listen + "]" : listen;
+        }
+    }
+    const std::string chosen = platform::UserDefaults::standard().stringForKey(kShareInterfaceKey).value_or("");
+    if (!chosen.empty()) {
+        if (auto a = platform::http::NetworkInterfaces::firstIPv4Address(chosen)) return a;
+    }
+    return platform::http::NetworkInterfaces::firstIPv4Address();
+}
+
+// ---- Login table ----
+
+void WiFiShareBase::addLoginGuid(const std::string& guid, const std::string& filepath) {
+    if (guid.empty()) return;
+    auto& l = logins();
+    std::lock_guard lock(l.mutex);
+    dropLoginsIfPasswordsChanged(l);
+    auto it = l.table.find(guid);
+    if (it == l.table.end()) {
+        if (l.table.size() >= kMaxLogins && !l.order.empty()) {
+            l.table.erase(l.order.front());
+            l.order.pop_front();
+        }
+        it = l.table.emplace(guid, std::vector<std::string>{}).first;
+        l.order.push_back(guid);
+    }
+    auto& paths = it->second;
+    if (std::find(paths.begin(), paths.end(), filepath) != paths.end()) return;
+    if (paths.size() >= kMaxPathsPerLogin) paths.erase(paths.begin());
+    paths.push_back(filepath);
+}
+
+bool WiFiShareBase::isLoginGuid(const std::string& guid, const std::string& filepath) {
+    if (guid.empty()) return false;
+    auto& l = logins();
+    std::lock_guard lock(l.mutex);
+    dropLoginsIfPasswordsChanged(l);
+    auto it = l.table.find(guid);
+    return it != l.table.end() && std::find(it->second.begin(), it->second.end(), filepath) != it->second.end();
 }
 
 void WiFiShareBase::removeAllLoginGuid() {
-    std::lock_guard lock(gMutex);
-    guids().clear();
+    auto& l = logins();
+    std::lock_guard lock(l.mutex);
+    l.table.clear();
+    l.order.clear();
 }
 
 size_t WiFiShareBase::loginGuidCount() {
-    std::lock_guard lock(gMutex);
-    return guids().size();
+    auto& l = logins();
+    std::lock_guard lock(l.mutex);
+    return l.table.size();
+}
+
+// ---- Access ----
+
+std::string WiFiShareBase::getCurrentPassword(const std::string& relative) {
+    std::string trimmed = relative;
+    while (!trimmed.empty() && trimmed.front() == '/') trimmed.erase(0, 1);
+    while (!trimmed.empty() && trimmed.back() == '/') trimmed.pop_back();
+    if (trimmed.empty()) return LoginPasswordUtil::getWifiPassword();
+    return FileManagerUtil::getFilePassword(FileUtil::documentDirectory() + "/" + trimmed).value_or("");
+}
+
+bool WiFiShareBase::isAccessible(const std::string& guid, const std::string& relative) {
+    std::string prefix;
+    size_t start = 0;
+    for (;;) {
+        const std::string password = getCurrentPassword(prefix);
+        if (!password.empty() && !isLoginGuid(guid, prefix)) return false;
+        while (start < relative.size() && relative[start] == '/') ++start;
+        if (start >= relative.size()) return true;
+        size_t end = relative.find('/', start);
+        if (end == std::string::npos) end = relative.size();
+        prefix += "/" + relative.substr(start, end - start);
+        start = end;
+    }
+}
+
+// ---- Throttle ----
+
+double WiFiShareBase::passwordRetryDelay(const std::string& clientAddress) {
+    auto& t = throttle();
+    std::lock_guard lock(t.mutex);
+    auto it = t.entries.find(clientAddress);
+    if (it == t.entries.end()) return 0;
+    return std::max(0.0, it->second.blockedUntil - now(t));
+}
+
+void WiFiShareBase::recordWrongPassword(const std::string& clientAddress) {
+    auto& t = throttle();
+    std::lock_guard lock(t.mutex);
+    const double at = now(t);
+    if (t.entries.size() >= kMaxThrottled) {
+        std::erase_if(t.entries, [&](const auto& e) { return at - e.second.lastFailure > kForgetAfter; });
+        if (t.entries.size() >= kMaxThrottled) t.entries.erase(t.entries.begin());
+    }
+    auto& e = t.entries[clientAddress];
+    if (e.failures > 0 && at - e.lastFailure > kForgetAfter) e = {};
+    ++e.failures;
+    e.lastFailure = at;
+    if (e.failures >= kFreeAttempts) {
+        // 30 s after the fifth wrong password, doubling with each further one up to 16 minutes.
+        const int extra = std::min(e.failures - kFreeAttempts, 5);
+        e.blockedUntil = at + 30.0 * (1 << extra);
+        PZ_LOG_WARN("WiFiShareBase", "password", "{} wrong passwords from {}: waiting {} s", e.failures, clientAddress,
+                    30 * (1 << extra));
+    }
+}
+
+void WiFiShareBase::recordRightPassword(const std::string& clientAddress) {
+    auto& t = throttle();
+    std::lock_guard lock(t.mutex);
+    t.entries.erase(clientAddress);
+}
+
+void WiFiShareBase::setClockForTesting(std::function<double()> clock) {
+    auto& t = throttle();
+    std::lock_guard lock(t.mutex);
+    t.clock = std::move(clock);
+}
+
+void WiFiShareBase::resetThrottleForTesting() {
+    auto& t = throttle();
+    std::lock_guard lock(t.mutex);
+    t.entries.clear();
 }

@@ -1,18 +1,79 @@
-// WiFiShareBase.h — what every Wi-Fi share server holder has: the browsers that have given the
-// sharing password (one login token each, process-wide). Thread-safe: request handlers run on the
-// server's threads.
+// WiFiShareBase.h — what every Wi-Fi share server holder has: the HTTP server object, the address
+// to show to the user, and the process-wide access state of the web interface:
+//
+// - the login table: for each browser identifier (guid), the Documents-relative paths ("" for the
+//   root, behind the sharing password) it has unlocked by giving their password. Lists hold no
+//   duplicates and are bounded, and so is the number of browsers; the whole table is emptied when
+//   the application goes to the background and whenever any password (the sharing password or an
+//   item's) changes, so a changed password always has to be given again;
+// - isAccessible: the one check every request that reads or changes an item passes;
+// - the throttle of wrong passwords per client address (a browser can change its guid at will).
+//
+// The class-level state is thread-safe (the server's threads use it); the holder itself is made,
+// started and stopped on the main thread.
 #pragma once
 #include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "Common/Utils/services/GlobalConfig.h"
+#include "platform/http/HTTPServer.h"
 
 class WiFiShareBase : public IShareServer {
 public:
-    // Remembers a browser's login token.
-    static void addLoginGuid(const std::string& guid);
-    static bool isLoginGuid(const std::string& guid);
-    // Forgets every browser login: they must give the password again.
+    static constexpr size_t kMaxPathsPerLogin = 256;
+    static constexpr size_t kMaxLogins = 4096;
+    // Wrong passwords from one address before it must wait.
+    static constexpr int kFreeAttempts = 5;
+    // The interface whose address the Sharing screen shows ("" or unset: the first one that is up).
+    static constexpr const char* kShareInterfaceKey = "SystemShareInterface";
+
+    WiFiShareBase() = default;
+    ~WiFiShareBase() override;
+
+    // Hooks that the holders fill; nothing in the base.
+    virtual void initHttpServer() {}
+    void startHttpServer() override {}
+    void stopHttpServer() override {}
+    bool isRunning() const override { return webServer_ && webServer_->isRunning(); }
+
+    platform::http::HTTPServer* webServer() const { return webServer_.get(); }
+
+    // The IPv4 address of the first interface that is up, not a loopback and whose name contains
+    // `fragment`; none when there is none.
+    static std::optional<std::string> getLocalAddress(const std::string& fragment);
+    // The address to type into a browser: the address the server listens on when it is one; else
+    // the address of the chosen interface (kShareInterfaceKey); else the first non-loopback IPv4
+    // address of an interface that is up; none when the machine has none.
+    std::optional<std::string> address() const;
+
+    // ---- Login table ----
+    // Records that `guid` unlocked `filepath`; nothing for an empty guid.
+    static void addLoginGuid(const std::string& guid, const std::string& filepath);
+    static bool isLoginGuid(const std::string& guid, const std::string& filepath);
     static void removeAllLoginGuid();
     static size_t loginGuidCount();
+
+    // ---- Access ----
+    // The password that guards a Documents-relative path: the sharing password for "" and the
+    // item's own password otherwise; "" when none.
+    static std::string getCurrentPassword(const std::string& relative);
+    // Whether the browser `guid` may read or change the item at the Documents-relative path: every
+    // locked item on the way, from the root (the sharing password) down to the item itself, must
+    // be unlocked for it. `relative` must be the item's real place (resolveUnder).
+    static bool isAccessible(const std::string& guid, const std::string& relative);
+
+    // ---- Wrong-password throttle (per client address) ----
+    // Seconds the address must still wait before a password is checked for it; 0 when none.
+    static double passwordRetryDelay(const std::string& clientAddress);
+    static void recordWrongPassword(const std::string& clientAddress);
+    static void recordRightPassword(const std::string& clientAddress);
+    // The clock of the throttle, in seconds (steady); tests set their own, {} restores it.
+    static void setClockForTesting(std::function<double()> clock);
+    static void resetThrottleForTesting();
+
+protected:
+    std::unique_ptr<platform::http::HTTPServer> webServer_;
 };

@@ -1,5 +1,7 @@
 #include "AppRunner.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -32,6 +34,11 @@ AppRun runApp(const std::vector<std::string>& args, const std::optional<std::str
     AppRun run;
     std::vector<std::string> argv{PZ_APP_EXECUTABLE};
     argv.insert(argv.end(), args.begin(), args.end());
+    // Programs under test share the machine: their share servers take a free loopback port.
+    if (std::find(args.begin(), args.end(), "--listen") == args.end()) {
+        argv.push_back("--listen");
+        argv.push_back("127.0.0.1:0");
+    }
 
     std::filesystem::path scriptFile;
     if (script) {

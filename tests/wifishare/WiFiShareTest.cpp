@@ -22,6 +22,7 @@ void touch(const fs::path& p) {
 
 struct ShareFixture : ::testing::Test {
     TestContainer container;
+    bool listening = WiFiShare::setListenAddress("127.0.0.1:0");
     std::shared_ptr<WiFiShare> share = WiFiShare::create();
     int changes = 0;
     platform::NotificationCenter::Token token = platform::NotificationCenter::defaultCenter().addObserver(
@@ -37,7 +38,8 @@ struct ShareFixture : ::testing::Test {
 }  // namespace
 
 TEST_F(ShareFixture, StartAndStopEmptyTheStagingFolderAndStartIsAnnouncedOnce) {
-    EXPECT_EQ(share->port(), 41491);
+    ASSERT_TRUE(listening);
+    EXPECT_EQ(share->port(), 0) << "a free port, asked for";
     EXPECT_FALSE(share->isRunning()) << "creation does not serve";
     touch(staging);
     share->startHttpServer();
@@ -49,14 +51,17 @@ TEST_F(ShareFixture, StartAndStopEmptyTheStagingFolderAndStartIsAnnouncedOnce) {
     EXPECT_TRUE(fs::exists(staging));
     EXPECT_EQ(changes, 1);
 
-    share->addZipRecord("zip-1", platform::Value(std::string("a.zip")));
+    EXPECT_NE(share->port(), 0);
+    EXPECT_EQ(share->addressURL(), "http://127.0.0.1:" + std::to_string(share->port()));
+
+    share->addDownloadItem(WifiDownloadItem::instanceWithPath("a.zip", "zip-1", 10));
     share->stopHttpServer();
     EXPECT_FALSE(share->isRunning());
     EXPECT_FALSE(fs::exists(staging));
-    EXPECT_EQ(share->zipRecordCount(), 0u);
-    share->addZipRecord("zip-2", platform::Value(std::string("b.zip")));
+    EXPECT_EQ(share->downloadItemCount(), 0u);
+    share->addDownloadItem(WifiDownloadItem::instanceWithPath("b.zip", "zip-2", 10));
     share->stopHttpServer();  // not serving: the records still go
-    EXPECT_EQ(share->zipRecordCount(), 0u);
+    EXPECT_EQ(share->downloadItemCount(), 0u);
 }
 
 TEST_F(ShareFixture, BackgroundForgetsLoginsAndUploadsAndForegroundResumesOnlyARunningServer) {
@@ -68,7 +73,7 @@ TEST_F(ShareFixture, BackgroundForgetsLoginsAndUploadsAndForegroundResumesOnlyAR
     for (const auto& c : cases) {
         if (c.runningBefore) share->startHttpServer();
         else share->stopHttpServer();
-        WiFiShareBase::addLoginGuid("browser-1");
+        WiFiShareBase::addLoginGuid("browser-1", "");
         touch(uploads);
 
         app.enterBackground();

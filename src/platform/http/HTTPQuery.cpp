@@ -13,9 +13,11 @@ int hexValue(char c) {
     return -1;
 }
 
+bool isAsciiAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 std::string lower(std::string_view text) {
     std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c); });
     return out;
 }
 
@@ -51,6 +53,35 @@ std::string percentDecode(std::string_view text) {
             }
         }
         out.push_back(text[i]);
+    }
+    return out;
+}
+
+std::string percentEncodeComponent(std::string_view text) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (unsigned char c : text) {
+        if (isAsciiAlnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
+}
+
+std::string percentEncodePath(std::string_view path) {
+    std::string out;
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = path.find('/', start);
+        out += percentEncodeComponent(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+        if (slash == std::string_view::npos) break;
+        out.push_back('/');
+        start = slash + 1;
     }
     return out;
 }
@@ -123,7 +154,7 @@ std::optional<std::string> hostOfHostHeader(std::string_view value) {
         if (rest.front() != ':' || !parseNumber(rest.substr(1), &port) || port > 65535) return std::nullopt;
     }
     for (unsigned char c : host) {
-        if (!(std::isalnum(c) || c == '.' || c == '-' || c == ':' || c == '_')) return std::nullopt;
+        if (!(isAsciiAlnum(c) || c == '.' || c == '-' || c == ':' || c == '_')) return std::nullopt;
     }
     std::string out = lower(host);
     while (!out.empty() && out.back() == '.') out.pop_back();  // "name.local." is "name.local"

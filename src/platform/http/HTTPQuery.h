@@ -13,6 +13,12 @@ namespace platform::http {
 
 using QueryMap = std::map<std::string, std::string>;
 
+// Every byte but the unreserved characters (letters, digits, "-", ".", "_", "~") as "%XX": one
+// path component or query value that reads back as itself whatever it holds ("#", "?", "%", "/").
+std::string percentEncodeComponent(std::string_view text);
+// A path "/a b/c#d" with each component encoded and the "/" between them kept.
+std::string percentEncodePath(std::string_view path);
+
 // The query rule: split on "&"; a piece with an "=" gives the key before its first "=" and the
 // value after it; pieces without "=" or with an empty key are dropped; key and value are
 // percent-decoded (a "+" stays a "+"); a later pair replaces an earlier one with the same key.

@@ -102,15 +102,16 @@ std::optional<ResolvedPath> resolveUnder(const std::string& root, const std::str
     Fd fd(openBeneath(rootFd.get(), joined, flags));
     if (fd.get() < 0) {
         if (errno != ENOENT) return std::nullopt;
-        // Missing: the folder it would be in must resolve inside, and then the lexical place stands.
+        // Missing: the place it would have stands when the nearest part of the way that exists
+        // resolves inside and is a folder; the names after it are plain names (checked above).
         const size_t slash = joined.rfind('/');
+        std::string parentRelative;
         if (slash != std::string::npos) {
             auto parent = resolveUnder(root, joined.substr(0, slash), LastComponent::Follow);
-            if (!parent || !parent->exists || !parent->isDirectory) return std::nullopt;
-            out.relative = parent->relative + "/" + joined.substr(slash + 1);
-        } else {
-            out.relative = "/" + joined;
+            if (!parent || (parent->exists && !parent->isDirectory)) return std::nullopt;
+            parentRelative = parent->relative;
         }
+        out.relative = parentRelative + "/" + (slash == std::string::npos ? joined : joined.substr(slash + 1));
         out.path = base + out.relative;
         return out;
     }

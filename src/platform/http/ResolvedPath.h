@@ -5,7 +5,8 @@
 // overlong component and any link whose target leaves the root are refused; links that stay
 // inside are followed, and the answer names where the item really is, so that every check made on
 // it (passwords, the folder of a deletion) is made on the real place, never on the spelling of the
-// request. Thread-safe.
+// request. A missing item answers the place it would have (below the nearest folder on its way
+// that exists), so that the caller can decide what a missing item means. Thread-safe.
 #pragma once
 #include <optional>
 #include <string>
@@ -28,8 +29,8 @@ enum class LastComponent { Follow, NoFollow };
 
 // `relative` is "a/b" or "/a/b" (one leading "/" is the URL's and is skipped; a second one makes
 // it absolute and refused). Empty and "." components are skipped. None when the text is refused,
-// when a component on the way is missing or not a folder, or when the walk would leave the root;
-// a missing last component answers exists = false.
+// when a component on the way is not a folder, or when the walk would leave the root; a missing
+// item answers exists = false.
 std::optional<ResolvedPath> resolveUnder(const std::string& root, const std::string& relative,
                                          LastComponent last = LastComponent::Follow);
 

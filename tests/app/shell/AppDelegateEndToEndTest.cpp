@@ -85,7 +85,7 @@ TEST(AppDelegateEndToEnd, FreshLaunchShowsThreeTabsCountsAndCleansUp) {
     EXPECT_NE(r.output.find("(launch 1)"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Tabs: [*Photos*] [Sharing] [Settings]\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Nav: \"Photos\"\n"), std::string::npos) << r.output;
-    EXPECT_NE(after(r.output, "tab 2").find("\"Server\" | \"Running on port 41491\""), std::string::npos) << r.output;
+    EXPECT_NE(after(r.output, "tab 2").find("\"Address\" | \"http://127.0.0.1:"), std::string::npos) << r.output;
     EXPECT_NE(after(r.output, "tab Settings").find("Tabs: [Photos] [Sharing] [*Settings*]"), std::string::npos)
         << r.output;
     EXPECT_EQ(r.output.find("Passcode"), std::string::npos) << "no lock on a fresh container";
@@ -171,7 +171,7 @@ TEST(AppDelegateEndToEnd, BackgroundStopsSharingAndForegroundResumesItOnlyWhenIt
         bool autoOpen;
         const char* status;  // after the return
     };
-    for (const Case tc : {Case{true, "Running on port 41491"}, Case{false, "Stopped"}}) {
+    for (const Case tc : {Case{true, "\"http://127.0.0.1:"}, Case{false, "Stopped"}}) {
         SCOPED_TRACE(tc.autoOpen);
         TestContainer c;
         platform::UserDefaults::standard().setBool(tc.autoOpen, "AutomaticallyOpenShare");

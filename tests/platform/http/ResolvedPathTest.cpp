@@ -50,6 +50,11 @@ TEST_F(Tree, InsideNamesResolveToTheirRealPlace) {
     EXPECT_FALSE(missing->exists);
     EXPECT_EQ(missing->relative, "/a/new name");
 
+    auto deep = resolveUnder(root.string(), "inner/new/deeper");
+    ASSERT_TRUE(deep);
+    EXPECT_FALSE(deep->exists);
+    EXPECT_EQ(deep->relative, "/a/b/new/deeper") << "below the real place of what exists";
+
     auto link = resolveUnder(root.string(), "inner", LastComponent::NoFollow);
     ASSERT_TRUE(link);
     EXPECT_TRUE(link->isSymbolicLink);
@@ -59,7 +64,7 @@ TEST_F(Tree, InsideNamesResolveToTheirRealPlace) {
 TEST_F(Tree, EverythingThatWouldLeaveTheRootIsRefused) {
     const std::string overlong(256, 'x');
     for (std::string bad : std::vector<std::string>{"..", "/../sentinel", "a/../../sentinel", "a/up/sentinel", "abs-link", "//etc/passwd",
-                            "a/up", std::string("a\0b", 3), overlong, "/a/f.txt/x", "nothere/x"}) {
+                            "a/up", std::string("a\0b", 3), overlong, "/a/f.txt/x", "a/up/missing/x"}) {
         EXPECT_FALSE(resolveUnder(root.string(), bad)) << bad;
     }
     // A link that stays inside but whose target is missing: nothing there.

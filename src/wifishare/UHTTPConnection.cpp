@@ -1,0 +1,546 @@
+#include "wifishare/UHTTPConnection.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/files/FileOpertion.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/services/GlobalUtil.h"
+#include "Common/Utils/services/SoftUtil.h"
+#include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/text/StringUtil.h"
+#include "Common/Utils/text/URLUtil.h"
+#include "platform/foundation/Log.h"
+#include "wifishare/ShareThumbnails.h"
+#include "wifishare/WiFiShare.h"
+
+using platform::http::HTTPDataResponse;
+using platform::http::HTTPFileResponse;
+using platform::http::HTTPResponse;
+using platform::http::LastComponent;
+using platform::http::ResolvedPath;
+using platform::http::resolveUnder;
+
+namespace {
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c); });
+    return text;
+}
+
+bool isUTF8(const std::string& text) { return StringUtil::toUTF8(StringUtil::toUTF16(text)) == text; }
+
+// A localized text of the default table, safe between single quotes.
+std::string localized(const std::string& key) { return StringUtil::jsonCharFilter(FileBundleLocalizedString(key)); }
+
+std::string flag(bool on) { return on ? "1" : "0"; }
+
+}  // namespace
+
+UHTTPConnection::UHTTPConnection() { GlobalUtil::unLockScreen(); }
+
+UHTTPConnection::~UHTTPConnection() { GlobalUtil::lockScreen(); }
+
+// ---- Types ----
+
+std::string UHTTPConnection::contentTypeOfFile(const std::string& path) {
+    const std::string ext = lower(FileUtil::getFileExtension(path));
+    if (ext.empty()) return "application/octet-stream";
+    return URLUtil::mimeTypeForExtension(ext).value_or("application/octet-stream");
+}
+
+bool UHTTPConnection::isActiveContentType(const std::string& contentType) {
+    const std::string type = lower(contentType);
+    for (const char* active : {"html", "xml", "svg", "xsl"})
+        if (type.find(active) != std::string::npos) return true;
+    return false;
+}
+
+bool UHTTPConnection::isValidGuid(const std::string& guid) {
+    if (guid.empty() || guid.size() > 64) return false;
+    return std::all_of(guid.begin(), guid.end(), [](unsigned char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+    });
+}
+
+// ---- Query ----
+
+bool UHTTPConnection::isType(const QueryMap& map, const std::string& type) {
+    auto it = map.find("type");
+    return it != map.end() && it->second == type;
+}
+
+bool UHTTPConnection::isSystem() const {
+    auto it = queryParams_.find("isSystem");
+    return it != queryParams_.end() && it->second == "1";
+}
+
+std::string UHTTPConnection::getGUID() const {
+    auto it = queryParams_.find("guid");
+    return it != queryParams_.end() && isValidGuid(it->second) ? it->second : std::string();
+}
+
+void UHTTPConnection::getParameterGUID() {
+    guid_ = getGUID();
+    if (guid_.empty()) guid_ = StringUtil::stringWithUUID();
+}
+
+std::string UHTTPConnection::documents() const { return FileUtil::documentDirectory(); }
+
+std::optional<ResolvedPath> UHTTPConnection::folderPath() const { return resolveUnder(documents(), request().path); }
+
+std::optional<ResolvedPath> UHTTPConnection::iconFullPath() const {
+    return resolveUnder(FileUtil::appliationSupportDirectory(), request().path);
+}
+
+std::string UHTTPConnection::trimmedPath() const {
+    std::string p = request().path;
+    while (!p.empty() && p.front() == '/') p.erase(0, 1);
+    while (!p.empty() && p.back() == '/') p.pop_back();
+    return p;
+}
+
+// ---- Hooks of the server ----
+
+bool UHTTPConnection::supportsMethod(const std::string& method, const std::string& path) {
+    isDownload_ = false;
+    downloadName_.clear();
+    queryParams_ = platform::http::parseQuery(request().query);
+    if (method == "POST") {
+        getParameterGUID();
+        return true;
+    }
+    return HTTPConnection::supportsMethod(method, path);
+}
+
+bool UHTTPConnection::keepsBody() const {
+    return isType(queryParams_, "delete") || isType(queryParams_, "createdir") || isType(queryParams_, "zip");
+}
+
+std::shared_ptr<HTTPResponse> UHTTPConnection::responseBeforeBody(const std::string& method, const std::string&) {
+    if (queryParams_.count("password")) {
+        const double wait = WiFiShareBase::passwordRetryDelay(request().clientAddress);
+        if (wait > 0) {
+            auto r = HTTPDataResponse::error(429);
+            r->setHeader("Retry-After", std::to_string(static_cast<long long>(std::ceil(wait))));
+            return r;
+        }
+    }
+    if (method != "POST") return nullptr;
+    if (keepsBody() && request().contentLength &&
+        *request().contentLength > (server() ? server()->limits().maxStoredBody : 1024 * 1024))
+        return HTTPDataResponse::error(413);
+    if (isType(queryParams_, "upload") || keepsBody()) {
+        // Refused before a byte of the body is read.
+        auto folder = folderPath();
+        if (!folder || !folder->exists || !folder->isDirectory) return HTTPDataResponse::error(404);
+        if (!WiFiShareBase::isAccessible(getGUID(), folder->relative)) return HTTPDataResponse::error(403);
+    }
+    return nullptr;
+}
+
+void UHTTPConnection::prepareForBody(std::optional<uint64_t>) { request().body.clear(); }
+
+bool UHTTPConnection::processBodyData(const uint8_t* data, size_t size) {
+    if (keepsBody()) {
+        if (!appendBody(data, size)) {
+            PZ_LOG("UHTTPConnection", __func__, "Could not append bytes");
+            return false;
+        }
+    }
+    // Upload bodies are not taken yet: they are read and dropped.
+    return true;
+}
+
+void UHTTPConnection::finishBody() {}
+
+std::shared_ptr<HTTPResponse> UHTTPConnection::httpResponseForMethod(const std::string& method,
+                                                                     const std::string& path) {
+    getParameterGUID();
+    const QueryMap& q = queryParams_;
+    if (isType(q, "list")) {
+        cancelZip();
+        if (auto it = q.find("isFinished"); it != q.end() && it->second == "0") return setOutputString("{}");
+        return getCurrentList(q);
+    }
+    if (isType(q, "upload") || isType(q, "child")) {
+        cancelZip();
+        return documentRootResponse("/");
+    }
+    if (isType(q, "file") || isType(q, "downloadtemp")) {
+        auto item = folderPath();
+        if (!item || !item->exists || !item->isRegularFile) return nullptr;
+        if (!WiFiShareBase::isAccessible(getGUID(), item->relative)) return HTTPDataResponse::error(403);
+        auto response = fileResponse(documents(), *item);
+        if (!response) return nullptr;
+        if (isType(q, "downloadtemp")) {
+            isDownload_ = true;
+            downloadName_ = FileUtil::getFileName(request().path);
+        } else {
+            const std::string type = contentTypeOfFile(item->path);
+            response->setHeader("Content-Type", type);
+            // Uploaded pages must not run script in this page's origin.
+            if (isActiveContentType(type)) response->setHeader("Content-Security-Policy", "sandbox");
+        }
+        return response;
+    }
+    if (isType(q, "supportfile")) {
+        auto item = iconFullPath();
+        if (!item || !isServableSupportFile(*item)) return nullptr;
+        item = iconFullPath();  // a thumbnail may have been made just now
+        if (!item || !item->isRegularFile) return nullptr;
+        auto response = fileResponse(FileUtil::appliationSupportDirectory(), *item);
+        if (response) response->setHeader("Content-Type", contentTypeOfFile(item->path));
+        return response;
+    }
+    if (isType(q, "delete")) return getDeleteResponse(q);
+    if (isType(q, "zip")) return getZipResponse(q);
+    if (isType(q, "status")) return getStatusResponse(q);
+    if (isType(q, "createdir")) return getCreateDirResponse(q);
+    if (auto other = checkOtherActionForMethod(method, request().uri)) return other;
+    return documentRootResponse(path);
+}
+
+void UHTTPConnection::prepareResponseHeaders(HTTPResponse& response) {
+    if (!isDownload_ || !dynamic_cast<HTTPFileResponse*>(&response)) return;
+    if (!FileUtil::getFileExtension(downloadName_).empty()) {
+        // The quoted form for every client; browsers that read filename* show the real name.
+        response.setHeader("Content-Disposition", "attachment; filename=\"" + URLUtil::stringPercentEscape(downloadName_) +
+                                                      "\"; filename*=UTF-8''" +
+                                                      platform::http::percentEncodeComponent(downloadName_));
+    }
+    response.setHeader("Content-Type", "application/octet-stream");
+}
+
+std::vector<std::string> UHTTPConnection::directoryIndexFileNames() const {
+    const std::string prefix = FileBundleLocalizedStringFromTable("prefix", "httpserver");
+    std::vector<std::string> names;
+    if (prefix != "prefix") names.push_back("index" + prefix + ".html");
+    if (names.empty() || names.front() != "index.html") names.push_back("index.html");
+    return names;
+}
+
+std::shared_ptr<HTTPResponse> UHTTPConnection::checkOtherActionForMethod(const std::string&, const std::string&) {
+    return nullptr;
+}
+
+// ---- Answers ----
+
+UHTTPConnection::Response UHTTPConnection::setOutputString(const std::string& text) {
+    auto response = HTTPDataResponse::create(text);
+    response->setHeader("Content-Type", "text/plain; charset=utf-8");
+    response->setHeader("Cache-Control", "no-store");
+    return response;
+}
+
+UHTTPConnection::Response UHTTPConnection::fileResponse(const std::string& root, const ResolvedPath& resolved) const {
+    auto response = HTTPFileResponse::withDescriptor(platform::http::openResolvedFile(root, resolved));
+    if (response) response->setHeader("Content-Type", contentTypeOfFile(resolved.path));
+    return response;
+}
+
+bool UHTTPConnection::isServableSupportFile(const ResolvedPath& resolved) {
+    // The browser's own finished zip archive.
+    if (auto s = share(); s && resolved.exists) {
+        if (auto item = s->getDownloadItem(getGUID()); item && item->isFinishedZip && item->archivePath == resolved.path)
+            return true;
+    }
+    // A cached thumbnail or preview of an item the browser may see: <cache>/<item's place>_thumb/<file>.
+    const std::string cache = FileUtil::getApplicationSupportRelativePath(FileOpertion::getLocalThumbnailDirectory());
+    if (cache.empty() || !resolved.relative.starts_with(cache + "/")) return false;
+    const std::string rest = resolved.relative.substr(cache.size());
+    const size_t slash = rest.rfind('/');
+    const std::string folder = rest.substr(0, slash);
+    if (!folder.ends_with("_thumb")) return false;
+    const std::string sourceRelative = folder.substr(0, folder.size() - 6);
+    if (sourceRelative.empty() || sourceRelative == "/") return false;  // caches of items outside Documents
+    auto source = resolveUnder(documents(), sourceRelative);
+    if (!source || !source->exists || source->relative != sourceRelative) return false;
+    if (!WiFiShareBase::isAccessible(getGUID(), source->relative)) return false;
+    const std::string thumb = UAudioCommonUtil::getThumbFileForPath(source->path, false, false);
+    const bool isThumb = thumb == resolved.path;
+    if (!isThumb && UAudioCommonUtil::getScreenFilePath(source->path, false) != resolved.path) return false;
+    if (!resolved.exists && isThumb && source->isRegularFile &&
+        UAudioCommonUtil::isSupportPhotoOrVideo(source->path))
+        ShareThumbnails::shared().makeNow(source->path);
+    return true;
+}
+
+// ---- Listing ----
+
+UHTTPConnection::Response UHTTPConnection::getCurrentList(const QueryMap& map) {
+    if (!folderPath()) return nullptr;
+    auto value = [&](const char* key) -> std::optional<std::string> {
+        auto it = map.find(key);
+        return it == map.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+    std::optional<std::string> guid;
+    if (!getGUID().empty()) guid = getGUID();
+    return setOutputString(actionList(value("password"), guid));
+}
+
+std::string UHTTPConnection::actionList(const std::optional<std::string>& password, const std::optional<std::string>& guid) {
+    auto folder = folderPath();
+    const std::string relative = folder ? folder->relative : std::string();
+    const std::string own = WiFiShareBase::getCurrentPassword(relative);
+    bool isSecret = !own.empty();
+    bool isSame = folder && isSameWithGetList(relative, password, guid);
+    bool root = false;
+    if (!trimmedPath().empty()) {
+        // The root and every ancestor, never the folder itself.
+        std::string prefix;
+        size_t start = 0;
+        for (;;) {
+            if (!WiFiShareBase::getCurrentPassword(prefix).empty() && !WiFiShareBase::isLoginGuid(guid.value_or(""), prefix)) {
+                isSecret = true;
+                root = true;
+                isSame = false;
+                break;
+            }
+            while (start < relative.size() && relative[start] == '/') ++start;
+            const size_t end = relative.find('/', start);
+            if (end == std::string::npos) break;
+            prefix += "/" + relative.substr(start, end - start);
+            start = end;
+        }
+    }
+    std::string out = "{'isSecret':" + flag(isSecret) + ",'isSame':" + flag(isSame);
+    appendSettingsToOutPut(out);
+    out += ",'isDelete':0,'guid':'" + guid_ + "','detail':'" + localized("Please input password") +
+           "','root':" + flag(root) + ",'accesstype':15,'itemtext':'" + localized("items") + "','deletetext':'" +
+           localized("Delete") + "','ConfirmDelete':'" + localized("ConfirmDelete") + "','title':'" +
+           StringUtil::jsonCharFilter(SoftUtil::title()) + "'";
+    if (isSame) {
+        std::vector<std::string> names;
+        if (folder && folder->exists && folder->isDirectory) names = loadCurrentFileList(folder->path);
+        loadCurrentFileListToOutPut(out, names, folder ? folder->path : documents());
+        loadOther(out);
+    }
+    out += ",'dir':'" + StringUtil::jsonCharFilter(request().path) + "'}";
+    return out;
+}
+
+std::vector<std::string> UHTTPConnection::loadCurrentFileList(const std::string& folder) {
+    std::vector<std::string> names;
+    CommonUtil::filesnameInCurrentFolder(folder, names, true, nullptr);
+    if (FileUtil::getDocumentRelativePath(folder).empty()) std::erase(names, std::string("Inbox"));
+    FileManagerUtil::ignoreFile(names);
+    return names;
+}
+
+uint64_t UHTTPConnection::getFileChildsCount(const std::string& folder) {
+    return CommonUtil::getFilesNumberInFolder(folder, true, nullptr);
+}
+
+std::string UHTTPConnection::getURLPath(const std::string& name, const std::string& type) const {
+    std::string joined = request().path;
+    if (!joined.ends_with('/')) joined += '/';
+    joined += name;
+    return platform::http::percentEncodePath(joined) + "?type=" + type + "&guid=" + guid_;
+}
+
+std::string UHTTPConnection::iconurl(const std::string& path, bool isdir) {
+    if (isdir) return "";
+    const std::string ext = lower(FileUtil::getFileExtension(path));
+    if (!UAudioCommonUtil::supportImagesTypes().count(ext)) return "";
+    // Made on the pool; the listing does not wait for it (a fetch before it is ready makes it).
+    ShareThumbnails::shared().request(path);
+    const std::string thumb = UAudioCommonUtil::getThumbFileForPath(path, false, false);
+    return platform::http::percentEncodePath(FileUtil::getApplicationSupportRelativePath(thumb)) + "?type=supportfile";
+}
+
+void UHTTPConnection::loadCurrentFileListToOutPut(std::string& out, const std::vector<std::string>& files,
+                                                  const std::string& folder, const std::string& tag) {
+    out += ",'" + tag + "':[";
+    const std::string base = FileUtil::getDocumentRelativePath(folder);
+    int id = 0;
+    for (const auto& name : files) {
+        // An entry that leads out of Documents (a link) or has gone is not listed.
+        auto item = resolveUnder(documents(), base + "/" + name);
+        if (!item || !item->exists) continue;
+        const bool isdir = item->isDirectory;
+        const std::string shown = isShowFileExtension() ? name : FileUtil::getFileNameNoExtension(name);
+        const std::string url = getURLPath(name, isdir ? "child" : "file");
+        const std::string downloadurl = isdir ? "" : getURLPath(name, "downloadtemp");
+        const bool ispass = isdir && FileManagerUtil::isPasswordFile(folder + "/" + name);
+        const uint64_t count = isdir ? getFileChildsCount(item->path) : 0;
+        if (id > 0) out += ",";
+        out += "{'name':'" + StringUtil::jsonCharFilter(shown) + "','url':'" + StringUtil::jsonCharFilter(url) +
+               "','downloadurl':'" + StringUtil::jsonCharFilter(downloadurl) + "','iconurl':'" +
+               StringUtil::jsonCharFilter(iconurl(item->path, isdir)) + "','isdir':" + flag(isdir) +
+               ",'id':" + std::to_string(id) + ",'filesize':" + std::to_string(CommonUtil::getFileSize(item->path)) +
+               ",'modDate':'" +
+               StringUtil::jsonCharFilter(CommonUtil::dateToString(FileUtil::getFileMidified(item->path), "yyyy-MM-dd HH:mm:ss")) +
+               "','ispass':" + flag(ispass) + ",'count':" + std::to_string(count) + "}";
+        ++id;
+    }
+    out += "]";
+}
+
+// ---- Passwords ----
+
+std::string UHTTPConnection::getCurrentPassword() const {
+    auto folder = folderPath();
+    return WiFiShareBase::getCurrentPassword(folder ? folder->relative : trimmedPath());
+}
+
+bool UHTTPConnection::checkPassword(const std::optional<std::string>& given, const std::string& stored) {
+    const std::string& client = request().clientAddress;
+    if (given && WiFiShareBase::passwordRetryDelay(client) > 0) return false;
+    const bool ok = FileManagerUtil::isSamePassword(given.value_or(""), stored);
+    if (given) {
+        if (ok) WiFiShareBase::recordRightPassword(client);
+        else WiFiShareBase::recordWrongPassword(client);
+    }
+    return ok;
+}
+
+bool UHTTPConnection::isSameWithGetList(const std::string& relative, const std::optional<std::string>& password,
+                                        const std::optional<std::string>& guid) {
+    const std::string stored = WiFiShareBase::getCurrentPassword(relative);
+    if (stored.empty()) return true;
+    if (guid && WiFiShareBase::isLoginGuid(*guid, relative)) return true;
+    if (checkPassword(password, stored)) {
+        if (guid) WiFiShareBase::addLoginGuid(*guid, relative);
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::string> UHTTPConnection::getPasswordsFiles(const std::vector<std::string>& files) const {
+    std::vector<std::string> locked;
+    for (const auto& f : files) {
+        auto list = FileManagerUtil::getAllPasswordFileList(f);
+        locked.insert(locked.end(), list.begin(), list.end());
+    }
+    const std::string guid = getGUID();
+    if (!locked.empty() && !guid.empty()) {
+        std::erase_if(locked, [&](const std::string& p) {
+            return WiFiShareBase::isLoginGuid(guid, FileUtil::getDocumentRelativePath(p));
+        });
+    }
+    return locked;
+}
+
+bool UHTTPConnection::isSameWithPassword(const std::string& file, const std::optional<std::string>& password) {
+    const std::string stored = FileManagerUtil::getFilePassword(file).value_or("");
+    if (stored.empty()) return true;
+    const std::string guid = getGUID();
+    const std::string relative = FileUtil::getDocumentRelativePath(file);
+    if (!guid.empty() && WiFiShareBase::isLoginGuid(guid, relative)) return true;
+    if (checkPassword(password, stored)) {
+        if (!guid.empty()) WiFiShareBase::addLoginGuid(guid, relative);
+        return true;
+    }
+    return false;
+}
+
+bool UHTTPConnection::isSameWithFiles(const std::vector<std::string>& files, const std::optional<std::string>& password) {
+    auto locked = getPasswordsFiles(files);
+    if (locked.empty()) return true;
+    if (locked.size() > 1) return false;
+    return isSameWithPassword(locked.front(), password);
+}
+
+UHTTPConnection::Response UHTTPConnection::getDeleteCheckPasswordResponse(const QueryMap& map,
+                                                                          const std::vector<std::string>& files) {
+    auto locked = getPasswordsFiles(files);
+    if (locked.size() >= 2)
+        return setOutputString(getCurrentResonse(
+            false, true, FileBundleLocalizedString("More than one folder that contains the password, unable to do directly!"),
+            request().path));
+    if (locked.empty()) return nullptr;
+    std::optional<std::string> password;
+    if (auto it = map.find("password"); it != map.end()) password = it->second;
+    if (isSameWithFiles(files, password)) return nullptr;
+    return setOutputString(getCurrentResonse(false, true, "", FileUtil::getFileName(locked.front())));
+}
+
+std::string UHTTPConnection::getCurrentResonse(bool isSame, bool isSecret, const std::string& detail) const {
+    return getCurrentResonse(isSame, isSecret, detail, request().path);
+}
+
+std::string UHTTPConnection::getCurrentResonse(bool isSame, bool isSecret, const std::string& detail,
+                                               const std::string& dir) const {
+    return "{'isSecret':" + flag(isSecret) + ",'isSame':" + flag(isSame) + ",'guid':'" + getGUID() + "','detail':'" +
+           StringUtil::jsonCharFilter(detail) + "','dir':'" + StringUtil::jsonCharFilter(dir) + "'}";
+}
+
+// ---- Actions ----
+
+UHTTPConnection::QueryMap UHTTPConnection::bodyParameters() const {
+    const std::string text(request().body.begin(), request().body.end());
+    if (!isUTF8(text)) return {};
+    return platform::http::parseQuery(text);
+}
+
+std::vector<std::string> UHTTPConnection::getMultipleFiles(const QueryMap& map) const {
+    // The page encodes each name twice; the map is in ascending order of its keys.
+    std::vector<std::string> names;
+    for (const auto& [key, value] : map) {
+        std::string name = platform::http::percentDecode(value);
+        if (name.empty() || !isUTF8(name)) continue;
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
+std::vector<std::string> UHTTPConnection::getFilesNameByParameterDict(const QueryMap& map) const {
+    std::vector<std::string> paths;
+    auto folder = folderPath();
+    if (!folder || !folder->exists || !folder->isDirectory) return paths;
+    for (const auto& name : getMultipleFiles(map)) {
+        if (!platform::http::isSafeComponent(name)) continue;
+        auto item = resolveUnder(documents(), folder->relative + "/" + name, LastComponent::NoFollow);
+        // Never Documents itself, never the folder of the request, never anything outside.
+        if (!item || !item->exists || item->relative.empty() || item->relative == folder->relative) continue;
+        if (std::find(paths.begin(), paths.end(), item->path) == paths.end()) paths.push_back(item->path);
+    }
+    return paths;
+}
+
+void UHTTPConnection::removeFiles(const std::vector<std::string>& files) {
+    for (const auto& f : files) FileManagerUtil::removePath(f);
+}
+
+UHTTPConnection::Response UHTTPConnection::getDeleteResponse(const QueryMap& map) {
+    auto folder = folderPath();
+    if (!folder || !folder->exists || !folder->isDirectory) return nullptr;
+    if (!WiFiShareBase::isAccessible(getGUID(), folder->relative)) return HTTPDataResponse::error(403);
+    const auto files = getFilesNameByParameterDict(bodyParameters());
+    if (auto refusal = getDeleteCheckPasswordResponse(map, files)) return refusal;
+    removeFiles(files);
+    return getCurrentList(map);
+}
+
+UHTTPConnection::Response UHTTPConnection::getCreateDirResponse(const QueryMap& map) {
+    auto folder = folderPath();
+    if (!folder || !folder->exists || !folder->isDirectory) return nullptr;
+    if (!WiFiShareBase::isAccessible(getGUID(), folder->relative)) return HTTPDataResponse::error(403);
+    std::vector<std::string> names;
+    for (const auto& [key, value] : bodyParameters()) names.push_back(value);
+    createFolders(names);
+    return getCurrentList(map);
+}
+
+void UHTTPConnection::createFolders(const std::vector<std::string>& names) {
+    auto folder = folderPath();
+    if (!folder || !folder->exists || !folder->isDirectory) return;
+    for (const auto& name : names) {
+        if (!platform::http::isSafeComponent(name) || !isUTF8(name)) continue;
+        const std::string path = FileUtil::getCreateFolderName(folder->path, name);
+        if (path.empty()) continue;
+        // Only the last component: the folder it goes into is the one resolved above.
+        if (::mkdir(path.c_str(), 0755) != 0) PZ_LOG_WARN("UHTTPConnection", __func__, "a folder could not be made");
+    }
+}
+
+UHTTPConnection::Response UHTTPConnection::getZipResponse(const QueryMap&) { return HTTPDataResponse::error(501); }
+
+UHTTPConnection::Response UHTTPConnection::getStatusResponse(const QueryMap&) { return HTTPDataResponse::error(501); }

@@ -1,0 +1,149 @@
+// UHTTPConnection.h — the request handler of the Wi-Fi web interface, one per client connection.
+//
+// A request names what it wants by the query value "type": "list" (a folder's listing in the
+// single-quoted notation), "child" and "upload" (the page), "file" (an item, shown), "downloadtemp"
+// (an item, as an attachment), "supportfile" (a thumbnail of an item, or the browser's finished
+// zip archive), "delete" and "createdir" (POST with a form body), "zip" and "status" (zip
+// downloads); anything else is a static file of the page's folder. A browser is known by its guid,
+// which the listing hands out and the page sends back.
+//
+// Access: every path that comes with a request (its URL path, the names in a form) is resolved
+// under Documents with resolveUnder, which refuses anything that would leave it, and every request
+// that reads or changes an item passes isAccessible on the item's real place: the sharing password
+// guards the root, and a locked folder locks everything below it. Wrong passwords are throttled
+// per client address. Nothing here logs a request's target or its query.
+//
+// One object serves its connection's requests one after another (thread of the server; see
+// HTTPConnection); the per-request fields are set afresh for each request.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/http/HTTPConnection.h"
+#include "platform/http/HTTPQuery.h"
+#include "platform/http/ResolvedPath.h"
+
+class WiFiShare;
+
+class UHTTPConnection : public platform::http::HTTPConnection {
+public:
+    using Response = std::shared_ptr<platform::http::HTTPResponse>;
+    using QueryMap = platform::http::QueryMap;
+
+    UHTTPConnection();
+    ~UHTTPConnection() override;
+
+    void setShare(std::weak_ptr<WiFiShare> share) { share_ = std::move(share); }
+    std::shared_ptr<WiFiShare> share() const { return share_.lock(); }
+
+    // ---- Hooks of the server ----
+    bool supportsMethod(const std::string& method, const std::string& path) override;
+    std::shared_ptr<platform::http::HTTPResponse> responseBeforeBody(const std::string& method,
+                                                                     const std::string& path) override;
+    void prepareForBody(std::optional<uint64_t> size) override;
+    bool processBodyData(const uint8_t* data, size_t size) override;
+    void finishBody() override;
+    std::shared_ptr<platform::http::HTTPResponse> httpResponseForMethod(const std::string& method,
+                                                                        const std::string& path) override;
+    void prepareResponseHeaders(platform::http::HTTPResponse& response) override;
+    // "index<prefix>.html", then "index.html" (prefix: "prefix" of the "httpserver" strings table).
+    std::vector<std::string> directoryIndexFileNames() const override;
+    std::string contentTypeForPath(const std::string& path) const override { return contentTypeOfFile(path); }
+
+    // The Content-Type of a file served to a browser, by its extension, from the fixed table of
+    // types; "application/octet-stream" for an unknown one.
+    static std::string contentTypeOfFile(const std::string& path);
+    // Whether a browser would run script from content of this type (HTML, XHTML, SVG, XML).
+    static bool isActiveContentType(const std::string& contentType);
+    // Whether `guid` is one the notation may echo: 1 to 64 of letters, digits and "-".
+    static bool isValidGuid(const std::string& guid);
+
+    // ---- Query ----
+    static bool isType(const QueryMap& map, const std::string& type);
+    static bool isList(const QueryMap& map) { return isType(map, "list"); }
+    bool isSystem() const;
+    std::string getGUID() const;
+    const std::string& relativePath() const { return request().path; }
+    const QueryMap& queryParams() const { return queryParams_; }
+    const std::string& guid() const { return guid_; }
+    void getParameterGUID();
+
+    // ---- Paths ----
+    // The request path resolved under Documents (none when it would leave it).
+    std::optional<platform::http::ResolvedPath> folderPath() const;
+    // The request path resolved under Application Support.
+    std::optional<platform::http::ResolvedPath> iconFullPath() const;
+    // The request path without leading and trailing "/".
+    std::string trimmedPath() const;
+
+    // ---- Listing (hooks marked) ----
+    virtual Response getCurrentList(const QueryMap& map);  // hook
+    std::string actionList(const std::optional<std::string>& password, const std::optional<std::string>& guid);
+    virtual std::vector<std::string> loadCurrentFileList(const std::string& folder);  // hook
+    void loadCurrentFileListToOutPut(std::string& out, const std::vector<std::string>& files, const std::string& folder,
+                                     const std::string& tag = "items");
+    virtual uint64_t getFileChildsCount(const std::string& folder);  // hook
+    // The request path joined with `name`, each component percent-encoded, then "?type=" and
+    // "&guid=".
+    std::string getURLPath(const std::string& name, const std::string& type) const;
+    virtual std::string iconurl(const std::string& path, bool isdir);  // hook
+    virtual bool isShowFileExtension() const { return true; }          // hook
+    virtual void appendSettingsToOutPut(std::string&) {}               // hook
+    virtual void loadOther(std::string&) {}                            // hook
+    virtual Response checkOtherActionForMethod(const std::string& method, const std::string& uri);  // hook
+
+    // ---- Passwords ----
+    std::string getCurrentPassword() const;
+    // The listing's access check for the folder at real place `relative`.
+    bool isSameWithGetList(const std::string& relative, const std::optional<std::string>& password,
+                           const std::optional<std::string>& guid);
+    std::vector<std::string> getPasswordsFiles(const std::vector<std::string>& files) const;
+    bool isSameWithPassword(const std::string& file, const std::optional<std::string>& password);
+    bool isSameWithFiles(const std::vector<std::string>& files, const std::optional<std::string>& password);
+    // The password gate of delete and zip: a response when the action must not go on.
+    Response getDeleteCheckPasswordResponse(const QueryMap& map, const std::vector<std::string>& files);
+    std::string getCurrentResonse(bool isSame, bool isSecret, const std::string& detail) const;
+    std::string getCurrentResonse(bool isSame, bool isSecret, const std::string& detail, const std::string& dir) const;
+
+    // ---- Actions (hooks marked) ----
+    virtual Response getDeleteResponse(const QueryMap& map);  // hook
+    std::vector<std::string> getMultipleFiles(const QueryMap& map) const;
+    // Each name resolved inside the request's folder, not following a last link; names that are
+    // not one safe component, that are missing or that would leave the folder are dropped.
+    std::vector<std::string> getFilesNameByParameterDict(const QueryMap& map) const;
+    void removeFiles(const std::vector<std::string>& files);
+    Response getCreateDirResponse(const QueryMap& map);
+    virtual void createFolders(const std::vector<std::string>& names);  // hook
+    virtual Response getZipResponse(const QueryMap& map);               // hook
+    virtual Response getStatusResponse(const QueryMap& map);
+    virtual void cancelZip() {}
+
+    // ---- Answers ----
+    // The text as UTF-8 in "text/plain; charset=utf-8", not cached.
+    static Response setOutputString(const std::string& text);
+    // A file of Documents, Application Support or the page's folder, resolved; null when missing.
+    Response fileResponse(const std::string& root, const platform::http::ResolvedPath& resolved) const;
+    // Whether the support file at real place `relative` (below Application Support) may be given to
+    // this browser: a cached thumbnail or preview of an accessible item, or the browser's own
+    // finished zip archive.
+    virtual bool isServableSupportFile(const platform::http::ResolvedPath& resolved);
+
+protected:
+    // The request's body decoded as UTF-8 and read with the query rule; empty when it is not UTF-8.
+    QueryMap bodyParameters() const;
+    // Answers the password check of `password` against `stored` for this client, throttled.
+    bool checkPassword(const std::optional<std::string>& given, const std::string& stored);
+    // Whether the body of this request is kept for the response hook.
+    bool keepsBody() const;
+    std::string documents() const;
+
+private:
+    std::weak_ptr<WiFiShare> share_;
+    QueryMap queryParams_;
+    std::string guid_;
+    bool isDownload_ = false;
+    std::string downloadName_;
+};
