@@ -29,6 +29,7 @@ test-asan: deps
 # Runs every benchmark program once; BENCH_ARGS passes Google Benchmark options.
 BENCH_ARGS ?=
 bench: build
+	@bash scripts/setup-bench-deps
 	@for b in build/default/bench/bench_*; do echo "== $$b"; "$$b" $(BENCH_ARGS) || exit 1; done
 
 # Builds the fuzz targets with clang and libFuzzer in build/fuzz and runs each for FUZZ_SECONDS over

@@ -1,0 +1,210 @@
+// bench_http — the Wi-Fi share server against nginx serving the same files on loopback, in the
+// same run:
+// - Download: one file (PZ_BENCH_HTTP_BYTES, default 1 GiB) fetched with curl from our server
+//   ("downloadtemp") and from nginx; counters in MiB/s and "ratio" = ours / nginx (goal >= 0.9).
+// - Listings: a folder of 10 items listed ("list") by wrk for PZ_BENCH_HTTP_SECONDS (default 5)
+//   against nginx sending the same bytes as a static page; requests/s and "ratio" = ours / nginx.
+// `make bench` installs nginx-light, wrk and curl when missing; without them the benchmarks report
+// an error and the other benchmarks still run. Fixtures live beside this program and are deleted.
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/Log.h"
+#include "wifishare/WiFiShare.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool haveTool(const char* name) { return bench::runTool({"sh", "-c", std::string("command -v ") + name}); }
+
+uint16_t freePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+// Standard output of a command.
+std::string capture(const std::string& command) {
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    ::pclose(p);
+    return out;
+}
+
+double wrkRate(const std::string& url, uint64_t seconds) {
+    const std::string out = capture("wrk -t2 -c16 -d" + std::to_string(seconds) + "s '" + url + "' 2>&1");
+    const size_t at = out.find("Requests/sec:");
+    return at == std::string::npos ? 0 : std::atof(out.c_str() + at + 13);
+}
+
+double curlSeconds(const std::string& url) {
+    return bench::seconds([&] { bench::runTool({"curl", "-s", "-o", "/dev/null", url}); });
+}
+
+struct Fixture {
+    fs::path root;
+    uint64_t bytes = bench::envNumber("PZ_BENCH_HTTP_BYTES", 1ULL << 30);
+    uint64_t wrkSeconds = bench::envNumber("PZ_BENCH_HTTP_SECONDS", 5);
+    std::shared_ptr<WiFiShare> share;
+    pid_t nginx = -1;
+    uint16_t nginxPort = 0;
+    std::string error;
+
+    Fixture() {
+        std::error_code ec;
+        fs::path base = fs::read_symlink("/proc/self/exe", ec).parent_path();
+        if (ec || base.empty()) base = fs::current_path();
+        std::string pattern = (base / "bench-http-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) std::abort();
+        root = pattern;
+        for (const char* tool : {"nginx", "wrk", "curl"})
+            if (!haveTool(tool)) error = std::string(tool) + " is not installed (make bench installs it)";
+        if (!error.empty()) return;
+        platform::Log::setLevel(platform::LogLevel::Error);
+        platform::Container::open(root / "home");
+        const fs::path docs = platform::Container::documents();
+        writeBig(docs / "big.bin");
+        fs::create_directories(docs / "small");
+        for (int i = 0; i < 10; ++i) std::ofstream(docs / "small" / ("file " + std::to_string(i) + ".txt")) << "x";
+        WiFiShare::setListenAddress("127.0.0.1:0");
+        share = WiFiShare::create();
+        share->startHttpServer();
+        if (!share->isRunning()) {
+            error = "our server did not start";
+            return;
+        }
+        // nginx serves Documents and, as its static page, the bytes of our listing.
+        std::ofstream(docs / "listing.txt") << capture("curl -s '" + ours("/small?type=list&guid=BENCH") + "'");
+        startNginx(docs);
+    }
+
+    ~Fixture() {
+        if (nginx > 0) {
+            ::kill(nginx, SIGTERM);
+            ::waitpid(nginx, nullptr, 0);
+        }
+        if (share) share->stopHttpServer();
+        share.reset();
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+
+    std::string ours(const std::string& target) const {
+        return "http://127.0.0.1:" + std::to_string(share->port()) + target;
+    }
+    std::string theirs(const std::string& target) const { return "http://127.0.0.1:" + std::to_string(nginxPort) + target; }
+
+    void writeBig(const fs::path& path) {
+        std::ofstream out(path, std::ios::binary);
+        std::vector<char> chunk(1 << 20);
+        for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>(i * 13 + 1);
+        for (uint64_t left = bytes; left > 0;) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(left, chunk.size()));
+            out.write(chunk.data(), static_cast<std::streamsize>(n));
+            left -= n;
+        }
+    }
+
+    void startNginx(const fs::path& docs) {
+        nginxPort = freePort();
+        const fs::path prefix = root / "nginx";
+        fs::create_directories(prefix / "logs");
+        const std::string temp = (prefix / "temp").string();
+        std::ofstream(prefix / "nginx.conf")
+            << (::geteuid() == 0 ? "user root;\n" : "") << "worker_processes 2;\n"
+            << "error_log " << (prefix / "logs/error.log").string() << ";\npid " << (prefix / "nginx.pid").string()
+            << ";\nevents { worker_connections 1024; }\nhttp {\n  access_log off;\n  sendfile on;\n  tcp_nopush on;\n"
+            << "  keepalive_requests 1000000;\n  client_body_temp_path " << temp << "/body;\n  proxy_temp_path " << temp
+            << "/proxy;\n  fastcgi_temp_path " << temp << "/fastcgi;\n  uwsgi_temp_path " << temp
+            << "/uwsgi;\n  scgi_temp_path " << temp << "/scgi;\n  server {\n    listen 127.0.0.1:" << nginxPort
+            << ";\n    root " << docs.string() << ";\n    default_type text/plain;\n  }\n}\n";
+        std::vector<std::string> args = {"nginx", "-p", prefix.string(), "-c", (prefix / "nginx.conf").string(),
+                                         "-g", "daemon off;"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (::posix_spawnp(&nginx, "nginx", nullptr, nullptr, argv.data(), environ) != 0) {
+            error = "nginx did not start";
+            nginx = -1;
+            return;
+        }
+        for (int i = 0; i < 100; ++i) {
+            if (bench::runTool({"curl", "-s", "-f", "-o", "/dev/null", theirs("/listing.txt")})) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        error = "nginx did not answer (see " + (prefix / "logs/error.log").string() + ")";
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+void Download1GiB(benchmark::State& state) {
+    auto& f = fixture();
+    if (!f.error.empty()) {
+        state.SkipWithError(f.error.c_str());
+        return;
+    }
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        curlSeconds(f.ours("/big.bin?type=downloadtemp"));  // warm the page cache once
+        ours = curlSeconds(f.ours("/big.bin?type=downloadtemp"));
+        theirs = curlSeconds(f.theirs("/big.bin"));
+        state.SetIterationTime(ours);
+    }
+    const double mib = static_cast<double>(f.bytes) / (1 << 20);
+    state.counters["ours_MiBps"] = mib / ours;
+    state.counters["nginx_MiBps"] = mib / theirs;
+    state.counters["ratio"] = theirs / ours;
+}
+BENCHMARK(Download1GiB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void SmallListings(benchmark::State& state) {
+    auto& f = fixture();
+    if (!f.error.empty()) {
+        state.SkipWithError(f.error.c_str());
+        return;
+    }
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        ours = wrkRate(f.ours("/small?type=list&guid=BENCH"), f.wrkSeconds);
+        theirs = wrkRate(f.theirs("/listing.txt"), f.wrkSeconds);
+        state.SetIterationTime(1.0 / std::max(ours, 1.0));
+    }
+    state.counters["ours_rps"] = ours;
+    state.counters["nginx_rps"] = theirs;
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+}
+BENCHMARK(SmallListings)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
