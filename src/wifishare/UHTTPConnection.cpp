@@ -16,6 +16,9 @@
 #include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/text/URLUtil.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/PercentCoding.h"
+#include "platform/foundation/SafePath.h"
+#include "platform/foundation/Utf.h"
 #include "wifishare/ShareThumbnails.h"
 #include "wifishare/WiFiShare.h"
 
@@ -34,7 +37,11 @@ std::string lower(std::string text) {
     return text;
 }
 
-bool isUTF8(const std::string& text) { return StringUtil::toUTF8(StringUtil::toUTF16(text)) == text; }
+// Each component of a path escaped on its own ("#", "?", "%" and "'" too); the "/" between them kept.
+std::string encodePathComponents(const std::string& path) {
+    static constexpr auto kComponent = platform::PercentAllowed::alphanumericAnd("-._~/");
+    return platform::PercentCoding::encode(path, kComponent);
+}
 
 // A localized text of the default table, safe between single quotes.
 std::string localized(const std::string& key) { return StringUtil::jsonCharFilter(FileBundleLocalizedString(key)); }
@@ -213,7 +220,7 @@ void UHTTPConnection::prepareResponseHeaders(HTTPResponse& response) {
         // The quoted form for every client; browsers that read filename* show the real name.
         response.setHeader("Content-Disposition", "attachment; filename=\"" + URLUtil::stringPercentEscape(downloadName_) +
                                                       "\"; filename*=UTF-8''" +
-                                                      platform::http::percentEncodeComponent(downloadName_));
+                                                      platform::PercentCoding::encodeComponent(downloadName_));
     }
     response.setHeader("Content-Type", "application/octet-stream");
 }
@@ -342,7 +349,7 @@ std::string UHTTPConnection::getURLPath(const std::string& name, const std::stri
     std::string joined = request().path;
     if (!joined.ends_with('/')) joined += '/';
     joined += name;
-    return platform::http::percentEncodePath(joined) + "?type=" + type + "&guid=" + guid_;
+    return encodePathComponents(joined) + "?type=" + type + "&guid=" + guid_;
 }
 
 std::string UHTTPConnection::iconurl(const std::string& path, bool isdir) {
@@ -352,7 +359,7 @@ std::string UHTTPConnection::iconurl(const std::string& path, bool isdir) {
     // Made on the pool; the listing does not wait for it (a fetch before it is ready makes it).
     ShareThumbnails::shared().request(path);
     const std::string thumb = UAudioCommonUtil::getThumbFileForPath(path, false, false);
-    return platform::http::percentEncodePath(FileUtil::getApplicationSupportRelativePath(thumb)) + "?type=supportfile";
+    return encodePathComponents(FileUtil::getApplicationSupportRelativePath(thumb)) + "?type=supportfile";
 }
 
 void UHTTPConnection::loadCurrentFileListToOutPut(std::string& out, const std::vector<std::string>& files,
@@ -476,7 +483,7 @@ std::string UHTTPConnection::getCurrentResonse(bool isSame, bool isSecret, const
 
 UHTTPConnection::QueryMap UHTTPConnection::bodyParameters() const {
     const std::string text(request().body.begin(), request().body.end());
-    if (!isUTF8(text)) return {};
+    if (!platform::Utf::isValidUtf8(text)) return {};
     return platform::http::parseQuery(text);
 }
 
@@ -484,9 +491,9 @@ std::vector<std::string> UHTTPConnection::getMultipleFiles(const QueryMap& map) 
     // The page encodes each name twice; the map is in ascending order of its keys.
     std::vector<std::string> names;
     for (const auto& [key, value] : map) {
-        std::string name = platform::http::percentDecode(value);
-        if (name.empty() || !isUTF8(name)) continue;
-        names.push_back(std::move(name));
+        auto name = platform::PercentCoding::decodeComponent(value);
+        if (!name || name->empty()) continue;
+        names.push_back(std::move(*name));
     }
     return names;
 }
@@ -496,8 +503,8 @@ std::vector<std::string> UHTTPConnection::getFilesNameByParameterDict(const Quer
     auto folder = folderPath();
     if (!folder || !folder->exists || !folder->isDirectory) return paths;
     for (const auto& name : getMultipleFiles(map)) {
-        if (!platform::http::isSafeComponent(name)) continue;
-        auto item = resolveUnder(documents(), folder->relative + "/" + name, LastComponent::NoFollow);
+        if (!platform::SafePath::isSafeName(name)) continue;
+        auto item = resolveUnder(documents(), folder->relative + "/" + name, LastComponent::Link);
         // Never Documents itself, never the folder of the request, never anything outside.
         if (!item || !item->exists || item->relative.empty() || item->relative == folder->relative) continue;
         if (std::find(paths.begin(), paths.end(), item->path) == paths.end()) paths.push_back(item->path);
@@ -533,7 +540,7 @@ void UHTTPConnection::createFolders(const std::vector<std::string>& names) {
     auto folder = folderPath();
     if (!folder || !folder->exists || !folder->isDirectory) return;
     for (const auto& name : names) {
-        if (!platform::http::isSafeComponent(name) || !isUTF8(name)) continue;
+        if (!platform::SafePath::isSafeName(name) || !platform::Utf::isValidUtf8(name)) continue;
         const std::string path = FileUtil::getCreateFolderName(folder->path, name);
         if (path.empty()) continue;
         // Only the last component: the folder it goes into is the one resolved above.

@@ -111,7 +111,7 @@ public:
     // ---- Actions (hooks marked) ----
     virtual Response getDeleteResponse(const QueryMap& map);  // hook
     std::vector<std::string> getMultipleFiles(const QueryMap& map) const;
-    // Each name resolved inside the request's folder, not following a last link; names that are
+    // Each name resolved inside the request's folder (a link as the link itself); names that are
     // not one safe component, that are missing or that would leave the folder are dropped.
     std::vector<std::string> getFilesNameByParameterDict(const QueryMap& map) const;
     void removeFiles(const std::vector<std::string>& files);

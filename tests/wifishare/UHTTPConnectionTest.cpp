@@ -23,6 +23,7 @@
 #include "TestContainer.h"
 #include "app/lock/LoginPasswordUtil.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/PercentCoding.h"
 #include "platform/ui/controllers/Application.h"
 #include "wifishare/ShareThumbnails.h"
 #include "wifishare/UHTTPConnection.h"
@@ -181,7 +182,7 @@ TEST_F(Share, WrongPasswordsAreThrottledPerClientAddress) {
     EXPECT_EQ(field(list("/", "&guid=Other&password=right"), "isSame"), "1");
 }
 
-TEST_F(Share, ALockedFolderLocksEverythingBelowItAlsoThroughLinks) {
+TEST_F(Share, ALockedFolderLocksEverythingBelowItAndNoLinkLeadsAround) {
     write(docs / "a" / "b" / "c.txt", "secret");
     write(docs / "a" / "b" / "page.html", "<script>alert(1)</script>");
     fs::create_directory_symlink("a/b", docs / "alias");
@@ -199,17 +200,19 @@ TEST_F(Share, ALockedFolderLocksEverythingBelowItAlsoThroughLinks) {
     const std::string rootListing = list("/", "&guid=G");
     EXPECT_NE(rootListing.find("'name':'a','url':'/a?type=child&guid=G'"), std::string::npos) << rootListing;
     EXPECT_NE(rootListing.find("'ispass':1"), std::string::npos);
-    for (const char* target : {"/a/b/c.txt?type=file&guid=G", "/a/b/c.txt?type=downloadtemp&guid=G",
-                               "/alias/c.txt?type=file&guid=G"})
+    for (const char* target : {"/a/b/c.txt?type=file&guid=G", "/a/b/c.txt?type=downloadtemp&guid=G"})
         EXPECT_EQ(get(target).status, 403) << target;
-    EXPECT_EQ(field(list("/alias", "&guid=G"), "isSame"), "0") << "the link leads into the locked folder";
+    // A link is never followed, so it cannot lead around the lock.
+    EXPECT_EQ(get("/alias/c.txt?type=file&guid=G").status, 404);
+    EXPECT_EQ(get("/alias?type=list&guid=G").status, 404);
     EXPECT_EQ(post("/a/b?type=createdir&guid=G", "n=new").status, 403);
     EXPECT_FALSE(fs::exists(docs / "a" / "b" / "new"));
     EXPECT_EQ(http->request("POST", "/a/b?type=upload&guid=G", {}, std::string(100000, 'u')).status, 403);
 
     EXPECT_EQ(field(list("/a", "&guid=G&password=pw"), "isSame"), "1");
     EXPECT_NE(list("/a/b", "&guid=G").find("'name':'c.txt'"), std::string::npos);
-    EXPECT_EQ(get("/alias/c.txt?type=file&guid=G").body, "secret");
+    EXPECT_EQ(get("/a/b/c.txt?type=file&guid=G").body, "secret");
+    EXPECT_EQ(get("/alias/c.txt?type=file&guid=G").status, 404);
     EXPECT_EQ(get("/a/b/c.txt?type=file&guid=Other").status, 403);
 
     // An uploaded page is shown without its script.
@@ -272,7 +275,7 @@ TEST_F(Share, CreateAndDeleteWithHostileNames) {
     const std::vector<std::string> names = {"it's", "back\\slash", "hash#tag", "a?b.jpg", "100%", "ünï 日本"};
     std::string body;
     for (size_t i = 0; i < names.size(); ++i)
-        body += (i ? "&" : "") + std::string("n") + std::to_string(i) + "=" + platform::http::percentEncodeComponent(names[i]);
+        body += (i ? "&" : "") + std::string("n") + std::to_string(i) + "=" + platform::PercentCoding::encodeComponent(names[i]);
     const std::string created = post("/box?type=createdir&guid=G", body).body;
     for (const auto& n : names) EXPECT_TRUE(fs::is_directory(docs / "box" / n)) << n;
     EXPECT_NE(created.find("'name':'it\\'s'"), std::string::npos) << created;
@@ -291,7 +294,7 @@ TEST_F(Share, CreateAndDeleteWithHostileNames) {
     std::string del;
     for (size_t i = 0; i < names.size(); ++i)
         del += (i ? "&" : "") + std::string("k") + std::to_string(i) + "=" +
-               platform::http::percentEncodeComponent(platform::http::percentEncodeComponent(names[i]));
+               platform::PercentCoding::encodeComponent(platform::PercentCoding::encodeComponent(names[i]));
     const std::string after = post("/box?type=delete&guid=G", del).body;
     for (const auto& n : names) EXPECT_FALSE(fs::exists(docs / "box" / n)) << n;
     EXPECT_TRUE(fs::exists(docs / "box" / "a")) << "a?b.jpg never deletes a";
@@ -373,8 +376,11 @@ TEST_F(Share, TraversalNeverTouchesAnythingOutsideDocuments) {
             EXPECT_EQ(r.body.find("'name':'sentinel.txt'"), std::string::npos) << p << " " << type;
             EXPECT_EQ(r.body.find("SYSTEM_"), std::string::npos) << p << " " << type;
             // A listing of a name that is merely odd (a backslash is a plain character) is empty.
-            if (std::string(type) == "list" && r.status == 200) EXPECT_NE(r.body.find("'items':[]"), std::string::npos) << p;
-            else if (std::string(type) != "child") EXPECT_TRUE(r.status == 404 || r.status == 403 || r.status == 400) << p << " " << type << " " << r.status;
+            if (std::string(type) == "list" && r.status == 200) {
+                EXPECT_NE(r.body.find("'items':[]"), std::string::npos) << p;
+            } else if (std::string(type) != "child") {
+                EXPECT_TRUE(r.status == 404 || r.status == 403 || r.status == 400) << p << " " << type << " " << r.status;
+            }
         }
         post(p + "?type=createdir&guid=G", "n=made");
         post(p + "?type=delete&guid=G", "k=sentinel.txt&l=%252E%252E%252Fsentinel.txt");

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "platform/foundation/SafePath.h"
 #include "platform/http/HTTPServer.h"
 #include "platform/http/ResolvedPath.h"
 
@@ -48,7 +49,7 @@ std::shared_ptr<HTTPResponse> HTTPConnection::documentRootResponse(const std::st
     if (!resolved || !resolved->exists) return nullptr;
     if (resolved->isDirectory) {
         for (const auto& name : directoryIndexFileNames()) {
-            if (!isSafeComponent(name)) continue;
+            if (!SafePath::isSafeName(name)) continue;
             auto index = resolveUnder(root, resolved->relative + "/" + name);
             if (index && index->isRegularFile) {
                 resolved = index;

@@ -3,16 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/foundation/PercentCoding.h"
+
 namespace platform::http {
 
 namespace {
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool isAsciiAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 std::string lower(std::string_view text) {
@@ -39,53 +34,6 @@ std::string_view trim(std::string_view text) {
 }
 }  // namespace
 
-std::string percentDecode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int hi = hexValue(text[i + 1]);
-            const int lo = hexValue(text[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out.push_back(static_cast<char>(hi * 16 + lo));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
-    return out;
-}
-
-std::string percentEncodeComponent(std::string_view text) {
-    static const char* kHex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (unsigned char c : text) {
-        if (isAsciiAlnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-        }
-    }
-    return out;
-}
-
-std::string percentEncodePath(std::string_view path) {
-    std::string out;
-    size_t start = 0;
-    for (;;) {
-        const size_t slash = path.find('/', start);
-        out += percentEncodeComponent(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
-        if (slash == std::string_view::npos) break;
-        out.push_back('/');
-        start = slash + 1;
-    }
-    return out;
-}
-
 QueryMap parseQuery(std::string_view text) {
     QueryMap map;
     while (!text.empty()) {
@@ -94,7 +42,7 @@ QueryMap parseQuery(std::string_view text) {
         text = amp == std::string_view::npos ? std::string_view() : text.substr(amp + 1);
         const size_t eq = piece.find('=');
         if (eq == std::string_view::npos || eq == 0) continue;
-        map[percentDecode(piece.substr(0, eq))] = percentDecode(piece.substr(eq + 1));
+        map[PercentCoding::decodeLenient(piece.substr(0, eq))] = PercentCoding::decodeLenient(piece.substr(eq + 1));
     }
     return map;
 }

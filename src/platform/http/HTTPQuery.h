@@ -1,5 +1,5 @@
 // HTTPQuery.h — the readers of what a client sends in a request line and its headers: the query
-// rule of the Wi-Fi interface, percent decoding of a path, the Range header and the host part of
+// rule of the Wi-Fi interface, the Range header and the host part of
 // Host, Origin and Referer values. Pure functions of their input: thread-safe, and they never
 // throw (malformed input gives an empty or absent result).
 #pragma once
@@ -13,21 +13,12 @@ namespace platform::http {
 
 using QueryMap = std::map<std::string, std::string>;
 
-// Every byte but the unreserved characters (letters, digits, "-", ".", "_", "~") as "%XX": one
-// path component or query value that reads back as itself whatever it holds ("#", "?", "%", "/").
-std::string percentEncodeComponent(std::string_view text);
-// A path "/a b/c#d" with each component encoded and the "/" between them kept.
-std::string percentEncodePath(std::string_view path);
-
 // The query rule: split on "&"; a piece with an "=" gives the key before its first "=" and the
 // value after it; pieces without "=" or with an empty key are dropped; key and value are
 // percent-decoded (a "+" stays a "+"); a later pair replaces an earlier one with the same key.
-// A malformed escape ("%4", "%zz") is kept as it stands.
+// A malformed escape ("%4", "%zz") is kept as it stands; the bytes are not checked (a caller
+// that joins a value to a folder checks it with SafePath).
 QueryMap parseQuery(std::string_view text);
-
-// Percent escapes decoded to bytes ("%2F" gives "/", "%00" a NUL byte); a malformed escape is kept
-// as it stands. The result need not be UTF-8: callers that join it to a folder validate it.
-std::string percentDecode(std::string_view text);
 
 // One satisfiable byte range of a representation of `size` bytes: [first, first + length).
 struct ByteRange {

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/PercentCoding.h"
 #include "platform/http/HTTPQuery.h"
 #include "platform/http/NetworkInterfaces.h"
 #include "platform/http/ServiceAnnouncer.h"
@@ -204,7 +205,7 @@ struct HTTPServer::Internals {
                 const size_t q = target.find('?');
                 request.rawPath = std::string(target.substr(0, q));
                 request.query = q == std::string_view::npos ? std::string() : std::string(target.substr(q + 1));
-                request.path = percentDecode(request.rawPath);
+                request.path = PercentCoding::decodeLenient(request.rawPath);
                 MHD_get_connection_values(mc, MHD_HEADER_KIND, collectHeader, &request.headers);
                 if (const MHD_ConnectionInfo* ci = MHD_get_connection_info(mc, MHD_CONNECTION_INFO_CLIENT_ADDRESS))
                     request.clientAddress = addressText(ci->client_addr);

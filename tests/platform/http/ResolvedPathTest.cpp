@@ -29,33 +29,32 @@ struct Tree : ::testing::Test {
 };
 }  // namespace
 
-TEST_F(Tree, InsideNamesResolveToTheirRealPlace) {
+TEST_F(Tree, InsideNamesResolveAndMissingOnesHaveTheirPlace) {
     auto r = resolveUnder(root.string(), "/a/f.txt");
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->exists && r->isRegularFile);
     EXPECT_EQ(r->relative, "/a/f.txt");
     EXPECT_EQ(r->path, (root / "a/f.txt").string());
 
-    auto viaLink = resolveUnder(root.string(), "inner");
-    ASSERT_TRUE(viaLink);
-    EXPECT_EQ(viaLink->relative, "/a/b") << "checks are made on the real place";
-
-    auto top = resolveUnder(root.string(), "/");
-    ASSERT_TRUE(top);
-    EXPECT_EQ(top->relative, "");
-    EXPECT_TRUE(top->isDirectory);
+    for (const char* top : {"/", "", ".", "/./"}) {
+        auto t = resolveUnder(root.string(), top);
+        ASSERT_TRUE(t) << top;
+        EXPECT_EQ(t->relative, "") << top;
+        EXPECT_TRUE(t->isDirectory);
+    }
 
     auto missing = resolveUnder(root.string(), "/a/new name");
     ASSERT_TRUE(missing);
     EXPECT_FALSE(missing->exists);
     EXPECT_EQ(missing->relative, "/a/new name");
-
-    auto deep = resolveUnder(root.string(), "inner/new/deeper");
+    auto deep = resolveUnder(root.string(), "a/b/new/deeper");
     ASSERT_TRUE(deep);
     EXPECT_FALSE(deep->exists);
-    EXPECT_EQ(deep->relative, "/a/b/new/deeper") << "below the real place of what exists";
+    EXPECT_EQ(deep->relative, "/a/b/new/deeper");
 
-    auto link = resolveUnder(root.string(), "inner", LastComponent::NoFollow);
+    // A link is never followed; asked for as the last part it is the link itself.
+    EXPECT_FALSE(resolveUnder(root.string(), "inner"));
+    auto link = resolveUnder(root.string(), "inner", LastComponent::Link);
     ASSERT_TRUE(link);
     EXPECT_TRUE(link->isSymbolicLink);
     EXPECT_EQ(link->relative, "/inner");
@@ -63,13 +62,11 @@ TEST_F(Tree, InsideNamesResolveToTheirRealPlace) {
 
 TEST_F(Tree, EverythingThatWouldLeaveTheRootIsRefused) {
     const std::string overlong(256, 'x');
-    for (std::string bad : std::vector<std::string>{"..", "/../sentinel", "a/../../sentinel", "a/up/sentinel", "abs-link", "//etc/passwd",
-                            "a/up", std::string("a\0b", 3), overlong, "/a/f.txt/x", "a/up/missing/x"}) {
+    for (std::string bad : std::vector<std::string>{"..", "/../sentinel", "a/../../sentinel", "a/up/sentinel", "abs-link",
+                            "//etc/passwd", "a/up", std::string("a\0b", 3), overlong, "/a/f.txt/x", "a/up/missing/x",
+                            "inner/x", "dangling"}) {
         EXPECT_FALSE(resolveUnder(root.string(), bad)) << bad;
     }
-    // A link that stays inside but whose target is missing: nothing there.
-    auto dangling = resolveUnder(root.string(), "dangling");
-    EXPECT_TRUE(!dangling || !dangling->exists);
     // Backslashes are ordinary characters here.
     auto backslash = resolveUnder(root.string(), "..\\..\\sentinel");
     ASSERT_TRUE(backslash);
@@ -87,10 +84,4 @@ TEST_F(Tree, OpeningAResolvedFileReadsItAndNothingElse) {
     ::close(fd);
     auto dir = resolveUnder(root.string(), "a");
     EXPECT_EQ(openResolvedFile(root.string(), *dir), -1);
-}
-
-TEST(SafeComponent, OneNameThatStaysInItsFolder) {
-    for (const char* ok : {"a", "a b", ".hidden", "a\\b", "#?%'", "Ünïcødé"}) EXPECT_TRUE(isSafeComponent(ok)) << ok;
-    for (std::string bad : std::vector<std::string>{"", ".", "..", "a/b", std::string("a\0", 2), std::string(256, 'n')})
-        EXPECT_FALSE(isSafeComponent(bad)) << bad;
 }
