@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Common/Utils/files/FileManagerUtil.h"
 #include "Common/Utils/files/FileOpertion.h"
 #include "TestContainer.h"
 #include "platform/foundation/Container.h"
@@ -94,4 +95,42 @@ TEST(FileShareUtil, AutomaticallyOpenShareIsOnUntilTurnedOff) {
     EXPECT_FALSE(FileShareUtil::isAutomaticallyOpenShare());
     FileShareUtil::setAutomaticallyOpenShare(true);
     EXPECT_TRUE(FileShareUtil::isAutomaticallyOpenShare());
+}
+
+TEST(WiFiShareBaseLogins, ListsHoldNoDuplicatesStayBoundedAndGoWhenAPasswordChanges) {
+    TestContainer container;
+    WiFiShareBase::removeAllLoginGuid();
+    WiFiShareBase::addLoginGuid("", "/a");
+    EXPECT_EQ(WiFiShareBase::loginGuidCount(), 0u) << "nothing for an empty guid";
+    WiFiShareBase::addLoginGuid("g", "/a");
+    WiFiShareBase::addLoginGuid("g", "/a");
+    EXPECT_TRUE(WiFiShareBase::isLoginGuid("g", "/a"));
+    EXPECT_FALSE(WiFiShareBase::isLoginGuid("g", "/a/b")) << "a path, not a prefix";
+    EXPECT_FALSE(WiFiShareBase::isLoginGuid("other", "/a"));
+    for (size_t i = 0; i < WiFiShareBase::kMaxPathsPerLogin; ++i) WiFiShareBase::addLoginGuid("g", "/p" + std::to_string(i));
+    EXPECT_FALSE(WiFiShareBase::isLoginGuid("g", "/a")) << "the oldest goes first";
+    EXPECT_TRUE(WiFiShareBase::isLoginGuid("g", "/p0"));
+    for (size_t i = 0; i < WiFiShareBase::kMaxLogins + 5; ++i) WiFiShareBase::addLoginGuid("b" + std::to_string(i), "");
+    EXPECT_EQ(WiFiShareBase::loginGuidCount(), WiFiShareBase::kMaxLogins);
+
+    fs::create_directories(platform::Container::documents() / "x");
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword((platform::Container::documents() / "x").string(), "pw"));
+    EXPECT_EQ(WiFiShareBase::loginGuidCount(), WiFiShareBase::kMaxLogins) << "read lazily";
+    EXPECT_FALSE(WiFiShareBase::isLoginGuid("b7", "")) << "a password changed: every login is dropped";
+    EXPECT_EQ(WiFiShareBase::loginGuidCount(), 0u);
+}
+
+TEST(WiFiShareBaseAccess, EveryLockedItemOnTheWayMustBeUnlocked) {
+    TestContainer container;
+    WiFiShareBase::removeAllLoginGuid();
+    const fs::path docs = platform::Container::documents();
+    fs::create_directories(docs / "a" / "b" / "c");
+    EXPECT_TRUE(WiFiShareBase::isAccessible("g", "/a/b/c"));
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / "a" / "b").string(), "pw"));
+    EXPECT_TRUE(WiFiShareBase::isAccessible("g", "/a"));
+    EXPECT_FALSE(WiFiShareBase::isAccessible("g", "/a/b"));
+    EXPECT_FALSE(WiFiShareBase::isAccessible("g", "/a/b/c"));
+    WiFiShareBase::addLoginGuid("g", "/a/b");
+    EXPECT_TRUE(WiFiShareBase::isAccessible("g", "/a/b/c"));
+    EXPECT_FALSE(WiFiShareBase::isAccessible("", "/a/b/c"));
 }
