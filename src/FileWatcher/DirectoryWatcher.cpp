@@ -46,17 +46,26 @@ void DirectoryWatcher::eventsReady() {
     if (fd_ < 0) return;
     // Read every waiting event, so that a burst of changes becomes one call.
     alignas(inotify_event) char buffer[16384];
-    bool any = false;
+    bool changed = false, gone = false;
     for (;;) {
         ssize_t n = ::read(fd_, buffer, sizeof buffer);
-        if (n > 0) {
-            any = true;
-            continue;
-        }
         if (n < 0 && errno == EINTR) continue;
-        break;  // EAGAIN: nothing more waiting
+        if (n <= 0) break;  // EAGAIN: nothing more waiting
+        for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            // The kernel drops the watch when the folder itself is deleted (or its file system
+            // unmounted): that is the end of the watch, not a change of its entries.
+            if (event->mask & (IN_IGNORED | IN_UNMOUNT)) gone = true;
+            else changed = true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
     }
-    if (!any) return;
+    if (gone) {
+        PZ_LOG("DirectoryWatcher", __func__, "the watched folder is gone: {}", folderPath_);
+        invalidate();
+    }
+    // Last: the delegate may let go of this watcher.
+    if (!changed || gone) return;
     if (auto delegate = delegate_.lock()) delegate->directoryDidChange(*this);
 }
 

@@ -3,7 +3,8 @@
 //
 // Built on inotify. Several quick changes may arrive as one call: every event waiting when the loop
 // turns is read at once and reported as a single directoryDidChange. Changes inside sub-folders and
-// writes into existing files are not reported.
+// writes into existing files are not reported. When the watched folder itself is deleted, that is
+// not reported either: the watch ends (isWatching() turns false) and the owner may start another.
 #pragma once
 #include <any>
 #include <memory>

@@ -215,6 +215,40 @@ TEST_F(DirectoryWatcherTest, UnwatchableRequestsGiveNoWatcher) {
     for (const auto& c : cases) EXPECT_EQ(DirectoryWatcher::watchFolderWithPath(c.path, c.delegate), nullptr) << c.what;
 }
 
+TEST_F(DirectoryWatcherTest, TheWatchedFolderGoingAwayIsNotReportedAndEndsTheWatch) {
+    const fs::path documents = container_.home() / "Documents";
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> remove;
+    } cases[] = {
+        {"removed", [](const fs::path& p) { fs::remove(p); }},
+        {"moved away, then removed",
+         [&](const fs::path& p) {
+             fs::rename(p, container_.home() / "moved");
+             fs::remove(container_.home() / "moved");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = documents / "going";
+        fs::create_directories(folder);
+        auto delegate = std::make_shared<CountingDelegate>();
+        auto watcher = DirectoryWatcher::watchFolderWithPath(folder.string(), delegate);
+        ASSERT_NE(watcher, nullptr);
+        // The parent's watcher sees the folder go: a real event to wait for.
+        auto parent = std::make_shared<CountingDelegate>();
+        auto parentWatcher = DirectoryWatcher::watchFolderWithPath(documents.string(), parent);
+        ASSERT_NE(parentWatcher, nullptr);
+
+        c.remove(folder);
+        ASSERT_TRUE(waitForCall(*parent));
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return !watcher->isWatching(); }, 30)) << "a dead watch";
+        RunLoop::main().pump();
+        EXPECT_EQ(delegate->calls.load(), 0);
+        watcher->invalidate();  // still safe
+    }
+}
+
 TEST_F(DirectoryWatcherTest, WatcherStartedOnAWorkerReportsOnThatWorkersLoop) {
     auto delegate = std::make_shared<CountingDelegate>();
     std::mutex mutex;
