@@ -63,7 +63,9 @@ uint64_t UEmail::totalSize(const std::vector<std::string>& paths) {
     uint64_t total = 0;
     for (auto& p : paths) {
         std::error_code ec;
-        auto st = fs::symlink_status(p, ec);
+        // A selected link stands for what it points to, since that is what gets attached; links
+        // below a selected folder are neither counted nor attached.
+        auto st = fs::status(p, ec);
         if (ec) continue;
         if (fs::is_regular_file(st)) {
             total += fs::file_size(p, ec);
@@ -85,7 +87,7 @@ std::vector<std::string> UEmail::expandFiles(const std::vector<std::string>& pat
     std::vector<std::string> out;
     for (auto& p : paths) {
         std::error_code ec;
-        if (!fs::is_directory(fs::symlink_status(p, ec))) {
+        if (!fs::is_directory(fs::status(p, ec))) {
             out.push_back(p);
             continue;
         }

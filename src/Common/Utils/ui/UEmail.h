@@ -44,10 +44,11 @@ public:
                                         platform::mail::MailComposeResult result,
                                         const std::optional<platform::Error>& error) override;
 
-    // The size of the selection with folders counted in full (links not followed).
+    // The size of the selection with folders counted in full. A selected link counts as what it
+    // points to (that is what gets attached); links below a selected folder are not followed.
     static uint64_t totalSize(const std::vector<std::string>& paths);
-    // The selection in its order, each folder replaced by the files below it (sorted by path,
-    // ".DS_Store" left out).
+    // The selection in its order, each folder (or link to one) replaced by the files below it
+    // (sorted by path, ".DS_Store" and links left out).
     static std::vector<std::string> expandFiles(const std::vector<std::string>& paths);
 
 private:

@@ -117,6 +117,46 @@ TEST_F(UEmailTest, SizeLimitAtOneByteLessAtTheLimitAndOneByteOver) {
     EXPECT_TRUE(outbox().empty()) << "cancelled mails are not sent";
 }
 
+TEST_F(UEmailTest, ALinkInTheSelectionCountsWhatItAttaches) {
+    sized(docs / "outside/big.bin", UEmail::kMaxTotalSize);
+    fs::create_directories(docs / "outside/folder");
+    sized(docs / "outside/folder/big.bin", UEmail::kMaxTotalSize);
+    fs::create_symlink(docs / "outside/big.bin", docs / "link-to-file");
+    fs::create_symlink(docs / "outside/folder", docs / "link-to-folder");
+    write(docs / "small.txt", "small");
+    const struct {
+        const char* what;
+        std::vector<std::string> selection;
+    } cases[] = {
+        {"a link to a file", {(docs / "link-to-file").string()}},
+        {"a link to a folder", {(docs / "link-to-folder").string()}},
+        {"a file and a link", {(docs / "small.txt").string(), (docs / "link-to-file").string()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_GE(UEmail::totalSize(c.selection), UEmail::kMaxTotalSize);
+        mail->emailFile(c.selection);
+        RunLoop::main().pump();
+        EXPECT_EQ(composer(), nullptr) << "over the limit through a link";
+        EXPECT_EQ(AlertRegistry::shared().count(), 1u);
+        AlertRegistry::shared().reset();
+        if (composer()) composer()->cancel();
+    }
+
+    // Below the limit, a link's target is what is counted and attached.
+    write(docs / "outside/folder2/inner.txt", "inner");
+    fs::create_symlink(docs / "outside/folder2", docs / "small-folder");
+    fs::create_symlink(docs / "small.txt", docs / "small-link");
+    const std::vector<std::string> selection{(docs / "small-link").string(), (docs / "small-folder").string()};
+    EXPECT_EQ(UEmail::totalSize(selection), 10u);
+    mail->emailFile(selection);
+    ASSERT_TRUE(composer());
+    std::vector<std::string> names;
+    for (auto& a : composer()->attachments()) names.push_back(a.fileName + "=" + std::string(a.data.begin(), a.data.end()));
+    EXPECT_EQ(names, (std::vector<std::string>{"small-link=small", "inner.txt=inner"}));
+    composer()->cancel();
+}
+
 TEST_F(UEmailTest, MessageToRecipientsAndTheMailtoFallback) {
     mail->setRecipients({"help@example.com"});
     mail->emailMessage("<b>Hi</b>", "About");
