@@ -97,9 +97,9 @@ bool UProgressView::isAnimating() const {
 }
 
 void UProgressView::setIsProgress(bool isProgress) {
-    isShowProgress_ = isProgress;
-    onMain([this] {
-        if (isShowProgress_) {
+    onMain([this, isProgress] {
+        isShowProgress_ = isProgress;
+        if (isProgress) {
             if (!progress_) {
                 progress_ = ui::ProgressView::create(progressRect());
                 progress_->setAutoresizingMask(ui::FlexibleTopMargin);
@@ -115,10 +115,12 @@ void UProgressView::setIsProgress(bool isProgress) {
 }
 
 void UProgressView::setIsShowCancel(std::weak_ptr<const void> target, CancelAction action) {
-    cancelTarget_ = std::move(target);
-    cancelAction_ = std::move(action);
-    isShowCancel_ = !cancelTarget_.expired() && static_cast<bool>(cancelAction_);
-    onMain([this] {
+    // Target and action are stored on the main thread, where the button and the layout read them:
+    // two workers setting them at once are taken one after the other.
+    onMain([this, &target, &action] {
+        cancelTarget_ = std::move(target);
+        cancelAction_ = std::move(action);
+        isShowCancel_ = !cancelTarget_.expired() && static_cast<bool>(cancelAction_);
         if (cancelBtn_) {
             cancelBtn_->removeFromSuperview();
             cancelBtn_.reset();

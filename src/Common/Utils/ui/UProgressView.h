@@ -3,6 +3,7 @@
 // optional cancel button. Long jobs drive it from worker threads: every operation that touches a
 // view re-issues itself on the main thread and waits (inline when already there).
 #pragma once
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -81,10 +82,11 @@ private:
     std::shared_ptr<platform::ui::Label> msgLbl_;
     std::shared_ptr<platform::ui::ProgressView> progress_;
     std::shared_ptr<platform::ui::Button> cancelBtn_;
+    // Written on the main thread only; the two flags are also read from workers.
     std::weak_ptr<const void> cancelTarget_;
     CancelAction cancelAction_;
-    bool isShowProgress_ = false;
-    bool isShowCancel_ = false;
+    std::atomic<bool> isShowProgress_{false};
+    std::atomic<bool> isShowCancel_{false};
 
     mutable std::mutex shownMutex_;   // guards isAnimating_
     bool isAnimating_ = false;

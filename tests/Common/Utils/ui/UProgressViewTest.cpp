@@ -2,6 +2,7 @@
 // the cancel button, and calls from worker threads.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <thread>
 
@@ -137,4 +138,30 @@ TEST_F(UProgressViewTest, WorkerAndMainThreadStartingAtOnceShowOneOverlay) {
     EXPECT_TRUE(v->isAnimating());
     EXPECT_EQ(v->titleLbl()->text(), "From worker");
     EXPECT_EQ(v->msgLbl()->text(), "25.0%");
+}
+
+TEST_F(UProgressViewTest, TwoWorkersSettingTheButtonAndBarAtOnceLeaveOneConsistentOverlay) {
+    auto v = make({0, 0, 320, 480}, "T", false, false);
+    constexpr int kRounds = 3000;
+    std::atomic<int> finished{0};
+    auto work = [&](int id) {
+        // A capture too large for the function's small buffer: a torn assignment frees it twice.
+        auto payload = std::make_shared<std::array<int, 16>>();
+        for (int i = 0; i < kRounds; ++i) {
+            v->setIsShowCancel(target, [this, payload, id] { cancels += id + (*payload)[0]; });
+            v->setIsProgress(i % 2 == 0);
+            v->setIsShowCancel({}, {});
+        }
+        ++finished;
+    };
+    std::thread a(work, 1), b(work, 2);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return finished.load() == 2; }, 60));
+    a.join();
+    b.join();
+    EXPECT_FALSE(v->isShowCancel());
+    EXPECT_EQ(v->cancelBtn(), nullptr);
+    v->setIsShowCancel(target, [this] { ++cancels; });
+    ASSERT_NE(v->cancelBtn(), nullptr);
+    v->cancelBtn()->sendActionsForControlEvents(TouchUpInside);
+    EXPECT_EQ(cancels, 1);
 }
