@@ -263,7 +263,12 @@ platform::Image CommonUtil::getPlayBackgroundName(int64_t index, bool& isSystem)
     auto entries = getPlayBackgroundArray();
     if (!entries || entries->empty()) {
         isSystem = true;
-        return initWithImageNameContainsIPad(kBackgroundPicture);
+        if (platform::Image picture = initWithImageNameContainsIPad(kBackgroundPicture)) return picture;
+        // The application's own pictures live in the "FileBundle" bundle: the iPad variant when it
+        // has one, else the common picture.
+        if (platform::Image picture = UIImageCategory::bundleImageName(getIpadImageName(kBackgroundPicture)))
+            return picture;
+        return UIImageCategory::bundleImageName(kBackgroundPicture);
     }
     size_t i = index >= 0 && uint64_t(index) < entries->size() ? size_t(index) : 0;
     savePlayBackgoundIndex(int64_t(i) + 1);

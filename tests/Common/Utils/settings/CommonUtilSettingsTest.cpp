@@ -9,7 +9,9 @@
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/files/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/UIImageCategory.h"
 #include "TestContainer.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
@@ -242,6 +244,18 @@ TEST(CommonUtilSettings, PlayerBackgroundsRotateAndAdvanceTheIndex) {
     writePicture(outside);
     CommonUtil::removePlayBackgroundImage("/../victim.png");
     EXPECT_TRUE(std::filesystem::exists(outside));
+}
+
+TEST(CommonUtilSettings, WithoutPlayerBackgroundsTheBundledPictureIsAnswered) {
+    for (auto idiom : {platform::UserInterfaceIdiom::Phone, platform::UserInterfaceIdiom::Pad}) {
+        TestContainer tc;
+        platform::Device::setIdiom(idiom);
+        bool isSystem = false;
+        platform::Image picture = CommonUtil::getPlayBackgroundName(0, isSystem);
+        EXPECT_TRUE(isSystem);
+        ASSERT_FALSE(picture.isNull()) << (idiom == platform::UserInterfaceIdiom::Pad ? "pad" : "phone");
+        EXPECT_EQ(picture.size(), UIImageCategory::bundleImageName("Background.png").size());
+    }
 }
 
 TEST(CommonUtilSettings, DateGettersStoreNowOnFirstRead) {
