@@ -1,11 +1,8 @@
 #include "Common/Utils/files/FileOpertion.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/ImageUtil.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
 
@@ -47,22 +44,13 @@ bool FileOpertion::SaveBackgroundImage(const std::vector<uint8_t>& data, const s
     if (folderpath.empty() || !FileUtil::isSafeComponent(filename)) return false;
     createDirectory(folderpath);
     const std::string path = folderpath + "/" + filename;
-    createFile(path);
-    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
-    bool ok = true;
-    for (size_t written = 0; written < data.size();) {
-        ssize_t w = ::write(fd, data.data() + written, data.size() - written);
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0) {
-            ok = false;
-            break;
-        }
-        written += static_cast<size_t>(w);
+    // The new picture is written in full before it replaces the old one: a failed write (a full
+    // disk) keeps the old background, and a folder at the name is never replaced.
+    if (!ImageUtil::writeDataAtomically(path, data)) {
+        PZ_LOG_WARN("FileOpertion", __func__, "cannot write {}", path);
+        return false;
     }
-    if (::close(fd) != 0) ok = false;
-    if (!ok) PZ_LOG_WARN("FileOpertion", __func__, "cannot write {}", path);
-    return ok;
+    return true;
 }
 
 std::string FileOpertion::getSoftApplicationDirectory() {

@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "Common/Utils/files/FileUtil.h"
+#include "FileSystemFaults.h"
 #include "TestContainer.h"
 #include "platform/foundation/Container.h"
 
@@ -71,6 +73,29 @@ TEST(FileOpertionFiles, SaveBackgroundImageCreatesTheLeafAndReplaces) {
     EXPECT_EQ(FileUtil::readFileData(folder + "/bg.jpg", 10), std::vector<uint8_t>{9});
     EXPECT_FALSE(FileOpertion::SaveBackgroundImage({9}, folder, "../escape.jpg"));
     EXPECT_FALSE(fs::exists(fs::path(folder).parent_path() / "escape.jpg"));
+}
+
+TEST(FileOpertionFiles, SaveBackgroundImageThatFailsKeepsWhatWasThere) {
+    TestContainer box;
+    const std::string folder = FileOpertion::GetOtherBackgroundDirectory();
+    const std::vector<uint8_t> big(2 * 1048576, 7);
+    const struct {
+        const char* what;
+        bool full;
+    } cases[] = {{"the file system full after 1 MiB", true}, {"a folder standing at the name", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string place = folder + "/case" + std::to_string(&c - cases);
+        fs::create_directories(place);
+        std::optional<testfaults::FullFolder> full;
+        if (c.full) full.emplace(place, 1048576);
+        if (c.full) std::ofstream(place + "/Default1.png") << "old picture";
+        else fs::create_directories(place + "/Default1.png/inside");
+        EXPECT_FALSE(FileOpertion::SaveBackgroundImage(big, place, "Default1.png"));
+        if (c.full) EXPECT_EQ(FileUtil::readFileToChar(place + "/Default1.png"), std::optional<std::string>("old picture"));
+        else EXPECT_TRUE(fs::is_directory(place + "/Default1.png/inside"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(place), fs::directory_iterator()), 1) << "no temporary file left";
+    }
 }
 
 TEST(FileOpertionFiles, SmallOperations) {
