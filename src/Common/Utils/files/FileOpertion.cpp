@@ -2,7 +2,7 @@
 
 
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/media/ImageUtil.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
 
@@ -46,8 +46,9 @@ bool FileOpertion::SaveBackgroundImage(const std::vector<uint8_t>& data, const s
     const std::string path = folderpath + "/" + filename;
     // The new picture is written in full before it replaces the old one: a failed write (a full
     // disk) keeps the old background, and a folder at the name is never replaced.
-    if (!ImageUtil::writeDataAtomically(path, data)) {
-        PZ_LOG_WARN("FileOpertion", __func__, "cannot write {}", path);
+    platform::Error error;
+    if (!platform::AtomicFile::write(path, data, &error)) {
+        PZ_LOG_WARN("FileOpertion", __func__, "cannot write {}: {}", path, error.code);
         return false;
     }
     return true;

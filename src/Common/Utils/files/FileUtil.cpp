@@ -14,7 +14,6 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <random>
 #include <sstream>
 
 #include "Common/Utils/files/FileListItem.h"
@@ -22,6 +21,7 @@
 #include "Common/Utils/text/NSStringCategory.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/text/URLUtil.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
@@ -792,22 +792,6 @@ bool copyChunks(int in, int out, uint64_t size, IActionProgress* delegate, const
     return true;
 }
 
-// Creates a new file with a name of its own in `folder` ("." + random letters + ".part"), so that
-// a copy can be written beside its destination and renamed over it only once complete.
-int createTemporaryBeside(const std::string& folder, std::string& tempPath) {
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device entropy;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = ".copy-";
-        for (int i = 0; i < 12; ++i) name += kLetters[entropy() % (sizeof kLetters - 1)];
-        tempPath = join(folder, name + ".part");
-        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
 }  // namespace
 
 bool FileUtil::copyFile(const std::string& path, const std::string& desPath, bool isOverWrite, bool isAppend,
@@ -841,26 +825,21 @@ bool FileUtil::copyFile(const std::string& path, const std::string& desPath, boo
     if (isOverWrite) {
         // The copy goes to a new file beside the destination and replaces it only when complete:
         // a cancel or a full disk leaves the old file as it was.
-        std::string folder = getFileDirectory(desPath);
-        if (folder.empty()) folder = ".";
-        std::string temp;
-        Fd out(createTemporaryBeside(folder, temp));
-        if (out.fd < 0) {
-            PZ_LOG_WARN("FileUtil", __func__, "cannot write in {}: {}", folder, std::strerror(errno));
+        platform::AtomicFile out(desPath, kFileMode);
+        platform::Error error;
+        if (!out.open(&error)) {
+            PZ_LOG_WARN("FileUtil", __func__, "cannot write {}: {}", desPath, std::strerror(static_cast<int>(error.code)));
             return false;
         }
-        bool ok = copyChunks(in.fd, out.fd, size, delegate, path, desPath);
-        // A file that is replaced must be on the disk before the rename makes the old one go.
-        if (ok && occupied && ::fsync(out.fd) != 0) ok = false;
-        const int fd = out.fd;
-        out.fd = -1;
-        ok = ::close(fd) == 0 && ok;
-        if (ok && ::rename(temp.c_str(), desPath.c_str()) != 0) {
-            PZ_LOG_WARN("FileUtil", __func__, "cannot replace {}: {}", desPath, std::strerror(errno));
-            ok = false;
+        if (!copyChunks(in.fd, out.descriptor().get(), size, delegate, path, desPath)) {
+            out.abandon();
+            return false;
         }
-        if (!ok) ::unlink(temp.c_str());
-        return ok;
+        if (!out.commit(&error)) {
+            PZ_LOG_WARN("FileUtil", __func__, "cannot replace {}: {}", desPath, std::strerror(static_cast<int>(error.code)));
+            return false;
+        }
+        return true;
     }
 
     bool created = false;

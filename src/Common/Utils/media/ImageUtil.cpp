@@ -34,11 +34,8 @@ bool ImageUtil::writeDataAtomically(const std::string& path, const std::vector<u
     }
     std::error_code ec;
     std::filesystem::rename(tmp, path, ec);
-    if (!ec) return true;
-    // A folder at the path stays; the failure is answered, not the clean-up's success.
-    std::error_code ignored;
-    std::filesystem::remove(tmp, ignored);
-    return false;
+    if (ec) std::filesystem::remove(tmp, ec);
+    return !ec;
 }
 
 Size ImageUtil::displayedPixelSize(const Image& image) {
