@@ -1,9 +1,11 @@
 // bench_http — the Wi-Fi share server against nginx serving the same files on loopback, in the
 // same run:
 // - Download: one file (PZ_BENCH_HTTP_BYTES, default 1 GiB) fetched with curl from our server
-//   ("downloadtemp") and from nginx; counters in MiB/s and "ratio" = ours / nginx (goal >= 0.9).
-// - Listings: a folder of 10 items listed ("list") by wrk for PZ_BENCH_HTTP_SECONDS (default 5)
-//   against nginx sending the same bytes as a static page; requests/s and "ratio" = ours / nginx.
+//   ("downloadtemp") and from nginx, three times each in turn, the best time of each counted;
+//   counters in MiB/s and "ratio" = ours / nginx (goal >= 0.9).
+// - Listings: a folder of 10 items listed ("list") by wrk for PZ_BENCH_HTTP_SECONDS (default 5),
+//   twice, against nginx sending the same bytes as a static page; the best requests/s of each and
+//   "ratio" = ours / nginx.
 // `make bench` installs nginx-light, wrk and curl when missing; without them the benchmarks report
 // an error and the other benchmarks still run. Fixtures live beside this program and are deleted.
 #include <benchmark/benchmark.h>
@@ -14,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -135,6 +138,7 @@ struct Fixture {
         nginxPort = freePort();
         const fs::path prefix = root / "nginx";
         fs::create_directories(prefix / "logs");
+        fs::create_directories(prefix / "temp");
         const std::string temp = (prefix / "temp").string();
         std::ofstream(prefix / "nginx.conf")
             << (::geteuid() == 0 ? "user root;\n" : "") << "worker_processes 2;\n"
@@ -173,11 +177,14 @@ void Download1GiB(benchmark::State& state) {
         state.SkipWithError(f.error.c_str());
         return;
     }
-    double ours = 0, theirs = 0;
+    double ours = 1e9, theirs = 1e9;
     for (auto _ : state) {
         curlSeconds(f.ours("/big.bin?type=downloadtemp"));  // warm the page cache once
-        ours = curlSeconds(f.ours("/big.bin?type=downloadtemp"));
-        theirs = curlSeconds(f.theirs("/big.bin"));
+        // Turns taken alternately, the best of three each: a busy machine slows both alike.
+        for (int turn = 0; turn < 3; ++turn) {
+            ours = std::min(ours, curlSeconds(f.ours("/big.bin?type=downloadtemp")));
+            theirs = std::min(theirs, curlSeconds(f.theirs("/big.bin")));
+        }
         state.SetIterationTime(ours);
     }
     const double mib = static_cast<double>(f.bytes) / (1 << 20);
@@ -195,8 +202,10 @@ void SmallListings(benchmark::State& state) {
     }
     double ours = 0, theirs = 0;
     for (auto _ : state) {
-        ours = wrkRate(f.ours("/small?type=list&guid=BENCH"), f.wrkSeconds);
-        theirs = wrkRate(f.theirs("/listing.txt"), f.wrkSeconds);
+        for (int turn = 0; turn < 2; ++turn) {
+            ours = std::max(ours, wrkRate(f.ours("/small?type=list&guid=BENCH"), f.wrkSeconds));
+            theirs = std::max(theirs, wrkRate(f.theirs("/listing.txt"), f.wrkSeconds));
+        }
         state.SetIterationTime(1.0 / std::max(ours, 1.0));
     }
     state.counters["ours_rps"] = ours;

@@ -1,5 +1,6 @@
 #include "wifishare/UHTTPConnection.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,8 +14,10 @@
 #include "Common/Utils/services/GlobalUtil.h"
 #include "Common/Utils/services/SoftUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/text/DateUtil.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/text/URLUtil.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentCoding.h"
 #include "platform/foundation/SafePath.h"
@@ -365,25 +368,31 @@ std::string UHTTPConnection::iconurl(const std::string& path, bool isdir) {
 void UHTTPConnection::loadCurrentFileListToOutPut(std::string& out, const std::vector<std::string>& files,
                                                   const std::string& folder, const std::string& tag) {
     out += ",'" + tag + "':[";
-    const std::string base = FileUtil::getDocumentRelativePath(folder);
+    // The folder was resolved without links; its entries are looked at where they are, and an
+    // entry that is a link (it could lead out of Documents) is not listed.
+    auto dir = platform::FileDescriptor::open(folder, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (!dateFormatter_) dateFormatter_.emplace(DateUtil::stringDateFormatter("yyyy-MM-dd HH:mm:ss"));
     int id = 0;
     for (const auto& name : files) {
-        // An entry that leads out of Documents (a link) or has gone is not listed.
-        auto item = resolveUnder(documents(), base + "/" + name);
-        if (!item || !item->exists) continue;
-        const bool isdir = item->isDirectory;
+        struct stat st {};
+        if (!dir || !platform::SafePath::isSafeName(name) ||
+            ::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode))
+            continue;
+        const std::string path = folder + "/" + name;
+        const bool isdir = S_ISDIR(st.st_mode);
         const std::string shown = isShowFileExtension() ? name : FileUtil::getFileNameNoExtension(name);
         const std::string url = getURLPath(name, isdir ? "child" : "file");
         const std::string downloadurl = isdir ? "" : getURLPath(name, "downloadtemp");
-        const bool ispass = isdir && FileManagerUtil::isPasswordFile(folder + "/" + name);
-        const uint64_t count = isdir ? getFileChildsCount(item->path) : 0;
+        const bool ispass = isdir && FileManagerUtil::isPasswordFile(path);
+        const uint64_t count = isdir ? getFileChildsCount(path) : 0;
+        const platform::Date modified = platform::Date::dateWithTimeIntervalSince1970(
+            static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9);
         if (id > 0) out += ",";
         out += "{'name':'" + StringUtil::jsonCharFilter(shown) + "','url':'" + StringUtil::jsonCharFilter(url) +
                "','downloadurl':'" + StringUtil::jsonCharFilter(downloadurl) + "','iconurl':'" +
-               StringUtil::jsonCharFilter(iconurl(item->path, isdir)) + "','isdir':" + flag(isdir) +
-               ",'id':" + std::to_string(id) + ",'filesize':" + std::to_string(CommonUtil::getFileSize(item->path)) +
-               ",'modDate':'" +
-               StringUtil::jsonCharFilter(CommonUtil::dateToString(FileUtil::getFileMidified(item->path), "yyyy-MM-dd HH:mm:ss")) +
+               StringUtil::jsonCharFilter(iconurl(path, isdir)) + "','isdir':" + flag(isdir) +
+               ",'id':" + std::to_string(id) + ",'filesize':" + std::to_string(static_cast<uint64_t>(st.st_size)) +
+               ",'modDate':'" + StringUtil::jsonCharFilter(dateFormatter_->stringFromDate(modified)) +
                "','ispass':" + flag(ispass) + ",'count':" + std::to_string(count) + "}";
         ++id;
     }

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Utils/text/DateUtil.h"
 #include "platform/http/HTTPConnection.h"
 #include "platform/http/HTTPQuery.h"
 #include "platform/http/ResolvedPath.h"
@@ -146,4 +147,6 @@ private:
     std::string guid_;
     bool isDownload_ = false;
     std::string downloadName_;
+    // Made once per connection: a browser asks for many listings on one connection.
+    std::optional<DateFormatter> dateFormatter_;
 };

@@ -290,7 +290,7 @@ bool HTTPServer::start(platform::Error* error) {
     struct sigaction current {};
     if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) ::signal(SIGPIPE, SIG_IGN);
 
-    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD;
+    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO;
     sockaddr_storage address{};
     bool haveAddress = false;
     if (!listenAddress_.empty()) {

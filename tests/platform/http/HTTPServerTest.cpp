@@ -263,9 +263,19 @@ TEST(HTTPServerLifecycle, StartTwiceStopTwiceAndAPortInUseIsAnError) {
     EXPECT_FALSE(b.start(&error));
     EXPECT_EQ(error.domain, HTTPServer::kErrorDomain);
     EXPECT_FALSE(b.isRunning());
+    const uint16_t port = a.port();
+    {
+        // A connection the server closes leaves its side waiting; a restart on the port still works.
+        HttpTestClient c("127.0.0.1", port);
+        EXPECT_EQ(c.get("/").status, 404);
+        a.stop();
+        a.stop();
+        EXPECT_FALSE(a.isRunning());
+    }
+    a.setPort(port);
+    ASSERT_TRUE(a.start()) << "the same port again";
+    EXPECT_EQ(a.port(), port);
     a.stop();
-    a.stop();
-    EXPECT_FALSE(a.isRunning());
     HTTPServer c;
     c.setListenAddress("not an address");
     EXPECT_FALSE(c.start());
