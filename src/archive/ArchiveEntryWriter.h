@@ -1,0 +1,142 @@
+// ArchiveEntryWriter.h — the one place where archive entries become files, folders and links on
+// disk. Every archive reader writes through it, and no other code creates extracted items.
+//
+// What it guarantees, whatever the archive holds:
+// - names are cleaned first (cleanName): "\" reads as "/", a drive prefix and leading "/" are
+//   dropped, "." and empty components vanish; a name with NUL or a ".." component, an empty one,
+//   or one past the length and depth caps is refused and nothing is written for it;
+// - every item is created relative to the destination folder's descriptor, walking folders with
+//   O_NOFOLLOW and creating files with O_CREAT|O_EXCL|O_NOFOLLOW, so nothing is ever written
+//   through a link (not even one planted by an earlier entry of the same archive). An existing file
+//   or link at the name is replaced (removed, never followed); an existing folder is kept;
+// - a link is made only when its target stays inside the destination; otherwise a plain file holds
+//   the target's text;
+// - permissions: files get mode & 0755 | 0600 (0644 without a stored mode; never setuid, setgid or
+//   sticky), folders mode & 0755 | 0700 (0755 without), links are never chmod-ed; folder dates and
+//   permissions are applied by finish(), after their contents were written;
+// - a file never grows past the size its entry declares, and a file that is not committed (a
+//   failed, damaged, oversized or cancelled one) is removed.
+//
+// One writer serves one extraction and is used from that extraction's thread only, one file at a
+// time (a File is committed or discarded before the next item is made).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/Date.h"
+
+class ArchiveEntryWriter {
+public:
+    // Caps on a cleaned name.
+    static constexpr size_t kMaxNameBytes = 4096;
+    static constexpr size_t kMaxDepth = 256;
+
+    enum class Status {
+        Ok,
+        BadName,       // refused by the name rule: nothing written
+        CreateFailed,  // the item or one of its folders could not be made
+        WriteFailed,   // writing the data failed (disk full, I/O error)
+        TooLarge,      // more data than the entry declares
+        NoSpace,       // not enough room for the declared total
+    };
+
+    // The name as it may stand below a destination ("a/b/c.txt", a folder with a trailing "/"), or
+    // none when refused. `isFolder` forces the trailing "/".
+    static std::optional<std::string> cleanName(std::string_view name, bool isFolder = false);
+    // Unix permissions of a file or folder entry by the rules above; `mode` 0 means none stored.
+    static uint32_t filePermissions(uint32_t mode);
+    static uint32_t folderPermissions(uint32_t mode);
+    // Whether a link at `cleanedName` pointing to `target` resolves inside the destination,
+    // whatever other links inside it point to.
+    static bool linkStaysInside(const std::string& cleanedName, const std::string& target);
+
+    explicit ArchiveEntryWriter(std::string destination);
+    ~ArchiveEntryWriter();
+    ArchiveEntryWriter(const ArchiveEntryWriter&) = delete;
+    ArchiveEntryWriter& operator=(const ArchiveEntryWriter&) = delete;
+
+    // Makes the destination folder (with its parents) and opens it; false when that fails.
+    bool open();
+    const std::string& destination() const { return destination_; }
+    // Whether the destination's file system has room for `bytes` (answers true when it cannot tell).
+    bool hasFreeSpace(uint64_t bytes) const;
+    // Whether files and links get their entry's date (folders always do).
+    void setApplyItemDates(bool apply) { applyItemDates_ = apply; }
+
+    // One file being written. Destroying it without commit() removes what was written.
+    class File {
+    public:
+        ~File();
+        File(const File&) = delete;
+        File& operator=(const File&) = delete;
+        // Appends data; false (and status() says why) on a write failure or past the declared size.
+        bool write(const void* data, size_t length);
+        uint64_t written() const { return written_; }
+        Status status() const { return status_; }
+        // Keeps the file: permissions and date applied; Ok, or the status of an earlier failure (the
+        // file then removed).
+        Status commit();
+        // Removes the file.
+        void discard();
+        const std::string& path() const { return fullPath_; }
+
+    private:
+        friend class ArchiveEntryWriter;
+        File(ArchiveEntryWriter& owner, int parentFd, std::string leaf, std::string fullPath, int fd,
+             uint64_t limit, uint32_t permissions, std::optional<platform::Date> date);
+        ArchiveEntryWriter& owner_;
+        int parentFd_;
+        std::string leaf_;
+        std::string fullPath_;
+        int fd_;
+        uint64_t limit_;
+        uint32_t permissions_;
+        std::optional<platform::Date> date_;
+        uint64_t written_ = 0;
+        Status status_ = Status::Ok;
+        bool done_ = false;
+    };
+
+    // `name` must be a cleaned name (cleanName); a name that is not gives BadName.
+    Status makeFolder(const std::string& name, uint32_t mode, std::optional<platform::Date> date);
+    // The file, or null with `status` set. `declaredSize` is the most it may hold.
+    std::unique_ptr<File> createFile(const std::string& name, uint32_t mode, std::optional<platform::Date> date,
+                                     uint64_t declaredSize, Status* status);
+    // A link, or a plain file holding the target when it would point outside. An empty target
+    // writes nothing (Ok).
+    Status makeLink(const std::string& name, const std::string& target, std::optional<platform::Date> date);
+
+    // Applies the dates and permissions of the folders made for entries. The destructor calls it.
+    void finish();
+    // Full paths of the items made for entries, in order (files, links, folders).
+    const std::vector<std::string>& writtenPaths() const { return written_; }
+
+private:
+    // The descriptor of the folder holding `name`'s last component, making missing folders; -1 on
+    // failure. The descriptor belongs to the writer (cached for the next entry).
+    int parentFolder(const std::string& name, std::string* leaf);
+    int openChildFolder(int dirFd, const std::string& component, bool create);
+    // Removes a file or link at `leaf` so that a new item can take its name; false for a folder.
+    bool clearName(int dirFd, const std::string& leaf);
+    std::string fullPath(const std::string& name) const;
+
+    struct FolderMark {
+        std::string name;
+        uint32_t permissions;
+        std::optional<platform::Date> date;
+    };
+
+    std::string destination_;
+    int destFd_ = -1;
+    std::string cachedParent_;
+    int cachedParentFd_ = -1;
+    bool applyItemDates_ = true;
+    bool finished_ = false;
+    std::vector<FolderMark> folders_;
+    std::vector<std::string> written_;
+};

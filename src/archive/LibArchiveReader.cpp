@@ -1,0 +1,80 @@
+#include "archive/LibArchiveReader.h"
+
+#include "archive/Utf8CtypeScope.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <sys/stat.h>
+
+
+
+LibArchiveReader::~LibArchiveReader() { close(); }
+
+bool LibArchiveReader::open(const std::string& path, Format format, const std::string& passphrase) {
+    Utf8CtypeScope ctype;
+    close();
+    a_ = archive_read_new();
+    if (!a_) return false;
+    if (format == Format::Zip) {
+        archive_read_support_format_zip_seekable(a_);
+    } else {
+        archive_read_support_filter_all(a_);
+        archive_read_support_format_all(a_);
+    }
+    if (!passphrase.empty()) archive_read_add_passphrase(a_, passphrase.c_str());
+    if (archive_read_open_filename(a_, path.c_str(), 65536) != ARCHIVE_OK) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+LibArchiveReader::Next LibArchiveReader::next(Entry* entry) {
+    if (!a_) return Next::Failed;
+    Utf8CtypeScope ctype;
+    dataFailed_ = false;
+    struct archive_entry* e = nullptr;
+    int r = archive_read_next_header(a_, &e);
+    if (r == ARCHIVE_EOF) return Next::End;
+    if (r < ARCHIVE_WARN || !e) return Next::Failed;
+    Entry out;
+    const char* name = archive_entry_pathname(e);
+    out.rawName = name ? name : "";
+    out.sizeKnown = archive_entry_size_is_set(e) != 0;
+    out.size = out.sizeKnown && archive_entry_size(e) > 0 ? static_cast<uint64_t>(archive_entry_size(e)) : 0;
+    out.mode = archive_entry_mode(e);
+    out.isFolder = archive_entry_filetype(e) == AE_IFDIR;
+    out.isLink = archive_entry_filetype(e) == AE_IFLNK;
+    if (out.isLink)
+        if (const char* t = archive_entry_symlink(e)) out.linkTarget = t;
+    if (archive_entry_mtime_is_set(e))
+        out.date = platform::Date(static_cast<double>(archive_entry_mtime(e)) + archive_entry_mtime_nsec(e) / 1e9);
+    out.encrypted = archive_entry_is_encrypted(e) != 0;
+    *entry = std::move(out);
+    return Next::Entry;
+}
+
+ssize_t LibArchiveReader::read(void* buffer, size_t length) {
+    if (!a_ || dataFailed_) return -1;
+    Utf8CtypeScope ctype;
+    la_ssize_t n = archive_read_data(a_, buffer, length);
+    // Checksum and authentication-code mismatches come as warnings: for data they mean damage.
+    if (n < 0) {
+        dataFailed_ = true;
+        return -1;
+    }
+    return static_cast<ssize_t>(n);
+}
+
+void LibArchiveReader::close() {
+    if (!a_) return;
+    Utf8CtypeScope ctype;
+    archive_read_free(a_);
+    a_ = nullptr;
+}
+
+std::string LibArchiveReader::errorString() const {
+    if (!a_) return {};
+    const char* s = archive_error_string(a_);
+    return s ? s : "";
+}

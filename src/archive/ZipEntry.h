@@ -1,0 +1,109 @@
+// ZipEntry.h — one node of the tree of archive entries that every reader fills while listing and
+// that the archive screens browse and hand back to say what to extract. The root is "/"; folders
+// own their children (in the order added) and keep the count and summed sizes of everything below
+// them; files and links are leaves.
+//
+// Paths are the cleaned entry names the readers give ("a/b/", "a/b/c.txt"; never "..", "." or
+// empty components), "/" for the root. Sizes are 64-bit.
+//
+// Not thread-safe: a tree is filled by one reader's thread and read by the screen after that.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/Date.h"
+
+class ZipEntry : public std::enable_shared_from_this<ZipEntry> {
+public:
+    // Where a reader finds the entry again: (position in the zip directory, entry number) for zip,
+    // (data offset, data size) for tar, zeros for others.
+    using FilePos = std::pair<uint64_t, uint64_t>;
+
+    struct Info {
+        FilePos filePos{0, 0};
+        uint32_t crc = 0;
+        uint64_t compressedSize = 0;
+        uint64_t uncompressedSize = 0;
+        uint16_t compressionType = 0;
+        std::optional<std::string> aliasTargetPath;
+        std::optional<platform::Date> date;
+    };
+
+    // A new root: path "/", a folder, no date, all numbers 0.
+    static std::shared_ptr<ZipEntry> rootEntry();
+    // An entry for `path`; a leaf exactly when the path does not end in "/" unless `isLeaf` says.
+    static std::shared_ptr<ZipEntry> create(const std::string& path, const Info& info,
+                                            std::optional<bool> isLeaf = std::nullopt);
+    // Destroys the subtree without recursion, so that no depth of tree can exhaust the stack.
+    ~ZipEntry();
+    ZipEntry(const ZipEntry&) = delete;
+    ZipEntry& operator=(const ZipEntry&) = delete;
+
+    bool isRootEntry() const { return path_ == "/"; }
+    const std::string& name() const { return name_; }
+    const std::string& displayName() const { return name_; }
+    const std::string& path() const { return path_; }
+    const std::string& leadingPath() const { return leadingPath_; }
+    const std::optional<std::string>& aliasTargetPath() const { return info_.aliasTargetPath; }
+    const std::optional<platform::Date>& date() const { return info_.date; }
+    uint32_t CRC() const { return info_.crc; }
+    uint64_t compressedSize() const { return info_.compressedSize; }
+    uint64_t uncompressedSize() const { return info_.uncompressedSize; }
+    uint64_t size() const { return info_.uncompressedSize; }
+    uint16_t compressionType() const { return info_.compressionType; }
+    const FilePos& getFilePos() const { return info_.filePos; }
+    bool isLeaf() const { return isLeaf_; }
+    uint64_t totalSize() const { return totalSize_; }
+    uint64_t compressTotalSize() const { return compressTotalSize_; }
+    int64_t totalNumber() const { return totalNumber_; }
+    std::shared_ptr<ZipEntry> parent() const { return parent_.lock(); }
+    // The children; empty for leaves.
+    const std::vector<std::shared_ptr<ZipEntry>>& children() const { return children_; }
+    const std::vector<std::shared_ptr<ZipEntry>>& childEntries() const { return children_; }
+
+    // Places the entry below `root`, making the folders of its leading path on the way; false when
+    // a child of that name is already there (it may take the newcomer's date) or a leaf is in the way.
+    bool addToRootEntry(const std::shared_ptr<ZipEntry>& root);
+    bool addChildEntry(const std::shared_ptr<ZipEntry>& child) { return addChildEntry(child, false); }
+    // Appends a child (with `checkIfExists`, only when no child has its name) and adds it to the
+    // totals of every folder above when it has a parent. False for a leaf receiver.
+    bool addChildEntry(const std::shared_ptr<ZipEntry>& child, bool checkIfExists);
+    // The first child with the entry's name; it takes the entry's date when it has none.
+    std::shared_ptr<ZipEntry> findDirEntry(const ZipEntry& entry);
+    // The first folder child named `name`.
+    std::shared_ptr<ZipEntry> findDirEntryCheckLeaf(const std::string& name) const;
+    // That folder child, made (path + name + "/", no date) when missing.
+    std::shared_ptr<ZipEntry> childDirectoryEntryWithName(const std::string& name);
+    // Empties the children and zeroes the totals (before listing again).
+    void clear();
+
+    // Localized, case-insensitive order of the names: negative, 0 or positive.
+    int compare(const ZipEntry& other) const;
+    static uint64_t totalSizes(const std::vector<std::shared_ptr<ZipEntry>>& entries);
+
+    // "1.5K/1536 bytes": short size text, exact count and the word for bytes.
+    std::string filesizeString() const;
+    std::string compressedString() const;
+    // Medium date and time, "" without a date.
+    std::string modifiedString() const;
+    std::string createdString() const { return modifiedString(); }
+    std::string description() const;
+
+private:
+    ZipEntry(std::string path, Info info, bool isLeaf);
+
+    std::string path_;
+    std::string name_;
+    std::string leadingPath_;
+    Info info_;
+    bool isLeaf_;
+    uint64_t totalSize_ = 0;
+    uint64_t compressTotalSize_ = 0;
+    int64_t totalNumber_ = 0;
+    std::weak_ptr<ZipEntry> parent_;
+    std::vector<std::shared_ptr<ZipEntry>> children_;
+};
