@@ -1,21 +1,27 @@
 // The executable: opens the container, counts the launch, launches the application and runs the
 // main run loop until it is asked to stop (SIGINT or SIGTERM, or the console's quit or end of
 // input), then writes the settings out and exits 0. The console stands in for the touch screen.
+// --import-photos and --reset-lock run their command instead and exit. Only this folder writes to
+// standard output.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "Common/Utils/services/SoftUtil.h"
 #include "Common/Utils/services/SystemUtils.h"
 #include "app/shell/AppDelegate.h"
+#include "main/PhotoImportCommand.h"
+#include "main/ProgramOptions.h"
+#include "main/ResetLockCommand.h"
 #include "platform/auth/LocalAuthentication.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
@@ -23,7 +29,6 @@
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/controllers/Application.h"
-#include "platform/photos/PhotoLibrary.h"
 #include "platform/console/Console.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/Window.h"
@@ -33,65 +38,6 @@
 #include "wifishare/WiFiShare.h"
 
 namespace {
-
-struct Options {
-    std::string home;
-    std::string logLevel;
-    std::string script;
-    std::string touchID = "none";
-    std::string importPhotos;
-    std::string album;
-    std::string listen;
-    bool console = true;
-    bool version = false;
-    bool help = false;
-    std::string error;
-};
-
-Options parse(int argc, char** argv) {
-    Options o;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        auto value = [&](std::string& out) {
-            if (auto eq = arg.find('='); eq != std::string_view::npos) {
-                out = arg.substr(eq + 1);
-            } else if (i + 1 < argc) {
-                out = argv[++i];
-            } else {
-                o.error = std::string(arg) + " needs a value";
-            }
-        };
-        if (arg == "--home" || arg.starts_with("--home=")) value(o.home);
-        else if (arg == "--log" || arg.starts_with("--log=")) value(o.logLevel);
-        else if (arg == "--script" || arg.starts_with("--script=")) value(o.script);
-        else if (arg == "--touch-id" || arg.starts_with("--touch-id=")) value(o.touchID);
-        else if (arg == "--import-photos" || arg.starts_with("--import-photos=")) value(o.importPhotos);
-        else if (arg == "--album" || arg.starts_with("--album=")) value(o.album);
-        else if (arg == "--listen" || arg.starts_with("--listen=")) value(o.listen);
-        else if (arg == "--no-console") o.console = false;
-        else if (arg == "--version") o.version = true;
-        else if (arg == "--help" || arg == "-h") o.help = true;
-        else o.error = "unknown option " + std::string(arg);
-    }
-    if (o.error.empty() && !o.console && !o.script.empty()) o.error = "--script needs the console";
-    if (o.error.empty() && !o.console && o.touchID == "ask") o.error = "--touch-id ask needs the console";
-    return o;
-}
-
-const char* kUsage =
-    "usage: photozelto [--home DIR] [--log LEVEL] [--no-console | --script FILE] [--touch-id MODE]\n"
-    "                  [--listen ADDRESS[:PORT]] [--version]\n"
-    "  --home DIR       the application's container (default: ~/.local/share/photozelto)\n"
-    "  --log LEVEL      debug, info, warning (default), error or off\n"
-    "  --no-console     run without the console (a server, or a program driven otherwise)\n"
-    "  --script FILE    read the console's commands from FILE; the session ends at its end or on quit\n"
-    "  --touch-id MODE  the Touch ID stand-in: none (default), approve, deny or ask (the console asks)\n"
-    "  --listen ADDRESS[:PORT]\n"
-    "                   the Wi-Fi share server listens on this address only (127.0.0.1 for this machine;\n"
-    "                   [::1]:PORT for IPv6); PORT 0 takes a free port (default: every IPv4 address, 41491)\n"
-    "  --import-photos DIR [--album NAME]\n"
-    "                   fill the device photo library from DIR's pictures and videos (into album NAME), and exit\n"
-    "  --version        print the name and version, and exit\n";
 
 // The application's delegate with the screens and the share server of the later subsystems: it
 // builds the window at launch, and the console shows its key window.
@@ -107,43 +53,47 @@ std::shared_ptr<platform::ui::ApplicationDelegate> makeApplicationDelegate() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options = parse(argc, argv);
-    if (!options.error.empty()) {
-        std::fprintf(stderr, "photozelto: %s\n%s", options.error.c_str(), kUsage);
-        return 2;
-    }
+    const ProgramOptions options = ProgramOptions::parse(argc, argv);
     if (options.help) {
-        std::fputs(kUsage, stdout);
+        std::fputs(ProgramOptions::usage().c_str(), stdout);
         return 0;
+    }
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "photozelto: %s\n%s", options.error.c_str(), ProgramOptions::usage().c_str());
+        return 2;
     }
     if (options.version) {
         std::printf("%s\n", SoftUtil::soft_title_version().c_str());
         return 0;
     }
-    if (!options.logLevel.empty()) {
-        auto level = platform::Log::parseLevel(options.logLevel);
-        if (!level) {
-            std::fprintf(stderr, "photozelto: unknown log level %s\n%s", options.logLevel.c_str(), kUsage);
-            return 2;
-        }
-        platform::Log::setLevel(*level);
-    }
-    if (!platform::LocalAuthentication::setMode(options.touchID)) {
-        std::fprintf(stderr, "photozelto: unknown Touch ID mode %s\n%s", options.touchID.c_str(), kUsage);
-        return 2;
-    }
-    if (!options.listen.empty() && !WiFiShare::setListenAddress(options.listen)) {
-        std::fprintf(stderr, "photozelto: --listen needs an IP address (and a port): %s\n%s", options.listen.c_str(), kUsage);
+    if (options.logLevel) platform::Log::setLevel(*platform::Log::parseLevel(*options.logLevel));
+    platform::LocalAuthentication::setMode(options.touchID);
+    if (options.listen && !WiFiShare::setListenAddress(*options.listen)) {
+        std::fprintf(stderr, "photozelto: --listen needs an IP address (and a port): %s\n%s", options.listen->c_str(),
+                     ProgramOptions::usage().c_str());
         return 2;
     }
     int scriptFd = -1;
-    if (!options.script.empty()) {
-        scriptFd = ::open(options.script.c_str(), O_RDONLY | O_CLOEXEC);
-        if (scriptFd < 0) {
-            std::fprintf(stderr, "photozelto: cannot read %s: %s\n", options.script.c_str(), std::strerror(errno));
-            return 1;
+    if (options.script) {
+        scriptFd = ::open(options.script->c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (scriptFd < 0 || ::fstat(scriptFd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            const bool folder = scriptFd >= 0 && S_ISDIR(st.st_mode);
+            std::fprintf(stderr, "photozelto: --script %s: %s\n", options.script->c_str(),
+                         folder ? "a folder, not a file of commands"
+                                : (scriptFd < 0 ? std::strerror(errno) : "not a regular file"));
+            if (scriptFd >= 0) ::close(scriptFd);
+            return 2;
         }
     }
+    const auto home = options.home ? std::filesystem::path(*options.home) : platform::Container::defaultHome();
+    if (!platform::Container::open(home)) {
+        std::fprintf(stderr, "photozelto: cannot use %s as the application's folder\n", home.c_str());
+        return 1;
+    }
+    // Asked on the terminal, where Ctrl-C still ends it with nothing changed.
+    if (options.command == ProgramOptions::Command::ResetLock) return ResetLockCommand::run(std::cin, std::cout, std::cerr);
+
     // A console whose reader has gone must not end the program with SIGPIPE.
     ::signal(SIGPIPE, SIG_IGN);
 
@@ -160,13 +110,19 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const auto home = options.home.empty() ? platform::Container::defaultHome() : std::filesystem::path(options.home);
-    if (!platform::Container::open(home)) {
-        std::fprintf(stderr, "photozelto: cannot use %s as the application's folder\n", home.c_str());
-        return 1;
+    switch (options.command) {
+        case ProgramOptions::Command::ImportPhotos:
+            // Ctrl-C and SIGTERM stop the import between two files.
+            return PhotoImportCommand::run(
+                options.importFolder, options.album.value_or(""),
+                [signalFd] {
+                    signalfd_siginfo info;
+                    return ::read(signalFd, &info, sizeof info) == sizeof info ? int(info.ssi_signo) : 0;
+                },
+                std::cout, std::cerr);
+        case ProgramOptions::Command::ResetLock:
+        case ProgramOptions::Command::Run: break;
     }
-    if (!options.importPhotos.empty())
-        return platform::photos::PhotoLibrary::importFolderCommand(options.importPhotos, options.album);
 
     auto& loop = platform::RunLoop::main();
     loop.addSource(signalFd, [&loop, signalFd] {

@@ -31,6 +31,15 @@ bool drain(int fd, std::string& out) {
 }  // namespace
 
 AppRun runApp(const std::vector<std::string>& args, const std::optional<std::string>& script, double timeoutSeconds) {
+    AppRunOptions options;
+    options.script = script;
+    options.timeoutSeconds = timeoutSeconds;
+    return runAppWith(args, options);
+}
+
+AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& options) {
+    const auto& script = options.script;
+    const double timeoutSeconds = options.timeoutSeconds;
     AppRun run;
     std::vector<std::string> argv{PZ_APP_EXECUTABLE};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -52,15 +61,25 @@ AppRun runApp(const std::vector<std::string>& args, const std::optional<std::str
         argv.push_back(scriptFile.string());
     }
 
-    int out[2], err[2];
+    int out[2], err[2], in[2] = {-1, -1};
     if (::pipe2(out, O_CLOEXEC) != 0) return run;
     if (::pipe2(err, O_CLOEXEC) != 0) {
         ::close(out[0]), ::close(out[1]);
         return run;
     }
+    // The input is small: it fits the pipe, which is written and closed before the program runs.
+    if (!options.input.empty() && ::pipe2(in, O_CLOEXEC) == 0) {
+        const bool written = ::write(in[1], options.input.data(), options.input.size()) == ssize_t(options.input.size());
+        ::close(in[1]);
+        if (!written) {
+            ::close(in[0]);
+            in[0] = -1;
+        }
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (in[0] >= 0) posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    else posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     std::vector<char*> cargv;
@@ -71,11 +90,12 @@ AppRun runApp(const std::vector<std::string>& args, const std::optional<std::str
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(err[1]);
+    if (in[0] >= 0) ::close(in[0]);
 
     if (spawned == 0) {
         // Read both streams until the program closes them, within the time limit.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-        bool outOpen = true, errOpen = true;
+        bool outOpen = true, errOpen = true, signalled = false;
         while (outOpen || errOpen) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
@@ -87,6 +107,11 @@ AppRun runApp(const std::vector<std::string>& args, const std::optional<std::str
             if (::poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
             if (outOpen && fds[0].revents) outOpen = drain(out[0], run.output);
             if (errOpen && fds[1].revents) errOpen = drain(err[0], run.errors);
+            if (options.signal && !signalled && !options.signalWhen.empty() &&
+                run.output.find(options.signalWhen) != std::string::npos) {
+                ::kill(pid, options.signal);
+                signalled = true;
+            }
         }
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -18,3 +18,12 @@ struct AppRun {
 // Unless `args` has "--listen", the share server listens on a free loopback port.
 AppRun runApp(const std::vector<std::string>& args, const std::optional<std::string>& script = std::nullopt,
               double timeoutSeconds = 60);
+
+struct AppRunOptions {
+    std::optional<std::string> script;  // as for runApp
+    std::string input;                  // standard input, then its end
+    std::string signalWhen;             // once standard output holds this text...
+    int signal = 0;                     // ...this signal is sent to the program, once
+    double timeoutSeconds = 60;
+};
+AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& options);

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -11,11 +13,17 @@
 namespace platform {
 
 namespace {
+struct Question {
+    std::string reason;
+    std::shared_ptr<LocalAuthentication::Reply> reply;
+};
+
 struct Settings {
     std::mutex mutex;
     bool available = false;
     LocalAuthentication::Answer answer = LocalAuthentication::Answer::Approve;
     LocalAuthentication::Asker asker;
+    std::optional<Question> waiting;  // asked while nobody could answer
     uint64_t evaluations = 0;
     std::string lastReason;
 };
@@ -38,6 +46,16 @@ void deliver(const std::shared_ptr<LocalAuthentication::Reply>& reply, bool succ
             --gPendingReplies;
         },
         "LocalAuthentication");
+}
+
+// Puts the question to a person; each question is answered once. On the main thread.
+void ask(const LocalAuthentication::Asker& asker, const Question& q) {
+    auto reply = q.reply;
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    asker(q.reason, [reply, answered](bool approved) {
+        if (answered->exchange(true)) return;
+        deliver(reply, approved, LocalAuthentication::kErrorAuthenticationFailed);
+    });
 }
 }  // namespace
 
@@ -78,8 +96,18 @@ bool LocalAuthentication::setMode(std::string_view mode) {
 }
 
 void LocalAuthentication::setAsker(Asker asker) {
+    std::optional<Question> waiting;
+    {
+        std::lock_guard lock(settings().mutex);
+        settings().asker = asker;
+        if (asker) waiting = std::exchange(settings().waiting, std::nullopt);
+    }
+    if (waiting) performOnMain([asker, q = std::move(*waiting)] { ask(asker, q); }, false);
+}
+
+bool LocalAuthentication::hasWaitingQuestion() {
     std::lock_guard lock(settings().mutex);
-    settings().asker = std::move(asker);
+    return settings().waiting.has_value();
 }
 
 uint64_t LocalAuthentication::evaluationCount() {
@@ -99,6 +127,7 @@ void LocalAuthentication::reset() {
     settings().available = false;
     settings().answer = Answer::Approve;
     settings().asker = nullptr;
+    settings().waiting.reset();
     settings().evaluations = 0;
     settings().lastReason.clear();
 }
@@ -124,20 +153,18 @@ void LocalAuthentication::evaluatePolicy(Policy policy, const std::string& local
     if (!available) return deliver(shared, false, kErrorTouchIDNotAvailable);
     if (a != Answer::Ask) return deliver(shared, a == Answer::Approve, kErrorAuthenticationFailed);
 
-    // A person answers, on the main thread where the console lives; each question is answered once.
+    // A person answers, on the main thread where the console lives.
     performOnMain(
         [shared, localizedReason] {
             Asker asker;
+            std::optional<Question> replaced;
             {
                 std::lock_guard lock(settings().mutex);
                 asker = settings().asker;
+                if (!asker) replaced = std::exchange(settings().waiting, Question{localizedReason, shared});
             }
-            if (!asker) return deliver(shared, false, kErrorSystemCancel);
-            auto answered = std::make_shared<std::atomic<bool>>(false);
-            asker(localizedReason, [shared, answered](bool approved) {
-                if (answered->exchange(true)) return;
-                deliver(shared, approved, kErrorAuthenticationFailed);
-            });
+            if (replaced) deliver(replaced->reply, false, kErrorSystemCancel);
+            if (asker) ask(asker, Question{localizedReason, shared});
         },
         false);
 }

@@ -37,7 +37,9 @@ public:
     static Answer answer();
     // "none" (unavailable), "approve", "deny" or "ask" (available); false for anything else.
     static bool setMode(std::string_view mode);
-    // Who answers in Ask mode; without one an Ask evaluation fails with kErrorSystemCancel.
+    // Who answers in Ask mode. A question asked while nobody can answer (before the console has
+    // started) waits for the next asker, as a prompt waits for its screen; a newer one replaces it
+    // (the older is refused with kErrorSystemCancel).
     static void setAsker(Asker asker);
     // Evaluations asked so far and the last reason shown (tests: "offered once").
     static uint64_t evaluationCount();
@@ -45,7 +47,9 @@ public:
     // Answers decided but whose reply has not returned yet: a caller that wants the outcome to
     // have landed (the console, before it redraws) waits for zero.
     static int pendingReplies();
-    // Back to the defaults (tests).
+    // Whether a question waits for an asker.
+    static bool hasWaitingQuestion();
+    // Back to the defaults, dropping a waiting question unanswered (tests).
     static void reset();
 
     // Whether the policy can be evaluated now; `error` gets kErrorTouchIDNotAvailable when not.

@@ -18,14 +18,40 @@ namespace {
 using vips::VImage;
 
 
+// libvips and the libraries under it (GLib, its loaders) write warnings and messages through
+// GLib's log; they go to our log instead, at the matching level, so that --log governs them.
+void logFromGLib(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+    LogLevel ours = LogLevel::Debug;
+    if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL)) ours = LogLevel::Error;
+    else if (level & G_LOG_LEVEL_WARNING) ours = LogLevel::Warning;
+    else if (level & (G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO)) ours = LogLevel::Info;
+    if (!Log::enabled(ours)) return;
+    std::string text = message ? message : "";
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    Log::write(ours, domain ? domain : "GLib", "log", text);
+}
+
 void ensureVips() {
     static std::once_flag once;
     std::call_once(once, [] {
+        g_log_set_default_handler(logFromGLib, nullptr);
         if (VIPS_INIT("photozelto") != 0) PZ_LOG_ERROR("Image", __func__, "vips_init failed: {}", vips_error_buffer());
         // Results are never reused by file name: a cached decode would hide a file rewritten in place.
         vips_cache_set_max(0);
         vips_leak_set(FALSE);
     });
+    // libvips keeps one error buffer for the process and appends to it: each operation starts with
+    // it empty, so that no failure is reported with the text of an earlier one.
+    vips_error_clear();
+}
+
+// The text of a failed operation, without the line break libvips ends it with; the buffer is
+// emptied for the next operation.
+std::string failure(const vips::VError& e) {
+    std::string text = e.what();
+    vips_error_clear();
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
 }
 
 // 8-bit sRGB with 3 bands, or 4 with alpha, whatever the file held (grey, CMYK, 16-bit, palette).
@@ -107,7 +133,8 @@ Image Image::fromVips(const VImage& image, double scale, Orientation o) {
         img.orientation_ = o;
         return img;
     } catch (const vips::VError& e) {
-        PZ_LOG_WARN("Image", __func__, "{}", e.what());
+        const std::string why = failure(e);
+        PZ_LOG_WARN("Image", __func__, "{}", why);
         return {};
     }
 }
@@ -126,7 +153,8 @@ Image Image::contentsOfFile(const std::string& path, double scale) {
     try {
         return decoded(VImage::new_from_file(path.c_str()), scale);
     } catch (const vips::VError& e) {
-        PZ_LOG_DEBUG("Image", __func__, "path={} {}", path, e.what());
+        const std::string why = failure(e);
+        PZ_LOG_DEBUG("Image", __func__, "path={} {}", path, why);
         return {};
     }
 }
@@ -137,7 +165,8 @@ Image Image::withData(const std::vector<uint8_t>& data, double scale) {
     try {
         return decoded(VImage::new_from_buffer(data.data(), data.size(), ""), scale);
     } catch (const vips::VError& e) {
-        PZ_LOG_DEBUG("Image", __func__, "{}", e.what());
+        const std::string why = failure(e);
+        PZ_LOG_DEBUG("Image", __func__, "{}", why);
         return {};
     }
 }
@@ -154,7 +183,8 @@ Image Image::thumbnailOfFile(const std::string& path, int width, int height, Thu
         VImage im = VImage::thumbnail(path.c_str(), width, opts);
         return fromVips(normalised(im));
     } catch (const vips::VError& e) {
-        PZ_LOG_DEBUG("Image", __func__, "path={} {}", path, e.what());
+        const std::string why = failure(e);
+        PZ_LOG_DEBUG("Image", __func__, "path={} {}", path, why);
         return {};
     }
 }
@@ -169,6 +199,7 @@ std::optional<Size> Image::pixelSizeOfFile(const std::string& path) {
         if (isTransposed(orientationFromExif(tag))) std::swap(s.width, s.height);
         return s;
     } catch (const vips::VError& e) {
+        failure(e);
         return std::nullopt;
     }
 }
@@ -183,6 +214,7 @@ Image Image::filled(int width, int height, const Color& c) {
                         .cast(VIPS_FORMAT_UCHAR);
         return fromVips(im);
     } catch (const vips::VError& e) {
+        failure(e);
         return {};
     }
 }
@@ -198,6 +230,7 @@ Image Image::fromPixels(int width, int height, int bytesPerPixel, const uint8_t*
                                             VIPS_FORMAT_UCHAR);
         return fromVips(im);
     } catch (const vips::VError& e) {
+        failure(e);
         return {};
     }
 }
@@ -272,7 +305,8 @@ Image Image::upright() const {
         im.set(VIPS_META_ORIENTATION, exifOrientation(orientation_));
         return fromVips(im.autorot(), scale_);
     } catch (const vips::VError& e) {
-        PZ_LOG_WARN("Image", __func__, "{}", e.what());
+        const std::string why = failure(e);
+        PZ_LOG_WARN("Image", __func__, "{}", why);
         return {};
     }
 }
@@ -295,7 +329,8 @@ Image Image::drawnInto(int width, int height, const Rect& dest) const {
         if (x != 0 || y != 0 || w != width || h != height) im = im.embed(x, y, width, height);
         return fromVips(im);
     } catch (const vips::VError& e) {
-        PZ_LOG_WARN("Image", __func__, "{}", e.what());
+        const std::string why = failure(e);
+        PZ_LOG_WARN("Image", __func__, "{}", why);
         return {};
     }
 }
@@ -310,6 +345,7 @@ Image Image::cropped(const Rect& rect) const {
     try {
         return fromVips(pixels_->extract_area(x0, y0, x1 - x0, y1 - y0));
     } catch (const vips::VError& e) {
+        failure(e);
         return {};
     }
 }
@@ -335,7 +371,8 @@ Image Image::compositing(const Image& overlay, Point at) const {
         if (out.format() != VIPS_FORMAT_UCHAR) out = out.cast(VIPS_FORMAT_UCHAR);
         return fromVips(out);
     } catch (const vips::VError& e) {
-        PZ_LOG_WARN("Image", __func__, "{}", e.what());
+        const std::string why = failure(e);
+        PZ_LOG_WARN("Image", __func__, "{}", why);
         return {};
     }
 }
@@ -373,7 +410,8 @@ Image Image::drawingText(const std::string& text, const Rect& rect, double fontP
         Image ink = fromVips(rgb.bandjoin(alpha).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)));
         return compositing(ink, {x, rect.minY()});
     } catch (const vips::VError& e) {
-        PZ_LOG_WARN("Image", __func__, "{}", e.what());
+        const std::string why = failure(e);
+        PZ_LOG_WARN("Image", __func__, "{}", why);
         return upright().withScale(1.0);
     }
 }
@@ -404,7 +442,8 @@ Image Image::clippedToRoundedRect(const Rect& rect, double cornerWidth, double c
         VImage alpha = (im.extract_band(3) * (mask.extract_band(mask.bands() - 1) / 255.0)).cast(VIPS_FORMAT_UCHAR);
         return fromVips(im.extract_band(0, VImage::option()->set("n", 3)).bandjoin(alpha), up.scale());
     } catch (const vips::VError& e) {
-        PZ_LOG_WARN("Image", __func__, "{}", e.what());
+        const std::string why = failure(e);
+        PZ_LOG_WARN("Image", __func__, "{}", why);
         return {};
     }
 }
@@ -414,7 +453,8 @@ Image Image::withAlpha() const {
     if (!up || up.hasAlpha()) return up;
     try {
         return fromVips(addAlpha(up.vipsImage()), up.scale());
-    } catch (const vips::VError&) {
+    } catch (const vips::VError& e) {
+        failure(e);
         return {};
     }
 }
@@ -434,7 +474,8 @@ std::vector<uint8_t> Image::jpegData(double quality) const {
         g_free(buf);
         return out;
     } catch (const vips::VError& e) {
-        PZ_LOG_WARN("Image", __func__, "{}", e.what());
+        const std::string why = failure(e);
+        PZ_LOG_WARN("Image", __func__, "{}", why);
         return {};
     }
 }
@@ -450,7 +491,8 @@ std::vector<uint8_t> Image::pngData() const {
         g_free(buf);
         return out;
     } catch (const vips::VError& e) {
-        PZ_LOG_WARN("Image", __func__, "{}", e.what());
+        const std::string why = failure(e);
+        PZ_LOG_WARN("Image", __func__, "{}", why);
         return {};
     }
 }

@@ -9,7 +9,10 @@ extern "C" {
 }
 
 #include <cmath>
+#include <cstdarg>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "platform/foundation/Log.h"
 
@@ -31,7 +34,35 @@ struct PacketFreer {
 };
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
 
+// FFmpeg's own messages ("moov atom not found", decoder warnings) go to our log at the matching
+// level instead of standard error, so that --log governs them. A message may come in pieces: the
+// pieces of one thread are joined until its line ends.
+void logFromFFmpeg(void* context, int level, const char* format, va_list args) {
+    LogLevel ours = level <= AV_LOG_ERROR ? LogLevel::Error
+                    : level <= AV_LOG_WARNING ? LogLevel::Warning
+                    : level <= AV_LOG_INFO    ? LogLevel::Info
+                                              : LogLevel::Debug;
+    thread_local std::string pending;
+    thread_local int printPrefix = 1;
+    char piece[1024];
+    av_log_format_line2(context, level, format, args, piece, sizeof piece, &printPrefix);
+    pending += piece;
+    if (pending.empty() || pending.back() != '\n') return;
+    pending.pop_back();
+    if (Log::enabled(ours) && !pending.empty()) Log::write(ours, "FFmpeg", "log", pending);
+    pending.clear();
+}
+
+void ensureFFmpegLog() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        av_log_set_level(AV_LOG_INFO);
+        av_log_set_callback(logFromFFmpeg);
+    });
+}
+
 FormatPtr openInput(const std::string& path) {
+    ensureFFmpegLog();
     if (path.empty()) return nullptr;
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return nullptr;

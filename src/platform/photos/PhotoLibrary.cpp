@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <condition_variable>
 #include <map>
 #include <system_error>
@@ -823,7 +822,8 @@ const std::set<std::string>& PhotoLibrary::videoExtensions() {
 }
 
 PhotoLibrary::ImportResult PhotoLibrary::importFolder(const std::string& folder, const std::string& albumName,
-                                                      const std::function<void(const std::string&, bool)>& progress) {
+                                                      const std::function<void(const std::string&, bool)>& progress,
+                                                      const std::function<bool()>& shouldStop) {
     ImportResult result;
     std::error_code ec;
     std::vector<fs::path> files;
@@ -834,6 +834,7 @@ PhotoLibrary::ImportResult PhotoLibrary::importFolder(const std::string& folder,
             files.push_back(it->path());
     }
     std::sort(files.begin(), files.end());
+    result.total = files.size();
 
     if (!albumName.empty()) {
         std::optional<AssetCollection> album;
@@ -859,6 +860,10 @@ PhotoLibrary::ImportResult PhotoLibrary::importFolder(const std::string& folder,
         }
     }
     for (const auto& file : files) {
+        if (shouldStop && shouldStop()) {
+            result.stopped = true;
+            break;
+        }
         ChangeRequest one;
         const bool video = videoExtensions().count(extensionOf(file.filename().string())) > 0;
         const std::string id = video ? one.creationRequestForAssetFromVideoAtFileURL(file.string())
@@ -872,30 +877,11 @@ PhotoLibrary::ImportResult PhotoLibrary::importFolder(const std::string& folder,
 }
 
 PhotoLibrary::ImportResult PhotoLibrary::importFolderToShared(const std::string& folder, const std::string& albumName,
-                                                              const std::function<void(const std::string&, bool)>& progress) {
+                                                              const std::function<void(const std::string&, bool)>& progress,
+                                                              const std::function<bool()>& shouldStop) {
     auto lib = shared();
     if (!lib) return {};
-    return lib->importFolder(folder, albumName, progress);
-}
-
-int PhotoLibrary::importFolderCommand(const std::string& folder, const std::string& albumName) {
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec)) {
-        std::fprintf(stderr, "photozelto: %s is not a folder\n", folder.c_str());
-        return 2;
-    }
-    auto lib = shared();
-    if (!lib) {
-        std::fprintf(stderr, "photozelto: the photo library cannot be opened\n");
-        return 1;
-    }
-    auto result = lib->importFolder(folder, albumName, [](const std::string& file, bool ok) {
-        std::printf("%s %s\n", ok ? "imported" : "refused ", file.c_str());
-        std::fflush(stdout);
-    });
-    std::printf("%zu imported, %zu refused%s%s\n", result.imported, result.failed,
-                albumName.empty() ? "" : " into the album ", albumName.c_str());
-    return result.failed == 0 ? 0 : 1;
+    return lib->importFolder(folder, albumName, progress, shouldStop);
 }
 
 std::string PhotoLibrary::sanitizedFileName(const std::string& name) {

@@ -102,20 +102,21 @@ public:
     struct ImportResult {
         size_t imported = 0;
         size_t failed = 0;
+        size_t total = 0;             // the pictures and videos found
+        bool stopped = false;         // asked to stop before every file was done
         std::string albumIdentifier;  // "" without an album
     };
     // Imports every picture and video below `folder` (by name, at every depth), one change per
     // file, into the album titled `albumName` (made when missing; none when empty). Needs no
-    // authorization: the owner fills the device. `progress` hears of each file with its outcome.
+    // authorization: the owner fills the device. `progress` hears of each file with its outcome;
+    // `shouldStop`, asked before each file, ends the import there (what was imported stays).
     ImportResult importFolder(const std::string& folder, const std::string& albumName,
-                              const std::function<void(const std::string& file, bool ok)>& progress = {});
-    // The same for the shared library; prints nothing.
+                              const std::function<void(const std::string& file, bool ok)>& progress = {},
+                              const std::function<bool()>& shouldStop = {});
+    // The same for the shared library.
     static ImportResult importFolderToShared(const std::string& folder, const std::string& albumName,
-                                             const std::function<void(const std::string&, bool)>& progress = {});
-
-    // The executable's --import-photos command: imports into the shared library, printing one
-    // line per file and a summary; answers the exit status (0 when every file was imported).
-    static int importFolderCommand(const std::string& folder, const std::string& albumName);
+                                             const std::function<void(const std::string&, bool)>& progress = {},
+                                             const std::function<bool()>& shouldStop = {});
 
     // ---- Helpers ----
 

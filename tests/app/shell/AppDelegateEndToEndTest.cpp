@@ -166,6 +166,27 @@ TEST(AppDelegateEndToEnd, AStoredLockPasswordThatDoesNotDecipherOpensForNoInput)
     EXPECT_NE(r.output.substr(r.output.rfind("\n> ")).find("Cell \"Password\""), std::string::npos);
 }
 
+TEST(AppDelegateEndToEnd, OpenInUnderTheLockOfAnAlbumLeavesItLockedUntilItsPassword) {
+    TestContainer c;
+    fs::create_directories(platform::Container::documents() / ".Secret");
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword(documents() + "/.Secret", "pw"));
+    saveSettings();
+    const fs::path given = c.home() / "given" / "photo.jpg";
+    touch(given, "jpeg");
+    AppRun r = run(c, "tap 1\nalert OK pw\nbackground\nforeground\nopen " + given.string() +
+                          "\ntype x\ntap Login\nalert OK\ntype \"\"\ntap Login\nalert OK\ntype pw\ntap Login\n");
+    EXPECT_NE(after(r.output, "foreground").find("Section \"/Secret\""), std::string::npos) << r.output;
+    const std::string openIn = after(r.output, "open " + given.string());
+    EXPECT_NE(openIn.find("Section \"/Secret\""), std::string::npos) << "the header names what the lock guards\n" << r.output;
+    EXPECT_NE(openIn.find("\"Default Album\""), std::string::npos) << "the listing moved under the lock\n" << r.output;
+    EXPECT_EQ(count(r.output, kWrongPassword), 2u) << "neither x nor the empty text opens it\n" << r.output;
+    EXPECT_NE(after(r.output, "alert OK", r.output.find("> type \"\"")).find("Cell \"Password\""), std::string::npos)
+        << "still locked after the empty text\n" << r.output;
+    const std::string last = r.output.substr(r.output.rfind("\n> "));
+    EXPECT_EQ(last.find("Cell \"Password\""), std::string::npos) << "pw opens it\n" << r.output;
+    EXPECT_NE(last.find("Nav: <[Photos] \"Default Album\""), std::string::npos) << r.output;
+}
+
 TEST(AppDelegateEndToEnd, BackgroundStopsSharingAndForegroundResumesItOnlyWhenItRan) {
     struct Case {
         bool autoOpen;

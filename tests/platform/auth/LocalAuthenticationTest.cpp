@@ -7,6 +7,8 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using platform::Error;
 using platform::LocalAuthentication;
@@ -52,8 +54,9 @@ TEST_F(LocalAuthenticationTest, ModesDecideAvailabilityAndTheAnswer) {
         {"none", false, false, LocalAuthentication::kErrorTouchIDNotAvailable},
         {"approve", true, true, 0},
         {"deny", true, false, LocalAuthentication::kErrorAuthenticationFailed},
-        {"ask", true, false, LocalAuthentication::kErrorSystemCancel},  // nobody to ask
+        {"ask", true, false, LocalAuthentication::kErrorAuthenticationFailed},  // the person says no
     };
+    LocalAuthentication::setAsker([](const std::string&, std::function<void(bool)> answer) { answer(false); });
     for (const auto& c : cases) {
         ASSERT_TRUE(LocalAuthentication::setMode(c.mode)) << c.mode;
         Error error;
@@ -73,6 +76,44 @@ TEST_F(LocalAuthenticationTest, ModesDecideAvailabilityAndTheAnswer) {
     EXPECT_EQ(LocalAuthentication::lastReason(), "Touch ID Authentication");
     EXPECT_FALSE(LocalAuthentication::setMode("maybe"));
     EXPECT_EQ(LocalAuthentication::answer(), LocalAuthentication::Answer::Ask) << "a bad mode changes nothing";
+}
+
+TEST_F(LocalAuthenticationTest, AQuestionAskedBeforeAnyoneCanAnswerWaitsForTheAsker) {
+    ASSERT_TRUE(LocalAuthentication::setMode("ask"));
+    struct Replies {
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::vector<std::pair<std::string, Outcome>> got;
+    };
+    auto replies = std::make_shared<Replies>();
+    auto ask = [replies](const std::string& which) {
+        LocalAuthentication().evaluatePolicy(kPolicy, which, [replies, which](bool ok, const Error& e) {
+            std::lock_guard lock(replies->mutex);
+            replies->got.emplace_back(which, Outcome{ok, e, std::this_thread::get_id()});
+            replies->cv.notify_all();
+        });
+    };
+    auto waitFor = [replies](size_t n) {
+        std::unique_lock lock(replies->mutex);
+        return replies->cv.wait_for(lock, std::chrono::seconds(10), [&] { return replies->got.size() >= n; });
+    };
+    ask("first");
+    ask("second");  // a newer question replaces the one still waiting, which is refused
+    ASSERT_TRUE(waitFor(1));
+    EXPECT_EQ(replies->got[0].first, "first");
+    EXPECT_EQ(replies->got[0].second.error.code, LocalAuthentication::kErrorSystemCancel);
+    EXPECT_TRUE(LocalAuthentication::hasWaitingQuestion());
+
+    std::string shown;
+    LocalAuthentication::setAsker([&](const std::string& reason, std::function<void(bool)> answer) {
+        shown = reason;
+        answer(true);
+    });
+    ASSERT_TRUE(waitFor(2));
+    EXPECT_EQ(shown, "second") << "the waiting question reaches the asker as soon as there is one";
+    EXPECT_EQ(replies->got[1].first, "second");
+    EXPECT_TRUE(replies->got[1].second.success);
+    EXPECT_FALSE(LocalAuthentication::hasWaitingQuestion());
 }
 
 TEST_F(LocalAuthenticationTest, AskerAnswersOnceWithTheReason) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "MediaFixtures.h"
+#include "LogCapture.h"
 #include "TestContainer.h"
 
 using platform::Color;
@@ -226,4 +227,50 @@ TEST(ImageEncoding, JpegAndPngRoundTrip) {
     EXPECT_TRUE(Image().pngData().empty());
     EXPECT_TRUE(src.hasAlpha());
     EXPECT_FALSE(Image::withData(src.jpegData(0.8)).hasAlpha());
+}
+
+// ---- What libvips says ----
+
+// A truncated JPEG: libvips reads what there is and warns about the rest.
+std::string truncatedJpeg(const TestContainer& container) {
+    auto jpeg = platform::Image::filled(256, 256, platform::Color::blackColor()).jpegData(0.8);
+    jpeg.resize(jpeg.size() / 2);
+    const std::string path = (container.home() / "truncated.jpg").string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    return path;
+}
+
+TEST(ImageLog, AFailureNeverCarriesTheTextOfAnEarlierOne) {
+    TestContainer container;
+    const std::string jpeg = truncatedJpeg(container);
+    const std::string png = (container.home() / "broken.png").string();
+    std::ofstream(png) << "\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDRjunkjunkjunk";
+    LogCapture log(platform::LogLevel::Debug);
+    platform::Image::contentsOfFile(jpeg);
+    EXPECT_FALSE(platform::Image::contentsOfFile(png));
+    EXPECT_FALSE(platform::Image::thumbnailOfFile(png, 10, 10, platform::Image::ThumbnailMode::FitDown));
+    size_t failures = 0;
+    for (const auto& line : log.lines()) {
+        if (!line.starts_with("Image:") || line.find("broken.png") == std::string::npos) continue;
+        ++failures;
+        EXPECT_EQ(line.find("JPEG"), std::string::npos) << "the PNG's failure told with the JPEG's text: " << line;
+    }
+    EXPECT_EQ(failures, 2u);
+}
+
+TEST(ImageLog, LibvipsMessagesFollowTheLogLevel) {
+    TestContainer container;
+    const std::string path = truncatedJpeg(container);
+
+    {
+        LogCapture log(platform::LogLevel::Warning);
+        platform::Image::contentsOfFile(path);
+        EXPECT_EQ(log.standardError(), "") << "nothing bypasses the log";
+        bool fromVips = false;
+        for (const auto& line : log.lines()) fromVips |= line.starts_with("VIPS:");
+        EXPECT_TRUE(fromVips) << "the warning reaches the log";
+    }
+    LogCapture silent(platform::LogLevel::Off, false);
+    platform::Image::contentsOfFile(path);
+    EXPECT_EQ(silent.standardError(), "") << "--log off is silent";
 }

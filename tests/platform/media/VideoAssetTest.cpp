@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "MediaFixtures.h"
+#include "LogCapture.h"
 #include "TestContainer.h"
 
 using platform::VideoAsset;
@@ -53,4 +55,23 @@ TEST(VideoAsset, UnreadableFilesGiveNoFrameAndZeroDuration) {
         EXPECT_EQ(r.duration, 0.0) << p;
         EXPECT_EQ(VideoAsset::duration(p), 0.0) << p;
     }
+}
+
+TEST(VideoAsset, FFmpegsOwnMessagesFollowTheLogLevel) {
+    TestContainer tc;
+    // An mp4 cut short before its index: FFmpeg complains as it opens it.
+    const std::string broken = (tc.home() / "cut.mp4").string();
+    ASSERT_TRUE(fixtures::writeTestVideo(broken, 32, 32, 5));
+    std::filesystem::resize_file(broken, 64);
+    {
+        LogCapture log(platform::LogLevel::Warning);
+        EXPECT_EQ(VideoAsset::duration(broken), 0.0);
+        EXPECT_EQ(log.standardError(), "") << "nothing bypasses the log";
+        bool fromFFmpeg = false;
+        for (const auto& line : log.lines()) fromFFmpeg |= line.starts_with("FFmpeg:log ");
+        EXPECT_TRUE(fromFFmpeg) << "the complaint reaches the log";
+    }
+    LogCapture silent(platform::LogLevel::Off, false);
+    EXPECT_EQ(VideoAsset::duration(broken), 0.0);
+    EXPECT_EQ(silent.standardError(), "") << "--log off is silent";
 }

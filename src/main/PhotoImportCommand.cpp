@@ -1,0 +1,36 @@
+#include "main/PhotoImportCommand.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/photos/PhotoLibrary.h"
+
+int PhotoImportCommand::run(const std::string& folder, const std::string& album, const std::function<int()>& stopSignal,
+                            std::ostream& out, std::ostream& err) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        err << "photozelto: " << folder << " is not a folder\n";
+        return kBadFolder;
+    }
+    auto library = platform::photos::PhotoLibrary::shared();
+    if (!library) {
+        err << "photozelto: the photo library cannot be opened\n";
+        return 1;
+    }
+    int signal = 0;
+    auto result = library->importFolder(
+        folder, album,
+        [&out](const std::string& file, bool ok) { out << (ok ? "imported " : "refused  ") << file << std::endl; },
+        [&] {
+            if (stopSignal) signal = stopSignal();
+            return signal != 0;
+        });
+    out << result.imported << " imported, " << result.failed << " refused";
+    if (!album.empty()) out << " into the album " << album;
+    if (result.stopped)
+        out << "; stopped with " << (result.total - result.imported - result.failed) << " of " << result.total
+            << " not imported";
+    out << std::endl;
+    if (result.stopped) return 128 + signal;
+    return result.failed == 0 ? 0 : 1;
+}

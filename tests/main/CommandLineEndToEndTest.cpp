@@ -1,0 +1,133 @@
+// CommandLineEndToEndTest.cpp — the program's options and exit statuses, run as a user would:
+// bad command lines, --help, --reset-lock answered on standard input, a stopped --import-photos,
+// and the Touch ID question of the launch reaching the console.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "AppRunner.h"
+#include "TestContainer.h"
+#include "app/lock/LoginPasswordUtil.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Image.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+fs::path pictures(const fs::path& folder, int n) {
+    fs::create_directories(folder);
+    const auto png = platform::Image::filled(4, 4, platform::Color::blackColor()).pngData();
+    for (int i = 0; i < n; ++i) {
+        std::ofstream out(folder / ("p" + std::to_string(100 + i) + ".png"), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    }
+    return folder;
+}
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + what.size())) ++n;
+    return n;
+}
+
+void reloadSettings() {
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.open(defaults.filePath());
+}
+}  // namespace
+
+TEST(CommandLineEndToEnd, BadCommandLinesExitWith2AndHelpWith0) {
+    TestContainer c;
+    const std::string home = c.home().string();
+    const std::string folder = pictures(c.home() / "src", 1).string();
+    std::ofstream(c.home() / "commands.txt") << "quit\n";
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"--home", ""}, "photozelto: --home needs a value (DIR)\n"},
+        {{"--home", home, "--album", "Trip"}, "photozelto: --album goes only with --import-photos\n"},
+        {{"--home", home, "--import-photos", folder, "--script", (c.home() / "commands.txt").string()},
+         "photozelto: --script does not go with --import-photos\n"},
+        {{"--home", home, "--script", folder}, "a folder, not a file of commands"},
+        {{"--home", home, "--script", (c.home() / "missing.txt").string()}, "No such file or directory"},
+        {{"--home", home, "--import-photos", folder, "--album", "   "},
+         "photozelto: --album needs a name that is not only blanks\n"},
+        {{"--home", home, "--import-photos", (c.home() / "missing").string()}, "is not a folder"},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.error);
+        AppRun r = runApp(tc.args);
+        EXPECT_EQ(r.exitCode, 2) << r.output << r.errors;
+        EXPECT_NE(r.errors.find(tc.error), std::string::npos) << r.errors;
+        EXPECT_EQ(r.output.find("running in"), std::string::npos) << "the application does not start";
+    }
+    for (const char* help : {"-h", "--help"}) {
+        AppRun r = runApp({help});
+        EXPECT_EQ(r.exitCode, 0) << help;
+        for (const char* option : {"--home DIR", "--log LEVEL", "--no-console", "--script FILE", "--touch-id MODE", "--listen ADDRESS[:PORT]",
+                                   "--import-photos DIR", "--album NAME", "--reset-lock", "--version", "-h, --help"})
+            EXPECT_NE(r.output.find(option), std::string::npos) << help << " " << option;
+    }
+}
+
+TEST(CommandLineEndToEnd, ResetLockRemovesTheLockAfterConfirmation) {
+    TestContainer c;
+    ASSERT_TRUE(LoginPasswordUtil::saveLocalPassword("forgotten"));
+    ASSERT_TRUE(platform::UserDefaults::standard().synchronize());
+    const std::vector<std::string> args = {"--home", c.home().string(), "--reset-lock"};
+
+    AppRunOptions declined;
+    declined.input = "n\n";
+    AppRun r = runAppWith(args, declined);
+    EXPECT_EQ(r.exitCode, 1) << r.output << r.errors;
+    EXPECT_NE(r.output.find("Reset the lock? [y/N] "), std::string::npos) << r.output;
+    reloadSettings();
+    EXPECT_TRUE(LoginPasswordUtil::isLocalPasswordSet());
+
+    AppRunOptions confirmed;
+    confirmed.input = "y\n";
+    r = runAppWith(args, confirmed);
+    EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
+    reloadSettings();
+    EXPECT_FALSE(LoginPasswordUtil::isLocalPasswordSet());
+    r = runApp({"--home", c.home().string()}, "quit\n");
+    EXPECT_EQ(r.output.find("Passcode Lock"), std::string::npos) << "the next launch opens\n" << r.output;
+}
+
+TEST(CommandLineEndToEnd, AStopSignalEndsThePhotoImportBetweenFilesWithThePartialCount) {
+    const std::pair<int, const char*> signals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}};
+    for (auto [signal, name] : signals) {
+        SCOPED_TRACE(name);
+        TestContainer c;
+        // Enough files that the import is still running when the signal lands after the first.
+        const int total = 60;
+        const fs::path src = pictures(c.home() / "src", total);
+        AppRunOptions options;
+        options.signalWhen = "imported ";
+        options.signal = signal;
+        AppRun r = runAppWith({"--home", c.home().string(), "--import-photos", src.string()}, options);
+        EXPECT_EQ(r.exitCode, 128 + signal) << r.output << r.errors;
+        const size_t done = count(r.output, "imported /");
+        EXPECT_GE(done, 1u);
+        EXPECT_LT(done, size_t(total));
+        EXPECT_NE(r.output.find(std::to_string(done) + " imported, 0 refused; stopped with " +
+                                std::to_string(total - int(done)) + " of " + std::to_string(total) + " not imported\n"),
+                  std::string::npos)
+            << r.output;
+    }
+}
+
+TEST(CommandLineEndToEnd, TheLaunchsTouchIDQuestionReachesTheConsole) {
+    TestContainer c;
+    ASSERT_TRUE(LoginPasswordUtil::saveLocalPassword("abc"));
+    ASSERT_TRUE(platform::UserDefaults::standard().synchronize());
+    AppRun r = runApp({"--home", c.home().string(), "--touch-id", "ask"}, "y\n");
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    const std::string launch = r.output.substr(0, r.output.find("\n> "));
+    EXPECT_NE(launch.find("TouchID \"Touch ID Authentication\" (y/n)"), std::string::npos) << r.output;
+    const std::string last = r.output.substr(r.output.rfind("\n> "));
+    EXPECT_EQ(last.find("Cell \"Password\""), std::string::npos) << "y opened the lock\n" << r.output;
+}
