@@ -1,6 +1,7 @@
 #include "browser/IconImageLoader.h"
 
 #include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/services/RunningFileJobs.h"
 #include "browser/ShowItemsIcon.h"
 #include "platform/foundation/Thread.h"
 
@@ -21,7 +22,15 @@ public:
     void main() override {
         platform::Thread::sleepForTimeInterval(IconImageLoader::kPauseSeconds);
         if (isCancelled()) return;
-        platform::Image image = maker_ ? maker_(filePath_) : FileManagerUtil::getThumbnailImage(filePath_);
+        platform::Image image;
+        {
+            // The thumbnail is written into the cache, which a clearing must not pull away meanwhile.
+            // The listing waits for this queue when it goes, so this never waits for a clearing:
+            // while one runs the thumbnail is left for the next load.
+            auto job = RunningFileJobs::tryScope();
+            if (!job) return;
+            image = maker_ ? maker_(filePath_) : FileManagerUtil::getThumbnailImage(filePath_);
+        }
         if (isCancelled()) return;  // finished its file, but nobody wants it any more
         auto delegate = delegate_.lock();
         if (!delegate) return;

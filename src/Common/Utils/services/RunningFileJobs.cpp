@@ -32,6 +32,14 @@ RunningFileJobs::Scope::~Scope() {
     --s.jobs;
 }
 
+std::unique_ptr<RunningFileJobs::Scope> RunningFileJobs::tryScope() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.clearing) return nullptr;
+    ++s.jobs;
+    return std::unique_ptr<Scope>(new Scope(Scope::Counted{}));
+}
+
 uint64_t RunningFileJobs::count() {
     State& s = state();
     std::lock_guard lock(s.mutex);

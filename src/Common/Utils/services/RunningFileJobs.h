@@ -10,6 +10,7 @@
 // Scope may be released on any thread.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 class RunningFileJobs {
 public:
@@ -22,7 +23,16 @@ public:
         ~Scope();
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
+
+    private:
+        friend class RunningFileJobs;
+        struct Counted {};
+        explicit Scope(Counted) {}
     };
+
+    // A Scope taken at once, or none while a clearing is under way: for work that the main thread
+    // may wait for (an operation queue's), which must not wait for a clearing in turn.
+    static std::unique_ptr<Scope> tryScope();
 
     // Jobs running now.
     static uint64_t count();

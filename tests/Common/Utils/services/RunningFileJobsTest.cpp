@@ -43,3 +43,17 @@ TEST(RunningFileJobs, AJobStartingDuringAClearingWaitsForItsEnd) {
     EXPECT_TRUE(started.load());
     EXPECT_EQ(RunningFileJobs::count(), 0u);
 }
+
+TEST(RunningFileJobs, ATryScopeNeverWaitsAndIsRefusedDuringAClearing) {
+    {
+        auto job = RunningFileJobs::tryScope();
+        ASSERT_TRUE(job);
+        EXPECT_EQ(RunningFileJobs::count(), 1u);
+        EXPECT_FALSE(RunningFileJobs::tryBeginClearing()) << "it holds a clearing off like any job";
+    }
+    EXPECT_EQ(RunningFileJobs::count(), 0u);
+    ASSERT_TRUE(RunningFileJobs::tryBeginClearing());
+    EXPECT_FALSE(RunningFileJobs::tryScope()) << "refused at once, not waited for";
+    EXPECT_EQ(RunningFileJobs::count(), 0u);
+    RunningFileJobs::endClearing();
+}
