@@ -148,7 +148,8 @@ void LocalLoginController::LoginSystem() {
         return;
     }
     PZ_LOG("LocalLoginController", __func__, "wrong password");
-    MessageUtil::alertMsg(FileBundleLocalizedString("PasswordIsError"));
+    // Asked from the overlay, so the answer shows in front of it.
+    MessageUtil::alertMsg(FileBundleLocalizedString("PasswordIsError"), isViewLoaded() ? view() : nullptr);
     std::lock_guard lock(loginMutex_);
     loggingIn_ = false;
 }

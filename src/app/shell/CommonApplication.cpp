@@ -191,7 +191,9 @@ void CommonApplication::isSecurity(bool touchID) {
             PZ_LOG("CommonApplication", __func__, "no window to host the lock");
             return;
         }
-        host->addSubview(overlay);
+        // In the window the overlay stays in front of whatever is presented while it is up.
+        if (auto window = std::dynamic_pointer_cast<platform::ui::Window>(host)) window->addOverlay(overlay);
+        else host->addSubview(overlay);
     }
     if (touchID && isUseTouchIDAuthentication()) {
         std::weak_ptr<CommonApplication> weak = weak_from_this();

@@ -57,21 +57,6 @@ std::string lower(std::string s) {
     return s;
 }
 
-// The screen presented on top of the window's root, where the tab bar must be to take taps.
-std::shared_ptr<TabBarController> shownTabBar(const std::shared_ptr<Window>& w) {
-    auto vc = w ? w->rootViewController() : nullptr;
-    while (vc && vc->presentedViewController()) vc = vc->presentedViewController();
-    return std::dynamic_pointer_cast<TabBarController>(vc);
-}
-
-// A tab's title as the tab bar shows it.
-std::string tabTitle(const std::shared_ptr<ViewController>& vc) {
-    std::string title = vc->tabBarItem().title.empty() ? vc->title() : vc->tabBarItem().title;
-    if (auto nav = std::dynamic_pointer_cast<NavigationController>(vc); title.empty() && nav && !nav->viewControllers().empty())
-        title = nav->viewControllers().front()->title();
-    return title;
-}
-
 std::string buttonList(const AlertController& a) {
     std::string out;
     for (int64_t i = 0; i < a.numberOfButtons(); ++i) out += (i ? " [" : "[") + a.buttonTitleAtIndex(i) + "]";
@@ -444,22 +429,17 @@ Console::Result Console::tap(const ConsoleCommand& cmd) {
 
 Console::Result Console::type(const ConsoleCommand& cmd) {
     if (cmd.args.empty()) return {false, false, "type what? type TEXT or type FIELD TEXT"};
-    if (auto why = blockedBy(); !why.empty()) return {false, false, why};
+    // An alert's own fields take text while it is up; the screen behind it does not.
+    const std::string why = blockedBy();
+    const bool alertUp = driver_.topAlert() != nullptr;
+    if (!why.empty() && !alertUp) return {false, false, why};
     if (cmd.args.size() == 1) {
-        // The field being edited, else the only field on the screen.
-        auto editing = driver_.findView([](View& v) { return dynamic_cast<TextField*>(&v) && v.isFirstResponder(); });
-        if (!editing) {
-            int count = 0;
-            driver_.findView([&](View& v) {
-                if (dynamic_cast<TextField*>(&v)) {
-                    if (++count == 1) editing = v.shared_from_this();
-                }
-                return false;
-            });
-            if (count != 1) editing.reset();
+        auto field = driver_.fieldForTyping();
+        if (!field) {
+            if (alertUp) return {false, false, why};
+            return {false, false, "which field? type FIELD TEXT (FIELD: its placeholder or #TAG)"};
         }
-        if (!editing) return {false, false, "which field? type FIELD TEXT (FIELD: its placeholder or #TAG)"};
-        std::static_pointer_cast<TextField>(editing)->replaceText(cmd.args[0]);
+        if (!driver_.typeIntoField(field, cmd.args[0])) return {false, false, "the field did not take the text"};
         return {};
     }
     const std::string& field = cmd.args[0];
@@ -498,17 +478,16 @@ Console::Result Console::alert(const ConsoleCommand& cmd) {
 Console::Result Console::tab(const ConsoleCommand& cmd) {
     if (cmd.args.empty()) return {false, false, "tab N or tab TITLE"};
     if (auto why = blockedBy(); !why.empty()) return {false, false, why};
-    auto bar = shownTabBar(driver_.window());
-    if (!bar) return {false, false, "there is no tab bar"};
+    const auto titles = driver_.tabTitles();
+    if (titles.empty()) return {false, false, "there is no tab bar"};
     const std::string target = cmd.joinedArgs();
     std::optional<int64_t> index;
-    const auto& tabs = bar->viewControllers();
     if (allDigits(target)) {
         int64_t i = toNumber(target) - 1;
-        if (i >= 0 && i < int64_t(tabs.size())) index = i;
+        if (i >= 0 && i < int64_t(titles.size())) index = i;
     } else {
-        for (size_t i = 0; i < tabs.size() && !index; ++i)
-            if (lower(tabTitle(tabs[i])) == lower(target)) index = int64_t(i);
+        for (size_t i = 0; i < titles.size() && !index; ++i)
+            if (lower(titles[i]) == lower(target)) index = int64_t(i);
     }
     if (!index) return {false, false, "there is no tab " + target};
     if (!driver_.tapTab(*index)) return {false, false, "tab " + target + " did not take the tap"};

@@ -3,10 +3,12 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/AlertRegistry.h"
+#include "platform/ui/controllers/AlertView.h"
 #include "platform/ui/controllers/Application.h"
-#include "platform/ui/views/Button.h"
+#include "platform/ui/controllers/BarItemView.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/TabBarController.h"
+#include "platform/ui/views/Button.h"
 #include "platform/ui/views/TextField.h"
 
 namespace platform::ui {
@@ -37,43 +39,69 @@ std::shared_ptr<ViewController> topPresented(std::shared_ptr<ViewController> vc)
     return vc;
 }
 
-std::shared_ptr<View> search(const std::shared_ptr<View>& v, const std::function<bool(View&)>& pred) {
-    if (!v || v->isHidden() || v->alpha() < 0.01) return nullptr;
-    if (pred(*v)) return v;
-    for (auto& sub : v->subviews())
-        if (auto found = search(sub, pred)) return found;
-    return nullptr;
+void collect(const std::shared_ptr<View>& v, const std::function<bool(View&)>& pred,
+             std::vector<std::shared_ptr<View>>& out) {
+    if (!v || v->isHidden() || v->alpha() < 0.01) return;
+    if (pred(*v)) out.push_back(v);
+    for (auto& sub : v->subviews()) collect(sub, pred, out);
+}
+
+// Whether a bar item answers to `title`: its title, its custom button's title or its picture.
+bool itemTitled(const BarButtonItem& item, const std::string& title) {
+    if (item.title() == title) return true;
+    if (auto b = std::dynamic_pointer_cast<Button>(item.customView())) return b->currentTitle() == title;
+    return !item.image().name.empty() && item.image().name == title;
 }
 }  // namespace
+
+std::vector<std::shared_ptr<View>> Driver::findViews(const std::function<bool(View&)>& pred) const {
+    std::vector<std::shared_ptr<View>> out;
+    auto w = window();
+    if (!w) return out;
+    w->layoutIfNeeded();
+    auto visible = w->visibleSubviews();
+    for (auto it = visible.rbegin(); it != visible.rend(); ++it) collect(*it, pred, out);
+    return out;
+}
+
+std::shared_ptr<View> Driver::findView(const std::function<bool(View&)>& pred) const {
+    auto found = findViews(pred);
+    return found.empty() ? nullptr : found.front();
+}
+
+bool Driver::isReachable(const View& view) const {
+    auto w = window();
+    if (!w || view.window() != w || !view.isVisibleOnScreen()) return false;
+    w->layoutIfNeeded();
+    const Rect b = view.bounds();
+    if (b.width() <= 0 || b.height() <= 0) return false;
+    auto hit = w->hitTest(view.convertToWindow({b.midX(), b.midY()}));
+    return hit && (hit.get() == &view || hit->isDescendantOfView(&view));
+}
+
+std::shared_ptr<View> Driver::findReachableView(const std::function<bool(View&)>& pred) const {
+    for (auto& v : findViews(pred))
+        if (isReachable(*v)) return v;
+    return nullptr;
+}
 
 std::shared_ptr<ViewController> Driver::topViewController() const {
     auto w = window();
     if (!w) return nullptr;
+    w->layoutIfNeeded();
+    auto visible = w->visibleSubviews();
+    for (auto it = visible.rbegin(); it != visible.rend(); ++it)
+        if (auto vc = (*it)->viewController()) return contentOf(vc);
     return contentOf(topPresented(w->rootViewController()));
 }
 
-std::shared_ptr<View> Driver::findView(const std::function<bool(View&)>& pred) const {
-    auto w = window();
-    if (!w) return nullptr;
-    w->layoutIfNeeded();
-    // Front to back: what lies over the screen is found first.
-    auto subs = w->subviews();
-    for (auto it = subs.rbegin(); it != subs.rend(); ++it)
-        if (auto found = search(*it, pred)) return found;
-    return nullptr;
-}
-
 std::shared_ptr<TableView> Driver::table() const {
-    auto top = topViewController();
-    if (!top) return nullptr;
-    top->view()->layoutIfNeeded();
-    return std::static_pointer_cast<TableView>(
-        search(top->view(), [](View& v) { return dynamic_cast<TableView*>(&v) != nullptr; }));
+    return std::static_pointer_cast<TableView>(findView([](View& v) { return dynamic_cast<TableView*>(&v) != nullptr; }));
 }
 
 bool Driver::tapView(const std::shared_ptr<View>& view, int tapCount) {
     auto w = window();
-    if (!view || !w || view->window() != w) return false;
+    if (!view || !w || !isReachable(*view)) return false;
     Rect b = view->bounds();
     Point p = view->convertToWindow({b.midX(), b.midY()});
     for (int i = 1; i <= tapCount; ++i) {
@@ -82,9 +110,8 @@ bool Driver::tapView(const std::shared_ptr<View>& view, int tapCount) {
         auto hit = down.touches[0].view.lock();
         Event up{{Touch{TouchPhase::Ended, i, p, hit}}};
         w->sendEvent(up);
-        if (i == tapCount) return hit && hit->isDescendantOfView(view.get());
     }
-    return false;
+    return true;
 }
 
 bool Driver::tapRow(int64_t section, int64_t row) {
@@ -98,115 +125,148 @@ bool Driver::tapRow(int64_t section, int64_t row) {
 bool Driver::tapRowWithText(const std::string& text) {
     auto t = table();
     if (!t) return false;
-    for (auto& cell : t->visibleCells())
-        if (cell->textLabel()->text() == text) return tapView(cell);
+    for (auto& ip : t->indexPathsForVisibleRows()) {
+        auto cell = t->cellForRowAtIndexPath(ip);
+        if (cell && cell->textLabel()->text() == text) return tapView(cell);
+    }
     return false;
 }
 
 bool Driver::tapAccessory(int64_t section, int64_t row) {
     auto t = table();
     if (!t || !t->isValid({section, row})) return false;
-    t->tapAccessory({section, row});
-    return true;
+    t->scrollToRowAtIndexPath({section, row}, ScrollPosition::None, false);
+    auto cell = t->cellForRowAtIndexPath({section, row});
+    if (!cell) return false;
+    cell->layoutIfNeeded();
+    if (cell->accessoryView()) return tapView(cell->accessoryView());
+    return cell->accessoryButton() && tapView(cell->accessoryButton());
 }
 
 bool Driver::swipeToDelete(int64_t section, int64_t row) {
     auto t = table();
-    if (!t || !t->swipeToDelete({section, row})) return false;
-    t->confirmDelete();
-    return true;
+    if (!t || !t->isValid({section, row})) return false;
+    t->scrollToRowAtIndexPath({section, row}, ScrollPosition::None, false);
+    auto cell = t->cellForRowAtIndexPath({section, row});
+    if (!cell || !isReachable(*cell) || !t->swipeToDelete({section, row})) return false;
+    cell->layoutIfNeeded();
+    return cell->deleteConfirmationButton() && tapView(cell->deleteConfirmationButton());
 }
 
 bool Driver::tapButton(const std::string& title) {
-    auto v = findView([&](View& v) {
+    return tapView(findReachableView([&](View& v) {
         auto b = dynamic_cast<Button*>(&v);
         return b && b->currentTitle() == title;
-    });
-    return v && tapView(v);
+    }));
 }
 
 bool Driver::tapButtonWithTag(int64_t tag) {
-    auto v = findView([&](View& v) { return dynamic_cast<Button*>(&v) && v.tag() == tag; });
-    return v && tapView(v);
-}
-
-std::shared_ptr<BarButtonItem> Driver::findBarItem(const std::function<bool(BarButtonItem&)>& pred) const {
-    auto top = topViewController();
-    if (!top) return nullptr;
-    auto nav = top->navigationController();
-    if (nav && !nav->isNavigationBarHidden()) {
-        if (auto back = nav->backItem(); back && pred(*back)) return back;
-        for (auto* items : {&top->navigationItem().leftBarButtonItems(), &top->navigationItem().rightBarButtonItems()})
-            for (auto& i : *items)
-                if (pred(*i)) return i;
-    }
-    // A toolbar that ignores touches (a busy screen's) takes no tap.
-    if (nav && !nav->isToolbarHidden() && nav->toolbar()->isUserInteractionEnabled())
-        for (auto& i : top->toolbarItems())
-            if (pred(*i)) return i;
-    return nullptr;
+    return tapView(findReachableView([&](View& v) { return dynamic_cast<Button*>(&v) && v.tag() == tag; }));
 }
 
 bool Driver::tapBarItem(const std::string& title) {
-    auto item = findBarItem([&](BarButtonItem& i) {
-        if (i.title() == title) return true;
-        if (auto b = std::dynamic_pointer_cast<Button>(i.customView())) return b->currentTitle() == title;
-        return !i.image().name.empty() && i.image().name == title;
-    });
-    return item && item->tap();
+    return tapView(findReachableView([&](View& v) {
+        auto item = dynamic_cast<BarItemView*>(&v);
+        return item && itemTitled(*item->item(), title);
+    }));
 }
 
 bool Driver::tapBarItemWithTag(int64_t tag) {
-    auto item = findBarItem([&](BarButtonItem& i) { return i.tag() == tag; });
-    return item && item->tap();
+    return tapView(findReachableView([&](View& v) {
+        auto item = dynamic_cast<BarItemView*>(&v);
+        return item && !item->item()->isSpace() && item->item()->tag() == tag;
+    }));
 }
 
 bool Driver::back() {
-    auto top = topViewController();
-    auto nav = top ? top->navigationController() : nullptr;
-    auto item = nav ? nav->backItem() : nullptr;
-    return item && item->tap();
+    for (auto& v : findViews([](View& v) { return dynamic_cast<NavigationBar*>(&v) != nullptr; })) {
+        auto button = std::static_pointer_cast<NavigationBar>(v)->backButton();
+        if (button && isReachable(*button)) return tapView(button);
+    }
+    return false;
+}
+
+namespace {
+std::shared_ptr<TabBar> reachableTabBar(const Driver& d) {
+    for (auto& v : d.findViews([](View& v) { return dynamic_cast<TabBar*>(&v) != nullptr; })) {
+        auto bar = std::static_pointer_cast<TabBar>(v);
+        if (!bar->isShown()) continue;
+        for (auto& b : bar->buttons())
+            if (d.isReachable(*b)) return bar;
+    }
+    return nullptr;
+}
+}  // namespace
+
+std::vector<std::string> Driver::tabTitles() const {
+    auto bar = reachableTabBar(*this);
+    auto owner = bar ? bar->controller() : nullptr;
+    return owner ? owner->tabTitles() : std::vector<std::string>{};
 }
 
 bool Driver::tapTab(int64_t index) {
-    auto w = window();
-    auto root = w ? topPresented(w->rootViewController()) : nullptr;
-    auto tab = std::dynamic_pointer_cast<TabBarController>(root);
-    return tab && tab->tapTab(index);
+    auto bar = reachableTabBar(*this);
+    if (!bar || index < 0 || index >= int64_t(bar->buttons().size())) return false;
+    return tapView(bar->buttons()[size_t(index)]);
+}
+
+bool Driver::typeIntoField(const std::shared_ptr<TextField>& field, const std::string& text) {
+    if (!field) return false;
+    if (!window()) {
+        field->replaceText(text);  // no screen at all: nothing can hide the field
+        return field->text() == text;
+    }
+    if (!field->isFirstResponder() && !tapView(field)) return false;
+    if (!field->isFirstResponder()) return false;
+    field->replaceText(text);
+    return true;
 }
 
 bool Driver::typeInto(const std::string& placeholder, const std::string& text) {
-    auto v = findView([&](View& v) {
-        auto f = dynamic_cast<TextField*>(&v);
-        return f && f->placeholder() == placeholder;
-    });
-    if (!v) return false;
-    std::static_pointer_cast<TextField>(v)->replaceText(text);
-    return true;
+    return typeIntoField(std::static_pointer_cast<TextField>(findReachableView([&](View& v) {
+                             auto f = dynamic_cast<TextField*>(&v);
+                             return f && f->placeholder() == placeholder;
+                         })),
+                         text);
 }
 
 bool Driver::typeIntoTag(int64_t tag, const std::string& text) {
-    auto v = findView([&](View& v) { return dynamic_cast<TextField*>(&v) && v.tag() == tag; });
-    if (!v) return false;
-    std::static_pointer_cast<TextField>(v)->replaceText(text);
-    return true;
+    return typeIntoField(std::static_pointer_cast<TextField>(
+                             findReachableView([&](View& v) { return dynamic_cast<TextField*>(&v) && v.tag() == tag; })),
+                         text);
 }
 
-std::shared_ptr<AlertController> Driver::topAlert() const { return AlertRegistry::shared().top(); }
+std::shared_ptr<TextField> Driver::fieldForTyping() const {
+    std::vector<std::shared_ptr<TextField>> reachable;
+    for (auto& v : findViews([](View& v) { return dynamic_cast<TextField*>(&v) != nullptr; })) {
+        if (!isReachable(*v)) continue;
+        auto f = std::static_pointer_cast<TextField>(v);
+        if (f->isFirstResponder()) return f;
+        reachable.push_back(f);
+    }
+    return reachable.size() == 1 ? reachable.front() : nullptr;
+}
+
+std::shared_ptr<AlertController> Driver::topAlert() const {
+    if (!window()) return AlertRegistry::shared().top();
+    auto v = findReachableView([](View& v) { return dynamic_cast<AlertView*>(&v) != nullptr; });
+    return v ? std::static_pointer_cast<AlertView>(v)->alert() : nullptr;
+}
 
 bool Driver::typeIntoAlert(size_t fieldIndex, const std::string& text) {
     auto a = topAlert();
-    auto f = a ? a->textFieldAtIndex(fieldIndex) : nullptr;
-    if (!f) return false;
-    f->replaceText(text);
-    return true;
+    return a && typeIntoField(a->textFieldAtIndex(fieldIndex), text);
 }
 
 bool Driver::answerAlert(int64_t buttonIndex) {
     auto a = topAlert();
     if (!a || buttonIndex < 0 || buttonIndex >= a->numberOfButtons()) return false;
-    a->pressButton(buttonIndex);
-    return true;
+    if (!window()) {
+        a->pressButton(buttonIndex);
+        return true;
+    }
+    auto view = std::dynamic_pointer_cast<AlertView>(a->alertView());
+    return view && buttonIndex < int64_t(view->buttons().size()) && tapView(view->buttons()[size_t(buttonIndex)]);
 }
 
 bool Driver::answerAlert(const std::string& buttonTitle) {
@@ -244,48 +304,15 @@ bool Driver::runUntil(const std::function<bool()>& done, double timeoutSeconds) 
     return RunLoop::main().runUntil(done, timeoutSeconds);
 }
 
-void Driver::describeController(const std::shared_ptr<ViewController>& vc, std::string& out) const {
-    if (auto tab = std::dynamic_pointer_cast<TabBarController>(vc)) {
-        if (auto sel = tab->selectedViewController()) describeController(sel, out);
-        std::string bar = tab->describeTabBar();
-        if (!bar.empty()) out += bar + "\n";
-        return;
-    }
-    if (auto nav = std::dynamic_pointer_cast<NavigationController>(vc)) {
-        std::string bar = nav->describeNavigationBar();
-        if (!bar.empty()) out += bar + "\n";
-        if (auto top = nav->topViewController()) describeController(top, out);
-        if (!nav->isToolbarHidden()) out += nav->toolbar()->describeSelf() + "\n";
-        return;
-    }
-    vc->view()->describe(out, 0);
-}
-
 std::string Driver::dumpScreen() const {
     std::string out;
     auto w = window();
-    if (w) {
-        w->layoutIfNeeded();
-        // The screens: the root and what it presents, each view mapped to its screen.
-        std::vector<std::shared_ptr<ViewController>> screens;
-        for (auto vc = w->rootViewController(); vc; vc = vc->presentedViewController()) screens.push_back(vc);
-        auto screenOf = [&](const std::shared_ptr<View>& v) -> std::shared_ptr<ViewController> {
-            for (auto& s : screens)
-                if (s->isViewLoaded() && s->view() == v) return s;
-            return nullptr;
-        };
-        // Only what is at or above the topmost screen can be seen.
-        const auto& subs = w->subviews();
-        size_t start = 0;
-        for (size_t i = 0; i < subs.size(); ++i)
-            if (screenOf(subs[i])) start = i;
-        for (size_t i = start; i < subs.size(); ++i) {
-            if (subs[i]->isHidden() || subs[i]->alpha() < 0.01) continue;
-            if (auto vc = screenOf(subs[i])) describeController(vc, out);
-            else subs[i]->describe(out, 0);
-        }
+    if (!w) {
+        for (auto& alert : AlertRegistry::shared().alerts()) alert->describe(out, 0);
+        return out;
     }
-    for (auto& alert : AlertRegistry::shared().alerts()) alert->describe(out, 0);
+    w->layoutIfNeeded();
+    for (auto& v : w->visibleSubviews()) v->describe(out, 0);
     return out;
 }
 

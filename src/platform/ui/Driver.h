@@ -1,11 +1,22 @@
-// Driver.h — drives the screen the way a user would and reads it back as text: tap rows, buttons
-// and bar items, type into fields, answer the top alert, fire gestures, rotate, and run the main
-// loop. Tests and the console use it; on the main thread.
+// Driver.h — drives the screen the way a user would and reads it back as text: tap rows, buttons,
+// bar items, tabs and the back button, type into fields, answer the top alert, rotate, and run the
+// main loop. Tests and the console use it. Main thread only.
+//
+// Every touch goes through the window's hit testing: the driver finds the view it is asked for
+// among the views that can be seen, and touches it only when a finger on the view's centre would
+// reach it, that is when nothing in front of it (an alert, an overlay such as the application
+// lock, a bar that ignores touches) takes the touch. What a finger cannot reach, the driver cannot
+// either: such a call changes nothing and answers false. Typing first taps the field, as a user
+// does to give it the keyboard.
+//
+// Only when the driver has no window at all (a test of code that shows alerts without any
+// screen) does it answer the alerts of the AlertRegistry directly.
 #pragma once
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/views/IndexPath.h"
@@ -24,34 +35,60 @@ public:
     explicit Driver(std::shared_ptr<Window> window = nullptr);
 
     std::shared_ptr<Window> window() const;
-    // The screen on top: the last presented one, else the root, followed down through the selected
-    // tab and the top of a navigation stack.
+    // The screen on top: the screen of the frontmost visible view of the window that is a screen's
+    // (a presented screen, an overlay's screen, the root), followed down through the selected tab
+    // and the top of a navigation stack.
     std::shared_ptr<ViewController> topViewController() const;
 
-    // The first visible table of the top screen (depth first).
+    // ---- Finding views ----
+    // The visible views of the window that match, front to back (depth first within each view laid
+    // on the window); what the window's covering view hides is not searched.
+    std::vector<std::shared_ptr<View>> findViews(const std::function<bool(View&)>& pred) const;
+    std::shared_ptr<View> findView(const std::function<bool(View&)>& pred) const;
+    // Whether a finger on the centre of `view` reaches it (or a view inside it).
+    bool isReachable(const View& view) const;
+    // The first matching view that a finger can reach.
+    std::shared_ptr<View> findReachableView(const std::function<bool(View&)>& pred) const;
+    // The first visible table, front to back: the rows the screen shows.
     std::shared_ptr<TableView> table() const;
-    // Taps a row of the top screen's table through the window (so what covers it takes the tap).
+
+    // ---- Touches ----
+    // Taps a view at its centre through the window; false when it cannot be reached.
+    bool tapView(const std::shared_ptr<View>& view, int tapCount = 1);
+    // Taps a row of the table (scrolled into view first).
     bool tapRow(int64_t section, int64_t row);
     // Taps the first visible row whose text is `text`.
     bool tapRowWithText(const std::string& text);
+    // Taps the row's accessory: its accessory view (a switch, a button) or its detail button.
     bool tapAccessory(int64_t section, int64_t row);
-    // Swipes a row and presses its Delete button.
+    // Swipes a row and taps the Delete button that the swipe shows.
     bool swipeToDelete(int64_t section, int64_t row);
-    // Taps the first visible button titled `title` (or tagged `tag`) through the window; false when
-    // there is none or something in front of it took the touch.
+    // Taps the first reachable button titled `title` (or tagged `tag`).
     bool tapButton(const std::string& title);
     bool tapButtonWithTag(int64_t tag);
-    // Taps a view at its centre through the window.
-    bool tapView(const std::shared_ptr<View>& view, int tapCount = 1);
-    // Taps the navigation bar, toolbar or back item titled `title` (or tagged `tag`).
+    // Taps the reachable navigation bar or toolbar item titled `title` (its title, its custom
+    // button's title or its picture's name), or tagged `tag`.
     bool tapBarItem(const std::string& title);
     bool tapBarItemWithTag(int64_t tag);
+    // Taps the back button of the reachable navigation bar.
     bool back();
+    // The titles of the reachable tab bar's tabs; empty when no tab bar can be reached.
+    std::vector<std::string> tabTitles() const;
     bool tapTab(int64_t index);
-    // Types into the first visible field with that placeholder or tag (replacing its text).
+
+    // ---- Typing ----
+    // Taps `field` and, once it has the keyboard, replaces its text with `text`.
+    bool typeIntoField(const std::shared_ptr<TextField>& field, const std::string& text);
+    // Types into the first reachable field with that placeholder or tag.
     bool typeInto(const std::string& placeholder, const std::string& text);
     bool typeIntoTag(int64_t tag, const std::string& text);
+    // The field that plain typing goes to: the field being edited when it can be reached, else the
+    // only reachable field; none when there is none or several.
+    std::shared_ptr<TextField> fieldForTyping() const;
 
+    // ---- Alerts ----
+    // The alert the user can answer: the frontmost alert a finger can reach (none while an overlay
+    // hides it).
     std::shared_ptr<AlertController> topAlert() const;
     bool typeIntoAlert(size_t fieldIndex, const std::string& text);
     bool answerAlert(int64_t buttonIndex);
@@ -66,17 +103,12 @@ public:
     void advance(double seconds);
     bool runUntil(const std::function<bool()>& done, double timeoutSeconds = 10);
 
-    // The visible screen as text: tab bar, navigation bar, the top screen's views, toolbar, then
-    // the views laid over the screen and the alerts.
+    // The visible screen as text, back to front: from the view that covers the window (the root
+    // screen, a presented screen, an overlay) to the front, each as it describes itself (tab bar,
+    // navigation bar, the screen's views, toolbar, alerts).
     std::string dumpScreen() const;
 
-    // Depth-first search of the visible views of the window.
-    std::shared_ptr<View> findView(const std::function<bool(View&)>& pred) const;
-
 private:
-    void describeController(const std::shared_ptr<ViewController>& vc, std::string& out) const;
-    std::shared_ptr<BarButtonItem> findBarItem(const std::function<bool(BarButtonItem&)>& pred) const;
-
     std::shared_ptr<Window> window_;
 };
 

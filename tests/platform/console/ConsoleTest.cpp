@@ -407,3 +407,30 @@ TEST_F(ConsoleTest, BackgroundForegroundAndOpenInGoThroughTheApplication) {
     EXPECT_TRUE(std::filesystem::exists(source)) << "the original stays where it was";
     EXPECT_FALSE(console->execute("open " + container_.home().string())) << "a folder is not handed over";
 }
+
+TEST_F(ConsoleTest, UnderAnOverlayOnlyItsRowsAndItsFieldAnswer) {
+    auto console = makeConsole();
+    auto covered = TextField::create({10, 400, 200, 30});
+    covered->setPlaceholder("Search");
+    names->view()->addSubview(covered);
+    auto lock = std::make_shared<NamesScreen>();
+    lock->names = {"Login"};
+    lock->view()->setFrame(window->bounds());
+    auto field = TextField::create({10, 300, 200, 30});
+    field->setSecureTextEntry(true);
+    lock->view()->addSubview(field);
+    window->addOverlay(lock->view());
+
+    ASSERT_TRUE(console->execute("type abc")) << output << "a covered screen's field does not make it ambiguous";
+    EXPECT_EQ(field->text(), "abc");
+    output.clear();
+    for (const char* line : {"tab 2", "back", "tap Add", "tap Beta", "type Search x"})
+        EXPECT_FALSE(console->execute(line)) << line;
+    EXPECT_EQ(output,
+              "error: there is no tab bar\nerror: there is no back button\nerror: nothing titled \"Add\" takes a tap\n"
+              "error: nothing titled \"Beta\" takes a tap\nerror: there is no field \"Search\"\n");
+    EXPECT_EQ(covered->text(), "");
+    output.clear();
+    ASSERT_TRUE(console->execute("screen"));
+    EXPECT_EQ(output, "Table\n  1) Cell \"Login\" >\nTextField \"\u2022\u2022\u2022\" (editing)\n\n");
+}

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <thread>
+#include <tuple>
 
 #include "UITestEnvironment.h"
 #include "platform/foundation/Device.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/TabBarController.h"
 #include "platform/ui/input/TapGestureRecognizer.h"
+#include "platform/ui/views/TextField.h"
 #include "platform/ui/controllers/Window.h"
 
 using namespace platform;
@@ -231,4 +233,129 @@ TEST_F(DriverTest, TabsRotationAndTheApplication) {
     EXPECT_EQ(seen, (std::vector<std::string>{"UIApplicationWillResignActiveNotification",
                                               "UIApplicationDidEnterBackgroundNotification"}));
     EXPECT_EQ(app.applicationState(), ApplicationState::Background);
+}
+
+namespace {
+// A screen laid over the window as the application lock is: one row and one field.
+struct LockScreen : ListScreen {
+    std::shared_ptr<TextField> field;
+    using ListScreen::ListScreen;
+    void viewDidLoad() override {
+        ListScreen::viewDidLoad();
+        field = TextField::create({10, 300, 200, 30});
+        field->setSecureTextEntry(true);
+        view()->addSubview(field);
+    }
+    int64_t numberOfRowsInSection(TableView&, int64_t) override { return 1; }
+};
+}  // namespace
+
+TEST_F(DriverTest, AnOverlayKeepsEveryTouchAndTheDumpFromTheScreensItCovers) {
+    auto tabs = std::make_shared<TabBarController>();
+    auto other = std::make_shared<ListScreen>("Sharing", &log);
+    other->setTitle("Sharing");
+    tabs->setViewControllers({nav, NavigationController::create(other)});
+    window->setRootViewController(tabs);
+    Driver d;
+    ASSERT_TRUE(d.tapRow(0, 0));  // a pushed screen: a back button
+    auto top = std::static_pointer_cast<ListScreen>(d.topViewController());
+    int done = 0, trash = 0, go = 0;
+    top->navigationItem().setRightBarButtonItem(
+        BarButtonItem::withSystemItem(SystemItem::Done, [&](BarButtonItem&) { ++done; }));
+    top->setToolbarItems({BarButtonItem::withSystemItem(SystemItem::Trash, [&](BarButtonItem&) { ++trash; })});
+    nav->setToolbarHidden(false);
+    auto button = Button::create(ButtonType::System, {10, 200, 100, 40});
+    button->setTitle("Go");
+    button->addTarget(TouchUpInside, [&](Control&) { ++go; });
+    auto field = TextField::create({10, 250, 200, 30});
+    field->setPlaceholder("Name");
+    field->setTag(7);
+    top->view()->addSubview(button);
+    top->view()->addSubview(field);
+    // Everything answers while nothing covers the screen.
+    ASSERT_TRUE(d.tapBarItem("Done"));
+    ASSERT_TRUE(d.tapBarItem("Trash"));
+    ASSERT_TRUE(d.tapButton("Go"));
+    ASSERT_TRUE(d.typeInto("Name", "a"));
+    EXPECT_EQ(d.tabTitles(), (std::vector<std::string>{"Files", "Sharing"}));
+    EXPECT_TRUE(field->isFirstResponder());
+
+    auto lock = std::make_shared<LockScreen>("Lock", &log);
+    lock->view()->setFrame(window->bounds());
+    window->addOverlay(lock->view());
+    EXPECT_FALSE(field->isFirstResponder()) << "the keyboard leaves the covered field";
+    log.clear();
+    EXPECT_FALSE(d.tapTab(1));
+    EXPECT_TRUE(d.tabTitles().empty());
+    EXPECT_FALSE(d.back());
+    EXPECT_FALSE(d.tapBarItem("Done"));
+    EXPECT_FALSE(d.tapBarItem("Trash"));
+    EXPECT_FALSE(d.tapButton("Go"));
+    EXPECT_FALSE(d.typeInto("Name", "b"));
+    EXPECT_FALSE(d.typeIntoTag(7, "b"));
+    EXPECT_FALSE(d.tapRowWithText("Files/0 row 1"));
+    EXPECT_EQ(std::make_tuple(done, trash, go, field->text()), std::make_tuple(1, 1, 1, std::string("a")));
+    EXPECT_EQ(tabs->selectedIndex(), 0);
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+    EXPECT_EQ(d.fieldForTyping(), lock->field) << "the overlay's field is the only one a finger reaches";
+    EXPECT_EQ(d.topViewController(), lock);
+    EXPECT_EQ(d.dumpScreen(), "Table\n  Cell \"Lock row 0\" >\nTextField []\n") << "the covered screens are not shown";
+    ASSERT_TRUE(d.tapRow(0, 0));
+    EXPECT_EQ(log.front(), "Lock tapped 0.0") << "the rows are the overlay's";
+
+    // Presented while the overlay is up, a screen and an alert land behind it.
+    auto alert = AlertController::create(AlertStyle::Alert, "Behind", std::nullopt);
+    alert->addButton("OK");
+    alert->show();
+    auto modal = std::make_shared<ListScreen>("Modal", &log);
+    top->presentViewController(modal, false);
+    EXPECT_EQ(window->subviews().back(), lock->view());
+    EXPECT_EQ(d.topAlert(), nullptr);
+    EXPECT_FALSE(d.answerAlert("OK"));
+    EXPECT_EQ(d.dumpScreen(), "Table\n  Cell * \"Lock row 0\" >\nTextField []\n");
+    // The overlay's own question shows in front of it.
+    auto own = AlertController::create(AlertStyle::Alert, "Wrong", std::nullopt);
+    own->addButton("OK");
+    own->setSourceView(lock->view());
+    own->show();
+    EXPECT_EQ(d.topAlert(), own);
+    EXPECT_EQ(d.dumpScreen(), "Table\n  Cell * \"Lock row 0\" >\nTextField []\nAlert \"Wrong\"\n  [OK]\n");
+    EXPECT_FALSE(d.tapRow(0, 0)) << "the overlay's alert takes the touches first";
+    ASSERT_TRUE(d.answerAlert("OK"));
+
+    lock->view()->removeFromSuperview();
+    EXPECT_EQ(d.topAlert(), alert) << "the alert waited behind the overlay";
+    EXPECT_EQ(d.topViewController(), modal);
+    EXPECT_EQ(d.dumpScreen(), "Table\n  Cell \"Modal row 0\" >\n  Cell \"Modal row 1\" >\nAlert \"Behind\"\n  [OK]\n");
+    ASSERT_TRUE(d.answerAlert("OK"));
+}
+
+TEST_F(DriverTest, BarsAreViewsThatTakeTouchesOnlyWhereAFingerReachesThem) {
+    Driver d;
+    int taps = 0;
+    auto edit = BarButtonItem::withTitle("Edit", BarButtonItemStyle::Plain, [&](BarButtonItem&) { ++taps; });
+    edit->setTag(3);
+    auto custom = Button::create(ButtonType::Custom, {0, 0, 60, 30});
+    custom->setTitle("Sort");
+    custom->addTarget(TouchUpInside, [&](Control&) { taps += 10; });
+    root->setToolbarItems({edit, BarButtonItem::withSystemItem(SystemItem::FlexibleSpace),
+                           BarButtonItem::withCustomView(custom)});
+    nav->setToolbarHidden(false);
+    EXPECT_EQ(d.dumpScreen(),
+              "Nav: \"Files\"\nTable\n  Cell \"Files row 0\" >\n  Cell \"Files row 1\" >\nToolbar [Edit] ~ [Sort]\n");
+    ASSERT_TRUE(d.tapBarItemWithTag(3));
+    ASSERT_TRUE(d.tapBarItem("Sort")) << "a custom view takes its own touches";
+    EXPECT_EQ(taps, 11);
+    edit->setEnabled(false);
+    d.tapBarItem("Edit");
+    EXPECT_EQ(taps, 11) << "a disabled item does nothing";
+    edit->setEnabled(true);
+    // A toolbar that ignores touches (a busy screen's) passes none to its items.
+    nav->toolbar()->setUserInteractionEnabled(false);
+    EXPECT_FALSE(d.tapBarItem("Edit"));
+    EXPECT_FALSE(d.tapBarItem("Sort"));
+    EXPECT_EQ(taps, 11);
+    nav->toolbar()->setUserInteractionEnabled(true);
+    nav->setToolbarHidden(true);
+    EXPECT_FALSE(d.tapBarItem("Edit")) << "a hidden toolbar takes no taps";
 }

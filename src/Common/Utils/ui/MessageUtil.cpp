@@ -55,10 +55,13 @@ std::shared_ptr<AlertController> MessageUtil::cancelOkAlert(std::optional<std::s
     return alert;
 }
 
-void MessageUtil::alertMsg(const std::string& msg) {
-    platform::RunLoop::main().post([msg] {
+void MessageUtil::alertMsg(const std::string& msg) { alertMsg(msg, {}); }
+
+void MessageUtil::alertMsg(const std::string& msg, std::weak_ptr<platform::ui::View> source) {
+    platform::RunLoop::main().post([msg, source] {
         auto alert = AlertController::create(AlertStyle::Alert, SoftUtil::title(), msg);
         alert->addButton(localized("OK"), AlertActionStyle::Cancel);
+        if (auto view = source.lock()) alert->setSourceView(view);
         alert->show();
     });
 }

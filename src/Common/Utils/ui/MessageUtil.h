@@ -19,6 +19,9 @@ public:
     // Titled with the application's display name, one "OK" button. Queued on the main thread
     // (from any thread, the main one too); shown after the caller has returned.
     static void alertMsg(const std::string& msg);
+    // The same, asked by the screen whose view is `source`: while that view lies in a window
+    // overlay (the lock screen), the alert shows in front of the overlay instead of behind it.
+    static void alertMsg(const std::string& msg, std::weak_ptr<platform::ui::View> source);
     // A question titled `text`: empty message, "Cancel" then "OK", the tag. Queued like alertMsg.
     static void alertMsg(const std::string& text, Delegate delegate, int64_t tag);
     // How to allow photo access in the device's settings; queued like alertMsg.

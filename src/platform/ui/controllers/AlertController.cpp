@@ -2,6 +2,8 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/AlertRegistry.h"
+#include "platform/ui/controllers/Application.h"
+#include "platform/ui/controllers/Window.h"
 
 namespace platform::ui {
 
@@ -65,7 +67,19 @@ std::optional<int64_t> AlertController::indexOfButton(const std::string& title) 
 
 void AlertController::show() {
     auto self = shared_from_this();
-    performOnMain([self] { AlertRegistry::shared().add(self); }, false);
+    performOnMain(
+        [self] {
+            if (self->isVisible()) return;
+            AlertRegistry::shared().add(self);
+            if (auto window = Application::shared().keyWindow()) self->view_ = window->showAlert(self);
+        },
+        false);
+}
+
+void AlertController::takeDown() {
+    AlertRegistry::shared().remove(this);
+    if (auto v = view_.lock()) v->removeFromSuperview();
+    view_.reset();
 }
 
 bool AlertController::isVisible() const { return AlertRegistry::shared().contains(this); }
@@ -75,7 +89,7 @@ void AlertController::pressButton(int64_t index) {
     performOnMain(
         [self, index] {
             if (!self->isVisible() || index < 0 || index >= self->numberOfButtons()) return;
-            AlertRegistry::shared().remove(self.get());
+            self->takeDown();
             for (auto& f : self->fields_) f->resignFirstResponder();
             if (auto h = self->buttons_[size_t(index)].handler) h(*self, index);
             auto d = self->delegate();
@@ -90,7 +104,7 @@ void AlertController::dismissWithClickedButtonIndex(int64_t index, bool) {
     performOnMain(
         [self, index] {
             if (!self->isVisible()) return;
-            AlertRegistry::shared().remove(self.get());
+            self->takeDown();
             for (auto& f : self->fields_) f->resignFirstResponder();
             if (auto d = self->delegate()) d->alertViewDidDismissWithButtonIndex(*self, index);
         },

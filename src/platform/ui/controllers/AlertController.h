@@ -1,8 +1,8 @@
 // AlertController.h — an alert or action sheet: title, message, tag, buttons in order with their
-// styles, and text fields by alert style. Shown alerts are listed in the AlertRegistry, where a
-// test or the console reads them, types into their fields and presses their buttons; the answer
-// reaches the delegate (the screen's dispatcher, which tells questions apart by tag) on the main
-// thread.
+// styles, and text fields by alert style. Shown alerts are listed in the AlertRegistry and shown
+// in the key window as an AlertView, through which the user (the driver, the console) types into
+// their fields and presses their buttons; the answer reaches the delegate (the screen's
+// dispatcher, which tells questions apart by tag) on the main thread.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -78,9 +78,12 @@ public:
     void setSourceView(std::shared_ptr<View> view) { sourceView_ = std::move(view); }
     const std::shared_ptr<View>& sourceView() const { return sourceView_; }
 
-    // Puts the alert on screen (in the registry). From another thread it is queued on the main
-    // thread without waiting.
+    // Puts the alert on screen: in the registry, and in the key window when there is one (behind
+    // the window's overlays, unless the source view lies in one). From another thread it is queued
+    // on the main thread without waiting.
     void show();
+    // The view showing the alert in a window; none when no window shows it.
+    std::shared_ptr<View> alertView() const { return view_.lock(); }
     bool isVisible() const;
     // The user presses button `index`: the alert goes, the button's handler and the delegate's
     // clicked and did-dismiss calls run, on the main thread (queued there from another thread).
@@ -109,6 +112,11 @@ private:
     int64_t destructiveIndex_ = -1;
     std::shared_ptr<BarButtonItem> sourceItem_;
     std::shared_ptr<View> sourceView_;
+    std::weak_ptr<View> view_;
+
+    friend class AlertRegistry;
+    // Takes the alert off the screen: out of the registry and out of its window.
+    void takeDown();
 };
 
 }  // namespace platform::ui

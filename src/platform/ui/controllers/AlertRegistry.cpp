@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/controllers/AlertController.h"
+
 namespace platform::ui {
 
 AlertRegistry& AlertRegistry::shared() {
@@ -49,9 +51,12 @@ uint64_t AlertRegistry::shownCount() const {
 
 void AlertRegistry::reset() {
     std::vector<std::shared_ptr<AlertController>> dropped;
-    std::lock_guard lock(mutex_);
-    dropped.swap(alerts_);
-    shown_ = 0;
+    {
+        std::lock_guard lock(mutex_);
+        dropped.swap(alerts_);
+        shown_ = 0;
+    }
+    for (auto& a : dropped) a->takeDown();
 }
 
 }  // namespace platform::ui

@@ -22,7 +22,7 @@ public:
     size_t count() const;
     // How many alerts have been shown since the last reset (tests: "shown once").
     uint64_t shownCount() const;
-    // Drops every alert without an answer (tests).
+    // Drops every alert without an answer, and takes them out of their windows (tests; main thread).
     void reset();
 
 private:

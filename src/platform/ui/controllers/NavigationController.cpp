@@ -18,10 +18,24 @@ std::shared_ptr<NavigationController> NavigationController::create(const std::sh
 
 void NavigationController::loadView() {
     ViewController::loadView();
+    // Back to front: the bar, the top screen's view, the toolbar (the order the screen reads in).
+    view()->addSubview(navigationBar());
+    view()->addSubview(toolbar());
     if (auto top = topViewController()) {
         top->view()->setFrame(contentFrame());
-        view()->addSubview(top->view());
+        view()->insertSubviewBelow(top->view(), toolbar_);
     }
+}
+
+std::shared_ptr<NavigationBar> NavigationController::navigationBar() {
+    if (!navigationBar_) {
+        double w = isViewLoaded() ? view()->bounds().width() : Device::screenSize().width;
+        navigationBar_ = std::make_shared<NavigationBar>(std::static_pointer_cast<NavigationController>(shared_from_this()));
+        navigationBar_->setFrame({0, 0, w, kNavigationBarHeight});
+        navigationBar_->setAutoresizingMask(FlexibleWidth | FlexibleBottomMargin);
+        navigationBar_->setHidden(barHidden_);
+    }
+    return navigationBar_;
 }
 
 Rect NavigationController::contentFrame() {
@@ -56,8 +70,9 @@ void NavigationController::showTop(const std::shared_ptr<ViewController>& old, b
     }
     if (top && isViewLoaded()) {
         top->view()->setFrame(contentFrame());
-        view()->addSubview(top->view());
+        view()->insertSubviewBelow(top->view(), toolbar());
     }
+    if (top) toolbar();  // shows the new top screen's items
     if (top && isAppeared()) {
         if (pushing) top->setMovingToParent(true);
         top->notifyAppear(animated);
@@ -113,16 +128,23 @@ void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewCo
 
 void NavigationController::setNavigationBarHidden(bool hidden, bool) {
     barHidden_ = hidden;
+    if (navigationBar_) navigationBar_->setHidden(hidden);
     if (auto top = topViewController(); top && top->isViewLoaded()) top->view()->setFrame(contentFrame());
 }
 
 void NavigationController::setToolbarHidden(bool hidden, bool) {
     toolbarHidden_ = hidden;
+    if (toolbar_) toolbar_->setHidden(hidden);
     if (auto top = topViewController(); top && top->isViewLoaded()) top->view()->setFrame(contentFrame());
 }
 
 std::shared_ptr<Toolbar> NavigationController::toolbar() {
-    if (!toolbar_) toolbar_ = Toolbar::create();
+    if (!toolbar_) {
+        Rect b = isViewLoaded() ? view()->bounds() : Rect{0, 0, Device::screenSize().width, Device::screenSize().height};
+        toolbar_ = Toolbar::create({0, b.height() - kToolbarHeight, b.width(), kToolbarHeight});
+        toolbar_->setAutoresizingMask(FlexibleWidth | FlexibleTopMargin);
+        toolbar_->setHidden(toolbarHidden_);
+    }
     if (auto top = topViewController()) toolbar_->setItems(top->toolbarItems());
     return toolbar_;
 }
@@ -135,6 +157,8 @@ std::shared_ptr<BarButtonItem> NavigationController::backItem() {
     std::string title = prev->navigationItem().backBarButtonItem() ? prev->navigationItem().backBarButtonItem()->title()
                                                                    : prev->navigationItem().title();
     if (title.empty()) title = "Back";
+    if (backItem_ && backItemFor_.lock() == top && backItem_->title() == title) return backItem_;
+    backItemFor_ = top;
     std::weak_ptr<NavigationController> weak = std::static_pointer_cast<NavigationController>(shared_from_this());
     backItem_ = BarButtonItem::withTitle(title, BarButtonItemStyle::Plain, [weak](BarButtonItem&) {
         if (auto nav = weak.lock()) nav->popViewController(true);

@@ -1,10 +1,13 @@
 // NavigationController.h — a stack of screens under a navigation bar, with an optional toolbar
-// showing the top screen's toolbar items.
+// showing the top screen's toolbar items. Both bars are views of the stack's view (the bar above
+// the top screen's view, the toolbar below it), so touches reach them through the window like any
+// other view. Main thread only.
 #pragma once
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/ui/controllers/NavigationBar.h"
 #include "platform/ui/controllers/Toolbar.h"
 #include "platform/ui/controllers/ViewController.h"
 
@@ -54,13 +57,16 @@ public:
     void setToolbarHidden(bool hidden, bool animated = false);
     // The toolbar, showing the top screen's toolbar items.
     std::shared_ptr<Toolbar> toolbar();
+    // The navigation bar (made with the stack's view).
+    std::shared_ptr<NavigationBar> navigationBar();
     const ImageRef& navigationBarBackgroundImage() const { return barBackground_; }
     void setNavigationBarBackgroundImage(ImageRef image) { barBackground_ = std::move(image); }
     const Color& navigationBarTitleColor() const { return barTitleColor_; }
     void setNavigationBarTitleColor(const Color& c) { barTitleColor_ = c; }
     void setDelegate(std::weak_ptr<NavigationControllerDelegate> d) { delegate_ = std::move(d); }
 
-    // The back item shown for the top screen (none at the root or when it has its own left item).
+    // The back item shown for the top screen (none at the root or when it has its own left item);
+    // the same item while the top screen and the back title stay.
     std::shared_ptr<BarButtonItem> backItem();
     // "Nav: [Back] "Title" [Done]"; empty while the bar is hidden.
     std::string describeNavigationBar();
@@ -83,7 +89,9 @@ private:
     bool barHidden_ = false;
     bool toolbarHidden_ = true;
     std::shared_ptr<Toolbar> toolbar_;
+    std::shared_ptr<NavigationBar> navigationBar_;
     std::shared_ptr<BarButtonItem> backItem_;
+    std::weak_ptr<ViewController> backItemFor_;
     ImageRef barBackground_;
     Color barTitleColor_ = Color::blackColor();
     std::weak_ptr<NavigationControllerDelegate> delegate_;

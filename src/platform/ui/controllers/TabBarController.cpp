@@ -6,11 +6,22 @@ namespace platform::ui {
 
 void TabBarController::loadView() {
     ViewController::loadView();
+    view()->addSubview(tabBar());
     if (auto sel = selectedViewController()) {
         Rect b = view()->bounds();
         sel->view()->setFrame({0, 0, b.width(), b.height() - kTabBarHeight});
-        view()->addSubview(sel->view());
+        view()->insertSubview(sel->view(), 0);
     }
+}
+
+std::shared_ptr<TabBar> TabBarController::tabBar() {
+    if (!tabBar_) {
+        Rect b = view()->bounds();
+        tabBar_ = std::make_shared<TabBar>(std::static_pointer_cast<TabBarController>(shared_from_this()));
+        tabBar_->setFrame({0, b.height() - kTabBarHeight, b.width(), kTabBarHeight});
+        tabBar_->setAutoresizingMask(FlexibleWidth | FlexibleTopMargin);
+    }
+    return tabBar_;
 }
 
 void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewController>> vcs, bool) {
@@ -36,7 +47,7 @@ void TabBarController::show(const std::shared_ptr<ViewController>& old) {
     if (sel && isViewLoaded()) {
         Rect b = view()->bounds();
         sel->view()->setFrame({0, 0, b.width(), b.height() - kTabBarHeight});
-        view()->addSubview(sel->view());
+        view()->insertSubview(sel->view(), 0);
     }
     if (sel && isAppeared()) sel->notifyAppear(false);
 }
@@ -68,14 +79,24 @@ bool TabBarController::isTabBarHidden() const {
     return false;
 }
 
+std::vector<std::string> TabBarController::tabTitles() const {
+    std::vector<std::string> out;
+    for (auto& tab : tabs_) {
+        std::string title = tab->tabBarItem().title.empty() ? tab->title() : tab->tabBarItem().title;
+        if (auto nav = std::dynamic_pointer_cast<NavigationController>(tab); title.empty() && nav && !nav->viewControllers().empty())
+            title = nav->viewControllers().front()->title();
+        out.push_back(std::move(title));
+    }
+    return out;
+}
+
 std::string TabBarController::describeTabBar() const {
     if (isTabBarHidden()) return {};
     std::string out = "Tabs:";
+    const auto titles = tabTitles();
     for (size_t i = 0; i < tabs_.size(); ++i) {
         auto& item = tabs_[i]->tabBarItem();
-        std::string title = item.title.empty() ? tabs_[i]->title() : item.title;
-        if (auto nav = std::dynamic_pointer_cast<NavigationController>(tabs_[i]); title.empty() && nav && !nav->viewControllers().empty())
-            title = nav->viewControllers().front()->title();
+        std::string title = titles[i];
         if (!item.badgeValue.empty()) title += "(" + item.badgeValue + ")";
         out += int64_t(i) == selected_ ? " [*" + title + "*]" : " [" + title + "]";
     }

@@ -1,9 +1,12 @@
-// TabBarController.h — screens side by side behind a bar of tabs; one is selected and shown.
+// TabBarController.h — screens side by side behind a bar of tabs; one is selected and shown. The
+// tab bar is a view of the controller's view, in front of the selected screen's view. Main thread
+// only.
 #pragma once
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/ui/controllers/TabBar.h"
 #include "platform/ui/controllers/ViewController.h"
 
 namespace platform::ui {
@@ -35,6 +38,10 @@ public:
     bool isTabBarHidden() const;
     // "Tabs: [*PhotoLibrary*] [Sharing] [Preferences]"; empty while hidden.
     std::string describeTabBar() const;
+    // The tab titles as the bar shows them (without badges).
+    std::vector<std::string> tabTitles() const;
+    // The bar (made with the controller's view).
+    std::shared_ptr<TabBar> tabBar();
 
     void loadView() override;
     std::vector<std::shared_ptr<ViewController>> visibleChildViewControllers() const override;
@@ -48,6 +55,7 @@ private:
     void show(const std::shared_ptr<ViewController>& old);
 
     std::vector<std::shared_ptr<ViewController>> tabs_;
+    std::shared_ptr<TabBar> tabBar_;
     int64_t selected_ = -1;
     std::weak_ptr<TabBarControllerDelegate> delegate_;
 };

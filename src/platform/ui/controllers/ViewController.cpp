@@ -18,6 +18,7 @@ const std::shared_ptr<View>& ViewController::view() {
         loading_ = true;
         loadView();
         if (!view_) view_ = View::create();
+        view_->setViewController(weak_from_this());
         viewDidLoad();
         loading_ = false;
     }
@@ -37,6 +38,17 @@ uint32_t ViewController::supportedInterfaceOrientations() {
 
 InterfaceOrientation ViewController::interfaceOrientation() const {
     return Application::shared().statusBarOrientation();
+}
+
+void ViewController::setView(std::shared_ptr<View> view) {
+    view_ = std::move(view);
+    if (view_) view_->setViewController(weak_from_this());
+}
+
+void ViewController::setToolbarItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool) {
+    toolbarItems_ = std::move(items);
+    // The stack's toolbar shows the top screen's items.
+    if (auto nav = navigationController(); nav && nav->topViewController().get() == this) nav->toolbar();
 }
 
 void ViewController::setTitle(std::string title) {

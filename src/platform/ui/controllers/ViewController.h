@@ -30,7 +30,7 @@ public:
     // The view, made by loadView and then viewDidLoad on first use.
     const std::shared_ptr<View>& view();
     bool isViewLoaded() const { return static_cast<bool>(view_); }
-    void setView(std::shared_ptr<View> view) { view_ = std::move(view); }
+    void setView(std::shared_ptr<View> view);
 
     // Life cycle, for subclasses; the base does nothing.
     virtual void loadView();
@@ -62,10 +62,7 @@ public:
     void setTitle(std::string title);
     NavigationItem& navigationItem() { return navigationItem_; }
     const std::vector<std::shared_ptr<BarButtonItem>>& toolbarItems() const { return toolbarItems_; }
-    void setToolbarItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool animated = false) {
-        (void)animated;
-        toolbarItems_ = std::move(items);
-    }
+    void setToolbarItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool animated = false);
     TabBarItem& tabBarItem() { return tabBarItem_; }
     bool hidesBottomBarWhenPushed() const { return hidesBottomBar_; }
     void setHidesBottomBarWhenPushed(bool on) { hidesBottomBar_ = on; }

@@ -1,6 +1,10 @@
 #include "platform/ui/controllers/Window.h"
 
+#include <algorithm>
+
 #include "platform/foundation/Device.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/AlertView.h"
 #include "platform/ui/controllers/Application.h"
 #include "platform/ui/input/TapGestureRecognizer.h"
 
@@ -33,6 +37,80 @@ void Window::makeKeyAndVisible() {
 }
 
 bool Window::isKeyWindow() const { return Application::shared().keyWindow().get() == this; }
+
+void Window::addOverlay(const std::shared_ptr<View>& view) {
+    if (!view || view.get() == this) return;
+    auto keep = shared_from_this();
+    overlays_.erase(std::remove_if(overlays_.begin(), overlays_.end(),
+                                   [&](const auto& w) {
+                                       auto v = w.lock();
+                                       return !v || v->superview().get() != this || v == view;
+                                   }),
+                    overlays_.end());
+    const bool wasUp = view->superview().get() == this;
+    overlays_.push_back(view);
+    if (!wasUp) addSubview(view);
+    else subviewsDidChangeOrder();
+    // A field the overlay hides gives up the keyboard: nothing typed may land behind it.
+    if (auto focus = View::currentFirstResponder(); focus && focus->window().get() == this &&
+                                                    !focus->isDescendantOfView(view.get()))
+        focus->resignFirstResponder();
+}
+
+bool Window::isOverlay(const View& view) const {
+    if (view.superview().get() != this) return false;
+    return std::any_of(overlays_.begin(), overlays_.end(), [&](const auto& w) { return w.lock().get() == &view; });
+}
+
+std::shared_ptr<View> Window::showAlert(const std::shared_ptr<AlertController>& alert) {
+    auto view = std::make_shared<AlertView>(alert);
+    view->setFrame(bounds());
+    addSubview(view);
+    return view;
+}
+
+double Window::layerOf(const View& view) const {
+    auto overlayIndex = [&](const View* v) -> int {
+        for (size_t i = 0; i < overlays_.size(); ++i) {
+            auto o = overlays_[i].lock();
+            if (o && o->superview().get() == this && v && v->isDescendantOfView(o.get())) return int(i);
+        }
+        return -1;
+    };
+    if (int i = overlayIndex(&view); i >= 0) return 2 + 2 * i;
+    if (auto alertView = dynamic_cast<const AlertView*>(&view)) {
+        const auto& source = alertView->alert()->sourceView();
+        if (int i = overlayIndex(source.get()); i >= 0) return 2 + 2 * i + 1;
+        return 1;
+    }
+    return 0;
+}
+
+void Window::subviewsDidChangeOrder() {
+    stableSortSubviews([this](const View& v) { return layerOf(v); });
+}
+
+std::shared_ptr<View> Window::coveringView() const {
+    const Rect b = bounds();
+    const auto& subs = subviews();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+        const auto& v = *it;
+        if (v->isHidden() || v->alpha() < 1 || v->backgroundColor().alpha < 1) continue;
+        const Rect f = v->frame();
+        if (f.minX() <= b.minX() && f.minY() <= b.minY() && f.maxX() >= b.maxX() && f.maxY() >= b.maxY()) return v;
+    }
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<View>> Window::visibleSubviews() const {
+    const auto& subs = subviews();
+    auto cover = coveringView();
+    auto start = cover ? std::find(subs.begin(), subs.end(), cover) : subs.begin();
+    std::vector<std::shared_ptr<View>> out;
+    for (auto it = start; it != subs.end(); ++it)
+        if (!(*it)->isHidden() && (*it)->alpha() >= 0.01) out.push_back(*it);
+    return out;
+}
 
 void Window::layoutSubviews() {
     if (root_ && root_->isViewLoaded()) root_->view()->setFrame(bounds());

@@ -1,13 +1,23 @@
 // Window.h — the root of the view tree: holds the root screen's view below anything laid on top,
-// and delivers touch events to the views they hit.
+// delivers touch events to the views they hit, and keeps its subviews in three layers, back to
+// front:
+//   1. the screens (the root screen's view, presented screens) and any other view added;
+//   2. the alerts (Window::showAlert, done by AlertController::show);
+//   3. the overlays (addOverlay): views that cover the window, such as the application lock,
+//      and stay in front of everything added after them for as long as they are up.
+// What a view behind an overlay cannot be touched, the driver and the console cannot reach either,
+// and the screen dump leaves out whatever the frontmost covering view hides. Main thread only.
 #pragma once
 #include <memory>
+#include <vector>
 
 #include "platform/ui/input/Event.h"
 #include "platform/ui/views/View.h"
 #include "platform/ui/controllers/ViewController.h"
 
 namespace platform::ui {
+
+class AlertController;
 
 class Window : public View {
 public:
@@ -24,6 +34,29 @@ public:
     void makeKeyAndVisible();
     bool isKeyWindow() const;
 
+    // ---- Overlays ----
+    // Lays `view` over the window (in its own frame) as an overlay: it stays the frontmost view of
+    // the window, in front of every screen, alert and view added after it, until it is removed
+    // (removeFromSuperview). An overlay added later lies in front of earlier ones; adding one that
+    // is already up keeps its place. The keyboard focus leaves a field the overlay now hides, so
+    // that nothing typed goes behind it.
+    void addOverlay(const std::shared_ptr<View>& view);
+    // Whether `view` is an overlay of this window now.
+    bool isOverlay(const View& view) const;
+
+    // ---- Alerts ----
+    // Shows `alert` as an AlertView in front of the screens and behind the overlays; an alert whose
+    // source view lies in an overlay (a question the overlay asks itself) goes right in front of
+    // that overlay. Answers the view; AlertController::show calls it.
+    std::shared_ptr<View> showAlert(const std::shared_ptr<AlertController>& alert);
+
+    // ---- What can be seen ----
+    // The frontmost visible subview that hides everything behind it: it covers the whole window
+    // and its background is fully opaque. None when nothing covers the window.
+    std::shared_ptr<View> coveringView() const;
+    // The subviews that can be seen, back to front: the covering view and those in front of it.
+    std::vector<std::shared_ptr<View>> visibleSubviews() const;
+
     // Every touch event of the application passes here: each touch gets its hit-tested view on
     // Began (kept for its later phases); on Ended the view, or the nearest superview that takes it,
     // receives the tap: a tap recogniser with the event's tap count, else its touchUpInside.
@@ -33,9 +66,17 @@ public:
     void layoutSubviews() override;
     std::string className() const override { return "Window"; }
 
+protected:
+    void subviewsDidChangeOrder() override;
+
 private:
+    // The layer order of a subview: screens 0, alerts 1, overlays from 2 on (each overlay's own
+    // alerts just in front of it).
+    double layerOf(const View& view) const;
+
     std::shared_ptr<ViewController> root_;
     std::weak_ptr<View> tracked_;
+    std::vector<std::weak_ptr<View>> overlays_;
 };
 
 }  // namespace platform::ui

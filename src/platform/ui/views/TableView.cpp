@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/Log.h"
+#include "platform/ui/views/Button.h"
 
 namespace platform::ui {
 
@@ -329,6 +330,8 @@ bool TableView::swipeToDelete(const IndexPath& ip) {
     if (d && d->editingStyleForRowAtIndexPath(*this, ip) != CellEditingStyle::Delete) return false;
     if (swiped_) cancelSwipe();
     swiped_ = ip;
+    if (auto cell = cellForRowAtIndexPath(ip))
+        cell->showDeleteConfirmation(d ? d->titleForDeleteConfirmationButton(*this, ip) : "Delete");
     if (d) d->willBeginEditingRowAtIndexPath(*this, ip);
     return true;
 }
@@ -338,6 +341,7 @@ void TableView::confirmDelete() {
     auto keep = shared_from_this();
     IndexPath ip = *swiped_;
     swiped_.reset();
+    if (auto cell = cellForRowAtIndexPath(ip)) cell->hideDeleteConfirmation();
     if (auto ds = dataSource()) ds->commitEditingStyle(*this, CellEditingStyle::Delete, ip);
     if (auto d = delegate()) d->didEndEditingRowAtIndexPath(*this, ip);
 }
@@ -346,6 +350,7 @@ void TableView::cancelSwipe() {
     if (!swiped_) return;
     IndexPath ip = *swiped_;
     swiped_.reset();
+    if (auto cell = cellForRowAtIndexPath(ip)) cell->hideDeleteConfirmation();
     if (auto d = delegate()) d->didEndEditingRowAtIndexPath(*this, ip);
 }
 
@@ -380,7 +385,8 @@ void TableView::describe(std::string& out, int indent) const {
         for (auto& [ip, cell] : visible_) {
             if (ip.section != int64_t(s)) continue;
             cell->describe(out, in);
-            if (swiped_ && *swiped_ == ip) line(in + 1, "Button \"Delete\"");
+            if (auto b = std::dynamic_pointer_cast<Button>(cell->deleteConfirmationButton()))
+                line(in + 1, "Button \"" + b->currentTitle() + "\"");
         }
         if (sec.footerView) sec.footerView->describe(out, in);
         else if (sec.footerTitle && !sec.footerTitle->empty()) line(in, "Footer \"" + *sec.footerTitle + "\"");

@@ -1,5 +1,6 @@
 #include "platform/ui/views/TableViewCell.h"
 
+#include "platform/ui/views/Button.h"
 #include "platform/ui/views/TableView.h"
 #include "platform/ui/views/TextMetrics.h"
 
@@ -39,6 +40,35 @@ void TableViewCell::setAccessoryView(std::shared_ptr<View> view) {
 
 void TableViewCell::prepareForReuse() {
     selected_ = false;
+    hideDeleteConfirmation();
+}
+
+namespace {
+constexpr double kAccessoryWidth = 33;
+constexpr double kDeleteWidth = 80;
+}  // namespace
+
+void TableViewCell::showDeleteConfirmation(const std::string& title) {
+    hideDeleteConfirmation();
+    auto button = Button::create(ButtonType::Custom);
+    button->setTitle(title);
+    button->setBackgroundColor(Color::redColor());
+    std::weak_ptr<TableViewCell> weak = std::static_pointer_cast<TableViewCell>(shared_from_this());
+    button->addTarget(TouchUpInside, [weak](Control&) {
+        auto self = weak.lock();
+        auto table = self ? self->tableView() : nullptr;
+        if (table) table->confirmDelete();
+    });
+    deleteButton_ = button;
+    addSubview(deleteButton_);
+    setNeedsLayout();
+}
+
+void TableViewCell::hideDeleteConfirmation() {
+    if (!deleteButton_) return;
+    deleteButton_->removeFromSuperview();
+    deleteButton_.reset();
+    setNeedsLayout();
 }
 
 bool TableViewCell::touchUpInside() {
@@ -51,12 +81,34 @@ bool TableViewCell::touchUpInside() {
 void TableViewCell::layoutSubviews() {
     const Rect b = bounds();
     double accessoryWidth = 0;
+    const bool detail = !accessoryView_ && (accessoryType_ == AccessoryType::DetailDisclosureButton ||
+                                            accessoryType_ == AccessoryType::DetailButton);
+    if (detail && !accessoryButton_) {
+        auto button = Button::create(ButtonType::DetailDisclosure);
+        std::weak_ptr<TableViewCell> weak = std::static_pointer_cast<TableViewCell>(shared_from_this());
+        button->addTarget(TouchUpInside, [weak](Control&) {
+            auto self = weak.lock();
+            auto table = self ? self->tableView() : nullptr;
+            if (auto ip = table ? table->indexPathForCell(*self) : std::nullopt) table->tapAccessory(*ip);
+        });
+        accessoryButton_ = button;
+        addSubview(accessoryButton_);
+    } else if (!detail && accessoryButton_) {
+        accessoryButton_->removeFromSuperview();
+        accessoryButton_.reset();
+    }
     if (accessoryView_) {
         Rect f = accessoryView_->frame();
         accessoryWidth = f.width() + 10;
         accessoryView_->setFrame({b.width() - accessoryWidth, (b.height() - f.height()) / 2, f.width(), f.height()});
     } else if (accessoryType_ != AccessoryType::None) {
-        accessoryWidth = 33;
+        accessoryWidth = kAccessoryWidth;
+        if (accessoryButton_) accessoryButton_->setFrame({b.width() - accessoryWidth, 0, accessoryWidth, b.height()});
+    }
+    // The delete button lies over the row's right end, in front of its accessory.
+    if (deleteButton_) {
+        deleteButton_->setFrame({b.width() - kDeleteWidth, 0, kDeleteWidth, b.height()});
+        bringSubviewToFront(deleteButton_);
     }
     contentView_->setFrame({0, 0, b.width() - accessoryWidth, b.height()});
     const Rect c = contentView_->bounds();
@@ -110,8 +162,9 @@ void TableViewCell::describe(std::string& out, int indent) const {
     // The standard labels are in the line above; anything else a screen added follows it.
     for (auto& sub : contentView_->subviews())
         if (sub != textLabel_ && sub != detailTextLabel_ && sub != imageView_) sub->describe(out, indent + 1);
+    // The detail and delete buttons are told by the accessory mark and by the table.
     for (auto& sub : subviews())
-        if (sub != contentView_) sub->describe(out, indent + 1);
+        if (sub != contentView_ && sub != accessoryButton_ && sub != deleteButton_) sub->describe(out, indent + 1);
 }
 
 }  // namespace platform::ui

@@ -46,6 +46,15 @@ public:
     // Called before the table hands the cell out again from its reuse queue.
     virtual void prepareForReuse();
 
+    // The detail button shown for the DetailDisclosureButton and DetailButton accessory types (a
+    // tap on it is the table's accessory tap); none for the other types or with an accessory view.
+    const std::shared_ptr<View>& accessoryButton() const { return accessoryButton_; }
+    // The delete button a swipe shows at the row's right (a tap on it confirms the delete); none
+    // while the row is not swiped. Set by the table.
+    const std::shared_ptr<View>& deleteConfirmationButton() const { return deleteButton_; }
+    void showDeleteConfirmation(const std::string& title);
+    void hideDeleteConfirmation();
+
     // The table showing the cell and its row there (set by the table).
     std::shared_ptr<TableView> tableView() const { return table_.lock(); }
     void attachToTable(std::weak_ptr<TableView> table) { table_ = std::move(table); }
@@ -65,6 +74,8 @@ private:
     std::shared_ptr<Label> detailTextLabel_;
     std::shared_ptr<ImageView> imageView_;
     std::shared_ptr<View> accessoryView_;
+    std::shared_ptr<View> accessoryButton_;
+    std::shared_ptr<View> deleteButton_;
     AccessoryType accessoryType_ = AccessoryType::None;
     AccessoryType editingAccessoryType_ = AccessoryType::None;
     CellSelectionStyle selectionStyle_ = CellSelectionStyle::Blue;

@@ -79,6 +79,7 @@ void View::insertSubview(const std::shared_ptr<View>& view, size_t index) {
     subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
     view->superview_ = weak_from_this();
     view->didMoveToSuperview();
+    subviewsDidChangeOrder();
 }
 
 void View::insertSubviewBelow(const std::shared_ptr<View>& view, const std::shared_ptr<View>& sibling) {
@@ -96,12 +97,19 @@ void View::bringSubviewToFront(const std::shared_ptr<View>& view) {
     auto it = std::find(subviews_.begin(), subviews_.end(), view);
     if (it == subviews_.end()) return;
     std::rotate(it, it + 1, subviews_.end());
+    subviewsDidChangeOrder();
 }
 
 void View::sendSubviewToBack(const std::shared_ptr<View>& view) {
     auto it = std::find(subviews_.begin(), subviews_.end(), view);
     if (it == subviews_.end()) return;
     std::rotate(subviews_.begin(), it, it + 1);
+    subviewsDidChangeOrder();
+}
+
+void View::stableSortSubviews(const std::function<double(const View&)>& rank) {
+    std::stable_sort(subviews_.begin(), subviews_.end(),
+                     [&](const auto& a, const auto& b) { return rank(*a) < rank(*b); });
 }
 
 bool View::isDescendantOfView(const View* view) const {
@@ -206,7 +214,7 @@ void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& rec
 }
 
 void View::layoutIfNeeded() {
-    if (needsLayout_) {
+    if (needsLayout_ || laysOutEveryPass()) {
         needsLayout_ = false;
         layoutSubviews();
     }

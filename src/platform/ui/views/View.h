@@ -5,6 +5,7 @@
 // console can read a screen. All calls on the main thread.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 namespace platform::ui {
 
 class GestureRecognizer;
+class ViewController;
 class Window;
 
 // Which of a view's edges and sizes follow its superview's size.
@@ -88,6 +90,9 @@ public:
     std::shared_ptr<View> viewWithTag(int64_t tag);
     // The window the view is in, if any.
     std::shared_ptr<Window> window() const;
+    // The screen whose own view this is (set when the screen loads it); none for other views.
+    std::shared_ptr<ViewController> viewController() const { return viewController_.lock(); }
+    void setViewController(std::weak_ptr<ViewController> vc) { viewController_ = std::move(vc); }
 
     // The deepest visible, touchable view under `point` (in this view's coordinates), front first.
     virtual std::shared_ptr<View> hitTest(Point point);
@@ -115,7 +120,8 @@ public:
     const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return gestures_; }
 
     // Layout: setNeedsLayout marks the view; layoutIfNeeded runs layoutSubviews of the marked views
-    // of this subtree (the window does it before it is read or touched).
+    // of this subtree (the window does it before it is read or touched), and of the views that lay
+    // out on every pass (the bars, which follow their screens' items).
     void setNeedsLayout() { needsLayout_ = true; }
     bool needsLayout() const { return needsLayout_; }
     void layoutIfNeeded();
@@ -136,6 +142,13 @@ public:
 protected:
     // Called after the view got a new superview (or none).
     virtual void didMoveToSuperview() {}
+    // Called after a subview was added, moved in front or behind (not after a removal).
+    virtual void subviewsDidChangeOrder() {}
+    // Reorders the subviews by `rank`, lowest at the back; equal ranks keep their order.
+    void stableSortSubviews(const std::function<double(const View&)>& rank);
+    // Whether layoutSubviews runs on every layout pass, marked or not. Such a view must make its
+    // layout idempotent (it runs whenever the window is read or touched).
+    virtual bool laysOutEveryPass() const { return false; }
     // Describes the visible subviews one level deeper.
     void describeSubviews(std::string& out, int indent) const;
     Point boundsOrigin_{};
@@ -162,6 +175,7 @@ private:
     std::vector<std::shared_ptr<View>> subviews_;
     std::weak_ptr<View> superview_;
     std::vector<std::shared_ptr<GestureRecognizer>> gestures_;
+    std::weak_ptr<ViewController> viewController_;
 };
 
 }  // namespace platform::ui

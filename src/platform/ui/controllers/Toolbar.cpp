@@ -1,0 +1,37 @@
+#include "platform/ui/controllers/Toolbar.h"
+
+namespace platform::ui {
+
+namespace {
+constexpr double kMargin = 6;
+}  // namespace
+
+void Toolbar::setItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool) {
+    if (items == items_) return;
+    for (auto& v : itemViews_) v->removeFromSuperview();
+    itemViews_.clear();
+    items_ = std::move(items);
+    for (auto& item : items_) {
+        if (!item) continue;
+        itemViews_.push_back(BarItemView::create(item));
+        addSubview(itemViews_.back());
+    }
+    setNeedsLayout();
+}
+
+void Toolbar::layoutSubviews() { layoutBarItems(itemViews_, kMargin, bounds().width() - kMargin, bounds().height()); }
+
+std::string Toolbar::describeSelf() const {
+    std::string out = "Toolbar";
+    for (auto& item : items_) out += " " + item->describe();
+    return out;
+}
+
+void Toolbar::describe(std::string& out, int indent) const {
+    if (isHidden() || alpha() < 0.01) return;
+    out.append(static_cast<size_t>(indent) * 2, ' ');
+    out += describeSelf();
+    out += '\n';
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,84 @@
+// LockOverlayEndToEndTest.cpp — the program with its lock up, driven through console scripts as
+// someone who does not know the password would: nothing of the screens under the login screen can
+// be seen or touched, and an alert left open when the lock came up waits behind it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "AppRunner.h"
+#include "Common/Utils/files/FileManagerUtil.h"
+#include "TestContainer.h"
+#include "app/lock/LoginPasswordUtil.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+// The transcript of `command` (its first echo at or after `from`) up to the next command's echo.
+std::string after(const std::string& output, const std::string& command, size_t from = 0) {
+    size_t start = output.find("> " + command + "\n", from);
+    if (start == std::string::npos) return {};
+    size_t end = output.find("\n> ", start + 1);
+    return output.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+const char* const kLockScreen =
+    "Image Background.png\n"
+    "Table (grouped)\n"
+    "  Section \"Passcode Lock\"\n"
+    "  1) Cell \"Password\"\n";
+}  // namespace
+
+TEST(LockOverlayEndToEnd, NothingUnderTheLockCanBeSeenOrTouched) {
+    TestContainer c;
+    const std::string docs = platform::Container::documents().string();
+    fs::create_directories(docs + "/.Secret");
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword(docs + "/.Secret", "pw"));
+    ASSERT_TRUE(LoginPasswordUtil::saveLocalPassword("lock"));
+    ASSERT_TRUE(platform::UserDefaults::standard().synchronize());
+
+    // Unlock, leave the album's password question open, and go away and back: the lock comes up
+    // in front of the question.
+    const std::string script =
+        "type lock\ntap Login\ntap Secret\nbackground\nforeground\n"
+        "tab 3\ntab Settings\nback\ntap Secret\ntap Cancel\nalert OK pw\ntype pw\nscreen\ntap Login\nalert OK\n"
+        "type lock\ntap Login\n";
+    AppRun r = runApp({"--home", c.home().string()}, script);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_NE(after(r.output, "tap Secret").find("Alert \"Password\"\n  \"Secret\""), std::string::npos) << r.output;
+
+    const std::string locked = after(r.output, "foreground");
+    EXPECT_NE(locked.find(kLockScreen), std::string::npos) << r.output;
+    for (const char* hidden : {"Alert", "Tabs:", "Nav:", "Secret", "Albums"})
+        EXPECT_EQ(locked.find(hidden), std::string::npos) << hidden << " shows under the lock:\n" << locked;
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"tab 3", "error: there is no tab bar"},
+        {"tab Settings", "error: there is no tab bar"},
+        {"back", "error: there is no back button"},
+        {"tap Secret", "error: nothing titled \"Secret\" takes a tap"},
+        {"tap Cancel", "error: nothing titled \"Cancel\" takes a tap"},
+        {"alert OK pw", "error: there is no alert"},
+    };
+    for (auto [command, error] : refused)
+        EXPECT_EQ(after(r.output, command, r.output.find("> foreground")), "> " + std::string(command) + "\n" + error)
+            << r.output;
+    // Typing goes to the lock's own field (the question's field behind it takes nothing); the
+    // lock's own answer shows in front of it.
+    const std::string typed = after(r.output, "screen");
+    EXPECT_NE(typed.find("  1) Cell \"Password\"\n    TextField \"\u2022\u2022\" (editing)\n  2) Cell \"\"\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(typed.find("Alert"), std::string::npos);
+    EXPECT_NE(after(r.output, "tap Login", r.output.find("> screen")).find("\"The password is incorrect.\""),
+              std::string::npos)
+        << r.output;
+
+    // Unlocked (here with the lock password), the question is back where it was.
+    const std::string unlocked = after(r.output, "tap Login", r.output.find("> alert OK\n"));
+    EXPECT_NE(unlocked.find("Alert \"Password\"\n  \"Secret\"\n  TextField []"), std::string::npos) << r.output;
+    EXPECT_NE(unlocked.find("Tabs: [*Photos*]"), std::string::npos) << r.output;
+}
