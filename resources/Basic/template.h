@@ -1,0 +1,4 @@
+#ifndef UNTITLE_H
+#define UNTITLE_H
+
+#endif /* UNTITLE_H */

@@ -1,0 +1,5 @@
+public class Untitle {
+    public static void main(String[] args) {
+        System.out.println("Hello, world!");
+    }
+}

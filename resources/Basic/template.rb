@@ -1,0 +1,7 @@
+#!/usr/bin/env ruby
+
+def main
+  puts "Hello, world!"
+end
+
+main

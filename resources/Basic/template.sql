@@ -1,0 +1,4 @@
+-- Untitled
+SELECT *
+FROM table_name
+WHERE 1 = 1;

@@ -1,0 +1,5 @@
+Option Explicit
+
+Dim greeting
+greeting = "Hello, world!"
+MsgBox greeting

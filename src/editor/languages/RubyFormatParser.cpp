@@ -1,0 +1,78 @@
+#include "editor/languages/RubyFormatParser.h"
+
+bool RubyFormatParser::scanOtherPattern() {
+    const char16_t c = currentCharStatic();
+    if ((c == u'%' || c == u'/') && scanRegularExpression()) return true;
+    if (c == u'<' && matchesAt(currentIndex_, u"<<")) return scanHereDocuments();
+    return false;
+}
+
+bool RubyFormatParser::scanRegularExpression() {
+    const int64_t start = currentIndex_;
+    if (currentCharStatic() == u'%') {
+        if (!matchesAt(start, u"%r{")) return false;
+        const int64_t close = findMarker(u"}", start + 3);
+        if (close < 0) return false;
+        currentIndex_ = close + 1;
+        quotetion1Items_.emplace_back(
+            platform::Range{static_cast<uint64_t>(start), static_cast<uint64_t>(currentIndex_ - start)},
+            CodeRangeItem::kPattern);
+        return true;
+    }
+    const char16_t right = previousOneChar();
+    if (CharClassUtil::isLetter(right) || CharClassUtil::isDigit(right)) return false;  // a division: "a/b"
+    const char16_t before = previousCharSkippingSpaces(start);
+    bool opens = before == 0 || std::u16string_view(u"\n(,:;=?~").find(before) != std::u16string_view::npos;
+    // After a word, "/" opens an expression only when something other than white space follows it,
+    // as Ruby reads "puts /ab/" but "a / b" is a division.
+    if (!opens && CharClassUtil::isLetter(before)) opens = !CharClassUtil::isWhiteOrLineBreak(getNextOneChar()) && getNextOneChar() != 0;
+    if (!opens) return false;
+    quotetion1Items_.emplace_back(scanQuoteWithChar(u'/', false), CodeRangeItem::kPattern);
+    return true;
+}
+
+bool RubyFormatParser::scanHereDocuments() {
+    const int64_t start = currentIndex_;
+    int64_t at = start;
+    int64_t end = -1;
+    while (true) {
+        int64_t i = at + 2;
+        std::u16string_view word;
+        int64_t written;
+        const char16_t q = currentCharStatic(i);
+        if (q == u'"' || q == u'\'') {
+            int64_t j = i + 1;
+            while (j < lastIndex_ && t_[j] != q && t_[j] != u'\n') ++j;
+            if (j >= lastIndex_ || t_[j] != q || j == i + 1) break;
+            word = std::u16string_view(t_ + i + 1, static_cast<size_t>(j - i - 1));
+            written = j + 1;
+        } else {
+            int64_t j = i;
+            while (j < lastIndex_ && !splitCharacterSets_.contains(t_[j])) ++j;
+            word = std::u16string_view(t_ + i, static_cast<size_t>(j - i));
+            written = j;
+        }
+        // "list << item" appends: without a word there is no here-document.
+        if (word.empty()) break;
+        std::u16string marker = u"\n";
+        marker += word;
+        const int64_t found = findMarker(marker, written);
+        if (found < 0) break;
+        end = std::max(end, found + static_cast<int64_t>(marker.size()));
+        int64_t k = written;
+        while (k < lastIndex_ && CharClassUtil::isWhiteSpace(t_[k])) ++k;
+        if (currentCharStatic(k) != u',') break;
+        ++k;
+        while (k < lastIndex_ && CharClassUtil::isWhiteSpace(t_[k])) ++k;
+        if (!matchesAt(k, u"<<")) break;
+        at = k;
+    }
+    if (end < 0) {
+        currentIndex_ = start;
+        return false;
+    }
+    currentIndex_ = end;
+    quotetion1Items_.emplace_back(
+        platform::Range{static_cast<uint64_t>(start), static_cast<uint64_t>(end - start)}, CodeRangeItem::kQuote1);
+    return true;
+}
