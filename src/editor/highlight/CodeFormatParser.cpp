@@ -324,8 +324,18 @@ void CodeFormatParser::addAttributesToTextStorage(std::vector<AttributeRun>& run
 
 std::vector<AttributeRun> CodeFormatParser::attributeRuns() const {
     std::vector<AttributeRun> runs;
+    runs.reserve(paintedItemCount());
     addAttributesToTextStorage(runs);
     return runs;
+}
+
+size_t CodeFormatParser::paintedItemCount() const {
+    size_t n = lineComment1Items_.size() + lineComment2Items_.size() + multilineComment1Items_.size() +
+               multilineComment2Items_.size() + quotetion1Items_.size() + quotetion2Items_.size() +
+               attributesItems_.size() + otherPatternItems_.size();
+    for (const auto& list : keywordsItems_) n += list.size();
+    for (const auto& nested : otherFormatParser_) n += nested->paintedItemCount();
+    return n;
 }
 
 CodeTextAttributes CodeFormatParser::attributesForStyle(CodeStyle style) const {

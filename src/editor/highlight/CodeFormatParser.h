@@ -119,6 +119,8 @@ public:
     void addAttributesToTextStorage(std::vector<AttributeRun>& runs) const;
     // The same as a new list.
     std::vector<AttributeRun> attributeRuns() const;
+    // How many runs the last scan paints (an upper bound, for reserving).
+    size_t paintedItemCount() const;
     // The attributes painted for a style.
     CodeTextAttributes attributesForStyle(CodeStyle style) const;
     CodeTextAttributes commentAttributes() const { return attributesForStyle(CodeStyle::Comment); }
