@@ -19,8 +19,8 @@
 
 #include "BenchSupport.h"
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/text/StringUtil.h"
 #include "editor/highlight/CodeFormatFactory.h"
+#include "platform/foundation/Utf.h"
 
 namespace fs = std::filesystem;
 
@@ -140,7 +140,7 @@ Samples& samples() {
 size_t highlightFile(const Sample& sample) {
     auto data = FileUtil::readFileData(sample.path, std::numeric_limits<uint64_t>::max());
     auto text = std::make_shared<const std::u16string>(
-        StringUtil::toUTF16(std::string(data->begin(), data->end())));
+        platform::Utf::toUtf16Lenient(std::string(data->begin(), data->end())));
     auto parser = CodeFormatFactory::codeFormatParserWithExtension(sample.extension, std::nullopt, sample.path);
     parser->parserValueWithTextStorage(text, 0, static_cast<int64_t>(text->size()));
     const auto runs = AttributeRunUtil::flatten(parser->attributeRuns(), text->size());
@@ -200,7 +200,7 @@ BENCHMARK(BM_OursOnly)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 void rescan(benchmark::State& state, const std::string& extension, const std::string& unit) {
     std::string text;
     while (text.size() + unit.size() < kLimit) text += unit;
-    auto t = std::make_shared<const std::u16string>(StringUtil::toUTF16(text));
+    auto t = std::make_shared<const std::u16string>(platform::Utf::toUtf16Lenient(text));
     auto parser = CodeFormatFactory::codeFormatParserWithExtension(extension);
     for (auto _ : state) {
         parser->parserValueWithTextStorage(t, 0, static_cast<int64_t>(t->size()));

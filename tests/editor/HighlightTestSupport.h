@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "Common/Utils/text/StringUtil.h"
 #include "editor/highlight/CodeFormatFactory.h"
 #include "editor/highlight/CodeFormatParser.h"
+#include "platform/foundation/Utf.h"
 
 namespace highlight_test {
 
 inline std::shared_ptr<const std::u16string> u16(const std::string& text) {
-    return std::make_shared<const std::u16string>(StringUtil::toUTF16(text));
+    return std::make_shared<const std::u16string>(platform::Utf::toUtf16Lenient(text));
 }
 
 // The highlighter the registry gives a file of `extension`, after a scan of all of `text`.
@@ -25,7 +25,7 @@ inline std::shared_ptr<CodeFormatParser> scan(const std::string& extension, cons
 
 // The text of a range of the parser's text.
 inline std::string textOf(const CodeFormatParser& parser, platform::Range r) {
-    return StringUtil::toUTF8(parser.currentRange(r));
+    return platform::Utf::toUtf8Lenient(parser.currentRange(r));
 }
 
 // The snippets that end up painted in `style` (the painting order resolved), in text order.

@@ -4,6 +4,7 @@
 
 #include "Common/Utils/text/StringUtil.h"
 #include "editor/syntax/CharClassUtil.h"
+#include "platform/foundation/Utf.h"
 
 namespace {
 bool contains(const platform::Range& outer, const platform::Range& inner) {
@@ -64,7 +65,7 @@ platform::Range CodeElement::findRangeWithAttriNameAndValue(std::u16string_view 
     if (v.size() < 3) return CharClassUtil::equalsIgnoreCase(v, value) ? r : platform::Range{0, 0};
     if (v.front() == v.back() && (v.front() == u'"' || v.front() == u'\'')) r = {r.location + 1, r.length - 2};
     const std::u16string decoded =
-        StringUtil::toUTF16(StringUtil::decodeUrl(StringUtil::toUTF8(std::u16string(textOf(r, text)))));
+        platform::Utf::toUtf16Lenient(StringUtil::decodeUrl(platform::Utf::toUtf8Lenient(std::u16string(textOf(r, text)))));
     return CharClassUtil::equalsIgnoreCase(decoded, value) ? r : platform::Range{0, 0};
 }
 

@@ -4,9 +4,9 @@
 #include <map>
 #include <unordered_map>
 
-#include "Common/Utils/text/StringUtil.h"
 #include "editor/markup/HtmlFormatParser.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/Utf.h"
 
 namespace fs = std::filesystem;
 
@@ -259,7 +259,7 @@ std::vector<std::u16string> HtmlFormatParser::searchText(const std::u16string& w
         while (rest.size() > 1 && rest.back() == u'/') rest.remove_suffix(1);
         const size_t cut = rest.size() > 1 ? rest.rfind(u'/') : std::u16string_view::npos;
         const std::u16string prefix(cut == std::u16string_view::npos ? rest : rest.substr(cut + 1));
-        const std::string folder = (fs::path(folderPath_) / StringUtil::toUTF8(folderPart)).string();
+        const std::string folder = (fs::path(folderPath_) / platform::Utf::toUtf8Lenient(folderPart)).string();
         searchFiles(results, folder, prefix);
         return results;
     }
@@ -283,12 +283,12 @@ void HtmlFormatParser::searchFiles(std::vector<std::u16string>& results, const s
     std::sort(entries.begin(), entries.end(),
               [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
     for (const auto& entry : entries) {
-        const std::u16string name = StringUtil::toUTF16(entry.path().filename().string());
+        const std::u16string name = platform::Utf::toUtf16Lenient(entry.path().filename().string());
         if (!CharClassUtil::hasPrefixIgnoreCase(name, prefix)) continue;
         if (entry.is_directory(ec)) {
             std::vector<std::u16string> inside;
             for (fs::directory_iterator it(entry.path(), ec), end; !ec && it != end; it.increment(ec))
-                if (it->is_regular_file(ec)) inside.push_back(StringUtil::toUTF16(it->path().filename().string()));
+                if (it->is_regular_file(ec)) inside.push_back(platform::Utf::toUtf16Lenient(it->path().filename().string()));
             std::sort(inside.begin(), inside.end());
             for (const auto& file : inside) results.push_back(name + u"/" + file);
         } else if (entry.is_regular_file(ec)) {

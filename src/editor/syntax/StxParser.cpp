@@ -5,9 +5,9 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/text/DetectorCharacter.h"
 #include "Common/Utils/text/EncodingUtil.h"
-#include "Common/Utils/text/StringUtil.h"
 #include "editor/syntax/CharClassUtil.h"
 #include "editor/syntax/StxText.h"
+#include "platform/foundation/Utf.h"
 
 std::shared_ptr<StxParser> StxParser::instanceWithStxFile(const std::optional<std::string>& path) {
     if (!path) return std::make_shared<StxParser>();
@@ -28,7 +28,7 @@ std::optional<std::u16string> StxParser::readDefinitionFile(const std::string& p
     std::optional<std::string> utf8 = EncodingUtil::decode(*data, EncodingUtil::kUTF8Encoding);
     if (!utf8) utf8 = DetectorCharacter::detectorForData(*data);
     if (!utf8) return std::nullopt;
-    return StringUtil::toUTF16(*utf8);
+    return platform::Utf::toUtf16Lenient(*utf8);
 }
 
 void StxParser::parse(const std::u16string& text) {
@@ -53,7 +53,7 @@ void StxParser::parse(const std::u16string& text) {
             if (!item->keywords().empty()) keywordItems_.push_back(std::move(item));
             return;
         }
-        formatInfo_[StringUtil::toUTF8(std::u16string(name))] = StringUtil::toUTF8(std::u16string(value));
+        formatInfo_[platform::Utf::toUtf8Lenient(std::u16string(name))] = platform::Utf::toUtf8Lenient(std::u16string(value));
     });
     deriveFields();
     for (auto& item : keywordItems_) {
@@ -67,7 +67,7 @@ void StxParser::parse(const std::u16string& text) {
 
 std::u16string StxParser::setting(const char* name) const {
     auto it = formatInfo_.find(name);
-    return it == formatInfo_.end() ? std::u16string() : StringUtil::toUTF16(it->second);
+    return it == formatInfo_.end() ? std::u16string() : platform::Utf::toUtf16Lenient(it->second);
 }
 
 bool StxParser::flag(const char* name) const {

@@ -1,6 +1,7 @@
 // The base scanner on small definitions written in the test: comments, quotes, words, the end
 // symbol, nested languages, painting order, and that every scan ends and stays linear.
 #include "editor/highlight/CodeFormatParser.h"
+#include "platform/foundation/Utf.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ const char* kCLike =
 
 std::shared_ptr<CodeFormatParser> scanWith(const std::string& definition, const std::string& text) {
     auto p = CodeFormatParser::instanceWithStxParser<CodeFormatParser>(
-        StxParser::instanceWithText(StringUtil::toUTF16(definition)));
+        StxParser::instanceWithText(platform::Utf::toUtf16Lenient(definition)));
     auto t = u16(text);
     p->parserValueWithTextStorage(t, 0, static_cast<int64_t>(t->size()));
     return p;
@@ -79,7 +80,7 @@ TEST(BaseScanner, NumbersStayPlain) {
 
 TEST(BaseScanner, AStretchOfTheTextIsScannedAlone) {
     auto p = CodeFormatParser::instanceWithStxParser<CodeFormatParser>(
-        StxParser::instanceWithText(StringUtil::toUTF16(kCLike)));
+        StxParser::instanceWithText(platform::Utf::toUtf16Lenient(kCLike)));
     auto t = u16("int if return");
     p->parserValueWithTextStorage(t, 4, 6);
     EXPECT_THAT(keywords(*p), ElementsAre("if"));
@@ -153,7 +154,7 @@ protected:
 };
 
 TEST(BaseScanner, EveryLoopAdvancesWhateverALanguageStepSays) {
-    auto p = CodeFormatParser::instanceWithStxParser<StuckParser>(StxParser::instanceWithText(StringUtil::toUTF16(kCLike)));
+    auto p = CodeFormatParser::instanceWithStxParser<StuckParser>(StxParser::instanceWithText(platform::Utf::toUtf16Lenient(kCLike)));
     auto t = u16("@@ # int @");
     p->parserValueWithTextStorage(t, 0, static_cast<int64_t>(t->size()));
     EXPECT_THAT(keywords(*p), ElementsAre("int"));

@@ -10,6 +10,7 @@
 #include "TestContainer.h"
 #include "editor/markup/HtmlFormatParser.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/Utf.h"
 
 using namespace highlight_test;
 using ::testing::ElementsAre;
@@ -28,10 +29,10 @@ public:
     platform::Range onSelectedRange() override { return selection; }
     void onLoadSuggestItems() override { ++suggestions; }
     void onInputString(const std::u16string& text, int64_t diff) override {
-        calls.push_back("input " + StringUtil::toUTF8(text) + " " + std::to_string(diff));
+        calls.push_back("input " + platform::Utf::toUtf8Lenient(text) + " " + std::to_string(diff));
     }
     void onReplaceString(const std::u16string& text, int64_t start, int64_t end, int64_t diff) override {
-        calls.push_back("replace " + StringUtil::toUTF8(text) + " " + std::to_string(start) + "-" +
+        calls.push_back("replace " + platform::Utf::toUtf8Lenient(text) + " " + std::to_string(start) + "-" +
                         std::to_string(end) + " " + std::to_string(diff));
     }
 };
@@ -42,7 +43,7 @@ std::vector<std::string> type(const std::string& ext, const std::string& before,
     auto p = scan(ext, before + typed);
     Editor editor;
     editor.selection = {p->text().size(), 0};
-    p->setLastInputString(StringUtil::toUTF16(typed));
+    p->setLastInputString(platform::Utf::toUtf16Lenient(typed));
     p->loadSuggestItems(editor);
     EXPECT_EQ(editor.timers, 1);
     if (out) *out = editor;
@@ -64,7 +65,7 @@ std::vector<std::string> offers(const std::string& ext, const std::string& text,
     const std::u16string term = p->previousStringBySplitChar(p->text(), static_cast<int64_t>(caret.location));
     p->setSearchTerm(term);
     p->setSearchTermLocation(caret.location);
-    for (const auto& w : p->searchText(term, u"", context, fieldType)) out.push_back(StringUtil::toUTF8(w));
+    for (const auto& w : p->searchText(term, u"", context, fieldType)) out.push_back(platform::Utf::toUtf8Lenient(w));
     return out;
 }
 
@@ -73,7 +74,7 @@ TEST(Suggestions, KeywordsOfEveryGroupThatBeginWithTheWord) {
     std::vector<std::string> expected;
     for (const auto& g : sql->stxParser()->keywordItems())
         for (const auto& k : g->keywords())
-            if (CharClassUtil::hasPrefixIgnoreCase(k, u"sel")) expected.push_back(StringUtil::toUTF8(k));
+            if (CharClassUtil::hasPrefixIgnoreCase(k, u"sel")) expected.push_back(platform::Utf::toUtf8Lenient(k));
     EXPECT_FALSE(expected.empty());
     int64_t kind = -1;
     EXPECT_EQ(offers("sql", "x sel", &kind), expected);

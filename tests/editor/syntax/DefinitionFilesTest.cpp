@@ -8,11 +8,11 @@
 #include <sstream>
 
 #include "Common/Utils/resources/CodeFactory.h"
-#include "Common/Utils/text/StringUtil.h"
 #include "editor/highlight/CodeFormatFactory.h"
 #include "editor/syntax/EditorUtils.h"
 #include "editor/syntax/StxParser.h"
 #include "editor/syntax/StxText.h"
+#include "platform/foundation/Utf.h"
 
 namespace {
 
@@ -102,18 +102,18 @@ TEST(DefinitionFiles, EveryFileParsesWithItsSettingsGroupsAndWords) {
         std::set<int64_t> kinds;
         for (const auto& g : p->keywordItems()) {
             kinds.insert(g->keywordType());
-            EXPECT_GT(g->keywords().size(), 5u) << StringUtil::toUTF8(g->title());
+            EXPECT_GT(g->keywords().size(), 5u) << platform::Utf::toUtf8Lenient(g->title());
         }
         for (int64_t k : d.kinds) EXPECT_TRUE(kinds.count(k)) << "kind " << k;
-        for (const char16_t* w : d.words) EXPECT_GE(p->findKeyword(w), 0) << StringUtil::toUTF8(w);
-        for (const char16_t* w : d.notWords) EXPECT_EQ(p->findKeyword(w), -1) << StringUtil::toUTF8(w);
+        for (const char16_t* w : d.words) EXPECT_GE(p->findKeyword(w), 0) << platform::Utf::toUtf8Lenient(w);
+        for (const char16_t* w : d.notWords) EXPECT_EQ(p->findKeyword(w), -1) << platform::Utf::toUtf8Lenient(w);
     }
 }
 
 TEST(DefinitionFiles, SettingsComeBeforeTheFirstGroupAndNoKeywordReadsAsASetting) {
     for (const auto& d : definitions()) {
         SCOPED_TRACE(d.file);
-        const std::u16string text = StringUtil::toUTF16(read(*EditorUtils::sourceURLWithName(d.file)));
+        const std::u16string text = platform::Utf::toUtf16Lenient(read(*EditorUtils::sourceURLWithName(d.file)));
         bool inGroups = false;
         StxText::forEachLine(text, [&](std::u16string_view line) {
             if (line.substr(0, 9) == u"#KEYWORD=") {
@@ -124,7 +124,7 @@ TEST(DefinitionFiles, SettingsComeBeforeTheFirstGroupAndNoKeywordReadsAsASetting
             const bool settingShape = line.size() > 2 && line[0] == u'#' && eq != std::u16string_view::npos &&
                                       line.substr(1, eq - 1).find(u'#') == std::u16string_view::npos && eq > 1;
             if (inGroups) {
-                EXPECT_FALSE(settingShape) << StringUtil::toUTF8(std::u16string(line));
+                EXPECT_FALSE(settingShape) << platform::Utf::toUtf8Lenient(std::u16string(line));
             }
         });
     }

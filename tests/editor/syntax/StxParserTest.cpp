@@ -1,4 +1,5 @@
 #include "editor/syntax/StxParser.h"
+#include "platform/foundation/Utf.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,18 +7,17 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Common/Utils/text/StringUtil.h"
 #include "TestContainer.h"
 
 namespace {
 
 std::shared_ptr<StxParser> parse(const std::string& utf8) {
-    return StxParser::instanceWithText(StringUtil::toUTF16(utf8));
+    return StxParser::instanceWithText(platform::Utf::toUtf16Lenient(utf8));
 }
 
 std::vector<std::string> titles(const StxParser& p) {
     std::vector<std::string> out;
-    for (const auto& g : p.keywordItems()) out.push_back(StringUtil::toUTF8(g->title()));
+    for (const auto& g : p.keywordItems()) out.push_back(platform::Utf::toUtf8Lenient(g->title()));
     return out;
 }
 
@@ -41,7 +41,7 @@ TEST(StxParserFormat, KindsFollowTheFirstMatchingWordOfTheTitle) {
         {u"Classes", 16},      {u"Registers", 1},     {u"Tag attributes", 4},      {u"Class methods", 8},
     };
     for (auto [title, kind] : cases)
-        EXPECT_EQ(CodeKeywordItem::keywordTypeForTitle(title), kind) << StringUtil::toUTF8(title);
+        EXPECT_EQ(CodeKeywordItem::keywordTypeForTitle(title), kind) << platform::Utf::toUtf8Lenient(title);
 }
 
 TEST(StxParserFormat, CaseSettingDecidesHowWordsCompare) {
