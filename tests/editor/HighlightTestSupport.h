@@ -1,6 +1,7 @@
 // HighlightTestSupport.h — running a highlighter over a sample and reading back what it coloured,
 // as UTF-8 snippets per style.
 #pragma once
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,14 @@ inline std::vector<std::string> keywords(const CodeFormatParser& parser) {
     std::sort(all.begin(), all.end(),
               [](const CodeRangeItem& a, const CodeRangeItem& b) { return a.range().location < b.range().location; });
     return texts(parser, all);
+}
+
+// The nested highlighters of the last scan as "key:covered text".
+inline std::vector<std::string> nested(const CodeFormatParser& parser) {
+    std::vector<std::string> out;
+    for (const auto& n : parser.otherFormatParser())
+        out.push_back(n->extTag() + ":" + textOf(parser, n->visibleRange()));
+    return out;
 }
 
 }  // namespace highlight_test

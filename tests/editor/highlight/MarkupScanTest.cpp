@@ -25,12 +25,6 @@ std::vector<std::string> describe(const CodeFormatParser& p) {
     return out;
 }
 
-std::vector<std::string> nested(const CodeFormatParser& p) {
-    std::vector<std::string> out;
-    for (const auto& n : p.otherFormatParser()) out.push_back(n->extTag() + ":" + textOf(p, n->visibleRange()));
-    return out;
-}
-
 TEST(MarkupScan, StartTagsWithAttributesAndValues) {
     const std::pair<const char*, std::vector<std::string>> cases[] = {
         {"<a href=\"x.html\" target=_blank>", {"9:a href=\"x.html\" target=_blank"}},

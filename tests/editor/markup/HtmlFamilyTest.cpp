@@ -13,12 +13,6 @@ using ::testing::IsEmpty;
 
 namespace {
 
-std::vector<std::string> nested(const CodeFormatParser& p) {
-    std::vector<std::string> out;
-    for (const auto& n : p.otherFormatParser()) out.push_back(n->extTag() + ":" + textOf(p, n->visibleRange()));
-    return out;
-}
-
 TEST(HtmlFamily, TagsAttributesValuesAndEndTagsArePainted) {
     auto p = scan("html", "<p class=\"a\">Hi</p>");
     EXPECT_THAT(painted(*p, CodeStyle::Keyword), ElementsAre("p", "p"));
