@@ -298,8 +298,7 @@ UHTTPConnection::Response UHTTPConnection::getCurrentList(const QueryMap& map) {
 std::string UHTTPConnection::actionList(const std::optional<std::string>& password, const std::optional<std::string>& guid) {
     auto folder = folderPath();
     const std::string relative = folder ? folder->relative : std::string();
-    const std::string own = WiFiShareBase::getCurrentPassword(relative);
-    bool isSecret = !own.empty();
+    bool isSecret = WiFiShareBase::isPasswordGuarded(relative);
     bool isSame = folder && isSameWithGetList(relative, password, guid);
     bool root = false;
     if (!trimmedPath().empty()) {
@@ -307,7 +306,7 @@ std::string UHTTPConnection::actionList(const std::optional<std::string>& passwo
         std::string prefix;
         size_t start = 0;
         for (;;) {
-            if (!WiFiShareBase::getCurrentPassword(prefix).empty() && !WiFiShareBase::isLoginGuid(guid.value_or(""), prefix)) {
+            if (WiFiShareBase::isPasswordGuarded(prefix) && !WiFiShareBase::isLoginGuid(guid.value_or(""), prefix)) {
                 isSecret = true;
                 root = true;
                 isSame = false;
@@ -406,10 +405,10 @@ std::string UHTTPConnection::getCurrentPassword() const {
     return WiFiShareBase::getCurrentPassword(folder ? folder->relative : trimmedPath());
 }
 
-bool UHTTPConnection::checkPassword(const std::optional<std::string>& given, const std::string& stored) {
+bool UHTTPConnection::checkPassword(const std::optional<std::string>& given, const std::string& relative) {
     const std::string& client = request().clientAddress;
     if (given && WiFiShareBase::passwordRetryDelay(client) > 0) return false;
-    const bool ok = FileManagerUtil::isSamePassword(given.value_or(""), stored);
+    const bool ok = WiFiShareBase::isRightPassword(relative, given.value_or(""));
     if (given) {
         if (ok) WiFiShareBase::recordRightPassword(client);
         else WiFiShareBase::recordWrongPassword(client);
@@ -419,10 +418,9 @@ bool UHTTPConnection::checkPassword(const std::optional<std::string>& given, con
 
 bool UHTTPConnection::isSameWithGetList(const std::string& relative, const std::optional<std::string>& password,
                                         const std::optional<std::string>& guid) {
-    const std::string stored = WiFiShareBase::getCurrentPassword(relative);
-    if (stored.empty()) return true;
+    if (!WiFiShareBase::isPasswordGuarded(relative)) return true;
     if (guid && WiFiShareBase::isLoginGuid(*guid, relative)) return true;
-    if (checkPassword(password, stored)) {
+    if (checkPassword(password, relative)) {
         if (guid) WiFiShareBase::addLoginGuid(*guid, relative);
         return true;
     }
@@ -445,12 +443,11 @@ std::vector<std::string> UHTTPConnection::getPasswordsFiles(const std::vector<st
 }
 
 bool UHTTPConnection::isSameWithPassword(const std::string& file, const std::optional<std::string>& password) {
-    const std::string stored = FileManagerUtil::getFilePassword(file).value_or("");
-    if (stored.empty()) return true;
-    const std::string guid = getGUID();
     const std::string relative = FileUtil::getDocumentRelativePath(file);
+    if (relative.empty() || !WiFiShareBase::isPasswordGuarded(relative)) return true;
+    const std::string guid = getGUID();
     if (!guid.empty() && WiFiShareBase::isLoginGuid(guid, relative)) return true;
-    if (checkPassword(password, stored)) {
+    if (checkPassword(password, relative)) {
         if (!guid.empty()) WiFiShareBase::addLoginGuid(guid, relative);
         return true;
     }

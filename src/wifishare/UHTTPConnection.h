@@ -135,8 +135,9 @@ public:
 protected:
     // The request's body decoded as UTF-8 and read with the query rule; empty when it is not UTF-8.
     QueryMap bodyParameters() const;
-    // Answers the password check of `password` against `stored` for this client, throttled.
-    bool checkPassword(const std::optional<std::string>& given, const std::string& stored);
+    // Whether `given` opens the password of the Documents-relative path (the sharing password for
+    // ""), for this client, throttled: wrong ones count against it.
+    bool checkPassword(const std::optional<std::string>& given, const std::string& relative);
     // Whether the body of this request is kept for the response hook.
     bool keepsBody() const;
     std::string documents() const;

@@ -161,12 +161,32 @@ std::string WiFiShareBase::getCurrentPassword(const std::string& relative) {
     return FileManagerUtil::getFilePassword(FileUtil::documentDirectory() + "/" + trimmed).value_or("");
 }
 
+namespace {
+std::string trimmedRelative(std::string relative) {
+    while (!relative.empty() && relative.front() == '/') relative.erase(0, 1);
+    while (!relative.empty() && relative.back() == '/') relative.pop_back();
+    return relative;
+}
+}  // namespace
+
+bool WiFiShareBase::isPasswordGuarded(const std::string& relative) {
+    const std::string trimmed = trimmedRelative(relative);
+    if (trimmed.empty()) return LoginPasswordUtil::isWifiPasswordSet();
+    return FileManagerUtil::isPasswordFile(FileUtil::documentDirectory() + "/" + trimmed);
+}
+
+bool WiFiShareBase::isRightPassword(const std::string& relative, const std::string& given) {
+    const std::string trimmed = trimmedRelative(relative);
+    if (trimmed.empty()) return LoginPasswordUtil::isWifiPasswordSet() && LoginPasswordUtil::isSameWifiPassword(given);
+    const std::string path = FileUtil::documentDirectory() + "/" + trimmed;
+    return FileManagerUtil::isPasswordFile(path) && FileManagerUtil::isSamePasswordFile(path, given);
+}
+
 bool WiFiShareBase::isAccessible(const std::string& guid, const std::string& relative) {
     std::string prefix;
     size_t start = 0;
     for (;;) {
-        const std::string password = getCurrentPassword(prefix);
-        if (!password.empty() && !isLoginGuid(guid, prefix)) return false;
+        if (isPasswordGuarded(prefix) && !isLoginGuid(guid, prefix)) return false;
         while (start < relative.size() && relative[start] == '/') ++start;
         if (start >= relative.size()) return true;
         size_t end = relative.find('/', start);

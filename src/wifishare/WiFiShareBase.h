@@ -58,8 +58,14 @@ public:
 
     // ---- Access ----
     // The password that guards a Documents-relative path: the sharing password for "" and the
-    // item's own password otherwise; "" when none.
+    // item's own password otherwise; "" when none. Ask isPasswordGuarded and isRightPassword to
+    // decide access: this text is "" for a sharing password that cannot be read.
     static std::string getCurrentPassword(const std::string& relative);
+    // Whether a password guards the path: one is stored for it, readable or not.
+    static bool isPasswordGuarded(const std::string& relative);
+    // Whether `given` opens the path's password; a stored password that cannot be read (damaged,
+    // enciphered under another key, not a text) is opened by nothing, its stored text included.
+    static bool isRightPassword(const std::string& relative, const std::string& given);
     // Whether the browser `guid` may read or change the item at the Documents-relative path: every
     // locked item on the way, from the root (the sharing password) down to the item itself, must
     // be unlocked for it. `relative` must be the item's real place (resolveUnder).

@@ -24,6 +24,7 @@
 #include "app/lock/LoginPasswordUtil.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/PercentCoding.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/controllers/Application.h"
 #include "wifishare/ShareThumbnails.h"
 #include "wifishare/UHTTPConnection.h"
@@ -166,6 +167,28 @@ TEST_F(Share, SharingPasswordIsAskedPerBrowserAndRemembered) {
     ASSERT_TRUE(LoginPasswordUtil::saveWifiPassword("changed"));
     EXPECT_EQ(field(list("/", "&guid=B1"), "isSame"), "0");
     EXPECT_EQ(get("/note.txt?type=file&guid=B1").status, 403);
+}
+
+TEST_F(Share, APasswordThatCannotBeReadAdmitsNobody) {
+    write(docs / "note.txt", "hello");
+    write(docs / "a" / "x.txt", "secret");
+    auto& defaults = platform::UserDefaults::standard();
+    // Item passwords: a stored text that does not decipher, not even when typed in as it stands.
+    defaults.setObject(platform::Value(platform::Value::Dictionary{{"/a", platform::Value("stored-text")}}),
+                       "SYSTEM_FILE_PASSWORD");
+    EXPECT_EQ(field(list("/a", "&guid=G"), "isSecret"), "1");
+    EXPECT_EQ(field(list("/a", "&guid=G&password=stored-text"), "isSame"), "0");
+    EXPECT_EQ(get("/a/x.txt?type=file&guid=G").status, 403);
+    // The sharing password: a text that does not decipher, and a value that is not a text.
+    for (const char* json : {R"("stored-text")", R"(["stored-text"])"}) {
+        SCOPED_TRACE(json);
+        defaults.setObject(*platform::Value::fromJSON(json), LoginPasswordUtil::kWifiPasswordKey);
+        const std::string listing = list("/", "&guid=B&password=stored-text");
+        EXPECT_EQ(field(listing, "isSecret"), "1");
+        EXPECT_EQ(field(listing, "isSame"), "0");
+        EXPECT_EQ(get("/note.txt?type=file&guid=B").status, 403);
+        WiFiShareBase::resetThrottleForTesting();
+    }
 }
 
 TEST_F(Share, WrongPasswordsAreThrottledPerClientAddress) {

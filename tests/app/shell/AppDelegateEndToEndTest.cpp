@@ -166,6 +166,25 @@ TEST(AppDelegateEndToEnd, AStoredLockPasswordThatDoesNotDecipherOpensForNoInput)
     EXPECT_NE(r.output.substr(r.output.rfind("\n> ")).find("Cell \"Password\""), std::string::npos);
 }
 
+TEST(AppDelegateEndToEnd, AStoredLockPasswordOfAnotherTypeLocksAtLaunchAndTheLogSaysWhy) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"an array", R"(["abc"])"}, {"data", R"({"$data": "YWJj"})"}, {"a number", "12"}};
+    for (const auto& [kind, json] : cases) {
+        SCOPED_TRACE(kind);
+        TestContainer c;
+        platform::UserDefaults::standard().setObject(*platform::Value::fromJSON(json), LoginPasswordUtil::kLocalPasswordKey);
+        saveSettings();
+        AppRun r = run(c, "type abc\ntap Login\nalert OK\ntype 12\ntap Login\n");
+        EXPECT_NE(r.output.substr(0, r.output.find("\n> ")).find(kLockHeader), std::string::npos) << r.output;
+        EXPECT_EQ(count(r.output, kWrongPassword), 2u) << r.output;
+        EXPECT_NE(r.errors.find("AppDelegate:checkPassword the lock password cannot be read, so no password opens the "
+                                "lock: the stored value of SYSTEM_LOCAL_LOGIN_PASSWORD is not a text. Run photozelto "
+                                "--reset-lock to remove it"),
+                  std::string::npos)
+            << r.errors;
+    }
+}
+
 TEST(AppDelegateEndToEnd, OpenInUnderTheLockOfAnAlbumLeavesItLockedUntilItsPassword) {
     TestContainer c;
     fs::create_directories(platform::Container::documents() / ".Secret");
