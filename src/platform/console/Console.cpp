@@ -20,15 +20,15 @@
 #include "platform/ui/controllers/TabBarController.h"
 #include "platform/ui/views/TableView.h"
 #include "platform/ui/views/TableViewCell.h"
+#include "platform/ui/views/DumpText.h"
 #include "platform/ui/views/TextField.h"
+#include "platform/ui/views/TextMetrics.h"
 
 namespace fs = std::filesystem;
 
 namespace platform::ui {
 
 namespace {
-// The longest command line kept; anything longer is dropped with an error.
-constexpr size_t kMaxLineBytes = 64 * 1024;
 // The longest `wait`, so that a typo does not park the console for days.
 constexpr double kMaxWaitSeconds = 3600;
 // How long a command's effects may take to land before the screen is written anyway.
@@ -55,6 +55,10 @@ std::string trimmedLeft(const std::string& line, size_t* indent) {
 std::string lower(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
+}
+
+std::string tooLong() {
+    return "error: a line over " + std::to_string(Console::kMaxLineBytes) + " bytes was dropped\n";
 }
 
 std::string buttonList(const AlertController& a) {
@@ -95,23 +99,37 @@ Console::Console(int inputFd, Output output, ConsoleOptions options, std::shared
 Console::~Console() { stop(); }
 
 std::string Console::helpText() {
-    return "Commands (N is a row's number as shown, S.R a section and row; words with blanks go in \"quotes\"):\n"
-           "  tap N | tap S.R          tap a row\n"
-           "  tap TITLE | tap #TAG     tap a bar item or button by title or tag (else a row by its text)\n"
-           "  type TEXT                type into the field being edited\n"
-           "  type FIELD TEXT          type into the field with that placeholder (or #TAG)\n"
-           "  alert BUTTON [TEXT...]   answer the alert or sheet on top: button by number (1 is the first)\n"
-           "                           or title; the TEXTs fill its fields first\n"
-           "  back                     tap the back button\n"
-           "  tab N | tab TITLE        select a tab\n"
-           "  background | foreground  leave the application, and return to it\n"
-           "  open PATH                hand a file over to the application (Open-in; brings it to the front)\n"
-           "  wait SECONDS             let the application run, then show the screen\n"
-           "  y | n                    answer the Touch ID question\n"
-           "  screen                   show the screen again\n"
-           "  help                     this list\n"
-           "  quit                     end the session\n"
-           "Lines starting with # are comments.\n";
+    constexpr size_t kColumn = 27;
+    std::string out =
+        "Commands (N is a row's number as shown, S.R a section and row; words with blanks go in \"quotes\"):\n";
+    for (const auto& command : commands())
+        for (const auto& [form, what] : command.forms) {
+            std::string line = "  " + form;
+            line.resize(std::max(line.size() + 1, kColumn), ' ');
+            // A long explanation goes on in the column of its first line.
+            size_t start = 0;
+            for (size_t nl; (nl = what.find('\n', start)) != std::string::npos; start = nl + 1) {
+                out += line + what.substr(start, nl - start) + "\n";
+                line.assign(kColumn, ' ');
+            }
+            out += line + what.substr(start) + "\n";
+        }
+    out +=
+        "On the screen:\n"
+        "  1) 2) ...                the rows you can tap; with several sections they read 1.1) 1.2) 2.1) ...,\n"
+        "                           and tap N still counts the rows across all sections (1.1 1.2 2.1 are 1 2 3)\n"
+        "  *                        the selected row, tab ([*Photos*]) or segment\n"
+        "  >                        the row opens another screen\n"
+        "  (i)                      the row has a detail button (detail N taps it)\n"
+        "  \u2713                        the row is checked: the current choice\n"
+        "  <[Title]                 the back button (back); [Title] a bar item or button (tap Title)\n"
+        "  ~ _                      flexible and fixed spaces between toolbar items\n"
+        "  #N                       the view's tag (tap #N, type #N TEXT)\n"
+        "  [Text]                   an empty field with that placeholder; \"\u2022\u2022\u2022\" a password, never shown\n"
+        "  (editing)                the field whose text a plain `type TEXT` replaces\n"
+        "Typing replaces a field's whole text. An alert's fields are filled with alert BUTTON TEXT...\n"
+        "(or with type TEXT while it is up). Lines starting with # are comments.\n";
+    return out;
 }
 
 void Console::start() {
@@ -181,9 +199,16 @@ void Console::onReadable() {
         eof_ = true;
         detach();
     }
+    // A line over the limit is dropped whole: its tail, read later, is no command either.
+    if (discarding_) {
+        size_t nl = input_.find('\n');
+        input_.erase(0, nl == std::string::npos ? std::string::npos : nl + 1);
+        if (nl != std::string::npos) discarding_ = false;
+    }
     if (input_.size() > kMaxLineBytes && input_.find('\n') == std::string::npos) {
         input_.clear();
-        output_("error: the line is too long\n");
+        discarding_ = !eof_;
+        output_(tooLong());
     }
     processInput();
 }
@@ -216,7 +241,8 @@ void Console::processInput() {
     std::string line = input_.substr(0, nl);
     input_.erase(0, nl + 1);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    execute(line);
+    if (line.size() > kMaxLineBytes) output_(tooLong());
+    else execute(line);
     if (!running_ || waiting_) return;
     if (eof_ || input_.find('\n') != std::string::npos) scheduleInput();
     else writePrompt();
@@ -225,7 +251,7 @@ void Console::processInput() {
 bool Console::execute(const std::string& line) {
     std::string error;
     auto cmd = ConsoleCommand::parse(line, &error);
-    if (options_.echo && line.find_first_not_of(" \t") != std::string::npos) output_("> " + line + "\n");
+    if (options_.echo && line.find_first_not_of(" \t") != std::string::npos) output_("> " + echoOf(line) + "\n");
     if (!cmd) {
         if (!error.empty()) output_("error: " + error + "\n");
         return false;
@@ -290,7 +316,7 @@ std::string Console::screenText() const {
         }
         dump = std::move(out);
     }
-    if (touchID_) dump += "TouchID \"" + touchID_->reason + "\" (y/n)\n";
+    if (touchID_) dump += "TouchID " + quotedText(touchID_->reason) + " (y/n)\n";
     return dump;
 }
 
@@ -343,88 +369,168 @@ std::string Console::blockedBy() const {
     return {};
 }
 
-Console::Result Console::run(const ConsoleCommand& cmd) {
-    const std::string& c = cmd.name;
-    auto fail = [](std::string message) { return Result{false, false, std::move(message)}; };
-    auto noArgs = [&]() -> std::optional<Result> {
-        if (cmd.args.empty()) return std::nullopt;
-        return fail(c + " takes no arguments");
+const std::vector<Console::Command>& Console::commands() {
+    static const std::vector<Command> table = {
+        {{"tap"},
+         {{"tap N | tap S.R", "tap a row"},
+          {"tap TITLE | tap #TAG", "tap a bar item or button by title or tag (else a row by its text)"}},
+         &Console::tap},
+        {{"detail"}, {{"detail N | detail S.R", "tap the row's detail button (i)"}}, &Console::detail},
+        {{"type"},
+         {{"type TEXT", "replace the text of the field being edited (or of the only field)"},
+          {"type FIELD TEXT", "the same in the field with that placeholder (or #TAG)"}},
+         &Console::type},
+        {{"alert"},
+         {{"alert BUTTON [TEXT...]", "answer the alert or sheet on top: button by number (1 is the first)\n"
+                                     "or title; the TEXTs fill its fields first"}},
+         &Console::alert},
+        {{"back"}, {{"back", "tap the back button"}}, &Console::back},
+        {{"tab"}, {{"tab N | tab TITLE", "select a tab"}}, &Console::tab},
+        {{"background", "foreground"}, {{"background | foreground", "leave the application, and return to it"}},
+         &Console::lifeCycle},
+        {{"open"}, {{"open PATH", "hand a file over to the application (Open-in; brings it to the front)"}},
+         &Console::openIn},
+        {{"wait"}, {{"wait SECONDS", "let the application run, then show the screen"}}, &Console::wait},
+        {{"y", "yes", "n", "no"}, {{"y | n", "answer the Touch ID question"}}, &Console::touchID},
+        {{"screen"}, {{"screen", "show the screen again"}}, &Console::screen},
+        {{"help", "?"}, {{"help", "this list"}}, &Console::help},
+        {{"quit", "exit"}, {{"quit", "end the session"}}, &Console::quit},
     };
-    auto touch = [&](bool done, std::string failure) { return done ? Result{} : fail(std::move(failure)); };
-
-    if (c == "help" || c == "?") return Result{true, false, helpText()};
-    if (c == "screen") return noArgs().value_or(Result{});
-    if (c == "quit" || c == "exit") {
-        end();
-        return Result{true, false, {}};
-    }
-    if (c == "tap") return tap(cmd);
-    if (c == "type") return type(cmd);
-    if (c == "alert") return alert(cmd);
-    if (c == "tab") return tab(cmd);
-    if (c == "open") return openIn(cmd);
-    if (c == "wait") return wait(cmd);
-    if (c == "y" || c == "yes" || c == "n" || c == "no") {
-        if (auto r = noArgs()) return *r;
-        return answerTouchID(c[0] == 'y');
-    }
-    if (c == "back") {
-        if (auto r = noArgs()) return *r;
-        if (auto why = blockedBy(); !why.empty()) return fail(why);
-        return touch(driver_.back(), "there is no back button");
-    }
-    if (c == "background" || c == "foreground") {
-        if (auto r = noArgs()) return *r;
-        auto& app = Application::shared();
-        bool inBackground = app.applicationState() == ApplicationState::Background;
-        if (c == "background") {
-            if (inBackground) return fail("the application is already in the background");
-            app.enterBackground();
-        } else {
-            if (!inBackground) return fail("the application is not in the background");
-            app.enterForeground();
-        }
-        return Result{};
-    }
-    return fail("unknown command \"" + c + "\" (help lists the commands)");
+    return table;
 }
+
+Console::Result Console::run(const ConsoleCommand& cmd) {
+    for (const auto& command : commands())
+        for (const auto& name : command.names)
+            if (name == cmd.name) return (this->*command.run)(cmd);
+    return {false, false, "unknown command " + quotedText(cmd.word) + " (help lists the commands)"};
+}
+
+Console::Result Console::help(const ConsoleCommand&) { return {true, false, helpText()}; }
+
+Console::Result Console::screen(const ConsoleCommand& cmd) {
+    if (!cmd.args.empty()) return {false, false, cmd.word + " takes no arguments"};
+    return {};
+}
+
+Console::Result Console::quit(const ConsoleCommand&) {
+    end();
+    return {true, false, {}};
+}
+
+namespace {
+// A word as a command line takes it back: quoted when it has blanks, quotes or escapes.
+std::string asWord(const std::string& word) {
+    if (!word.empty() && word.find_first_of(" \t\"\\\n\r") == std::string::npos) return word;
+    return quotedText(word);
+}
+
+std::string dots(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < TextMetrics::characterCount(text); ++i) out += "\u2022";
+    return out;
+}
+
+bool isTag(const std::string& word) {
+    return word.size() > 1 && word[0] == '#' &&
+           (allDigits(word.substr(1)) || (word[1] == '-' && allDigits(word.substr(2))));
+}
+}  // namespace
+
+std::string Console::echoOf(const std::string& line) const {
+    auto cmd = ConsoleCommand::parse(line);
+    if (!cmd) return line;
+    // Only a field known not to be secure shows its text.
+    auto plain = [](View* v) {
+        auto f = dynamic_cast<TextField*>(v);
+        return f && !f->isSecureTextEntry();
+    };
+    if (cmd->name == "type" && cmd->args.size() == 1) {
+        auto f = driver_.fieldForTyping();
+        return plain(f.get()) ? line : cmd->word + " " + dots(cmd->args[0]);
+    }
+    if (cmd->name == "type" && cmd->args.size() > 1) {
+        const std::string& name = cmd->args[0];
+        auto f = driver_.findReachableView([&](View& v) {
+            auto field = dynamic_cast<TextField*>(&v);
+            return field && (isTag(name) ? v.tag() == std::strtoll(name.c_str() + 1, nullptr, 10) : field->placeholder() == name);
+        });
+        return plain(f.get()) ? line : cmd->word + " " + asWord(name) + " " + dots(cmd->joinedArgs(1));
+    }
+    if (cmd->name == "alert" && cmd->args.size() > 1) {
+        auto a = driver_.topAlert();
+        std::string out = cmd->word + " " + asWord(cmd->args[0]);
+        for (size_t i = 1; i < cmd->args.size(); ++i) {
+            auto f = a ? a->textFieldAtIndex(i - 1) : nullptr;
+            out += " " + (plain(f.get()) ? asWord(cmd->args[i]) : dots(cmd->args[i]));
+        }
+        return out;
+    }
+    return line;
+}
+
+std::optional<IndexPath> Console::rowOf(const std::string& target) const {
+    auto t = driver_.table();
+    if (!t) return std::nullopt;
+    // "3" counts through all sections, "2.1" is section 2, row 1.
+    size_t dot = target.find('.');
+    std::string_view first = std::string_view(target).substr(0, dot);
+    std::string_view second = dot == std::string::npos ? std::string_view() : std::string_view(target).substr(dot + 1);
+    if (allDigits(first) && (dot == std::string::npos || allDigits(second))) {
+        if (dot != std::string::npos) {
+            int64_t s = toNumber(first) - 1, r = toNumber(second) - 1;
+            if (s >= 0 && s < t->numberOfSections() && r >= 0 && r < t->numberOfRowsInSection(s)) return IndexPath{s, r};
+            return std::nullopt;
+        }
+        int64_t n = toNumber(first) - 1;
+        for (int64_t s = 0; n >= 0 && s < t->numberOfSections(); ++s) {
+            int64_t rows = t->numberOfRowsInSection(s);
+            if (n < rows) return IndexPath{s, n};
+            n -= rows;
+        }
+        return std::nullopt;
+    }
+    for (auto& ip : t->indexPathsForVisibleRows())
+        if (auto cell = t->cellForRowAtIndexPath(ip); cell && cell->textLabel()->text() == target) return ip;
+    return std::nullopt;
+}
+
+namespace {
+bool isRowNumber(const std::string& target) {
+    size_t dot = target.find('.');
+    return allDigits(std::string_view(target).substr(0, dot)) &&
+           (dot == std::string::npos || allDigits(std::string_view(target).substr(dot + 1)));
+}
+}  // namespace
 
 Console::Result Console::tap(const ConsoleCommand& cmd) {
     if (cmd.args.empty()) return {false, false, "tap what? tap N, tap S.R, tap TITLE or tap #TAG"};
     if (auto why = blockedBy(); !why.empty()) return {false, false, why};
     const std::string target = cmd.joinedArgs();
-
-    // A row: "3" counts through all sections, "2.1" is section 2, row 1.
-    size_t dot = target.find('.');
-    std::string_view first = std::string_view(target).substr(0, dot);
-    std::string_view second = dot == std::string::npos ? std::string_view() : std::string_view(target).substr(dot + 1);
-    if (allDigits(first) && (dot == std::string::npos || allDigits(second))) {
-        auto t = driver_.table();
-        if (!t) return {false, false, "there are no rows on the screen"};
-        std::optional<IndexPath> ip;
-        if (dot != std::string::npos) {
-            int64_t s = toNumber(first) - 1, r = toNumber(second) - 1;
-            if (s >= 0 && s < t->numberOfSections() && r >= 0 && r < t->numberOfRowsInSection(s)) ip = IndexPath{s, r};
-        } else {
-            int64_t n = toNumber(first) - 1;
-            for (int64_t s = 0; n >= 0 && s < t->numberOfSections() && !ip; ++s) {
-                int64_t rows = t->numberOfRowsInSection(s);
-                if (n < rows) ip = IndexPath{s, n};
-                else n -= rows;
-            }
-        }
+    if (isRowNumber(target)) {
+        if (!driver_.table()) return {false, false, "there are no rows on the screen"};
+        auto ip = rowOf(target);
         if (!ip) return {false, false, "there is no row " + target};
         if (!driver_.tapRow(ip->section, ip->row)) return {false, false, "row " + target + " did not take the tap"};
         return {};
     }
-    if (target.size() > 1 && target[0] == '#' &&
-        (allDigits(target.substr(1)) || (target[1] == '-' && allDigits(target.substr(2))))) {
+    if (isTag(target)) {
         int64_t tag = std::strtoll(target.c_str() + 1, nullptr, 10);
         if (driver_.tapBarItemWithTag(tag) || driver_.tapButtonWithTag(tag)) return {};
         return {false, false, "nothing tagged " + target + " takes a tap"};
     }
     if (driver_.tapBarItem(target) || driver_.tapButton(target) || driver_.tapRowWithText(target)) return {};
-    return {false, false, "nothing titled \"" + target + "\" takes a tap"};
+    return {false, false, "nothing titled " + quotedText(target) + " takes a tap"};
+}
+
+Console::Result Console::detail(const ConsoleCommand& cmd) {
+    if (cmd.args.empty()) return {false, false, "detail N or detail S.R"};
+    if (auto why = blockedBy(); !why.empty()) return {false, false, why};
+    const std::string target = cmd.joinedArgs();
+    auto ip = rowOf(target);
+    if (!ip) return {false, false, "there is no row " + target};
+    if (!driver_.tapAccessory(ip->section, ip->row)) return {false, false, "row " + target + " has no detail button"};
+    return {};
 }
 
 Console::Result Console::type(const ConsoleCommand& cmd) {
@@ -444,12 +550,12 @@ Console::Result Console::type(const ConsoleCommand& cmd) {
     }
     const std::string& field = cmd.args[0];
     const std::string text = cmd.joinedArgs(1);
-    if (field.size() > 1 && field[0] == '#' && (allDigits(field.substr(1)) || (field[1] == '-' && allDigits(field.substr(2))))) {
+    if (isTag(field)) {
         if (driver_.typeIntoTag(std::strtoll(field.c_str() + 1, nullptr, 10), text)) return {};
         return {false, false, "there is no field " + field};
     }
     if (driver_.typeInto(field, text)) return {};
-    return {false, false, "there is no field \"" + field + "\""};
+    return {false, false, "there is no field " + quotedText(field)};
 }
 
 Console::Result Console::alert(const ConsoleCommand& cmd) {
@@ -470,8 +576,16 @@ Console::Result Console::alert(const ConsoleCommand& cmd) {
         index = a->indexOfButton(button);
     }
     if (!index) return {false, false, "there is no button " + button + "; the buttons are " + buttonList(*a)};
-    for (size_t i = 0; i < texts; ++i) driver_.typeIntoAlert(i, cmd.args[i + 1]);
+    for (size_t i = 0; i < texts; ++i)
+        if (!driver_.typeIntoAlert(i, cmd.args[i + 1])) return {false, false, "the alert's field did not take the text"};
     if (!driver_.answerAlert(*index)) return {false, false, "the alert did not take the answer"};
+    return {};
+}
+
+Console::Result Console::back(const ConsoleCommand& cmd) {
+    if (!cmd.args.empty()) return {false, false, cmd.word + " takes no arguments"};
+    if (auto why = blockedBy(); !why.empty()) return {false, false, why};
+    if (!driver_.back()) return {false, false, "there is no back button"};
     return {};
 }
 
@@ -491,6 +605,20 @@ Console::Result Console::tab(const ConsoleCommand& cmd) {
     }
     if (!index) return {false, false, "there is no tab " + target};
     if (!driver_.tapTab(*index)) return {false, false, "tab " + target + " did not take the tap"};
+    return {};
+}
+
+Console::Result Console::lifeCycle(const ConsoleCommand& cmd) {
+    if (!cmd.args.empty()) return {false, false, cmd.word + " takes no arguments"};
+    auto& app = Application::shared();
+    const bool inBackground = app.applicationState() == ApplicationState::Background;
+    if (cmd.name == "background") {
+        if (inBackground) return {false, false, "the application is already in the background"};
+        app.enterBackground();
+    } else {
+        if (!inBackground) return {false, false, "the application is not in the background"};
+        app.enterForeground();
+    }
     return {};
 }
 
@@ -543,11 +671,12 @@ Console::Result Console::wait(const ConsoleCommand& cmd) {
     return {true, false, {}};
 }
 
-Console::Result Console::answerTouchID(bool approved) {
+Console::Result Console::touchID(const ConsoleCommand& cmd) {
+    if (!cmd.args.empty()) return {false, false, cmd.word + " takes no arguments"};
     if (!touchID_) return {false, false, "there is no Touch ID question"};
     auto answer = std::move(touchID_->answer);
     touchID_.reset();
-    answer(approved);
+    answer(cmd.name[0] == 'y');
     return {};
 }
 

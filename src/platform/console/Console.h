@@ -1,7 +1,10 @@
 // Console.h — the stand-in for the touch screen: shows the key window's screen as text and takes
-// short commands (tap a row or button, type, answer the alert, back, tabs, background/foreground,
-// Open-in, wait, quit) from a terminal, a file or a pipe. A thin client of the Driver: every
-// command is one Driver call or one Application life-cycle call. On the main thread.
+// short commands (tap a row or button, type, answer the alert, back, tabs, switches, sliders,
+// segments, pickers, gestures, background/foreground, Open-in, wait, quit) from a terminal, a file
+// or a pipe. A thin client of the Driver: every command is one Driver call (so it reaches only
+// what a finger could) or one Application life-cycle call. The commands are one table (commands():
+// names, help, handler), from which `help` is written. A transcript never shows what is typed
+// into a secure field. Main thread only.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -9,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Driver.h"
@@ -61,26 +66,48 @@ public:
     // Runs one command line as if it had been read and writes its result; false for a blank line,
     // an unknown command or one that could not be done.
     bool execute(const std::string& line);
+    // The line as a transcript echoes it: the text meant for a secure field (or for a field that
+    // cannot be found, which might be one) shown as dots.
+    std::string echoOf(const std::string& line) const;
     // The screen as shown: the driver's dump with the numbers to tap, then a Touch ID question.
     std::string screenText() const;
     static std::string helpText();
-
-private:
-    Console(int inputFd, Output output, ConsoleOptions options, std::shared_ptr<Window> window);
+    // The longest command line run; a longer one is reported and dropped whole.
+    static constexpr size_t kMaxLineBytes = 64 * 1024;
 
     struct Result {
         bool ok = true;
         bool redraw = true;
         std::string message;  // one line written before the screen (an error when !ok)
     };
+    // One command: the words that call it, the forms `help` shows with what each does, and the
+    // handler.
+    struct Command {
+        std::vector<std::string> names;
+        std::vector<std::pair<std::string, std::string>> forms;
+        Result (Console::*run)(const ConsoleCommand&);
+    };
+    static const std::vector<Command>& commands();
+
+private:
+    Console(int inputFd, Output output, ConsoleOptions options, std::shared_ptr<Window> window);
+
     Result run(const ConsoleCommand& cmd);
+    Result help(const ConsoleCommand& cmd);
+    Result screen(const ConsoleCommand& cmd);
+    Result quit(const ConsoleCommand& cmd);
     Result tap(const ConsoleCommand& cmd);
+    Result detail(const ConsoleCommand& cmd);
     Result type(const ConsoleCommand& cmd);
     Result alert(const ConsoleCommand& cmd);
+    Result back(const ConsoleCommand& cmd);
     Result tab(const ConsoleCommand& cmd);
+    Result lifeCycle(const ConsoleCommand& cmd);
     Result openIn(const ConsoleCommand& cmd);
     Result wait(const ConsoleCommand& cmd);
-    Result answerTouchID(bool approved);
+    Result touchID(const ConsoleCommand& cmd);
+    // A row named as the screen shows it: "3" (counted across sections), "2.1", or its text.
+    std::optional<IndexPath> rowOf(const std::string& target) const;
     // Why a touch cannot reach the screen now (an alert or a Touch ID question is up); "" if it can.
     std::string blockedBy() const;
 
@@ -114,6 +141,7 @@ private:
     bool waiting_ = false;   // a `wait` on the real clock: input resumes when its timer fires
     bool scheduled_ = false;
     bool ended_ = false;
+    bool discarding_ = false;  // dropping the rest of a line that grew over the limit
     struct Question {
         std::string reason;
         std::function<void(bool)> answer;

@@ -29,6 +29,13 @@ std::optional<ConsoleCommand> ConsoleCommand::parse(std::string_view line, std::
                 quoted = !quoted;
             } else if (c == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
                 word += line[++i];
+            } else if (c == '\\' && i + 1 < line.size() && (line[i + 1] == 'n' || line[i + 1] == 'r' || line[i + 1] == 't')) {
+                char e = line[++i];
+                word += e == 'n' ? '\n' : e == 'r' ? '\r' : '\t';
+            } else if (c == '\\' && i + 3 < line.size() && line[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(line[i + 2])) &&
+                       std::isxdigit(static_cast<unsigned char>(line[i + 3]))) {
+                word += static_cast<char>(std::stoi(std::string(line.substr(i + 2, 2)), nullptr, 16));
+                i += 3;
             } else {
                 word += c;
             }
@@ -40,6 +47,7 @@ std::optional<ConsoleCommand> ConsoleCommand::parse(std::string_view line, std::
         words.push_back(std::move(word));
     }
     ConsoleCommand cmd;
+    cmd.word = words.front();
     cmd.name = words.front();
     for (auto& c : cmd.name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     cmd.args.assign(words.begin() + 1, words.end());

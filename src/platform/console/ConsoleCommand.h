@@ -9,9 +9,12 @@ namespace platform::ui {
 
 struct ConsoleCommand {
     std::string name;               // the first word, lower-cased
+    std::string word;               // the first word, as typed
     std::vector<std::string> args;  // the other words, as typed
 
-    // Splits `line` at blanks; "double quotes" keep blanks inside a word and \" or \\ escape.
+    // Splits `line` at blanks; "double quotes" keep blanks inside a word. A backslash escapes a
+    // quote or a backslash, and \n, \r, \t and \xHH stand for those characters, as the screen dump
+    // writes them.
     // None for a blank line or a comment (first non-blank character '#'), and for an unterminated
     // quote, which sets `error`.
     static std::optional<ConsoleCommand> parse(std::string_view line, std::string* error = nullptr);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/views/DumpText.h"
+
 using platform::ui::ConsoleCommand;
 
 TEST(ConsoleCommandParse, WordsQuotesAndEscapes) {
@@ -20,6 +22,7 @@ TEST(ConsoleCommandParse, WordsQuotesAndEscapes) {
         {"type \"say \\\"hi\\\"\" back\\\\slash", "type", {"say \"hi\"", "back\\slash"}},
         {"tap #12", "tap", {"#12"}},
         {"open C:\\path", "open", {"C:\\path"}},
+        {"tap \"two\\nlines\\tand\\x41\\x7f\"", "tap", {"two\nlines\tandA\x7f"}},
     };
     for (const auto& c : cases) {
         auto cmd = ConsoleCommand::parse(c.line);
@@ -46,4 +49,17 @@ TEST(ConsoleCommandParse, JoinedArgsMakeOneTitle) {
     EXPECT_EQ(cmd->joinedArgs(), "Select All");
     EXPECT_EQ(cmd->joinedArgs(1), "All");
     EXPECT_EQ(cmd->joinedArgs(2), "");
+}
+
+TEST(ConsoleCommandParse, ANameCopiedFromTheScreenIsTypedBackAsItStands) {
+    const std::string names[] = {"Say \"hi\"", "back\\slash", "two\nlines", "tab\there", "bell\x07", "caf\u00e9", ""};
+    for (const auto& name : names) {
+        const std::string shown = platform::ui::quotedText(name);
+        EXPECT_EQ(shown.find('\n'), std::string::npos) << "one line of the dump";
+        auto cmd = ConsoleCommand::parse("tap " + shown);
+        ASSERT_TRUE(cmd) << shown;
+        ASSERT_EQ(cmd->args.size(), 1u) << shown;
+        EXPECT_EQ(cmd->args[0], name) << shown;
+    }
+    EXPECT_EQ(platform::ui::quotedText("Say \"hi\""), "\"Say \\\"hi\\\"\"");
 }

@@ -3,6 +3,7 @@
 // redraws, the Touch ID question, Open-in and the life cycle.
 #include "platform/console/Console.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -433,4 +434,86 @@ TEST_F(ConsoleTest, UnderAnOverlayOnlyItsRowsAndItsFieldAnswer) {
     output.clear();
     ASSERT_TRUE(console->execute("screen"));
     EXPECT_EQ(output, "Table\n  1) Cell \"Login\" >\nTextField \"\u2022\u2022\u2022\" (editing)\n\n");
+}
+
+TEST_F(ConsoleTest, HelpComesFromTheCommandTableAndExplainsTheScreen) {
+    const std::string help = Console::helpText();
+    for (const auto& command : Console::commands()) {
+        EXPECT_NE(help.find("  " + command.names.front()), std::string::npos) << command.names.front();
+        ASSERT_FALSE(command.forms.empty());
+        EXPECT_TRUE(command.run);
+    }
+    for (const char* marker : {"  *  ", "  >  ", "  (i)  ", "  \u2713  ", "counts the rows across all sections",
+                               "replaces a field's whole text", "alert BUTTON TEXT"})
+        EXPECT_NE(help.find(marker), std::string::npos) << marker;
+    // Every command the table names is run by it: none falls through to "unknown".
+    auto console = makeConsole();
+    for (const auto& command : Console::commands())
+        for (const auto& name : command.names) {
+            if (name == "quit" || name == "exit") continue;
+            output.clear();
+            console->execute(name);
+            EXPECT_EQ(output.find("unknown command"), std::string::npos) << name;
+        }
+}
+
+TEST_F(ConsoleTest, UnknownCommandsAndQuotedNamesReadBackAsTyped) {
+    names->names = {"Say \"hi\"", "Tab\there"};
+    names->table->reloadData();
+    ConsoleOptions options;
+    options.echo = true;
+    runScript("FROB 3\nscreen\ntap \"Say \\\"hi\\\"\"\n", makeConsole(options));
+    EXPECT_NE(output.find("> FROB 3\nerror: unknown command \"FROB\" (help lists the commands)\n"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("  1) Cell \"Say \\\"hi\\\"\" >\n  2) Cell \"Tab\\there\" >\n"), std::string::npos) << output;
+    EXPECT_EQ(Driver().topViewController()->title(), "Say \"hi\"") << "the name as the screen shows it taps the row";
+}
+
+TEST_F(ConsoleTest, PasswordsNeverReachTheTranscript) {
+    auto secure = TextField::create({10, 300, 200, 30});
+    secure->setSecureTextEntry(true);
+    secure->setTag(5);
+    auto plain = TextField::create({10, 350, 200, 30});
+    plain->setPlaceholder("Name");
+    names->view()->addSubview(secure);
+    names->view()->addSubview(plain);
+    ConsoleOptions options;
+    options.echo = true;
+    auto console = makeConsole(options);
+    ASSERT_TRUE(console->execute("type #5 s3cret"));
+    ASSERT_TRUE(console->execute("type again"));  // the secure field is being edited
+    ASSERT_TRUE(console->execute("type Name Bob"));
+    EXPECT_FALSE(console->execute("type Nmae typo-secret")) << "a field that is not found might be a password";
+    auto alert = AlertController::create(AlertStyle::Alert, "Unlock", std::nullopt);
+    alert->setAlertViewStyle(AlertViewStyle::LoginAndPasswordInput);
+    alert->addButton("OK");
+    alert->show();
+    ASSERT_TRUE(console->execute("alert OK bob hunter2"));
+    EXPECT_EQ(secure->text(), "again");
+    for (const char* secret : {"s3cret", "again", "typo-secret", "hunter2"})
+        EXPECT_EQ(output.find(secret), std::string::npos) << secret << " shows in\n" << output;
+    for (const char* shown : {"> type #5 \u2022\u2022\u2022\u2022\u2022\u2022\n", "> type \u2022\u2022\u2022\u2022\u2022\n",
+                              "> type Name Bob\n", "> alert OK bob \u2022\u2022\u2022\u2022\u2022\u2022\u2022\n",
+                              "TextField \"\u2022\u2022\u2022\u2022\u2022\" #5"})
+        EXPECT_NE(output.find(shown), std::string::npos) << shown << " missing in\n" << output;
+}
+
+TEST_F(ConsoleTest, ALineOverTheLimitIsDroppedWholeWithItsTail) {
+    // Blanks up to the limit and a command after them: the command is the line's tail, never run.
+    const std::string path = (container_.home() / "long-script").string();
+    std::ofstream(path) << std::string(Console::kMaxLineBytes + 10, ' ') << "tab 2\nscreen\n";
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ConsoleOptions options;
+    options.echo = true;
+    auto console = Console::create(fd, [this](std::string_view s) { output += s; }, options);
+    bool ended = false;
+    console->setOnEnd([&] { ended = true; });
+    console->start();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return ended; }, 20)) << output;
+    ::close(fd);
+    EXPECT_NE(output.find("error: a line over 65536 bytes was dropped\n"), std::string::npos) << output.substr(0, 500);
+    EXPECT_EQ(tabs->selectedIndex(), 0) << "the tail did not run";
+    EXPECT_EQ(output.find("> tab 2"), std::string::npos);
+    EXPECT_NE(output.find("> screen\n"), std::string::npos) << "the next line runs";
 }

@@ -4,6 +4,7 @@
 #include "platform/ui/controllers/AlertRegistry.h"
 #include "platform/ui/controllers/Application.h"
 #include "platform/ui/controllers/Window.h"
+#include "platform/ui/views/DumpText.h"
 
 namespace platform::ui {
 
@@ -118,10 +119,10 @@ void AlertController::describe(std::string& out, int indent) const {
         out += '\n';
     };
     std::string head = style_ == AlertStyle::ActionSheet ? "ActionSheet" : "Alert";
-    if (title_ && !title_->empty()) head += " \"" + *title_ + "\"";
+    if (title_ && !title_->empty()) head += " " + quotedText(*title_);
     if (tag_ != 0) head += " #" + std::to_string(tag_);
     line(indent, head);
-    if (message_ && !message_->empty()) line(indent + 1, "\"" + *message_ + "\"");
+    if (message_ && !message_->empty()) line(indent + 1, quotedText(*message_));
     for (auto& f : fields_) line(indent + 1, f->describeSelf());
     std::string buttons;
     for (int64_t i = 0; i < numberOfButtons(); ++i) {

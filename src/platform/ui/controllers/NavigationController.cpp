@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/foundation/Device.h"
+#include "platform/ui/views/DumpText.h"
 
 namespace platform::ui {
 
@@ -182,7 +183,7 @@ std::string NavigationController::describeNavigationBar() {
             if (c == '\n') c = ';';
         out += " {" + tv + "}";
     } else {
-        out += " \"" + item.title() + "\"";
+        out += " " + quotedText(item.title());
     }
     for (auto& i : item.rightBarButtonItems()) out += " " + i->describe();
     return out;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/views/DumpText.h"
 #include "platform/ui/views/TextMetrics.h"
 
 namespace platform::ui {
@@ -43,7 +44,7 @@ Size Button::sizeThatFits(Size) const {
 std::string Button::describeSelf() const {
     std::string t = currentTitle();
     std::string out = "Button";
-    if (!t.empty()) out += " \"" + t + "\"";
+    if (!t.empty()) out += " " + quotedText(t);
     else if (auto img = image(currentState()); !img.isEmpty()) out += " [" + img.label() + "]";
     else if (type_ == ButtonType::DetailDisclosure || type_ == ButtonType::InfoDark || type_ == ButtonType::InfoLight)
         out += " (i)";

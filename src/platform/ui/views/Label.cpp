@@ -1,5 +1,6 @@
 #include "platform/ui/views/Label.h"
 
+#include "platform/ui/views/DumpText.h"
 #include "platform/ui/views/TextMetrics.h"
 
 namespace platform::ui {
@@ -10,7 +11,7 @@ Size Label::sizeThatFits(Size size) const {
 
 std::string Label::describeSelf() const {
     if (text_.empty()) return {};
-    return "Label \"" + text_ + "\"";
+    return "Label " + quotedText(text_);
 }
 
 }  // namespace platform::ui

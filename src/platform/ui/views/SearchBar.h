@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/views/DumpText.h"
 #include "platform/ui/views/View.h"
 
 namespace platform::ui {
@@ -52,7 +53,7 @@ public:
 
     std::string className() const override { return "SearchBar"; }
     std::string describeSelf() const override {
-        return "SearchBar " + (text_.empty() ? "[" + placeholder_ + "]" : "\"" + text_ + "\"") +
+        return "SearchBar " + (text_.empty() ? "[" + placeholder_ + "]" : quotedText(text_)) +
                (showsCancel_ ? " [Cancel]" : "");
     }
 

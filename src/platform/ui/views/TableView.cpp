@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/ui/views/Button.h"
+#include "platform/ui/views/DumpText.h"
 
 namespace platform::ui {
 
@@ -381,15 +382,15 @@ void TableView::describe(std::string& out, int indent) const {
     for (size_t s = 0; s < sections_.size(); ++s) {
         const auto& sec = sections_[s];
         if (sec.headerView) sec.headerView->describe(out, in);
-        else if (sec.headerTitle && !sec.headerTitle->empty()) line(in, "Section \"" + *sec.headerTitle + "\"");
+        else if (sec.headerTitle && !sec.headerTitle->empty()) line(in, "Section " + quotedText(*sec.headerTitle));
         for (auto& [ip, cell] : visible_) {
             if (ip.section != int64_t(s)) continue;
             cell->describe(out, in);
             if (auto b = std::dynamic_pointer_cast<Button>(cell->deleteConfirmationButton()))
-                line(in + 1, "Button \"" + b->currentTitle() + "\"");
+                line(in + 1, "Button " + quotedText(b->currentTitle()));
         }
         if (sec.footerView) sec.footerView->describe(out, in);
-        else if (sec.footerTitle && !sec.footerTitle->empty()) line(in, "Footer \"" + *sec.footerTitle + "\"");
+        else if (sec.footerTitle && !sec.footerTitle->empty()) line(in, "Footer " + quotedText(*sec.footerTitle));
     }
     if (footerView_) footerView_->describe(out, in);
     if (isSectionIndexShown()) {

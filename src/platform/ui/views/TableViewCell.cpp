@@ -1,6 +1,7 @@
 #include "platform/ui/views/TableViewCell.h"
 
 #include "platform/ui/views/Button.h"
+#include "platform/ui/views/DumpText.h"
 #include "platform/ui/views/TableView.h"
 #include "platform/ui/views/TextMetrics.h"
 
@@ -140,8 +141,8 @@ std::string TableViewCell::describeSelf() const {
     std::string out = "Cell";
     if (selected_) out += " *";
     if (imageView_->hasImage()) out += " [" + imageView_->image().label() + "]";
-    out += " \"" + textLabel_->text() + "\"";
-    if (detailTextLabel_ && !detailTextLabel_->text().empty()) out += " | \"" + detailTextLabel_->text() + "\"";
+    out += " " + quotedText(textLabel_->text());
+    if (detailTextLabel_ && !detailTextLabel_->text().empty()) out += " | " + quotedText(detailTextLabel_->text());
     if (!accessoryView_) {
         switch (accessoryType_) {
             case AccessoryType::DisclosureIndicator: out += " >"; break;

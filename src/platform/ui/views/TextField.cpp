@@ -1,5 +1,6 @@
 #include "platform/ui/views/TextField.h"
 
+#include "platform/ui/views/DumpText.h"
 #include "platform/ui/views/TextMetrics.h"
 
 namespace platform::ui {
@@ -70,7 +71,7 @@ std::string TextField::describeSelf() const {
         for (size_t i = 0; i < TextMetrics::characterCount(text_); ++i) out += "\u2022";
         out += "\"";
     } else {
-        out += "\"" + text_ + "\"";
+        out += quotedText(text_);
     }
     if (tag() != 0) out += " #" + std::to_string(tag());
     if (isFirstResponder()) out += " (editing)";

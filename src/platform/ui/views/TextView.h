@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/views/DumpText.h"
 #include "platform/ui/views/Font.h"
 #include "platform/ui/views/View.h"
 
@@ -40,7 +41,7 @@ public:
     void typeText(const std::string& typed);
 
     std::string className() const override { return "TextView"; }
-    std::string describeSelf() const override { return "TextView \"" + text_ + "\""; }
+    std::string describeSelf() const override { return "TextView " + quotedText(text_); }
 
 private:
     std::string text_;
