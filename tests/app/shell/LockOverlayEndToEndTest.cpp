@@ -61,7 +61,8 @@ TEST(LockOverlayEndToEnd, NothingUnderTheLockCanBeSeenOrTouched) {
         {"back", "error: there is no back button"},
         {"tap Secret", "error: nothing titled \"Secret\" takes a tap"},
         {"tap Cancel", "error: nothing titled \"Cancel\" takes a tap"},
-        {"alert OK pw", "error: there is no alert"},
+        // No field to be seen: what was meant for one is not shown.
+        {"alert OK \u2022\u2022", "error: there is no alert"},
     };
     for (auto [command, error] : refused)
         EXPECT_EQ(after(r.output, command, r.output.find("> foreground")), "> " + std::string(command) + "\n" + error)
