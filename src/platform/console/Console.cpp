@@ -425,7 +425,9 @@ std::string asWord(const std::string& word) {
     return quotedText(word);
 }
 
+// A masked text: one dot per character, as a password field shows it ("" stays "").
 std::string dots(const std::string& text) {
+    if (text.empty()) return "\"\"";
     std::string out;
     for (size_t i = 0; i < TextMetrics::characterCount(text); ++i) out += "\u2022";
     return out;
