@@ -1,5 +1,7 @@
 #include "app/shell/CommonApplication.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -21,6 +23,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SafePath.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/controllers/Window.h"
 
@@ -316,15 +319,26 @@ void CommonApplication::willTerminate(platform::ui::Application&) { PZ_LOG("Comm
 std::optional<std::string> CommonApplication::inboxFileOfURL(const std::string& url) {
     auto path = filePathOfURL(url);
     if (!path || !platform::Container::isOpen()) return std::nullopt;
+    // The Inbox must be a real folder of the container: a link in its place (an extracted archive
+    // can plant one) would make "inside the Inbox" mean a folder anywhere, and its files would be
+    // moved away from where they belong.
+    const fs::path documents = platform::Container::documents();
+    struct stat st {};
+    if (::lstat((documents / "Inbox").c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    // The named path, "." and ".." resolved by its text, must lie below the Inbox (Documents spelled
+    // as the container gives it, or without the links above it); from there on no link is followed.
+    const fs::path named = fs::path(*path).lexically_normal();
     std::error_code ec;
-    const fs::path inbox = fs::weakly_canonical(platform::Container::documents() / "Inbox", ec);
-    if (ec) return std::nullopt;
-    const fs::path resolved = fs::weakly_canonical(fs::path(*path), ec);
-    if (ec || !fs::is_regular_file(resolved, ec)) return std::nullopt;
-    // Inside means below the Inbox folder by whole components.
-    auto [inboxEnd, resolvedIt] = std::mismatch(inbox.begin(), inbox.end(), resolved.begin(), resolved.end());
-    if (inboxEnd != inbox.end() || resolvedIt == resolved.end()) return std::nullopt;
-    return resolved.string();
+    for (const fs::path& docs : {documents, fs::canonical(documents, ec)}) {
+        const fs::path inbox = docs / "Inbox";
+        if (docs.empty() || !platform::SafePath::isWithin(inbox.string(), named.string())) continue;
+        const fs::path relative = named.lexically_relative(inbox);
+        if (relative.empty() || relative == ".") return std::nullopt;
+        auto resolved = platform::SafePath::resolveBeneath(inbox.string(), relative.string());
+        if (!resolved || ::lstat(resolved->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+        return resolved;
+    }
+    return std::nullopt;
 }
 
 bool CommonApplication::openURL(platform::ui::Application&, const std::string& url, const std::string& sourceApplication) {

@@ -136,8 +136,9 @@ public:
     // refused (false).
     bool openURL(platform::ui::Application&, const std::string& url, const std::string& sourceApplication) override;
 
-    // The Documents/Inbox path a file URL stands for, resolved (links followed, "." and ".."
-    // gone); none when it is not a regular file inside Documents/Inbox.
+    // The Documents/Inbox path a file URL stands for ("." and ".." resolved by the text); none
+    // unless the Inbox is a real folder and the path reaches a regular file inside it without
+    // passing through any link.
     static std::optional<std::string> inboxFileOfURL(const std::string& url);
     // The launch's network probe address (kNetworkProbeURLKey); "" when unset.
     static std::string networkProbeURL();

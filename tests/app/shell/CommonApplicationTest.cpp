@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "Common/Utils/services/GlobalConfig.h"
@@ -134,4 +135,38 @@ TEST(CommonApplicationOpenIn, OnlyRegularFilesInsideTheInboxAreTaken) {
         {"http://example.invalid/a.jpg", false},
     };
     for (const auto& c : cases) EXPECT_EQ(CommonApplication::inboxFileOfURL(c.url).has_value(), c.taken) << c.url;
+}
+
+TEST(CommonApplicationOpenIn, AnInboxReachedThroughALinkGivesNothing) {
+    TestContainer container;
+    const fs::path docs = platform::Container::documents();
+    const fs::path outside = container.home() / "elsewhere";
+    fs::create_directories(outside / "sub");
+    std::ofstream(outside / "x.jpg") << "theirs";
+    std::ofstream(outside / "sub" / "y.jpg") << "theirs";
+    fs::create_directories(docs / ".Default Album");
+    std::ofstream(docs / ".Default Album" / "x.jpg") << "kept";
+    auto url = [](const fs::path& p) { return platform::URL::fileURLWithPath(p.string()).absoluteString(); };
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        fs::path asked;
+    } cases[] = {
+        {"the Inbox a link to a folder outside the container",
+         [&] { fs::create_directory_symlink(outside, docs / "Inbox"); }, docs / "Inbox" / "x.jpg"},
+        {"the Inbox a link to an album", [&] { fs::create_directory_symlink(docs / ".Default Album", docs / "Inbox"); },
+         docs / "Inbox" / "x.jpg"},
+        {"a folder of the Inbox a link outside",
+         [&] {
+             fs::create_directories(docs / "Inbox");
+             fs::create_directory_symlink(outside / "sub", docs / "Inbox" / "sub");
+         },
+         docs / "Inbox" / "sub" / "y.jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(docs / "Inbox");
+        c.plant();
+        EXPECT_FALSE(CommonApplication::inboxFileOfURL(url(c.asked)));
+    }
 }
