@@ -267,16 +267,18 @@ Image UAudioCommonUtil::generateThumbnailAndScreen(const std::string& path, int 
         Image frame = UAudioUtil::getGenerateThumbNailDataWithVideo(path, &seconds);
         return generateThumbnailAndScreenWithSourceImage(frame, gType, UAudioUtil::getDurationText(seconds), path);
     }
-    // Pictures are decoded once, reduced while decoding; the thumbnail is cut from the preview,
-    // which is never smaller than the thumbnail's box.
+    // Pictures are decoded once, reduced while decoding, and the thumbnail is cut from the preview
+    // when the preview covers the thumbnail's box. An extreme shape (a panorama) fits the screen
+    // with a side shorter than the box: its thumbnail is made from the picture itself, since
+    // enlarging the preview would blur away what the picture shows.
     Image screen, thumb;
     if (gType & kGenerateScreen) screen = screenPictureOfFile(path);
     if (gType & kGenerateThumbnail) {
-        if (screen)
-            thumb = ImageUtil::imageByScalingAndCroppingForSize(screen, thumbSize());
-        else if (!(gType & kGenerateScreen))
-            thumb = Image::thumbnailOfFile(path, int(thumbSize().width), int(thumbSize().height),
-                                           Image::ThumbnailMode::Fill);
+        const Size box = thumbSize();
+        if (screen && screen.pixelWidth() >= box.width && screen.pixelHeight() >= box.height)
+            thumb = ImageUtil::imageByScalingAndCroppingForSize(screen, box);
+        else if (screen || !(gType & kGenerateScreen))
+            thumb = Image::thumbnailOfFile(path, int(box.width), int(box.height), Image::ThumbnailMode::Fill);
     }
     return storeMade(path, gType, placeholderOr(thumb), placeholderOr(screen));
 }

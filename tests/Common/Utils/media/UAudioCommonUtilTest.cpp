@@ -87,6 +87,51 @@ TEST_F(CacheTest, PictureGetsASquareThumbnailAndAFittedPreview) {
     EXPECT_EQ(U::generateScreen(small).pixelWidth(), 120);
 }
 
+TEST_F(CacheTest, ExtremeShapesGetTheirThumbnailFromThePictureNotFromASmallerPreview) {
+    // Stripes 1 pixel wide: a thumbnail that keeps the picture's own detail shows them; one
+    // enlarged from a preview that shrank them first shows only grey.
+    auto stripes = [&](const std::string& rel, int w, int h) {
+        std::vector<uint8_t> rgb(size_t(w) * h * 3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool vertical = w > h;
+                const uint8_t v = (vertical ? x : y) % 2 ? 255 : 0;
+                std::fill_n(&rgb[(size_t(y) * w + x) * 3], 3, v);
+            }
+        const std::string path = docs + rel;
+        fs::create_directories(fs::path(path).parent_path());
+        const std::vector<uint8_t> png = Image::fromPixels(w, h, 3, rgb.data(), size_t(w) * 3).pngData();
+        EXPECT_FALSE(png.empty());
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        return path;
+    };
+    const struct {
+        const char* what;
+        int w, h;
+        int gType;
+    } cases[] = {
+        {"a 4000 x 200 panorama, thumbnail and preview", 4000, 200, U::kGenerateBoth},
+        {"a 4000 x 200 panorama, thumbnail only", 4000, 200, U::kGenerateThumbnail},
+        {"a 150 x 6000 strip, thumbnail and preview", 150, 6000, U::kGenerateBoth},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = stripes("/.Pan/p" + std::to_string(&c - cases) + ".png", c.w, c.h);
+        U::generateThumbnailAndScreen(path, c.gType);
+        Image thumb = Image::contentsOfFile(U::getThumbFileForPath(path, false, false));
+        ASSERT_EQ(thumb.pixelWidth(), 225);
+        ASSERT_EQ(thumb.pixelHeight(), 225);
+        // Across the stripes through the middle: black and white, not a flat grey.
+        double lo = 1, hi = 0;
+        for (int i = 90; i < 135; ++i) {
+            const double v = c.w > c.h ? thumb.pixelAt(i, 112).red : thumb.pixelAt(112, i).red;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        EXPECT_GT(hi - lo, 0.6) << "lo " << lo << " hi " << hi;
+    }
+}
+
 TEST_F(CacheTest, VideosGetTheBadgeWithTheirDurationAndUnreadableFilesThePlaceholder) {
     const std::string video = docs + "/.Trip/clip.mp4";
     fs::create_directories(docs + "/.Trip");
