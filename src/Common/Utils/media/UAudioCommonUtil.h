@@ -188,6 +188,8 @@ public:
 
     // ---- Library cache paths and thumbnails ----
 
+    // Pseudo paths that name the cache files of library albums and items: Documents/<album title>
+    // and Documents/<album title>/<item identifier>.<extension of its file>.
     static std::string getPhotoLibraryPath(const LibraryAlbum& album);
     static std::string getPhotoLibraryAssetPath(const LibraryAlbum& album, const LibraryAsset& asset);
     // The SysThumbnail thumbnail of the album, respectively of one of its assets.

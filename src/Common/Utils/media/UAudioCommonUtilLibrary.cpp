@@ -150,10 +150,20 @@ std::string UAudioCommonUtil::getPhotoLibraryPath(const LibraryAlbum& album) {
     return documents + "/" + PhotoLibrary::sanitizedFileName(album.localizedTitle);
 }
 
+namespace {
+// The name of a library item below its album's pseudo path: its identifier, which no other item
+// shares (two items of one album may well have the same file name), with its file's extension.
+std::string libraryItemName(const UAudioCommonUtil::LibraryAsset& asset) {
+    const std::string name = PhotoLibrary::sanitizedFileName(asset.localIdentifier);
+    const std::string extension = FileUtil::getFileExtension(PhotoLibrary::sanitizedFileName(asset.filename));
+    return extension.empty() ? name : name + "." + extension;
+}
+}  // namespace
+
 std::string UAudioCommonUtil::getPhotoLibraryAssetPath(const LibraryAlbum& album, const LibraryAsset& asset) {
     const std::string albumPath = getPhotoLibraryPath(album);
     if (albumPath.empty()) return {};
-    return albumPath + "/" + PhotoLibrary::sanitizedFileName(asset.filename);
+    return albumPath + "/" + libraryItemName(asset);
 }
 
 std::string UAudioCommonUtil::getThumbFileDirectory(const LibraryAlbum& album, bool isCreate) {
@@ -241,7 +251,7 @@ void UAudioCommonUtil::checkSystemALAsetsExists(const LibraryAlbum& album, const
     const std::string folder = pseudo.empty() ? std::string() : getThumbMirrorDirectory(pseudo, true);
     if (folder.empty()) return;
     std::set<std::string> names;
-    for (const auto& a : items) names.insert(PhotoLibrary::sanitizedFileName(a.filename) + kThumb);
+    for (const auto& a : items) names.insert(libraryItemName(a) + kThumb);
     for (const auto& entry : FileUtil::getCurrentFilesAndFoldersFullPath(folder)) {
         const std::string name = FileUtil::getFileName(entry);
         if (!endsWith(name, kThumb) || !names.count(name)) FileUtil::deleteFile(entry);

@@ -36,13 +36,17 @@ TEST_F(LibraryCacheTest, LibraryThumbnailsKeepTheAspectAndPurgesDropWhatIsGone) 
 
     auto items = UAudioCommonUtil::generateThumbnailForLibraryReturnAssets(*album);
     ASSERT_EQ(items.size(), 2u);
+    if (items[0].filename != "wide.png") std::swap(items[0], items[1]);
     const std::string sys = FileOpertion::getSysThumbnailDirectory();
-    const std::string wideThumb = sys + "/Trip/wide.png_thumb/wide_75_75.jpg";
+    // Named by the item's identifier, with its file's extension.
+    const std::string wide = items[0].localIdentifier, clip = items[1].localIdentifier;
+    const std::string wideThumb = sys + "/Trip/" + wide + ".png_thumb/" + wide + "_75_75.jpg";
+    EXPECT_EQ(UAudioCommonUtil::getThumbFileDirectory(*album, items[0], false), wideThumb);
     ASSERT_TRUE(fs::is_regular_file(wideThumb));
     auto size = platform::Image::pixelSizeOfFile(wideThumb);
     ASSERT_TRUE(size);
     EXPECT_EQ(size->width, 2 * size->height);  // fitted, not cut square
-    EXPECT_TRUE(fs::is_regular_file(sys + "/Trip/clip.mp4_thumb/clip_75_75.jpg"));
+    EXPECT_TRUE(fs::is_regular_file(sys + "/Trip/" + clip + ".mp4_thumb/" + clip + "_75_75.jpg"));
     UAudioCommonUtil::generateThumbnailForGroups({*album});
     EXPECT_TRUE(fs::is_regular_file(sys + "/Trip_thumb/Trip_75_75.jpg"));
 
@@ -50,20 +54,51 @@ TEST_F(LibraryCacheTest, LibraryThumbnailsKeepTheAspectAndPurgesDropWhatIsGone) 
     fs::create_directories(sys + "/Trip/gone.jpg_thumb");
     { std::ofstream(sys + "/Trip/stray.txt") << "x"; }
     UAudioCommonUtil::checkSystemALAsetsExists(*album, {items[0]});
-    EXPECT_TRUE(fs::exists(sys + "/Trip/wide.png_thumb"));
-    EXPECT_FALSE(fs::exists(sys + "/Trip/clip.mp4_thumb"));
+    EXPECT_TRUE(fs::exists(sys + "/Trip/" + wide + ".png_thumb"));
+    EXPECT_FALSE(fs::exists(sys + "/Trip/" + clip + ".mp4_thumb"));
     EXPECT_FALSE(fs::exists(sys + "/Trip/gone.jpg_thumb"));
     EXPECT_FALSE(fs::exists(sys + "/Trip/stray.txt"));
     UAudioCommonUtil::checkSystemALAsetsExists(*album, {});  // nothing for an empty list
-    EXPECT_TRUE(fs::exists(sys + "/Trip/wide.png_thumb"));
+    EXPECT_TRUE(fs::exists(sys + "/Trip/" + wide + ".png_thumb"));
 
     fs::create_directories(sys + "/Gone/x.jpg_thumb");
     fs::create_directories(sys + "/Gone_thumb");
     UAudioCommonUtil::checkSystemGroupsExists({*album});
-    EXPECT_TRUE(fs::exists(sys + "/Trip/wide.png_thumb"));
+    EXPECT_TRUE(fs::exists(sys + "/Trip/" + wide + ".png_thumb"));
     EXPECT_FALSE(fs::exists(sys + "/Trip_thumb"));  // posters are made again on demand
     EXPECT_FALSE(fs::exists(sys + "/Gone"));
     EXPECT_FALSE(fs::exists(sys + "/Gone_thumb"));
+}
+
+TEST_F(LibraryCacheTest, TwoItemsWithOneFileNameInOneAlbumKeepThumbnailsOfTheirOwn) {
+    const fs::path src = container_.home() / "src";
+    const struct {
+        const char* folder;
+        int w, h;
+    } shapes[] = {{"wide", 400, 200}, {"tall", 200, 400}};
+    auto album = UPickPhotoUtil::createAlbum("Trip");
+    ASSERT_TRUE(album);
+    for (const auto& s : shapes) {
+        fs::create_directories(src / s.folder);
+        ASSERT_TRUE(fixtures::writeQuadrantPicture((src / s.folder / "IMG_0001.png").string(), s.w, s.h));
+        ASSERT_TRUE(UPickPhotoUtil::addAssetToGroupWithURL((src / s.folder / "IMG_0001.png").string(), &*album));
+    }
+    auto items = UAudioCommonUtil::generateThumbnailForLibraryReturnAssets(*album);
+    ASSERT_EQ(items.size(), 2u);
+    ASSERT_EQ(items[0].filename, items[1].filename);
+    std::vector<std::string> thumbs;
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.pixelWidth > item.pixelHeight ? "wide" : "tall");
+        thumbs.push_back(UAudioCommonUtil::getThumbFileDirectory(*album, item, false));
+        auto size = platform::Image::pixelSizeOfFile(thumbs.back());
+        ASSERT_TRUE(size) << "each item has its own thumbnail";
+        EXPECT_EQ(size->width > size->height, item.pixelWidth > item.pixelHeight) << "and it shows that item";
+    }
+    EXPECT_NE(thumbs[0], thumbs[1]);
+    // A purge that keeps one of them drops only the other's.
+    UAudioCommonUtil::checkSystemALAsetsExists(*album, {items[0]});
+    EXPECT_TRUE(fs::exists(thumbs[0]));
+    EXPECT_FALSE(fs::exists(thumbs[1]));
 }
 
 TEST_F(LibraryCacheTest, LocalPurgeKeepsOnlyCachesOfExistingItems) {
