@@ -357,6 +357,22 @@ std::string FileUtil::getCreateFileName(const std::string& folder, const std::st
     }
 }
 
+std::string FileUtil::createFreeFile(const std::string& folder, const std::string& filename,
+                                     const std::string& extension) {
+    // A name taken between the test and the creation is found taken by O_EXCL: try the next.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::string candidate = getCreateFileName(folder, filename, extension);
+        if (candidate.empty()) return {};
+        Fd fd(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode));
+        if (fd.fd >= 0) return candidate;
+        if (errno != EEXIST) {
+            PZ_LOG_WARN("FileUtil", __func__, "cannot create {}: {}", candidate, std::strerror(errno));
+            return {};
+        }
+    }
+    return {};
+}
+
 std::string FileUtil::getCreateFolderName(const std::string& folder, const std::string& filename) {
     if (folder.empty() || !isSafeComponent(filename)) return {};
     std::string candidate = join(folder, filename);

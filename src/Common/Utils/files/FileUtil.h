@@ -101,6 +101,10 @@ public:
     // extension keeps it before the given one ("archive.tar"+"gz" -> "archive 2.tar.gz").
     static std::string getCreateFileName(const std::string& folder, const std::string& filename,
                                          const std::string& extension);
+    // The same free name, taken at once: an empty file is created there exclusively, so that two
+    // callers at the same moment never get one name. "" when no file can be made in the folder.
+    static std::string createFreeFile(const std::string& folder, const std::string& filename,
+                                      const std::string& extension);
     // name, then "stem 2.ext" ("New Folder 2", ".Album 2").
     static std::string getCreateFolderName(const std::string& folder, const std::string& filename);
     // name when free; else the folder or file form above by the kind of the existing item.

@@ -199,8 +199,13 @@ std::string UPickPhotoUtil::exportAssetFromLibrary(const Asset& asset, const std
     // The name comes from whoever made the asset: it is made safe before it names a file.
     const std::string fileName = PhotoLibrary::sanitizedFileName(asset.filename);
     const std::string name = FileUtil::getFileNameNoExtension(fileName);
-    const std::string extension = FileUtil::getFileExtension(fileName);
-    std::string path = FileUtil::getCreateFileName(desPath, name, extension);
+    std::string extension = FileUtil::getFileExtension(fileName);
+    const std::string format = asset.isVideo() ? std::string() : ImageSettings::getImageFormatForImport();
+    if (format == ImageSettings::jpgFormat()) extension = "jpg";
+    else if (format == ImageSettings::pngFormat()) extension = "png";
+    // The free name is taken at once, so that another export of a same-named item at the same
+    // moment takes the next one; the writers below replace the empty file when they are done.
+    const std::string path = FileUtil::createFreeFile(desPath, name, extension);
     if (path.empty()) return {};
 
     if (asset.isVideo()) {
@@ -215,17 +220,10 @@ std::string UPickPhotoUtil::exportAssetFromLibrary(const Asset& asset, const std
             delegate->updateTitle(name);
             delegate->progressFinished(asset.fileSize);
         }
-        const std::string format = ImageSettings::getImageFormatForImport();
         bool written;
-        if (format == ImageSettings::jpgFormat()) {
-            path = FileUtil::getCreateFileName(desPath, name, "jpg");
-            written = !path.empty() && assetToJpgFile(asset, path);
-        } else if (format == ImageSettings::pngFormat()) {
-            path = FileUtil::getCreateFileName(desPath, name, "png");
-            written = !path.empty() && assetToPngFile(asset, path);
-        } else {
-            written = UAudioCommonUtil::saveImageFromALAsset(asset, path);
-        }
+        if (format == ImageSettings::jpgFormat()) written = assetToJpgFile(asset, path);
+        else if (format == ImageSettings::pngFormat()) written = assetToPngFile(asset, path);
+        else written = UAudioCommonUtil::saveImageFromALAsset(asset, path);
         if (!written) {
             removeLeftover(path);
             PZ_LOG_WARN("UPickPhotoUtil", __func__, "nothing written for {}", asset.localIdentifier);

@@ -113,6 +113,64 @@ TEST_F(PhotoAccessTest, ExportNamesFollowTheFormatAndTakeTheNextFreeName) {
     EXPECT_EQ(FileUtil::readFileToChar(same), FileUtil::readFileToChar(asset.filePath));
 }
 
+TEST_F(PhotoAccessTest, TwoExportsOfSameNamedItemsIntoOneFolderAtOnceKeepBoth) {
+    // Two items with one file name, told apart by their sizes.
+    auto pair = [&](const char* name, bool isVideo) {
+        std::vector<UPickPhotoUtil::Asset> assets;
+        for (int i = 0; i < 2; ++i) {
+            const fs::path folder = src_ / (std::string(name) + std::to_string(i));
+            fs::create_directories(folder);
+            const std::string path = (folder / name).string();
+            if (isVideo) EXPECT_TRUE(fixtures::writeTestVideo(path, 64, 48, 2 + i));
+            else EXPECT_TRUE(fixtures::writeQuadrantPicture(path, 64 + 16 * i, 48));
+            assets.push_back(saved(path));
+        }
+        return assets;
+    };
+    const struct {
+        const char* what;
+        const char* format;
+        std::vector<UPickPhotoUtil::Asset> assets;
+    } cases[] = {
+        {"two pictures in their own format", "Automatic", pair("IMG_0001.png", false)},
+        {"two pictures as jpg", "jpg", pair("IMG_0002.png", false)},
+        {"two videos", "Automatic", pair("MOV_0001.mp4", true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageSettings::saveImageFormatForImport(c.format);
+        for (int round = 0; round < 4; ++round) {
+            const fs::path out = container_.home() / "Documents" / ".Together";
+            fs::remove_all(out);
+            fs::create_directories(out);
+            std::atomic<int> ready{0};
+            std::string paths[2];
+            std::shared_ptr<platform::Thread> threads[2];
+            for (int i = 0; i < 2; ++i)
+                threads[i] = platform::Thread::detachNewThread([&, i] {
+                    ++ready;
+                    while (ready < 2) {
+                    }
+                    paths[i] = UPickPhotoUtil::exportAssetFromLibrary(c.assets[i], out.string(), nullptr, false);
+                });
+            for (auto& t : threads) ASSERT_TRUE(t->waitUntilFinished(60));
+            ASSERT_FALSE(paths[0].empty());
+            ASSERT_FALSE(paths[1].empty());
+            EXPECT_NE(paths[0], paths[1]);
+            EXPECT_EQ(FileUtil::getCurrentFilesFullPath(out.string()).size(), 2u) << "both written, nothing else left";
+            for (int i = 0; i < 2; ++i) {
+                if (c.assets[i].isVideo()) {
+                    EXPECT_EQ(fs::file_size(paths[i]), c.assets[i].fileSize) << paths[i];
+                } else {
+                    auto size = platform::Image::pixelSizeOfFile(paths[i]);
+                    ASSERT_TRUE(size) << paths[i];
+                    EXPECT_EQ(size->width, c.assets[i].pixelWidth) << "each file holds its own item: " << paths[i];
+                }
+            }
+        }
+    }
+}
+
 TEST_F(PhotoAccessTest, VideoExportKeepsTheOriginTimeWhenAskedAndFailsWithoutLeavingAFile) {
     const std::string movie = video("MOV_1.mp4");
     const platform::Date origin(1500000000);
