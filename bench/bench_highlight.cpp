@@ -33,49 +33,90 @@ constexpr size_t kLimit = 1048576;
 
 std::string cppChunk(size_t i) {
     const std::string n = std::to_string(i);
-    return "// Queue" + n + " keeps the pending jobs of one worker, oldest first.\n"
+    return "// Queue" + n +
+           " keeps the pending jobs of one worker, oldest first.\n"
            "#include <vector>\n#include <string>\n\n"
-           "namespace jobs" + n + " {\n\n"
+           "namespace jobs" +
+           n +
+           " {\n\n"
            "/* A job: its name, its priority and whether it was cancelled.\n"
            "   Jobs are compared by priority, then by name. */\n"
-           "struct Job" + n + " {\n    std::string name = \"job-" + n + "\";\n    int priority = " + n + ";\n"
+           "struct Job" +
+           n + " {\n    std::string name = \"job-" + n + "\";\n    int priority = " + n +
+           ";\n"
            "    bool cancelled = false;\n};\n\n"
-           "class Queue" + n + " {\npublic:\n"
-           "    explicit Queue" + n + "(size_t capacity) : capacity_(capacity) {}\n"
-           "    bool push(const Job" + n + "& job) {\n"
+           "class Queue" +
+           n +
+           " {\npublic:\n"
+           "    explicit Queue" +
+           n +
+           "(size_t capacity) : capacity_(capacity) {}\n"
+           "    bool push(const Job" +
+           n +
+           "& job) {\n"
            "        if (jobs_.size() >= capacity_) return false;  // full\n"
            "        jobs_.push_back(job);\n        return true;\n    }\n"
-           "    const char* describe() const { return \"queue \\\"" + n + "\\\" of jobs\"; }\n"
+           "    const char* describe() const { return \"queue \\\"" +
+           n +
+           "\\\" of jobs\"; }\n"
            "    static constexpr double kFactor = 1.5e3;\n"
            "    char separator() const { return '\\t'; }\n"
-           "private:\n    size_t capacity_ = 0x" + n + ";\n    std::vector<Job" + n + "> jobs_;\n};\n\n"
-           "}  // namespace jobs" + n + "\n\n";
+           "private:\n    size_t capacity_ = 0x" +
+           n + ";\n    std::vector<Job" + n +
+           "> jobs_;\n};\n\n"
+           "}  // namespace jobs" +
+           n + "\n\n";
 }
 
 std::string htmlChunk(size_t i) {
     const std::string n = std::to_string(i);
-    return "<!-- section " + n + " -->\n"
-           "<div class=\"card\" id=\"card-" + n + "\" data-index=\"" + n + "\">\n"
-           "  <h2 class='title'>Card " + n + "</h2>\n"
-           "  <p>Some <b>bold</b> and <i>italic</i> text with a <a href=\"page" + n +
+    return "<!-- section " + n +
+           " -->\n"
+           "<div class=\"card\" id=\"card-" +
+           n + "\" data-index=\"" + n +
+           "\">\n"
+           "  <h2 class='title'>Card " +
+           n +
+           "</h2>\n"
+           "  <p>Some <b>bold</b> and <i>italic</i> text with a <a href=\"page" +
+           n +
            ".html\" target=_blank>link</a>.</p>\n"
-           "  <img src=\"img/p" + n + ".png\" alt=\"picture " + n + "\" width=\"64\" height=\"64\">\n"
+           "  <img src=\"img/p" +
+           n + ".png\" alt=\"picture " + n +
+           "\" width=\"64\" height=\"64\">\n"
            "  <ul>\n    <li>first</li>\n    <li>second</li>\n  </ul>\n"
-           "  <input type=\"text\" name=\"q" + n + "\" disabled>\n<br />\n"
-           "  <style>\n    #card-" + n + " { color: #333; margin: 4px 8px; } /* card */\n  </style>\n"
-           "  <script>\n    var count" + n + " = 0; // counter\n"
-           "    function bump" + n + "(e) { if (/x+/.test(e)) { count" + n + " += 1; } return \"done\"; }\n"
+           "  <input type=\"text\" name=\"q" +
+           n +
+           "\" disabled>\n<br />\n"
+           "  <style>\n    #card-" +
+           n +
+           " { color: #333; margin: 4px 8px; } /* card */\n  </style>\n"
+           "  <script>\n    var count" +
+           n +
+           " = 0; // counter\n"
+           "    function bump" +
+           n + "(e) { if (/x+/.test(e)) { count" + n +
+           " += 1; } return \"done\"; }\n"
            "  </script>\n</div>\n\n";
 }
 
 std::string pythonChunk(size_t i) {
     const std::string n = std::to_string(i);
-    return "class Reader" + n + "(object):\n"
-           "    \"\"\"Reads records of kind " + n + " from a stream.\n\n"
+    return "class Reader" + n +
+           "(object):\n"
+           "    \"\"\"Reads records of kind " +
+           n +
+           " from a stream.\n\n"
            "    Each record is one line; blank lines are skipped.\n    \"\"\"\n\n"
-           "    limit = 0x" + n + "  # at most this many\n"
-           "    template = '''record " + n + ":\n    {value}\n'''\n\n"
-           "    def __init__(self, stream, name=\"reader-" + n + "\"):\n"
+           "    limit = 0x" +
+           n +
+           "  # at most this many\n"
+           "    template = '''record " +
+           n +
+           ":\n    {value}\n'''\n\n"
+           "    def __init__(self, stream, name=\"reader-" +
+           n +
+           "\"):\n"
            "        self.stream = stream\n        self.name = name\n        self.count = 0\n\n"
            "    def read(self):\n"
            "        for line in self.stream:\n"
@@ -139,8 +180,8 @@ Samples& samples() {
 // Opening the file as the editor does, through to the runs its text storage applies.
 size_t highlightFile(const Sample& sample) {
     auto data = FileUtil::readFileData(sample.path, std::numeric_limits<uint64_t>::max());
-    auto text = std::make_shared<const std::u16string>(
-        platform::Utf::toUtf16Lenient(std::string(data->begin(), data->end())));
+    auto text =
+        std::make_shared<const std::u16string>(platform::Utf::toUtf16Lenient(std::string(data->begin(), data->end())));
     auto parser = CodeFormatFactory::codeFormatParserWithExtension(sample.extension, std::nullopt, sample.path);
     parser->parserValueWithTextStorage(text, 0, static_cast<int64_t>(text->size()));
     const auto runs = AttributeRunUtil::flatten(parser->attributeRuns(), text->size());
@@ -158,8 +199,8 @@ void versusTools(benchmark::State& state, const Sample& sample) {
             okHl = runTool({"highlight", "--syntax=" + sample.highlightSyntax, "-O", "html", "-i", sample.path});
         });
         sh += seconds([&] {
-            okSh = runTool({"source-highlight", "-s", sample.sourceHighlightLang, "-f", "html", "-i", sample.path,
-                            "-o", out});
+            okSh = runTool(
+                {"source-highlight", "-s", sample.sourceHighlightLang, "-f", "html", "-i", sample.path, "-o", out});
         });
         if (!okHl) state.SkipWithError("highlight failed (make bench installs it)");
         if (!okSh) state.SkipWithError("source-highlight failed (make bench installs it)");

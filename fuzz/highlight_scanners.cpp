@@ -14,10 +14,10 @@
 
 namespace {
 
-const char* const kKeys[] = {"js",   "json", "html", "htm",   "rhtml", "htc",   "shtml",   "stm",     "css",
-                             "cs",   "aspx", "ascs", "asp",   "aspcore", "php", "phpcore", "java",    "jsp",
-                             "jspcore", "cpp", "c",  "mm",    "asm",   "sql",   "vb",      "vbs",     "ashx",
-                             "asax", "pl",   "py",   "rb",    "erl",   "xsl",   "xml",     "txt",     "erb"};
+const char* const kKeys[] = {"js",      "json", "html", "htm", "rhtml",   "htc", "shtml",   "stm",  "css",
+                             "cs",      "aspx", "ascs", "asp", "aspcore", "php", "phpcore", "java", "jsp",
+                             "jspcore", "cpp",  "c",    "mm",  "asm",     "sql", "vb",      "vbs",  "ashx",
+                             "asax",    "pl",   "py",   "rb",  "erl",     "xsl", "xml",     "txt",  "erb"};
 
 class Delegate : public CodeFormatParserDelegate {
 public:

@@ -4,12 +4,18 @@
 
 platform::Color AttributeRunUtil::colorForStyle(CodeStyle style, const platform::Color& defaultColor) {
     switch (style) {
-        case CodeStyle::Comment: return platform::Color::rgb(20, 180, 20);
-        case CodeStyle::Quote: return platform::Color::rgb(240, 0, 160);
-        case CodeStyle::Keyword: return platform::Color::rgb(60, 60, 250);
-        case CodeStyle::Attribute: return platform::Color::rgb(138, 43, 226);
-        case CodeStyle::Other: return platform::Color::rgb(220, 20, 180);
-        case CodeStyle::Default: break;
+        case CodeStyle::Comment:
+            return platform::Color::rgb(20, 180, 20);
+        case CodeStyle::Quote:
+            return platform::Color::rgb(240, 0, 160);
+        case CodeStyle::Keyword:
+            return platform::Color::rgb(60, 60, 250);
+        case CodeStyle::Attribute:
+            return platform::Color::rgb(138, 43, 226);
+        case CodeStyle::Other:
+            return platform::Color::rgb(220, 20, 180);
+        case CodeStyle::Default:
+            break;
     }
     return defaultColor;
 }
@@ -20,7 +26,8 @@ std::vector<AttributeRun> AttributeRunUtil::flatten(const std::vector<AttributeR
     std::vector<CodeStyle> styles(length, CodeStyle::Default);
     for (const auto& run : painted) {
         if (run.range.location >= length) continue;
-        const uint64_t end = std::min<uint64_t>(length, run.range.location + std::min<uint64_t>(run.range.length, length));
+        const uint64_t end =
+            std::min<uint64_t>(length, run.range.location + std::min<uint64_t>(run.range.length, length));
         std::fill(styles.begin() + static_cast<std::ptrdiff_t>(run.range.location),
                   styles.begin() + static_cast<std::ptrdiff_t>(end), run.style);
     }

@@ -57,15 +57,15 @@ std::optional<std::u16string> CodeElement::findValueWithAttributeName(std::u16st
 }
 
 platform::Range CodeElement::findRangeWithAttriNameAndValue(std::u16string_view name, std::u16string_view value,
-                                                           std::u16string_view text) const {
+                                                            std::u16string_view text) const {
     auto a = attributeNamed(name, text);
     if (!a || !a->value()) return {0, 0};
     platform::Range r = a->value()->range();
     std::u16string_view v = textOf(r, text);
     if (v.size() < 3) return CharClassUtil::equalsIgnoreCase(v, value) ? r : platform::Range{0, 0};
     if (v.front() == v.back() && (v.front() == u'"' || v.front() == u'\'')) r = {r.location + 1, r.length - 2};
-    const std::u16string decoded =
-        platform::Utf::toUtf16Lenient(StringUtil::decodeUrl(platform::Utf::toUtf8Lenient(std::u16string(textOf(r, text)))));
+    const std::u16string decoded = platform::Utf::toUtf16Lenient(
+        StringUtil::decodeUrl(platform::Utf::toUtf8Lenient(std::u16string(textOf(r, text)))));
     return CharClassUtil::equalsIgnoreCase(decoded, value) ? r : platform::Range{0, 0};
 }
 

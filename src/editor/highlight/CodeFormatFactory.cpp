@@ -50,7 +50,9 @@ struct Maker {
 template <typename T>
 Maker maker() {
     return {[] { return CodeFormatParser::instance<T>(); },
-            [](std::shared_ptr<const StxParser> stx) { return CodeFormatParser::instanceWithStxParser<T>(std::move(stx)); }};
+            [](std::shared_ptr<const StxParser> stx) {
+                return CodeFormatParser::instanceWithStxParser<T>(std::move(stx));
+            }};
 }
 
 const std::unordered_map<std::string, Maker>& makers() {

@@ -28,9 +28,8 @@ public:
     // A new highlighter for a file, never null: the plain-text one (cache key "txt") for a file over
     // the size limit or an extension without a highlighter; for "erb" the one of the inner
     // extension ("html" when none) with embedded Ruby.
-    static std::shared_ptr<CodeFormatParser> codeFormatParserWithExtension(const std::string& extension,
-                                                                           const std::optional<std::string>& inExtension,
-                                                                           const std::string& filePath);
+    static std::shared_ptr<CodeFormatParser> codeFormatParserWithExtension(
+        const std::string& extension, const std::optional<std::string>& inExtension, const std::string& filePath);
     // The highlighter of a nested language or a text without a file (path "Untitle.<ext>").
     static std::shared_ptr<CodeFormatParser> codeFormatParserWithExtension(const std::string& extension);
     // A new highlighter of `className` on the definition cached under `cacheKey`, reading the

@@ -66,8 +66,8 @@ void CodeFormatParser::parserValueWithTextStorage(std::shared_ptr<const std::u16
     scanStretch(std::move(text), currentIndex, lastIndex, nullptr);
 }
 
-void CodeFormatParser::scanStretch(std::shared_ptr<const std::u16string> text, int64_t currentIndex,
-                                   int64_t lastIndex, std::shared_ptr<MarkerSearch> search) {
+void CodeFormatParser::scanStretch(std::shared_ptr<const std::u16string> text, int64_t currentIndex, int64_t lastIndex,
+                                   std::shared_ptr<MarkerSearch> search) {
     textStorage_ = text ? std::move(text) : emptyText();
     t_ = textStorage_->data();
     len_ = static_cast<int64_t>(textStorage_->size());
@@ -86,7 +86,8 @@ void CodeFormatParser::scanStretch(std::shared_ptr<const std::u16string> text, i
         keywordsItems_[0].emplace_back(element->range(), element->type());
         for (const auto& attribute : element->children()) {
             attributesItems_.emplace_back(attribute->range(), attribute->type());
-            if (attribute->value()) quotetion1Items_.emplace_back(attribute->value()->range(), attribute->value()->type());
+            if (attribute->value())
+                quotetion1Items_.emplace_back(attribute->value()->range(), attribute->value()->type());
         }
     }
 }

@@ -59,10 +59,34 @@ public:
 
     // Language type numbers (the keyboard bar's key sets follow them).
     enum LanguageType : int32_t {
-        kNone = 0, kHtml = 1, kShtml = 2, kAspCode = 3, kAspPage = 4, kPhpCode = 5, kPhpPage = 6,
-        kJavaScript = 8, kJson = 9, kCss = 10, kVbScript = 11, kJava = 12, kJspCode = 13, kAssembler = 15,
-        kC = 16, kCpp = 17, kObjc = 20, kSql = 21, kCSharp = 22, kAspxPage = 24, kVbNet = 25, kPerl = 26,
-        kPython = 27, kRuby = 28, kErlang = 30, kXml = 31, kXsl = 32, kPlainText = 33,
+        kNone = 0,
+        kHtml = 1,
+        kShtml = 2,
+        kAspCode = 3,
+        kAspPage = 4,
+        kPhpCode = 5,
+        kPhpPage = 6,
+        kJavaScript = 8,
+        kJson = 9,
+        kCss = 10,
+        kVbScript = 11,
+        kJava = 12,
+        kJspCode = 13,
+        kAssembler = 15,
+        kC = 16,
+        kCpp = 17,
+        kObjc = 20,
+        kSql = 21,
+        kCSharp = 22,
+        kAspxPage = 24,
+        kVbNet = 25,
+        kPerl = 26,
+        kPython = 27,
+        kRuby = 28,
+        kErlang = 30,
+        kXml = 31,
+        kXsl = 32,
+        kPlainText = 33,
     };
     // Word kinds asked for by the suggestions (1 to 16 are the keyword-group kinds).
     static constexpr int64_t kAttributeValues = 32;
@@ -244,8 +268,8 @@ public:
     platform::Range scanMultilineComment(std::u16string_view cmtOn, std::u16string_view cmtOff);
     // The same, but with `isCanIgnoreCmtOff` an unclosed comment runs to the end and
     // `isIgnoredCmtOff` says so.
-    platform::Range scanMultilineComment(std::u16string_view cmtOn, std::u16string_view cmtOff,
-                                         bool isCanIgnoreCmtOff, bool* isIgnoredCmtOff);
+    platform::Range scanMultilineComment(std::u16string_view cmtOn, std::u16string_view cmtOff, bool isCanIgnoreCmtOff,
+                                         bool* isIgnoredCmtOff);
     // A line comment from `marker` at the cursor through the next line feed.
     platform::Range scanLineComment(std::u16string_view marker);
     // A quote of `quote` at the cursor (over line breaks with `continueQuote`); an unclosed quote

@@ -117,9 +117,11 @@ std::optional<std::u16string> CodeFormatParser::unquotedAttributeValue(const Cod
 bool CodeFormatParser::isJavascript(const CodeElement& element) const {
     const std::u16string_view text = view({0, static_cast<uint64_t>(len_)});
     if (element.attributeNamed(u"LANGUAGE", text))
-        return !CharClassUtil::equalsIgnoreCase(unquotedAttributeValue(element, u"LANGUAGE").value_or(u""), u"VBScript");
+        return !CharClassUtil::equalsIgnoreCase(unquotedAttributeValue(element, u"LANGUAGE").value_or(u""),
+                                                u"VBScript");
     if (element.attributeNamed(u"TYPE", text))
-        return !CharClassUtil::equalsIgnoreCase(unquotedAttributeValue(element, u"TYPE").value_or(u""), u"text/vbscript");
+        return !CharClassUtil::equalsIgnoreCase(unquotedAttributeValue(element, u"TYPE").value_or(u""),
+                                                u"text/vbscript");
     return true;
 }
 
@@ -137,7 +139,8 @@ std::shared_ptr<CodeElement> CodeFormatParser::scanHtmlElement() {
         if (isScriptLoadSource(*element)) return element;
         const platform::Range end = scanEndNode(u"script", false);
         if (end.length == 0) return element;
-        const platform::Range content{static_cast<uint64_t>(contentStart), end.location - static_cast<uint64_t>(contentStart)};
+        const platform::Range content{static_cast<uint64_t>(contentStart),
+                                      end.location - static_cast<uint64_t>(contentStart)};
         const auto runat = unquotedAttributeValue(*element, u"runat");
         if (!runat || !CharClassUtil::equalsIgnoreCase(*runat, u"server")) {
             loadOtherExtensionParser(isJavascript(*element) ? "js" : "vbs", content);
@@ -183,7 +186,8 @@ platform::Range CodeFormatParser::scanElementBeginEnd(std::u16string_view name, 
 }
 
 std::shared_ptr<CodeElement> CodeFormatParser::scanIncludeElement(std::u16string_view scriptBegin,
-                                                                  std::u16string_view scriptEnd, platform::Range range) {
+                                                                  std::u16string_view scriptEnd,
+                                                                  platform::Range range) {
     if (scriptBegin.empty()) return nullptr;
     currentIndex_ = static_cast<int64_t>(range.location + scriptBegin.size()) - 1;
     skipNotAlphaOrUnderline();

@@ -1,4 +1,5 @@
-// CFormatParser.h — the highlighter of C sources (no file extension selects it; C files use the C and C++ highlighter).
+// CFormatParser.h — the highlighter of C sources (no file extension selects it: C files use the C and
+// C++ highlighter).
 //
 // Not thread-safe (see CodeFormatParser).
 #pragma once

@@ -1,4 +1,5 @@
-// JsonFormatParser.h — the highlighter of JSON data: scanned with the JavaScript definition, without regular expressions.
+// JsonFormatParser.h — the highlighter of JSON data: scanned with the JavaScript definition, without regular
+// expressions.
 //
 // Not thread-safe (see CodeFormatParser).
 #pragma once

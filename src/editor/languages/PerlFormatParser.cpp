@@ -46,7 +46,8 @@ bool PerlFormatParser::scanHereDocument() {
     if (at < 0) return false;
     currentIndex_ = at + 3;
     quotetion1Items_.emplace_back(
-        platform::Range{static_cast<uint64_t>(start), static_cast<uint64_t>(currentIndex_ - start)}, CodeRangeItem::kQuote1);
+        platform::Range{static_cast<uint64_t>(start), static_cast<uint64_t>(currentIndex_ - start)},
+        CodeRangeItem::kQuote1);
     return true;
 }
 
@@ -70,6 +71,7 @@ bool PerlFormatParser::parseEqualSymbol() {
     if (close < 0) return false;
     currentIndex_ = close + 1;
     quotetion1Items_.emplace_back(
-        platform::Range{static_cast<uint64_t>(open), static_cast<uint64_t>(currentIndex_ - open)}, CodeRangeItem::kQuote1);
+        platform::Range{static_cast<uint64_t>(open), static_cast<uint64_t>(currentIndex_ - open)},
+        CodeRangeItem::kQuote1);
     return true;
 }

@@ -17,6 +17,7 @@ bool PhpFormatParser::scanOtherPattern() {
     if (at < 0) return false;
     currentIndex_ = at + 4;
     quotetion1Items_.emplace_back(
-        platform::Range{static_cast<uint64_t>(start), static_cast<uint64_t>(currentIndex_ - start)}, CodeRangeItem::kQuote1);
+        platform::Range{static_cast<uint64_t>(start), static_cast<uint64_t>(currentIndex_ - start)},
+        CodeRangeItem::kQuote1);
     return true;
 }

@@ -25,7 +25,8 @@ bool RubyFormatParser::scanRegularExpression() {
     bool opens = before == 0 || std::u16string_view(u"\n(,:;=?~").find(before) != std::u16string_view::npos;
     // After a word, "/" opens an expression only when something other than white space follows it,
     // as Ruby reads "puts /ab/" but "a / b" is a division.
-    if (!opens && CharClassUtil::isLetter(before)) opens = !CharClassUtil::isWhiteOrLineBreak(getNextOneChar()) && getNextOneChar() != 0;
+    if (!opens && CharClassUtil::isLetter(before))
+        opens = !CharClassUtil::isWhiteOrLineBreak(getNextOneChar()) && getNextOneChar() != 0;
     if (!opens) return false;
     quotetion1Items_.emplace_back(scanQuoteWithChar(u'/', false), CodeRangeItem::kPattern);
     return true;
@@ -72,7 +73,7 @@ bool RubyFormatParser::scanHereDocuments() {
         return false;
     }
     currentIndex_ = end;
-    quotetion1Items_.emplace_back(
-        platform::Range{static_cast<uint64_t>(start), static_cast<uint64_t>(end - start)}, CodeRangeItem::kQuote1);
+    quotetion1Items_.emplace_back(platform::Range{static_cast<uint64_t>(start), static_cast<uint64_t>(end - start)},
+                                  CodeRangeItem::kQuote1);
     return true;
 }

@@ -26,7 +26,8 @@ public:
     static std::string regexQuoteString(const std::string& quote, const std::string& escape);
     // Either quote's pattern ("a|b"); one of them when the other is empty; a lone double quote when
     // both are.
-    static std::string regexQuoteString(const std::string& quote1, const std::string& quote2, const std::string& escape);
+    static std::string regexQuoteString(const std::string& quote1, const std::string& quote2,
+                                        const std::string& escape);
     // "(double|single)".
     static std::string regexQuoteForJsString();
 };

@@ -31,8 +31,8 @@ public:
     // ---- Suggestions and tag completion ----
     bool isCurrentOffsetNoSuggest(platform::Range range) const override;
     void loadSuggestItems(CodeFormatParserDelegate& delegate) override;
-    bool isCanLoadSuggestItems(SuggestContext& context, const std::u16string& lastInputString,
-                               platform::Range selRange, int64_t& stxFieldType) override;
+    bool isCanLoadSuggestItems(SuggestContext& context, const std::u16string& lastInputString, platform::Range selRange,
+                               int64_t& stxFieldType) override;
     std::vector<std::u16string> searchText(const std::u16string& word, const std::u16string& tail,
                                            const SuggestContext& attri, int64_t stxFieldType) override;
     const std::vector<std::u16string>& greaterCharNoAction() const override;

@@ -17,8 +17,8 @@ using Values = std::vector<std::u16string>;
 AttributeValueTable makeAttributeValueTable() {
     const Values targets = {u"_blank", u"_parent", u"_self", u"_top"};
     const Values media = {u"screen", u"tty", u"tv", u"projection", u"handheld", u"print", u"braille", u"aural", u"all"};
-    const Values links = {u"alternate", u"appendix", u"bookmark", u"chapter", u"contents", u"copyright",
-                          u"glossary",  u"help",     u"home",     u"index",   u"next",     u"prev",
+    const Values links = {u"alternate", u"appendix", u"bookmark",   u"chapter",    u"contents",      u"copyright",
+                          u"glossary",  u"help",     u"home",       u"index",      u"next",          u"prev",
                           u"section",   u"start",    u"stylesheet", u"subsection", u"shortcut icon", u"icon"};
     const Values lrtbm = {u"left", u"right", u"top", u"bottom", u"middle"};
     const Values lrcj = {u"left", u"right", u"center", u"justify"};
@@ -34,22 +34,29 @@ AttributeValueTable makeAttributeValueTable() {
     t[u"form"] = {{u"method", {u"get", u"post"}},
                   {u"enctype", {u"application/x-www-form-urlencoded", u"multipart/form-data", u"text/plain"}},
                   {u"target", targets}};
-    t[u"input"] = {{u"type", {u"button", u"checkbox", u"file", u"hidden", u"image", u"password", u"radio", u"reset",
-                              u"submit", u"text"}},
-                   {u"readonly", {u"readonly"}},
-                   {u"disabled", {u"disabled"}},
-                   {u"checked", {u"checked"}},
-                   {u"align", lrtbm}};
-    t[u"script"] = {{u"type", {u"text/javascript", u"application/javascript", u"text/vbscriptt", u"text/ecmascript",
-                               u"application/ecmascript"}},
+    t[u"input"] = {
+        {u"type",
+         {u"button", u"checkbox", u"file", u"hidden", u"image", u"password", u"radio", u"reset", u"submit", u"text"}},
+        {u"readonly", {u"readonly"}},
+        {u"disabled", {u"disabled"}},
+        {u"checked", {u"checked"}},
+        {u"align", lrtbm}};
+    t[u"script"] = {{u"type",
+                     {u"text/javascript", u"application/javascript", u"text/vbscriptt", u"text/ecmascript",
+                      u"application/ecmascript"}},
                     {u"language", {u"Javascript", u"VBScript"}}};
-    t[u"link"] = {{u"rel", links}, {u"rev", links}, {u"type", {u"text/css", u"image/x-icon"}}, {u"media", media},
+    t[u"link"] = {{u"rel", links},
+                  {u"rev", links},
+                  {u"type", {u"text/css", u"image/x-icon"}},
+                  {u"media", media},
                   {u"target", targets}};
     t[u"style"] = {{u"media", media}, {u"type", {u"text/css"}}};
-    t[u"meta"] = {{u"name", {u"keywords", u"description", u"Author", u"Copyright", u"Robots", u"generator", u"revised"}},
-                  {u"http-equiv", {u"Expires", u"Pragma", u"Refresh", u"Set-Cookie", u"Window-target", u"Content-Type",
-                                   u"Content-Language", u"Cache-Control", u"imagetoolbar", u"Widow-target"}},
-                  {u"charset", {u"UTF-8", u"ISO-8859-1", u"GB2312", u"Big5"}}};
+    t[u"meta"] = {
+        {u"name", {u"keywords", u"description", u"Author", u"Copyright", u"Robots", u"generator", u"revised"}},
+        {u"http-equiv",
+         {u"Expires", u"Pragma", u"Refresh", u"Set-Cookie", u"Window-target", u"Content-Type", u"Content-Language",
+          u"Cache-Control", u"imagetoolbar", u"Widow-target"}},
+        {u"charset", {u"UTF-8", u"ISO-8859-1", u"GB2312", u"Big5"}}};
     t[u"iframe"] = {{u"align", lrtbm}, {u"scrolling", scrolling}};
     t[u"frame"] = {{u"scrolling", scrolling}};
     t[u"table"] = {{u"align", {u"left", u"right", u"center"}},
@@ -62,8 +69,9 @@ AttributeValueTable makeAttributeValueTable() {
     t[u"td"] = {{u"align", lrcjc}, {u"nowrap", {u"nowrap"}}, {u"valign", tmbb}, {u"scope", scope}};
     t[u"th"] = {{u"align", lrcjc}, {u"nowrap", {u"nowrap"}}, {u"valign", tmbb}, {u"scope", scope}};
     t[u"a"] = {{u"shape", shapes}, {u"target", targets}};
-    t[u"applet"] = {{u"align", {u"left", u"right", u"top", u"bottom", u"middle", u"baseline", u"texttop",
-                                u"absmiddle", u"absbottom"}}};
+    t[u"applet"] = {
+        {u"align",
+         {u"left", u"right", u"top", u"bottom", u"middle", u"baseline", u"texttop", u"absmiddle", u"absbottom"}}};
     t[u"area"] = {{u"shape", shapes}, {u"target", targets}, {u"nohref", {u"nohref"}}};
     t[u"base"] = {{u"target", targets}};
     t[u"bdo"] = {{u"dir", dir}};
@@ -193,7 +201,9 @@ void HtmlFormatParser::loadSuggestItems(CodeFormatParserDelegate& delegate) {
         if (i >= 0 && t_[i] != u'\n') return;  // d does not begin its line
         if (!CharClassUtil::equalsIgnoreCase(view((*d)->range()), view((*f)->range()))) return;
         const int64_t m = i >= 0 ? i : 0;
-        if (o != m) delegate.onInputString(std::u16string(view({static_cast<uint64_t>(m), static_cast<uint64_t>(o - m)})), m - o);
+        if (o != m)
+            delegate.onInputString(std::u16string(view({static_cast<uint64_t>(m), static_cast<uint64_t>(o - m)})),
+                                   m - o);
         return;
     }
     isIgnoreLastInput_ = false;
@@ -248,7 +258,8 @@ std::vector<std::u16string> HtmlFormatParser::searchText(const std::u16string& w
     if (word.empty() || suggestAttributeAndValue().empty()) return results;
     std::u16string typed = word;
     if (attri.attrValueRange.location < searchTermLocation_ && searchTermLocation_ <= static_cast<uint64_t>(len_))
-        typed = std::u16string(view({attri.attrValueRange.location, searchTermLocation_ - attri.attrValueRange.location}));
+        typed =
+            std::u16string(view({attri.attrValueRange.location, searchTermLocation_ - attri.attrValueRange.location}));
     const std::u16string attribute = CharClassUtil::toLower(attri.attrName);
     if (attribute == u"href" || attribute == u"src") {
         std::replace(typed.begin(), typed.end(), u'\\', u'/');
@@ -288,7 +299,8 @@ void HtmlFormatParser::searchFiles(std::vector<std::u16string>& results, const s
         if (entry.is_directory(ec)) {
             std::vector<std::u16string> inside;
             for (fs::directory_iterator it(entry.path(), ec), end; !ec && it != end; it.increment(ec))
-                if (it->is_regular_file(ec)) inside.push_back(platform::Utf::toUtf16Lenient(it->path().filename().string()));
+                if (it->is_regular_file(ec))
+                    inside.push_back(platform::Utf::toUtf16Lenient(it->path().filename().string()));
             std::sort(inside.begin(), inside.end());
             for (const auto& file : inside) results.push_back(name + u"/" + file);
         } else if (entry.is_regular_file(ec)) {
@@ -343,6 +355,7 @@ std::shared_ptr<CodeElement> HtmlFormatParser::getElementItemNeedEnd(
 int64_t HtmlFormatParser::selectedKeywordsItemFocusDiff(platform::Range selection) {
     auto language = getCodeFormatParserByAccessoryType();
     if (!language->isCurrentOffsetInQuote(selection)) return 0;
-    const char16_t c = currentCharStatic(static_cast<std::u16string_view>(text()), static_cast<int64_t>(selection.location));
+    const char16_t c =
+        currentCharStatic(static_cast<std::u16string_view>(text()), static_cast<int64_t>(selection.location));
     return (c == u'"' || c == u'\'') ? 1 : 0;
 }

@@ -28,9 +28,9 @@ std::u16string_view CharClassUtil::toLower(std::u16string_view text, std::u16str
     // Lower-casing may change the length (U+0130 becomes two units); ICU says how much it needs.
     out.resize(text.size() + 8);
     UErrorCode status = U_ZERO_ERROR;
-    int32_t n = u_strToLower(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
-                             reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()), "",
-                             &status);
+    int32_t n =
+        u_strToLower(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
+                     reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()), "", &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         out.resize(static_cast<size_t>(n));
         status = U_ZERO_ERROR;

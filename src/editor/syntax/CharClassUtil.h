@@ -19,9 +19,7 @@ public:
         return isNonAsciiWhiteSpace(c);
     }
     // U+000A to U+000D, U+0085, U+2028 and U+2029.
-    static bool isLineBreak(char16_t c) {
-        return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-    }
+    static bool isLineBreak(char16_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
     static bool isWhiteOrLineBreak(char16_t c) { return isLineBreak(c) || isWhiteSpace(c); }
     static bool isLetter(char16_t c) {
         if (c < 128) return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');

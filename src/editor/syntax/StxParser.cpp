@@ -53,7 +53,8 @@ void StxParser::parse(const std::u16string& text) {
             if (!item->keywords().empty()) keywordItems_.push_back(std::move(item));
             return;
         }
-        formatInfo_[platform::Utf::toUtf8Lenient(std::u16string(name))] = platform::Utf::toUtf8Lenient(std::u16string(value));
+        formatInfo_[platform::Utf::toUtf8Lenient(std::u16string(name))] =
+            platform::Utf::toUtf8Lenient(std::u16string(value));
     });
     deriveFields();
     for (auto& item : keywordItems_) {
@@ -70,9 +71,7 @@ std::u16string StxParser::setting(const char* name) const {
     return it == formatInfo_.end() ? std::u16string() : platform::Utf::toUtf16Lenient(it->second);
 }
 
-bool StxParser::flag(const char* name) const {
-    return CharClassUtil::equalsIgnoreCase(setting(name), u"y");
-}
+bool StxParser::flag(const char* name) const { return CharClassUtil::equalsIgnoreCase(setting(name), u"y"); }
 
 void StxParser::deriveFields() {
     auto firstUnit = [&](const char* name) -> char16_t {

@@ -52,7 +52,8 @@ TEST(CodeFormatFactory, ChoosesByExtension) {
         EXPECT_EQ(p->folderPath(), "/no/such/folder");
         EXPECT_EQ(p->fileName(), "file");
     }
-    EXPECT_TRUE(std::dynamic_pointer_cast<CppFormatParser>(CodeFormatFactory::codeFormatParserWithExtension("C", std::nullopt, "Main.C")));
+    EXPECT_TRUE(std::dynamic_pointer_cast<CppFormatParser>(
+        CodeFormatFactory::codeFormatParserWithExtension("C", std::nullopt, "Main.C")));
 }
 
 TEST(CodeFormatFactory, LargeFilesAreNeverHighlighted) {

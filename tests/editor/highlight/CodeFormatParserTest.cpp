@@ -49,7 +49,8 @@ TEST(BaseScanner, QuotesWithEscapesAndLineBreaks) {
     auto crossing = scanWith(std::string("#CONTINUE_QUOTE=Y\n") + kCLike, text);
     EXPECT_THAT(texts(*crossing, crossing->quotetion1Items()), ElementsAre("\"a\\\"b\nc\""));
     auto second = scanWith(kCLike, "'\\\\' 'open");
-    EXPECT_THAT(texts(*second, second->quotetion2Items()), ElementsAre("'\\\\'", "'open")) << "unclosed runs to the end";
+    EXPECT_THAT(texts(*second, second->quotetion2Items()), ElementsAre("'\\\\'", "'open"))
+        << "unclosed runs to the end";
     auto last = scanWith(kCLike, "x \"");
     EXPECT_THAT(texts(*last, last->quotetion1Items()), ElementsAre("\""));
 }
@@ -106,7 +107,8 @@ TEST(BaseScanner, PaintingOrderLetsLaterStepsWin) {
     EXPECT_EQ(p->defaultAttributes().color, platform::Color::blackColor());
     EXPECT_EQ(p->defaultFont(), platform::ui::Font::systemFont(16));
     // Overlaps resolve to the later run; plain text is left out.
-    EXPECT_THAT(AttributeRunUtil::flatten({{{0, 6}, CodeStyle::Quote}, {{2, 2}, CodeStyle::Keyword}, {{9, 5}, CodeStyle::Comment}}, 10),
+    EXPECT_THAT(AttributeRunUtil::flatten(
+                    {{{0, 6}, CodeStyle::Quote}, {{2, 2}, CodeStyle::Keyword}, {{9, 5}, CodeStyle::Comment}}, 10),
                 ElementsAre(AttributeRun{{0, 2}, CodeStyle::Quote}, AttributeRun{{2, 2}, CodeStyle::Keyword},
                             AttributeRun{{4, 2}, CodeStyle::Quote}, AttributeRun{{9, 1}, CodeStyle::Comment}));
 }
@@ -154,7 +156,8 @@ protected:
 };
 
 TEST(BaseScanner, EveryLoopAdvancesWhateverALanguageStepSays) {
-    auto p = CodeFormatParser::instanceWithStxParser<StuckParser>(StxParser::instanceWithText(platform::Utf::toUtf16Lenient(kCLike)));
+    auto p = CodeFormatParser::instanceWithStxParser<StuckParser>(
+        StxParser::instanceWithText(platform::Utf::toUtf16Lenient(kCLike)));
     auto t = u16("@@ # int @");
     p->parserValueWithTextStorage(t, 0, static_cast<int64_t>(t->size()));
     EXPECT_THAT(keywords(*p), ElementsAre("int"));

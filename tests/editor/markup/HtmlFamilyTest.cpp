@@ -126,9 +126,9 @@ TEST(HtmlFamily, ClassTable) {
         int32_t type;
         bool preview;
     };
-    const Row rows[] = {{"html", 1, true}, {"htc", 1, true}, {"shtml", 2, true}, {"asp", 4, false},
-                        {"php", 6, false}, {"aspx", 24, false}, {"jsp", 1, false}, {"xml", 31, false},
-                        {"xsl", 32, false}};
+    const Row rows[] = {{"html", 1, true}, {"htc", 1, true},   {"shtml", 2, true},
+                        {"asp", 4, false}, {"php", 6, false},  {"aspx", 24, false},
+                        {"jsp", 1, false}, {"xml", 31, false}, {"xsl", 32, false}};
     for (const auto& r : rows) {
         auto p = CodeFormatFactory::codeFormatParserWithExtension(r.ext);
         EXPECT_EQ(p->defaultAccessoryType(), r.type) << r.ext;

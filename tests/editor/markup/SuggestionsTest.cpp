@@ -90,7 +90,7 @@ TEST(Suggestions, WordKindFallsBackToAllGroups) {
     auto p = scan("html", "");
     std::vector<std::u16string> results;
     std::vector<std::shared_ptr<CodeKeywordItem>> groups = {CodeKeywordItem::instanceWithTitle(u"Words"),
-                                                           CodeKeywordItem::instanceWithTitle(u"Functions")};
+                                                            CodeKeywordItem::instanceWithTitle(u"Functions")};
     groups[0]->addItem(u"Sort");
     groups[1]->addItem(u"sorted");
     groups[1]->addItem(u"Sort");
@@ -147,7 +147,8 @@ TEST(Suggestions, FileNamesForLinks) {
         std::ofstream(site / f) << "x";
     EXPECT_THAT(offers("html", "<a href=\"img/a", nullptr, site.string()), ElementsAre("a.png", "art/b.png"));
     EXPECT_THAT(offers("html", "<img src=\"img\\\\a", nullptr, site.string()), ElementsAre("a.png", "art/b.png"));
-    EXPECT_THAT(offers("html", "<a href=\"i", nullptr, site.string()), ElementsAre("img/a.png", "img/z.png", "index.html"));
+    EXPECT_THAT(offers("html", "<a href=\"i", nullptr, site.string()),
+                ElementsAre("img/a.png", "img/z.png", "index.html"));
     EXPECT_THAT(offers("html", "<a href=\"../../../../../../e", nullptr, site.string()), IsEmpty())
         << "nothing outside the application's container";
 }
@@ -239,7 +240,9 @@ std::shared_ptr<CodeElement> needEndReference(const CodeFormatParser& p,
     const int64_t a = found - items.begin();
     auto copy = items;
     int64_t count = 0, n = 0;
-    auto name = [&](const std::shared_ptr<CodeElement>& x) { return CharClassUtil::foldCase(p.currentRange(x->range())); };
+    auto name = [&](const std::shared_ptr<CodeElement>& x) {
+        return CharClassUtil::foldCase(p.currentRange(x->range()));
+    };
     while (n < static_cast<int64_t>(copy.size())) {
         if (copy[static_cast<size_t>(n)]->type() == CodeElement::kEndTag) {
             int64_t j = 0;

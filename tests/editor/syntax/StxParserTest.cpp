@@ -22,8 +22,9 @@ std::vector<std::string> titles(const StxParser& p) {
 }
 
 TEST(StxParserFormat, GroupsTakeIndexesAndKindsFromTheirTitles) {
-    auto p = parse("#QUOTATION1=\"\n#KEYWORD=Reserved Words\nif\nelse\n#KEYWORD=Functions\nprintf\n"
-                   "#KEYWORD=Empty\n\n   \n#KEYWORD=Objects\nNSString\n#KEYWORD=Functions");
+    auto p = parse(
+        "#QUOTATION1=\"\n#KEYWORD=Reserved Words\nif\nelse\n#KEYWORD=Functions\nprintf\n"
+        "#KEYWORD=Empty\n\n   \n#KEYWORD=Objects\nNSString\n#KEYWORD=Functions");
     EXPECT_THAT(titles(*p), ::testing::ElementsAre("Reserved Words", "Functions", "Objects"));
     const int64_t kinds[] = {2, 8, 16};
     for (size_t i = 0; i < 3; ++i) {
@@ -36,9 +37,9 @@ TEST(StxParserFormat, GroupsTakeIndexesAndKindsFromTheirTitles) {
 
 TEST(StxParserFormat, KindsFollowTheFirstMatchingWordOfTheTitle) {
     const std::pair<const char16_t*, int64_t> cases[] = {
-        {u"Tags", 2},          {u"HTML Reserved", 2}, {u"Keywords (at-rules)", 2}, {u"Properties", 4},
-        {u"Attributes", 4},    {u"Methods", 8},       {u"Functions", 8},           {u"Objects", 16},
-        {u"Classes", 16},      {u"Registers", 1},     {u"Tag attributes", 4},      {u"Class methods", 8},
+        {u"Tags", 2},       {u"HTML Reserved", 2}, {u"Keywords (at-rules)", 2}, {u"Properties", 4},
+        {u"Attributes", 4}, {u"Methods", 8},       {u"Functions", 8},           {u"Objects", 16},
+        {u"Classes", 16},   {u"Registers", 1},     {u"Tag attributes", 4},      {u"Class methods", 8},
     };
     for (auto [title, kind] : cases)
         EXPECT_EQ(CodeKeywordItem::keywordTypeForTitle(title), kind) << platform::Utf::toUtf8Lenient(title);
@@ -56,8 +57,9 @@ TEST(StxParserFormat, CaseSettingDecidesHowWordsCompare) {
 }
 
 TEST(StxParserFormat, SettingsAndTheirDefaults) {
-    auto p = parse("#ESCAPE=\n#QUOTATION1=\"'\n#LINECOMMENT=//\n#COMMENTON=/*\n#COMMENTOFF=*/\n"
-                   "#DELIMITER=(),\n#CONTINUE_QUOTE=Y\n#HTML_EMBEDDED=y\n#custom=1\n#quotation2='\n");
+    auto p = parse(
+        "#ESCAPE=\n#QUOTATION1=\"'\n#LINECOMMENT=//\n#COMMENTON=/*\n#COMMENTOFF=*/\n"
+        "#DELIMITER=(),\n#CONTINUE_QUOTE=Y\n#HTML_EMBEDDED=y\n#custom=1\n#quotation2='\n");
     EXPECT_EQ(p->escape(), u"\\");
     EXPECT_EQ(p->quotetion1(), u'"');
     EXPECT_EQ(p->quotetion2(), 0) << "names are looked up as written";
@@ -75,8 +77,9 @@ TEST(StxParserFormat, SettingsAndTheirDefaults) {
 }
 
 TEST(StxParserFormat, BodyLines) {
-    auto p = parse("#KEYWORD=Operators\n  ^;\n; Operators\n;;  Last comment  \n#include\n#\n^#\n^\n"
-                   "  two words  \n\r\n==\n");
+    auto p = parse(
+        "#KEYWORD=Operators\n  ^;\n; Operators\n;;  Last comment  \n#include\n#\n^#\n^\n"
+        "  two words  \n\r\n==\n");
     const auto& g = *p->keywordItems().at(0);
     EXPECT_THAT(g.keywords(), ::testing::ElementsAre(u";", u"#include", u"#", u"two words", u"=="));
     EXPECT_EQ(g.comment(), u"Last comment");
@@ -119,7 +122,9 @@ TEST(StxParserFile, ReadsUtf8AndOtherCharsets) {
 
     const auto latin1 = container.home() / "l.stx";
     std::ofstream(latin1, std::ios::binary)
-        << "#KEYWORD=Reserved Words\nfa\xE7" "ade\ncaf\xE9\nd\xE9j\xE0 vu\nr\xE9sum\xE9\nna\xEFve\ncr\xE8me br\xFBl\xE9" "e\n";
+        << "#KEYWORD=Reserved Words\nfa\xE7"
+           "ade\ncaf\xE9\nd\xE9j\xE0 vu\nr\xE9sum\xE9\nna\xEFve\ncr\xE8me br\xFBl\xE9"
+           "e\n";
     auto q = StxParser::instanceWithStxFile(latin1.string());
     EXPECT_EQ(q->findKeyword(u"caf\u00E9"), 0);
 }
