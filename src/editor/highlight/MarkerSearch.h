@@ -21,6 +21,8 @@ public:
     int64_t find(const char16_t* text, std::u16string_view marker, int64_t from, int64_t limit);
     // Text units the searches examined (a measure of the scan's work).
     uint64_t steps() const { return steps_; }
+    // Counts work done for the scan by other means (an index of the text).
+    void count(uint64_t steps) { steps_ += steps; }
 
 private:
     struct Memo {

@@ -55,11 +55,10 @@ bool RubyFormatParser::scanHereDocuments() {
         }
         // "list << item" appends: without a word there is no here-document.
         if (word.empty()) break;
-        std::u16string marker = u"\n";
-        marker += word;
-        const int64_t found = findMarker(marker, written);
+        const int64_t found = findClosingLine(word, written);
         if (found < 0) break;
-        end = std::max(end, found + static_cast<int64_t>(marker.size()));
+        const auto markerSize = static_cast<int64_t>(word.size()) + 1;
+        end = std::max(end, found + markerSize);
         int64_t k = written;
         while (k < lastIndex_ && CharClassUtil::isWhiteSpace(t_[k])) ++k;
         if (currentCharStatic(k) != u',') break;
@@ -76,4 +75,22 @@ bool RubyFormatParser::scanHereDocuments() {
     quotetion1Items_.emplace_back(platform::Range{static_cast<uint64_t>(start), static_cast<uint64_t>(end - start)},
                                   CodeRangeItem::kQuote1);
     return true;
+}
+
+int64_t RubyFormatParser::findClosingLine(std::u16string_view word, int64_t from) {
+    // A quoted word may hold delimiters; only a bare one can be looked up by the lines' first words.
+    for (char16_t c : word)
+        if (splitCharacterSets_.contains(c)) {
+            std::u16string marker = u"\n";
+            marker += word;
+            return findMarker(marker, from);
+        }
+    if (!lineStarts_.isBuilt()) {
+        lineStarts_.build(t_, originIndex_, lastIndex_, splitCharacterSets_);
+        if (markerSearch_) markerSearch_->count(static_cast<uint64_t>(lastIndex_ - originIndex_));
+    }
+    const uint64_t before = lineStarts_.steps();
+    const int64_t found = lineStarts_.find(word, from);
+    if (markerSearch_) markerSearch_->count(lineStarts_.steps() - before);
+    return found;
 }

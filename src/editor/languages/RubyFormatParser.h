@@ -4,6 +4,7 @@
 // Not thread-safe (see CodeFormatParser).
 #pragma once
 #include "editor/highlight/CodeFormatParser.h"
+#include "editor/highlight/LineStartIndex.h"
 
 class RubyFormatParser : public CodeFormatParser {
 public:
@@ -11,9 +12,14 @@ public:
     int32_t defaultAccessoryType() const override { return kRuby; }
 
 protected:
+    void parserStart() override { lineStarts_.reset(); }
     bool scanOtherPattern() override;
 
 private:
     bool scanRegularExpression();
     bool scanHereDocuments();
+    // The first "\n" + `word` at or after `from`; -1 for none.
+    int64_t findClosingLine(std::u16string_view word, int64_t from);
+
+    LineStartIndex lineStarts_;  // of the current scan, made on first use
 };

@@ -200,11 +200,34 @@ TEST(LanguageSamples, RubyRegularExpressionsAndHereDocuments) {
         {"list << item\nother", {}},
         {"a<<b\nc = 1", {}},
         {"a<<b\nbegin", {"<<b\nb"}},
+        {"x = <<EOF\nEOFX\nEOF\n", {"<<EOF\nEOF"}},
+        {"x = <<EOF\nbody\n EOF\nEOFX\nEOF", {"<<EOF\nbody\n EOF\nEOF"}},
+        {"x = <<EO\nEOX\nEOA\n", {"<<EO\nEO"}},
     };
     for (const auto& [text, expected] : cases) {
         auto p = scan("rb", text);
         EXPECT_EQ(texts(*p, p->quotetion1Items()), expected) << text;
     }
+}
+
+TEST(LanguageSamples, RubyHereDocumentsOfManyDifferentWordsStayLinear) {
+    // Thousands of here-documents whose words never close: each word is looked up once.
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += "a<<b" + std::to_string(i) + "\nc = " + std::to_string(i) + "\n";
+    text += "z<<zz9\nzz9 end\n";
+    auto p = scan("rb", text);
+    ASSERT_EQ(p->quotetion1Items().size(), 1u);
+    EXPECT_EQ(textOf(*p, p->quotetion1Items()[0].range()), "<<zz9\nzz9");
+    EXPECT_LE(p->markerSearchSteps(), 2 * text.size());
+}
+
+TEST(LanguageSamples, RubyInsidePagesLooksOnlyAtItsStretch) {
+    auto p = CodeFormatFactory::codeFormatParserWithExtension("erb", "html", "");
+    auto t = u16("<% x = <<A %>\nA\n<% y = <<A\nA\n %>");
+    p->parserValueWithTextStorage(t, 0, static_cast<int64_t>(t->size()));
+    ASSERT_EQ(p->otherFormatParser().size(), 2u);
+    EXPECT_THAT(p->otherFormatParser()[0]->quotetion1Items(), IsEmpty()) << "the closer lies outside the block";
+    EXPECT_THAT(texts(*p->otherFormatParser()[1], p->otherFormatParser()[1]->quotetion1Items()), ElementsAre("<<A\nA"));
 }
 
 TEST(LanguageSamples, PhpHereDocuments) {
