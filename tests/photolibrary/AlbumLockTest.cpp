@@ -9,7 +9,7 @@
 #include "Common/Utils/files/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/services/GlobalConfig.h"
-#include "UITestEnvironment.h"
+#include "LaunchedApplication.h"
 #include "app/lock/LocalLoginController.h"
 #include "app/lock/LoginPasswordUtil.h"
 #include "app/lock/TouchIDSettings.h"
@@ -28,23 +28,8 @@ using platform::ui::Application;
 
 namespace {
 
-class AlbumLock : public UITestEnvironment {
+class AlbumLock : public LaunchedApplication {
 protected:
-    void TearDown() override {
-        if (auto t = delegate_ ? delegate_->clearTempThread() : nullptr) t->waitUntilFinished(10);
-        UITestEnvironment::TearDown();
-        GlobalConfig::resetForTesting();
-    }
-
-    void launch() {
-        delegate_ = AppDelegate::create();
-        delegate_->setFileManagerControllerFactory([] { return PhotoZeltoManager::instance(); });
-        Application::shared().setDelegate(delegate_);
-        Application::shared().finishLaunching();
-        driver_ = platform::ui::Driver(delegate_->window());
-        driver_.pump();
-    }
-
     void makeAlbum(const std::string& name, const std::string& password) {
         const std::string path = FileUtil::documentDirectory() + "/" + name;
         fs::create_directories(path);
@@ -99,8 +84,6 @@ protected:
         return !delegate_->localController();
     }
 
-    std::shared_ptr<AppDelegate> delegate_;
-    platform::ui::Driver driver_;
 };
 
 }  // namespace

@@ -6,35 +6,20 @@
 #include <fstream>
 #include <functional>
 
-#include "Common/Utils/services/GlobalConfig.h"
-#include "UITestEnvironment.h"
-#include "app/shell/AppDelegate.h"
-#include "app/shell/MyWindow.h"
-#include "photolibrary/PhotoZeltoManager.h"
+#include "LaunchedApplication.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/URL.h"
-#include "platform/ui/Driver.h"
 
 namespace fs = std::filesystem;
 using platform::ui::Application;
 
 namespace {
 
-class PhotoZeltoManagerOpenIn : public UITestEnvironment {
+class PhotoZeltoManagerOpenIn : public LaunchedApplication {
 protected:
     void SetUp() override {
-        UITestEnvironment::SetUp();
-        delegate_ = AppDelegate::create();
-        delegate_->setFileManagerControllerFactory([] { return PhotoZeltoManager::instance(); });
-        Application::shared().setDelegate(delegate_);
-        Application::shared().finishLaunching();
-        driver_ = platform::ui::Driver(delegate_->window());
-        driver_.pump();
-    }
-    void TearDown() override {
-        if (auto t = delegate_ ? delegate_->clearTempThread() : nullptr) t->waitUntilFinished(10);
-        UITestEnvironment::TearDown();
-        GlobalConfig::resetForTesting();
+        LaunchedApplication::SetUp();
+        launch();
     }
     void handOver(const fs::path& file) {
         Application::shared().handleOpenURL(platform::URL::fileURLWithPath(file.string()).absoluteString(), "test");
@@ -44,9 +29,6 @@ protected:
         std::ifstream in(p, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-
-    std::shared_ptr<AppDelegate> delegate_;
-    platform::ui::Driver driver_;
 };
 
 }  // namespace

@@ -1,0 +1,33 @@
+// LaunchedApplication.h — the application launched in this test's process, with the album screen
+// as the root of its first tab and a driver on its window; for test programs that link the app
+// and photolibrary libraries. Header only.
+#pragma once
+#include <memory>
+
+#include "Common/Utils/services/GlobalConfig.h"
+#include "UITestEnvironment.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/MyWindow.h"
+#include "photolibrary/PhotoZeltoManager.h"
+#include "platform/ui/Driver.h"
+
+class LaunchedApplication : public UITestEnvironment {
+protected:
+    void TearDown() override {
+        if (auto t = delegate_ ? delegate_->clearTempThread() : nullptr) t->waitUntilFinished(10);
+        UITestEnvironment::TearDown();
+        GlobalConfig::resetForTesting();
+    }
+
+    void launch() {
+        delegate_ = AppDelegate::create();
+        delegate_->setFileManagerControllerFactory([] { return PhotoZeltoManager::instance(); });
+        platform::ui::Application::shared().setDelegate(delegate_);
+        platform::ui::Application::shared().finishLaunching();
+        driver_ = platform::ui::Driver(delegate_->window());
+        driver_.pump();
+    }
+
+    std::shared_ptr<AppDelegate> delegate_;
+    platform::ui::Driver driver_;
+};
