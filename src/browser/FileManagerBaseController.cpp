@@ -183,8 +183,18 @@ void FileManagerBaseController::loadTitleView() {
 
 void FileManagerBaseController::setCurrentTitle(std::optional<uint64_t> count) {
     std::string name = folderpath_.empty() ? BasicLocalizedString("FileExplorer") : folderpath_;
-    titleText_ = count ? name + "(" + std::to_string(*count) + ")" : name;
+    titleText_ = fixedTitle_ ? *fixedTitle_ : count ? name + "(" + std::to_string(*count) + ")" : name;
     if (titleButton_) titleButton_->setTitle(titleText_);
+    setTitle(titleText_);  // what the next screen's back button and the tab's stack name
+}
+
+void FileManagerBaseController::setFixedTitle(std::optional<std::string> title) {
+    fixedTitle_ = std::move(title);
+    if (fixedTitle_) {
+        titleText_ = *fixedTitle_;
+        if (titleButton_) titleButton_->setTitle(titleText_);
+        setTitle(titleText_);
+    }
 }
 
 std::string FileManagerBaseController::currentTitle() const { return titleText_; }

@@ -19,6 +19,7 @@
 
 #include "FileWatcher/DirectoryWatcher.h"
 #include "app/screens/AppTableViewController.h"
+#include "app/shell/IFileExplorer.h"
 #include "browser/IShowItemsIcon.h"
 #include "browser/IconImageLoader.h"
 #include "browser/SearchSegmentView.h"
@@ -32,6 +33,7 @@
 class IActionProgress;
 
 class FileManagerBaseController : public AppTableViewController,
+                                  public IFileExplorer,
                                   public DirectoryWatcherDelegate,
                                   public IShowItemsIcon,
                                   public IconImageLoadDelegate,
@@ -72,10 +74,10 @@ public:
     void setSearchArray(std::optional<std::vector<std::string>> a) { searchArray_ = std::move(a); }
     std::vector<std::string>& selectedRows() { return selectedRows_; }
     // Name of the listed folder; "" for the root of Documents.
-    const std::string& folderpath() const { return folderpath_; }
+    std::string folderpath() const override { return folderpath_; }
     void setFolderpath(std::string name) { folderpath_ = std::move(name); }
     // Documents-relative path of the folder's parent: "" at the root, "/" in the root, "/a/b" deeper.
-    const std::string& parentpath() const { return parentpath_; }
+    std::string parentpath() const override { return parentpath_; }
     void setParentpath(std::string path) { parentpath_ = std::move(path); }
     std::string fullRelativePath() const;
     std::string fullFolderPath() const;
@@ -138,6 +140,9 @@ public:
     // "Name(count)", or the name alone without a count; "FileExplorer" names the root.
     void setCurrentTitle(std::optional<uint64_t> count);
     std::string currentTitle() const;
+    // A title that replaces "Name(n)" for good (a folder the user may not change); none: the
+    // usual title.
+    void setFixedTitle(std::optional<std::string> title);
     virtual void loadTitleView();
     const std::shared_ptr<platform::ui::Button>& getNavigationTitleView() const { return titleButton_; }
     virtual platform::Color titleViewColor() { return platform::Color::blackColor(); }
@@ -288,6 +293,14 @@ protected:
     };
     // Algorithm of the orders: fills sectionsArray and collation from the items.
     void sortItems(std::vector<ListingItem> items);
+    // Lists exactly these rows (a screen that lists something else than a folder).
+    void setSections(std::vector<std::vector<std::string>> sections, std::optional<std::vector<std::string>> titles) {
+        sectionsArray_ = std::move(sections);
+        collation_ = std::move(titles);
+    }
+    // The anchors of range selection in icon mode.
+    void setBeginSelectedIndex(std::optional<std::string> item) { beginSelectedIndex_ = std::move(item); }
+    void setEndSelectedIndex(std::optional<std::string> item) { endSelectedIndex_ = std::move(item); }
 
 private:
     std::vector<ListingItem> readFolderItems(const std::string& folder, bool needStat) const;
@@ -324,6 +337,7 @@ private:
     platform::ui::InterfaceOrientation lastOrientation_ = platform::ui::InterfaceOrientation::Portrait;
     std::shared_ptr<platform::ui::Button> titleButton_;
     std::string titleText_;
+    std::optional<std::string> fixedTitle_;
     // The screen's lock: the check timer and the thumbnail hand-off (never held while calling out).
     mutable std::mutex screenMutex_;
     platform::RunLoop::TimerId reloadTimer_ = 0;

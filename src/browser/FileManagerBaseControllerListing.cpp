@@ -445,6 +445,7 @@ std::shared_ptr<ui::TableViewCell> FileManagerBaseController::cellForRowAtIndexP
     }
     if (cell->detailTextLabel()) cell->detailTextLabel()->setText(detail);
     handleCell(*cell, isDir, path);
+    isSelectedTableViewCell(*cell, ip, path);
     return cell;
 }
 

@@ -1,5 +1,7 @@
 #include "browser/FilePropertySearchFiles.h"
 
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -7,21 +9,33 @@
 #include "Common/Utils/files/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 
-namespace {
-
-std::string folded(const std::string& text) {
+std::string FilePropertySearchFiles::foldForMatch(const std::string& text) {
+    icu::UnicodeString folded = icu::UnicodeString::fromUTF8(text).foldCase();
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    icu::UnicodeString decomposed = U_SUCCESS(status) ? nfd->normalize(folded, status) : folded;
+    if (U_FAILURE(status)) decomposed = folded;
+    icu::UnicodeString bare;
+    for (int32_t i = 0; i < decomposed.length();) {
+        const UChar32 c = decomposed.char32At(i);
+        if (u_charType(c) != U_NON_SPACING_MARK) bare.append(c);
+        i += U16_LENGTH(c);
+    }
     std::string out;
-    icu::UnicodeString::fromUTF8(text).foldCase().toUTF8String(out);
+    bare.toUTF8String(out);
     return out;
 }
 
-}  // namespace
+bool FilePropertySearchFiles::isNameMatch(const std::string& name, const std::string& text) {
+    const std::string needle = foldForMatch(text);
+    return !needle.empty() && foldForMatch(name).find(needle) != std::string::npos;
+}
 
 FilePropertySearchFiles::FilePropertySearchFiles(std::vector<std::string> paths, bool containsSelf,
                                                  std::string searchText)
     : FilePropertyTotalFiles(std::move(paths), containsSelf),
       searchText_(std::move(searchText)),
-      foldedText_(folded(searchText_)) {
+      foldedText_(foldForMatch(searchText_)) {
     if (auto table = FileManagerUtil::getPasswordHashTable())
         for (const auto& [key, value] : *table) lockedKeys_.insert(key);
 }
@@ -53,7 +67,7 @@ bool FilePropertySearchFiles::isDirectoryAndExecute(const std::string& path) con
 
 bool FilePropertySearchFiles::isCollected(const std::string& name) const {
     if (foldedText_.empty()) return false;
-    return folded(name).find(foldedText_) != std::string::npos;
+    return foldForMatch(name).find(foldedText_) != std::string::npos;
 }
 
 bool FilePropertySearchFiles::addFiles(std::vector<std::string> paths) {

@@ -1,5 +1,5 @@
 // FilePropertySearchFiles.h — the items below a set of folders whose names contain a text (case
-// ignored), for the browser's name search. Locked folders are listed when their names match but
+// and diacritics ignored), for the browser's name search. Locked folders are listed when their names match but
 // never entered; they are recognised by their Documents-relative keys in the password table, so
 // the form of the container's path does not matter. The search stops adding work once it holds
 // kSearchLimit results. Thread-safe (see FilePropertyBase).
@@ -22,6 +22,12 @@ public:
     // The matching paths below the folder (never the folder itself) / below each item.
     static FilePropertyFiles searchWithURL(const std::string& path, const std::string& searchText);
     static FilePropertyFiles searchWithURLs(const std::vector<std::string>& paths, const std::string& searchText);
+
+    // The one rule of the name search (and of the patch of its shown hits): `name` contains
+    // `text`, case and diacritics ignored ("Résumé" contains "resu"). An empty text matches nothing.
+    static bool isNameMatch(const std::string& name, const std::string& text);
+    // `text` folded for that comparison (case folded, accents and other marks removed).
+    static std::string foldForMatch(const std::string& text);
 
     const std::string& searchText() const { return searchText_; }
     // Documents-relative keys of the locked items when the job was made.

@@ -104,19 +104,20 @@ std::vector<std::string> UEmail::expandFiles(const std::vector<std::string>& pat
     return out;
 }
 
-void UEmail::displayComposerSheet(const std::vector<std::string>& paths) {
-    uint64_t total = totalSize(paths);
-    if (total >= kMaxTotalSize) {
-        PZ_LOG("UEmail", __func__, "selection too large bytes={}", total);
-        MessageUtil::alertMsg(localized("EmailMaxFilesize"));
-        return;
+void UEmail::displayComposerSheet(const std::vector<std::string>& paths) { displayComposerSheet(readAttachments(paths)); }
+
+UEmail::Attachments UEmail::readAttachments(const std::vector<std::string>& paths,
+                                            const std::function<bool()>& isCancelled) {
+    Attachments out;
+    out.totalSize = totalSize(paths);
+    if (out.totalSize >= kMaxTotalSize) {
+        out.tooLarge = true;
+        return out;
     }
-    auto files = expandFiles(paths);
-    auto composer = MailComposeViewController::create();
-    composer->setMailComposeDelegate(weak_from_this());
-    composer->setSubject(getEmailSubject(files));
-    composer->setMessageBody("", isHtml_);
+    const auto files = expandFiles(paths);
+    out.subject = getEmailSubject(files);
     for (auto& file : files) {
+        if (isCancelled && isCancelled()) break;
         // A type without a known MIME type still goes along, as plain bytes.
         std::string type = CommonUtil::getEmailMimeType(file).value_or("application/octet-stream");
         auto data = readAll(file);
@@ -124,8 +125,22 @@ void UEmail::displayComposerSheet(const std::vector<std::string>& paths) {
             PZ_LOG_WARN("UEmail", __func__, "cannot read {}", FileUtil::getFileName(file));
             continue;
         }
-        composer->addAttachmentData(std::move(*data), type, FileUtil::getFileName(file));
+        out.files.push_back({std::move(*data), std::move(type), FileUtil::getFileName(file)});
     }
+    return out;
+}
+
+void UEmail::displayComposerSheet(const Attachments& attachments) {
+    if (attachments.tooLarge) {
+        PZ_LOG("UEmail", __func__, "selection too large bytes={}", attachments.totalSize);
+        MessageUtil::alertMsg(localized("EmailMaxFilesize"));
+        return;
+    }
+    auto composer = MailComposeViewController::create();
+    composer->setMailComposeDelegate(weak_from_this());
+    composer->setSubject(attachments.subject);
+    composer->setMessageBody("", isHtml_);
+    for (const auto& file : attachments.files) composer->addAttachmentData(file.data, file.mimeType, file.fileName);
     if (auto parent = parentController()) parent->presentViewController(composer, true);
 }
 

@@ -1,9 +1,10 @@
 // UEmail.h — the mail composer of a screen: a prepared message to given recipients, or a
 // selection of files (folders expanded to their files) as attachments, limited to 60 MiB in all.
 // Without a mail account the system mail application is opened through a mailto link instead.
-// Main thread only.
+// Main thread only, except readAttachments (any thread: a screen reads the files in a job).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,14 @@ public:
     const std::vector<std::string>& recipients() const { return recipients_; }
     void setRecipients(std::vector<std::string> r) { recipients_ = std::move(r); }
 
+    // A selection measured and read for a composer.
+    struct Attachments {
+        uint64_t totalSize = 0;
+        bool tooLarge = false;  // kMaxTotalSize or more: nothing was read
+        std::string subject;
+        std::vector<platform::mail::MailAttachment> files;
+    };
+
     // A message to the recipients, or the mailto fallback (body and recipients not carried over).
     void emailMessage(const std::string& body, const std::string& subject);
     // The files as attachments, or the mailto fallback.
@@ -37,6 +46,13 @@ public:
     // otherwise presents a composer with every file of the selection attached, a file of unknown
     // type as "application/octet-stream".
     void displayComposerSheet(const std::vector<std::string>& paths);
+    // The same with the selection already read: the "EmailMaxFilesize" alert when it was too
+    // large, else the composer.
+    void displayComposerSheet(const Attachments& attachments);
+    // Measures the selection and, when it is not too large, reads every file of it (folders
+    // expanded), stopping early when `isCancelled` answers true. Any thread.
+    static Attachments readAttachments(const std::vector<std::string>& paths,
+                                       const std::function<bool()>& isCancelled = {});
     // Opens "mailto:?cc=&subject=%20&body=" with the shared application.
     void launchMailAppOnDevice();
     // The composer's report: closes it whatever the result.

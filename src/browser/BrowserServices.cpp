@@ -1,0 +1,78 @@
+#include "browser/BrowserServices.h"
+
+#include <mutex>
+
+#include "Common/Utils/resources/BundleUtil.h"
+#include "browser/FileManagerController.h"
+#include "browser/FileManagerJob.h"
+#include "platform/foundation/Log.h"
+
+namespace {
+
+struct Slots {
+    std::mutex mutex;
+    std::shared_ptr<IBrowserArchiveService> archive;
+    std::shared_ptr<IBrowserEditorService> editor;
+    std::shared_ptr<IBrowserViewerService> viewers;
+    std::shared_ptr<IBrowserMediaService> media;
+};
+
+Slots& slots() {
+    static Slots s;
+    return s;
+}
+
+template <class T>
+std::shared_ptr<T> read(std::shared_ptr<T> Slots::*slot) {
+    static const auto fallback = std::make_shared<T>();
+    auto& s = slots();
+    std::lock_guard lock(s.mutex);
+    return s.*slot ? s.*slot : fallback;
+}
+
+template <class T>
+void write(std::shared_ptr<T> Slots::*slot, std::shared_ptr<T> service) {
+    auto& s = slots();
+    std::lock_guard lock(s.mutex);
+    s.*slot = std::move(service);
+}
+
+}  // namespace
+
+void IBrowserArchiveService::loadArchiveFileURL(FileManagerController& screen, FileManagerJob& job,
+                                                const std::string& path) {
+    PZ_LOG("IBrowserArchiveService", __func__, "no archive reader for {}", path);
+    job.onMain([](FileManagerController& s) { s.stopAnimating(); });
+    BrowserServices::notAvailable(screen, "Archives");
+}
+
+void IBrowserArchiveService::zipFiles(FileManagerController& screen, FileManagerJob& job,
+                                      const std::vector<std::string>& items, const std::optional<ZipRequest>&) {
+    PZ_LOG("IBrowserArchiveService", __func__, "no zip writer for {} items", items.size());
+    job.onMain([](FileManagerController& s) { s.stopAnimating(); });
+    BrowserServices::notAvailable(screen, "Archives");
+}
+
+std::shared_ptr<IBrowserArchiveService> BrowserServices::archive() { return read(&Slots::archive); }
+std::shared_ptr<IBrowserEditorService> BrowserServices::editor() { return read(&Slots::editor); }
+std::shared_ptr<IBrowserViewerService> BrowserServices::viewers() { return read(&Slots::viewers); }
+std::shared_ptr<IBrowserMediaService> BrowserServices::media() { return read(&Slots::media); }
+
+void BrowserServices::setArchive(std::shared_ptr<IBrowserArchiveService> s) { write(&Slots::archive, std::move(s)); }
+void BrowserServices::setEditor(std::shared_ptr<IBrowserEditorService> s) { write(&Slots::editor, std::move(s)); }
+void BrowserServices::setViewers(std::shared_ptr<IBrowserViewerService> s) { write(&Slots::viewers, std::move(s)); }
+void BrowserServices::setMedia(std::shared_ptr<IBrowserMediaService> s) { write(&Slots::media, std::move(s)); }
+
+void BrowserServices::reset() {
+    setArchive(nullptr);
+    setEditor(nullptr);
+    setViewers(nullptr);
+    setMedia(nullptr);
+}
+
+void BrowserServices::notAvailable(FileManagerController& screen, const std::string& featureKey) {
+    std::string text = FileBundleLocalizedString("NotAvailableYet");
+    if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, FileBundleLocalizedString(featureKey));
+    PZ_LOG("BrowserServices", __func__, "{}", featureKey);
+    screen.showMessage(text);
+}

@@ -1,0 +1,471 @@
+// Life cycle, toolbar, order, edit mode and selection of the browser core.
+#include "browser/FileManagerController.h"
+
+#include <algorithm>
+#include <strings.h>
+
+#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/resources/CodeFactory.h"
+#include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/text/NSStringCategory.h"
+#include "Common/Utils/ui/ControlUtil.h"
+#include "app/shell/CommonApplication.h"
+#include "browser/ShowItemsIcon.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Thread.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/views/SearchBar.h"
+
+namespace ui = platform::ui;
+
+namespace {
+const char* const kDidFinishLaunching = "UIApplicationDidFinishLaunchingNotification";
+const char* const kDidBecomeActive = "UIApplicationDidBecomeActiveNotification";
+
+bool contains(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+}  // namespace
+
+std::shared_ptr<FileManagerController> FileManagerController::instance() {
+    return std::make_shared<FileManagerController>();
+}
+
+FileManagerController::FileManagerController() : archiveState_(BrowserServices::archive()->newArchiveState()) {}
+
+FileManagerController::~FileManagerController() {
+    // A job keeps its screen alive, so none runs for this screen any more; a thread it left is
+    // told to stop all the same.
+    if (currentThread_) currentThread_->cancel();
+    if (actionSheet_ && actionSheet_->isVisible()) actionSheet_->dismissWithClickedButtonIndex(-1, false);
+}
+
+std::shared_ptr<FileManagerController> FileManagerController::selfController() {
+    return std::static_pointer_cast<FileManagerController>(
+        std::static_pointer_cast<AppTableViewController>(shared_from_this()));
+}
+
+void FileManagerController::setFolder(const std::string& relativePath) {
+    std::string rel = relativePath;
+    while (rel.size() > 1 && rel.back() == '/') rel.pop_back();
+    if (rel == "/") rel.clear();
+    setFolderpath(FileUtil::getFileName(rel));
+    setParentpath(rel.empty() ? std::string() : FileUtil::getFileDirectory(rel));
+}
+
+// ---- Life cycle ----
+
+void FileManagerController::viewDidLoad() {
+    FileManagerBaseController::viewDidLoad();
+    loadParameter();
+}
+
+void FileManagerController::loadParameter() {
+    const std::string parent = parentpath();
+    const std::string folder = folderpath();
+    // Open-in's drop folder belongs to the system: shown, but marked as not the user's.
+    if ((parent.empty() || parent == "/") && ::strcasecmp(folder.c_str(), "inbox") == 0)
+        setFixedTitle(folder + "(" + FileBundleLocalizedString("Nopermission") + ")");
+    std::weak_ptr<FileManagerController> weak = selfController();
+    editButton_ = ui::BarButtonItem::withSystemItem(ui::SystemItem::Edit, [weak](ui::BarButtonItem&) {
+        if (auto s = weak.lock()) s->setEditing(!s->isEditing(), true);
+    });
+    navigationItem().setRightBarButtonItem(editButton_);
+    textFileFormatsInfo_ = CodeFactory::createTextFileFormat();
+    if (folder.empty()) {
+        observe(kDidFinishLaunching, [](const platform::Notification&) {
+            // The clipboard of the last run is not this run's.
+            CommonUtil::saveCopySystemPath(std::nullopt, true);
+        });
+    }
+    observe(kDidBecomeActive, [weak](const platform::Notification&) {
+        if (auto s = weak.lock()) s->setPasteItemEnabled();
+    });
+    observe(kExtractFinishedNotification, [weak](const platform::Notification& n) {
+        auto s = weak.lock();
+        const std::string* path = n.objectAs<std::string>();
+        if (!s || !path || path->empty()) return;
+        platform::performOnMain([s, path = *path] {
+            if (NSStringCategory::isSameDirectory(FileUtil::getFileDirectory(path), s->fullFolderPath())) {
+                s->setScrollToValue(path);
+                s->scrollToTableViewCell();
+            }
+        }, false);
+    });
+}
+
+void FileManagerController::viewWillAppear(bool animated) {
+    FileManagerBaseController::viewWillAppear(animated);
+    setPasteItemEnabled();
+    if (isEditing() && isAction_) {
+        isAction_ = false;
+        setEditing(false, true);
+    }
+    if (!isHadLoaded_ && searchSegmentView() && searchSegmentView()->searchBar() && tableView())
+        tableView()->setContentOffset({0, SearchSegmentView::kSearchBarHeight});  // the bar starts hidden
+    isHadLoaded_ = true;
+    if (auto nav = navigationController()) {
+        if (nav->isToolbarHidden()) nav->setToolbarHidden(false);
+        // A job of a screen that has gone may have left the bar untouchable.
+        if (!nav->toolbar()->isUserInteractionEnabled() && !isExecuting() && !isSearching())
+            nav->toolbar()->setUserInteractionEnabled(true);
+    }
+}
+
+void FileManagerController::viewDidAppear(bool animated) {
+    FileManagerBaseController::viewDidAppear(animated);
+    scrollToTableViewCell();
+}
+
+void FileManagerController::viewDidDisappear(bool animated) {
+    FileManagerBaseController::viewDidDisappear(animated);
+    auto nav = navigationController();
+    const bool inStack = nav && std::any_of(nav->viewControllers().begin(), nav->viewControllers().end(),
+                                            [this](const auto& vc) { return vc.get() == this; });
+    if (!inStack && (isSearching() || isExecuting())) cancelAction();
+}
+
+void FileManagerController::releaseObjectsFileManager() {
+    stopObserving();
+    cancelThread();
+    toolNoEditArray_.clear();
+    toolEditArray_.clear();
+    toolDictionary_.clear();
+    if (actionSheet_ && actionSheet_->isVisible()) actionSheet_->dismissWithClickedButtonIndex(-1, false);
+    actionSheet_.reset();
+    gate_.reset();
+}
+
+void FileManagerController::viewDidUnload() {
+    releaseObjectsFileManager();
+    FileManagerBaseController::viewDidUnload();
+}
+
+// ---- Toolbar ----
+
+void FileManagerController::createToolbarItems(const std::shared_ptr<ui::Toolbar>&) {
+    std::weak_ptr<FileManagerController> weak = selfController();
+    auto act = [weak](void (FileManagerController::*fn)()) {
+        return [weak, fn] {
+            if (auto s = weak.lock()) ((*s).*fn)();
+        };
+    };
+    const bool desc = displayType() == kDisplayDate || displayType() == kDisplaySize;
+    auto order = ControlUtil::createCustomBarButtonItem(desc ? "order_dec.png" : "order_asc.png",
+                                                        act(&FileManagerController::orderChange));
+    if (auto b = std::dynamic_pointer_cast<ui::Button>(order->customView())) b->setTag(desc ? kOrderDescTag : kOrderAscTag);
+    auto addFile = ControlUtil::createCustomBarButtonItem("NewFile.png", act(&FileManagerController::alertAddFile));
+    auto actionNoEdit =
+        ControlUtil::createSystemBarButtonItem(ui::SystemItem::Action, act(&FileManagerController::actionItemNoEdit));
+    auto pasteItem = ControlUtil::createCustomBarButtonItem("Paste.png", act(&FileManagerController::pasteFile));
+    auto allSelect = ControlUtil::createCustomBarButtonItem("SelectAll.png", act(&FileManagerController::allSelectFile));
+    if (auto b = std::dynamic_pointer_cast<ui::Button>(allSelect->customView())) b->setTag(kNotAllSelectedTag);
+    auto trash = ControlUtil::createSystemBarButtonItem(ui::SystemItem::Trash, act(&FileManagerController::deleteItems));
+    auto action = ControlUtil::createSystemBarButtonItem(ui::SystemItem::Action, act(&FileManagerController::actionitem));
+    auto zip = ControlUtil::createCustomBarButtonItem("Compression.png", act(&FileManagerController::compressFile));
+    auto email = ControlUtil::createCustomBarButtonItem("mailto.png", act(&FileManagerController::emailFile));
+    auto newFolder = ControlUtil::createCustomBarButtonItem("NewFolder.png", [weak] {
+        if (auto s = weak.lock()) s->openRenameController({});
+    });
+    auto copyItem = ControlUtil::createCustomBarButtonItem("Copy.png", act(&FileManagerController::copy));
+    auto cutItem = ControlUtil::createCustomBarButtonItem("Cut.png", act(&FileManagerController::cut));
+    auto space = [] { return ControlUtil::createSpaceItem(); };
+
+    ToolItems noEdit;
+    toolbarEditAddOtherItems(noEdit);
+    noEdit.push_back(order);
+    noEdit.push_back(space());
+    if (isAddWifiBarItem()) {
+        noEdit.push_back(ControlUtil::createCustomBarButtonItem("wifi.png", act(&FileManagerController::openWifiController)));
+        noEdit.push_back(space());
+    }
+    for (auto& item : {newFolder, addFile, actionNoEdit, pasteItem}) {
+        noEdit.push_back(item);
+        noEdit.push_back(space());
+    }
+    noEdit.push_back(allSelect);
+    toolNoEditArray_ = std::move(noEdit);
+    toolEditArray_ = {trash, space(), copyItem, space(), cutItem, space(), action, space(), zip, space(), allSelect};
+    toolDictionary_ = {{kOrderItem, order},          {kAddFileItem, addFile}, {kActionItemNoEdit, actionNoEdit},
+                       {kPasteItem, pasteItem},      {kAllSelectItem, allSelect}, {kDeleteItem, trash},
+                       {kActionItem, action},        {kZipItem, zip},         {kEmailItem, email}};
+    ViewController::setToolbarItems(toolNoEditArray_);
+}
+
+void FileManagerController::setToolbarItems() {
+    const ToolItems& chosen = (isEditing() && !selectedRows().empty()) ? toolEditArray_ : toolNoEditArray_;
+    if (toolbarItems() != chosen) ViewController::setToolbarItems(chosen);
+    setToolItemsEnabled();
+}
+
+std::shared_ptr<ui::Button> FileManagerController::toolButton(const std::string& key) const {
+    auto it = toolDictionary_.find(key);
+    if (it == toolDictionary_.end() || !it->second) return nullptr;
+    return std::dynamic_pointer_cast<ui::Button>(it->second->customView());
+}
+
+// ---- Order ----
+
+bool FileManagerController::isOrderAsc() {
+    auto b = toolButton(kOrderItem);
+    return !b || b->tag() != kOrderDescTag;
+}
+
+void FileManagerController::setAscending(bool ascending) {
+    auto b = toolButton(kOrderItem);
+    if (!b) return;
+    b->setTag(ascending ? kOrderAscTag : kOrderDescTag);
+    b->setImage(ControlUtil::bundleImage(ascending ? "order_asc.png" : "order_dec.png"));
+}
+
+void FileManagerController::setDefaultAsc() {
+    const int type = displayType();
+    if (type == kDisplayName || type == kDisplayType) setAscending(true);
+    else if (isOrderAsc()) setAscending(false);
+}
+
+void FileManagerController::orderChange() {
+    setAscending(!isOrderAsc());
+    reloadData();
+}
+
+// ---- Edit mode ----
+
+void FileManagerController::updateEditButton() {
+    if (!editButton_) return;
+    editButton_->setTitle(isEditing() ? ui::BarButtonItem::withSystemItem(ui::SystemItem::Done)->title() : "");
+    editButton_->setStyle(isEditing() ? ui::BarButtonItemStyle::Done : ui::BarButtonItemStyle::Bordered);
+}
+
+void FileManagerController::setEditing(bool editing, bool animated) {
+    AppTableViewController::setEditing(editing, animated);
+    if (auto t = tableView()) {
+        t->setAllowsMultipleSelectionDuringEditing(true);
+        t->setEditing(editing, animated);
+    }
+    updateEditButton();
+    if (editing) {
+        if (auto header = searchSegmentView(); header && header->searchBar()) header->searchBar()->resignFirstResponder();
+        selectedRows().clear();
+    } else {
+        auto all = toolButton(kAllSelectItem);
+        if (all && all->tag() == kAllSelectedTag) setSelectAllButton(false);
+        selectedRows().clear();
+        setToolbarItems();
+        if (showItemstype() == 1) reloadVisibleRows();
+    }
+    setBeginSelectedIndex(std::nullopt);
+    setEndSelectedIndex(std::nullopt);
+}
+
+void FileManagerController::setEditingObject(bool editing) {
+    runReport([this, editing] {
+        if (isEditing() != editing) setEditing(editing, true);
+    });
+}
+
+void FileManagerController::setEditingOnMain(bool editing) {
+    runReport([this, editing] { setEditing(editing, true); });
+}
+
+void FileManagerController::setSelectAllButton(bool allSelected) {
+    auto b = toolButton(kAllSelectItem);
+    if (!b) return;
+    b->setTag(allSelected ? kAllSelectedTag : kNotAllSelectedTag);
+    b->setImage(ControlUtil::bundleImage(allSelected ? "DeselectAll.png" : "SelectAll.png"));
+}
+
+void FileManagerController::removeSelectedRowsNotEditing() {
+    if (!isEditing()) selectedRows().clear();
+}
+
+void FileManagerController::allSelectFile() {
+    auto b = toolButton(kAllSelectItem);
+    auto t = tableView();
+    if (b && b->tag() == kAllSelectedTag) {
+        setSelectAllButton(false);
+        selectedRows().clear();
+        if (showItemstype() == 1) {
+            reloadVisibleRows();
+        } else if (t) {
+            for (auto& ip : t->indexPathsForSelectedRows()) t->deselectRowAtIndexPath(ip, false);
+        }
+    } else {
+        setSelectAllButton(true);
+        if (!isEditing()) setEditing(true, true);
+        selectedRows().clear();
+        if (showItemstype() == 1) {
+            if (!sectionsArray().empty()) selectedRows() = sectionsArray().front();
+            reloadVisibleRows();
+        } else {
+            for (size_t s = 0; s < sectionsArray().size(); ++s)
+                for (size_t r = 0; r < sectionsArray()[s].size(); ++r) {
+                    if (t) t->selectRowAtIndexPath({int64_t(s), int64_t(r)}, false, ui::ScrollPosition::None);
+                    selectedRows().push_back(sectionsArray()[s][r]);
+                }
+        }
+    }
+    setToolbarItems();
+    setBeginSelectedIndex(std::nullopt);
+    setEndSelectedIndex(std::nullopt);
+}
+
+// ---- Rows ----
+
+void FileManagerController::didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) {
+    if (showItemstype() == 1) return;  // tiles take their own taps
+    if (auto header = searchSegmentView(); header && header->searchBar() && header->searchBar()->isFirstResponder())
+        header->searchBar()->resignFirstResponder();
+    if (isCurrentSearching()) return;
+    const std::string item = getItem(ip);
+    if (item.empty()) return;
+    if (!contains(selectedRows(), item)) selectedRows().push_back(item);
+    if (isEditing()) {
+        setToolbarItems();
+        return;
+    }
+    table.deselectRowAtIndexPath(ip, true);
+    // Every locked item asks for its password before it opens, a file as much as a folder.
+    std::vector<std::string> locked;
+    if (!FileManagerUtil::getFilePassword(item).value_or("").empty()) locked.push_back(item);
+    std::weak_ptr<FileManagerController> weak = selfController();
+    openGate(kOpenTag, {item}, std::move(locked), [weak, item] {
+        if (auto s = weak.lock()) s->tableViewSelect(item);
+    });
+}
+
+void FileManagerController::didDeselectRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {
+    if (showItemstype() == 1 || !isEditing()) return;
+    const std::string item = getItem(ip);
+    auto& rows = selectedRows();
+    rows.erase(std::remove(rows.begin(), rows.end(), item), rows.end());
+    setToolbarItems();
+}
+
+void FileManagerController::isSelectedTableViewCell(ui::TableViewCell&, const ui::IndexPath& ip, const std::string& item) {
+    if (!contains(selectedRows(), item)) return;
+    if (auto t = tableView()) t->selectRowAtIndexPath(ip, false, ui::ScrollPosition::None);
+}
+
+ui::CellEditingStyle FileManagerController::editingStyleForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
+    if (showItemstype() == 1) return ui::CellEditingStyle::None;
+    // While editing: the multi-select style (insert and delete together).
+    if (isEditing()) return static_cast<ui::CellEditingStyle>(int(ui::CellEditingStyle::Delete) | int(ui::CellEditingStyle::Insert));
+    return ui::CellEditingStyle::Delete;
+}
+
+std::shared_ptr<ui::TableViewCell> FileManagerController::createTableViewCell(ui::TableView& table,
+                                                                             const std::string& identifier) {
+    if (auto cell = table.dequeueReusableCellWithIdentifier(identifier)) return cell;
+    auto cell = FileManagerBaseController::createTableViewCell(table, identifier);
+    std::weak_ptr<FileManagerController> weak = selfController();
+    auto press = std::make_shared<ui::LongPressGestureRecognizer>([weak](ui::GestureRecognizer& g) {
+        if (auto s = weak.lock()) s->handleLongPress(static_cast<ui::LongPressGestureRecognizer&>(g));
+    });
+    press->setMinimumPressDuration(kLongPressSeconds);
+    cell->addGestureRecognizer(press);
+    return cell;
+}
+
+void FileManagerController::handleLongPress(ui::LongPressGestureRecognizer& recognizer) {
+    if (recognizer.state() != ui::GestureState::Began || isCurrentSearching()) return;
+    auto cell = std::dynamic_pointer_cast<ui::TableViewCell>(recognizer.view());
+    auto t = tableView();
+    if (!cell || !t) return;
+    auto ip = t->indexPathForCell(*cell);
+    if (!ip) return;
+    const std::string item = getItem(*ip);
+    if (item.empty()) return;
+    auto& rows = selectedRows();
+    if (isEditing()) {
+        rows.erase(std::remove(rows.begin(), rows.end(), item), rows.end());
+        rows.push_back(item);
+        t->selectRowAtIndexPath(*ip, false, ui::ScrollPosition::None);
+    } else {
+        rows = {item};
+    }
+    alertActionSheet();
+}
+
+// ---- Tiles ----
+
+void FileManagerController::viewCurrentCell(ShowItemsIcon& icon) {
+    const std::string path = icon.filepath();
+    selectedRows() = {path};
+    std::vector<std::string> locked;
+    if (!FileManagerUtil::getFilePassword(path).value_or("").empty()) locked.push_back(path);
+    std::weak_ptr<FileManagerController> weak = selfController();
+    openGate(kOpenTag, {path}, std::move(locked), [weak, path] {
+        if (auto s = weak.lock()) s->tableViewSelect(path);
+    });
+}
+
+void FileManagerController::handCellItem(ShowItemsIcon& icon) {
+    const std::string item = icon.filepath();
+    auto& rows = selectedRows();
+    if (!isEditing()) {
+        rows = {item};
+        alertActionSheet();
+        return;
+    }
+    const std::vector<std::string> first = sectionsArray().empty() ? std::vector<std::string>{} : sectionsArray().front();
+    auto indexIn = [&](const std::string& path) -> std::optional<size_t> {
+        auto it = std::find(first.begin(), first.end(), path);
+        return it == first.end() ? std::nullopt : std::optional<size_t>(size_t(it - first.begin()));
+    };
+    const auto anchor = beginSelectedIndex();
+    const auto anchorAt = anchor ? indexIn(*anchor) : std::nullopt;
+    const auto itemAt = indexIn(item);
+    if (anchorAt && itemAt) {
+        if (*anchor == item) {
+            rows.push_back(item);
+            icon.setOverlayViewVisible();
+        } else {
+            const size_t lo = std::min(*anchorAt, *itemAt), hi = std::max(*anchorAt, *itemAt);
+            bool anyUnselected = false;
+            for (size_t i = lo; i <= hi; ++i) anyUnselected |= !contains(rows, first[i]);
+            for (size_t i = lo; i <= hi; ++i) {
+                rows.erase(std::remove(rows.begin(), rows.end(), first[i]), rows.end());
+                if (anyUnselected) rows.push_back(first[i]);
+            }
+            reloadVisibleRows();
+            setEndSelectedIndex(std::nullopt);
+            setBeginSelectedIndex(item);
+        }
+    } else {
+        rows.erase(std::remove(rows.begin(), rows.end(), item), rows.end());
+        rows.push_back(item);
+        icon.setOverlayViewVisible();
+        if (!anchor || !anchorAt) {
+            setBeginSelectedIndex(item);
+            setEndSelectedIndex(std::nullopt);
+        }
+    }
+    setToolbarItems();
+}
+
+// ---- Navigation ----
+
+void FileManagerController::gotoRootDirectory() {
+    if (auto nav = navigationController()) nav->popToRootViewController(true);
+}
+
+void FileManagerController::openWifiController() {
+    auto app = CommonApplication::sharedAppDelegate();
+    auto screen = app ? app->createFileShareController() : nullptr;
+    if (!screen) return notAvailable("Sharing");
+    if (auto base = std::dynamic_pointer_cast<BaseUIViewController>(screen)) base->setIsCanCanceled(true);
+    presentScreen(screen, false, false);
+}
+
+void FileManagerController::presentScreen(const std::shared_ptr<ui::ViewController>& vc, bool bare, bool coverVertical) {
+    if (!vc) return;
+    std::shared_ptr<ui::ViewController> shown = bare ? vc : ui::NavigationController::create(vc);
+    // Cover-vertical is the platform's default transition (0).
+    if (coverVertical) shown->setModalTransitionStyle(0);
+    myPresentModalViewController(shown, true);
+}
+
+void FileManagerController::notAvailable(const std::string& featureKey) { BrowserServices::notAvailable(*this, featureKey); }

@@ -1,0 +1,512 @@
+// FileManagerController.h — the browser core: one folder of the Documents tree as a working file
+// manager, pushed on a navigation stack one screen per folder. On top of the listing engine it
+// adds the keyed toolbar with the sort-order button, edit mode and selection (rows, long press,
+// select all, icon tiles), the action sheets and the one dispatcher that answers every sheet and
+// alert by its tag, the password gate in front of every action on locked items, the name search,
+// and the frame in which long file jobs run on one worker thread per screen (busy overlay,
+// progress and status text, cancel, idle-timer hold, paused directory watcher).
+//
+// The album screens, the archive browser, the pickers and the bookmark list derive from it and
+// replace its hooks (marked "hook" below). What it asks of the archive, editor, viewer and media
+// libraries goes through BrowserServices.
+//
+// The password gate: an action on locked items first asks the password of every locked item it
+// concerns, one prompt at a time; only when every answer was right does the action run, once, on
+// exactly the items it was opened for (the items, the action and its target are tied to the
+// prompt, so a prompt left over from an earlier question changes nothing). Nothing stays
+// unlocked afterwards.
+//
+// Main thread only, except where an operation says it may be called from any thread (those move
+// themselves to the main thread and wait). Workers see the screen only through their
+// FileManagerJob; a stale job's calls change nothing.
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Common/Utils/files/IActionProgress.h"
+#include "browser/BrowserServices.h"
+#include "browser/FileManagerBaseController.h"
+#include "browser/FileManagerJob.h"
+#include "platform/ui/input/LongPressGestureRecognizer.h"
+
+namespace platform {
+class Thread;
+}
+
+class UEmail;
+
+class FileManagerController : public FileManagerBaseController {
+public:
+    // ---- Sheet and alert tags ----
+    static constexpr int64_t kEditSheetTag = 79999;
+    static constexpr int64_t kNoEditSheetTag = 80003;
+    static constexpr int64_t kAddFileSheetTag = 80004;
+    static constexpr int64_t kDeleteSheetTag = 80002;
+    static constexpr int64_t kArchiveSheetTag = 80001;
+    static constexpr int64_t kSameNameTag = 80000;
+    // The gated actions (the prompt's tag names the action waiting behind it).
+    static constexpr int64_t kRenameTag = 2011;
+    static constexpr int64_t kOpenTag = 2012;  // a locked folder or file opened from its row or tile
+    static constexpr int64_t kEmailTag = 2013;
+    static constexpr int64_t kZipTag = 2014;
+    static constexpr int64_t kCopyToTag = 2015;
+    static constexpr int64_t kCutToTag = 2016;
+    static constexpr int64_t kCopyTag = 2017;
+    static constexpr int64_t kCutTag = 2018;
+    static constexpr int64_t kPasteTag = 2019;
+    static constexpr int64_t kDeleteTag = 2020;
+    static constexpr int64_t kOpenInTag = 2021;   // "Open In..." and the row's Open-in button
+    static constexpr int64_t kShareTag = 2022;    // "Sharing"
+    static constexpr int64_t kArchivePasswordTag = 2023;
+    static constexpr int64_t kBookmarkTag = 2024;
+    static constexpr int64_t kImportToPhotoLibraryTag = 2025;
+    static constexpr int64_t kPasswordZipTag = 2028;
+    static constexpr int64_t kZipNameTag = 2029;
+    // ---- Button tags ----
+    static constexpr int64_t kOrderAscTag = 9766;
+    static constexpr int64_t kOrderDescTag = 9765;
+    static constexpr int64_t kAllSelectedTag = 8765;
+    static constexpr int64_t kNotAllSelectedTag = 8766;
+    // ---- Toolbar keys ----
+    static constexpr const char* kOrderItem = "ORDER_ITEM";
+    static constexpr const char* kAddFileItem = "ADDFILE_ITEM";
+    static constexpr const char* kActionItemNoEdit = "ACTION_ITEM_NOEDIT";
+    static constexpr const char* kPasteItem = "PASTE_ITEM";
+    static constexpr const char* kAllSelectItem = "ALLSELECT_ITEM";
+    static constexpr const char* kDeleteItem = "DELETE_ITEM";
+    static constexpr const char* kActionItem = "ACTION_ITEM";
+    static constexpr const char* kZipItem = "ZIP_ITEM";
+    static constexpr const char* kEmailItem = "EMAIL_ITEM";
+    // Posted (object: the extracted item's path) when an extraction has placed its result.
+    static constexpr const char* kExtractFinishedNotification = "ExtractFilesFinishedNotification";
+    // A long press selects a row after this long.
+    static constexpr double kLongPressSeconds = 0.5;
+    // The delete job refreshes its status line once per this many entries.
+    static constexpr uint64_t kDeleteStatusEvery = 100;
+
+    using ToolItems = std::vector<std::shared_ptr<platform::ui::BarButtonItem>>;
+
+    static std::shared_ptr<FileManagerController> instance();
+    FileManagerController();
+    ~FileManagerController() override;
+
+    // The screen that lists the Documents-relative folder `relativePath` ("" for the root).
+    void setFolder(const std::string& relativePath);
+
+    // ---- Toolbar ----
+    const std::map<std::string, std::shared_ptr<platform::ui::BarButtonItem>>& toolDictionary() const {
+        return toolDictionary_;
+    }
+    const ToolItems& toolNoEditArray() const { return toolNoEditArray_; }
+    const ToolItems& toolEditArray() const { return toolEditArray_; }
+    void createToolbarItems(const std::shared_ptr<platform::ui::Toolbar>& toolbar) override;
+    // The edit items while editing with a selection, else the others; then setToolItemsEnabled.
+    void setToolbarItems() override;
+    using FileManagerBaseController::setToolbarItems;
+    // Hook: enable or disable items after every switch of the toolbar.
+    virtual void setToolItemsEnabled() {}
+    // Hook: items placed ahead of the no-edit toolbar.
+    virtual void toolbarEditAddOtherItems(ToolItems& items) { (void)items; }
+    // The button inside a keyed custom item (the order and select-all buttons carry their state
+    // in its tag).
+    std::shared_ptr<platform::ui::Button> toolButton(const std::string& key) const;
+
+    // ---- Order ----
+    bool isOrderAsc() override;
+    void setAscending(bool ascending);
+    // Name and type orders ascending, date and size descending.
+    void setDefaultAsc() override;
+    // The order button: flips the direction and reloads.
+    void orderChange();
+
+    // ---- Edit mode and selection ----
+    void setEditing(bool editing, bool animated) override;
+    // From any thread: the main thread changes the mode when it differs, the caller waits.
+    void setEditingObject(bool editing);
+    void setEditingOnMain(bool editing);
+    // The select-all button.
+    void allSelectFile();
+    // Empties the selection unless editing (a sheet or prompt was cancelled).
+    void removeSelectedRowsNotEditing();
+    // Hook: the selection changed (no caller in this product).
+    virtual void selectedRowsChange() {}
+
+    // ---- Sheets ----
+    // The action items: the edit sheet (79999) and the no-edit sheet (80003); a second press
+    // closes the sheet on screen instead.
+    void actionitem();
+    void actionItemNoEdit();
+    // The new-text-file sheet (80004).
+    void alertAddFile();
+    void alertActionSheet();
+    void alertActionSheetNoEdit();
+    // Dismisses the sheet on screen with its cancel button (answered like Cancel).
+    void dismissActionSheet();
+    const std::shared_ptr<platform::ui::AlertController>& actionSheet() const { return actionSheet_; }
+    // Hook: rows put at the top of the edit sheet, and their answer.
+    virtual void addItemToActionSheet(platform::ui::AlertController& sheet) { (void)sheet; }
+    virtual void checkActionOpenOther(const std::string& rowTitle) { (void)rowTitle; }
+    // Hooks deciding rows.
+    virtual bool isAlertPreferences(const platform::ui::AlertController& sheet) { (void)sheet; return false; }
+    virtual bool isAlertShare(const platform::ui::AlertController& sheet);
+    virtual bool isSupportImportToPhotoLib(const std::vector<std::string>& paths);
+    virtual bool isSupportBookMarks() { return true; }
+    virtual bool isSupportShowIcons() { return false; }
+    virtual bool isSupportICloudDrive();
+    virtual bool isAddWifiBarItem() { return true; }
+    bool isSupportSearch() override { return true; }
+    // Whether the device has a camera (the "Camera" row).
+    virtual bool isCameraAvailable() { return false; }
+
+    // ---- The dispatcher of every alert and sheet of the screen ----
+    void alertViewClickedButtonAtIndex(platform::ui::AlertController& alert, int64_t index) override;
+    void alertViewDidDismissWithButtonIndex(platform::ui::AlertController& alert, int64_t index) override;
+    // Hook: alert tags this class does not answer.
+    virtual void checkAlertView(platform::ui::AlertController& alert, int64_t index) { (void)alert, (void)index; }
+    // Hook: sheet tags this class does not answer.
+    virtual void checkActionSheet(platform::ui::AlertController& sheet, int64_t index) { (void)sheet, (void)index; }
+
+    // ---- The password gate ----
+    // Opens the gate of `tag` for `items`: `locked` are the locked items to ask, in order; with
+    // none, `action` runs at once on the items, else after the last right password.
+    void openGate(int64_t tag, std::vector<std::string> items, std::vector<std::string> locked,
+                  std::function<void()> action);
+    // The same with the locked items at or below the selection (getAllPasswordFilesBySelect).
+    void gateSelection(int64_t tag, std::function<void()> action);
+    // passwordRows = the locked items at or below the selection; answers their number.
+    size_t getAllPasswordFilesBySelect();
+    using FileManagerBaseController::getAllPasswordFilesBySelect;
+    // Whether a prompt of the gate is up, and its tag.
+    bool isGateOpen() const { return gate_.has_value(); }
+    std::optional<int64_t> gateTag() const;
+
+    // ---- Actions started from the sheets and the toolbar (each gated where it concerns items) ----
+    void copy();            // 2017 -> copySingle
+    void cut();             // 2018 -> cutSingle
+    void copyFolder();      // 2015 -> moveToFolder(1)
+    void moveFolder();      // 2016 -> moveToFolder(2)
+    void renameFiles();     // 2011 -> openRenameController
+    void emailFile();       // 2013 -> emailStart
+    void compressFile();    // 2014 -> compressFileThread
+    void compressFileWithPassword();  // 2028 -> compressFileWithPasswordThread
+    void deleteItems();     // the confirmation sheet (80002), then 2020 -> delete
+    void openInSelected();  // 2021 -> handOpenIn for the first selected item
+    void shareSelected();   // 2022 -> shareImage
+    void importToPhotoLibrary();  // 2025 -> importAction
+    void pasteFile();       // the paste item
+    void paste();           // 2019 on one locked selected item -> pasteAction
+    void showProperty();
+    void openWifiController();
+    void openBookMark();
+    void gotoRootDirectory();
+
+    // What the gate lets through (hooks where later screens or subsystems take over).
+    void copySingle() { transferSingle(true); }
+    void cutSingle() { transferSingle(false); }
+    // The selection becomes the copy/cut clipboard; edit mode ends (emptying the selection).
+    virtual void transferSingle(bool isCopy);
+    virtual void moveToFolder(int transferType);
+    virtual void openRenameController(const std::vector<std::string>& paths);
+    void emailStart();
+    void compressFileThread(const std::optional<ZipRequest>& request = std::nullopt);
+    void compressFileWithPasswordThread();
+    // Starts the delete job on the selection.
+    void deleteSelection();
+    virtual void pasteAction();
+    virtual void handOpenIn(const std::shared_ptr<platform::ui::TableViewCell>& cell, const std::string& path);
+    virtual void shareImage();
+    virtual void importAction();
+    virtual void addFile(size_t formatIndex);
+    virtual void openPicture() {}
+    virtual void openSettings() {}
+    virtual void cameraImage() {}
+    virtual void openICloudDrive() {}
+
+    // ---- Transfers (hooks) ----
+    // The destination picker of "Copy To..." / "Cut To..."; none: not available yet.
+    virtual std::shared_ptr<platform::ui::ViewController> createTransferManager() { return nullptr; }
+    // The properties screen of `path`; none: not available yet.
+    virtual std::shared_ptr<platform::ui::ViewController> createPropertyController(const std::string& path) {
+        (void)path;
+        return nullptr;
+    }
+    virtual std::string getCopyOrCutFilename(const std::string& path, const std::string& desFolder);
+    virtual void pasteActionEnd(bool isCopy) { (void)isCopy; }
+    // The toolbar's new-folder button (the rename-many screen in its create mode).
+    virtual void addFolder();
+    // "Open In...": exactly one item selected, an existing file. "Sharing": a selection without
+    // folders.
+    bool isCanOpenIn();
+    bool isCanShare();
+    // Something to paste: the clipboard holds a list.
+    virtual bool isCanPaste();
+    void setPasteItemEnabled();
+    // Whether the screen serves as a destination picker (the album screens' picker mode).
+    virtual bool isPickDirectory() const { return false; }
+
+    // ---- Opening items ----
+    // The table's tap: selects while editing, else opens (after the password of a locked item).
+    void didSelectRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override;
+    void didDeselectRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override;
+    // Hook: open `path` (after its password).
+    void tableViewSelect(const std::string& path) override;
+    // Opens by kind and extension: folder, picture, music, movie, archive, epub, pdf, vcf, mht,
+    // text, else the web preview.
+    void loadFilePath(const std::string& path, bool isBookMark, bool isLoadFromServer) override;
+    using FileManagerBaseController::loadFilePath;
+    // The dispatch for a temporary copy (an archive entry); from any thread.
+    void loadFilePathFromServer(const std::string& path);
+    // A bookmark (Documents-relative path) opened with its bookmark restored.
+    void openBookMarkPath(const std::string& relativePath);
+    // The listed files whose lower-cased extension is (`include`) or is not a key of `types`.
+    std::vector<std::string> loadPreviewFilesFilter(const std::set<std::string>& types, bool include,
+                                                    bool fullPath) const;
+    // Types some other screen than the web preview opens.
+    static const std::set<std::string>& supportExtensions();
+    // Hooks of the dispatch.
+    virtual std::shared_ptr<FileManagerController> createFileManager();
+    virtual bool isSupportPlayList() { return false; }
+    virtual void openCustomMusicPlayer(const std::string& path) { (void)path; }
+    virtual bool checkFileToLoaded(const std::string& path) { (void)path; return false; }
+    virtual std::shared_ptr<platform::ui::ViewController> createPDFViewController(const PdfViewerRequest& request);
+    virtual std::shared_ptr<platform::ui::ViewController> createWebViewPreviewController(
+        const WebPreviewRequest& request);
+    // The archive sheet (80001): "Extract", "Extract As...", "View File".
+    void alertIsUnzip();
+    // Hook: the folder picker of "Extract As..."; none: not available yet.
+    virtual void openPickerController();
+    // The pick-folder screen's answer for "Extract As...".
+    void selectDirectory(const std::string& relativePath, int64_t tag);
+
+    // ---- Archive half (the archive library does the work through BrowserServices) ----
+    void decompressFile();
+    void browserArchiveFile();
+    // Hook: the archive browser screen.
+    virtual std::shared_ptr<FileManagerController> createArchiveController();
+    // Hook: a finished listing is extracted at once (the archive browser answers NO).
+    virtual bool isAutoExtract() { return true; }
+    // Hook: the worker bodies (the album screens zip their own way).
+    virtual void loadArchiveFileURL(FileManagerJob& job, const std::string& path);
+    virtual void zipFiles(FileManagerJob& job, const std::vector<std::string>& items,
+                          const std::optional<ZipRequest>& request);
+    // Hook: places an extracted item at `desPath` (a free name); answers where it went.
+    virtual std::string moveSoureToDestination(const std::string& path, const std::string& desPath);
+    // Hook: the end of an extraction.
+    virtual void unzipFinished(bool wholeArchive);
+    // NO when a selected item that exists is a folder or not a zip; YES otherwise (also empty).
+    bool isCanUnZip() const;
+    // A new scratch folder for an extraction, created.
+    static std::string tempArchiveDirectory();
+    // The archive password prompt (2023) for the archive being listed, waiting for its answer:
+    // the typed text, or none for Cancel (and when the calling job is cancelled). From a worker
+    // or the main thread.
+    std::optional<std::string> askArchivePassword();
+    const std::shared_ptr<BrowserArchiveState>& archiveState() const { return archiveState_; }
+    // Archive fields (main thread, or the screen's worker while the screen waits for it).
+    const std::string& filePath() const { return filePath_; }
+    void setFilePath(std::string path) { filePath_ = std::move(path); }
+    const std::optional<std::string>& password() const { return password_; }
+    void setPassword(std::optional<std::string> p) { password_ = std::move(p); }
+    const std::optional<std::string>& correctPwd() const { return correctPwd_; }
+    void setCorrectPwd(std::optional<std::string> p) { correctPwd_ = std::move(p); }
+    bool isNeedPassword() const { return isNeedPassword_; }
+    void setIsNeedPassword(bool on) { isNeedPassword_ = on; }
+    bool isCheckExistsPwd() const { return isCheckExistsPwd_; }
+    void setIsCheckExistsPwd(bool on) { isCheckExistsPwd_ = on; }
+    bool questionAnswered() const { return questionAnswered_.load(); }
+    const std::string& unzipDestination() const { return unzipDestination_; }
+    void setUnzipDestination(std::string path) { unzipDestination_ = std::move(path); }
+    const std::string& destination() const { return destination_; }
+    void setDestination(std::string path) { destination_ = std::move(path); }
+
+    // ---- Worker frame ----
+    using JobBody = std::function<void(FileManagerJob&)>;
+    // Cancels the running job, shows the busy overlay when `animating`, and runs `body` on a new
+    // worker thread as the screen's current job. From any thread.
+    void startThread(JobBody body, bool animating, const std::string& name = {});
+    // Makes the running job stale and cancels its thread; the overlay it showed goes and the
+    // watcher it paused resumes. Main thread.
+    void cancelThread();
+    // Whether the screen's current job is running.
+    bool isExecuting() const;
+    // Whether any browser screen of this screen's navigation stack has a running job.
+    bool isExistsExcutingInFileManagers();
+    // The overlay's Cancel: stops the measuring jobs, then the worker.
+    void cancelAction();
+    bool respondsToCancel() const override { return true; }
+    void cancel() override { cancelAction(); }
+    const std::shared_ptr<platform::Thread>& currentThread() const { return currentThread_; }
+    std::shared_ptr<FileManagerJob> currentJob() const { return currentJob_; }
+
+    // ---- Progress (from any thread; a stale job's reports are dropped) ----
+    // The job's total (bytes or items); the done amount goes back to 0.
+    void setTotalSizeWithNum(uint64_t total);
+    // Adds to the done amount and refreshes the status text.
+    void progressFinished(uint64_t bytes);
+    // Sets the done amount.
+    void progressUpdateCurrentSize(uint64_t size);
+    // The name shown in the status line ("" shows "Loading...").
+    void setActionObject(std::string name);
+    const std::string& actionObject() const { return actionObject_; }
+    // The overlay's text: the action object, with the percentage done when a total is known.
+    void showStatus();
+    std::string statusText() const;
+    // The screen as the progress receiver of helpers that take an IActionProgress (copies,
+    // archives).
+    IActionProgress* progressDelegate() { return &progress_; }
+
+    // ---- Name search and list refresh ----
+    void searchBarTextDidChange(platform::ui::SearchBar& bar, const std::string& text) override;
+    void searchBarCancelButtonClicked(platform::ui::SearchBar& bar) override;
+    // Cancels the running search and searches the folder for `text` on the worker.
+    void searchChange(const std::string& text);
+    void cancelSearch();
+    // The searching look: edit button, activity indicator and order segment follow `done`.
+    void restoreSearchState(bool done);
+    // A search is running (the order segment ignores touches).
+    bool isCurrentSearching() const;
+    // The search bar holds text.
+    bool isCurrentSearchResult() const;
+    // Searches again when the bar holds text, else reloads; from any thread.
+    void searchOrReload();
+    // After items were added or removed: patches the shown hits (or reloads the folder); from any
+    // thread. A patch while a search runs is dropped (the search's own result shows the disk).
+    void addToSearchResultOrReload(const std::vector<std::string>& items,
+                                   const std::vector<std::string>& removeItems) override;
+    // The one rule of the search and the patch: `name` contains `text`, case and diacritics
+    // ignored.
+    static bool isMatchName(const std::string& name, const std::string& text);
+    // Reloads unless the screen is busy; from any thread (waits).
+    void reloadData() override;
+    bool isReloadData() const { return isReloadData_; }
+    void scrollViewWillBeginDragging(platform::ui::ScrollView&) override;
+
+    // ---- Table ----
+    std::shared_ptr<platform::ui::TableViewCell> createTableViewCell(platform::ui::TableView& table,
+                                                                     const std::string& identifier) override;
+    void isSelectedTableViewCell(platform::ui::TableViewCell& cell, const platform::ui::IndexPath& ip,
+                                 const std::string& item) override;
+    platform::ui::CellEditingStyle editingStyleForRowAtIndexPath(platform::ui::TableView&,
+                                                                 const platform::ui::IndexPath&) override;
+    void commitEditingStyle(platform::ui::TableView&, platform::ui::CellEditingStyle,
+                            const platform::ui::IndexPath&) override;
+    bool canMoveRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override { return false; }
+    void accessoryButtonTappedForRowWithIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override;
+    // A long press on a row: the row's item becomes (or joins) the selection and the edit sheet
+    // opens.
+    virtual void handleLongPress(platform::ui::LongPressGestureRecognizer& recognizer);
+    // A tile of the icon mode: tap to open, or (editing) select, with range selection.
+    void handCellItem(ShowItemsIcon& icon) override;
+    void viewCurrentCell(ShowItemsIcon& icon) override;
+
+    // ---- Life cycle ----
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    void viewDidUnload() override;
+    std::string className() const override { return "FileManagerController"; }
+    bool isHadLoaded() const { return isHadLoaded_; }
+    void setIsAction(bool on) { isAction_ = on; }
+
+    // Called by FileManagerJob (the frame's bookkeeping).
+    void jobPausedWatcher(uint64_t generation);
+    void jobEnded(uint64_t generation);
+    bool isCurrentGeneration(uint64_t generation) const;
+    // A report from the calling thread reaches the screen: on the main thread directly, from the
+    // screen's current job through the main thread (waiting), from a stale job never, from any
+    // other thread through the main thread (waiting).
+    bool runReport(const std::function<void()>& fn);
+
+protected:
+    std::shared_ptr<FileManagerController> selfController();
+    // Presents `vc` modally, wrapped in a navigation stack unless `bare`.
+    void presentScreen(const std::shared_ptr<platform::ui::ViewController>& vc, bool bare, bool coverVertical);
+    // Shows the notice that a feature is not available yet.
+    void notAvailable(const std::string& featureKey);
+    void loadParameter();
+    void releaseObjectsFileManager();
+
+private:
+    struct PasswordGate {
+        int64_t tag = 0;
+        std::vector<std::string> items;
+        std::vector<std::string> queue;
+        std::function<void()> action;
+        std::weak_ptr<platform::ui::AlertController> prompt;
+    };
+    void promptGate();
+    void answerGate(platform::ui::AlertController& alert, int64_t index);
+    void endGate();
+    void answerEditSheet(const std::string& title);
+    void answerNoEditSheet(const std::string& title);
+    void answerArchiveSheet(const std::string& title);
+    void showSheet(const std::shared_ptr<platform::ui::AlertController>& sheet);
+    bool dismissVisibleSheet();
+    void setSelectAllButton(bool allSelected);
+    void updateEditButton();
+    void deleteThread(FileManagerJob& job, const std::vector<std::string>& items);
+    void emailThread(FileManagerJob& job, const std::vector<std::string>& items);
+    void searchThread(FileManagerJob& job, const std::string& text, const std::string& folder);
+    void openWithService(const std::shared_ptr<platform::ui::ViewController>& vc, const std::string& featureKey,
+                         bool bare, bool coverVertical);
+    void selectRowsOfSelection();
+
+    // Forwards the progress helpers' calls to the screen.
+    class ScreenProgress : public IActionProgress {
+    public:
+        explicit ScreenProgress(FileManagerController& screen) : screen_(screen) {}
+        void progressFinished(uint64_t bytes) override { screen_.progressFinished(bytes); }
+        void updateTitle(const std::string& title) override;
+        void setProgressTotal(double total) override { screen_.setTotalSizeWithNum(uint64_t(total)); }
+        std::optional<uint64_t> totalSize() const override { return screen_.BaseUIViewController::totalSize(); }
+
+    private:
+        FileManagerController& screen_;
+    };
+
+    std::map<std::string, std::shared_ptr<platform::ui::BarButtonItem>> toolDictionary_;
+    ToolItems toolNoEditArray_;
+    ToolItems toolEditArray_;
+    std::shared_ptr<platform::ui::BarButtonItem> editButton_;
+    std::shared_ptr<platform::ui::AlertController> actionSheet_;
+    std::vector<std::string> textFileFormatsInfo_;
+    std::shared_ptr<UEmail> email_;  // the composer of the last mail action
+    std::string actionObject_;
+    bool isAction_ = false;
+    bool isHadLoaded_ = false;
+    bool isReloadData_ = false;
+    std::optional<PasswordGate> gate_;
+    ScreenProgress progress_{*this};
+
+    // The frame (main thread): the current job, its thread and generation.
+    std::shared_ptr<FileManagerJob> currentJob_;
+    std::shared_ptr<platform::Thread> currentThread_;
+    std::atomic<uint64_t> generation_{0};
+    bool watcherPausedByJob_ = false;
+    bool searchLookActive_ = false;
+
+    // Archive half.
+    std::shared_ptr<BrowserArchiveState> archiveState_;
+    std::string filePath_;
+    std::optional<std::string> password_;
+    std::optional<std::string> correctPwd_;
+    bool isNeedPassword_ = false;
+    bool isCheckExistsPwd_ = false;
+    std::atomic<bool> questionAnswered_{false};
+    std::mutex archiveMutex_;  // password_ and questionAnswered_ between the prompt and the waiting job
+    std::condition_variable archiveAnswered_;
+    // The pending same-name paste.
+    std::string pFromPath_, toPath_;
+    bool isMoved_ = false;
+    std::string unzipDestination_;
+    std::string destination_;
+};

@@ -1,0 +1,266 @@
+// Opening items by their kind and extension, and the archive half of the browser core; the
+// screens of the later subsystems come through BrowserServices.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <strings.h>
+
+#include "Common/Utils/files/FileMoveUtil.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/files/TempDirectoryUtil.h"
+#include "Common/Utils/resources/CodeFactory.h"
+#include "Common/Utils/resources/USupportFile.h"
+#include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/text/StringUtil.h"
+#include "app/shell/CommonApplication.h"
+#include "browser/FileManagerController.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/controllers/NavigationController.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+std::string lowerExtension(const std::string& path) {
+    std::string ext = FileUtil::getFileExtension(FileUtil::getFileName(path));
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext;
+}
+
+bool isFolder(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+// ---- Opening ----
+
+void FileManagerController::tableViewSelect(const std::string& path) { loadFilePath(path, false, false); }
+
+void FileManagerController::loadFilePathFromServer(const std::string& path) {
+    if (!platform::RunLoop::isMainThread()) {
+        platform::performOnMain([this, path] { loadFilePathFromServer(path); }, true);
+        return;
+    }
+    loadFilePath(path, false, true);
+}
+
+void FileManagerController::openBookMarkPath(const std::string& relativePath) {
+    loadFilePath(FileUtil::documentDirectory() + relativePath, true, false);
+}
+
+const std::set<std::string>& FileManagerController::supportExtensions() {
+    static const std::set<std::string> types = [] {
+        std::set<std::string> t;
+        for (const auto* table : {&USupportFile::imageExtension(), &USupportFile::mediasExtension(),
+                                  &USupportFile::ffmpegExtension(), &USupportFile::archiveExtension()})
+            t.insert(table->begin(), table->end());
+        t.insert("epub");
+        t.insert("pdf");
+        return t;
+    }();
+    return types;
+}
+
+std::vector<std::string> FileManagerController::loadPreviewFilesFilter(const std::set<std::string>& types, bool include,
+                                                                       bool fullPath) const {
+    std::vector<std::string> out;
+    for (const auto& section : sectionsArray())
+        for (const auto& path : section) {
+            if ((types.count(lowerExtension(path)) != 0) != include || isFolder(path)) continue;
+            out.push_back(fullPath ? path : FileUtil::getFileName(path));
+        }
+    return out;
+}
+
+std::shared_ptr<FileManagerController> FileManagerController::createFileManager() { return instance(); }
+
+std::shared_ptr<ui::ViewController> FileManagerController::createPDFViewController(const PdfViewerRequest& request) {
+    return BrowserServices::viewers()->createPdfViewer(request);
+}
+
+std::shared_ptr<ui::ViewController> FileManagerController::createWebViewPreviewController(
+    const WebPreviewRequest& request) {
+    return BrowserServices::viewers()->createWebPreview(request);
+}
+
+void FileManagerController::openWithService(const std::shared_ptr<ui::ViewController>& vc, const std::string& featureKey,
+                                            bool bare, bool coverVertical) {
+    if (!vc) return notAvailable(featureKey);
+    if (auto base = std::dynamic_pointer_cast<BaseUIViewController>(vc)) base->setIsCanCanceled(true);
+    presentScreen(vc, bare, coverVertical);
+}
+
+void FileManagerController::loadFilePath(const std::string& path, bool isBookMark, bool isLoadFromServer) {
+    if (!platform::RunLoop::isMainThread()) {
+        platform::performOnMain([=, this] { loadFilePath(path, isBookMark, isLoadFromServer); }, true);
+        return;
+    }
+    PZ_LOG("FileManagerController", __func__, "{} bookmark={} server={}", FileUtil::getFileName(path), isBookMark,
+           isLoadFromServer);
+    if (FileUtil::isDirectoryFileType(path) && isFolder(path)) {
+        auto next = createFileManager();
+        next->setFileterType(fileterType());
+        const std::string rel = FileUtil::getDocumentRelativePath(path);
+        next->setFolder(rel);
+        if (auto nav = navigationController()) nav->pushViewController(next, true);
+        selectedRows().clear();
+        return;
+    }
+    selectedRows().clear();
+    const std::string ext = lowerExtension(path);
+    auto media = BrowserServices::media();
+    auto viewers = BrowserServices::viewers();
+    if (USupportFile::isSystemPreviewExtension(ext)) {
+        stopTimer();
+        PictureViewerRequest request{path,
+                                     isLoadFromServer ? std::vector<std::string>{path}
+                                                      : loadPreviewFilesFilter(USupportFile::imageExtension(), true, true),
+                                     displayType()};
+        return openWithService(media->createPictureViewer(request), "PictureViewer", false, false);
+    }
+    if (USupportFile::isMusicMediaExtension(ext)) {
+        if (isSupportPlayList()) return openCustomMusicPlayer(path);
+        return openWithService(media->createMusicPlayer({path}, path), "MediaPlayer", true, false);
+    }
+    if (USupportFile::isSysMusicMediaExtension(ext))
+        return openWithService(media->createMusicPlayer({path}, path), "MediaPlayer", true, false);
+    if (USupportFile::isMoveMediaWithExtension(ext)) {
+        auto files = loadPreviewFilesFilter(USupportFile::movieExtension(), true, true);
+        return openWithService(media->createMoviePlayer(files, path), "MediaPlayer", true, false);
+    }
+    if (USupportFile::isArchiveWithExteinsion(ext)) {
+        selectedRows() = {path};
+        return alertIsUnzip();
+    }
+    if (ext == "epub") return openWithService(viewers->createEpubReader(path), "DocumentViewer", false, false);
+    if (ext == "pdf") {
+        return openWithService(createPDFViewController({path, isBookMark, !isLoadFromServer}), "DocumentViewer", false,
+                               false);
+    }
+    if (ext == "vcf") return notAvailable("QuickLook");
+    auto app = CommonApplication::sharedAppDelegate();
+    if ((ext == "mht" || ext == "mhtml") && app && app->isSupportViewMht())
+        return openWithService(viewers->createMhtViewer(path), "DocumentViewer", false, false);
+    if (ext != "mht" && ext != "mhtml") {
+        bool text = CodeFactory::isSupportTextFormat(ext, path);
+        if (!text) {
+            auto mime = CommonUtil::getEmailMimeType(path);
+            text = mime && !mime->empty() && ::strcasestr(mime->c_str(), "image") == nullptr &&
+                   ::strcasecmp(mime->c_str(), "text/plain") == 0;
+        }
+        if (text) {
+            EditorRequest request{path, false, isLoadFromServer, isBookMark};
+            return openWithService(BrowserServices::editor()->createEditor(request), "TextEditor", false, true);
+        }
+        if (checkFileToLoaded(path)) return;
+    }
+    WebPreviewRequest request;
+    request.path = path;
+    request.isLoadFromBookMark = isBookMark;
+    request.isConnectedServer = isLoadFromServer;
+    if (isBookMark || isLoadFromServer) {
+        request.files = {path};
+    } else {
+        request.files = loadPreviewFilesFilter(supportExtensions(), false, true);
+        auto at = std::find(request.files.begin(), request.files.end(), path);
+        if (at == request.files.end()) return;  // a type that only an absent player takes: nothing opens
+        request.currentIndex = uint64_t(at - request.files.begin());
+    }
+    openWithService(createWebViewPreviewController(request), "DocumentViewer", false, true);
+}
+
+void FileManagerController::openPickerController() { notAvailable("Extract As..."); }
+
+void FileManagerController::selectDirectory(const std::string& relativePath, int64_t) {
+    unzipDestination_ = FileUtil::documentDirectory() + relativePath;
+    destination_ = tempArchiveDirectory();
+    decompressFile();
+}
+
+// ---- Archive half ----
+
+void FileManagerController::decompressFile() {
+    if (selectedRows().empty() || !USupportFile::isArchive(selectedRows().back())) return;
+    const std::string path = selectedRows().back();
+    startThread([path](FileManagerJob& job) { job.screen().loadArchiveFileURL(job, path); }, false, "archive");
+}
+
+void FileManagerController::browserArchiveFile() {
+    if (selectedRows().empty()) return;
+    auto browser = createArchiveController();
+    if (!browser) return notAvailable("Archives");
+    browser->setFilePath(selectedRows().back());
+    browser->setFolderpath(folderpath());
+    browser->setParentpath(parentpath());
+    presentScreen(browser, false, false);
+}
+
+std::shared_ptr<FileManagerController> FileManagerController::createArchiveController() {
+    return BrowserServices::archive()->createArchiveController();
+}
+
+void FileManagerController::loadArchiveFileURL(FileManagerJob& job, const std::string& path) {
+    BrowserServices::archive()->loadArchiveFileURL(*this, job, path);
+}
+
+void FileManagerController::zipFiles(FileManagerJob& job, const std::vector<std::string>& items,
+                                     const std::optional<ZipRequest>& request) {
+    BrowserServices::archive()->zipFiles(*this, job, items, request);
+}
+
+std::string FileManagerController::moveSoureToDestination(const std::string& path, const std::string& desPath) {
+    platform::Error error;
+    if (!FileMoveUtil::moveItem(path, desPath, &error))
+        PZ_LOG_WARN("FileManagerController", __func__, "{} -> {} failed ({})", path, desPath, error.code);
+    return desPath;
+}
+
+void FileManagerController::unzipFinished(bool wholeArchive) {
+    BrowserServices::archive()->unzipFinished(*this, wholeArchive);
+    reloadData();
+}
+
+std::string FileManagerController::tempArchiveDirectory() {
+    const std::string path = TempDirectoryUtil::archiveDirectory() + "/" + StringUtil::stringWithUUID();
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (ec) PZ_LOG_WARN("FileManagerController", __func__, "cannot make {}: {}", path, ec.message());
+    return path;
+}
+
+std::optional<std::string> FileManagerController::askArchivePassword() {
+    {
+        std::lock_guard lock(archiveMutex_);
+        questionAnswered_ = false;
+        password_.reset();
+    }
+    const std::string title = FileUtil::getFileName(filePath_);
+    if (platform::RunLoop::isMainThread()) {
+        openPasswordView(kArchivePasswordTag, title);
+        // The answer arrives through this loop (the alert's own handling runs inside the wait).
+        platform::RunLoop::main().runUntil([this] { return questionAnswered_.load(); }, 365.0 * 24 * 3600);
+    } else {
+        std::weak_ptr<ui::AlertController> prompt;
+        if (!runReport([&] { prompt = openPasswordView(kArchivePasswordTag, title); })) return std::nullopt;
+        auto job = FileManagerJob::current();
+        std::unique_lock lock(archiveMutex_);
+        while (!questionAnswered_) {
+            archiveAnswered_.wait_for(lock, std::chrono::milliseconds(100));
+            if (!questionAnswered_ && job && job->isCancelled()) {
+                // Nobody waits for the answer any more: the question goes.
+                platform::RunLoop::main().post([prompt] {
+                    if (auto p = prompt.lock(); p && p->isVisible()) p->dismissWithClickedButtonIndex(p->cancelButtonIndex(), false);
+                });
+                return std::nullopt;
+            }
+        }
+    }
+    std::lock_guard lock(archiveMutex_);
+    return password_;
+}

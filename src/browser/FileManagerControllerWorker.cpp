@@ -1,0 +1,250 @@
+// The worker frame of the browser core (one job per screen, its generation, progress and status
+// text, cancel) and the jobs it runs itself: delete and the mail's attachments.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/ui/UEmail.h"
+#include "browser/FileManagerController.h"
+#include "browser/FilePropertyTotalFiles.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
+#include "platform/mail/MailComposeViewController.h"
+#include "platform/ui/controllers/NavigationController.h"
+
+namespace {
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+}  // namespace
+
+// ---- The frame ----
+
+void FileManagerController::startThread(JobBody body, bool animating, const std::string& name) {
+    if (!platform::RunLoop::isMainThread()) {
+        platform::performOnMain([&] { startThread(body, animating, name); }, true);
+        return;
+    }
+    cancelThread();
+    if (animating) startAnimating();
+    const uint64_t generation = ++generation_;
+    auto job = std::make_shared<FileManagerJob>(selfController(), generation);
+    currentJob_ = job;
+    currentThread_ = platform::Thread::detachNewThread(
+        [job, body]() mutable {
+            job->run(body);
+            // The worker's last hold on the job, and through it on the screen, goes on the main
+            // thread: a screen is never destroyed on a worker.
+            platform::RunLoop::main().post([last = std::move(job)] {});
+        },
+        name.empty() ? "FileManagerController" : name);
+    job->setThread(currentThread_);
+    PZ_LOG("FileManagerController", __func__, "job={} generation={}", name, generation);
+}
+
+void FileManagerController::cancelThread() {
+    if (!platform::RunLoop::isMainThread()) {
+        platform::performOnMain([this] { cancelThread(); }, true);
+        return;
+    }
+    const bool hadJob = currentJob_ != nullptr;
+    if (currentThread_) currentThread_->cancel();
+    currentThread_.reset();
+    currentJob_.reset();
+    ++generation_;  // whatever the old job still sends is dropped from now on
+    if (!hadJob) return;
+    // The old job's end-of-job steps will never run: the screen takes its own state back.
+    if (isSearching()) stopAnimating();
+    if (watcherPausedByJob_) {
+        watcherPausedByJob_ = false;
+        loadWatcher();
+        reloadData();  // the job may have changed the folder while the watcher was paused
+    }
+}
+
+bool FileManagerController::isExecuting() const { return currentThread_ && currentThread_->isExecuting(); }
+
+bool FileManagerController::isExistsExcutingInFileManagers() {
+    auto nav = navigationController();
+    if (!nav) return isExecuting();
+    for (const auto& vc : nav->viewControllers())
+        if (auto fm = std::dynamic_pointer_cast<FileManagerController>(vc); fm && fm->isExecuting()) return true;
+    return false;
+}
+
+void FileManagerController::cancelAction() {
+    if (!platform::RunLoop::isMainThread()) {
+        platform::performOnMain([this] { cancelAction(); }, true);
+        return;
+    }
+    platform::NotificationCenter::defaultCenter().postNotification(FilePropertyBase::kCancelNotification);
+    cancelThread();
+    if (searchLookActive_) restoreSearchState(true);
+}
+
+bool FileManagerController::isCurrentGeneration(uint64_t generation) const { return generation_.load() == generation; }
+
+void FileManagerController::jobPausedWatcher(uint64_t generation) {
+    if (!isCurrentGeneration(generation)) return;
+    clearWatcher();
+    watcherPausedByJob_ = true;
+}
+
+void FileManagerController::jobEnded(uint64_t generation) {
+    if (!isCurrentGeneration(generation)) return;
+    if (watcherPausedByJob_) {
+        watcherPausedByJob_ = false;
+        loadWatcher();
+    }
+    currentJob_.reset();
+    currentThread_.reset();
+}
+
+bool FileManagerController::runReport(const std::function<void()>& fn) {
+    if (platform::RunLoop::isMainThread()) {
+        fn();
+        return true;
+    }
+    if (auto job = FileManagerJob::current(); job && &job->screen() == this)
+        return job->onMain([&fn](FileManagerController&) { fn(); });
+    platform::performOnMain(fn, true);
+    return true;
+}
+
+// ---- Progress ----
+
+void FileManagerController::setTotalSizeWithNum(uint64_t total) {
+    runReport([this, total] {
+        setCurrentSize(0);
+        setProgressTotal(float(total));
+        setTotalSize(total);
+    });
+}
+
+void FileManagerController::progressFinished(uint64_t bytes) {
+    runReport([this, bytes] {
+        setCurrentSize(currentSize() + bytes);
+        showStatus();
+    });
+}
+
+void FileManagerController::progressUpdateCurrentSize(uint64_t size) {
+    runReport([this, size] {
+        setCurrentSize(size);
+        showStatus();
+    });
+}
+
+void FileManagerController::setActionObject(std::string name) {
+    runReport([this, &name] { actionObject_ = name; });
+}
+
+std::string FileManagerController::statusText() const {
+    std::string text = actionObject_.empty() ? BasicLocalizedString("Loading...") : actionObject_;
+    const uint64_t total = BaseUIViewController::totalSize();
+    if (total == 0) return text;
+    char percent[32];
+    std::snprintf(percent, sizeof percent, "%.1f%%", double(currentSize()) * 100.0 / double(total));
+    return std::string(percent) + " " + text;
+}
+
+void FileManagerController::showStatus() {
+    runReport([this] { setProgress(float(currentSize()), statusText()); });
+}
+
+void FileManagerController::ScreenProgress::updateTitle(const std::string& title) {
+    screen_.runReport([this, &title] { screen_.BaseUIViewController::updateTitle(title); });
+}
+
+// ---- Delete ----
+
+void FileManagerController::deleteSelection() {
+    const std::vector<std::string> items = selectedRows();
+    if (items.empty()) return;
+    startThread([items](FileManagerJob& job) { job.screen().deleteThread(job, items); }, true, "delete");
+}
+
+void FileManagerController::deleteThread(FileManagerJob& job, const std::vector<std::string>& items) {
+    job.holdIdleTimer();
+    job.holdFileJobScope();
+    job.onMain([](FileManagerController& s) { s.stopTimer(); });
+    job.pauseWatcher();
+    // Everything at and below the selection, contents before their folder.
+    const FilePropertyFiles list = FilePropertyTotalFiles::filesizeWithURLs(items);
+    if (job.isCancelled() || list.wasCancelled) return;
+    setTotalSizeWithNum(list.files.size());
+    job.onMain([](FileManagerController& s) { s.BaseUIViewController::updateTitle(FileBundleLocalizedString("Deleting")); });
+    for (const auto& item : items) {
+        struct stat st;
+        if (::lstat(item.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) FileManagerUtil::removeDirectoryThumbAndScreenImage(item);
+        else FileManagerUtil::removeThumbAndScreenImage(item);
+    }
+    uint64_t done = 0;
+    bool cancelled = false;
+    for (const auto& entry : list.files) {
+        if (job.isCancelled()) {
+            cancelled = true;
+            break;
+        }
+        if (done % kDeleteStatusEvery == 0) {
+            const std::string name = FileUtil::getFileName(entry);
+            job.onMain([name, done](FileManagerController& s) {
+                s.actionObject_ = name;
+                s.setCurrentSize(done);
+                s.showStatus();
+            });
+        }
+        ++done;
+        if (auto error = FileUtil::deleteFile(entry))
+            PZ_LOG_WARN("FileManagerController", __func__, "cannot delete {}: {}", entry, error->code);
+    }
+    // The passwords go with their items; those of items not reached stay.
+    for (const auto& item : items)
+        if (!cancelled || !exists(item)) FileManagerUtil::removeFileAndChildrenPassword(item);
+    job.onMain([](FileManagerController& s) {
+        CommonUtil::checkBookMark();
+        s.selectedRows().clear();
+        if (s.isSearchResult() && s.searchArray()) {
+            auto hits = *s.searchArray();
+            checkFilesExistsAndRemove(hits);
+            s.setSearchArray(std::move(hits));
+        }
+        if (s.isEditing()) s.setEditing(false, true);
+        s.stopAnimating();
+        s.actionObject_.clear();
+        s.reloadData();
+    });
+}
+
+// ---- Mail ----
+
+void FileManagerController::emailStart() {
+    const std::vector<std::string> items = selectedRows();
+    if (!platform::mail::MailComposeViewController::canSendMail()) {
+        UEmail::create(weak_from_this())->launchMailAppOnDevice();
+        return;
+    }
+    // Measuring the selection and reading up to 60 MiB of attachments is a job, not main-thread work.
+    startThread([items](FileManagerJob& job) { job.screen().emailThread(job, items); }, true, "mail");
+}
+
+void FileManagerController::emailThread(FileManagerJob& job, const std::vector<std::string>& items) {
+    job.holdIdleTimer();
+    auto attachments = std::make_shared<UEmail::Attachments>(
+        UEmail::readAttachments(items, [&job] { return job.isCancelled(); }));
+    if (job.isCancelled()) return;
+    job.onMain([attachments](FileManagerController& s) {
+        s.stopAnimating();
+        auto mail = UEmail::create(s.weak_from_this());
+        s.email_ = mail;
+        mail->displayComposerSheet(*attachments);
+    });
+}
