@@ -155,12 +155,14 @@ void FileManagerController::createToolbarItems(const std::shared_ptr<ui::Toolbar
     const bool desc = displayType() == kDisplayDate || displayType() == kDisplaySize;
     auto order = ControlUtil::createCustomBarButtonItem(desc ? "order_dec.png" : "order_asc.png",
                                                         act(&FileManagerController::orderChange));
-    if (auto b = std::dynamic_pointer_cast<ui::Button>(order->customView())) b->setTag(desc ? kOrderDescTag : kOrderAscTag);
+    order->setTag(desc ? kOrderDescTag : kOrderAscTag);  // the item carries its button's tag
+    if (auto b = std::dynamic_pointer_cast<ui::Button>(order->customView())) b->setTag(order->tag());
     auto addFile = ControlUtil::createCustomBarButtonItem("NewFile.png", act(&FileManagerController::alertAddFile));
     auto actionNoEdit =
         ControlUtil::createSystemBarButtonItem(ui::SystemItem::Action, act(&FileManagerController::actionItemNoEdit));
     auto pasteItem = ControlUtil::createCustomBarButtonItem("Paste.png", act(&FileManagerController::pasteFile));
     auto allSelect = ControlUtil::createCustomBarButtonItem("SelectAll.png", act(&FileManagerController::allSelectFile));
+    allSelect->setTag(kNotAllSelectedTag);
     if (auto b = std::dynamic_pointer_cast<ui::Button>(allSelect->customView())) b->setTag(kNotAllSelectedTag);
     auto trash = ControlUtil::createSystemBarButtonItem(ui::SystemItem::Trash, act(&FileManagerController::deleteItems));
     auto action = ControlUtil::createSystemBarButtonItem(ui::SystemItem::Action, act(&FileManagerController::actionitem));
@@ -218,6 +220,7 @@ void FileManagerController::setAscending(bool ascending) {
     if (!b) return;
     b->setTag(ascending ? kOrderAscTag : kOrderDescTag);
     b->setImage(ControlUtil::bundleImage(ascending ? "order_asc.png" : "order_dec.png"));
+    toolDictionary_.at(kOrderItem)->setTag(b->tag());
 }
 
 void FileManagerController::setDefaultAsc() {
@@ -275,6 +278,7 @@ void FileManagerController::setSelectAllButton(bool allSelected) {
     if (!b) return;
     b->setTag(allSelected ? kAllSelectedTag : kNotAllSelectedTag);
     b->setImage(ControlUtil::bundleImage(allSelected ? "DeselectAll.png" : "SelectAll.png"));
+    toolDictionary_.at(kAllSelectItem)->setTag(b->tag());
 }
 
 void FileManagerController::removeSelectedRowsNotEditing() {

@@ -370,7 +370,7 @@ public:
     void searchChange(const std::string& text);
     void cancelSearch();
     // The searching look: edit button, activity indicator and order segment follow `done`.
-    void restoreSearchState(bool done);
+    virtual void restoreSearchState(bool done);
     // A search is running (the order segment ignores touches).
     bool isCurrentSearching() const;
     // The search bar holds text.
@@ -384,7 +384,8 @@ public:
     // The one rule of the search and the patch: `name` contains `text`, case and diacritics
     // ignored.
     static bool isMatchName(const std::string& name, const std::string& text);
-    // Reloads unless the screen is busy; from any thread (waits).
+    // Reloads unless the screen is busy (shown hits that vanished from the disk are dropped);
+    // from any thread (waits).
     void reloadData() override;
     bool isReloadData() const { return isReloadData_; }
     void scrollViewWillBeginDragging(platform::ui::ScrollView&) override;

@@ -112,6 +112,11 @@ void FileManagerController::reloadData() {
         return;
     }
     if (isSearching()) return;  // a job runs under the overlay; it reloads when it ends
+    if (isSearchResult() && searchArray()) {
+        auto hits = *searchArray();
+        checkFilesExistsAndRemove(hits);  // removed meanwhile, by this screen or anything else
+        setSearchArray(std::move(hits));
+    }
     isReloadData_ = true;
     FileManagerBaseController::reloadData();
     startTimer();

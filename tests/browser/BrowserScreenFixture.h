@@ -1,0 +1,209 @@
+// BrowserScreenFixture.h — a browser screen on a fixture folder, in a window, driven through the
+// driver: rows, bar items, sheets and prompts are reached as a finger reaches them. The screen
+// records what its hand-out hooks were asked (their own screens come with later work).
+#pragma once
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "UITestEnvironment.h"
+#include "browser/BrowserServices.h"
+#include "browser/FileManagerController.h"
+#include "platform/ui/Driver.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/Window.h"
+
+namespace browser_test {
+
+namespace fs = std::filesystem;
+
+// A browser screen that records its hand-outs and can be given extra edit-sheet rows.
+struct Browser : FileManagerController {
+    std::vector<std::string> openedIn;
+    std::vector<std::vector<std::string>> shared, imported;
+    std::vector<std::string> extraRows;
+    std::function<void(Browser&, const std::string&)> onExtraRow;
+    int looksRestored = 0;
+    int reloads = 0;
+
+    void handOpenIn(const std::shared_ptr<platform::ui::TableViewCell>&, const std::string& path) override {
+        openedIn.push_back(path);
+    }
+    void shareImage() override { shared.push_back(selectedRows()); }
+    void importAction() override { imported.push_back(selectedRows()); }
+    void addItemToActionSheet(platform::ui::AlertController& sheet) override {
+        for (auto& r : extraRows) sheet.addButton(r);
+    }
+    void checkActionOpenOther(const std::string& title) override {
+        if (onExtraRow) onExtraRow(*this, title);
+    }
+    void restoreSearchState(bool done) override {
+        if (done) ++looksRestored;
+        FileManagerController::restoreSearchState(done);
+    }
+    std::shared_ptr<FileManagerController> createFileManager() override { return std::make_shared<Browser>(); }
+    void reloadData() override {
+        if (platform::RunLoop::isMainThread()) ++reloads;
+        FileManagerController::reloadData();
+    }
+};
+
+// A gate a job waits at until the test opens it.
+struct Latch {
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+    bool reached = false;
+    void release() {
+        std::lock_guard l(m);
+        open = true;
+        cv.notify_all();
+    }
+    void wait() {
+        std::unique_lock l(m);
+        reached = true;
+        cv.notify_all();
+        cv.wait(l, [this] { return open; });
+    }
+    bool isReached() {
+        std::lock_guard l(m);
+        return reached;
+    }
+};
+
+class BrowserScreenTest : public UITestEnvironment {
+public:
+    void SetUp() override {
+        UITestEnvironment::SetUp();
+        BrowserServices::reset();
+        docs = FileUtil::documentDirectory();
+        fs::create_directories(docs);
+    }
+    void TearDown() override {
+        // Every job of the test has ended and handed its screen back before the next test.
+        if (screen && nav) driver.runUntil([&] { return !anyExecuting(); }, 10);
+        UITestEnvironment::TearDown();
+        BrowserServices::reset();
+    }
+    // A new container and screen for the next case of a table.
+    void restart() {
+        TearDown();
+        screen.reset();
+        fresh_.reset();
+        fresh_ = std::make_unique<TestContainer>();
+        SetUp();
+    }
+    bool anyExecuting() const {
+        for (auto& vc : nav->viewControllers())
+            if (auto b = std::dynamic_pointer_cast<FileManagerController>(vc); b && b->isExecuting()) return true;
+        return false;
+    }
+
+    std::string path(const std::string& rel) const { return docs + "/" + rel; }
+    void write(const std::string& rel, const std::string& text = "x") const {
+        fs::create_directories(fs::path(path(rel)).parent_path());
+        std::ofstream(path(rel), std::ios::binary) << text;
+    }
+    void folder(const std::string& rel) const { fs::create_directories(path(rel)); }
+    void lock(const std::string& rel, const std::string& password) const {
+        ASSERT_TRUE(FileManagerUtil::saveFilePassword(path(rel), password)) << rel;
+    }
+    static bool exists(const std::string& p) {
+        struct stat st;
+        return ::lstat(p.c_str(), &st) == 0;
+    }
+
+    // The browser on `relative` ("" the root) on screen, in a navigation stack.
+    std::shared_ptr<Browser> show(const std::string& relative = "") {
+        screen = std::make_shared<Browser>();
+        screen->setFolder(relative);
+        nav = platform::ui::NavigationController::create(screen);
+        window = platform::ui::Window::create();
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        window->layoutIfNeeded();
+        driver = platform::ui::Driver(window);
+        driver.pump();
+        return screen;
+    }
+    std::shared_ptr<Browser> top() const { return std::dynamic_pointer_cast<Browser>(nav->topViewController()); }
+
+    // The row of the item named `name` on the top screen.
+    std::optional<platform::ui::IndexPath> rowOf(const std::string& name) const {
+        auto s = top();
+        for (size_t sec = 0; sec < s->sectionsArray().size(); ++sec)
+            for (size_t r = 0; r < s->sectionsArray()[sec].size(); ++r)
+                if (FileUtil::getFileName(s->sectionsArray()[sec][r]) == name)
+                    return platform::ui::IndexPath{int64_t(sec), int64_t(r)};
+        return std::nullopt;
+    }
+    bool tapItem(const std::string& name) {
+        auto ip = rowOf(name);
+        bool ok = ip && driver.tapRow(ip->section, ip->row);
+        driver.pump();
+        return ok;
+    }
+    // Edit mode, then a tap on each row.
+    void select(const std::vector<std::string>& names) {
+        ASSERT_TRUE(driver.tapBarItem("Edit")) << driver.dumpScreen();
+        for (auto& n : names) ASSERT_TRUE(tapItem(n)) << n << "\n" << driver.dumpScreen();
+    }
+    // A finger held on the row (the cell's own long-press recogniser).
+    bool longPress(const std::string& name) {
+        auto ip = rowOf(name);
+        auto t = driver.table();
+        if (!ip || !t) return false;
+        t->scrollToRowAtIndexPath(*ip, platform::ui::ScrollPosition::None, false);
+        auto cell = t->cellForRowAtIndexPath(*ip);
+        if (!cell) return false;
+        for (auto& g : cell->gestureRecognizers())
+            if (auto press = std::dynamic_pointer_cast<platform::ui::LongPressGestureRecognizer>(g)) {
+                bool ok = press->press();
+                driver.pump();
+                return ok;
+            }
+        return false;
+    }
+    std::vector<std::string> alertButtons() const {
+        std::vector<std::string> out;
+        if (auto a = driver.topAlert())
+            for (int64_t i = 0; i < a->numberOfButtons(); ++i) out.push_back(a->buttonTitleAtIndex(i));
+        return out;
+    }
+    int64_t alertTag() const { return driver.topAlert() ? driver.topAlert()->tag() : 0; }
+    std::string alertTitle() const { return driver.topAlert() ? driver.topAlert()->title().value_or("") : ""; }
+    std::string alertMessage() const { return driver.topAlert() ? driver.topAlert()->message().value_or("") : ""; }
+    bool answer(const std::string& button) {
+        bool ok = driver.answerAlert(button);
+        driver.pump();
+        return ok;
+    }
+    // Types into the prompt's password field and presses OK.
+    bool answerPassword(const std::string& password) {
+        if (!driver.typeIntoAlert(0, password)) return false;
+        return answer("OK");
+    }
+    bool waitIdle(double seconds = 10) {
+        return driver.runUntil(
+            [&] {
+                auto t = top();
+                return !anyExecuting() && !(t && t->isSearching());
+            },
+            seconds);
+    }
+
+    std::string docs;
+    std::shared_ptr<Browser> screen;
+    std::shared_ptr<platform::ui::NavigationController> nav;
+    std::shared_ptr<platform::ui::Window> window;
+    platform::ui::Driver driver;
+    std::unique_ptr<TestContainer> fresh_;
+};
+
+}  // namespace browser_test
