@@ -30,10 +30,9 @@ void PhotoZeltoManager::handleOpenURL(const std::string& path) {
         kParentChangeNotification, std::string(archive ? "/" : std::string("/") + kDefaultAlbumName));
     auto nav = navigationController();
     if (nav) nav->popToRootViewController(false);
-    if (archive) {
-        setScrollToValue(dest);
-        reloadData();
-    } else if (nav) {
+    if (archive) setScrollToValue(dest);
+    reloadData();
+    if (!archive && nav) {
         auto album = createFileManager();
         album->setFolder(std::string("/") + kDefaultAlbumName);
         album->setScrollToValue(dest);

@@ -11,7 +11,7 @@ TEST(ConsoleEndToEnd, ScriptShowsTheScreenAndHelpThenQuits) {
     ASSERT_FALSE(run.timedOut) << run.output << run.errors;
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_NE(run.output.find("(launch 1)"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("Nav: \"Photos\"\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Nav: {Button \"Files(0)\"} [Edit]\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("> help\n" + platform::ui::Console::helpText() + "> quit\n"), std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("> screen"), std::string::npos) << "nothing is read after quit";

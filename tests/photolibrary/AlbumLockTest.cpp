@@ -38,7 +38,7 @@ protected:
         }
     }
 
-    // Opens an album of the list, answering its password prompt.
+    // Opens an album of the root listing, answering its password prompt.
     void openAlbum(const std::string& title, const std::string& password) {
         ASSERT_TRUE(driver_.tapRowWithText(title)) << driver_.dumpScreen();
         driver_.pump();
@@ -91,8 +91,8 @@ protected:
 TEST_F(AlbumLock, TheLockKeepsTheAlbumItWasRaisedForAfterOpenInMovesTheListing) {
     makeAlbum(".Secret", "pw");
     launch();
-    openAlbum("Secret", "pw");
-    ASSERT_EQ(topTitle(), "Secret");
+    openAlbum(".Secret", "pw");
+    ASSERT_EQ(topTitle(), ".Secret(0)");
 
     Application::shared().enterBackground();
     Application::shared().enterForeground();
@@ -100,14 +100,14 @@ TEST_F(AlbumLock, TheLockKeepsTheAlbumItWasRaisedForAfterOpenInMovesTheListing) 
     EXPECT_EQ(lockHeader(), "/Secret");
 
     openIn("photo.jpg");
-    EXPECT_EQ(topTitle(), "Default Album") << "Open-in moved the listing under the lock";
+    EXPECT_EQ(topTitle(), ".Default Album(1)") << "Open-in moved the listing under the lock";
     EXPECT_EQ(lockHeader(), "/Secret") << "the header still names what the lock guards";
 
     EXPECT_FALSE(tryLogin("x"));
     EXPECT_FALSE(tryLogin(""));
     EXPECT_EQ(lockHeader(), "/Secret");
     EXPECT_TRUE(tryLogin("pw"));
-    EXPECT_EQ(topTitle(), "Default Album");
+    EXPECT_EQ(topTitle(), ".Default Album(1)");
 }
 
 TEST_F(AlbumLock, NoInputOpensALockWhosePasswordIsGoneOrUnreadable) {
@@ -147,7 +147,7 @@ TEST_F(AlbumLock, NoInputOpensALockWhosePasswordIsGoneOrUnreadable) {
         }
         launch();
         if (!c.lockPassword) {
-            openAlbum("Secret", "pw");
+            openAlbum(".Secret", "pw");
             Application::shared().enterBackground();
             Application::shared().enterForeground();
         }
@@ -162,7 +162,7 @@ TEST_F(AlbumLock, TouchIDOpensTheLockOnlyWhenSwitchedOnAndIsOfferedAgainOnEveryR
     using Auth = platform::LocalAuthentication;
     makeAlbum(".Secret", "pw");
     launch();
-    openAlbum("Secret", "pw");
+    openAlbum(".Secret", "pw");
     Auth::setMode("approve");
     TouchIDSettings::saveTouchIDAuthentication(false);
     Application::shared().enterBackground();
