@@ -335,6 +335,8 @@ public:
     // Makes the running job stale and cancels its thread; the overlay it showed goes and the
     // watcher it paused resumes. Main thread.
     void cancelThread();
+    // The same; a new search that replaces the running one keeps the searching look.
+    void cancelThread(bool keepSearchLook);
     // Whether the screen's current job is running.
     bool isExecuting() const;
     // Whether any browser screen of this screen's navigation stack has a running job.

@@ -28,7 +28,7 @@ void FileManagerController::searchChange(const std::string& text) {
 void FileManagerController::cancelSearch() {
     if (!isExecuting()) return;
     platform::NotificationCenter::defaultCenter().postNotification(FilePropertyBase::kCancelNotification);
-    cancelThread();
+    cancelThread(true);
 }
 
 void FileManagerController::searchThread(FileManagerJob& job, const std::string& text, const std::string& folder) {

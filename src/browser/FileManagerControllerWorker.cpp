@@ -50,9 +50,11 @@ void FileManagerController::startThread(JobBody body, bool animating, const std:
     PZ_LOG("FileManagerController", __func__, "job={} generation={}", name, generation);
 }
 
-void FileManagerController::cancelThread() {
+void FileManagerController::cancelThread() { cancelThread(false); }
+
+void FileManagerController::cancelThread(bool keepSearchLook) {
     if (!platform::RunLoop::isMainThread()) {
-        platform::performOnMain([this] { cancelThread(); }, true);
+        platform::performOnMain([this, keepSearchLook] { cancelThread(keepSearchLook); }, true);
         return;
     }
     const bool hadJob = currentJob_ != nullptr;
@@ -63,6 +65,7 @@ void FileManagerController::cancelThread() {
     if (!hadJob) return;
     // The old job's end-of-job steps will never run: the screen takes its own state back.
     if (isSearching()) stopAnimating();
+    if (searchLookActive_ && !keepSearchLook) restoreSearchState(true);
     if (watcherPausedByJob_) {
         watcherPausedByJob_ = false;
         loadWatcher();
@@ -179,7 +182,17 @@ void FileManagerController::deleteThread(FileManagerJob& job, const std::vector<
     job.pauseWatcher();
     // Everything at and below the selection, contents before their folder.
     const FilePropertyFiles list = FilePropertyTotalFiles::filesizeWithURLs(items);
-    if (job.isCancelled() || list.wasCancelled) return;
+    if (job.isCancelled()) return;
+    if (list.wasCancelled) {
+        // The walk was stopped from outside (a cancel of the measuring jobs): a partial list is
+        // not the selection, so nothing is deleted.
+        PZ_LOG("FileManagerController", __func__, "listing cut short, nothing deleted");
+        job.onMain([](FileManagerController& s) {
+            s.stopAnimating();
+            s.reloadData();
+        });
+        return;
+    }
     setTotalSizeWithNum(list.files.size());
     job.onMain([](FileManagerController& s) { s.BaseUIViewController::updateTitle(FileBundleLocalizedString("Deleting")); });
     for (const auto& item : items) {
