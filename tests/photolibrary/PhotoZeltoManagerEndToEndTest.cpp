@@ -54,11 +54,12 @@ TEST(BrowserConsoleEndToEnd, TheFirstTabBrowsesDocuments) {
     EXPECT_NE(opened.find("Nav: <[Files(4)] {Button \"Photos(1)\"} [Edit]"), std::string::npos) << r.output;
     EXPECT_NE(opened.find("\"a.jpg\""), std::string::npos) << r.output;
 
-    // The locked folder asks; a wrong password opens nothing, the right one opens it.
+    // The locked folder asks; a wrong password opens nothing, the right one opens it (the echo
+    // shows typed passwords as dots).
     EXPECT_NE(after(r.output, "tap .Secret").find("Alert \".Secret\" #2012"), std::string::npos) << r.output;
-    EXPECT_NE(after(r.output, "alert OK wrong").find("\"'.Secret' The password is incorrect.\""), std::string::npos)
+    EXPECT_NE(after(r.output, "alert OK \u2022\u2022\u2022\u2022\u2022").find("\"'.Secret' The password is incorrect.\""), std::string::npos)
         << r.output;
-    EXPECT_NE(after(r.output, "alert OK pw").find("{Button \".Secret(0)\"}"), std::string::npos) << r.output;
+    EXPECT_NE(after(r.output, "alert OK \u2022\u2022").find("{Button \".Secret(0)\"}"), std::string::npos) << r.output;
 
     // Descending names: zeta before notes.
     const std::string flipped = after(r.output, "tap #9766");

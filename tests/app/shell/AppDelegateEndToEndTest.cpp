@@ -198,14 +198,14 @@ TEST(AppDelegateEndToEnd, OpenInUnderTheLockOfAnAlbumLeavesItLockedUntilItsPassw
     EXPECT_NE(after(r.output, "foreground").find("Section \"/Secret\""), std::string::npos) << r.output;
     const std::string openIn = after(r.output, "open " + given.string());
     EXPECT_NE(openIn.find("Section \"/Secret\""), std::string::npos) << "the header names what the lock guards\n" << r.output;
-    EXPECT_EQ(openIn.find("\"Default Album\""), std::string::npos)
+    EXPECT_EQ(openIn.find("Default Album"), std::string::npos)
         << "the listing moved under the lock, where it cannot be seen\n" << r.output;
     EXPECT_EQ(count(r.output, kWrongPassword), 2u) << "neither x nor the empty text opens it\n" << r.output;
     EXPECT_NE(after(r.output, "alert OK", r.output.find("> type \"\"")).find("Cell \"Password\""), std::string::npos)
         << "still locked after the empty text\n" << r.output;
     const std::string last = r.output.substr(r.output.rfind("\n> "));
     EXPECT_EQ(last.find("Cell \"Password\""), std::string::npos) << "pw opens it\n" << r.output;
-    EXPECT_NE(last.find("Nav: <[Photos] \"Default Album\""), std::string::npos) << r.output;
+    EXPECT_NE(last.find("Nav: <[Files(2)] {Button \".Default Album(1)\"}"), std::string::npos) << r.output;
 }
 
 TEST(AppDelegateEndToEnd, BackgroundStopsSharingAndForegroundResumesItOnlyWhenItRan) {

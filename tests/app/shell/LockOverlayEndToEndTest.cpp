@@ -42,13 +42,13 @@ TEST(LockOverlayEndToEnd, NothingUnderTheLockCanBeSeenOrTouched) {
     // Unlock, leave the album's password question open, and go away and back: the lock comes up
     // in front of the question.
     const std::string script =
-        "type lock\ntap Login\ntap Secret\nbackground\nforeground\n"
-        "tab 3\ntab Settings\nback\ntap Secret\ntap Cancel\nalert OK pw\ntype pw\nscreen\ntap Login\nalert OK\n"
+        "type lock\ntap Login\ntap .Secret\nbackground\nforeground\n"
+        "tab 3\ntab Settings\nback\ntap .Secret\ntap Cancel\nalert OK pw\ntype pw\nscreen\ntap Login\nalert OK\n"
         "type lock\ntap Login\n";
     AppRun r = runApp({"--home", c.home().string()}, script);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.errors;
-    EXPECT_NE(after(r.output, "tap Secret").find("Alert \"Password\"\n  \"Secret\""), std::string::npos) << r.output;
+    EXPECT_NE(after(r.output, "tap .Secret").find("Alert \".Secret\" #2012"), std::string::npos) << r.output;
 
     const std::string locked = after(r.output, "foreground");
     EXPECT_NE(locked.find(kLockScreen), std::string::npos) << r.output;
@@ -59,7 +59,7 @@ TEST(LockOverlayEndToEnd, NothingUnderTheLockCanBeSeenOrTouched) {
         {"tab 3", "error: there is no tab bar"},
         {"tab Settings", "error: there is no tab bar"},
         {"back", "error: there is no back button"},
-        {"tap Secret", "error: nothing titled \"Secret\" takes a tap"},
+        {"tap .Secret", "error: nothing titled \".Secret\" takes a tap"},
         {"tap Cancel", "error: nothing titled \"Cancel\" takes a tap"},
         // No field to be seen: what was meant for one is not shown.
         {"alert OK \u2022\u2022", "error: there is no alert"},
@@ -80,6 +80,6 @@ TEST(LockOverlayEndToEnd, NothingUnderTheLockCanBeSeenOrTouched) {
 
     // Unlocked (here with the lock password), the question is back where it was.
     const std::string unlocked = after(r.output, "tap Login", r.output.find("> alert OK\n"));
-    EXPECT_NE(unlocked.find("Alert \"Password\"\n  \"Secret\"\n  TextField []"), std::string::npos) << r.output;
+    EXPECT_NE(unlocked.find("Alert \".Secret\" #2012\n  TextField [Password]"), std::string::npos) << r.output;
     EXPECT_NE(unlocked.find("Tabs: [*Photos*]"), std::string::npos) << r.output;
 }
