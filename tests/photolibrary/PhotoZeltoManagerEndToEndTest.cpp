@@ -19,14 +19,6 @@ void touch(const fs::path& p) {
     fs::create_directories(p.parent_path());
     std::ofstream(p) << "x";
 }
-
-// The transcript of `command` (its first echo at or after `from`) up to the next command's echo.
-std::string after(const std::string& output, const std::string& command, size_t from = 0) {
-    size_t start = output.find("> " + command + "\n", from);
-    if (start == std::string::npos) return {};
-    size_t end = output.find("\n> ", start + 1);
-    return output.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
 }  // namespace
 
 TEST(BrowserConsoleEndToEnd, TheFirstTabBrowsesDocuments) {
@@ -50,35 +42,35 @@ TEST(BrowserConsoleEndToEnd, TheFirstTabBrowsesDocuments) {
     EXPECT_EQ(r.exitCode, 0) << r.errors;
 
     EXPECT_NE(r.output.find("Nav: {Button \"Files(4)\"} [Edit]\n"), std::string::npos) << r.output;
-    const std::string opened = after(r.output, "tap Photos");
+    const std::string opened = transcriptAfter(r.output, "tap Photos");
     EXPECT_NE(opened.find("Nav: <[Files(4)] {Button \"Photos(1)\"} [Edit]"), std::string::npos) << r.output;
     EXPECT_NE(opened.find("\"a.jpg\""), std::string::npos) << r.output;
 
     // The locked folder asks; a wrong password opens nothing, the right one opens it (the echo
     // shows typed passwords as dots).
-    EXPECT_NE(after(r.output, "tap .Secret").find("Alert \".Secret\" #2012"), std::string::npos) << r.output;
-    EXPECT_NE(after(r.output, "alert OK \u2022\u2022\u2022\u2022\u2022").find("\"'.Secret' The password is incorrect.\""), std::string::npos)
+    EXPECT_NE(transcriptAfter(r.output, "tap .Secret").find("Alert \".Secret\" #2012"), std::string::npos) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "alert OK \u2022\u2022\u2022\u2022\u2022").find("\"'.Secret' The password is incorrect.\""), std::string::npos)
         << r.output;
-    EXPECT_NE(after(r.output, "alert OK \u2022\u2022").find("{Button \".Secret(0)\"}"), std::string::npos) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "alert OK \u2022\u2022").find("{Button \".Secret(0)\"}"), std::string::npos) << r.output;
 
     // Descending names: zeta before notes.
-    const std::string flipped = after(r.output, "tap #9766");
+    const std::string flipped = transcriptAfter(r.output, "tap #9766");
     ASSERT_NE(flipped.find("zeta.txt"), std::string::npos) << r.output;
     EXPECT_LT(flipped.find("zeta.txt"), flipped.find("notes.txt")) << flipped;
     EXPECT_NE(flipped.find("[order_dec.png]"), std::string::npos) << flipped;
 
     // Edit mode: rows are selected, the toolbar changes, the sheet fits two items with a folder.
-    const std::string selected = after(r.output, "tap Photos", r.output.find("> tap Edit"));
+    const std::string selected = transcriptAfter(r.output, "tap Photos", r.output.find("> tap Edit"));
     EXPECT_NE(selected.find("Cell * [txt.png] \"notes.txt\""), std::string::npos) << selected;
     EXPECT_NE(selected.find("Cell * [Folder.png] \"Photos\""), std::string::npos) << selected;
     EXPECT_NE(selected.find("Toolbar [Trash] ~ [Copy.png] ~ [Cut.png] ~ [Action] ~ [Compression.png] ~ [SelectAll.png]"),
               std::string::npos)
         << selected;
-    EXPECT_NE(after(r.output, "tap Action")
+    EXPECT_NE(transcriptAfter(r.output, "tap Action")
                   .find("ActionSheet #79999\n  [Copy] [Copy To...] [Cut] [Move To...] [Email] [Rename] [Compress] [Cancel]"),
               std::string::npos)
         << r.output;
-    EXPECT_NE(after(r.output, "tap Action", r.output.find("> tap Done"))
+    EXPECT_NE(transcriptAfter(r.output, "tap Action", r.output.find("> tap Done"))
                   .find("ActionSheet #80003\n  [Photos] [Bookmarks] [Properties] [Cancel]"),
               std::string::npos)
         << r.output;

@@ -126,3 +126,10 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
     }
     return run;
 }
+
+std::string transcriptAfter(const std::string& output, const std::string& command, size_t from) {
+    size_t start = output.find("> " + command + "\n", from);
+    if (start == std::string::npos) return {};
+    size_t end = output.find("\n> ", start + 1);
+    return output.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}

@@ -27,3 +27,7 @@ struct AppRunOptions {
     double timeoutSeconds = 60;
 };
 AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& options);
+
+// What the console wrote for `command`: from its echo (the first at or after `from`) up to the
+// next command's echo; "" when the command was not echoed.
+std::string transcriptAfter(const std::string& output, const std::string& command, size_t from = 0);

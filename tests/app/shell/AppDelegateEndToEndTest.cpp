@@ -44,15 +44,6 @@ size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
-// The transcript from the echo of `command` (its first occurrence at or after `from`) up to the
-// next command's echo.
-std::string after(const std::string& output, const std::string& command, size_t from = 0) {
-    size_t start = output.find("> " + command + "\n", from);
-    if (start == std::string::npos) return {};
-    size_t end = output.find("\n> ", start + 1);
-    return output.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
 AppRun run(const TestContainer& c, const std::string& script, std::vector<std::string> extra = {}) {
     std::vector<std::string> args = {"--home", c.home().string()};
     args.insert(args.end(), extra.begin(), extra.end());
@@ -86,8 +77,8 @@ TEST(AppDelegateEndToEnd, FreshLaunchShowsThreeTabsCountsAndCleansUp) {
     EXPECT_NE(r.output.find("Tabs: [*Photos*] [Sharing] [Settings]\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Nav: {Button \"Files(2)\"} [Edit]\n"), std::string::npos)
         << "the first tab browses Documents\n" << r.output;
-    EXPECT_NE(after(r.output, "tab 2").find("\"Address\" | \"http://127.0.0.1:"), std::string::npos) << r.output;
-    EXPECT_NE(after(r.output, "tab Settings").find("Tabs: [Photos] [Sharing] [*Settings*]"), std::string::npos)
+    EXPECT_NE(transcriptAfter(r.output, "tab 2").find("\"Address\" | \"http://127.0.0.1:"), std::string::npos) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "tab Settings").find("Tabs: [Photos] [Sharing] [*Settings*]"), std::string::npos)
         << r.output;
     EXPECT_EQ(r.output.find("Passcode"), std::string::npos) << "no lock on a fresh container";
 
@@ -195,13 +186,13 @@ TEST(AppDelegateEndToEnd, OpenInUnderTheLockOfAnAlbumLeavesItLockedUntilItsPassw
     touch(given, "jpeg");
     AppRun r = run(c, "tap 1\nalert OK pw\nbackground\nforeground\nopen " + given.string() +
                           "\ntype x\ntap Login\nalert OK\ntype \"\"\ntap Login\nalert OK\ntype pw\ntap Login\n");
-    EXPECT_NE(after(r.output, "foreground").find("Section \"/Secret\""), std::string::npos) << r.output;
-    const std::string openIn = after(r.output, "open " + given.string());
+    EXPECT_NE(transcriptAfter(r.output, "foreground").find("Section \"/Secret\""), std::string::npos) << r.output;
+    const std::string openIn = transcriptAfter(r.output, "open " + given.string());
     EXPECT_NE(openIn.find("Section \"/Secret\""), std::string::npos) << "the header names what the lock guards\n" << r.output;
     EXPECT_EQ(openIn.find("Default Album"), std::string::npos)
         << "the listing moved under the lock, where it cannot be seen\n" << r.output;
     EXPECT_EQ(count(r.output, kWrongPassword), 2u) << "neither x nor the empty text opens it\n" << r.output;
-    EXPECT_NE(after(r.output, "alert OK", r.output.find("> type \"\"")).find("Cell \"Password\""), std::string::npos)
+    EXPECT_NE(transcriptAfter(r.output, "alert OK", r.output.find("> type \"\"")).find("Cell \"Password\""), std::string::npos)
         << "still locked after the empty text\n" << r.output;
     const std::string last = r.output.substr(r.output.rfind("\n> "));
     EXPECT_EQ(last.find("Cell \"Password\""), std::string::npos) << "pw opens it\n" << r.output;
@@ -219,10 +210,10 @@ TEST(AppDelegateEndToEnd, BackgroundStopsSharingAndForegroundResumesItOnlyWhenIt
         platform::UserDefaults::standard().setBool(tc.autoOpen, "AutomaticallyOpenShare");
         saveSettings();
         AppRun r = run(c, "wait 2\ntab 2\nbackground\ntab 2\nforeground\n", {"--log", "info"});
-        EXPECT_NE(after(r.output, "tab 2").find(tc.status), std::string::npos) << r.output;
-        EXPECT_NE(after(r.output, "tab 2", r.output.find("> background\n")).find("error: "), std::string::npos)
+        EXPECT_NE(transcriptAfter(r.output, "tab 2").find(tc.status), std::string::npos) << r.output;
+        EXPECT_NE(transcriptAfter(r.output, "tab 2", r.output.find("> background\n")).find("error: "), std::string::npos)
             << "the screen takes no touch meanwhile";
-        EXPECT_NE(after(r.output, "foreground").find(tc.status), std::string::npos) << r.output;
+        EXPECT_NE(transcriptAfter(r.output, "foreground").find(tc.status), std::string::npos) << r.output;
         EXPECT_EQ(count(r.errors, "WiFiShare:startHttpServer"), tc.autoOpen ? 2u : 0u) << r.errors;
         EXPECT_EQ(count(r.errors, "WiFiShare:stopHttpServer"), tc.autoOpen ? 1u : 0u) << r.errors;
         EXPECT_FALSE(fs::exists(platform::Container::temporary() / "wifishare"));

@@ -16,14 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-// The transcript of `command` (its first echo at or after `from`) up to the next command's echo.
-std::string after(const std::string& output, const std::string& command, size_t from = 0) {
-    size_t start = output.find("> " + command + "\n", from);
-    if (start == std::string::npos) return {};
-    size_t end = output.find("\n> ", start + 1);
-    return output.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
 const char* const kLockScreen =
     "Image Background.png\n"
     "Table (grouped)\n"
@@ -48,9 +40,9 @@ TEST(LockOverlayEndToEnd, NothingUnderTheLockCanBeSeenOrTouched) {
     AppRun r = runApp({"--home", c.home().string()}, script);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.errors;
-    EXPECT_NE(after(r.output, "tap .Secret").find("Alert \".Secret\" #2012"), std::string::npos) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "tap .Secret").find("Alert \".Secret\" #2012"), std::string::npos) << r.output;
 
-    const std::string locked = after(r.output, "foreground");
+    const std::string locked = transcriptAfter(r.output, "foreground");
     EXPECT_NE(locked.find(kLockScreen), std::string::npos) << r.output;
     for (const char* hidden : {"Alert", "Tabs:", "Nav:", "Secret", "Albums"})
         EXPECT_EQ(locked.find(hidden), std::string::npos) << hidden << " shows under the lock:\n" << locked;
@@ -65,21 +57,21 @@ TEST(LockOverlayEndToEnd, NothingUnderTheLockCanBeSeenOrTouched) {
         {"alert OK \u2022\u2022", "error: there is no alert"},
     };
     for (auto [command, error] : refused)
-        EXPECT_EQ(after(r.output, command, r.output.find("> foreground")), "> " + std::string(command) + "\n" + error)
+        EXPECT_EQ(transcriptAfter(r.output, command, r.output.find("> foreground")), "> " + std::string(command) + "\n" + error)
             << r.output;
     // Typing goes to the lock's own field (the question's field behind it takes nothing); the
     // lock's own answer shows in front of it.
-    const std::string typed = after(r.output, "screen");
+    const std::string typed = transcriptAfter(r.output, "screen");
     EXPECT_NE(typed.find("  1) Cell \"Password\"\n    TextField \"\u2022\u2022\" (editing)\n  2) Cell \"\"\n"),
               std::string::npos)
         << r.output;
     EXPECT_EQ(typed.find("Alert"), std::string::npos);
-    EXPECT_NE(after(r.output, "tap Login", r.output.find("> screen")).find("\"The password is incorrect.\""),
+    EXPECT_NE(transcriptAfter(r.output, "tap Login", r.output.find("> screen")).find("\"The password is incorrect.\""),
               std::string::npos)
         << r.output;
 
     // Unlocked (here with the lock password), the question is back where it was.
-    const std::string unlocked = after(r.output, "tap Login", r.output.find("> alert OK\n"));
+    const std::string unlocked = transcriptAfter(r.output, "tap Login", r.output.find("> alert OK\n"));
     EXPECT_NE(unlocked.find("Alert \".Secret\" #2012\n  TextField [Password]"), std::string::npos) << r.output;
     EXPECT_NE(unlocked.find("Tabs: [*Photos*]"), std::string::npos) << r.output;
 }
