@@ -5,7 +5,7 @@
 // Libraries depend one way (browser <- archive, editor, viewers, media <- photolibrary), so the
 // browser cannot name their classes. Each of those libraries implements its interface below and
 // registers one object at start-up, before the application launches (the program's wiring in
-// src/main does it, and so does a test that needs it):
+// src/main/main.cpp, makeApplicationDelegate, does it; so does a test that needs it):
 //
 //     BrowserServices::setEditor(std::make_shared<EditorBrowserService>());
 //
@@ -61,7 +61,22 @@ public:
 // needs (FileManagerController: filePath, password, questionAnswered, unzipDestination,
 // destination, ...), answers the archive password prompt (tag 2023) and the zip name dialog
 // (tag 2029), and offers the worker frame, the progress callbacks and tempArchiveDirectory; the
-// service does the archive work with them.
+// service does the archive work with them. What a service uses of the screen, all public on
+// FileManagerController:
+//   - its state: archiveState() (the service's own BrowserArchiveState subclass, holding the
+//     ZipEntry root and the IArchive reader of src/archive), selectedRows, fullFolderPath,
+//     filePath / password / correctPwd / isNeedPassword / isCheckExistsPwd, unzipDestination,
+//     destination, isAutoExtract();
+//   - the frame: startThread (a further job, such as the extraction after a listing; it makes the
+//     running one stale), and from inside a job FileManagerJob::onMain / postToMain /
+//     holdIdleTimer / pauseWatcher / holdFileJobScope / isCancelled;
+//   - reports, from the job's thread (dropped once the job is stale): setTotalSizeWithNum,
+//     progressFinished, progressUpdateCurrentSize, setActionObject, showStatus, and
+//     progressDelegate() for readers and writers that take an IActionProgress;
+//   - the end of a job: stopAnimating, setEditingObject, setScrollToValue, searchOrReload /
+//     reloadData, showMessage; askArchivePassword() for the 2023 prompt (it waits, and gives
+//     none when the user cancels or the job is cancelled);
+//   - hooks the album screens replace: moveSoureToDestination, unzipFinished, zipFiles.
 class IBrowserArchiveService {
 public:
     virtual ~IBrowserArchiveService() = default;
