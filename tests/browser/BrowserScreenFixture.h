@@ -23,8 +23,13 @@ namespace browser_test {
 
 namespace fs = std::filesystem;
 
-// A browser screen that records its hand-outs and can be given extra edit-sheet rows.
+// A browser screen that records its hand-outs and can be given extra edit-sheet rows. Its rows
+// get no thumbnails: the fixture's pictures are not pictures.
 struct Browser : FileManagerController {
+    Browser() {
+        imageLoader()->setImageMaker([](const std::string&) { return platform::Image(); });
+    }
+
     std::vector<std::string> openedIn;
     std::vector<std::vector<std::string>> shared, imported;
     std::vector<std::string> extraRows;
