@@ -21,6 +21,10 @@
 #include "platform/ui/views/TableView.h"
 #include "platform/ui/views/TableViewCell.h"
 #include "platform/ui/views/DumpText.h"
+#include "platform/ui/views/PickerView.h"
+#include "platform/ui/views/SegmentedControl.h"
+#include "platform/ui/views/Slider.h"
+#include "platform/ui/views/Switch.h"
 #include "platform/ui/views/TextField.h"
 #include "platform/ui/views/TextMetrics.h"
 
@@ -384,6 +388,14 @@ const std::vector<Console::Command>& Console::commands() {
          {{"alert BUTTON [TEXT...]", "answer the alert or sheet on top: button by number (1 is the first)\n"
                                      "or title; the TEXTs fill its fields first"}},
          &Console::alert},
+        {{"switch"},
+         {{"switch [TARGET] [on|off]", "flip a switch, or set it on or off; TARGET is its row (N, S.R or its\n"
+                                       "text) or #TAG, and may be left out when the screen has one switch"}},
+         &Console::switchControl},
+        {{"slide"}, {{"slide [TARGET] VALUE", "drag a slider's thumb to VALUE"}}, &Console::slide},
+        {{"segment"}, {{"segment [TARGET] SEGMENT", "tap a segment by its title or number (1 is the first)"}}, &Console::segment},
+        {{"pick"}, {{"pick ROW [WHEEL]", "turn the picker's wheel (1 is the first) to a row by its text or number"}},
+         &Console::pick},
         {{"back"}, {{"back", "tap the back button"}}, &Console::back},
         {{"tab"}, {{"tab N | tab TITLE", "select a tab"}}, &Console::tab},
         {{"background", "foreground"}, {{"background | foreground", "leave the application, and return to it"}},
@@ -607,6 +619,101 @@ Console::Result Console::tab(const ConsoleCommand& cmd) {
     }
     if (!index) return {false, false, "there is no tab " + target};
     if (!driver_.tapTab(*index)) return {false, false, "tab " + target + " did not take the tap"};
+    return {};
+}
+
+template <class T>
+Console::Found<T> Console::control(const std::string& target, const char* kind) const {
+    auto isT = [](View& v) { return dynamic_cast<T*>(&v) != nullptr; };
+    std::vector<std::shared_ptr<T>> found;
+    auto keep = [&](const std::vector<std::shared_ptr<View>>& views) {
+        for (auto& v : views)
+            if (driver_.isReachable(*v)) found.push_back(std::static_pointer_cast<T>(v));
+    };
+    if (target.empty()) {
+        keep(driver_.findViews(isT));
+        if (found.size() == 1) return {found.front(), {}};
+        return {nullptr, found.empty() ? std::string("there is no ") + kind + " on the screen"
+                                       : std::string("which ") + kind + "? name its row or #TAG"};
+    }
+    if (isTag(target)) {
+        const int64_t tag = std::strtoll(target.c_str() + 1, nullptr, 10);
+        keep(driver_.findViews([&](View& v) { return isT(v) && v.tag() == tag; }));
+    } else if (auto ip = rowOf(target)) {
+        auto t = driver_.table();
+        t->scrollToRowAtIndexPath(*ip, ScrollPosition::None, false);
+        if (auto cell = t->cellForRowAtIndexPath(*ip))
+            keep(driver_.findViews([&](View& v) { return isT(v) && v.isDescendantOfView(cell.get()); }));
+    }
+    if (found.empty()) return {nullptr, std::string("there is no ") + kind + " at " + target};
+    return {found.front(), {}};
+}
+
+Console::Result Console::switchControl(const ConsoleCommand& cmd) {
+    if (auto why = blockedBy(); !why.empty()) return {false, false, why};
+    std::vector<std::string> args = cmd.args;
+    std::optional<bool> on;
+    if (!args.empty() && (lower(args.back()) == "on" || lower(args.back()) == "off")) {
+        on = lower(args.back()) == "on";
+        args.pop_back();
+    }
+    ConsoleCommand rest{cmd.name, cmd.word, args};
+    auto [sw, error] = control<Switch>(rest.joinedArgs(), "switch");
+    if (!sw) return {false, false, error};
+    if (!driver_.setSwitch(sw, on)) return {false, false, "the switch did not take the tap"};
+    return {};
+}
+
+Console::Result Console::slide(const ConsoleCommand& cmd) {
+    if (cmd.args.empty()) return {false, false, "slide VALUE or slide TARGET VALUE"};
+    if (auto why = blockedBy(); !why.empty()) return {false, false, why};
+    char* end = nullptr;
+    const std::string& arg = cmd.args.back();
+    double value = std::strtod(arg.c_str(), &end);
+    if (end == arg.c_str() || *end != '\0' || !std::isfinite(value)) return {false, false, "slide to what value? " + arg};
+    auto [slider, error] = control<Slider>(ConsoleCommand{cmd.name, cmd.word, {cmd.args.begin(), cmd.args.end() - 1}}.joinedArgs(), "slider");
+    if (!slider) return {false, false, error};
+    if (!driver_.slide(slider, value)) return {false, false, "the slider did not take the drag"};
+    return {};
+}
+
+Console::Result Console::segment(const ConsoleCommand& cmd) {
+    if (cmd.args.empty()) return {false, false, "segment SEGMENT or segment TARGET SEGMENT"};
+    if (auto why = blockedBy(); !why.empty()) return {false, false, why};
+    const std::string& which = cmd.args.back();
+    auto [control, error] = this->control<SegmentedControl>(
+        ConsoleCommand{cmd.name, cmd.word, {cmd.args.begin(), cmd.args.end() - 1}}.joinedArgs(), "segmented control");
+    if (!control) return {false, false, error};
+    std::optional<size_t> index;
+    const auto& items = control->items();
+    for (size_t i = 0; i < items.size() && !index; ++i)
+        if (items[i] == which) index = i;
+    if (!index && allDigits(which) && toNumber(which) >= 1 && size_t(toNumber(which)) <= items.size())
+        index = size_t(toNumber(which) - 1);
+    if (!index) return {false, false, "there is no segment " + which};
+    if (!driver_.tapSegment(control, *index)) return {false, false, "the segment did not take the tap"};
+    return {};
+}
+
+Console::Result Console::pick(const ConsoleCommand& cmd) {
+    if (cmd.args.empty() || cmd.args.size() > 2) return {false, false, "pick ROW or pick ROW WHEEL"};
+    if (auto why = blockedBy(); !why.empty()) return {false, false, why};
+    auto [picker, error] = control<PickerView>("", "picker");
+    if (!picker) return {false, false, error};
+    int64_t component = 0;
+    if (cmd.args.size() == 2) {
+        if (!allDigits(cmd.args[1]) || toNumber(cmd.args[1]) < 1 || toNumber(cmd.args[1]) > picker->numberOfComponents())
+            return {false, false, "there is no wheel " + cmd.args[1]};
+        component = toNumber(cmd.args[1]) - 1;
+    }
+    const std::string& which = cmd.args[0];
+    std::optional<int64_t> row;
+    for (int64_t r = 0; r < picker->numberOfRowsInComponent(component) && !row; ++r)
+        if (picker->titleForRow(r, component) == which) row = r;
+    if (!row && allDigits(which) && toNumber(which) >= 1 && toNumber(which) <= picker->numberOfRowsInComponent(component))
+        row = toNumber(which) - 1;
+    if (!row) return {false, false, "the wheel has no row " + which};
+    if (!driver_.pick(picker, component, *row)) return {false, false, "the picker did not take the drag"};
     return {};
 }
 

@@ -103,6 +103,19 @@ private:
     Result back(const ConsoleCommand& cmd);
     Result tab(const ConsoleCommand& cmd);
     Result lifeCycle(const ConsoleCommand& cmd);
+    Result switchControl(const ConsoleCommand& cmd);
+    Result slide(const ConsoleCommand& cmd);
+    Result segment(const ConsoleCommand& cmd);
+    Result pick(const ConsoleCommand& cmd);
+    // A control of kind T named by `target` (its row, #TAG, or "" for the only one a finger reaches),
+    // or why there is none.
+    template <class T>
+    struct Found {
+        std::shared_ptr<T> view;
+        std::string error;
+    };
+    template <class T>
+    Found<T> control(const std::string& target, const char* kind) const;
     Result openIn(const ConsoleCommand& cmd);
     Result wait(const ConsoleCommand& cmd);
     Result touchID(const ConsoleCommand& cmd);

@@ -9,6 +9,10 @@
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/TabBarController.h"
 #include "platform/ui/views/Button.h"
+#include "platform/ui/views/PickerView.h"
+#include "platform/ui/views/SegmentedControl.h"
+#include "platform/ui/views/Slider.h"
+#include "platform/ui/views/Switch.h"
 #include "platform/ui/views/TextField.h"
 
 namespace platform::ui {
@@ -112,6 +116,65 @@ bool Driver::tapView(const std::shared_ptr<View>& view, int tapCount) {
         w->sendEvent(up);
     }
     return true;
+}
+
+bool Driver::tapAt(const std::shared_ptr<View>& view, Point point) {
+    auto w = window();
+    if (!view || !w || !isReachable(*view)) return false;
+    const Point p = view->convertToWindow(point);
+    auto target = w->hitTest(p);
+    if (!target || !(target == view || target->isDescendantOfView(view.get()))) return false;
+    Event down{{Touch{TouchPhase::Began, 1, p, {}}}};
+    w->sendEvent(down);
+    Event up{{Touch{TouchPhase::Ended, 1, p, down.touches[0].view}}};
+    w->sendEvent(up);
+    return true;
+}
+
+bool Driver::drag(const std::shared_ptr<View>& view, Point from, Point to, int steps) {
+    auto w = window();
+    if (!view || !w || !isReachable(*view)) return false;
+    const Point start = view->convertToWindow(from), end = view->convertToWindow(to);
+    auto target = w->hitTest(start);
+    if (!target || !(target == view || target->isDescendantOfView(view.get()))) return false;
+    Event down{{Touch{TouchPhase::Began, 1, start, {}}}};
+    w->sendEvent(down);
+    auto hit = down.touches[0].view;
+    steps = std::max(1, steps);
+    for (int i = 1; i <= steps; ++i) {
+        const double f = double(i) / steps;
+        Event move{{Touch{TouchPhase::Moved, 1, {start.x + (end.x - start.x) * f, start.y + (end.y - start.y) * f}, hit}}};
+        w->sendEvent(move);
+    }
+    Event up{{Touch{TouchPhase::Ended, 1, end, hit}}};
+    w->sendEvent(up);
+    return true;
+}
+
+bool Driver::setSwitch(const std::shared_ptr<Switch>& control, std::optional<bool> on) {
+    if (!control) return false;
+    if (on && control->isOn() == *on) return isReachable(*control);
+    return tapView(control) && (!on || control->isOn() == *on);
+}
+
+bool Driver::slide(const std::shared_ptr<Slider>& control, double value) {
+    if (!control) return false;
+    return drag(control, control->pointForValue(control->value()), control->pointForValue(value));
+}
+
+bool Driver::tapSegment(const std::shared_ptr<SegmentedControl>& control, size_t index) {
+    if (!control || index >= control->numberOfSegments()) return false;
+    return tapAt(control, control->centerOfSegment(index));
+}
+
+bool Driver::pick(const std::shared_ptr<PickerView>& picker, int64_t component, int64_t row) {
+    if (!picker || component < 0 || component >= picker->numberOfComponents() || row < 0 ||
+        row >= picker->numberOfRowsInComponent(component))
+        return false;
+    const Point start = picker->centerOfComponent(component);
+    const double turn = double(row - picker->selectedRowInComponent(component)) * PickerView::kRowHeight;
+    if (turn == 0) return isReachable(*picker);
+    return drag(picker, start, {start.x, start.y - turn});
 }
 
 bool Driver::tapRow(int64_t section, int64_t row) {

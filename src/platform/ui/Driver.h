@@ -9,6 +9,9 @@
 // either: such a call changes nothing and answers false. Typing first taps the field, as a user
 // does to give it the keyboard.
 //
+// Controls are worked the same way: a switch is tapped, a slider's thumb dragged, a segment
+// tapped where it lies, a picker's wheel dragged up or down.
+//
 // Only when the driver has no window at all (a test of code that shows alerts without any
 // screen) does it answer the alerts of the AlertRegistry directly.
 #pragma once
@@ -27,6 +30,10 @@
 namespace platform::ui {
 
 class Button;
+class PickerView;
+class SegmentedControl;
+class Slider;
+class Switch;
 class TextField;
 
 class Driver {
@@ -55,6 +62,22 @@ public:
     // ---- Touches ----
     // Taps a view at its centre through the window; false when it cannot be reached.
     bool tapView(const std::shared_ptr<View>& view, int tapCount = 1);
+    // Taps `view` at `point` (its coordinates); false when a finger there would not reach it.
+    bool tapAt(const std::shared_ptr<View>& view, Point point);
+    // Puts a finger down on `view` at `from`, moves it in `steps` even steps to `to` and lifts it
+    // (points in the view's coordinates; the finger may leave the view on the way). False when a
+    // finger at `from` would not reach the view.
+    bool drag(const std::shared_ptr<View>& view, Point from, Point to, int steps = 4);
+
+    // ---- Controls ----
+    // Taps the switch when it is not already in the state asked (none: flip it).
+    bool setSwitch(const std::shared_ptr<Switch>& control, std::optional<bool> on = std::nullopt);
+    // Drags the slider's thumb to the place of `value` (kept within its range).
+    bool slide(const std::shared_ptr<Slider>& control, double value);
+    // Taps segment `index` (from 0).
+    bool tapSegment(const std::shared_ptr<SegmentedControl>& control, size_t index);
+    // Turns `component`'s wheel until `row` is in the middle, and lifts.
+    bool pick(const std::shared_ptr<PickerView>& picker, int64_t component, int64_t row);
     // Taps a row of the table (scrolled into view first).
     bool tapRow(int64_t section, int64_t row);
     // Taps the first visible row whose text is `text`.

@@ -35,7 +35,7 @@ TEST(LockOverlayEndToEnd, NothingUnderTheLockCanBeSeenOrTouched) {
     // in front of the question.
     const std::string script =
         "type lock\ntap Login\ntap .Secret\nbackground\nforeground\n"
-        "tab 3\ntab Settings\nback\ntap .Secret\ntap Cancel\nalert OK pw\ntype pw\nscreen\ntap Login\nalert OK\n"
+        "tab 3\ntab Settings\nback\ntap .Secret\ntap Cancel\nswitch Repeat\nswitch\nalert OK pw\ntype pw\nscreen\ntap Login\nalert OK\n"
         "type lock\ntap Login\n";
     AppRun r = runApp({"--home", c.home().string()}, script);
     ASSERT_FALSE(r.timedOut) << r.output;
@@ -53,6 +53,8 @@ TEST(LockOverlayEndToEnd, NothingUnderTheLockCanBeSeenOrTouched) {
         {"back", "error: there is no back button"},
         {"tap .Secret", "error: nothing titled \".Secret\" takes a tap"},
         {"tap Cancel", "error: nothing titled \"Cancel\" takes a tap"},
+        {"switch Repeat", "error: there is no switch at Repeat"},
+        {"switch", "error: there is no switch on the screen"},
         // No field to be seen: what was meant for one is not shown.
         {"alert OK \u2022\u2022", "error: there is no alert"},
     };

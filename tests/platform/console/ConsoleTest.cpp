@@ -10,6 +10,7 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include "UITestEnvironment.h"
 #include "platform/auth/LocalAuthentication.h"
@@ -18,6 +19,10 @@
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/TabBarController.h"
+#include "platform/ui/views/PickerView.h"
+#include "platform/ui/views/SegmentedControl.h"
+#include "platform/ui/views/Slider.h"
+#include "platform/ui/views/Switch.h"
 #include "platform/ui/views/TableViewCell.h"
 #include "platform/ui/views/TextField.h"
 #include "platform/ui/controllers/Window.h"
@@ -516,4 +521,92 @@ TEST_F(ConsoleTest, ALineOverTheLimitIsDroppedWholeWithItsTail) {
     EXPECT_EQ(tabs->selectedIndex(), 0) << "the tail did not run";
     EXPECT_EQ(output.find("> tab 2"), std::string::npos);
     EXPECT_NE(output.find("> screen\n"), std::string::npos) << "the next line runs";
+}
+
+namespace {
+// A screen of controls: a switch row, a slider, a segmented control and a two-wheel picker.
+struct ControlsScreen : ViewController, TableViewDataSource, PickerViewDataSource, PickerViewDelegate {
+    std::shared_ptr<TableView> table;
+    std::shared_ptr<Switch> rowSwitch = Switch::create();
+    std::shared_ptr<Slider> slider = Slider::create({20, 150, 200, 30});
+    std::shared_ptr<SegmentedControl> segments = SegmentedControl::create({"Name", "Date", "Size"}, {20, 200, 240, 30});
+    std::shared_ptr<PickerView> picker = PickerView::create({0, 250, 320, 216});
+    std::vector<std::string> picked;
+    int changes = 0;
+    void viewDidLoad() override {
+        setTitle("Controls");
+        table = TableView::create({0, 0, 320, 100});
+        auto self = std::dynamic_pointer_cast<ControlsScreen>(shared_from_this());
+        table->setDataSource(self);
+        picker->setDataSource(self);
+        picker->setDelegate(self);
+        slider->setRange(0, 10);
+        for (std::shared_ptr<Control> c : {std::shared_ptr<Control>(rowSwitch), std::shared_ptr<Control>(slider),
+                                           std::shared_ptr<Control>(segments)})
+            c->addTarget(ValueChanged, [this](Control&) { ++changes; });
+        for (auto& v : std::vector<std::shared_ptr<View>>{table, slider, segments, picker}) view()->addSubview(v);
+    }
+    int64_t numberOfRowsInSection(TableView&, int64_t) override { return 1; }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, const IndexPath&) override {
+        auto cell = TableViewCell::create(CellStyle::Default, "c");
+        cell->textLabel()->setText("Repeat");
+        cell->setAccessoryView(rowSwitch);
+        return cell;
+    }
+    int64_t numberOfComponentsInPickerView(PickerView&) override { return 2; }
+    int64_t numberOfRowsInComponent(PickerView&, int64_t c) override { return c == 0 ? 5 : 3; }
+    std::string titleForRow(PickerView&, int64_t row, int64_t c) override {
+        static const char* colours[] = {"Red", "Green", "Blue", "Cyan", "Grey"};
+        return c == 0 ? colours[row] : std::to_string((row + 1) * 10) + "%";
+    }
+    void didSelectRow(PickerView&, int64_t row, int64_t c) override { picked.push_back(titleForRow(*picker, row, c)); }
+};
+}  // namespace
+
+TEST_F(ConsoleTest, SwitchesSlidersSegmentsAndPickersAreWorkedByTouch) {
+    auto screen = std::make_shared<ControlsScreen>();
+    window->setRootViewController(NavigationController::create(screen));
+    auto console = makeConsole();
+    ASSERT_TRUE(console->execute("switch Repeat")) << output;
+    EXPECT_TRUE(screen->rowSwitch->isOn());
+    ASSERT_TRUE(console->execute("switch 1 on"));
+    EXPECT_TRUE(screen->rowSwitch->isOn()) << "already on";
+    ASSERT_TRUE(console->execute("switch off"));
+    EXPECT_FALSE(screen->rowSwitch->isOn()) << "the only switch on the screen";
+    ASSERT_TRUE(console->execute("slide 7.5"));
+    EXPECT_DOUBLE_EQ(screen->slider->value(), 7.5);
+    ASSERT_TRUE(console->execute("segment Date"));
+    EXPECT_EQ(screen->segments->selectedSegmentIndex(), 1);
+    ASSERT_TRUE(console->execute("segment 3"));
+    EXPECT_EQ(screen->segments->selectedSegmentIndex(), 2);
+    ASSERT_TRUE(console->execute("pick Cyan"));
+    ASSERT_TRUE(console->execute("pick 30% 2"));
+    ASSERT_TRUE(console->execute("pick Green"));
+    EXPECT_EQ(screen->picked, (std::vector<std::string>{"Cyan", "30%", "Green"}));
+    EXPECT_EQ(screen->changes, 2 + 4 + 2) << "two switch taps, a value at each of the drag's four moves, two segments";
+    output.clear();
+    ASSERT_TRUE(console->execute("screen"));
+    EXPECT_NE(output.find("Slider 7.5 [0..10]\nSegments [Name] [Date] [*Size*]\nPicker [Green] [30%]\n"), std::string::npos)
+        << output;
+
+    const std::pair<const char*, const char*> bad[] = {
+        {"segment Week", "error: there is no segment Week\n"},
+        {"pick Mauve", "error: the wheel has no row Mauve\n"},
+        {"pick Red 3", "error: there is no wheel 3\n"},
+        {"slide soon", "error: slide to what value? soon\n"},
+        {"switch #4", "error: there is no switch at #4\n"},
+    };
+    for (auto [line, error] : bad) {
+        output.clear();
+        EXPECT_FALSE(console->execute(line)) << line;
+        EXPECT_EQ(output, error) << line;
+    }
+    // Covered, none of them can be worked.
+    auto cover = View::create(window->bounds());
+    cover->setBackgroundColor(Color::whiteColor());
+    window->addOverlay(cover);
+    for (const char* line : {"switch Repeat", "switch", "slide 1", "segment Name", "pick Red"})
+        EXPECT_FALSE(console->execute(line)) << line;
+    EXPECT_EQ(std::make_tuple(screen->rowSwitch->isOn(), screen->slider->value(), screen->segments->selectedSegmentIndex()),
+              std::make_tuple(false, 7.5, int64_t(2)));
 }

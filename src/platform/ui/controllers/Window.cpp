@@ -123,13 +123,29 @@ void Window::sendEvent(Event& event) {
         if (touch.phase == TouchPhase::Began) {
             if (touch.view.expired()) touch.view = hitTest(touch.location);
             tracked_ = touch.view;
+            moved_ = false;
+            follower_.reset();
+            for (auto v = touch.view.lock(); v; v = v->superview())
+                if (v->touchBegan(v->convertFromWindow(touch.location))) {
+                    follower_ = v;
+                    break;
+                }
             continue;
         }
         if (touch.view.expired()) touch.view = tracked_;
-        if (touch.phase != TouchPhase::Ended) continue;
+        auto follower = follower_.lock();
+        if (touch.phase == TouchPhase::Moved) {
+            moved_ = true;
+            if (follower) follower->touchMoved(follower->convertFromWindow(touch.location));
+            continue;
+        }
+        if (touch.phase != TouchPhase::Ended && touch.phase != TouchPhase::Cancelled) continue;
         auto view = touch.view.lock();
         tracked_.reset();
-        // Only a finger lifted inside the view it went down in counts as a tap.
+        follower_.reset();
+        if (follower) follower->touchEnded(follower->convertFromWindow(touch.location));
+        // Only a finger lifted inside the view it went down in, without following moves, is a tap.
+        if (touch.phase == TouchPhase::Cancelled || (follower && moved_)) continue;
         if (!view || !view->pointInside(view->convertFromWindow(touch.location))) continue;
         for (auto v = view; v; v = v->superview()) {
             bool taken = false;
@@ -141,7 +157,7 @@ void Window::sendEvent(Event& event) {
                     break;
                 }
             }
-            if (taken || (touch.tapCount == 1 && v->touchUpInside())) break;
+            if (taken || (touch.tapCount == 1 && v->tapAt(v->convertFromWindow(touch.location)))) break;
         }
     }
 }

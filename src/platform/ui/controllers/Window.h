@@ -58,8 +58,10 @@ public:
     std::vector<std::shared_ptr<View>> visibleSubviews() const;
 
     // Every touch event of the application passes here: each touch gets its hit-tested view on
-    // Began (kept for its later phases); on Ended the view, or the nearest superview that takes it,
-    // receives the tap: a tap recogniser with the event's tap count, else its touchUpInside.
+    // Began (kept for its later phases), and the nearest view up from it that follows moves
+    // (touchBegan) hears the moves and the lift. On Ended, a touch that did not move a follower is a
+    // tap: the view, or the nearest superview that takes it, receives it: a tap recogniser with the
+    // event's tap count, else its tapAt.
     virtual void sendEvent(Event& event);
 
     // The window's size follows the interface orientation (driver's rotate).
@@ -76,6 +78,8 @@ private:
 
     std::shared_ptr<ViewController> root_;
     std::weak_ptr<View> tracked_;
+    std::weak_ptr<View> follower_;  // the view following the current touch's moves
+    bool moved_ = false;
     std::vector<std::weak_ptr<View>> overlays_;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/ui/views/PickerView.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform::ui {
 
@@ -35,6 +36,36 @@ void PickerView::spinTo(int64_t row, int64_t component) {
     if (row < 0 || row >= numberOfRowsInComponent(component)) return;
     selectRow(row, component);
     if (auto d = delegate_.lock()) d->didSelectRow(*this, row, component);
+}
+
+std::string PickerView::titleForRow(int64_t row, int64_t component) const {
+    auto d = delegate_.lock();
+    return d ? d->titleForRow(const_cast<PickerView&>(*this), row, component) : std::to_string(row);
+}
+
+Point PickerView::centerOfComponent(int64_t component) const {
+    int64_t n = std::max<int64_t>(1, numberOfComponents());
+    double w = bounds().width() / double(n);
+    return {w * (double(component) + 0.5), bounds().height() / 2};
+}
+
+bool PickerView::touchBegan(Point p) {
+    int64_t n = numberOfComponents();
+    if (n <= 0 || bounds().width() <= 0) return false;
+    dragComponent_ = std::clamp<int64_t>(int64_t(p.x / (bounds().width() / double(n))), 0, n - 1);
+    dragStart_ = p;
+    return true;
+}
+
+void PickerView::touchEnded(Point p) {
+    const int64_t component = dragComponent_;
+    dragComponent_ = -1;
+    if (component < 0) return;
+    // Dragging up brings the rows below into the middle.
+    const int64_t turned = int64_t(std::lround((dragStart_.y - p.y) / kRowHeight));
+    const int64_t rows = numberOfRowsInComponent(component);
+    if (turned == 0 || rows <= 0) return;
+    spinTo(std::clamp<int64_t>(selectedRowInComponent(component) + turned, 0, rows - 1), component);
 }
 
 std::string PickerView::describeSelf() const {

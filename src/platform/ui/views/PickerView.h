@@ -1,4 +1,7 @@
-// PickerView.h — spinning wheels of rows, one selected row per wheel (component).
+// PickerView.h — spinning wheels of rows, one selected row per wheel (component). The wheels
+// stand side by side in equal columns; a finger dragged up or down a wheel turns it by one row per
+// kRowHeight points, and on the lift the row in the middle is selected and the delegate told.
+// Main thread only.
 #pragma once
 #include <memory>
 #include <string>
@@ -36,6 +39,8 @@ public:
     void setDelegate(std::weak_ptr<PickerViewDelegate> d) { delegate_ = std::move(d); }
     int64_t numberOfComponents() const;
     int64_t numberOfRowsInComponent(int64_t component) const;
+    // The row's title as the wheel shows it (the delegate's, else its number).
+    std::string titleForRow(int64_t row, int64_t component) const;
     // -1 when the component has no rows.
     int64_t selectedRowInComponent(int64_t component) const;
     // Selects from code: no delegate call.
@@ -44,6 +49,12 @@ public:
     // The user spins `component` to `row`: selects it and tells the delegate.
     void spinTo(int64_t row, int64_t component);
 
+    static constexpr double kRowHeight = 32;
+    // The centre of `component`'s wheel, in the picker's coordinates.
+    Point centerOfComponent(int64_t component) const;
+    bool touchBegan(Point p) override;
+    void touchEnded(Point p) override;
+
     std::string className() const override { return "PickerView"; }
     std::string describeSelf() const override;
 
@@ -51,6 +62,8 @@ private:
     std::weak_ptr<PickerViewDataSource> dataSource_;
     std::weak_ptr<PickerViewDelegate> delegate_;
     std::vector<int64_t> selected_;
+    int64_t dragComponent_ = -1;
+    Point dragStart_{};
 };
 
 }  // namespace platform::ui

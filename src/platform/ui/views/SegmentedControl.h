@@ -1,5 +1,7 @@
-// SegmentedControl.h — a row of titled segments, one of them selected.
+// SegmentedControl.h — a row of titled segments of equal width, one of them selected; a tap on a
+// segment selects it. Main thread only.
 #pragma once
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,17 @@ public:
         selected_ = static_cast<int64_t>(i);
         sendActionsForControlEvents(ValueChanged);
         if (momentary_) selected_ = -1;
+    }
+    // The centre of segment `i` in the control's coordinates.
+    Point centerOfSegment(size_t i) const {
+        double w = items_.empty() ? 0 : bounds().width() / double(items_.size());
+        return {w * (double(i) + 0.5), bounds().height() / 2};
+    }
+    bool tapAt(Point p) override {
+        if (items_.empty() || bounds().width() <= 0) return true;
+        double w = bounds().width() / double(items_.size());
+        tapSegment(std::min(items_.size() - 1, size_t(std::max(0.0, p.x / w))));
+        return true;
     }
     std::string className() const override { return "SegmentedControl"; }
     std::string describeSelf() const override {

@@ -1,4 +1,6 @@
-// Slider.h — a value between a minimum and a maximum chosen by dragging.
+// Slider.h — a value between a minimum and a maximum chosen by dragging: the thumb follows the
+// finger along the slider's width (the left end is the minimum, the right end the maximum), each
+// move sending value-changed. Main thread only.
 #pragma once
 #include <algorithm>
 
@@ -27,10 +29,27 @@ public:
         setValue(v);
         sendActionsForControlEvents(ValueChanged);
     }
+    // Where the thumb of `v` lies, in the slider's coordinates (the middle of its height).
+    Point pointForValue(double v) const {
+        double w = bounds().width();
+        double f = max_ > min_ ? (std::clamp(v, min_, max_) - min_) / (max_ - min_) : 0;
+        return {w * f, bounds().height() / 2};
+    }
+    bool touchBegan(Point) override { return isEnabled(); }
+    void touchMoved(Point p) override { follow(p); }
+    void touchEnded(Point p) override { follow(p); }
+
     std::string className() const override { return "Slider"; }
     std::string describeSelf() const override { return fmt::format("Slider {:g} [{:g}..{:g}]", value_, min_, max_); }
 
 private:
+    void follow(Point p) {
+        double w = bounds().width();
+        if (w <= 0) return;
+        double v = min_ + (max_ - min_) * std::clamp(p.x / w, 0.0, 1.0);
+        if (v != value_) slideTo(v);
+    }
+
     double value_ = 0;
     double min_ = 0;
     double max_ = 1;

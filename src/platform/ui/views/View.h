@@ -101,6 +101,21 @@ public:
     // controls send their actions, cells select their rows. Answers whether the view handled it
     // (otherwise the window asks the superview).
     virtual bool touchUpInside() { return false; }
+    // The same tap with the point where the finger lifted (this view's coordinates), for views
+    // whose parts answer differently (a segmented control); the default is touchUpInside.
+    virtual bool tapAt(Point point) {
+        (void)point;
+        return touchUpInside();
+    }
+    // A finger that went down in this view and moves: a view that follows it (a slider's thumb, a
+    // picker's wheel) answers true to touchBegan and then hears every move and the lift, wherever
+    // the finger goes (points in this view's coordinates); a touch that moved is then no tap.
+    virtual bool touchBegan(Point point) {
+        (void)point;
+        return false;
+    }
+    virtual void touchMoved(Point point) { (void)point; }
+    virtual void touchEnded(Point point) { (void)point; }
     // A point of this view in window coordinates, and back.
     Point convertToWindow(Point point) const;
     Point convertFromWindow(Point point) const;
