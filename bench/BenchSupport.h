@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,20 @@ inline bool runTool(const std::vector<std::string>& args) {
     waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+// A new empty folder named `prefix` + a random part beside this program (inside the build folder,
+// so that large fixtures stay off /tmp); the caller removes it.
+inline std::filesystem::path scratchFolder(const std::string& prefix) {
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    if (ec || base.empty()) base = std::filesystem::current_path();
+    std::string pattern = (base / (prefix + "XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) std::abort();
+    return pattern;
+}
+
+// Whether a command of that name is installed.
+inline bool haveTool(const char* name) { return runTool({"sh", "-c", std::string("command -v ") + name}); }
 
 // Wall-clock seconds that `f` takes.
 template <typename F>

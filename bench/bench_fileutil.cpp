@@ -34,12 +34,7 @@ struct Fixtures {
     uint64_t treeFiles = envNumber("PZ_BENCH_TREE_FILES", 100000);
 
     Fixtures() {
-        std::error_code ec;
-        fs::path base = fs::read_symlink("/proc/self/exe", ec).parent_path();
-        if (ec || base.empty()) base = fs::current_path();
-        std::string pattern = (base / "bench-fileutil-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        root = pattern;
+        root = bench::scratchFolder("bench-fileutil-");
     }
     ~Fixtures() {
         std::error_code ec;

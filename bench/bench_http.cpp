@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool haveTool(const char* name) { return bench::runTool({"sh", "-c", std::string("command -v ") + name}); }
+using bench::haveTool;
 
 uint16_t freePort() {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -80,12 +80,7 @@ struct Fixture {
     std::string error;
 
     Fixture() {
-        std::error_code ec;
-        fs::path base = fs::read_symlink("/proc/self/exe", ec).parent_path();
-        if (ec || base.empty()) base = fs::current_path();
-        std::string pattern = (base / "bench-http-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        root = pattern;
+        root = bench::scratchFolder("bench-http-");
         for (const char* tool : {"nginx", "wrk", "curl"})
             if (!haveTool(tool)) error = std::string(tool) + " is not installed (make bench installs it)";
         if (!error.empty()) return;

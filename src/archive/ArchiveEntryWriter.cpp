@@ -10,11 +10,16 @@
 
 #include "Common/Utils/files/FileUtil.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/SafePath.h"
+
+using platform::FileDescriptor;
+using platform::SafePath;
 
 namespace {
 
 constexpr const char* kLogClass = "ArchiveEntryWriter";
 
+// The parts of a link target as written: "." and ".." kept (they are judged, not refused).
 std::vector<std::string> splitComponents(std::string_view path) {
     std::vector<std::string> out;
     size_t pos = 0;
@@ -36,36 +41,31 @@ timespec toTimespec(platform::Date date) {
     return ts;
 }
 
-void closeFd(int& fd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-}
-
 }  // namespace
 
 // ---- Names and rules ----
 
 std::optional<std::string> ArchiveEntryWriter::cleanName(std::string_view name, bool isFolder) {
-    if (name.find('\0') != std::string_view::npos) return std::nullopt;
     std::string text(name);
     for (char& c : text)
         if (c == '\\') c = '/';
     if (!text.empty() && text.back() == '/') isFolder = true;
     std::string_view rest(text);
-    // A drive prefix ("C:") as another system writes it.
+    // A drive prefix ("C:") and leading slashes, as other systems write them, are not part of the
+    // name below the destination.
     if (rest.size() >= 2 && rest[1] == ':' &&
         ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z')))
         rest.remove_prefix(2);
+    while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+    // NUL, ".." and an empty name are refused; "." and empty parts vanish.
+    auto parts = SafePath::components(rest);
+    if (!parts || parts->size() > kMaxDepth) return std::nullopt;
     std::string out;
-    size_t depth = 0;
-    for (const std::string& c : splitComponents(rest)) {
-        if (c == ".") continue;
-        if (c == "..") return std::nullopt;
+    for (const std::string& part : *parts) {
         if (!out.empty()) out += '/';
-        out += c;
-        if (++depth > kMaxDepth) return std::nullopt;
+        out += part;
     }
-    if (out.empty() || out.size() > kMaxNameBytes) return std::nullopt;
+    if (out.size() > kMaxNameBytes) return std::nullopt;
     if (isFolder) out += '/';
     return out;
 }
@@ -103,25 +103,22 @@ ArchiveEntryWriter::ArchiveEntryWriter(std::string destination) : destination_(s
     while (destination_.size() > 1 && destination_.back() == '/') destination_.pop_back();
 }
 
-ArchiveEntryWriter::~ArchiveEntryWriter() {
-    finish();
-    closeFd(cachedParentFd_);
-    closeFd(destFd_);
-}
+ArchiveEntryWriter::~ArchiveEntryWriter() { finish(); }
 
 bool ArchiveEntryWriter::open() {
-    if (destFd_ >= 0) return true;
+    if (destFd_) return true;
     if (destination_.empty()) return false;
     FileUtil::createFolder(destination_);
-    destFd_ = ::open(destination_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (destFd_ < 0) PZ_LOG(kLogClass, "open", "{} errno={}", destination_, errno);
-    return destFd_ >= 0;
+    platform::Error error;
+    destFd_ = FileDescriptor::openDirectory(destination_, &error);
+    if (!destFd_) PZ_LOG(kLogClass, "open", "{} errno={}", destination_, error.code);
+    return destFd_.valid();
 }
 
 bool ArchiveEntryWriter::hasFreeSpace(uint64_t bytes) const {
-    if (destFd_ < 0) return true;
+    if (!destFd_) return true;
     struct statvfs vfs {};
-    if (fstatvfs(destFd_, &vfs) != 0) return true;
+    if (fstatvfs(destFd_.get(), &vfs) != 0) return true;
     unsigned __int128 room = static_cast<unsigned __int128>(vfs.f_bavail) * vfs.f_frsize;
     return room >= bytes;
 }
@@ -132,37 +129,35 @@ std::string ArchiveEntryWriter::fullPath(const std::string& name) const {
     return destination_ + "/" + n;
 }
 
-int ArchiveEntryWriter::openChildFolder(int dirFd, const std::string& component, bool create) {
-    int fd = ::openat(dirFd, component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT && create) {
-        if (::mkdirat(dirFd, component.c_str(), 0755) != 0 && errno != EEXIST) return -1;
-        fd = ::openat(dirFd, component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+int ArchiveEntryWriter::parentFolder(const std::string& name, std::string* leaf,
+                                     std::shared_ptr<const FileDescriptor>* keep) {
+    const size_t slash = name.rfind('/');
+    if (slash == std::string::npos) {
+        *leaf = name;
+        return destFd_.get();
     }
-    return fd;
-}
-
-int ArchiveEntryWriter::parentFolder(const std::string& name, std::string* leaf) {
-    std::vector<std::string> parts = splitComponents(name);
-    if (parts.empty()) return -1;
-    *leaf = parts.back();
-    parts.pop_back();
-    std::string parentKey;
-    for (auto& p : parts) parentKey += p + "/";
-    if (parts.empty()) return destFd_;
-    if (cachedParentFd_ >= 0 && parentKey == cachedParent_) return cachedParentFd_;
-    closeFd(cachedParentFd_);
+    *leaf = name.substr(slash + 1);
+    const std::string parent = name.substr(0, slash);
+    // Entries of one folder tend to follow each other: its descriptor is kept for the next one.
+    if (cachedParentFd_ && parent == cachedParent_) {
+        if (keep) *keep = cachedParentFd_;
+        return cachedParentFd_->get();
+    }
+    cachedParentFd_.reset();
     cachedParent_.clear();
-    int cur = destFd_;
-    int owned = -1;
-    for (auto& p : parts) {
-        int next = openChildFolder(cur, p, true);
-        closeFd(owned);
-        if (next < 0) return -1;
-        cur = owned = next;
+    const int flags = O_RDONLY | O_DIRECTORY;
+    platform::Error error;
+    FileDescriptor fd = SafePath::openBeneath(destFd_.get(), parent, flags, 0, &error);
+    if (!fd && error.code == ENOENT && SafePath::makeDirectoriesBeneath(destFd_.get(), parent, 0755, &error))
+        fd = SafePath::openBeneath(destFd_.get(), parent, flags, 0, &error);
+    if (!fd) {
+        PZ_LOG(kLogClass, "parentFolder", "{} errno={}", parent, error.code);
+        return -1;
     }
-    cachedParentFd_ = owned;
-    cachedParent_ = parentKey;
-    return cachedParentFd_;
+    cachedParentFd_ = std::make_shared<const FileDescriptor>(std::move(fd));
+    cachedParent_ = parent;
+    if (keep) *keep = cachedParentFd_;
+    return cachedParentFd_->get();
 }
 
 bool ArchiveEntryWriter::clearName(int dirFd, const std::string& leaf) {
@@ -174,21 +169,14 @@ bool ArchiveEntryWriter::clearName(int dirFd, const std::string& leaf) {
 
 ArchiveEntryWriter::Status ArchiveEntryWriter::makeFolder(const std::string& name, uint32_t mode,
                                                           std::optional<platform::Date> date) {
-    if (destFd_ < 0) return Status::CreateFailed;
+    if (!destFd_) return Status::CreateFailed;
     auto clean = cleanName(name, true);
     if (!clean || *clean != name + (name.empty() || name.back() == '/' ? "" : "/")) return Status::BadName;
-    int cur = destFd_;
-    int owned = -1;
-    for (auto& p : splitComponents(*clean)) {
-        int next = openChildFolder(cur, p, true);
-        closeFd(owned);
-        if (next < 0) {
-            PZ_LOG(kLogClass, "makeFolder", "{} errno={}", name, errno);
-            return Status::CreateFailed;
-        }
-        cur = owned = next;
+    platform::Error error;
+    if (!SafePath::makeDirectoriesBeneath(destFd_.get(), *clean, 0755, &error)) {
+        PZ_LOG(kLogClass, "makeFolder", "{} errno={}", name, error.code);
+        return Status::CreateFailed;
     }
-    closeFd(owned);
     folders_.push_back({*clean, folderPermissions(mode), date});
     written_.push_back(fullPath(*clean));
     return Status::Ok;
@@ -205,27 +193,29 @@ std::unique_ptr<ArchiveEntryWriter::File> ArchiveEntryWriter::createFile(const s
         st = Status::BadName;
         return nullptr;
     }
-    if (destFd_ < 0) {
+    if (!destFd_) {
         st = Status::CreateFailed;
         return nullptr;
     }
     std::string leaf;
-    int parent = parentFolder(name, &leaf);
+    std::shared_ptr<const FileDescriptor> folder;
+    int parent = parentFolder(name, &leaf, &folder);
     if (parent < 0) {
-        PZ_LOG(kLogClass, "createFile", "{}: no folder, errno={}", name, errno);
         st = Status::CreateFailed;
         return nullptr;
     }
-    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    int fd = ::openat(parent, leaf.c_str(), flags, 0600);
-    if (fd < 0 && errno == EEXIST && clearName(parent, leaf)) fd = ::openat(parent, leaf.c_str(), flags, 0600);
-    if (fd < 0) {
-        PZ_LOG(kLogClass, "createFile", "{} errno={}", name, errno);
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+    platform::Error error;
+    FileDescriptor fd = FileDescriptor::openAt(parent, leaf, flags, 0600, &error);
+    if (!fd && error.code == EEXIST && clearName(parent, leaf))
+        fd = FileDescriptor::openAt(parent, leaf, flags, 0600, &error);
+    if (!fd) {
+        PZ_LOG(kLogClass, "createFile", "{} errno={}", name, error.code);
         st = Status::CreateFailed;
         return nullptr;
     }
-    return std::unique_ptr<File>(new File(*this, parent, leaf, fullPath(name), fd, declaredSize,
-                                          filePermissions(mode), applyItemDates_ ? date : std::nullopt));
+    return std::unique_ptr<File>(new File(*this, std::move(folder), leaf, fullPath(name), std::move(fd),
+                                          declaredSize, filePermissions(mode), applyItemDates_ ? date : std::nullopt));
 }
 
 ArchiveEntryWriter::Status ArchiveEntryWriter::makeLink(const std::string& name, const std::string& target,
@@ -241,9 +231,9 @@ ArchiveEntryWriter::Status ArchiveEntryWriter::makeLink(const std::string& name,
         file->write(target.data(), target.size());
         return file->commit();
     }
-    if (destFd_ < 0) return Status::CreateFailed;
+    if (!destFd_) return Status::CreateFailed;
     std::string leaf;
-    int parent = parentFolder(name, &leaf);
+    int parent = parentFolder(name, &leaf, nullptr);
     if (parent < 0) return Status::CreateFailed;
     int rc = ::symlinkat(target.c_str(), parent, leaf.c_str());
     if (rc != 0 && errno == EEXIST && clearName(parent, leaf)) rc = ::symlinkat(target.c_str(), parent, leaf.c_str());
@@ -260,41 +250,30 @@ ArchiveEntryWriter::Status ArchiveEntryWriter::makeLink(const std::string& name,
 }
 
 void ArchiveEntryWriter::finish() {
-    if (finished_ || destFd_ < 0) return;
+    if (finished_ || !destFd_) return;
     finished_ = true;
     // Deepest first, so that a folder's date is set after everything inside it changed.
     for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) {
-        int cur = destFd_;
-        int owned = -1;
-        bool ok = true;
-        for (auto& p : splitComponents(it->name)) {
-            int next = openChildFolder(cur, p, false);
-            closeFd(owned);
-            if (next < 0) {
-                ok = false;
-                break;
-            }
-            cur = owned = next;
-        }
-        if (!ok || owned < 0) continue;
-        ::fchmod(owned, it->permissions);
+        FileDescriptor folder = SafePath::openBeneath(destFd_.get(), it->name, O_RDONLY | O_DIRECTORY);
+        if (!folder) continue;
+        ::fchmod(folder.get(), it->permissions);
         if (it->date) {
             timespec ts[2] = {toTimespec(*it->date), toTimespec(*it->date)};
-            ::futimens(owned, ts);
+            ::futimens(folder.get(), ts);
         }
-        closeFd(owned);
     }
 }
 
 // ---- One file ----
 
-ArchiveEntryWriter::File::File(ArchiveEntryWriter& owner, int parentFd, std::string leaf, std::string fullPath,
-                               int fd, uint64_t limit, uint32_t permissions, std::optional<platform::Date> date)
+ArchiveEntryWriter::File::File(ArchiveEntryWriter& owner, std::shared_ptr<const FileDescriptor> folder,
+                               std::string leaf, std::string fullPath, FileDescriptor fd, uint64_t limit,
+                               uint32_t permissions, std::optional<platform::Date> date)
     : owner_(owner),
-      parentFd_(parentFd),
+      folder_(std::move(folder)),
       leaf_(std::move(leaf)),
       fullPath_(std::move(fullPath)),
-      fd_(fd),
+      fd_(std::move(fd)),
       limit_(limit),
       permissions_(permissions),
       date_(date) {}
@@ -309,18 +288,11 @@ bool ArchiveEntryWriter::File::write(const void* data, size_t length) {
         status_ = Status::TooLarge;
         return false;
     }
-    const char* p = static_cast<const char*>(data);
-    size_t left = length;
-    while (left > 0) {
-        ssize_t n = ::write(fd_, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            PZ_LOG(kLogClass, "write", "{} errno={}", fullPath_, errno);
-            status_ = Status::WriteFailed;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
+    platform::Error error;
+    if (!fd_.writeAll(data, length, &error)) {
+        PZ_LOG(kLogClass, "write", "{} errno={}", fullPath_, error.code);
+        status_ = Status::WriteFailed;
+        return false;
     }
     written_ += length;
     return true;
@@ -332,19 +304,19 @@ ArchiveEntryWriter::Status ArchiveEntryWriter::File::commit() {
         discard();
         return status_;
     }
-    ::fchmod(fd_, permissions_);
+    ::fchmod(fd_.get(), permissions_);
     if (date_) {
         timespec ts[2] = {toTimespec(*date_), toTimespec(*date_)};
-        ::futimens(fd_, ts);
+        ::futimens(fd_.get(), ts);
     }
-    if (::close(fd_) != 0) {
-        fd_ = -1;
+    // A write error the kernel reports late shows at close.
+    if (!fd_.close()) {
         status_ = Status::WriteFailed;
         discard();
         return status_;
     }
-    fd_ = -1;
     done_ = true;
+    folder_.reset();
     owner_.written_.push_back(fullPath_);
     return Status::Ok;
 }
@@ -352,6 +324,7 @@ ArchiveEntryWriter::Status ArchiveEntryWriter::File::commit() {
 void ArchiveEntryWriter::File::discard() {
     if (done_) return;
     done_ = true;
-    closeFd(fd_);
-    ::unlinkat(parentFd_, leaf_.c_str(), 0);
+    fd_.reset();
+    ::unlinkat(folder_ ? folder_->get() : owner_.destFd_.get(), leaf_.c_str(), 0);
+    folder_.reset();
 }

@@ -4,11 +4,13 @@
 // What it guarantees, whatever the archive holds:
 // - names are cleaned first (cleanName): "\" reads as "/", a drive prefix and leading "/" are
 //   dropped, "." and empty components vanish; a name with NUL or a ".." component, an empty one,
-//   or one past the length and depth caps is refused and nothing is written for it;
+//   or one past the length and depth caps is refused and nothing is written for it (the rule of
+//   SafePath::components, after the other systems' spellings are read);
 // - every item is created relative to the destination folder's descriptor, walking folders with
-//   O_NOFOLLOW and creating files with O_CREAT|O_EXCL|O_NOFOLLOW, so nothing is ever written
-//   through a link (not even one planted by an earlier entry of the same archive). An existing file
-//   or link at the name is replaced (removed, never followed); an existing folder is kept;
+//   O_NOFOLLOW (SafePath's descriptor walks) and creating files with O_CREAT|O_EXCL|O_NOFOLLOW, so
+//   nothing is ever written through a link (not even one planted by an earlier entry of the same
+//   archive). An existing file or link at the name is replaced (removed, never followed); an
+//   existing folder is kept;
 // - a link is made only when its target stays inside the destination; otherwise a plain file holds
 //   the target's text;
 // - permissions: files get mode & 0755 | 0600 (0644 without a stored mode; never setuid, setgid or
@@ -16,6 +18,20 @@
 //   permissions are applied by finish(), after their contents were written;
 // - a file never grows past the size its entry declares, and a file that is not committed (a
 //   failed, damaged, oversized or cancelled one) is removed.
+//
+// Nothing is flushed to disk per item (no fsync): an extraction of many small files must cost about
+// what unzip's does; an interrupted extraction leaves what it wrote, as unzip's would.
+//
+// A reader uses it like this (ArchiveBase::errorFromWriter turns a status into the error record):
+//
+//     ArchiveEntryWriter writer(destination);
+//     if (!writer.open()) return errorFailedToCreateFile(destination);
+//     if (!writer.hasFreeSpace(declaredTotal)) return errorNoSpace();
+//     auto name = ArchiveEntryWriter::cleanName(decodedName, isFolder);  // none: report it, go on
+//     auto file = writer.createFile(*name, mode, date, declaredSize, &status);
+//     while (file && (n = readBlock(buffer))) if (!file->write(buffer, n)) break;
+//     if (damaged) file->discard(); else errorFromWriter(file->commit(), *name);
+//     writer.finish();  // folder permissions and dates; writtenPaths() says what is there
 //
 // One writer serves one extraction and is used from that extraction's thread only, one file at a
 // time (a File is committed or discarded before the next item is made).
@@ -29,6 +45,7 @@
 #include <vector>
 
 #include "platform/foundation/Date.h"
+#include "platform/foundation/FileDescriptor.h"
 
 class ArchiveEntryWriter {
 public:
@@ -87,13 +104,16 @@ public:
 
     private:
         friend class ArchiveEntryWriter;
-        File(ArchiveEntryWriter& owner, int parentFd, std::string leaf, std::string fullPath, int fd,
-             uint64_t limit, uint32_t permissions, std::optional<platform::Date> date);
+        File(ArchiveEntryWriter& owner, std::shared_ptr<const platform::FileDescriptor> folder, std::string leaf,
+             std::string fullPath, platform::FileDescriptor fd, uint64_t limit, uint32_t permissions,
+             std::optional<platform::Date> date);
         ArchiveEntryWriter& owner_;
-        int parentFd_;
+        // The folder holding the file (null: the destination itself), kept open for the file's
+        // life even when the writer moves on to another folder.
+        std::shared_ptr<const platform::FileDescriptor> folder_;
         std::string leaf_;
         std::string fullPath_;
-        int fd_;
+        platform::FileDescriptor fd_;
         uint64_t limit_;
         uint32_t permissions_;
         std::optional<platform::Date> date_;
@@ -118,9 +138,10 @@ public:
 
 private:
     // The descriptor of the folder holding `name`'s last component, making missing folders; -1 on
-    // failure. The descriptor belongs to the writer (cached for the next entry).
-    int parentFolder(const std::string& name, std::string* leaf);
-    int openChildFolder(int dirFd, const std::string& component, bool create);
+    // failure. The descriptor belongs to the writer (cached for the next entry); `keep`, when given,
+    // shares it (null for the destination itself).
+    int parentFolder(const std::string& name, std::string* leaf,
+                     std::shared_ptr<const platform::FileDescriptor>* keep);
     // Removes a file or link at `leaf` so that a new item can take its name; false for a folder.
     bool clearName(int dirFd, const std::string& leaf);
     std::string fullPath(const std::string& name) const;
@@ -132,9 +153,9 @@ private:
     };
 
     std::string destination_;
-    int destFd_ = -1;
+    platform::FileDescriptor destFd_;
     std::string cachedParent_;
-    int cachedParentFd_ = -1;
+    std::shared_ptr<const platform::FileDescriptor> cachedParentFd_;
     bool applyItemDates_ = true;
     bool finished_ = false;
     std::vector<FolderMark> folders_;

@@ -4,15 +4,29 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
 #include <sys/stat.h>
-
-
+#include <unistd.h>
 
 LibArchiveReader::~LibArchiveReader() { close(); }
 
 bool LibArchiveReader::open(const std::string& path, Format format, const std::string& passphrase) {
-    Utf8CtypeScope ctype;
     close();
+    own_ = platform::FileDescriptor::open(path, O_RDONLY);
+    if (!own_) return false;
+    if (start(own_.get(), format, passphrase)) return true;
+    close();
+    return false;
+}
+
+bool LibArchiveReader::open(int fd, Format format, const std::string& passphrase) {
+    close();
+    return start(fd, format, passphrase);
+}
+
+bool LibArchiveReader::start(int fd, Format format, const std::string& passphrase) {
+    Utf8CtypeScope ctype;
+    if (::lseek(fd, 0, SEEK_SET) != 0) return false;
     a_ = archive_read_new();
     if (!a_) return false;
     if (format == Format::Zip) {
@@ -22,8 +36,9 @@ bool LibArchiveReader::open(const std::string& path, Format format, const std::s
         archive_read_support_format_all(a_);
     }
     if (!passphrase.empty()) archive_read_add_passphrase(a_, passphrase.c_str());
-    if (archive_read_open_filename(a_, path.c_str(), 65536) != ARCHIVE_OK) {
-        close();
+    if (archive_read_open_fd(a_, fd, 65536) != ARCHIVE_OK) {
+        archive_read_free(a_);
+        a_ = nullptr;
         return false;
     }
     return true;
@@ -67,10 +82,12 @@ ssize_t LibArchiveReader::read(void* buffer, size_t length) {
 }
 
 void LibArchiveReader::close() {
-    if (!a_) return;
-    Utf8CtypeScope ctype;
-    archive_read_free(a_);
-    a_ = nullptr;
+    if (a_) {
+        Utf8CtypeScope ctype;
+        archive_read_free(a_);
+        a_ = nullptr;
+    }
+    own_.reset();
 }
 
 std::string LibArchiveReader::errorString() const {

@@ -1,6 +1,12 @@
 // LibArchiveReader.h — a thin sequential reader over libarchive, for what the other libraries here
 // cannot decode (enciphered zip entries: ZipCrypto and WinZip AES; later rar, 7z and tar). Entry
 // names come back as their raw bytes, so that the caller's charset detection sees them as stored.
+// The archive is read through a descriptor: its own (opened by path) or the caller's, so that a
+// reader that also reads the file another way reads the very same file.
+//
+// Use: open(), then next() for each entry and read() for its data until read() answers 0; a
+// reader that writes entries out hands them to the one safe writer (ArchiveEntryWriter), never to
+// the file system itself.
 //
 // libarchive reads names through the C library's multibyte conversions, which give nothing for
 // non-ASCII names in the C locale; every call here runs with the calling thread's LC_CTYPE set to
@@ -15,6 +21,7 @@
 #include <string>
 
 #include "platform/foundation/Date.h"
+#include "platform/foundation/FileDescriptor.h"
 
 struct archive;
 
@@ -42,6 +49,9 @@ public:
 
     // Opens the file for reading with the passphrase (empty: none); false when it cannot.
     bool open(const std::string& path, Format format, const std::string& passphrase);
+    // The same over `fd`, read from its start; the caller keeps it open while the reader is used
+    // (the reader moves its offset).
+    bool open(int fd, Format format, const std::string& passphrase);
     // The next entry's header. A warning about a header (a name that does not convert) is not a
     // failure.
     Next next(Entry* entry);
@@ -52,6 +62,9 @@ public:
     std::string errorString() const;
 
 private:
+    bool start(int fd, Format format, const std::string& passphrase);
+
     struct archive* a_ = nullptr;
+    platform::FileDescriptor own_;  // when opened by path
     bool dataFailed_ = false;
 };

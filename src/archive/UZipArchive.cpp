@@ -1,5 +1,6 @@
 #include "archive/UZipArchive.h"
 
+#include <fcntl.h>
 #include <minizip/unzip.h>
 #include <zlib.h>
 
@@ -7,6 +8,7 @@
 
 #include "Common/Utils/text/EncodingUtil.h"
 #include "archive/LibArchiveReader.h"
+#include "archive/MinizipStream.h"
 #include "archive/ZipEntry.h"
 #include "platform/foundation/Log.h"
 
@@ -39,9 +41,24 @@ UZipArchive::UZipArchive(std::string filePath, std::shared_ptr<ZipEntry> rootEnt
                          uint64_t fileEncoding)
     : ArchiveBase(std::move(filePath), std::move(rootEntry), std::move(action), std::move(password), fileEncoding) {}
 
-UZipArchive::~UZipArchive() { closeArchive(); }
+UZipArchive::~UZipArchive() { closeFile(); }
 
 // ---- Handle ----
+
+UZipArchive::FileScope::~FileScope() { owner.closeFile(); }
+
+bool UZipArchive::openFile() {
+    if (file_) return true;
+    platform::Error error;
+    file_ = platform::FileDescriptor::open(filePath_, O_RDONLY, 0, &error);
+    if (!file_) PZ_LOG(kLogClass, "openFile", "{} errno={}", filePath_, error.code);
+    return file_.valid();
+}
+
+void UZipArchive::closeFile() {
+    closeArchive();
+    file_.reset();
+}
 
 bool UZipArchive::openArchive() {
     resetProgress();
@@ -51,7 +68,12 @@ bool UZipArchive::openArchive() {
 
 bool UZipArchive::openHandle() {
     closeArchive();
-    unzFile z = unzOpen64(filePath_.c_str());
+    if (!openFile()) {
+        errorFailedOpenFile();
+        return false;
+    }
+    auto stream = std::make_unique<MinizipStream>(file_.get());
+    unzFile z = unzOpen2_64(filePath_.c_str(), stream->functions());
     if (!z) {
         errorFailedOpenFile();
         return false;
@@ -64,6 +86,7 @@ bool UZipArchive::openHandle() {
     }
     std::lock_guard<std::mutex> lock(handleLock());
     zip_ = z;
+    stream_ = std::move(stream);
     return true;
 }
 
@@ -71,6 +94,7 @@ void UZipArchive::closeArchive() {
     std::lock_guard<std::mutex> lock(handleLock());
     if (zip_) unzClose(handle(zip_));
     zip_ = nullptr;
+    stream_.reset();
 }
 
 // ---- Directory ----
@@ -197,6 +221,7 @@ void UZipArchive::detectorEncoding() {
 }
 
 void UZipArchive::listFiles() {
+    FileScope scope{*this};
     detectorEncoding();
     std::vector<Record> records;
     bool complete = readDirectory(&records, true);
@@ -216,6 +241,7 @@ void UZipArchive::listFiles() {
 
 bool UZipArchive::isEncrypted() {
     if (isCheckContainsPassword_) return isContainsPassword_;
+    FileScope scope{*this};
     std::vector<Record> records;
     if (!readDirectory(&records, false)) return false;
     bool any = false;
@@ -226,6 +252,7 @@ bool UZipArchive::isEncrypted() {
 }
 
 bool UZipArchive::checkPassword() {
+    FileScope scope{*this};
     std::vector<Record> records;
     if (!readDirectory(&records, true)) return false;
     const Record* first = nullptr;
@@ -236,7 +263,7 @@ bool UZipArchive::checkPassword() {
         }
     if (!first) return true;
     LibArchiveReader reader;
-    if (!reader.open(filePath_, LibArchiveReader::Format::Zip, password_)) {
+    if (!openFile() || !reader.open(file_.get(), LibArchiveReader::Format::Zip, password_)) {
         errorFailedOpenFile();
         return false;
     }
@@ -271,6 +298,7 @@ bool UZipArchive::checkPassword() {
 // ---- Extraction ----
 
 void UZipArchive::unArchivePath(const std::string& destination) {
+    FileScope scope{*this};
     mutableExtractedPaths().clear();
     std::vector<Record> records;
     if (!readDirectory(&records, true)) return;
@@ -294,6 +322,7 @@ void UZipArchive::unArchivePath(const std::shared_ptr<ZipEntry>& entry, const st
         unArchivePath(destination);
         return;
     }
+    FileScope scope{*this};
     mutableExtractedPaths().clear();
     std::string path = treePath(*entry);
     bool folder = !entry->isLeaf();
@@ -446,7 +475,7 @@ bool UZipArchive::extractDeferred(const std::vector<size_t>& which, const std::v
     std::multimap<std::string, size_t> waiting;
     for (size_t i : which) waiting.emplace(records[i]->rawName, i);
     LibArchiveReader reader;
-    if (!reader.open(filePath_, LibArchiveReader::Format::Zip, password_)) {
+    if (!openFile() || !reader.open(file_.get(), LibArchiveReader::Format::Zip, password_)) {
         errorFailedOpenFile();
         return false;
     }

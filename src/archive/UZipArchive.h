@@ -22,6 +22,9 @@
 #include <vector>
 
 #include "archive/ArchiveBase.h"
+#include "platform/foundation/FileDescriptor.h"
+
+class MinizipStream;
 
 class UZipArchive : public ArchiveBase {
 public:
@@ -69,6 +72,15 @@ protected:
     void detectorEncoding() override;
 
 private:
+    // The archive file stays open for one public operation, and minizip and libarchive both read
+    // that one open file: what was listed is what is extracted, even if the name is replaced
+    // meanwhile.
+    struct FileScope {
+        UZipArchive& owner;
+        ~FileScope();
+    };
+    bool openFile();
+    void closeFile();
     // Clears the error and opens the archive at its first entry; false with code 1 or 2.
     bool openArchive();
     // The same without touching the error.
@@ -88,5 +100,7 @@ private:
                          const std::vector<std::string>& names, ArchiveEntryWriter& writer);
     std::optional<std::string> linkTargetText(const std::string& raw, bool utf8) const;
 
-    void* zip_ = nullptr;  // unzFile
+    platform::FileDescriptor file_;
+    std::unique_ptr<MinizipStream> stream_;  // minizip's reads of file_
+    void* zip_ = nullptr;                    // unzFile
 };

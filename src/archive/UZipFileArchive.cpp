@@ -12,7 +12,10 @@
 #include <ctime>
 #include <vector>
 
+#include "archive/MinizipStream.h"
 #include "archive/Utf8CtypeScope.h"
+#include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
 
 namespace {
@@ -38,22 +41,28 @@ uLong externalAttributes(int kind) {
 }  // namespace
 
 UZipFileArchive::UZipFileArchive(std::string zipPath, const FilePropertyOptions* options, IActionProgress* delegate)
-    : ZipBase(std::move(zipPath), options, delegate) {
-    if (password_.empty()) {
-        zip_ = zipOpen64(filePath_.c_str(), APPEND_STATUS_CREATE);
+    : ZipBase(std::move(zipPath), options, delegate), file_(filePath_) {
+    platform::Error error;
+    if (!file_.open(&error)) {
+        PZ_LOG("UZipFileArchive", "open", "{} errno={}", filePath_, error.code);
+    } else if (password_.empty()) {
+        stream_ = std::make_unique<MinizipStream>(file_.descriptor().get());
+        zip_ = zipOpen2_64(filePath_.c_str(), APPEND_STATUS_CREATE, nullptr, stream_->functions());
     } else {
         Utf8CtypeScope ctype;
         writer_ = archive_write_new();
         if (writer_ && (archive_write_set_format_zip(writer_) != ARCHIVE_OK ||
                         archive_write_set_options(writer_, "zip:encryption=aes256,zip:hdrcharset=UTF-8") != ARCHIVE_OK ||
                         archive_write_set_passphrase(writer_, password_.c_str()) != ARCHIVE_OK ||
-                        archive_write_open_filename(writer_, filePath_.c_str()) != ARCHIVE_OK)) {
+                        archive_write_open_fd(writer_, file_.descriptor().get()) != ARCHIVE_OK)) {
             archive_write_free(writer_);
             writer_ = nullptr;
-            ::unlink(filePath_.c_str());
         }
     }
-    if (!zip_ && !writer_) fail("Can't open '" + filePath_ + "'");
+    if (!zip_ && !writer_) {
+        file_.abandon();
+        fail("Can't open '" + filePath_ + "'");
+    }
 }
 
 UZipFileArchive::~UZipFileArchive() { close(); }
@@ -63,6 +72,7 @@ bool UZipFileArchive::close() {
     closed_ = true;
     bool ok = !failed();
     if (zip_) {
+        // zipClose writes the directory and closes the stream, which flushes it.
         ok = zipClose(handle(zip_), nullptr) == ZIP_OK && ok;
         zip_ = nullptr;
     }
@@ -72,9 +82,16 @@ bool UZipFileArchive::close() {
         archive_write_free(writer_);
         writer_ = nullptr;
     }
+    if (stream_) ok = !stream_->failed() && ok;
+    stream_.reset();
+    platform::Error error;
+    if (ok && !file_.commit(&error)) {
+        PZ_LOG("UZipFileArchive", "close", "{} errno={}", filePath_, error.code);
+        ok = false;
+    }
     if (!ok) {
         if (!failed()) fail("Error in closing '" + filePath_ + "'");
-        ::unlink(filePath_.c_str());
+        file_.abandon();
     }
     closeResult_ = ok;
     return ok;
@@ -170,8 +187,8 @@ bool UZipFileArchive::zipFileToDesFile(const std::string& path) {
                writeData(target.data(), static_cast<size_t>(n), name) && closeEntry(name);
     }
     if (!S_ISREG(st.st_mode)) return true;  // devices, sockets and pipes have no contents to store
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    platform::FileDescriptor fd = platform::FileDescriptor::open(path, O_RDONLY | O_NOFOLLOW);
+    if (!fd) {
         fail("Can't read '" + path + "'");
         return false;
     }
@@ -183,7 +200,7 @@ bool UZipFileArchive::zipFileToDesFile(const std::string& path) {
             ok = false;
             break;
         }
-        ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        ssize_t n = fd.readFully(buffer.data(), buffer.size());
         if (n < 0) {
             fail("Can't read '" + path + "'");
             ok = false;
@@ -193,7 +210,6 @@ bool UZipFileArchive::zipFileToDesFile(const std::string& path) {
         ok = writeData(buffer.data(), static_cast<size_t>(n), name);
         if (ok) addProgress(static_cast<uint64_t>(n));
     }
-    ::close(fd);
     return ok && closeEntry(name);
 }
 

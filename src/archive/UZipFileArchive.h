@@ -3,12 +3,20 @@
 // password is written with libarchive, every file entry enciphered with WinZip AES-256 (folders
 // carry no data and stay plain).
 //
+// The zip is written through an AtomicFile: under a temporary name beside the zip path, which it
+// takes only when close() succeeded. So the zip path never holds a partial zip, and a file already
+// there is replaced only by a complete one.
+//
 // Created with the zip file open; zip() any number of times; close() (or destruction) finishes it.
 // One thread.
 #pragma once
+#include <memory>
 #include <string>
 
 #include "archive/ZipBase.h"
+#include "platform/foundation/AtomicFile.h"
+
+class MinizipStream;
 
 struct archive;
 struct archive_entry;
@@ -33,6 +41,8 @@ private:
     bool writeData(const void* data, size_t length, const std::string& name);
     bool closeEntry(const std::string& name);
 
+    platform::AtomicFile file_;
+    std::unique_ptr<MinizipStream> stream_;  // minizip's writes into file_
     void* zip_ = nullptr;            // zipFile (plain)
     struct archive* writer_ = nullptr;  // libarchive (with a password)
     archive_entry* pendingEntry_ = nullptr;  // a link waits for its target before its header

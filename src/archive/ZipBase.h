@@ -2,9 +2,9 @@
 // each entry named by its path relative to a prefix, with progress to an IActionProgress.
 //
 // A result is complete only when close() succeeded: the class-level operations close the writer
-// themselves and answer false (the partial zip removed) on any failure — the zip file that cannot be
-// created, a source that cannot be read, a write that fails (disk full), a cancelled thread, or a
-// failed close. Links are stored as link entries; their targets are never followed.
+// themselves and answer false (no zip left at the zip path) on any failure — the zip file that
+// cannot be created, a source that cannot be read, a write that fails (disk full), a cancelled
+// thread, or a failed close. Links are stored as link entries; their targets are never followed.
 //
 // Runs on the caller's thread; cancellation is the current thread's cancelled flag.
 #pragma once
@@ -43,8 +43,8 @@ public:
     // from both ends; "" when the prefix does not occur.
     std::string getRelativePath(const std::string& path) const;
 
-    // Finishes the zip (writes its directory); false, and the partial file removed, when anything
-    // failed. Later calls answer the same.
+    // Finishes the zip (writes its directory) and puts it at the zip path; false, and nothing put
+    // there, when anything failed. Later calls answer the same.
     virtual bool close() { return !failed_; }
     bool failed() const { return failed_; }
     // The message of the last failure; none when there was none.

@@ -88,6 +88,7 @@ TEST(UZipArchiveListing, FailuresByCode) {
         {"notzip.zip", archive_error::kFailedOpenFile},
         {"truncated.zip", archive_error::kFailedOpenFile},
         {"empty.zip", archive_error::kFailedOpenFile},
+        {"baddir.zip", archive_error::kFailedOpenFirstFile},
     };
     for (auto [fixture, want] : cases) {
         Zip z(fixture);

@@ -126,6 +126,22 @@ TEST(ZipWriter, FailuresAreReportedAndThePartialZipRemoved) {
     EXPECT_FALSE(fs::exists(zip));
 }
 
+TEST(ZipWriter, AZipAlreadyThereIsReplacedOnlyByACompleteOne) {
+    TestContainer c;
+    Tree t(c.home());
+    fs::path folder = c.home() / "out";
+    fs::create_directories(folder);
+    fs::path zip = folder / "docs.zip";
+    write(zip, "the old zip");
+    EXPECT_FALSE(UZipFileArchive::zipFiles({(t.docs / "x.txt").string(), (t.docs / "missing.txt").string()}, nullptr,
+                                           zip.string(), t.top.string()));
+    EXPECT_EQ(archive_fixtures::readFile(zip), "the old zip");
+    EXPECT_TRUE(UZipFileArchive::zipFiles({(t.docs / "x.txt").string()}, nullptr, zip.string(), t.top.string()));
+    EXPECT_EQ(pythonListing(zip), "docs/x.txt file\n");
+    // Nothing else is left beside it (no temporary file of either run).
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
 TEST(ZipWriter, APasswordWritesWinZipAesThatOtherToolsAndOurReaderOpen) {
     TestContainer c;
     Tree t(c.home());

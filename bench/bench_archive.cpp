@@ -1,0 +1,232 @@
+// bench_archive — the zip reader and the zip writer against the tools a user would pick instead, in
+// the same run, taking turns; the best time of each side counts:
+// - Extract: a zip of 10,000 small files in 100 folders (PZ_BENCH_ZIP_FILES), made by `zip -r`,
+//   extracted whole by UZipArchive, by `unzip -q` and by `bsdtar -x`, each into an empty folder.
+//   Counters "ratio_unzip" and "ratio_bsdtar" are our time over theirs (goal <= 1.1).
+// - Compress: a folder of 1,000 JPEG pictures (PZ_BENCH_ZIP_PICTURES) zipped by UZipFileArchive and
+//   by `zip -r -q` at the same level (deflate, level 6). Counter "ratio" is our time over zip's
+//   (goal <= 1.0).
+// `make bench` installs zip, unzip and bsdtar (libarchive-tools) when missing. Fixtures live in a
+// temporary folder beside this program and are deleted at the end.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <vips/vips8>
+
+#include "BenchSupport.h"
+#include "archive/UZipArchive.h"
+#include "archive/UZipFileArchive.h"
+#include "archive/ZipEntry.h"
+#include "platform/foundation/Container.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+using bench::envNumber;
+using bench::haveTool;
+using bench::runTool;
+using bench::seconds;
+
+// Turns of each side; the best time counts.
+constexpr int kExtractTurns = 5;
+constexpr int kZipTurns = 3;
+
+// Runs `command` with `sh -c` inside `folder`; true when it exited 0.
+bool runIn(const fs::path& folder, const std::string& command) {
+    return runTool({"sh", "-c", "cd '" + folder.string() + "' && " + command});
+}
+
+struct Fixtures {
+    fs::path root;
+    fs::path zipFile;
+    fs::path pictures;
+    uint64_t files = envNumber("PZ_BENCH_ZIP_FILES", 10000);
+    uint64_t pictureCount = envNumber("PZ_BENCH_ZIP_PICTURES", 1000);
+    uint64_t unpackedBytes = 0;
+    uint64_t pictureBytes = 0;
+
+    Fixtures() {
+        root = bench::scratchFolder("bench-archive-");
+        platform::Container::open(root / "home");
+    }
+    ~Fixtures() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+
+    // Text-like files of 200 bytes to about 16 KiB, as documents and source trees hold, zipped by
+    // `zip -r` (so the reader meets a zip from elsewhere, with its extra fields).
+    const fs::path& smallFilesZip() {
+        if (!zipFile.empty()) return zipFile;
+        const fs::path tree = root / "small";
+        static const char* words[] = {"album ", "picture ", "archive ", "folder ", "entry ", "the ", "of ",
+                                      "and ", "2024 ", "summer ", "trip\n", "name ", "size ", "date "};
+        uint64_t state = 88172645463325252ull;
+        auto next = [&] {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            return state;
+        };
+        for (uint64_t i = 0; i < files; ++i) {
+            const fs::path dir = tree / ("folder" + std::to_string(i / 100));
+            if (i % 100 == 0) fs::create_directories(dir);
+            std::string text;
+            const size_t size = 200 + next() % 16000;
+            while (text.size() < size) text += words[next() % std::size(words)];
+            text.resize(size);
+            std::ofstream(dir / ("file" + std::to_string(i) + ".txt"), std::ios::binary) << text;
+            unpackedBytes += size;
+        }
+        zipFile = root / "small.zip";
+        if (!runIn(root, "zip -r -q small.zip small")) {
+            zipFile.clear();
+            return zipFile;
+        }
+        fs::remove_all(tree);
+        return zipFile;
+    }
+
+    // Camera-like JPEG pictures (1600 x 1200, smooth shapes with sensor noise, about 1 MB each and
+    // as incompressible as photos are), each different.
+    const fs::path& pictureFolder() {
+        if (!pictures.empty()) return pictures;
+        pictures = root / "Pictures";
+        fs::create_directories(pictures);
+        (void)vips_init("bench_archive");
+        std::atomic<uint64_t> next{0};
+        std::atomic<uint64_t> bytes{0};
+        std::vector<std::thread> workers;
+        const unsigned n = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+        for (unsigned t = 0; t < n; ++t)
+            workers.emplace_back([&] {
+                for (uint64_t i; (i = next++) < pictureCount;) {
+                    const double shift = static_cast<double>(i % 97);
+                    vips::VImage xy = vips::VImage::xyz(1600, 1200);
+                    vips::VImage x = xy[0], y = xy[1];
+                    // (vips' sin and cos take degrees)
+                    vips::VImage shade = (x * 0.9 + shift * 37).sin() * 55 + (y * 1.3 - shift * 20).cos() * 45 +
+                                         ((x + y) * 0.2).sin() * 20 + 128;
+                    vips::VImage noise = vips::VImage::gaussnoise(1600, 1200, vips::VImage::option()->set("sigma", 8.0)->set("mean", 0.0));
+                    vips::VImage r = shade + noise, g = shade.rot180() + noise.fliphor(), b = (shade * 0.7 + 30) + noise.flipver();
+                    vips::VImage rgb = vips::VImage::bandjoin({r, g, b})
+                                           .cast(VIPS_FORMAT_UCHAR)
+                                           .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+                    const std::string file = (pictures / ("IMG_" + std::to_string(1000 + i) + ".JPG")).string();
+                    rgb.jpegsave(file.c_str(), vips::VImage::option()->set("Q", 90));
+                    bytes += fs::file_size(file);
+                }
+            });
+        for (auto& w : workers) w.join();
+        pictureBytes = bytes;
+        return pictures;
+    }
+};
+
+Fixtures& fixtures() {
+    static Fixtures f;
+    return f;
+}
+
+void reset(const fs::path& folder) {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    ::sync();  // the next side does not pay for the previous one's write-back
+}
+
+void BM_ExtractZipVsUnzipAndBsdtar(benchmark::State& state) {
+    for (const char* tool : {"zip", "unzip", "bsdtar"})
+        if (!haveTool(tool)) {
+            state.SkipWithError((std::string(tool) + " is missing: run make bench").c_str());
+            return;
+        }
+    const fs::path zip = fixtures().smallFilesZip();
+    if (zip.empty()) {
+        state.SkipWithError("zip could not make the fixture");
+        return;
+    }
+    const fs::path out = fixtures().root / "out";
+    double ours = std::numeric_limits<double>::max(), unzip = ours, bsdtar = ours;
+    for (auto _ : state) {
+        for (int turn = 0; turn < kExtractTurns; ++turn) {
+            reset(out);
+            bool ok = true;
+            ours = std::min(ours, seconds([&] {
+                auto root = ZipEntry::rootEntry();
+                UZipArchive reader(zip.string(), root, {}, std::nullopt);
+                reader.unArchivePath(out.string());
+                ok = reader.archiveError() == nullptr && reader.extractedPaths().size() >= fixtures().files;
+            }));
+            if (!ok) {
+                state.SkipWithError("extraction failed");
+                return;
+            }
+            reset(out);
+            fs::create_directories(out);
+            unzip = std::min(unzip, seconds([&] { runTool({"unzip", "-q", "-o", zip.string(), "-d", out.string()}); }));
+            reset(out);
+            fs::create_directories(out);
+            bsdtar = std::min(bsdtar, seconds([&] { runTool({"bsdtar", "-x", "-f", zip.string(), "-C", out.string()}); }));
+        }
+        state.SetIterationTime(ours);
+    }
+    reset(out);
+    state.counters["files"] = static_cast<double>(fixtures().files);
+    state.counters["MB"] = static_cast<double>(fixtures().unpackedBytes) / 1e6;
+    state.counters["ours_s"] = ours;
+    state.counters["unzip_s"] = unzip;
+    state.counters["bsdtar_s"] = bsdtar;
+    state.counters["ratio_unzip"] = ours / unzip;
+    state.counters["ratio_bsdtar"] = ours / bsdtar;
+}
+BENCHMARK(BM_ExtractZipVsUnzipAndBsdtar)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ZipPicturesVsZip(benchmark::State& state) {
+    if (!haveTool("zip")) {
+        state.SkipWithError("zip is missing: run make bench");
+        return;
+    }
+    const fs::path folder = fixtures().pictureFolder();
+    const fs::path ourZip = fixtures().root / "ours.zip", theirZip = fixtures().root / "theirs.zip";
+    double ours = std::numeric_limits<double>::max(), zip = ours;
+    for (auto _ : state) {
+        for (int turn = 0; turn < kZipTurns; ++turn) {
+            reset(ourZip);
+            bool ok = false;
+            ours = std::min(ours, seconds([&] {
+                ok = UZipFileArchive::zipFilesWithParentRelative({folder.string()}, nullptr, ourZip.string());
+            }));
+            if (!ok) {
+                state.SkipWithError("zipping failed");
+                return;
+            }
+            reset(theirZip);
+            zip = std::min(zip, seconds([&] { runIn(folder.parent_path(), "zip -r -q -6 '" + theirZip.string() + "' Pictures"); }));
+        }
+        state.SetIterationTime(ours);
+    }
+    state.counters["pictures"] = static_cast<double>(fixtures().pictureCount);
+    state.counters["MB"] = static_cast<double>(fixtures().pictureBytes) / 1e6;
+    state.counters["ours_s"] = ours;
+    state.counters["zip_s"] = zip;
+    state.counters["ours_zip_MB"] = static_cast<double>(fs::file_size(ourZip)) / 1e6;
+    state.counters["zip_zip_MB"] = static_cast<double>(fs::file_size(theirZip)) / 1e6;
+    state.counters["ratio"] = ours / zip;
+    reset(ourZip);
+    reset(theirZip);
+}
+BENCHMARK(BM_ZipPicturesVsZip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,58 @@
+// MinizipStream.h — minizip's file functions over a descriptor the caller owns, so that the zip
+// reader reads the very file it opened once (also where libarchive reads it too) and the zip writer
+// writes into an AtomicFile.
+//
+// minizip reads a directory a few bytes at a time and asks for the position and seeks around every
+// field; through stdio each of those is a system call. Here the position lives in memory and one
+// buffer serves reads (pread) and appends (pwrite), so a directory of 10,000 entries costs a few
+// reads instead of hundreds of thousands of seeks.
+//
+// Closing the stream (minizip does so in unzClose / zipClose) flushes what is buffered; the
+// descriptor itself stays open and belongs to the caller. One stream, one thread.
+#pragma once
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct zlib_filefunc64_def_s;
+
+class MinizipStream {
+public:
+    // `fd` must stay open while the stream is in use. The file's current size is the end for
+    // seeks from the end.
+    explicit MinizipStream(int fd);
+    ~MinizipStream();
+    MinizipStream(const MinizipStream&) = delete;
+    MinizipStream& operator=(const MinizipStream&) = delete;
+
+    // The function table for unzOpen2_64 / zipOpen2_64; the name they are given is not used.
+    zlib_filefunc64_def_s* functions();
+    // Whether a read, write or flush failed.
+    bool failed() const { return failed_; }
+    // Writes out what is buffered; false when that fails.
+    bool flush();
+
+    // The operations behind the table.
+    size_t read(void* data, size_t size);
+    size_t write(const void* data, size_t size);
+    uint64_t tell() const { return pos_; }
+    bool seek(int64_t offset, int origin);
+
+private:
+    static constexpr size_t kBufferSize = 65536;
+
+    int fd_;
+    uint64_t pos_ = 0;
+    uint64_t size_ = 0;  // the file's size as written so far
+    // The buffer holds the file's bytes [bufferStart_, bufferStart_ + bufferLength_): read from the
+    // file, or (dirty_) appended and not yet written.
+    std::vector<char> buffer_;
+    uint64_t bufferStart_ = 0;
+    size_t bufferLength_ = 0;
+    bool dirty_ = false;
+    bool failed_ = false;
+    std::unique_ptr<zlib_filefunc64_def_s> functions_;
+};
