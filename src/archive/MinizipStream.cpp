@@ -57,6 +57,9 @@ size_t MinizipStream::read(void* data, size_t size) {
             pos_ += n;
             continue;
         }
+        // Past the end there is nothing to read: minizip asks there byte by byte when a damaged
+        // record claims more than the file holds, and each such ask costs no system call.
+        if (pos_ >= size_) break;
         // A large read goes straight to the caller; a small one fills the buffer first.
         const bool direct = size - done >= kBufferSize;
         char* target = direct ? out + done : buffer_.data();

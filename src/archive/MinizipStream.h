@@ -21,8 +21,8 @@ struct zlib_filefunc64_def_s;
 
 class MinizipStream {
 public:
-    // `fd` must stay open while the stream is in use. The file's current size is the end for
-    // seeks from the end.
+    // `fd` must stay open while the stream is in use. The file's size now is its end, for seeks
+    // from the end and for reads (bytes appended by others later are not seen).
     explicit MinizipStream(int fd);
     ~MinizipStream();
     MinizipStream(const MinizipStream&) = delete;
