@@ -424,6 +424,8 @@ void FileManagerController::handCellItem(ShowItemsIcon& icon) {
     const auto itemAt = indexIn(item);
     if (anchorAt && itemAt) {
         if (*anchor == item) {
+            // Selected again, but never twice: an action must not see an item twice.
+            rows.erase(std::remove(rows.begin(), rows.end(), item), rows.end());
             rows.push_back(item);
             icon.setOverlayViewVisible();
         } else {

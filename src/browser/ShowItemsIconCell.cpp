@@ -12,6 +12,8 @@ std::shared_ptr<ShowItemsIconCell> ShowItemsIconCell::create(const std::vector<s
                                                              const std::string& reuseIdentifier,
                                                              std::weak_ptr<IShowItemsIcon> delegate) {
     auto cell = std::make_shared<ShowItemsIconCell>(reuseIdentifier, std::move(delegate));
+    // The content view holds the tiles; in the cell, so that a finger reaches them.
+    cell->addSubview(cell->contentView());
     cell->items_ = paths;
     cell->addAssetsView();
     return cell;

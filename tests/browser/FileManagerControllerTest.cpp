@@ -4,6 +4,8 @@
 // and the later subsystems' screens or a plain "not available yet" notice.
 #include "BrowserScreenFixture.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "browser/ShowItemsIcon.h"
+#include "platform/foundation/UserDefaults.h"
 
 using namespace browser_test;
 using namespace platform::ui;
@@ -245,4 +247,46 @@ TEST_F(BrowserScreenTest, WithoutTheirSubsystemFilesOpenToANotice) {
         EXPECT_EQ(screen->noticeLbl()->text(), expected) << name;
         EXPECT_FALSE(screen->presentedViewController()) << name;
     }
+}
+
+TEST_F(BrowserScreenTest, IconTilesSelectRangesFromTheAnchor) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) write(std::string("grid/") + name);
+    platform::UserDefaults::standard().setObject(platform::Value(int64_t(1)), "SystemShowItemsOptions");
+    show("/grid");
+    ASSERT_EQ(screen->showItemstype(), 1);
+    auto hold = [&](const std::string& name) {
+        auto tile = driver.findView([&](View& v) {
+            auto icon = dynamic_cast<ShowItemsIcon*>(&v);
+            return icon && FileUtil::getFileName(icon->filepath()) == name;
+        });
+        ASSERT_TRUE(tile) << name << "\n" << driver.dumpScreen();
+        ASSERT_TRUE(driver.isReachable(*tile));
+        for (auto& g : tile->gestureRecognizers()) {
+            if (auto press = std::dynamic_pointer_cast<LongPressGestureRecognizer>(g)) {
+                ASSERT_TRUE(press->press());
+            }
+        }
+        driver.pump();
+    };
+    auto selected = [&] {
+        std::vector<std::string> out;
+        for (auto& p : screen->selectedRows()) out.push_back(FileUtil::getFileName(p));
+        return out;
+    };
+    // Outside edit mode a held tile is the selection and the sheet opens.
+    hold("c.txt");
+    EXPECT_EQ(selected(), std::vector<std::string>{"c.txt"});
+    EXPECT_EQ(alertTag(), FileManagerController::kEditSheetTag);
+    ASSERT_TRUE(answer(FileBundleLocalizedString("Cancel")));
+
+    ASSERT_TRUE(driver.tapBarItem("Edit"));
+    hold("b.txt");  // the anchor
+    EXPECT_EQ(selected(), std::vector<std::string>{"b.txt"});
+    hold("d.txt");  // b..d has unselected tiles: all of it is selected, in order
+    EXPECT_EQ(selected(), (std::vector<std::string>{"b.txt", "c.txt", "d.txt"}));
+    hold("d.txt");  // the anchor itself: selected once, never twice
+    EXPECT_EQ(selected(), (std::vector<std::string>{"b.txt", "c.txt", "d.txt"}));
+    hold("b.txt");  // d..b is all selected: all of it goes
+    EXPECT_TRUE(selected().empty());
+    EXPECT_FALSE(driver.topAlert()) << "no sheet while editing";
 }
