@@ -169,7 +169,7 @@ void FileManagerController::createToolbarItems(const std::shared_ptr<ui::Toolbar
     auto zip = ControlUtil::createCustomBarButtonItem("Compression.png", act(&FileManagerController::compressFile));
     auto email = ControlUtil::createCustomBarButtonItem("mailto.png", act(&FileManagerController::emailFile));
     auto newFolder = ControlUtil::createCustomBarButtonItem("NewFolder.png", [weak] {
-        if (auto s = weak.lock()) s->openRenameController({});
+        if (auto s = weak.lock()) s->addFolder();
     });
     auto copyItem = ControlUtil::createCustomBarButtonItem("Copy.png", act(&FileManagerController::copy));
     auto cutItem = ControlUtil::createCustomBarButtonItem("Cut.png", act(&FileManagerController::cut));

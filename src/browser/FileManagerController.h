@@ -35,12 +35,14 @@
 #include "browser/BrowserServices.h"
 #include "browser/FileManagerBaseController.h"
 #include "browser/FileManagerJob.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/input/LongPressGestureRecognizer.h"
 
 namespace platform {
 class Thread;
 }
 
+class RenameMutipleController;
 class UEmail;
 
 class FileManagerController : public FileManagerBaseController {
@@ -240,13 +242,39 @@ public:
     }
     virtual std::string getCopyOrCutFilename(const std::string& path, const std::string& desFolder);
     virtual void pasteActionEnd(bool isCopy) { (void)isCopy; }
+    // The paste item's second and third choices: the pasteboard's text becomes "Paste.txt" (then
+    // "Paste 2.txt", ...) in the listed folder; its pictures become "Picture.jpg", ... (encoded by
+    // the worker). The pasteboard is emptied only when everything was written.
+    void pastePasteboardText(const std::string& text);
+    void pastePasteboardImages();
+
+    // ---- Writing and renaming ----
+    // Why `name` cannot name an item (a key of the FileBundle strings: "NameNotNull" for an empty
+    // or blank name, "NameNotValid" for ".", "..", or a name with "/" or NUL); none when it can.
+    static std::optional<std::string> checkItemName(const std::string& name);
+    // Writes `content` (UTF-8) as the file `name` of the listed folder. `addType` 0: a new file,
+    // false when the name is taken. Otherwise a save under `name` of the file `oldName`: the text
+    // is complete on disk before it takes the name (replacing the old file in one step when the
+    // names are equal), then the old file goes and its lock passes to the new one. False, with
+    // the reason and nothing changed, when the name is taken or the write fails.
+    bool CreateFile(const std::string& name, const std::string& content, int addType, const std::string& oldName,
+                    platform::Error* error = nullptr);
+    // The rename-many screen's rename of one item of `directory`: `oldName` becomes `newName`
+    // through the no-replace move (locks, thumbnails and bookmarks follow). With `isPassword`, a
+    // folder's password becomes `password` ("" unlocks it); a file keeps its lock. False, with
+    // the reason, when a name is not valid, the old item is missing or the new name is taken.
+    virtual bool renameFile(const std::string& newName, const std::string& oldName, const std::string& password,
+                            bool isPassword, const std::string& directory, platform::Error* error = nullptr);
     // The toolbar's new-folder button (the rename-many screen in its create mode).
     virtual void addFolder();
+    // The rename-many form with this screen as its delegate.
+    std::shared_ptr<RenameMutipleController> renameInstance();
     // "Open In...": exactly one item selected, an existing file. "Sharing": a selection without
     // folders.
     bool isCanOpenIn();
     bool isCanShare();
-    // Something to paste: the clipboard holds a list.
+    // Something to paste: the clipboard holds a list (even an empty one), or the device
+    // pasteboard holds text or pictures.
     virtual bool isCanPaste();
     void setPasteItemEnabled();
     // Whether the screen serves as a destination picker (the album screens' picker mode).
@@ -359,7 +387,7 @@ public:
     void setActionObject(std::string name);
     const std::string& actionObject() const { return actionObject_; }
     // The overlay's text: the action object, with the percentage done when a total is known.
-    void showStatus();
+    virtual void showStatus();
     std::string statusText() const;
     // The screen as the progress receiver of helpers that take an IActionProgress (copies,
     // archives).
@@ -457,6 +485,19 @@ private:
     void setSelectAllButton(bool allSelected);
     void updateEditButton();
     void deleteThread(FileManagerJob& job, const std::vector<std::string>& items);
+    // A paste of the clipboard, with every input taken when it started.
+    struct PasteRequest {
+        struct Item {
+            std::string source;
+            std::string name;  // getCopyOrCutFilename
+        };
+        std::vector<Item> items;
+        std::string folder;
+        bool isCopy = true;
+    };
+    void pasteSingle(FileManagerJob& job, const PasteRequest& request);
+    void pasteImagesThread(FileManagerJob& job, const std::vector<platform::ui::Pasteboard::Item>& items, bool single,
+                           const std::string& folder);
     void emailThread(FileManagerJob& job, const std::vector<std::string>& items);
     void searchThread(FileManagerJob& job, const std::string& text, const std::string& folder);
     void openWithService(const std::shared_ptr<platform::ui::ViewController>& vc, const std::string& featureKey,

@@ -83,11 +83,6 @@ bool FileManagerController::isCanUnZip() const {
     return true;
 }
 
-bool FileManagerController::isCanPaste() {
-    bool isCopy = true;
-    return CommonUtil::getCopySystemPath(isCopy).has_value();
-}
-
 void FileManagerController::setPasteItemEnabled() {
     auto it = toolDictionary_.find(kPasteItem);
     if (it != toolDictionary_.end() && it->second) it->second->setEnabled(isCanPaste());
@@ -375,11 +370,6 @@ void FileManagerController::commitEditingStyle(ui::TableView&, ui::CellEditingSt
     gateSelection(kDeleteTag, [this] { deleteSelection(); });
 }
 
-void FileManagerController::pasteFile() {
-    if (!isCanPaste()) return;
-    paste();
-}
-
 void FileManagerController::paste() {
     passwordRows().clear();
     std::vector<std::string> locked;
@@ -426,12 +416,6 @@ void FileManagerController::compressFileWithPasswordThread() {
     if (!selectedRows().empty()) name = FileUtil::getFileNameNoExtension(selectedRows().front());
     MessageUtil::alertZipNameWithPassword(std::weak_ptr<ui::AlertViewDelegate>(selfController()), kZipNameTag, name);
 }
-
-void FileManagerController::addFolder() { openRenameController({}); }
-
-void FileManagerController::openRenameController(const std::vector<std::string>&) { notAvailable("Rename"); }
-
-void FileManagerController::pasteAction() { notAvailable("Paste"); }
 
 void FileManagerController::handOpenIn(const std::shared_ptr<ui::TableViewCell>&, const std::string&) {
     notAvailable("Open In...");

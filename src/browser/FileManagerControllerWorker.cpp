@@ -219,9 +219,16 @@ void FileManagerController::deleteThread(FileManagerJob& job, const std::vector<
         if (auto error = FileUtil::deleteFile(entry))
             PZ_LOG_WARN("FileManagerController", __func__, "cannot delete {}: {}", entry, error->code);
     }
-    // The passwords go with their items; those of items not reached stay.
-    for (const auto& item : items)
-        if (!cancelled || !exists(item)) FileManagerUtil::removeFileAndChildrenPassword(item);
+    // The passwords go with their items. After a cancel, exactly the entries of what is gone go:
+    // a lock on something not reached stays on it.
+    for (const auto& item : items) {
+        if (!cancelled) {
+            FileManagerUtil::removeFileAndChildrenPassword(item);
+            continue;
+        }
+        for (const auto& locked : FileManagerUtil::getAllPasswordFileList(item))
+            if (!exists(locked)) FileManagerUtil::removeFilePassword(locked);
+    }
     job.onMain([](FileManagerController& s) {
         CommonUtil::checkBookMark();
         s.selectedRows().clear();

@@ -53,7 +53,11 @@ void collect(const std::shared_ptr<View>& v, const std::function<bool(View&)>& p
 // Whether a bar item answers to `title`: its title, its custom button's title or its picture.
 bool itemTitled(const BarButtonItem& item, const std::string& title) {
     if (item.title() == title) return true;
-    if (auto b = std::dynamic_pointer_cast<Button>(item.customView())) return b->currentTitle() == title;
+    if (auto b = std::dynamic_pointer_cast<Button>(item.customView())) {
+        // A picture button is named by its picture, as the screen shows it.
+        if (b->currentTitle().empty()) return !b->image().name.empty() && b->image().name == title;
+        return b->currentTitle() == title;
+    }
     return !item.image().name.empty() && item.image().name == title;
 }
 }  // namespace

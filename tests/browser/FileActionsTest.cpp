@@ -1,0 +1,283 @@
+// FileActionsTest.cpp — copy, cut and paste (of the clipboard and of the device pasteboard's text
+// and pictures), delete and the writing of text files, driven as a finger drives them: paste never
+// replaces anything, locks travel with their items and never stay behind, a cancelled copy takes
+// back exactly what it made, and failures are reported with the clipboard kept.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "BrowserScreenFixture.h"
+#include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/settings/CommonUtil.h"
+#include "FileSystemFaults.h"
+#include "platform/foundation/Container.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/Pasteboard.h"
+
+using namespace browser_test;
+
+namespace {
+
+std::string read(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::optional<std::vector<std::string>> clipboard(bool* isCopy = nullptr) {
+    bool copy = true;
+    auto list = CommonUtil::getCopySystemPath(copy);
+    if (isCopy) *isCopy = copy;
+    return list;
+}
+
+// A browser whose copies and moves can be held at the n-th item, and that records its status line.
+struct HeldBrowser : Browser {
+    std::shared_ptr<Latch> latch;
+    int holdAt = -1;
+    std::atomic<int> calls{0};
+    std::vector<std::string> statuses;
+
+    bool copyOrCutFile(const std::string& path, const std::string& desPath, int pType, IActionProgress* progress,
+                       platform::Error* error) override {
+        if (calls++ == holdAt && latch) latch->wait();
+        return Browser::copyOrCutFile(path, desPath, pType, progress, error);
+    }
+    void showStatus() override {
+        statuses.push_back(actionObject());
+        Browser::showStatus();
+    }
+};
+
+class FileActionsTest : public BrowserScreenTest {
+public:
+    void SetUp() override {
+        BrowserScreenTest::SetUp();
+        platform::ui::Pasteboard::general().clear();
+    }
+    void TearDown() override {
+        platform::ui::Pasteboard::general().clear();
+        BrowserScreenTest::TearDown();
+    }
+    std::shared_ptr<HeldBrowser> showHeld(const std::string& relative = "") {
+        held = std::make_shared<HeldBrowser>();
+        held->setFolder(relative);
+        screen = held;
+        nav = platform::ui::NavigationController::create(screen);
+        window = platform::ui::Window::create();
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        window->layoutIfNeeded();
+        driver = platform::ui::Driver(window);
+        driver.pump();
+        return held;
+    }
+    // Selects the items and taps a toolbar item of the edit toolbar.
+    void selectAnd(const std::vector<std::string>& names, const std::string& item) {
+        select(names);
+        ASSERT_TRUE(driver.tapBarItem(item)) << item << "\n" << driver.dumpScreen();
+        driver.pump();
+    }
+    bool pasteItem() {
+        bool ok = driver.tapBarItem("Paste.png");
+        driver.pump();
+        return ok;
+    }
+    bool pasteEnabled() const {
+        auto it = top()->toolDictionary().find(FileManagerController::kPasteItem);
+        return it != top()->toolDictionary().end() && it->second->isEnabled();
+    }
+    std::shared_ptr<HeldBrowser> held;
+};
+
+}  // namespace
+
+TEST_F(FileActionsTest, CopiesPastedIntoTheirOwnFolderTakeTheNextFreeNames) {
+    write("a.txt", "alpha");
+    show();
+    EXPECT_FALSE(pasteEnabled()) << "nothing to paste yet";
+    for (const char* expected : {"a 2.txt", "a 3.txt"}) {
+        selectAnd({"a.txt"}, "Copy.png");
+        bool isCopy = false;
+        ASSERT_EQ(clipboard(&isCopy), std::vector<std::string>{path("a.txt")});
+        EXPECT_TRUE(isCopy);
+        EXPECT_FALSE(screen->isEditing()) << "storing the selection ends edit mode";
+        EXPECT_TRUE(pasteEnabled());
+        ASSERT_TRUE(pasteItem());
+        ASSERT_TRUE(waitIdle());
+        driver.pump();
+        EXPECT_EQ(read(path(expected)), "alpha") << expected;
+        EXPECT_FALSE(clipboard()) << "a finished paste empties the clipboard";
+        EXPECT_FALSE(pasteEnabled());
+        EXPECT_TRUE(rowOf(expected)) << driver.dumpScreen();
+    }
+    EXPECT_EQ(read(path("a.txt")), "alpha");
+}
+
+TEST_F(FileActionsTest, AFolderIsNeverPastedIntoItselfAndTheClipboardStays) {
+    write("A/sub/x.txt");
+    show();
+    selectAnd({"A"}, "Cut.png");
+    ASSERT_TRUE(tapItem("A"));
+    ASSERT_TRUE(tapItem("sub"));
+    ASSERT_TRUE(pasteItem());
+    EXPECT_NE(alertMessage().find("cannot take a folder"), std::string::npos) << driver.dumpScreen();
+    ASSERT_TRUE(answer(FileBundleLocalizedString("OK")));
+    EXPECT_FALSE(top()->isExecuting()) << "refused before any job starts";
+    EXPECT_TRUE(exists(path("A/sub/x.txt")));
+    EXPECT_FALSE(exists(path("A/sub/A")));
+    EXPECT_EQ(clipboard(), std::vector<std::string>{path("A")});
+}
+
+TEST_F(FileActionsTest, ALockedFolderMovedByCutAndPasteKeepsEveryLockBelowIt) {
+    write("A/in/x.txt");
+    folder("B");
+    lock("A", "pa");
+    lock("A/in", "pi");
+    show();
+    selectAnd({"A"}, "Cut.png");
+    // The gate asks both passwords before the selection becomes the clipboard.
+    ASSERT_EQ(alertTag(), FileManagerController::kCutTag);
+    ASSERT_TRUE(answerPassword("pa"));
+    ASSERT_TRUE(answerPassword("pi"));
+    bool isCopy = true;
+    ASSERT_EQ(clipboard(&isCopy), std::vector<std::string>{path("A")});
+    EXPECT_FALSE(isCopy);
+    ASSERT_TRUE(tapItem("B"));
+    ASSERT_TRUE(pasteItem());
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(exists(path("A")));
+    EXPECT_TRUE(exists(path("B/A/in/x.txt")));
+    EXPECT_EQ(FileManagerUtil::getFilePassword(path("B/A")).value_or(""), "pa");
+    EXPECT_EQ(FileManagerUtil::getFilePassword(path("B/A/in")).value_or(""), "pi");
+    EXPECT_FALSE(FileManagerUtil::isPasswordFile(path("A")));
+    EXPECT_FALSE(FileManagerUtil::isPasswordFile(path("A/in")));
+}
+
+TEST_F(FileActionsTest, AFailedCopyOfALockedFolderLeavesNoCopyAndNoLockBehind) {
+    // The copy is made in the temporary folder, which cannot hold it.
+    testfaults::FullFolder full(platform::Container::temporary(), 64 * 1024);
+    write("L/in/big.bin", std::string(512 * 1024, 'x'));
+    lock("L", "p");
+    lock("L/in", "q");
+    show();
+    selectAnd({"L"}, "Copy.png");
+    ASSERT_TRUE(answerPassword("p"));
+    ASSERT_TRUE(answerPassword("q"));
+    ASSERT_TRUE(pasteItem());
+    ASSERT_TRUE(waitIdle());
+    driver.pump();
+    EXPECT_FALSE(exists(path("L 2")));
+    EXPECT_FALSE(FileManagerUtil::isPasswordFile(path("L 2")));
+    EXPECT_FALSE(FileManagerUtil::isPasswordFile(path("L 2/in")));
+    EXPECT_EQ(FileManagerUtil::getFilePassword(path("L/in")).value_or(""), "q") << "the source keeps its locks";
+    EXPECT_EQ(clipboard(), std::vector<std::string>{path("L")}) << "kept for another try";
+    EXPECT_NE(screen->noticeLbl()->text().find("L:"), std::string::npos) << "the failure is told";
+}
+
+TEST_F(FileActionsTest, ACancelledCopyTakesBackExactlyWhatItMade) {
+    write("one.txt", "1");
+    write("two.txt", "2");
+    write("one 2.txt", "theirs");
+    showHeld();
+    held->latch = std::make_shared<Latch>();
+    held->holdAt = 1;  // the second item waits until the test lets it go
+    selectAnd({"one.txt", "two.txt"}, "Copy.png");
+    ASSERT_TRUE(pasteItem());
+    ASSERT_TRUE(driver.runUntil([&] { return held->latch->isReached(); }, 10));
+    EXPECT_EQ(read(path("one 3.txt")), "1") << "the first copy is done, beside the name already taken";
+    screen->cancelAction();
+    held->latch->release();
+    ASSERT_TRUE(driver.runUntil([&] { return !exists(path("one 3.txt")); }, 10)) << "its own copy goes";
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(exists(path("two 2.txt")));
+    EXPECT_EQ(read(path("one 2.txt")), "theirs") << "what it did not make stays";
+    EXPECT_EQ(read(path("one.txt")), "1");
+    EXPECT_EQ(read(path("two.txt")), "2");
+}
+
+TEST_F(FileActionsTest, DeletingALinkLeavesWhatItPointsTo) {
+    write("Target/keep.txt", "k");
+    show();
+    ASSERT_EQ(::symlink(path("Target").c_str(), path("link").c_str()), 0);
+    screen->reloadData();
+    driver.pump();
+    selectAnd({"link"}, "Trash");
+    ASSERT_TRUE(answer(FileBundleLocalizedString("OK")));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(exists(path("link")));
+    EXPECT_EQ(read(path("Target/keep.txt")), "k");
+}
+
+TEST_F(FileActionsTest, DeletingAFolderOf250FilesReportsEveryHundredAndDropsItsLocks) {
+    for (int i = 0; i < 250; ++i) write("Big/f" + std::to_string(1000 + i) + ".txt");
+    lock("Big", "b");
+    lock("Big/f1000.txt", "f");
+    write("other.txt");
+    lock("other.txt", "o");
+    showHeld();
+    selectAnd({"Big"}, "Trash");
+    ASSERT_TRUE(answer(FileBundleLocalizedString("OK")));
+    ASSERT_TRUE(answerPassword("b"));
+    ASSERT_TRUE(answerPassword("f"));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(exists(path("Big")));
+    ASSERT_EQ(held->statuses.size(), 3u) << "entries 1, 101 and 201 of 251";
+    for (const auto& s : held->statuses) EXPECT_FALSE(s.empty());
+    EXPECT_FALSE(FileManagerUtil::isPasswordFile(path("Big")));
+    EXPECT_FALSE(FileManagerUtil::isPasswordFile(path("Big/f1000.txt")));
+    EXPECT_TRUE(FileManagerUtil::isPasswordFile(path("other.txt")));
+}
+
+TEST_F(FileActionsTest, PasteboardTextBecomesPasteTxtAndPicturesBecomeJpegs) {
+    write("Paste.txt", "older");
+    show();
+    auto& board = platform::ui::Pasteboard::general();
+    board.setString("héllo\n");
+    screen->setPasteItemEnabled();
+    EXPECT_TRUE(pasteEnabled());
+    ASSERT_TRUE(pasteItem());
+    EXPECT_EQ(read(path("Paste 2.txt")), "héllo\n");
+    EXPECT_EQ(read(path("Paste.txt")), "older");
+    EXPECT_FALSE(board.string()) << "the pasteboard's text is used up";
+    EXPECT_FALSE(pasteEnabled());
+
+    // Pictures: one decoded picture (encoded by the worker), one file's bytes kept as they were,
+    // and one entry of neither kind, skipped.
+    const auto red = platform::Image::filled(8, 6, platform::Color{1, 0, 0, 1});
+    const std::vector<uint8_t> jpeg = red.jpegData(0.5);
+    board.setImages({{red, {}}, {platform::Image(), jpeg}, {}});
+    screen->setPasteItemEnabled();
+    ASSERT_TRUE(pasteItem());
+    ASSERT_TRUE(waitIdle());
+    driver.pump();
+    auto first = platform::Image::contentsOfFile(path("Picture.jpg"));
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first.size().width, 8);
+    const std::string second = read(path("Picture 2.jpg"));
+    EXPECT_EQ(std::vector<uint8_t>(second.begin(), second.end()), jpeg);
+    EXPECT_FALSE(exists(path("Picture 3.jpg")));
+    EXPECT_FALSE(board.hasImages());
+    EXPECT_TRUE(rowOf("Picture 2.jpg"));
+}
+
+TEST_F(FileActionsTest, ASaveUnderANewNameWritesFirstAndKeepsTheLock) {
+    write("old.txt", "before");
+    lock("old.txt", "k");
+    write("taken.txt", "mine");
+    show();
+    platform::Error error;
+    EXPECT_FALSE(screen->CreateFile("taken.txt", "x", 0, "", &error));
+    EXPECT_EQ(error.code, EEXIST);
+    EXPECT_EQ(read(path("taken.txt")), "mine");
+    EXPECT_FALSE(screen->CreateFile("taken.txt", "x", 1, "old.txt"));
+    EXPECT_EQ(read(path("old.txt")), "before") << "a refused save changes nothing";
+    for (const char* bad : {"", "  ", ".", "..", "a/b"}) EXPECT_FALSE(screen->CreateFile(bad, "x", 0, "")) << bad;
+
+    ASSERT_TRUE(screen->CreateFile("new.txt", "after", 1, "old.txt"));
+    EXPECT_FALSE(exists(path("old.txt")));
+    EXPECT_EQ(read(path("new.txt")), "after");
+    EXPECT_EQ(FileManagerUtil::getFilePassword(path("new.txt")).value_or(""), "k");
+    EXPECT_FALSE(FileManagerUtil::isPasswordFile(path("old.txt")));
+    ASSERT_TRUE(screen->CreateFile("new.txt", "again", 1, "new.txt"));
+    EXPECT_EQ(read(path("new.txt")), "again");
+    EXPECT_EQ(FileManagerUtil::getFilePassword(path("new.txt")).value_or(""), "k");
+}
