@@ -14,6 +14,7 @@
 #include "app/shell/CommonApplication.h"
 #include "browser/ShowItemsIcon.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/views/SearchBar.h"
@@ -270,7 +271,8 @@ void FileManagerController::setEditingObject(bool editing) {
 }
 
 void FileManagerController::setEditingOnMain(bool editing) {
-    runReport([this, editing] { setEditing(editing, true); });
+    if (platform::RunLoop::isMainThread()) setEditing(editing, true);
+    else setEditingObject(editing);
 }
 
 void FileManagerController::setSelectAllButton(bool allSelected) {

@@ -1,6 +1,7 @@
 // PhotoZeltoManagerEndToEndTest.cpp — the first tab browses Documents in the built program, driven by
 // a console script: folders open (a locked one after its password), the order flips, edit mode
-// selects, and the sheets offer the rows of the selection.
+// selects, and the sheets offer the rows of the selection; the name search, a long press and a
+// swipe to delete (a locked file after its password).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -74,4 +75,56 @@ TEST(BrowserConsoleEndToEnd, TheFirstTabBrowsesDocuments) {
                   .find("ActionSheet #80003\n  [Photos] [Bookmarks] [Properties] [Cancel]"),
               std::string::npos)
         << r.output;
+}
+
+TEST(BrowserConsoleEndToEnd, SearchLongPressAndSwipeToDeleteInTheFirstTab) {
+    TestContainer c;
+    const fs::path docs = platform::Container::documents();
+    touch(docs / "abc-top.txt");
+    touch(docs / "notes.txt");
+    touch(docs / "Work" / "Deep" / "abc.txt");
+    touch(docs / "diary.txt");
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / "diary.txt").string(), "pw"));
+    ASSERT_TRUE(platform::UserDefaults::standard().synchronize());
+
+    const std::string script =
+        "type abc\nwait 2\ntap Cancel\n"
+        "hold notes.txt\nalert Cancel\n"
+        "swipe diary.txt\ntap Delete\nalert OK wrong\nalert OK\n"
+        "swipe diary.txt\ntap Delete\nalert OK pw\nwait 2\n";
+    AppRun r = runApp({"--home", c.home().string()}, script);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+
+    // The search bar above the list takes the text; the hits of every level show with their folder.
+    const std::string hits = transcriptAfter(r.output, "wait 2");
+    EXPECT_NE(hits.find("SearchBar \"abc\""), std::string::npos) << r.output;
+    EXPECT_NE(hits.find("\"abc-top.txt /\""), std::string::npos) << hits;
+    EXPECT_NE(hits.find("\"abc.txt /Work/Deep\""), std::string::npos) << hits;
+    EXPECT_EQ(hits.find("notes.txt"), std::string::npos) << hits;
+    const std::string cancelled = transcriptAfter(r.output, "tap Cancel");
+    EXPECT_NE(cancelled.find("\"notes.txt\""), std::string::npos) << "the folder is listed again\n" << cancelled;
+    EXPECT_NE(cancelled.find("[Edit]\n"), std::string::npos) << "the edit button is back\n" << cancelled;
+
+    // A long press outside edit mode selects the row and offers Delete and Properties as well.
+    EXPECT_NE(transcriptAfter(r.output, "hold notes.txt")
+                  .find("ActionSheet #79999\n  [Copy] [Copy To...] [Cut] [Move To...] [Email] [Rename] [Delete] "
+                        "[Compress] [Sharing] [Open In...] [Properties] [Cancel]"),
+              std::string::npos)
+        << r.output;
+
+    // A swipe shows the Delete button; a locked file asks its password before it goes.
+    EXPECT_NE(transcriptAfter(r.output, "swipe diary.txt").find("Button \"Delete\""), std::string::npos) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "tap Delete").find("Alert \"diary.txt\" #2020"), std::string::npos) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "alert OK \u2022\u2022\u2022\u2022\u2022")
+                  .find("\"'diary.txt' The password is incorrect.\""),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "alert OK").find("\"diary.txt\""),
+              std::string::npos)
+        << "still there after the wrong password\n" << r.output;
+    const std::string gone = transcriptAfter(r.output, "wait 2", r.output.find("> alert OK \u2022\u2022\n"));
+    EXPECT_EQ(gone.find("diary.txt"), std::string::npos) << gone;
+    EXPECT_FALSE(fs::exists(docs / "diary.txt"));
+    EXPECT_TRUE(fs::exists(docs / "notes.txt"));
 }

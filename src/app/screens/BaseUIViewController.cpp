@@ -296,6 +296,7 @@ void BaseUIViewController::showMessage(const std::string& text, bool isOk, bool 
         noticeLbl_->setNumberOfLines(0);
         noticeLbl_->setLineBreakMode(0);  // wrap by words
         noticeLbl_->setBorder(3, Color::rgb(173, 205, 60));
+        noticeLbl_->setUserInteractionEnabled(false);  // a notice never keeps a finger from what lies below
         v->addSubview(noticeLbl_);
     }
     auto label = noticeLbl_;

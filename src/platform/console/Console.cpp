@@ -21,6 +21,7 @@
 #include "platform/ui/views/TableView.h"
 #include "platform/ui/views/TableViewCell.h"
 #include "platform/ui/views/DumpText.h"
+#include "platform/ui/views/Label.h"
 #include "platform/ui/views/PickerView.h"
 #include "platform/ui/views/SegmentedControl.h"
 #include "platform/ui/views/Slider.h"
@@ -380,6 +381,11 @@ const std::vector<Console::Command>& Console::commands() {
           {"tap TITLE | tap #TAG", "tap a bar item or button by title or tag (else a row by its text)"}},
          &Console::tap},
         {{"detail"}, {{"detail N | detail S.R", "tap the row's detail button (i)"}}, &Console::detail},
+        {{"hold"},
+         {{"hold N | hold S.R | hold TEXT", "hold a finger on a row, or on what shows TEXT (a long press)"}},
+         &Console::hold},
+        {{"swipe"}, {{"swipe N | swipe S.R | swipe TEXT", "swipe a row to show its Delete button (then tap Delete)"}},
+         &Console::swipe},
         {{"type"},
          {{"type TEXT", "replace the text of the field being edited (or of the only field)"},
           {"type FIELD TEXT", "the same in the field with that placeholder (or #TAG)"}},
@@ -461,6 +467,7 @@ std::string Console::echoOf(const std::string& line) const {
     };
     if (cmd->name == "type" && cmd->args.size() == 1) {
         auto f = driver_.fieldForTyping();
+        if (!f && !driver_.topAlert() && driver_.searchBarForTyping()) return line;  // a search bar shows its text
         return plain(f.get()) ? line : cmd->word + " " + dots(cmd->args[0]);
     }
     if (cmd->name == "type" && cmd->args.size() > 1) {
@@ -534,6 +541,7 @@ Console::Result Console::tap(const ConsoleCommand& cmd) {
         return {false, false, "nothing tagged " + target + " takes a tap"};
     }
     if (driver_.tapBarItem(target) || driver_.tapButton(target) || driver_.tapRowWithText(target)) return {};
+    if (target == "Cancel" && driver_.tapSearchBarCancel()) return {};  // the search bar's own button
     return {false, false, "nothing titled " + quotedText(target) + " takes a tap"};
 }
 
@@ -547,6 +555,34 @@ Console::Result Console::detail(const ConsoleCommand& cmd) {
     return {};
 }
 
+Console::Result Console::hold(const ConsoleCommand& cmd) {
+    if (cmd.args.empty()) return {false, false, "hold what? hold N, hold S.R or hold TEXT"};
+    if (auto why = blockedBy(); !why.empty()) return {false, false, why};
+    const std::string target = cmd.joinedArgs();
+    if (auto ip = rowOf(target)) {
+        if (driver_.longPressRow(ip->section, ip->row)) return {};
+        return {false, false, "row " + target + " does not answer a long press"};
+    }
+    if (isRowNumber(target)) return {false, false, "there is no row " + target};
+    // Anything else that shows the text (a tile of a grid, a label).
+    for (auto& v : driver_.findViews([&](View& v) {
+             auto label = dynamic_cast<Label*>(&v);
+             return label && label->text() == target;
+         }))
+        if (driver_.longPress(v)) return {};
+    return {false, false, "nothing showing " + quotedText(target) + " answers a long press"};
+}
+
+Console::Result Console::swipe(const ConsoleCommand& cmd) {
+    if (cmd.args.empty()) return {false, false, "swipe what? swipe N, swipe S.R or swipe TEXT"};
+    if (auto why = blockedBy(); !why.empty()) return {false, false, why};
+    const std::string target = cmd.joinedArgs();
+    auto ip = rowOf(target);
+    if (!ip) return {false, false, "there is no row " + target};
+    if (!driver_.swipeRow(ip->section, ip->row)) return {false, false, "row " + target + " cannot be deleted by a swipe"};
+    return {};
+}
+
 Console::Result Console::type(const ConsoleCommand& cmd) {
     if (cmd.args.empty()) return {false, false, "type what? type TEXT or type FIELD TEXT"};
     // An alert's own fields take text while it is up; the screen behind it does not.
@@ -555,6 +591,12 @@ Console::Result Console::type(const ConsoleCommand& cmd) {
     if (!why.empty() && !alertUp) return {false, false, why};
     if (cmd.args.size() == 1) {
         auto field = driver_.fieldForTyping();
+        if (!field && !alertUp) {
+            if (auto bar = driver_.searchBarForTyping()) {
+                if (driver_.typeIntoSearchBar(bar, cmd.args[0])) return {};
+                return {false, false, "the search bar did not take the text"};
+            }
+        }
         if (!field) {
             if (alertUp) return {false, false, why};
             return {false, false, "which field? type FIELD TEXT (FIELD: its placeholder or #TAG)"};

@@ -98,6 +98,8 @@ private:
     Result quit(const ConsoleCommand& cmd);
     Result tap(const ConsoleCommand& cmd);
     Result detail(const ConsoleCommand& cmd);
+    Result hold(const ConsoleCommand& cmd);
+    Result swipe(const ConsoleCommand& cmd);
     Result type(const ConsoleCommand& cmd);
     Result alert(const ConsoleCommand& cmd);
     Result back(const ConsoleCommand& cmd);

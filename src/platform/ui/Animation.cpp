@@ -18,9 +18,11 @@ void Animation::animate(double duration, const std::function<void()>& changes,
         if (completion) completion(true);
         return;
     }
-    ++g_pending;
-    RunLoop::main().addTimer(total, false, [completion = std::move(completion)] {
-        --g_pending;
+    // A pause (nothing moves, only time passes) holds nothing up: what it keeps on screen rests.
+    const bool moving = duration > 0;
+    if (moving) ++g_pending;
+    RunLoop::main().addTimer(total, false, [moving, completion = std::move(completion)] {
+        if (moving) --g_pending;
         if (completion) completion(true);
     });
 }

@@ -18,7 +18,8 @@ public:
     // that is zero or less. On the main thread.
     static void animate(double duration, const std::function<void()>& changes,
                         std::function<void(bool finished)> completion = {}, double delay = 0);
-    // Animations whose completion has not run yet.
+    // Animations whose completion has not run yet, not counting pauses (a duration of 0 with a
+    // delay): what a pause keeps on screen, such as a notice, rests there and waits for no one.
     static size_t pendingCount();
 };
 

@@ -9,7 +9,9 @@
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/TabBarController.h"
 #include "platform/ui/views/Button.h"
+#include "platform/ui/input/LongPressGestureRecognizer.h"
 #include "platform/ui/views/PickerView.h"
+#include "platform/ui/views/SearchBar.h"
 #include "platform/ui/views/SegmentedControl.h"
 #include "platform/ui/views/Slider.h"
 #include "platform/ui/views/Switch.h"
@@ -220,6 +222,42 @@ bool Driver::swipeToDelete(int64_t section, int64_t row) {
     return cell->deleteConfirmationButton() && tapView(cell->deleteConfirmationButton());
 }
 
+bool Driver::swipeRow(int64_t section, int64_t row) {
+    auto t = table();
+    if (!t || !t->isValid({section, row})) return false;
+    t->scrollToRowAtIndexPath({section, row}, ScrollPosition::None, false);
+    auto cell = t->cellForRowAtIndexPath({section, row});
+    return cell && isReachable(*cell) && t->swipeToDelete({section, row});
+}
+
+bool Driver::longPress(const std::shared_ptr<View>& view) {
+    auto w = window();
+    if (!view || !w || view->window() != w || !view->isVisibleOnScreen()) return false;
+    w->layoutIfNeeded();
+    const Rect b = view->bounds();
+    if (b.width() <= 0 || b.height() <= 0) return false;
+    const Point p = view->convertToWindow({b.midX(), b.midY()});
+    // The finger rests on the view, on a view inside it, or on the view it lies in when it takes
+    // no touches itself (a tile's name).
+    auto hit = w->hitTest(p);
+    if (!hit || !(hit == view || hit->isDescendantOfView(view.get()) || view->isDescendantOfView(hit.get())))
+        return false;
+    for (auto v = hit; v; v = v->superview()) {
+        for (auto& g : v->gestureRecognizers()) {
+            auto press = std::dynamic_pointer_cast<LongPressGestureRecognizer>(g);
+            if (press && press->isEnabled()) return press->press(v->convertFromWindow(p));
+        }
+    }
+    return false;
+}
+
+bool Driver::longPressRow(int64_t section, int64_t row) {
+    auto t = table();
+    if (!t || !t->isValid({section, row})) return false;
+    t->scrollToRowAtIndexPath({section, row}, ScrollPosition::None, false);
+    return longPress(t->cellForRowAtIndexPath({section, row}));
+}
+
 bool Driver::tapButton(const std::string& title) {
     return tapView(findReachableView([&](View& v) {
         auto b = dynamic_cast<Button*>(&v);
@@ -312,6 +350,47 @@ std::shared_ptr<TextField> Driver::fieldForTyping() const {
         reachable.push_back(f);
     }
     return reachable.size() == 1 ? reachable.front() : nullptr;
+}
+
+std::shared_ptr<SearchBar> Driver::searchBarForTyping() const {
+    std::vector<std::shared_ptr<SearchBar>> bars;
+    for (auto& v : findViews([](View& v) { return dynamic_cast<SearchBar*>(&v) != nullptr; })) {
+        auto bar = std::static_pointer_cast<SearchBar>(v);
+        if (bar->isFirstResponder() && isReachable(*bar)) return bar;
+        bars.push_back(bar);
+    }
+    return bars.size() == 1 ? bars.front() : nullptr;
+}
+
+bool Driver::typeIntoSearchBar(const std::shared_ptr<SearchBar>& bar, const std::string& text) {
+    if (!bar || !window()) return false;
+    if (!isReachable(*bar)) {
+        // Pull the list it lies in down until the bar shows, as a finger does.
+        for (auto v = bar->superview(); v; v = v->superview()) {
+            auto list = std::dynamic_pointer_cast<ScrollView>(v);
+            if (!list) continue;
+            const Point top = bar->convertToWindow({0, 0});
+            const Point origin = list->convertToWindow({list->bounds().minX(), list->bounds().minY()});
+            Point offset = list->contentOffset();
+            offset.y += top.y - origin.y;
+            list->drag(offset);
+            break;
+        }
+    }
+    if (!bar->isFirstResponder() && !tapView(bar)) return false;
+    if (!bar->isFirstResponder()) return false;
+    bar->typeText(text);
+    return true;
+}
+
+bool Driver::tapSearchBarCancel() {
+    auto bar = std::static_pointer_cast<SearchBar>(findReachableView([](View& v) {
+        auto b = dynamic_cast<SearchBar*>(&v);
+        return b && b->showsCancelButton();
+    }));
+    if (!bar) return false;
+    bar->pressCancel();
+    return true;
 }
 
 std::shared_ptr<AlertController> Driver::topAlert() const {

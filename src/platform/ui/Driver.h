@@ -7,7 +7,8 @@
 // reach it, that is when nothing in front of it (an alert, an overlay such as the application
 // lock, a bar that ignores touches) takes the touch. What a finger cannot reach, the driver cannot
 // either: such a call changes nothing and answers false. Typing first taps the field, as a user
-// does to give it the keyboard.
+// does to give it the keyboard. A row is scrolled into view, and a search bar above a list pulled
+// into view, before the finger goes there, as a user does.
 //
 // Controls are worked the same way: a switch is tapped, a slider's thumb dragged, a segment
 // tapped where it lies, a picker's wheel dragged up or down.
@@ -31,6 +32,7 @@ namespace platform::ui {
 
 class Button;
 class PickerView;
+class SearchBar;
 class SegmentedControl;
 class Slider;
 class Switch;
@@ -86,6 +88,16 @@ public:
     bool tapAccessory(int64_t section, int64_t row);
     // Swipes a row and taps the Delete button that the swipe shows.
     bool swipeToDelete(int64_t section, int64_t row);
+    // Swipes a row (scrolled into view first) so that it shows its Delete button, and lifts; the
+    // button is left for a tap. False when the row cannot be reached or is not deletable.
+    bool swipeRow(int64_t section, int64_t row);
+    // Holds a finger still on `view`'s centre (a long press): the first long-press recognizer of
+    // the view under the finger or of a view it lies in takes it. False when none does or a finger
+    // there would not reach the view (a view that takes no touches is held through the view it
+    // lies in).
+    bool longPress(const std::shared_ptr<View>& view);
+    // Holds a finger on a row (scrolled into view first).
+    bool longPressRow(int64_t section, int64_t row);
     // Taps the first reachable button titled `title` (or tagged `tag`).
     bool tapButton(const std::string& title);
     bool tapButtonWithTag(int64_t tag);
@@ -108,6 +120,14 @@ public:
     // The field that plain typing goes to: the field being edited when it can be reached, else the
     // only reachable field; none when there is none or several.
     std::shared_ptr<TextField> fieldForTyping() const;
+    // The search bar that plain typing goes to when no field takes it: the bar being edited, else
+    // the only search bar on the screen (it may lie above the rows the list shows).
+    std::shared_ptr<SearchBar> searchBarForTyping() const;
+    // Brings `bar` into view when it lies scrolled away in a list (the list pulled down, as a
+    // user does), taps it and replaces its text with `text`.
+    bool typeIntoSearchBar(const std::shared_ptr<SearchBar>& bar, const std::string& text);
+    // Taps the Cancel button of the reachable search bar that shows one.
+    bool tapSearchBarCancel();
 
     // ---- Alerts ----
     // The alert the user can answer: the frontmost alert a finger can reach (none while an overlay

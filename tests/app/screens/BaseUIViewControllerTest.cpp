@@ -159,6 +159,7 @@ TEST_F(BaseUIViewControllerTest, NoticeSlidesInStaysTwoSecondsAndSlidesOut) {
     EXPECT_EQ(label->textColor(), Color::blackColor());
     EXPECT_EQ(label->backgroundColor(), Color::rgb(255, 245, 250));
     EXPECT_EQ(v->subviews().back(), label);
+    EXPECT_FALSE(label->isUserInteractionEnabled()) << "a finger reaches what the notice lies over";
 
     RunLoop::main().advance(2.49);
     EXPECT_EQ(label->frame().minY(), 0) << "still in place";

@@ -1,6 +1,7 @@
 // ConsoleTest.cpp — the console as a script drives it: commands change the screen and the
 // transcript shows it, bad commands answer with one line, end of input ends the session, live
-// redraws, the Touch ID question, Open-in and the life cycle.
+// redraws, the Touch ID question, Open-in and the life cycle; long presses, swipes, a search bar
+// above a list and toolbar buttons known by their picture.
 #include "platform/console/Console.h"
 
 #include <fcntl.h>
@@ -19,7 +20,11 @@
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/TabBarController.h"
+#include "platform/ui/input/LongPressGestureRecognizer.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/Label.h"
 #include "platform/ui/views/PickerView.h"
+#include "platform/ui/views/SearchBar.h"
 #include "platform/ui/views/SegmentedControl.h"
 #include "platform/ui/views/Slider.h"
 #include "platform/ui/views/Switch.h"
@@ -609,4 +614,110 @@ TEST_F(ConsoleTest, SwitchesSlidersSegmentsAndPickersAreWorkedByTouch) {
         EXPECT_FALSE(console->execute(line)) << line;
     EXPECT_EQ(std::make_tuple(screen->rowSwitch->isOn(), screen->slider->value(), screen->segments->selectedSegmentIndex()),
               std::make_tuple(false, 7.5, int64_t(2)));
+}
+
+namespace {
+// A list of files: a search bar above the rows (scrolled away at first, as a browser starts),
+// rows that answer a long press and a swipe to delete, a tile under the rows whose name takes no
+// touches, and a toolbar button that shows a picture only.
+struct FilesScreen : ViewController, TableViewDataSource, TableViewDelegate, SearchBarDelegate {
+    std::vector<std::string> files{"Alpha", "Beta", "Gamma"};
+    std::vector<std::string> log;
+    std::shared_ptr<TableView> table;
+    std::shared_ptr<SearchBar> bar;
+    void viewDidLoad() override {
+        setTitle("Files");
+        auto self = std::dynamic_pointer_cast<FilesScreen>(shared_from_this());
+        table = TableView::create(view()->bounds());
+        table->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+        table->setDataSource(self);
+        table->setDelegate(self);
+        bar = SearchBar::create({0, 0, 320, 44});
+        bar->setDelegate(self);
+        table->setTableHeaderView(bar);
+        auto tile = View::create({0, 0, 320, 60});
+        auto name = Label::create({10, 10, 100, 20});
+        name->setText("Tile");
+        name->setUserInteractionEnabled(false);
+        tile->addSubview(name);
+        tile->addGestureRecognizer(std::make_shared<LongPressGestureRecognizer>([this](GestureRecognizer& g) {
+            if (g.state() == GestureState::Began) log.push_back("held Tile");
+        }));
+        table->setTableFooterView(tile);
+        view()->addSubview(table);
+        auto picture = Button::create(ButtonType::Custom, {0, 0, 30, 30});
+        picture->setImage(ImageRef::named("NewFile.png"));
+        picture->addTarget(TouchUpInside, [this](Control&) { log.push_back("new file"); });
+        setToolbarItems({BarButtonItem::withCustomView(picture)});
+    }
+    void viewWillAppear(bool) override {
+        navigationController()->setToolbarHidden(false);
+        table->reloadData();
+        table->setContentOffset({0, 44});
+    }
+    int64_t numberOfRowsInSection(TableView&, int64_t) override { return int64_t(files.size()); }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, const IndexPath& ip) override {
+        auto cell = TableViewCell::create(CellStyle::Default, "c");
+        const std::string file = files[size_t(ip.row)];
+        cell->textLabel()->setText(file);
+        cell->addGestureRecognizer(std::make_shared<LongPressGestureRecognizer>([this, file](GestureRecognizer& g) {
+            if (g.state() == GestureState::Began) log.push_back("held " + file);
+        }));
+        return cell;
+    }
+    bool canEditRowAtIndexPath(TableView&, const IndexPath&) override { return true; }
+    void commitEditingStyle(TableView&, CellEditingStyle, const IndexPath& ip) override {
+        log.push_back("deleted " + files[size_t(ip.row)]);
+        files.erase(files.begin() + ip.row);
+        table->reloadData();
+    }
+    void searchBarTextDidBeginEditing(SearchBar& b) override { b.setShowsCancelButton(true); }
+    void searchBarTextDidChange(SearchBar&, const std::string& text) override { log.push_back("search " + text); }
+    void searchBarCancelButtonClicked(SearchBar& b) override {
+        log.push_back("search cancelled");
+        b.setText("");
+        b.setShowsCancelButton(false);
+        b.resignFirstResponder();
+    }
+};
+}  // namespace
+
+TEST_F(ConsoleTest, LongPressSwipeSearchBarAndPictureButtonsAreReachedByTouch) {
+    auto files = std::make_shared<FilesScreen>();
+    window->setRootViewController(NavigationController::create(files));
+    ConsoleOptions options;
+    options.echo = true;
+    auto console = makeConsole(options);
+    ASSERT_FALSE(Driver().isReachable(*files->bar)) << "the bar starts scrolled away";
+
+    ASSERT_TRUE(console->execute("tap NewFile.png")) << output;
+    ASSERT_TRUE(console->execute("hold Beta")) << output;
+    ASSERT_TRUE(console->execute("hold 3")) << output;
+    ASSERT_TRUE(console->execute("hold Tile")) << "a name that takes no touches is held through its tile\n" << output;
+    EXPECT_FALSE(console->execute("hold 9"));
+    EXPECT_FALSE(console->execute("hold Files")) << "the title answers no long press";
+    EXPECT_EQ(files->log, (std::vector<std::string>{"new file", "held Beta", "held Gamma", "held Tile"}));
+
+    // A swipe shows the row's Delete button; the tap on it deletes.
+    files->log.clear();
+    output.clear();
+    ASSERT_TRUE(console->execute("swipe 1")) << output;
+    EXPECT_NE(output.find("Cell \"Alpha\"\n    Button \"Delete\""), std::string::npos) << output;
+    EXPECT_TRUE(files->log.empty()) << "nothing is deleted by the swipe alone";
+    ASSERT_TRUE(console->execute("tap Delete")) << output;
+    EXPECT_EQ(files->log, std::vector<std::string>{"deleted Alpha"});
+
+    // Typing with no field on the screen goes to the search bar: the list is pulled down to it,
+    // it is tapped, and the echo shows the text.
+    files->log.clear();
+    output.clear();
+    ASSERT_TRUE(console->execute("type abc")) << output;
+    EXPECT_EQ(files->log, std::vector<std::string>{"search abc"});
+    EXPECT_TRUE(files->bar->isFirstResponder());
+    EXPECT_EQ(files->bar->text(), "abc");
+    EXPECT_NE(output.find("> type abc\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("SearchBar \"abc\" [Cancel]"), std::string::npos) << output;
+    ASSERT_TRUE(console->execute("tap Cancel")) << "the bar's own Cancel button";
+    EXPECT_EQ(files->log.back(), "search cancelled");
+    EXPECT_FALSE(console->execute("tap Cancel")) << "gone with the search";
 }

@@ -121,6 +121,29 @@ TEST_F(DriverTest, ModalScreenCoversTheWindowAndCompletesOnTheClock) {
     EXPECT_EQ(d.topViewController(), root);
 }
 
+TEST_F(DriverTest, AnimationPausesKeepWhatTheyShowWithoutHoldingAnyoneUp) {
+    // The console waits for moving animations before it shows the screen; a notice resting on
+    // screen for seconds must not make it wait until the notice has gone again.
+    const size_t before = Animation::pendingCount();
+    std::vector<std::string> steps;
+    Animation::animate(0.5, {}, [&](bool) {
+        steps.push_back("in");
+        Animation::animate(0, {}, [&](bool) {
+            steps.push_back("rested");
+            Animation::animate(0.5, {}, [&](bool) { steps.push_back("out"); });
+        }, 2.0);
+    });
+    EXPECT_EQ(Animation::pendingCount(), before + 1) << "sliding in";
+    RunLoop::main().advance(0.5);
+    EXPECT_EQ(steps, std::vector<std::string>{"in"});
+    EXPECT_EQ(Animation::pendingCount(), before) << "resting";
+    RunLoop::main().advance(2.0);
+    EXPECT_EQ(Animation::pendingCount(), before + 1) << "sliding out";
+    RunLoop::main().advance(0.5);
+    EXPECT_EQ(steps, (std::vector<std::string>{"in", "rested", "out"}));
+    EXPECT_EQ(Animation::pendingCount(), before);
+}
+
 TEST_F(DriverTest, TouchesGoThroughTheWindowToTheFrontView) {
     Driver d;
     int taps = 0, longPresses = 0;
