@@ -10,6 +10,7 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/text/NSStringCategory.h"
+#include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "browser/FileManagerBaseController.h"
 #include "platform/foundation/Log.h"
@@ -107,7 +108,10 @@ std::string FileManagerBaseController::getAlertRelativePath(const std::string& p
     std::string rel = FileUtil::getDocumentRelativePath(path);
     while (!rel.empty() && rel.front() == '/') rel.erase(rel.begin());
     while (!rel.empty() && rel.back() == '/') rel.pop_back();
-    if (rel.size() >= 24) rel = ".." + rel.substr(rel.size() - 23);
+    // Counted in characters (UTF-16 units), never cutting one in two: a byte count would split a
+    // non-ASCII name and leave a broken title.
+    const uint64_t units = StringUtil::utf16Length(rel);
+    if (units >= 24) rel = ".." + StringUtil::substringFromIndex(rel, units - 23);
     return rel;
 }
 

@@ -212,3 +212,29 @@ TEST_F(BrowserScreenTest, ABookmarkAsksEveryLockAboveItThatTheUserIsNotInside) {
         driver.pump();
     }
 }
+
+TEST_F(BrowserScreenTest, ALongPathIsNamedByItsLastCharactersInThePromptAndInFullWhenWrong) {
+    struct Case {
+        const char* folder;
+        const char* file;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"Photos/Private", "holiday-2026.jpg", "..rivate/holiday-2026.jpg"},
+        {"Fotos/Größe", "Überraschung-01.txt", "..öße/Überraschung-01.txt"},  // characters, not bytes
+        {"Kurz", "a.txt", "Kurz/a.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string rel = std::string(c.folder) + "/" + c.file;
+        write(rel);
+        lock(rel, "pw");
+        show("/" + std::string(c.folder));
+        ASSERT_TRUE(tapItem(c.file));
+        ASSERT_EQ(alertTag(), FileManagerController::kOpenTag);
+        EXPECT_EQ(alertTitle(), c.title);
+        ASSERT_TRUE(answerPassword("wrong"));
+        EXPECT_EQ(alertMessage(), "'" + rel + "' " + FileBundleLocalizedString("PasswordIsError"));
+        ASSERT_TRUE(answer("OK"));
+    }
+}
