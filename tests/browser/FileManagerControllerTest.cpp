@@ -5,6 +5,7 @@
 #include "BrowserScreenFixture.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "browser/ShowItemsIcon.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 
 using namespace browser_test;
@@ -289,4 +290,23 @@ TEST_F(BrowserScreenTest, IconTilesSelectRangesFromTheAnchor) {
     hold("b.txt");  // d..b is all selected: all of it goes
     EXPECT_TRUE(selected().empty());
     EXPECT_FALSE(driver.topAlert()) << "no sheet while editing";
+}
+
+TEST_F(BrowserScreenTest, AnExtractedItemIsScrolledToOnlyByTheScreenOfItsFolder) {
+    for (char ch = 'a'; ch <= 'f'; ++ch) write("out/" + std::string(1, ch) + ".txt");
+    write("elsewhere/e.txt");
+    show("/out");
+    auto post = [](const std::string& p) {
+        platform::NotificationCenter::defaultCenter().postNotification(FileManagerController::kExtractFinishedNotification,
+                                                                      std::string(p));
+    };
+    post(path("elsewhere/e.txt"));
+    driver.pump();
+    EXPECT_FALSE(driver.table()->indexPathForSelectedRow()) << "another folder's result";
+    post("");
+    driver.pump();
+    EXPECT_FALSE(driver.table()->indexPathForSelectedRow());
+    post(path("out/e.txt"));
+    driver.pump();
+    EXPECT_EQ(driver.table()->indexPathForSelectedRow(), rowOf("e.txt"));
 }
