@@ -159,21 +159,12 @@ public:
         ASSERT_TRUE(driver.tapBarItem("Edit")) << driver.dumpScreen();
         for (auto& n : names) ASSERT_TRUE(tapItem(n)) << n << "\n" << driver.dumpScreen();
     }
-    // A finger held on the row (the cell's own long-press recogniser).
+    // A finger held on the row, where a finger reaches it (the row scrolled into view first).
     bool longPress(const std::string& name) {
         auto ip = rowOf(name);
-        auto t = driver.table();
-        if (!ip || !t) return false;
-        t->scrollToRowAtIndexPath(*ip, platform::ui::ScrollPosition::None, false);
-        auto cell = t->cellForRowAtIndexPath(*ip);
-        if (!cell) return false;
-        for (auto& g : cell->gestureRecognizers())
-            if (auto press = std::dynamic_pointer_cast<platform::ui::LongPressGestureRecognizer>(g)) {
-                bool ok = press->press();
-                driver.pump();
-                return ok;
-            }
-        return false;
+        bool ok = ip && driver.longPressRow(ip->section, ip->row);
+        driver.pump();
+        return ok;
     }
     std::vector<std::string> alertButtons() const {
         std::vector<std::string> out;

@@ -261,12 +261,7 @@ TEST_F(BrowserScreenTest, IconTilesSelectRangesFromTheAnchor) {
             return icon && FileUtil::getFileName(icon->filepath()) == name;
         });
         ASSERT_TRUE(tile) << name << "\n" << driver.dumpScreen();
-        ASSERT_TRUE(driver.isReachable(*tile));
-        for (auto& g : tile->gestureRecognizers()) {
-            if (auto press = std::dynamic_pointer_cast<LongPressGestureRecognizer>(g)) {
-                ASSERT_TRUE(press->press());
-            }
-        }
+        ASSERT_TRUE(driver.longPress(tile)) << "a finger reaches the tile";
         driver.pump();
     };
     auto selected = [&] {
