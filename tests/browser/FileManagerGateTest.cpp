@@ -238,3 +238,68 @@ TEST_F(BrowserScreenTest, ALongPathIsNamedByItsLastCharactersInThePromptAndInFul
         ASSERT_TRUE(answer("OK"));
     }
 }
+
+namespace {
+// A screen that records what the gated actions were let through to do, instead of doing it.
+struct RecordingBrowser : Browser {
+    std::mutex m;
+    std::vector<std::string> ran;
+    void record(const std::string& what) {
+        std::lock_guard l(m);
+        ran.push_back(what);
+    }
+    std::vector<std::string> recorded() {
+        std::lock_guard l(m);
+        return ran;
+    }
+    void moveToFolder(int type) override { record(type == 1 ? "copy to" : "cut to"); }
+    void pasteAction() override { record("paste into " + FileUtil::getFileName(selectedRows().front())); }
+    void zipFiles(FileManagerJob& job, const std::vector<std::string>& items, const std::optional<ZipRequest>&) override {
+        record("zip " + FileUtil::getFileName(items.front()));
+        job.onMain([](FileManagerController& s) { s.stopAnimating(); });
+    }
+};
+}  // namespace
+
+TEST_F(BrowserScreenTest, EveryOtherGatedActionAsksWithItsTagAndRunsOnlyAfterTheRightPassword) {
+    write("Vault/inside.txt");
+    write("note.txt");
+    lock("Vault", "pw");
+    struct Case {
+        const char* row;
+        int64_t tag;
+        const char* runs;
+    };
+    const Case cases[] = {
+        {"Copy To...", FileManagerController::kCopyToTag, "copy to"},
+        {"Cut To...", FileManagerController::kCutToTag, "cut to"},
+        {"Zip", FileManagerController::kZipTag, "zip Vault"},
+        {"Paste", FileManagerController::kPasteTag, "paste into Vault"},  // onto the one locked selected folder
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        for (bool right : {false, true}) {
+            CommonUtil::saveCopySystemPath(std::vector<std::string>{path("note.txt")}, true);
+            auto rec = std::make_shared<RecordingBrowser>();
+            screen = rec;
+            nav = NavigationController::create(screen);
+            window = Window::create();
+            window->setRootViewController(nav);
+            window->makeKeyAndVisible();
+            driver = Driver(window);
+            driver.pump();
+            ASSERT_TRUE(longPress("Vault"));
+            ASSERT_TRUE(answer(FileBundleLocalizedString(c.row))) << driver.dumpScreen();
+            ASSERT_EQ(alertTag(), c.tag) << driver.dumpScreen();
+            EXPECT_EQ(alertTitle(), "Vault");
+            if (right) {
+                ASSERT_TRUE(answerPassword("pw"));
+            } else {
+                ASSERT_TRUE(answer("Cancel"));
+            }
+            ASSERT_TRUE(waitIdle());
+            EXPECT_FALSE(driver.topAlert()) << driver.dumpScreen();
+            EXPECT_EQ(rec->recorded(), right ? std::vector<std::string>{c.runs} : std::vector<std::string>{});
+        }
+    }
+}
