@@ -21,34 +21,31 @@ std::shared_ptr<DirectoryWatcher> DirectoryWatcher::watchFolderWithPath(
 DirectoryWatcher::~DirectoryWatcher() { invalidate(); }
 
 bool DirectoryWatcher::startMonitoringDirectory(const std::string& path) {
-    if (fd_ >= 0 || source_ != 0) return false;
-    int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd < 0) {
+    if (fd_ || source_ != 0) return false;
+    platform::FileDescriptor fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (!fd) {
         PZ_LOG_WARN("DirectoryWatcher", __func__, "inotify_init1 errno={}", errno);
         return false;
     }
     // Entries added, removed or renamed; the folder itself only, not its contents' writes.
     const uint32_t mask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
-    int wd = ::inotify_add_watch(fd, path.c_str(), mask);
-    if (wd < 0) {
-        ::close(fd);
-        return false;
-    }
-    fd_ = fd;
+    int wd = ::inotify_add_watch(fd.get(), path.c_str(), mask);
+    if (wd < 0) return false;
+    fd_ = std::move(fd);
     wd_ = wd;
     loop_ = &platform::RunLoop::current();
     // The source holds the watcher's address only: invalidate() removes it before the watcher goes.
-    source_ = loop_->addSource(fd_, [this] { eventsReady(); });
+    source_ = loop_->addSource(fd_.get(), [this] { eventsReady(); });
     return true;
 }
 
 void DirectoryWatcher::eventsReady() {
-    if (fd_ < 0) return;
+    if (!fd_) return;
     // Read every waiting event, so that a burst of changes becomes one call.
     alignas(inotify_event) char buffer[16384];
     bool changed = false, gone = false;
     for (;;) {
-        ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        ssize_t n = ::read(fd_.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;  // EAGAIN: nothing more waiting
         for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
@@ -73,7 +70,6 @@ void DirectoryWatcher::invalidate() {
     if (source_ != 0 && loop_) loop_->removeSource(source_);
     source_ = 0;
     loop_ = nullptr;
-    if (fd_ >= 0) ::close(fd_);  // closing the descriptor removes the watch
-    fd_ = -1;
+    fd_.reset();  // closing the descriptor removes the watch
     wd_ = -1;
 }

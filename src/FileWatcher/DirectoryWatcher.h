@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/RunLoop.h"
 
 class DirectoryWatcher;
@@ -34,7 +35,7 @@ public:
     // Stops watching and closes the descriptor. Safe to call more than once; call it on the thread
     // that started the watch.
     void invalidate();
-    bool isWatching() const { return fd_ >= 0; }
+    bool isWatching() const { return fd_.valid(); }
 
     const std::string& folderPath() const { return folderPath_; }
     // Free for the owner's use; the watcher never reads it.
@@ -49,7 +50,7 @@ private:
     std::weak_ptr<DirectoryWatcherDelegate> delegate_;
     std::string folderPath_;
     std::any tag_;
-    int fd_ = -1;
+    platform::FileDescriptor fd_;
     int wd_ = -1;
     platform::RunLoop* loop_ = nullptr;
     platform::RunLoop::SourceId source_ = 0;

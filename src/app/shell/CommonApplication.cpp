@@ -24,47 +24,14 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SafePath.h"
+#include "platform/foundation/URL.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Image.h"
+#include "platform/media/VideoAsset.h"
 #include "platform/ui/controllers/Window.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// The path of a "file://" URL with its escapes decoded; none for another scheme, a host other
-// than localhost, a bad escape or an encoded NUL.
-std::optional<std::string> filePathOfURL(const std::string& url) {
-    constexpr std::string_view kScheme = "file://";
-    if (url.size() < kScheme.size()) return std::nullopt;
-    for (size_t i = 0; i < kScheme.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return std::nullopt;
-    std::string rest = url.substr(kScheme.size());
-    if (rest.starts_with("localhost/")) rest.erase(0, 9);
-    if (rest.empty() || rest.front() != '/') return std::nullopt;
-    if (auto cut = rest.find_first_of("?#"); cut != std::string::npos) rest.erase(cut);
-    std::string out;
-    for (size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] != '%') {
-            out += rest[i];
-            continue;
-        }
-        if (i + 2 >= rest.size()) return std::nullopt;
-        int hi = hexValue(rest[i + 1]), lo = hexValue(rest[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        char c = static_cast<char>(hi * 16 + lo);
-        if (c == '\0') return std::nullopt;
-        out += c;
-        i += 2;
-    }
-    return out;
-}
-}  // namespace
 
 CommonApplication::~CommonApplication() = default;
 
@@ -96,8 +63,8 @@ std::shared_ptr<IFileExplorer> CommonApplication::getFileExplorer() const {
 const platform::Value::Dictionary& CommonApplication::iconFilterTypes() {
     static const platform::Value::Dictionary types = [] {
         platform::Value::Dictionary d;
-        for (const char* ext : {"mp4", "mov", "m4v", "3gp", "jpg", "jpeg", "bmp", "gif", "ico", "png", "tiff", "tif", "heic"})
-            d[ext] = platform::Value(std::string());
+        for (const auto* table : {&platform::VideoAsset::videoExtensions(), &platform::Image::pictureExtensions()})
+            for (const auto& ext : *table) d[ext] = platform::Value(std::string());
         return d;
     }();
     return types;
@@ -317,7 +284,7 @@ void CommonApplication::willEnterForeground(platform::ui::Application&) {
 void CommonApplication::willTerminate(platform::ui::Application&) { PZ_LOG("CommonApplication", __func__, ""); }
 
 std::optional<std::string> CommonApplication::inboxFileOfURL(const std::string& url) {
-    auto path = filePathOfURL(url);
+    auto path = platform::URL::filePathOf(url);
     if (!path || !platform::Container::isOpen()) return std::nullopt;
     // The Inbox must be a real folder of the container: a link in its place (an extracted archive
     // can plant one) would make "inside the Inbox" mean a folder anywhere, and its files would be

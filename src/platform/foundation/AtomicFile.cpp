@@ -88,16 +88,25 @@ bool AtomicFile::commit(Error* error) { return finish(true, error); }
 
 bool AtomicFile::commitIfAbsent(Error* error) { return finish(false, error); }
 
-bool AtomicFile::finish(bool replace, Error* error) {
+bool AtomicFile::flush(Error* error) {
     if (!fd_) return setError(error, Error::posix(EBADF, path_.string()));
     Error step;
     int code = failed_ ? EIO : 0;
     if (!code && !(fd_.sync(&step) && fd_.close(&step))) code = static_cast<int>(step.code);
-    // link(2) never replaces: the way to let exactly one of several first writers win.
-    if (!code && (replace ? ::rename(temp_.c_str(), path_.c_str()) : ::link(temp_.c_str(), path_.c_str())) != 0)
-        code = errno;
-    if (code || !replace) ::unlink(temp_.c_str());
     fd_.reset();
+    if (code) {
+        abandon();
+        return setError(error, Error::posix(code, path_.string()));
+    }
+    return true;
+}
+
+bool AtomicFile::finish(bool replace, Error* error) {
+    if (!flush(error)) return false;
+    // link(2) never replaces: the way to let exactly one of several first writers win.
+    int code = 0;
+    if ((replace ? ::rename(temp_.c_str(), path_.c_str()) : ::link(temp_.c_str(), path_.c_str())) != 0) code = errno;
+    if (code || !replace) ::unlink(temp_.c_str());
     temp_.clear();
     if (code) return setError(error, Error::posix(code, path_.string()));
     syncDirectory(path_.parent_path().empty() ? fs::path(".") : path_.parent_path());
@@ -117,6 +126,26 @@ bool AtomicFile::write(const fs::path& path, std::string_view bytes, Error* erro
 
 bool AtomicFile::write(const fs::path& path, const std::vector<uint8_t>& bytes, Error* error, mode_t mode) {
     return write(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error, mode);
+}
+
+std::optional<fs::path> AtomicFile::writeNew(const std::function<fs::path(int n)>& nameFor, std::string_view bytes,
+                                             int attempts, Error* error, mode_t mode) {
+    AtomicFile file(nameFor(1), mode);
+    if (!file.open(error) || !file.write(bytes, error) || !file.flush(error)) return std::nullopt;
+    for (int n = 1; n <= attempts; ++n) {
+        fs::path candidate = n == 1 ? file.path_ : nameFor(n);
+        if (::link(file.temp_.c_str(), candidate.c_str()) == 0) {
+            file.abandon();  // the temporary name goes; the file stays under its new name
+            syncDirectory(candidate.parent_path().empty() ? fs::path(".") : candidate.parent_path());
+            return candidate;
+        }
+        if (errno != EEXIST) {
+            setError(error, Error::posix(errno, candidate.string()));
+            return std::nullopt;
+        }
+    }
+    setError(error, Error::posix(EEXIST, file.path_.string()));
+    return std::nullopt;
 }
 
 bool AtomicFile::isTemporaryName(std::string_view name) {

@@ -18,6 +18,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -61,12 +63,20 @@ public:
                       mode_t mode = 0644);
     static bool write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, Error* error = nullptr,
                       mode_t mode = 0644);
+    // Writes `bytes` as a new file under the first free name of `nameFor(1)`, `nameFor(2)`, ...
+    // (at most `attempts` names, all in one folder): the file appears complete under a name no one
+    // else had, never replacing anything. None when every name is taken or writing fails.
+    static std::optional<std::filesystem::path> writeNew(const std::function<std::filesystem::path(int n)>& nameFor,
+                                                         std::string_view bytes, int attempts = 10000,
+                                                         Error* error = nullptr, mode_t mode = 0644);
     // Whether a file name is one of the temporary names made here.
     static bool isTemporaryName(std::string_view name);
     // fsync(2) of a folder, so that the names made or removed in it last across a crash.
     static bool syncDirectory(const std::filesystem::path& folder, Error* error = nullptr);
 
 private:
+    // Flushes and closes the temporary file; the first step of every commit.
+    bool flush(Error* error);
     bool finish(bool replace, Error* error);
 
     const std::filesystem::path path_;

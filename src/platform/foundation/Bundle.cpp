@@ -7,6 +7,7 @@
 
 #include "platform/foundation/BuildInfo.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/SafePath.h"
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -175,7 +176,7 @@ void Bundle::setResourceRoot(const fs::path& root, const Value::Dictionary& info
 }
 
 std::shared_ptr<Bundle> Bundle::named(const std::string& name) {
-    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return nullptr;
+    if (!SafePath::isSafeName(name)) return nullptr;
     fs::path dir = main().resourcePath() / name;
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return nullptr;

@@ -20,6 +20,18 @@ std::optional<std::string> SafePath::join(const std::string& folder, std::string
     return folder.back() == '/' ? folder + std::string(name) : folder + "/" + std::string(name);
 }
 
+bool SafePath::isSafeRelativePath(std::string_view path) {
+    if (path.empty()) return false;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = path.find('/', start);
+        if (!isSafeName(path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)))
+            return false;
+        if (end == std::string_view::npos) return true;
+        start = end + 1;
+    }
+}
+
 std::optional<std::vector<std::string>> SafePath::components(std::string_view relative) {
     if (relative.empty() || relative.front() == '/' || relative.find('\0') != std::string_view::npos)
         return std::nullopt;

@@ -33,6 +33,9 @@ public:
     // `folder` + "/" + `name` when the name is safe; none otherwise.
     static std::optional<std::string> join(const std::string& folder, std::string_view name);
 
+    // A relative path every "/"-separated part of which is a safe name: not empty, not absolute,
+    // no empty, "." or ".." part, no NUL ("icons/a.png" yes; "a//b", "./a", "a/" no).
+    static bool isSafeRelativePath(std::string_view path);
     // The parts of a relative path: "/"-separated, empty and "." parts dropped; none for a path
     // that starts with "/", has a ".." part or a NUL, or has no part at all.
     static std::optional<std::vector<std::string>> components(std::string_view relative);

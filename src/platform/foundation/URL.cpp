@@ -1,28 +1,20 @@
 #include "platform/foundation/URL.h"
 
 #include <cctype>
-#include <cstring>
+
+#include "platform/foundation/PercentCoding.h"
 
 namespace platform {
-namespace {
-
-bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-
-bool allowedInURL(char c) {
-    if (std::isalnum(static_cast<unsigned char>(c))) return true;
-    return c != '\0' && std::strchr("-._~:/?#[]@!$&'()*+,;=", c) != nullptr;
-}
-
-}  // namespace
 
 std::optional<URL> URL::URLWithString(const std::string& text) {
     if (text.empty()) return std::nullopt;
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (c == '%') {
-            if (i + 2 >= text.size() || !isHex(text[i + 1]) || !isHex(text[i + 2])) return std::nullopt;
+            if (i + 2 >= text.size() || !PercentCoding::isHexDigit(text[i + 1]) || !PercentCoding::isHexDigit(text[i + 2]))
+                return std::nullopt;
             i += 2;
-        } else if (!allowedInURL(c)) {
+        } else if (!PercentCoding::kURL.contains(static_cast<unsigned char>(c))) {
             return std::nullopt;
         }
     }
@@ -30,20 +22,20 @@ std::optional<URL> URL::URLWithString(const std::string& text) {
 }
 
 URL URL::fileURLWithPath(const std::string& absolutePath) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out = "file://";
-    for (unsigned char c : absolutePath) {
-        if (std::isalnum(c) || std::strchr("-._~/!$&'()*+,;=:@", c)) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return URL(out);
+    return URL("file://" + PercentCoding::encodePath(absolutePath));
 }
 
+std::optional<std::string> URL::filePathOf(std::string_view url) {
+    constexpr std::string_view kScheme = "file://";
+    if (url.size() < kScheme.size()) return std::nullopt;
+    for (size_t i = 0; i < kScheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return std::nullopt;
+    std::string_view rest = url.substr(kScheme.size());
+    if (rest.starts_with("localhost/")) rest.remove_prefix(9);
+    if (rest.empty() || rest.front() != '/') return std::nullopt;
+    if (auto cut = rest.find_first_of("?#"); cut != std::string_view::npos) rest = rest.substr(0, cut);
+    return PercentCoding::decode(rest, {.strict = true, .rejectNul = true});
+}
 std::string URL::scheme() const {
     auto colon = text_.find(':');
     if (colon == std::string::npos || colon == 0) return {};

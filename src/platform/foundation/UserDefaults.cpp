@@ -1,58 +1,14 @@
 #include "platform/foundation/UserDefaults.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Log.h"
 
 namespace platform {
 namespace fs = std::filesystem;
-
-namespace {
-
-bool writeAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Writes `data` to `file` through a temporary file in the same folder, flushed before the rename,
-// and flushes the folder so that the rename itself survives a crash.
-bool writeAtomically(const fs::path& file, const std::string& data) {
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    fs::path temp = file;
-    temp += ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
-}
-
-}  // namespace
 
 UserDefaults& UserDefaults::standard() {
     static UserDefaults* defaults = new UserDefaults;  // written at exit by the application itself
@@ -179,8 +135,11 @@ bool UserDefaults::synchronize() {
         file = file_;
         generation = generation_;
     }
-    if (!writeAtomically(file, text)) {
-        PZ_LOG_ERROR("UserDefaults", __func__, "cannot write file={} error={}", file.string(), std::strerror(errno));
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    Error error;
+    if (!AtomicFile::write(file, text, &error)) {
+        PZ_LOG_ERROR("UserDefaults", __func__, "cannot write file={} error={}", file.string(), error.localizedDescription());
         return false;
     }
     std::lock_guard lock(mutex_);

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/foundation/Base64.h"
+
 namespace platform {
 namespace {
 
@@ -66,7 +68,7 @@ json toJson(const Value& v) {
             return d;
         }
         case Value::Type::String: return *v.asString();
-        case Value::Type::Data: return json{{kDataTag, base64Encode(*v.asData())}};
+        case Value::Type::Data: return json{{kDataTag, Base64::encode(*v.asData())}};
         case Value::Type::Date: return json{{kDateTag, v.asDate()->timeIntervalSince1970()}};
         case Value::Type::Array: {
             json a = json::array();
@@ -110,7 +112,7 @@ std::optional<Value> fromJson(const json& j, int depth = 0) {
                 auto it = j.begin();
                 if (it.key() == kDataTag) {
                     if (!it->is_string()) return std::nullopt;
-                    auto data = base64Decode(it->get<std::string>());
+                    auto data = Base64::decode(it->get<std::string>());
                     if (!data) return std::nullopt;
                     return Value(std::move(*data));
                 }
@@ -223,66 +225,6 @@ std::optional<Value> Value::fromJSON(std::string_view text) {
     json j = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (j.is_discarded()) return std::nullopt;
     return fromJson(j);
-}
-
-static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64Encode(const Value::Data& data) {
-    std::string out;
-    out.reserve((data.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 2 < data.size(); i += 3) {
-        uint32_t n = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
-        out += kAlphabet[(n >> 18) & 63];
-        out += kAlphabet[(n >> 12) & 63];
-        out += kAlphabet[(n >> 6) & 63];
-        out += kAlphabet[n & 63];
-    }
-    if (size_t rest = data.size() - i) {
-        uint32_t n = data[i] << 16;
-        if (rest == 2) n |= data[i + 1] << 8;
-        out += kAlphabet[(n >> 18) & 63];
-        out += kAlphabet[(n >> 12) & 63];
-        out += rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
-std::optional<Value::Data> base64Decode(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    auto decode = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
-        return -1;
-    };
-    Value::Data out;
-    out.reserve(text.size() / 4 * 3);
-    for (size_t i = 0; i < text.size(); i += 4) {
-        int pad = 0;
-        uint32_t n = 0;
-        for (size_t k = 0; k < 4; ++k) {
-            char c = text[i + k];
-            if (c == '=') {
-                // Padding only at the very end, and only in the last two places.
-                if (i + 4 != text.size() || k < 2) return std::nullopt;
-                ++pad;
-                n <<= 6;
-                continue;
-            }
-            if (pad) return std::nullopt;
-            int d = decode(c);
-            if (d < 0) return std::nullopt;
-            n = (n << 6) | static_cast<uint32_t>(d);
-        }
-        out.push_back(static_cast<uint8_t>(n >> 16));
-        if (pad < 2) out.push_back(static_cast<uint8_t>(n >> 8));
-        if (pad < 1) out.push_back(static_cast<uint8_t>(n));
-    }
-    return out;
 }
 
 }  // namespace platform

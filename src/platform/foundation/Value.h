@@ -92,8 +92,4 @@ private:
     std::variant<std::monostate, bool, int64_t, double, std::string, Data, platform::Date, Array, Dictionary> v_;
 };
 
-// Standard Base64 (with padding) of bytes, and its reading (none on bad input).
-std::string base64Encode(const Value::Data& data);
-std::optional<Value::Data> base64Decode(std::string_view text);
-
 }  // namespace platform

@@ -147,6 +147,11 @@ static Image decoded(VImage im, double scale) {
     return Image::fromVips(normalised(im), scale, Image::orientationFromExif(tag));
 }
 
+const std::set<std::string>& Image::pictureExtensions() {
+    static const std::set<std::string> extensions{"jpg", "jpeg", "bmp", "gif", "ico", "png", "tiff", "tif", "heic"};
+    return extensions;
+}
+
 Image Image::contentsOfFile(const std::string& path, double scale) {
     ensureVips();
     if (path.empty()) return {};

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,10 @@ public:
     // Decodes a picture file of any type the loaders know (JPEG, PNG, GIF, TIFF, BMP, ICO, HEIC, ...),
     // keeping its pixels as stored and taking the orientation from its EXIF flag. Null when the
     // file is missing or cannot be decoded.
+    // The extensions (lower case) of the picture files the albums take, every one of which decodes
+    // here: the one table of picture types.
+    static const std::set<std::string>& pictureExtensions();
+
     static Image contentsOfFile(const std::string& path, double scale = 1.0);
     static Image withData(const std::vector<uint8_t>& data, double scale = 1.0);
     // The picture of the file, upright, reduced while decoding (JPEG and HEIC decode at a fraction

@@ -1,8 +1,5 @@
 #include "platform/mail/MailComposeViewController.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <ctime>
@@ -10,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/views/Label.h"
@@ -20,36 +19,9 @@ namespace platform::mail {
 namespace {
 std::atomic<bool> g_canSend{true};
 
-std::string base64(const uint8_t* data, size_t size, size_t lineLength) {
-    static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve(size * 4 / 3 + size / 40 + 8);
-    size_t col = 0;
-    auto put = [&](char c) {
-        out += c;
-        if (lineLength && ++col == lineLength) {
-            out += "\r\n";
-            col = 0;
-        }
-    };
-    size_t i = 0;
-    for (; i + 3 <= size; i += 3) {
-        uint32_t v = (uint32_t(data[i]) << 16) | (uint32_t(data[i + 1]) << 8) | data[i + 2];
-        put(kAlphabet[(v >> 18) & 63]), put(kAlphabet[(v >> 12) & 63]), put(kAlphabet[(v >> 6) & 63]), put(kAlphabet[v & 63]);
-    }
-    if (size - i == 1) {
-        uint32_t v = uint32_t(data[i]) << 16;
-        put(kAlphabet[(v >> 18) & 63]), put(kAlphabet[(v >> 12) & 63]), put('='), put('=');
-    } else if (size - i == 2) {
-        uint32_t v = (uint32_t(data[i]) << 16) | (uint32_t(data[i + 1]) << 8);
-        put(kAlphabet[(v >> 18) & 63]), put(kAlphabet[(v >> 12) & 63]), put(kAlphabet[(v >> 6) & 63]), put('=');
-    }
-    if (col != 0) out += "\r\n";
-    return out;
-}
-
-std::string base64(const std::string& s, size_t lineLength) {
-    return base64(reinterpret_cast<const uint8_t*>(s.data()), s.size(), lineLength);
+// Base64 in lines of 76 characters, each ended by CRLF (a message body or an attachment).
+std::string base64Lines(const void* data, size_t size) {
+    return Base64::encode(data, size, {.length = 76, .lineBreak = "\r\n", .breakAfterLastLine = true});
 }
 
 // A header value on one line: line breaks would let a value add headers of its own.
@@ -68,7 +40,7 @@ bool isPlainAscii(const std::string& s) {
 // An encoded word for header text outside plain ASCII.
 std::string headerText(const std::string& s) {
     std::string v = oneLine(s);
-    return isPlainAscii(v) ? v : "=?UTF-8?B?" + base64(v, 0) + "?=";
+    return isPlainAscii(v) ? v : "=?UTF-8?B?" + Base64::encode(v) + "?=";
 }
 
 // `param="value"`, or the RFC 2231 form for names outside plain ASCII.
@@ -165,7 +137,7 @@ std::string MailComposeViewController::composeMIME() const {
     out += std::string("Date: ") + date + "\r\n";
     out += "MIME-Version: 1.0\r\n";
     std::string bodyType = std::string(isHTML_ ? "text/html" : "text/plain") + "; charset=UTF-8";
-    std::string bodyPart = "Content-Type: " + bodyType + "\r\nContent-Transfer-Encoding: base64\r\n\r\n" + base64(body_, 76);
+    std::string bodyPart = "Content-Type: " + bodyType + "\r\nContent-Transfer-Encoding: base64\r\n\r\n" + base64Lines(body_.data(), body_.size());
     if (attachments_.empty()) return out + bodyPart;
 
     std::mt19937_64 rng(std::random_device{}());
@@ -178,7 +150,7 @@ std::string MailComposeViewController::composeMIME() const {
         out += "Content-Type: " + oneLine(a.mimeType) + "; " + parameter("name", a.fileName) + "\r\n";
         out += "Content-Disposition: attachment; " + parameter("filename", a.fileName) + "\r\n";
         out += "Content-Transfer-Encoding: base64\r\n\r\n";
-        out += base64(a.data.data(), a.data.size(), 76);
+        out += base64Lines(a.data.data(), a.data.size());
     }
     out += "--" + boundary + "--\r\n";
     return out;
@@ -194,31 +166,17 @@ std::optional<std::filesystem::path> MailComposeViewController::send() {
     gmtime_r(&now, &tm);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-    for (int n = 1; n < 10000; ++n) {
-        auto path = outbox() / fmt::format("Mail-{}-{}.eml", stamp, n);
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (fd < 0 && errno == EEXIST) continue;
-        bool ok = fd >= 0;
-        size_t done = 0;
-        while (ok && done < text.size()) {
-            ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) ok = false;
-            else done += size_t(w);
-        }
-        if (fd >= 0 && ::close(fd) != 0) ok = false;
-        if (!ok) {
-            if (fd >= 0) ::unlink(path.c_str());
-            PZ_LOG_ERROR("MailComposeViewController", __func__, "cannot write {}", path.string());
-            finish(MailComposeResult::Failed, Error{"MFMailComposeErrorDomain", 1, {}});
-            return std::nullopt;
-        }
-        PZ_LOG("MailComposeViewController", __func__, "sent {} attachments={}", path.filename().string(), attachments_.size());
-        finish(MailComposeResult::Sent, std::nullopt);
-        return path;
+    Error error;
+    auto path = AtomicFile::writeNew([&](int n) { return outbox() / fmt::format("Mail-{}-{}.eml", stamp, n); }, text,
+                                     10000, &error);
+    if (!path) {
+        PZ_LOG_ERROR("MailComposeViewController", __func__, "cannot write to the outbox: {}", error.localizedDescription());
+        finish(MailComposeResult::Failed, Error{"MFMailComposeErrorDomain", 1, {}});
+        return std::nullopt;
     }
-    finish(MailComposeResult::Failed, Error{"MFMailComposeErrorDomain", 1, {}});
-    return std::nullopt;
+    PZ_LOG("MailComposeViewController", __func__, "sent {} attachments={}", path->filename().string(), attachments_.size());
+    finish(MailComposeResult::Sent, std::nullopt);
+    return path;
 }
 
 void MailComposeViewController::cancel() { finish(MailComposeResult::Cancelled, std::nullopt); }

@@ -115,6 +115,11 @@ Image frameToImage(const AVFrame* frame) {
 
 }  // namespace
 
+const std::set<std::string>& VideoAsset::videoExtensions() {
+    static const std::set<std::string> extensions{"mp4", "mov", "m4v", "3gp"};
+    return extensions;
+}
+
 VideoAsset::FirstFrame VideoAsset::firstFrameAndDuration(const std::string& path) {
     FirstFrame result;
     FormatPtr fmt = openInput(path);

@@ -1,6 +1,7 @@
 // VideoAsset.h — what the picture code needs of a video file: its length and its first frame,
 // read with the FFmpeg libraries.
 #pragma once
+#include <set>
 #include <string>
 
 #include "platform/graphics/Image.h"
@@ -15,6 +16,9 @@ public:
         Image image;            // null when the file has no decodable video frame
         double duration = 0;    // seconds; 0 when unknown or unreadable
     };
+
+    // The extensions (lower case) of the video files the albums take: the one table of video types.
+    static const std::set<std::string>& videoExtensions();
 
     // The first decodable frame, turned as the stream's display matrix says (a phone video shot
     // upright is stored sideways), and the duration, from one opening of the file.

@@ -11,11 +11,13 @@
 #include <map>
 #include <system_error>
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Utf.h"
 #include "platform/media/VideoAsset.h"
 #include "platform/ui/controllers/AlertController.h"
 
@@ -28,7 +30,6 @@ namespace {
 constexpr const char* kIndexName = "index.sqlite";
 constexpr const char* kAssetsFolder = "Assets";
 constexpr const char* kPostersFolder = "Posters";
-constexpr const char* kPartSuffix = ".part";
 
 // One prepared statement; parameters are bound by position, never pasted into the text.
 class Statement {
@@ -166,56 +167,14 @@ Error makeError(int64_t code, const std::string& description) {
     return Error{PhotoLibrary::kErrorDomain, code, Value(Value::Dictionary{{"NSLocalizedDescription", description}})};
 }
 
-// Writes `data` (or copies `source`) to `path` through a ".part" name, synced before the rename,
-// so the final name only ever holds a complete file.
+// Writes `data` (or copies `source`) to `path` atomically, so the final name only ever holds a
+// complete file.
 bool writeFileDurably(const fs::path& path, const std::vector<uint8_t>* data, const std::string& source) {
-    const fs::path part = path.string() + kPartSuffix;
-    int in = -1;
-    if (!data) {
-        in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-        if (in < 0) return false;
-    }
-    int out = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    bool ok = out >= 0;
-    if (ok && data) {
-        size_t done = 0;
-        while (ok && done < data->size()) {
-            ssize_t n = ::write(out, data->data() + done, data->size() - done);
-            ok = n > 0;
-            if (ok) done += size_t(n);
-        }
-    } else if (ok) {
-        std::vector<char> buf(1 << 20);
-        for (;;) {
-            ssize_t n = ::read(in, buf.data(), buf.size());
-            if (n < 0) ok = false;
-            if (n <= 0) break;
-            for (ssize_t off = 0; ok && off < n;) {
-                ssize_t w = ::write(out, buf.data() + off, size_t(n - off));
-                ok = w > 0;
-                if (ok) off += w;
-            }
-            if (!ok) break;
-        }
-    }
-    if (ok) ok = ::fsync(out) == 0;
-    if (out >= 0 && ::close(out) != 0) ok = false;
-    if (in >= 0) ::close(in);
-    std::error_code ec;
-    if (ok) {
-        fs::rename(part, path, ec);
-        ok = !ec;
-    }
-    if (!ok) fs::remove(part, ec);
-    return ok;
-}
-
-void syncFolder(const fs::path& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    AtomicFile file(path);
+    if (!file.open()) return false;
+    if (data) return file.write(data->data(), data->size()) && file.commit();
+    FileDescriptor in = FileDescriptor::open(source, O_RDONLY);
+    return in && file.writeFrom(in) && file.commit();
 }
 
 double fileModificationDate(const std::string& path) {
@@ -249,7 +208,6 @@ PhotoLibrary::PhotoLibrary(fs::path folder) : folder_(std::move(folder)) {}
 
 PhotoLibrary::~PhotoLibrary() {
     if (db_) sqlite3_close_v2(db_);
-    if (lockFd_ >= 0) ::close(lockFd_);
 }
 
 std::shared_ptr<PhotoLibrary> PhotoLibrary::open(const fs::path& folder) {
@@ -273,8 +231,8 @@ bool PhotoLibrary::openIndex() {
     if (ec) return false;
     // Every process using the library holds a shared lock on it; the one that finds itself alone
     // may sweep files left behind by a process that was killed.
-    lockFd_ = ::open((folder_ / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    const bool alone = lockFd_ >= 0 && ::flock(lockFd_, LOCK_EX | LOCK_NB) == 0;
+    lockFd_ = FileDescriptor::open((folder_ / "lock").string(), O_RDWR | O_CREAT, 0644);
+    const bool alone = lockFd_ && ::flock(lockFd_.get(), LOCK_EX | LOCK_NB) == 0;
 
     const std::string path = (folder_ / kIndexName).string();
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
@@ -305,7 +263,7 @@ bool PhotoLibrary::openIndex() {
     }
     if (!ok) return false;
     if (alone) sweepOrphans();
-    if (lockFd_ >= 0) ::flock(lockFd_, LOCK_SH);
+    if (lockFd_) ::flock(lockFd_.get(), LOCK_SH);
     return true;
 }
 
@@ -748,8 +706,8 @@ bool PhotoLibrary::apply(ChangeRequest& request, bool checkAuthorization, Error*
         }
     }
     if (!staged.empty()) {
-        syncFolder(folder_ / kAssetsFolder);
-        syncFolder(folder_ / kPostersFolder);
+        AtomicFile::syncDirectory(folder_ / kAssetsFolder);
+        AtomicFile::syncDirectory(folder_ / kPostersFolder);
     }
 
     // One transaction for the whole change.
@@ -811,15 +769,9 @@ bool PhotoLibrary::apply(ChangeRequest& request, bool checkAuthorization, Error*
 // ---------------------------------------------------------------------------------------------
 // Import and helpers
 
-const std::set<std::string>& PhotoLibrary::imageExtensions() {
-    static const std::set<std::string> s{"jpg", "jpeg", "bmp", "gif", "ico", "png", "tiff", "tif", "heic"};
-    return s;
-}
+const std::set<std::string>& PhotoLibrary::imageExtensions() { return Image::pictureExtensions(); }
 
-const std::set<std::string>& PhotoLibrary::videoExtensions() {
-    static const std::set<std::string> s{"mp4", "mov", "m4v", "3gp"};
-    return s;
-}
+const std::set<std::string>& PhotoLibrary::videoExtensions() { return VideoAsset::videoExtensions(); }
 
 PhotoLibrary::ImportResult PhotoLibrary::importFolder(const std::string& folder, const std::string& albumName,
                                                       const std::function<void(const std::string&, bool)>& progress,
@@ -888,13 +840,7 @@ std::string PhotoLibrary::sanitizedFileName(const std::string& name) {
     std::string out;
     out.reserve(name.size());
     for (unsigned char c : name) out += (c < 0x20 || c == 0x7F || c == '/' || c == '\\') ? '_' : char(c);
-    // At most 255 bytes, not cutting a UTF-8 sequence (nor a ".part" suffix past the limit).
-    const size_t limit = 255 - std::string(kPartSuffix).size();
-    if (out.size() > limit) {
-        size_t cut = limit;
-        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
-        out.resize(cut);
-    }
+    out = Utf::truncateUtf8(out, 255);  // the file system's limit, never cutting a character
     if (out.empty()) return "Untitled";
     if (out == "." || out == "..") return std::string(out.size(), '_');
     return out;

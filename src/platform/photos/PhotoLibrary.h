@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/foundation/Error.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/photos/Asset.h"
 #include "platform/photos/ChangeRequest.h"
 
@@ -142,7 +143,7 @@ private:
 
     std::filesystem::path folder_;
     sqlite3* db_ = nullptr;
-    int lockFd_ = -1;
+    FileDescriptor lockFd_;
     mutable std::mutex dbMutex_;   // every use of db_
     std::mutex changeMutex_;       // one change at a time, confirmation included
 };

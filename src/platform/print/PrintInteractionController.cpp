@@ -1,8 +1,5 @@
 #include "platform/print/PrintInteractionController.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -10,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/controllers/BarButtonItem.h"
@@ -39,28 +37,11 @@ std::optional<fs::path> writeNew(const fs::path& folder, const std::string& stem
                                  const std::vector<uint8_t>& data) {
     std::error_code ec;
     fs::create_directories(folder, ec);
-    for (int n = 1; n < 10000; ++n) {
+    auto nameFor = [&](int n) {
         std::string name = n == 1 ? stem : fmt::format("{} {}", stem, n);
-        fs::path path = folder / (ext.empty() ? name : name + "." + ext);
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return std::nullopt;
-        size_t done = 0;
-        bool ok = true;
-        while (ok && done < data.size()) {
-            ssize_t w = ::write(fd, data.data() + done, data.size() - done);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) ok = false;
-            else done += size_t(w);
-        }
-        if (::close(fd) != 0) ok = false;
-        if (!ok) {
-            ::unlink(path.c_str());
-            return std::nullopt;
-        }
-        return path;
-    }
-    return std::nullopt;
+        return folder / (ext.empty() ? name : name + "." + ext);
+    };
+    return AtomicFile::writeNew(nameFor, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 }  // namespace
 

@@ -112,3 +112,22 @@ TEST(AtomicFile, OfSeveralFirstWritersExactlyOneWins) {
     for (const auto& e : fs::directory_iterator(container.home()))
         EXPECT_FALSE(AtomicFile::isTemporaryName(e.path().filename().string())) << e.path();
 }
+
+TEST(AtomicFile, WriteNewTakesTheFirstFreeNameAndNeverReplaces) {
+    TestContainer container;
+    const fs::path dir = container.home();
+    auto nameFor = [&](int n) { return dir / (n == 1 ? std::string("Job.pdf") : "Job " + std::to_string(n) + ".pdf"); };
+    const std::pair<const char*, const char*> writes[] = {{"first", "Job.pdf"}, {"second", "Job 2.pdf"}, {"third", "Job 3.pdf"}};
+    for (auto [text, name] : writes) {
+        auto path = AtomicFile::writeNew(nameFor, text);
+        ASSERT_TRUE(path) << text;
+        EXPECT_EQ(path->filename(), name);
+        EXPECT_EQ(readFile(*path), text);
+    }
+    Error error;
+    EXPECT_FALSE(AtomicFile::writeNew(nameFor, "fourth", 3, &error)) << "only three names allowed, all taken";
+    EXPECT_EQ(error.code, EEXIST);
+    EXPECT_EQ(readFile(dir / "Job.pdf"), "first");
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_FALSE(AtomicFile::isTemporaryName(e.path().filename().string())) << e.path();
+}

@@ -63,3 +63,26 @@ TEST(Base64, StrictReadingRefusesWhatLenientReadingSkips) {
     for (const char* bad : {"Z===", "Zg=a", "Zm9", "Zg==Zg=="})
         EXPECT_FALSE(Base64::decode(bad).has_value()) << bad;
 }
+
+TEST(Base64, RoundTripsTheRFCVectorsAndRejectsBadInput) {
+    // RFC 4648 vectors cover lengths 0..5 and both padding forms.
+    const std::pair<const char*, const char*> vectors[] = {
+        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
+    };
+    for (auto [plain, encoded] : vectors) {
+        Base64::Bytes data(plain, plain + std::char_traits<char>::length(plain));
+        EXPECT_EQ(Base64::encode(data), encoded);
+        EXPECT_EQ(Base64::decode(encoded), data) << encoded;
+    }
+    // Bytes with the high bit set, and the two last letters of the alphabet.
+    const Base64::Bytes bytes{0xFB, 0xFF, 0x00, 0x80, 0x7F};
+    for (size_t n = 0; n <= bytes.size(); ++n) {
+        Base64::Bytes prefix(bytes.begin(), bytes.begin() + static_cast<long>(n));
+        EXPECT_EQ(Base64::decode(Base64::encode(prefix)), prefix) << n;
+    }
+    EXPECT_EQ(Base64::encode(Base64::Bytes{0xFB, 0xFF}), "+/8=");
+
+    for (const char* bad : {"Zg=", "Z", "Z===", "====", "Zg==Zg==", "Z=g=", "Zg=a", "Zm9v\n", "Zm 9", "Zm9*",
+                            "Zm9v-_==", "\xC3\xA9\xC3\xA9"})
+        EXPECT_FALSE(Base64::decode(bad).has_value()) << bad;
+}

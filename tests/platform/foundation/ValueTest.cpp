@@ -212,25 +212,3 @@ TEST(ValueReadings, LenientConversionsFollowThePlatform) {
     EXPECT_TRUE(Value(5)["k"].isNull());
 }
 
-TEST(ValueBase64, RoundTripsEveryPaddingAndRejectsBadInput) {
-    // RFC 4648 vectors cover lengths 0..5 and both padding forms.
-    const std::pair<const char*, const char*> vectors[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
-    };
-    for (auto [plain, encoded] : vectors) {
-        Value::Data data(plain, plain + std::char_traits<char>::length(plain));
-        EXPECT_EQ(platform::base64Encode(data), encoded);
-        EXPECT_EQ(platform::base64Decode(encoded), data) << encoded;
-    }
-    // Bytes with the high bit set, and the two last letters of the alphabet.
-    const Value::Data bytes{0xFB, 0xFF, 0x00, 0x80, 0x7F};
-    for (size_t n = 0; n <= bytes.size(); ++n) {
-        Value::Data prefix(bytes.begin(), bytes.begin() + static_cast<long>(n));
-        EXPECT_EQ(platform::base64Decode(platform::base64Encode(prefix)), prefix) << n;
-    }
-    EXPECT_EQ(platform::base64Encode({0xFB, 0xFF}), "+/8=");
-
-    for (const char* bad : {"Zg=", "Z", "Z===", "====", "Zg==Zg==", "Z=g=", "Zg=a", "Zm9v\n", "Zm 9", "Zm9*",
-                            "Zm9v-_==", "\xC3\xA9\xC3\xA9"})
-        EXPECT_FALSE(platform::base64Decode(bad).has_value()) << bad;
-}

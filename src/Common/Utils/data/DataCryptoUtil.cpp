@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Common/Utils/text/EncodingUtil.h"
+#include "platform/foundation/Base64.h"
 
 namespace {
 
@@ -51,15 +52,6 @@ std::optional<DataCryptoUtil::Bytes> crypt(const DataCryptoUtil::Bytes& data, co
     return out;
 }
 
-int base64Value(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
 }  // namespace
 
 std::optional<DataCryptoUtil::Bytes> DataCryptoUtil::keyBytes(const std::string& key) {
@@ -92,56 +84,14 @@ std::optional<std::string> DataCryptoUtil::AES256DecryptStringWithKey(const std:
 }
 
 DataCryptoUtil::Bytes DataCryptoUtil::dataWithBase64EncodedString(const std::optional<std::string>& text) {
-    Bytes out;
-    if (!text) return out;
+    if (!text) return {};
     for (unsigned char c : *text)
-        if (c >= 0x80) return out;
-    out.reserve(text->size() / 4 * 3 + 3);
-    int group[4];
-    int collected = 0;
-    for (unsigned char c : *text) {
-        if (c == '=') break;
-        int v = base64Value(c);
-        if (v < 0) continue;
-        group[collected++] = v;
-        if (collected == 4) {
-            out.push_back(static_cast<uint8_t>((group[0] << 2) | (group[1] >> 4)));
-            out.push_back(static_cast<uint8_t>(((group[1] & 0x0F) << 4) | (group[2] >> 2)));
-            out.push_back(static_cast<uint8_t>(((group[2] & 0x03) << 6) | group[3]));
-            collected = 0;
-        }
-    }
-    // A group cut short by "=" or by the end of the text.
-    if (collected == 1) {
-        out.push_back(static_cast<uint8_t>(group[0] << 2));
-    } else if (collected == 2) {
-        out.push_back(static_cast<uint8_t>((group[0] << 2) | (group[1] >> 4)));
-    } else if (collected == 3) {
-        out.push_back(static_cast<uint8_t>((group[0] << 2) | (group[1] >> 4)));
-        out.push_back(static_cast<uint8_t>(((group[1] & 0x0F) << 4) | (group[2] >> 2)));
-    }
-    return out;
+        if (c >= 0x80) return {};
+    return platform::Base64::decodeLenient(*text);
 }
 
 std::string DataCryptoUtil::base64EncodingWithLineLength(const Bytes& data, uint64_t lineLength) {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((data.size() + 2) / 3 * 4 + (lineLength ? data.size() / lineLength + 2 : 0));
-    uint64_t onLine = 0;
-    for (size_t i = 0; i < data.size(); i += 3) {
-        size_t n = std::min<size_t>(3, data.size() - i);
-        uint32_t b0 = data[i], b1 = n > 1 ? data[i + 1] : 0, b2 = n > 2 ? data[i + 2] : 0;
-        out += alphabet[b0 >> 2];
-        out += alphabet[((b0 & 0x03) << 4) | (b1 >> 4)];
-        out += n > 1 ? alphabet[((b1 & 0x0F) << 2) | (b2 >> 6)] : '=';
-        out += n > 2 ? alphabet[b2 & 0x3F] : '=';
-        onLine += 4;
-        if (lineLength > 0 && onLine >= lineLength) {
-            out += '\n';
-            onLine = 0;
-        }
-    }
-    return out;
+    return platform::Base64::encode(data, {.length = static_cast<size_t>(lineLength), .lineBreak = "\n"});
 }
 
 bool DataCryptoUtil::hasPrefixBytes(const Bytes& data, const void* prefix, size_t length) {

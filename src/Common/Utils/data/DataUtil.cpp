@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Common/Utils/text/NSStringCategory.h"
+#include "platform/foundation/Utf.h"
 
 namespace {
 bool fits(const std::vector<uint8_t>& data, uint64_t offset, uint64_t length) {
@@ -57,9 +58,7 @@ std::string DataUtil::readString(const std::vector<uint8_t>& data, uint64_t offs
     if (offset > data.size()) return {};
     size_t end = zeroTerminatedEnd(data, offset);
     std::string raw(data.begin() + static_cast<std::ptrdiff_t>(offset), data.begin() + static_cast<std::ptrdiff_t>(end));
-    std::string out;
-    icu::UnicodeString::fromUTF8(raw).toUTF8String(out);  // invalid sequences become U+FFFD
-    return out;
+    return platform::Utf::sanitizeUtf8(raw);  // invalid sequences become U+FFFD
 }
 
 std::string DataUtil::readTrimmedString(const std::vector<uint8_t>& data, uint64_t offset) {

@@ -10,7 +10,9 @@
 #include <cstring>
 
 #include "Common/Utils/data/DataCryptoUtil.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -18,43 +20,19 @@ namespace {
 
 constexpr size_t kKeyTextLength = 36;
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
-
-bool writeAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 using KeyState = PasswordCipherUtil::KeyState;
 
 // Reads the key file: a regular file of ours holding the key (and at most one line break).
 // Group or other access is taken away: the key is the secret that guards every password.
 KeyState readKey(const std::filesystem::path& path, std::string& key) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.ok()) {
-        if (errno == ENOENT) return KeyState::Missing;
+    platform::Error error;
+    platform::FileDescriptor fd = platform::FileDescriptor::open(path.string(), O_RDONLY | O_NOFOLLOW, 0, &error);
+    if (!fd) {
+        if (error.code == ENOENT) return KeyState::Missing;
         // A link in place of the key is not followed: it is not our key file.
-        if (errno == ELOOP) return KeyState::Damaged;
-        PZ_LOG_ERROR("PasswordCipherUtil", "readKey", "cannot open the key file {}: {}", path.string(), std::strerror(errno));
+        if (error.code == ELOOP) return KeyState::Damaged;
+        PZ_LOG_ERROR("PasswordCipherUtil", "readKey", "cannot open the key file {}: {}", path.string(),
+                     error.localizedDescription());
         return KeyState::Unreadable;
     }
     struct stat st {};
@@ -68,15 +46,9 @@ KeyState readKey(const std::filesystem::path& path, std::string& key) {
         if (::fchmod(fd.get(), 0600) != 0) return KeyState::Unreadable;
     }
     char buffer[kKeyTextLength + 2];
-    size_t got = 0;
-    while (got < sizeof buffer) {
-        ssize_t n = ::read(fd.get(), buffer + got, sizeof buffer - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return KeyState::Unreadable;
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    std::string text(buffer, got);
+    const ssize_t got = fd.readFully(buffer, sizeof buffer);
+    if (got < 0) return KeyState::Unreadable;
+    std::string text(buffer, static_cast<size_t>(got));
     std::memset(buffer, 0, sizeof buffer);
     if (!text.empty() && text.back() == '\n') text.pop_back();
     if (!PasswordCipherUtil::isValidKey(text)) {
@@ -106,22 +78,14 @@ std::optional<std::string> newKey() {
 std::optional<std::string> createKey(const std::filesystem::path& path) {
     auto key = newKey();
     if (!key) return std::nullopt;
-    std::string temp = path.string() + ".XXXXXX";
-    Fd fd(::mkstemp(temp.data()));
-    if (!fd.ok()) return std::nullopt;
-    bool written = ::fchmod(fd.get(), 0600) == 0 && writeAll(fd.get(), *key + "\n") && ::fsync(fd.get()) == 0;
-    int linked = written ? ::link(temp.c_str(), path.c_str()) : -1;
-    int linkError = errno;
-    ::unlink(temp.c_str());
-    if (!written) return std::nullopt;
-    if (linked != 0) {
-        if (linkError != EEXIST) return std::nullopt;
-        std::string winner;  // another first use got there before us
-        return readKey(path, winner) == KeyState::Present ? std::optional<std::string>(winner) : std::nullopt;
-    }
-    Fd dir(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.ok()) ::fsync(dir.get());
-    return key;
+    platform::AtomicFile file(path, 0600);
+    platform::Error error;
+    if (file.open(&error) && ::fchmod(file.descriptor().get(), 0600) == 0 && file.write(*key + "\n", &error) &&
+        file.commitIfAbsent(&error))
+        return key;
+    if (error.code != EEXIST) return std::nullopt;
+    std::string winner;  // another first use got there before us
+    return readKey(path, winner) == KeyState::Present ? std::optional<std::string>(winner) : std::nullopt;
 }
 
 }  // namespace

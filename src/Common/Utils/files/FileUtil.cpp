@@ -23,6 +23,7 @@
 #include "Common/Utils/text/URLUtil.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
@@ -51,26 +52,11 @@ std::string containerFolder(fs::path (*folder)()) {
     return folder().string();
 }
 
-platform::Error posixError(int code, const std::string& path) {
-    return platform::Error{"NSPOSIXErrorDomain", code,
-                           platform::Value(platform::Value::Dictionary{
-                               {"NSLocalizedDescription", std::string(std::strerror(code))},
-                               {"NSFilePath", path}})};
-}
-
 platform::Date toDate(const struct timespec& ts) {
     return platform::Date(static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9);
 }
 
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-};
+using Fd = platform::FileDescriptor;
 
 // One entry of a folder with its own type (DT_DIR, DT_REG, DT_LNK, ...).
 struct Entry {
@@ -203,12 +189,8 @@ std::string readSymlink(const std::string& path) {
     return n < 0 ? std::string() : std::string(buf.data(), static_cast<size_t>(n));
 }
 
-std::string pathFromFileURL(const platform::URL& url) {
-    const std::string& s = url.absoluteString();
-    const std::string scheme = "file://";
-    if (s.compare(0, scheme.size(), scheme) != 0) return {};
-    return StringUtil::decodeString(s.substr(scheme.size()));
-}
+// The path of a file URL; "" for anything else.
+std::string pathFromFileURL(const platform::URL& url) { return url.filePath().value_or(std::string()); }
 }  // namespace
 
 // ---- The application's folders ----
@@ -332,11 +314,6 @@ bool FileUtil::hasPrefix(const std::string& path, const std::string& prefix) {
 
 // ---- Unique new names ----
 
-bool FileUtil::isSafeComponent(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\0') == std::string::npos;
-}
-
 std::string FileUtil::getCreateFileName(const std::string& folder, const std::string& filename,
                                         const std::string& extension) {
     if (folder.empty() || !isSafeComponent(filename) || extension.find('/') != std::string::npos ||
@@ -446,8 +423,8 @@ uint64_t FileUtil::getFileSizeFiles(const std::vector<std::string>& paths) {
 
 uint64_t FileUtil::getHandleFileSize(const std::string& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.fd < 0) return 0;
-    off_t end = ::lseek(fd.fd, 0, SEEK_END);
+    if (fd.get() < 0) return 0;
+    off_t end = ::lseek(fd.get(), 0, SEEK_END);
     return end < 0 ? 0 : static_cast<uint64_t>(end);
 }
 
@@ -665,7 +642,7 @@ bool FileUtil::createFile(const std::string& path, uint32_t permissions) {
         ::unlink(path.c_str());
     }
     Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(permissions & 07777)));
-    return fd.fd >= 0;
+    return fd.get() >= 0;
 }
 
 bool FileUtil::createFile(const std::string& path) { return createFile(path, kFileMode); }
@@ -675,18 +652,11 @@ uint64_t FileUtil::appendDataToFile(const std::string& path, const std::vector<u
     const bool exists = ::access(path.c_str(), F_OK) == 0;
     Fd fd(exists ? ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC)
                  : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode));
-    if (fd.fd < 0) return 0;
-    for (size_t written = 0; written < data.size();) {
-        ssize_t w = ::write(fd.fd, data.data() + written, data.size() - written);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return 0;
-        }
-        written += static_cast<size_t>(w);
-    }
+    if (fd.get() < 0) return 0;
+    if (!fd.writeAll(data.data(), data.size())) return 0;
     if (!exists) return data.size();
     struct stat st;
-    return ::fstat(fd.fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    return ::fstat(fd.get(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
 void FileUtil::emptyFile(const std::string& path) {
@@ -695,11 +665,11 @@ void FileUtil::emptyFile(const std::string& path) {
 
 std::optional<std::vector<uint8_t>> FileUtil::readFileData(const std::string& path, uint64_t length) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.fd < 0) return std::nullopt;
+    if (fd.get() < 0) return std::nullopt;
     std::vector<uint8_t> out;
     uint8_t buf[65536];
     while (out.size() < length) {
-        ssize_t r = ::read(fd.fd, buf, std::min<uint64_t>(sizeof buf, length - out.size()));
+        ssize_t r = ::read(fd.get(), buf, std::min<uint64_t>(sizeof buf, length - out.size()));
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) return std::nullopt;  // unreadable, or a folder
         if (r == 0) break;
@@ -710,17 +680,9 @@ std::optional<std::vector<uint8_t>> FileUtil::readFileData(const std::string& pa
 
 std::optional<std::string> FileUtil::readFileToChar(const std::string& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.fd < 0) return std::nullopt;
-    std::string out;
-    char buf[65536];
-    for (;;) {
-        ssize_t r = ::read(fd.fd, buf, sizeof buf);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return std::nullopt;
-        if (r == 0) break;
-        out.append(buf, static_cast<size_t>(r));
-    }
-    if (out.empty()) return std::nullopt;
+    if (fd.get() < 0) return std::nullopt;
+    auto out = fd.readToEnd();
+    if (!out || out->empty()) return std::nullopt;
     return out;
 }
 
@@ -818,11 +780,11 @@ bool FileUtil::copyFile(const std::string& path, const std::string& desPath, boo
     // but a regular file is refused before a byte is read.
     Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat sst;
-    if (in.fd < 0 || ::fstat(in.fd, &sst) != 0 || !S_ISREG(sst.st_mode)) {
+    if (in.get() < 0 || ::fstat(in.get(), &sst) != 0 || !S_ISREG(sst.st_mode)) {
         PZ_LOG_WARN("FileUtil", __func__, "cannot read {}: not a readable regular file", path);
         return false;
     }
-    ::fcntl(in.fd, F_SETFL, ::fcntl(in.fd, F_GETFL) & ~O_NONBLOCK);
+    ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
 
     // Only a regular file (or nothing) at the destination may be written: a folder, a link, a
     // device or a pipe there is refused, never deleted.
@@ -844,15 +806,12 @@ bool FileUtil::copyFile(const std::string& path, const std::string& desPath, boo
         platform::AtomicFile out(desPath, kFileMode);
         platform::Error error;
         if (!out.open(&error)) {
-            PZ_LOG_WARN("FileUtil", __func__, "cannot write {}: {}", desPath, std::strerror(static_cast<int>(error.code)));
+            PZ_LOG_WARN("FileUtil", __func__, "cannot write beside {}: {}", desPath, error.localizedDescription());
             return false;
         }
-        if (!copyChunks(in.fd, out.descriptor().get(), size, delegate, path, desPath)) {
-            out.abandon();
-            return false;
-        }
+        if (!copyChunks(in.get(), out.descriptor().get(), size, delegate, path, desPath)) return false;  // abandoned
         if (!out.commit(&error)) {
-            PZ_LOG_WARN("FileUtil", __func__, "cannot replace {}: {}", desPath, std::strerror(static_cast<int>(error.code)));
+            PZ_LOG_WARN("FileUtil", __func__, "cannot replace {}: {}", desPath, error.localizedDescription());
             return false;
         }
         return true;
@@ -860,28 +819,26 @@ bool FileUtil::copyFile(const std::string& path, const std::string& desPath, boo
 
     bool created = false;
     Fd out(::open(desPath.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    if (out.fd < 0 && errno == ENOENT) {
-        out.fd = ::open(desPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode);
-        created = out.fd >= 0;
+    if (out.get() < 0 && errno == ENOENT) {
+        out.reset(::open(desPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode));
+        created = out.valid();
     }
     struct stat ost;
-    if (out.fd < 0 || ::fstat(out.fd, &ost) != 0 || !S_ISREG(ost.st_mode)) {
+    if (out.get() < 0 || ::fstat(out.get(), &ost) != 0 || !S_ISREG(ost.st_mode)) {
         PZ_LOG_WARN("FileUtil", __func__, "cannot write {}", desPath);
         return false;
     }
-    ::fcntl(out.fd, F_SETFL, ::fcntl(out.fd, F_GETFL) & ~O_NONBLOCK);
-    const off_t originalSize = ::lseek(out.fd, 0, SEEK_END);
+    ::fcntl(out.get(), F_SETFL, ::fcntl(out.get(), F_GETFL) & ~O_NONBLOCK);
+    const off_t originalSize = ::lseek(out.get(), 0, SEEK_END);
     if (originalSize < 0) return false;
 
-    bool ok = copyChunks(in.fd, out.fd, size, delegate, path, desPath);
+    bool ok = copyChunks(in.get(), out.get(), size, delegate, path, desPath);
     if (!ok) {
         // No partial result: a new destination goes away, an appended one is cut back.
         if (created) ::unlink(desPath.c_str());
-        else (void)::ftruncate(out.fd, originalSize);
+        else (void)::ftruncate(out.get(), originalSize);
     }
-    const int fd = out.fd;
-    out.fd = -1;
-    if (::close(fd) != 0 && ok) {
+    if (!out.close() && ok) {
         if (created) ::unlink(desPath.c_str());
         return false;
     }
@@ -896,7 +853,7 @@ std::optional<platform::Error> FileUtil::deleteFile(const std::string& path) {
     fs::remove_all(path, ec);
     if (ec) {
         PZ_LOG_WARN("FileUtil", __func__, "{} {}", path, ec.message());
-        return posixError(ec.value(), path);
+        return platform::Error::posix(ec.value(), path);
     }
     return std::nullopt;
 }
@@ -941,7 +898,7 @@ std::optional<platform::Error> FileUtil::setFileModifiedDate(std::optional<platf
     times[1].tv_sec = static_cast<time_t>(std::floor(t));
     times[1].tv_nsec = static_cast<long>((t - std::floor(t)) * 1e9);
     if (::utimensat(AT_FDCWD, fullPath.c_str(), times, 0) != 0) {
-        platform::Error e = posixError(errno, fullPath);
+        platform::Error e = platform::Error::posix(errno, fullPath);
         PZ_LOG_WARN("FileUtil", __func__, "{} {}", fullPath, std::strerror(static_cast<int>(e.code)));
         return e;
     }
@@ -955,12 +912,12 @@ std::optional<platform::Error> FileUtil::setFileModifiedDate(std::optional<platf
 
 std::optional<platform::Error> FileUtil::setfullPermission(const std::string& path) {
     const mode_t mode = isDirectoryFilePath(path) ? kFolderMode : kFileMode;
-    if (::chmod(path.c_str(), mode) != 0) return posixError(errno, path);
+    if (::chmod(path.c_str(), mode) != 0) return platform::Error::posix(errno, path);
     return std::nullopt;
 }
 
 std::optional<platform::Error> FileUtil::setFilePermission(const std::string& path, uint32_t permission) {
-    if (::chmod(path.c_str(), static_cast<mode_t>((permission | kFileMode) & 07777)) != 0) return posixError(errno, path);
+    if (::chmod(path.c_str(), static_cast<mode_t>((permission | kFileMode) & 07777)) != 0) return platform::Error::posix(errno, path);
     return std::nullopt;
 }
 
@@ -989,7 +946,7 @@ bool FileUtil::isSybolicLinkPath(const std::string& path, std::string* destinati
 
 bool FileUtil::createAliasPath(const std::string& path, const std::string& target, platform::Error* error) {
     if (::symlink(target.c_str(), path.c_str()) == 0) return true;
-    if (error) *error = posixError(errno, path);
+    if (error) *error = platform::Error::posix(errno, path);
     return false;
 }
 

@@ -26,6 +26,7 @@
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/SafePath.h"
 #include "platform/foundation/URL.h"
 
 class IActionProgress;
@@ -112,8 +113,9 @@ public:
     // name when not in `names`; else "name_<flag>2", "name_<flag>3", ... (no file system).
     static std::string getNewNameNotInNames(const std::vector<std::string>& names, const std::string& filename,
                                             const std::string& flag = {});
-    // Whether `name` can stand as one component inside a folder without leaving it.
-    static bool isSafeComponent(const std::string& name);
+    // Whether `name` can stand as one component inside a folder without leaving it
+    // (platform::SafePath::isSafeName).
+    static bool isSafeComponent(const std::string& name) { return platform::SafePath::isSafeName(name); }
 
     // ---- Sizes ----
 

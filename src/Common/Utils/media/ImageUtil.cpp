@@ -1,15 +1,13 @@
 #include "Common/Utils/media/ImageUtil.h"
 
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/UIImageCategory.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 
@@ -18,24 +16,7 @@ using platform::Rect;
 using platform::Size;
 
 bool ImageUtil::writeDataAtomically(const std::string& path, const std::vector<uint8_t>& data) {
-    // A name of its own per writer, so two threads making the same file never share a half file.
-    static std::atomic<uint64_t> counter{0};
-    const std::string tmp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) std::filesystem::remove(tmp, ec);
-    return !ec;
+    return platform::AtomicFile::write(path, data);
 }
 
 Size ImageUtil::displayedPixelSize(const Image& image) {

@@ -41,8 +41,8 @@ public:
     // "<name>_250_<column>_<row>.png"; false when the name is not one safe file name component.
     static bool sliceImageToPieces(const platform::Image& image, const std::string& name);
 
-    // Writes `data` to a temporary name beside `path` and renames it over `path`, so a reader sees
-    // the old file or the new one, never a part; false (and nothing left behind) on failure.
+    // Writes `data` through platform::AtomicFile, so a reader sees the old file or the new one,
+    // never a part, also after a crash; false (and nothing left behind) on failure.
     static bool writeDataAtomically(const std::string& path, const std::vector<uint8_t>& data);
 
     // The displayed size of the picture in pixels (bitmap size, turned when drawn transposed).

@@ -18,6 +18,8 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
+#include "platform/graphics/Image.h"
+#include "platform/media/VideoAsset.h"
 
 namespace fs = std::filesystem;
 using platform::Image;
@@ -179,15 +181,9 @@ Image storeMade(const std::string& path, int gType, const Image& thumb, const Im
 
 // ---- Media types ----
 
-const std::set<std::string>& UAudioCommonUtil::supportImagesTypes() {
-    static const std::set<std::string> types{"jpg", "jpeg", "bmp", "gif", "ico", "png", "tiff", "tif", "heic"};
-    return types;
-}
+const std::set<std::string>& UAudioCommonUtil::supportImagesTypes() { return platform::Image::pictureExtensions(); }
 
-const std::set<std::string>& UAudioCommonUtil::supportAudioTypes() {
-    static const std::set<std::string> types{"mp4", "mov", "m4v", "3gp"};
-    return types;
-}
+const std::set<std::string>& UAudioCommonUtil::supportAudioTypes() { return platform::VideoAsset::videoExtensions(); }
 
 const std::set<std::string>& UAudioCommonUtil::supportFileTypes() {
     static const std::set<std::string> types = [] {

@@ -8,6 +8,7 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/SafePath.h"
 #include "platform/foundation/Log.h"
 
 using platform::Image;
@@ -15,20 +16,6 @@ using platform::Rect;
 using platform::Size;
 
 namespace {
-
-// Whether every "/"-separated part of a picture name stays inside the bundle folder.
-bool isSafeResourceName(const std::string& name) {
-    if (name.empty() || name.front() == '/' || name.find('\0') != std::string::npos) return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string::npos) end = name.size();
-        const std::string part = name.substr(start, end - start);
-        if (part.empty() || part == "." || part == "..") return false;
-        start = end + 1;
-    }
-    return true;
-}
 
 // The first candidate of `folder` that loads: base@3x, base@2x, base by the screen's scale.
 Image loadScaled(const std::string& folder, const std::string& dir, const std::string& base, const std::string& ext) {
@@ -48,7 +35,7 @@ Image loadScaled(const std::string& folder, const std::string& dir, const std::s
 }  // namespace
 
 Image UIImageCategory::bundleImageName(const std::string& name) {
-    if (!isSafeResourceName(name)) return {};
+    if (!platform::SafePath::isSafeRelativePath(name)) return {};  // stays inside the bundle folder
     // Pictures by name are asked for again and again (rows, tiles): decode each once per scale.
     static std::mutex mutex;
     static std::map<std::pair<std::string, double>, Image> cache;

@@ -7,6 +7,7 @@
 #include "Common/Utils/resources/CodeFactory.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/services/GlobalConfig.h"
+#include "platform/graphics/Image.h"
 
 namespace {
 
@@ -33,10 +34,7 @@ bool pathIn(const Table& table, const std::string& path) {
 
 }  // namespace
 
-const Table& USupportFile::imageExtension() {
-    static const Table t = {"bmp", "png", "gif", "jpeg", "jpg", "tiff", "tif", "ico", "heic"};
-    return t;
-}
+const Table& USupportFile::imageExtension() { return platform::Image::pictureExtensions(); }
 
 const Table& USupportFile::docTypesExtension() {
     static const Table t = {"pdf", "txt", "doc", "ppt", "xls", "docx", "xlsx", "pptx", "rtf", "pub", "csv"};

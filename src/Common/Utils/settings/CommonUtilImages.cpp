@@ -10,6 +10,7 @@
 #include "Common/Utils/media/UIImageCategory.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/SafePath.h"
 
 using platform::Image;
 using platform::Size;
@@ -37,7 +38,7 @@ std::string CommonUtil::getIpadImageName(const std::string& name) {
 
 Image CommonUtil::initWithImageNameContainsIPad(const std::string& name) {
     const std::string file = getIpadImageName(name);
-    if (file.empty() || file.find('/') != std::string::npos || file == "." || file == "..") return {};
+    if (!platform::SafePath::isSafeName(file)) return {};
     return Image::contentsOfFile((platform::Bundle::main().resourcePath() / file).string());
 }
 
@@ -46,7 +47,7 @@ std::string CommonUtil::getFileTypeImageNameByExtension(const std::string& exten
     std::string ext = extension;
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     // Extensions come from file names: one that would climb out of the bundle names no icon.
-    if (ext.find('/') == std::string::npos && ext.find('\\') == std::string::npos && ext != "." && ext != "..") {
+    if (platform::SafePath::isSafeName(ext) && ext.find('\\') == std::string::npos) {
         if (UIImageCategory::bundleImageName(ext + ".png")) return ext + ".png";
     }
     const auto& aliases = USupportFile::directlyDisplayType();

@@ -17,6 +17,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Utf.h"
 
 namespace {
 
@@ -101,98 +102,6 @@ private:
     std::unordered_map<std::string, std::optional<uint64_t>> cache_;
 };
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut sequence.
-bool isValidUTF8(const uint8_t* s, size_t n) {
-    size_t i = 0;
-    while (i < n) {
-        // Runs of ASCII, eight bytes at a time.
-        while (i + 8 <= n) {
-            uint64_t word;
-            std::memcpy(&word, s + i, 8);
-            if (word & 0x8080808080808080ull) break;
-            i += 8;
-        }
-        if (i >= n) break;
-        uint8_t c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t len;
-        uint8_t lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else {
-            return false;
-        }
-        if (i + len > n) return false;
-        if (s[i + 1] < lo || s[i + 1] > hi) return false;
-        for (size_t k = 2; k < len; ++k)
-            if ((s[i + k] & 0xC0) != 0x80) return false;
-        i += len;
-    }
-    return true;
-}
-
-// UTF-16 from a converter to UTF-8; none for an unpaired surrogate.
-std::optional<std::string> toUTF8(const std::u16string& text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 2);
-    for (size_t i = 0; i < text.size(); ++i) {
-        uint32_t c = text[i];
-        if (U16_IS_SURROGATE(c)) {
-            if (!U16_IS_SURROGATE_LEAD(c) || i + 1 >= text.size() || !U16_IS_TRAIL(text[i + 1])) return std::nullopt;
-            c = U16_GET_SUPPLEMENTARY(c, text[i + 1]);
-            ++i;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-std::optional<std::u16string> toUTF16(const std::string& text) {
-    if (!isValidUTF8(reinterpret_cast<const uint8_t*>(text.data()), text.size())) return std::nullopt;
-    std::u16string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        auto c = static_cast<uint8_t>(text[i]);
-        uint32_t cp;
-        size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-        for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<uint8_t>(text[i + k]) & 0x3F);
-        i += len;
-        if (cp >= 0x10000) {
-            out += static_cast<char16_t>(U16_LEAD(cp));
-            out += static_cast<char16_t>(U16_TRAIL(cp));
-        } else {
-            out += static_cast<char16_t>(cp);
-        }
-    }
-    return out;
-}
-
 // Decodes with ICU, stopping at the first invalid or unmappable sequence.
 std::optional<std::string> decodeWithConverter(const char* converterName, const uint8_t* bytes, size_t length) {
     ConverterPtr cnv = openConverter(converterName);
@@ -220,7 +129,7 @@ std::optional<std::string> decodeWithConverter(const char* converterName, const 
         break;
     }
     out.resize(written);
-    return toUTF8(out);
+    return platform::Utf::toUtf8(out);
 }
 
 std::optional<std::string> decodeNamed(const std::string& name, const uint8_t* bytes, size_t length) {
@@ -378,7 +287,7 @@ std::optional<std::string> EncodingUtil::decode(const uint8_t* bytes, size_t len
             bytes += 3;
             length -= 3;
         }
-        if (!isValidUTF8(bytes, length)) return std::nullopt;
+        if (!platform::Utf::isValidUtf8(std::string_view(reinterpret_cast<const char*>(bytes), length))) return std::nullopt;
         return std::string(reinterpret_cast<const char*>(bytes), length);
     }
     auto converter = Registry::shared().converterName(encoding);
@@ -390,11 +299,11 @@ std::optional<std::string> EncodingUtil::decode(const uint8_t* bytes, size_t len
 
 std::optional<std::vector<uint8_t>> EncodingUtil::encode(const std::string& text, uint64_t encoding) {
     if (encoding == kUTF8Encoding) {
-        if (!isValidUTF8(reinterpret_cast<const uint8_t*>(text.data()), text.size())) return std::nullopt;
+        if (!platform::Utf::isValidUtf8(text)) return std::nullopt;
         return std::vector<uint8_t>(text.begin(), text.end());
     }
     auto converter = Registry::shared().converterName(encoding);
-    auto utf16 = toUTF16(text);
+    auto utf16 = platform::Utf::toUtf16(text);
     if (!converter || !utf16) return std::nullopt;
     ConverterPtr cnv = openConverter(converter->c_str());
     if (!cnv) return std::nullopt;

@@ -1,7 +1,6 @@
 #include "Common/Utils/text/NSStringCategory.h"
 
 #include <unicode/uchar.h>
-#include <unicode/ucnv.h>
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
 
@@ -11,6 +10,7 @@
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/text/StringUtil.h"
+#include "platform/foundation/PercentCoding.h"
 
 namespace {
 // The platform's white-space set: general category Zs and the tab.
@@ -150,27 +150,8 @@ bool NSStringCategory::isSameDirectory(const std::string& text, const std::strin
 }
 
 std::string NSStringCategory::urlEncodeUsingEncoding(const std::string& text, const std::string& charset) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, void (*)(UConverter*)> conv(ucnv_open(charset.c_str(), &status), ucnv_close);
-    if (U_FAILURE(status)) return {};
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
-    std::vector<char> bytes(static_cast<size_t>(UCNV_GET_MAX_BYTES_FOR_STRING(u.length(), ucnv_getMaxCharSize(conv.get()))) + 1);
-    int32_t n = ucnv_fromUChars(conv.get(), bytes.data(), static_cast<int32_t>(bytes.size()), u.getBuffer(), u.length(),
-                                &status);
-    if (U_FAILURE(status)) return {};
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (int32_t i = 0; i < n; ++i) {
-        unsigned char c = static_cast<unsigned char>(bytes[static_cast<size_t>(i)]);
-        if (std::isalnum(c) && c < 0x80) out += static_cast<char>(c);
-        else if (c == '-' || c == '_' || c == '~') out += static_cast<char>(c);
-        else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 0x0F];
-        }
-    }
-    return out;
+    static constexpr auto kKept = platform::PercentAllowed::alphanumericAnd("-_~");
+    return platform::PercentCoding::encodeInCharset(text, charset, kKept, /*substitute=*/true).value_or(std::string());
 }
 
 std::string NSStringCategory::urlDecodeUsingEncoding(const std::string& text) {

@@ -2,13 +2,14 @@
 
 #include <openssl/rand.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
 #include <unicode/utf16.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <random>
+
+#include "platform/foundation/PercentCoding.h"
+#include "platform/foundation/Utf.h"
 
 namespace {
 constexpr size_t kNpos = std::u16string::npos;
@@ -71,58 +72,16 @@ void replaceAll(std::string& s, const std::string& from, const std::string& to) 
     s.swap(out);
 }
 
-int hexValue(char16_t c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool isValidUTF8(const std::string& s) {
-    int32_t i = 0;
-    const int32_t n = static_cast<int32_t>(s.size());
-    while (i < n) {
-        UChar32 c;
-        U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), i, n, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
-
-std::string percentDecode(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            int hi = hexValue(static_cast<unsigned char>(text[i + 1]));
-            int lo = hexValue(static_cast<unsigned char>(text[i + 2]));
-            if (hi >= 0 && lo >= 0) {
-                out += static_cast<char>(hi * 16 + lo);
-                i += 2;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return out;
-}
+int hexValue(char16_t c) { return c < 0x80 ? platform::PercentCoding::hexValue(static_cast<char>(c)) : -1; }
 }  // namespace
 
 // ---- UTF-16 view ----
 
-std::u16string StringUtil::toUTF16(const std::string& text) {
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
-    return std::u16string(u.getBuffer(), static_cast<size_t>(u.length()));
-}
+std::u16string StringUtil::toUTF16(const std::string& text) { return platform::Utf::toUtf16Lenient(text); }
 
-std::string StringUtil::toUTF8(const std::u16string& text) {
-    icu::UnicodeString u(text.data(), static_cast<int32_t>(text.size()));
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
+std::string StringUtil::toUTF8(const std::u16string& text) { return platform::Utf::toUtf8Lenient(text); }
 
-uint64_t StringUtil::utf16Length(const std::string& text) { return toUTF16(text).size(); }
+uint64_t StringUtil::utf16Length(const std::string& text) { return platform::Utf::utf16Length(text); }
 
 std::string StringUtil::substringWithRange(const std::string& text, platform::Range range) {
     std::u16string u = toUTF16(text);
@@ -299,27 +258,13 @@ std::string StringUtil::stringWithUUID() {
 // ---- Escaping ----
 
 std::string StringUtil::urlencode(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case ';': case '/': case '?': case ':': case '@': case '&': case '=': case '+': case '$':
-            case ',': case '[': case ']': case '#': case '!': case '\'': case '(': case ')': case '*': {
-                static const char* digits = "0123456789ABCDEF";
-                out += '%';
-                out += digits[static_cast<unsigned char>(c) >> 4];
-                out += digits[static_cast<unsigned char>(c) & 0x0F];
-                break;
-            }
-            default: out += c;
-        }
-    }
-    return out;
+    static constexpr auto kKept = platform::PercentAllowed::allExcept(";/?:@&=+$,[]#!'()*");
+    return platform::PercentCoding::encode(text, kKept);
 }
 
 std::string StringUtil::decodeString(const std::string& text) {
-    std::string out = percentDecode(text);
-    return isValidUTF8(out) ? out : std::string();
+    std::string out = platform::PercentCoding::decodeLenient(text);
+    return platform::Utf::isValidUtf8(out) ? out : std::string();
 }
 
 std::string StringUtil::parseHexUrl(const std::string& text, const std::string& flag, uint64_t flagLen) {

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unicode/ucnv.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,45 +10,16 @@
 #include <utility>
 
 #include "Common/Utils/files/FileUtil.h"
+#include "platform/foundation/PercentCoding.h"
 
 namespace {
 
-bool keptInURL(unsigned char c) {
-    return std::isalnum(c) || (c != 0 && std::strchr("-._~:/?#[]@!$&'()*+,;=%", c) != nullptr);
-}
-
-void appendEscape(std::string& out, unsigned char c) {
-    static const char hex[] = "0123456789ABCDEF";
-    out += '%';
-    out += hex[c >> 4];
-    out += hex[c & 15];
-}
+// What stringPercentEscape keeps: every character that may stand in a URL, and "%".
+constexpr auto kKeptInURL = platform::PercentCoding::kURL.with("%");
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return s;
-}
-
-// The text converted from UTF-8 to `encoding`; none when the converter is unknown, the text is not
-// UTF-8 or a character has no form in that encoding.
-std::optional<std::string> convertFromUTF8(const std::string& text, const std::string& encoding) {
-    using Converter = std::unique_ptr<UConverter, void (*)(UConverter*)>;
-    UErrorCode status = U_ZERO_ERROR;
-    Converter utf8(ucnv_open("UTF-8", &status), ucnv_close);
-    Converter target(ucnv_open(encoding.c_str(), &status), ucnv_close);
-    if (U_FAILURE(status) || !utf8 || !target) return std::nullopt;
-    ucnv_setToUCallBack(utf8.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    ucnv_setFromUCallBack(target.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    std::u16string units(text.size() + 1, u'\0');
-    int32_t len = ucnv_toUChars(utf8.get(), reinterpret_cast<UChar*>(units.data()), int32_t(units.size()),
-                                text.data(), int32_t(text.size()), &status);
-    if (U_FAILURE(status)) return std::nullopt;
-    std::string out(size_t(len) * 4 + 16, '\0');
-    int32_t n = ucnv_fromUChars(target.get(), out.data(), int32_t(out.size()),
-                                reinterpret_cast<const UChar*>(units.data()), len, &status);
-    if (U_FAILURE(status)) return std::nullopt;
-    out.resize(size_t(n));
-    return out;
 }
 
 bool isHostChar(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '%'; }
@@ -220,31 +190,15 @@ const std::pair<const char*, const char*> kNewerTypes[] = {
 }  // namespace
 
 std::string URLUtil::stringPercentEscape(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (keptInURL(c)) out += static_cast<char>(c);
-        else appendEscape(out, c);
-    }
-    return out;
+    return platform::PercentCoding::encode(text, kKeptInURL);
 }
 
 std::string URLUtil::stringPercentEscape(const std::string& text, const std::string& encoding) {
-    auto bytes = convertFromUTF8(text, encoding);
-    return bytes ? stringPercentEscape(*bytes) : text;
+    return platform::PercentCoding::encodeInCharset(text, encoding, kKeptInURL).value_or(text);
 }
 
 std::string URLUtil::encodeString(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        auto c = static_cast<unsigned char>(text[i]);
-        bool escapeStart = c == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-                           std::isxdigit(static_cast<unsigned char>(text[i + 2]));
-        if (keptInURL(c) && (c != '%' || escapeStart)) out += static_cast<char>(c);
-        else appendEscape(out, c);
-    }
-    return out;
+    return platform::PercentCoding::encode(text, platform::PercentCoding::kURL, /*keepEscapes=*/true);
 }
 
 std::optional<platform::URL> URLUtil::urlWithStringPercentEscape(const std::string& text) {
