@@ -8,12 +8,14 @@
 #pragma once
 #include <string>
 
+#include "Common/Utils/data/PasswordCipherUtil.h"
+
 class LoginPasswordUtil {
 public:
     LoginPasswordUtil() = delete;
 
-    static constexpr const char* kLocalPasswordKey = "SYSTEM_LOCAL_LOGIN_PASSWORD";
-    static constexpr const char* kWifiPasswordKey = "SYSTEM_WIFI_LOGIN_PASSWORD";
+    static constexpr const char* kLocalPasswordKey = PasswordCipherUtil::kLocalPasswordKey;
+    static constexpr const char* kWifiPasswordKey = PasswordCipherUtil::kWifiPasswordKey;
     static constexpr const char* kAutoLoginKey = "System_Local_AutoLogin";
 
     // Store enciphered; an empty text removes the password. False when enciphering failed, and

@@ -2,16 +2,12 @@
 
 #include "platform/foundation/UserDefaults.h"
 
-namespace {
-const char* const kKey = "SystemTouchIDAuthentication";
-}
-
 bool TouchIDSettings::isTouchIDAuthentication() {
-    auto value = platform::UserDefaults::standard().objectForKey(kKey);
+    auto value = platform::UserDefaults::standard().objectForKey(kAuthenticationKey);
     return !value || value->boolValue();
 }
 
 void TouchIDSettings::saveTouchIDAuthentication(bool on) {
-    platform::UserDefaults::standard().setBool(on, kKey);
+    platform::UserDefaults::standard().setBool(on, kAuthenticationKey);
     platform::UserDefaults::resetStandardUserDefaults();
 }

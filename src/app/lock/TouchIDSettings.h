@@ -4,6 +4,7 @@
 class TouchIDSettings {
 public:
     TouchIDSettings() = delete;
+    static constexpr const char* kAuthenticationKey = "SystemTouchIDAuthentication";
 
     // True while nothing is stored (a fresh installation uses Touch ID where the device has it).
     static bool isTouchIDAuthentication();

@@ -1,39 +1,22 @@
 #include "app/preferences/ImageSlideUtil.h"
 
 #include "Common/Utils/resources/BundleUtil.h"
-#include "platform/foundation/UserDefaults.h"
+#include "Common/Utils/settings/SettingsStore.h"
 
-namespace {
-
-// The stored integer, read from numbers and "%d" text alike; `fallback` while nothing is stored.
-int64_t integerOr(const char* key, int64_t fallback) {
-    auto value = platform::UserDefaults::standard().objectForKey(key);
-    return value ? value->integerValue() : fallback;
-}
-
-// Every write goes out at once, so that the picture viewer sees it, also after a restart.
-void write(const char* key, const platform::Value& value) {
-    platform::UserDefaults::standard().setObject(value, key);
-    platform::UserDefaults::resetStandardUserDefaults();
-}
-
-}  // namespace
-
-int64_t ImageSlideUtil::getSlideInterval() { return integerOr(kSlideIntervalKey, kDefaultSlideInterval); }
+int64_t ImageSlideUtil::getSlideInterval() { return SettingsStore::integer(kSlideIntervalKey, kDefaultSlideInterval); }
 
 void ImageSlideUtil::saveSlideInterval(int64_t seconds) {
-    write(kSlideIntervalKey, platform::Value(seconds < 1 ? kDefaultSlideInterval : seconds));
+    SettingsStore::set(kSlideIntervalKey, platform::Value(seconds < 1 ? kDefaultSlideInterval : seconds));
 }
 
 bool ImageSlideUtil::isRepeatShow() {
-    auto value = platform::UserDefaults::standard().objectForKey(kSlideRepeatKey);
-    return value && value->boolValue();
+    return SettingsStore::boolean(kSlideRepeatKey, false);
 }
 
-void ImageSlideUtil::saveRepeateShow(bool repeat) { write(kSlideRepeatKey, platform::Value(repeat)); }
+void ImageSlideUtil::saveRepeateShow(bool repeat) { SettingsStore::set(kSlideRepeatKey, platform::Value(repeat)); }
 
-int64_t ImageSlideUtil::getSlideTypeInt() { return integerOr(kSlideTypeKey, 0); }
-void ImageSlideUtil::saveSlideType(int64_t type) { write(kSlideTypeKey, platform::Value(type)); }
+int64_t ImageSlideUtil::getSlideTypeInt() { return SettingsStore::integer(kSlideTypeKey, 0); }
+void ImageSlideUtil::saveSlideType(int64_t type) { SettingsStore::set(kSlideTypeKey, platform::Value(type)); }
 
 const char* ImageSlideUtil::slideTypeKey(int64_t type) {
     switch (type) {
@@ -51,9 +34,9 @@ const char* ImageSlideUtil::slideTypeKey(int64_t type) {
 std::string ImageSlideUtil::getSlideTypeString(int64_t type) { return FileBundleLocalizedString(slideTypeKey(type)); }
 std::string ImageSlideUtil::getSlideTypeString() { return getSlideTypeString(getSlideTypeInt()); }
 
-int64_t ImageSlideUtil::getSlideDirectionTypeInt() { return integerOr(kSlideDirectionTypeKey, 0); }
+int64_t ImageSlideUtil::getSlideDirectionTypeInt() { return SettingsStore::integer(kSlideDirectionTypeKey, 0); }
 void ImageSlideUtil::saveSlideDirectionType(int64_t direction) {
-    write(kSlideDirectionTypeKey, platform::Value(direction));
+    SettingsStore::set(kSlideDirectionTypeKey, platform::Value(direction));
 }
 
 const char* ImageSlideUtil::slideDirectionTypeKey(int64_t direction) {
@@ -72,9 +55,9 @@ std::string ImageSlideUtil::getSlideDirectionTypeString() {
     return getSlideDirectionTypeString(getSlideDirectionTypeInt());
 }
 
-int64_t ImageSlideUtil::getExportPicureFormat() { return integerOr(kExportPictureFormatKey, 0) == 1 ? 1 : 0; }
+int64_t ImageSlideUtil::getExportPicureFormat() { return SettingsStore::integer(kExportPictureFormatKey, 0) == 1 ? 1 : 0; }
 void ImageSlideUtil::saveExportPictureFormat(int64_t format) {
-    write(kExportPictureFormatKey, platform::Value(format));
+    SettingsStore::set(kExportPictureFormatKey, platform::Value(format));
 }
 
 std::string ImageSlideUtil::getExportPicureFormatString(int64_t format) { return format == 1 ? "PNG" : "JPG"; }

@@ -1,15 +1,10 @@
 #include "app/preferences/PDFPreferences.h"
 
-#include "platform/foundation/UserDefaults.h"
+#include "Common/Utils/settings/SettingsStore.h"
 
-namespace {
-const char* const kKey = "SystemPDFDisplayDirection";
-}
-
-bool PDFPreferences::isVertical() { return platform::UserDefaults::standard().boolForKey(kKey); }
+bool PDFPreferences::isVertical() { return SettingsStore::boolean(kDisplayDirectionKey, false); }
 
 bool PDFPreferences::saveVertical(bool vertical) {
-    platform::UserDefaults::standard().setBool(vertical, kKey);
-    platform::UserDefaults::resetStandardUserDefaults();
+    SettingsStore::set(kDisplayDirectionKey, platform::Value(vertical));
     return true;
 }

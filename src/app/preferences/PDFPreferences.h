@@ -4,6 +4,7 @@
 class PDFPreferences {
 public:
     PDFPreferences() = delete;
+    static constexpr const char* kDisplayDirectionKey = "SystemPDFDisplayDirection";
 
     // Whether pages are laid out vertically; false while nothing is stored.
     static bool isVertical();

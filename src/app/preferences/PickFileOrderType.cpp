@@ -2,11 +2,7 @@
 
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
-#include "platform/foundation/UserDefaults.h"
-
-namespace {
-const char* const kFileOrderKey = "SYSTEM_FILE_TYPE_ORDER_KEY";
-}
+#include "Common/Utils/settings/SettingsStore.h"
 
 void PickFileOrderType::viewDidLoad() {
     PickModeListController::viewDidLoad();
@@ -20,7 +16,6 @@ std::string PickFileOrderType::textForValue(int64_t value) const {
 }
 
 void PickFileOrderType::storeValue(int64_t value) {
-    platform::UserDefaults::standard().setObject(platform::Value(std::to_string(value)), kFileOrderKey);
-    platform::UserDefaults::resetStandardUserDefaults();
+    SettingsStore::setIntegerText(CommonUtil::kFileTypeOrderKey, value);
     platform::NotificationCenter::defaultCenter().postNotification(kFileOrderTypeChangeNotification);
 }

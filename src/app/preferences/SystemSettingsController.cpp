@@ -24,8 +24,6 @@
 namespace ui = platform::ui;
 
 namespace {
-const char* const kLockOrientationKey = "SYSTEM_LOCKORIENTATION";
-const char* const kLockOrientationInterfaceKey = "SYSTEM_LOCKORIENTATION_Interface";
 }  // namespace
 
 std::shared_ptr<SystemSettingsController> SystemSettingsController::instance() { return SystemSettings::instance(); }
@@ -155,8 +153,8 @@ void SystemSettingsController::loadCredits(const ui::IndexPath& ip) {
 
 void SystemSettingsController::lockOrientiation(ui::Switch& sender) {
     auto& defaults = platform::UserDefaults::standard();
-    defaults.setObject(platform::Value(sender.isOn()), kLockOrientationKey);
-    defaults.setObject(platform::Value(int64_t(interfaceOrientation())), kLockOrientationInterfaceKey);
+    defaults.setObject(platform::Value(sender.isOn()), CommonUtil::kLockOrientationKey);
+    defaults.setObject(platform::Value(int64_t(interfaceOrientation())), CommonUtil::kLockOrientationInterfaceKey);
     platform::UserDefaults::resetStandardUserDefaults();
 }
 

@@ -12,6 +12,8 @@
 #include <memory>
 #include <set>
 
+#include "platform/foundation/Thread.h"
+
 namespace platform {
 
 // Every live loop, so that a change of the virtual clock wakes the loops of other threads.
@@ -92,9 +94,42 @@ void RunLoop::drainWake() {
 void RunLoop::post(std::function<void()> task) {
     {
         std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(task));
+        if (!closed_) {
+            tasks_.push_back(std::move(task));
+            task = nullptr;
+        }
+    }
+    // A task a closed loop will never run is dropped here, outside the lock: dropping it may
+    // release a caller waiting for it.
+    if (task) {
+        task = nullptr;
+        return;
     }
     wake();
+}
+
+void RunLoop::close() {
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        dropped.swap(tasks_);
+        timers_.clear();
+        stopRequested_ = true;
+    }
+    dropped.clear();
+    wake();
+}
+
+void RunLoop::reopen() {
+    std::lock_guard lock(mutex_);
+    closed_ = false;
+    stopRequested_ = false;
+}
+
+bool RunLoop::isClosed() const {
+    std::lock_guard lock(mutex_);
+    return closed_;
 }
 
 RunLoop::TimerId RunLoop::addTimer(double interval, bool repeats, std::function<void()> fn) {
@@ -246,7 +281,7 @@ void RunLoop::run() {
     for (;;) {
         {
             std::lock_guard lock(mutex_);
-            if (stopRequested_) {
+            if (stopRequested_ || closed_) {
                 stopRequested_ = false;
                 return;
             }
@@ -314,22 +349,54 @@ void RunLoop::advance(double seconds) {
     pump();
 }
 
-void performOnMain(std::function<void()> fn, bool wait) {
+namespace {
+
+// Tells a caller of performOnMain whether its task ran; a task dropped unrun (its loop closed)
+// answers false when the last copy of it goes.
+class Completion {
+public:
+    explicit Completion(std::promise<bool> promise) : promise_(std::move(promise)) {}
+    ~Completion() {
+        if (!answered_) promise_.set_value(false);
+    }
+    void ran() {
+        answered_ = true;
+        promise_.set_value(true);
+    }
+
+private:
+    std::promise<bool> promise_;
+    bool answered_ = false;
+};
+
+// The job asked the main thread for something it will never do: the job ends quietly.
+bool refused() {
+    Thread::current()->cancel();
+    return false;
+}
+
+}  // namespace
+
+bool performOnMain(std::function<void()> fn, bool wait) {
     if (RunLoop::isMainThread()) {
         fn();
-        return;
+        return true;
     }
+    RunLoop& main = RunLoop::main();
+    if (main.isClosed()) return refused();
     if (!wait) {
-        RunLoop::main().post(std::move(fn));
-        return;
+        main.post(std::move(fn));
+        return true;
     }
-    auto done = std::make_shared<std::promise<void>>();
-    auto finished = done->get_future();
-    RunLoop::main().post([fn = std::move(fn), done] {
+    std::promise<bool> promise;
+    auto answer = promise.get_future();
+    auto completion = std::make_shared<Completion>(std::move(promise));
+    main.post([fn = std::move(fn), completion]() mutable {
         fn();
-        done->set_value();
+        completion->ran();
     });
-    finished.wait();
+    completion.reset();  // the queued task holds the only copy now
+    return answer.get() || refused();
 }
 
 }  // namespace platform

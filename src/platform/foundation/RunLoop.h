@@ -3,6 +3,9 @@
 // The main thread's loop drives every screen. A loop runs its work only on its own thread; any
 // thread may post to it. For tests the process can switch to a virtual clock: timers then fall due
 // only when a test advances the clock, so timer-driven behaviour is tested without sleeping.
+//
+// Thread-safe where an operation says so; the others belong to the loop's own thread. The main
+// thread never blocks waiting for a job: a job hands its results over with performOnMain.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -31,8 +34,16 @@ public:
     // Whether the caller is the process's main thread (the first thread of the process).
     static bool isMainThread();
 
-    // Queues `task` to run on this loop's thread, after the tasks queued before it. Thread-safe.
+    // Queues `task` to run on this loop's thread, after the tasks queued before it; on a closed
+    // loop the task is dropped unrun. Thread-safe.
     void post(std::function<void()> task);
+    // For shutdown, once the loop has stopped for good: the loop runs nothing any more. Queued
+    // tasks and timers are dropped unrun (a job waiting in performOnMain is answered at once),
+    // later posts are dropped, run() returns. Thread-safe.
+    void close();
+    bool isClosed() const;
+    // Opens a closed loop again: for tests that shut down more than once in one process.
+    void reopen();
 
     // Runs `fn` on this loop's thread once `interval` seconds of the clock have passed, and again
     // every `interval` seconds when `repeats`. A repeating timer that fell behind fires once, not
@@ -97,12 +108,18 @@ private:
     std::map<SourceId, Source> sources_;
     uint64_t nextId_ = 1;
     bool stopRequested_ = false;
+    bool closed_ = false;
 
     friend struct RunLoopRegistry;
 };
 
 // Runs `fn` on the main thread: inline when the caller is the main thread, otherwise queued on the
-// main loop, and when `wait` is set the caller blocks until it has run.
-void performOnMain(std::function<void()> fn, bool wait);
+// main loop, and when `wait` is set the caller blocks until it has run. Thread-safe.
+//
+// Answers whether `fn` ran (or, without `wait`, was queued). Once the main loop is closed (the
+// program is ending) `fn` never runs: the call answers false at once, also for a caller already
+// waiting, and the calling job is cancelled (Thread::isCancelled), so that it ends quietly rather
+// than keep the program from ending.
+bool performOnMain(std::function<void()> fn, bool wait);
 
 }  // namespace platform

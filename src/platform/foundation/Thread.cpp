@@ -87,6 +87,7 @@ bool Thread::waitUntilFinished(double timeoutSeconds) const {
 }
 
 bool Thread::cancelAllAndWait(double timeoutSeconds) {
+    RunLoop::main().close();
     auto& running = Running::instance();
     std::unique_lock lock(running.mutex);
     for (const auto& t : running.threads) t->cancel();

@@ -1,4 +1,9 @@
-// Thread.h — detached jobs with a cancelled flag, and the calling thread's object.
+// Thread.h — detached jobs with a cancelled flag, and the calling thread's object. Thread-safe.
+//
+// A job reads isCancelled() between items and hands results to the screen with performOnMain.
+// The main thread never blocks waiting for a job (no waitUntilFinished on it while the program
+// runs): a job may itself be waiting for the main thread. Only shutdown waits, through
+// cancelAllAndWait, which first closes the main loop so that no job is left waiting for it.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -32,8 +37,10 @@ public:
     // limit). A thread that was not started here never finishes.
     bool waitUntilFinished(double timeoutSeconds = -1) const;
 
-    // Cancels every job started here and waits up to `timeoutSeconds` for them to end; answers
-    // whether none is left running. For orderly shutdown.
+    // For shutdown, after the main loop has stopped: closes the main loop (RunLoop::close, so a
+    // job waiting in performOnMain is answered at once), cancels every job started here and waits
+    // up to `timeoutSeconds` for them to end; answers whether none is left running (false only
+    // for a job that ignores its cancelled flag).
     static bool cancelAllAndWait(double timeoutSeconds);
     static size_t runningCount();
 

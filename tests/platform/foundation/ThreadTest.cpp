@@ -111,3 +111,39 @@ TEST(ThreadTest, CancelAllAndWaitReportsAJobThatDoesNotEnd) {
 }
 
 }  // namespace
+
+// Shutdown as the program does it: the main loop has stopped, then every job is cancelled and
+// waited for. A job that hands its progress to the screen and waits for it (extract, zip and paste
+// jobs do) must not keep the program from ending.
+TEST(ThreadShutdown, AJobWaitingForTheMainThreadLetsShutdownEnd) {
+    platform::RunLoop::main().reopen();  // another test of this program may have shut down
+    std::atomic<bool> waiting{false}, ended{false};
+    std::atomic<int> shown{0};
+    auto job = Thread::detachNewThread([&] {
+        while (!Thread::current()->isCancelled()) {
+            waiting = true;
+            platform::performOnMain([&] { ++shown; }, true);
+        }
+        ended = true;
+    });
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return waiting.load() && shown > 0; }, kWait));
+    // The main loop no longer runs: the job is (or is about to be) waiting for a turn that never comes.
+    EXPECT_TRUE(Thread::cancelAllAndWait(kWait)) << "the job still waits for the main thread";
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(job->isFinished());
+
+    // From now on a job that asks the main thread to wait for it is answered at once, its work not
+    // done, and it sees that it is cancelled.
+    std::atomic<bool> ran{false}, cancelled{false}, answered{false};
+    auto late = Thread::detachNewThread([&] {
+        platform::performOnMain([&] { ran = true; }, true);
+        answered = true;
+        cancelled = Thread::current()->isCancelled();
+    });
+    ASSERT_TRUE(late->waitUntilFinished(kWait));
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(Thread::runningCount(), 0u);
+    platform::RunLoop::main().reopen();
+}

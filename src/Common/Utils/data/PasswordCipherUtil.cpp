@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "Common/Utils/data/DataCryptoUtil.h"
+#include "Common/Utils/files/FileManagerUtil.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FileDescriptor.h"
@@ -125,13 +126,12 @@ std::string PasswordCipherUtil::describeKeyState(KeyState state) {
 size_t PasswordCipherUtil::storedEncipheredValueCount() {
     // The settings that hold enciphered values: the two passwords of the lock and of Wi-Fi sharing
     // (texts) and the table of item passwords (a dictionary of texts).
-    static const char* const kTextKeys[] = {"SYSTEM_LOCAL_LOGIN_PASSWORD", "SYSTEM_WIFI_LOGIN_PASSWORD"};
-    static const char* const kTableKey = "SYSTEM_FILE_PASSWORD";
+    static const char* const kTextKeys[] = {kLocalPasswordKey, kWifiPasswordKey};
     auto& defaults = platform::UserDefaults::standard();
     size_t count = 0;
     for (const char* key : kTextKeys)
         if (auto v = defaults.objectForKey(key); v && v->isString() && !v->asString()->empty()) ++count;
-    if (auto table = defaults.dictionaryForKey(kTableKey))
+    if (auto table = defaults.dictionaryForKey(FileManagerUtil::kPasswordTableKey))
         for (const auto& [item, value] : *table)
             if (value.isString() && !value.asString()->empty()) ++count;
     return count;

@@ -16,6 +16,11 @@ class PasswordCipherUtil {
 public:
     PasswordCipherUtil() = delete;
 
+    // The settings that hold the two enciphered passwords (owned here, the lowest library that
+    // reads them; LoginPasswordUtil stores them).
+    static constexpr const char* kLocalPasswordKey = "SYSTEM_LOCAL_LOGIN_PASSWORD";
+    static constexpr const char* kWifiPasswordKey = "SYSTEM_WIFI_LOGIN_PASSWORD";
+
     // Enciphered with the installation's key; "" for an empty input and when enciphering fails
     // (no usable key), so a non-empty input with an empty answer is a failure.
     static std::string encrypt(const std::string& text);

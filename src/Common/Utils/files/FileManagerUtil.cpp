@@ -16,22 +16,21 @@
 namespace {
 
 using Table = platform::Value::Dictionary;
-const char* const kTableKey = "SYSTEM_FILE_PASSWORD";
 
 std::mutex& tableMutex() {
     static auto* m = new std::mutex;
     return *m;
 }
 
-std::optional<Table> readTable() { return platform::UserDefaults::standard().dictionaryForKey(kTableKey); }
+std::optional<Table> readTable() { return platform::UserDefaults::standard().dictionaryForKey(FileManagerUtil::kPasswordTableKey); }
 
 // Stores the table, or removes it when no item is locked any more.
 void writeTable(Table table) {
     auto& defaults = platform::UserDefaults::standard();
     if (table.empty())
-        defaults.removeObjectForKey(kTableKey);
+        defaults.removeObjectForKey(FileManagerUtil::kPasswordTableKey);
     else
-        defaults.setObject(platform::Value(std::move(table)), kTableKey);
+        defaults.setObject(platform::Value(std::move(table)), FileManagerUtil::kPasswordTableKey);
     platform::UserDefaults::resetStandardUserDefaults();
 }
 
@@ -200,7 +199,7 @@ bool FileManagerUtil::removeFileAndChildrenPassword(const std::string& path,
 
 bool FileManagerUtil::removeAllFilesPassword() {
     std::lock_guard lock(tableMutex());
-    platform::UserDefaults::standard().removeObjectForKey(kTableKey);
+    platform::UserDefaults::standard().removeObjectForKey(FileManagerUtil::kPasswordTableKey);
     platform::UserDefaults::resetStandardUserDefaults();
     return true;
 }

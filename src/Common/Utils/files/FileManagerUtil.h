@@ -17,6 +17,7 @@
 class FileManagerUtil {
 public:
     FileManagerUtil() = delete;
+    static constexpr const char* kPasswordTableKey = "SYSTEM_FILE_PASSWORD";
 
     // The pseudo item that stands for the local-documents row; its lock survives the launch purge.
     static constexpr const char* kLocalDocumentName = "PhotoZelto_Local_Document";

@@ -28,6 +28,8 @@ class IActionProgress;
 class UAudioCommonUtil {
 public:
     UAudioCommonUtil() = delete;
+    static constexpr const char* kClearChildTimeKey = "SYSTEM_CLEAR_PHOTO_CHILD_TIME";
+    static constexpr const char* kClearThumbnailTimeKey = "SYSTEM_CLEAR_PHOTO_THUMBNAIL_TIME";
 
     // What generateThumbnailAndScreen makes (a bit set: both is 3).
     static constexpr int kGenerateThumbnail = 1;

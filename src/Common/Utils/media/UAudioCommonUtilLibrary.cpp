@@ -25,8 +25,6 @@ using platform::photos::PhotoLibrary;
 
 namespace {
 
-constexpr const char* kClearTimeKey = "SYSTEM_CLEAR_PHOTO_THUMBNAIL_TIME";
-constexpr const char* kClearChildTimeKey = "SYSTEM_CLEAR_PHOTO_CHILD_TIME";
 constexpr const char* kThumb = "_thumb";
 
 bool endsWith(const std::string& s, const std::string& suffix) {
@@ -258,8 +256,8 @@ void UAudioCommonUtil::checkSystemALAsetsExists(const LibraryAlbum& album, const
     }
 }
 
-platform::Date UAudioCommonUtil::getSystemCacheClearTime() { return storedDateOrNow(kClearTimeKey); }
-void UAudioCommonUtil::saveClearTime(platform::Date date) { storeDate(kClearTimeKey, date); }
+platform::Date UAudioCommonUtil::getSystemCacheClearTime() { return storedDateOrNow(kClearThumbnailTimeKey); }
+void UAudioCommonUtil::saveClearTime(platform::Date date) { storeDate(kClearThumbnailTimeKey, date); }
 platform::Date UAudioCommonUtil::getSystemCacheClearChildTime() { return storedDateOrNow(kClearChildTimeKey); }
 void UAudioCommonUtil::saveClearChildTime(platform::Date date) { storeDate(kClearChildTimeKey, date); }
 

@@ -29,7 +29,6 @@ using platform::photos::PhotoLibrary;
 
 namespace {
 
-constexpr const char* kKeepOriginTimeKey = "SystemTransferFileKeepOriginTime";
 
 std::string lowerCopy(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });

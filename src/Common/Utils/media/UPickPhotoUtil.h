@@ -21,6 +21,7 @@ class IActionProgress;
 class UPickPhotoUtil {
 public:
     UPickPhotoUtil() = delete;
+    static constexpr const char* kKeepOriginTimeKey = "SystemTransferFileKeepOriginTime";
     using Asset = platform::photos::Asset;
     using Album = platform::photos::AssetCollection;
 

@@ -3,7 +3,6 @@
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
-const char* kLoginTimesKey = "SystemLoginTimes";
 
 uint64_t storedCount(const std::optional<platform::Value>& v) {
     if (!v || !v->isNumber()) return 0;

@@ -5,6 +5,7 @@
 class SystemUtils {
 public:
     SystemUtils() = delete;
+    static constexpr const char* kLoginTimesKey = "SystemLoginTimes";
 
     // Counts this launch: a stored number goes up by one, anything else becomes 1. Answers true.
     static bool systemLogin();

@@ -26,6 +26,47 @@ class CommonUtil {
 public:
     CommonUtil() = delete;
 
+    // The settings keys the accessors below own (CommonUtilSettings.cpp).
+    static constexpr const char* kFileTypeOrderKey = "SYSTEM_FILE_TYPE_ORDER_KEY";
+    static constexpr const char* kShowItemsOptionsKey = "SystemShowItemsOptions";
+    static constexpr const char* kLockOrientationKey = "SYSTEM_LOCKORIENTATION";
+    static constexpr const char* kLockOrientationInterfaceKey = "SYSTEM_LOCKORIENTATION_Interface";
+    static constexpr const char* kDefaultEncodingKey = "SYSTEM_DEFAULT_Encoding";
+    static constexpr const char* kWebViewFontSizeKey = "SYSTEM_WEBVIEW_FONTSIZE";
+    static constexpr const char* kWebViewDefaultFontSizeKey = "SYSTEM_WEBVIEW_DEFAULT_FONTSIZE";
+    static constexpr const char* kTransparencyKey = "SYSTEM_TRANSPARENCY";
+    static constexpr const char* kOtherBackgroundKey = "SystemOtherBackgroundImage";
+    static constexpr const char* kPlayBackgroundKey = "SystemPlayBackgroundImage";
+    static constexpr const char* kPlayBackgroundIndexKey = "SYSTEM_PLAY_BACKGROUND_IMAGE_INDEX";
+    static constexpr const char* kPlayModeKey = "System_play_mode_key";
+    static constexpr const char* kAutoCloseTimeKey = "System_autoclose_time";
+    static constexpr const char* kCategoryDisplayTypeKey = "SYSTEM_CATEGORY_DISPLAY_TYPE";
+    static constexpr const char* kSearchWebsiteKey = "System_Search_WebsiteType";
+    static constexpr const char* kLyricWebsiteKey = "System_lyric_webSiteType";
+    static constexpr const char* kEQValueKey = "SYSTEM_EQVALUE_KEY";
+    static constexpr const char* kHomePageKey = "SYSTEM_HOMEPAGE_KEY";
+    static constexpr const char* kHomePageLoadingKey = "SYSTEM_HOMEPAGE_LOADING_KEY";
+    static constexpr const char* kRemoveOnlinePlayDateKey = "SYSTEM_REMOVE_ONLINE_PLAY_DATE";
+    static constexpr const char* kRemoveDownloadMusicsDateKey = "SYSTEM_REMOVE_DOWNLOAD_MUSICS_DATE";
+    static constexpr const char* kChmLastOpenKey = "SYSTEM_LASYLOAD_CHMPATH";
+    static constexpr const char* kChmLastOpenListKey = "SYSTEM_LASYLOAD_CHMPATH_List";
+    // (CommonUtilListing.cpp)
+    static constexpr const char* kBookmarkKey = "SYSTEM_BOOKMARK";
+    static constexpr const char* kChmBookmarkKey = "SYSTEM_CHM_BOOKMARK";
+    static constexpr const char* kTransferKey = "TransferFilesPaths";
+    // The fields of a reading-position record (bookmarks and last-open records alike).
+    static constexpr const char* kRecordFontSizeKey = "SYSTEM_BOOKMARK_FONT_SIZE";
+    static constexpr const char* kRecordScrollYKey = "SYSTEM_BOOKMARK_SCROLLY";
+    static constexpr const char* kRecordIsSourceKey = "isSource";
+    static constexpr const char* kRecordZoomKey = "ZOOM_SIZE";
+    // The text size field of a web-view text record (kWebViewFontSizeKey, by MIME type).
+    static constexpr const char* kWebViewFontSizeRecordKey = "FONT_SIZE";
+    // A reading-position record: text size and scroll offset, and whether the source was shown
+    // or the zoom, when given.
+    static platform::Value::Dictionary readingPositionRecord(int64_t textSize, int64_t scrollY,
+                                                             std::optional<bool> isSource,
+                                                             std::optional<double> zoom = std::nullopt);
+
     // The MIME type of a file by its extension (case ignored), "application/octet-stream" for an
     // unknown one; none when no readable file is there.
     static std::optional<std::string> getEmailMimeType(const std::string& path);

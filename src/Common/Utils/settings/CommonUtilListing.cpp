@@ -6,19 +6,16 @@
 #include <filesystem>
 
 #include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/settings/SettingsStore.h"
 #include "Common/Utils/files/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "platform/foundation/Thread.h"
-#include "platform/foundation/UserDefaults.h"
 
 namespace fs = std::filesystem;
 using platform::Value;
 
 namespace {
 
-const char* const kBookmarkKey = "SYSTEM_BOOKMARK";
-const char* const kChmBookmarkKey = "SYSTEM_CHM_BOOKMARK";
-const char* const kTransferKey = "TransferFilesPaths";
 
 struct Entry {
     std::string name;
@@ -57,17 +54,6 @@ bool isSkippedByWalks(const std::string& name) {
 bool isCancelled() {
     auto thread = platform::Thread::current();
     return thread && thread->isCancelled();
-}
-
-void write(const std::string& key, const Value& value) {
-    platform::UserDefaults::standard().setObject(value, key);
-    platform::UserDefaults::resetStandardUserDefaults();
-}
-
-std::optional<Value::Dictionary> dictionaryOf(const std::string& key) {
-    auto value = platform::UserDefaults::standard().objectForKey(key);
-    if (!value || !value->isDictionary()) return std::nullopt;
-    return *value->asDictionary();
 }
 
 bool exists(const std::string& path) {
@@ -231,60 +217,57 @@ void CommonUtil::removeNullFolders(const std::vector<std::string>& folders) {
 // A file outside Documents has the empty relative path; records are never kept under it, or every
 // such file would share one.
 
-std::optional<CommonUtil::Dictionary> CommonUtil::getBookMarkByPath(const std::string& path) {
-    std::string key = FileUtil::getDocumentRelativePath(path);
-    auto table = dictionaryOf(kBookmarkKey);
-    if (key.empty() || !table) return std::nullopt;
-    auto it = table->find(key);
-    if (it == table->end() || !it->second.isDictionary()) return std::nullopt;
-    return *it->second.asDictionary();
+CommonUtil::Dictionary CommonUtil::readingPositionRecord(int64_t textSize, int64_t scrollY, std::optional<bool> isSource,
+                                                         std::optional<double> zoom) {
+    Dictionary record{{kRecordFontSizeKey, Value(textSize)}, {kRecordScrollYKey, Value(scrollY)}};
+    if (isSource) record[kRecordIsSourceKey] = Value(*isSource);
+    if (zoom) record[kRecordZoomKey] = Value(*zoom);
+    return record;
 }
 
-std::optional<CommonUtil::Dictionary> CommonUtil::getBookMark() { return dictionaryOf(kBookmarkKey); }
+std::optional<CommonUtil::Dictionary> CommonUtil::getBookMarkByPath(const std::string& path) {
+    std::string key = FileUtil::getDocumentRelativePath(path);
+    if (key.empty()) return std::nullopt;
+    return SettingsStore::record(kBookmarkKey, key);
+}
+
+std::optional<CommonUtil::Dictionary> CommonUtil::getBookMark() { return SettingsStore::dictionary(kBookmarkKey); }
 
 void CommonUtil::saveBookMark(const Dictionary& record, const std::string& path) {
     std::string key = FileUtil::getDocumentRelativePath(path);
-    if (key.empty()) return;
-    auto table = dictionaryOf(kBookmarkKey).value_or(Dictionary{});
-    table[key] = Value(record);
-    write(kBookmarkKey, Value(std::move(table)));
+    if (!key.empty()) SettingsStore::setRecord(kBookmarkKey, key, record);
 }
 
 void CommonUtil::saveBookMarkPath(const std::string& path, int64_t textSize, int64_t scrollY, bool isSource) {
-    saveBookMark({{"SYSTEM_BOOKMARK_FONT_SIZE", Value(textSize)},
-                  {"SYSTEM_BOOKMARK_SCROLLY", Value(scrollY)},
-                  {"isSource", Value(isSource)}},
-                 path);
+    saveBookMark(readingPositionRecord(textSize, scrollY, isSource), path);
 }
 
 void CommonUtil::saveBookMarkPathZoom(const std::string& path, int64_t textSize, int64_t scrollY,
                                       std::optional<double> zoom) {
-    Dictionary record{{"SYSTEM_BOOKMARK_FONT_SIZE", Value(textSize)}, {"SYSTEM_BOOKMARK_SCROLLY", Value(scrollY)}};
-    if (zoom) record["ZOOM_SIZE"] = Value(*zoom);
-    saveBookMark(record, path);
+    saveBookMark(readingPositionRecord(textSize, scrollY, std::nullopt, zoom), path);
 }
 
 void CommonUtil::removeBookMarkPath(const std::string& key) {
-    auto table = dictionaryOf(kBookmarkKey);
+    auto table = SettingsStore::dictionary(kBookmarkKey);
     if (!table) return;
     table->erase(key);
-    write(kBookmarkKey, Value(std::move(*table)));
+    SettingsStore::set(kBookmarkKey, Value(std::move(*table)));
 }
 
 void CommonUtil::removeBookMarks(const std::vector<std::string>& paths) {
-    auto table = dictionaryOf(kBookmarkKey);
+    auto table = SettingsStore::dictionary(kBookmarkKey);
     if (!table) return;
     bool changed = false;
     for (const auto& path : paths) {
         std::string key = FileUtil::getDocumentRelativePath(path);
         if (!key.empty() && table->erase(key) != 0) changed = true;
     }
-    if (changed) write(kBookmarkKey, Value(std::move(*table)));
+    if (changed) SettingsStore::set(kBookmarkKey, Value(std::move(*table)));
 }
 
 void CommonUtil::replaceBookMarks(const std::vector<std::string>& oldFiles, const std::vector<std::string>& newFiles) {
     if (oldFiles.size() != newFiles.size()) return;
-    auto table = dictionaryOf(kBookmarkKey);
+    auto table = SettingsStore::dictionary(kBookmarkKey);
     if (!table) return;
     bool changed = false;
     for (size_t i = 0; i < oldFiles.size(); ++i) {
@@ -298,11 +281,11 @@ void CommonUtil::replaceBookMarks(const std::vector<std::string>& oldFiles, cons
         (*table)[newKey] = std::move(record);
         changed = true;
     }
-    if (changed) write(kBookmarkKey, Value(std::move(*table)));
+    if (changed) SettingsStore::set(kBookmarkKey, Value(std::move(*table)));
 }
 
 void CommonUtil::checkBookMark() {
-    auto table = dictionaryOf(kBookmarkKey);
+    auto table = SettingsStore::dictionary(kBookmarkKey);
     std::string docs = FileUtil::documentDirectory();
     if (!table || docs.empty()) return;
     bool changed = false;
@@ -314,7 +297,7 @@ void CommonUtil::checkBookMark() {
             ++it;
         }
     }
-    if (changed) write(kBookmarkKey, Value(std::move(*table)));
+    if (changed) SettingsStore::set(kBookmarkKey, Value(std::move(*table)));
 }
 
 // ---- CHM bookmarks ----
@@ -322,28 +305,28 @@ void CommonUtil::checkBookMark() {
 void CommonUtil::saveCHMBookMark(const Value& value, const std::string& path, const std::string& childPath) {
     std::string key = FileUtil::getDocumentRelativePath(path);
     if (key.empty()) return;
-    auto table = dictionaryOf(kChmBookmarkKey).value_or(Dictionary{});
+    auto table = SettingsStore::dictionary(kChmBookmarkKey).value_or(Dictionary{});
     Value& book = table[key];
     if (!book.isDictionary()) book = Value(Dictionary{});
     (*book.asDictionary())[childPath] = value;
-    write(kChmBookmarkKey, Value(std::move(table)));
+    SettingsStore::set(kChmBookmarkKey, Value(std::move(table)));
 }
 
 void CommonUtil::removeCHMBookMarkPath(const std::string& bookKey, const std::string& childPath) {
-    auto table = dictionaryOf(kChmBookmarkKey);
+    auto table = SettingsStore::dictionary(kChmBookmarkKey);
     if (!table) return;
     auto it = table->find(bookKey);
     if (it != table->end() && it->second.isDictionary()) {
         it->second.asDictionary()->erase(childPath);
         if (it->second.asDictionary()->empty()) table->erase(it);
     }
-    write(kChmBookmarkKey, Value(std::move(*table)));
+    SettingsStore::set(kChmBookmarkKey, Value(std::move(*table)));
 }
 
-std::optional<CommonUtil::Dictionary> CommonUtil::getCHMBookMark() { return dictionaryOf(kChmBookmarkKey); }
+std::optional<CommonUtil::Dictionary> CommonUtil::getCHMBookMark() { return SettingsStore::dictionary(kChmBookmarkKey); }
 
 std::optional<CommonUtil::Dictionary> CommonUtil::getCHMBookMark(const std::string& bookKey) {
-    auto table = dictionaryOf(kChmBookmarkKey);
+    auto table = SettingsStore::dictionary(kChmBookmarkKey);
     if (!table) return std::nullopt;
     auto it = table->find(bookKey);
     if (it == table->end() || !it->second.isDictionary()) return std::nullopt;
@@ -361,15 +344,9 @@ std::optional<Value> CommonUtil::getCHMBookMark(const std::string& bookKey, cons
 // ---- Clipboard ----
 
 void CommonUtil::saveCopySystemPath(const std::optional<std::vector<std::string>>& files, bool isCopy) {
-    auto& defaults = platform::UserDefaults::standard();
-    if (!files) {
-        if (!defaults.objectForKey(kTransferKey)) return;
-        defaults.removeObjectForKey(kTransferKey);
-        platform::UserDefaults::resetStandardUserDefaults();
-        return;
-    }
+    if (!files) return SettingsStore::remove(kTransferKey);
     Value::Array paths(files->begin(), files->end());
-    write(kTransferKey, Value(Dictionary{{"files", Value(std::move(paths))}, {"iscopy", Value(isCopy)}}));
+    SettingsStore::set(kTransferKey, Value(Dictionary{{"files", Value(std::move(paths))}, {"iscopy", Value(isCopy)}}));
 }
 
 void CommonUtil::saveCopySystemPath(const std::optional<std::vector<std::string>>& files) {
@@ -377,7 +354,7 @@ void CommonUtil::saveCopySystemPath(const std::optional<std::vector<std::string>
 }
 
 std::optional<std::vector<std::string>> CommonUtil::getCopySystemPath(bool& isCopy) {
-    auto record = dictionaryOf(kTransferKey);
+    auto record = SettingsStore::dictionary(kTransferKey);
     if (!record) return std::nullopt;
     const Value& files = (*record)["files"];
     if (!files.isArray()) return std::nullopt;

@@ -7,89 +7,21 @@
 
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/settings/SettingsStore.h"
 #include "Common/Utils/text/DateUtil.h"
 #include "Common/Utils/files/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/UIImageCategory.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/UserDefaults.h"
 
 using platform::Value;
 
 namespace {
 
-const char* const kFileTypeOrderKey = "SYSTEM_FILE_TYPE_ORDER_KEY";
-const char* const kShowItemsOptionsKey = "SystemShowItemsOptions";
-const char* const kLockOrientationKey = "SYSTEM_LOCKORIENTATION";
-const char* const kLockOrientationInterfaceKey = "SYSTEM_LOCKORIENTATION_Interface";
-const char* const kDefaultEncodingKey = "SYSTEM_DEFAULT_Encoding";
-const char* const kWebViewFontSizeKey = "SYSTEM_WEBVIEW_FONTSIZE";
-const char* const kWebViewDefaultFontSizeKey = "SYSTEM_WEBVIEW_DEFAULT_FONTSIZE";
-const char* const kTransparencyKey = "SYSTEM_TRANSPARENCY";
-const char* const kOtherBackgroundKey = "SystemOtherBackgroundImage";
-const char* const kPlayBackgroundKey = "SystemPlayBackgroundImage";
-const char* const kPlayBackgroundIndexKey = "SYSTEM_PLAY_BACKGROUND_IMAGE_INDEX";
-const char* const kPlayModeKey = "System_play_mode_key";
-const char* const kAutoCloseTimeKey = "System_autoclose_time";
-const char* const kCategoryDisplayTypeKey = "SYSTEM_CATEGORY_DISPLAY_TYPE";
-const char* const kSearchWebsiteKey = "System_Search_WebsiteType";
-const char* const kLyricWebsiteKey = "System_lyric_webSiteType";
-const char* const kEQValueKey = "SYSTEM_EQVALUE_KEY";
-const char* const kHomePageKey = "SYSTEM_HOMEPAGE_KEY";
-const char* const kHomePageLoadingKey = "SYSTEM_HOMEPAGE_LOADING_KEY";
-const char* const kRemoveOnlinePlayDateKey = "SYSTEM_REMOVE_ONLINE_PLAY_DATE";
-const char* const kRemoveDownloadMusicsDateKey = "SYSTEM_REMOVE_DOWNLOAD_MUSICS_DATE";
-const char* const kChmLastOpenKey = "SYSTEM_LASYLOAD_CHMPATH";
-const char* const kChmLastOpenListKey = "SYSTEM_LASYLOAD_CHMPATH_List";
 const char* const kBackgroundPicture = "Background.png";
-
-platform::UserDefaults& store() { return platform::UserDefaults::standard(); }
-
-std::optional<Value> stored(const std::string& key) { return store().objectForKey(key); }
-
-// Every write goes out at once, so that the next reader anywhere sees it, also after a restart.
-void write(const std::string& key, const Value& value) {
-    store().setObject(value, key);
-    platform::UserDefaults::resetStandardUserDefaults();
-}
-
-void removeKey(const std::string& key) {
-    if (!stored(key)) return;
-    store().removeObjectForKey(key);
-    platform::UserDefaults::resetStandardUserDefaults();
-}
-
-int64_t integerOr(const std::string& key, int64_t fallback) {
-    auto value = stored(key);
-    return value ? value->integerValue() : fallback;
-}
 
 int clampToInt(int64_t v) {
     return int(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-// "%d" text, the same in every locale.
-void writeIntegerText(const std::string& key, int64_t value) { write(key, Value(std::to_string(value))); }
-
-std::optional<std::string> textOf(const std::string& key) {
-    auto value = stored(key);
-    if (!value || !value->isString()) return std::nullopt;
-    return *value->asString();
-}
-
-std::optional<std::vector<std::string>> stringArray(const std::string& key) {
-    auto value = stored(key);
-    if (!value || !value->isArray()) return std::nullopt;
-    std::vector<std::string> out;
-    for (const Value& item : *value->asArray())
-        if (item.isString()) out.push_back(*item.asString());
-    return out;
-}
-
-std::optional<Value::Dictionary> dictionaryOf(const std::string& key) {
-    auto value = stored(key);
-    if (!value || !value->isDictionary()) return std::nullopt;
-    return *value->asDictionary();
 }
 
 // Documents/entry for a stored Documents-relative path; "" when a component could leave Documents.
@@ -114,10 +46,10 @@ bool exists(const std::string& path) {
 }
 
 platform::Date storedDateOrNow(const std::string& key) {
-    auto value = stored(key);
+    auto value = SettingsStore::value(key);
     if (value && value->isDate()) return *value->asDate();
     platform::Date now = platform::Date::now();
-    write(key, Value(now));
+    SettingsStore::set(key, Value(now));
     return now;
 }
 
@@ -125,7 +57,7 @@ platform::Date storedDateOrNow(const std::string& key) {
 
 // ---- Listing order and display mode ----
 
-int CommonUtil::getFileDisplayType() { return clampToInt(integerOr(kFileTypeOrderKey, 0)); }
+int CommonUtil::getFileDisplayType() { return clampToInt(SettingsStore::integer(kFileTypeOrderKey, 0)); }
 
 std::string CommonUtil::getFileDisplayTypeString(int type) {
     switch (type) {
@@ -137,7 +69,7 @@ std::string CommonUtil::getFileDisplayTypeString(int type) {
 }
 
 int CommonUtil::getShowItemsOptionsValue() {
-    auto value = stored(kShowItemsOptionsKey);
+    auto value = SettingsStore::value(kShowItemsOptionsKey);
     if (!value || !value->isNumber()) return 0;
     // Compared unsigned, so that a negative value is out of range as well.
     uint64_t v = static_cast<uint64_t>(value->integerValue());
@@ -146,9 +78,9 @@ int CommonUtil::getShowItemsOptionsValue() {
 
 Value CommonUtil::getShowItemsOptionsValueObj() { return Value(getShowItemsOptionsValue()); }
 
-void CommonUtil::saveShowItemsOptionsValue(const Value& value) { write(kShowItemsOptionsKey, value); }
+void CommonUtil::saveShowItemsOptionsValue(const Value& value) { SettingsStore::set(kShowItemsOptionsKey, value); }
 
-void CommonUtil::saveShowItemsOptionsValueType(int value) { write(kShowItemsOptionsKey, Value(value)); }
+void CommonUtil::saveShowItemsOptionsValueType(int value) { SettingsStore::set(kShowItemsOptionsKey, Value(value)); }
 
 std::vector<Value> CommonUtil::getShowItemOptionsObjects() { return {Value(0), Value(1)}; }
 
@@ -166,30 +98,30 @@ std::string CommonUtil::getShowItemOptionsString() { return getShowItemOptionsSt
 // ---- Orientation lock ----
 
 bool CommonUtil::isLockOrientation() {
-    auto value = stored(kLockOrientationKey);
+    auto value = SettingsStore::value(kLockOrientationKey);
     return value && value->boolValue();
 }
 
-int64_t CommonUtil::getLockOrientation() { return integerOr(kLockOrientationInterfaceKey, 1); }
+int64_t CommonUtil::getLockOrientation() { return SettingsStore::integer(kLockOrientationInterfaceKey, 1); }
 
 // ---- Default text encoding ----
 
 std::string CommonUtil::getSystemDefaultEncoding() {
-    auto value = stored(kDefaultEncodingKey);
+    auto value = SettingsStore::value(kDefaultEncodingKey);
     std::string name = value ? value->stringValue().value_or("") : "";
     return name.empty() ? "Automatic" : name;
 }
 
 void CommonUtil::saveSystemDefaultEncoding(const std::string& encoding) {
-    write(kDefaultEncodingKey, Value(encoding));
+    SettingsStore::set(kDefaultEncodingKey, Value(encoding));
 }
 
 // ---- Screen background ----
 
-bool CommonUtil::isCustomBackgroundImage() { return !textOf(kOtherBackgroundKey).value_or("").empty(); }
+bool CommonUtil::isCustomBackgroundImage() { return !SettingsStore::text(kOtherBackgroundKey).value_or("").empty(); }
 
 platform::Image CommonUtil::getOtherBackgroundImagePath(bool& isDefault) {
-    std::string name = textOf(kOtherBackgroundKey).value_or("");
+    std::string name = SettingsStore::text(kOtherBackgroundKey).value_or("");
     if (name.empty()) {
         isDefault = true;
         return UIImageCategory::bundleImageName(kBackgroundPicture);
@@ -201,15 +133,15 @@ platform::Image CommonUtil::getOtherBackgroundImagePath(bool& isDefault) {
 }
 
 std::optional<std::vector<std::string>> CommonUtil::getOtherBackgroundArray() {
-    auto name = textOf(kOtherBackgroundKey);
+    auto name = SettingsStore::text(kOtherBackgroundKey);
     if (!name) return std::nullopt;
     return std::vector<std::string>{*name};
 }
 
-void CommonUtil::saveOtherBackgroundName(const std::string& name) { write(kOtherBackgroundKey, Value(name)); }
+void CommonUtil::saveOtherBackgroundName(const std::string& name) { SettingsStore::set(kOtherBackgroundKey, Value(name)); }
 
 void CommonUtil::removeOtherBackgroundImage(const std::string& name) {
-    removeKey(kOtherBackgroundKey);
+    SettingsStore::remove(kOtherBackgroundKey);
     if (!FileUtil::isSafeComponent(name)) return;
     std::string path = FileOpertion::GetOtherBackgroundDirectory() + "/" + name;
     if (exists(path)) FileUtil::deleteFile(path);
@@ -226,37 +158,37 @@ void CommonUtil::removeBackgroundLandscape(const std::string& path) {
 }
 
 double CommonUtil::getSystemTransparency() {
-    auto value = stored(kTransparencyKey);
+    auto value = SettingsStore::value(kTransparencyKey);
     return value ? value->doubleValue() : 0.5;
 }
 
 void CommonUtil::saveSystemTransparency(double value) {
     // "%f" text, written with "." whatever the locale.
-    write(kTransparencyKey, Value(fmt::format("{:.6f}", value)));
+    SettingsStore::set(kTransparencyKey, Value(fmt::format("{:.6f}", value)));
 }
 
 // ---- Player backgrounds ----
 
-std::optional<std::vector<std::string>> CommonUtil::getPlayBackgroundArray() { return stringArray(kPlayBackgroundKey); }
+std::optional<std::vector<std::string>> CommonUtil::getPlayBackgroundArray() { return SettingsStore::strings(kPlayBackgroundKey); }
 
 void CommonUtil::savePlayBackgroundName(const std::string& path) {
     std::string relative = FileUtil::getDocumentRelativePath(path);
     if (relative.empty()) return;  // "" would name Documents itself
-    auto value = stored(kPlayBackgroundKey);
+    auto value = SettingsStore::value(kPlayBackgroundKey);
     Value::Array entries = value && value->isArray() ? *value->asArray() : Value::Array{};
     entries.emplace_back(relative);
-    write(kPlayBackgroundKey, Value(std::move(entries)));
+    SettingsStore::set(kPlayBackgroundKey, Value(std::move(entries)));
 }
 
 void CommonUtil::removePlayBackgroundImage(const std::string& entry) {
     std::string path = documentsPath(entry);
     if (exists(path)) FileUtil::deleteFile(path);
     if (!path.empty()) removeBackgroundLandscape(path);
-    auto value = stored(kPlayBackgroundKey);
+    auto value = SettingsStore::value(kPlayBackgroundKey);
     if (!value || !value->isArray()) return;
     Value::Array entries = *value->asArray();
     std::erase(entries, Value(entry));
-    write(kPlayBackgroundKey, Value(std::move(entries)));
+    SettingsStore::set(kPlayBackgroundKey, Value(std::move(entries)));
 }
 
 platform::Image CommonUtil::getPlayBackgroundName(int64_t index, bool& isSystem) {
@@ -277,15 +209,15 @@ platform::Image CommonUtil::getPlayBackgroundName(int64_t index, bool& isSystem)
     return path.empty() ? platform::Image() : platform::Image::contentsOfFile(path);
 }
 
-int64_t CommonUtil::getPlayBackgroundIndex() { return integerOr(kPlayBackgroundIndexKey, 0); }
+int64_t CommonUtil::getPlayBackgroundIndex() { return SettingsStore::integer(kPlayBackgroundIndexKey, 0); }
 
-void CommonUtil::savePlayBackgoundIndex(int64_t index) { writeIntegerText(kPlayBackgroundIndexKey, index); }
+void CommonUtil::savePlayBackgoundIndex(int64_t index) { SettingsStore::setIntegerText(kPlayBackgroundIndexKey, index); }
 
 // ---- Media play mode ----
 
-int CommonUtil::getPlayModeEnum() { return clampToInt(integerOr(kPlayModeKey, 0)); }
+int CommonUtil::getPlayModeEnum() { return clampToInt(SettingsStore::integer(kPlayModeKey, 0)); }
 
-void CommonUtil::savePlayMode(int mode) { writeIntegerText(kPlayModeKey, mode); }
+void CommonUtil::savePlayMode(int mode) { SettingsStore::setIntegerText(kPlayModeKey, mode); }
 
 std::string CommonUtil::getPlayModeString(int mode) {
     switch (mode) {
@@ -300,7 +232,7 @@ std::string CommonUtil::getPlayModeString(int mode) {
 // ---- Automatic close time ----
 
 bool CommonUtil::isSameTime() {
-    auto value = stored(kAutoCloseTimeKey);
+    auto value = SettingsStore::value(kAutoCloseTimeKey);
     if (value && value->isDate()) return isSameTime(*value->asDate());
     auto midnight = DateUtil::stringToDate("00:00:00", "HH:mm:ss");
     return midnight && isSameTime(*midnight);
@@ -312,65 +244,59 @@ bool CommonUtil::isSameTime(platform::Date date) {
 
 // ---- Accessors of features this product does not show ----
 
-int CommonUtil::getCategoryType() { return clampToInt(integerOr(kCategoryDisplayTypeKey, 0)); }
-void CommonUtil::saveCategoryDisplayType(int type) { writeIntegerText(kCategoryDisplayTypeKey, type); }
-int CommonUtil::getSearchWebSiteEnum() { return clampToInt(integerOr(kSearchWebsiteKey, 4)); }
-void CommonUtil::saveSearchWebSite(int type) { writeIntegerText(kSearchWebsiteKey, type); }
+int CommonUtil::getCategoryType() { return clampToInt(SettingsStore::integer(kCategoryDisplayTypeKey, 0)); }
+void CommonUtil::saveCategoryDisplayType(int type) { SettingsStore::setIntegerText(kCategoryDisplayTypeKey, type); }
+int CommonUtil::getSearchWebSiteEnum() { return clampToInt(SettingsStore::integer(kSearchWebsiteKey, 4)); }
+void CommonUtil::saveSearchWebSite(int type) { SettingsStore::setIntegerText(kSearchWebsiteKey, type); }
 int CommonUtil::getLyricWebSiteEnum() { return 1; }
-void CommonUtil::saveLyricWebSite(int type) { writeIntegerText(kLyricWebsiteKey, type); }
-int CommonUtil::getEQValue() { return clampToInt(integerOr(kEQValueKey, 0)); }
-void CommonUtil::saveEQValue(int value) { writeIntegerText(kEQValueKey, value); }
+void CommonUtil::saveLyricWebSite(int type) { SettingsStore::setIntegerText(kLyricWebsiteKey, type); }
+int CommonUtil::getEQValue() { return clampToInt(SettingsStore::integer(kEQValueKey, 0)); }
+void CommonUtil::saveEQValue(int value) { SettingsStore::setIntegerText(kEQValueKey, value); }
 
 std::optional<std::string> CommonUtil::getHomePage() {
-    auto value = stored(kHomePageKey);
+    auto value = SettingsStore::value(kHomePageKey);
     return value ? value->stringValue() : std::nullopt;
 }
-void CommonUtil::saveHomePage(const std::string& page) { write(kHomePageKey, Value(page)); }
-bool CommonUtil::getHomePageDefaultLoading() { return integerOr(kHomePageLoadingKey, 0) != 0; }
-void CommonUtil::saveHomePageDefaultLoading(bool loading) { write(kHomePageLoadingKey, Value(loading ? 1 : 0)); }
+void CommonUtil::saveHomePage(const std::string& page) { SettingsStore::set(kHomePageKey, Value(page)); }
+bool CommonUtil::getHomePageDefaultLoading() { return SettingsStore::integer(kHomePageLoadingKey, 0) != 0; }
+void CommonUtil::saveHomePageDefaultLoading(bool loading) { SettingsStore::set(kHomePageLoadingKey, Value(loading ? 1 : 0)); }
 
 platform::Date CommonUtil::getRemoveOnlinePlayKeyDate() { return storedDateOrNow(kRemoveOnlinePlayDateKey); }
-void CommonUtil::saveRemoveOnlinePlayKeyData(platform::Date date) { write(kRemoveOnlinePlayDateKey, Value(date)); }
+void CommonUtil::saveRemoveOnlinePlayKeyData(platform::Date date) { SettingsStore::set(kRemoveOnlinePlayDateKey, Value(date)); }
 platform::Date CommonUtil::getRemoveDownloadMusicDate() { return storedDateOrNow(kRemoveDownloadMusicsDateKey); }
-void CommonUtil::saveRemoveDownloadMusicDate(platform::Date date) { write(kRemoveDownloadMusicsDateKey, Value(date)); }
+void CommonUtil::saveRemoveDownloadMusicDate(platform::Date date) { SettingsStore::set(kRemoveDownloadMusicsDateKey, Value(date)); }
 
 // ---- Web-view text settings ----
 
 std::optional<Value::Dictionary> CommonUtil::getWebViewFontSize(const std::string& mimeType) {
-    auto table = dictionaryOf(kWebViewFontSizeKey);
-    if (!table) return std::nullopt;
-    auto it = table->find(mimeType);
-    if (it == table->end() || !it->second.isDictionary()) return std::nullopt;
-    return *it->second.asDictionary();
+    return SettingsStore::record(kWebViewFontSizeKey, mimeType);
 }
 
 void CommonUtil::saveWebViewFontsize(double size, const std::string& mimeType, std::optional<double> zoom) {
     if (mimeType.empty()) return;
-    Value::Dictionary record{{"FONT_SIZE", Value(size)}};
-    if (zoom) record["ZOOM_SIZE"] = Value(*zoom);
-    auto table = dictionaryOf(kWebViewFontSizeKey).value_or(Value::Dictionary{});
-    table[mimeType] = Value(std::move(record));
-    write(kWebViewFontSizeKey, Value(std::move(table)));
+    Value::Dictionary record{{kWebViewFontSizeRecordKey, Value(size)}};
+    if (zoom) record[kRecordZoomKey] = Value(*zoom);
+    SettingsStore::setRecord(kWebViewFontSizeKey, mimeType, record);
 }
 
-int64_t CommonUtil::getDefaultWebViewFontSize() { return integerOr(kWebViewDefaultFontSizeKey, 100); }
+int64_t CommonUtil::getDefaultWebViewFontSize() { return SettingsStore::integer(kWebViewDefaultFontSizeKey, 100); }
 
-void CommonUtil::saveDefaultWebViewFontSize(int64_t size) { write(kWebViewDefaultFontSizeKey, Value(size)); }
+void CommonUtil::saveDefaultWebViewFontSize(int64_t size) { SettingsStore::set(kWebViewDefaultFontSizeKey, Value(size)); }
 
 // ---- CHM records ----
 
 void CommonUtil::saveLastOpenChmInfoList(const std::optional<Value>& value, const std::string& path) {
     std::string key = FileUtil::getDocumentRelativePath(path);
     if (key.empty()) return;  // a book outside Documents has no record
-    auto table = dictionaryOf(kChmLastOpenListKey).value_or(Value::Dictionary{});
+    auto table = SettingsStore::dictionary(kChmLastOpenListKey).value_or(Value::Dictionary{});
     if (value) table[key] = *value;
     else if (table.erase(key) == 0) return;
-    write(kChmLastOpenListKey, Value(std::move(table)));
+    SettingsStore::set(kChmLastOpenListKey, Value(std::move(table)));
 }
 
 std::optional<Value> CommonUtil::getLastCHMInfoList(const std::string& path) {
     std::string key = FileUtil::getDocumentRelativePath(path);
-    auto table = dictionaryOf(kChmLastOpenListKey);
+    auto table = SettingsStore::dictionary(kChmLastOpenListKey);
     if (key.empty() || !table) return std::nullopt;
     auto it = table->find(key);
     if (it == table->end()) return std::nullopt;
@@ -379,14 +305,14 @@ std::optional<Value> CommonUtil::getLastCHMInfoList(const std::string& path) {
 
 bool CommonUtil::removeLastOpehCHMInfoList(const std::string& path) {
     std::string key = FileUtil::getDocumentRelativePath(path);
-    auto table = dictionaryOf(kChmLastOpenListKey);
+    auto table = SettingsStore::dictionary(kChmLastOpenListKey);
     if (key.empty() || !table || table->erase(key) == 0) return false;
-    write(kChmLastOpenListKey, Value(std::move(*table)));
+    SettingsStore::set(kChmLastOpenListKey, Value(std::move(*table)));
     return true;
 }
 
 void CommonUtil::saveLashOpenChmInfo(const std::optional<Value>& value) {
-    if (value) write(kChmLastOpenKey, *value);
+    if (value) SettingsStore::set(kChmLastOpenKey, *value);
 }
 
-std::optional<Value> CommonUtil::getLastOpenChmInfo() { return stored(kChmLastOpenKey); }
+std::optional<Value> CommonUtil::getLastOpenChmInfo() { return SettingsStore::value(kChmLastOpenKey); }

@@ -7,7 +7,6 @@
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
-const char* kImportFormatKey = "SystemSettingsImageImportFormat";
 
 bool equalsIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && ::strcasecmp(a.c_str(), b.c_str()) == 0;

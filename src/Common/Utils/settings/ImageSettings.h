@@ -7,6 +7,7 @@
 class ImageSettings {
 public:
     ImageSettings() = delete;
+    static constexpr const char* kImportFormatKey = "SystemSettingsImageImportFormat";
 
     static std::string jpgFormat();
     static std::string pngFormat();

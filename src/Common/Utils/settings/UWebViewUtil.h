@@ -14,6 +14,7 @@ class UWebViewUtil {
 public:
     UWebViewUtil() = delete;
     using Dictionary = platform::Value::Dictionary;
+    static constexpr const char* kLastOpenKey = "SYSTEM_LASTOPEN_INFO";
 
     // The record of the file; none outside Documents or when none was kept.
     static std::optional<Dictionary> getLastOpenByPath(const std::string& path);

@@ -21,7 +21,6 @@
 
 namespace {
 
-const char* const kHistoryKey = "SYSTEM_ENCODING_HISTORY";
 const char* const kAutomatic = "Automatic";
 constexpr uint64_t kFirstRegisteredValue = 0x100;
 
@@ -152,14 +151,14 @@ size_t lengthToNul(const char* bytes, size_t length) {
 void EncodingUtil::saveFileEncoding(const std::string& path, const std::string& encoding) {
     std::lock_guard lock(historyMutex());
     auto& defaults = platform::UserDefaults::standard();
-    auto history = defaults.dictionaryForKey(kHistoryKey).value_or(platform::Value::Dictionary{});
+    auto history = defaults.dictionaryForKey(kEncodingHistoryKey).value_or(platform::Value::Dictionary{});
     history[path] = encoding;
-    defaults.setObject(platform::Value(std::move(history)), kHistoryKey);
+    defaults.setObject(platform::Value(std::move(history)), kEncodingHistoryKey);
     platform::UserDefaults::resetStandardUserDefaults();
 }
 
 std::optional<std::string> EncodingUtil::getFileEncoding(const std::string& path) {
-    auto history = platform::UserDefaults::standard().dictionaryForKey(kHistoryKey);
+    auto history = platform::UserDefaults::standard().dictionaryForKey(kEncodingHistoryKey);
     if (!history) return std::nullopt;
     auto it = history->find(path);
     if (it == history->end() || !it->second.isString()) return std::nullopt;
@@ -175,16 +174,16 @@ uint64_t EncodingUtil::getCurrentFileEncoding(const std::string& path) {
 void EncodingUtil::removeFileEncoding(const std::string& path) {
     std::lock_guard lock(historyMutex());
     auto& defaults = platform::UserDefaults::standard();
-    auto history = defaults.dictionaryForKey(kHistoryKey);
+    auto history = defaults.dictionaryForKey(kEncodingHistoryKey);
     if (!history || history->erase(path) == 0) return;
-    defaults.setObject(platform::Value(std::move(*history)), kHistoryKey);
+    defaults.setObject(platform::Value(std::move(*history)), kEncodingHistoryKey);
     platform::UserDefaults::resetStandardUserDefaults();
 }
 
 bool EncodingUtil::removeFileEncoding() {
     std::lock_guard lock(historyMutex());
     auto& defaults = platform::UserDefaults::standard();
-    auto history = defaults.dictionaryForKey(kHistoryKey);
+    auto history = defaults.dictionaryForKey(kEncodingHistoryKey);
     if (!history) return false;
     bool removed = false;
     for (auto it = history->begin(); it != history->end();) {
@@ -197,7 +196,7 @@ bool EncodingUtil::removeFileEncoding() {
         }
     }
     if (!removed) return false;
-    defaults.setObject(platform::Value(std::move(*history)), kHistoryKey);
+    defaults.setObject(platform::Value(std::move(*history)), kEncodingHistoryKey);
     platform::UserDefaults::resetStandardUserDefaults();
     return true;
 }

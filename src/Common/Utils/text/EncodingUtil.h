@@ -17,6 +17,7 @@
 class EncodingUtil {
 public:
     EncodingUtil() = delete;
+    static constexpr const char* kEncodingHistoryKey = "SYSTEM_ENCODING_HISTORY";
 
     // Encoding values: UTF-8 is 4; kInvalidEncoding stands for "nothing remembered". Every other
     // charset the converter knows has a value of its own for the life of the process.
