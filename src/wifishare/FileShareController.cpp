@@ -7,7 +7,7 @@
 using namespace platform::ui;
 
 std::string FileShareController::serverStatusText() {
-    auto config = GlobalConfig::instance();
+    auto config = GlobalConfig::shared();
     auto server = config ? config->httpServer() : nullptr;
     if (!server) return "No share server";
     if (!server->isRunning()) return "Stopped";

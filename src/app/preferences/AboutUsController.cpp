@@ -12,6 +12,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/Application.h"
+#include "platform/foundation/WeakSelf.h"
 
 namespace ui = platform::ui;
 
@@ -46,9 +47,9 @@ std::vector<std::string> AboutUsController::appInfoList(const std::string& key) 
 }
 
 std::function<void(const ui::IndexPath&)> AboutUsController::action(void (AboutUsController::*method)(const ui::IndexPath&)) {
-    std::weak_ptr<ui::ViewController> weak = shared_from_this();
+    auto weak = platform::weakSelf(this);
     return [weak, method](const ui::IndexPath& ip) {
-        if (auto self = std::dynamic_pointer_cast<AboutUsController>(weak.lock())) ((*self).*method)(ip);
+        if (auto self = weak.lock()) ((*self).*method)(ip);
     };
 }
 

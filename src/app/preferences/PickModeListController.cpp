@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WeakSelf.h"
 
 namespace ui = platform::ui;
 
@@ -11,10 +12,10 @@ void PickModeListController::viewDidLoad() {
     playModeArrays_ = values();
     computeSelectedIndex();
     if (auto name = changeNotification(); !name.empty()) {
-        std::weak_ptr<ui::ViewController> weak = shared_from_this();
+        auto weak = platform::weakSelf(this);
         observe(name, [weak](const platform::Notification& n) {
             platform::performOnMain([weak, n] {
-                if (auto self = std::dynamic_pointer_cast<PickModeListController>(weak.lock())) self->playModeChange(n);
+                if (auto self = weak.lock()) self->playModeChange(n);
             }, true);
         });
     }

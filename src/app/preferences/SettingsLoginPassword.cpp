@@ -14,6 +14,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/NavigationController.h"
+#include "platform/foundation/WeakSelf.h"
 
 namespace ui = platform::ui;
 
@@ -38,9 +39,9 @@ void SettingsLoginPassword::viewDidLoad() {
     placeholders_ = {"", ""};
     placeholders2_ = {"", ""};
     setTitle(FileBundleLocalizedString("Authentication"));
-    std::weak_ptr<ui::ViewController> weak = shared_from_this();
+    auto weak = platform::weakSelf(this);
     CommonUtil::createRightDoneItem(*this, [weak] {
-        if (auto self = std::dynamic_pointer_cast<SettingsLoginPassword>(weak.lock())) self->savePasswordAction();
+        if (auto self = weak.lock()) self->savePasswordAction();
     });
     setTableFootView();
 }
@@ -85,13 +86,13 @@ std::shared_ptr<ui::TableViewCell> SettingsLoginPassword::cellForRowAtIndexPath(
     auto cell = table.dequeueReusableCellWithIdentifier(identifier);
     if (!cell) cell = ui::TableViewCell::create(ui::CellStyle::Subtitle, identifier);
     auto sw = ui::Switch::create();
-    std::weak_ptr<ui::ViewController> weak = shared_from_this();
+    auto weak = platform::weakSelf(this);
     if (ip.row == int64_t(labels.size())) {
         cell->textLabel()->setText(FileBundleLocalizedString("Auto Login"));
         cell->detailTextLabel()->setText(FileBundleLocalizedString("If it is ON,open app does not verify the password"));
         sw->setOn(LoginPasswordUtil::getAutoLogin());
         sw->addTarget(ui::TouchUpInside, [weak](ui::Control& sender) {
-            if (auto self = std::dynamic_pointer_cast<SettingsLoginPassword>(weak.lock()))
+            if (auto self = weak.lock())
                 self->changeAutoLogin(static_cast<ui::Switch&>(sender));
         });
     } else {
@@ -99,7 +100,7 @@ std::shared_ptr<ui::TableViewCell> SettingsLoginPassword::cellForRowAtIndexPath(
         cell->detailTextLabel()->setText("");
         sw->setOn(TouchIDSettings::isTouchIDAuthentication());
         sw->addTarget(ui::TouchUpInside, [weak](ui::Control& sender) {
-            if (auto self = std::dynamic_pointer_cast<SettingsLoginPassword>(weak.lock()))
+            if (auto self = weak.lock())
                 self->changeTouchIDAuthentication(static_cast<ui::Switch&>(sender));
         });
     }
@@ -153,11 +154,11 @@ void SettingsLoginPassword::setTableFootView() {
         tableView()->setTableFooterView(nullptr);
         return;
     }
-    std::weak_ptr<ui::ViewController> weak = shared_from_this();
+    auto weak = platform::weakSelf(this);
     auto button = ControlUtil::newButtonWithTitle(
         "Clear directory password",
         [weak] {
-            if (auto self = std::dynamic_pointer_cast<SettingsLoginPassword>(weak.lock())) self->clearDirectoryPassword();
+            if (auto self = weak.lock()) self->clearDirectoryPassword();
         },
         {0, 0, view()->bounds().size.width, 50}, "whiteButton.png", "", true);
     tableView()->setTableFooterView(button);
@@ -192,9 +193,9 @@ void SettingsLoginPassword::savePasswordAction() {
         openOldPasswordAlert();
         return;
     }
-    std::weak_ptr<ui::ViewController> weak = shared_from_this();
+    auto weak = platform::weakSelf(this);
     askTouchID([weak](bool ok) {
-        auto self = std::dynamic_pointer_cast<SettingsLoginPassword>(weak.lock());
+        auto self = weak.lock();
         if (!self) return;
         if (ok) self->savePassword();
         else self->openOldPasswordAlert();
@@ -230,9 +231,9 @@ void SettingsLoginPassword::changeAutoLogin(ui::Switch& sender) {
         inputPasswordChange();
         return;
     }
-    std::weak_ptr<ui::ViewController> weak = shared_from_this();
+    auto weak = platform::weakSelf(this);
     askTouchID([weak](bool ok) {
-        auto self = std::dynamic_pointer_cast<SettingsLoginPassword>(weak.lock());
+        auto self = weak.lock();
         if (!self) return;
         if (ok) LoginPasswordUtil::saveAutoLogin(true);
         else self->inputPasswordChange();

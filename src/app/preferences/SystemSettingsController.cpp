@@ -20,6 +20,7 @@
 #include "platform/ui/controllers/Application.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/views/TextMetrics.h"
+#include "platform/foundation/WeakSelf.h"
 
 namespace ui = platform::ui;
 
@@ -34,10 +35,10 @@ void SystemSettingsController::viewDidLoad() {
     AppTableViewController::viewDidLoad();
     setTitle(FileBundleLocalizedString("Preferences"));
     loadPreferences();
-    std::weak_ptr<ui::ViewController> weak = shared_from_this();
+    auto weak = platform::weakSelf(this);
     observe(kSystemSettingsNotification, [weak](const platform::Notification&) {
         platform::performOnMain([weak] {
-            if (auto self = std::dynamic_pointer_cast<SystemSettingsController>(weak.lock())) self->updateSystemSettings();
+            if (auto self = weak.lock()) self->updateSystemSettings();
         }, true);
     });
     if (auto nav = navigationController()) nav->setToolbarHidden(true);

@@ -1,14 +1,15 @@
 #include "app/screens/AppOtherUIViewController.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WeakSelf.h"
 
 AppOtherUIViewController::~AppOtherUIViewController() { stopObservingBackground(); }
 
 void AppOtherUIViewController::viewDidLoad() {
     BaseUIViewController::viewDidLoad();
-    std::weak_ptr<ViewController> weak = weak_from_this();
+    auto weak = platform::weakSelf(this);
     backgroundToken_ = observe(kBackgroundChangeNotification, [weak](const platform::Notification& n) {
-        if (auto self = std::dynamic_pointer_cast<AppOtherUIViewController>(weak.lock())) self->BackgroundChange(n);
+        if (auto self = weak.lock()) self->BackgroundChange(n);
     });
 }
 
@@ -28,8 +29,8 @@ void AppOtherUIViewController::BackgroundChange(const platform::Notification&) {
         return;
     }
     // Views are touched on the main thread only; the screen may be gone by the time it runs.
-    std::weak_ptr<ViewController> weak = weak_from_this();
+    auto weak = platform::weakSelf(this);
     platform::performOnMain([weak] {
-        if (auto self = std::dynamic_pointer_cast<AppOtherUIViewController>(weak.lock())) self->setBackgroundImage();
+        if (auto self = weak.lock()) self->setBackgroundImage();
     }, false);
 }

@@ -16,6 +16,7 @@
 #include "platform/ui/controllers/Application.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/views/TextMetrics.h"
+#include "platform/foundation/WeakSelf.h"
 
 namespace ui = platform::ui;
 using platform::Color;
@@ -197,9 +198,9 @@ void BaseUIViewController::startAnimatingBaseThread(const std::string& title) {
     if (!existing) {
         std::weak_ptr<const void> target;
         if (respondsToCancel()) target = std::static_pointer_cast<const ui::ViewController>(shared_from_this());
-        std::weak_ptr<ViewController> weak = weak_from_this();
+        auto weak = platform::weakSelf(this);
         auto overlay = UProgressView::create(v->bounds(), title, false, target, [weak] {
-            if (auto self = std::dynamic_pointer_cast<BaseUIViewController>(weak.lock())) self->cancel();
+            if (auto self = weak.lock()) self->cancel();
         });
         {
             std::lock_guard lock(busyMutex_);
@@ -317,13 +318,13 @@ void BaseUIViewController::showMessage(const std::string& text, bool isOk, bool 
 
     // A later notice takes the label over: the earlier one's pending steps then do nothing.
     uint64_t generation = ++noticeGeneration_;
-    std::weak_ptr<ViewController> weak = weak_from_this();
+    auto weak = platform::weakSelf(this);
     auto current = [weak, generation]() -> std::shared_ptr<BaseUIViewController> {
-        auto self = std::dynamic_pointer_cast<BaseUIViewController>(weak.lock());
+        auto self = weak.lock();
         return self && self->noticeGeneration_ == generation && self->noticeLbl_ ? self : nullptr;
     };
     auto slide = [weak](double dy) {
-        if (auto self = std::dynamic_pointer_cast<BaseUIViewController>(weak.lock()); self && self->noticeLbl_) {
+        if (auto self = weak.lock(); self && self->noticeLbl_) {
             Rect f = self->noticeLbl_->frame();
             f.origin.y += dy;
             self->noticeLbl_->setFrame(f);
@@ -357,16 +358,16 @@ void BaseUIViewController::noticeAnimationDidStop(bool finished) {
 // ---- Buttons and modal screens ----
 
 void BaseUIViewController::createCancel() {
-    std::weak_ptr<ViewController> weak = weak_from_this();
+    auto weak = platform::weakSelf(this);
     navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withSystemItem(ui::SystemItem::Cancel, [weak](ui::BarButtonItem&) {
-        if (auto self = std::dynamic_pointer_cast<BaseUIViewController>(weak.lock())) self->cancelAct();
+        if (auto self = weak.lock()) self->cancelAct();
     }));
 }
 
 void BaseUIViewController::createDone() {
-    std::weak_ptr<ViewController> weak = weak_from_this();
+    auto weak = platform::weakSelf(this);
     navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withSystemItem(ui::SystemItem::Done, [weak](ui::BarButtonItem&) {
-        if (auto self = std::dynamic_pointer_cast<BaseUIViewController>(weak.lock())) self->cancelAct();
+        if (auto self = weak.lock()) self->cancelAct();
     }));
 }
 

@@ -259,7 +259,7 @@ bool CommonApplication::didFinishLaunchingWithOptions(platform::ui::Application&
     if (httpServer_ && httpServerAutoStart()) startHttpServerWhenClean();
     window_->makeKeyAndVisible();
     isSecurity(true);
-    if (auto config = GlobalConfig::instance()) config->setHttpServer(httpServer_);
+    if (auto config = GlobalConfig::shared()) config->setHttpServer(httpServer_);
     return true;
 }
 

@@ -1,8 +1,11 @@
 // IFileExplorer.h — what the application shell needs of a screen that lists one folder of
 // Documents: the folder it shows (for the lock of password-protected folders) and, for the root
-// listing of the first tab, the hand-over of files from other applications.
+// listing of the first tab, the hand-over of files from other applications (IOpenInHandler).
+// Main thread only.
 #pragma once
 #include <string>
+
+#include "app/shell/IOpenInHandler.h"
 
 class IFileExplorer {
 public:
@@ -13,12 +16,4 @@ public:
     virtual std::string folderpath() const = 0;
     // parentpath with folderpath appended as a path component.
     std::string folderKey() const;
-};
-
-// The root listing of the first tab takes files other applications hand over (Open-in).
-class IOpenInHandler {
-public:
-    virtual ~IOpenInHandler() = default;
-    // `path` is a file inside Documents/Inbox, already checked by the caller.
-    virtual void handleOpenURL(const std::string& path) = 0;
 };

@@ -133,7 +133,7 @@ const Table& USupportFile::archiveExtension(bool all) {
 }
 
 const Table& USupportFile::archiveExtension() {
-    auto config = GlobalConfig::instance();
+    auto config = GlobalConfig::shared();
     return archiveExtension(config && config->isExtractAllSupportedArchive());
 }
 

@@ -10,7 +10,7 @@ void GlobalConfig::initConfigWith(const std::function<std::shared_ptr<GlobalConf
     if (!gInstance) gInstance = make();
 }
 
-std::shared_ptr<GlobalConfig> GlobalConfig::instance() {
+std::shared_ptr<GlobalConfig> GlobalConfig::shared() {
     std::lock_guard lock(gMutex);
     return gInstance;
 }

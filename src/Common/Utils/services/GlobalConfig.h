@@ -1,30 +1,13 @@
 // GlobalConfig.h — the configuration singleton: how code without a screen (zip threads, archive
 // tables, Wi-Fi request handlers) reaches the application delegate and the Wi-Fi share server.
+// Thread-safe.
 #pragma once
 #include <functional>
 #include <memory>
 #include <mutex>
 
-// What code below the application shell asks of the application delegate. The delegate derives
-// from it; each switch answers the product's default until the delegate overrides it.
-class IApplicationDelegate {
-public:
-    virtual ~IApplicationDelegate() = default;
-    // Whether every archive type the readers know is offered, not only zip and rar.
-    virtual bool isExtractAllSupportedArchive() const { return false; }
-};
-
-// The Wi-Fi share server as the configuration and the application delegate hold it; the server
-// class derives from it.
-class IShareServer {
-public:
-    virtual ~IShareServer() = default;
-    // Starts serving when not serving yet; nothing otherwise.
-    virtual void startHttpServer() {}
-    // Stops serving when serving.
-    virtual void stopHttpServer() {}
-    virtual bool isRunning() const { return false; }
-};
+#include "Common/Utils/services/IApplicationDelegate.h"
+#include "Common/Utils/services/IShareServer.h"
 
 class GlobalConfig {
 public:
@@ -39,7 +22,7 @@ public:
         initConfigWith([&app] { return std::shared_ptr<GlobalConfig>(std::make_shared<Config>(app)); });
     }
     // The shared instance; null before initConfig.
-    static std::shared_ptr<GlobalConfig> instance();
+    static std::shared_ptr<GlobalConfig> shared();
 
     std::shared_ptr<IApplicationDelegate> app() const;
     void setApp(std::shared_ptr<IApplicationDelegate> app);

@@ -38,26 +38,26 @@ protected:
 };
 
 TEST_F(GlobalConfigTest, FirstInitWinsAndLaterCallsKeepIt) {
-    EXPECT_EQ(GlobalConfig::instance(), nullptr);
+    EXPECT_EQ(GlobalConfig::shared(), nullptr);
 
     auto first = std::make_shared<SwitchDelegate>();
     auto second = std::make_shared<SwitchDelegate>();
     GlobalConfig::initConfig<AppGlobalConfig>(first);
-    auto shared = GlobalConfig::instance();
+    auto shared = GlobalConfig::shared();
     ASSERT_NE(shared, nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<AppGlobalConfig>(shared), nullptr);
     EXPECT_EQ(shared->app(), first);
 
     GlobalConfig::initConfig<OtherConfig>(second);
     GlobalConfig::initConfig<AppGlobalConfig>(second);
-    EXPECT_EQ(GlobalConfig::instance(), shared);
-    EXPECT_EQ(std::dynamic_pointer_cast<OtherConfig>(GlobalConfig::instance()), nullptr);
-    EXPECT_EQ(GlobalConfig::instance()->app(), first);
+    EXPECT_EQ(GlobalConfig::shared(), shared);
+    EXPECT_EQ(std::dynamic_pointer_cast<OtherConfig>(GlobalConfig::shared()), nullptr);
+    EXPECT_EQ(GlobalConfig::shared()->app(), first);
 
     GlobalConfig::resetForTesting();
-    EXPECT_EQ(GlobalConfig::instance(), nullptr);
+    EXPECT_EQ(GlobalConfig::shared(), nullptr);
     GlobalConfig::initConfig<OtherConfig>(second);
-    EXPECT_NE(std::dynamic_pointer_cast<OtherConfig>(GlobalConfig::instance()), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<OtherConfig>(GlobalConfig::shared()), nullptr);
 }
 
 TEST_F(GlobalConfigTest, ArchiveSwitchIsAskedOfTheDelegateOnEveryCall) {
@@ -66,7 +66,7 @@ TEST_F(GlobalConfigTest, ArchiveSwitchIsAskedOfTheDelegateOnEveryCall) {
 
     auto delegate = std::make_shared<SwitchDelegate>();
     GlobalConfig::initConfig<AppGlobalConfig>(delegate);
-    auto config = GlobalConfig::instance();
+    auto config = GlobalConfig::shared();
     ASSERT_NE(config, nullptr);
     EXPECT_FALSE(config->isExtractAllSupportedArchive());
     delegate->extractAll = true;
@@ -92,13 +92,13 @@ TEST_F(GlobalConfigTest, ConcurrentInitMakesExactlyOneInstance) {
         threads.emplace_back([&, i] {
             start.arrive_and_wait();
             GlobalConfig::initConfig<CountingConfig>(delegates[i]);
-            seen[i] = GlobalConfig::instance();
+            seen[i] = GlobalConfig::shared();
         });
     }
     for (auto& t : threads) t.join();
 
     EXPECT_EQ(CountingConfig::made.load(), 1);
-    auto shared = GlobalConfig::instance();
+    auto shared = GlobalConfig::shared();
     ASSERT_NE(shared, nullptr);
     for (int i = 0; i < kThreads; ++i) EXPECT_EQ(seen[i], shared) << "thread " << i;
     int owners = 0;

@@ -1,0 +1,11 @@
+// IOpenInHandler.h — the root listing of the first tab takes files other applications hand over
+// (Open-in). Main thread only.
+#pragma once
+#include <string>
+
+class IOpenInHandler {
+public:
+    virtual ~IOpenInHandler() = default;
+    // `path` is a file inside Documents/Inbox, already checked by the caller.
+    virtual void handleOpenURL(const std::string& path) = 0;
+};
