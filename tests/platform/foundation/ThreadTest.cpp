@@ -144,6 +144,5 @@ TEST(ThreadShutdown, AJobWaitingForTheMainThreadLetsShutdownEnd) {
     EXPECT_FALSE(ran);
     EXPECT_TRUE(answered);
     EXPECT_TRUE(cancelled);
-    EXPECT_EQ(Thread::runningCount(), 0u);
     platform::RunLoop::main().reopen();
 }

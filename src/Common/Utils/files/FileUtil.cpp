@@ -341,7 +341,7 @@ std::string FileUtil::createFreeFile(const std::string& folder, const std::strin
         const std::string candidate = getCreateFileName(folder, filename, extension);
         if (candidate.empty()) return {};
         Fd fd(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode));
-        if (fd.fd >= 0) return candidate;
+        if (fd) return candidate;
         if (errno != EEXIST) {
             PZ_LOG_WARN("FileUtil", __func__, "cannot create {}: {}", candidate, std::strerror(errno));
             return {};
