@@ -233,13 +233,11 @@ public:
     virtual void openICloudDrive() {}
 
     // ---- Transfers (hooks) ----
-    // The destination picker of "Copy To..." / "Cut To..."; none: not available yet.
-    virtual std::shared_ptr<platform::ui::ViewController> createTransferManager() { return nullptr; }
-    // The properties screen of `path`; none: not available yet.
-    virtual std::shared_ptr<platform::ui::ViewController> createPropertyController(const std::string& path) {
-        (void)path;
-        return nullptr;
-    }
+    // The destination picker of "Copy To..." / "Cut To...": a FileTransferController on the
+    // Documents root with this screen as its delegate; none: not available.
+    virtual std::shared_ptr<platform::ui::ViewController> createTransferManager();
+    // The properties screen of `path` (a PropertyViewController); none: not available.
+    virtual std::shared_ptr<platform::ui::ViewController> createPropertyController(const std::string& path);
     virtual std::string getCopyOrCutFilename(const std::string& path, const std::string& desFolder);
     virtual void pasteActionEnd(bool isCopy) { (void)isCopy; }
     // The paste item's second and third choices: the pasteboard's text becomes "Paste.txt" (then

@@ -19,6 +19,8 @@
 #include "Common/Utils/text/NSStringCategory.h"
 #include "browser/FileManagerController.h"
 #include "browser/FilePropertyTotalSize.h"
+#include "browser/FileTransferController.h"
+#include "browser/PropertyViewController.h"
 #include "browser/RenameMutipleController.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
@@ -405,4 +407,20 @@ void FileManagerController::addFolder() {
     form->setIsCreate(true);
     form->setTitle(FileBundleLocalizedString("CreateFolder"));
     presentScreen(form, false, true);
+}
+
+// ---- The destination picker and the properties screen ----
+
+std::shared_ptr<platform::ui::ViewController> FileManagerController::createTransferManager() {
+    auto picker = FileTransferController::instance();
+    picker->setTransferType(transferType());
+    picker->setDelegate(selfController());
+    picker->setFolder("");
+    return picker;
+}
+
+std::shared_ptr<platform::ui::ViewController> FileManagerController::createPropertyController(const std::string& path) {
+    auto screen = PropertyViewController::instance();
+    screen->setFilePath(path);
+    return screen;
 }

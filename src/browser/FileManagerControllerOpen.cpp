@@ -169,8 +169,14 @@ void FileManagerController::loadFilePath(const std::string& path, bool isBookMar
     } else {
         request.files = loadPreviewFilesFilter(supportExtensions(), false, true);
         auto at = std::find(request.files.begin(), request.files.end(), path);
-        if (at == request.files.end()) return;  // a type that only an absent player takes: nothing opens
-        request.currentIndex = uint64_t(at - request.files.begin());
+        if (at == request.files.end()) {
+            // A type only the alternative player takes is not among the preview's pages: it is
+            // shown on its own rather than not at all.
+            request.files = {path};
+            request.currentIndex = 0;
+        } else {
+            request.currentIndex = uint64_t(at - request.files.begin());
+        }
     }
     openWithService(createWebViewPreviewController(request), "DocumentViewer", false, true);
 }

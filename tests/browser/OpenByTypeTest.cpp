@@ -1,0 +1,97 @@
+// OpenByTypeTest.cpp — the one dispatch that opens an item by its kind and lower-cased extension,
+// in its fixed order, against recording stand-ins of the screens of the other libraries.
+#include "BrowserScreenFixture.h"
+#include "Common/Utils/resources/BundleUtil.h"
+
+using namespace browser_test;
+using platform::ui::ViewController;
+
+namespace {
+
+std::string names(const std::vector<std::string>& paths) {
+    std::string out;
+    for (auto& p : paths) out += (out.empty() ? "" : ",") + FileUtil::getFileName(p);
+    return out;
+}
+
+// Every screen the dispatch may ask for, recorded as "kind name [pages]".
+struct Recorder : IBrowserEditorService, IBrowserViewerService, IBrowserMediaService {
+    std::vector<std::string> log;
+    std::shared_ptr<ViewController> screen(std::string entry) {
+        log.push_back(std::move(entry));
+        return std::make_shared<ViewController>();
+    }
+    std::shared_ptr<ViewController> createEditor(const EditorRequest& r) override {
+        return screen("editor " + FileUtil::getFileName(r.path));
+    }
+    std::shared_ptr<ViewController> createPdfViewer(const PdfViewerRequest& r) override {
+        return screen("pdf " + FileUtil::getFileName(r.path));
+    }
+    std::shared_ptr<ViewController> createWebPreview(const WebPreviewRequest& r) override {
+        return screen("web " + FileUtil::getFileName(r.path) + " [" + names(r.files) + "] " +
+                      std::to_string(r.currentIndex));
+    }
+    std::shared_ptr<ViewController> createEpubReader(const std::string& p) override {
+        return screen("epub " + FileUtil::getFileName(p));
+    }
+    std::shared_ptr<ViewController> createPictureViewer(const PictureViewerRequest& r) override {
+        return screen("picture " + FileUtil::getFileName(r.currentItem) + " [" + names(r.items) + "]");
+    }
+    std::shared_ptr<ViewController> createMoviePlayer(const std::vector<std::string>& files,
+                                                      const std::string& p) override {
+        return screen("movie " + FileUtil::getFileName(p) + " [" + names(files) + "]");
+    }
+    std::shared_ptr<ViewController> createMusicPlayer(const std::vector<std::string>& files,
+                                                      const std::string& p) override {
+        return screen("music " + FileUtil::getFileName(p) + " [" + names(files) + "]");
+    }
+};
+
+}  // namespace
+
+TEST_F(BrowserScreenTest, ItemsOpenByKindAndLowerCasedExtensionInTheFixedOrder) {
+    const char* files[] = {"Photo.JPG", "b.png",    "song.mp3", "tone.m4r",  "clip.mov", "a.mp4",   "pack.zip",
+                           "book.epub", "doc.pdf",  "card.vcf", "page.mht",  "notes.txt", "README", "movie.avi",
+                           "data.bin"};
+    for (auto f : files) write(f);
+    folder("Sub");
+    auto rec = std::make_shared<Recorder>();
+    BrowserServices::setEditor(rec);
+    BrowserServices::setViewers(rec);
+    BrowserServices::setMedia(rec);
+    show();
+    const std::pair<const char*, const char*> cases[] = {
+        {"Photo.JPG", "picture Photo.JPG [b.png,Photo.JPG]"},
+        {"song.mp3", "music song.mp3 [song.mp3]"},
+        {"tone.m4r", "music tone.m4r [tone.m4r]"},
+        {"clip.mov", "movie clip.mov [a.mp4,clip.mov]"},
+        {"book.epub", "epub book.epub"},
+        {"doc.pdf", "pdf doc.pdf"},
+        {"page.mht", "web page.mht [card.vcf,data.bin,notes.txt,page.mht,README] 3"},
+        {"notes.txt", "editor notes.txt"},
+        {"README", "editor README"},
+        // Only the alternative player takes it: the preview shows it alone instead of nothing.
+        {"movie.avi", "web movie.avi [movie.avi] 0"},
+        {"data.bin", "web data.bin [card.vcf,data.bin,notes.txt,page.mht,README] 1"},
+    };
+    for (auto [name, expected] : cases) {
+        rec->log.clear();
+        ASSERT_TRUE(tapItem(name)) << name;
+        ASSERT_EQ(rec->log.size(), 1u) << name << "\n" << driver.dumpScreen();
+        EXPECT_EQ(rec->log[0], expected);
+        ASSERT_TRUE(screen->presentedViewController()) << name;
+        screen->dismissViewController(false);
+        driver.pump();
+    }
+    // An archive shows its sheet, a contact card the notice, a folder its own listing.
+    rec->log.clear();
+    ASSERT_TRUE(tapItem("pack.zip"));
+    EXPECT_EQ(alertTag(), FileManagerController::kArchiveSheetTag);
+    ASSERT_TRUE(answer(FileBundleLocalizedString("Cancel")));
+    ASSERT_TRUE(tapItem("card.vcf"));
+    ASSERT_TRUE(screen->noticeLbl());
+    EXPECT_NE(screen->noticeLbl()->text().find(FileBundleLocalizedString("QuickLook")), std::string::npos);
+    ASSERT_TRUE(tapItem("Sub"));
+    EXPECT_EQ(top()->fullFolderPath(), path("Sub"));
+    EXPECT_TRUE(rec->log.empty());
+}
