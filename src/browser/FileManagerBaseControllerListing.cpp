@@ -457,6 +457,9 @@ void FileManagerBaseController::onIconImageLoadFinisehd(const std::string& path,
     platform::RunLoop::main().post([weak, path, ip, image] {
         auto s = weak.lock();
         if (!s || !s->tableView()) return;
+        // A list row's picture that arrives after the switch to icon mode has no row to go to
+        // (the grid's rows hold tiles, which get their own pictures).
+        if (s->showItemstype() == 1) return;
         std::optional<ui::IndexPath> at = ip;
         if (s->getItem(ip) != path) at = s->findItemByFilePath(path);  // the rows moved meanwhile
         if (!at) return;

@@ -161,7 +161,8 @@ public:
     virtual bool isAlertShare(const platform::ui::AlertController& sheet);
     virtual bool isSupportImportToPhotoLib(const std::vector<std::string>& paths);
     virtual bool isSupportBookMarks() { return true; }
-    virtual bool isSupportShowIcons() { return false; }
+    // The no-edit sheet offers the switch between list and icon mode.
+    virtual bool isSupportShowIcons() { return true; }
     virtual bool isSupportICloudDrive();
     virtual bool isAddWifiBarItem() { return true; }
     bool isSupportSearch() override { return true; }

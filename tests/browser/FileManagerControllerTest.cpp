@@ -49,7 +49,10 @@ TEST_F(BrowserScreenTest, SheetRowsFollowTheSelection) {
     const Case cases[] = {
         {"nothing selected: the no-edit sheet",
          [](BrowserScreenTest& t) { ASSERT_TRUE(t.driver.tapBarItem("Action")); },
-         localized({"PhotoLibrary", "Bookmarks", "Property", "Cancel"}), FileManagerController::kNoEditSheetTag},
+         {FileBundleLocalizedString("PhotoLibrary"), FileBundleLocalizedString("Bookmarks"),
+          FileBundleLocalizedString("Property"), BasicLocalizedString("Show items as icons"),
+          FileBundleLocalizedString("Cancel")},
+         FileManagerController::kNoEditSheetTag},
         {"one file by long press",
          [](BrowserScreenTest& t) { ASSERT_TRUE(t.longPress("notes.txt")); },
          localized({"Copy", "Copy To...", "Cut", "Cut To...", "Email", "Rename", "Delete", "Zip", "Sharing", "Open In...",

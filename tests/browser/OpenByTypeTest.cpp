@@ -1,7 +1,9 @@
 // OpenByTypeTest.cpp — the one dispatch that opens an item by its kind and lower-cased extension,
 // in its fixed order, against recording stand-ins of the screens of the other libraries.
 #include "BrowserScreenFixture.h"
+#include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "browser/ShowItemsIcon.h"
 
 using namespace browser_test;
 using platform::ui::ViewController;
@@ -94,4 +96,40 @@ TEST_F(BrowserScreenTest, ItemsOpenByKindAndLowerCasedExtensionInTheFixedOrder) 
     ASSERT_TRUE(tapItem("Sub"));
     EXPECT_EQ(top()->fullFolderPath(), path("Sub"));
     EXPECT_TRUE(rec->log.empty());
+}
+
+TEST_F(BrowserScreenTest, IconModeShowsThePlaceholderUntilTheCachedThumbnailArrives) {
+    const auto picture = platform::Image::filled(40, 30, platform::Color{0, 0, 1, 1});
+    const auto bytes = picture.jpegData(0.9);
+    write("grid/a.jpg", std::string(bytes.begin(), bytes.end()));
+    write("grid/b.txt");
+    show("/grid");
+    auto latch = std::make_shared<Latch>();
+    screen->imageLoader()->setImageMaker([latch](const std::string& p) {
+        latch->wait();
+        return FileManagerUtil::getThumbnailImage(p);
+    });
+    ASSERT_TRUE(driver.tapBarItem("Action"));
+    ASSERT_TRUE(answer(BasicLocalizedString("Show items as icons")));
+    ASSERT_EQ(screen->showItemstype(), 1);
+    auto tile = [&](const std::string& name) {
+        return std::dynamic_pointer_cast<ShowItemsIcon>(driver.findView([&](platform::ui::View& v) {
+            auto icon = dynamic_cast<ShowItemsIcon*>(&v);
+            return icon && FileUtil::getFileName(icon->filepath()) == name;
+        }));
+    };
+    ASSERT_TRUE(tile("a.jpg")) << driver.dumpScreen();
+    ASSERT_TRUE(driver.runUntil([&] { return latch->isReached(); }, 10));
+    EXPECT_EQ(tile("a.jpg")->assetImageView()->image().name, "Placeholder.png") << "at once, before the thumbnail";
+    EXPECT_EQ(tile("b.txt")->assetImageView()->image().name, "txt.png");
+    latch->release();
+    ASSERT_TRUE(driver.runUntil([&] { return tile("a.jpg")->assetImageView()->image().image != nullptr; }, 10))
+        << driver.dumpScreen();
+    EXPECT_TRUE(exists(UAudioCommonUtil::getThumbFileForPath(path("grid/a.jpg"), false, false)))
+        << "the thumbnail went to the cache";
+    // And back: the list again.
+    ASSERT_TRUE(driver.tapBarItem("Action"));
+    ASSERT_TRUE(answer(BasicLocalizedString("Show items as list")));
+    EXPECT_EQ(screen->showItemstype(), 0);
+    EXPECT_TRUE(rowOf("b.txt"));
 }

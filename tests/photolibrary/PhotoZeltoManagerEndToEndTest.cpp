@@ -72,7 +72,7 @@ TEST(BrowserConsoleEndToEnd, TheFirstTabBrowsesDocuments) {
               std::string::npos)
         << r.output;
     EXPECT_NE(transcriptAfter(r.output, "tap Action", r.output.find("> tap Done"))
-                  .find("ActionSheet #80003\n  [Photos] [Bookmarks] [Properties] [Cancel]"),
+                  .find("ActionSheet #80003\n  [Photos] [Bookmarks] [Properties] [Icons] [Cancel]"),
               std::string::npos)
         << r.output;
 }

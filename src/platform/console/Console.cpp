@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "platform/auth/LocalAuthentication.h"
@@ -14,6 +16,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/controllers/Application.h"
 #include "platform/console/ConsoleCommand.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -402,12 +406,18 @@ const std::vector<Console::Command>& Console::commands() {
         {{"segment"}, {{"segment [TARGET] SEGMENT", "tap a segment by its title or number (1 is the first)"}}, &Console::segment},
         {{"pick"}, {{"pick ROW [WHEEL]", "turn the picker's wheel (1 is the first) to a row by its text or number"}},
          &Console::pick},
+        {{"return"}, {{"return", "press Return on the keyboard (in the field being edited)"}}, &Console::pressReturn},
         {{"back"}, {{"back", "tap the back button"}}, &Console::back},
         {{"tab"}, {{"tab N | tab TITLE", "select a tab"}}, &Console::tab},
         {{"background", "foreground"}, {{"background | foreground", "leave the application, and return to it"}},
          &Console::lifeCycle},
         {{"open"}, {{"open PATH", "hand a file over to the application (Open-in; brings it to the front)"}},
          &Console::openIn},
+        {{"pasteboard"},
+         {{"pasteboard text TEXT | pasteboard picture FILE",
+           "put text, or a picture file's bytes, on the device pasteboard (as another\n"
+           "application copies them); pasteboard clear empties it, pasteboard shows it"}},
+         &Console::pasteboard},
         {{"wait"}, {{"wait SECONDS", "let the application run, then show the screen"}}, &Console::wait},
         {{"y", "yes", "n", "no"}, {{"y | n", "answer the Touch ID question"}}, &Console::touchID},
         {{"screen"}, {{"screen", "show the screen again"}}, &Console::screen},
@@ -771,6 +781,49 @@ Console::Result Console::lifeCycle(const ConsoleCommand& cmd) {
         app.enterForeground();
     }
     return {};
+}
+
+Console::Result Console::pressReturn(const ConsoleCommand& cmd) {
+    if (!cmd.args.empty()) return {false, false, "return takes no arguments"};
+    const std::string why = blockedBy();
+    if (!why.empty()) return {false, false, why};
+    auto field = driver_.fieldForTyping();
+    if (!field || !field->isFirstResponder()) return {false, false, "no field is being edited"};
+    field->pressReturn();
+    return {};
+}
+
+Console::Result Console::pasteboard(const ConsoleCommand& cmd) {
+    auto& board = Pasteboard::general();
+    const std::string what = cmd.args.empty() ? std::string() : cmd.args[0];
+    if (what.empty()) {
+        std::string text = board.string() ? "text " + quotedText(*board.string()) : "no text";
+        text += ", " + std::to_string(board.images().size() + (board.image().isNull() ? 0 : 1)) + " picture(s)";
+        return {true, false, "pasteboard: " + text};
+    }
+    if (what == "clear") {
+        board.clear();
+        return {true, false, "pasteboard: empty"};
+    }
+    if (what == "text" && cmd.args.size() > 1) {
+        board.setImages({});
+        board.setImage(platform::Image());
+        board.setString(cmd.joinedArgs(1));
+        return {true, false, "pasteboard: text " + quotedText(cmd.joinedArgs(1))};
+    }
+    if (what == "picture" && cmd.args.size() > 1) {
+        const fs::path source = cmd.joinedArgs(1);
+        std::ifstream in(source, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        if (!in.good() && !in.eof()) return {false, false, "cannot read " + source.string()};
+        if (bytes.empty() || platform::Image::withData(bytes).isNull())
+            return {false, false, source.string() + " is not a picture"};
+        board.setString("");
+        board.setImage(platform::Image());
+        board.setImages({Pasteboard::Item{platform::Image(), std::move(bytes)}});
+        return {true, false, "pasteboard: the picture " + source.filename().string()};
+    }
+    return {false, false, "pasteboard text TEXT | pasteboard picture FILE | pasteboard clear"};
 }
 
 Console::Result Console::openIn(const ConsoleCommand& cmd) {

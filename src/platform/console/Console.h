@@ -119,6 +119,8 @@ private:
     template <class T>
     Found<T> control(const std::string& target, const char* kind) const;
     Result openIn(const ConsoleCommand& cmd);
+    Result pressReturn(const ConsoleCommand& cmd);
+    Result pasteboard(const ConsoleCommand& cmd);
     Result wait(const ConsoleCommand& cmd);
     Result touchID(const ConsoleCommand& cmd);
     // A row named as the screen shows it: "3" (counted across sections), "2.1", or its text.

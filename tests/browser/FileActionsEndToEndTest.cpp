@@ -1,0 +1,85 @@
+// FileActionsEndToEndTest.cpp — the file actions in the built program, driven by a console script on
+// Documents: copy, cut and paste, rename, new folders with and without a password, delete, the
+// pasteboard's text, properties, icon mode and the bookmark list.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "AppRunner.h"
+#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/settings/CommonUtil.h"
+#include "TestContainer.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Image.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+void write(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+}  // namespace
+
+TEST(BrowserConsoleEndToEnd, FileActionsWorkOnDocuments) {
+    TestContainer c;
+    const fs::path docs = platform::Container::documents();
+    write(docs / "notes.txt", "hello");
+    write(docs / "old.txt", "rename me");
+    write(docs / "gone.txt", "delete me");
+    fs::create_directories(docs / "Photos");
+    const auto picture = platform::Image::filled(16, 12, platform::Color{1, 0, 0, 1}).jpegData(0.9);
+    write(docs / "Photos" / "p.jpg", std::string(picture.begin(), picture.end()));
+    CommonUtil::saveBookMark({}, (docs / "notes.txt").string());
+    ASSERT_TRUE(platform::UserDefaults::standard().synchronize());
+
+    const std::string script =
+        // Copy into the same folder, then cut the copy into Photos.
+        "tap Edit\ntap notes.txt\ntap Copy.png\ntap Paste.png\nwait 0.5\n"
+        "tap Edit\ntap \"notes 2.txt\"\ntap Cut.png\ntap Photos\ntap Paste.png\nwait 0.5\n"
+        // Icon mode in Photos, and back to the list.
+        "tap Action\nalert Icons\nwait 0.5\ntap Action\nalert List\nback\n"
+        // Rename one item.
+        "tap Edit\ntap old.txt\ntap Action\nalert Rename\ntype #101 new\ntap Done\nwait 0.5\n"
+        // Two new folders in one form, the second locked.
+        "tap NewFolder.png\ntype Plain\nreturn\ntype Safe\ntype #702 pw\ntype #1002 pw\ntap Done\nwait 0.5\n"
+        // Delete.
+        "tap Edit\ntap gone.txt\ntap Trash\nalert OK\nwait 0.5\n"
+        // The pasteboard's text.
+        "pasteboard text from elsewhere\ntap Paste.png\n"
+        // Properties of one item.
+        "tap Edit\ntap new.txt\ntap Action\nalert Properties\ntap Cancel\ntap Done\n"
+        // The bookmark list.
+        "tap Action\nalert Bookmarks\ntap Cancel\n";
+    AppRun r = runApp({"--home", c.home().string()}, script);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+
+    EXPECT_EQ(read(docs / "notes.txt"), "hello");
+    EXPECT_EQ(read(docs / "Photos" / "notes 2.txt"), "hello") << r.output;
+    EXPECT_FALSE(fs::exists(docs / "notes 2.txt"));
+    EXPECT_EQ(read(docs / "new.txt"), "rename me");
+    EXPECT_FALSE(fs::exists(docs / "old.txt"));
+    EXPECT_TRUE(fs::is_directory(docs / "Plain"));
+    EXPECT_TRUE(fs::is_directory(docs / "Safe"));
+    EXPECT_FALSE(fs::exists(docs / "gone.txt"));
+    EXPECT_EQ(read(docs / "Paste.txt"), "from elsewhere");
+    platform::UserDefaults::standard().open(platform::UserDefaults::standard().filePath());
+    EXPECT_FALSE(FileManagerUtil::isPasswordFile((docs / "Plain").string()));
+    EXPECT_EQ(FileManagerUtil::getFilePassword((docs / "Safe").string()).value_or(""), "pw");
+
+    EXPECT_NE(transcriptAfter(r.output, "alert Icons").find("Tile \"p.jpg\""), std::string::npos) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "alert List").find("\"p.jpg\" |"), std::string::npos) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "alert Rename").find("TextField \"old\" #101"), std::string::npos) << r.output;
+    const std::string props = transcriptAfter(r.output, "alert Properties");
+    EXPECT_NE(props.find("Cell \"Size\" | \"9B/9 bytes\""), std::string::npos) << props;
+    EXPECT_NE(props.find("Cell \"Path\" | \"" + (docs / "new.txt").string() + "\""), std::string::npos) << props;
+    EXPECT_NE(transcriptAfter(r.output, "alert Bookmarks").find("\"notes.txt\" | \"/notes.txt\""), std::string::npos)
+        << r.output;
+}
