@@ -126,16 +126,25 @@ public:
 
     // The browser on `relative` ("" the root) on screen, in a navigation stack.
     std::shared_ptr<Browser> show(const std::string& relative = "") {
-        screen = std::make_shared<Browser>();
-        screen->setFolder(relative);
-        nav = platform::ui::NavigationController::create(screen);
+        return show(std::make_shared<Browser>(), relative);
+    }
+    // The same with a screen of the test's own making.
+    template <class T>
+    std::shared_ptr<T> show(std::shared_ptr<T> browser, const std::string& relative) {
+        browser->setFolder(relative);
+        screen = browser;
+        mount(screen);
+        return browser;
+    }
+    // `root` in a navigation stack in a new window, on screen.
+    void mount(const std::shared_ptr<platform::ui::ViewController>& root) {
+        nav = platform::ui::NavigationController::create(root);
         window = platform::ui::Window::create();
         window->setRootViewController(nav);
         window->makeKeyAndVisible();
         window->layoutIfNeeded();
         driver = platform::ui::Driver(window);
         driver.pump();
-        return screen;
     }
     std::shared_ptr<Browser> top() const { return std::dynamic_pointer_cast<Browser>(nav->topViewController()); }
 

@@ -58,16 +58,7 @@ public:
         BrowserScreenTest::TearDown();
     }
     std::shared_ptr<HeldBrowser> showHeld(const std::string& relative = "") {
-        held = std::make_shared<HeldBrowser>();
-        held->setFolder(relative);
-        screen = held;
-        nav = platform::ui::NavigationController::create(screen);
-        window = platform::ui::Window::create();
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        window->layoutIfNeeded();
-        driver = platform::ui::Driver(window);
-        driver.pump();
+        held = show(std::make_shared<HeldBrowser>(), relative);
         return held;
     }
     // Selects the items and taps a toolbar item of the edit toolbar.

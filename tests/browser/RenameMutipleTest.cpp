@@ -65,13 +65,7 @@ public:
         f->setRenameDelegate(std::move(d));
         f->setIsMainThread(true);
         f->setFilesName(paths);
-        nav = platform::ui::NavigationController::create(f);
-        window = platform::ui::Window::create();
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        window->layoutIfNeeded();
-        driver = platform::ui::Driver(window);
-        driver.pump();
+        mount(f);
         return f;
     }
     bool type(int64_t tag, const std::string& text) {
