@@ -19,7 +19,9 @@
 #include "Common/Utils/services/SoftUtil.h"
 #include "Common/Utils/services/SystemUtils.h"
 #include "app/shell/AppDelegate.h"
+#include "browser/BrowserServices.h"
 #include "main/PhotoImportCommand.h"
+#include "media/MediaBrowserService.h"
 #include "main/ProgramOptions.h"
 #include "main/ResetLockCommand.h"
 #include "platform/auth/LocalAuthentication.h"
@@ -43,6 +45,7 @@ namespace {
 // builds the window at launch, and the console shows its key window.
 std::shared_ptr<platform::ui::ApplicationDelegate> makeApplicationDelegate() {
     auto delegate = AppDelegate::create();
+    BrowserServices::setMedia(std::make_shared<MediaBrowserService>());
     delegate->setFileManagerControllerFactory([] { return PhotoZeltoManager::instance(); });
     delegate->setFileShareControllerFactory([] { return FileShareController::instance(); });
     delegate->setShareServerFactory([] { return WiFiShare::create(); });

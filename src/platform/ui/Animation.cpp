@@ -1,6 +1,10 @@
 #include "platform/ui/Animation.h"
 
 #include <atomic>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
 
 #include "platform/foundation/RunLoop.h"
 
@@ -8,6 +12,28 @@ namespace platform::ui {
 
 namespace {
 std::atomic<size_t> g_pending{0};
+
+struct RunningTransition {
+    uint64_t id;
+    Transition transition;
+    RunLoop::TimerId timer;
+    std::function<void(bool)> completion;
+};
+// The running transitions by view (main thread only). A view that dies with transitions running
+// keeps its entry until they end; the address is never read through.
+std::map<const View*, std::vector<RunningTransition>>& running() {
+    static std::map<const View*, std::vector<RunningTransition>> m;
+    return m;
+}
+uint64_t g_nextTransition = 1;
+}  // namespace
+
+std::string Transition::describe() const {
+    std::string out = type.empty() ? "push" : type;
+    if (!subtype.empty()) out += " " + subtype;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, " %gs", duration);
+    return out + buf;
 }
 
 void Animation::animate(double duration, const std::function<void()>& changes,
@@ -28,5 +54,44 @@ void Animation::animate(double duration, const std::function<void()>& changes,
 }
 
 size_t Animation::pendingCount() { return g_pending.load(); }
+
+void Animation::addTransition(const std::shared_ptr<View>& view, Transition transition,
+                              std::function<void(bool)> completion) {
+    if (!view) return;
+    const View* key = view.get();
+    const uint64_t id = g_nextTransition++;
+    const double duration = std::max(0.0, transition.duration);
+    auto timer = RunLoop::main().addTimer(duration, false, [key, id] {
+        auto& list = running()[key];
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            if (it->id != id) continue;
+            auto done = std::move(it->completion);
+            list.erase(it);
+            if (list.empty()) running().erase(key);
+            if (done) done(true);
+            return;
+        }
+    });
+    running()[key].push_back({id, std::move(transition), timer, std::move(completion)});
+}
+
+std::vector<Transition> Animation::transitionsOf(const View& view) {
+    std::vector<Transition> out;
+    auto it = running().find(&view);
+    if (it != running().end())
+        for (auto& r : it->second) out.push_back(r.transition);
+    return out;
+}
+
+void Animation::removeAllAnimations(const View& view) {
+    auto it = running().find(&view);
+    if (it == running().end()) return;
+    auto list = std::move(it->second);
+    running().erase(it);
+    for (auto& r : list) {
+        RunLoop::main().cancelTimer(r.timer);
+        if (r.completion) r.completion(false);
+    }
+}
 
 }  // namespace platform::ui

@@ -1,0 +1,701 @@
+// The viewer screen: the list, the three re-used pages, the worker that reads their pictures and
+// builds the screen previews, the bars and the toolbar.
+#include "media/ImageViewScrollController.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/media/UPickPhotoUtil.h"
+#include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/ui/ScreenUtil.h"
+#include "media/MainThreadRelease.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/controllers/Application.h"
+#include "platform/ui/controllers/NavigationController.h"
+
+namespace ui = platform::ui;
+using platform::Image;
+using platform::Point;
+using platform::Rect;
+using platform::Size;
+
+namespace {
+// What the notification carries: the viewer it is meant for, and the request (none: only a wake).
+struct LoadPost {
+    const ImageViewScrollController* viewer;
+    std::optional<ImageViewScrollController::LoadRequest> request;
+};
+
+std::mutex g_openerMutex;
+ImageViewScrollController::VideoPlayerOpener& opener() {
+    static ImageViewScrollController::VideoPlayerOpener o;
+    return o;
+}
+}  // namespace
+
+void ImageViewScrollController::setVideoPlayerOpener(VideoPlayerOpener o) {
+    std::lock_guard lock(g_openerMutex);
+    opener() = std::move(o);
+}
+
+std::shared_ptr<ImageViewScrollController> ImageViewScrollController::instance() {
+    return std::make_shared<ImageViewScrollController>();
+}
+
+ImageViewScrollController::ImageViewScrollController() : backgroundQueue_(std::make_shared<platform::OperationQueue>()) {
+    setHidesBottomBarWhenPushed(true);
+    backgroundQueue_->setMaxConcurrentOperationCount(1);
+}
+
+ImageViewScrollController::~ImageViewScrollController() {
+    releaseImageViewScroll();
+    backgroundQueue_->cancelAllOperations();
+}
+
+std::shared_ptr<ImageViewScrollController> ImageViewScrollController::self() {
+    return std::static_pointer_cast<ImageViewScrollController>(
+        std::static_pointer_cast<ui::ViewController>(shared_from_this()));
+}
+
+// ---- The list ----
+
+void ImageViewScrollController::setElcAssets(std::vector<ImageViewerItem> items) {
+    std::lock_guard lock(itemsMutex_);
+    elcAssets_ = std::move(items);
+}
+
+std::vector<ImageViewerItem> ImageViewScrollController::elcAssets() const {
+    std::lock_guard lock(itemsMutex_);
+    return elcAssets_;
+}
+
+size_t ImageViewScrollController::count() const {
+    std::lock_guard lock(itemsMutex_);
+    return elcAssets_.size();
+}
+
+std::optional<ImageViewerItem> ImageViewScrollController::getItem(uint64_t index) const {
+    std::lock_guard lock(itemsMutex_);
+    if (index >= elcAssets_.size()) return std::nullopt;
+    return elcAssets_[index];
+}
+
+std::shared_ptr<ImageScrollView> ImageViewScrollController::findImageViewByIndex(uint64_t index) const {
+    for (auto& page : imageViews_)
+        if (page && page->imageIndex() == index) return page;
+    return nullptr;
+}
+
+std::optional<uint64_t> ImageViewScrollController::findCurrentIndex() {
+    if (!currentItem_) return std::nullopt;
+    std::lock_guard lock(itemsMutex_);
+    for (size_t i = 0; i < elcAssets_.size(); ++i)
+        if (elcAssets_[i].isSameEntry(*currentItem_)) {
+            currentIndex_ = i;
+            return i;
+        }
+    return std::nullopt;
+}
+
+bool ImageViewScrollController::isVideo(uint64_t index) const {
+    auto item = getItem(index);
+    if (!item) return false;
+    if (item->asset) return item->asset->isVideo();
+    return UAudioCommonUtil::isVideo(item->filepath);
+}
+
+Image ImageViewScrollController::CreateImageByIndex(uint64_t index) const {
+    auto item = getItem(index);
+    if (!item || !item->asset) return {};
+    return UPickPhotoUtil::CreateFullScreenFromALAsset(*item->asset);
+}
+
+Size ImageViewScrollController::currentScreen() const { return ScreenUtil::currentBounds().size; }
+
+std::string ImageViewScrollController::captionForIndex(uint64_t index) const {
+    auto item = getItem(index);
+    if (!item) return {};
+    const std::string name =
+        item->asset ? UPickPhotoUtil::getALAssetName(*item->asset) : UPickPhotoUtil::getALAssetName(item->filepath);
+    return fmt::format("{} of {} - {}", index + 1, count(), name);
+}
+
+std::optional<std::string> ImageViewScrollController::getItemURL(uint64_t index) const {
+    auto item = getItem(index);
+    if (!item) return std::nullopt;
+    // A library item's file is kept by the library on this device: it is read in place.
+    if (item->asset) return item->asset->filePath.empty() ? std::nullopt : std::optional(item->asset->filePath);
+    return item->filepath;
+}
+
+// ---- Busy overlay (the pages' calls) ----
+
+void ImageViewScrollController::startAnimating(const std::string& title, bool isProgress) {
+    BaseUIViewController::startAnimating(title, isProgress);
+}
+void ImageViewScrollController::stopAnimating() { BaseUIViewController::stopAnimating(); }
+void ImageViewScrollController::setProgressTotal(float total) { BaseUIViewController::setProgressTotal(total); }
+void ImageViewScrollController::setProgress(float value) { BaseUIViewController::setProgress(value); }
+
+void ImageViewScrollController::playVideoFile(const std::string& path, std::weak_ptr<IUMoviePlayer> delegate) {
+    VideoPlayerOpener open;
+    {
+        std::lock_guard lock(g_openerMutex);
+        open = opener();
+    }
+    if (open && open(*this, path, delegate)) return;
+    PZ_LOG("ImageViewScrollController", __func__, "no movie player for {}", FileUtil::getFileName(path));
+    std::string text = FileBundleLocalizedString("NotAvailableYet");
+    if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, FileBundleLocalizedString("MediaPlayer"));
+    showMessage(text);
+    // A show waiting for the player's end would wait for good: it goes on instead.
+    if (auto d = delegate.lock()) d->onFinishedPlayer(path, platform::Value());
+}
+
+// ---- Life cycle ----
+
+void ImageViewScrollController::loadEdges() { setEdgesForExtendedLayout(15); }
+
+void ImageViewScrollController::viewDidLoad() {
+    AppOtherUIViewController::viewDidLoad();
+    scrollView_ = ui::ScrollView::create(view()->bounds());
+    scrollView_->setBounces(true);
+    // Its frame comes from the screen's size (on appearing and after a rotation), not from the
+    // view's: bars coming and going must not resize the pages.
+    view()->addSubview(scrollView_);
+    imageViews_ = {};
+    std::weak_ptr<ImageViewScrollController> weak = self();
+    observe(kLoadedNotification, [weak, me = static_cast<const void*>(this)](const platform::Notification& n) {
+        auto post = std::any_cast<LoadPost>(&n.object);
+        if (!post || post->viewer != me) return;  // another viewer's request
+        // Posted from the worker too: the poster holds the screen, so it is alive here.
+        if (auto s = weak.lock()) {
+            s->imageLoaded(post->request);
+            releaseOnMain(s);
+        }
+    });
+    // Leaving the application ends a slide show, so that its idle-timer hold is not kept.
+    observe("UIApplicationDidEnterBackgroundNotification", [weak](const platform::Notification&) {
+        if (auto s = weak.lock(); s && s->isAutoPlay()) s->pausePhoto();
+    });
+    view()->setBackgroundColor(platform::Color::blackColor());
+    scrollView_->setBackgroundColor(platform::Color::blackColor());
+    scrollView_->setScrollEnabled(true);
+    scrollView_->setPagingEnabled(true);
+    scrollView_->setShowsIndicators(false);
+    scrollView_->setDelegate(std::weak_ptr<ui::ScrollViewDelegate>(self()));
+    scrollView_->setContentSize(contentSizeForPagingScrollView());
+    createToolBar();
+}
+
+void ImageViewScrollController::viewDidAppear(bool animated) {
+    AppOtherUIViewController::viewDidAppear(animated);
+    showControl(true);
+    resetScrollViewFrameAndSize();
+    loadImages();
+    postNotification();
+}
+
+void ImageViewScrollController::viewWillDisappear(bool animated) {
+    AppOtherUIViewController::viewWillDisappear(animated);
+    stopMyTimer();
+    disNavigationBar();
+}
+
+void ImageViewScrollController::viewDidDisappear(bool animated) {
+    // Covered by the mail composer, a picker or the player, the show goes on; leaving ends it.
+    if (!presentedViewController()) pausePhoto();
+    AppOtherUIViewController::viewDidDisappear(animated);
+    cancelActionThread();
+}
+
+void ImageViewScrollController::releaseImageViewScroll() {
+    cancelActionThread();
+    stopAutoPlay(true);
+    releaseIdleHold();
+    stopMyTimer();
+    if (slideShowView_) ui::Animation::removeAllAnimations(*slideShowView_);
+}
+
+// ---- Geometry ----
+
+Rect ImageViewScrollController::frameForPagingScrollView() const {
+    const Size s = currentScreen();
+    return {{0, 0}, {s.width + kPageGap, s.height}};
+}
+
+Size ImageViewScrollController::contentSizeForPagingScrollView() const {
+    const Size s = currentScreen();
+    return {(s.width + kPageGap) * double(count()), s.height};
+}
+
+Rect ImageViewScrollController::frameForPageAtIndex(uint64_t index) const {
+    const Size s = currentScreen();
+    const Rect b = scrollView_ ? scrollView_->bounds() : frameForPagingScrollView();
+    return {{b.width() * double(index), b.minY()}, s};
+}
+
+void ImageViewScrollController::resetScrollViewFrameAndSize() {
+    if (!scrollView_) return;
+    scrollView_->setFrame(frameForPagingScrollView());
+    scrollView_->setContentSize(contentSizeForPagingScrollView());
+}
+
+// ---- Pages ----
+
+void ImageViewScrollController::loadImages() {
+    for (auto& page : imageViews_)
+        if (page && page->hasPicture()) return;
+    currentIndex_ = findCurrentIndex().value_or(0);
+    loadPage(currentIndex());
+    setToolItemEnalbed();
+    scrollViewToPageIndex(currentIndex());
+}
+
+size_t ImageViewScrollController::loadPage(uint64_t e) {
+    const uint64_t n = count();
+    std::vector<uint64_t> window;
+    if (n == 0) return 0;
+    if (n == 1) window = {0};
+    else if (n == 2) window = {0, 1};
+    else if (e == 0) window = {0, 1, 2};
+    else if (e >= n - 1) window = {n - 3, n - 2, n - 1};
+    else window = {e - 1, e, e + 1};
+    for (size_t j = 0; j < window.size(); ++j) loadScrollViewWithPage(int(j), window[j]);
+    return window.size();
+}
+
+void ImageViewScrollController::loadScrollViewWithPage(int slot, uint64_t index) {
+    if (slot < 0 || slot >= int(imageViews_.size()) || imageViews_[size_t(slot)]) return;
+    auto page = ImageScrollView::create(frameForPageAtIndex(index));
+    page->setParentdelegate(std::weak_ptr<ImageScrollViewProtocol>(self()));
+    page->setContentSize(page->frame().size);
+    postNotification(index, {}, page);
+    page->setTag(kPageTagBase + slot);
+    page->setFrame(frameForPageAtIndex(index));
+    scrollView_->addSubview(page);
+    imageViews_[size_t(slot)] = page;
+}
+
+void ImageViewScrollController::scrollViewDidScroll(ui::ScrollView& sv) {
+    if (isRotate_ || &sv != scrollView_.get()) return;
+    const double w = sv.bounds().width();
+    if (w <= 0) return;
+    int64_t index = int64_t(std::round(sv.bounds().minX() / w));
+    const int64_t n = int64_t(count());
+    if (index < 0) index = 0;
+    if (index >= n) index = n - 1;
+    if (index < 0) return;
+    if (isAutoPlay_) setCurrentPageIndex(uint64_t(index));
+    else replaceHiddenController(uint64_t(index));
+}
+
+void ImageViewScrollController::replaceHiddenController(uint64_t index) {
+    if (index != currentIndex()) loadInScroll(index);
+}
+
+void ImageViewScrollController::setCurrentPageIndex(uint64_t index) {
+    if (index == currentIndex()) return;
+    currentIndex_ = index;
+    setToolItemEnalbed();
+}
+
+void ImageViewScrollController::scrollViewToPageIndex(uint64_t index) {
+    if (!scrollView_) return;
+    scrollView_->setContentOffset(frameForPageAtIndex(index).origin, false);
+}
+
+void ImageViewScrollController::loadInScroll(uint64_t c) {
+    // 1. The pictures on hand, by entry.
+    std::map<uint64_t, Image> onHand;
+    for (auto& page : imageViews_)
+        if (page && page->hasPicture() && page->imageIndex() != kNoImageIndex) {
+            auto ref = page->imageView()->image();
+            onHand[page->imageIndex()] = ref.image ? *ref.image : Image();
+        }
+    // 2. The neighbours.
+    const uint64_t n = count();
+    currentIndex_ = c;
+    const int64_t prev = c == 0 ? 2 : int64_t(c) - 1;
+    const int64_t next = c + 1 == n ? int64_t(c) - 2 : int64_t(c) + 1;
+    auto s = imageViews_;
+    // 3. Which page takes which entry.
+    std::shared_ptr<ImageScrollView> current, prevPage, nextPage;
+    std::vector<std::shared_ptr<ImageScrollView>> rest(s.begin(), s.end());
+    auto take = [&rest](const std::shared_ptr<ImageScrollView>& p) {
+        auto it = std::find(rest.begin(), rest.end(), p);
+        if (it != rest.end()) rest.erase(it);
+    };
+    auto withIndex = [&](int64_t i, const std::shared_ptr<ImageScrollView>& other) -> std::shared_ptr<ImageScrollView> {
+        if (i < 0) return nullptr;
+        for (auto& p : s)
+            if (p && p != other && p->imageIndex() == uint64_t(i)) return p;
+        return nullptr;
+    };
+    if (auto found = withIndex(int64_t(c), nullptr)) {
+        current = found;
+        take(current);
+        if (auto nx = withIndex(next, current)) {
+            nextPage = nx;
+            take(nx);
+            prevPage = rest.empty() ? nullptr : rest[0];
+        } else if (auto pv = withIndex(prev, current)) {
+            prevPage = pv;
+            take(pv);
+            nextPage = rest.empty() ? nullptr : rest[0];
+        } else {
+            nextPage = rest.size() > 0 ? rest[0] : nullptr;
+            prevPage = rest.size() > 1 ? rest[1] : nullptr;
+        }
+    } else {
+        const Point offset = scrollView_->contentOffset();
+        if (s[0] && s[0]->frame().contains(offset)) {
+            current = s[0], prevPage = s[1], nextPage = s[2];
+        } else if (s[1] && s[1]->frame().contains(offset)) {
+            current = s[1], prevPage = s[0], nextPage = s[2];
+        } else if (!s[2]) {
+            if (s[0]) current = s[0], prevPage = s[1];
+            else current = s[1], prevPage = s[0];
+            nextPage = s[2];
+        } else {
+            current = s[2], prevPage = s[0], nextPage = s[1];
+        }
+    }
+    // 4-6. Frames and pictures.
+    if (current) {
+        current->setFrame(frameForPageAtIndex(c));
+        loadImageToImageView(current, c, onHand);
+    }
+    if (prev >= 0 && uint64_t(prev) < n) {
+        auto page = !prevPage && n == 2 ? nextPage : prevPage;
+        if (page && page != current) {
+            page->setFrame(frameForPageAtIndex(uint64_t(prev)));
+            loadImageToImageView(page, uint64_t(prev), onHand);
+        }
+    }
+    if (next >= 0 && uint64_t(next) < n) {
+        auto page = !nextPage && n == 2 ? prevPage : nextPage;
+        if (page && page != current) {
+            page->setFrame(frameForPageAtIndex(uint64_t(next)));
+            loadImageToImageView(page, uint64_t(next), onHand);
+        }
+    }
+    setToolItemEnalbed();
+}
+
+void ImageViewScrollController::loadImageToImageView(const std::shared_ptr<ImageScrollView>& page, uint64_t index,
+                                                     std::map<uint64_t, Image>& onHand) {
+    auto it = onHand.find(index);
+    if (it == onHand.end()) {
+        postNotification(index, {}, page);
+        return;
+    }
+    Image picture = it->second;
+    onHand.erase(it);
+    if (!picture) postNotification(index, {}, page);
+    else if (page->imageIndex() != index) postNotification(index, picture, page);
+}
+
+// ---- The worker ----
+
+void ImageViewScrollController::postNotification(uint64_t index, const Image& image,
+                                                 const std::shared_ptr<ImageScrollView>& page) {
+    if (index == kNoImageIndex) return;
+    LoadRequest request{page, index, image, 0};
+    platform::NotificationCenter::defaultCenter().postNotification(kLoadedNotification, LoadPost{this, request});
+}
+
+void ImageViewScrollController::postNotification() {
+    platform::NotificationCenter::defaultCenter().postNotification(kLoadedNotification, LoadPost{this, std::nullopt});
+}
+
+void ImageViewScrollController::imageLoaded(const std::optional<LoadRequest>& request) {
+    std::unique_lock lock(condition_);
+    if (request) {
+        std::lock_guard setLock(scrollCondition_);
+        LoadRequest r = *request;
+        r.serial = nextSerial_++;
+        admitRequest(filesSet_, std::move(r));
+    }
+    if (isLoading_) return;
+    isLoading_ = true;
+    lock.unlock();
+    std::weak_ptr<ImageViewScrollController> weak = self();
+    backgroundQueue_->addOperationWithBlock([weak] {
+        auto s = weak.lock();
+        if (!s) return;
+        s->loadImageForPath();
+        releaseOnMain(s);
+    });
+}
+
+void ImageViewScrollController::admitRequest(std::vector<LoadRequest>& pending, LoadRequest request) {
+    auto page = request.page.lock();
+    auto same = std::find_if(pending.begin(), pending.end(),
+                             [&](const LoadRequest& r) { return page && r.page.lock() == page; });
+    if (same != pending.end()) *same = std::move(request);  // the newer request, in the older one's place
+    else pending.push_back(std::move(request));
+    releaseOnMain(page);
+}
+
+size_t ImageViewScrollController::chooseRequest(const std::vector<LoadRequest>& pending, uint64_t visibleIndex) {
+    for (size_t i = pending.size(); i-- > 0;)
+        if (pending[i].index == visibleIndex) return i;
+    return pending.empty() ? 0 : pending.size() - 1;
+}
+
+std::vector<ImageViewScrollController::LoadRequest> ImageViewScrollController::filesSet() const {
+    std::lock_guard lock(scrollCondition_);
+    return filesSet_;
+}
+
+bool ImageViewScrollController::isLoading() const {
+    std::lock_guard lock(condition_);
+    return isLoading_;
+}
+
+void ImageViewScrollController::waitUntilWorkerIdle() const {
+    std::unique_lock lock(condition_);
+    idle_.wait(lock, [this] { return !isLoading_; });
+}
+
+bool ImageViewScrollController::isInSet(uint64_t serial) const {
+    std::lock_guard lock(scrollCondition_);
+    return std::any_of(filesSet_.begin(), filesSet_.end(), [&](const LoadRequest& r) { return r.serial == serial; });
+}
+
+void ImageViewScrollController::removeObjectFromSet(uint64_t serial) {
+    std::lock_guard lock(scrollCondition_);
+    filesSet_.erase(std::remove_if(filesSet_.begin(), filesSet_.end(),
+                                   [&](const LoadRequest& r) { return r.serial == serial; }),
+                    filesSet_.end());
+}
+
+std::optional<std::string> ImageViewScrollController::firstFileWithoutPreview() {
+    if (isSystem()) return std::nullopt;
+    for (const auto& item : elcAssets()) {
+        if (item.asset || item.filepath.empty() || previewsTried_.count(item.filepath)) continue;
+        if (!UAudioCommonUtil::isHadScreenFilePath(item.filepath)) return item.filepath;
+    }
+    return std::nullopt;
+}
+
+void ImageViewScrollController::loadImageForPath() {
+    const auto snapshot = filesSet();
+    if (!snapshot.empty()) {
+        // The visible page first, the newest request otherwise.
+        const LoadRequest& request = snapshot[chooseRequest(snapshot, currentIndex())];
+        auto page = request.page.lock();
+        if (page) {
+            page->setImageIndex(request.index);
+            if (isInSet(request.serial)) page->loadImage(request.index, request.image);
+        }
+        removeObjectFromSet(request.serial);
+        releaseOnMain(page);
+    } else if (auto file = firstFileWithoutPreview()) {
+        // A file whose preview cannot be written is tried once, so the worker never spins on it.
+        previewsTried_.insert(*file);
+        UAudioCommonUtil::createFullScreenItemPicture(*file);
+    }
+    // The follow-up: the next run is queued while the flag stays set, so that nobody sees the
+    // worker idle while it still has work; a request admitted meanwhile is served by that run.
+    const bool morePreviews = firstFileWithoutPreview().has_value();
+    std::unique_lock lock(condition_);
+    if (filesSet().empty() && !morePreviews) {
+        isLoading_ = false;
+        idle_.notify_all();
+        return;
+    }
+    lock.unlock();
+    std::weak_ptr<ImageViewScrollController> weak = self();
+    backgroundQueue_->addOperationWithBlock([weak] {
+        auto s = weak.lock();
+        if (!s) return;
+        s->loadImageForPath();
+        releaseOnMain(s);
+    });
+}
+
+// ---- Bars ----
+
+bool ImageViewScrollController::isShowControl() const {
+    auto nav = navigationController();
+    return nav && !nav->isToolbarHidden();
+}
+
+bool ImageViewScrollController::showControl(bool hide) {
+    if (auto nav = navigationController()) {
+        nav->setNavigationBarHidden(hide, true);
+        nav->setToolbarHidden(hide, false);
+    }
+    return isShowControl();
+}
+
+bool ImageViewScrollController::showControl() {
+    showControl(isShowControl());
+    return isShowControl();
+}
+
+void ImageViewScrollController::showHoverView() {
+    stopMyTimer();
+    bool shown = false;
+    ui::Animation::animate(kBarsAnimationSeconds, [&] { shown = showControl(); });
+    if (!shown) return;
+    std::lock_guard lock(showLock_);
+    std::weak_ptr<ImageViewScrollController> weak = self();
+    myTimer_ = platform::RunLoop::main().addTimer(kBarsHideSeconds, false, [weak] {
+        if (auto s = weak.lock()) {
+            s->myTimer_.reset();
+            s->timerFired();
+        }
+    });
+}
+
+void ImageViewScrollController::timerFired() {
+    auto nav = navigationController();
+    if (nav && !nav->isNavigationBarHidden()) showHoverView();
+}
+
+void ImageViewScrollController::stopMyTimer() {
+    std::lock_guard lock(showLock_);
+    if (myTimer_) platform::RunLoop::main().cancelTimer(*myTimer_);
+    myTimer_.reset();
+}
+
+void ImageViewScrollController::disNavigationBar() {
+    auto nav = navigationController();
+    if (nav && nav->isNavigationBarHidden()) {
+        nav->setNavigationBarHidden(false, false);
+    }
+}
+
+// ---- Toolbar ----
+
+std::shared_ptr<ui::BarButtonItem> ImageViewScrollController::createPlayItem() {
+    std::weak_ptr<ImageViewScrollController> weak = self();
+    auto item = ui::BarButtonItem::withSystemItem(ui::SystemItem::Play, [weak](ui::BarButtonItem&) {
+        if (auto s = weak.lock()) s->playPhoto();
+    });
+    item->setTag(kPlayTag);
+    return item;
+}
+
+std::shared_ptr<ui::BarButtonItem> ImageViewScrollController::createPauseItem() {
+    std::weak_ptr<ImageViewScrollController> weak = self();
+    auto item = ui::BarButtonItem::withSystemItem(ui::SystemItem::Pause, [weak](ui::BarButtonItem&) {
+        if (auto s = weak.lock()) s->pausePhoto();
+    });
+    item->setTag(kPauseTag);
+    return item;
+}
+
+std::vector<std::shared_ptr<ui::BarButtonItem>> ImageViewScrollController::createToolbarItems() {
+    std::weak_ptr<ImageViewScrollController> weak = self();
+    auto item = [&](ui::SystemItem kind, int64_t tag, void (ImageViewScrollController::*action)()) {
+        auto b = ui::BarButtonItem::withSystemItem(kind, [weak, action](ui::BarButtonItem&) {
+            if (auto s = weak.lock()) ((*s).*action)();
+        });
+        b->setTag(tag);
+        return b;
+    };
+    auto space = [] { return ui::BarButtonItem::withSystemItem(ui::SystemItem::FlexibleSpace); };
+    const bool canDelete = !group_ || UPickPhotoUtil::isGroupSupportAddPhoto(&*group_);
+    return {space(),
+            item(ui::SystemItem::Action, kActionTag, &ImageViewScrollController::actionSelect),
+            space(),
+            item(ui::SystemItem::Rewind, kRewindTag, &ImageViewScrollController::rewindPhoto),
+            space(),
+            createPlayItem(),
+            space(),
+            item(ui::SystemItem::FastForward, kForwardTag, &ImageViewScrollController::fowardPhoto),
+            space(),
+            canDelete ? item(ui::SystemItem::Trash, kTrashTag, &ImageViewScrollController::deletePhoto) : space(),
+            space()};
+}
+
+void ImageViewScrollController::createToolBar() {
+    if (auto nav = navigationController()) nav->setToolbarHidden(true);
+    toolNoEditArray_ = createToolbarItems();
+    setToolbarItems(toolNoEditArray_);
+}
+
+std::shared_ptr<ui::BarButtonItem> ImageViewScrollController::findByTag(int64_t tag) const {
+    for (auto& item : toolbarItems())
+        if (item->tag() == tag) return item;
+    return nullptr;
+}
+
+void ImageViewScrollController::replaceToolItem(int64_t tag, std::shared_ptr<ui::BarButtonItem> with) {
+    auto items = toolbarItems();
+    for (auto& item : items)
+        if (item->tag() == tag) item = with;
+    toolNoEditArray_ = items;
+    setToolbarItems(std::move(items));
+}
+
+void ImageViewScrollController::setToolItemEnalbed() {
+    const uint64_t n = count();
+    const uint64_t c = currentIndex();
+    auto set = [](const std::shared_ptr<ui::BarButtonItem>& item, bool on) {
+        if (item && item->isEnabled() != on) item->setEnabled(on);
+    };
+    set(findByTag(kRewindTag), c != 0);
+    set(findByTag(kForwardTag), n > 0 && c < n - 1);
+    set(findByTag(kPlayTag), n >= 2);
+    set(findByTag(kPauseTag), n >= 2);
+    setTitle(captionForIndex(c));
+}
+
+void ImageViewScrollController::rewindPhoto() {
+    if (isAutoPlay_) return;
+    if (currentIndex() > 0) scrollViewToPageIndex(currentIndex() - 1);
+    else setToolItemEnalbed();
+}
+
+void ImageViewScrollController::fowardPhoto() {
+    if (isAutoPlay_) return;
+    if (currentIndex() + 1 < count()) scrollViewToPageIndex(currentIndex() + 1);
+    else setToolItemEnalbed();
+}
+
+// ---- Rotation ----
+
+void ImageViewScrollController::willRotateToInterfaceOrientation(ui::InterfaceOrientation to, double duration) {
+    AppOtherUIViewController::willRotateToInterfaceOrientation(to, duration);
+    isRotate_ = true;
+    if (!scrollView_) return;
+    double x = scrollView_->contentOffset().x;
+    const double w = scrollView_->bounds().width();
+    if (x >= 0 && w > 0) {
+        firstVisiblePageIndexBeforeRotation_ = int32_t(std::floor(float(x) / float(w)));
+        x -= w * firstVisiblePageIndexBeforeRotation_;
+    } else {
+        firstVisiblePageIndexBeforeRotation_ = 0;
+    }
+    percentScrolledIntoFirstVisiblePage_ = w > 0 ? x / w : 0;
+}
+
+void ImageViewScrollController::didRotateFromInterfaceOrientation(ui::InterfaceOrientation from) {
+    resetScrollViewFrameAndSize();
+    for (auto& page : imageViews_) {
+        if (!page || page->imageIndex() == kNoImageIndex) continue;
+        const Point center = page->pointToCenterAfterRotation();
+        const double scale = page->scaleToRestoreAfterRotation();
+        page->setFrame(frameForPageAtIndex(page->imageIndex()));
+        page->setMaxMinZoomScalesForCurrentBounds();
+        page->restoreCenterPoint(center, scale);
+    }
+    if (scrollView_) {
+        const double w = scrollView_->bounds().width();
+        scrollView_->setContentOffset(
+            {w * firstVisiblePageIndexBeforeRotation_ + w * percentScrolledIntoFirstVisiblePage_, 0});
+    }
+    isRotate_ = false;
+    AppOtherUIViewController::didRotateFromInterfaceOrientation(from);
+}

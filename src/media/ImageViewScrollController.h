@@ -1,0 +1,277 @@
+// ImageViewScrollController.h — the full-screen viewer of pictures and videos.
+//
+// It pages horizontally through a list of entries (the picture and video files of a folder or a
+// local album, or the items of a photo-library album), starting at the one the user tapped. Only
+// three pages exist; they are re-used as the user pages, and a page that takes over an entry
+// another page shows gets its picture without a new read. The pictures are read on one worker
+// thread, fed by load requests that the pages post as the notification kLoadedNotification with
+// this screen as object, serving the visible page first; in its idle time the worker builds the
+// missing screen previews of the listed files, in list order. A tap shows the bars (navigation
+// bar and toolbar), which hide again after 5 seconds; the title reads "3 of 10 - name.jpg".
+// The toolbar has the actions, previous, the slide show, next and delete.
+//
+// The creator configures the screen before it is shown: setCurrentItem, setElcAssets, and for a
+// photo-library album setGroup and setIsSystem(true).
+//
+// Threads: the screen is main thread only, except the operations of ImageScrollViewProtocol that
+// say otherwise and the admission of load requests (imageLoaded), which any thread may post. The
+// list is read under a lock, the current index is atomic; the locks are taken in the order
+// condition_, then scrollCondition_ (itemsMutex_ alone).
+#pragma once
+#include <array>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/screens/AppOtherUIViewController.h"
+#include "media/IUMoviePlayer.h"
+#include "media/ImageScrollView.h"
+#include "media/ImageScrollViewProtocol.h"
+#include "media/ImageViewerItem.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
+#include "platform/photos/Asset.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/views/ScrollView.h"
+
+class UEmail;
+
+class ImageViewScrollController : public AppOtherUIViewController,
+                                  public platform::ui::ScrollViewDelegate,
+                                  public ImageScrollViewProtocol,
+                                  public platform::ui::AlertViewDelegate {
+public:
+    static constexpr const char* kLoadedNotification = "QVImageViewScrollLoadedNotification";
+    // The black gap after each page.
+    static constexpr double kPageGap = 20;
+    static constexpr double kBarsHideSeconds = 5.0;
+    static constexpr double kBarsAnimationSeconds = 0.3;
+    // The first slide-show step after the start, and the pause between two transitions.
+    static constexpr double kSlideStartDelay = 1.0;
+    static constexpr double kSlideStepDelay = 0.1;
+    static constexpr const char* kSlideAnimationKey = "SlidePhoto";
+
+    enum ToolTag : int64_t {
+        kTrashTag = 1000,
+        kActionTag = 1001,
+        kRewindTag = 1002,
+        kForwardTag = 1003,
+        kPlayTag = 1004,
+        kPauseTag = 1005,
+    };
+    enum SheetTag : int64_t { kActionSheetTag = 2000, kDeleteSheetTag = 2002 };
+    // The slot tags of the three pages are 100, 101 and 102.
+    static constexpr int64_t kPageTagBase = 100;
+
+    // A picture a page asks for: the page (not owned), the entry, and a picture already in hand.
+    struct LoadRequest {
+        std::weak_ptr<ImageScrollView> page;
+        uint64_t index = kNoImageIndex;
+        platform::Image image;
+        uint64_t serial = 0;  // tells a request from the one that replaced it
+    };
+
+    // Opens the movie player on a file over `viewer`, telling `delegate` when it ends; none opened
+    // when it answers false. The media library sets it at start-up; without one a video says it
+    // cannot be played (a slide show then goes on with the next entry).
+    using VideoPlayerOpener =
+        std::function<bool(ImageViewScrollController& viewer, const std::string& path, std::weak_ptr<IUMoviePlayer> delegate)>;
+    static void setVideoPlayerOpener(VideoPlayerOpener opener);
+
+    static std::shared_ptr<ImageViewScrollController> instance();
+    ImageViewScrollController();
+    ~ImageViewScrollController() override;
+
+    // ---- Configuration (before the screen is shown) ----
+    void setCurrentItem(ImageViewerItem item) { currentItem_ = std::move(item); }
+    const std::optional<ImageViewerItem>& currentItem() const { return currentItem_; }
+    void setElcAssets(std::vector<ImageViewerItem> items);
+    // The entries, a copy taken under the list's lock.
+    std::vector<ImageViewerItem> elcAssets() const;
+    size_t count() const;
+    void setGroup(std::optional<platform::photos::AssetCollection> group) { group_ = std::move(group); }
+    const std::optional<platform::photos::AssetCollection>& group() const { return group_; }
+    void setIsSystem(bool on) { isSystem_ = on; }
+    void setDisplayType(int type) { displayType_ = type; }
+    int displayType() const { return displayType_; }
+
+    // ---- The list ----
+    std::optional<ImageViewerItem> getItem(uint64_t index) const;
+    uint64_t currentIndex() const { return currentIndex_.load(); }
+    std::optional<ImageViewerItem> getCurrentItem() const { return getItem(currentIndex()); }
+    std::shared_ptr<ImageScrollView> getCurrentScrollView() const { return findImageViewByIndex(currentIndex()); }
+    std::shared_ptr<ImageScrollView> findImageViewByIndex(uint64_t index) const;
+    // The index of the current item in the list, stored as the current index when found.
+    std::optional<uint64_t> findCurrentIndex();
+
+    // ---- ImageScrollViewProtocol ----
+    std::optional<ImageViewerItem> getFullItem(uint64_t index) const override { return getItem(index); }
+    bool isVideo(uint64_t index) const override;
+    bool isSystem() const override { return isSystem_.load(); }
+    platform::Image CreateImageByIndex(uint64_t index) const override;
+    platform::Size currentScreen() const override;
+    std::string captionForIndex(uint64_t index) const override;
+    std::optional<std::string> getItemURL(uint64_t index) const override;
+    bool isAutoPlay() const override { return isAutoPlay_; }
+    void startAutoPlay() override;
+    void showHoverView() override;
+    void pausePhoto() override;
+    void playVideoFile(const std::string& path, std::weak_ptr<IUMoviePlayer> delegate) override;
+    void startAnimating(const std::string& title, bool isProgress) override;
+    void stopAnimating() override;
+    void setProgressTotal(float total) override;
+    void setProgress(float value) override;
+
+    // ---- Pages ----
+    const std::shared_ptr<platform::ui::ScrollView>& scrollView() const { return scrollView_; }
+    const std::array<std::shared_ptr<ImageScrollView>, 3>& imageViews() const { return imageViews_; }
+    void loadImages();
+    size_t loadPage(uint64_t index);
+    void loadScrollViewWithPage(int slot, uint64_t index);
+    void loadInScroll(uint64_t index);
+    void replaceHiddenController(uint64_t index);
+    void setCurrentPageIndex(uint64_t index);
+    void scrollViewToPageIndex(uint64_t index);
+    platform::Rect frameForPagingScrollView() const;
+    platform::Size contentSizeForPagingScrollView() const;
+    platform::Rect frameForPageAtIndex(uint64_t index) const;
+    void resetScrollViewFrameAndSize();
+
+    // ---- The worker ----
+    // Posts a request for `page` (none: only wakes the worker); nothing for kNoImageIndex.
+    void postNotification(uint64_t index, const platform::Image& image, const std::shared_ptr<ImageScrollView>& page);
+    void postNotification();
+    // Admits a request (replacing the pending one of the same page) and starts a worker run
+    // unless one is queued or running. Any thread.
+    void imageLoaded(const std::optional<LoadRequest>& request);
+    // The pending requests' rules: a request for a page that has one pending replaces it in place,
+    // any other is appended; the worker serves the newest request for the visible entry, else the
+    // newest of all.
+    static void admitRequest(std::vector<LoadRequest>& pending, LoadRequest request);
+    static size_t chooseRequest(const std::vector<LoadRequest>& pending, uint64_t visibleIndex);
+    // The pending requests (a copy) and whether a worker run is queued or running.
+    std::vector<LoadRequest> filesSet() const;
+    bool isLoading() const;
+    // Waits (real time) until the worker has nothing left to do; for tests and teardown.
+    void waitUntilWorkerIdle() const;
+
+    // ---- Bars and toolbar ----
+    bool showControl(bool hide);
+    bool showControl();
+    bool isShowControl() const;
+    void timerFired();
+    void stopMyTimer();
+    void disNavigationBar();
+    std::shared_ptr<platform::ui::BarButtonItem> findByTag(int64_t tag) const;
+    void setToolItemEnalbed();
+    void rewindPhoto();
+    void fowardPhoto();
+
+    // ---- Slide show (ImageViewScrollControllerSlideShow.cpp) ----
+    void playPhoto();
+    void autoPlay();
+    void stopAutoPlay(bool clearAutoPlay);
+    void performTransition(const std::string& type, const std::string& subtype, const std::shared_ptr<ImageScrollView>& page,
+                           const std::string& key);
+    void animationDidStop(const std::shared_ptr<ImageScrollView>& page, bool finished);
+    void initSlideShow();
+    void removeSlideShow();
+    const std::shared_ptr<ImageScrollView>& slideShowView() const { return slideShowView_; }
+    // The transition type and subtype of the stored kind and direction.
+    static std::pair<std::string, std::string> slideTransition(int64_t kind, int64_t direction);
+    bool holdsIdleTimer() const { return holdsIdleTimer_; }
+
+    // ---- Actions (ImageViewScrollControllerActions.cpp) ----
+    void actionSelect();
+    void deletePhoto();
+    void dismissActionSheet();
+    void alertViewDidDismissWithButtonIndex(platform::ui::AlertController& sheet, int64_t index) override;
+    void sendEmail();
+    void cancelActionThread();
+    void printCurrent();
+    void shareImage();
+    void showPeoplePickerController();
+    // Deletes `entry` (the one on screen when the trash was tapped) and closes the gap.
+    void deleteItem(const ImageViewerItem& entry);
+    // Removes `entry` from the list (found by identity) and re-lays the pages.
+    void deleteAfterScroll(const ImageViewerItem& entry);
+    const std::shared_ptr<platform::ui::AlertController>& actionSheet() const { return actionSheet_; }
+    const std::shared_ptr<UEmail>& email() const { return email_; }
+
+    // ---- Life cycle ----
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    void willRotateToInterfaceOrientation(platform::ui::InterfaceOrientation to, double duration) override;
+    void didRotateFromInterfaceOrientation(platform::ui::InterfaceOrientation from) override;
+    void loadEdges() override;
+    void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
+    // The viewer is black behind its pictures: no background picture.
+    bool initIsLoadBackground() override { return false; }
+    std::string className() const override { return "ImageViewScrollController"; }
+
+private:
+    std::shared_ptr<ImageViewScrollController> self();
+    void createToolBar();
+    std::vector<std::shared_ptr<platform::ui::BarButtonItem>> createToolbarItems();
+    std::shared_ptr<platform::ui::BarButtonItem> createPlayItem();
+    std::shared_ptr<platform::ui::BarButtonItem> createPauseItem();
+    void replaceToolItem(int64_t tag, std::shared_ptr<platform::ui::BarButtonItem> with);
+    void loadImageToImageView(const std::shared_ptr<ImageScrollView>& page, uint64_t index,
+                              std::map<uint64_t, platform::Image>& onHand);
+    // One worker run (on the queue's thread).
+    void loadImageForPath();
+    void removeObjectFromSet(uint64_t serial);
+    bool isInSet(uint64_t serial) const;
+    // The first listed file without a screen preview (none in library mode).
+    std::optional<std::string> firstFileWithoutPreview();
+    void releaseImageViewScroll();
+    void takeIdleHold();
+    void releaseIdleHold();
+    void finishDelete(const ImageViewerItem& entry, bool deleted);
+
+    std::shared_ptr<platform::ui::ScrollView> scrollView_;
+    std::optional<ImageViewerItem> currentItem_;
+    std::atomic<uint64_t> currentIndex_{0};
+    mutable std::mutex itemsMutex_;  // guards elcAssets_
+    std::vector<ImageViewerItem> elcAssets_;
+    std::array<std::shared_ptr<ImageScrollView>, 3> imageViews_{};
+    int32_t firstVisiblePageIndexBeforeRotation_ = 0;
+    double percentScrolledIntoFirstVisiblePage_ = 0;
+    std::optional<platform::photos::AssetCollection> group_;
+    std::vector<std::shared_ptr<platform::ui::BarButtonItem>> toolNoEditArray_;
+    std::shared_ptr<platform::ui::AlertController> actionSheet_;
+    std::optional<ImageViewerItem> pendingDelete_;  // the entry the delete confirmation is about
+    std::shared_ptr<UEmail> email_;
+    bool isAutoPlay_ = false;
+    bool holdsIdleTimer_ = false;
+    std::optional<platform::RunLoop::TimerId> autoPlayTimer_;
+    std::optional<platform::RunLoop::TimerId> myTimer_;
+    std::recursive_mutex showLock_;  // start and stop of the show, the bars' timer
+    mutable std::mutex condition_;        // guards isLoading_ and the admission of requests
+    mutable std::mutex scrollCondition_;  // guards filesSet_
+    mutable std::condition_variable idle_;
+    std::vector<LoadRequest> filesSet_;
+    uint64_t nextSerial_ = 1;
+    bool isLoading_ = false;
+    std::set<std::string> previewsTried_;  // worker only: files whose preview was attempted
+    bool isRotate_ = false;
+    int displayType_ = 0;
+    std::shared_ptr<ImageScrollView> slideShowView_;
+    uint64_t currentOffset_ = 0;
+    uint64_t totalBytes_ = 0;
+    std::shared_ptr<platform::Thread> actionThread_;
+    std::shared_ptr<platform::OperationQueue> backgroundQueue_;
+    std::atomic<bool> isSystem_{false};
+    std::optional<platform::NotificationCenter::Token> backgroundToken_;
+};

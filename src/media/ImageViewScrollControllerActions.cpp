@@ -1,0 +1,223 @@
+// The viewer's actions on the entry on screen: the action sheet (mail, contact picture, print,
+// share) and delete, from the photo library or the folder tree.
+//
+// Delete is bound to the entry, not to an index: the entry on screen when the trash is tapped is
+// the one deleted and unlisted, whatever the user pages to before answering, and a delete that
+// fails (or that the user refuses in the library's own question) keeps the entry and says so.
+#include <sys/stat.h>
+
+#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/files/FileOpertion.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/files/TempDirectoryUtil.h"
+#include "Common/Utils/media/UPickPhotoUtil.h"
+#include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/ui/UEmail.h"
+#include "Common/Utils/ui/UPrintUtil.h"
+#include "media/ImageViewScrollController.h"
+#include "media/MainThreadRelease.h"
+#include "platform/foundation/Log.h"
+#include "platform/ui/controllers/NavigationController.h"
+
+namespace ui = platform::ui;
+
+namespace {
+bool pathExists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string notAvailableText(const std::string& featureKey) {
+    std::string text = FileBundleLocalizedString("NotAvailableYet");
+    if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, FileBundleLocalizedString(featureKey));
+    return text;
+}
+}  // namespace
+
+void ImageViewScrollController::dismissActionSheet() {
+    if (actionSheet_ && actionSheet_->isVisible())
+        actionSheet_->dismissWithClickedButtonIndex(actionSheet_->cancelButtonIndex(), true);
+    actionSheet_.reset();
+}
+
+void ImageViewScrollController::actionSelect() {
+    if (isAutoPlay_) return;
+    dismissActionSheet();
+    auto sheet = ui::AlertController::create(ui::AlertStyle::ActionSheet, std::nullopt, std::nullopt);
+    sheet->setTag(kActionSheetTag);
+    sheet->setDelegate(std::weak_ptr<ui::AlertViewDelegate>(self()));
+    const bool video = isVideo(currentIndex());
+    if (video) {
+        sheet->addButton(FileBundleLocalizedString("EmailVideo"));
+    } else {
+        sheet->addButton(FileBundleLocalizedString("EmailPhoto"));
+        sheet->addButton(FileBundleLocalizedString("AssignToContact"));
+        sheet->addButton(BasicLocalizedString("Print"));
+    }
+    if (auto page = getCurrentScrollView(); page && page->hasPicture())
+        sheet->addButton(FileBundleLocalizedString("Sharing"));
+    sheet->addButton(FileBundleLocalizedString("Cancel"), ui::AlertActionStyle::Cancel);
+    sheet->setSourceBarButtonItem(findByTag(kActionTag));
+    actionSheet_ = sheet;
+    sheet->show();
+}
+
+void ImageViewScrollController::deletePhoto() {
+    if (isAutoPlay_) return;
+    dismissActionSheet();
+    pendingDelete_ = getCurrentItem();
+    if (!pendingDelete_) return;
+    auto sheet = ui::AlertController::create(ui::AlertStyle::ActionSheet, std::nullopt, std::nullopt);
+    sheet->setTag(kDeleteSheetTag);
+    sheet->setDelegate(std::weak_ptr<ui::AlertViewDelegate>(self()));
+    sheet->addButton(FileBundleLocalizedString("OK"));
+    sheet->addButton(FileBundleLocalizedString("Cancel"), ui::AlertActionStyle::Cancel);
+    sheet->setSourceBarButtonItem(findByTag(kTrashTag));
+    actionSheet_ = sheet;
+    sheet->show();
+}
+
+void ImageViewScrollController::alertViewDidDismissWithButtonIndex(ui::AlertController& sheet, int64_t index) {
+    if (index < 0 || index == sheet.cancelButtonIndex()) return;
+    const std::string title = sheet.buttonTitleAtIndex(index);
+    if (sheet.tag() == kActionSheetTag) {
+        if (title == FileBundleLocalizedString("EmailPhoto") || title == FileBundleLocalizedString("EmailVideo")) sendEmail();
+        else if (title == FileBundleLocalizedString("AssignToContact")) showPeoplePickerController();
+        else if (title == FileBundleLocalizedString("Sharing")) shareImage();
+        else if (title == BasicLocalizedString("Print")) printCurrent();
+    } else if (sheet.tag() == kDeleteSheetTag && title == FileBundleLocalizedString("OK")) {
+        auto entry = pendingDelete_;
+        pendingDelete_.reset();
+        if (entry) deleteItem(*entry);
+    }
+}
+
+// ---- Mail ----
+
+void ImageViewScrollController::cancelActionThread() {
+    if (actionThread_) actionThread_->cancel();
+    actionThread_.reset();
+}
+
+void ImageViewScrollController::sendEmail() {
+    auto entry = getCurrentItem();
+    if (!entry) return;
+    cancelActionThread();
+    BaseUIViewController::startAnimating();
+    currentOffset_ = 0;
+    totalBytes_ = entry->asset ? entry->asset->fileSize : 0;
+    std::weak_ptr<ImageViewScrollController> weak = self();
+    actionThread_ = platform::Thread::detachNewThread(
+        [weak, entry = *entry] {
+            auto thread = platform::Thread::current();
+            std::vector<std::string> files;
+            if (entry.asset) {
+                // The scratch folder stays: the launch clean-up empties the temporary folder.
+                const std::string folder = TempDirectoryUtil::tempDirectoryGUID();
+                files = UPickPhotoUtil::exportAssetsFromLibrary({*entry.asset}, folder, nullptr);
+            } else {
+                files = {entry.filepath};
+            }
+            const bool cancelled = thread->isCancelled();
+            platform::RunLoop::main().post([weak, files, cancelled] {
+                auto s = weak.lock();
+                if (!s) return;
+                s->BaseUIViewController::stopAnimating();
+                if (cancelled || files.empty()) return;
+                s->email_ = UEmail::create(std::weak_ptr<ui::ViewController>(s));
+                s->email_->emailFile(files);
+            });
+        },
+        "ImageViewScrollController.mail");
+}
+
+// ---- Print, share, contact ----
+
+void ImageViewScrollController::printCurrent() {
+    auto url = getItemURL(currentIndex());
+    if (!url) return;
+    UPrintUtil::printImage(*url, findByTag(kActionTag));
+}
+
+void ImageViewScrollController::shareImage() {
+    if (!getCurrentItem()) return;
+    showMessage(notAvailableText("Sharing"));
+}
+
+void ImageViewScrollController::showPeoplePickerController() { showMessage(notAvailableText("AssignToContact")); }
+
+// ---- Delete ----
+
+void ImageViewScrollController::deleteItem(const ImageViewerItem& entry) {
+    if (!entry.asset) {
+        FileManagerUtil::removePath(entry.filepath);
+        finishDelete(entry, !pathExists(entry.filepath));
+        return;
+    }
+    if (!isSystem()) return;
+    // The library asks the user itself and waits for the answer: that wait happens on a thread of
+    // its own, so that the screen keeps answering (the question is an alert on it).
+    BaseUIViewController::startAnimating();
+    std::weak_ptr<ImageViewScrollController> weak = self();
+    platform::Thread::detachNewThread(
+        [weak, entry] {
+            const bool deleted = UPickPhotoUtil::deleteAssets({*entry.asset});
+            platform::RunLoop::main().post([weak, entry, deleted] {
+                auto s = weak.lock();
+                if (!s) return;
+                s->BaseUIViewController::stopAnimating();
+                s->finishDelete(entry, deleted);
+            });
+        },
+        "ImageViewScrollController.delete");
+}
+
+void ImageViewScrollController::finishDelete(const ImageViewerItem& entry, bool deleted) {
+    const std::string name = entry.asset ? UPickPhotoUtil::getALAssetName(*entry.asset) : FileUtil::getFileName(entry.filepath);
+    PZ_LOG("ImageViewScrollController", "deleteCurrentItem", "{} deleted={}", name, deleted);
+    if (!deleted) {
+        std::string text = FileBundleLocalizedString("DeleteFailed");
+        if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, name);
+        showFailedMessage(text);
+        return;
+    }
+    deleteAfterScroll(entry);
+}
+
+void ImageViewScrollController::deleteAfterScroll(const ImageViewerItem& entry) {
+    uint64_t a = 0;
+    size_t remaining = 0;
+    {
+        std::lock_guard lock(itemsMutex_);
+        auto it = std::find_if(elcAssets_.begin(), elcAssets_.end(), [&](const ImageViewerItem& e) { return e.isSameEntry(entry); });
+        if (it == elcAssets_.end()) return;
+        a = uint64_t(it - elcAssets_.begin());
+        elcAssets_.erase(it);
+        remaining = elcAssets_.size();
+    }
+    if (remaining == 0) {
+        disNavigationBar();
+        auto nav = navigationController();
+        if (nav && nav->viewControllers().size() > 1 && nav->topViewController().get() == this) nav->popViewController(false);
+        else dismissViewController(false);  // the root of its own presentation closes it
+        return;
+    }
+    const uint64_t cur = currentIndex();
+    uint64_t next = a < cur ? cur - 1 : cur;
+    if (next >= remaining) next = remaining - 1;
+    for (auto& page : imageViews_) {
+        if (!page) continue;
+        const uint64_t i = page->imageIndex();
+        if (i == a) {
+            page->setImageIndex(kNoImageIndex);
+            page->clearPicture();
+        } else if (i != kNoImageIndex && i > a) {
+            page->setImageIndex(i - 1);
+        }
+    }
+    if (scrollView_) scrollView_->setContentSize(contentSizeForPagingScrollView());
+    currentIndex_ = kNoImageIndex;  // every page is placed anew
+    loadInScroll(next);
+    scrollViewToPageIndex(next);
+    setToolItemEnalbed();
+}

@@ -1,0 +1,90 @@
+#include "media/TapDetectingImageView.h"
+
+#include "platform/ui/input/SwipeGestureRecognizer.h"
+#include "platform/ui/input/TapGestureRecognizer.h"
+
+namespace ui = platform::ui;
+
+std::shared_ptr<TapDetectingImageView> TapDetectingImageView::create(platform::Rect frame) {
+    auto v = std::make_shared<TapDetectingImageView>(frame);
+    v->setUpTaps();
+    return v;
+}
+
+TapDetectingImageView::TapDetectingImageView(platform::Rect frame) : ImageView(frame) {
+    setUserInteractionEnabled(true);
+}
+
+TapDetectingImageView::~TapDetectingImageView() {
+    if (pendingTap_) platform::RunLoop::main().cancelTimer(*pendingTap_);
+}
+
+void TapDetectingImageView::setUpTaps() {
+    if (tapsReady_) return;
+    tapsReady_ = true;
+    std::weak_ptr<TapDetectingImageView> weak = std::static_pointer_cast<TapDetectingImageView>(shared_from_this());
+    auto single = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer& g) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->cancelPendingTap();
+        self->tapLocation_ = g.locationInView();
+        self->pendingTap_ = platform::RunLoop::main().addTimer(kSingleTapDelay, false, [weak] {
+            if (auto s = weak.lock()) {
+                s->pendingTap_.reset();
+                s->handleSingleTap();
+            }
+        });
+    });
+    auto twice = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer& g) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->cancelPendingTap();
+        self->tapLocation_ = g.locationInView();
+        self->handleDoubleTap();
+    });
+    twice->setNumberOfTapsRequired(2);
+    addGestureRecognizer(single);
+    addGestureRecognizer(twice);
+}
+
+void TapDetectingImageView::cancelPendingTap() {
+    if (!pendingTap_) return;
+    platform::RunLoop::main().cancelTimer(*pendingTap_);
+    pendingTap_.reset();
+}
+
+void TapDetectingImageView::addGestures() {
+    removeGestures();
+    std::weak_ptr<TapDetectingImageView> weak = std::static_pointer_cast<TapDetectingImageView>(shared_from_this());
+    auto left = std::make_shared<ui::SwipeGestureRecognizer>([weak](ui::GestureRecognizer&) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (auto d = self->delegate_.lock()) d->swapeLeftImageView(*self, self->tapLocation_);
+    });
+    left->setDirection(ui::SwipeLeft);
+    auto right = std::make_shared<ui::SwipeGestureRecognizer>([weak](ui::GestureRecognizer&) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (auto d = self->delegate_.lock()) d->swapeRightImageView(*self, self->tapLocation_);
+    });
+    right->setDirection(ui::SwipeRight);
+    for (auto& s : {left, right}) {
+        addGestureRecognizer(s);
+        swipes_.push_back(s);
+    }
+}
+
+void TapDetectingImageView::removeGestures() {
+    for (auto& s : swipes_) removeGestureRecognizer(s);
+    swipes_.clear();
+}
+
+void TapDetectingImageView::handleSingleTap() {
+    auto keep = shared_from_this();
+    if (auto d = delegate_.lock()) d->tapDetectingImageViewGotSingleTap(*this, tapLocation_);
+}
+
+void TapDetectingImageView::handleDoubleTap() {
+    auto keep = shared_from_this();
+    if (auto d = delegate_.lock()) d->tapDetectingImageViewGotDoubleTap(*this, tapLocation_);
+}
