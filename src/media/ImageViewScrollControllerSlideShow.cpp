@@ -42,7 +42,12 @@ void ImageViewScrollController::playPhoto() {
     stopMyTimer();
     takeIdleHold();
     showControl(true);
-    if (scrollView_) scrollView_->setScrollEnabled(false);
+    // The show's page covers the paging view, which is put away meanwhile (it cannot be scrolled
+    // and its page under the show drops its picture at every step).
+    if (scrollView_) {
+        scrollView_->setScrollEnabled(false);
+        scrollView_->setHidden(true);
+    }
     isAutoPlay_ = true;
     replaceToolItem(kPlayTag, createPauseItem());
     for (auto& page : imageViews_)
@@ -141,7 +146,10 @@ void ImageViewScrollController::pausePhoto() {
             page.reset();
         }
     loadImages();
-    if (scrollView_) scrollView_->setScrollEnabled(true);
+    if (scrollView_) {
+        scrollView_->setScrollEnabled(true);
+        scrollView_->setHidden(false);
+    }
     removeSlideShow();
     PZ_LOG("ImageViewScrollController", __func__, "at {} of {}", currentIndex() + 1, count());
 }

@@ -1,0 +1,206 @@
+// SlideShowTest.cpp — the slide show on the virtual clock: its steps with each transition and
+// direction, repeat on and off, a video on the way, and the idle-timer hold given back on every
+// way out.
+#include "ViewerFixture.h"
+
+#include <algorithm>
+
+#include "Common/Utils/services/GlobalUtil.h"
+#include "app/preferences/ImageSlideUtil.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/controllers/Application.h"
+#include "platform/ui/input/SwipeGestureRecognizer.h"
+
+using namespace viewer_test;
+using platform::ui::Animation;
+
+namespace {
+class SlideShowTest : public ViewerTest {
+public:
+    void SetUp() override {
+        ViewerTest::SetUp();
+        holdsBefore = GlobalUtil::holdCount();
+        ImageSlideUtil::saveSlideInterval(2);
+        ImageSlideUtil::saveRepeateShow(false);
+        ImageSlideUtil::saveSlideType(0);
+        ImageSlideUtil::saveSlideDirectionType(0);
+    }
+    void play() {
+        ASSERT_TRUE(tapTool(ImageViewScrollController::kPlayTag)) << driver.dumpScreen();
+        ASSERT_TRUE(viewer->isAutoPlay());
+        ASSERT_TRUE(viewer->slideShowView());
+        EXPECT_EQ(GlobalUtil::holdCount(), holdsBefore + 1);
+    }
+    // The transition running on the show's page ("" when none).
+    std::string transition() const {
+        auto list = Animation::transitionsOf(*viewer->slideShowView());
+        return list.empty() ? "" : list.front().describe();
+    }
+    void expectStopped(const std::string& how) {
+        EXPECT_FALSE(viewer->isAutoPlay()) << how;
+        EXPECT_FALSE(viewer->slideShowView()) << how;
+        EXPECT_EQ(GlobalUtil::holdCount(), holdsBefore) << how << ": the idle-timer hold is given back";
+    }
+    // The pause item: the bars are hidden while the show runs (a tap on the picture would stop
+    // it by itself), so the item's own action is what is checked.
+    void pauseItem() {
+        auto item = viewer->findByTag(ImageViewScrollController::kPauseTag);
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(item->isEnabled());
+        item->tap();
+        settle();
+    }
+    int32_t holdsBefore = 0;
+};
+}  // namespace
+
+TEST(SlideTransitions, KindAndDirectionMapToTheTransition) {
+    const char* types[] = {"push", "rippleEffect", "fade", "oglFlip", "suckEffect", "pageCurl", "pageUnCurl", "cube", "push"};
+    const char* subtypes[] = {"fromTop", "fromBottom", "fromLeft", "fromRight"};
+    for (int64_t kind = 0; kind <= 8; ++kind)
+        for (int64_t dir = -1; dir <= 4; ++dir) {
+            auto [type, subtype] = ImageViewScrollController::slideTransition(kind, dir);
+            EXPECT_EQ(type, types[kind]) << kind;
+            std::string want = dir >= 0 && dir < 4 ? subtypes[dir] : kind == 3 ? "fromTop" : "";
+            EXPECT_EQ(subtype, want) << kind << "/" << dir;
+        }
+}
+
+TEST_F(SlideShowTest, StepsOnTheClockWithEveryTransitionAndDirection) {
+    ImageSlideUtil::saveRepeateShow(true);
+    open(files(pictures(4)), 0);
+    play();
+    EXPECT_EQ(viewer->findByTag(ImageViewScrollController::kPauseTag)->tag(), ImageViewScrollController::kPauseTag);
+    EXPECT_FALSE(viewer->findByTag(ImageViewScrollController::kPlayTag));
+    EXPECT_FALSE(viewer->scrollView()->isScrollEnabled());
+    driver.advance(ImageViewScrollController::kSlideStartDelay);
+    EXPECT_EQ(transition(), "") << "the first step comes 1.1 s after the start";
+    EXPECT_EQ(viewer->currentIndex(), 0u);
+    driver.advance(ImageViewScrollController::kSlideStepDelay);
+    uint64_t at = 1;
+    for (int64_t kind = 0; kind < 8; ++kind)
+        for (int64_t dir = 0; dir < 4; ++dir) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " direction " << dir);
+            // The settings are read at each step: the next step takes these.
+            ImageSlideUtil::saveSlideType(kind);
+            ImageSlideUtil::saveSlideDirectionType(dir);
+            EXPECT_EQ(viewer->currentIndex(), at);
+            EXPECT_EQ(viewer->title(), "" + std::to_string(at + 1) + " of 4 - p0" + std::to_string(at + 1) + ".png");
+            driver.advance(2 + ImageViewScrollController::kSlideStepDelay);  // the transition, then the pause
+            at = (at + 1) % 4;
+            auto [type, subtype] = ImageViewScrollController::slideTransition(kind, dir);
+            EXPECT_EQ(transition(), type + " " + subtype + " 2s");
+            EXPECT_EQ(viewer->slideShowView()->imageIndex(), at);
+        }
+    settle();
+    EXPECT_TRUE(viewer->slideShowView()->hasPicture());
+    pauseItem();
+    expectStopped("the pause item");
+    auto shown = slots();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<int64_t>{int64_t(at) - 1, int64_t(at), int64_t(at) + 1})) << "at " << at;
+    EXPECT_EQ(viewer->currentIndex(), at) << "the pages are rebuilt around the entry the show reached";
+    EXPECT_TRUE(viewer->findByTag(ImageViewScrollController::kPlayTag));
+    EXPECT_TRUE(viewer->scrollView()->isScrollEnabled());
+    EXPECT_EQ(viewer->scrollView()->contentOffset().x, viewer->frameForPageAtIndex(at).origin.x);
+}
+
+TEST_F(SlideShowTest, WithoutRepeatTheShowEndsAtTheLastEntry) {
+    auto items = files(pictures(3));
+    open(items, 2);
+    play();
+    driver.advance(ImageViewScrollController::kSlideStartDelay + 0.01);
+    expectStopped("the end of the list, at the first step");
+    EXPECT_EQ(viewer->currentIndex(), 2u);
+    settle();
+
+    // From the first entry it runs to the last and stops there.
+    tapTool(ImageViewScrollController::kRewindTag);
+    tapTool(ImageViewScrollController::kRewindTag);
+    settle();
+    ASSERT_EQ(viewer->currentIndex(), 0u);
+    play();
+    driver.advance(1.1 + 2 * 2.1 + 0.2);
+    expectStopped("the end of the list");
+    EXPECT_EQ(viewer->currentIndex(), 2u);
+}
+
+TEST_F(SlideShowTest, WithRepeatTheLastEntryIsFollowedByTheFirst) {
+    ImageSlideUtil::saveRepeateShow(true);
+    open(files(pictures(3)), 2);
+    play();
+    driver.advance(1.1);
+    EXPECT_EQ(viewer->currentIndex(), 0u);
+    EXPECT_TRUE(viewer->isAutoPlay());
+    pauseItem();
+    expectStopped("pause");
+}
+
+TEST_F(SlideShowTest, AVideoOnTheWayPlaysAndTheShowGoesOnWhenItEnds) {
+    auto paths = pictures(2);
+    ASSERT_TRUE(fixtures::writeTestVideo(docs + "/Album/clip.mp4", 64, 48, 5));
+    std::vector<ImageViewerItem> items = {ImageViewerItem::file(paths[0]), ImageViewerItem::file(docs + "/Album/clip.mp4"),
+                                          ImageViewerItem::file(paths[1])};
+    std::vector<std::string> played;
+    std::weak_ptr<IUMoviePlayer> player;
+    ImageViewScrollController::setVideoPlayerOpener([&](ImageViewScrollController&, const std::string& path, auto d) {
+        played.push_back(path);
+        player = d;
+        return true;
+    });
+    open(items, 0);
+    play();
+    driver.advance(1.1);
+    EXPECT_EQ(viewer->currentIndex(), 1u);
+    EXPECT_TRUE(played.empty()) << "the video plays once its transition has ended";
+    driver.advance(2);
+    ASSERT_EQ(played, std::vector<std::string>{docs + "/Album/clip.mp4"});
+    driver.advance(30);
+    EXPECT_EQ(viewer->currentIndex(), 1u) << "no step while the player plays";
+    EXPECT_TRUE(viewer->isAutoPlay());
+    EXPECT_EQ(GlobalUtil::holdCount(), holdsBefore + 1);
+    auto p = player.lock();
+    ASSERT_TRUE(p);
+    p->onFinishedPlayer(played[0], platform::Value());
+    driver.advance(0.1);
+    EXPECT_EQ(viewer->currentIndex(), 2u);
+    driver.advance(2.1);
+    expectStopped("the end of the list after the video");
+}
+
+TEST_F(SlideShowTest, EveryWayOutGivesTheIdleTimerHoldBack) {
+    using Exit = std::function<void(SlideShowTest&)>;
+    const std::pair<const char*, Exit> exits[] = {
+        {"a tap on the picture", [](SlideShowTest& t) { t.driver.tapView(t.viewer->slideShowView()->imageView());
+                                                         t.driver.advance(TapDetectingImageView::kSingleTapDelay); }},
+        {"a swipe", [](SlideShowTest& t) {
+             for (auto& g : t.viewer->slideShowView()->imageView()->gestureRecognizers())
+                 if (auto s = std::dynamic_pointer_cast<platform::ui::SwipeGestureRecognizer>(g); s && s->swipe(platform::ui::SwipeLeft)) break;
+         }},
+        {"the application going to the background", [](SlideShowTest&) { platform::ui::Application::shared().enterBackground(); }},
+        {"leaving the screen", [](SlideShowTest& t) { t.nav->popViewController(false); t.driver.pump(); }},
+        {"the screen's end", [](SlideShowTest& t) {
+             t.nav->popViewController(false);
+             t.viewer->waitUntilWorkerIdle();
+             std::weak_ptr<ImageViewScrollController> weak = t.viewer;
+             t.viewer.reset();
+             // The worker hands its last reference back to the main thread.
+             EXPECT_TRUE(t.driver.runUntil([&] { return weak.expired(); }, 10));
+         }},
+    };
+    for (auto& [how, exit] : exits) {
+        SCOPED_TRACE(how);
+        platform::ui::Application::shared().enterForeground();
+        ImageSlideUtil::saveRepeateShow(true);
+        open(files(pictures(3, std::string("X") + std::to_string(std::hash<std::string>()(how) % 1000))), 0);
+        play();
+        driver.advance(1.1);
+        exit(*this);
+        EXPECT_EQ(GlobalUtil::holdCount(), holdsBefore) << how;
+        if (viewer) {
+            EXPECT_FALSE(viewer->isAutoPlay());
+            viewer->waitUntilWorkerIdle();
+        }
+        driver.pump();
+    }
+}
