@@ -1,0 +1,201 @@
+// ViewerActionsTest.cpp — the viewer's action sheet (mail and print of the picture on screen) and
+// delete, from a folder and from the device photo library, bound to the entry the trash was
+// tapped for.
+#include "ViewerFixture.h"
+
+#include <fstream>
+
+#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/media/UPickPhotoUtil.h"
+#include "platform/foundation/Container.h"
+#include "platform/mail/MailComposeViewController.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/print/PrintInteractionController.h"
+#include "platform/ui/controllers/AlertRegistry.h"
+
+using namespace viewer_test;
+using platform::mail::MailComposeViewController;
+using platform::print::PrintInteractionController;
+
+namespace {
+class ViewerActionsTest : public ViewerTest {
+public:
+    void SetUp() override {
+        ViewerTest::SetUp();
+        MailComposeViewController::setCanSendMail(true);
+        PrintInteractionController::reset();
+    }
+    void TearDown() override {
+        PrintInteractionController::reset();
+        ViewerTest::TearDown();
+    }
+    std::vector<std::string> sheetButtons() const {
+        std::vector<std::string> out;
+        if (auto a = driver.topAlert())
+            for (int64_t i = 0; i < a->numberOfButtons(); ++i) out.push_back(a->buttonTitleAtIndex(i));
+        return out;
+    }
+    bool answer(const std::string& button) {
+        bool ok = driver.answerAlert(button);
+        driver.pump();
+        return ok;
+    }
+    std::vector<fs::path> folder(const fs::path& dir) const {
+        std::vector<fs::path> out;
+        std::error_code ec;
+        for (auto& e : fs::directory_iterator(dir, ec)) out.push_back(e.path());
+        return out;
+    }
+    static std::string read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }
+};
+}  // namespace
+
+TEST_F(ViewerActionsTest, TheSheetOffersWhatSuitsTheEntry) {
+    ASSERT_TRUE(fixtures::writeTestVideo(docs + "/clip.mp4", 64, 48, 5));
+    auto items = files(pictures(1));
+    items.push_back(ImageViewerItem::file(docs + "/clip.mp4"));
+    open(items, 0);
+    ASSERT_TRUE(tapTool(ImageViewScrollController::kActionTag));
+    EXPECT_EQ(sheetButtons(), (std::vector<std::string>{"Email Photo", "Assign to Contact", "Print", "Sharing", "Cancel"}));
+    ASSERT_TRUE(answer("Cancel"));
+    ASSERT_TRUE(tapTool(ImageViewScrollController::kForwardTag));
+    settle();
+    ASSERT_TRUE(tapTool(ImageViewScrollController::kActionTag));
+    EXPECT_EQ(sheetButtons(), (std::vector<std::string>{"Email Video", "Sharing", "Cancel"}));
+    ASSERT_TRUE(answer("Cancel"));
+}
+
+TEST_F(ViewerActionsTest, MailAndPrintOfThePictureOnScreen) {
+    auto paths = pictures(3);
+    open(files(paths), 1);
+    ASSERT_TRUE(tapTool(ImageViewScrollController::kActionTag));
+    ASSERT_TRUE(answer("Email Photo"));
+    ASSERT_TRUE(driver.runUntil([&] { return bool(std::dynamic_pointer_cast<MailComposeViewController>(
+                                                  nav->presentedViewController())); }, 10))
+        << driver.dumpScreen();
+    ASSERT_TRUE(driver.tapBarItem("Send")) << driver.dumpScreen();
+    driver.advance(1);
+    auto mails = folder(platform::Container::device() / "Outbox");
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_NE(read(mails[0]).find("p02.png"), std::string::npos) << "the picture on screen is attached";
+    EXPECT_FALSE(viewer->isSearching()) << "the busy overlay is gone";
+
+    ASSERT_TRUE(tapTool(ImageViewScrollController::kActionTag));
+    ASSERT_TRUE(answer("Print"));
+    auto pc = PrintInteractionController::sharedPrintController();
+    ASSERT_TRUE(pc && pc->isPresented());
+    auto job = pc->print();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->output, platform::Container::device() / "Prints" / "p02.png");
+    EXPECT_EQ(read(job->output), read(paths[1]));
+}
+
+TEST_F(ViewerActionsTest, DeletingFromAFolderClosesTheGap) {
+    auto paths = pictures(4);
+    open(files(paths), 3);
+    ASSERT_TRUE(tapTool(ImageViewScrollController::kTrashTag));
+    EXPECT_EQ(sheetButtons(), (std::vector<std::string>{"OK", "Cancel"}));
+    ASSERT_TRUE(answer("OK"));
+    settle();
+    EXPECT_FALSE(fs::exists(paths[3]));
+    EXPECT_EQ(viewer->count(), 3u);
+    EXPECT_EQ(viewer->title(), "3 of 3 - p03.png") << "the last deleted, the one before it is shown";
+    EXPECT_TRUE(page() && page()->hasPicture());
+
+    tapTool(ImageViewScrollController::kRewindTag);
+    tapTool(ImageViewScrollController::kRewindTag);
+    settle();
+    ASSERT_TRUE(tapTool(ImageViewScrollController::kTrashTag));
+    ASSERT_TRUE(answer("OK"));
+    settle();
+    EXPECT_FALSE(fs::exists(paths[0]));
+    EXPECT_EQ(viewer->title(), "1 of 2 - p02.png") << "the first deleted, the new first is shown";
+    auto shown = slots();
+    EXPECT_EQ(shown, (std::vector<int64_t>{0, 1, -1}));
+
+    // Cancel keeps it.
+    ASSERT_TRUE(tapTool(ImageViewScrollController::kTrashTag));
+    ASSERT_TRUE(answer("Cancel"));
+    EXPECT_TRUE(fs::exists(paths[1]));
+    EXPECT_EQ(viewer->count(), 2u);
+}
+
+TEST_F(ViewerActionsTest, DeleteIsBoundToTheEntryOfTheTrashTap) {
+    auto paths = pictures(4);
+    open(files(paths), 1);
+    ASSERT_TRUE(tapTool(ImageViewScrollController::kTrashTag));
+    // The user pages on before answering.
+    viewer->scrollView()->drag(viewer->frameForPageAtIndex(2).origin);
+    settle();
+    ASSERT_EQ(viewer->currentIndex(), 2u);
+    ASSERT_TRUE(answer("OK"));
+    settle();
+    EXPECT_FALSE(fs::exists(paths[1])) << "the entry shown when the trash was tapped";
+    EXPECT_TRUE(fs::exists(paths[2]));
+    EXPECT_EQ(viewer->title(), "2 of 3 - p03.png") << "the entry on screen stays on screen";
+}
+
+TEST_F(ViewerActionsTest, DeletingTheOnlyEntryReturnsToTheScreenBelowWithItsBars) {
+    auto paths = pictures(1);
+    open(files(paths), 0);
+    ASSERT_TRUE(tapTool(ImageViewScrollController::kTrashTag));
+    ASSERT_TRUE(answer("OK"));
+    driver.pump();
+    EXPECT_FALSE(fs::exists(paths[0]));
+    EXPECT_EQ(nav->topViewController(), root);
+    EXPECT_FALSE(nav->isNavigationBarHidden());
+}
+
+TEST_F(ViewerActionsTest, DeletingFromTheDeviceLibraryAsksTheLibraryFirst) {
+    auto lib = platform::photos::PhotoLibrary::shared();
+    ASSERT_TRUE(lib);
+    lib->setAuthorizationStatus(platform::photos::AuthorizationStatus::Authorized);
+    std::vector<ImageViewerItem> items;
+    for (auto& p : pictures(3, "src")) {
+        auto assets = UPickPhotoUtil::addAssetToGroupWithURL(p, nullptr);
+        ASSERT_TRUE(assets && assets->size() == 1);
+        items.push_back(ImageViewerItem::libraryAsset(assets->front()));
+    }
+    open(items, 1, true);
+    EXPECT_EQ(viewer->title(), "2 of 3 - p02.png");
+    EXPECT_TRUE(page() && page()->hasPicture());
+
+    auto libraryAlert = [&] {
+        return driver.runUntil([&] {
+            auto a = driver.topAlert();
+            return a && a->tag() == platform::photos::PhotoLibrary::kDeleteConfirmationTag;
+        }, 10);
+    };
+    // Refused in the library's own question: the item stays, and the user is told.
+    ASSERT_TRUE(tapTool(ImageViewScrollController::kTrashTag));
+    ASSERT_TRUE(answer("OK"));
+    ASSERT_TRUE(libraryAlert()) << driver.dumpScreen();
+    ASSERT_TRUE(answer("Don't Allow"));
+    ASSERT_TRUE(driver.runUntil([&] { return !viewer->isSearching(); }, 10));
+    driver.pump();
+    EXPECT_EQ(viewer->count(), 3u);
+    EXPECT_TRUE(UAudioCommonUtil::getItemById(items[1].asset->localIdentifier));
+    EXPECT_NE(driver.dumpScreen().find("p02.png was not deleted."), std::string::npos) << driver.dumpScreen();
+
+    ASSERT_TRUE(tapTool(ImageViewScrollController::kTrashTag));
+    ASSERT_TRUE(answer("OK"));
+    ASSERT_TRUE(libraryAlert());
+    ASSERT_TRUE(answer("Delete"));
+    ASSERT_TRUE(driver.runUntil([&] { return viewer->count() == 2; }, 10));
+    settle();
+    EXPECT_FALSE(UAudioCommonUtil::getItemById(items[1].asset->localIdentifier));
+    EXPECT_EQ(viewer->title(), "2 of 2 - p03.png");
+}
+
+TEST_F(ViewerActionsTest, DuringASlideShowTheActionAndTrashDoNothing) {
+    open(files(pictures(3)), 0);
+    ASSERT_TRUE(tapTool(ImageViewScrollController::kPlayTag));
+    ASSERT_TRUE(viewer->isAutoPlay());
+    viewer->actionSelect();
+    viewer->deletePhoto();
+    EXPECT_FALSE(driver.topAlert());
+    viewer->pausePhoto();
+}
