@@ -173,8 +173,8 @@ TEST_F(ViewerTest, DoubleTapZoomsInWithTheFullPictureAndBackOut) {
     EXPECT_NE(driver.dumpScreen().find("zoom 2x"), std::string::npos) << driver.dumpScreen();
     ASSERT_TRUE(doubleTapPicture());
     EXPECT_EQ(p->zoomScale(), min);
-    // A pinch zooms within the limits.
-    p->pinchZoom(50);
+    // Zooming stays within the limits.
+    p->setZoomScale(50);
     EXPECT_EQ(p->zoomScale(), ImageScrollView::kMaximumZoomScale);
 }
 

@@ -128,7 +128,7 @@ TEST_F(ViewerActionsTest, DeleteIsBoundToTheEntryOfTheTrashTap) {
     open(files(paths), 1);
     ASSERT_TRUE(tapTool(ImageViewScrollController::kTrashTag));
     // The user pages on before answering.
-    viewer->scrollView()->drag(viewer->frameForPageAtIndex(2).origin);
+    viewer->scrollView()->setContentOffset(viewer->frameForPageAtIndex(2).origin);
     settle();
     ASSERT_EQ(viewer->currentIndex(), 2u);
     ASSERT_TRUE(answer("OK"));

@@ -1,0 +1,116 @@
+// ImagePreviewController.h — a simple preview of one picture at a time over a list of picture
+// files: previous and next (also by swiping when not zoomed), zoom with a double tap, bars that
+// hide by themselves after 6 seconds, and the actions Open In, Email and Print. No screen of this
+// application opens it today; the paging viewer (ImageViewScrollController) is the picture viewer
+// in use. OnlineImagePreviewController fetches its pictures on demand.
+//
+// The picture is read shrunk to the screen's pixel size (never larger), so a huge file never
+// takes its full size in memory. Main thread only.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/screens/AppOtherUIViewController.h"
+#include "media/TapDetectingImageView.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/views/ScrollView.h"
+
+class UEmail;
+
+// What the opener of a preview offers it (all optional).
+class IImagePreviewDelegate {
+public:
+    virtual ~IImagePreviewDelegate() = default;
+    // The preview is being closed.
+    virtual void cancelAction() {}
+    // The local path of the picture `name` (fetched on demand); "" when it cannot be had. Called
+    // on the preview's fetch thread.
+    virtual std::string loadImagePreviewByPath(const std::string& name) {
+        (void)name;
+        return {};
+    }
+};
+
+class ImagePreviewController : public AppOtherUIViewController,
+                               public platform::ui::ScrollViewDelegate,
+                               public TapDetectingImageViewDelegate,
+                               public platform::ui::AlertViewDelegate {
+public:
+    static constexpr double kBarsHideSeconds = 6.0;
+    static constexpr double kMaximumZoomScale = 4.0;
+    static constexpr int64_t kPreviousTag = 1000;
+    static constexpr int64_t kNextTag = 1001;
+    static constexpr int64_t kImageViewTag = 100;
+
+    static std::shared_ptr<ImagePreviewController> instance();
+    ImagePreviewController();
+    ~ImagePreviewController() override;
+
+    // An entry is a picture's path, or none while it is not fetched yet.
+    void setFiles(std::vector<std::optional<std::string>> files) { files_ = std::move(files); }
+    const std::vector<std::optional<std::string>>& files() const { return files_; }
+    void setCurrentIndex(uint64_t i) { currentIndex_ = i; }
+    uint64_t currentIndex() const { return currentIndex_; }
+    void setDelegate(std::weak_ptr<IImagePreviewDelegate> d) { delegate_ = std::move(d); }
+    const std::shared_ptr<TapDetectingImageView>& imageViewPreview() const { return imageViewPreview_; }
+    const std::shared_ptr<platform::ui::ScrollView>& imageScrollView() const { return imageScrollView_; }
+
+    // The entry at the current index when it is a path, else "".
+    std::string getCurrentItem() const;
+    virtual void loadImage();
+    virtual void previousImage();
+    virtual void fowardImage();
+    void setToolBarItemEnabled();
+    void showTitle();
+    void showHoverView();
+    bool showControl();
+    bool isShowControl() const;
+    void startMyTimer();
+    void stopMyTimer();
+    void timerFired();
+    void confirmShowNavigationBar();
+    void onlyShowNavBar();
+    void actionItem();
+    void dismissActionSheet();
+    void alertViewDidDismissWithButtonIndex(platform::ui::AlertController& sheet, int64_t index) override;
+    void cancelAct() override;
+    // The screen's size in pixels.
+    static platform::Size screenRealSize();
+
+    // ---- Zoom and touches ----
+    void setMaxMinZoomScalesForCurrentBounds();
+    platform::Rect zoomRectForScale(double scale, platform::Point center) const;
+    std::shared_ptr<platform::ui::View> viewForZoomingInScrollView(platform::ui::ScrollView&) override;
+    void scrollViewDidZoom(platform::ui::ScrollView&) override;
+    void tapDetectingImageViewGotSingleTap(TapDetectingImageView&, platform::Point) override;
+    void tapDetectingImageViewGotDoubleTap(TapDetectingImageView&, platform::Point p) override;
+    void swapeLeftImageView(TapDetectingImageView&, platform::Point) override;
+    void swapeRightImageView(TapDetectingImageView&, platform::Point) override;
+
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    void loadEdges() override;
+    bool initIsLoadBackground() override { return false; }
+    std::string className() const override { return "ImagePreviewController"; }
+
+protected:
+    std::shared_ptr<IImagePreviewDelegate> delegate() const { return delegate_.lock(); }
+    std::vector<std::optional<std::string>> files_;
+    uint64_t currentIndex_ = 0;
+
+private:
+    void applyZoomLayout();
+
+    std::shared_ptr<TapDetectingImageView> imageViewPreview_;
+    std::shared_ptr<platform::ui::ScrollView> imageScrollView_;
+    std::optional<platform::RunLoop::TimerId> myTimer_;
+    std::weak_ptr<IImagePreviewDelegate> delegate_;
+    std::shared_ptr<platform::ui::AlertController> actionSheet_;
+    std::shared_ptr<UEmail> email_;
+    std::shared_ptr<platform::ui::BarButtonItem> actionBarItem_;
+};

@@ -1,0 +1,93 @@
+#include "media/OnlineImagePreviewController.h"
+
+#include <filesystem>
+
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/files/TempDirectoryUtil.h"
+#include "media/MainThreadRelease.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/SafePath.h"
+
+namespace ui = platform::ui;
+
+std::shared_ptr<OnlineImagePreviewController> OnlineImagePreviewController::instance() {
+    return std::make_shared<OnlineImagePreviewController>();
+}
+
+void OnlineImagePreviewController::previousImage() {
+    if (currentIndex_ == 0) return;
+    --currentIndex_;
+    startFetch();
+}
+
+void OnlineImagePreviewController::fowardImage() {
+    if (currentIndex_ + 1 >= files_.size()) return;
+    ++currentIndex_;
+    startFetch();
+}
+
+void OnlineImagePreviewController::viewDidAppear(bool animated) {
+    ImagePreviewController::viewDidAppear(animated);
+    if (currentIndex_ < files_.size() && !files_[currentIndex_]) startFetch();
+}
+
+void OnlineImagePreviewController::viewDidDisappear(bool animated) {
+    ImagePreviewController::viewDidDisappear(animated);
+    cancelThread();
+    removeTempFiles();
+}
+
+bool OnlineImagePreviewController::isFetching() const {
+    return currentThread_ && !currentThread_->isCancelled() && !currentThread_->isFinished();
+}
+
+void OnlineImagePreviewController::cancelThread() {
+    if (currentThread_) currentThread_->cancel();
+    currentThread_.reset();
+}
+
+void OnlineImagePreviewController::startFetch() {
+    cancelThread();
+    BaseUIViewController::startAnimating();
+    stopMyTimer();
+    const uint64_t index = currentIndex_;
+    const bool needed = index < files_.size() && !files_[index];
+    const std::string name = index < filesName_.size() ? filesName_[index] : std::string();
+    std::weak_ptr<OnlineImagePreviewController> weak =
+        std::static_pointer_cast<OnlineImagePreviewController>(std::static_pointer_cast<ui::ViewController>(shared_from_this()));
+    auto delegate = this->delegate();
+    currentThread_ = platform::Thread::detachNewThread(
+        [weak, delegate, index, needed, name]() mutable {
+            auto thread = platform::Thread::current();
+            std::string path;
+            if (needed && delegate) path = delegate->loadImagePreviewByPath(name);
+            releaseOnMain(delegate);
+            platform::RunLoop::main().post([weak, thread, index, path] {
+                auto s = weak.lock();
+                if (!s) return;
+                if (thread->isCancelled()) return;  // a later fetch took over
+                if (!path.empty() && index < s->files_.size()) s->files_[index] = path;
+                s->onlyShowNavBar();
+                s->loadImage();
+                s->setToolBarItemEnabled();
+                s->BaseUIViewController::stopAnimating();
+            });
+        },
+        "OnlineImagePreviewController.fetch");
+}
+
+void OnlineImagePreviewController::removeTempFiles() {
+    // The fetched copies live in folders of their own inside the temporary folder; any other
+    // folder (a path the delegate answered from elsewhere) is not ours to delete.
+    const std::string temp = TempDirectoryUtil::tempDirectory();
+    for (const auto& entry : files_) {
+        if (!entry) continue;
+        const std::string folder = FileUtil::getFileDirectory(*entry);
+        if (folder.empty() || folder == temp || !platform::SafePath::isWithin(temp, folder)) {
+            PZ_LOG("OnlineImagePreviewController", __func__, "kept {} (outside the temporary folder)", folder);
+            continue;
+        }
+        std::error_code ec;
+        if (std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec))) std::filesystem::remove_all(folder, ec);
+    }
+}
