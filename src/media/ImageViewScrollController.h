@@ -39,6 +39,7 @@
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
+#include "platform/contacts/PeoplePickerNavigationController.h"
 #include "platform/photos/Asset.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/views/ScrollView.h"
@@ -48,7 +49,8 @@ class UEmail;
 class ImageViewScrollController : public AppOtherUIViewController,
                                   public platform::ui::ScrollViewDelegate,
                                   public ImageScrollViewProtocol,
-                                  public platform::ui::AlertViewDelegate {
+                                  public platform::ui::AlertViewDelegate,
+                                  public platform::contacts::PeoplePickerDelegate {
 public:
     static constexpr const char* kLoadedNotification = "QVImageViewScrollLoadedNotification";
     // The black gap after each page.
@@ -200,6 +202,11 @@ public:
     void printCurrent();
     void shareImage();
     void showPeoplePickerController();
+    // The chosen person's picture becomes the entry's (the one on screen when the picker opened),
+    // in one save; a failed save keeps the old picture and says so. The picker closes either way.
+    void peoplePickerDidSelectPerson(platform::contacts::PeoplePickerNavigationController& picker,
+                                     const platform::contacts::Contact& person) override;
+    void peoplePickerDidCancel(platform::contacts::PeoplePickerNavigationController& picker) override;
     // Deletes `entry` (the one on screen when the trash was tapped) and closes the gap.
     void deleteItem(const ImageViewerItem& entry);
     // Removes `entry` from the list (found by identity) and re-lays the pages.
@@ -252,6 +259,7 @@ private:
     std::vector<std::shared_ptr<platform::ui::BarButtonItem>> toolNoEditArray_;
     std::shared_ptr<platform::ui::AlertController> actionSheet_;
     std::optional<ImageViewerItem> pendingDelete_;  // the entry the delete confirmation is about
+    std::optional<ImageViewerItem> pendingContact_;  // the entry the person picker is about
     std::shared_ptr<UEmail> email_;
     bool isAutoPlay_ = false;
     bool holdsIdleTimer_ = false;

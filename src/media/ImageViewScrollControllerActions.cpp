@@ -10,6 +10,7 @@
 #include "Common/Utils/files/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/TempDirectoryUtil.h"
+#include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/ui/UEmail.h"
@@ -144,7 +145,40 @@ void ImageViewScrollController::shareImage() {
     showMessage(notAvailableText("Sharing"));
 }
 
-void ImageViewScrollController::showPeoplePickerController() { showMessage(notAvailableText("AssignToContact")); }
+void ImageViewScrollController::showPeoplePickerController() {
+    pendingContact_ = getCurrentItem();
+    if (!pendingContact_) return;
+    auto picker = platform::contacts::PeoplePickerNavigationController::create();
+    picker->setPeoplePickerDelegate(std::weak_ptr<platform::contacts::PeoplePickerDelegate>(self()));
+    picker->setDisplayedProperties({"phone", "email", "birthday"});
+    presentViewController(picker, true);
+}
+
+void ImageViewScrollController::peoplePickerDidSelectPerson(platform::contacts::PeoplePickerNavigationController& picker,
+                                                            const platform::contacts::Contact& person) {
+    auto entry = pendingContact_;
+    pendingContact_.reset();
+    platform::Image picture;
+    if (entry && entry->asset) picture = UPickPhotoUtil::CreateFullScreenFromALAsset(*entry->asset);
+    else if (entry) picture = UAudioCommonUtil::getFullScreenImage(entry->filepath);
+    auto store = platform::contacts::ContactStore::shared();
+    if (picture && store) {
+        // Set the new picture and save once: the old one is never dropped before the new one is
+        // stored, so a failed save leaves the contact as it was.
+        platform::Error error;
+        if (!store->setImageData(person.identifier, picture.jpegData(1.0), &error)) {
+            PZ_LOG("ImageViewScrollController", __func__, "{}: {}", person.fullName(), error.localizedDescription());
+            std::string text = FileBundleLocalizedString("ContactNotSaved");
+            if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, person.fullName());
+            showFailedMessage(text);
+        }
+    }
+    peoplePickerDidCancel(picker);
+}
+
+void ImageViewScrollController::peoplePickerDidCancel(platform::contacts::PeoplePickerNavigationController&) {
+    dismissViewController(true);
+}
 
 // ---- Delete ----
 

@@ -8,6 +8,7 @@
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
 #include "platform/foundation/Container.h"
+#include "platform/contacts/ContactStore.h"
 #include "platform/mail/MailComposeViewController.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/print/PrintInteractionController.h"
@@ -198,4 +199,38 @@ TEST_F(ViewerActionsTest, DuringASlideShowTheActionAndTrashDoNothing) {
     viewer->deletePhoto();
     EXPECT_FALSE(driver.topAlert());
     viewer->pausePhoto();
+}
+
+TEST_F(ViewerActionsTest, ThePictureOnScreenBecomesAContactsPictureInOneSave) {
+    using platform::contacts::ContactStore;
+    auto store = ContactStore::shared();
+    platform::contacts::Contact ann;
+    ann.givenName = "Ann";
+    ann.familyName = "Adams";
+    ann = *store->addContact(ann);
+    ASSERT_TRUE(store->setImageData(ann.identifier, {1, 2, 3}));
+    open(files(pictures(2)), 1);
+
+    auto assign = [&] {
+        ASSERT_TRUE(tapTool(ImageViewScrollController::kActionTag));
+        ASSERT_TRUE(answer("Assign to Contact"));
+        driver.advance(1);
+        ASSERT_TRUE(driver.tapRowWithText("Ann Adams")) << driver.dumpScreen();
+        driver.advance(1);
+        EXPECT_EQ(driver.topViewController(), viewer) << "the picker closes";
+    };
+    // A save that fails keeps the old picture, and the user is told.
+    ContactStore::setSavesFail(true);
+    assign();
+    ContactStore::setSavesFail(false);
+    EXPECT_EQ(store->imageData(ann.identifier), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_NE(driver.dumpScreen().find("The picture of Ann Adams could not be saved."), std::string::npos)
+        << driver.dumpScreen();
+
+    assign();
+    auto data = store->imageData(ann.identifier);
+    ASSERT_GT(data.size(), 3u);
+    auto picture = platform::Image::withData(data);
+    ASSERT_TRUE(picture);
+    EXPECT_GT(picture.pixelWidth(), 0);
 }

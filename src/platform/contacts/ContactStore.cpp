@@ -1,0 +1,159 @@
+#include "platform/contacts/ContactStore.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <tuple>
+
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/SafePath.h"
+
+namespace platform::contacts {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::atomic<bool> g_savesFail{false};
+constexpr const char* kIndexName = "contacts.json";
+
+Error saveError(const std::string& why) {
+    return Error::withDescription(ContactStore::kErrorDomain, ContactStore::kErrorSaveFailed, why);
+}
+}  // namespace
+
+std::string Contact::fullName() const {
+    if (givenName.empty()) return familyName;
+    if (familyName.empty()) return givenName;
+    return givenName + " " + familyName;
+}
+
+std::shared_ptr<ContactStore> ContactStore::shared() {
+    static std::mutex m;
+    static std::shared_ptr<ContactStore> store;
+    std::lock_guard lock(m);
+    if (Container::home().empty()) return nullptr;
+    const fs::path folder = Container::device() / "Contacts";
+    if (!store || store->folder() != folder) store = std::make_shared<ContactStore>(folder);
+    return store;
+}
+
+ContactStore::ContactStore(fs::path folder) : folder_(std::move(folder)) {}
+
+void ContactStore::setSavesFail(bool fail) { g_savesFail = fail; }
+
+fs::path ContactStore::imagePath(const std::string& identifier) const { return folder_ / (identifier + ".jpg"); }
+
+std::vector<Contact> ContactStore::load() const {
+    std::vector<Contact> out;
+    std::ifstream in(folder_ / kIndexName, std::ios::binary);
+    if (!in) return out;
+    auto json = nlohmann::json::parse(in, nullptr, false);
+    if (!json.is_array()) {
+        PZ_LOG_WARN("ContactStore", __func__, "{} cannot be read", (folder_ / kIndexName).string());
+        return out;
+    }
+    for (const auto& j : json) {
+        if (!j.is_object()) continue;
+        Contact c;
+        c.identifier = j.value("identifier", "");
+        // An identifier names a picture file: anything that is not one plain name is dropped.
+        if (!SafePath::isSafeName(c.identifier)) continue;
+        c.givenName = j.value("givenName", "");
+        c.familyName = j.value("familyName", "");
+        c.phoneNumbers = j.value("phoneNumbers", std::vector<std::string>{});
+        c.emailAddresses = j.value("emailAddresses", std::vector<std::string>{});
+        c.birthday = j.value("birthday", "");
+        c.hasImage = j.value("hasImage", false);
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+bool ContactStore::save(const std::vector<Contact>& contacts, Error* error) const {
+    if (g_savesFail) {
+        if (error) *error = saveError("the address book cannot be written now");
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(folder_, ec);
+    nlohmann::json json = nlohmann::json::array();
+    for (const auto& c : contacts)
+        json.push_back({{"identifier", c.identifier},
+                        {"givenName", c.givenName},
+                        {"familyName", c.familyName},
+                        {"phoneNumbers", c.phoneNumbers},
+                        {"emailAddresses", c.emailAddresses},
+                        {"birthday", c.birthday},
+                        {"hasImage", c.hasImage}});
+    return AtomicFile::write(folder_ / kIndexName, json.dump(2), error);
+}
+
+std::vector<Contact> ContactStore::contacts() const {
+    std::lock_guard lock(mutex_);
+    auto list = load();
+    std::stable_sort(list.begin(), list.end(), [](const Contact& a, const Contact& b) {
+        return std::tie(a.familyName, a.givenName) < std::tie(b.familyName, b.givenName);
+    });
+    return list;
+}
+
+std::optional<Contact> ContactStore::contact(const std::string& identifier) const {
+    std::lock_guard lock(mutex_);
+    for (auto& c : load())
+        if (c.identifier == identifier) return c;
+    return std::nullopt;
+}
+
+std::vector<uint8_t> ContactStore::imageData(const std::string& identifier) const {
+    std::lock_guard lock(mutex_);
+    if (!SafePath::isSafeName(identifier)) return {};
+    std::ifstream in(imagePath(identifier), std::ios::binary);
+    if (!in) return {};
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::optional<Contact> ContactStore::addContact(Contact contact, Error* error) {
+    std::lock_guard lock(mutex_);
+    auto list = load();
+    // "C1", "C2", ...: one more than the highest number given so far.
+    uint64_t highest = 0;
+    for (const auto& c : list)
+        if (c.identifier.size() > 1 && c.identifier[0] == 'C')
+            highest = std::max<uint64_t>(highest, std::strtoull(c.identifier.c_str() + 1, nullptr, 10));
+    contact.identifier = "C" + std::to_string(highest + 1);
+    contact.hasImage = false;
+    list.push_back(contact);
+    if (!save(list, error)) return std::nullopt;
+    return contact;
+}
+
+bool ContactStore::setImageData(const std::string& identifier, const std::vector<uint8_t>& data, Error* error) {
+    std::lock_guard lock(mutex_);
+    auto list = load();
+    auto it = std::find_if(list.begin(), list.end(), [&](const Contact& c) { return c.identifier == identifier; });
+    if (it == list.end() || !SafePath::isSafeName(identifier)) {
+        return setError(error, Error::withDescription(kErrorDomain, kErrorRecordDoesNotExist, "no such contact"));
+    }
+    if (g_savesFail) {
+        if (error) *error = saveError("the address book cannot be written now");
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(folder_, ec);
+    // The picture first, then the index that names it: a save cut short leaves the old index,
+    // which still describes the contact as it was (a new picture file without its flag is unused).
+    const fs::path picture = imagePath(identifier);
+    if (!data.empty() && !AtomicFile::write(picture, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), error))
+        return false;
+    it->hasImage = !data.empty();
+    if (!save(list, error)) return false;
+    if (data.empty()) fs::remove(picture, ec);
+    return true;
+}
+
+}  // namespace platform::contacts
