@@ -9,6 +9,7 @@
 #include "media/MainThreadRelease.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/views/Button.h"
 #include "platform/ui/views/DumpText.h"
 
@@ -47,6 +48,7 @@ ImageScrollView::ImageScrollView(Rect frame) : ScrollView(frame) {}
 
 ImageScrollView::~ImageScrollView() {
     if (loadOriginImageThread_) loadOriginImageThread_->cancel();
+    ui::Animation::removeAllAnimations(*this);
 }
 
 void ImageScrollView::setUp() {
@@ -362,6 +364,7 @@ std::string ImageScrollView::describeSelf() const {
         out += buf;
     }
     if (isOriginal_) out += " full size";
+    for (const auto& t : ui::Animation::transitionsOf(*this)) out += " (" + t.describe() + ")";
     return out;
 }
 

@@ -56,7 +56,7 @@ void ImageViewScrollController::playPhoto() {
     slideShowView_->setImageIndex(currentIndex());
     if (auto shown = findImageViewByIndex(currentIndex()); shown && shown->hasPicture()) {
         auto ref = shown->imageView()->image();
-        slideShowView_->loadImage(currentIndex(), ref.image ? *ref.image : platform::Image());
+        slideShowView_->displayImage(ref.image ? *ref.image : platform::Image(), currentIndex(), shown->originalSize());
     } else {
         postNotification(currentIndex(), {}, slideShowView_);
     }

@@ -382,8 +382,11 @@ const std::vector<Console::Command>& Console::commands() {
     static const std::vector<Command> table = {
         {{"tap"},
          {{"tap N | tap S.R", "tap a row"},
-          {"tap TITLE | tap #TAG", "tap a bar item or button by title or tag (else a row by its text)"}},
+          {"tap TITLE | tap #TAG", "tap a bar item or button by title or tag (else a row by its text)"},
+          {"tap", "tap the middle of the screen (a picture)"}},
          &Console::tap},
+        {{"doubletap"}, {{"doubletap [#TAG]", "two quick taps on the middle of the screen (or on #TAG): zooms a picture"}},
+         &Console::doubleTap},
         {{"detail"}, {{"detail N | detail S.R", "tap the row's detail button (i)"}}, &Console::detail},
         {{"hold"},
          {{"hold N | hold S.R | hold TEXT", "hold a finger on a row, or on what shows TEXT (a long press)"}},
@@ -534,9 +537,43 @@ bool isRowNumber(const std::string& target) {
 }
 }  // namespace
 
-Console::Result Console::tap(const ConsoleCommand& cmd) {
-    if (cmd.args.empty()) return {false, false, "tap what? tap N, tap S.R, tap TITLE or tap #TAG"};
+bool Console::tapScreenMiddle(int count) {
+    auto vc = driver_.topViewController();
+    auto w = driver_.window();
+    if (!vc || !w || !vc->isViewLoaded()) return false;
+    auto view = vc->view();
+    const Rect b = view->bounds();
+    const Point p = view->convertToWindow({b.midX(), b.midY()});
+    auto hit = w->hitTest(p);
+    if (!hit || !(hit == view || hit->isDescendantOfView(view.get()))) return false;
+    for (int i = 1; i <= count; ++i) {
+        Event down{{Touch{TouchPhase::Began, i, p, {}}}};
+        w->sendEvent(down);
+        Event up{{Touch{TouchPhase::Ended, i, p, down.touches[0].view}}};
+        w->sendEvent(up);
+    }
+    return true;
+}
+
+Console::Result Console::doubleTap(const ConsoleCommand& cmd) {
     if (auto why = blockedBy(); !why.empty()) return {false, false, why};
+    if (cmd.args.empty()) {
+        if (!tapScreenMiddle(2)) return {false, false, "nothing in the middle of the screen takes a tap"};
+        return {};
+    }
+    if (cmd.args.size() != 1 || !isTag(cmd.args[0])) return {false, false, "doubletap, or doubletap #TAG"};
+    const int64_t tag = std::strtoll(cmd.args[0].c_str() + 1, nullptr, 10);
+    auto view = driver_.findReachableView([&](View& v) { return v.tag() == tag; });
+    if (!view || !driver_.tapView(view, 2)) return {false, false, "nothing tagged " + cmd.args[0] + " takes a tap"};
+    return {};
+}
+
+Console::Result Console::tap(const ConsoleCommand& cmd) {
+    if (auto why = blockedBy(); !why.empty()) return {false, false, why};
+    if (cmd.args.empty()) {
+        if (!tapScreenMiddle(1)) return {false, false, "nothing in the middle of the screen takes a tap"};
+        return {};
+    }
     const std::string target = cmd.joinedArgs();
     if (isRowNumber(target)) {
         if (!driver_.table()) return {false, false, "there are no rows on the screen"};

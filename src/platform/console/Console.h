@@ -97,6 +97,10 @@ private:
     Result screen(const ConsoleCommand& cmd);
     Result quit(const ConsoleCommand& cmd);
     Result tap(const ConsoleCommand& cmd);
+    Result doubleTap(const ConsoleCommand& cmd);
+    // Taps (`count` quick taps) the middle of the screen on top, where a finger tapping "the
+    // screen" (a picture) lands; false when nothing of that screen is there to take it.
+    bool tapScreenMiddle(int count);
     Result detail(const ConsoleCommand& cmd);
     Result hold(const ConsoleCommand& cmd);
     Result swipe(const ConsoleCommand& cmd);

@@ -1,0 +1,39 @@
+// ViewerConsoleEndToEndTest.cpp — a picture opened from the browser in the built program, used
+// through the console: it shows full screen with its name, place and size, a tap shows the bars,
+// the toolbar pages, and a double tap zooms.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "AppRunner.h"
+#include "MediaFixtures.h"
+#include "TestContainer.h"
+#include "platform/foundation/Container.h"
+
+namespace fs = std::filesystem;
+
+TEST(ViewerConsoleEndToEnd, APictureOpensFullScreenPagesAndZooms) {
+    TestContainer c;
+    const fs::path trip = platform::Container::documents() / "Trip";
+    fs::create_directories(trip);
+    for (auto name : {"a.png", "b.png", "c.png"}) ASSERT_TRUE(fixtures::writeQuadrantPicture((trip / name).string(), 64, 48));
+
+    const std::string script =
+        "tap Trip\ntap b.png\nwait 2\n"
+        "tap\nwait 1\n"
+        "tap #1003\nwait 2\n"
+        "doubletap\nwait 2\n";
+    AppRun r = runApp({"--home", c.home().string()}, script);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+
+    const std::string opened = transcriptAfter(r.output, "wait 2");
+    EXPECT_NE(opened.find("Picture \"2 of 3 - b.png\" 64x48\n"), std::string::npos) << r.output;
+    EXPECT_EQ(opened.find("Nav:"), std::string::npos) << "the bars start hidden\n" << r.output;
+    const std::string bars = transcriptAfter(r.output, "wait 1");
+    EXPECT_NE(bars.find("Nav: [Cancel] \"2 of 3 - b.png\""), std::string::npos) << r.output;
+    EXPECT_NE(bars.find("Toolbar ~ [Action] ~ [Rewind] ~ [Play] ~ [FastForward] ~ [Trash] ~"), std::string::npos) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "tap #1003").find("Picture \"3 of 3 - c.png\""), std::string::npos) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "doubletap").find("Picture \"3 of 3 - c.png\" 64x48 zoom 2x"), std::string::npos)
+        << r.output;
+}
