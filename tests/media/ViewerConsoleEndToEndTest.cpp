@@ -20,7 +20,7 @@ TEST(ViewerConsoleEndToEnd, APictureOpensFullScreenPagesAndZooms) {
 
     const std::string script =
         "tap Trip\ntap b.png\nwait 2\n"
-        "tap\nwait 1\n"
+        "touch\nwait 1\n"
         "tap #1003\nwait 2\n"
         "doubletap\nwait 2\n";
     AppRun r = runApp({"--home", c.home().string()}, script);

@@ -382,9 +382,9 @@ const std::vector<Console::Command>& Console::commands() {
     static const std::vector<Command> table = {
         {{"tap"},
          {{"tap N | tap S.R", "tap a row"},
-          {"tap TITLE | tap #TAG", "tap a bar item or button by title or tag (else a row by its text)"},
-          {"tap", "tap the middle of the screen (a picture)"}},
+          {"tap TITLE | tap #TAG", "tap a bar item or button by title or tag (else a row by its text)"}},
          &Console::tap},
+        {{"touch"}, {{"touch", "tap the middle of the screen (a picture: its bars come and go)"}}, &Console::touch},
         {{"doubletap"}, {{"doubletap [#TAG]", "two quick taps on the middle of the screen (or on #TAG): zooms a picture"}},
          &Console::doubleTap},
         {{"detail"}, {{"detail N | detail S.R", "tap the row's detail button (i)"}}, &Console::detail},
@@ -568,12 +568,16 @@ Console::Result Console::doubleTap(const ConsoleCommand& cmd) {
     return {};
 }
 
-Console::Result Console::tap(const ConsoleCommand& cmd) {
+Console::Result Console::touch(const ConsoleCommand& cmd) {
+    if (!cmd.args.empty()) return {false, false, cmd.word + " takes no arguments (it taps the middle of the screen)"};
     if (auto why = blockedBy(); !why.empty()) return {false, false, why};
-    if (cmd.args.empty()) {
-        if (!tapScreenMiddle(1)) return {false, false, "nothing in the middle of the screen takes a tap"};
-        return {};
-    }
+    if (!tapScreenMiddle(1)) return {false, false, "nothing in the middle of the screen takes a tap"};
+    return {};
+}
+
+Console::Result Console::tap(const ConsoleCommand& cmd) {
+    if (cmd.args.empty()) return {false, false, "tap what? tap N, tap S.R, tap TITLE or tap #TAG"};
+    if (auto why = blockedBy(); !why.empty()) return {false, false, why};
     const std::string target = cmd.joinedArgs();
     if (isRowNumber(target)) {
         if (!driver_.table()) return {false, false, "there are no rows on the screen"};

@@ -97,6 +97,7 @@ private:
     Result screen(const ConsoleCommand& cmd);
     Result quit(const ConsoleCommand& cmd);
     Result tap(const ConsoleCommand& cmd);
+    Result touch(const ConsoleCommand& cmd);
     Result doubleTap(const ConsoleCommand& cmd);
     // Taps (`count` quick taps) the middle of the screen on top, where a finger tapping "the
     // screen" (a picture) lands; false when nothing of that screen is there to take it.
