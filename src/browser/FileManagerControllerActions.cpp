@@ -29,6 +29,8 @@
 
 namespace {
 
+constexpr const char* kLogClass = "FileManagerController";
+
 bool exists(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
@@ -146,7 +148,7 @@ void FileManagerController::pasteSingle(FileManagerJob& job, const PasteRequest&
             pasted.push_back(target);
             if (!request.isCopy) removed.push_back(item.source);
         } else if (!job.isCancelled()) {
-            PZ_LOG_WARN("FileManagerController", __func__, "{} -> {} failed ({})", item.source, request.folder,
+            PZ_LOG_WARN(kLogClass, __func__, "{} -> {} failed ({})", item.source, request.folder,
                         error.code);
             failures.push_back(failureText(item.name, error));
         }
@@ -156,7 +158,7 @@ void FileManagerController::pasteSingle(FileManagerJob& job, const PasteRequest&
         // appeared); a cancelled move leaves what it moved at its new place.
         if (request.isCopy)
             for (const auto& target : pasted) FileManagerUtil::removePath(target);
-        PZ_LOG("FileManagerController", __func__, "cancelled after {} items", pasted.size());
+        PZ_LOG(kLogClass, __func__, "cancelled after {} items", pasted.size());
         return;
     }
     if (!request.isCopy) CommonUtil::checkBookMark();
@@ -269,14 +271,14 @@ bool FileManagerController::CreateFile(const std::string& name, const std::strin
     if (ok) ok = replacing ? file.commit(error) : file.commitIfAbsent(error);
     if (!ok) {
         loadWatcher();
-        PZ_LOG_WARN("FileManagerController", __func__, "cannot write {}", path);
+        PZ_LOG_WARN(kLogClass, __func__, "cannot write {}", path);
         return false;
     }
     if (!oldPath.empty() && exists(oldPath)) {
         // The saved copy keeps the old file's lock.
         FileManagerUtil::cutFileAndPassword(oldPath, path);
         if (auto e = FileUtil::deleteFile(oldPath))
-            PZ_LOG_WARN("FileManagerController", __func__, "cannot remove {} ({})", oldPath, e->code);
+            PZ_LOG_WARN(kLogClass, __func__, "cannot remove {} ({})", oldPath, e->code);
         CommonUtil::checkBookMark();
     }
     setScrollToValue(path);

@@ -21,6 +21,8 @@ namespace ui = platform::ui;
 
 namespace {
 
+constexpr const char* kLogClass = "RenameMutipleController";
+
 // A form's height for one name row.
 constexpr double kNameRowHeight = 34;
 
@@ -404,7 +406,7 @@ void RenameMutipleController::undo(const std::vector<Step>& done) {
             continue;
         }
         if (!d->renameFile(it->from, it->to, it->oldPassword, it->changedPassword, it->directory, &error))
-            PZ_LOG_WARN("RenameMutipleController", __func__, "cannot put back {} as {} ({})", it->to, it->from,
+            PZ_LOG_WARN(kLogClass, __func__, "cannot put back {} as {} ({})", it->to, it->from,
                         error.code);
     }
 }

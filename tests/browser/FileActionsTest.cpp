@@ -10,6 +10,7 @@
 #include "Common/Utils/settings/CommonUtil.h"
 #include "FileSystemFaults.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/Thread.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Pasteboard.h"
 
@@ -41,9 +42,15 @@ struct HeldBrowser : Browser {
         if (calls++ == holdAt && latch) latch->wait();
         return Browser::copyOrCutFile(path, desPath, pType, progress, error);
     }
+    size_t cancelAtStatus = 0;
+    std::shared_ptr<platform::Thread> cancelledThread;  // the Cancel of the overlay at this status line (1 is the first)
     void showStatus() override {
         statuses.push_back(actionObject());
         Browser::showStatus();
+        if (statuses.size() == cancelAtStatus) {
+            cancelledThread = currentThread();
+            cancelAction();
+        }
     }
 };
 
@@ -271,4 +278,23 @@ TEST_F(FileActionsTest, ASaveUnderANewNameWritesFirstAndKeepsTheLock) {
     ASSERT_TRUE(screen->CreateFile("new.txt", "again", 1, "new.txt"));
     EXPECT_EQ(read(path("new.txt")), "again");
     EXPECT_EQ(FileManagerUtil::getFilePassword(path("new.txt")).value_or(""), "k");
+}
+
+TEST_F(FileActionsTest, ACancelledDeleteDropsTheLocksOfWhatItRemovedOnly) {
+    for (int i = 0; i < 250; ++i) write("Big/f" + std::to_string(1000 + i) + ".txt");
+    lock("Big", "b");
+    lock("Big/f1000.txt", "f");
+    lock("Big/f1200.txt", "g");
+    showHeld();
+    held->cancelAtStatus = 2;  // Cancel while entry 101 is reported
+    selectAnd({"Big"}, "Trash");
+    ASSERT_TRUE(answer(FileBundleLocalizedString("OK")));
+    for (const char* p : {"b", "f", "g"}) ASSERT_TRUE(answerPassword(p));
+    // The cancelled job runs on to its next look at the flag, then tidies up the locks.
+    ASSERT_TRUE(driver.runUntil([&] { return held->cancelledThread && held->cancelledThread->isFinished(); }, 10));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(exists(path("Big/f1200.txt"))) << "entries not reached stay";
+    EXPECT_FALSE(FileManagerUtil::isPasswordFile(path("Big/f1000.txt"))) << "its item is gone";
+    EXPECT_EQ(FileManagerUtil::getFilePassword(path("Big/f1200.txt")).value_or(""), "g");
+    EXPECT_EQ(FileManagerUtil::getFilePassword(path("Big")).value_or(""), "b");
 }
