@@ -28,7 +28,10 @@ constexpr double kNameRowHeight = 34;
 
 }  // namespace
 
-RenameMutipleController::~RenameMutipleController() { cancelThread(); }
+RenameMutipleController::~RenameMutipleController() {
+    // The worker holds the form while it runs, so a form going away has no work left to stop.
+    if (currentThread_) currentThread_->cancel();
+}
 
 void RenameMutipleController::setFilesName(const std::vector<std::string>& paths) {
     files_ = paths;
@@ -423,11 +426,13 @@ void RenameMutipleController::finishWork(int64_t count, bool close) {
 // ---- Cancel ----
 
 void RenameMutipleController::cancelThread() {
-    if (currentThread_) {
-        currentThread_->cancel();
-        currentThread_.reset();
+    if (!currentThread_) return;
+    // Only a save still at work is stopped; a finished one leaves the opener's own jobs alone.
+    const bool running = currentThread_->isExecuting();
+    currentThread_->cancel();
+    currentThread_.reset();
+    if (running)
         if (auto d = delegate()) d->cancelAction();
-    }
 }
 
 void RenameMutipleController::cancelAct() {
