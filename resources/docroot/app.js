@@ -1,8 +1,10 @@
 // The Wi-Fi sharing page: lists a folder of the device, opens folders and files, downloads,
-// creates folders and deletes the chosen items. It speaks the server's request types ("list",
-// "file", "downloadtemp", "delete", "createdir") and keeps the browser's guid for every request.
+// uploads files, creates folders, deletes the chosen items and downloads them as one zip. It speaks
+// the server's request types ("list", "file", "downloadtemp", "upload", "delete", "createdir",
+// "zip", "status", "supportfile") and keeps the browser's guid for every request.
 'use strict';
 
+let zipping = false;
 const state = { guid: sessionStorage.getItem('guid') || '', dir: '/', password: '', listing: null };
 
 // The server answers in a single-quoted notation; a backslash makes the next character literal.
@@ -115,7 +117,11 @@ function formatSize(n) {
 }
 
 function chosen() { return [...document.querySelectorAll('#items input:checked')].map((c) => c.dataset.name); }
-function updateButtons() { document.getElementById('delete').disabled = chosen().length === 0; }
+function updateButtons() {
+  const none = chosen().length === 0;
+  document.getElementById('delete').disabled = none;
+  document.getElementById('zip').disabled = none || zipping;
+}
 function message(text) { document.getElementById('message').textContent = text || ''; }
 
 async function open(dir) {
@@ -159,5 +165,70 @@ document.getElementById('delete').onclick = () => {
   post('delete', names.map((n, k) => 'item' + String(k).padStart(6, '0') + '=' +
     encodeURIComponent(encodeURIComponent(n))).join('&'));
 };
+
+// ---- Uploads: one raw request per file, named by its percent-encoded name ----
+
+const uploadErrors = { 400: 'The name or the upload was refused.', 403: 'This folder is locked.',
+  404: 'The folder is gone.', 507: 'There is not enough free space on the device.' };
+
+function uploadFile(file) {
+  return new Promise((resolve) => {
+    const xhr = new XMLHttpRequest();
+    xhr.open('POST', encodePath(state.dir) + query('upload'));
+    xhr.setRequestHeader('Ajaxupload', '1');
+    xhr.setRequestHeader('X-File-Name', encodeURIComponent(file.name));
+    xhr.upload.onprogress = (e) => {
+      if (e.lengthComputable) message(file.name + ': ' + Math.round(e.loaded * 100 / e.total) + ' %');
+    };
+    xhr.onload = () => resolve(xhr.status === 200 ? '' :
+      file.name + ': ' + (uploadErrors[xhr.status] || xhr.status + ' ' + xhr.statusText));
+    xhr.onerror = () => resolve(file.name + ': the upload was cut off.');
+    xhr.send(file);
+  });
+}
+
+document.getElementById('upload').onchange = async (e) => {
+  const files = [...e.target.files];
+  e.target.value = '';
+  const failures = [];
+  for (const file of files) { const failure = await uploadFile(file); if (failure) failures.push(failure); }
+  await open(state.dir);
+  message(failures.join(' '));
+};
+
+// ---- Zip downloads: start, poll the status, fetch the archive ----
+
+async function pollZip() {
+  const answer = parseNotation(await (await fetch(encodePath(state.dir) + query('status'))).text());
+  message(answer.status);
+  if (!answer.isFinished) { setTimeout(() => pollZip().catch((e) => message(e.message)), 500); return; }
+  zipping = false;
+  document.getElementById('cancelzip').hidden = true;
+  updateButtons();
+  if (answer.isCancel) message('The zip was cancelled.');
+  else if (answer.error) message(answer.error);
+  else if (answer.path) { message(''); window.location.href = encodePath(answer.path) + query('supportfile'); }
+}
+
+document.getElementById('zip').onclick = async () => {
+  const names = chosen();
+  if (!names.length) return;
+  const body = names.map((n, k) => 'item' + String(k).padStart(6, '0') + '=' +
+    encodeURIComponent(encodeURIComponent(n))).join('&');
+  try {
+    const response = await fetch(encodePath(state.dir) + query('zip'),
+      { method: 'POST', headers: { 'Content-Type': 'application/x-www-form-urlencoded' }, body });
+    if (response.status === 503) { message('The device is busy making other zips. Try again in a moment.'); return; }
+    if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
+    const answer = parseNotation(await response.text());
+    if (!answer.isSame) { message(answer.detail || 'This needs the password of ' + answer.dir + '.'); return; }
+    zipping = true;
+    document.getElementById('cancelzip').hidden = false;
+    updateButtons();
+    await pollZip();
+  } catch (e) { message(e.message); }
+};
+
+document.getElementById('cancelzip').onclick = () => { fetch(encodePath(state.dir) + query('status', '&cancel=1')); };
 
 open('/');

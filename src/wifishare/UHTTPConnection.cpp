@@ -1,14 +1,17 @@
 #include "wifishare/UHTTPConnection.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/files/TempDirectoryUtil.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/GlobalUtil.h"
@@ -17,6 +20,7 @@
 #include "Common/Utils/text/DateUtil.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/text/URLUtil.h"
+#include "archive/UZipFileArchive.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentCoding.h"
@@ -50,6 +54,13 @@ std::string encodePathComponents(const std::string& path) {
 std::string localized(const std::string& key) { return StringUtil::jsonCharFilter(FileBundleLocalizedString(key)); }
 
 std::string flag(bool on) { return on ? "1" : "0"; }
+
+// "attachment" with the quoted, escaped name for every client and the exact name for those that
+// read filename*.
+std::string attachmentDisposition(const std::string& name) {
+    return "attachment; filename=\"" + URLUtil::stringPercentEscape(name) + "\"; filename*=UTF-8''" +
+           platform::PercentCoding::encodeComponent(name);
+}
 
 }  // namespace
 
@@ -121,6 +132,9 @@ std::string UHTTPConnection::trimmedPath() const {
 bool UHTTPConnection::supportsMethod(const std::string& method, const std::string& path) {
     isDownload_ = false;
     downloadName_.clear();
+    upload_.reset();
+    sentArchive_.clear();
+    noSpace_ = false;
     queryParams_ = platform::http::parseQuery(request().query);
     if (method == "POST") {
         getParameterGUID();
@@ -131,6 +145,10 @@ bool UHTTPConnection::supportsMethod(const std::string& method, const std::strin
 
 bool UHTTPConnection::keepsBody() const {
     return isType(queryParams_, "delete") || isType(queryParams_, "createdir") || isType(queryParams_, "zip");
+}
+
+bool UHTTPConnection::isUploadRequest() const {
+    return request().method == "POST" && (isType(queryParams_, "upload") || !queryParams_.count("type"));
 }
 
 std::shared_ptr<HTTPResponse> UHTTPConnection::responseBeforeBody(const std::string& method, const std::string&) {
@@ -146,16 +164,48 @@ std::shared_ptr<HTTPResponse> UHTTPConnection::responseBeforeBody(const std::str
     if (keepsBody() && request().contentLength &&
         *request().contentLength > (server() ? server()->limits().maxStoredBody : 1024 * 1024))
         return HTTPDataResponse::error(413);
-    if (isType(queryParams_, "upload") || keepsBody()) {
+    const bool upload = isUploadRequest();
+    if (upload || keepsBody()) {
         // Refused before a byte of the body is read.
         auto folder = folderPath();
         if (!folder || !folder->exists || !folder->isDirectory) return HTTPDataResponse::error(404);
         if (!WiFiShareBase::isAccessible(getGUID(), folder->relative)) return HTTPDataResponse::error(403);
+        if (upload && request().contentLength) {
+            // The body is at least as large as its files; both the staging folder and the folder
+            // shown (another file system, perhaps) must have room for them.
+            const uint64_t length = *request().contentLength;
+            for (const std::string& place : {TempDirectoryUtil::httpServerDirectory(), folder->path}) {
+                auto free = FileUtil::getFreeSpace(place);
+                if (!free || *free >= length) continue;
+                // A client that waits for "100 Continue" gets the answer before it sends the body.
+                // Others are sending it already: answering now and closing would cut them off
+                // before they read the answer, so the body is read, dropped, and then answered.
+                if (auto expect = request().header("Expect"); expect && ::strcasecmp(expect->c_str(), "100-continue") == 0)
+                    return HTTPDataResponse::error(507);
+                noSpace_ = true;
+            }
+        }
     }
     return nullptr;
 }
 
-void UHTTPConnection::prepareForBody(std::optional<uint64_t>) { request().body.clear(); }
+void UHTTPConnection::prepareForBody(std::optional<uint64_t>) {
+    request().body.clear();
+    if (!isUploadRequest()) return;
+    upload_ = std::make_unique<ShareUpload>(TempDirectoryUtil::httpServerDirectory());
+    if (noSpace_) {
+        upload_->fail(507, "no room for the announced length");
+    } else if (request().hasHeader("Ajaxupload")) {
+        std::optional<std::string> name = std::string("untitle");
+        if (auto sent = request().header("X-File-Name")) name = platform::PercentCoding::decodeComponent(*sent);
+        if (!name) upload_->fail(400, "X-File-Name is not percent-encoded UTF-8");
+        else upload_->beginRaw(*name);
+    } else if (auto boundary = platform::http::MultipartReader::boundaryOf(request().header("Content-Type").value_or(""))) {
+        upload_->beginMultipart(*boundary);
+    } else {
+        upload_->fail(400, "the body is neither a raw upload nor multipart");
+    }
+}
 
 bool UHTTPConnection::processBodyData(const uint8_t* data, size_t size) {
     if (keepsBody()) {
@@ -163,17 +213,69 @@ bool UHTTPConnection::processBodyData(const uint8_t* data, size_t size) {
             PZ_LOG("UHTTPConnection", __func__, "Could not append bytes");
             return false;
         }
+        return true;
     }
-    // Upload bodies are not taken yet: they are read and dropped.
+    // An upload that failed reads the rest of its body and drops it, so the browser gets the
+    // answer; any other body is dropped.
+    if (upload_) upload_->feed(data, size);
     return true;
 }
 
-void UHTTPConnection::finishBody() {}
+void UHTTPConnection::finishBody() {
+    if (upload_) upload_->finish();
+}
+
+void UHTTPConnection::requestCompleted(bool sent) {
+    // An upload cut off, timed out or refused: nothing of it stays in staging.
+    upload_.reset();
+    if (sent && !sentArchive_.empty()) {
+        if (auto jobs = zipJobs()) jobs->archiveSent(getGUID(), sentArchive_);
+    }
+    sentArchive_.clear();
+}
+
+bool UHTTPConnection::finishUploadFile(const ShareUpload::StagedFile& file, platform::Error* error) {
+    // The folder again: it may have gone, or been locked, while the body arrived.
+    auto folder = folderPath();
+    if (!folder || !folder->exists || !folder->isDirectory)
+        return platform::setError(error, platform::Error::posix(ENOENT, request().path));
+    if (!WiFiShareBase::isAccessible(getGUID(), folder->relative))
+        return platform::setError(error, platform::Error::posix(EACCES, request().path));
+    const std::string placed = FileMoveUtil::moveItemToFreeName(file.path, folder->path, file.name, error);
+    if (placed.empty()) {
+        PZ_LOG_WARN("UHTTPConnection", __func__, "an upload could not be moved into place");
+        return false;
+    }
+    return true;
+}
+
+UHTTPConnection::Response UHTTPConnection::completeUpload() {
+    if (!upload_) return nullptr;
+    if (!upload_->failed()) {
+        for (const auto& file : upload_->files()) {
+            platform::Error error;
+            if (finishUploadFile(file, &error)) continue;
+            const int code = static_cast<int>(error.code);
+            upload_->fail(code == ENOENT ? 404 : code == EACCES ? 403 : ShareUpload::statusForErrno(code),
+                          "the file could not be moved into place");
+            break;
+        }
+    }
+    Response failure = upload_->failed() ? uploadFailure() : nullptr;
+    upload_.reset();
+    return failure;
+}
+
+UHTTPConnection::Response UHTTPConnection::uploadFailure() const {
+    auto response = HTTPDataResponse::error(upload_->failureStatus());
+    return response;
+}
 
 std::shared_ptr<HTTPResponse> UHTTPConnection::httpResponseForMethod(const std::string& method,
                                                                      const std::string& path) {
     getParameterGUID();
     const QueryMap& q = queryParams_;
+    if (auto failure = completeUpload()) return failure;
     if (isType(q, "list")) {
         cancelZip();
         if (auto it = q.find("isFinished"); it != q.end() && it->second == "0") return setOutputString("{}");
@@ -201,12 +303,21 @@ std::shared_ptr<HTTPResponse> UHTTPConnection::httpResponseForMethod(const std::
         return response;
     }
     if (isType(q, "supportfile")) {
+        if (auto jobs = zipJobs()) jobs->sweep();
         auto item = iconFullPath();
         if (!item || !isServableSupportFile(*item)) return nullptr;
         item = iconFullPath();  // a thumbnail may have been made just now
         if (!item || !item->isRegularFile) return nullptr;
         auto response = fileResponse(FileUtil::appliationSupportDirectory(), *item);
-        if (response) response->setHeader("Content-Type", contentTypeOfFile(item->path));
+        if (!response) return nullptr;
+        response->setHeader("Content-Type", contentTypeOfFile(item->path));
+        auto jobs = zipJobs();
+        if (auto record = jobs ? jobs->getDownloadItem(getGUID()) : std::nullopt;
+            record && record->hasArchive() && record->archivePath == item->path) {
+            response->setHeader("Content-Disposition", attachmentDisposition(FileUtil::getFileName(item->path)));
+            // Deleted once sent whole; a range leaves it for the rest.
+            if (method == "GET" && !request().hasHeader("Range")) sentArchive_ = item->path;
+        }
         return response;
     }
     if (isType(q, "delete")) return getDeleteResponse(q);
@@ -221,9 +332,7 @@ void UHTTPConnection::prepareResponseHeaders(HTTPResponse& response) {
     if (!isDownload_ || !dynamic_cast<HTTPFileResponse*>(&response)) return;
     if (!FileUtil::getFileExtension(downloadName_).empty()) {
         // The quoted form for every client; browsers that read filename* show the real name.
-        response.setHeader("Content-Disposition", "attachment; filename=\"" + URLUtil::stringPercentEscape(downloadName_) +
-                                                      "\"; filename*=UTF-8''" +
-                                                      platform::PercentCoding::encodeComponent(downloadName_));
+        response.setHeader("Content-Disposition", attachmentDisposition(downloadName_));
     }
     response.setHeader("Content-Type", "application/octet-stream");
 }
@@ -257,8 +366,8 @@ UHTTPConnection::Response UHTTPConnection::fileResponse(const std::string& root,
 
 bool UHTTPConnection::isServableSupportFile(const ResolvedPath& resolved) {
     // The browser's own finished zip archive.
-    if (auto s = share(); s && resolved.exists) {
-        if (auto item = s->getDownloadItem(getGUID()); item && item->isFinishedZip && item->archivePath == resolved.path)
+    if (auto jobs = zipJobs(); jobs && resolved.exists) {
+        if (auto item = jobs->getDownloadItem(getGUID()); item && item->hasArchive() && item->archivePath == resolved.path)
             return true;
     }
     // A cached thumbnail or preview of an item the browser may see: <cache>/<item's place>_thumb/<file>.
@@ -554,6 +663,89 @@ void UHTTPConnection::createFolders(const std::vector<std::string>& names) {
     }
 }
 
-UHTTPConnection::Response UHTTPConnection::getZipResponse(const QueryMap&) { return HTTPDataResponse::error(501); }
+std::shared_ptr<ShareZipJobs> UHTTPConnection::zipJobs() const {
+    auto s = share();
+    return s ? s->zipJobs() : nullptr;
+}
 
-UHTTPConnection::Response UHTTPConnection::getStatusResponse(const QueryMap&) { return HTTPDataResponse::error(501); }
+void UHTTPConnection::cancelZip() {
+    if (auto jobs = zipJobs(); jobs && !getGUID().empty()) jobs->cancel(getGUID());
+}
+
+UHTTPConnection::Response UHTTPConnection::getZipResponse(const QueryMap& map) {
+    auto folder = folderPath();
+    if (!folder || !folder->exists || !folder->isDirectory) return nullptr;
+    if (!WiFiShareBase::isAccessible(getGUID(), folder->relative)) return HTTPDataResponse::error(403);
+    const auto files = getFilesNameByParameterDict(bodyParameters());
+    if (auto refusal = getDeleteCheckPasswordResponse(map, files)) return refusal;
+    if (startZip(files) == ShareZipJobs::Start::Busy) {
+        auto busy = HTTPDataResponse::error(503);
+        busy->setHeader("Retry-After", "5");
+        return busy;
+    }
+    return setOutputString(getCurrentResonse(true, true, ""));
+}
+
+ShareZipJobs::Start UHTTPConnection::startZip(const std::vector<std::string>& files) {
+    auto jobs = zipJobs();
+    if (!jobs || guid_.empty()) return ShareZipJobs::Start::Busy;
+    if (files.empty()) {
+        jobs->addEmpty(guid_);
+        return ShareZipJobs::Start::Started;
+    }
+    return jobs->start(guid_, zipThread(files));
+}
+
+ShareZipJobs::Work UHTTPConnection::zipThread(std::vector<std::string> files) {
+    const std::string noSpace = FileBundleLocalizedString(kZipNoSpaceKey);
+    const std::string failed = FileBundleLocalizedString(kZipFailedKey);
+    return [files = std::move(files), noSpace, failed](ShareZipJobs::Context& job) {
+        const uint64_t total = FileUtil::getFileSizeFiles(files);
+        if (job.isCancelled()) return false;
+        // Pictures and films hardly shrink: the archive needs about as much room as they take.
+        if (auto free = FileUtil::getFreeSpace(job.folder()); free && *free < total) {
+            job.setError(noSpace);
+            return false;
+        }
+        std::string name = FileUtil::getFileNameNoExtension(FileUtil::getFileName(files.front()));
+        if (name.empty()) name = FileUtil::getFileName(files.front());
+        const std::string archive = job.folder() + "/" + name + ".zip";
+        job.setArchive(archive, total);
+        if (ZipBase::zipFiles(files, &job, archive, FileUtil::getFileDirectory(files.back()))) return true;
+        auto free = FileUtil::getFreeSpace(job.folder());
+        job.setError(free && *free < kLowSpace ? noSpace : failed);
+        return false;
+    };
+}
+
+UHTTPConnection::Response UHTTPConnection::getStatusResponse(const QueryMap& map) {
+    auto jobs = zipJobs();
+    if (jobs) jobs->sweep();
+    if (auto it = map.find("cancel"); it != map.end() && !it->second.empty() && jobs) jobs->cancel(getGUID());
+    return HTTPDataResponse::create(showStatus());
+}
+
+std::string UHTTPConnection::showStatus() const {
+    auto jobs = zipJobs();
+    const auto record = jobs ? jobs->getDownloadItem(guid_) : std::nullopt;
+    const uint64_t current = record ? record->currentSize : 0;
+    const uint64_t total = record ? record->totalSize : 0;
+    std::string status = " ";
+    if (total != 0) {
+        const double percent = std::round(static_cast<double>(current) / static_cast<double>(total) * 1000.0) / 10.0;
+        char number[64];
+        std::snprintf(number, sizeof number, "%.1f", percent);
+        status = BasicLocalizedString("Loading...") + " " + number + "%";
+    }
+    std::string path, error;
+    if (record && record->hasArchive()) path = FileUtil::getApplicationSupportRelativePath(record->archivePath);
+    if (record && record->state == WifiDownloadItem::State::Failed)
+        error = record->error.empty() ? FileBundleLocalizedString(kZipFailedKey) : record->error;
+    return "{'date':'" + DateUtil::stringDateFromDate(platform::Date::now(), "yyyy-MM-dd HH:mm:ss Z") + "','dir':'" +
+           StringUtil::jsonCharFilter(request().path) + "','currentSize':" + std::to_string(current) +
+           ",'totalSize':" + std::to_string(total) + ",'status':'" + StringUtil::jsonCharFilter(status) + "','path':'" +
+           StringUtil::jsonCharFilter(path) + "','isCancel':" +
+           flag(record && record->state == WifiDownloadItem::State::Cancelled) +
+           ",'isFinished':" + flag(!record || record->isFinishedZip) + ",'error':'" + StringUtil::jsonCharFilter(error) +
+           "'}";
+}

@@ -13,6 +13,17 @@
 // guards the root, and a locked folder locks everything below it. Wrong passwords are throttled
 // per client address. Nothing here logs a request's target or its query.
 //
+// Uploads ("upload", or a POST without a type) are raw bodies under the "Ajaxupload" header named
+// by a percent-encoded UTF-8 "X-File-Name", or multipart forms with any number of files. They are
+// streamed to a staging folder of their own (ShareUpload) and moved into the folder shown under a
+// free name only once the whole body has arrived; a refused name, a malformed or cut body or a
+// failed write answers an error (400, 413, 500, 507) and leaves nothing behind. Free space is
+// checked against the announced length before the body is read.
+//
+// Zip downloads run as jobs of the share server keyed by the browser's guid (ShareZipJobs): a
+// browser's "status" polls and cancels only its own job, and the finished archive is fetched
+// through "supportfile" and deleted once sent whole.
+//
 // One object serves its connection's requests one after another (thread of the server; see
 // HTTPConnection); the per-request fields are set afresh for each request.
 #pragma once
@@ -26,6 +37,8 @@
 #include "platform/http/HTTPConnection.h"
 #include "platform/http/HTTPQuery.h"
 #include "platform/http/ResolvedPath.h"
+#include "wifishare/ShareUpload.h"
+#include "wifishare/ShareZipJobs.h"
 
 class WiFiShare;
 
@@ -33,6 +46,12 @@ class UHTTPConnection : public platform::http::HTTPConnection {
 public:
     using Response = std::shared_ptr<platform::http::HTTPResponse>;
     using QueryMap = platform::http::QueryMap;
+
+    // The texts a failed zip job shows (the "error" of the status).
+    static constexpr const char* kZipNoSpaceKey = "ZipNoSpace";
+    static constexpr const char* kZipFailedKey = "ZipFailed";
+    // A zip that failed with less room than this left failed for want of space.
+    static constexpr uint64_t kLowSpace = 1024 * 1024;
 
     UHTTPConnection();
     ~UHTTPConnection() override;
@@ -50,6 +69,7 @@ public:
     std::shared_ptr<platform::http::HTTPResponse> httpResponseForMethod(const std::string& method,
                                                                         const std::string& path) override;
     void prepareResponseHeaders(platform::http::HTTPResponse& response) override;
+    void requestCompleted(bool sent) override;
     // "index<prefix>.html", then "index.html" (prefix: "prefix" of the "httpserver" strings table).
     std::vector<std::string> directoryIndexFileNames() const override;
     std::string contentTypeForPath(const std::string& path) const override { return contentTypeOfFile(path); }
@@ -118,9 +138,27 @@ public:
     void removeFiles(const std::vector<std::string>& files);
     Response getCreateDirResponse(const QueryMap& map);
     virtual void createFolders(const std::vector<std::string>& names);  // hook
-    virtual Response getZipResponse(const QueryMap& map);               // hook
+    // ---- Uploads (hook marked) ----
+    // Whether the body of this request is an upload: "upload", or a POST without a type.
+    bool isUploadRequest() const;
+    // Moves a staged file into the folder of the request under a free name ("a 2.txt" when
+    // "a.txt" is taken). False, with the reason, when it cannot; the staged file is then dropped.
+    virtual bool finishUploadFile(const ShareUpload::StagedFile& file, platform::Error* error);  // hook
+
+    // ---- Zip downloads (hooks marked) ----
+    virtual Response getZipResponse(const QueryMap& map);  // hook
+    // Starts the zip job of this browser for the items `files` (absolute paths in one folder).
+    // Busy when too many browsers zip at once.
+    ShareZipJobs::Start startZip(const std::vector<std::string>& files);
+    // The work of a zip job for `files`: the archive, named after the first item, with entries
+    // relative to the folder of the items. It runs on the job's thread, after this object may be
+    // gone: it must use nothing of the connection.
+    virtual ShareZipJobs::Work zipThread(std::vector<std::string> files);  // hook
     virtual Response getStatusResponse(const QueryMap& map);
-    virtual void cancelZip() {}
+    // The status text of this browser's zip job.
+    std::string showStatus() const;
+    // Cancels this browser's running zip job (a listing, an upload or the page of the same guid).
+    void cancelZip();
 
     // ---- Answers ----
     // The text as UTF-8 in "text/plain; charset=utf-8", not cached.
@@ -141,8 +179,14 @@ protected:
     // Whether the body of this request is kept for the response hook.
     bool keepsBody() const;
     std::string documents() const;
+    std::shared_ptr<ShareZipJobs> zipJobs() const;
 
 private:
+    // Moves the staged files of a finished upload into place; the failure response, if any.
+    Response completeUpload();
+    // The response for a failed upload.
+    Response uploadFailure() const;
+
     std::weak_ptr<WiFiShare> share_;
     QueryMap queryParams_;
     std::string guid_;
@@ -150,4 +194,10 @@ private:
     std::string downloadName_;
     // Made once per connection: a browser asks for many listings on one connection.
     std::optional<DateFormatter> dateFormatter_;
+    // The upload of the current request, when it has one.
+    std::unique_ptr<ShareUpload> upload_;
+    // The zip archive the current request sends whole, deleted once it was sent.
+    std::string sentArchive_;
+    // The upload announced more than there is room for: its body is read and dropped.
+    bool noSpace_ = false;
 };

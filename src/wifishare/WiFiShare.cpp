@@ -119,13 +119,18 @@ WiFiShare::~WiFiShare() {
     if (backgroundToken_) center.removeObserver(backgroundToken_);
     if (foregroundToken_) center.removeObserver(foregroundToken_);
     if (webServer_) webServer_->stop();
-    std::lock_guard lock(recordsMutex_);
-    downloadItemsInfo_.clear();
+    // The holder may go as late as the process's exit, when the container's folders are gone:
+    // only jobs still there are stopped.
+    try {
+        if (zipJobs_->runningCount() > 0 || zipJobs_->count() > 0) zipJobs_->stopAll();
+    } catch (const std::exception& e) {
+        PZ_LOG_WARN("WiFiShare", __func__, "zip jobs not stopped: {}", e.what());
+    }
 }
 
 void WiFiShare::startHttpServer() {
     if (!webServer_ || webServer_->isRunning()) return;
-    FileOpertion::removeTempDirectory();
+    FileOpertion::deleteFile(ShareZipJobs::zipDirectory(false));
     PZ_LOG("WiFiShare", __func__, "port={}", requestedPort_);
     platform::Error error;
     if (!webServer_->start(&error)) PZ_LOG_WARN("WiFiShare", __func__, "not serving: {}", error.userInfo.toJSON());
@@ -134,12 +139,11 @@ void WiFiShare::startHttpServer() {
 
 void WiFiShare::stopHttpServer() {
     if (webServer_ && webServer_->isRunning()) {
-        FileOpertion::removeTempDirectory();
         webServer_->stop();
         PZ_LOG("WiFiShare", __func__, "port={}", requestedPort_);
     }
-    std::lock_guard lock(recordsMutex_);
-    downloadItemsInfo_.clear();
+    // The workers stop with the server; their archives and records go.
+    zipJobs_->stopAll();
 }
 
 uint16_t WiFiShare::port() const { return webServer_ ? webServer_->port() : requestedPort_; }
@@ -166,31 +170,14 @@ void WiFiShare::enterForeground(const platform::Notification&) {
 
 // ---- Records ----
 
-void WiFiShare::addDownloadItem(const WifiDownloadItem& item) {
-    if (item.guid.empty()) return;
-    std::lock_guard lock(recordsMutex_);
-    downloadItemsInfo_[item.guid] = item;
-}
+void WiFiShare::addDownloadItem(const WifiDownloadItem& item) { zipJobs_->addDownloadItem(item); }
 
 std::optional<WifiDownloadItem> WiFiShare::getDownloadItem(const std::string& guid) const {
-    if (guid.empty()) return std::nullopt;
-    std::lock_guard lock(recordsMutex_);
-    auto it = downloadItemsInfo_.find(guid);
-    if (it == downloadItemsInfo_.end()) return std::nullopt;
-    return it->second;
+    return zipJobs_->getDownloadItem(guid);
 }
 
-void WiFiShare::updateDownloaditem(const std::string& guid, uint64_t size) {
-    std::lock_guard lock(recordsMutex_);
-    if (auto it = downloadItemsInfo_.find(guid); it != downloadItemsInfo_.end()) it->second.addProgressSize(size);
-}
+void WiFiShare::updateDownloaditem(const std::string& guid, uint64_t size) { zipJobs_->updateDownloaditem(guid, size); }
 
-void WiFiShare::updateDownloaditemFinish(const std::string& guid) {
-    std::lock_guard lock(recordsMutex_);
-    if (auto it = downloadItemsInfo_.find(guid); it != downloadItemsInfo_.end()) it->second.finishedDownload();
-}
+void WiFiShare::updateDownloaditemFinish(const std::string& guid) { zipJobs_->updateDownloaditemFinish(guid); }
 
-size_t WiFiShare::downloadItemCount() const {
-    std::lock_guard lock(recordsMutex_);
-    return downloadItemsInfo_.size();
-}
+size_t WiFiShare::downloadItemCount() const { return zipJobs_->count(); }

@@ -6,9 +6,10 @@
 // Going to the background stops serving, forgets every browser login and deletes the upload
 // staging folder; returning to the foreground serves again only if it was serving when the
 // application left (a server the user had stopped stays stopped). Every start and stop empties the
-// job staging folder (System/Tmp); every start attempt posts "FileShareChangeNotifiation"; a stop
-// drops the zip records. Start, stop and the life-cycle run on the main thread; the records are
-// thread-safe (connections and zip workers use them).
+// Wi-Fi zip folder (System/Tmp/WifiZip; the rest of the job staging folder belongs to other jobs);
+// every start attempt posts "FileShareChangeNotifiation"; a stop stops the zip jobs and drops
+// their records and archives. Start, stop and the life-cycle run on the main thread; the zip jobs
+// and records are thread-safe (connections and zip workers use them).
 #pragma once
 #include <cstdint>
 #include <map>
@@ -19,6 +20,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/http/HTTPServer.h"
+#include "wifishare/ShareZipJobs.h"
 #include "wifishare/WiFiShareBase.h"
 #include "wifishare/WifiDownloadItem.h"
 
@@ -56,6 +58,9 @@ public:
     // Whether the server was serving when the application went to the background.
     bool wasRunningBeforeBackground() const { return resumeOnForeground_; }
 
+    // The zip jobs and their records.
+    const std::shared_ptr<ShareZipJobs>& zipJobs() const { return zipJobs_; }
+
     // ---- Zip progress records, by guid (nothing happens for an empty guid) ----
     void addDownloadItem(const WifiDownloadItem& item);
     std::optional<WifiDownloadItem> getDownloadItem(const std::string& guid) const;
@@ -72,8 +77,7 @@ private:
     std::string documentRoot_;
     bool resumeOnForeground_ = false;
     ConnectionFactory factory_;
-    mutable std::mutex recordsMutex_;
-    std::map<std::string, WifiDownloadItem> downloadItemsInfo_;
+    std::shared_ptr<ShareZipJobs> zipJobs_ = ShareZipJobs::create();
     platform::NotificationCenter::Token backgroundToken_ = 0;
     platform::NotificationCenter::Token foregroundToken_ = 0;
 };

@@ -28,7 +28,9 @@ struct ShareFixture : ::testing::Test {
     int changes = 0;
     platform::NotificationCenter::Token token = platform::NotificationCenter::defaultCenter().addObserver(
         WiFiShare::kFileShareChangeNotification, [this](const platform::Notification&) { ++changes; });
-    fs::path staging = fs::path(FileOpertion::getTempDirectory()) / "job.part";
+    // The Wi-Fi zips' own folder of the job staging folder, and another job's file beside it.
+    fs::path staging = fs::path(ShareZipJobs::zipDirectory()) / "job.part";
+    fs::path otherJob = fs::path(FileOpertion::getTempDirectory()) / "other-job.part";
     fs::path uploads = platform::Container::temporary() / "wifishare" / "upload.bin";
 
     ~ShareFixture() override {
@@ -38,14 +40,16 @@ struct ShareFixture : ::testing::Test {
 };
 }  // namespace
 
-TEST_F(ShareFixture, StartAndStopEmptyTheStagingFolderAndStartIsAnnouncedOnce) {
+TEST_F(ShareFixture, StartAndStopEmptyTheWifiZipFolderAndStartIsAnnouncedOnce) {
     ASSERT_TRUE(listening);
     EXPECT_EQ(share->port(), 0) << "a free port, asked for";
     EXPECT_FALSE(share->isRunning()) << "creation does not serve";
     touch(staging);
+    touch(otherJob);
     share->startHttpServer();
     EXPECT_TRUE(share->isRunning());
     EXPECT_FALSE(fs::exists(staging));
+    EXPECT_TRUE(fs::exists(otherJob)) << "other jobs' files are theirs";
     EXPECT_EQ(changes, 1);
     touch(staging);
     share->startHttpServer();  // already serving: nothing
@@ -59,6 +63,7 @@ TEST_F(ShareFixture, StartAndStopEmptyTheStagingFolderAndStartIsAnnouncedOnce) {
     share->stopHttpServer();
     EXPECT_FALSE(share->isRunning());
     EXPECT_FALSE(fs::exists(staging));
+    EXPECT_TRUE(fs::exists(otherJob));
     EXPECT_EQ(share->downloadItemCount(), 0u);
     share->addDownloadItem(WifiDownloadItem::instanceWithPath("b.zip", "zip-2", 10));
     share->stopHttpServer();  // not serving: the records still go

@@ -11,7 +11,11 @@
 //   3. for a request with a body: prepareForBody(size), processBodyData for each chunk in order,
 //      finishBody();
 //   4. httpResponseForMethod(method, path): null answers 404;
-//   5. prepareResponseHeaders(response): the last look before the response goes out.
+//   5. prepareResponseHeaders(response): the last look before the response goes out;
+//   6. requestCompleted(sent): the request is over — its response was sent in full (`sent`), or
+//      it ended otherwise: the client went away or stopped reading, the connection timed out, or
+//      the server is stopping. A body being read then never reaches finishBody(), so whatever the
+//      connection made of it so far is its own to drop here.
 // `path` is the percent-decoded path of the request; request() has everything else.
 #pragma once
 #include <cstdint>
@@ -46,6 +50,7 @@ public:
     // A static file of the server's document root (a folder answers its first index file).
     virtual std::shared_ptr<HTTPResponse> httpResponseForMethod(const std::string& method, const std::string& path);
     virtual void prepareResponseHeaders(HTTPResponse& response) { (void)response; }
+    virtual void requestCompleted(bool sent) { (void)sent; }
     // The names tried, in order, for a request that maps to a folder of the document root.
     virtual std::vector<std::string> directoryIndexFileNames() const { return {"index.html"}; }
     // The Content-Type of a file served from the document root, by its name.

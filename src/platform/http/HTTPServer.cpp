@@ -72,9 +72,22 @@ struct HTTPServer::Internals {
         return state;
     }
 
-    static void completed(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
-        delete static_cast<RequestState*>(*context);
+    static void completed(void*, MHD_Connection* mc, void** context, MHD_RequestTerminationCode code) {
+        auto* state = static_cast<RequestState*>(*context);
         *context = nullptr;
+        if (state && state->started) {
+            const MHD_ConnectionInfo* info = MHD_get_connection_info(mc, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+            auto* holder = info ? static_cast<ConnectionHolder*>(info->socket_context) : nullptr;
+            if (holder && holder->connection) {
+                try {
+                    holder->connection->requestCompleted(code == MHD_REQUEST_TERMINATED_COMPLETED_OK);
+                } catch (const std::exception& e) {
+                    PZ_LOG_ERROR("HTTPServer", "completed", "{}", e.what());
+                } catch (...) {
+                }
+            }
+        }
+        delete state;
     }
 
     static void notifyConnection(void* cls, MHD_Connection*, void** socketContext, MHD_ConnectionNotificationCode code) {
@@ -290,7 +303,10 @@ bool HTTPServer::start(platform::Error* error) {
     struct sigaction current {};
     if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) ::signal(SIGPIPE, SIG_IGN);
 
-    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO;
+    // poll, not epoll: with epoll (edge-triggered) libmicrohttpd 0.9.75 can miss that a client
+    // hung up in the middle of a body it has read whole, and then holds the request (and what was
+    // made of it so far) until the idle timeout.
+    unsigned flags = MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_TURBO;
     sockaddr_storage address{};
     bool haveAddress = false;
     if (!listenAddress_.empty()) {

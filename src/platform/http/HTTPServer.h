@@ -1,5 +1,5 @@
 // HTTPServer.h — an embedded HTTP/1.1 server over libmicrohttpd: a small pool of threads waiting
-// with epoll, one HTTPConnection object per client connection (made by the connection factory),
+// with poll, one HTTPConnection object per client connection (made by the connection factory),
 // keep-alive, HEAD, file bodies sent with sendfile and single byte ranges (206, 416), static files
 // from a document root, an optional announcement on the local network, and limits on the size of
 // the request head, the number of connections, the memory of one connection, stored bodies and

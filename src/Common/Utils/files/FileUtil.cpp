@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -419,6 +420,18 @@ uint64_t FileUtil::getFileSizeFiles(const std::vector<std::string>& paths) {
         total += isDirectoryFilePath(p) ? folderSize(p) : getFileSize(p);
     }
     return total;
+}
+
+std::optional<uint64_t> FileUtil::getFreeSpace(const std::string& path) {
+    std::string place = path;
+    struct statvfs vfs {};
+    while (::statvfs(place.c_str(), &vfs) != 0) {
+        if (errno != ENOENT) return std::nullopt;
+        std::string parent = getFileDirectory(place);
+        if (parent.empty() || parent == place) return std::nullopt;
+        place = std::move(parent);
+    }
+    return static_cast<uint64_t>(vfs.f_bavail) * static_cast<uint64_t>(vfs.f_frsize);
 }
 
 uint64_t FileUtil::getHandleFileSize(const std::string& path) {

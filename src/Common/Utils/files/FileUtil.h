@@ -131,6 +131,9 @@ public:
     static uint64_t getFileSizeFiles(const std::vector<std::string>& paths);
     // The end offset of the file opened for reading; 0 when it cannot be opened.
     static uint64_t getHandleFileSize(const std::string& path);
+    // The bytes that can still be written on the file system holding `path` (its nearest existing
+    // folder when it is missing); none when that cannot be read.
+    static std::optional<uint64_t> getFreeSpace(const std::string& path);
     // 1024-based size text: "0", "512B", "1.0K", "1.00M", "1.000G".
     static std::string formatSize(uint64_t bytes);
 

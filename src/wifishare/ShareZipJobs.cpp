@@ -1,0 +1,311 @@
+#include "wifishare/ShareZipJobs.h"
+
+#include <chrono>
+#include <filesystem>
+
+#include "Common/Utils/files/FileOpertion.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/services/GlobalUtil.h"
+#include "Common/Utils/services/RunningFileJobs.h"
+#include "Common/Utils/text/StringUtil.h"
+#include "platform/foundation/Log.h"
+
+namespace {
+
+std::mutex& clockMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::function<double()>& testClock() {
+    static std::function<double()> clock;
+    return clock;
+}
+
+// Gives the idle-timer hold back however the job ends.
+struct IdleHold {
+    IdleHold() { GlobalUtil::unLockScreen(); }
+    ~IdleHold() { GlobalUtil::lockScreen(); }
+};
+
+}  // namespace
+
+// ---- Context ----
+
+bool ShareZipJobs::Context::isCancelled() const { return platform::Thread::current()->isCancelled(); }
+
+void ShareZipJobs::Context::setArchive(const std::string& path, uint64_t totalSize) {
+    std::lock_guard lock(jobs_->mutex_);
+    auto it = jobs_->records_.find(guid_);
+    if (it == jobs_->records_.end() || it->second.jobId != id_) return;
+    it->second.archivePath = path;
+    it->second.totalSize = totalSize;
+}
+
+void ShareZipJobs::Context::setError(const std::string& reason) { error_ = reason; }
+
+void ShareZipJobs::Context::progressFinished(uint64_t bytes) {
+    std::lock_guard lock(jobs_->mutex_);
+    auto it = jobs_->records_.find(guid_);
+    if (it != jobs_->records_.end() && it->second.jobId == id_) it->second.addProgressSize(bytes);
+}
+
+// ---- Jobs ----
+
+double ShareZipJobs::now() {
+    {
+        std::lock_guard lock(clockMutex());
+        if (testClock()) return testClock()();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void ShareZipJobs::setClockForTesting(std::function<double()> clock) {
+    std::lock_guard lock(clockMutex());
+    testClock() = std::move(clock);
+}
+
+std::string ShareZipJobs::zipDirectory(bool create) {
+    const std::string folder = FileOpertion::getSystemDirectory() + "/Tmp/WifiZip";
+    if (create) FileOpertion::createDirectory(folder);
+    return folder;
+}
+
+std::string ShareZipJobs::jobFolderOf(const std::string& path) {
+    const std::string root = zipDirectory(false);
+    const std::string relative = FileUtil::getRelativePath(path, root);
+    if (relative.empty()) return {};
+    const size_t slash = relative.find('/', 1);
+    const std::string first = relative.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+    if (first.empty() || first == "." || first == "..") return {};
+    return root + "/" + first;
+}
+
+void ShareZipJobs::removeFolders(const std::vector<std::string>& folders) {
+    for (const auto& folder : folders) {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        if (ec) PZ_LOG_WARN("ShareZipJobs", "removeFolders", "left: {}", ec.message());
+    }
+}
+
+void ShareZipJobs::replaceLocked(const WifiDownloadItem& item, std::vector<std::string>& folders) {
+    auto it = records_.find(item.guid);
+    if (it != records_.end()) {
+        // A running job's folder goes when that job ends (its record is gone by then).
+        bool running = false;
+        for (const auto& [id, job] : jobs_) running = running || id == it->second.jobId;
+        if (!running || it->second.jobId == 0) {
+            if (auto folder = jobFolderOf(it->second.archivePath); !folder.empty()) folders.push_back(folder);
+        }
+    }
+    records_[item.guid] = item;
+}
+
+void ShareZipJobs::sweepLocked(std::vector<std::string>& folders) {
+    const double at = now();
+    for (auto it = records_.begin(); it != records_.end();) {
+        const auto& r = it->second;
+        if (r.isFinishedZip && at - r.finishedAt > kArchiveLifetime) {
+            if (auto folder = jobFolderOf(r.archivePath); !folder.empty()) folders.push_back(folder);
+            it = records_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+ShareZipJobs::Start ShareZipJobs::start(const std::string& guid, Work work) {
+    std::vector<std::string> folders;
+    Start result = Start::Started;
+    {
+        std::lock_guard lock(mutex_);
+        sweepLocked(folders);
+        size_t others = 0;
+        for (const auto& [id, job] : jobs_) others += !job.cancelled && job.guid != guid;
+        if (others >= kMaxRunning) {
+            result = Start::Busy;
+        } else {
+            for (auto& [id, job] : jobs_) {
+                if (job.guid != guid || job.cancelled) continue;
+                job.cancelled = true;
+                job.thread->cancel();
+            }
+            const uint64_t id = nextId_++;
+            const std::string folder = zipDirectory() + "/" + StringUtil::stringWithUUID();
+            auto record = WifiDownloadItem::instanceWithPath(folder, guid, kPlaceholderTotal);
+            record.jobId = id;
+            replaceLocked(record, folders);
+            // Started under the lock: the worker's first use of the table waits until it is filed.
+            auto self = shared_from_this();
+            auto thread = platform::Thread::detachNewThread(
+                [self, id, guid, folder, work = std::move(work)] { self->run(id, guid, folder, work); }, "WifiZip");
+            jobs_[id] = Job{guid, thread, false};
+        }
+    }
+    removeFolders(folders);
+    return result;
+}
+
+void ShareZipJobs::run(uint64_t id, const std::string& guid, const std::string& folder, const Work& work) {
+    bool ok = false;
+    Context context(shared_from_this(), id, guid, folder);
+    {
+        RunningFileJobs::Scope scope;
+        IdleHold hold;
+        std::error_code ec;
+        if (!context.isCancelled()) {
+            if (std::filesystem::create_directories(folder, ec) || std::filesystem::is_directory(folder)) {
+                ok = work(context);
+            } else {
+                context.setError("");
+            }
+        }
+    }
+    const bool cancelled = platform::Thread::current()->isCancelled();
+    bool keep = false;
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.erase(id);
+        auto it = records_.find(guid);
+        if (it != records_.end() && it->second.jobId == id) {
+            WifiDownloadItem& r = it->second;
+            r.isFinishedZip = true;
+            r.finishedAt = now();
+            if (cancelled) {
+                r.state = WifiDownloadItem::State::Cancelled;
+            } else if (ok) {
+                r.state = WifiDownloadItem::State::Done;
+                keep = true;
+            } else {
+                r.state = WifiDownloadItem::State::Failed;
+                r.error = context.error();
+            }
+        }
+    }
+    PZ_LOG("ShareZipJobs", "run", "job {} ended: {}", id, keep ? "done" : cancelled ? "cancelled" : "not kept");
+    if (!keep) removeFolders({folder});
+}
+
+void ShareZipJobs::addEmpty(const std::string& guid) {
+    if (guid.empty()) return;
+    auto record = WifiDownloadItem::instanceWithPath("", guid, kPlaceholderTotal);
+    record.isFinishedZip = true;
+    record.state = WifiDownloadItem::State::Done;  // done, with no archive to give
+    record.finishedAt = now();
+    std::vector<std::string> folders;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [id, job] : jobs_) {
+            if (job.guid == guid && !job.cancelled) {
+                job.cancelled = true;
+                job.thread->cancel();
+            }
+        }
+        replaceLocked(record, folders);
+    }
+    removeFolders(folders);
+}
+
+bool ShareZipJobs::cancel(const std::string& guid) {
+    std::lock_guard lock(mutex_);
+    bool any = false;
+    for (auto& [id, job] : jobs_) {
+        if (job.guid != guid || job.cancelled) continue;
+        job.cancelled = true;
+        job.thread->cancel();
+        any = true;
+    }
+    return any;
+}
+
+bool ShareZipJobs::isRunning(const std::string& guid) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, job] : jobs_)
+        if (job.guid == guid) return true;
+    return false;
+}
+
+size_t ShareZipJobs::runningCount() const {
+    std::lock_guard lock(mutex_);
+    return jobs_.size();
+}
+
+void ShareZipJobs::stopAll(double timeoutSeconds) {
+    std::vector<std::shared_ptr<platform::Thread>> threads;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [id, job] : jobs_) {
+            job.cancelled = true;
+            job.thread->cancel();
+            threads.push_back(job.thread);
+        }
+        records_.clear();
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    for (const auto& thread : threads) {
+        const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        if (!thread->waitUntilFinished(std::max(0.0, left)))
+            PZ_LOG_WARN("ShareZipJobs", __func__, "a zip job is still ending");
+    }
+    removeFolders({zipDirectory(false)});
+}
+
+// ---- Records ----
+
+void ShareZipJobs::addDownloadItem(const WifiDownloadItem& item) {
+    if (item.guid.empty()) return;
+    std::vector<std::string> folders;
+    {
+        std::lock_guard lock(mutex_);
+        replaceLocked(item, folders);
+    }
+    removeFolders(folders);
+}
+
+std::optional<WifiDownloadItem> ShareZipJobs::getDownloadItem(const std::string& guid) const {
+    if (guid.empty()) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    auto it = records_.find(guid);
+    if (it == records_.end()) return std::nullopt;
+    return it->second;
+}
+
+void ShareZipJobs::updateDownloaditem(const std::string& guid, uint64_t size) {
+    std::lock_guard lock(mutex_);
+    if (auto it = records_.find(guid); it != records_.end()) it->second.addProgressSize(size);
+}
+
+void ShareZipJobs::updateDownloaditemFinish(const std::string& guid) {
+    std::lock_guard lock(mutex_);
+    if (auto it = records_.find(guid); it != records_.end()) {
+        it->second.finishedDownload();
+        it->second.finishedAt = now();
+    }
+}
+
+size_t ShareZipJobs::count() const {
+    std::lock_guard lock(mutex_);
+    return records_.size();
+}
+
+void ShareZipJobs::archiveSent(const std::string& guid, const std::string& path) {
+    std::string folder;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = records_.find(guid);
+        if (it == records_.end() || !it->second.hasArchive() || it->second.archivePath != path) return;
+        it->second.fetched = true;
+        folder = jobFolderOf(path);
+    }
+    if (!folder.empty()) removeFolders({folder});
+}
+
+void ShareZipJobs::sweep() {
+    std::vector<std::string> folders;
+    {
+        std::lock_guard lock(mutex_);
+        sweepLocked(folders);
+    }
+    removeFolders(folders);
+}

@@ -1,0 +1,106 @@
+// FileShareControllerTest.cpp — the Sharing tab driven as a user would: the address to type, the
+// server serving while the tab shows and the idle timer held off, and the "Automatically open"
+// switch deciding whether leaving the tab stops the server.
+#include <gtest/gtest.h>
+
+#include "Common/Utils/services/GlobalConfig.h"
+#include "HttpTestClient.h"
+#include "TestContainer.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/MyWindow.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Driver.h"
+#include "platform/ui/controllers/AlertRegistry.h"
+#include "platform/ui/controllers/Application.h"
+#include "wifishare/FileShareController.h"
+#include "wifishare/FileShareUtil.h"
+#include "wifishare/WiFiShare.h"
+
+namespace {
+
+struct SharingTab : ::testing::Test {
+    TestContainer container;
+    std::shared_ptr<AppDelegate> delegate;
+
+    void launch() {
+        ASSERT_TRUE(WiFiShare::setListenAddress("127.0.0.1:0"));
+        delegate = AppDelegate::create();
+        delegate->setFileShareControllerFactory([] { return FileShareController::instance(); });
+        delegate->setShareServerFactory([] { return WiFiShare::create(); });
+        delegate->setShareServerAutoStart([] { return FileShareUtil::isAutomaticallyOpenShare(); });
+        platform::ui::Application::shared().setDelegate(delegate);
+        platform::ui::Application::shared().finishLaunching();
+        if (auto t = delegate->clearTempThread()) t->waitUntilFinished(30);
+        platform::RunLoop::main().pump();
+    }
+    ~SharingTab() override {
+        if (auto s = share()) s->stopHttpServer();
+        platform::RunLoop::main().pump();
+        platform::ui::AlertRegistry::shared().reset();
+        platform::ui::Application::shared().reset();
+        GlobalConfig::resetForTesting();
+    }
+    std::shared_ptr<WiFiShare> share() const {
+        return delegate ? std::dynamic_pointer_cast<WiFiShare>(delegate->httpServer()) : nullptr;
+    }
+    // Whether a browser can reach the server now.
+    bool answers() const {
+        HttpTestClient c("127.0.0.1", share()->port());
+        return c.get("/?type=list").status == 200;
+    }
+    // The device's idle timer, once the main loop has passed on the last change of the holds.
+    bool idleTimerHeld() const {
+        platform::RunLoop::main().pump();
+        return platform::Device::isIdleTimerDisabled();
+    }
+};
+
+}  // namespace
+
+TEST_F(SharingTab, ServesWhileShownAndTheSwitchDecidesWhatLeavingDoes) {
+    FileShareUtil::setAutomaticallyOpenShare(false);
+    launch();
+    ASSERT_TRUE(share());
+    EXPECT_FALSE(share()->isRunning()) << "the switch is off: no server at launch";
+    platform::ui::Driver driver(delegate->window());
+
+    ASSERT_TRUE(driver.tapTab(1));
+    ASSERT_TRUE(share()->isRunning()) << "the tab starts the server";
+    const std::string address = "http://127.0.0.1:" + std::to_string(share()->port());
+    std::string screen = driver.dumpScreen();
+    EXPECT_NE(screen.find("Section \"Wi-Fi\""), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Cell \"" + address + "\" | \"Enter the address\""), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Cell \"Open Automatically\"\n    Switch [off]"), std::string::npos) << screen;
+    EXPECT_TRUE(answers());
+    EXPECT_TRUE(idleTimerHeld()) << "the device does not sleep while the tab shows";
+
+    // Switch off: leaving the tab stops the server and gives the idle timer back.
+    ASSERT_TRUE(driver.tapTab(0));
+    EXPECT_FALSE(share()->isRunning());
+    EXPECT_FALSE(idleTimerHeld());
+
+    // Turning the switch on changes nothing by itself; leaving then keeps the server.
+    ASSERT_TRUE(driver.tapTab(1));
+    ASSERT_TRUE(share()->isRunning());
+    ASSERT_TRUE(driver.tapAccessory(0, 1));
+    EXPECT_TRUE(FileShareUtil::isAutomaticallyOpenShare());
+    EXPECT_NE(driver.dumpScreen().find("Switch [on]"), std::string::npos);
+    EXPECT_TRUE(share()->isRunning());
+    ASSERT_TRUE(driver.tapTab(2));
+    EXPECT_TRUE(share()->isRunning()) << "the switch is on: the server keeps serving";
+    EXPECT_FALSE(idleTimerHeld());
+    EXPECT_TRUE(answers());
+
+    // Back on the tab with the server stopped elsewhere: it serves again and the row is rebuilt.
+    share()->stopHttpServer();
+    ASSERT_TRUE(driver.tapTab(1));
+    EXPECT_TRUE(share()->isRunning());
+    EXPECT_NE(driver.dumpScreen().find("http://127.0.0.1:" + std::to_string(share()->port())), std::string::npos);
+    // Turning it off on the tab stops nothing until the tab is left.
+    ASSERT_TRUE(driver.tapAccessory(0, 1));
+    EXPECT_FALSE(FileShareUtil::isAutomaticallyOpenShare());
+    EXPECT_TRUE(share()->isRunning());
+    ASSERT_TRUE(driver.tapTab(0));
+    EXPECT_FALSE(share()->isRunning());
+}
