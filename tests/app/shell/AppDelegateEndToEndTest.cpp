@@ -77,7 +77,7 @@ TEST(AppDelegateEndToEnd, FreshLaunchShowsThreeTabsCountsAndCleansUp) {
     EXPECT_NE(r.output.find("Tabs: [*Photos*] [Sharing] [Settings]\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Nav: {Button \"Files(2)\"} [Edit]\n"), std::string::npos)
         << "the first tab browses Documents\n" << r.output;
-    EXPECT_NE(transcriptAfter(r.output, "tab 2").find("\"Address\" | \"http://127.0.0.1:"), std::string::npos) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "tab 2").find("Cell \"http://127.0.0.1:"), std::string::npos) << r.output;
     EXPECT_NE(transcriptAfter(r.output, "tab Settings").find("Tabs: [Photos] [Sharing] [*Settings*]"), std::string::npos)
         << r.output;
     EXPECT_EQ(r.output.find("Passcode"), std::string::npos) << "no lock on a fresh container";
@@ -200,23 +200,31 @@ TEST(AppDelegateEndToEnd, OpenInUnderTheLockOfAnAlbumLeavesItLockedUntilItsPassw
 }
 
 TEST(AppDelegateEndToEnd, BackgroundStopsSharingAndForegroundResumesItOnlyWhenItRan) {
-    struct Case {
-        bool autoOpen;
-        const char* status;  // after the return
-    };
-    for (const Case tc : {Case{true, "\"http://127.0.0.1:"}, Case{false, "Stopped"}}) {
-        SCOPED_TRACE(tc.autoOpen);
+    const char* address = "Cell \"http://127.0.0.1:";
+    {
+        // Serving from launch: the background stops it, the return serves again.
         TestContainer c;
-        platform::UserDefaults::standard().setBool(tc.autoOpen, "AutomaticallyOpenShare");
+        platform::UserDefaults::standard().setBool(true, "AutomaticallyOpenShare");
         saveSettings();
         AppRun r = run(c, "wait 2\ntab 2\nbackground\ntab 2\nforeground\n", {"--log", "info"});
-        EXPECT_NE(transcriptAfter(r.output, "tab 2").find(tc.status), std::string::npos) << r.output;
+        EXPECT_NE(transcriptAfter(r.output, "tab 2").find(address), std::string::npos) << r.output;
         EXPECT_NE(transcriptAfter(r.output, "tab 2", r.output.find("> background\n")).find("error: "), std::string::npos)
             << "the screen takes no touch meanwhile";
-        EXPECT_NE(transcriptAfter(r.output, "foreground").find(tc.status), std::string::npos) << r.output;
-        EXPECT_EQ(count(r.errors, "WiFiShare:startHttpServer"), tc.autoOpen ? 2u : 0u) << r.errors;
-        EXPECT_EQ(count(r.errors, "WiFiShare:stopHttpServer"), tc.autoOpen ? 1u : 0u) << r.errors;
+        EXPECT_NE(transcriptAfter(r.output, "foreground").find(address), std::string::npos) << r.output;
+        EXPECT_EQ(count(r.errors, "WiFiShare:startHttpServer"), 2u) << r.errors;
+        EXPECT_EQ(count(r.errors, "WiFiShare:stopHttpServer"), 1u) << r.errors;
         EXPECT_FALSE(fs::exists(platform::Container::temporary() / "wifishare"));
+    }
+    {
+        // Not serving at launch: the Sharing tab serves while it shows; left, it stops, and the
+        // return from the background does not serve again.
+        TestContainer c;
+        platform::UserDefaults::standard().setBool(false, "AutomaticallyOpenShare");
+        saveSettings();
+        AppRun r = run(c, "wait 2\ntab 2\ntab 1\nbackground\nforeground\n", {"--log", "info"});
+        EXPECT_NE(transcriptAfter(r.output, "tab 2").find(address), std::string::npos) << r.output;
+        EXPECT_EQ(count(r.errors, "WiFiShare:startHttpServer"), 1u) << r.errors;
+        EXPECT_EQ(count(r.errors, "WiFiShare:stopHttpServer"), 1u) << "leaving the tab" << r.errors;
     }
 }
 
