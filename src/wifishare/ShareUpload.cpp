@@ -19,7 +19,10 @@ constexpr size_t kMaxNameBytes = 255;
 
 ShareUpload::ShareUpload(std::string stagingRoot) : stagingRoot_(std::move(stagingRoot)) {}
 
-ShareUpload::~ShareUpload() { discard(); }
+ShareUpload::~ShareUpload() {
+    discard();
+    job_.reset();
+}
 
 bool ShareUpload::isAcceptableName(const std::string& name) {
     return name.size() <= kMaxNameBytes && platform::SafePath::isSafeName(name) && platform::Utf::isValidUtf8(name);
@@ -53,6 +56,7 @@ bool ShareUpload::openFile(const std::string& name) {
         return false;
     }
     if (folder_.empty()) {
+        if (!job_) job_.emplace();
         std::string folder = stagingRoot_ + "/" + StringUtil::stringWithUUID();
         if (::mkdir(folder.c_str(), 0700) != 0) {
             fail(statusForErrno(errno), "the staging folder cannot be made");

@@ -7,7 +7,8 @@
 // when the whole body has arrived and every file is complete; whatever goes wrong — a name that
 // cannot be a file name, a malformed or cut body, a full disk, a failed write — fails the whole
 // request with the status to answer, and everything staged for it is deleted. Destruction deletes
-// what is left in the request's folder.
+// what is left in the request's folder. From its first file on, an upload counts as a running file
+// job (RunningFileJobs) until it is destroyed.
 //
 // One object per request, used on the connection's thread.
 #pragma once
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Utils/services/RunningFileJobs.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/http/MultipartReader.h"
 
@@ -75,6 +77,8 @@ private:
     bool closeFile();
 
     std::string stagingRoot_;
+    // Held from the first file on: the cache clearing must not empty the staging folder under it.
+    std::optional<RunningFileJobs::Scope> job_;
     std::string folder_;  // the request's staging folder, once made
     std::unique_ptr<platform::http::MultipartReader> reader_;
     bool raw_ = false;

@@ -655,7 +655,7 @@ void UHTTPConnection::createFolders(const std::vector<std::string>& names) {
     auto folder = folderPath();
     if (!folder || !folder->exists || !folder->isDirectory) return;
     for (const auto& name : names) {
-        if (!platform::SafePath::isSafeName(name) || !platform::Utf::isValidUtf8(name)) continue;
+        if (!ShareUpload::isAcceptableName(name)) continue;
         const std::string path = FileUtil::getCreateFolderName(folder->path, name);
         if (path.empty()) continue;
         // Only the last component: the folder it goes into is the one resolved above.
@@ -678,6 +678,9 @@ UHTTPConnection::Response UHTTPConnection::getZipResponse(const QueryMap& map) {
     if (!WiFiShareBase::isAccessible(getGUID(), folder->relative)) return HTTPDataResponse::error(403);
     const auto files = getFilesNameByParameterDict(bodyParameters());
     if (auto refusal = getDeleteCheckPasswordResponse(map, files)) return refusal;
+    // A disk that is full already: no job at all.
+    if (auto free = FileUtil::getFreeSpace(ShareZipJobs::zipDirectory()); free && *free < kLowSpace)
+        return HTTPDataResponse::error(507);
     if (startZip(files) == ShareZipJobs::Start::Busy) {
         auto busy = HTTPDataResponse::error(503);
         busy->setHeader("Retry-After", "5");

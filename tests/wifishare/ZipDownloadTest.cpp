@@ -284,7 +284,7 @@ TEST_F(Zips, ArchivesNotFetchedExpire) {
 
 TEST_F(Zips, AFullDiskEndsTheJobWithItsReason) {
     writeFile(docs / "big.bin", randomBytes(3 << 20, 4));  // before the fault: it may limit this process's writes
-    testfaults::FullFolder full(zipFolder(), 1 << 20);
+    testfaults::FullFolder full(zipFolder(), 2 << 20);
     restart();
     EXPECT_EQ(zip("/", {"big.bin"}, "G").status, 200);
     const std::string ended = finished("G");
@@ -293,4 +293,11 @@ TEST_F(Zips, AFullDiskEndsTheJobWithItsReason) {
     if (full.mounted()) EXPECT_EQ(field(ended, "error"), FileBundleLocalizedString(UHTTPConnection::kZipNoSpaceKey));
     else EXPECT_NE(field(ended, "error"), "");
     EXPECT_EQ(filesBelow(zipFolder()), 0u) << "nothing of the failed archive stays";
+    if (full.mounted()) {
+        // A disk that is full already refuses the job at once.
+        writeFile(fs::path(zipFolder()) / "filler", std::string((2 << 20) - 4096, 'f'));
+        writeFile(docs / "small.txt", "small");
+        EXPECT_EQ(zip("/", {"small.txt"}, "H").status, 507);
+        EXPECT_EQ(field(status("H"), "totalSize"), "0") << "no job started";
+    }
 }
