@@ -34,31 +34,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using bench::capture;
+using bench::freePort;
 using bench::haveTool;
-
-uint16_t freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
-// Standard output of a command.
-std::string capture(const std::string& command) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    ::pclose(p);
-    return out;
-}
 
 double wrkRate(const std::string& url, uint64_t seconds) {
     const std::string out = capture("wrk -t2 -c16 -d" + std::to_string(seconds) + "s '" + url + "' 2>&1");
@@ -118,16 +96,7 @@ struct Fixture {
     }
     std::string theirs(const std::string& target) const { return "http://127.0.0.1:" + std::to_string(nginxPort) + target; }
 
-    void writeBig(const fs::path& path) {
-        std::ofstream out(path, std::ios::binary);
-        std::vector<char> chunk(1 << 20);
-        for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>(i * 13 + 1);
-        for (uint64_t left = bytes; left > 0;) {
-            const size_t n = static_cast<size_t>(std::min<uint64_t>(left, chunk.size()));
-            out.write(chunk.data(), static_cast<std::streamsize>(n));
-            left -= n;
-        }
-    }
+    void writeBig(const fs::path& path) { bench::writePatternFile(path, bytes); }
 
     void startNginx(const fs::path& docs) {
         nginxPort = freePort();

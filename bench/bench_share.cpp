@@ -44,30 +44,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool haveTool(const char* name) { return bench::runTool({"sh", "-c", std::string("command -v ") + name}); }
-
-uint16_t freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
-std::string capture(const std::string& command) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    ::pclose(p);
-    return out;
-}
+using bench::capture;
+using bench::freePort;
+using bench::haveTool;
 
 pid_t spawn(std::vector<std::string> args) {
     std::vector<char*> argv;
@@ -153,12 +132,7 @@ struct Fixture {
     std::string error;
 
     Fixture() {
-        std::error_code ec;
-        fs::path base = fs::read_symlink("/proc/self/exe", ec).parent_path();
-        if (ec || base.empty()) base = fs::current_path();
-        std::string pattern = (base / "bench-share-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        root = pattern;
+        root = bench::scratchFolder("bench-share-");
         home = root / "home";
         docs = home / "Documents";
         fs::create_directories(docs / "up");
@@ -225,17 +199,6 @@ Fixture& fixture() {
     return f;
 }
 
-void writeBig(const fs::path& path, uint64_t bytes) {
-    std::ofstream out(path, std::ios::binary);
-    std::vector<char> chunk(1 << 20);
-    for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>(i * 13 + 1);
-    for (uint64_t left = bytes; left > 0;) {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(left, chunk.size()));
-        out.write(chunk.data(), static_cast<std::streamsize>(n));
-        left -= n;
-    }
-}
-
 void Upload4GiB(benchmark::State& state) {
     auto& f = fixture();
     if (!f.error.empty()) {
@@ -243,7 +206,7 @@ void Upload4GiB(benchmark::State& state) {
         return;
     }
     const fs::path source = f.root / "upload.bin";
-    writeBig(source, f.uploadBytes);
+    bench::writePatternFile(source, f.uploadBytes);
     double ours = 1e9, theirs = 1e9;
     for (auto _ : state) {
         for (int turn = 0; turn < 2; ++turn) {
@@ -352,7 +315,7 @@ void LoadListingsAndDownloads(benchmark::State& state) {
     }
     fs::create_directories(f.docs / "load");
     for (int i = 0; i < 20; ++i) std::ofstream(f.docs / "load" / ("note " + std::to_string(i) + ".txt")) << "x";
-    writeBig(f.docs / "load" / "file.bin", 64 * 1024);
+    bench::writePatternFile(f.docs / "load" / "file.bin", 64 * 1024);
     const fs::path script = f.root / "load.lua";
     std::ofstream(script) << "local n = 0\n"
                              "request = function()\n"

@@ -20,6 +20,7 @@
 #include "Common/Utils/settings/CommonUtil.h"
 #include "HttpTestClient.h"
 #include "MediaFixtures.h"
+#include "ShareServerFixture.h"
 #include "TestContainer.h"
 #include "app/lock/LoginPasswordUtil.h"
 #include "platform/foundation/Container.h"
@@ -79,19 +80,7 @@ struct Share : ::testing::Test {
         return r.body;
     }
     static std::string field(const std::string& listing, const std::string& name) {
-        const std::string key = "'" + name + "':";
-        const size_t at = listing.find(key);
-        if (at == std::string::npos) return "<none>";
-        size_t start = at + key.size();
-        if (listing[start] == '\'') {
-            std::string out;
-            for (size_t i = start + 1; i < listing.size() && listing[i] != '\''; ++i) {
-                if (listing[i] == '\\') ++i;
-                out += listing[i];
-            }
-            return out;
-        }
-        return listing.substr(start, listing.find_first_of(",}]", start) - start);
+        return sharetest::field(listing, name);
     }
 };
 
