@@ -9,6 +9,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <memory>
 #include <vector>
 
@@ -26,10 +27,20 @@ std::string fileText(size_t n) {
     return s;
 }
 
+// The hooks' record; connections run on several threads at once.
+struct HookLog {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    void push_back(std::string line) {
+        std::lock_guard lock(mutex);
+        lines.push_back(std::move(line));
+    }
+};
+
 // Records the order of the hooks and answers POST /echo with the stored body.
 class EchoConnection : public HTTPConnection {
 public:
-    explicit EchoConnection(std::vector<std::string>* log) : log_(log) {}
+    explicit EchoConnection(HookLog* log) : log_(log) {}
     bool supportsMethod(const std::string& method, const std::string& path) override {
         log_->push_back("supports " + method);
         return method == "POST" || HTTPConnection::supportsMethod(method, path);
@@ -55,13 +66,13 @@ public:
     }
 
 private:
-    std::vector<std::string>* log_;
+    HookLog* log_;
 };
 
 struct ServerFixture : ::testing::Test {
     fs::path root = fs::temp_directory_path() / ("pz-http-" + std::to_string(::getpid()));
     std::string big = fileText(300000);
-    std::vector<std::string> log;
+    HookLog log;
     HTTPServer server;
 
     void SetUp() override {
@@ -145,12 +156,12 @@ TEST_F(ServerFixture, HooksRunInOrderAndSeeTheRawQuery) {
     EXPECT_EQ(reply.header("X-Hooked"), "1");
     const std::vector<std::string> expected = {"supports POST", "before",  "prepare 10",
                                                "finish",        "response /echo query=a=1+2&b=%2B", "headers"};
-    EXPECT_EQ(log, expected);
+    EXPECT_EQ(log.lines, expected);
 
-    log.clear();
+    log.lines.clear();
     auto refused = c.request("POST", "/refuse", {}, std::string(5000, 'x'));
     EXPECT_EQ(refused.status, 403);
-    EXPECT_EQ(log, (std::vector<std::string>{"supports POST", "before", "headers"})) << "the body is never read";
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"supports POST", "before", "headers"})) << "the body is never read";
 
     auto c2 = client();
     EXPECT_EQ(c2.request("DELETE", "/x").status, 405);
