@@ -35,6 +35,7 @@
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/Window.h"
 #include "photolibrary/PhotoZeltoManager.h"
+#include "photolibrary/QVHttpConnection.h"
 #include "wifishare/FileShareController.h"
 #include "wifishare/FileShareUtil.h"
 #include "wifishare/WiFiShare.h"
@@ -48,7 +49,8 @@ std::shared_ptr<platform::ui::ApplicationDelegate> makeApplicationDelegate() {
     BrowserServices::setMedia(std::make_shared<MediaBrowserService>());
     delegate->setFileManagerControllerFactory([] { return PhotoZeltoManager::instance(); });
     delegate->setFileShareControllerFactory([] { return FileShareController::instance(); });
-    delegate->setShareServerFactory([] { return WiFiShare::create(); });
+    delegate->setShareServerFactory(
+        [] { return WiFiShare::create([] { return std::make_shared<QVHttpConnection>(); }); });
     delegate->setShareServerAutoStart([] { return FileShareUtil::isAutomaticallyOpenShare(); });
     return delegate;
 }

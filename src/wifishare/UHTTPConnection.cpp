@@ -55,14 +55,12 @@ std::string localized(const std::string& key) { return StringUtil::jsonCharFilte
 
 std::string flag(bool on) { return on ? "1" : "0"; }
 
-// "attachment" with the quoted, escaped name for every client and the exact name for those that
-// read filename*.
-std::string attachmentDisposition(const std::string& name) {
+}  // namespace
+
+std::string UHTTPConnection::attachmentDisposition(const std::string& name) {
     return "attachment; filename=\"" + URLUtil::stringPercentEscape(name) + "\"; filename*=UTF-8''" +
            platform::PercentCoding::encodeComponent(name);
 }
-
-}  // namespace
 
 UHTTPConnection::UHTTPConnection() { GlobalUtil::unLockScreen(); }
 
@@ -120,6 +118,10 @@ std::optional<ResolvedPath> UHTTPConnection::iconFullPath() const {
     return resolveUnder(FileUtil::appliationSupportDirectory(), request().path);
 }
 
+bool UHTTPConnection::isAccessibleItem(const std::string& relative) const {
+    return WiFiShareBase::isAccessible(getGUID(), relative);
+}
+
 std::string UHTTPConnection::trimmedPath() const {
     std::string p = request().path;
     while (!p.empty() && p.front() == '/') p.erase(0, 1);
@@ -167,9 +169,9 @@ std::shared_ptr<HTTPResponse> UHTTPConnection::responseBeforeBody(const std::str
     const bool upload = isUploadRequest();
     if (upload || keepsBody()) {
         // Refused before a byte of the body is read.
-        auto folder = folderPath();
+        auto folder = actionFolder();
         if (!folder || !folder->exists || !folder->isDirectory) return HTTPDataResponse::error(404);
-        if (!WiFiShareBase::isAccessible(getGUID(), folder->relative)) return HTTPDataResponse::error(403);
+        if (!isAccessibleItem(folder->relative)) return HTTPDataResponse::error(403);
         if (upload && request().contentLength) {
             // The body is at least as large as its files; both the staging folder and the folder
             // shown (another file system, perhaps) must have room for them.
@@ -239,7 +241,7 @@ bool UHTTPConnection::finishUploadFile(const ShareUpload::StagedFile& file, plat
     auto folder = folderPath();
     if (!folder || !folder->exists || !folder->isDirectory)
         return platform::setError(error, platform::Error::posix(ENOENT, request().path));
-    if (!WiFiShareBase::isAccessible(getGUID(), folder->relative))
+    if (!isAccessibleItem(folder->relative))
         return platform::setError(error, platform::Error::posix(EACCES, request().path));
     const std::string placed = FileMoveUtil::moveItemToFreeName(file.path, folder->path, file.name, error);
     if (placed.empty()) {
@@ -288,7 +290,7 @@ std::shared_ptr<HTTPResponse> UHTTPConnection::httpResponseForMethod(const std::
     if (isType(q, "file") || isType(q, "downloadtemp")) {
         auto item = folderPath();
         if (!item || !item->exists || !item->isRegularFile) return nullptr;
-        if (!WiFiShareBase::isAccessible(getGUID(), item->relative)) return HTTPDataResponse::error(403);
+        if (!isAccessibleItem(item->relative)) return HTTPDataResponse::error(403);
         auto response = fileResponse(documents(), *item);
         if (!response) return nullptr;
         if (isType(q, "downloadtemp")) {
@@ -381,7 +383,7 @@ bool UHTTPConnection::isServableSupportFile(const ResolvedPath& resolved) {
     if (sourceRelative.empty() || sourceRelative == "/") return false;  // caches of items outside Documents
     auto source = resolveUnder(documents(), sourceRelative);
     if (!source || !source->exists || source->relative != sourceRelative) return false;
-    if (!WiFiShareBase::isAccessible(getGUID(), source->relative)) return false;
+    if (!isAccessibleItem(source->relative)) return false;
     const std::string thumb = UAudioCommonUtil::getThumbFileForPath(source->path, false, false);
     const bool isThumb = thumb == resolved.path;
     if (!isThumb && UAudioCommonUtil::getScreenFilePath(source->path, false) != resolved.path) return false;
@@ -634,7 +636,7 @@ void UHTTPConnection::removeFiles(const std::vector<std::string>& files) {
 UHTTPConnection::Response UHTTPConnection::getDeleteResponse(const QueryMap& map) {
     auto folder = folderPath();
     if (!folder || !folder->exists || !folder->isDirectory) return nullptr;
-    if (!WiFiShareBase::isAccessible(getGUID(), folder->relative)) return HTTPDataResponse::error(403);
+    if (!isAccessibleItem(folder->relative)) return HTTPDataResponse::error(403);
     const auto files = getFilesNameByParameterDict(bodyParameters());
     if (auto refusal = getDeleteCheckPasswordResponse(map, files)) return refusal;
     removeFiles(files);
@@ -642,9 +644,9 @@ UHTTPConnection::Response UHTTPConnection::getDeleteResponse(const QueryMap& map
 }
 
 UHTTPConnection::Response UHTTPConnection::getCreateDirResponse(const QueryMap& map) {
-    auto folder = folderPath();
+    auto folder = actionFolder();
     if (!folder || !folder->exists || !folder->isDirectory) return nullptr;
-    if (!WiFiShareBase::isAccessible(getGUID(), folder->relative)) return HTTPDataResponse::error(403);
+    if (!isAccessibleItem(folder->relative)) return HTTPDataResponse::error(403);
     std::vector<std::string> names;
     for (const auto& [key, value] : bodyParameters()) names.push_back(value);
     createFolders(names);
@@ -675,7 +677,7 @@ void UHTTPConnection::cancelZip() {
 UHTTPConnection::Response UHTTPConnection::getZipResponse(const QueryMap& map) {
     auto folder = folderPath();
     if (!folder || !folder->exists || !folder->isDirectory) return nullptr;
-    if (!WiFiShareBase::isAccessible(getGUID(), folder->relative)) return HTTPDataResponse::error(403);
+    if (!isAccessibleItem(folder->relative)) return HTTPDataResponse::error(403);
     const auto files = getFilesNameByParameterDict(bodyParameters());
     if (auto refusal = getDeleteCheckPasswordResponse(map, files)) return refusal;
     // A disk that is full already: no job at all.

@@ -79,6 +79,9 @@ public:
     static std::string contentTypeOfFile(const std::string& path);
     // Whether a browser would run script from content of this type (HTML, XHTML, SVG, XML).
     static bool isActiveContentType(const std::string& contentType);
+    // "attachment" with the quoted, escaped name for every client and the exact name for those that
+    // read filename*.
+    static std::string attachmentDisposition(const std::string& name);
     // Whether `guid` is one the notation may echo: 1 to 64 of letters, digits and "-".
     static bool isValidGuid(const std::string& guid);
 
@@ -99,6 +102,12 @@ public:
     std::optional<platform::http::ResolvedPath> iconFullPath() const;
     // The request path without leading and trailing "/".
     std::string trimmedPath() const;
+    // The folder a POST of this request (upload, createdir, delete, zip) acts in: the request path
+    // here; a flavour whose paths also name things that are no folder answers where those act.
+    virtual std::optional<platform::http::ResolvedPath> actionFolder() const { return folderPath(); }
+    // Whether this browser may read or change the item at the Documents-relative real place
+    // `relative`: the one access check of every request (hook: a flavour may guard more).
+    virtual bool isAccessibleItem(const std::string& relative) const;
 
     // ---- Listing (hooks marked) ----
     virtual Response getCurrentList(const QueryMap& map);  // hook

@@ -1,0 +1,585 @@
+#include "photolibrary/QVHttpConnection.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/files/FileMoveUtil.h"
+#include "Common/Utils/files/FileOpertion.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/files/TempDirectoryUtil.h"
+#include "Common/Utils/media/PhotoZeltoUtils.h"
+#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/media/UPickPhotoUtil.h"
+#include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/resources/USupportFile.h"
+#include "Common/Utils/services/SoftUtil.h"
+#include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/text/StringUtil.h"
+#include "archive/UZipFileArchive.h"
+#include "browser/FileManagerBaseController.h"
+#include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PercentCoding.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SafePath.h"
+#include "platform/http/HTTPResponse.h"
+#include "wifishare/ShareZipJobs.h"
+#include "wifishare/WiFiShareBase.h"
+
+using platform::http::HTTPDataResponse;
+using platform::http::HTTPFileResponse;
+using platform::http::LastComponent;
+using platform::http::ResolvedPath;
+using platform::http::resolveUnder;
+
+namespace {
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c); });
+    return text;
+}
+
+std::string trimSlashes(std::string text) {
+    while (!text.empty() && text.front() == '/') text.erase(0, 1);
+    while (!text.empty() && text.back() == '/') text.pop_back();
+    return text;
+}
+
+std::string filtered(const std::string& text) { return StringUtil::jsonCharFilter(text); }
+
+std::string encodePathComponents(const std::string& path) {
+    static constexpr auto kComponent = platform::PercentAllowed::alphanumericAnd("-._~/");
+    return platform::PercentCoding::encode(path, kComponent);
+}
+
+// A support file address (relative to Application Support) for the page.
+std::string supportAddress(const std::string& file) {
+    const std::string relative = FileUtil::getApplicationSupportRelativePath(file);
+    return relative.empty() ? std::string() : encodePathComponents(relative) + "?type=supportfile";
+}
+
+std::string allPhotosName() { return BasicLocalizedString("All Photos"); }
+
+// The album standing for the whole library in the thumbnail cache.
+QVHttpConnection::Album allPhotosCollection() {
+    QVHttpConnection::Album all;
+    all.localizedTitle = allPhotosName();
+    return all;
+}
+
+const QVHttpConnection::Album& cacheAlbum(const QVHttpConnection::LibraryAlbum& a, QVHttpConnection::Album& scratch) {
+    if (a.album) return *a.album;
+    scratch = allPhotosCollection();
+    return scratch;
+}
+
+std::vector<QVHttpConnection::Asset> assetsOf(const QVHttpConnection::LibraryAlbum& a) {
+    return UAudioCommonUtil::loadFetchResults(a.album ? &*a.album : nullptr, true);
+}
+
+// The name a library item's thumbnail is cached under, and its thumbnail, made when missing.
+std::string itemThumbnail(const QVHttpConnection::LibraryAlbum& a, const QVHttpConnection::Asset& asset) {
+    QVHttpConnection::Album scratch;
+    const auto& album = cacheAlbum(a, scratch);
+    UAudioCommonUtil::generateThumbnailWithAsset(asset, album);
+    const std::string pseudo = UAudioCommonUtil::getPhotoLibraryAssetPath(album, asset);
+    return pseudo.empty() ? std::string() : UAudioCommonUtil::getThumbFileForPath(pseudo, true, false);
+}
+
+bool isArchiveName(const std::string& name) { return USupportFile::isArchive(name); }
+
+// The archives directly in Documents, by name.
+std::vector<std::string> rootArchives() {
+    std::vector<std::string> names;
+    CommonUtil::filesnameInCurrentFolder(FileUtil::documentDirectory(), names, false, nullptr);
+    std::erase_if(names, [](const std::string& n) { return !isArchiveName(n); });
+    return names;
+}
+
+std::string extensionLowered(const std::string& name) { return lower(FileUtil::getFileExtension(name)); }
+
+// `name` with its extension lower-cased.
+std::string withLoweredExtension(const std::string& name) {
+    const std::string ext = FileUtil::getFileExtension(name);
+    if (ext.empty()) return name;
+    return FileUtil::getFileNameNoExtension(name) + "." + lower(ext);
+}
+
+}  // namespace
+
+// ---- Library ----
+
+const std::vector<std::string>& QVHttpConnection::mediaExtensions() {
+    static const std::vector<std::string> exts{"mp4", "mov", "m4v", "3gp", "jpg",  "jpeg", "bmp",
+                                               "gif", "ico", "png", "tiff", "tif", "heic"};
+    return exts;
+}
+
+bool QVHttpConnection::isMediaName(const std::string& name) {
+    const std::string ext = extensionLowered(name);
+    const auto& all = mediaExtensions();
+    return !ext.empty() && std::find(all.begin(), all.end(), ext) != all.end();
+}
+
+std::vector<QVHttpConnection::LibraryAlbum> QVHttpConnection::getSystemLibrary(bool makeCovers) {
+    std::vector<LibraryAlbum> list;
+    list.push_back({std::nullopt, allPhotosName()});
+    for (auto& album : UPickPhotoUtil::getGroups()) {
+        if (album.isFolder()) continue;
+        list.push_back({album, UPickPhotoUtil::getGroupName(album)});
+    }
+    if (makeCovers) {
+        UPickPhotoUtil::posterImageToPath(allPhotosCollection(), UPickPhotoUtil::posterImage(nullptr));
+        for (const auto& a : list)
+            if (a.album) UPickPhotoUtil::posterImageToPath(*a.album);
+    }
+    return list;
+}
+
+std::optional<QVHttpConnection::LibraryAlbum> QVHttpConnection::findLibraryAlbum(const std::string& name) {
+    const std::string wanted = lower(name);
+    for (auto& a : getSystemLibrary())
+        if (lower(a.name) == wanted) return a;
+    return std::nullopt;
+}
+
+std::string QVHttpConnection::sysiconurl(const std::string& pseudoPath) {
+    return supportAddress(UAudioCommonUtil::getThumbFileForPath(pseudoPath, true, false));
+}
+
+// ---- Places and access ----
+
+std::optional<ResolvedPath> QVHttpConnection::actionFolder() const {
+    // A library album and the local-documents entry act in the root of Documents.
+    if (isSystem() || isLocalDocumentPath()) return resolveUnder(documents(), "");
+    return folderPath();
+}
+
+bool QVHttpConnection::isAccessibleItem(const std::string& relative) const {
+    if (!UHTTPConnection::isAccessibleItem(relative)) return false;
+    // An archive in the root of Documents belongs to the local-documents entry and its password.
+    const std::string trimmed = trimSlashes(relative);
+    if (trimmed.empty() || trimmed.find('/') != std::string::npos || !isArchiveName(trimmed)) return true;
+    return UHTTPConnection::isAccessibleItem(kLocalDocumentKey);
+}
+
+bool QVHttpConnection::isServableSupportFile(const ResolvedPath& resolved) {
+    if (UHTTPConnection::isServableSupportFile(resolved)) return true;
+    // The library's thumbnails: behind the sharing password, like the library itself.
+    const std::string cache = FileUtil::getApplicationSupportRelativePath(FileOpertion::getSysThumbnailDirectory());
+    return !cache.empty() && resolved.relative.starts_with(cache + "/") && resolved.isRegularFile &&
+           UHTTPConnection::isAccessibleItem("");
+}
+
+// ---- Listings ----
+
+UHTTPConnection::Response QVHttpConnection::getCurrentList(const QueryMap& map) {
+    // A library album: behind the sharing password; the base listing asks for it otherwise.
+    if (isSystem() && UHTTPConnection::isAccessibleItem("")) {
+        auto album = findLibraryAlbum(trimmedPath());
+        // A name no album has lists the whole library.
+        return setOutputString(actionSystemPhotoList(album ? *album : LibraryAlbum{std::nullopt, allPhotosName()}));
+    }
+    return UHTTPConnection::getCurrentList(map);
+}
+
+std::vector<std::string> QVHttpConnection::loadCurrentFileList(const std::string& folder) {
+    std::vector<std::string> names;
+    if (isLocalDocumentPath()) return names;  // its archives come with loadOther
+    if (FileUtil::getDocumentRelativePath(folder).empty()) {
+        CommonUtil::foldersnameOfCurrentDirectory(folder, names);
+        std::erase_if(names, [](const std::string& n) { return n == "Inbox" || n == ".DS_Store" || n == "__MACOSX"; });
+        for (const auto& n : names)
+            if (platform::SafePath::isSafeName(n)) UAudioCommonUtil::getFirstThumbnail(folder + "/" + n);
+        return names;
+    }
+    CommonUtil::filesnameInCurrentFolder(folder, names, true, nullptr);
+    std::erase_if(names, [&](const std::string& n) {
+        if (n == ".DS_Store" || n == "__MACOSX") return true;
+        struct stat st {};
+        if (::lstat((folder + "/" + n).c_str(), &st) != 0) return true;
+        return !S_ISDIR(st.st_mode) && !isMediaName(n);
+    });
+    return names;
+}
+
+uint64_t QVHttpConnection::getFileChildsCount(const std::string& folder) { return PhotoZeltoUtils::getFileNumber(folder); }
+
+std::string QVHttpConnection::iconurl(const std::string& path, bool isdir) {
+    if (isdir) return supportAddress(UAudioCommonUtil::getThumbFileForPath(path, false, false));
+    if (isMediaName(path)) {
+        // Pictures are queued for a thumbnail by the base; a video's is made when it is fetched.
+        std::string address = UHTTPConnection::iconurl(path, isdir);
+        return address.empty() ? supportAddress(UAudioCommonUtil::getThumbFileForPath(path, false, false)) : address;
+    }
+    if (isArchiveName(path)) return "archive.png";
+    return UHTTPConnection::iconurl(path, isdir);
+}
+
+void QVHttpConnection::appendSettingsToOutPut(std::string& out) {
+    // The extensions the albums and the local documents take.
+    std::vector<std::string> types(USupportFile::archiveExtension().begin(), USupportFile::archiveExtension().end());
+    for (const auto& e : UAudioCommonUtil::supportFileTypes())
+        if (std::find(types.begin(), types.end(), e) == types.end()) types.push_back(e);
+    out += ",'supporttypes':{";
+    for (size_t i = 0; i < types.size(); ++i) out += (i ? ",'" : "'") + filtered(types[i]) + "':''";
+    out += "}";
+}
+
+void QVHttpConnection::loadOther(std::string& out) {
+    if (isRootPath()) {
+        out += std::string(",'") + kLocalPhotoKey + "':'items','" + kSystemPhotoKey + "':'sysitems','" +
+               kLocalDocumentKey + "':'docitems'";
+        loadSystemPhotoGroupToOutput(out);
+        loadLocalDocumentToOutput(out);
+    } else if (isLocalDocumentPath()) {
+        loadLocalDocumentChildToOutput(out, rootArchives());
+    }
+}
+
+void QVHttpConnection::loadSystemPhotoGroupToOutput(std::string& out) {
+    out += ",'sysitems':[";
+    int i = 0;
+    for (const auto& a : getSystemLibrary(true)) {
+        Album scratch;
+        const auto& album = cacheAlbum(a, scratch);
+        const auto count = a.album ? PhotoZeltoUtils::getPhotosNumberInGroup(&*a.album) : assetsOf(a).size();
+        if (i > 0) out += ",";
+        out += "{'name':'" + filtered(a.name) + "','url':'" + filtered(getURLPath(a.name, "child") + "&isSystem=1") +
+               "','downloadurl':'" + filtered(getURLPath(a.name, "downloadtemp")) + "','iconurl':'" +
+               filtered(sysiconurl(UAudioCommonUtil::getPhotoLibraryPath(album))) + "','isdir':1,'id':" +
+               std::to_string(i) + ",'filesize':0,'modDate':'','ispass':0,'count':" + std::to_string(count) + "}";
+        ++i;
+    }
+    out += "]";
+}
+
+void QVHttpConnection::loadLocalDocumentToOutput(std::string& out) {
+    const bool locked = FileManagerUtil::isPasswordFile(PhotoZeltoUtils::localDocumentFullPath());
+    out += ",'docitems':[{'name':'" + filtered(FileBundleLocalizedString(kLocalDocumentKey)) + "','url':'" +
+           filtered(std::string(kLocalDocumentKey) + "?type=child&guid=" + guid()) + "','downloadurl':'" +
+           filtered(getURLPath(kLocalDocumentKey, "downloadtemp")) +
+           "','iconurl':'AlbumThumbnail.png','isdir':1,'id':0,'filesize':0,'modDate':'','ispass':" +
+           (locked ? "1" : "0") + ",'count':" + std::to_string(PhotoZeltoUtils::getLocalArchivesNumberFile()) + "}]";
+}
+
+void QVHttpConnection::loadLocalDocumentChildToOutput(std::string& out, const std::vector<std::string>& names) {
+    out += ",'docitems':[";
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string encoded = platform::PercentCoding::encodeComponent(names[i]);
+        if (i > 0) out += ",";
+        out += "{'name':'" + filtered(FileUtil::getFileNameNoExtension(names[i])) + "','url':'" +
+               filtered(encoded + "?type=file") + "','downloadurl':'" + filtered(encoded + "?type=downloadtemp") +
+               "','iconurl':'/archive.png','isdir':0,'id':" + std::to_string(i) +
+               ",'filesize':0,'modDate':'','ispass':0,'count':0}";
+    }
+    out += "]";
+}
+
+std::string QVHttpConnection::actionSystemPhotoList(const LibraryAlbum& a) {
+    std::string out = "{'isSecret':0,'isSame':1,'isDelete':0,'guid':'" + guid() + "','detail':'','root':0,'isSystem':1";
+    appendSettingsToOutPut(out);
+    const bool canAdd = UPickPhotoUtil::isGroupSupportAddPhoto(a.album ? &*a.album : nullptr);
+    out += ",'accesstype':" + std::string(canAdd ? "7" : "4") + ",'itemtext':'" +
+           filtered(FileBundleLocalizedString("items")) + "','deletetext':'" +
+           filtered(FileBundleLocalizedString("Delete")) + "','ConfirmDelete':'" +
+           filtered(FileBundleLocalizedString("ConfirmDelete")) + "','title':'" +
+           filtered(SoftUtil::title()) + "'";
+    out += ",'sysitems':[";
+    int k = 0;
+    std::string folder = request().path;
+    if (!folder.ends_with('/')) folder += '/';
+    for (const auto& asset : assetsOf(a)) {
+        const std::string name = UPickPhotoUtil::getALAssetName(asset);
+        const std::string where = encodePathComponents(folder + name);
+        const std::string args = "&asserturl=" + platform::PercentCoding::encodeComponent(asset.localIdentifier) +
+                                 "&assertname=" + platform::PercentCoding::encodeComponent(name);
+        if (k > 0) out += ",";
+        out += "{'name':'" + filtered(FileUtil::getFileNameNoExtension(name)) + "','url':'" +
+               filtered(where + "?type=filesys" + args) + "','downloadurl':'" +
+               filtered(where + "?type=downloadtempsys" + args) + "','iconurl':'" +
+               filtered(supportAddress(itemThumbnail(a, asset))) + "','isdir':0,'id':" + std::to_string(k + 1) +
+               ",'filesize':0,'modDate':'','ispass':0,'count':0}";
+        ++k;
+    }
+    out += "],'dir':'" + filtered(request().path) + "'}";
+    return out;
+}
+
+// ---- Library items for a browser ----
+
+UHTTPConnection::Response QVHttpConnection::checkOtherActionForMethod(const std::string& method, const std::string& uri) {
+    const QueryMap& q = queryParams();
+    if (isType(q, "filesys")) return exportedItemResponse(false);
+    if (isType(q, "downloadtempsys")) return exportedItemResponse(true);
+    return UHTTPConnection::checkOtherActionForMethod(method, uri);
+}
+
+UHTTPConnection::Response QVHttpConnection::exportedItemResponse(bool download) {
+    const QueryMap& q = queryParams();
+    auto id = q.find("asserturl");
+    if (id == q.end() || id->second.empty()) return nullptr;
+    if (!UHTTPConnection::isAccessibleItem("")) return HTTPDataResponse::error(403);
+    // An identifier of the library, never a path.
+    auto asset = UAudioCommonUtil::getItemById(id->second);
+    if (!asset) return nullptr;
+    const std::string scratch = TempDirectoryUtil::tempDirectoryGUID();
+    if (scratch.empty()) return HTTPDataResponse::error(500);
+    const std::string written = UPickPhotoUtil::exportAssetFromLibrary(*asset, scratch, nullptr, false);
+    // The copy is read through its descriptor; the file and its folder go at once, so nothing is
+    // left behind whatever becomes of the request.
+    const int fd = written.empty() ? -1 : ::open(written.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    FileManagerUtil::removePath(scratch);
+    if (fd < 0) return nullptr;
+    auto response = HTTPFileResponse::withDescriptor(fd);
+    if (!response) return nullptr;
+    // The name the page gave when it is one plain name, else the item's own.
+    std::string name = FileUtil::getFileName(written);
+    if (auto given = q.find("assertname"); given != q.end() && platform::SafePath::isSafeName(given->second) &&
+                                           given->second.find('\\') == std::string::npos)
+        name = given->second;
+    if (download) {
+        response->setHeader("Content-Disposition", attachmentDisposition(name));
+        response->setHeader("Content-Type", "application/octet-stream");
+    } else {
+        const std::string type = contentTypeOfFile(name);
+        response->setHeader("Content-Type", type);
+        if (isActiveContentType(type)) response->setHeader("Content-Security-Policy", "sandbox");
+    }
+    return response;
+}
+
+// ---- Folders and uploads ----
+
+void QVHttpConnection::postParentChange(const std::string& relative) {
+    std::string parent = FileUtil::getFileDirectory("/" + trimSlashes(relative));
+    if (parent.empty()) parent = "/";
+    platform::performOnMain(
+        [parent] {
+            platform::NotificationCenter::defaultCenter().postNotification(
+                FileManagerBaseController::kParentChangeNotification, parent);
+        },
+        false);
+}
+
+void QVHttpConnection::createFolders(const std::vector<std::string>& names) {
+    auto base = actionFolder();
+    if (!base || !base->exists || !base->isDirectory) return;
+    const bool albumNames = isRootPath();
+    for (const auto& given : names) {
+        if (!ShareUpload::isAcceptableName(given)) continue;
+        const std::string name = albumNames ? PhotoZeltoUtils::getDocumentAlbumName(given) : given;
+        if (!ShareUpload::isAcceptableName(name)) continue;
+        const std::string path = FileUtil::getCreateFolderName(base->path, name);
+        if (path.empty()) continue;
+        // Only the last component: the folder it goes into is the one resolved above.
+        if (::mkdir(path.c_str(), 0755) != 0) PZ_LOG_WARN("QVHttpConnection", __func__, "a folder could not be made");
+    }
+    if (!trimmedPath().empty()) postParentChange(trimmedPath());
+}
+
+bool QVHttpConnection::finishUploadFile(const ShareUpload::StagedFile& file, platform::Error* error) {
+    auto folder = actionFolder();
+    if (!folder || !folder->exists || !folder->isDirectory)
+        return platform::setError(error, platform::Error::posix(ENOENT, request().path));
+    if (!isAccessibleItem(folder->relative)) return platform::setError(error, platform::Error::posix(EACCES, request().path));
+    const std::string name = withLoweredExtension(file.name);
+    // Archives and what the albums do not take go to the root of Documents.
+    if (isArchiveName(name) || !UAudioCommonUtil::isSupportPhotoOrVideo(name)) {
+        if (FileMoveUtil::moveItemToFreeName(file.path, documents(), name, error).empty()) {
+            PZ_LOG_WARN("QVHttpConnection", __func__, "an upload could not be moved into place");
+            return false;
+        }
+        return true;
+    }
+    if (isSystem()) {
+        // Into the photo library and the album shown; the staged file goes either way.
+        auto album = findLibraryAlbum(trimmedPath());
+        auto job = UAudioCommonUtil::instanse(nullptr, true);
+        if (album && album->album) job->setAssetGroup(*album->album);
+        job->importFilesToLibrary({file.path});
+        FileManagerUtil::removePath(file.path);
+        const int64_t* saved = job->importResult()["saved"].asInteger();
+        if (saved && *saved > 0) return true;
+        return platform::setError(error, platform::Error::posix(EIO, "the photo library refused the file"));
+    }
+    std::string target = folder->path;
+    if (isRootPath() || isLocalDocumentPath()) target = PhotoZeltoUtils::getDefaultAlbum(true);
+    if (target.empty()) return platform::setError(error, platform::Error::posix(ENOENT, "the default album"));
+    const std::string placed = FileMoveUtil::moveItemToFreeName(file.path, target, name, error);
+    if (placed.empty()) {
+        PZ_LOG_WARN("QVHttpConnection", __func__, "an upload could not be moved into place");
+        return false;
+    }
+    UAudioCommonUtil::generateThumbnailAndScreen(placed);
+    const std::string relative = FileUtil::getDocumentRelativePath(target);
+    if (!trimSlashes(relative).empty()) postParentChange(relative);
+    return true;
+}
+
+// ---- Selections, delete, zip ----
+
+QVHttpConnection::Selection QVHttpConnection::parserParameters(const QueryMap& body) const {
+    Selection s;
+    const std::string docs = documents();
+    // The path part of an entry's 'url' (before "?"), decoded: its place below Documents; none for
+    // Documents itself, for anything outside it and for a value without "?".
+    auto placeOf = [&](const std::string& value) -> std::optional<ResolvedPath> {
+        const size_t q = value.find('?');
+        if (q == std::string::npos) return std::nullopt;
+        auto decoded = platform::PercentCoding::decodeComponent(value.substr(0, q));
+        if (!decoded || trimSlashes(*decoded).empty()) return std::nullopt;
+        auto item = resolveUnder(docs, "/" + trimSlashes(*decoded), LastComponent::Link);
+        if (!item || !item->exists || trimSlashes(item->relative).empty()) return std::nullopt;
+        return item;
+    };
+    auto add = [](std::vector<std::string>& list, const std::string& path) {
+        if (std::find(list.begin(), list.end(), path) == list.end()) list.push_back(path);
+    };
+    for (const auto& [key, value] : body) {
+        if (key.starts_with("sysitems")) {
+            if (isSystem()) {
+                const size_t at = value.find("asserturl=");
+                if (at == std::string::npos) continue;
+                const size_t start = at + 10;
+                const size_t end = value.find("&assertname", start);
+                auto id = platform::PercentCoding::decodeComponent(value.substr(start, end == std::string::npos ? end : end - start));
+                if (!id || id->empty()) continue;
+                if (auto asset = UAudioCommonUtil::getItemById(*id)) s.assets.push_back(*asset);
+            } else {
+                const size_t q = value.find('?');
+                auto name = platform::PercentCoding::decodeComponent(trimSlashes(value.substr(0, q)));
+                if (!name || name->empty()) continue;
+                if (auto album = findLibraryAlbum(*name)) s.albums.push_back(*album);
+            }
+        } else if (key.starts_with("docitems")) {
+            const std::string path = trimSlashes(value.substr(0, value.find('?')));
+            if (path == kLocalDocumentKey) {
+                // The local-documents entry itself: every archive it stands for.
+                for (const auto& n : rootArchives()) add(s.documents, docs + "/" + n);
+                continue;
+            }
+            auto item = placeOf(value);
+            if (!item || !item->isRegularFile) continue;
+            const std::string relative = trimSlashes(item->relative);
+            if (relative.find('/') != std::string::npos || !isArchiveName(relative)) continue;
+            add(s.documents, item->path);
+        } else if (key.starts_with("items")) {
+            auto item = placeOf(value);
+            if (!item) continue;
+            // Its folder must be open to this browser; the item itself passes the password gate.
+            if (!UHTTPConnection::isAccessibleItem(FileUtil::getFileDirectory(item->relative))) continue;
+            add(s.files, item->path);
+        }
+    }
+    return s;
+}
+
+UHTTPConnection::Response QVHttpConnection::localDocumentGate(const QueryMap& map) {
+    if (UHTTPConnection::isAccessibleItem(kLocalDocumentKey)) return nullptr;
+    if (!UHTTPConnection::isAccessibleItem("")) return HTTPDataResponse::error(403);
+    std::optional<std::string> password;
+    if (auto it = map.find("password"); it != map.end()) password = it->second;
+    if (isSameWithPassword(PhotoZeltoUtils::localDocumentFullPath(), password)) return nullptr;
+    return setOutputString(getCurrentResonse(false, true, "", FileBundleLocalizedString(kLocalDocumentKey)));
+}
+
+UHTTPConnection::Response QVHttpConnection::getDeleteResponse(const QueryMap& map) {
+    auto folder = actionFolder();
+    if (!folder || !folder->exists || !folder->isDirectory) return nullptr;
+    if (!isAccessibleItem(folder->relative)) return HTTPDataResponse::error(403);
+    const Selection s = parserParameters(bodyParameters());
+    if (isSystem()) {
+        if (!s.assets.empty()) {
+            // The device asks its user before the library deletes anything.
+            std::vector<LibraryItem> items(s.assets.begin(), s.assets.end());
+            PhotoZeltoUtils::deletePhotos(nullptr, std::move(items));
+        }
+        return getCurrentList(map);
+    }
+    if (auto refusal = getDeleteCheckPasswordResponse(map, s.files)) return refusal;
+    if (!s.documents.empty())
+        if (auto refusal = localDocumentGate(map)) return refusal;
+    removeFiles(s.files);
+    removeFiles(s.documents);
+    if (!isRootPath()) postParentChange(trimmedPath());
+    return getCurrentList(map);
+}
+
+UHTTPConnection::Response QVHttpConnection::getZipResponse(const QueryMap& map) {
+    auto folder = actionFolder();
+    if (!folder || !folder->exists || !folder->isDirectory) return nullptr;
+    if (!isAccessibleItem(folder->relative)) return HTTPDataResponse::error(403);
+    Selection s = parserParameters(bodyParameters());
+    if (auto refusal = getDeleteCheckPasswordResponse(map, s.files)) return refusal;
+    if (!s.documents.empty())
+        if (auto refusal = localDocumentGate(map)) return refusal;
+    if (auto free = FileUtil::getFreeSpace(ShareZipJobs::zipDirectory()); free && *free < kLowSpace)
+        return HTTPDataResponse::error(507);
+    auto jobs = zipJobs();
+    if (!jobs || guid().empty()) return HTTPDataResponse::error(503);
+    if (s.empty()) {
+        jobs->addEmpty(guid());
+        return setOutputString(getCurrentResonse(true, true, ""));
+    }
+    const std::string noSpace = FileBundleLocalizedString(kZipNoSpaceKey);
+    const std::string failed = FileBundleLocalizedString(kZipFailedKey);
+    const std::string docs = documents();
+    auto work = [s = std::move(s), noSpace, failed, docs](ShareZipJobs::Context& job) {
+        // The library's items are exported into the job's scratch folder first.
+        const std::string scratch = job.folder() + "/export";
+        std::vector<std::string> paths = s.files;
+        paths.insert(paths.end(), s.documents.begin(), s.documents.end());
+        uint64_t total = FileUtil::getFileSizeFiles(paths);
+        total += UAudioCommonUtil::getPhotosFileSize(s.assets);
+        for (const auto& a : s.albums) total += UAudioCommonUtil::getPhotosFileSize(assetsOf(a));
+        if (job.isCancelled()) return false;
+        if (auto free = FileUtil::getFreeSpace(job.folder()); free && *free < total) {
+            job.setError(noSpace);
+            return false;
+        }
+        std::string first;
+        if (!s.files.empty()) first = FileUtil::getFileName(s.files.front());
+        else if (!s.documents.empty()) first = FileUtil::getFileName(s.documents.front());
+        else if (!s.assets.empty()) first = UPickPhotoUtil::getALAssetName(s.assets.front());
+        else first = s.albums.front().name;
+        std::string name = FileUtil::getFileNameNoExtension(first);
+        if (name.empty() || !platform::SafePath::isSafeName(name + ".zip")) name = "Photos";
+        const std::string archive = job.folder() + "/" + name + ".zip";
+
+        if (!s.assets.empty()) {
+            FileOpertion::createDirectory(scratch + "/items");
+            const auto written = UPickPhotoUtil::exportAssetsFromLibrary(s.assets, scratch + "/items", nullptr);
+            paths.insert(paths.end(), written.begin(), written.end());
+        }
+        for (const auto& a : s.albums) {
+            if (job.isCancelled()) break;
+            std::string folderName = a.name;
+            if (!platform::SafePath::isSafeName(folderName)) folderName = "Album";
+            const std::string place = FileUtil::getCreateFolderName(scratch, folderName);
+            FileOpertion::createDirectory(place);
+            UPickPhotoUtil::exportAssetsFromLibrary(assetsOf(a), place, nullptr);
+            paths.push_back(place);
+        }
+        job.setArchive(archive, total);
+        // Every chosen item at the top of the archive under its own name.
+        const bool ok = !job.isCancelled() && ZipBase::zipFilesWithParentRelative(paths, &job, archive);
+        FileManagerUtil::removePath(scratch);
+        if (ok) return true;
+        if (job.isCancelled()) return false;
+        auto free = FileUtil::getFreeSpace(job.folder());
+        job.setError(free && *free < kLowSpace ? noSpace : failed);
+        return false;
+    };
+    if (jobs->start(guid(), std::move(work)) == ShareZipJobs::Start::Busy) {
+        auto busy = HTTPDataResponse::error(503);
+        busy->setHeader("Retry-After", "5");
+        return busy;
+    }
+    return setOutputString(getCurrentResonse(true, true, ""));
+}

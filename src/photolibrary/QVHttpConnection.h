@@ -1,0 +1,100 @@
+// QVHttpConnection.h — the photo-album flavour of the Wi-Fi web interface, the connection class
+// this application's share server uses.
+//
+// The root lists the local albums (the folders of Documents) in 'items', then the device's photo
+// library in 'sysitems' ("All Photos" first, then its albums) and the local-documents entry in
+// 'docitems' (it stands for the archives in the root of Documents, which have their own password).
+// A library album ("?isSystem=1", the path is the album's name) lists its pictures and videos,
+// which are exported from the library when a browser opens or downloads one ("filesys",
+// "downloadtempsys"). Uploads of pictures and videos land in the album shown (the default album at
+// the root, the library album shown through an import); archives and other files land in the root
+// of Documents. Delete and zip take mixed selections: the page posts the 'url' of each chosen entry
+// under a key that begins with the name of the array it came from ("items", "sysitems",
+// "docitems").
+//
+// Access: the sharing password guards the library as it guards Documents (listings, exports,
+// imports, deletes and zips of library items), and the local-documents password guards every
+// archive in the root of Documents, for every request that reads or changes one. Exports for a
+// browser are made in a scratch folder of their own and never outlive their request; the library
+// exports of a zip live in the job's folder and go when the archive is written.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/photos/Asset.h"
+#include "wifishare/UHTTPConnection.h"
+
+class QVHttpConnection : public UHTTPConnection {
+public:
+    using Album = platform::photos::AssetCollection;
+    using Asset = platform::photos::Asset;
+
+    // The listing's section keys and the pseudo path of the local-documents entry.
+    static constexpr const char* kLocalPhotoKey = "PhotoZelto_Local_Photo";
+    static constexpr const char* kSystemPhotoKey = "PhotoZelto_System_Photo";
+    static constexpr const char* kLocalDocumentKey = "PhotoZelto_Local_Document";
+
+    // The extensions of the pictures and videos the albums take (lower case).
+    static const std::vector<std::string>& mediaExtensions();
+    static bool isMediaName(const std::string& name);
+
+    // A library album of the list: none stands for the whole library ("All Photos").
+    struct LibraryAlbum {
+        std::optional<Album> album;
+        std::string name;
+    };
+    // "All Photos" (localized), then the device's albums; with `makeCovers` each album's cover is
+    // written into the library thumbnail cache first.
+    static std::vector<LibraryAlbum> getSystemLibrary(bool makeCovers = false);
+    // The album of that name (case ignored); none when no album has it.
+    static std::optional<LibraryAlbum> findLibraryAlbum(const std::string& name);
+
+    // What a delete or zip body chose.
+    struct Selection {
+        std::vector<std::string> files;       // items: files and folders below Documents
+        std::vector<Asset> assets;            // sysitems inside a library album
+        std::vector<std::string> documents;   // docitems: archives in the root of Documents
+        std::vector<LibraryAlbum> albums;     // sysitems elsewhere: whole library albums
+        bool empty() const { return files.empty() && assets.empty() && documents.empty() && albums.empty(); }
+    };
+    Selection parserParameters(const QueryMap& body) const;
+
+    // ---- Hooks ----
+    Response getCurrentList(const QueryMap& map) override;
+    std::vector<std::string> loadCurrentFileList(const std::string& folder) override;
+    uint64_t getFileChildsCount(const std::string& folder) override;
+    std::string iconurl(const std::string& path, bool isdir) override;
+    bool isShowFileExtension() const override { return false; }
+    void appendSettingsToOutPut(std::string& out) override;
+    void loadOther(std::string& out) override;
+    Response checkOtherActionForMethod(const std::string& method, const std::string& uri) override;
+    std::optional<platform::http::ResolvedPath> actionFolder() const override;
+    bool isAccessibleItem(const std::string& relative) const override;
+    bool isServableSupportFile(const platform::http::ResolvedPath& resolved) override;
+    void createFolders(const std::vector<std::string>& names) override;
+    bool finishUploadFile(const ShareUpload::StagedFile& file, platform::Error* error) override;
+    Response getDeleteResponse(const QueryMap& map) override;
+    Response getZipResponse(const QueryMap& map) override;
+
+    // The library album listing of the request path.
+    std::string actionSystemPhotoList(const LibraryAlbum& album);
+
+    // Whether the request path names the root, the local-documents entry.
+    bool isRootPath() const { return !isSystem() && trimmedPath().empty(); }
+    bool isLocalDocumentPath() const { return !isSystem() && trimmedPath() == kLocalDocumentKey; }
+
+private:
+    void loadSystemPhotoGroupToOutput(std::string& out);
+    void loadLocalDocumentToOutput(std::string& out);
+    void loadLocalDocumentChildToOutput(std::string& out, const std::vector<std::string>& names);
+    // The library thumbnail of a pseudo path, as a "supportfile" address.
+    static std::string sysiconurl(const std::string& pseudoPath);
+    // Answers "filesys" / "downloadtempsys".
+    Response exportedItemResponse(bool download);
+    // The local-documents password gate of delete and zip: a response when it is locked for this
+    // browser and the query's password does not open it.
+    Response localDocumentGate(const QueryMap& map);
+    // Posts the browser's folder-change notification on the main thread.
+    static void postParentChange(const std::string& relative);
+};

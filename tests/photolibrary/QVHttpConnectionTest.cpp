@@ -1,0 +1,343 @@
+// The photo flavour of the web interface on a real loopback server: the root with its three
+// sections, library albums and their exports, uploads routed by kind and place, album folders, and
+// zip and delete of mixed selections, with the sharing and local-documents passwords in force.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "../wifishare/ShareServerFixture.h"
+#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/files/FileOpertion.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/media/UPickPhotoUtil.h"
+#include "Common/Utils/resources/BundleUtil.h"
+#include "app/lock/LoginPasswordUtil.h"
+#include "Common/Utils/services/SoftUtil.h"
+#include "Common/Utils/text/DateUtil.h"
+#include "MediaFixtures.h"
+#include "photolibrary/QVHttpConnection.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/PercentCoding.h"
+#include "platform/photos/PhotoLibrary.h"
+
+using namespace sharetest;
+
+PZ_LSAN_IGNORE_MEDIA_LIBRARY_CACHES()
+
+namespace {
+
+const char* kGuid = "0123-abcd";
+
+std::string enc(const std::string& s) { return platform::PercentCoding::encodeComponent(s); }
+
+struct PhotoShare : ShareServer {
+    fs::path src;
+    std::optional<platform::photos::AssetCollection> holiday;
+
+    WiFiShare::ConnectionFactory connectionFactory() override {
+        return [] { return std::make_shared<QVHttpConnection>(); };
+    }
+    void SetUp() override {
+        ShareServer::SetUp();
+        auto lib = platform::photos::PhotoLibrary::shared();
+        ASSERT_TRUE(lib);
+        lib->setAuthorizationStatus(platform::photos::AuthorizationStatus::Authorized);
+        src = container.home() / "src";
+        fs::create_directories(src);
+        ASSERT_TRUE(fixtures::writeQuadrantPicture((src / "sun.jpg").string(), 40, 30));
+        holiday = UPickPhotoUtil::createAlbum("Holiday");
+        ASSERT_TRUE(holiday);
+        ASSERT_TRUE(UPickPhotoUtil::addAssetToGroupWithURL((src / "sun.jpg").string(), &*holiday));
+    }
+    std::string list(const std::string& path, const std::string& extra = "") {
+        auto r = get(path + "?type=list&guid=" + kGuid + extra);
+        EXPECT_EQ(r.status, 200);
+        return r.body;
+    }
+    static size_t libraryCount(const platform::photos::AssetCollection* album) {
+        return UAudioCommonUtil::loadFetchResults(album).size();
+    }
+    // Starts a zip of the form `body` in `path` and fetches the archive; its entry names.
+    std::vector<std::string> zipAndFetch(const std::string& path, const std::string& body) {
+        const std::string sep = path.find('?') == std::string::npos ? "?" : "&";
+        auto started = post(path + sep + "type=zip&guid=" + kGuid, body,
+                            {{"Content-Type", "application/x-www-form-urlencoded"}});
+        EXPECT_EQ(started.status, 200) << started.body;
+        EXPECT_EQ(field(started.body, "isSame"), "1") << started.body;
+        std::string status;
+        EXPECT_TRUE(eventually([&] {
+            status = get(path + sep + "type=status&guid=" + kGuid).body;
+            return field(status, "isFinished") == "1";
+        }));
+        const std::string archive = field(status, "path");
+        EXPECT_FALSE(archive.empty()) << status;
+        auto fetched = get(archive + "?type=supportfile&guid=" + kGuid);
+        EXPECT_EQ(fetched.status, 200);
+        const fs::path out = container.home() / "fetched.zip";
+        writeFile(out, fetched.body);
+        EXPECT_EQ(std::system(("unzip -tq '" + out.string() + "' >/dev/null").c_str()), 0);
+        std::vector<std::string> names;
+        FILE* p = ::popen(("unzip -Z1 '" + out.string() + "'").c_str(), "r");
+        char line[4096];
+        while (p && std::fgets(line, sizeof line, p)) {
+            std::string s(line);
+            while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+            names.push_back(s);
+        }
+        if (p) ::pclose(p);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// The size the listing shows for an entry (a folder's own size too).
+uint64_t sizeOnDisk(const fs::path& p) {
+    struct stat st {};
+    ::lstat(p.c_str(), &st);
+    return static_cast<uint64_t>(st.st_size);
+}
+
+// The date the listing shows for a file.
+std::string modDate(const fs::path& p) {
+    struct stat st {};
+    ::lstat(p.c_str(), &st);
+    const auto date = platform::Date::dateWithTimeIntervalSince1970(static_cast<double>(st.st_mtim.tv_sec) +
+                                                                   static_cast<double>(st.st_mtim.tv_nsec) / 1e9);
+    return DateUtil::stringDateFormatter("yyyy-MM-dd HH:mm:ss").stringFromDate(date);
+}
+
+}  // namespace
+
+TEST_F(PhotoShare, TheRootListsAlbumsThenTheLibraryThenTheLocalDocuments) {
+    fs::create_directories(docs / ".Trip's");
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Trip's" / "a.jpg").string(), 20, 20));
+    writeFile(docs / ".Trip's" / "notes.txt", "not shown in an album");
+    writeFile(docs / "box.zip", "PK");
+    writeFile(docs / "loose.txt", "not an album");
+    const std::string body = list("/");
+
+    const std::string types = [] {
+        std::string t;
+        QVHttpConnection c;
+        c.appendSettingsToOutPut(t);
+        return t;
+    }();
+    const std::string sysThumb = FileUtil::getApplicationSupportRelativePath(FileOpertion::getSysThumbnailDirectory());
+    const std::string localThumb =
+        FileUtil::getApplicationSupportRelativePath(FileOpertion::getLocalThumbnailDirectory());
+    const std::string all = BasicLocalizedString("All Photos");
+    const std::string expected =
+        "{'isSecret':0,'isSame':1" + types +
+        ",'isDelete':0,'guid':'" + kGuid + "','detail':'" + FileBundleLocalizedString("Please input password") +
+        "','root':0,'accesstype':15,'itemtext':'" + FileBundleLocalizedString("items") + "','deletetext':'" +
+        FileBundleLocalizedString("Delete") + "','ConfirmDelete':'" + FileBundleLocalizedString("ConfirmDelete") +
+        "','title':'" + SoftUtil::title() + "'" +
+        ",'items':[{'name':'.Trip\\'s','url':'/.Trip%27s?type=child&guid=" + kGuid +
+        "','downloadurl':'','iconurl':'" + localThumb + "/.Trip%27s_thumb/.Trip%27s_75_75.jpg?type=supportfile'" +
+        ",'isdir':1,'id':0,'filesize':" + std::to_string(sizeOnDisk(docs / ".Trip's")) +
+        ",'modDate':'" + modDate(docs / ".Trip's") + "','ispass':0,'count':1}]" +
+        ",'PhotoZelto_Local_Photo':'items','PhotoZelto_System_Photo':'sysitems','PhotoZelto_Local_Document':'docitems'" +
+        ",'sysitems':[{'name':'" + all + "','url':'/" + enc(all) + "?type=child&guid=" + kGuid +
+        "&isSystem=1','downloadurl':'/" + enc(all) + "?type=downloadtemp&guid=" + kGuid + "','iconurl':'" + sysThumb +
+        "/" + enc(all) + "_thumb/" + enc(all) + "_75_75.jpg?type=supportfile','isdir':1,'id':0,'filesize':0," +
+        "'modDate':'','ispass':0,'count':1}" +
+        ",{'name':'Holiday','url':'/Holiday?type=child&guid=" + kGuid +
+        "&isSystem=1','downloadurl':'/Holiday?type=downloadtemp&guid=" + kGuid + "','iconurl':'" + sysThumb +
+        "/Holiday_thumb/Holiday_75_75.jpg?type=supportfile','isdir':1,'id':1,'filesize':0,'modDate':'','ispass':0,"
+        "'count':1}";
+    // The library's smart albums follow; then the one local-documents entry and the path.
+    ASSERT_EQ(body.substr(0, expected.size()), expected);
+    const std::string docitems = ",'docitems':[{'name':'" + FileBundleLocalizedString("PhotoZelto_Local_Document") +
+                                 "','url':'PhotoZelto_Local_Document?type=child&guid=" + kGuid +
+                                 "','downloadurl':'/PhotoZelto_Local_Document?type=downloadtemp&guid=" + kGuid +
+                                 "','iconurl':'AlbumThumbnail.png','isdir':1,'id':0,'filesize':0,'modDate':''," +
+                                 "'ispass':0,'count':1}],'dir':'/'}";
+    ASSERT_GE(body.size(), docitems.size());
+    EXPECT_EQ(body.substr(body.size() - docitems.size()), docitems);
+
+    // The album folder's cover and the library covers are there to fetch.
+    EXPECT_EQ(get(localThumb + "/.Trip%27s_thumb/.Trip%27s_75_75.jpg?type=supportfile&guid=" + kGuid).status, 200);
+    EXPECT_EQ(get(sysThumb + "/Holiday_thumb/Holiday_75_75.jpg?type=supportfile&guid=" + kGuid).status, 200);
+
+    // An album lists its pictures and folders without extensions, nothing else.
+    const std::string album = list("/.Trip%27s");
+    EXPECT_NE(album.find("{'name':'a','url':'/.Trip%27s/a.jpg?type=file&guid="), std::string::npos) << album;
+    EXPECT_EQ(album.find("notes"), std::string::npos);
+
+    // The local-documents entry lists the archives of the root, relative to the page.
+    const std::string local = list("/PhotoZelto_Local_Document");
+    EXPECT_NE(local.find(",'docitems':[{'name':'box','url':'box.zip?type=file','downloadurl':'box.zip?type="
+                         "downloadtemp','iconurl':'/archive.png','isdir':0,'id':0"),
+              std::string::npos)
+        << local;
+}
+
+TEST_F(PhotoShare, ALibraryAlbumListsItsItemsWhichAreExportedOnRequest) {
+    const std::string body = list("/Holiday", "&isSystem=1");
+    EXPECT_EQ(body.rfind("{'isSecret':0,'isSame':1,'isDelete':0,'guid':'" + std::string(kGuid) +
+                             "','detail':'','root':0,'isSystem':1,'supporttypes':{",
+                         0),
+              0u)
+        << body;
+    EXPECT_EQ(field(body, "accesstype"), "7");
+    auto items = UAudioCommonUtil::loadFetchResults(&*holiday);
+    ASSERT_EQ(items.size(), 1u);
+    const std::string id = items[0].localIdentifier;
+    const std::string url = "/Holiday/sun.jpg?type=filesys&asserturl=" + enc(id) + "&assertname=sun.jpg";
+    EXPECT_NE(body.find("{'name':'sun','url':'" + url + "','downloadurl':'/Holiday/sun.jpg?type=downloadtempsys"),
+              std::string::npos)
+        << body;
+    EXPECT_NE(body.find("'isdir':0,'id':1,"), std::string::npos) << "ids count from 1";
+    EXPECT_TRUE(body.ends_with("],'dir':'/Holiday'}")) << body;
+
+    const auto before = namesIn(fs::path(TempDirectoryUtil::tempDirectory()));
+    auto shown = get(url + "&guid=" + kGuid);
+    EXPECT_EQ(shown.status, 200);
+    EXPECT_EQ(shown.header("Content-Type"), "image/jpeg");
+    EXPECT_GT(shown.body.size(), 100u);
+    // A name that is a path only names the download; nothing is written anywhere but scratch.
+    auto download = get("/Holiday/sun.jpg?type=downloadtempsys&asserturl=" + enc(id) + "&assertname=" +
+                        enc("../../evil.jpg") + "&guid=" + kGuid);
+    EXPECT_EQ(download.status, 200);
+    EXPECT_EQ(download.header("Content-Disposition").value_or("").find("evil"), std::string::npos);
+    EXPECT_NE(download.header("Content-Disposition").value_or("").find("attachment"), std::string::npos);
+    EXPECT_FALSE(fs::exists(docs / "evil.jpg"));
+    EXPECT_FALSE(fs::exists(container.home() / "evil.jpg"));
+    // No export outlives its request.
+    EXPECT_EQ(namesIn(fs::path(TempDirectoryUtil::tempDirectory())), before);
+    // An identifier that is a path is no item.
+    EXPECT_EQ(get("/x.jpg?type=filesys&asserturl=" + enc((src / "sun.jpg").string()) + "&guid=" + kGuid).status, 404);
+    // The album downloadurl names nothing (albums come as zips).
+    EXPECT_EQ(get("/Holiday?type=downloadtemp&guid=" + std::string(kGuid)).status, 404);
+}
+
+TEST_F(PhotoShare, TheSharingPasswordGuardsTheLibraryToo) {
+    ASSERT_TRUE(LoginPasswordUtil::saveWifiPassword("pw"));
+    auto items = UAudioCommonUtil::loadFetchResults(&*holiday);
+    const std::string id = enc(items[0].localIdentifier);
+    EXPECT_EQ(field(list("/Holiday", "&isSystem=1"), "isSame"), "0");
+    EXPECT_EQ(list("/Holiday", "&isSystem=1").find("sun"), std::string::npos);
+    EXPECT_EQ(get("/Holiday/sun.jpg?type=filesys&asserturl=" + id + "&guid=" + kGuid).status, 403);
+    EXPECT_EQ(get("/Holiday/sun.jpg?type=downloadtempsys&asserturl=" + id + "&guid=" + kGuid).status, 403);
+    EXPECT_EQ(post("/Holiday?type=upload&isSystem=1&guid=" + std::string(kGuid), "x",
+                   {{"Ajaxupload", "1"}, {"X-File-Name", "new.jpg"}})
+                  .status,
+              403);
+    EXPECT_EQ(post("/?type=zip&guid=" + std::string(kGuid), "sysitems0=" + enc("/Holiday?type=child"),
+                   {{"Content-Type", "application/x-www-form-urlencoded"}})
+                  .status,
+              403);
+    EXPECT_EQ(libraryCount(&*holiday), 1u);
+    // Once given, everything opens.
+    EXPECT_EQ(field(list("/", "&password=pw"), "isSame"), "1");
+    EXPECT_EQ(get("/Holiday/sun.jpg?type=filesys&asserturl=" + id + "&guid=" + kGuid).status, 200);
+}
+
+TEST_F(PhotoShare, UploadsLandByKindAndPlace) {
+    const std::string picture = readFile(src / "sun.jpg");
+    auto upload = [&](const std::string& where, const std::string& name, const std::string& bytes) {
+        return post(where + (where.find('?') == std::string::npos ? "?" : "&") + "type=upload&guid=" + kGuid, bytes,
+                    {{"Ajaxupload", "1"}, {"X-File-Name", enc(name)}});
+    };
+    fs::create_directories(docs / ".Trip");
+    EXPECT_EQ(upload("/", "Beach.JPG", picture).status, 200);
+    EXPECT_EQ(namesIn(docs / ".Default Album"), (std::vector<std::string>{"Beach.jpg"}));
+    EXPECT_EQ(sha256(readFile(docs / ".Default Album" / "Beach.jpg")), sha256(picture));
+    EXPECT_TRUE(fs::exists(UAudioCommonUtil::getThumbFileForPath((docs / ".Default Album" / "Beach.jpg").string(), false, false)));
+    EXPECT_EQ(upload("/.Trip", "Beach.jpg", picture).status, 200);
+    EXPECT_EQ(upload("/.Trip", "Beach.jpg", picture).status, 200);
+    EXPECT_EQ(namesIn(docs / ".Trip"), (std::vector<std::string>{"Beach 2.jpg", "Beach.jpg"}));
+    // Archives and other files go to the root, wherever they were sent.
+    EXPECT_EQ(upload("/.Trip", "Pack.ZIP", "PK\x05\x06" + std::string(18, '\0')).status, 200);
+    EXPECT_EQ(upload("/.Trip", "notes.txt", "hello").status, 200);
+    EXPECT_TRUE(fs::is_regular_file(docs / "Pack.zip"));
+    EXPECT_TRUE(fs::is_regular_file(docs / "notes.txt"));
+    // A picture sent to a library album goes into the library and that album, not into Documents.
+    const size_t all = libraryCount(nullptr);
+    EXPECT_EQ(upload("/Holiday?isSystem=1", "Dune.jpg", picture).status, 200);
+    EXPECT_EQ(libraryCount(&*holiday), 2u);
+    EXPECT_EQ(libraryCount(nullptr), all + 1);
+    EXPECT_FALSE(fs::exists(docs / "Dune.jpg"));
+    EXPECT_EQ(filesBelow(staging), 0u);
+}
+
+TEST_F(PhotoShare, NewFoldersAtTheRootAreAlbums) {
+    auto createdir = [&](const std::string& where, const std::string& name) {
+        return post(where + (where.find('?') == std::string::npos ? "?" : "&") + "type=createdir&guid=" + kGuid,
+                    "name0=" + enc(name), {{"Content-Type", "application/x-www-form-urlencoded"}});
+    };
+    EXPECT_EQ(createdir("/", "Trip").status, 200);
+    EXPECT_EQ(createdir("/", "Trip").status, 200);
+    EXPECT_EQ(createdir("/", ".Own").status, 200);
+    EXPECT_EQ(createdir("/.Trip", "inner").status, 200);
+    // From a library album: a plain folder in the root.
+    EXPECT_EQ(createdir("/Holiday?isSystem=1", "plain").status, 200);
+    for (auto bad : {"..", "a/b", ""}) createdir("/", bad);
+    EXPECT_EQ(namesIn(docs), (std::vector<std::string>{".Own", ".Trip", ".Trip 2", "plain"}));
+    EXPECT_TRUE(fs::is_directory(docs / ".Trip" / "inner"));
+}
+
+TEST_F(PhotoShare, MixedSelectionsZipAndDelete) {
+    fs::create_directories(docs / ".Trip");
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Trip" / "a.jpg").string(), 20, 20));
+    writeFile(docs / "box.zip", "PK\x05\x06" + std::string(18, '\0'));
+    writeFile(docs / "keep.txt", "stays");
+    const std::string form = "items0=" + enc("/.Trip?type=child&guid=x") + "&docitems0=" + enc("box.zip?type=file") +
+                             "&sysitems0=" + enc("/Holiday?type=child&guid=x&isSystem=1");
+    const auto names = zipAndFetch("/", form);
+    const bool hasPicture = std::find(names.begin(), names.end(), ".Trip/a.jpg") != names.end();
+    const bool hasBox = std::find(names.begin(), names.end(), "box.zip") != names.end();
+    const bool hasLibrary = std::any_of(names.begin(), names.end(), [](const std::string& n) {
+        return n.rfind("Holiday/sun", 0) == 0;
+    });
+    EXPECT_TRUE(hasPicture && hasBox && hasLibrary) << ::testing::PrintToString(names);
+    // The library's exports went with the job.
+    EXPECT_EQ(filesBelow(ShareZipJobs::zipDirectory()), 0u);
+
+    // Items of a library album.
+    auto items = UAudioCommonUtil::loadFetchResults(&*holiday);
+    const auto inAlbum = zipAndFetch("/Holiday?isSystem=1",
+                                     "sysitems0=" + enc("/Holiday/sun.jpg?type=filesys&asserturl=" +
+                                                        enc(items[0].localIdentifier) + "&assertname=sun.jpg"));
+    ASSERT_EQ(inAlbum.size(), 1u);
+    EXPECT_EQ(inAlbum[0].rfind("sun", 0), 0u);
+
+    // A value without "?" names nothing (never Documents itself); then a real delete.
+    auto del = [&](const std::string& body) {
+        return post("/?type=delete&guid=" + std::string(kGuid), body,
+                    {{"Content-Type", "application/x-www-form-urlencoded"}});
+    };
+    EXPECT_EQ(del("items0=" + enc("/") + "&items1=" + enc("/.Trip") + "&docitems0=" + enc("box.zip")).status, 200);
+    EXPECT_TRUE(fs::exists(docs / ".Trip"));
+    EXPECT_TRUE(fs::exists(docs / "box.zip"));
+    EXPECT_EQ(del("items0=" + enc("/.Trip?type=child") + "&docitems0=" + enc("box.zip?type=file") +
+                  "&sysitems0=" + enc("/Holiday?type=child&isSystem=1"))
+                  .status,
+              200);
+    EXPECT_EQ(namesIn(docs), (std::vector<std::string>{"keep.txt"}));
+    EXPECT_EQ(libraryCount(&*holiday), 1u) << "albums chosen at the root are not deleted";
+}
+
+TEST_F(PhotoShare, TheLocalDocumentsPasswordGuardsEveryRootArchive) {
+    writeFile(docs / "box.zip", "PK\x05\x06" + std::string(18, '\0'));
+    writeFile(docs / "free.txt", "no archive");
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / "PhotoZelto_Local_Document").string(), "lp"));
+    EXPECT_NE(list("/").find("'iconurl':'AlbumThumbnail.png','isdir':1,'id':0,'filesize':0,'modDate':'','ispass':1"),
+              std::string::npos);
+    EXPECT_EQ(field(list("/PhotoZelto_Local_Document"), "isSame"), "0");
+    EXPECT_EQ(get("/box.zip?type=file&guid=" + std::string(kGuid)).status, 403);
+    EXPECT_EQ(get("/box.zip?type=downloadtemp&guid=" + std::string(kGuid)).status, 403);
+    EXPECT_EQ(get("/free.txt?type=file&guid=" + std::string(kGuid)).status, 200) << "only archives belong to it";
+    auto zip = post("/?type=zip&guid=" + std::string(kGuid), "docitems0=" + enc("box.zip?type=file"),
+                    {{"Content-Type", "application/x-www-form-urlencoded"}});
+    EXPECT_EQ(field(zip.body, "isSame"), "0");
+    auto del = post("/?type=delete&guid=" + std::string(kGuid), "docitems0=" + enc("box.zip?type=file"),
+                    {{"Content-Type", "application/x-www-form-urlencoded"}});
+    EXPECT_EQ(field(del.body, "isSame"), "0");
+    EXPECT_TRUE(fs::exists(docs / "box.zip"));
+    // The password opens the entry and its archives.
+    EXPECT_EQ(field(list("/PhotoZelto_Local_Document", "&password=lp"), "isSame"), "1");
+    EXPECT_EQ(get("/box.zip?type=file&guid=" + std::string(kGuid)).status, 200);
+}
