@@ -1,113 +1,361 @@
-// The Wi-Fi sharing page: lists a folder of the device, opens folders and files, downloads,
-// uploads files, creates folders, deletes the chosen items and downloads them as one zip. It speaks
-// the server's request types ("list", "file", "downloadtemp", "upload", "delete", "createdir",
-// "zip", "status", "supportfile") and keeps the browser's guid for every request.
+// The Wi-Fi sharing page. It shows a folder of the device (at the root: the albums, the photo
+// library's albums and the local documents), opens albums and files, uploads files (dropped or
+// chosen, several at once, each with its progress, speed and a cancel), creates folders, deletes
+// the chosen items and downloads them as one zip while the device builds it.
+//
+// It speaks the server's request types ("list", "file", "downloadtemp", "filesys",
+// "downloadtempsys", "upload", "delete", "createdir", "zip", "status", "supportfile") and keeps the
+// browser's guid for every request. Answers come in a single-quoted notation read by a small
+// parser of its own (never eval), and every name is put into the page as text, never as markup:
+// names come from anyone on the network.
+//
+// 'accesstype' of a listing tells what the folder allows: 1 upload, 2 new folder, 4 download and
+// zip, 8 delete (15: everything; a library album that takes pictures 7; one that does not 4).
 'use strict';
 
-let zipping = false;
-const state = { guid: sessionStorage.getItem('guid') || '', dir: '/', password: '', listing: null };
+const ACCESS = { upload: 1, newfolder: 2, download: 4, del: 8 };
+const state = {
+  guid: sessionStorage.getItem('guid') || '',
+  place: { path: '/', system: false },
+  listing: null,
+  chosen: new Map(),   // url -> { array, url, name }
+  listView: localStorage.getItem('listView') === '1',
+  zipping: false,
+  uploadsRunning: 0,
+};
 
-// The server answers in a single-quoted notation; a backslash makes the next character literal.
+// ---- The notation: {'key':value,...}, [..], 'text' (a backslash makes the next character
+// literal) and numbers ----
+
 function parseNotation(text) {
   let i = 0;
+  const fail = () => { throw new Error('The device sent an answer this page cannot read.'); };
   const ws = () => { while (i < text.length && /\s/.test(text[i])) i++; };
+  const expect = (c) => { ws(); if (text[i] !== c) fail(); i++; };
   function value() {
     ws();
     const c = text[i];
     if (c === '{') {
-      i++; const obj = {}; ws();
+      i++; const obj = Object.create(null); ws();
       if (text[i] === '}') { i++; return obj; }
       for (;;) {
-        const key = value(); ws(); i++; /* : */
-        obj[key] = value(); ws();
-        if (text[i++] === '}') return obj;
+        const key = value(); if (typeof key !== 'string') fail();
+        expect(':'); obj[key] = value(); ws();
+        const end = text[i++];
+        if (end === '}') return obj;
+        if (end !== ',') fail();
       }
     }
     if (c === '[') {
       i++; const arr = []; ws();
       if (text[i] === ']') { i++; return arr; }
-      for (;;) { arr.push(value()); ws(); if (text[i++] === ']') return arr; }
+      for (;;) {
+        arr.push(value()); ws();
+        const end = text[i++];
+        if (end === ']') return arr;
+        if (end !== ',') fail();
+      }
     }
     if (c === "'") {
       i++; let s = '';
-      while (i < text.length && text[i] !== "'") { if (text[i] === '\\') i++; s += text[i++]; }
-      i++; return s;
+      for (;;) {
+        if (i >= text.length) fail();
+        const ch = text[i++];
+        if (ch === "'") return s;
+        if (ch === '\\') { if (i >= text.length) fail(); s += text[i++]; } else s += ch;
+      }
     }
-    const m = /^-?[0-9.]+/.exec(text.slice(i));
-    if (!m) throw new Error('bad answer');
+    const m = /^-?[0-9]+(\.[0-9]+)?/.exec(text.slice(i));
+    if (!m) fail();
     i += m[0].length; return Number(m[0]);
   }
-  return value();
+  const v = value(); ws();
+  if (i !== text.length) fail();
+  return v;
 }
 
-function query(type, extra) {
-  let q = '?type=' + type + '&guid=' + encodeURIComponent(state.guid);
-  if (state.password) q += '&password=' + encodeURIComponent(state.password);
-  return q + (extra || '');
-}
+// ---- Addresses ----
 
 function encodePath(path) { return path.split('/').map(encodeURIComponent).join('/'); }
+const isPhoto = () => !!(state.listing && state.listing.supporttypes);
+
+// Appends the guid to a server address that carries a query without one.
+function withGuid(url) {
+  if (!url || url.indexOf('?') < 0 || /[?&]guid=[^&]/.test(url)) return url;
+  return url.replace(/&guid=(?=&|$)/, '') + '&guid=' + encodeURIComponent(state.guid);
+}
+
+function placeQuery(type, password) {
+  let q = '?type=' + type + '&guid=' + encodeURIComponent(state.guid);
+  if (state.place.system) q += '&isSystem=1';
+  if (password) q += '&password=' + encodeURIComponent(password);
+  return q;
+}
+const placeURL = (type, password) => encodePath(state.place.path) + placeQuery(type, password);
+
+// A folder entry's place: the path before "?" (decoded), and whether it is a library album.
+function placeOfURL(url) {
+  const q = url.indexOf('?');
+  let path = decodeURIComponent(q < 0 ? url : url.slice(0, q));
+  if (!path.startsWith('/')) path = '/' + path;
+  return { path, system: /[?&]isSystem=1(&|$)/.test(url) };
+}
+
+// ---- Messages and dialogs ----
+
+function message(text, ok) {
+  const m = document.getElementById('message');
+  m.textContent = text || '';
+  m.className = ok ? 'ok' : '';
+}
+
+const httpErrors = {
+  400: 'The device refused the name or the request.',
+  403: 'This is locked. Open it with its password first.',
+  404: 'It is no longer there. The page shows the folder again.',
+  413: 'That is too large for the device to take.',
+  429: 'Too many wrong passwords. Wait a little and try again.',
+  503: 'The device is busy. Try again in a moment.',
+  507: 'There is not enough free space on the device.',
+};
+const errorText = (status, statusText) => httpErrors[status] || ('The device answered ' + status + ' ' + (statusText || '') + '.');
+
+// A small modal: a question with a text field (or none), answered by OK or Cancel or Escape.
+function ask(text, opts) {
+  opts = opts || {};
+  const dialog = document.getElementById('ask');
+  const input = document.getElementById('askInput');
+  document.getElementById('askText').textContent = text;
+  input.hidden = !opts.input;
+  input.type = opts.password ? 'password' : 'text';
+  input.value = '';
+  return new Promise((resolve) => {
+    dialog.onclose = () => {
+      const ok = dialog.returnValue === 'ok';
+      resolve(opts.input ? (ok ? input.value : null) : ok);
+    };
+    dialog.returnValue = '';
+    dialog.showModal();
+    (opts.input ? input : document.getElementById('askOk')).focus();
+  });
+}
+
+// ---- Requests ----
 
 async function request(url, init) {
-  const response = await fetch(url, init);
-  if (response.status === 429) throw new Error('Too many wrong passwords. Wait a little and try again.');
-  if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
+  let response;
+  try { response = await fetch(url, init); } catch (e) { throw new Error('The device cannot be reached. Is it still on the same network?'); }
+  if (!response.ok) throw new Error(errorText(response.status, response.statusText));
   return parseNotation(await response.text());
+}
+
+const formPost = (url, body) => request(url, {
+  method: 'POST', headers: { 'Content-Type': 'application/x-www-form-urlencoded' }, body,
+});
+
+// ---- Showing a listing ----
+
+function crumbs() {
+  const nav = document.getElementById('path');
+  nav.textContent = '';
+  const add = (label, place) => {
+    if (nav.childNodes.length) { const s = document.createElement('span'); s.className = 'sep'; s.textContent = '/'; nav.appendChild(s); }
+    if (!place) { const s = document.createElement('span'); s.textContent = label; nav.appendChild(s); return; }
+    const a = document.createElement('a');
+    a.href = '#'; a.textContent = label;
+    a.onclick = (e) => { e.preventDefault(); open(place); };
+    nav.appendChild(a);
+  };
+  const parts = state.place.path.split('/').filter(Boolean);
+  add(isPhoto() ? 'Albums' : 'Documents', parts.length ? { path: '/', system: false } : null);
+  if (state.place.system) { add('Photo library', { path: '/', system: false }); add(parts.join('/'), null); return; }
+  let acc = '';
+  parts.forEach((part, k) => {
+    acc += '/' + part;
+    const label = part === 'PhotoZelto_Local_Document' ? (state.docLabel || 'Documents') : part;
+    add(label, k === parts.length - 1 ? null : { path: acc, system: false });
+  });
+}
+
+function can(bit) {
+  const a = state.listing && state.listing.accesstype;
+  return typeof a !== 'number' || (a & bit) !== 0;
+}
+
+function updateButtons() {
+  const none = state.chosen.size === 0;
+  const locked = !state.listing || !state.listing.isSame;
+  document.getElementById('delete').disabled = none || locked || !can(ACCESS.del);
+  document.getElementById('zip').disabled = none || locked || state.zipping || !can(ACCESS.download);
+  document.getElementById('newfolder').disabled = locked || !can(ACCESS.newfolder);
+  document.getElementById('uploadlabel').hidden = locked || !can(ACCESS.upload);
+  document.getElementById('up').disabled = state.place.path === '/' && !state.place.system;
+  document.getElementById('selectall').disabled = locked;
 }
 
 function show(listing) {
   state.listing = listing;
   if (listing.guid) { state.guid = listing.guid; sessionStorage.setItem('guid', listing.guid); }
+  document.title = listing.title || 'Wi-Fi Sharing';
   document.getElementById('title').textContent = listing.title || 'Wi-Fi Sharing';
-  const nav = document.getElementById('path');
-  nav.textContent = '';
-  let acc = '';
-  const parts = [''].concat(state.dir.split('/').filter(Boolean));
-  parts.forEach((part, k) => {
-    acc = k === 0 ? '/' : (acc === '/' ? '' : acc) + '/' + part;
-    const a = document.createElement('a');
-    const target = acc;
-    a.href = '#'; a.textContent = k === 0 ? 'Documents' : part;
-    a.onclick = (e) => { e.preventDefault(); open(target); };
-    nav.appendChild(a); nav.appendChild(document.createTextNode(' / '));
-  });
+  state.chosen.clear();
   const login = document.getElementById('login');
-  const body = document.querySelector('#items tbody');
-  body.textContent = '';
+  const sections = document.getElementById('sections');
+  sections.textContent = '';
+  crumbs();
   if (!listing.isSame) {
-    if (listing.root && state.dir !== '/') { open('/'); return; }
+    if (listing.root && state.place.path !== '/') { open({ path: '/', system: false }); return; }
     login.hidden = false;
-    document.getElementById('detail').textContent = listing.detail;
+    document.getElementById('detail').textContent = listing.detail || 'Please enter the password';
+    document.getElementById('count').textContent = '';
     document.getElementById('password').focus();
+    updateButtons();
     return;
   }
   login.hidden = true;
-  const items = listing.items || [];
-  document.getElementById('count').textContent = items.length + ' ' + (listing.itemtext || 'items');
-  for (const item of items) {
-    const tr = document.createElement('tr');
-    const check = document.createElement('input');
-    check.type = 'checkbox'; check.dataset.name = item.name; check.onchange = updateButtons;
-    const icon = document.createElement('td');
-    if (item.iconurl) { const img = document.createElement('img'); img.src = item.iconurl; img.alt = ''; icon.appendChild(img); }
-    const name = document.createElement('td');
-    const link = document.createElement('a');
-    link.textContent = item.name + (item.ispass ? ' 🔒' : '');
-    if (item.isdir) {
-      link.href = '#'; link.className = 'folder';
-      link.onclick = (e) => { e.preventDefault(); open((state.dir === '/' ? '' : state.dir) + '/' + item.name); };
-    } else { link.href = item.url; link.target = '_blank'; link.rel = 'noopener'; }
-    name.appendChild(link);
-    const size = document.createElement('td'); size.className = 'size';
-    size.textContent = item.isdir ? item.count + ' ' + (listing.itemtext || 'items') : formatSize(item.filesize);
-    const date = document.createElement('td'); date.className = 'date'; date.textContent = item.modDate;
-    const download = document.createElement('td');
-    if (item.downloadurl) { const d = document.createElement('a'); d.href = item.downloadurl; d.textContent = 'Download'; download.appendChild(d); }
-    const c0 = document.createElement('td'); c0.appendChild(check);
-    tr.append(c0, icon, name, size, date, download);
-    body.appendChild(tr);
+  const itemtext = listing.itemtext || 'items';
+  let total = 0;
+  const photo = isPhoto();
+  const atRoot = state.place.path === '/' && !state.place.system;
+  const groups = [];
+  if (photo && atRoot) {
+    groups.push(['Albums', 'items'], ['Photo library', 'sysitems'], ['Documents', 'docitems']);
+  } else if (state.place.system) {
+    groups.push([null, 'sysitems']);
+  } else {
+    groups.push([null, 'items']);
+    if (listing.docitems) groups.push([null, 'docitems']);
   }
+  for (const [heading, array] of groups) {
+    const entries = listing[array] || [];
+    total += entries.length;
+    if (heading) { const h = document.createElement('h2'); h.textContent = heading; sections.appendChild(h); }
+    if (array === 'docitems' && atRoot && entries[0]) state.docLabel = entries[0].name;
+    sections.appendChild(state.listView ? listTable(entries, array, itemtext) : grid(entries, array, itemtext));
+  }
+  document.getElementById('count').textContent = total + ' ' + itemtext;
   updateButtons();
+}
+
+function openEntry(entry) {
+  if (entry.isdir) { open(placeOfURL(entry.url)); return; }
+  window.open(withGuid(entry.url), '_blank', 'noopener');
+}
+
+function chooser(entry, array, holder) {
+  const check = document.createElement('input');
+  check.type = 'checkbox';
+  check.setAttribute('aria-label', 'Choose ' + entry.name);
+  check.onchange = () => {
+    if (check.checked) state.chosen.set(array + '\u0000' + entry.url, { array, url: entry.url, name: entry.name });
+    else state.chosen.delete(array + '\u0000' + entry.url);
+    holder.classList.toggle('selected', check.checked);
+    updateButtons();
+  };
+  return check;
+}
+
+function meta(entry, itemtext) {
+  if (entry.isdir) return entry.count + ' ' + itemtext;
+  return entry.filesize ? formatSize(entry.filesize) : '';
+}
+
+function icon(entry, className) {
+  if (entry.iconurl) {
+    const img = document.createElement('img');
+    img.className = className; img.alt = ''; img.loading = 'lazy';
+    img.src = withGuid(entry.iconurl);
+    img.onerror = () => { const n = noImage(entry, className); img.replaceWith(n); };
+    return img;
+  }
+  return noImage(entry, className);
+}
+function noImage(entry, className) {
+  if (entry.isdir) {
+    const img = document.createElement('img');
+    img.className = className; img.alt = ''; img.src = '/AlbumThumbnail.png';
+    return img;
+  }
+  const d = document.createElement('span');
+  d.className = className + ' noimg';
+  const dot = entry.name.lastIndexOf('.');
+  d.textContent = dot > 0 ? entry.name.slice(dot + 1, dot + 5) : 'file';
+  return d;
+}
+
+// The name, and a "locked" badge for an entry with a password of its own.
+function nameWithLock(holder, entry) {
+  // Album folders begin with "." on the device; people know them by the rest.
+  const album = entry.isdir && state.place.path === '/' && !state.place.system && entry.name.length > 1 &&
+    entry.name[0] === '.' && isPhoto();
+  holder.textContent = album ? entry.name.slice(1) : entry.name;
+  if (entry.ispass) {
+    const lock = document.createElement('span');
+    lock.className = 'lock'; lock.textContent = 'locked';
+    holder.appendChild(lock);
+  }
+}
+
+function downloadLink(entry) {
+  if (entry.isdir || !entry.downloadurl) return null;
+  const d = document.createElement('a');
+  d.className = 'dl'; d.href = withGuid(entry.downloadurl); d.textContent = '\u2B07';
+  d.title = 'Download ' + entry.name; d.setAttribute('aria-label', 'Download ' + entry.name);
+  d.setAttribute('download', '');
+  return d;
+}
+
+function grid(entries, array, itemtext) {
+  const ul = document.createElement('ul');
+  ul.className = 'grid';
+  ul.dataset.array = array;
+  for (const entry of entries) {
+    const li = document.createElement('li');
+    li.className = 'tile';
+    li.dataset.name = entry.name;
+    const a = document.createElement('a');
+    a.className = 'open'; a.href = entry.isdir ? '#' : withGuid(entry.url);
+    a.onclick = (e) => { e.preventDefault(); openEntry(entry); };
+    a.appendChild(icon(entry, 'thumb'));
+    const label = document.createElement('span');
+    label.className = 'label';
+    nameWithLock(label, entry);
+    const m = document.createElement('span');
+    m.className = 'meta'; m.textContent = meta(entry, itemtext);
+    a.append(label, m);
+    li.append(a, chooser(entry, array, li));
+    const dl = downloadLink(entry);
+    if (dl) li.appendChild(dl);
+    ul.appendChild(li);
+  }
+  return ul;
+}
+
+function listTable(entries, array, itemtext) {
+  const table = document.createElement('table');
+  table.className = 'list';
+  table.dataset.array = array;
+  const head = table.createTHead().insertRow();
+  for (const [t, c] of [['', ''], ['', ''], ['Name', ''], ['Size', ''], ['Modified', 'date'], ['', '']]) {
+    const th = document.createElement('th'); th.textContent = t; if (c) th.className = c; head.appendChild(th);
+  }
+  const body = table.createTBody();
+  for (const entry of entries) {
+    const tr = body.insertRow();
+    tr.dataset.name = entry.name;
+    tr.insertCell().appendChild(chooser(entry, array, tr));
+    tr.insertCell().appendChild(icon(entry, 'small'));
+    const name = tr.insertCell(); name.className = 'name';
+    const a = document.createElement('a');
+    a.href = entry.isdir ? '#' : withGuid(entry.url);
+    nameWithLock(a, entry);
+    a.onclick = (e) => { e.preventDefault(); openEntry(entry); };
+    name.appendChild(a);
+    const size = tr.insertCell(); size.className = 'size'; size.textContent = meta(entry, itemtext);
+    const date = tr.insertCell(); date.className = 'date'; date.textContent = entry.modDate || '';
+    const dl = tr.insertCell(); const link = downloadLink(entry); if (link) dl.appendChild(link);
+  }
+  return table;
 }
 
 function formatSize(n) {
@@ -116,119 +364,235 @@ function formatSize(n) {
   return (k ? n.toFixed(1) : n) + ' ' + units[k];
 }
 
-function chosen() { return [...document.querySelectorAll('#items input:checked')].map((c) => c.dataset.name); }
-function updateButtons() {
-  const none = chosen().length === 0;
-  document.getElementById('delete').disabled = none;
-  document.getElementById('zip').disabled = none || zipping;
+async function open(place, password) {
+  const same = place.path === state.place.path && place.system === state.place.system;
+  state.place = place;
+  if (!same) message('');
+  try { show(await request(placeURL('list', password))); } catch (e) { message(e.message); }
 }
-function message(text) { document.getElementById('message').textContent = text || ''; }
+const refresh = () => open(state.place);
 
-async function open(dir) {
-  if (dir !== state.dir) state.password = '';
-  state.dir = dir;
-  message('');
-  try { show(await request(encodePath(dir) + query('list'))); } catch (e) { message(e.message); }
-}
-
-async function post(type, body) {
-  try {
-    const answer = await request(encodePath(state.dir) + query(type),
-      { method: 'POST', headers: { 'Content-Type': 'application/x-www-form-urlencoded' }, body });
-    if (answer.items !== undefined || answer.title !== undefined) { show(answer); return; }
-    if (!answer.isSame) {
-      // A locked item in the selection: its password, then the same request again.
-      if (answer.detail) { message(answer.detail); return; }
-      const pw = prompt((state.listing && state.listing.detail || 'Password') + ': ' + answer.dir);
-      if (pw === null) return;
-      state.password = pw; await post(type, body); state.password = '';
-    }
-  } catch (e) { message(e.message); }
-}
+// ---- Folder passwords ----
 
 document.getElementById('login').onsubmit = (e) => {
   e.preventDefault();
-  state.password = document.getElementById('password').value;
-  document.getElementById('password').value = '';
-  open(state.dir).then(() => { state.password = ''; });
+  const input = document.getElementById('password');
+  const password = input.value;
+  input.value = '';
+  open(state.place, password).then(() => {
+    if (state.listing && !state.listing.isSame) message('That password is not right.');
+    else message('');
+  });
 };
+
+// ---- Selections: the 'url' of each chosen entry under a key that begins with its array's name ----
+
+function selectionBody() {
+  const chosen = [...state.chosen.values()];
+  if (isPhoto()) {
+    return chosen.map((c, k) => c.array + String(k).padStart(6, '0') + '=' + encodeURIComponent(c.url)).join('&');
+  }
+  // The plain folder interface takes the names, encoded twice.
+  return chosen.map((c, k) => 'item' + String(k).padStart(6, '0') + '=' +
+    encodeURIComponent(encodeURIComponent(c.name))).join('&');
+}
+
+// Posts a delete or zip; when a locked item is in the way, asks its password and posts again.
+async function postSelection(type, body, password) {
+  const answer = await formPost(placeURL(type, password), body);
+  if (answer.isSame === 0 && answer.items === undefined && answer.sysitems === undefined) {
+    if (answer.detail) { message(answer.detail); return null; }
+    const pw = await ask('The password of \u201C' + (answer.dir || '') + '\u201D:', { input: true, password: true });
+    if (pw === null) return null;
+    const again = await postSelection(type, body, pw);
+    if (again === null && !document.getElementById('message').textContent) message('That password is not right.');
+    return again;
+  }
+  return answer;
+}
+
+document.getElementById('delete').onclick = async () => {
+  if (!state.chosen.size) return;
+  const text = (state.listing && state.listing.ConfirmDelete) || 'Delete the chosen items?';
+  const names = [...state.chosen.values()].map((c) => c.name).join(', ');
+  if (!(await ask(text + '\n' + names))) return;
+  try {
+    const answer = await postSelection('delete', selectionBody());
+    if (answer) { show(answer); message('Deleted.', true); }
+  } catch (e) { message(e.message); }
+};
+
+document.getElementById('newfolder').onclick = async () => {
+  const name = await ask('Name of the new folder:', { input: true });
+  if (!name) return;
+  if (/[\/\\]/.test(name) || name === '.' || name === '..') { message('A folder name cannot contain \u201C/\u201D or \u201C\\\u201D.'); return; }
+  try {
+    const before = JSON.stringify((state.listing.items || []).map((e) => e.name));
+    const answer = await formPost(placeURL('createdir'), 'name0=' + encodeURIComponent(name));
+    show(answer);
+    if (JSON.stringify((answer.items || []).map((e) => e.name)) === before && !state.place.system &&
+        state.place.path !== '/PhotoZelto_Local_Document') message('The device refused the name \u201C' + name + '\u201D.');
+  } catch (e) { message(e.message); }
+};
+
 document.getElementById('up').onclick = () => {
-  const parts = state.dir.split('/').filter(Boolean); parts.pop(); open('/' + parts.join('/'));
-};
-document.getElementById('newfolder').onclick = () => {
-  const name = prompt('New folder');
-  if (name) post('createdir', 'name0=' + encodeURIComponent(name));
-};
-document.getElementById('delete').onclick = () => {
-  const names = chosen();
-  if (!names.length || !confirm((state.listing && state.listing.ConfirmDelete) || 'Delete?')) return;
-  post('delete', names.map((n, k) => 'item' + String(k).padStart(6, '0') + '=' +
-    encodeURIComponent(encodeURIComponent(n))).join('&'));
+  if (state.place.system) { open({ path: '/', system: false }); return; }
+  const parts = state.place.path.split('/').filter(Boolean); parts.pop();
+  open({ path: '/' + parts.join('/'), system: false });
 };
 
-// ---- Uploads: one raw request per file, named by its percent-encoded name ----
+document.getElementById('selectall').onclick = () => {
+  const boxes = [...document.querySelectorAll('#sections input[type=checkbox]')];
+  const all = boxes.every((b) => b.checked);
+  for (const b of boxes) if (b.checked === all) { b.checked = !all; b.onchange(); }
+};
 
-const uploadErrors = { 400: 'The name or the upload was refused.', 403: 'This folder is locked.',
-  404: 'The folder is gone.', 507: 'There is not enough free space on the device.' };
+document.getElementById('view').onclick = () => {
+  state.listView = !state.listView;
+  localStorage.setItem('listView', state.listView ? '1' : '0');
+  document.getElementById('view').textContent = state.listView ? 'Grid view' : 'List view';
+  document.getElementById('view').setAttribute('aria-pressed', String(state.listView));
+  if (state.listing) show(state.listing);
+};
 
-function uploadFile(file) {
+document.addEventListener('keydown', (e) => {
+  if (e.key === 'Backspace' && !/INPUT|TEXTAREA/.test(e.target.tagName) && !document.getElementById('ask').open) {
+    e.preventDefault(); if (!document.getElementById('up').disabled) document.getElementById('up').click();
+  }
+});
+document.getElementById('uploadlabel').onkeydown = (e) => {
+  if (e.key === 'Enter' || e.key === ' ') { e.preventDefault(); document.getElementById('upload').click(); }
+};
+
+// ---- Uploads: one raw request per file, named by its percent-encoded UTF-8 name ----
+
+function uploadRow(file) {
+  const li = document.createElement('li');
+  const name = document.createElement('span'); name.className = 'name'; name.textContent = file.name;
+  const bar = document.createElement('progress'); bar.max = 100; bar.value = 0;
+  const speed = document.createElement('span'); speed.className = 'speed'; speed.textContent = 'waiting';
+  const cancel = document.createElement('button'); cancel.type = 'button'; cancel.textContent = 'Cancel';
+  cancel.setAttribute('aria-label', 'Cancel the upload of ' + file.name);
+  li.append(name, bar, speed, cancel);
+  document.getElementById('uploads').appendChild(li);
+  return { li, bar, speed, cancel };
+}
+
+function uploadFile(file, place, row) {
   return new Promise((resolve) => {
     const xhr = new XMLHttpRequest();
-    xhr.open('POST', encodePath(state.dir) + query('upload'));
+    let cancelled = false;
+    const started = performance.now();
+    const end = (text, cls) => {
+      row.speed.textContent = text; row.li.className = cls; row.cancel.disabled = true;
+      resolve(cls === 'done' ? '' : file.name + ': ' + text);
+    };
+    row.cancel.onclick = () => { cancelled = true; xhr.abort(); };
+    xhr.open('POST', encodePath(place.path) + '?type=upload&guid=' + encodeURIComponent(state.guid) +
+      (place.system ? '&isSystem=1' : ''));
     xhr.setRequestHeader('Ajaxupload', '1');
     xhr.setRequestHeader('X-File-Name', encodeURIComponent(file.name));
     xhr.upload.onprogress = (e) => {
-      if (e.lengthComputable) message(file.name + ': ' + Math.round(e.loaded * 100 / e.total) + ' %');
+      if (!e.lengthComputable) return;
+      row.bar.value = Math.round(e.loaded * 100 / e.total);
+      const seconds = (performance.now() - started) / 1000;
+      row.speed.textContent = seconds > 0 ? formatSize(Math.round(e.loaded / seconds)) + '/s' : '';
     };
-    xhr.onload = () => resolve(xhr.status === 200 ? '' :
-      file.name + ': ' + (uploadErrors[xhr.status] || xhr.status + ' ' + xhr.statusText));
-    xhr.onerror = () => resolve(file.name + ': the upload was cut off.');
+    xhr.onload = () => {
+      if (xhr.status === 200) { row.bar.value = 100; end('done', 'done'); } else end(errorText(xhr.status, xhr.statusText), 'failed');
+    };
+    xhr.onerror = () => end('the upload was cut off', 'failed');
+    xhr.onabort = () => end(cancelled ? 'cancelled' : 'the upload was cut off', 'failed');
+    row.speed.textContent = 'starting';
     xhr.send(file);
   });
 }
 
-document.getElementById('upload').onchange = async (e) => {
+async function uploadFiles(files) {
+  if (!files.length) return;
+  if (!can(ACCESS.upload) || !state.listing || !state.listing.isSame) { message('Files cannot be uploaded here.'); return; }
+  const place = { ...state.place };
+  const queue = files.map((f) => [f, uploadRow(f)]);
+  const failures = [];
+  state.uploadsRunning++;
+  // A few at a time: each shows its own progress.
+  const worker = async () => {
+    while (queue.length) {
+      const [file, row] = queue.shift();
+      const failure = await uploadFile(file, place, row);
+      if (failure) failures.push(failure);
+    }
+  };
+  await Promise.all([worker(), worker(), worker()]);
+  state.uploadsRunning--;
+  if (state.place.path === place.path && state.place.system === place.system) await refresh();
+  if (failures.length) message(failures.join(' \u2022 '));
+  else message(files.length === 1 ? 'Uploaded ' + files[0].name + '.' : 'Uploaded ' + files.length + ' files.', true);
+}
+
+document.getElementById('upload').onchange = (e) => {
   const files = [...e.target.files];
   e.target.value = '';
-  const failures = [];
-  for (const file of files) { const failure = await uploadFile(file); if (failure) failures.push(failure); }
-  await open(state.dir);
-  message(failures.join(' '));
+  uploadFiles(files);
 };
 
-// ---- Zip downloads: start, poll the status, fetch the archive ----
+const drop = document.getElementById('drop');
+drop.addEventListener('dragover', (e) => {
+  if (e.dataTransfer && [...e.dataTransfer.types].includes('Files')) { e.preventDefault(); drop.classList.add('dragging'); }
+});
+drop.addEventListener('dragleave', (e) => { if (e.target === drop) drop.classList.remove('dragging'); });
+drop.addEventListener('drop', (e) => {
+  e.preventDefault();
+  drop.classList.remove('dragging');
+  uploadFiles([...(e.dataTransfer ? e.dataTransfer.files : [])]);
+});
 
-async function pollZip() {
-  const answer = parseNotation(await (await fetch(encodePath(state.dir) + query('status'))).text());
-  message(answer.status);
-  if (!answer.isFinished) { setTimeout(() => pollZip().catch((e) => message(e.message)), 500); return; }
-  zipping = false;
-  document.getElementById('cancelzip').hidden = true;
+// ---- Zip downloads: start, poll the status while the device builds it, then fetch it ----
+
+function zipDone() {
+  state.zipping = false;
+  document.getElementById('zipbox').hidden = true;
   updateButtons();
+}
+
+async function pollZip(statusURL) {
+  let answer;
+  try { answer = parseNotation(await (await fetch(statusURL)).text()); } catch (e) { zipDone(); message(e.message); return; }
+  const percent = answer.totalSize ? Math.min(100, Math.round(answer.currentSize * 100 / answer.totalSize)) : 0;
+  document.getElementById('zipprogress').value = percent;
+  document.getElementById('zipstatus').textContent = (answer.status || '').trim() || 'Preparing the zip\u2026';
+  if (!answer.isFinished) { setTimeout(() => pollZip(statusURL), 400); return; }
+  zipDone();
   if (answer.isCancel) message('The zip was cancelled.');
   else if (answer.error) message(answer.error);
-  else if (answer.path) { message(''); window.location.href = encodePath(answer.path) + query('supportfile'); }
+  else if (answer.path) {
+    message('The zip is ready; your browser is downloading it.', true);
+    const a = document.createElement('a');
+    const path = answer.path.startsWith('/') ? answer.path : '/' + answer.path;
+    a.href = encodePath(path) + '?type=supportfile&guid=' + encodeURIComponent(state.guid);
+    a.setAttribute('download', '');
+    document.body.appendChild(a); a.click(); a.remove();
+  } else message('The zip could not be made.');
 }
 
 document.getElementById('zip').onclick = async () => {
-  const names = chosen();
-  if (!names.length) return;
-  const body = names.map((n, k) => 'item' + String(k).padStart(6, '0') + '=' +
-    encodeURIComponent(encodeURIComponent(n))).join('&');
+  if (!state.chosen.size || state.zipping) return;
   try {
-    const response = await fetch(encodePath(state.dir) + query('zip'),
-      { method: 'POST', headers: { 'Content-Type': 'application/x-www-form-urlencoded' }, body });
-    if (response.status === 503) { message('The device is busy making other zips. Try again in a moment.'); return; }
-    if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
-    const answer = parseNotation(await response.text());
-    if (!answer.isSame) { message(answer.detail || 'This needs the password of ' + answer.dir + '.'); return; }
-    zipping = true;
-    document.getElementById('cancelzip').hidden = false;
+    const answer = await postSelection('zip', selectionBody());
+    if (!answer) return;
+    state.zipping = true;
+    document.getElementById('zipbox').hidden = false;
+    document.getElementById('zipprogress').value = 0;
+    document.getElementById('zipstatus').textContent = 'Preparing the zip\u2026';
     updateButtons();
-    await pollZip();
+    message('');
+    pollZip(placeURL('status'));
   } catch (e) { message(e.message); }
 };
 
-document.getElementById('cancelzip').onclick = () => { fetch(encodePath(state.dir) + query('status', '&cancel=1')); };
+document.getElementById('cancelzip').onclick = () => {
+  fetch(placeURL('status') + '&cancel=1').catch(() => {});
+};
 
-open('/');
+document.getElementById('view').textContent = state.listView ? 'Grid view' : 'List view';
+open({ path: '/', system: false });

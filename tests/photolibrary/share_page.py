@@ -1,0 +1,223 @@
+#!/usr/bin/python3
+"""Drives the Wi-Fi sharing page in headless Chromium (Debian's chromium and chromium-driver,
+through python3-selenium) against a running photozelto, the way a person would use it.
+
+usage: share_page.py URL FIXTURES DOWNLOADS SCREENSHOT
+
+FIXTURES holds the files the test uploads; DOWNLOADS is where the browser saves; SCREENSHOT is the
+PNG of the root page to write. The sharing password is "share-pw", the album ".Secret" is locked
+with "album-pw". Exit 0 when every step passed, 1 on the first failure (with what was seen), 77
+when no browser can be started here (the caller skips).
+"""
+import os
+import subprocess
+import sys
+import time
+
+SKIP = 77
+
+
+def skip(why):
+    print("SKIP: " + why)
+    sys.exit(SKIP)
+
+
+try:
+    from selenium import webdriver
+    from selenium.common.exceptions import StaleElementReferenceException, TimeoutException, WebDriverException
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import WebDriverWait
+except ImportError:
+    skip("python3-selenium is not installed")
+
+URL, FIXTURES, DOWNLOADS, SCREENSHOT = sys.argv[1:5]
+CHROMIUM = "/usr/bin/chromium"
+DRIVER = "/usr/bin/chromedriver"
+WAIT = 60  # seconds; only ever waited on real events
+
+
+def fail(what):
+    print("FAIL: " + what)
+    try:
+        print("message: " + driver.find_element(By.ID, "message").text)
+        driver.save_screenshot(SCREENSHOT.replace(".png", "-failure.png"))
+    except Exception:
+        pass
+    driver.quit()
+    sys.exit(1)
+
+
+def check(cond, what):
+    if not cond:
+        fail(what)
+
+
+def wait_for(what, fn, seconds=WAIT):
+    try:
+        return WebDriverWait(driver, seconds, poll_frequency=0.1,
+                             ignored_exceptions=[StaleElementReferenceException]).until(lambda d: fn())
+    except TimeoutException:
+        fail("timed out waiting for " + what)
+
+
+def js(script, *args):
+    return driver.execute_script(script, *args)
+
+
+def tile_names(array=None):
+    # Read in one go: the page replaces its tiles whenever a listing arrives.
+    sel = "#sections [data-array='%s'] [data-name]" % array if array else "#sections [data-name]"
+    return js("return [...document.querySelectorAll(arguments[0])].map(e => e.dataset.name)", sel)
+
+
+def tile(name):
+    for e in driver.find_elements(By.CSS_SELECTOR, "#sections [data-name]"):
+        if e.get_attribute("data-name") == name:
+            return e
+    return None
+
+
+def open_tile(name):
+    t = wait_for("the tile " + name, lambda: tile(name))
+    t.find_element(By.CSS_SELECTOR, "a.open, td.name a").click()
+
+
+def choose(name):
+    tile(name).find_element(By.CSS_SELECTOR, "input[type=checkbox]").click()
+
+
+def answer_dialog(text=None, ok=True):
+    wait_for("the dialog", lambda: js("return document.getElementById('ask').open"))
+    if text is not None:
+        driver.find_element(By.ID, "askInput").send_keys(text)
+    driver.find_element(By.ID, "askOk" if ok else "askCancel").click()
+    wait_for("the dialog to close", lambda: not js("return document.getElementById('ask').open"))
+
+
+def login(password):
+    wait_for("the password form", lambda: driver.find_element(By.ID, "login").is_displayed())
+    field = driver.find_element(By.ID, "password")
+    field.send_keys(password)
+    driver.find_element(By.CSS_SELECTOR, "#login button").click()
+
+
+options = webdriver.ChromeOptions()
+options.binary_location = CHROMIUM
+for a in ["--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+          "--window-size=1100,800", "--lang=en-US", "--no-first-run", "--no-proxy-server"]:
+    options.add_argument(a)
+options.add_experimental_option("prefs", {
+    "download.default_directory": DOWNLOADS,
+    "download.prompt_for_download": False,
+    "safebrowsing.enabled": False,
+})
+if not (os.access(CHROMIUM, os.X_OK) and os.access(DRIVER, os.X_OK)):
+    skip("Debian's chromium and chromium-driver are not installed")
+try:
+    driver = webdriver.Chrome(service=Service(DRIVER), options=options)
+except WebDriverException as e:
+    skip("Chromium cannot start here: " + str(e).splitlines()[0])
+driver.set_page_load_timeout(WAIT)
+
+# ---- The sharing password, then the root with its three sections ----
+driver.get(URL)
+login("wrong")
+wait_for("the wrong password to be refused", lambda: "not right" in driver.find_element(By.ID, "message").text)
+driver.find_element(By.ID, "password").clear()
+login("share-pw")
+wait_for("the root", lambda: "Holiday" in tile_names("sysitems"))
+check(".Trip" in tile_names("items") and ".Secret" in tile_names("items"), "the albums: %s" % tile_names("items"))
+check(tile_names("sysitems")[0] == "All Photos", "All Photos first: %s" % tile_names("sysitems"))
+check(len(tile_names("docitems")) == 1, "one local-documents entry: %s" % tile_names("docitems"))
+headings = [h.text for h in driver.find_elements(By.CSS_SELECTOR, "#sections h2")]
+check(headings == ["Albums", "Photo library", "Documents"], "section headings: %s" % headings)
+# Thumbnails load (the covers of the albums and of the library).
+wait_for("the album covers", lambda: js(
+    "return [...document.querySelectorAll('#sections img.thumb')].filter(i => i.complete && i.naturalWidth > 0).length") >= 3)
+driver.save_screenshot(SCREENSHOT)
+
+# ---- An album: its pictures; a hostile name stays text ----
+open_tile(".Trip")
+wait_for("the album", lambda: "it's #1?%" in tile_names())
+hostile = "<img src=x onerror=window.__xss=1>"
+check(hostile in tile_names(), "the hostile name shown as text: %s" % tile_names())
+check(js("return window.__xss === undefined && document.querySelectorAll('#sections img[src=x]').length === 0"),
+      "a name ran as markup")
+label = tile("it's #1?%").find_element(By.CSS_SELECTOR, ".label").text
+check(label == "it's #1?%", "the name with ' # ? %%: %r" % label)
+# Its file opens through its own address.
+status = js("""return fetch(arguments[0]).then(r => r.status)""",
+            tile("it's #1?%").find_element(By.CSS_SELECTOR, "a.open").get_attribute("href"))
+check(status == 200, "the picture with ' # ? %% answered %s" % status)
+
+# ---- Three uploads by the file chooser, each with its progress ----
+uploads = [os.path.join(FIXTURES, n) for n in ["up one.jpg", "up-two.png", "big three.jpg"]]
+driver.find_element(By.ID, "upload").send_keys("\n".join(uploads))
+wait_for("three upload rows", lambda: len(driver.find_elements(By.CSS_SELECTOR, "#uploads li")) == 3)
+wait_for("the uploads to end", lambda: all(li.get_attribute("class") in ("done", "failed")
+                                          for li in driver.find_elements(By.CSS_SELECTOR, "#uploads li")))
+rows = driver.find_elements(By.CSS_SELECTOR, "#uploads li")
+check(all(r.get_attribute("class") == "done" for r in rows), "uploads: %s" % [r.text for r in rows])
+check(all(r.find_element(By.TAG_NAME, "progress").get_attribute("value") == "100" for r in rows), "progress at 100")
+wait_for("the new tiles", lambda: {"up one", "up-two", "big three"} <= set(tile_names()))
+
+# ---- A new folder with an awkward name ----
+driver.find_element(By.ID, "newfolder").click()
+answer_dialog("Odd '#?% folder")
+wait_for("the new folder", lambda: "Odd '#?% folder" in tile_names())
+
+# ---- A zip of a selection, built, polled and downloaded ----
+choose("up one")
+choose("it's #1?%")
+driver.find_element(By.ID, "zip").click()
+
+
+def downloaded_zip():
+    names = [n for n in os.listdir(DOWNLOADS) if n.endswith(".zip")]
+    partial = [n for n in os.listdir(DOWNLOADS) if n.endswith(".crdownload")]
+    return names[0] if names and not partial else None
+
+
+name = wait_for("the zip download", downloaded_zip)
+archive = os.path.join(DOWNLOADS, name)
+check(subprocess.run(["unzip", "-tq", archive], stdout=subprocess.DEVNULL).returncode == 0, "unzip -t " + archive)
+listed = subprocess.run(["unzip", "-Z1", archive], capture_output=True, text=True).stdout.split("\n")
+check({"up one.jpg", "it's #1?%.jpg"} <= set(listed), "the zip holds %s" % listed)
+
+# ---- Delete with confirmation (a cancelled one deletes nothing) ----
+js("document.querySelectorAll('#sections input:checked').forEach(b => b.click())")
+choose("up-two")
+driver.find_element(By.ID, "delete").click()
+answer_dialog(ok=False)
+check("up-two" in tile_names(), "a cancelled delete deleted")
+driver.find_element(By.ID, "delete").click()
+answer_dialog()
+wait_for("the deleted tile to go", lambda: "up-two" not in tile_names())
+
+# ---- A locked album asks for its own password ----
+driver.find_element(By.ID, "up").click()
+wait_for("the root again", lambda: ".Secret" in tile_names("items"))
+open_tile(".Secret")
+login("album-pw")
+wait_for("the locked album's picture", lambda: "hidden" in tile_names())
+
+# ---- A library album shows its pictures, exported on request ----
+driver.find_element(By.ID, "up").click()
+wait_for("the root again", lambda: "Holiday" in tile_names("sysitems"))
+open_tile("Holiday")
+wait_for("the library album", lambda: "sun" in tile_names("sysitems"))
+href = tile("sun").find_element(By.CSS_SELECTOR, "a.open").get_attribute("href")
+check("guid=" in href, "library item address without guid: " + href)
+status = js("return fetch(arguments[0]).then(r => r.status)", href)
+check(status == 200, "the library picture answered %s" % status)
+
+# ---- A phone's width: nothing wider than the screen ----
+driver.set_window_size(390, 800)
+driver.find_element(By.ID, "up").click()
+wait_for("the root at a phone's width", lambda: ".Trip" in tile_names("items"))
+width = js("return document.documentElement.scrollWidth")
+check(width <= 400, "the page is %s px wide on a phone" % width)
+
+driver.quit()
+print("PASS")
