@@ -2,9 +2,9 @@
 // (photozelto --no-console) serving on loopback, against the tools a user would pick instead, in
 // the same run, taking turns; the best time of each side counts:
 // - Upload: one file (PZ_BENCH_UPLOAD_BYTES, default 4 GiB) sent by curl as a raw upload ("POST",
-//   "Ajaxupload") to our server and as a PUT to nginx (DAV module), two turns each. Counters in
-//   MiB/s, "ratio" = ours / nginx (goal >= 0.8), and "peak_rss_MiB", the server's peak resident
-//   size over the whole run (goal < 64).
+//   "Ajaxupload", into the root of Documents) to our server and as a PUT to nginx (DAV module), two
+//   turns each. Counters in MiB/s, "ratio" = ours / nginx (goal >= 0.8), and "peak_rss_MiB", the
+//   server's peak resident size over the whole run (goal < 64).
 // - Zip download: an album of 1,000 JPEG pictures (PZ_BENCH_ZIP_PICTURES) asked for as one zip,
 //   its status polled to the end and the archive fetched whole, against `zip -r -q` of the same
 //   folder at the same level (deflate, level 6). "ratio" = our time / zip's (goal <= 1.0).
@@ -135,7 +135,6 @@ struct Fixture {
         root = bench::scratchFolder("bench-share-");
         home = root / "home";
         docs = home / "Documents";
-        fs::create_directories(docs / "up");
         for (const char* tool : {"nginx", "wrk", "curl", "zip"})
             if (!haveTool(tool)) error = std::string(tool) + " is not installed (make bench installs it)";
         if (!error.empty()) return;
@@ -212,10 +211,12 @@ void Upload4GiB(benchmark::State& state) {
         for (int turn = 0; turn < 2; ++turn) {
             ours = std::min(ours, bench::seconds([&] {
                 bench::runTool({"curl", "-s", "-o", "/dev/null", "-X", "POST", "-H", "Ajaxupload: 1", "-H",
-                                "X-File-Name: upload.bin", "-T", source.string(), f.ours("/up?type=upload")});
+                                "X-File-Name: upload.bin", "-T", source.string(), f.ours("/?type=upload")});
             }));
-            if (fs::file_size(f.docs / "up" / "upload.bin") != f.uploadBytes) state.SkipWithError("our upload failed");
-            fs::remove(f.docs / "up" / "upload.bin");
+            // A file that is no picture lands in the root of Documents.
+            std::error_code ec;
+            if (fs::file_size(f.docs / "upload.bin", ec) != f.uploadBytes) state.SkipWithError("our upload failed");
+            fs::remove(f.docs / "upload.bin", ec);
             theirs = std::min(theirs, bench::seconds([&] {
                 bench::runTool({"curl", "-s", "-o", "/dev/null", "-T", source.string(), f.theirs("/upload.bin")});
             }));
@@ -262,7 +263,8 @@ void makePictures(const fs::path& folder, uint64_t count) {
 
 // Our whole zip download: the request, the polls, the archive fetched; false when it failed.
 bool zipDownload(const Fixture& f, const fs::path& out) {
-    if (!httpGet(f.port, "/?type=zip&guid=BENCH", "POST", "item000000=Album")) return false;
+    // The album as the page chooses it: its entry's address under an "items" key.
+    if (!httpGet(f.port, "/?type=zip&guid=BENCH", "POST", "items000000=%2FAlbum%3Ftype%3Dchild")) return false;
     std::string status;
     for (;;) {
         auto s = httpGet(f.port, "/?type=status&guid=BENCH");
