@@ -132,6 +132,9 @@ void ArchiveBase::errorFailedOpenFirstFile() {
 }
 void ArchiveBase::errorParameter() { setError(archive_error::kParameter, BasicLocalizedString("Parameter error")); }
 void ArchiveBase::errorArchive() { setError(archive_error::kArchive, BasicLocalizedString("Archive issues")); }
+void ArchiveBase::errorArchive(const std::string& descriptionKey) {
+    setError(archive_error::kArchive, BasicLocalizedString(descriptionKey));
+}
 void ArchiveBase::errorFailedToCreateFile(const std::string& name) {
     setError(archive_error::kFailedToCreateFile, BasicLocalizedString("Failed to create file") + " " + name);
 }
@@ -165,4 +168,43 @@ void ArchiveBase::addProgress(uint64_t bytes) {
         if (auto d = actionDelegate_.lock()) d->progressFinished(progressSize_);
         progressSize_ = 0;
     }
+}
+
+// ---- One entry's data ----
+
+bool ArchiveBase::writeEntryData(const std::function<ssize_t(void*, size_t)>& read, ArchiveEntryWriter::File& file,
+                                 uint64_t declaredSize, bool sizeKnown, const std::string& name) {
+    constexpr size_t kBlock = 65536;
+    std::vector<char> buffer(kBlock);
+    for (;;) {
+        ssize_t n = read(buffer.data(), buffer.size());
+        if (n < 0) {
+            file.discard();
+            errorArchive();
+            return true;
+        }
+        if (n == 0) break;
+        if (!file.write(buffer.data(), static_cast<size_t>(n))) break;
+        addProgress(static_cast<uint64_t>(n));
+        if (isCancelled()) {
+            file.discard();
+            errorCancelOpertion();
+            return false;
+        }
+    }
+    if (file.status() != ArchiveEntryWriter::Status::Ok) {
+        auto failed = file.status();
+        file.discard();
+        errorFromWriter(failed, name);
+        return failed != ArchiveEntryWriter::Status::WriteFailed;
+    }
+    if (sizeKnown && file.written() != declaredSize) {
+        // The data ended before the size its entry declares: a cut or damaged archive.
+        file.discard();
+        errorArchive();
+        return true;
+    }
+    auto committed = file.commit();
+    errorFromWriter(committed, name);
+    return committed != ArchiveEntryWriter::Status::WriteFailed;
 }

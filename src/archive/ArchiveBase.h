@@ -6,7 +6,10 @@
 // A reader is made for one archive file and used from one worker thread at a time; archiveError(),
 // extractedPaths() and the tree are read by the screen after an operation ended.
 #pragma once
+#include <sys/types.h>
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -100,6 +103,8 @@ protected:
     void errorFailedOpenFirstFile();
     void errorParameter();
     void errorArchive();
+    // Code 4 with the text of another key, where "Archive issues" would not tell the user why.
+    void errorArchive(const std::string& descriptionKey);
     void errorFailedToCreateFile(const std::string& name);
     void errorNoSpace();
     void errorCancelOpertion();
@@ -111,6 +116,17 @@ protected:
     void resetProgress() { progressSize_ = 0; }
     // Adds written bytes; above kProgressStep the delegate hears of the sum.
     void addProgress(uint64_t bytes);
+    std::shared_ptr<IActionProgress> actionDelegate() const { return actionDelegate_.lock(); }
+
+    // ---- One entry's data, for the readers that decode a stream ----
+    // Copies blocks from `read` (bytes read, 0 at the end, -1 for data that cannot be decoded) into
+    // `file`, each block counted into the progress, the thread's cancelled flag checked between
+    // blocks. The file is kept only when it holds all its data: exactly `declaredSize` bytes when
+    // `sizeKnown`. Anything else removes it and sets the record: damaged or short data code 4, a
+    // write failure or an entry larger than it says code 5, cancel 100. False when the extraction
+    // must stop (cancel, a failed write).
+    bool writeEntryData(const std::function<ssize_t(void*, size_t)>& read, ArchiveEntryWriter::File& file,
+                        uint64_t declaredSize, bool sizeKnown, const std::string& name);
 
     void setEncryptedFileName(bool value) { isEncryptedFileName_ = value; }
     std::vector<std::string>& mutableExtractedPaths() { return extractedPaths_; }

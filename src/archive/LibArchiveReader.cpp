@@ -24,18 +24,24 @@ bool LibArchiveReader::open(int fd, Format format, const std::string& passphrase
     return start(fd, format, passphrase);
 }
 
-bool LibArchiveReader::start(int fd, Format format, const std::string& passphrase) {
+bool LibArchiveReader::open(const std::vector<std::string>& volumes, Format format, const std::string& passphrase) {
+    if (volumes.size() == 1) return open(volumes.front(), format, passphrase);
+    close();
+    if (volumes.empty() || !configure(format, passphrase)) return false;
     Utf8CtypeScope ctype;
-    if (::lseek(fd, 0, SEEK_SET) != 0) return false;
-    a_ = archive_read_new();
-    if (!a_) return false;
-    if (format == Format::Zip) {
-        archive_read_support_format_zip_seekable(a_);
-    } else {
-        archive_read_support_filter_all(a_);
-        archive_read_support_format_all(a_);
+    std::vector<const char*> names;
+    for (const std::string& v : volumes) names.push_back(v.c_str());
+    names.push_back(nullptr);
+    if (archive_read_open_filenames(a_, names.data(), 65536) != ARCHIVE_OK) {
+        close();
+        return false;
     }
-    if (!passphrase.empty()) archive_read_add_passphrase(a_, passphrase.c_str());
+    return true;
+}
+
+bool LibArchiveReader::start(int fd, Format format, const std::string& passphrase) {
+    if (::lseek(fd, 0, SEEK_SET) != 0 || !configure(format, passphrase)) return false;
+    Utf8CtypeScope ctype;
     if (archive_read_open_fd(a_, fd, 65536) != ARCHIVE_OK) {
         archive_read_free(a_);
         a_ = nullptr;
@@ -44,6 +50,35 @@ bool LibArchiveReader::start(int fd, Format format, const std::string& passphras
     return true;
 }
 
+bool LibArchiveReader::configure(Format format, const std::string& passphrase) {
+    Utf8CtypeScope ctype;
+    headersEncrypted_ = false;
+    a_ = archive_read_new();
+    if (!a_) return false;
+    switch (format) {
+        case Format::Zip:
+            archive_read_support_format_zip_seekable(a_);
+            break;
+        case Format::Rar:
+            // Only the format's own readers: a file that is not a rar archive is refused, not read
+            // as something else.
+            archive_read_support_format_rar(a_);
+            archive_read_support_format_rar5(a_);
+            break;
+        case Format::SevenZip:
+            archive_read_support_format_7zip(a_);
+            break;
+        case Format::All:
+            archive_read_support_filter_all(a_);
+            archive_read_support_format_all(a_);
+            break;
+    }
+    if (!passphrase.empty()) archive_read_add_passphrase(a_, passphrase.c_str());
+    return true;
+}
+
+bool LibArchiveReader::isRar5() const { return a_ && archive_format(a_) == ARCHIVE_FORMAT_RAR_V5; }
+
 LibArchiveReader::Next LibArchiveReader::next(Entry* entry) {
     if (!a_) return Next::Failed;
     Utf8CtypeScope ctype;
@@ -51,7 +86,10 @@ LibArchiveReader::Next LibArchiveReader::next(Entry* entry) {
     struct archive_entry* e = nullptr;
     int r = archive_read_next_header(a_, &e);
     if (r == ARCHIVE_EOF) return Next::End;
-    if (r < ARCHIVE_WARN || !e) return Next::Failed;
+    if (r < ARCHIVE_WARN || !e) {
+        headersEncrypted_ = (e && archive_entry_is_metadata_encrypted(e)) || archive_read_has_encrypted_entries(a_) > 0;
+        return Next::Failed;
+    }
     Entry out;
     const char* name = archive_entry_pathname(e);
     out.rawName = name ? name : "";

@@ -1,8 +1,10 @@
 // LibArchiveReader.h — a thin sequential reader over libarchive, for what the other libraries here
-// cannot decode (enciphered zip entries: ZipCrypto and WinZip AES; later rar, 7z and tar). Entry
-// names come back as their raw bytes, so that the caller's charset detection sees them as stored.
-// The archive is read through a descriptor: its own (opened by path) or the caller's, so that a
-// reader that also reads the file another way reads the very same file.
+// cannot decode: enciphered zip entries (ZipCrypto and WinZip AES), rar (RAR 2.9 to 5, also split
+// over volumes) and 7z. Entry names come back as their raw bytes, so that the caller's charset
+// detection sees them as stored (rar 4 names without the Unicode flag; rar 5, 7z and Unicode rar 4
+// names arrive as UTF-8). The archive is read through a descriptor: its own (opened by path) or the
+// caller's, so that a reader that also reads the file another way reads the very same file; a set of
+// volumes is read by their names.
 //
 // Use: open(), then next() for each entry and read() for its data until read() answers 0; a
 // reader that writes entries out hands them to the one safe writer (ArchiveEntryWriter), never to
@@ -19,6 +21,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/FileDescriptor.h"
@@ -27,7 +30,7 @@ struct archive;
 
 class LibArchiveReader {
 public:
-    enum class Format { Zip, All };
+    enum class Format { Zip, Rar, SevenZip, All };
     enum class Next { Entry, End, Failed };
 
     struct Entry {
@@ -39,7 +42,7 @@ public:
         bool isLink = false;
         std::string linkTarget;
         std::optional<platform::Date> date;
-        bool encrypted = false;
+        bool encrypted = false;  // its data is enciphered
     };
 
     LibArchiveReader() = default;
@@ -52,9 +55,16 @@ public:
     // The same over `fd`, read from its start; the caller keeps it open while the reader is used
     // (the reader moves its offset).
     bool open(int fd, Format format, const std::string& passphrase);
+    // The volumes of one archive, in order (multi-volume rar), read as one stream.
+    bool open(const std::vector<std::string>& volumes, Format format, const std::string& passphrase);
     // The next entry's header. A warning about a header (a name that does not convert) is not a
     // failure.
     Next next(Entry* entry);
+    // After next() failed: whether the headers themselves are enciphered (rar), which libarchive
+    // cannot read whatever the password.
+    bool headersEncrypted() const { return headersEncrypted_; }
+    // The archive is a RAR 5 one (its names are UTF-8 by definition); known after the first next().
+    bool isRar5() const;
     // Data of the current entry: bytes read, 0 at its end, -1 when it cannot be decoded (damaged
     // data, a wrong password, a failed checksum or authentication code).
     ssize_t read(void* buffer, size_t length);
@@ -63,8 +73,11 @@ public:
 
 private:
     bool start(int fd, Format format, const std::string& passphrase);
+    // A new libarchive reader for the format with the passphrase, not yet opened.
+    bool configure(Format format, const std::string& passphrase);
 
     struct archive* a_ = nullptr;
     platform::FileDescriptor own_;  // when opened by path
     bool dataFailed_ = false;
+    bool headersEncrypted_ = false;
 };

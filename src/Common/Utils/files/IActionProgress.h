@@ -13,6 +13,9 @@ public:
     // One piece of work is done: `bytes` is the size of that piece (a chunk just written), not a
     // running total. Called on the job's thread.
     virtual void progressFinished(uint64_t bytes) { (void)bytes; }
+    // How far the job has come in absolute terms (for a decompression: the bytes of the compressed
+    // file consumed so far), to be set against totalSize().
+    virtual void progressUpdateCurrentSize(uint64_t size) { (void)size; }
     // A new title for the progress display (the item being worked on).
     virtual void updateTitle(const std::string& title) { (void)title; }
     // The number of items the job is about to work through (a count, not bytes).
