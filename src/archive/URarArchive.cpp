@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <regex>
 
 #include "Common/Utils/files/FileUtil.h"
@@ -75,6 +76,92 @@ std::vector<std::string> URarArchive::volumePaths(const std::string& path) {
     return out;
 }
 
+// ---- RAR 5 encryption ----
+
+URarArchive::Rar5Encryption URarArchive::scanRar5Encryption(const std::vector<std::string>& volumes) {
+    Rar5Encryption out;
+    constexpr size_t kMaxHeader = 2 * 1024 * 1024;
+    static const char kSignature[8] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x01, 0x00};
+    for (const std::string& volume : volumes) {
+        FILE* f = std::fopen(volume.c_str(), "rb");
+        if (!f) break;
+        char sig[8];
+        bool ok = std::fread(sig, 1, 8, f) == 8 && std::memcmp(sig, kSignature, 8) == 0;
+        std::vector<uint8_t> header;
+        while (ok) {
+            // CRC32, then the header's size as a variable-length number, then the header.
+            uint8_t crc[4];
+            if (std::fread(crc, 1, 4, f) != 4) break;
+            uint64_t size = 0;
+            int shift = 0;
+            int c = 0;
+            do {
+                c = std::fgetc(f);
+                if (c == EOF || shift > 21) {
+                    ok = false;
+                    break;
+                }
+                size |= static_cast<uint64_t>(c & 0x7F) << shift;
+                shift += 7;
+            } while (c & 0x80);
+            if (!ok || size == 0 || size > kMaxHeader) break;
+            header.resize(size);
+            if (std::fread(header.data(), 1, size, f) != size) break;
+            size_t at = 0;
+            auto vint = [&](uint64_t* v) {
+                *v = 0;
+                for (int s = 0; s < 64 && at < header.size(); s += 7) {
+                    uint8_t b = header[at++];
+                    *v |= static_cast<uint64_t>(b & 0x7F) << s;
+                    if (!(b & 0x80)) return true;
+                }
+                return false;
+            };
+            uint64_t type = 0, flags = 0, extraSize = 0, dataSize = 0;
+            if (!vint(&type) || !vint(&flags)) break;
+            if ((flags & 0x01) && !vint(&extraSize)) break;
+            if ((flags & 0x02) && !vint(&dataSize)) break;
+            if (type == 4) {  // archive encryption header: everything after it is enciphered
+                out.headersEncrypted = true;
+                break;
+            }
+            if (type == 2 && extraSize <= header.size()) {
+                const size_t extraStart = header.size() - extraSize;
+                uint64_t fileFlags = 0, unpacked = 0, attributes = 0, compression = 0, host = 0, nameLength = 0;
+                bool fields = vint(&fileFlags) && vint(&unpacked) && vint(&attributes);
+                if (fields && (fileFlags & 0x02)) at += 4;
+                if (fields && (fileFlags & 0x04)) at += 4;
+                fields = fields && vint(&compression) && vint(&host) && vint(&nameLength);
+                if (fields && nameLength <= extraStart && at <= extraStart - nameLength) {
+                    std::string name(reinterpret_cast<const char*>(header.data() + at), nameLength);
+                    // Extra records: size, type (1: file encryption), data.
+                    size_t record = extraStart;
+                    while (record < header.size()) {
+                        at = record;
+                        uint64_t recordSize = 0, recordType = 0;
+                        if (!vint(&recordSize) || recordSize == 0 || recordSize > header.size() - at) break;
+                        const size_t next = at + recordSize;
+                        if (!vint(&recordType)) break;
+                        if (recordType == 1) out.entries.insert(name);
+                        record = next;
+                    }
+                }
+            }
+            if (type == 5) break;  // end of this volume
+            if (dataSize > 0 && ::fseeko(f, static_cast<off_t>(dataSize), SEEK_CUR) != 0) break;
+        }
+        std::fclose(f);
+        if (!ok) break;
+    }
+    return out;
+}
+
+void URarArchive::applyRar5Encryption(const LibArchiveReader& reader, LibArchiveReader::Entry& entry) {
+    if (!reader.isRar5()) return;
+    if (!rar5Encryption_) rar5Encryption_ = scanRar5Encryption(volumePaths(filePath_));
+    if (rar5Encryption_->entries.count(entry.rawName)) entry.encrypted = true;
+}
+
 // ---- Opening and names ----
 
 bool URarArchive::openArchive(LibArchiveReader& reader) {
@@ -102,7 +189,12 @@ void URarArchive::errorEnciphered() {
 
 void URarArchive::errorForFailedHeader(const LibArchiveReader& reader) {
     PZ_LOG(kLogClass, "header", "{}: {}", filePath_, reader.errorString());
-    if (reader.headersEncrypted())
+    bool rar5Headers = false;
+    if (!reader.headersEncrypted()) {
+        if (!rar5Encryption_) rar5Encryption_ = scanRar5Encryption(volumePaths(filePath_));
+        rar5Headers = rar5Encryption_->headersEncrypted;
+    }
+    if (reader.headersEncrypted() || rar5Headers)
         errorEnciphered();
     else
         errorArchive();
@@ -147,6 +239,7 @@ void URarArchive::listFiles() {
             errorArchive();
             break;
         }
+        applyRar5Encryption(reader, e);
         if (e.encrypted) containsPassowrd_ = true;
         auto text = nameText(e, reader.isRar5());
         auto name = text ? ArchiveEntryWriter::cleanName(*text, e.isFolder) : std::nullopt;
@@ -175,13 +268,15 @@ bool URarArchive::isEncrypted() {
         auto next = reader.next(&e);
         if (next == LibArchiveReader::Next::End) break;
         if (next == LibArchiveReader::Next::Failed) {
-            any = reader.headersEncrypted();
+            if (!rar5Encryption_) rar5Encryption_ = scanRar5Encryption(volumePaths(filePath_));
+            any = reader.headersEncrypted() || rar5Encryption_->headersEncrypted;
             break;
         }
         if (isCancelled()) {
             errorCancelOpertion();
             return false;
         }
+        applyRar5Encryption(reader, e);
         if (e.encrypted) {
             any = true;
             break;
@@ -262,6 +357,7 @@ void URarArchive::extract(const std::string& destination,
         }
         auto target = take(*clean);
         if (!target || target->empty()) continue;
+        applyRar5Encryption(reader, e);
         if (e.encrypted) {
             errorEnciphered();
             continue;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,14 @@ public:
     // "name.r00", "name.r01", ... (then ".s00" ...) gives those; anything else, the file alone.
     static std::vector<std::string> volumePaths(const std::string& path);
 
+    // What the RAR 5 headers say about encryption, read from the headers themselves (libarchive
+    // reads the data of an enciphered RAR 5 entry as if it were plain).
+    struct Rar5Encryption {
+        bool headersEncrypted = false;
+        std::set<std::string> entries;  // raw names of the enciphered entries
+    };
+    static Rar5Encryption scanRar5Encryption(const std::vector<std::string>& volumes);
+
 protected:
     void detectorEncoding() override;
 
@@ -61,5 +70,9 @@ private:
                  const std::function<std::optional<std::string>(const std::string&)>& take,
                  const std::string& topFolder, std::optional<platform::Date> topDate);
 
+    // Marks the entry enciphered when the RAR 5 headers say so.
+    void applyRar5Encryption(const LibArchiveReader& reader, LibArchiveReader::Entry& entry);
+
     bool containsPassowrd_ = false;
+    std::optional<Rar5Encryption> rar5Encryption_;
 };
