@@ -273,9 +273,9 @@ bool UTarManager::walk(int fd, uint64_t fileSize, bool gather, const std::functi
                                                 EncodingUtil::kUTF8Encoding);
                     if (!text) text = charToNSString(it->second.data(), it->second.size());
                 } else {
-                    // A name filling all 100 bytes has no terminating zero and is taken whole.
-                    text = longName ? charToNSString(longName->data(), longName->size())
-                                    : charToNSString(b.data() + kName, kNameLen);
+                    // A name filling all 100 bytes has no terminating zero and is taken whole;
+                    // whatever follows a zero is not part of the name.
+                    text = charToNSString(rawName.data(), rawName.size());
                     if (text && !prefix.empty() && !longName) {
                         auto p = charToNSString(prefix.data(), prefix.size());
                         if (p)
@@ -294,8 +294,10 @@ bool UTarManager::walk(int fd, uint64_t fileSize, bool gather, const std::functi
                                                       it->second.size(), EncodingUtil::kUTF8Encoding);
                     else if (longLink && !longLinkTooLong)
                         target = charToNSString(longLink->data(), longLink->size());
-                    else if (!longLink)
-                        target = charToNSString(b.data() + kLinkName, kLinkNameLen);
+                    else if (!longLink) {
+                        std::string raw = field(b.data() + kLinkName, kLinkNameLen);
+                        target = charToNSString(raw.data(), raw.size());
+                    }
                     if (!target) item.name.reset();  // a link whose target cannot be read is not made
                     item.linkTarget = target.value_or("");
                 }
