@@ -19,6 +19,7 @@
 #include "Common/Utils/services/SoftUtil.h"
 #include "Common/Utils/services/SystemUtils.h"
 #include "app/shell/AppDelegate.h"
+#include "archive/ArchiveBrowserService.h"
 #include "browser/BrowserServices.h"
 #include "main/PhotoImportCommand.h"
 #include "media/MediaBrowserService.h"
@@ -45,6 +46,8 @@ namespace {
 // The application's delegate with the screens and the share server of the later subsystems: it
 // builds the window at launch, and the console shows its key window.
 std::shared_ptr<platform::ui::ApplicationDelegate> makeApplicationDelegate() {
+    // The libraries above the browser fill its service slots before any screen is made.
+    BrowserServices::setArchive(std::make_shared<ArchiveBrowserService>());
     auto delegate = AppDelegate::create();
     BrowserServices::setMedia(std::make_shared<MediaBrowserService>());
     delegate->setFileManagerControllerFactory([] { return PhotoZeltoManager::instance(); });

@@ -1,0 +1,62 @@
+// The archives in the built program, driven by a console script: an archive in Documents is
+// extracted beside itself, opened in the archive browser, browsed into a folder, extracted whole from
+// there, and a file is zipped.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "AppRunner.h"
+#include "TestContainer.h"
+#include "archive/ZipBase.h"
+#include "platform/foundation/Container.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+void write(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+}  // namespace
+
+TEST(ArchiveConsoleEndToEnd, AnArchiveInDocumentsIsExtractedBrowsedAndAFileZipped) {
+    TestContainer c;
+    const fs::path docs = platform::Container::documents();
+    const fs::path work = c.home() / "work";
+    write(work / "one" / "a.txt", "alpha");
+    write(work / "photos" / "x" / "in.txt", "inside");
+    write(work / "photos" / "y.txt", "why");
+    fs::create_directories(docs);
+    ASSERT_TRUE(ZipBase::zipFilesWithParentRelative({(work / "one" / "a.txt").string()}, nullptr,
+                                                    (docs / "one.zip").string()));
+    ASSERT_TRUE(ZipBase::zipFilesWithParentRelative({(work / "photos" / "x").string(), (work / "photos" / "y.txt").string()},
+                                                    nullptr, (docs / "photos.zip").string()));
+    write(docs / "notes.txt", "some notes");
+
+    // Each job is given a generous rest before the next command looks at its result.
+    const std::string script =
+        "tap one.zip\nalert Extract\nwait 3\n"
+        "tap photos.zip\nalert \"View File\"\nwait 3\n"
+        "tap x\nback\n"
+        "tap Extract\nwait 3\n"
+        "tap Edit\ntap notes.txt\ntap Action\nalert Compress\nwait 3\n";
+    AppRun r = runApp({"--home", c.home().string()}, script, 120);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+
+    // The archive browser lists the archive's top level, then the folder's contents.
+    const std::string viewed = transcriptAfter(r.output, "alert \"View File\"");
+    EXPECT_NE(viewed.find("photos.zip-"), std::string::npos) << r.output;
+    EXPECT_NE(viewed.find("\"y.txt\""), std::string::npos) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "tap x").find("\"in.txt\""), std::string::npos) << r.output;
+
+    std::ifstream a(docs / "a.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), "alpha");
+    EXPECT_TRUE(fs::is_regular_file(docs / "photos" / "x" / "in.txt")) << r.output;
+    EXPECT_TRUE(fs::is_regular_file(docs / "photos" / "y.txt")) << r.output;
+    EXPECT_TRUE(fs::is_regular_file(docs / "notes.zip")) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "wait 3", r.output.find("> alert Compress")).find("\"notes.zip\""),
+              std::string::npos)
+        << r.output;
+}
