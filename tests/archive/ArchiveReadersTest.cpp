@@ -150,6 +150,7 @@ TEST(ArchiveReaders, ListingFailuresByCode) {
         {"notrar.rar", archive_error::kFailedOpenFile, false},
         {"cut-header4.rar", archive_error::kArchive, true},
         {"cut-data4.rar", archive_error::kArchive, true},
+        {"cut-data5.rar", archive_error::kArchive, true},
         {"missing.tar", archive_error::kFailedOpenFile, false},
         {"cut-data.tar", archive_error::kArchive, true},
         {"cut-header.tar", archive_error::kArchive, true},
@@ -161,6 +162,7 @@ TEST(ArchiveReaders, ListingFailuresByCode) {
         {"cut.txt.gz", archive_error::kArchive, false},
         {"crc.txt.gz", archive_error::kArchive, false},
         {"cut.tgz", archive_error::kArchive, false},
+        {"cut.tbz", archive_error::kArchive, false},
         {"notbz.txt.bz2", archive_error::kFailedOpenFile, false},
         {"cut.txt.bz2", archive_error::kArchive, false},
         {"damaged.txt.bz2", archive_error::kArchive, false},
@@ -282,8 +284,10 @@ TEST(ArchiveReaders, NamesThatLeaveTheDestinationAreRefused) {
     TestContainer c;
     const std::pair<const char*, std::set<std::string>> cases[] = {
         {"traversal4.rar", {"abs.txt", "ok.txt", "sub", "sub/evil", "abs"}},
+        {"traversal5.rar", {"abs.txt", "ok.txt", "sub", "sub/evil", "abs"}},
         {"traversal.tar", {"abs.txt", "ok.txt", "sub", "sub/evil", "up", "abs"}},
         {"traversal.tgz", {"abs.txt", "ok.txt", "sub", "sub/evil", "up", "abs"}},
+        {"traversal.tbz", {"abs.txt", "ok.txt", "sub", "sub/evil", "up", "abs"}},
         {"traversal.7z", {"a", "a/evil.txt", "top.txt"}},
     };
     for (auto& [fixture, want] : cases) {
@@ -310,8 +314,10 @@ TEST(ArchiveReaders, DamagedOrCutDataIsReportedAndItsItemRemoved) {
     const std::tuple<const char*, const char*, const char*> cases[] = {
         // fixture, the damaged item (not left behind), an item before it (written)
         {"cut-data4.rar", "big.bin", "top.txt"},
+        {"cut-data5.rar", "big.bin", "top.txt"},
         {"cut-data.tar", "big.bin", "docs/x.txt"},
         {"cut.tgz", "notes.txt", nullptr},
+        {"cut.tbz", "notes.txt", nullptr},
         {"cut.txt.gz", "cut.txt", nullptr},
         {"crc.txt.gz", "crc.txt", nullptr},
         {"cut.txt.bz2", "cut.txt", nullptr},
