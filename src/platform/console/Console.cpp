@@ -32,6 +32,7 @@
 #include "platform/ui/views/Switch.h"
 #include "platform/ui/views/TextField.h"
 #include "platform/ui/views/TextMetrics.h"
+#include "platform/ui/views/TextView.h"
 
 namespace fs = std::filesystem;
 
@@ -135,7 +136,11 @@ std::string Console::helpText() {
         "  ~ _                      flexible and fixed spaces between toolbar items\n"
         "  #N                       the view's tag (tap #N, type #N TEXT)\n"
         "  [Text]                   an empty field with that placeholder; \"\u2022\u2022\u2022\" a password, never shown\n"
-        "  (editing)                the field whose text a plain `type TEXT` replaces\n"
+        "  (editing)                the field whose text a plain `type TEXT` replaces, or the text view\n"
+        "                           that has the keyboard\n"
+        "  12 | text\u2038             a text view's visible lines, numbered, with the caret \u2038 and a selection\n"
+        "     | kkk  cc             in \u00ab \u00bb; under a line, the first letter of the colouring of each\n"
+        "                           character (k keyword, c comment, q quote, a attribute, o other)\n"
         "Typing replaces a field's whole text. An alert's fields are filled with alert BUTTON TEXT...\n"
         "(or with type TEXT while it is up). Lines starting with # are comments.\n";
     return out;
@@ -389,14 +394,22 @@ const std::vector<Console::Command>& Console::commands() {
          &Console::doubleTap},
         {{"detail"}, {{"detail N | detail S.R", "tap the row's detail button (i)"}}, &Console::detail},
         {{"hold"},
-         {{"hold N | hold S.R | hold TEXT", "hold a finger on a row, or on what shows TEXT (a long press)"}},
+         {{"hold N | hold S.R | hold TEXT", "hold a finger on a row, a button titled TEXT or what shows TEXT (a long\n"
+                                             "press)"}},
          &Console::hold},
         {{"swipe"}, {{"swipe N | swipe S.R | swipe TEXT", "swipe a row to show its Delete button (then tap Delete)"}},
          &Console::swipe},
         {{"type"},
-         {{"type TEXT", "replace the text of the field being edited (or of the only field)"},
+         {{"type TEXT", "replace the text of the field being edited (or of the only field); in a text\n"
+                        "view with the keyboard, type TEXT at the caret (\\n is Return)"},
           {"type FIELD TEXT", "the same in the field with that placeholder (or #TAG)"}},
          &Console::type},
+        {{"select"},
+         {{"select L:C [L:C]", "put the caret of the text view at line L, column C (or select up to the\n"
+                               "second place); select all selects everything"}},
+         &Console::select},
+        {{"delete"}, {{"delete [N]", "press the delete key (N times) in the text view"}}, &Console::deleteText},
+        {{"undo", "redo"}, {{"undo | redo", "undo or redo the typing in the text view"}}, &Console::undoRedo},
         {{"alert"},
          {{"alert BUTTON [TEXT...]", "answer the alert or sheet on top: button by number (1 is the first)\n"
                                      "or title; the TEXTs fill its fields first"}},
@@ -478,6 +491,12 @@ std::string Console::echoOf(const std::string& line) const {
         auto f = dynamic_cast<TextField*>(v);
         return f && !f->isSecureTextEntry();
     };
+    if (cmd->name == "type" && !driver_.topAlert()) {
+        // A text view never hides what is typed into it.
+        auto f = driver_.fieldForTyping();
+        auto t = driver_.textViewForTyping();
+        if (t && t->isFirstResponder() && t->isEditable() && !(f && f->isFirstResponder())) return line;
+    }
     if (cmd->name == "type" && cmd->args.size() == 1) {
         auto f = driver_.fieldForTyping();
         if (!f && !driver_.topAlert() && driver_.searchBarForTyping()) return line;  // a search bar shows its text
@@ -615,6 +634,8 @@ Console::Result Console::hold(const ConsoleCommand& cmd) {
         return {false, false, "row " + target + " does not answer a long press"};
     }
     if (isRowNumber(target)) return {false, false, "there is no row " + target};
+    // A button with that title (a key of a keyboard's bar, swiped into view when it lies beyond).
+    if (driver_.longPressButton(target)) return {};
     // Anything else that shows the text (a tile of a grid, a label).
     for (auto& v : driver_.findViews([&](View& v) {
              auto label = dynamic_cast<Label*>(&v);
@@ -640,6 +661,15 @@ Console::Result Console::type(const ConsoleCommand& cmd) {
     const std::string why = blockedBy();
     const bool alertUp = driver_.topAlert() != nullptr;
     if (!why.empty() && !alertUp) return {false, false, why};
+    // The text view that has the keyboard takes everything typed, blanks included.
+    if (!alertUp) {
+        auto field = driver_.fieldForTyping();
+        auto text = driver_.textViewForTyping();
+        if (text && text->isFirstResponder() && text->isEditable() && !(field && field->isFirstResponder())) {
+            if (!driver_.typeIntoTextView(text, cmd.joinedArgs())) return {false, false, "the text view did not take the text"};
+            return {};
+        }
+    }
     if (cmd.args.size() == 1) {
         auto field = driver_.fieldForTyping();
         if (!field && !alertUp) {
@@ -686,6 +716,78 @@ Console::Result Console::alert(const ConsoleCommand& cmd) {
     for (size_t i = 0; i < texts; ++i)
         if (!driver_.typeIntoAlert(i, cmd.args[i + 1])) return {false, false, "the alert's field did not take the text"};
     if (!driver_.answerAlert(*index)) return {false, false, "the alert did not take the answer"};
+    return {};
+}
+
+std::shared_ptr<TextView> Console::editedTextView(std::string* why) const {
+    if (auto b = blockedBy(); !b.empty()) {
+        *why = b;
+        return nullptr;
+    }
+    auto view = driver_.textViewForTyping();
+    if (!view) *why = "there is no text view to edit here";
+    return view;
+}
+
+namespace {
+// "L:C" (both from 1) as a place in the text view; none when it is no such place.
+std::optional<uint64_t> placeOf(TextView& view, const std::string& word) {
+    const size_t colon = word.find(':');
+    if (colon == std::string::npos || !allDigits(word.substr(0, colon)) || !allDigits(word.substr(colon + 1)))
+        return std::nullopt;
+    const int64_t line = toNumber(word.substr(0, colon)) - 1, column = toNumber(word.substr(colon + 1)) - 1;
+    if (line < 0 || column < 0 || size_t(line) >= view.lineCount()) return std::nullopt;
+    const uint64_t start = view.lineStart(size_t(line));
+    const uint64_t end = size_t(line) + 1 < view.lineCount() ? view.lineStart(size_t(line) + 1) - 1 : view.length();
+    // Columns count characters: a character outside the basic plane takes two units.
+    uint64_t at = start;
+    const auto& t = view.string();
+    for (int64_t c = 0; c < column; ++c) {
+        if (at >= end) return std::nullopt;
+        at += (at + 1 < end && t[at] >= 0xD800 && t[at] <= 0xDBFF) ? 2 : 1;
+    }
+    return at;
+}
+}  // namespace
+
+Console::Result Console::select(const ConsoleCommand& cmd) {
+    std::string why;
+    auto view = editedTextView(&why);
+    if (!view) return {false, false, why};
+    if (cmd.args.size() == 1 && lower(cmd.args[0]) == "all") {
+        if (!driver_.selectText(view, {0, view->length()})) return {false, false, "the text view took no selection"};
+        return {};
+    }
+    if (cmd.args.empty() || cmd.args.size() > 2) return {false, false, "select L:C [L:C] or select all"};
+    auto from = placeOf(*view, cmd.args[0]);
+    auto to = cmd.args.size() == 2 ? placeOf(*view, cmd.args[1]) : from;
+    if (!from || !to) return {false, false, "there is no such place in the text (L:C counts lines and columns from 1)"};
+    const uint64_t a = std::min(*from, *to), b = std::max(*from, *to);
+    if (!driver_.selectText(view, {a, b - a})) return {false, false, "the text view took no selection"};
+    return {};
+}
+
+Console::Result Console::deleteText(const ConsoleCommand& cmd) {
+    std::string why;
+    auto view = editedTextView(&why);
+    if (!view) return {false, false, why};
+    int count = 1;
+    if (cmd.args.size() > 1 || (cmd.args.size() == 1 && !allDigits(cmd.args[0])))
+        return {false, false, "delete [N]"};
+    if (cmd.args.size() == 1) count = static_cast<int>(std::min<int64_t>(toNumber(cmd.args[0]), 100000));
+    if (!view->isFirstResponder() || !view->isEditable()) return {false, false, "the text view is not being edited"};
+    if (!driver_.deleteBackward(view, count)) return {false, false, "there is nothing to delete before the caret"};
+    return {};
+}
+
+Console::Result Console::undoRedo(const ConsoleCommand& cmd) {
+    if (!cmd.args.empty()) return {false, false, cmd.word + " takes no arguments"};
+    std::string why;
+    auto view = editedTextView(&why);
+    if (!view) return {false, false, why};
+    if (!view->isFirstResponder()) return {false, false, "the text view is not being edited"};
+    const bool ok = cmd.name == "undo" ? driver_.undoTyping(view) : driver_.redoTyping(view);
+    if (!ok) return {false, false, "there is nothing to " + cmd.name};
     return {};
 }
 

@@ -21,6 +21,7 @@
 namespace platform::ui {
 
 struct ConsoleCommand;
+class TextView;
 
 struct ConsoleOptions {
     // Write each command read before its result ("> tap 3"): a script's lines are not on screen.
@@ -107,6 +108,11 @@ private:
     Result swipe(const ConsoleCommand& cmd);
     Result type(const ConsoleCommand& cmd);
     Result alert(const ConsoleCommand& cmd);
+    Result select(const ConsoleCommand& cmd);
+    Result deleteText(const ConsoleCommand& cmd);
+    Result undoRedo(const ConsoleCommand& cmd);
+    // The text view the editing commands act on, or why there is none.
+    std::shared_ptr<TextView> editedTextView(std::string* why) const;
     Result back(const ConsoleCommand& cmd);
     Result tab(const ConsoleCommand& cmd);
     Result lifeCycle(const ConsoleCommand& cmd);

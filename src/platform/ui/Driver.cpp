@@ -8,14 +8,16 @@
 #include "platform/ui/controllers/BarItemView.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/TabBarController.h"
-#include "platform/ui/views/Button.h"
 #include "platform/ui/input/LongPressGestureRecognizer.h"
+#include "platform/ui/views/Button.h"
 #include "platform/ui/views/PickerView.h"
+#include "platform/ui/views/ScrollView.h"
 #include "platform/ui/views/SearchBar.h"
 #include "platform/ui/views/SegmentedControl.h"
 #include "platform/ui/views/Slider.h"
 #include "platform/ui/views/Switch.h"
 #include "platform/ui/views/TextField.h"
+#include "platform/ui/views/TextView.h"
 
 namespace platform::ui {
 
@@ -258,11 +260,112 @@ bool Driver::longPressRow(int64_t section, int64_t row) {
     return longPress(t->cellForRowAtIndexPath({section, row}));
 }
 
+namespace {
+bool isButtonTitled(View& v, const std::string& title) {
+    auto b = dynamic_cast<Button*>(&v);
+    return b && b->currentTitle() == title;
+}
+}  // namespace
+
+void Driver::revealInScrollViews(const std::shared_ptr<View>& view) {
+    if (!view) return;
+    for (auto sv = view->superview(); sv; sv = sv->superview()) {
+        auto scroll = std::dynamic_pointer_cast<ScrollView>(sv);
+        if (!scroll || !scroll->isScrollEnabled()) continue;
+        // The view's frame in the scroll view's content coordinates.
+        const Point a = view->convertToWindow({0, 0}), o = scroll->convertToWindow({0, 0});
+        const Rect inContent{a.x - o.x, a.y - o.y, view->frame().width(), view->frame().height()};
+        const Rect b = scroll->bounds();
+        Point target = scroll->contentOffset();
+        if (inContent.minX() < b.minX()) target.x = inContent.minX();
+        else if (inContent.maxX() > b.maxX()) target.x = inContent.maxX() - b.width();
+        if (inContent.minY() < b.minY()) target.y = inContent.minY();
+        else if (inContent.maxY() > b.maxY()) target.y = inContent.maxY() - b.height();
+        if (!(target == scroll->contentOffset())) scroll->drag(target);
+    }
+}
+
 bool Driver::tapButton(const std::string& title) {
-    return tapView(findReachableView([&](View& v) {
-        auto b = dynamic_cast<Button*>(&v);
-        return b && b->currentTitle() == title;
-    }));
+    if (auto b = findReachableView([&](View& v) { return isButtonTitled(v, title); })) return tapView(b);
+    // A button swiped out of sight: swipe it back, as a finger would, then tap it.
+    for (auto& b : findViews([&](View& v) { return isButtonTitled(v, title); })) {
+        revealInScrollViews(b);
+        if (isReachable(*b)) return tapView(b);
+    }
+    return false;
+}
+
+bool Driver::longPressButton(const std::string& title) {
+    if (auto b = findReachableView([&](View& v) { return isButtonTitled(v, title); })) return longPress(b);
+    for (auto& b : findViews([&](View& v) { return isButtonTitled(v, title); })) {
+        revealInScrollViews(b);
+        if (isReachable(*b)) return longPress(b);
+    }
+    return false;
+}
+
+// ---- Text views ----
+
+std::shared_ptr<TextView> Driver::textViewForTyping() const {
+    std::vector<std::shared_ptr<TextView>> editable;
+    for (auto& v : findViews([](View& v) { return dynamic_cast<TextView*>(&v) != nullptr; })) {
+        if (!isReachable(*v)) continue;
+        auto t = std::static_pointer_cast<TextView>(v);
+        if (t->isFirstResponder()) return t;
+        if (t->isEditable()) editable.push_back(t);
+    }
+    return editable.size() == 1 ? editable.front() : nullptr;
+}
+
+namespace {
+// A focused view the keyboard types into.
+bool focus(Driver& d, const std::shared_ptr<TextView>& view) {
+    if (!view || !d.isReachable(*view)) return false;
+    if (!view->isFirstResponder()) d.tapView(view);
+    return view->isFirstResponder();
+}
+}  // namespace
+
+bool Driver::typeIntoTextView(const std::shared_ptr<TextView>& view, const std::string& text) {
+    if (!focus(*this, view) || !view->isEditable()) return false;
+    const uint64_t before = view->length();
+    const Range selection = view->selectedRange();
+    view->typeText(text);
+    return text.empty() || view->length() != before || !(view->selectedRange() == selection);
+}
+
+bool Driver::selectText(const std::shared_ptr<TextView>& view, Range range) {
+    if (!view || !isReachable(*view)) return false;
+    const uint64_t n = view->length();
+    const uint64_t loc = std::min(range.found() ? range.location : n, n);
+    range = {loc, std::min(range.length, n - loc)};
+    // The finger scrolls the text to the place first.
+    const Rect caret = view->caretRectForPosition(range.location);
+    const Rect b = view->bounds();
+    if (caret.minY() < b.minY() || caret.maxY() > b.maxY())
+        view->drag({view->contentOffset().x, caret.minY() - b.height() / 2});
+    if (!view->isFirstResponder() && view->canBecomeFirstResponder()) view->becomeFirstResponder();
+    view->setSelectedRange(range);
+    return view->selectedRange() == range;
+}
+
+bool Driver::deleteBackward(const std::shared_ptr<TextView>& view, int count) {
+    if (!view || !view->isFirstResponder() || !view->isEditable() || !isReachable(*view)) return false;
+    bool any = false;
+    for (int i = 0; i < count; ++i) any = view->deleteBackward() || any;
+    return any;
+}
+
+bool Driver::undoTyping(const std::shared_ptr<TextView>& view) {
+    if (!view || !view->isFirstResponder() || !isReachable(*view) || !view->undoManager().canUndo()) return false;
+    view->undo();
+    return true;
+}
+
+bool Driver::redoTyping(const std::shared_ptr<TextView>& view) {
+    if (!view || !view->isFirstResponder() || !isReachable(*view) || !view->undoManager().canRedo()) return false;
+    view->redo();
+    return true;
 }
 
 bool Driver::tapButtonWithTag(int64_t tag) {

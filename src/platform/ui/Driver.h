@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Range.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/views/IndexPath.h"
 #include "platform/ui/controllers/Orientation.h"
@@ -37,6 +38,7 @@ class SegmentedControl;
 class Slider;
 class Switch;
 class TextField;
+class TextView;
 
 class Driver {
 public:
@@ -98,9 +100,15 @@ public:
     bool longPress(const std::shared_ptr<View>& view);
     // Holds a finger on a row (scrolled into view first).
     bool longPressRow(int64_t section, int64_t row);
-    // Taps the first reachable button titled `title` (or tagged `tag`).
+    // Taps the first reachable button titled `title` (or tagged `tag`). A button scrolled out of
+    // sight in a scroll view (a bar of keys wider than the screen) is swiped into view first.
     bool tapButton(const std::string& title);
     bool tapButtonWithTag(int64_t tag);
+    // Holds a finger on the first button titled `title` (swiped into view like tapButton) until its
+    // long-press gesture fires; false when nothing there takes a long press.
+    bool longPressButton(const std::string& title);
+    // Swipes every scroll view around `view` so that the view lies inside its visible part.
+    void revealInScrollViews(const std::shared_ptr<View>& view);
     // Taps the reachable navigation bar or toolbar item titled `title` (its title, its custom
     // button's title or its picture's name), or tagged `tag`.
     bool tapBarItem(const std::string& title);
@@ -128,6 +136,21 @@ public:
     bool typeIntoSearchBar(const std::shared_ptr<SearchBar>& bar, const std::string& text);
     // Taps the Cancel button of the reachable search bar that shows one.
     bool tapSearchBarCancel();
+
+    // ---- Text views ----
+    // The text view that typing goes to: the reachable one that has the keyboard focus, else the
+    // only reachable editable one; none otherwise.
+    std::shared_ptr<TextView> textViewForTyping() const;
+    // Taps the text view when it has no keyboard yet, then types `text` character by character at
+    // the caret, as on the keyboard ("\n" is Return). False when it cannot be typed into.
+    bool typeIntoTextView(const std::shared_ptr<TextView>& view, const std::string& text);
+    // Puts the caret (an empty range) or the selection on `range`, scrolling the text there first
+    // as a finger would; the view takes the keyboard focus when it can.
+    bool selectText(const std::shared_ptr<TextView>& view, Range range);
+    // The delete key `count` times; undo and redo of the typing (the keyboard's undo and redo).
+    bool deleteBackward(const std::shared_ptr<TextView>& view, int count = 1);
+    bool undoTyping(const std::shared_ptr<TextView>& view);
+    bool redoTyping(const std::shared_ptr<TextView>& view);
 
     // ---- Alerts ----
     // The alert the user can answer: the frontmost alert a finger can reach (none while an overlay

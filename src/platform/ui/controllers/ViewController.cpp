@@ -112,6 +112,10 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
     if (window) {
         vc->view()->setFrame(window->bounds());
         window->addSubview(vc->view());
+        // The screen now covered gives up the keyboard (and the keyboard goes down).
+        if (auto focus = View::currentFirstResponder();
+            focus && focus->window() == window && !focus->isDescendantOfView(vc->view().get()))
+            focus->resignFirstResponder();
     }
     if (host->appeared_) host->notifyDisappear(animated);
     vc->notifyAppear(animated);

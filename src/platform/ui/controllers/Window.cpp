@@ -6,6 +6,8 @@
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/AlertView.h"
 #include "platform/ui/controllers/Application.h"
+#include "platform/ui/controllers/KeyboardView.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/input/TapGestureRecognizer.h"
 
 namespace platform::ui {
@@ -69,6 +71,49 @@ std::shared_ptr<View> Window::showAlert(const std::shared_ptr<AlertController>& 
     return view;
 }
 
+namespace {
+Value frameValue(const Rect& r) {
+    return Value(Value::Dictionary{{"x", r.minX()}, {"y", r.minY()}, {"width", r.width()}, {"height", r.height()}});
+}
+
+void announce(const char* name, const Rect& frame, const std::shared_ptr<Window>& window) {
+    Value::Dictionary info{{"UIKeyboardFrameEndUserInfoKey", frameValue(frame)},
+                           {"UIKeyboardAnimationDurationUserInfoKey", KeyboardView::kAnimationDuration}};
+    NotificationCenter::defaultCenter().postNotification(name, window, Value(std::move(info)));
+}
+}  // namespace
+
+void Window::showKeyboard(const std::shared_ptr<View>& owner, std::shared_ptr<View> accessory) {
+    if (!owner) return;
+    auto keep = std::static_pointer_cast<Window>(shared_from_this());
+    const bool wasUp = keyboard_ && keyboard_->superview().get() == this;
+    const double oldHeight = wasUp ? keyboard_->height() : 0;
+    const bool sameOwner = wasUp && keyboard_->owner() == owner;
+    if (!keyboard_) keyboard_ = std::make_shared<KeyboardView>();
+    keyboard_->setOwner(owner);
+    keyboard_->setAccessory(std::move(accessory));
+    const double h = keyboard_->height();
+    const Rect frame{0, bounds().height() - h, bounds().width(), h};
+    keyboard_->setFrame(frame);
+    if (!wasUp) addSubview(keyboard_);
+    if (!wasUp || !sameOwner || h != oldHeight) announce(KeyboardView::kWillShowNotification, frame, keep);
+}
+
+void Window::hideKeyboard(const View* owner) {
+    if (!keyboard_ || keyboard_->superview().get() != this) return;
+    if (owner && keyboard_->owner().get() != owner) return;
+    auto keep = std::static_pointer_cast<Window>(shared_from_this());
+    const Rect frame{0, bounds().height(), bounds().width(), keyboard_->height()};
+    announce(KeyboardView::kWillHideNotification, frame, keep);
+    keyboard_->setAccessory(nullptr);
+    keyboard_->setOwner({});
+    keyboard_->removeFromSuperview();
+}
+
+std::shared_ptr<KeyboardView> Window::keyboard() const {
+    return keyboard_ && keyboard_->superview().get() == this ? keyboard_ : nullptr;
+}
+
 double Window::layerOf(const View& view) const {
     auto overlayIndex = [&](const View* v) -> int {
         for (size_t i = 0; i < overlays_.size(); ++i) {
@@ -78,6 +123,7 @@ double Window::layerOf(const View& view) const {
         return -1;
     };
     if (int i = overlayIndex(&view); i >= 0) return 2 + 2 * i;
+    if (&view == keyboard_.get()) return 0.5;
     if (auto alertView = dynamic_cast<const AlertView*>(&view)) {
         const auto& source = alertView->alert()->sourceView();
         if (int i = overlayIndex(source.get()); i >= 0) return 2 + 2 * i + 1;
@@ -114,6 +160,7 @@ std::vector<std::shared_ptr<View>> Window::visibleSubviews() const {
 
 void Window::layoutSubviews() {
     if (root_ && root_->isViewLoaded()) root_->view()->setFrame(bounds());
+    if (auto k = keyboard()) k->setFrame({0, bounds().height() - k->height(), bounds().width(), k->height()});
 }
 
 void Window::sendEvent(Event& event) {

@@ -2,8 +2,9 @@
 // delivers touch events to the views they hit, and keeps its subviews in three layers, back to
 // front:
 //   1. the screens (the root screen's view, presented screens) and any other view added;
-//   2. the alerts (Window::showAlert, done by AlertController::show);
-//   3. the overlays (addOverlay): views that cover the window, such as the application lock,
+//   2. the keyboard (showKeyboard), in front of the screens;
+//   3. the alerts (Window::showAlert, done by AlertController::show);
+//   4. the overlays (addOverlay): views that cover the window, such as the application lock,
 //      and stay in front of everything added after them for as long as they are up.
 // What a view behind an overlay cannot be touched, the driver and the console cannot reach either,
 // and the screen dump leaves out whatever the frontmost covering view hides. Main thread only.
@@ -18,6 +19,7 @@
 namespace platform::ui {
 
 class AlertController;
+class KeyboardView;
 
 class Window : public View {
 public:
@@ -50,6 +52,18 @@ public:
     // that overlay. Answers the view; AlertController::show calls it.
     std::shared_ptr<View> showAlert(const std::shared_ptr<AlertController>& alert);
 
+    // ---- Keyboard ----
+    // Raises the keyboard along the bottom edge for `owner` (an editable text view that took the
+    // keyboard focus) with `accessory` above its keys, or gives the keyboard that is up this owner
+    // and accessory. Observers hear KeyboardView::kWillShowNotification first when it comes up or
+    // changes its height.
+    void showKeyboard(const std::shared_ptr<View>& owner, std::shared_ptr<View> accessory);
+    // Lowers the keyboard when `owner` has it (any owner when null); observers hear
+    // KeyboardView::kWillHideNotification first.
+    void hideKeyboard(const View* owner = nullptr);
+    // The keyboard while it is up.
+    std::shared_ptr<KeyboardView> keyboard() const;
+
     // ---- What can be seen ----
     // The frontmost visible subview that hides everything behind it: it covers the whole window
     // and its background is fully opaque. None when nothing covers the window.
@@ -72,8 +86,8 @@ protected:
     void subviewsDidChangeOrder() override;
 
 private:
-    // The layer order of a subview: screens 0, alerts 1, overlays from 2 on (each overlay's own
-    // alerts just in front of it).
+    // The layer order of a subview: screens 0, the keyboard 0.5, alerts 1, overlays from 2 on
+    // (each overlay's own alerts just in front of it).
     double layerOf(const View& view) const;
 
     std::shared_ptr<ViewController> root_;
@@ -81,6 +95,7 @@ private:
     std::weak_ptr<View> follower_;  // the view following the current touch's moves
     bool moved_ = false;
     std::vector<std::weak_ptr<View>> overlays_;
+    std::shared_ptr<KeyboardView> keyboard_;
 };
 
 }  // namespace platform::ui

@@ -89,6 +89,9 @@ void View::insertSubviewBelow(const std::shared_ptr<View>& view, const std::shar
 
 void View::removeFromSuperview() {
     auto keep = shared_from_this();
+    // What leaves the screen gives up the keyboard focus (and its keyboard) first.
+    if (auto focus = currentFirstResponder(); focus && (focus.get() == this || focus->isDescendantOfView(this)))
+        focus->resignFirstResponder();
     detachFromParent();
     didMoveToSuperview();
 }
