@@ -122,6 +122,18 @@ void BM_OpenTextVsUchardet(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenTextVsUchardet)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Opening a text file in the editor: the first 8192 bytes decide the candidates, then the whole
+// file is decoded and validated straight into the UTF-16 units the text view keeps.
+void BM_OpenEditorTextVsUchardet(benchmark::State& state) {
+    versusUchardet(state, [](const std::string& path) {
+        std::string used;
+        auto text = DetectorCharacter::detectorTextWithFilePath(path, used);
+        benchmark::DoNotOptimize(text);
+        return text.has_value();
+    });
+}
+BENCHMARK(BM_OpenEditorTextVsUchardet)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+
 // What reading a text file of unknown charset costs: detection over all bytes, then the strict
 // decoding of the first candidate that fits.
 void BM_DetectAndDecode(benchmark::State& state) {

@@ -124,8 +124,65 @@ std::u16string Utf::toUtf16Lenient(std::string_view utf8) {
 }
 
 std::optional<std::u16string> Utf::toUtf16(std::string_view utf8) {
-    if (!isValidUtf8(utf8)) return std::nullopt;
-    return toUtf16Lenient(utf8);
+    std::u16string out;
+    if (!appendUtf16Strict(out, utf8)) return std::nullopt;
+    return out;
+}
+
+bool Utf::appendUtf16Strict(std::u16string& out, std::string_view utf8) {
+    // One pass that checks and converts: a text never has more units than bytes, so the output
+    // is sized once and written through a pointer; runs of ASCII go eight bytes at a time.
+    const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+    const size_t n = utf8.size();
+    const size_t old = out.size();
+    out.resize(old + n);
+    char16_t* o = out.data() + old;
+    auto fail = [&] {
+        out.resize(old);
+        return false;
+    };
+    size_t i = 0;
+    while (i < n) {
+        while (i + 8 <= n) {
+            uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if (word & 0x8080808080808080ull) break;
+            for (int k = 0; k < 8; ++k) o[k] = s[i + k];
+            o += 8;
+            i += 8;
+        }
+        if (i >= n) break;
+        const uint8_t c = s[i];
+        if (c < 0x80) {
+            *o++ = c;
+            ++i;
+            continue;
+        }
+        if (c >= 0xE0 && c <= 0xEF && i + 2 < n) {
+            // Three bytes: most of the world's scripts.
+            const uint8_t b1 = s[i + 1], b2 = s[i + 2];
+            const uint8_t lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+            if (b1 < lo || b1 > hi || (b2 & 0xC0) != 0x80) return fail();
+            *o++ = static_cast<char16_t>(((c & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F));
+            i += 3;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF && i + 1 < n) {
+            const uint8_t b1 = s[i + 1];
+            if ((b1 & 0xC0) != 0x80) return fail();
+            *o++ = static_cast<char16_t>(((c & 0x1F) << 6) | (b1 & 0x3F));
+            i += 2;
+            continue;
+        }
+        const Decoded d = decodeUtf8(utf8, i);
+        if (!d.valid) return fail();
+        const char32_t cp = d.codePoint;
+        *o++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+        *o++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        i += d.length;
+    }
+    out.resize(static_cast<size_t>(o - out.data()));
+    return true;
 }
 
 std::string Utf::toUtf8Lenient(std::u16string_view utf16) {

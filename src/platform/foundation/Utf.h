@@ -21,6 +21,8 @@ public:
     static bool isValidUtf16(std::u16string_view units);
 
     static std::optional<std::u16string> toUtf16(std::string_view utf8);
+    // Appends the strict conversion of `utf8` to `out`; false (and `out` as it was) when ill-formed.
+    static bool appendUtf16Strict(std::u16string& out, std::string_view utf8);
     static std::u16string toUtf16Lenient(std::string_view utf8);
     static std::optional<std::string> toUtf8(std::u16string_view utf16);
     static std::string toUtf8Lenient(std::u16string_view utf16);

@@ -1,6 +1,7 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/text/DetectorCharacter.h"
 
+#include <fcntl.h>
 #include <unicode/ucsdet.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <memory>
 
 #include "Common/Utils/text/EncodingUtil.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Thread.h"
 
 namespace {
@@ -101,6 +103,42 @@ std::optional<std::string> DetectorCharacter::detectorWithFilePath(const std::st
     auto data = FileUtil::readFileData(path, UINT64_MAX);
     if (!data) return std::nullopt;
     return detectorWithData(*data, outEncoding);
+}
+
+std::optional<std::u16string> DetectorCharacter::detectorTextWithData(const std::vector<uint8_t>& data,
+                                                                     std::string& outEncoding) {
+    auto candidates = detectorDataEncoding(data);
+    if (!candidates) return std::nullopt;
+    for (const auto& name : *candidates) {
+        if (platform::Thread::current()->isCancelled()) return std::nullopt;
+        if (auto text = EncodingUtil::decodeText(data.data(), data.size(), EncodingUtil::convertStringToNSStringEncoding(name))) {
+            outEncoding = name;
+            return text;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::u16string> DetectorCharacter::detectorTextWithFilePath(const std::string& path,
+                                                                         std::string& outEncoding) {
+    // The head decides the candidates; each is then tried on the whole file, read in chunks.
+    platform::FileDescriptor fd = platform::FileDescriptor::open(path, O_RDONLY);
+    if (!fd) return std::nullopt;
+    std::vector<uint8_t> head(kDetectLength);
+    const ssize_t n = fd.readFully(head.data(), head.size());
+    if (n < 0) return std::nullopt;
+    auto candidates = detect(head.data(), static_cast<size_t>(n), true);
+    if (!candidates) return std::nullopt;
+    auto thread = platform::Thread::current();
+    auto cancelled = [&thread] { return thread->isCancelled(); };
+    for (const auto& name : *candidates) {
+        if (cancelled()) return std::nullopt;
+        if (auto text = EncodingUtil::readFileText(fd.get(), EncodingUtil::convertStringToNSStringEncoding(name), cancelled)) {
+            outEncoding = name;
+            return text;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> DetectorCharacter::detectorForCChar(const char* bytes, size_t length) {

@@ -1,6 +1,10 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/text/EncodingUtil.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unicode/ucnv.h>
 #include <unicode/utf16.h>
 
@@ -15,9 +19,10 @@
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/text/DetectorCharacter.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Utf.h"
+#include "platform/foundation/UserDefaults.h"
 
 namespace {
 
@@ -101,8 +106,8 @@ private:
     std::unordered_map<std::string, std::optional<uint64_t>> cache_;
 };
 
-// Decodes with ICU, stopping at the first invalid or unmappable sequence.
-std::optional<std::string> decodeWithConverter(const char* converterName, const uint8_t* bytes, size_t length) {
+// Decodes with ICU into UTF-16 units, stopping at the first invalid or unmappable sequence.
+std::optional<std::u16string> decodeUnitsWithConverter(const char* converterName, const uint8_t* bytes, size_t length) {
     ConverterPtr cnv = openConverter(converterName);
     if (!cnv) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
@@ -128,7 +133,13 @@ std::optional<std::string> decodeWithConverter(const char* converterName, const 
         break;
     }
     out.resize(written);
-    return platform::Utf::toUtf8(out);
+    return out;
+}
+
+std::optional<std::string> decodeWithConverter(const char* converterName, const uint8_t* bytes, size_t length) {
+    auto units = decodeUnitsWithConverter(converterName, bytes, length);
+    if (!units) return std::nullopt;
+    return platform::Utf::toUtf8(*units);
 }
 
 std::optional<std::string> decodeNamed(const std::string& name, const uint8_t* bytes, size_t length) {
@@ -294,6 +305,115 @@ std::optional<std::string> EncodingUtil::decode(const uint8_t* bytes, size_t len
     auto text = decodeWithConverter(converter->c_str(), bytes, length);
     if (text && text->compare(0, 3, "\xEF\xBB\xBF") == 0) text->erase(0, 3);
     return text;
+}
+
+std::optional<std::u16string> EncodingUtil::decodeText(const uint8_t* bytes, size_t length, uint64_t encoding) {
+    if (!bytes) length = 0;
+    if (encoding == kUTF8Encoding) {
+        if (length >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) bytes += 3, length -= 3;
+        return platform::Utf::toUtf16(std::string_view(reinterpret_cast<const char*>(bytes), length));
+    }
+    auto converter = Registry::shared().converterName(encoding);
+    if (!converter) return std::nullopt;
+    auto units = decodeUnitsWithConverter(converter->c_str(), bytes, length);
+    if (!units || !platform::Utf::isValidUtf16(*units)) return std::nullopt;
+    if (!units->empty() && (*units)[0] == u'\uFEFF') units->erase(0, 1);
+    return units;
+}
+
+namespace {
+// How much of a file is read at once when it is decoded whole.
+constexpr size_t kReadChunk = 256 * 1024;
+
+// The length of the start of `bytes` that holds only whole UTF-8 sequences: a sequence cut at the
+// end is left for the next chunk (an ill-formed tail is left too; the decoder refuses it later).
+size_t wholeUtf8Prefix(const uint8_t* bytes, size_t n) {
+    for (size_t back = 1; back <= 3 && back <= n; ++back) {
+        const uint8_t c = bytes[n - back];
+        if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+        const size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return len > back ? n - back : n;
+    }
+    return n;
+}
+
+// A text that will grow to about `units`: asks for huge pages where the buffer spans them, so a
+// large file's text costs a few page faults rather than thousands.
+void reserveText(std::u16string& out, size_t units) {
+    out.reserve(units);
+    constexpr uintptr_t kHuge = 2u << 20;
+    const size_t bytes = units * sizeof(char16_t);
+    if (bytes < 2 * kHuge) return;
+    const auto begin = reinterpret_cast<uintptr_t>(out.data());
+    const uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t last = (begin + bytes) & ~(kHuge - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+}  // namespace
+
+std::optional<std::u16string> EncodingUtil::readFileText(const std::string& path, uint64_t encoding,
+                                                         const std::function<bool()>& cancelled) {
+    platform::FileDescriptor fd = platform::FileDescriptor::open(path, O_RDONLY);
+    if (!fd) return std::nullopt;
+    return readFileText(fd.get(), encoding, cancelled);
+}
+
+std::optional<std::u16string> EncodingUtil::readFileText(int fd, uint64_t encoding,
+                                                         const std::function<bool()>& cancelled) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || ::lseek(fd, 0, SEEK_SET) != 0) return std::nullopt;
+    const bool utf8 = encoding == kUTF8Encoding;
+    ConverterPtr cnv;
+    if (!utf8) {
+        auto converter = Registry::shared().converterName(encoding);
+        if (!converter || !(cnv = openConverter(converter->c_str()))) return std::nullopt;
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_setToUCallBack(cnv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+        if (U_FAILURE(status)) return std::nullopt;
+    }
+    std::u16string out;
+    // A text never has more units than its file has bytes.
+    if (S_ISREG(st.st_mode) && st.st_size > 0) reserveText(out, static_cast<size_t>(st.st_size));
+    std::vector<uint8_t> buf(kReadChunk + 4);
+    std::vector<char16_t> units(kReadChunk + 16);
+    size_t pending = 0;  // bytes of a cut sequence carried to the next chunk (UTF-8)
+    bool first = true, markChecked = utf8;  // UTF-8 drops its mark as bytes
+    for (;;) {
+        if (cancelled && cancelled()) return std::nullopt;
+        ssize_t r = ::read(fd, buf.data() + pending, kReadChunk);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return std::nullopt;
+        const bool end = r == 0;
+        size_t n = pending + static_cast<size_t>(r);
+        const uint8_t* bytes = buf.data();
+        if (first && n >= 3 && utf8 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) bytes += 3, n -= 3;
+        if (utf8) {
+            const size_t whole = end ? n : wholeUtf8Prefix(bytes, n);
+            if (!platform::Utf::appendUtf16Strict(out, std::string_view(reinterpret_cast<const char*>(bytes), whole)))
+                return std::nullopt;
+            pending = n - whole;
+            std::memmove(buf.data(), bytes + whole, pending);
+        } else {
+            const char* source = reinterpret_cast<const char*>(bytes);
+            const char* sourceLimit = source + n;
+            do {
+                UChar* target = reinterpret_cast<UChar*>(units.data());
+                UErrorCode status = U_ZERO_ERROR;
+                ucnv_toUnicode(cnv.get(), &target, target + units.size(), &source, sourceLimit, nullptr, end, &status);
+                if (U_FAILURE(status) && status != U_BUFFER_OVERFLOW_ERROR) return std::nullopt;
+                out.append(units.data(), static_cast<size_t>(target - reinterpret_cast<UChar*>(units.data())));
+                if (status != U_BUFFER_OVERFLOW_ERROR) break;
+            } while (true);
+            pending = 0;
+        }
+        first = false;
+        if (!markChecked && !out.empty()) {
+            markChecked = true;
+            if (out[0] == u'\uFEFF') out.erase(0, 1);
+        }
+        if (end) break;
+    }
+    return out;
 }
 
 std::optional<std::vector<uint8_t>> EncodingUtil::encode(const std::string& text, uint64_t encoding) {

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +62,17 @@ public:
     static std::optional<std::string> decode(const std::vector<uint8_t>& data, uint64_t encoding) {
         return decode(data.data(), data.size(), encoding);
     }
+    // The same as UTF-16 units (what text views keep), without passing through UTF-8: the editor
+    // reads whole files this way. None on any invalid sequence or unpaired surrogate.
+    static std::optional<std::u16string> decodeText(const uint8_t* bytes, size_t length, uint64_t encoding);
+    // The whole file as UTF-16 units in `encoding`, read in chunks through a small buffer (the file
+    // is never held whole as bytes); none when it cannot be read, on any invalid sequence, or when
+    // `cancelled` answers true between chunks. A leading byte-order mark is not part of the text.
+    static std::optional<std::u16string> readFileText(const std::string& path, uint64_t encoding,
+                                                      const std::function<bool()>& cancelled = {});
+    // The same from an open file, read from its start.
+    static std::optional<std::u16string> readFileText(int fd, uint64_t encoding,
+                                                      const std::function<bool()>& cancelled = {});
     // UTF-8 text encoded in `encoding`; none when a character has no form there.
     static std::optional<std::vector<uint8_t>> encode(const std::string& text, uint64_t encoding);
 
