@@ -401,7 +401,7 @@ const std::vector<Console::Command>& Console::commands() {
          &Console::swipe},
         {{"type"},
          {{"type TEXT", "replace the text of the field being edited (or of the only field); in a text\n"
-                        "view with the keyboard, type TEXT at the caret (\\n is Return)"},
+                        "view being edited, type TEXT at the caret (\\n is Return)"},
           {"type FIELD TEXT", "the same in the field with that placeholder (or #TAG)"}},
          &Console::type},
         {{"select"},
@@ -483,6 +483,15 @@ bool isTag(const std::string& word) {
 }
 }  // namespace
 
+namespace {
+// Whether plain typing goes to the text view: it has the keyboard, or it is the editable text view
+// of a screen without a field to type into (typing then taps it first, as a finger would).
+bool typesIntoTextView(TextView* text, TextField* field) {
+    if (!text || !text->isEditable() || (field && field->isFirstResponder())) return false;
+    return text->isFirstResponder() || !field;
+}
+}  // namespace
+
 std::string Console::echoOf(const std::string& line) const {
     auto cmd = ConsoleCommand::parse(line);
     if (!cmd) return line;
@@ -495,7 +504,7 @@ std::string Console::echoOf(const std::string& line) const {
         // A text view never hides what is typed into it.
         auto f = driver_.fieldForTyping();
         auto t = driver_.textViewForTyping();
-        if (t && t->isFirstResponder() && t->isEditable() && !(f && f->isFirstResponder())) return line;
+        if (typesIntoTextView(t.get(), f.get())) return line;
     }
     if (cmd->name == "type" && cmd->args.size() == 1) {
         auto f = driver_.fieldForTyping();
@@ -665,7 +674,7 @@ Console::Result Console::type(const ConsoleCommand& cmd) {
     if (!alertUp) {
         auto field = driver_.fieldForTyping();
         auto text = driver_.textViewForTyping();
-        if (text && text->isFirstResponder() && text->isEditable() && !(field && field->isFirstResponder())) {
+        if (typesIntoTextView(text.get(), field.get())) {
             if (!driver_.typeIntoTextView(text, cmd.joinedArgs())) return {false, false, "the text view did not take the text"};
             return {};
         }

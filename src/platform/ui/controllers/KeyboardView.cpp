@@ -1,6 +1,9 @@
 #include "platform/ui/controllers/KeyboardView.h"
 
+#include <functional>
+
 #include "platform/foundation/Device.h"
+#include "platform/ui/views/Button.h"
 
 namespace platform::ui {
 
@@ -27,6 +30,33 @@ double KeyboardView::height() const { return keysHeight() + (accessory_ ? access
 
 void KeyboardView::layoutSubviews() {
     if (accessory_) accessory_->setFrame({0, 0, frame().width(), accessory_->frame().height()});
+}
+
+}  // namespace platform::ui
+
+namespace platform::ui {
+
+std::string KeyboardView::describeSelf() const {
+    std::string line = "Keyboard";
+    if (!accessory_) return line;
+    std::function<void(const View&)> walk = [&](const View& v) {
+        if (v.isHidden() || v.alpha() < 0.01) return;
+        if (auto b = dynamic_cast<const Button*>(&v)) {
+            const std::string title = b->currentTitle();
+            line += " [" + (title.empty() ? b->image().label() : title) + "]";
+            return;
+        }
+        for (const auto& sub : v.subviews()) walk(*sub);
+    };
+    walk(*accessory_);
+    return line;
+}
+
+void KeyboardView::describe(std::string& out, int indent) const {
+    if (isHidden() || alpha() < 0.01) return;
+    out.append(static_cast<size_t>(indent) * 2, ' ');
+    out += describeSelf();
+    out += '\n';
 }
 
 }  // namespace platform::ui

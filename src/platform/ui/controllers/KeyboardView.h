@@ -42,7 +42,10 @@ public:
 
     void layoutSubviews() override;
     std::string className() const override { return "Keyboard"; }
-    std::string describeSelf() const override { return "Keyboard"; }
+    // "Keyboard" and, on one line, the accessory's buttons as a finger finds them, left to right:
+    // "Keyboard [←] [→] [(] ...".
+    std::string describeSelf() const override;
+    void describe(std::string& out, int indent) const override;
 
 private:
     std::weak_ptr<View> owner_;

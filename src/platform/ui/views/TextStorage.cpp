@@ -129,6 +129,16 @@ void TextStorage::replaceCharacters(Range range, std::u16string_view text, const
     endEditing();
 }
 
+void TextStorage::setString(std::u16string&& text, const TextAttributes& attributes) {
+    const uint32_t attr = intern(attributes);
+    const int64_t delta = static_cast<int64_t>(text.size()) - static_cast<int64_t>(text_.size());
+    beginEditing();
+    text_ = std::move(text);
+    runs_.assign(1, Run{0, attr});
+    edited(EditedCharacters | EditedAttributes, {0, text_.size()}, delta);
+    endEditing();
+}
+
 void TextStorage::setAttributes(const TextAttributes& attributes, Range range) {
     range = clamp(range, text_.size());
     if (range.length == 0) return;

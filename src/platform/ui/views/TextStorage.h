@@ -70,6 +70,8 @@ public:
     virtual void replaceCharacters(Range range, std::u16string_view text);
     // The same with attributes of their own for the new units.
     void replaceCharacters(Range range, std::u16string_view text, const TextAttributes& attributes);
+    // Replaces the whole text by `text` (its buffer taken over, not copied) in `attributes`.
+    void setString(std::u16string&& text, const TextAttributes& attributes);
     // Replaces every attribute of `range` by `attributes`.
     virtual void setAttributes(const TextAttributes& attributes, Range range);
     // Repaints the whole text at once: `base` everywhere, then each of `runs` (disjoint, in text

@@ -162,10 +162,12 @@ std::string TextView::text() const { return Utf::toUtf8Lenient(storage_->string(
 
 void TextView::setText(const std::string& text) { setString(Utf::toUtf16Lenient(text)); }
 
-void TextView::setString(std::u16string_view text) {
+void TextView::setString(std::u16string_view text) { setString(std::u16string(text)); }
+
+void TextView::setString(std::u16string&& text) {
     endTypingStep();
     applying_ = true;
-    storage_->replaceCharacters({0, storage_->length()}, text, TextAttributes{font_, textColor_, {}});
+    storage_->setString(std::move(text), TextAttributes{font_, textColor_, {}});
     applying_ = false;
     undo_.removeAllActions();
     marked_.reset();
@@ -493,7 +495,9 @@ void TextView::describe(std::string& out, int indent) const {
     if (t.empty()) return;
     const Range visible = self.visibleRange();
     const size_t first = layout_->lineOf(visible.location);
-    const size_t last = layout_->lineOf(visible.length ? visible.end() - 1 : visible.location);
+    // The line after a final line feed is visible when the end of the text is.
+    const size_t last = visible.end() >= t.size() ? layout_->lineOf(t.size())
+                                                   : layout_->lineOf(visible.length ? visible.end() - 1 : visible.location);
     const bool showCaret = isFirstResponder() && selection_.length == 0;
     const std::string pad(static_cast<size_t>(indent + 1) * 2, ' ');
     const int width = static_cast<int>(fmt::formatted_size("{}", last + 1));

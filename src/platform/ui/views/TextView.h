@@ -75,6 +75,7 @@ public:
     std::string text() const;
     void setText(const std::string& text);
     void setString(std::u16string_view text);
+    void setString(std::u16string&& text);
     // The font and colour of the whole text and of what is typed next.
     const Font& font() const { return font_; }
     void setFont(const Font& f);
