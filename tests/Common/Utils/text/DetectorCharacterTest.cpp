@@ -13,6 +13,7 @@
 #include "Common/Utils/text/EncodingUtil.h"
 #include "TestContainer.h"
 #include "platform/foundation/Thread.h"
+#include "platform/foundation/Utf.h"
 
 namespace {
 
@@ -76,6 +77,11 @@ TEST(DetectorCharacterDetection, FindsTheCharsetOfEachFixtureAndDecodesItBack) {
         EXPECT_TRUE(c.topMatches.count(used)) << c.what << ": " << used;
         EXPECT_EQ(DetectorCharacter::detectorForData(c.bytes), c.text) << c.what;
         EXPECT_EQ(EncodingUtil::detectWithData(c.bytes), c.text) << c.what;
+        // The editor's reading gives the same text as UTF-16 units, decided by the same candidate.
+        std::string textUsed;
+        EXPECT_EQ(DetectorCharacter::detectorTextWithData(c.bytes, textUsed), platform::Utf::toUtf16Lenient(c.text))
+            << c.what;
+        EXPECT_EQ(textUsed, used) << c.what;
     }
 }
 
@@ -84,6 +90,7 @@ TEST(DetectorCharacterDetection, EmptyDataIsEmptyText) {
     EXPECT_EQ(DetectorCharacter::detectorForData(empty), std::string());
     std::string used;
     EXPECT_EQ(DetectorCharacter::detectorWithData(empty, used), std::string());
+    EXPECT_EQ(DetectorCharacter::detectorTextWithData(empty, used), std::u16string());
 }
 
 TEST(DetectorCharacterDetection, OnlyTheFirst8192BytesAreExamined) {
@@ -148,11 +155,17 @@ TEST(DetectorCharacterFiles, FilesAreReadWhole) {
     std::string used;
     EXPECT_EQ(DetectorCharacter::detectorWithFilePath(path, used), kKorean);
     EXPECT_EQ(used, "EUC-KR");
+    used.clear();
+    EXPECT_EQ(DetectorCharacter::detectorTextWithFilePath(path, used), platform::Utf::toUtf16Lenient(kKorean));
+    EXPECT_EQ(used, "EUC-KR");
+    std::ofstream(path, std::ios::trunc).close();
+    EXPECT_EQ(DetectorCharacter::detectorTextWithFilePath(path, used), std::u16string()) << "an empty file is an empty text";
 
     const auto missing = (container.home() / "missing.txt").string();
     EXPECT_EQ(DetectorCharacter::detectorFileEncoding(missing), std::nullopt);
     EXPECT_EQ(DetectorCharacter::detectorFile(missing), std::nullopt);
     EXPECT_EQ(DetectorCharacter::detectorWithFilePath(missing, used), std::nullopt);
+    EXPECT_EQ(DetectorCharacter::detectorTextWithFilePath(missing, used), std::nullopt);
     EXPECT_EQ(DetectorCharacter::detectorFile(container.home().string()), std::nullopt) << "a folder";
 }
 

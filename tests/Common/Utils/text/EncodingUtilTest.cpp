@@ -13,6 +13,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Utf.h"
 
 namespace {
 
@@ -239,6 +240,48 @@ TEST(EncodingUtilRemembered, FileContentUsesTheRememberedEncodingElseDetection) 
     writeFile(path, Bytes{});
     EncodingUtil::removeFileEncoding(path);
     EXPECT_EQ(EncodingUtil::getFileContent(path), std::string());
+}
+
+// Whole files read straight into UTF-16 units agree with the strict decoding of the same bytes,
+// also where a character is cut by the reading's chunks, and fail on the same bad bytes.
+TEST(EncodingUtilFileText, WholeFilesReadInChunksDecodeLikeTheBytes) {
+    TestContainer container;
+    const auto path = (container.home() / "Documents" / "t.txt").string();
+    auto asUnits = [](const std::optional<std::string>& utf8) -> std::optional<std::u16string> {
+        if (!utf8) return std::nullopt;
+        return platform::Utf::toUtf16Lenient(*utf8);
+    };
+    // Several hundred KiB, so that the file spans chunks, with an odd start so that multi-byte
+    // characters and surrogate pairs straddle the chunk edges.
+    std::string big = "x";
+    while (big.size() < 700 * 1024) big += "日本語 café \U0001F600 тест;";
+    const std::tuple<const char*, Bytes> cases[] = {
+        {"UTF-8", bytesOf(big)},
+        {"UTF-8", bytesOf("\xEF\xBB\xBF" + big)},
+        {"UTF-16LE", encoded(big, "UTF-16LE")},
+        {"UTF-16BE", encoded("\xEF\xBB\xBF" + big, "UTF-16BE")},
+        {"Shift_JIS", encoded(std::string(7, 'y') + "日本語のテキスト。" + std::string(300 * 1024, 'z') + "今日は", "Shift_JIS")},
+        {"GBK", encoded(std::string(3, 'y') + std::string(400 * 1024, 'w') + "中文的文字", "GBK")},
+        {"ISO-8859-1", encoded(std::string(300 * 1024, 'a') + "café", "ISO-8859-1")},
+        {"UTF-8", Bytes{}},
+        // Bad bytes at the very end of a file longer than a chunk.
+        {"UTF-8", [&] { auto b = bytesOf(big); b.push_back(0xE6); b.push_back(0x97); return b; }()},
+        {"UTF-8", [&] { auto b = bytesOf(big); b.insert(b.begin() + 300000, 0xFF); return b; }()},
+        {"UTF-16LE", [&] { auto b = encoded(big, "UTF-16LE"); b.push_back(0x00); b.push_back(0xD8); return b; }()},
+        {"Shift_JIS", [&] { auto b = bytesOf(std::string(300 * 1024, 'q')); b.push_back(0x82); return b; }()},
+    };
+    for (const auto& [charset, bytes] : cases) {
+        const auto encoding = EncodingUtil::convertStringToNSStringEncoding(std::string(charset));
+        writeFile(path, bytes);
+        const auto expected = asUnits(EncodingUtil::decode(bytes, encoding));
+        const auto label = std::string(charset) + " of " + std::to_string(bytes.size()) + " bytes";
+        EXPECT_EQ(EncodingUtil::readFileText(path, encoding), expected) << label;
+        EXPECT_EQ(EncodingUtil::decodeText(bytes.data(), bytes.size(), encoding), expected) << label;
+    }
+    EXPECT_EQ(EncodingUtil::readFileText((container.home() / "missing.txt").string(), 4), std::nullopt);
+    EXPECT_EQ(EncodingUtil::readFileText(container.home().string(), 4), std::nullopt) << "a folder is no text";
+    writeFile(path, bytesOf(big));
+    EXPECT_EQ(EncodingUtil::readFileText(path, 4, [] { return true; }), std::nullopt) << "cancelled";
 }
 
 TEST(EncodingUtilGuess, LanguageDecidesThePrimaryCharsetAndTheFallbacks) {
