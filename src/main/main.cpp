@@ -21,6 +21,7 @@
 #include "app/shell/AppDelegate.h"
 #include "archive/ArchiveBrowserService.h"
 #include "browser/BrowserServices.h"
+#include "editor/screen/EditorBrowserService.h"
 #include "main/PhotoImportCommand.h"
 #include "media/MediaBrowserService.h"
 #include "main/ProgramOptions.h"
@@ -48,6 +49,7 @@ namespace {
 std::shared_ptr<platform::ui::ApplicationDelegate> makeApplicationDelegate() {
     // The libraries above the browser fill its service slots before any screen is made.
     BrowserServices::setArchive(std::make_shared<ArchiveBrowserService>());
+    BrowserServices::setEditor(std::make_shared<EditorBrowserService>());
     auto delegate = AppDelegate::create();
     BrowserServices::setMedia(std::make_shared<MediaBrowserService>());
     delegate->setFileManagerControllerFactory([] { return PhotoZeltoManager::instance(); });

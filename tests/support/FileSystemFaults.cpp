@@ -43,7 +43,18 @@ FullFolder::~FullFolder() {
 
 ReadOnlyFolder::ReadOnlyFolder(const fs::path& path) : path_(path) {
     fs::create_directories(path_);
-    if (canMount()) mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV, "size=64k") == 0;
+    if (canMount()) {
+        // The folder bound read-only onto itself keeps what it holds; else an empty read-only tmpfs.
+        if (::mount(path_.c_str(), path_.c_str(), nullptr, MS_BIND, nullptr) == 0) {
+            mounted_ = true;
+            if (::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+                ::umount2(path_.c_str(), MNT_DETACH);
+                mounted_ = false;
+            }
+        }
+        if (!mounted_)
+            mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV, "size=64k") == 0;
+    }
     if (!mounted_) ::chmod(path_.c_str(), 0555);
     // Whether it holds is checked, not assumed: root ignores the mode.
     const fs::path probe = path_ / ".probe";

@@ -36,8 +36,9 @@ private:
     struct rlimit saved_ {};
 };
 
-// Nothing can be created in `path` (created when missing): a read-only tmpfs where the process
-// may mount, else mode 0555, which stops everyone but root. `effective()` says whether it holds.
+// Nothing can be created in `path` (created when missing) and what it holds cannot be changed: the
+// folder bound read-only onto itself where the process may mount (its files stay readable), else
+// mode 0555, which stops everyone but root. `effective()` says whether it holds.
 class ReadOnlyFolder {
 public:
     explicit ReadOnlyFolder(const std::filesystem::path& path);

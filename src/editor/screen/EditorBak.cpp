@@ -1,0 +1,187 @@
+#include "editor/screen/EditorBak.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "Common/Utils/files/FileUtil.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Utf.h"
+
+namespace {
+
+constexpr const char* kLogClass = "EditorBak";
+constexpr size_t kCompareChunk = 64 * 1024;
+
+// Whether `name` is `stem` + tail or `stem N` + tail (N from 2): one of the backups of a name.
+bool isBackupName(const std::string& name, const std::string& stem, const std::string& tail) {
+    if (name.size() < stem.size() + tail.size() || name.compare(0, stem.size(), stem) != 0 ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    std::string_view middle(name.data() + stem.size(), name.size() - stem.size() - tail.size());
+    if (middle.empty()) return true;
+    if (middle.size() < 2 || middle[0] != ' ' || middle[1] == '0') return false;
+    for (char c : middle.substr(1))
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// The file's bytes equal `next` pieces handed out in order; read in chunks.
+template <typename Source>
+bool sameBytes(const std::string& path, uint64_t size, Source&& next) {
+    platform::FileDescriptor fd = platform::FileDescriptor::open(path, O_RDONLY | O_NOFOLLOW);
+    struct stat st;
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) != size)
+        return false;
+    std::vector<char> a(kCompareChunk), b(kCompareChunk);
+    for (;;) {
+        const ssize_t n = fd.readFully(a.data(), a.size());
+        if (n < 0) return false;
+        const size_t m = next(b.data(), static_cast<size_t>(n));
+        if (m != static_cast<size_t>(n) || std::memcmp(a.data(), b.data(), m) != 0) return false;
+        if (n == 0) return true;
+    }
+}
+
+bool sameFiles(const std::string& a, const std::string& b) {
+    struct stat st;
+    if (::stat(a.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    platform::FileDescriptor other = platform::FileDescriptor::open(a, O_RDONLY);
+    if (!other) return false;
+    return sameBytes(b, static_cast<uint64_t>(st.st_size), [&](char* out, size_t want) -> size_t {
+        const ssize_t r = other.readFully(out, want);
+        return r < 0 ? SIZE_MAX : static_cast<size_t>(r);
+    });
+}
+
+bool sameText(const std::string& path, const std::string& utf8) {
+    size_t at = 0;
+    return sameBytes(path, utf8.size(), [&](char* out, size_t want) {
+        const size_t n = std::min(want, utf8.size() - at);
+        std::memcpy(out, utf8.data() + at, n);
+        at += n;
+        return n;
+    });
+}
+
+// The base name and extension a backup of `fileName` is named by.
+std::pair<std::string, std::string> partsOf(const std::string& fileName) {
+    return {FileUtil::getFileNameNoExtension(fileName), FileUtil::getFileExtension(fileName)};
+}
+
+}  // namespace
+
+std::string EditorBak::bakDirectory() { return bakDirectory(true); }
+
+std::string EditorBak::bakDirectory(bool create) {
+    const std::string documents = FileUtil::documentDirectory();
+    if (documents.empty()) return {};
+    const std::string path = documents + "/" + kFolderName;
+    if (create) FileUtil::createFolder(path);
+    return path;
+}
+
+bool EditorBak::getSystemEditorAutoBak() {
+    auto value = platform::UserDefaults::standard().objectForKey(kAutoBakKey);
+    return value ? value->boolValue() : true;
+}
+
+void EditorBak::saveSystemEditorAutoBak(bool on) {
+    platform::UserDefaults::standard().setBool(on, kAutoBakKey);
+    platform::UserDefaults::resetStandardUserDefaults();
+}
+
+std::optional<std::string> EditorBak::latestBackupOf(const std::string& fileName) {
+    const std::string folder = bakDirectory(false);
+    if (folder.empty()) return std::nullopt;
+    auto [stem, ext] = partsOf(fileName);
+    const std::string tail = ext.empty() ? std::string() : "." + ext;
+    std::optional<std::string> best;
+    struct timespec bestTime {};
+    for (const auto& path : FileUtil::getCurrentFilesFullPath(folder)) {
+        if (!isBackupName(FileUtil::getFileName(path), stem, tail)) continue;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        const bool newer = !best || st.st_mtim.tv_sec > bestTime.tv_sec ||
+                           (st.st_mtim.tv_sec == bestTime.tv_sec && st.st_mtim.tv_nsec > bestTime.tv_nsec) ||
+                           (st.st_mtim.tv_sec == bestTime.tv_sec && st.st_mtim.tv_nsec == bestTime.tv_nsec &&
+                            path.size() >= best->size() && path > *best);
+        if (newer) {
+            best = path;
+            bestTime = st.st_mtim;
+        }
+    }
+    return best;
+}
+
+bool EditorBak::backupToFileName(const std::string& fileName, const std::u16string& text) {
+    return backupToFileName(fileName, text, getSystemEditorAutoBak());
+}
+
+bool EditorBak::backupToFileName(const std::string& fileName, const std::u16string& text, bool isAutoBak) {
+    if (!isAutoBak) return false;
+    const std::string utf8 = platform::Utf::toUtf8Lenient(text);
+    if (auto last = latestBackupOf(fileName); last && sameText(*last, utf8)) return true;
+    const std::string folder = bakDirectory(true);
+    auto [stem, ext] = partsOf(fileName);
+    const std::string path = FileUtil::createFreeFile(folder, stem, ext);
+    if (path.empty()) {
+        PZ_LOG_WARN(kLogClass, __func__, "no free backup name for {}", fileName);
+        return false;
+    }
+    platform::Error error;
+    if (!platform::AtomicFile::write(path, utf8, &error)) {
+        PZ_LOG_WARN(kLogClass, __func__, "{}: {}", path, error.localizedDescription());
+        ::unlink(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool EditorBak::backupFilePath(const std::string& path) { return backupFilePath(path, getSystemEditorAutoBak()); }
+
+bool EditorBak::backupFilePath(const std::string& path, bool isAutoBak) {
+    if (!isAutoBak) return false;
+    const std::string fileName = FileUtil::getFileName(path);
+    if (auto last = latestBackupOf(fileName); last && sameFiles(path, *last)) return true;
+    const std::string folder = bakDirectory(true);
+    auto [stem, ext] = partsOf(fileName);
+    const std::string target = FileUtil::createFreeFile(folder, stem, ext);
+    if (target.empty()) return false;
+    // The copy is streamed in chunks and replaces the placeholder only once complete.
+    if (!FileUtil::copyFile(path, target, true, false, nullptr)) {
+        PZ_LOG_WARN(kLogClass, __func__, "cannot copy {} to {}", path, target);
+        ::unlink(target.c_str());
+        return false;
+    }
+    return true;
+}
+
+namespace {
+bool writeText(const std::string& path, const std::u16string& text, bool onlyNew, platform::Error* error) {
+    const std::string utf8 = platform::Utf::toUtf8Lenient(text);
+    mode_t mode = 0644;
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+    platform::AtomicFile file(path, mode);
+    const bool ok = file.open(error) && file.write(utf8, error) && (onlyNew ? file.commitIfAbsent(error) : file.commit(error));
+    if (!ok) PZ_LOG_WARN(kLogClass, __func__, "cannot write {}", path);
+    return ok;
+}
+}  // namespace
+
+bool EditorBak::saveDataToPath(const std::string& path, const std::u16string& text, platform::Error* error) {
+    return writeText(path, text, false, error);
+}
+
+bool EditorBak::saveDataToNewPath(const std::string& path, const std::u16string& text, platform::Error* error) {
+    return writeText(path, text, true, error);
+}

@@ -1,0 +1,51 @@
+// EditorBak.h — the editor's backups and its one way of writing a text file.
+//
+// Backups live in Documents/"Text files bak", each under a free name made from the name it backs
+// up ("notes.txt", then "notes 2.txt", ...), created exclusively so two backups at once never take
+// one name. A backup identical to the newest one already kept under the same name is not made
+// again (contents compared in chunks, never read whole). The switch "SystemEditorAutoBak" (on
+// when absent) turns backups off.
+//
+// Texts are written as UTF-8 without a byte-order mark, through a temporary file renamed over the
+// target, so a failed write leaves the old file as it was. Thread-safe.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Error.h"
+
+class EditorBak {
+public:
+    EditorBak() = delete;
+
+    static constexpr const char* kAutoBakKey = "SystemEditorAutoBak";
+    static constexpr const char* kFolderName = "Text files bak";
+
+    // Documents/"Text files bak"; created when missing with `create`.
+    static std::string bakDirectory();
+    static std::string bakDirectory(bool create);
+
+    // The text under a free name built from `fileName` (its base name and extension), when backups
+    // are on (or `isAutoBak`); false when it could not be written. Without the flag, nothing.
+    static bool backupToFileName(const std::string& fileName, const std::u16string& text);
+    static bool backupToFileName(const std::string& fileName, const std::u16string& text, bool isAutoBak);
+    // A copy of the file as stored, under a free name built from its file name; false without
+    // the flag or when it could not be copied.
+    static bool backupFilePath(const std::string& path);
+    static bool backupFilePath(const std::string& path, bool isAutoBak);
+
+    // The text as the whole new contents of `path`, UTF-8 (an unpaired surrogate becomes U+FFFD),
+    // written atomically with the permissions of the file it replaces; false and `error` filled
+    // when it could not be written (the old file is then untouched).
+    static bool saveDataToPath(const std::string& path, const std::u16string& text, platform::Error* error = nullptr);
+    // The same, but only when nothing is at `path` yet (EEXIST otherwise): a new file never
+    // replaces one that appeared meanwhile.
+    static bool saveDataToNewPath(const std::string& path, const std::u16string& text, platform::Error* error = nullptr);
+
+    static bool getSystemEditorAutoBak();
+    static void saveSystemEditorAutoBak(bool on);
+
+    // The newest backup kept under a name built from `fileName`, if any (tests, and the check
+    // against duplicates).
+    static std::optional<std::string> latestBackupOf(const std::string& fileName);
+};

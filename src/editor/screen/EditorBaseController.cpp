@@ -1,0 +1,458 @@
+// The editor screen: names, the open sequence, reading in an encoding, the reading position, the
+// background job, the highlighter, editing mode, scrolling, the keyboard and the colouring timer.
+#include "editor/screen/EditorBaseController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/settings/UWebViewUtil.h"
+#include "Common/Utils/text/DetectorCharacter.h"
+#include "Common/Utils/text/EncodingUtil.h"
+#include "editor/highlight/CodeFormatFactory.h"
+#include "editor/screen/EditorBak.h"
+#include "editor/screen/EditorKeyboardItems.h"
+#include "editor/syntax/EditorUtils.h"
+#include "editor/syntax/FontUtils.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/controllers/KeyboardView.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/Toolbar.h"
+
+namespace ui = platform::ui;
+
+namespace {
+constexpr const char* kLogClass = "EditorBaseController";
+
+// The text of `path` in the encoding `name` ("Automatic": detected), with what decoded it in
+// `used` (none when nothing did). A chosen encoding that fails falls back to detection.
+std::optional<std::u16string> readText(const std::string& path, const std::optional<std::string>& name,
+                                       std::optional<std::string>& used) {
+    auto thread = platform::Thread::current();
+    if (!name || *name != EditorBaseController::kAutomatic) {
+        if (auto text = EncodingUtil::readFileText(path, EncodingUtil::convertStringToNSStringEncoding(name),
+                                                   [&thread] { return thread->isCancelled(); })) {
+            used = name;
+            return text;
+        }
+    }
+    std::string detected;
+    if (auto text = DetectorCharacter::detectorTextWithFilePath(path, detected)) {
+        used = detected;
+        return text;
+    }
+    used.reset();
+    return std::nullopt;
+}
+}  // namespace
+
+std::shared_ptr<EditorBaseController> EditorBaseController::instanceWithPath(const std::string& path) {
+    return std::make_shared<EditorBaseController>(path);
+}
+
+EditorBaseController::EditorBaseController(std::string path) : filePath_(std::move(path)) {}
+
+EditorBaseController::~EditorBaseController() {
+    if (timer_) platform::RunLoop::main().cancelTimer(timer_);
+    timer_ = 0;
+    cancelThread();
+    if (actionSheet_ && actionSheet_->isVisible())
+        actionSheet_->dismissWithClickedButtonIndex(actionSheet_->cancelButtonIndex(), false);
+    if (textView_) textView_->setDelegate({});
+}
+
+std::shared_ptr<platform::Thread> EditorBaseController::currentThread() const {
+    std::lock_guard lock(threadMutex_);
+    return currentThread_;
+}
+
+void EditorBaseController::scheduleOnMain(std::function<void(EditorBaseController&)> fn, bool wait) const {
+    auto self = std::static_pointer_cast<EditorBaseController>(
+        std::const_pointer_cast<ui::ViewController>(shared_from_this()));
+    platform::performOnMain([self, fn] { fn(*self); }, wait);
+}
+
+// ---- Names ----
+
+std::string EditorBaseController::fileNameCommon() const {
+    if (!fileName2_.empty()) return fileExtension2_.empty() ? fileName2_ : fileName2_ + "." + fileExtension2_;
+    return FileUtil::getFileName(filePath_);
+}
+
+std::string EditorBaseController::fileNameNoExtension() const {
+    return !fileName2_.empty() ? fileName2_ : FileUtil::getFileNameNoExtension(filePath_);
+}
+
+std::string EditorBaseController::fileExtension() const {
+    return !fileExtension2_.empty() ? fileExtension2_ : FileUtil::getFileExtension(filePath_);
+}
+
+std::string EditorBaseController::inFileExtension() const {
+    const std::string name = !fileName2_.empty() ? fileName2_ : FileUtil::getFileNameNoExtension(filePath_);
+    return FileUtil::getFileExtension(name);
+}
+
+std::string EditorBaseController::folderPathCommon() const { return FileUtil::getFileDirectory(filePath_); }
+
+// ---- The open sequence ----
+
+void EditorBaseController::viewDidLoad() {
+    AppOtherUIViewController::viewDidLoad();
+    loadPageInfo();
+    if (auto nav = navigationController()) nav->setToolbarHidden(false);
+    encodingString_ = std::string(kAutomatic);
+    defaultFont_ = lastPostionFont();
+    defaultTextColor_ = platform::Color::blackColor();
+    createFormatParser();
+    createToolbarItems();
+    loadTextView();
+    loadInputView();
+    if (isAddFile_) {
+        std::u16string text;
+        if (auto resource = EditorUtils::sourceURLWithName("template", FileUtil::getFileExtension(filePath_))) {
+            // A template is read like any text: UTF-8 first, else what the detector finds.
+            if (auto t = EncodingUtil::readFileText(*resource, EncodingUtil::kUTF8Encoding)) {
+                text = std::move(*t);
+            } else {
+                std::string used;
+                text = DetectorCharacter::detectorTextWithFilePath(*resource, used).value_or(u"");
+            }
+        }
+        textView_->setString(std::move(text));
+        isTextLoaded_ = true;
+    } else {
+        textView_->setEditable(false);
+        std::weak_ptr<ui::ViewController> weak = weak_from_this();
+        startThread([weak](const std::shared_ptr<platform::Thread>& thread) {
+            if (auto self = std::static_pointer_cast<EditorBaseController>(weak.lock())) self->loadTextInThread(thread);
+        });
+    }
+    observe(ui::KeyboardView::kWillShowNotification, [this](const platform::Notification& n) { keyboardWillShow(n); });
+    observe(ui::KeyboardView::kWillHideNotification, [this](const platform::Notification& n) { keyboardWillHide(n); });
+    setNavigationTitle();
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    menuItem_ = ui::BarButtonItem::withSystemItem(ui::SystemItem::Action, [weak](ui::BarButtonItem&) {
+        if (auto self = std::static_pointer_cast<EditorBaseController>(weak.lock())) self->actionItemText();
+    });
+    editItem_ = ui::BarButtonItem::withSystemItem(ui::SystemItem::Edit, [weak](ui::BarButtonItem&) {
+        if (auto self = std::static_pointer_cast<EditorBaseController>(weak.lock()))
+            self->setEditing(!self->isEditing(), true);
+    });
+    navigationItem().setRightBarButtonItems({menuItem_, editItem_});
+    contentChangeLength_ = 0;
+    refreshEditItem();
+    if (isAddFile_) setEditing(true, false);
+    observe(kEncodingChangeNotification, [this](const platform::Notification& n) { encodingChange(n); });
+}
+
+void EditorBaseController::loadTextView() {
+    textStorage_ = std::make_shared<UTextStorage>(formatParser_);
+    textStorage_->setIsProcessEditing(true);
+    const auto& v = view();
+    textView_ = ui::TextView::create(v->bounds(), textStorage_);
+    textView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    textView_->setDelegate(std::static_pointer_cast<ui::TextViewDelegate>(
+        std::static_pointer_cast<EditorBaseController>(shared_from_this())));
+    textView_->setFont(defaultFont_);
+    textView_->setTextColor(defaultTextColor_);
+    textView_->setSelectable(true);
+    textView_->setAutocapitalizationType(0);
+    textView_->setAutocorrectionType(1);
+    v->addSubview(textView_);
+}
+
+void EditorBaseController::loadTextInThread(const std::shared_ptr<platform::Thread>& thread) {
+    std::optional<std::string> name;
+    std::string path;
+    scheduleOnMain([&](EditorBaseController& s) {
+        name = s.encodingString_;
+        path = s.filePath_;
+    }, true);
+    std::optional<std::string> used;
+    auto text = readText(path, name, used);
+    if (thread->isCancelled()) return;  // the overlay's cancel closed the screen already
+    if (text && FileUtil::getFileDirectory(path) != EditorBak::bakDirectory(false)) EditorBak::backupFilePath(path);
+    auto shared = std::make_shared<std::optional<std::u16string>>(std::move(text));
+    scheduleOnMain([shared, used, thread](EditorBaseController& s) {
+        if (thread->isCancelled()) return;
+        if (*shared) s.encodingString_ = used;
+        else s.encodingString_.reset();
+        s.setContent(std::move(*shared));
+    }, true);
+    stopAnimating();
+}
+
+void EditorBaseController::setContent(std::optional<std::u16string> text) {
+    if (!text) return readFailed(false);
+    formatParser_->checkTag(*text);
+    textView_->setString(std::move(*text));
+    isTextLoaded_ = true;
+    refreshEditItem();
+    if (isViewDidLoad_) gotoLastPosition();
+}
+
+void EditorBaseController::readFailed(bool cancelled) {
+    if (cancelled) {
+        cancelCurrent();
+        return;
+    }
+    // Nothing was read: the screen shows nothing, takes no edits and can never save over the file.
+    isTextLoaded_ = false;
+    textView_->setEditable(false);
+    if (isEditing()) ViewController::setEditing(false, false);
+    refreshEditItem();
+    PZ_LOG_WARN(kLogClass, __func__, "{} could not be read as text", filePath_);
+    showFailureMessage(BasicLocalizedString("FileNotReadAsText"));
+}
+
+void EditorBaseController::refreshEditItem() {
+    if (!editItem_) return;
+    editItem_->setEnabled(isTextLoaded_);
+    editItem_->setTitle(isEditing() ? ui::BarButtonItem::withSystemItem(ui::SystemItem::Done)->title() : "");
+}
+
+std::optional<std::u16string> EditorBaseController::loadData(const std::string& path) {
+    std::optional<std::string> used;
+    auto text = readText(path, encodingString_, used);
+    encodingString_ = used;
+    return text;
+}
+
+std::optional<std::u16string> EditorBaseController::loadDataAutomatic(const std::string& path) {
+    std::optional<std::string> used;
+    auto text = readText(path, std::string(kAutomatic), used);
+    encodingString_ = used;
+    return text;
+}
+
+void EditorBaseController::loadData() {
+    const auto previous = encodingString_;
+    auto text = loadData(filePath_);
+    if (!text) {
+        // The text on screen stays: a reading that gave nothing never replaces it.
+        encodingString_ = previous;
+        showFailureMessage(BasicLocalizedString("FileNotReadAsText"));
+        return;
+    }
+    textView_->setString(std::move(*text));
+    isTextLoaded_ = true;
+    refreshEditItem();
+}
+
+void EditorBaseController::encodingChange(const platform::Notification& notification) {
+    if (!platform::RunLoop::isMainThread()) {
+        auto copy = notification;
+        scheduleOnMain([copy](EditorBaseController& s) { s.encodingChange(copy); }, true);
+        return;
+    }
+    if (const auto* name = notification.objectAs<std::string>()) encodingString_ = *name;
+    else encodingString_ = std::string(kAutomatic);
+    loadData();
+}
+
+// ---- The reading position ----
+
+void EditorBaseController::loadPageInfo() {
+    if (isAddFile_ || isOnline_) return;
+    if (isLoadFromBookMark_) {
+        if (auto bookmark = CommonUtil::getBookMarkByPath(filePath_)) {
+            openInfo_ = std::move(bookmark);
+            return;
+        }
+    }
+    openInfo_ = UWebViewUtil::getLastOpenByPath(filePath_);
+}
+
+ui::Font EditorBaseController::lastPostionFont() const {
+    if (!openInfo_) return FontUtils::fontSize(kDefaultFontSize);
+    auto it = openInfo_->find(kFontSizeKey);
+    const double size = it == openInfo_->end() ? 0 : std::trunc(it->second.doubleValue());
+    // A record without a usable size (none, zero, not a number) opens at the default size.
+    return FontUtils::fontSize(std::isfinite(size) && size >= 1 ? size : kDefaultFontSize);
+}
+
+void EditorBaseController::gotoLastPosition() {
+    if (!openInfo_) return;
+    auto value = [&](const char* key) -> int64_t {
+        auto it = openInfo_->find(key);
+        return it == openInfo_->end() ? 0 : it->second.integerValue();
+    };
+    if (const int64_t index = value(kTextStartKey); index != 0) {
+        scrollToVisibleStart(static_cast<uint64_t>(std::max<int64_t>(index, 0)));
+        return;
+    }
+    if (const int64_t y = value(kScrollYKey); y != 0) scrollToVertical(static_cast<double>(y));
+}
+
+void EditorBaseController::saveLastOpenBookMark() {
+    std::lock_guard lock(lock_);
+    const platform::Range visible = visibleRangeOfTextView();
+    platform::Value::Dictionary record{
+        {kFontSizeKey, platform::Value(getCurrentFont().pointSize)},
+        {kScrollYKey, platform::Value(static_cast<int64_t>(std::trunc(currentOffsetY())))},
+        {kIsSourceKey, platform::Value(true)},
+        {kTextStartKey, platform::Value(static_cast<int64_t>(visible.location + visible.length / 2))},
+    };
+    UWebViewUtil::saveLastOpen(record, filePath_);
+}
+
+// ---- The background job ----
+
+void EditorBaseController::startThread(std::function<void(const std::shared_ptr<platform::Thread>&)> job) {
+    cancelThread();
+    startAnimating(BasicLocalizedString("Loading"));
+    auto thread = platform::Thread::detachNewThread([job] { job(platform::Thread::current()); }, "editor");
+    std::lock_guard lock(threadMutex_);
+    currentThread_ = thread;
+}
+
+void EditorBaseController::cancelThread() {
+    std::lock_guard lock(threadMutex_);
+    if (currentThread_) currentThread_->cancel();
+    currentThread_.reset();
+}
+
+void EditorBaseController::cancel() {
+    const bool running = currentThread() != nullptr;
+    cancelThread();
+    stopAnimating();
+    // A reading stopped half-way leaves no text to show or save: the screen goes.
+    if (running && !isTextLoaded_ && !isAddFile_) readFailed(true);
+}
+
+// ---- The highlighter ----
+
+void EditorBaseController::createFormatParser() {
+    const std::string inner = inFileExtension();
+    formatParser_ = CodeFormatFactory::codeFormatParserWithExtension(
+        fileExtension(), inner.empty() ? std::nullopt : std::optional<std::string>(inner), filePath_);
+    formatParser_->setDefaultFont(defaultFont_);
+    formatParser_->setAccessoryType(formatParser_->defaultAccessoryType());
+}
+
+void EditorBaseController::changeFormatParser(const std::string& extension) {
+    if (extension == fileExtension()) return;
+    const std::string inner = inFileExtension();
+    auto parser = CodeFormatFactory::codeFormatParserWithExtension(
+        extension, inner.empty() ? std::nullopt : std::optional<std::string>(inner), filePath_);
+    parser->setAccessoryType(parser->defaultAccessoryType());
+    formatParser_ = parser;
+    if (textStorage_) textStorage_->setFormatParser(parser);
+    changeInputAccessoryView();
+    // The bar's keys follow the new language even while the keyboard is down.
+    setLoadToolbarItems();
+}
+
+void EditorBaseController::setNavigationTitle() { setTitle(fileNameCommon()); }
+
+void EditorBaseController::setEditing(bool editing, bool animated) {
+    // A text that was never read takes no edits.
+    if (editing && !isTextLoaded_) editing = false;
+    AppOtherUIViewController::setEditing(editing, animated);
+    if (textView_) {
+        textView_->setEditable(editing);
+        textView_->setInputAccessoryView(inputAccessoryView());
+        if (!editing) textView_->resignFirstResponder();
+    }
+    refreshEditItem();
+}
+
+// ---- Scrolling ----
+
+void EditorBaseController::scrollToVisibleStart(uint64_t index) {
+    textView_->scrollRangeToVisible({std::min<uint64_t>(index, textView_->length()), 0});
+}
+
+void EditorBaseController::scrollToVertical(double y) {
+    const double max = std::max(0.0, textView_->maximumContentOffset().y);
+    textView_->setContentOffset({0, std::clamp(y, 0.0, max)}, false);
+}
+
+void EditorBaseController::scrollToTop() { textView_->setContentOffset({0, 0}, false); }
+
+void EditorBaseController::scrollToBottom() {
+    textView_->scrollRectToVisible(textView_->caretRectForPosition(textView_->length()), false);
+}
+
+double EditorBaseController::currentOffsetY() const { return textView_ ? textView_->contentOffset().y : 0; }
+
+platform::Range EditorBaseController::visibleRangeOfTextView() const {
+    return textView_ ? textView_->visibleRange() : platform::Range{0, 0};
+}
+
+platform::Rect EditorBaseController::frameOfTextRange(platform::Range range) const {
+    // The rectangle of the character just before the location.
+    if (!textView_ || !range.found() || range.location == 0) return textView_ ? textView_->firstRectForRange({0, 0})
+                                                                               : platform::Rect{INFINITY, INFINITY, 0, 0};
+    return textView_->firstRectForRange({range.location - 1, 1});
+}
+
+// ---- Life cycle ----
+
+void EditorBaseController::viewDidAppear(bool animated) {
+    AppOtherUIViewController::viewDidAppear(animated);
+    if (!isHadLoadedPage_) {
+        isHadLoadedPage_ = true;
+        gotoLastPosition();
+    }
+    setSliderBarItemEnabled();
+    isViewDidLoad_ = true;
+}
+
+void EditorBaseController::viewDidDisappear(bool animated) {
+    AppOtherUIViewController::viewDidDisappear(animated);
+    if (!isPresentedViewController()) stopTimer();
+}
+
+void EditorBaseController::didRotateFromInterfaceOrientation(ui::InterfaceOrientation from) {
+    AppOtherUIViewController::didRotateFromInterfaceOrientation(from);
+    setSliderBarItemEnabled();
+}
+
+// ---- Keyboard ----
+
+void EditorBaseController::keyboardWillShow(const platform::Notification& n) {
+    if (!textView_ || !isViewLoaded()) return;
+    const auto& v = view();
+    const platform::Rect keyboard = ui::KeyboardView::endFrame(n);
+    const double top = v->convertFromWindow({0, keyboard.minY()}).y;
+    const platform::Rect b = v->bounds();
+    const double y = textView_->frame().minY();
+    textView_->setFrame({b.minX(), y, b.width(), std::max(0.0, top - y)});
+}
+
+void EditorBaseController::keyboardWillHide(const platform::Notification&) {
+    if (!textView_ || !isViewLoaded()) return;
+    const platform::Rect b = view()->bounds();
+    const double y = textView_->frame().minY();
+    textView_->setFrame({0, y, b.width(), std::max(0.0, b.height() - y)});
+}
+
+// ---- The colouring cycle ----
+
+void EditorBaseController::startTimer() {
+    stopTimer();
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    timer_ = platform::RunLoop::main().addTimer(kColourDelay, false, [weak] {
+        if (auto self = std::static_pointer_cast<EditorBaseController>(weak.lock())) self->formatCodeTimer();
+    });
+}
+
+void EditorBaseController::stopTimer() {
+    if (textStorage_) textStorage_->setIsProcessEditing(false);
+    if (timer_) platform::RunLoop::main().cancelTimer(timer_);
+    timer_ = 0;
+}
+
+void EditorBaseController::formatCodeTimer() {
+    timer_ = 0;
+    if (!textStorage_ || textStorage_->length() == 0) return;
+    textStorage_->setIsOnlyRender(true);
+    textStorage_->setIsProcessEditing(true);
+    textStorage_->beginEditing();
+    textStorage_->setAttributes(textStorage_->defaultInfos(), {0, textStorage_->length()});
+    textStorage_->endEditing();
+}

@@ -1,0 +1,358 @@
+// EditorBaseController.h — the text editor screen: one text or source file, read in a detected or
+// chosen encoding, coloured by the highlighter of its extension, read-only until Edit; typing
+// with named undo steps, a keyboard bar of the language at the caret and suggestions; saving as
+// UTF-8 with backups, renaming, asking before changes are thrown away; the menus, the font size,
+// the bookmark, the position slider, the preview, mail and printing.
+//
+// Opening: a document of the folder tree (its last-open record or bookmark restores the font size
+// and place), a new file (`isAddFile`: a free "Untitle.<ext>" path, a template, editing at once),
+// or an online document (`isOnline`: a temporary copy whose saves go to the delegate).
+//
+// A text that never loaded (an unreadable file, one that no encoding decodes, a reading cancelled
+// from the busy overlay) is never saved over the file: the screen stays read-only with a notice
+// (or closes, for a cancelled reading). Saving writes a temporary file renamed over the original;
+// a failed write is alerted and the screen stays open. Renaming checks the new name like every
+// other name and never replaces an existing item.
+//
+// Main thread only, except the reading and the online save, which run on one background job at a
+// time (currentThread) and hand their results to the main thread.
+#pragma once
+#include <any>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/screens/AppOtherUIViewController.h"
+#include "editor/highlight/CodeFormatParser.h"
+#include "editor/highlight/CodeFormatParserDelegate.h"
+#include "editor/screen/ICreateFile.h"
+#include "editor/screen/UTextStorage.h"
+#include "platform/foundation/Thread.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/views/Slider.h"
+#include "platform/ui/views/TableView.h"
+#include "platform/ui/views/TextView.h"
+
+class EditCommonButton;
+class PlaySoundView;
+class UEmail;
+namespace platform::ui {
+class ScrollView;
+class Toolbar;
+}
+
+class EditorBaseController : public AppOtherUIViewController,
+                             public platform::ui::TextViewDelegate,
+                             public platform::ui::AlertViewDelegate,
+                             public CodeFormatParserDelegate {
+public:
+    // The sentinel encoding name: read with detection.
+    static constexpr const char* kAutomatic = "Automatic";
+    static constexpr const char* kEncodingChangeNotification = "USEncodingChangeNotication";
+    // Reading-record keys.
+    static constexpr const char* kFontSizeKey = "SYSTEM_BOOKMARK_FONT_SIZE";
+    static constexpr const char* kScrollYKey = "SYSTEM_BOOKMARK_SCROLLY";
+    static constexpr const char* kTextStartKey = "SYSTEM_BOOKMARK_TEXT_START";
+    static constexpr const char* kIsSourceKey = "isSource";
+    // Alert and sheet tags.
+    static constexpr int64_t kRenameTag = 1000;
+    static constexpr int64_t kSaveChangesTag = 1001;
+    static constexpr int64_t kRenameBeforeSaveTag = 1002;
+    static constexpr int64_t kFileMenuTag = 2000;
+    static constexpr int64_t kShareMenuTag = 2001;
+    static constexpr int64_t kEnlargeTag = 110;
+    static constexpr int64_t kReduceTag = 111;
+    // Font sizes: the default, and the limits of the two buttons.
+    static constexpr double kDefaultFontSize = 16;
+    static constexpr double kMaxFontSize = 60;
+    static constexpr double kMinFontSize = 10;
+    // The colouring waits for this pause in typing.
+    static constexpr double kColourDelay = 1.0;
+    // Single-character insertions after which the undo step gets a name.
+    static constexpr uint64_t kNameStepAfter = 10;
+    static constexpr double kSuggestWidth = 240;
+
+    static std::shared_ptr<EditorBaseController> instanceWithPath(const std::string& path);
+    explicit EditorBaseController(std::string path = {});
+    ~EditorBaseController() override;
+
+    // ---- Fields ----
+    const std::string& filePath() const { return filePath_; }
+    void setFilePath(std::string p) { filePath_ = std::move(p); }
+    const std::string& fileName2() const { return fileName2_; }
+    const std::string& fileExtension2() const { return fileExtension2_; }
+    // "Automatic", the name the text was read with, or none when nothing decoded it.
+    const std::optional<std::string>& encodingString() const { return encodingString_; }
+    void setEncodingString(std::optional<std::string> e) { encodingString_ = std::move(e); }
+    bool isAddFile() const { return isAddFile_; }
+    void setIsAddFile(bool on) { isAddFile_ = on; }
+    bool isOnline() const { return isOnline_; }
+    void setIsOnline(bool on) { isOnline_ = on; }
+    bool isLoadFromBookMark() const { return isLoadFromBookMark_; }
+    void setIsLoadFromBookMark(bool on) { isLoadFromBookMark_ = on; }
+    const std::optional<platform::Value::Dictionary>& openInfo() const { return openInfo_; }
+    bool isHadLoadedPage() const { return isHadLoadedPage_; }
+    bool isViewDidLoad() const { return isViewDidLoad_; }
+    const platform::ui::Font& defaultFont() const { return defaultFont_; }
+    const platform::Color& defaultTextColor() const { return defaultTextColor_; }
+    const std::shared_ptr<CodeFormatParser>& formatParser() const { return formatParser_; }
+    const std::shared_ptr<UTextStorage>& textStorage() const { return textStorage_; }
+    const std::shared_ptr<platform::ui::TextView>& textView() const { return textView_; }
+    std::shared_ptr<platform::Thread> currentThread() const;
+    void setDelegate(std::weak_ptr<ICreateFile> d) { delegate_ = std::move(d); }
+    std::shared_ptr<ICreateFile> delegate() const { return delegate_.lock(); }
+    const std::any& currentObject() const { return currentObject_; }
+    void setCurrentObject(std::any o) { currentObject_ = std::move(o); }
+    // Whether the text was read (or made, for a new file): only such a text may be saved.
+    bool isTextLoaded() const { return isTextLoaded_; }
+
+    // ---- Derived names ----
+    std::string fileNameCommon() const;
+    std::string fileNameNoExtension() const;
+    std::string fileExtension() const;
+    std::string inFileExtension() const;
+    std::string folderPathCommon() const;
+
+    // ---- Opening (viewDidLoad runs the open sequence) ----
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    void didRotateFromInterfaceOrientation(platform::ui::InterfaceOrientation from) override;
+    // The text of `path` in encodingString (with detection for "Automatic" or when that fails);
+    // none when it cannot be read or nothing decodes it. Any thread.
+    std::optional<std::u16string> loadData(const std::string& path);
+    std::optional<std::u16string> loadDataAutomatic(const std::string& path);
+    // Reads filePath again in encodingString and replaces the text (main thread).
+    void loadData();
+    void encodingChange(const platform::Notification& notification);
+    void setContent(std::optional<std::u16string> text);
+    void loadPageInfo();
+    platform::ui::Font lastPostionFont() const;
+    void gotoLastPosition();
+    void saveLastOpenBookMark();
+    // Runs `job` on a background thread of its own (cancelling the running one) with the overlay.
+    void startThread(std::function<void(const std::shared_ptr<platform::Thread>&)> job);
+    void cancelThread();
+    bool respondsToCancel() const override { return true; }
+    void cancel() override;
+    void createFormatParser();
+    void changeFormatParser(const std::string& extension);
+    void setNavigationTitle();
+    void setEditing(bool editing, bool animated) override;
+    void scrollToVisibleStart(uint64_t index);
+    void scrollToVertical(double y);
+    void scrollToTop();
+    void scrollToBottom();
+    double currentOffsetY() const;
+    platform::Range visibleRangeOfTextView() const;
+    platform::Rect frameOfTextRange(platform::Range range) const;
+
+    // ---- The colouring cycle ----
+    void startTimer();
+    void stopTimer();
+    void formatCodeTimer();
+    bool isTimerRunning() const { return timer_ != 0; }
+
+    // ---- Editing, undo and suggestions ----
+    bool textViewShouldChangeTextInRange(platform::ui::TextView&, platform::Range range,
+                                         const std::u16string& text) override;
+    void textViewDidChange(platform::ui::TextView&) override;
+    void textViewDidChangeSelection(platform::ui::TextView&) override;
+    void textViewDidBeginEditing(platform::ui::TextView&) override;
+    void textViewDidEndEditing(platform::ui::TextView&) override;
+    void scrollViewDidScroll(platform::ui::ScrollView&) override;
+    void scrollViewWillBeginDragging(platform::ui::ScrollView&) override;
+    void scrollViewDidEndDragging(platform::ui::ScrollView&, bool willDecelerate) override;
+    void inputChars(const std::u16string& text, int64_t diff);
+    void textViewInput(const std::u16string& text, int64_t diff, bool isSound = true);
+    void focusDiff(int64_t diff);
+    void replaceWithString(const std::u16string& text, int64_t startOffset, int64_t endOffset, int64_t focusDiff);
+    void goTop();
+    platform::Range homeRange() const { return {0, 0}; }
+    platform::Range endRange() const;
+    void forwardCursor();
+    void rewindCursor();
+    void forwardWordCursor();
+    void rewindWordCursor();
+    void undoAction();
+    void redoAction();
+    void checkPlayInputClick();
+    uint64_t contentChangeLength() const { return contentChangeLength_; }
+    uint64_t inputClickCount() const { return inputClicks_; }
+    // The highlighter's calls back.
+    void onStartTimer() override { startTimer(); }
+    platform::Range onSelectedRange() override;
+    void onLoadSuggestItems() override { loadSuggestItems(); }
+    void onInputString(const std::u16string& text, int64_t diff) override { inputChars(text, diff); }
+    void onReplaceString(const std::u16string& text, int64_t startOffset, int64_t endOffset,
+                         int64_t focusDiff) override {
+        replaceWithString(text, startOffset, endOffset, focusDiff);
+    }
+    // The suggestion list.
+    void loadSuggestItems();
+    void displaySuggestView();
+    void hiddenSuggestView();
+    bool isShowSuggest() const;
+    const std::vector<std::u16string>& suggestItems() const { return suggestItems_; }
+    const std::shared_ptr<platform::ui::TableView>& tableView() const { return tableView_; }
+    double tableViewHeight() const;
+    bool nextSuggestItem();
+    bool prevSuggestItem();
+    bool nextToEndSuggestItem();
+    bool prevToHomeSuggestItem();
+    bool enterRetrunSelectedItem();
+    void selectItemWithIndex(int64_t row, bool isSound);
+    void selectedKeywordsItem(const std::u16string& item, bool isSound);
+    // The keyboard bar of the language at the caret.
+    void changeInputAccessoryView();
+    std::shared_ptr<platform::ui::View> inputAccessoryView() const;
+
+    // ---- Saving, renaming, closing ----
+    void cancelAct() override;
+    void cancelCurrent();
+    void saveAndClose();
+    // Writes the text; closes the screen when it was written (or handed over, online).
+    void saveToFile();
+    // Writes the text and keeps the screen open (the preview of unsaved changes); false when it
+    // could not be written (the user was told).
+    bool saveToFileKeepingOpen();
+    void saveToFileByOnline(const std::shared_ptr<platform::Thread>& thread);
+    std::string saveDataToTmpPath();
+    void alertViewChangeFileName(int64_t tag);
+    void alertViewDidDismissWithButtonIndex(platform::ui::AlertController& alert, int64_t index) override;
+    // Whether the text differs from what was opened or last saved.
+    bool hasUnsavedChanges();
+
+    // ---- Menus and toolbar ----
+    void createToolbarItems();
+    void actionItemText();
+    void actionItem();
+    void dismissActionSheet();
+    platform::ui::Font getCurrentFont() const;
+    void setCurrentFont(const platform::ui::Font& font);
+    void enlargeFontSize();
+    void reduceFontSize();
+    void saveBookMark();
+    void changeProgress();
+    bool isShowProgressBar() const;
+    void createProgressBar();
+    void removeProgressBar();
+    void setSliderOffset();
+    void sliderValueDidChange();
+    void setSliderBarItemEnabled();
+    void viewText();
+    bool isSupportView() const;
+    void changeEncoding();
+    void getHtmlText();
+    bool isSupportCopyHtmlText() const;
+    bool isHtmlFormat() const;
+    void openIn();
+    void emailFile();
+    void printText();
+    void shareFile();
+    const std::shared_ptr<platform::ui::AlertController>& actionSheet() const { return actionSheet_; }
+    const std::shared_ptr<platform::ui::Slider>& slider() const { return slider_; }
+    const std::shared_ptr<platform::ui::BarButtonItem>& sliderBarItem() const { return sliderBarItem_; }
+
+    // ---- The keyboard bar ----
+    void loadInputView();
+    void setLoadToolbarItems();
+    double toolbarHeight() const;
+    double toolbarItemWidth() const;
+    const std::shared_ptr<PlaySoundView>& toolbarHolder() const { return toolbarHolder_; }
+    const std::shared_ptr<platform::ui::View>& toolbar() const { return toolbar_; }
+    // The keys' operations (the key is the sender).
+    void clickBarItem(EditCommonButton& key);
+    void clickBarItem2Char(EditCommonButton& key);
+    void clickBarItem2CharFocusEnd(EditCommonButton& key);
+    void clickBarItem2CharZeroOffset(EditCommonButton& key);
+    void clickBarLongClickBackTag2(EditCommonButton& key);
+    void clickHtmlTags(EditCommonButton& key);
+    void clickLongGreatChar(EditCommonButton& key);
+    void dismissKeyboard();
+    // The operation of a key by its name ("clickBarItem:"); none for an unknown name.
+    using KeyOperation = std::function<void(EditorBaseController&, EditCommonButton&)>;
+    static KeyOperation keyOperation(const std::string& name);
+
+    std::string className() const override { return "EditorBaseController"; }
+
+private:
+    class SuggestList;
+    struct ReadResult;
+    void loadTextView();
+    void loadTextInThread(const std::shared_ptr<platform::Thread>& thread);
+    void readFailed(bool cancelled);
+    void keyboardWillShow(const platform::Notification& n);
+    void keyboardWillHide(const platform::Notification& n);
+    void refreshEditItem();
+    bool setBusy();
+    void clearBusy();
+    void loadTableView(const platform::Rect& frame);
+    void selectRow(int64_t row, platform::ui::ScrollPosition position);
+    std::optional<int64_t> selectedRow() const;
+    // Writing: the text to `path` after its backup under `backupName`; alerts on failure.
+    bool writeText(const std::string& path, const std::string& backupName, bool onlyNew);
+    bool renameAndWrite();
+    void applyRename(const std::string& name, const std::string& extension);
+    void showAlert(const std::string& message);
+    void showActionSheet(int64_t tag, const std::vector<std::string>& keys,
+                         const std::shared_ptr<platform::ui::BarButtonItem>& from);
+    void actionSheetChosen(int64_t tag, const std::string& title);
+    void presentPreview(const std::string& path);
+    void scheduleOnMain(std::function<void(EditorBaseController&)> fn, bool wait) const;
+
+    std::string filePath_;
+    std::string fileName2_;
+    std::string fileExtension2_;
+    std::optional<std::string> encodingString_ = std::string(kAutomatic);
+    bool isAddFile_ = false;
+    bool isOnline_ = false;
+    bool isLoadFromBookMark_ = false;
+    std::optional<platform::Value::Dictionary> openInfo_;
+    bool isHadLoadedPage_ = false;
+    bool isViewDidLoad_ = false;
+    bool isTextLoaded_ = false;
+    platform::ui::Font defaultFont_ = platform::ui::Font::systemFont(kDefaultFontSize);
+    platform::Color defaultTextColor_ = platform::Color::blackColor();
+    std::shared_ptr<CodeFormatParser> formatParser_;
+    std::shared_ptr<UTextStorage> textStorage_;
+    std::shared_ptr<platform::ui::TextView> textView_;
+    mutable std::mutex threadMutex_;
+    std::shared_ptr<platform::Thread> currentThread_;
+    std::weak_ptr<ICreateFile> delegate_;
+    std::any currentObject_;
+    // The screen's lock: the position records and the bookmark.
+    std::mutex lock_;
+    std::atomic<bool> busy_{false};  // the suggestion exchange with the highlighter
+
+    // Colouring.
+    uint64_t timer_ = 0;
+    // Editing.
+    uint64_t contentChangeLength_ = 0;
+    uint64_t inputClicks_ = 0;
+    std::vector<std::u16string> suggestItems_;
+    std::shared_ptr<platform::ui::TableView> tableView_;
+    std::shared_ptr<SuggestList> suggestList_;
+    std::optional<std::u16string> savedText_;  // the text as last saved while the screen stayed open
+    // Menus and toolbar.
+    std::shared_ptr<platform::ui::AlertController> actionSheet_;
+    std::shared_ptr<platform::ui::BarButtonItem> editItem_;
+    std::shared_ptr<platform::ui::BarButtonItem> menuItem_;
+    std::shared_ptr<platform::ui::BarButtonItem> actionBarItem_;
+    std::shared_ptr<platform::ui::BarButtonItem> addBookMarkItem_;
+    std::shared_ptr<platform::ui::BarButtonItem> sliderBarItem_;
+    std::shared_ptr<platform::ui::Slider> slider_;
+    std::shared_ptr<UEmail> email_;
+    bool dragging_ = false;
+    // Keyboard bar.
+    std::shared_ptr<PlaySoundView> toolbarHolder_;
+    std::shared_ptr<platform::ui::ScrollView> toolBarScroll_;
+    std::shared_ptr<platform::ui::View> toolbar_;
+    std::shared_ptr<platform::ui::View> toolbarCropper_;
+    std::shared_ptr<platform::ui::Toolbar> backgroundToolbar_;
+};

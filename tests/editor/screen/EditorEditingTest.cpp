@@ -1,0 +1,300 @@
+// Editing in the editor screen: named undo steps and the two-step undo, the keys of the keyboard
+// bar per language, suggestions and tag completion, the colouring cycle, the font size, the
+// preview of unsaved changes and the reading position.
+#include <gtest/gtest.h>
+
+#include "EditorScreenFixture.h"
+#include "Common/Utils/settings/UWebViewUtil.h"
+#include "editor/screen/EditorKeyboardItems.h"
+#include "editor/screen/EditorServices.h"
+
+namespace {
+
+class EditorEditing : public EditorScreen {
+protected:
+    // The titles of the keyboard bar's keys, left to right.
+    std::vector<std::string> keys() {
+        std::vector<std::string> out;
+        if (!editor->toolbar()) return out;
+        for (const auto& v : editor->toolbar()->subviews())
+            if (auto key = std::dynamic_pointer_cast<EditCommonButton>(v)) out.push_back(key->currentTitle());
+        return out;
+    }
+    uint64_t caret() { return editor->textView()->selectedRange().location; }
+};
+
+TEST_F(EditorEditing, TypingNamesItsUndoStepAndOneUndoTakesBackTwoSteps) {
+    open(write("a.txt", "base"));
+    edit(4);
+    auto& undo = editor->textView()->undoManager();
+    type(" abcdefghij");  // eleven characters
+    EXPECT_EQ(editor->contentChangeLength(), 0u) << "named on the eleventh";
+    EXPECT_EQ(undo.undoActionName(), "j");
+    ASSERT_TRUE(driver->selectText(editor->textView(), {0, 4}));
+    type("X");  // a replacement is a step of its own, named by its text
+    EXPECT_EQ(undo.undoActionName(), "X");
+    EXPECT_EQ(text(), "X abcdefghij");
+    ASSERT_TRUE(driver->selectText(editor->textView(), {1, 0}));
+    type("Y");
+    EXPECT_EQ(editor->contentChangeLength(), 1u);
+    EXPECT_EQ(undo.undoCount(), 3u);
+
+    editor->undoAction();  // "Y" and "X" at once
+    EXPECT_EQ(text(), "base abcdefghij");
+    editor->undoAction();  // only one step is left
+    EXPECT_EQ(text(), "base");
+    EXPECT_FALSE(undo.canUndo());
+    editor->redoAction();
+    EXPECT_EQ(text(), "X abcdefghij");
+    editor->redoAction();
+    EXPECT_EQ(text(), "XY abcdefghij");
+    EXPECT_FALSE(undo.canRedo());
+}
+
+TEST_F(EditorEditing, CursorKeysStopAtTheEndsAndStartFromTheSelection) {
+    open(write("a.txt", "foo_bar baz"));
+    edit(0);
+    editor->rewindCursor();
+    EXPECT_EQ(caret(), 0u);
+    ASSERT_TRUE(driver->selectText(editor->textView(), {2, 3}));
+    editor->forwardCursor();
+    EXPECT_EQ(caret(), 6u) << "one after the end of the selection";
+    ASSERT_TRUE(driver->selectText(editor->textView(), {2, 3}));
+    editor->rewindCursor();
+    EXPECT_EQ(caret(), 1u);
+    ASSERT_TRUE(driver->selectText(editor->textView(), {11, 0}));
+    editor->forwardCursor();
+    EXPECT_EQ(caret(), 11u);
+    // Words: letters, digits and the underscore are one class.
+    ASSERT_TRUE(driver->selectText(editor->textView(), {0, 0}));
+    editor->forwardWordCursor();
+    EXPECT_EQ(caret(), 7u);
+    editor->forwardWordCursor();
+    EXPECT_EQ(caret(), 11u) << "over the blank and the next word";
+    editor->rewindWordCursor();
+    EXPECT_EQ(caret(), 8u) << "back to the start of the word";
+    editor->rewindWordCursor();
+    EXPECT_EQ(caret(), 0u);
+}
+
+TEST_F(EditorEditing, TheKeyboardBarShowsTheKeysOfTheLanguage) {
+    const std::vector<std::string> undoKeys = {"tab", "↰", "↱"};
+    struct Case {
+        const char* file;
+        std::vector<std::string> first;  // the first keys
+        size_t count;
+    };
+    const Case cases[] = {
+        {"a.html", {"←", "→", "<", ">", "\"", "=", "/", "'", "%", "<!--", "-->", "tab", "↰", "↱", "."}, 22},
+        {"a.php", {"←", "→", "<", ">", "\""}, 22},  // a PHP page: markup around the code
+        {"a.js", {"←", "→", "(", ")", "\"", "=", "{", "}", "$", ":", "'", ",", ".", ";", "tab"}, 27},
+        {"a.css", {"←", "→", "{", "}", ".", ":", ";", "#", "-", "@", "%"}, 24},
+        {"a.vbs", {"←", "→", "(", ")", "\"", "=", ".", "'", ",", "\\"}, 17},
+        {"a.xml", {"←", "→", "<", ">", "\"", "=", "/", "'", "tab"}, 17},
+        {"a.c", {"←", "→", "(", ")", "\"", "=", "{", "}", "$", ":"}, 30},
+        {"a.txt", {"←", "→", "(", ")"}, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        open(write(c.file, ""));
+        edit(0);
+        const auto got = keys();
+        ASSERT_GE(got.size(), c.first.size());
+        EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + static_cast<long>(c.first.size())), c.first);
+        EXPECT_EQ(got.size(), c.count);
+        EXPECT_NE(std::search(got.begin(), got.end(), undoKeys.begin(), undoKeys.end()), got.end());
+        EXPECT_EQ(editor->textView()->inputAccessoryView(), editor->toolbarHolder());
+        EXPECT_NE(driver->dumpScreen().find("Keyboard [←] [→]"), std::string::npos) << driver->dumpScreen();
+        driver->tapBarItem("Cancel");
+        driver->pump();
+    }
+}
+
+TEST_F(EditorEditing, KeysInsertWithTapAndLongPress) {
+    open(write("a.js", ""));
+    edit(0);
+    ASSERT_TRUE(driver->tapButton("\""));
+    EXPECT_EQ(text(), "\"\"");
+    EXPECT_EQ(caret(), 1u) << "between the pair";
+    ASSERT_TRUE(driver->longPressButton("\""));
+    EXPECT_EQ(text(), "\"\"\"");
+    ASSERT_TRUE(driver->longPressButton("{"));
+    EXPECT_EQ(text(), "\"\"{\n}\"");
+    EXPECT_EQ(caret(), 3u) << "right after the opener";
+    ASSERT_TRUE(driver->longPressButton("tab"));
+    EXPECT_EQ(text(), "\"\"{\t\t\n}\"");
+    ASSERT_TRUE(driver->tapButton("↰"));
+    EXPECT_EQ(text(), "\"\"\"") << "two steps back";
+    ASSERT_TRUE(driver->tapButton("↱"));
+    EXPECT_EQ(text(), "\"\"{\t\t\n}\"");
+
+    open(write("a.html", ""));
+    edit(0);
+    ASSERT_TRUE(driver->longPressButton("<"));
+    EXPECT_EQ(text(), "<>");
+    EXPECT_EQ(caret(), 1u);
+    ASSERT_TRUE(driver->longPressButton(">"));
+    EXPECT_EQ(text(), "</>");
+}
+
+TEST_F(EditorEditing, AScriptBlockSwitchesTheBarToItsLanguage) {
+    const std::string page = "<html><body>\n<script>\nvar a = 1;\n</script>\n</body></html>\n";
+    open(write("page.html", page));
+    edit(2);
+    EXPECT_EQ(keys().at(2), "<");
+    ASSERT_TRUE(driver->selectText(editor->textView(), {page.find("var") + 2, 0}));
+    EXPECT_EQ(keys().at(2), "(") << "the JavaScript keys";
+    ASSERT_TRUE(driver->selectText(editor->textView(), {page.find("</body>") + 3, 0}));
+    EXPECT_EQ(keys().at(2), "<");
+
+    const std::string php = "<p>\n<?php echo strlen('a'); ?>\n</p>\n";
+    open(write("page.php", php));
+    edit(1);
+    EXPECT_EQ(keys().size(), 22u);
+    ASSERT_TRUE(driver->selectText(editor->textView(), {php.find("echo"), 0}));
+    const auto code = keys();
+    ASSERT_EQ(code.size(), 33u) << "the PHP keys";
+    EXPECT_EQ(code.at(2), "(");
+    EXPECT_EQ(code.at(26), "<?php");
+}
+
+TEST_F(EditorEditing, SuggestionsCompleteWordsAndTagsCloseThemselves) {
+    open(write("page.html", ""));
+    edit(0);
+    type("<p>");
+    EXPECT_EQ(text(), "<p></p>") << "the end tag follows the start tag";
+    EXPECT_EQ(caret(), 3u);
+
+    type("<tabl");
+    ASSERT_TRUE(editor->isShowSuggest());
+    ASSERT_FALSE(editor->suggestItems().empty());
+    EXPECT_EQ(editor->suggestItems().front(), u"table");
+    EXPECT_NE(driver->dumpScreen().find("table"), std::string::npos);
+    type("\n");  // Return takes the suggestion
+    EXPECT_EQ(text().substr(0, 11), "<p><table</") << text();
+    EXPECT_EQ(text().find('\n'), std::string::npos) << "no line break";
+    EXPECT_FALSE(editor->isShowSuggest());
+
+    // With the list hidden Return is a line break; the arrows move the list's selection.
+    open(write("b.js", ""));
+    edit(0);
+    type("doc");
+    ASSERT_TRUE(editor->isShowSuggest());
+    const auto rows = editor->suggestItems().size();
+    for (size_t i = 0; i < rows + 2; ++i) editor->forwardCursor();
+    EXPECT_EQ(caret(), 3u) << "the caret stays while the list shows";
+    EXPECT_EQ(editor->tableView()->indexPathForSelectedRow()->row, static_cast<int64_t>(rows - 1));
+    editor->rewindWordCursor();
+    EXPECT_EQ(editor->tableView()->indexPathForSelectedRow()->row, 0);
+    editor->hiddenSuggestView();
+    type("\n");
+    EXPECT_EQ(text(), "doc\n");
+}
+
+TEST_F(EditorEditing, ColoursArePaintedOnceTheTypingPauses) {
+    open(write("a.cpp", "int a; // note\n"));
+    auto storage = editor->textStorage();
+    EXPECT_EQ(storage->paintCount(), 1u) << "the first pass parses and paints";
+    const auto attributesAt = [&](uint64_t at) { return storage->attributesAtIndex(at).styleName; };
+    EXPECT_EQ(attributesAt(0), "keyword");
+    EXPECT_EQ(attributesAt(10), "comment");
+    edit(0);
+    type("long ");
+    EXPECT_EQ(storage->paintCount(), 1u);
+    driver->advance(0.9);
+    type("x");
+    driver->advance(0.9);
+    EXPECT_EQ(storage->paintCount(), 1u) << "each change restarts the pause";
+    driver->advance(0.2);
+    EXPECT_EQ(storage->paintCount(), 2u);
+    EXPECT_EQ(attributesAt(0), "keyword");
+    EXPECT_NE(driver->dumpScreen().find("    | kkkk          ccccccc"), std::string::npos) << driver->dumpScreen();
+
+    // Closing within the pause drops the repaint.
+    type("y");
+    ASSERT_TRUE(driver->tapBarItem("Cancel"));
+    answer("Cancel");
+    driver->pump();
+    driver->advance(2);
+    EXPECT_EQ(storage->paintCount(), 2u);
+
+    // Plain text is never parsed or painted, and no timer runs for it.
+    open(write("b.txt", "int a;"));
+    edit(0);
+    type("z");
+    EXPECT_EQ(editor->textStorage()->parseCount(), 0u);
+    EXPECT_FALSE(editor->isTimerRunning());
+}
+
+TEST_F(EditorEditing, FontSizeButtonsStopAtTheirLimits) {
+    open(write("a.txt", "x"));
+    for (int i = 0; i < 30; ++i) driver->tapBarItemWithTag(EditorBaseController::kEnlargeTag);
+    EXPECT_EQ(editor->getCurrentFont().pointSize, 60);
+    for (int i = 0; i < 30; ++i) driver->tapBarItemWithTag(EditorBaseController::kReduceTag);
+    EXPECT_EQ(editor->getCurrentFont().pointSize, 10);
+}
+
+TEST_F(EditorEditing, TheReadingPositionComesBackAtTheNextOpening) {
+    std::string lines;
+    for (int i = 0; i < 400; ++i) lines += "line " + std::to_string(i) + "\n";
+    const std::string path = write("long.txt", lines);
+    open(path);
+    driver->tapBarItemWithTag(EditorBaseController::kEnlargeTag);
+    editor->scrollToVisibleStart(lines.find("line 300"));
+    const auto where = editor->visibleRangeOfTextView();
+    ASSERT_TRUE(driver->tapBarItem("Cancel"));
+    driver->pump();
+    auto record = UWebViewUtil::getLastOpenByPath(path);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->at(EditorBaseController::kFontSizeKey).doubleValue(), 18);
+
+    open(path);
+    EXPECT_EQ(editor->getCurrentFont().pointSize, 18);
+    const auto again = editor->visibleRangeOfTextView();
+    EXPECT_LE(again.location, where.location + where.length / 2);
+    EXPECT_GE(again.end(), where.location + where.length / 2);
+}
+
+class FakePreview : public IEditorPreviewService {
+public:
+    std::shared_ptr<platform::ui::ViewController> createPreview(const std::string& path, const std::string&) override {
+        shown.push_back(path);
+        std::ifstream in(path, std::ios::binary);
+        contents.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        auto screen = AppOtherUIViewController::instance();
+        screen->setIsCanCanceled(true);
+        return screen;
+    }
+    std::vector<std::string> shown, contents;
+};
+
+TEST_F(EditorEditing, PreviewingUnsavedChangesSavesThemAndKeepsTheScreen) {
+    auto preview = std::make_shared<FakePreview>();
+    EditorServices::setPreview(preview);
+    const std::string path = write("page.html", "<p>old</p>");
+    open(path);
+    edit(3);
+    type("new ");
+    driver->tapBarItem("Action");
+    driver->pump();
+    ASSERT_TRUE(answer("Preview"));
+    driver->pump();
+    ASSERT_EQ(preview->shown, std::vector<std::string>{path});
+    EXPECT_EQ(preview->contents.front(), "<p>new old</p>") << "the changes reached the file first";
+    EXPECT_TRUE(editor->presentedViewController() != nullptr) << "the preview is over the editor";
+    ASSERT_TRUE(driver->tapBarItem("Cancel"));
+    driver->pump();
+    // Nothing unsaved any more: closing asks nothing.
+    ASSERT_TRUE(driver->tapBarItem("Cancel"));
+    EXPECT_EQ(alertText(), "");
+    EditorServices::setPreview(nullptr);
+
+    // Without a preview screen the user is told.
+    open(path);
+    driver->tapBarItem("Action");
+    driver->pump();
+    ASSERT_TRUE(answer("Preview"));
+    EXPECT_NE(driver->dumpScreen().find("not available yet"), std::string::npos);
+}
+
+}  // namespace
