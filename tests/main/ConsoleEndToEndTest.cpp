@@ -1,6 +1,9 @@
 // ConsoleEndToEndTest.cpp — the program started in a fresh container and driven by a console script.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "AppRunner.h"
 #include "TestContainer.h"
 #include "platform/console/Console.h"
@@ -34,4 +37,30 @@ TEST(ConsoleEndToEnd, EndOfScriptEndsTheProgramAndOptionsAreChecked) {
         EXPECT_EQ(refused.exitCode, 2) << args[0];
         EXPECT_NE(refused.errors.find("usage:"), std::string::npos);
     }
+}
+
+TEST(ConsoleEndToEnd, ANewcomerEditsATextFileAndSavesIt) {
+    TestContainer container;
+    const auto file = container.home() / "Documents" / "notes.txt";
+    { std::ofstream(file) << "Hello world\nsecond line\n"; }
+    AppRun run = runApp({"--home", container.home().string()},
+                        "tap notes.txt\nwait 1\ntap Edit\nselect 1:6\ntype , dear\ntap Action\nalert Save\n"
+                        "tap notes.txt\nwait 1\n");
+    ASSERT_FALSE(run.timedOut) << run.output << run.errors;
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(transcriptAfter(run.output, "wait 1").find("TextView (read-only), 3 lines\n  1 | Hello world\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(transcriptAfter(run.output, "type , dear").find("  1 | Hello, dear\u2038 world\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(transcriptAfter(run.output, "tap Action").find("[Save] [Rename] [Undo] [Cancel]"), std::string::npos)
+        << run.output;
+    // Saved, the browser is back; opened again, the file shows the change.
+    EXPECT_NE(transcriptAfter(run.output, "alert Save").find("\"notes.txt\""), std::string::npos) << run.output;
+    const size_t again = run.output.find("> tap notes.txt", run.output.find("> alert Save"));
+    EXPECT_NE(transcriptAfter(run.output, "wait 1", again).find("  1 | Hello, dear world\n"), std::string::npos)
+        << run.output;
+    std::ifstream in(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              "Hello, dear world\nsecond line\n");
 }

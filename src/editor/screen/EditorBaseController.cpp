@@ -192,6 +192,8 @@ void EditorBaseController::setContent(std::optional<std::u16string> text) {
     isTextLoaded_ = true;
     refreshEditItem();
     if (isViewDidLoad_) gotoLastPosition();
+    // The text usually arrives after the screen appeared: the slider button follows it.
+    setSliderBarItemEnabled();
 }
 
 void EditorBaseController::readFailed(bool cancelled) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "EditorScreenFixture.h"
+#include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/settings/UWebViewUtil.h"
+#include "platform/print/PrintInteractionController.h"
 #include "editor/screen/EditorKeyboardItems.h"
 #include "editor/screen/EditorServices.h"
 
@@ -295,6 +297,56 @@ TEST_F(EditorEditing, PreviewingUnsavedChangesSavesThemAndKeepsTheScreen) {
     driver->pump();
     ASSERT_TRUE(answer("Preview"));
     EXPECT_NE(driver->dumpScreen().find("not available yet"), std::string::npos);
+}
+
+TEST_F(EditorEditing, BookmarkSliderAndPrinting) {
+    std::string lines;
+    for (int i = 0; i < 400; ++i) lines += "line " + std::to_string(i) + "\n";
+    const std::string path = write("long.txt", lines);
+    open(path);
+    // The slider: enabled while the text does not fit; it scrolls to the place slid to.
+    ASSERT_TRUE(editor->sliderBarItem()->isEnabled());
+    ASSERT_TRUE(driver->tapBarItem("slider_bar_item.png"));
+    ASSERT_TRUE(editor->slider());
+    EXPECT_EQ(editor->slider()->maximumValue(), static_cast<double>(lines.size()));
+    const auto target = static_cast<double>(lines.find("line 250"));
+    ASSERT_TRUE(driver->slide(editor->slider(), target));
+    const auto visible = editor->visibleRangeOfTextView();
+    EXPECT_LE(visible.location, target);
+    EXPECT_GE(visible.end(), target);
+    ASSERT_TRUE(driver->tapBarItem("slider_bar_item.png"));
+    EXPECT_FALSE(editor->isShowProgressBar());
+
+    // The bookmark keeps the size and the offset; opened from the bookmark list, the file takes them.
+    driver->tapBarItemWithTag(EditorBaseController::kReduceTag);
+    ASSERT_TRUE(driver->tapBarItem("NewBookmark.png"));
+    EXPECT_NE(driver->dumpScreen().find("Bookmark added."), std::string::npos);
+    auto bookmark = CommonUtil::getBookMarkByPath(path);
+    ASSERT_TRUE(bookmark.has_value());
+    EXPECT_EQ(bookmark->at(EditorBaseController::kFontSizeKey).integerValue(), 14);
+    EXPECT_EQ(bookmark->at(EditorBaseController::kScrollYKey).integerValue(),
+              static_cast<int64_t>(editor->currentOffsetY()));
+    const double offset = editor->currentOffsetY();
+    ASSERT_TRUE(driver->tapBarItem("Cancel"));
+    open(path, [](EditorBaseController& e) { e.setIsLoadFromBookMark(true); });
+    EXPECT_EQ(editor->getCurrentFont().pointSize, 14);
+    EXPECT_EQ(static_cast<int64_t>(editor->currentOffsetY()), static_cast<int64_t>(offset));
+
+    // Printing prints the text as it stands, unsaved changes included.
+    edit(0);
+    type("first ");
+    editor->actionItem();
+    ASSERT_TRUE(answer("Print"));
+    auto printer = platform::print::PrintInteractionController::sharedPrintController();
+    ASSERT_TRUE(printer && printer->isPresented());
+    auto job = printer->print();
+    ASSERT_TRUE(job.has_value());
+    EXPECT_EQ(read(job->output.string()), "first " + lines);
+    EXPECT_EQ(read(path), lines);
+
+    // A text that fits on the screen has nothing to slide through.
+    open(write("short.txt", "one line"));
+    EXPECT_FALSE(editor->sliderBarItem()->isEnabled());
 }
 
 }  // namespace
