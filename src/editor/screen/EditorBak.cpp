@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/settings/SettingsStore.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Utf.h"
 
 namespace {
@@ -89,15 +89,9 @@ std::string EditorBak::bakDirectory(bool create) {
     return path;
 }
 
-bool EditorBak::getSystemEditorAutoBak() {
-    auto value = platform::UserDefaults::standard().objectForKey(kAutoBakKey);
-    return value ? value->boolValue() : true;
-}
+bool EditorBak::getSystemEditorAutoBak() { return SettingsStore::boolean(kAutoBakKey, true); }
 
-void EditorBak::saveSystemEditorAutoBak(bool on) {
-    platform::UserDefaults::standard().setBool(on, kAutoBakKey);
-    platform::UserDefaults::resetStandardUserDefaults();
-}
+void EditorBak::saveSystemEditorAutoBak(bool on) { SettingsStore::set(kAutoBakKey, platform::Value(on)); }
 
 std::optional<std::string> EditorBak::latestBackupOf(const std::string& fileName) {
     const std::string folder = bakDirectory(false);

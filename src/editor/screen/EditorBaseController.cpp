@@ -21,6 +21,7 @@
 #include "platform/ui/controllers/KeyboardView.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/Toolbar.h"
+#include "platform/foundation/WeakSelf.h"
 
 namespace ui = platform::ui;
 
@@ -125,20 +126,20 @@ void EditorBaseController::viewDidLoad() {
         isTextLoaded_ = true;
     } else {
         textView_->setEditable(false);
-        std::weak_ptr<ui::ViewController> weak = weak_from_this();
+        auto weak = platform::weakSelf(this);
         startThread([weak](const std::shared_ptr<platform::Thread>& thread) {
-            if (auto self = std::static_pointer_cast<EditorBaseController>(weak.lock())) self->loadTextInThread(thread);
+            if (auto self = weak.lock()) self->loadTextInThread(thread);
         });
     }
     observe(ui::KeyboardView::kWillShowNotification, [this](const platform::Notification& n) { keyboardWillShow(n); });
     observe(ui::KeyboardView::kWillHideNotification, [this](const platform::Notification& n) { keyboardWillHide(n); });
     setNavigationTitle();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = platform::weakSelf(this);
     menuItem_ = ui::BarButtonItem::withSystemItem(ui::SystemItem::Action, [weak](ui::BarButtonItem&) {
-        if (auto self = std::static_pointer_cast<EditorBaseController>(weak.lock())) self->actionItemText();
+        if (auto self = weak.lock()) self->actionItemText();
     });
     editItem_ = ui::BarButtonItem::withSystemItem(ui::SystemItem::Edit, [weak](ui::BarButtonItem&) {
-        if (auto self = std::static_pointer_cast<EditorBaseController>(weak.lock()))
+        if (auto self = weak.lock())
             self->setEditing(!self->isEditing(), true);
     });
     navigationItem().setRightBarButtonItems({menuItem_, editItem_});
@@ -437,9 +438,9 @@ void EditorBaseController::keyboardWillHide(const platform::Notification&) {
 
 void EditorBaseController::startTimer() {
     stopTimer();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = platform::weakSelf(this);
     timer_ = platform::RunLoop::main().addTimer(kColourDelay, false, [weak] {
-        if (auto self = std::static_pointer_cast<EditorBaseController>(weak.lock())) self->formatCodeTimer();
+        if (auto self = weak.lock()) self->formatCodeTimer();
     });
 }
 

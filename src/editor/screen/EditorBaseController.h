@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Utils/settings/CommonUtil.h"
 #include "app/screens/AppOtherUIViewController.h"
 #include "editor/highlight/CodeFormatParser.h"
 #include "editor/highlight/CodeFormatParserDelegate.h"
@@ -55,10 +56,11 @@ public:
     static constexpr const char* kAutomatic = "Automatic";
     static constexpr const char* kEncodingChangeNotification = "USEncodingChangeNotication";
     // Reading-record keys.
-    static constexpr const char* kFontSizeKey = "SYSTEM_BOOKMARK_FONT_SIZE";
-    static constexpr const char* kScrollYKey = "SYSTEM_BOOKMARK_SCROLLY";
+    static constexpr const char* kFontSizeKey = CommonUtil::kRecordFontSizeKey;
+    static constexpr const char* kScrollYKey = CommonUtil::kRecordScrollYKey;
+    static constexpr const char* kIsSourceKey = CommonUtil::kRecordIsSourceKey;
+    // The character in the middle of the visible text; the editor's own last-open records only.
     static constexpr const char* kTextStartKey = "SYSTEM_BOOKMARK_TEXT_START";
-    static constexpr const char* kIsSourceKey = "isSource";
     // Alert and sheet tags.
     static constexpr int64_t kRenameTag = 1000;
     static constexpr int64_t kSaveChangesTag = 1001;

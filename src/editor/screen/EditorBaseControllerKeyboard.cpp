@@ -9,6 +9,7 @@
 #include "platform/foundation/Utf.h"
 #include "platform/ui/controllers/Toolbar.h"
 #include "platform/ui/views/ScrollView.h"
+#include "platform/foundation/WeakSelf.h"
 
 namespace ui = platform::ui;
 
@@ -49,9 +50,9 @@ void EditorBaseController::loadInputView() {
         toolbarCropper_ = ui::View::create({width - toolbarItemWidth(), 0, toolbarItemWidth(), h});
         toolbarCropper_->setAutoresizingMask(ui::FlexibleLeftMargin);
         toolbarCropper_->setClipsToBounds(true);
-        std::weak_ptr<ui::ViewController> weak = weak_from_this();
+        auto weak = platform::weakSelf(this);
         auto hide = ControlUtil::createButtonImageName("ZSSkeyboard.png", [weak] {
-            if (auto self = std::static_pointer_cast<EditorBaseController>(weak.lock())) self->dismissKeyboard();
+            if (auto self = weak.lock()) self->dismissKeyboard();
         }, {0, 0, toolbarItemWidth(), h});
         toolbarCropper_->addSubview(hide);
         toolbarHolder_->addSubview(toolbarCropper_);

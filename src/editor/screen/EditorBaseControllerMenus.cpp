@@ -21,6 +21,7 @@
 #include "platform/foundation/Utf.h"
 #include "platform/print/PrintInfo.h"
 #include "platform/ui/controllers/NavigationController.h"
+#include "platform/foundation/WeakSelf.h"
 
 namespace ui = platform::ui;
 
@@ -58,10 +59,10 @@ std::string notAvailable(const std::string& featureKey) {
 // ---- Toolbar ----
 
 void EditorBaseController::createToolbarItems() {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = platform::weakSelf(this);
     auto call = [weak](void (EditorBaseController::*op)()) {
         return [weak, op] {
-            if (auto self = std::static_pointer_cast<EditorBaseController>(weak.lock())) ((*self).*op)();
+            if (auto self = weak.lock()) ((*self).*op)();
         };
     };
     std::vector<std::shared_ptr<ui::BarButtonItem>> items;
@@ -140,9 +141,9 @@ void EditorBaseController::createProgressBar() {
     slider_ = ui::Slider::create({10, b.height() - 40, b.width() - 20, 30});
     slider_->setRange(0, 100);
     slider_->setValue(0);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = platform::weakSelf(this);
     slider_->addTarget(ui::ValueChanged, [weak](ui::Control&) {
-        if (auto self = std::static_pointer_cast<EditorBaseController>(weak.lock())) self->sliderValueDidChange();
+        if (auto self = weak.lock()) self->sliderValueDidChange();
     });
     setSliderOffset();
     v->addSubview(slider_);

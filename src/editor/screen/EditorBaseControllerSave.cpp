@@ -14,6 +14,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SafePath.h"
+#include "platform/foundation/WeakSelf.h"
 
 namespace ui = platform::ui;
 
@@ -51,9 +52,9 @@ void EditorBaseController::cancelAct() {
 }
 
 void EditorBaseController::cancelCurrent() {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = platform::weakSelf(this);
     platform::RunLoop::main().post([weak] {
-        if (auto self = std::static_pointer_cast<EditorBaseController>(weak.lock()))
+        if (auto self = weak.lock())
             self->myDismissModalViewControllerAnimated(true);
     });
 }
@@ -135,9 +136,9 @@ void EditorBaseController::saveToFile() {
     }
     if (isOnline_) {
         textView_->resignFirstResponder();
-        std::weak_ptr<ui::ViewController> weak = weak_from_this();
+        auto weak = platform::weakSelf(this);
         startThread([weak](const std::shared_ptr<platform::Thread>& thread) {
-            if (auto self = std::static_pointer_cast<EditorBaseController>(weak.lock())) self->saveToFileByOnline(thread);
+            if (auto self = weak.lock()) self->saveToFileByOnline(thread);
         });
         return;
     }

@@ -3,6 +3,7 @@
 #include "editor/highlight/CodeFormatParser.h"
 #include "editor/screen/EditorBaseController.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WeakSelf.h"
 #include "platform/ui/input/LongPressGestureRecognizer.h"
 
 namespace ui = platform::ui;
@@ -22,9 +23,9 @@ bool EditCommonButton::isContainsLongPressGesture() const {
 
 void EditCommonButton::setLongPress(const std::string& name) {
     if (!name.empty() && !isContainsLongPressGesture()) {
-        std::weak_ptr<View> weak = weak_from_this();
+        auto weak = platform::weakSelf(this);
         auto press = std::make_shared<ui::LongPressGestureRecognizer>([weak](ui::GestureRecognizer& g) {
-            auto self = std::static_pointer_cast<EditCommonButton>(weak.lock());
+            auto self = weak.lock();
             if (self && g.state() == ui::GestureState::Began) self->longPressActive();
         });
         press->setMinimumPressDuration(kLongPressSeconds);
@@ -36,9 +37,9 @@ void EditCommonButton::setLongPress(const std::string& name) {
 void EditCommonButton::setAction(const std::string& name) {
     action_ = name;
     removeAllTargets();
-    std::weak_ptr<View> weak = weak_from_this();
+    auto weak = platform::weakSelf(this);
     addTarget(ui::TouchUpInside, [weak](ui::Control&) {
-        auto self = std::static_pointer_cast<EditCommonButton>(weak.lock());
+        auto self = weak.lock();
         if (!self) return;
         auto screen = self->target();
         auto op = EditorBaseController::keyOperation(self->action_);
