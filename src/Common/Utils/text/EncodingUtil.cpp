@@ -337,17 +337,21 @@ size_t wholeUtf8Prefix(const uint8_t* bytes, size_t n) {
     return n;
 }
 
-// A text that will grow to about `units`: asks for huge pages where the buffer spans them, so a
-// large file's text costs a few page faults rather than thousands.
+// A text that will grow to about `units`. A large buffer's pages are made present in one call
+// (where the kernel offers it) instead of one fault per page while the text fills it; huge pages
+// are not asked for, since getting them can mean compacting memory, which costs more than it saves
+// on a busy machine.
 void reserveText(std::u16string& out, size_t units) {
     out.reserve(units);
-    constexpr uintptr_t kHuge = 2u << 20;
+    constexpr uintptr_t kPage = 4096;
     const size_t bytes = units * sizeof(char16_t);
-    if (bytes < 2 * kHuge) return;
+    if (bytes < 64 * kPage) return;
     const auto begin = reinterpret_cast<uintptr_t>(out.data());
-    const uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t last = (begin + bytes) & ~(kHuge - 1);
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    const uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
+    const uintptr_t last = (begin + bytes) & ~(kPage - 1);
+#ifdef MADV_POPULATE_WRITE
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#endif
 }
 }  // namespace
 
