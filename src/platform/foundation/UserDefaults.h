@@ -1,9 +1,10 @@
 // UserDefaults.h — the process-wide store of settings, persisted as JSON in the container's
 // Library/Preferences/<bundle id>.json.
 //
-// Thread-safe. Writes change memory at once; synchronize() writes the file atomically (temporary
-// file, fsync, rename), so a crash leaves either the old file or the new one. A damaged file is
-// moved aside and the store starts empty.
+// Thread-safe. Writes change memory at once; synchronize() writes the file atomically (a temporary
+// file of its own, fsync, rename), so a crash leaves either the old file or the new one, and two
+// processes writing one file each put a whole store in place (the later one wins; they do not
+// merge each other's keys). A damaged file is moved aside and the store starts empty.
 #pragma once
 #include <cstdint>
 #include <filesystem>

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -271,4 +273,110 @@ TEST(UserDefaults, SynchronizeFailsAndKeepsValuesWhenTheFolderCannotBeWritten) {
     fs::create_directories(folder);
     ASSERT_TRUE(defaults.synchronize());
     EXPECT_EQ(UserDefaults(preferencesFile()).stringForKey("key"), "kept");
+}
+
+// ---- Two processes writing one settings file ----
+
+namespace {
+
+constexpr int kWriterRounds = 40;
+constexpr int kReadyFd = 98;      // the child says it has read the file (still empty) and waits
+constexpr int kStartGateFd = 99;  // the child's end of the pipe both writers wait on
+
+// What a writer's store holds after its round `round`: the file, whole, must be one of these.
+Value::Dictionary writerStore(const std::string& writer, int64_t round) {
+    return {{"writer", writer},
+            {writer + "-round", round},
+            // Large enough that two writers' bytes would interleave if they shared a file.
+            {writer + "-payload", std::string(48 * 1024, writer[0])}};
+}
+
+// The round of the writer whose whole store `file` holds; none when it holds anything else.
+std::optional<int64_t> roundOfWholeStore(const Value& file) {
+    if (!file.isDictionary()) return std::nullopt;
+    auto writer = file.asDictionary()->find("writer");
+    if (writer == file.asDictionary()->end() || !writer->second.isString()) return std::nullopt;
+    const std::string name = *writer->second.stringValue();
+    auto round = file.asDictionary()->find(name + "-round");
+    if (round == file.asDictionary()->end() || !round->second.isInteger()) return std::nullopt;
+    if (file != Value(writerStore(name, round->second.integerValue()))) return std::nullopt;
+    return round->second.integerValue();
+}
+
+}  // namespace
+
+// The child: opens the settings file named by the environment before either writer has written,
+// waits at the start gate, then writes its own store into it round after round, and checks after
+// each write that the file holds one whole store. Run only by the test below, in a process of its
+// own.
+TEST(UserDefaultsWriterChild, DISABLED_WriteRounds) {
+    const char* file = std::getenv("PZ_SETTINGS_WRITER_FILE");
+    const char* writer = std::getenv("PZ_SETTINGS_WRITER_NAME");
+    if (!file || !writer) GTEST_SKIP();
+    UserDefaults defaults{fs::path(file)};
+    ASSERT_TRUE(defaults.dictionaryRepresentation().empty());
+    char c = '+';
+    ASSERT_EQ(::write(kReadyFd, &c, 1), 1);
+    ::close(kReadyFd);
+    while (::read(kStartGateFd, &c, 1) > 0) {
+    }
+    for (int round = 0; round < kWriterRounds; ++round) {
+        for (const auto& [key, value] : writerStore(writer, round)) defaults.setObject(value, key);
+        ASSERT_TRUE(defaults.synchronize()) << "round " << round;
+        auto onDisk = Value::fromJSON(readFile(file));
+        ASSERT_TRUE(onDisk && roundOfWholeStore(*onDisk)) << "round " << round;
+    }
+}
+
+TEST(UserDefaults, TwoWriterProcessesOnOneFileEachWriteAWholeFile) {
+    TestContainer container;
+    const fs::path file = preferencesFile();
+    fs::create_directories(file.parent_path());
+
+    int ready[2], gate[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+    std::vector<pid_t> children;
+    for (const char* writer : {"a", "b"}) {
+        // Everything the child needs is made before the fork: only dup2 and exec follow it.
+        const std::string envFile = "PZ_SETTINGS_WRITER_FILE=" + file.string();
+        const std::string envName = std::string("PZ_SETTINGS_WRITER_NAME=") + writer;
+        char* const argv[] = {const_cast<char*>("child"),
+                              const_cast<char*>("--gtest_filter=UserDefaultsWriterChild.DISABLED_WriteRounds"),
+                              const_cast<char*>("--gtest_also_run_disabled_tests"), nullptr};
+        char* const envp[] = {const_cast<char*>(envFile.c_str()), const_cast<char*>(envName.c_str()), nullptr};
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // dup2 leaves the copies open across exec; the gate's write end closes there, so the
+            // gate opens for both children when the parent closes its own.
+            if (::dup2(ready[1], kReadyFd) < 0 || ::dup2(gate[0], kStartGateFd) < 0) ::_exit(126);
+            ::execve("/proc/self/exe", argv, envp);
+            ::_exit(127);
+        }
+        children.push_back(pid);
+    }
+    ::close(ready[1]);
+    ::close(gate[0]);
+    // Both have read the file before either writes: each store holds its own keys only.
+    int readyCount = 0;
+    char c;
+    while (readyCount < 2 && ::read(ready[0], &c, 1) == 1) ++readyCount;
+    ::close(ready[0]);
+    EXPECT_EQ(readyCount, 2);
+    ::close(gate[1]);  // both start now
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer process status " << status;
+    }
+
+    // The last write wins whole: it is some writer's last round, and nothing else lies beside it.
+    auto onDisk = Value::fromJSON(readFile(file));
+    ASSERT_TRUE(onDisk);
+    EXPECT_EQ(roundOfWholeStore(*onDisk), std::optional<int64_t>(kWriterRounds - 1));
+    EXPECT_EQ(folderNames(file.parent_path()), std::vector<std::string>{file.filename().string()});
+    // The next start reads it rather than setting it aside.
+    ASSERT_TRUE(Container::open(container.home()));
+    EXPECT_TRUE(UserDefaults::standard().objectForKey("writer").has_value());
 }
