@@ -1,0 +1,285 @@
+// PhotoLibrary's changes: a request staged on disk, then applied in one transaction, and the
+// deletion's confirmation.
+#include "platform/photos/PhotoLibrary.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <map>
+#include <system_error>
+
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/media/VideoAsset.h"
+#include "platform/photos/PhotoLibraryIndex.h"
+#include "platform/ui/controllers/AlertController.h"
+
+namespace fs = std::filesystem;
+
+namespace platform::photos {
+
+using namespace index;
+
+namespace {
+
+Error makeError(int64_t code, const std::string& description) {
+    return Error{PhotoLibrary::kErrorDomain, code, Value(Value::Dictionary{{"NSLocalizedDescription", description}})};
+}
+
+// Writes `data` (or copies `source`) to `path` atomically, so the final name only ever holds a
+// complete file.
+bool writeFileDurably(const fs::path& path, const std::vector<uint8_t>* data, const std::string& source) {
+    AtomicFile file(path);
+    if (!file.open()) return false;
+    if (data) return file.write(data->data(), data->size()) && file.commit();
+    FileDescriptor in = FileDescriptor::open(source, O_RDONLY);
+    return in && file.writeFrom(in) && file.commit();
+}
+
+double fileModificationDate(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return 0;
+    return double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9;
+}
+
+// A staged asset: its row and the files it owns (relative to the library folder).
+struct StagedAsset {
+    std::string identifier;
+    MediaType mediaType;
+    int width = 0, height = 0;
+    double creationDate = 0;
+    double duration = 0;
+    std::string filename;
+    uint64_t fileSize = 0;
+    std::string file;
+    std::string poster;
+};
+
+}  // namespace
+
+bool PhotoLibrary::performChangesAndWait(const std::function<void(ChangeRequest&)>& changes, Error* error) {
+    ChangeRequest request;
+    if (changes) changes(request);
+    return apply(request, true, error);
+}
+
+bool PhotoLibrary::confirmDeletion(size_t count, bool videosOnly, bool picturesOnly) {
+    std::string app = "this application";
+    if (auto name = Bundle::main().objectForInfoDictionaryKey("CFBundleDisplayName").stringValue(); name && !name->empty())
+        app = "\u201C" + *name + "\u201D";
+    const char* noun = videosOnly ? (count == 1 ? "video" : "videos")
+                       : picturesOnly ? (count == 1 ? "photo" : "photos")
+                                      : (count == 1 ? "item" : "items");
+    const std::string what = count == 1 ? std::string("this ") + noun : std::to_string(count) + " " + noun;
+    auto alert = ui::AlertController::create(ui::AlertStyle::Alert, "Allow " + app + " to delete " + what + "?",
+                                             std::nullopt);
+    alert->setTag(kDeleteConfirmationTag);
+
+    // The answer: a press of "Delete" confirms; "Don't Allow" or any dismissal refuses.
+    struct Answer : ui::AlertViewDelegate {
+        std::mutex m;
+        std::condition_variable cv;
+        std::optional<bool> confirmed;
+        int64_t deleteIndex = -1;
+        void alertViewDidDismissWithButtonIndex(ui::AlertController&, int64_t index) override {
+            std::lock_guard lock(m);
+            confirmed = index == deleteIndex;
+            cv.notify_all();
+        }
+    };
+    auto answer = std::make_shared<Answer>();
+    alert->addButton("Don't Allow", ui::AlertActionStyle::Cancel);
+    answer->deleteIndex = alert->addButton("Delete", ui::AlertActionStyle::Destructive);
+    alert->setDelegate(answer);
+    alert->show();
+
+    if (RunLoop::isMainThread()) {
+        // The main thread keeps serving the screen (and the console) while it waits.
+        auto answered = [&] {
+            std::lock_guard lock(answer->m);
+            return answer->confirmed.has_value();
+        };
+        while (!RunLoop::main().runUntil(answered, 3600)) {
+        }
+    } else {
+        std::unique_lock lock(answer->m);
+        answer->cv.wait(lock, [&] { return answer->confirmed.has_value(); });
+    }
+    std::lock_guard lock(answer->m);
+    return *answer->confirmed;
+}
+
+bool PhotoLibrary::apply(ChangeRequest& request, bool checkAuthorization, Error* error) {
+    auto fail = [&](int64_t code, const std::string& why) {
+        PZ_LOG_WARN("PhotoLibrary", "performChanges", "failed: {}", why);
+        if (error) *error = makeError(code, why);
+        return false;
+    };
+    if (checkAuthorization && !isAuthorized()) return fail(kErrorAccessDenied, "not authorized");
+    if (request.isEmpty()) return true;
+    std::lock_guard changeLock(changeMutex_);
+
+    // Checks that need the index: the albums and assets named must exist (or be made here).
+    std::set<std::string> newAssetIds, newAlbumIds, newFolderIds;
+    for (auto& a : request.newAssets_) newAssetIds.insert(a.identifier);
+    for (auto& c : request.newCollections_)
+        (c.type == CollectionType::Folder ? newFolderIds : newAlbumIds).insert(c.identifier);
+    std::vector<Asset> doomed;
+    {
+        std::lock_guard lock(dbMutex_);
+        for (auto& c : request.newCollections_) {
+            if (c.folderIdentifier.empty() || newFolderIds.count(c.folderIdentifier)) continue;
+            auto row = collectionRow(db_, c.folderIdentifier);
+            if (!row || row->type != CollectionType::Folder) return fail(kErrorNotAllowed, "no such folder");
+        }
+        for (auto& ins : request.insertions_) {
+            if (!newAlbumIds.count(ins.albumIdentifier)) {
+                auto row = collectionRow(db_, ins.albumIdentifier);
+                if (!row || row->type != CollectionType::Album || !row->canAdd)
+                    return fail(kErrorNotAllowed, "the album does not accept content");
+            }
+            for (auto& id : ins.assetIdentifiers) {
+                if (newAssetIds.count(id)) continue;
+                SqliteStatement st(db_, "SELECT 1 FROM assets WHERE local_id = ?");
+                st.bind(1, id);
+                if (!st.step()) return fail(kErrorNotAllowed, "no such asset");
+            }
+        }
+        for (auto& id : request.deletions_) {
+            SqliteStatement st(db_, (std::string("SELECT ") + kAssetColumns + " FROM assets a WHERE a.local_id = ?").c_str());
+            st.bind(1, id);
+            if (st.step()) doomed.push_back(readAsset(st, folder_));
+        }
+    }
+    if (!doomed.empty()) {
+        const bool videos = std::all_of(doomed.begin(), doomed.end(), [](auto& a) { return a.isVideo(); });
+        const bool pictures = std::none_of(doomed.begin(), doomed.end(), [](auto& a) { return a.isVideo(); });
+        if (!confirmDeletion(doomed.size(), videos, pictures))
+            return fail(kErrorUserCancelled, "the user refused the deletion");
+    }
+
+    // New assets: their files are stored completely before the index learns of them.
+    std::vector<StagedAsset> staged;
+    std::error_code ec;
+    auto unstage = [&] {
+        for (auto& s : staged) {
+            fs::remove_all(folder_ / kAssetsFolder / s.identifier, ec);
+            if (!s.poster.empty()) fs::remove(folder_ / s.poster, ec);
+        }
+    };
+    for (auto& a : request.newAssets_) {
+        StagedAsset s;
+        s.identifier = a.identifier;
+        s.mediaType = a.mediaType;
+        std::vector<uint8_t> encoded;
+        Image poster;
+        if (a.sourcePath.empty()) {
+            encoded = a.image ? a.image.jpegData(0.9) : std::vector<uint8_t>();
+            if (encoded.empty()) return unstage(), fail(kErrorInvalidResource, "the picture cannot be encoded");
+            const Size size{double(a.image.upright().pixelWidth()), double(a.image.upright().pixelHeight())};
+            s.width = int(size.width);
+            s.height = int(size.height);
+            s.creationDate = Date::now().timeIntervalSince1970();
+            s.filename = "IMG_" + a.identifier.substr(0, 4) + ".JPG";
+            s.fileSize = encoded.size();
+        } else {
+            if (!fs::is_regular_file(a.sourcePath, ec))
+                return unstage(), fail(kErrorInvalidResource, "no file at " + a.sourcePath);
+            if (a.mediaType == MediaType::Video) {
+                auto frame = VideoAsset::firstFrameAndDuration(a.sourcePath);
+                if (!frame.image) return unstage(), fail(kErrorInvalidResource, "not a video: " + a.sourcePath);
+                poster = frame.image.upright();
+                s.width = poster.pixelWidth();
+                s.height = poster.pixelHeight();
+                s.duration = frame.duration;
+            } else {
+                auto size = Image::pixelSizeOfFile(a.sourcePath);
+                if (!size) return unstage(), fail(kErrorInvalidResource, "not a picture: " + a.sourcePath);
+                s.width = int(size->width);
+                s.height = int(size->height);
+            }
+            s.creationDate = fileModificationDate(a.sourcePath);
+            s.filename = sanitizedFileName(fs::path(a.sourcePath).filename().string());
+            s.fileSize = fs::file_size(a.sourcePath, ec);
+        }
+        const fs::path dir = folder_ / kAssetsFolder / s.identifier;
+        s.file = std::string(kAssetsFolder) + "/" + s.identifier + "/" + s.filename;
+        staged.push_back(s);  // from here on unstage() removes its folder
+        if (!fs::create_directories(dir, ec) ||
+            !writeFileDurably(folder_ / s.file, a.sourcePath.empty() ? &encoded : nullptr, a.sourcePath))
+            return unstage(), fail(kErrorInvalidResource, "cannot store " + s.filename);
+        if (a.sourcePath.size()) staged.back().fileSize = fs::file_size(folder_ / s.file, ec);
+        if (poster) {
+            staged.back().poster = std::string(kPostersFolder) + "/" + s.identifier + ".jpg";
+            auto jpeg = poster.jpegData(0.8);
+            if (jpeg.empty() || !writeFileDurably(folder_ / staged.back().poster, &jpeg, {}))
+                return unstage(), fail(kErrorInvalidResource, "cannot store the poster of " + s.filename);
+        }
+    }
+    if (!staged.empty()) {
+        AtomicFile::syncDirectory(folder_ / kAssetsFolder);
+        AtomicFile::syncDirectory(folder_ / kPostersFolder);
+    }
+
+    // One transaction for the whole change.
+    bool ok;
+    {
+        std::lock_guard lock(dbMutex_);
+        ok = SqliteStatement::exec(db_, "BEGIN IMMEDIATE;");
+        for (auto& c : request.newCollections_) {
+            SqliteStatement st(db_,
+                         "INSERT INTO collections(local_id, title, type, subtype, can_add, parent) "
+                         "VALUES(?, ?, ?, ?, ?, (SELECT id FROM collections WHERE local_id = ?))");
+            st.bind(1, c.identifier).bind(2, c.title).bind(3, int64_t(c.type));
+            st.bind(4, int64_t(c.type == CollectionType::Folder ? 0 : int(CollectionSubtype::AlbumRegular)));
+            st.bind(5, int64_t(c.type == CollectionType::Album ? 1 : 0));
+            if (c.folderIdentifier.empty()) st.bindNull(6);
+            else st.bind(6, c.folderIdentifier);
+            ok = ok && st.run();
+        }
+        for (auto& s : staged) {
+            SqliteStatement st(db_,
+                         "INSERT INTO assets(local_id, media_type, width, height, creation_date, duration, filename, "
+                         "file_size, file, poster) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            st.bind(1, s.identifier).bind(2, int64_t(s.mediaType)).bind(3, int64_t(s.width)).bind(4, int64_t(s.height));
+            st.bind(5, s.creationDate).bind(6, s.duration).bind(7, s.filename).bind(8, int64_t(s.fileSize));
+            st.bind(9, s.file).bind(10, s.poster);
+            ok = ok && st.run();
+        }
+        for (auto& ins : request.insertions_) {
+            // Inserted at the front in the order given: the last one first.
+            for (auto it = ins.assetIdentifiers.rbegin(); ok && it != ins.assetIdentifiers.rend(); ++it) {
+                SqliteStatement st(db_,
+                             "INSERT OR REPLACE INTO members(collection, asset, position) "
+                             "SELECT c.id, a.id, (SELECT COALESCE(MIN(position), 0) - 1 FROM members WHERE collection = c.id) "
+                             "FROM collections c, assets a WHERE c.local_id = ? AND a.local_id = ?");
+                st.bind(1, ins.albumIdentifier).bind(2, *it);
+                ok = st.run() && sqlite3_changes(db_) > 0;
+            }
+        }
+        for (auto& a : doomed) {
+            SqliteStatement st(db_, "DELETE FROM assets WHERE local_id = ?");
+            ok = ok && st.bind(1, a.localIdentifier).run();
+        }
+        if (ok) ok = SqliteStatement::exec(db_, "COMMIT;");
+        if (!ok) SqliteStatement::exec(db_, "ROLLBACK;");
+    }
+    if (!ok) return unstage(), fail(kErrorIndex, "the index could not be written");
+
+    // Files of deleted assets go only now that no row refers to them.
+    for (auto& a : doomed) {
+        fs::remove_all(fs::path(a.filePath).parent_path(), ec);
+        if (!a.posterPath.empty()) fs::remove(a.posterPath, ec);
+    }
+    PZ_LOG("PhotoLibrary", "performChanges", "created {} assets, {} collections, inserted {}, deleted {}",
+           staged.size(), request.newCollections_.size(), request.insertions_.size(), doomed.size());
+    NotificationCenter::defaultCenter().postNotification(kDidChangeNotification);
+    return true;
+}
+
+}  // namespace platform::photos

@@ -1,0 +1,97 @@
+// PhotoLibrary's import of the device owner's files (the --import-photos command's work) and its
+// name helpers.
+#include "platform/photos/PhotoLibrary.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <system_error>
+
+#include "platform/foundation/Utf.h"
+#include "platform/media/VideoAsset.h"
+#include "platform/photos/PhotoLibraryIndex.h"
+
+namespace fs = std::filesystem;
+
+namespace platform::photos {
+
+using namespace index;
+
+const std::set<std::string>& PhotoLibrary::imageExtensions() { return Image::pictureExtensions(); }
+
+const std::set<std::string>& PhotoLibrary::videoExtensions() { return VideoAsset::videoExtensions(); }
+
+PhotoLibrary::ImportResult PhotoLibrary::importFolder(const std::string& folder, const std::string& albumName,
+                                                      const std::function<void(const std::string&, bool)>& progress,
+                                                      const std::function<bool()>& shouldStop) {
+    ImportResult result;
+    std::error_code ec;
+    std::vector<fs::path> files;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const std::string ext = extensionOf(it->path().filename().string());
+        if (it->is_regular_file(ec) && (imageExtensions().count(ext) || videoExtensions().count(ext)))
+            files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    result.total = files.size();
+
+    if (!albumName.empty()) {
+        std::optional<AssetCollection> album;
+        {
+            std::lock_guard lock(dbMutex_);
+            SqliteStatement st(db_, (std::string("SELECT ") + kCollectionColumns +
+                               " FROM collections c WHERE c.type = ? AND c.title = ? COLLATE NOCASE ORDER BY c.id LIMIT 1")
+                                  .c_str());
+            st.bind(1, int64_t(CollectionType::Album)).bind(2, albumName);
+            if (st.step()) album = readCollection(st);
+        }
+        if (album && !album->canAddContent) album.reset();
+        if (album) {
+            result.albumIdentifier = album->localIdentifier;
+        } else {
+            ChangeRequest make;
+            const std::string id = make.creationRequestForAssetCollectionWithTitle(albumName);
+            if (!apply(make, false, nullptr)) {
+                result.failed = files.size();
+                return result;
+            }
+            result.albumIdentifier = id;
+        }
+    }
+    for (const auto& file : files) {
+        if (shouldStop && shouldStop()) {
+            result.stopped = true;
+            break;
+        }
+        ChangeRequest one;
+        const bool video = videoExtensions().count(extensionOf(file.filename().string())) > 0;
+        const std::string id = video ? one.creationRequestForAssetFromVideoAtFileURL(file.string())
+                                     : one.creationRequestForAssetFromImageAtFileURL(file.string());
+        if (!result.albumIdentifier.empty()) one.insertAssets(result.albumIdentifier, {id});
+        const bool ok = apply(one, false, nullptr);
+        ++(ok ? result.imported : result.failed);
+        if (progress) progress(file.string(), ok);
+    }
+    return result;
+}
+
+PhotoLibrary::ImportResult PhotoLibrary::importFolderToShared(const std::string& folder, const std::string& albumName,
+                                                              const std::function<void(const std::string&, bool)>& progress,
+                                                              const std::function<bool()>& shouldStop) {
+    auto lib = shared();
+    if (!lib) return {};
+    return lib->importFolder(folder, albumName, progress, shouldStop);
+}
+
+std::string PhotoLibrary::sanitizedFileName(const std::string& name) {
+    std::string out;
+    out.reserve(name.size());
+    for (unsigned char c : name) out += (c < 0x20 || c == 0x7F || c == '/' || c == '\\') ? '_' : char(c);
+    out = Utf::truncateUtf8(out, 255);  // the file system's limit, never cutting a character
+    if (out.empty()) return "Untitled";
+    if (out == "." || out == "..") return std::string(out.size(), '_');
+    return out;
+}
+
+}  // namespace platform::photos
