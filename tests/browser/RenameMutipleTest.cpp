@@ -133,7 +133,10 @@ TEST_F(RenameFormTest, NamesAreCheckedBeforeAnythingChanges) {
         ASSERT_TRUE(type(RenameMutipleController::kPasswordFieldTag + 1, c.password));
         ASSERT_TRUE(type(RenameMutipleController::kConfirmFieldTag + 1, c.confirm));
         ASSERT_TRUE(done());
-        driver.runUntil([&] { return driver.topAlert() != nullptr && !form()->isSearching(); }, 10);
+        driver.runUntil([&] {
+            auto shown = form();
+            return driver.topAlert() != nullptr && shown && !shown->isSearching();
+        }, 10);
         EXPECT_EQ(alertMessage(), FileBundleLocalizedString(c.key)) << c.file << " " << c.folder;
         ASSERT_TRUE(answer(FileBundleLocalizedString("OK")));
         EXPECT_TRUE(form()) << "the form stays";

@@ -20,7 +20,9 @@ public:
         return std::dynamic_pointer_cast<FileTransferController>(driver.topViewController());
     }
     std::shared_ptr<PropertyViewController> properties(const std::string& name) {
-        if (screen->isEditing()) EXPECT_TRUE(driver.tapBarItem("Done"));
+        if (screen->isEditing()) {
+            EXPECT_TRUE(driver.tapBarItem("Done"));
+        }
         select({name});
         EXPECT_TRUE(driver.tapBarItem("Action"));
         EXPECT_TRUE(answer(FileBundleLocalizedString("Property")));
