@@ -80,7 +80,7 @@ struct Zips : ShareServer {
         std::string body;
         for (size_t i = 0; i < names.size(); ++i) {
             if (i) body += "&";
-            char key[16];
+            char key[32];
             std::snprintf(key, sizeof key, "item%06zu=", i);
             body += key + platform::PercentCoding::encodeComponent(platform::PercentCoding::encodeComponent(names[i]));
         }
