@@ -93,7 +93,9 @@ protected:
     }
     // Starts editing and gives the text view the keyboard with the caret at `at`.
     void edit(uint64_t at) {
-        if (!editor->isEditing()) ASSERT_TRUE(driver->tapBarItem("Edit"));
+        if (!editor->isEditing()) {
+            ASSERT_TRUE(driver->tapBarItem("Edit"));
+        }
         ASSERT_TRUE(driver->selectText(editor->textView(), {at, 0}));
     }
     // Types at the caret, character by character.
