@@ -35,6 +35,7 @@
 #include "browser/BrowserServices.h"
 #include "browser/FileManagerBaseController.h"
 #include "browser/FileManagerJob.h"
+#include "browser/pickers/PickDirectoryDelegate.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/input/LongPressGestureRecognizer.h"
 
@@ -308,10 +309,16 @@ public:
         const WebPreviewRequest& request);
     // The archive sheet (80001): "Extract", "Extract As...", "View File".
     void alertIsUnzip();
-    // Hook: the folder picker of "Extract As..."; none: not available yet.
+    // "Extract As...": the folder picker on the Documents root (createPickDirectoryController),
+    // presented in its own navigation stack; its Done answers selectDirectory.
     virtual void openPickerController();
-    // The pick-folder screen's answer for "Extract As...".
-    void selectDirectory(const std::string& relativePath, int64_t tag);
+    // Hook: the folder picker, answering to this screen; none: not available.
+    virtual std::shared_ptr<platform::ui::ViewController> createPickDirectoryController();
+    // The pick-folder screen's answer for "Extract As...": the selected archive is extracted into
+    // the Documents-relative folder ("" the root; with or without a leading "/").
+    virtual void selectDirectory(const std::string& relativePath, int64_t tag);
+    // This screen as the opener of a picker (not owned by the picker; lives as long as the screen).
+    std::shared_ptr<PickDirectoryDelegate> pickDirectoryDelegate();
 
     // ---- Archive half (the archive library does the work through BrowserServices) ----
     void decompressFile();
@@ -552,4 +559,5 @@ private:
     bool isMoved_ = false;
     std::string unzipDestination_;
     std::string destination_;
+    std::shared_ptr<PickDirectoryDelegate> pickDelegate_;
 };

@@ -17,6 +17,7 @@
 #include "Common/Utils/text/StringUtil.h"
 #include "app/shell/CommonApplication.h"
 #include "browser/FileManagerController.h"
+#include "browser/pickers/PickDirectoryController.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -181,10 +182,42 @@ void FileManagerController::loadFilePath(const std::string& path, bool isBookMar
     openWithService(createWebViewPreviewController(request), "DocumentViewer", false, true);
 }
 
-void FileManagerController::openPickerController() { notAvailable("Extract As..."); }
+namespace {
+// A browser screen as the opener of its folder picker.
+class BrowserPickDelegate : public PickDirectoryDelegate {
+public:
+    explicit BrowserPickDelegate(std::weak_ptr<FileManagerController> screen) : screen_(std::move(screen)) {}
+    void selectDirectory(const std::string& relativePath, int64_t tag) override {
+        if (auto s = screen_.lock()) s->selectDirectory(relativePath, tag);
+    }
+
+private:
+    std::weak_ptr<FileManagerController> screen_;
+};
+}  // namespace
+
+std::shared_ptr<PickDirectoryDelegate> FileManagerController::pickDirectoryDelegate() {
+    if (!pickDelegate_) pickDelegate_ = std::make_shared<BrowserPickDelegate>(selfController());
+    return pickDelegate_;
+}
+
+std::shared_ptr<ui::ViewController> FileManagerController::createPickDirectoryController() {
+    auto picker = PickDirectoryController::instance();
+    picker->setDelegate(pickDirectoryDelegate());
+    picker->setFolder("");
+    return picker;
+}
+
+void FileManagerController::openPickerController() {
+    auto picker = createPickDirectoryController();
+    if (!picker) return notAvailable("Extract As...");
+    presentScreen(picker, false, true);
+}
 
 void FileManagerController::selectDirectory(const std::string& relativePath, int64_t) {
-    unzipDestination_ = FileUtil::documentDirectory() + relativePath;
+    std::string rel = relativePath;
+    while (!rel.empty() && rel.front() == '/') rel.erase(rel.begin());
+    unzipDestination_ = rel.empty() ? FileUtil::documentDirectory() : FileUtil::documentDirectory() + "/" + rel;
     destination_ = tempArchiveDirectory();
     decompressFile();
 }
