@@ -1,0 +1,91 @@
+// bench_copy — the browser's parallel chunked copy of one file against `cp`, timed in the same run,
+// with the memory the copy holds: "speed_ratio" is cp's time over ours (1.0 = as fast as cp;
+// the goal is at least 0.9), "peak_rss_mib" the process's peak resident size during our copy
+// after the peak was reset, and "chunks_held" the most chunks the pipeline held at once.
+//
+// PZ_BENCH_COPY_BYTES (default 1 GiB) sets the size of the copied file. The fixture lives in a
+// temporary folder beside this program (inside the build folder) and is deleted at the end.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "BenchSupport.h"
+#include "browser/copy/FilePropertyCopyFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// VmHWM of /proc/self/status, in KiB.
+uint64_t peakRssKiB() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6));
+    return 0;
+}
+
+// Resets the peak to the present size (Linux: "5" into clear_refs).
+void resetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+struct Fixture {
+    fs::path root = bench::scratchFolder("bench-copy-");
+    uint64_t bytes = bench::envNumber("PZ_BENCH_COPY_BYTES", 1ULL << 30);
+    std::string source = (root / "big.bin").string();
+    Fixture() { bench::writePatternFile(source, bytes); }
+    ~Fixture() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+};
+
+void BM_ChunkedCopyVsCp(benchmark::State& state) {
+    static Fixture f;
+    const std::string ours = (f.root / "copy-ours.bin").string();
+    const std::string theirs = (f.root / "copy-cp.bin").string();
+    double oursTotal = 0, cpTotal = 0;
+    uint64_t peakDelta = 0, held = 0;
+    for (auto _ : state) {
+        // cp first and ours second in odd rounds, the other way in even ones: neither always
+        // finds the source freshly cached.
+        const bool cpFirst = (state.iterations() % 2) == 1;
+        double c = 0, t = 0;
+        bool ok = false;
+        auto runCp = [&] { c = bench::seconds([&] { bench::runTool({"cp", f.source, theirs}); }); };
+        auto runOurs = [&] {
+            resetPeakRss();
+            const uint64_t before = peakRssKiB();
+            auto copy = FilePropertyCopyFile::instance(f.source, ours, true, false, nullptr);
+            t = bench::seconds([&] { ok = copy->execute(); });
+            peakDelta = std::max(peakDelta, peakRssKiB() - std::min(before, peakRssKiB()));
+            held = std::max(held, copy->peakChunksHeld());
+        };
+        if (cpFirst) {
+            runCp();
+            runOurs();
+        } else {
+            runOurs();
+            runCp();
+        }
+        if (!ok) state.SkipWithError("copy failed");
+        state.SetIterationTime(t);
+        oursTotal += t;
+        cpTotal += c;
+        ::unlink(ours.c_str());
+        ::unlink(theirs.c_str());
+    }
+    const double n = double(state.iterations());
+    state.SetBytesProcessed(int64_t(state.iterations() * f.bytes));
+    state.counters["cp_seconds"] = cpTotal / n;
+    state.counters["speed_ratio"] = oursTotal > 0 ? cpTotal / oursTotal : 0;
+    state.counters["peak_rss_mib"] = double(peakDelta) / 1024.0;
+    state.counters["chunks_held"] = double(held);
+}
+BENCHMARK(BM_ChunkedCopyVsCp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+}  // namespace
+
+BENCHMARK_MAIN();
