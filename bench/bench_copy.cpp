@@ -3,6 +3,10 @@
 // the goal is at least 0.9), "peak_rss_mib" the process's peak resident size during our copy
 // after the peak was reset, and "chunks_held" the most chunks the pipeline held at once.
 //
+// Our copy flushes the new file to disk before it takes the destination's name (so a crash never
+// leaves a destination emptied or half written); cp does not flush. "speed_ratio_vs_cp_sync"
+// compares with `cp` followed by `sync` of the copy, the same durability.
+//
 // PZ_BENCH_COPY_BYTES (default 1 GiB) sets the size of the copied file. The fixture lives in a
 // temporary folder beside this program (inside the build folder) and is deleted at the end.
 #include <benchmark/benchmark.h>
@@ -46,7 +50,7 @@ void BM_ChunkedCopyVsCp(benchmark::State& state) {
     static Fixture f;
     const std::string ours = (f.root / "copy-ours.bin").string();
     const std::string theirs = (f.root / "copy-cp.bin").string();
-    double oursTotal = 0, cpTotal = 0;
+    double oursTotal = 0, cpTotal = 0, cpSyncTotal = 0;
     uint64_t peakDelta = 0, held = 0;
     for (auto _ : state) {
         // cp first and ours second in odd rounds, the other way in even ones: neither always
@@ -54,7 +58,12 @@ void BM_ChunkedCopyVsCp(benchmark::State& state) {
         const bool cpFirst = (state.iterations() % 2) == 1;
         double c = 0, t = 0;
         bool ok = false;
-        auto runCp = [&] { c = bench::seconds([&] { bench::runTool({"cp", f.source, theirs}); }); };
+        auto runCp = [&] {
+            c = bench::seconds([&] { bench::runTool({"cp", f.source, theirs}); });
+            ::unlink(theirs.c_str());
+            cpSyncTotal += bench::seconds(
+                [&] { bench::runTool({"sh", "-c", "cp \"$0\" \"$1\" && sync \"$1\"", f.source, theirs}); });
+        };
         auto runOurs = [&] {
             resetPeakRss();
             const uint64_t before = peakRssKiB();
@@ -81,6 +90,7 @@ void BM_ChunkedCopyVsCp(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations() * f.bytes));
     state.counters["cp_seconds"] = cpTotal / n;
     state.counters["speed_ratio"] = oursTotal > 0 ? cpTotal / oursTotal : 0;
+    state.counters["speed_ratio_vs_cp_sync"] = oursTotal > 0 ? cpSyncTotal / oursTotal : 0;
     state.counters["peak_rss_mib"] = double(peakDelta) / 1024.0;
     state.counters["chunks_held"] = double(held);
 }
