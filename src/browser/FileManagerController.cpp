@@ -197,6 +197,14 @@ void FileManagerController::createToolbarItems(const std::shared_ptr<ui::Toolbar
     ViewController::setToolbarItems(toolNoEditArray_);
 }
 
+void FileManagerController::setToolItems(std::map<std::string, std::shared_ptr<ui::BarButtonItem>> dictionary,
+                                         ToolItems noEdit, ToolItems edit) {
+    toolDictionary_ = std::move(dictionary);
+    toolNoEditArray_ = std::move(noEdit);
+    toolEditArray_ = std::move(edit);
+    ViewController::setToolbarItems(toolNoEditArray_);
+}
+
 void FileManagerController::setToolbarItems() {
     const ToolItems& chosen = (isEditing() && !selectedRows().empty()) ? toolEditArray_ : toolNoEditArray_;
     if (toolbarItems() != chosen) ViewController::setToolbarItems(chosen);

@@ -469,6 +469,10 @@ protected:
     void presentScreen(const std::shared_ptr<platform::ui::ViewController>& vc, bool bare, bool coverVertical);
     // Shows the notice that a feature is not available yet.
     void notAvailable(const std::string& featureKey);
+    // A screen that builds its own toolbar (createToolbarItems) hands its keyed items and the two
+    // arrays over here; the no-edit array is shown.
+    void setToolItems(std::map<std::string, std::shared_ptr<platform::ui::BarButtonItem>> dictionary,
+                      ToolItems noEdit, ToolItems edit);
     void loadParameter();
     void releaseObjectsFileManager();
 

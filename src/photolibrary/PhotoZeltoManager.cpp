@@ -1,16 +1,473 @@
 #include "photolibrary/PhotoZeltoManager.h"
 
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+#include "Common/Utils/files/FileManagerUtil.h"
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/PhotoZeltoUtils.h"
+#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/media/UPickPhotoUtil.h"
+#include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/resources/USupportFile.h"
+#include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/ui/ControlUtil.h"
+#include "Common/Utils/ui/MessageUtil.h"
+#include "photolibrary/AddFolderController.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationController.h"
 
 namespace fs = std::filesystem;
+namespace ui = platform::ui;
+namespace photos = platform::photos;
+
+namespace {
+
+constexpr const char* kLogClass = "PhotoZeltoManager";
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool isFolder(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<photos::AssetCollection> byTitle(std::vector<photos::AssetCollection> list) {
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return a.localizedTitle < b.localizedTitle; });
+    return list;
+}
+
+ui::ImageRef pictureRef(const platform::Image& image) {
+    if (!image) return ui::ImageRef::named("AlbumThumbnail.png");
+    return ui::ImageRef{{}, std::make_shared<const platform::Image>(image), {}, {}};
+}
+
+}  // namespace
+
+std::shared_ptr<PhotoZeltoManager> PhotoZeltoManager::self() {
+    return std::static_pointer_cast<PhotoZeltoManager>(selfController());
+}
+
+// ---- Life cycle ----
+
+void PhotoZeltoManager::viewDidLoad() {
+    PhotoFileManagerController::viewDidLoad();
+    setShowItemstype(0);  // always a list of rows, whatever the browser's icon setting
+    setFixedTitle(FileBundleLocalizedString("PhotoLibrary"));
+    std::weak_ptr<PhotoZeltoManager> weak = self();
+    CommonUtil::createLeftButtonItem(*this, [weak] {
+        if (auto s = weak.lock()) s->refresh();
+    }, FileBundleLocalizedString("Refresh"));
+    observe(kImportFinishedNotification, [weak](const platform::Notification&) {
+        platform::performOnMain([weak] {
+            if (auto s = weak.lock()) s->reloadDataAndTable();
+        }, false);
+    });
+    requestLibraryAccess();
+}
+
+void PhotoZeltoManager::viewWillAppear(bool animated) {
+    // Counts and locks may have changed on the screens above.
+    if (isHadLoaded() && !isExecuting()) reloadData();
+    PhotoFileManagerController::viewWillAppear(animated);
+}
+
+// ---- Photo-library access ----
+
+void PhotoZeltoManager::requestLibraryAccess() {
+    auto library = photos::PhotoLibrary::shared();
+    if (!library) return;
+    const photos::AuthorizationStatus earlier = library->authorizationStatus();
+    std::weak_ptr<PhotoZeltoManager> weak = self();
+    library->requestAuthorization([weak, earlier](photos::AuthorizationStatus status) {
+        platform::performOnMain([weak, earlier, status] {
+            auto s = weak.lock();
+            if (!s) return;
+            if (status == photos::AuthorizationStatus::Authorized) {
+                s->reloadDataAndTable();
+            } else if (status == photos::AuthorizationStatus::Denied &&
+                       earlier != photos::AuthorizationStatus::NotDetermined) {
+                MessageUtil::alertMsgForPhotoLibrary();
+            }
+        }, false);
+    });
+}
+
+void PhotoZeltoManager::refresh() { requestLibraryAccess(); }
+
+// ---- The device's albums ----
+
+bool PhotoZeltoManager::hasImageTypeAssetInCollection(const Album& collection) {
+    auto library = photos::PhotoLibrary::shared();
+    if (!library || collection.isFolder()) return false;
+    photos::FetchOptions options;
+    options.mediaTypes = {photos::MediaType::Image, photos::MediaType::Video};
+    options.fetchLimit = 1;
+    return !library->fetchAssetsInCollection(collection, options).empty();
+}
+
+std::vector<PhotoZeltoManager::Album> PhotoZeltoManager::doExtractAssetCollectionsFrom(const Album& folder) {
+    std::vector<Album> out;
+    auto library = photos::PhotoLibrary::shared();
+    if (!library) return out;
+    for (const auto& child : byTitle(library->fetchCollectionsInFolder(folder))) {
+        if (child.isFolder()) {
+            auto inner = doExtractAssetCollectionsFrom(child);
+            out.insert(out.end(), inner.begin(), inner.end());
+        } else if (hasImageTypeAssetInCollection(child)) {
+            out.push_back(child);
+        }
+    }
+    return out;
+}
+
+void PhotoZeltoManager::loadAlbums() {
+    assetGroups_.clear();
+    auto library = photos::PhotoLibrary::shared();
+    if (!library) return;
+    const auto user = byTitle(library->fetchTopLevelUserCollections());
+    const auto smart = library->fetchAssetCollections(photos::CollectionType::SmartAlbum);
+    for (const auto* list : {&user, &smart}) {
+        for (const auto& c : *list) {
+            if (c.isFolder()) {
+                auto inner = doExtractAssetCollectionsFrom(c);
+                assetGroups_.insert(assetGroups_.end(), inner.begin(), inner.end());
+            } else if (hasImageTypeAssetInCollection(c)) {
+                assetGroups_.push_back(c);
+            }
+        }
+    }
+}
+
+// ---- Listing ----
+
+void PhotoZeltoManager::configureSections() {
+    setShowItemstype(0);
+    loadAlbums();
+    std::vector<std::string> titles = {FileBundleLocalizedString(kLocalPhotoKey), FileBundleLocalizedString(kSystemPhotoKey),
+                                       FileBundleLocalizedString(kLocalDocumentKey)};
+    std::vector<std::vector<std::string>> sections(3);
+    const std::string folder = fullFolderPath();
+    std::vector<std::string> names;
+    CommonUtil::foldersnameOfCurrentDirectory(folder, names);
+    // A fixed order by name, capitals ignored: the folder listing's own order changes from one
+    // file system to another.
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string& a, const std::string& b) { return ::strcasecmp(a.c_str(), b.c_str()) < 0; });
+    for (const auto& name : names)
+        if (name != "Inbox") sections[0].push_back(folder + "/" + name);
+    sections[1].push_back(allPhotosItem());
+    for (const auto& album : assetGroups_) sections[1].push_back(libraryAlbumItem(album));
+    configureLocalDocument(sections);
+    setSections(std::move(sections), std::move(titles));
+}
+
+void PhotoZeltoManager::configureLocalDocument(std::vector<std::vector<std::string>>& sections) {
+    if (sections.size() < 3) sections.resize(3);
+    const std::string entry = PhotoZeltoUtils::localDocumentFullPath();
+    if (!entry.empty()) sections[2].push_back(entry);
+}
+
+std::string PhotoZeltoManager::textFormated(const std::string& text, uint64_t count) {
+    return text + " (" + std::to_string(count) + ")";
+}
+
+void PhotoZeltoManager::reloadDataAndTable() { reloadData(); }
+
+std::shared_ptr<ui::TableViewCell> PhotoZeltoManager::cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) {
+    static constexpr const char* kIdentifier = "SongCell";
+    auto cell = table.dequeueReusableCellWithIdentifier(kIdentifier);
+    if (!cell) {
+        cell = FileManagerController::createTableViewCell(table, kIdentifier);
+        cell->setSelectionStyle(ui::CellSelectionStyle::Gray);
+        cell->imageView()->setCornerRadius(5);
+        cell->imageView()->setClipsToBounds(true);
+    }
+    configureCell(*cell, getItem(ip), ip);
+    isSelectedTableViewCell(*cell, ip, getItem(ip));
+    return cell;
+}
+
+void PhotoZeltoManager::configureCell(ui::TableViewCell& cell, const std::string& entry, const ui::IndexPath& ip) {
+    if (cell.detailTextLabel()) cell.detailTextLabel()->setText({});
+    const platform::Size pictureSize = UAudioCommonUtil::tableImageSize();
+    if (ip.section == 1) {
+        const auto album = libraryAlbumFromItem(entry);
+        const auto assets = UAudioCommonUtil::loadFetchResults(album ? &*album : nullptr, false);
+        platform::Image picture;
+        if (!assets.empty()) picture = UAudioCommonUtil::phAssetToImage(assets.front(), pictureSize);
+        cell.imageView()->setImage(pictureRef(picture));
+        const std::string name = album ? UPickPhotoUtil::getGroupName(*album) : entry;
+        cell.textLabel()->setText(name + "(" + std::to_string(assets.size()) + ")");
+        cell.setAccessoryType(ui::AccessoryType::None);
+        return;
+    }
+    cell.setAccessoryType(static_cast<ui::AccessoryType>(BaseUIViewController::tableAccessoryDetailType()));
+    if (isLocalDocumentItem(entry)) {
+        const std::string title = FileBundleLocalizedString(kLocalDocumentKey);
+        if (FileManagerUtil::isPasswordFile(entry)) {
+            cell.imageView()->setImage(ui::ImageRef::named("LockPhotoAlbum.png"));
+            cell.textLabel()->setText(title);
+        } else {
+            cell.imageView()->setImage(ui::ImageRef::named("AlbumThumbnail.png"));
+            cell.textLabel()->setText(textFormated(title, PhotoZeltoUtils::getLocalArchivesNumberFile()));
+        }
+        return;
+    }
+    const std::string name = FileManagerUtil::trimLeftPoingOfFileName(entry);
+    if (FileManagerUtil::isPasswordFile(entry)) {
+        // Neither the count nor the thumbnail of a locked album is read.
+        cell.imageView()->setImage(ui::ImageRef::named("LockPhotoAlbum.png"));
+        cell.textLabel()->setText(name);
+        return;
+    }
+    cell.textLabel()->setText(textFormated(name, PhotoZeltoUtils::getFileNumber(entry)));
+    cell.imageView()->setImage(pictureRef(UAudioCommonUtil::getFirstThumbnail(entry)));
+}
+
+void PhotoZeltoManager::updateTableViewCellObj(const std::string& path, const std::string& flag) {
+    if (flag != kLocalPhotoKey && flag != kLocalDocumentKey) return;
+    const auto& titles = collation();
+    if (!titles) return;
+    const auto at = std::find(titles->begin(), titles->end(), FileBundleLocalizedString(flag));
+    if (at == titles->end()) return;
+    const size_t section = size_t(at - titles->begin());
+    if (section >= sectionsArray().size()) return;
+    const auto& rows = sectionsArray()[section];
+    const auto row = std::find(rows.begin(), rows.end(), path);
+    if (row == rows.end() || !tableView()) return;
+    const ui::IndexPath ip{int64_t(section), int64_t(row - rows.begin())};
+    if (auto cell = tableView()->cellForRowAtIndexPath(ip)) configureCell(*cell, path, ip);
+}
+
+std::optional<double> PhotoZeltoManager::heightForHeaderInSection(ui::TableView& table, int64_t section) {
+    return titleForHeaderInSection(table, section) ? kHeaderHeight : 0;
+}
+
+ui::CellEditingStyle PhotoZeltoManager::editingStyleForRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {
+    const auto multiple = static_cast<ui::CellEditingStyle>(int(ui::CellEditingStyle::Delete) | int(ui::CellEditingStyle::Insert));
+    if (ip.section == 2) return ui::CellEditingStyle::None;
+    if (ip.section == 1) return isEditing() ? multiple : ui::CellEditingStyle::None;
+    return isEditing() ? multiple : ui::CellEditingStyle::Delete;
+}
+
+bool PhotoZeltoManager::isContainsSysLibrary() const {
+    auto& rows = const_cast<PhotoZeltoManager*>(this)->selectedRows();
+    return std::any_of(rows.begin(), rows.end(), [](const std::string& r) { return isLibraryAlbumItem(r); });
+}
+
+bool PhotoZeltoManager::isAllLocalLibrary() const {
+    return !const_cast<PhotoZeltoManager*>(this)->selectedRows().empty() && !isContainsSysLibrary();
+}
+
+// ---- Toolbar ----
+
+void PhotoZeltoManager::createToolbarItems(const std::shared_ptr<ui::Toolbar>&) {
+    std::weak_ptr<PhotoZeltoManager> weak = self();
+    auto act = [weak](void (PhotoZeltoManager::*fn)()) {
+        return [weak, fn] {
+            if (auto s = weak.lock()) ((*s).*fn)();
+        };
+    };
+    auto newAlbum = ControlUtil::createCustomBarButtonItem("NewFolder.png", act(&PhotoZeltoManager::addFolder));
+    auto allSelect = ControlUtil::createCustomBarButtonItem("SelectAll.png", act(&PhotoZeltoManager::allSelectFile));
+    allSelect->setTag(kNotAllSelectedTag);
+    if (auto b = std::dynamic_pointer_cast<ui::Button>(allSelect->customView())) b->setTag(kNotAllSelectedTag);
+    auto zip = ControlUtil::createCustomBarButtonItem("Compression.png", act(&PhotoZeltoManager::compressFile));
+    auto rename = ControlUtil::createSystemBarButtonItem(ui::SystemItem::Compose, act(&PhotoZeltoManager::renameFiles));
+    auto copyItem = ControlUtil::createCustomBarButtonItem("Copy.png", act(&PhotoZeltoManager::copyFolder));
+    auto cutItem = ControlUtil::createCustomBarButtonItem("Cut.png", act(&PhotoZeltoManager::moveFolder));
+    auto trash = ControlUtil::createSystemBarButtonItem(ui::SystemItem::Trash, act(&PhotoZeltoManager::deleteItems));
+    auto space = [] { return ControlUtil::createSpaceItem(); };
+    setToolItems({{kAddFolderItem, newAlbum},
+                  {kAllSelectItem, allSelect},
+                  {kZipItem, zip},
+                  {kEditItem, rename},
+                  {kCopyItem, copyItem},
+                  {kCutItem, cutItem},
+                  {kDeleteItem, trash}},
+                 {newAlbum, space(), allSelect},
+                 {trash, space(), zip, space(), copyItem, space(), cutItem, space(), rename, space(), allSelect});
+}
+
+void PhotoZeltoManager::setToolItemsEnabled() {
+    if (toolbarItems() != toolEditArray()) return;
+    const auto& items = toolDictionary();
+    auto item = [&](const char* key) {
+        auto it = items.find(key);
+        return it == items.end() ? nullptr : it->second;
+    };
+    if (auto paste = item(kPasteItem)) paste->setEnabled(false);
+    const bool library = isContainsSysLibrary();
+    for (const char* key : {kCutItem, kCopyItem, kDeleteItem})
+        if (auto i = item(key)) i->setEnabled(!library);
+    if (auto i = item(kEditItem)) i->setEnabled(!library && selectedRows().size() == 1);
+}
+
+// ---- Opening ----
+
+void PhotoZeltoManager::tableViewSelect(const std::string& item) {
+    selectedRows().clear();
+    if (isLibraryAlbumItem(item) || isAllPhotosItem(item)) pushSysLibrary(item);
+    else if (!folderpath().empty()) pushLocalPhoto(item);
+    else if (isLocalDocumentItem(item)) pushLocalDocument(item);
+    else pushLocalPhoto(item);
+}
+
+std::shared_ptr<FileManagerController> PhotoZeltoManager::createFileManager() { return createPhotoZeltoViewImages(); }
+
+std::shared_ptr<FileManagerController> PhotoZeltoManager::createPhotoZeltoViewImages() {
+    return PhotoFileManagerController::instance();
+}
+
+std::shared_ptr<FileManagerController> PhotoZeltoManager::createPhotoZeltoViewLocalDocument() {
+    return PhotoFileManagerController::instance();
+}
+
+void PhotoZeltoManager::pushLocalPhoto(const std::string& albumPath, const std::string& scrollTo) {
+    auto nav = navigationController();
+    if (!nav) return;
+    auto screen = createPhotoZeltoViewImages();
+    if (!scrollTo.empty()) screen->setScrollToValue(scrollTo);
+    screen->setParentpath(fullRelativePath());
+    screen->setFolderpath(FileUtil::getFileName(albumPath));
+    if (screen->parentpath().empty()) screen->setParentpath("/");
+    nav->pushViewController(screen, true);
+}
+
+void PhotoZeltoManager::pushLocalDocument(const std::string&, const std::string& scrollTo) {
+    auto nav = navigationController();
+    if (!nav) return;
+    auto screen = createPhotoZeltoViewLocalDocument();
+    if (!scrollTo.empty()) screen->setScrollToValue(scrollTo);
+    screen->setParentpath(parentpath());
+    screen->setFolderpath({});
+    screen->setIsNoContainsFolder(true);
+    screen->setFileterType(USupportFile::archiveExtension());
+    screen->setFixedTitle(FileBundleLocalizedString(kLocalDocumentKey));
+    nav->pushViewController(screen, true);
+}
+
+void PhotoZeltoManager::pushSysLibrary(const std::string& entry) {
+    PZ_LOG(kLogClass, __func__, "entry={}", entry);
+    notAvailable(kSystemPhotoKey);
+}
+
+void PhotoZeltoManager::accessoryButtonTappedForRowWithIndexPath(ui::TableView&, const ui::IndexPath& ip) {
+    const std::string entry = getFullItem(ip);
+    if (entry.empty() || isLibraryItem(entry)) return;
+    selectedRows() = {entry};
+    renameFiles();
+}
+
+// ---- The album form ----
+
+void PhotoZeltoManager::addFolder() {
+    auto form = AddFolderController::instance();
+    form->setDelegate(std::weak_ptr<ICreateFolder>(self()));
+    form->setIsDirectory(true);
+    form->setIsNew(true);
+    presentScreen(form, false, true);
+}
+
+void PhotoZeltoManager::openRenameController(const std::vector<std::string>& paths) {
+    if (paths.empty()) return;
+    const std::string path = paths.front();
+    if (isLibraryItem(path)) return;
+    const bool folder = FileUtil::getFileName(path) == kLocalDocumentKey || isFolder(path);
+    auto form = AddFolderController::instance();
+    if (folder) form->setOldpassword(FileManagerUtil::getFilePassword(path).value_or(""));
+    form->setIsDirectory(folder);
+    form->setIsNew(false);
+    form->setOldItemName(path);
+    form->setTitle(FileBundleLocalizedString("Rename"));
+    form->setDelegate(std::weak_ptr<ICreateFolder>(self()));
+    presentScreen(form, false, true);
+}
+
+bool PhotoZeltoManager::createFolder(const std::string& typed, const std::string& password) {
+    if (checkItemName(typed)) return false;
+    const std::string folder = fullFolderPath();
+    std::string name = typed;
+    if (exists(folder + "/" + name)) return false;
+    if (folderpath().empty()) name = PhotoZeltoUtils::getDocumentAlbumName(name);
+    const std::string path = folder + "/" + name;
+    if (checkItemName(name) || exists(path)) return false;
+    std::error_code ec;
+    if (!fs::create_directory(path, ec) || ec) {
+        PZ_LOG_WARN(kLogClass, __func__, "cannot make {} ({})", path, ec.message());
+        return false;
+    }
+    FileManagerUtil::saveFilePassword(path, password);
+    // A cache left by an earlier album of that name is not this album's.
+    FileManagerUtil::removeThumbAndScreenImage(path);
+    FileManagerUtil::removeDirectoryThumbAndScreenImage(path);
+    UAudioCommonUtil::getFirstThumbnail(path);
+    setScrollToValue(path);
+    reloadData();
+    return true;
+}
+
+bool PhotoZeltoManager::renameFile(const std::string& typedName, const std::string& oldName, const std::string& password,
+                                   bool isDir, std::string* failureKey) {
+    auto failWith = [failureKey](const char* key) {
+        if (failureKey) *failureKey = key;
+        return false;
+    };
+    const bool localDocument = oldName == kLocalDocumentKey;
+    const std::string folder = fullFolderPath();
+    std::string newName = typedName;
+    if (folderpath().empty() && isDir && !localDocument) newName = PhotoZeltoUtils::getDocumentAlbumName(newName);
+    const std::string newPath = folder + "/" + newName;
+    const std::string oldPath = folder + "/" + oldName;
+    if (newName != oldName) {
+        if (checkItemName(newName) || checkItemName(oldName)) return failWith("NameNotValid");
+        if (exists(newPath)) return failWith("FileExists");
+        if (!exists(oldPath)) return failWith("Failed");
+        // The no-replace move: the album's thumbnails and every lock at or below it follow it, and
+        // only once it succeeded.
+        platform::Error error;
+        if (!copyOrCutFile(oldPath, newPath, 2, nullptr, &error)) {
+            PZ_LOG_WARN(kLogClass, __func__, "move {} -> {} failed ({})", oldPath, newPath, error.code);
+            return failWith(error.code == EEXIST ? "FileExists" : "Failed");
+        }
+        CommonUtil::checkBookMark();
+        if (isDir) FileManagerUtil::saveFilePassword(newPath, password);
+        setScrollToValue(newPath);
+    } else {
+        // A file's form has no password fields: its lock stays as it is.
+        if (isDir) FileManagerUtil::saveFilePassword(newPath, password);
+        if ((localDocument && parentpath().empty()) || isFolder(newPath))
+            updateTableViewCellObj(newPath, localDocument ? kLocalDocumentKey : kLocalPhotoKey);
+    }
+    if (isEditing()) setEditing(false, true);
+    selectedRows().clear();
+    reloadData();
+    return true;
+}
+
+// ---- Removal ----
+
+void PhotoZeltoManager::removePath(const std::string& path, bool isRemovePWD) {
+    // The local-documents entry is no folder: nothing to remove, and its lock stays.
+    if (isLocalDocumentItem(path) || isLibraryItem(path)) return;
+    PhotoFileManagerController::removePath(path, isRemovePWD);
+}
+
+// ---- Open-in ----
 
 void PhotoZeltoManager::handleOpenURL(const std::string& path) {
     clearWatcher();
@@ -23,20 +480,15 @@ void PhotoZeltoManager::handleOpenURL(const std::string& path) {
     fs::create_directories(folder, ec);
     // A name taken between its choice and the move (an upload) makes the move take the next one.
     const std::string dest = FileMoveUtil::moveItemToFreeName(path, folder, source.filename().string());
-    PZ_LOG("PhotoZeltoManager", __func__, "from={} to={} failed={}", path, dest, dest.empty());
+    PZ_LOG(kLogClass, __func__, "from={} to={} failed={}", path, dest, dest.empty());
     const fs::path inbox = fs::path(docs) / "Inbox";
     if (fs::is_empty(inbox, ec) && !ec) fs::remove(inbox, ec);
     platform::NotificationCenter::defaultCenter().postNotification(
         kParentChangeNotification, std::string(archive ? "/" : std::string("/") + kDefaultAlbumName));
     auto nav = navigationController();
     if (nav) nav->popToRootViewController(false);
-    if (archive) setScrollToValue(dest);
     reloadData();
-    if (!archive && nav) {
-        auto album = createFileManager();
-        album->setFolder(std::string("/") + kDefaultAlbumName);
-        album->setScrollToValue(dest);
-        nav->pushViewController(album, false);
-    }
+    if (archive) pushLocalDocument(PhotoZeltoUtils::localDocumentFullPath(), dest);
+    else pushLocalPhoto(docs + "/" + kDefaultAlbumName, dest);
     loadWatcher();
 }

@@ -1,26 +1,126 @@
-// PhotoZeltoManager.h — the root of the first tab. For now it is the document browser on the root
-// of Documents (the local albums are its hidden folders); the album list with the device's photo
-// albums, the local documents and the thumbnails comes with the photo library. Files other
-// applications hand over land here (Open-in).
+// PhotoZeltoManager.h — the album list, the root of the first tab: a grouped table of three
+// sections, the local albums (the folders of the Documents root but "Inbox"), the device's photo
+// albums ("All Photos" first, then the user albums and the smart albums that hold pictures or
+// videos) and the local-documents entry (it stands for the archives lying in the Documents root).
+// Rows show the name with the count of items and a thumbnail, or the lock picture and the bare
+// name of a locked album. Tapping opens the album (after its password), the device album or the
+// local documents; the detail button opens the album form (rename and password); the toolbar
+// makes albums and acts on a selection (zip, copy, move, rename, delete). Files other applications
+// hand over land here (Open-in).
+//
+// Main thread only; the photo library's answer to the access request reaches it on the main
+// thread.
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "app/shell/IFileExplorer.h"
-#include "browser/FileManagerController.h"
+#include "app/shell/IOpenInHandler.h"
+#include "photolibrary/ICreateFolder.h"
+#include "photolibrary/PhotoFileManagerController.h"
 
-class PhotoZeltoManager : public FileManagerController, public IOpenInHandler {
+class PhotoZeltoManager : public PhotoFileManagerController, public IOpenInHandler, public ICreateFolder {
 public:
     static constexpr const char* kDefaultAlbumName = ".Default Album";
+    // The section keys (their texts are the section titles).
+    static constexpr const char* kLocalPhotoKey = "PhotoZelto_Local_Photo";
+    static constexpr const char* kSystemPhotoKey = "PhotoZelto_System_Photo";
+    // Toolbar keys of this screen.
+    static constexpr const char* kAddFolderItem = "ADDFOLDER_ITEM";
+    static constexpr const char* kEditItem = "EDIT_ITEM";
+    static constexpr const char* kCopyItem = "COPY_ITEM";
+    static constexpr const char* kCutItem = "CUT_ITEM";
+    static constexpr const char* kImportFinishedNotification = "PhotoImportFinishedNotification";
+    static constexpr double kRowHeight = 57;
+    static constexpr double kHeaderHeight = 40;
 
     static std::shared_ptr<PhotoZeltoManager> instance() { return std::make_shared<PhotoZeltoManager>(); }
 
+    // ---- The device's albums ----
+    // Refills assetGroups: the top-level user albums by title (the albums inside a folder of
+    // albums in their place, by title, depth first), then the smart albums; only albums that hold
+    // a picture or a video.
+    void loadAlbums();
+    const std::vector<Album>& assetGroups() const { return assetGroups_; }
+    static bool hasImageTypeAssetInCollection(const Album& collection);
+    static std::vector<Album> doExtractAssetCollectionsFrom(const Album& folder);
+
+    // ---- Listing ----
+    void configureSections() override;
+    // Puts the local-documents entry into the third section.
+    void configureLocalDocument(std::vector<std::vector<std::string>>& sections);
+    // "text (count)".
+    static std::string textFormated(const std::string& text, uint64_t count);
+    void configureCell(platform::ui::TableViewCell& cell, const std::string& entry, const platform::ui::IndexPath& ip);
+    // Rebuilds the sections and reloads the table.
+    void reloadDataAndTable();
+    // Redraws the row of `path` in the section of key `flag`; other keys do nothing.
+    void updateTableViewCellObj(const std::string& path, const std::string& flag);
+    // The "Refresh" button: asks for photo-library access again and rebuilds the list.
+    void refresh();
+    // Whether the selection holds a device album ("All Photos" is not one).
+    bool isContainsSysLibrary() const;
+    // The selection is not empty and holds no device album.
+    bool isAllLocalLibrary() const;
+
+    // ---- Opening ----
+    // Opens an entry (after its password): a device album, the local documents or an album.
+    void tableViewSelect(const std::string& item) override;
+    // The pushed screen selects `scrollTo` when it is given.
+    void pushLocalPhoto(const std::string& albumPath, const std::string& scrollTo = {});
+    void pushLocalDocument(const std::string& entry, const std::string& scrollTo = {});
+    void pushSysLibrary(const std::string& entry);
+    // The screens pushed for an album and for the local documents.
+    virtual std::shared_ptr<FileManagerController> createPhotoZeltoViewImages();
+    virtual std::shared_ptr<FileManagerController> createPhotoZeltoViewLocalDocument();
+
+    // ---- The album form ----
+    void addFolder() override;
+    void openRenameController(const std::vector<std::string>& paths) override;
+    bool createFolder(const std::string& name, const std::string& password) override;
+    using PhotoFileManagerController::createFolder;
+    bool renameFile(const std::string& newName, const std::string& oldName, const std::string& password, bool isDir,
+                    std::string* failureKey) override;
+    using PhotoFileManagerController::renameFile;
+
+    // ---- Open-in ----
     // Moves the handed-over file out of Documents/Inbox under a name not taken: an archive into
-    // the root of Documents (shown there), anything else into ".Default Album" (whose listing
-    // then shows); removes the Inbox when nothing is left in it.
+    // the root of Documents, anything else into ".Default Album" (whose screen then shows);
+    // removes the Inbox when nothing is left in it.
     void handleOpenURL(const std::string& path) override;
 
-    // Folders open as plain browser screens until the album grid comes.
-    std::shared_ptr<FileManagerController> createFileManager() override { return FileManagerController::instance(); }
+    // ---- Core hooks ----
+    void createToolbarItems(const std::shared_ptr<platform::ui::Toolbar>& toolbar) override;
+    void setToolItemsEnabled() override;
+    void loadTitleView() override {}
+    void loadSegment() override {}
+    bool isSupportSearch() override { return false; }
+    bool initIsLoadBackground() override { return false; }
+    void setDefaultTableViewStyle() override { setTableViewStyle(kTableStyleGrouped); }
+    std::shared_ptr<FileManagerController> createFileManager() override;
+    void removePath(const std::string& path, bool isRemovePWD) override;
+    using PhotoFileManagerController::removePath;
+
+    // ---- Table ----
+    std::shared_ptr<platform::ui::TableViewCell> cellForRowAtIndexPath(platform::ui::TableView&,
+                                                                       const platform::ui::IndexPath&) override;
+    std::optional<double> heightForRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override {
+        return kRowHeight;
+    }
+    std::optional<double> heightForHeaderInSection(platform::ui::TableView&, int64_t section) override;
+    std::vector<std::string> sectionIndexTitlesForTableView(platform::ui::TableView&) override { return {}; }
+    platform::ui::CellEditingStyle editingStyleForRowAtIndexPath(platform::ui::TableView&,
+                                                                 const platform::ui::IndexPath&) override;
+    // The detail button: the album form in rename mode (after the passwords of the locked folders).
+    void accessoryButtonTappedForRowWithIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override;
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     std::string className() const override { return "PhotoZeltoManager"; }
+
+private:
+    void requestLibraryAccess();
+    std::shared_ptr<PhotoZeltoManager> self();
+
+    std::vector<Album> assetGroups_;
 };

@@ -91,7 +91,7 @@ protected:
 TEST_F(AlbumLock, TheLockKeepsTheAlbumItWasRaisedForAfterOpenInMovesTheListing) {
     makeAlbum(".Secret", "pw");
     launch();
-    openAlbum(".Secret", "pw");
+    openAlbum("Secret", "pw");
     ASSERT_EQ(topTitle(), ".Secret(0)");
 
     Application::shared().enterBackground();
@@ -147,7 +147,7 @@ TEST_F(AlbumLock, NoInputOpensALockWhosePasswordIsGoneOrUnreadable) {
         }
         launch();
         if (!c.lockPassword) {
-            openAlbum(".Secret", "pw");
+            openAlbum("Secret", "pw");
             Application::shared().enterBackground();
             Application::shared().enterForeground();
         }
@@ -162,7 +162,7 @@ TEST_F(AlbumLock, TouchIDOpensTheLockOnlyWhenSwitchedOnAndIsOfferedAgainOnEveryR
     using Auth = platform::LocalAuthentication;
     makeAlbum(".Secret", "pw");
     launch();
-    openAlbum(".Secret", "pw");
+    openAlbum("Secret", "pw");
     Auth::setMode("approve");
     TouchIDSettings::saveTouchIDAuthentication(false);
     Application::shared().enterBackground();

@@ -9,6 +9,7 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/MyWindow.h"
 #include "photolibrary/PhotoZeltoManager.h"
+#include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Driver.h"
 
 class LaunchedApplication : public UITestEnvironment {
@@ -20,6 +21,10 @@ protected:
     }
 
     void launch() {
+        // The device was asked for photo-library access before (the album list asks at start).
+        if (auto library = platform::photos::PhotoLibrary::shared();
+            library && library->authorizationStatus() == platform::photos::AuthorizationStatus::NotDetermined)
+            library->setAuthorizationStatus(platform::photos::AuthorizationStatus::Authorized);
         delegate_ = AppDelegate::create();
         delegate_->setFileManagerControllerFactory([] { return PhotoZeltoManager::instance(); });
         platform::ui::Application::shared().setDelegate(delegate_);

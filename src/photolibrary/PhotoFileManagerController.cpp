@@ -1,0 +1,398 @@
+#include "photolibrary/PhotoFileManagerController.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/files/FileMoveUtil.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/files/TempDirectoryUtil.h"
+#include "Common/Utils/media/PhotoZeltoUtils.h"
+#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/media/UPickPhotoUtil.h"
+#include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/resources/USupportFile.h"
+#include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/ui/MessageUtil.h"
+#include "archive/UZipFileArchive.h"
+#include "browser/FileManagerJob.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/SafePath.h"
+#include "platform/foundation/Thread.h"
+#include "platform/photos/PhotoLibrary.h"
+
+namespace fs = std::filesystem;
+using platform::photos::PhotoLibrary;
+
+namespace {
+
+constexpr const char* kLogClass = "PhotoFileManagerController";
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool isFolder(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool hasPrefix(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+std::string trimSlashes(std::string path) {
+    while (!path.empty() && path.front() == '/') path.erase(path.begin());
+    while (!path.empty() && path.back() == '/') path.pop_back();
+    return path;
+}
+
+bool cancelled() {
+    auto t = platform::Thread::current();
+    return t && t->isCancelled();
+}
+
+// A name from outside (a library album's title, an asset's file name) made into one safe path
+// component before it is joined to a folder.
+std::string safeComponent(const std::string& name) {
+    return platform::SafePath::isSafeName(name) ? name : PhotoLibrary::sanitizedFileName(name);
+}
+
+// Moves the cache folders of `from` back to `to` (a move of the item that failed after its cache
+// had gone ahead).
+void moveCacheBack(const std::string& from, const std::string& to, bool folder) {
+    std::error_code ec;
+    if (folder) {
+        const std::string mirrorFrom = UAudioCommonUtil::getThumbMirrorDirectory(from);
+        const std::string mirrorTo = UAudioCommonUtil::getThumbMirrorDirectory(to);
+        if (!mirrorFrom.empty() && !mirrorTo.empty() && exists(mirrorFrom)) {
+            fs::create_directories(fs::path(mirrorTo).parent_path(), ec);
+            fs::rename(mirrorFrom, mirrorTo, ec);
+        }
+    }
+    FileManagerUtil::dealwithThumbnailAndScreenImage(from, to, false);
+}
+
+void removeCache(const std::string& path, bool folder) {
+    std::error_code ec;
+    if (const std::string dir = UAudioCommonUtil::getThumbFileDirectory(path, false, false); !dir.empty())
+        fs::remove_all(dir, ec);
+    if (folder) {
+        if (const std::string mirror = UAudioCommonUtil::getThumbMirrorDirectory(path); !mirror.empty())
+            fs::remove_all(mirror, ec);
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<PhotoFileManagerController> PhotoFileManagerController::instance() {
+    return std::make_shared<PhotoFileManagerController>();
+}
+
+std::shared_ptr<FileManagerController> PhotoFileManagerController::createFileManager() {
+    return PhotoFileManagerController::instance();
+}
+
+// ---- Items ----
+
+std::string PhotoFileManagerController::libraryAlbumItem(const Album& album) {
+    return kLibraryAlbumPrefix + album.localIdentifier;
+}
+
+std::string PhotoFileManagerController::libraryAssetItem(const Asset& asset) {
+    return kLibraryAssetPrefix + asset.localIdentifier;
+}
+
+bool PhotoFileManagerController::isLibraryAlbumItem(const std::string& item) { return hasPrefix(item, kLibraryAlbumPrefix); }
+
+bool PhotoFileManagerController::isLibraryAssetItem(const std::string& item) { return hasPrefix(item, kLibraryAssetPrefix); }
+
+std::optional<PhotoFileManagerController::Album> PhotoFileManagerController::libraryAlbumFromItem(const std::string& item) {
+    if (!isLibraryAlbumItem(item)) return std::nullopt;
+    auto library = PhotoLibrary::shared();
+    if (!library) return std::nullopt;
+    return library->collectionWithLocalIdentifier(item.substr(std::string(kLibraryAlbumPrefix).size()));
+}
+
+std::optional<PhotoFileManagerController::Asset> PhotoFileManagerController::libraryAssetFromItem(const std::string& item) {
+    if (!isLibraryAssetItem(item)) return std::nullopt;
+    auto library = PhotoLibrary::shared();
+    if (!library) return std::nullopt;
+    return library->assetWithLocalIdentifier(item.substr(std::string(kLibraryAssetPrefix).size()));
+}
+
+std::string PhotoFileManagerController::allPhotosItem() { return BasicLocalizedString("All Photos"); }
+
+bool PhotoFileManagerController::isLocalDocumentItem(const std::string& item) {
+    return item == kLocalDocumentKey || (!item.empty() && item == PhotoZeltoUtils::localDocumentFullPath());
+}
+
+bool PhotoFileManagerController::isLibraryItem(const std::string& item) {
+    return isLibraryAlbumItem(item) || isLibraryAssetItem(item) || isAllPhotosItem(item);
+}
+
+// ---- Names and sizes ----
+
+std::string PhotoFileManagerController::getZipFileNameNoExtension(const std::string& item) {
+    std::string name;
+    if (auto album = libraryAlbumFromItem(item)) name = UPickPhotoUtil::getGroupName(*album);
+    else if (isLibraryAlbumItem(item)) name.clear();
+    else if (auto asset = libraryAssetFromItem(item)) name = UPickPhotoUtil::getALAssetName(*asset);
+    else if (isAllPhotosItem(item)) name = item;
+    else name = FileManagerUtil::trimLeftPoingOfFileName(item);
+    name = FileUtil::getFileNameNoExtension(name);
+    return name.empty() ? std::string("Archive") : name;
+}
+
+std::vector<std::string> PhotoFileManagerController::getArchives() {
+    std::vector<std::string> out;
+    const std::string docs = FileUtil::documentDirectory();
+    if (docs.empty()) return out;
+    std::error_code ec;
+    for (fs::directory_iterator it(docs, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code sec;
+        if (!fs::is_regular_file(it->symlink_status(sec))) continue;
+        const std::string path = it->path().string();
+        if (USupportFile::isArchive(path)) out.push_back(path);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+uint64_t PhotoFileManagerController::getArchivesSize() {
+    uint64_t total = 0;
+    for (const auto& path : getArchives()) total += FileUtil::getFileSize(path);
+    return total;
+}
+
+uint64_t PhotoFileManagerController::getFilesSize(const std::vector<std::string>& items) {
+    uint64_t total = 0;
+    for (const auto& item : items) {
+        if (isLocalDocumentItem(item)) total += getArchivesSize();
+        else if (auto album = libraryAlbumFromItem(item)) total += UAudioCommonUtil::getTotalSizeForALAssetsGroup(*album);
+        else if (auto asset = libraryAssetFromItem(item)) total += UPickPhotoUtil::getFileSize(*asset);
+        else if (isAllPhotosItem(item)) total += UAudioCommonUtil::getPhotosFileSize(UAudioCommonUtil::loadFetchResults(nullptr));
+        else if (!isLibraryItem(item)) total += FileUtil::getFileSizeFiles({item});
+    }
+    return total;
+}
+
+// ---- Writing a zip ----
+
+PhotoFileManagerController::ZipResult PhotoFileManagerController::zipMethod(const std::string& currentFolder,
+                                                                          const std::string& zipPath,
+                                                                          const std::vector<std::string>& items,
+                                                                          IActionProgress* delegate) {
+    ZipResult result;
+    const std::string docs = FileUtil::documentDirectory();
+    const bool atRoot = trimSlashes(currentFolder) == trimSlashes(docs);
+    std::vector<std::string> scratch;  // library exports, removed before answering
+    std::vector<std::string> usedNames;
+    bool failed = false;
+    {
+        UZipFileArchive writer(zipPath, nullptr, delegate);
+        auto add = [&](const std::string& path, const std::string& shownName) {
+            if (!writer.zip(path)) {
+                result.leftOut.push_back(shownName);
+                failed = writer.failed();
+            }
+        };
+        for (const auto& item : items) {
+            if (cancelled() || failed) break;
+            const auto album = libraryAlbumFromItem(item);
+            if (album || isAllPhotosItem(item)) {
+                const std::string folder = TempDirectoryUtil::tempDirectoryGUID();
+                if (folder.empty()) {
+                    result.leftOut.push_back(getZipFileNameNoExtension(item));
+                    continue;
+                }
+                scratch.push_back(folder);
+                writer.setRelative_const(folder);
+                const std::string title = safeComponent(album ? UPickPhotoUtil::getGroupName(*album) : item);
+                const std::string name = FileUtil::getNewNameNotInNames(usedNames, title, "sys");
+                usedNames.push_back(name);
+                const std::string albumFolder = folder + "/" + name;
+                std::error_code ec;
+                fs::create_directories(albumFolder, ec);
+                for (const auto& asset : UAudioCommonUtil::loadFetchResults(album ? &*album : nullptr, true)) {
+                    if (cancelled()) break;
+                    const std::string written = UPickPhotoUtil::exportAssetFromLibrary(asset, albumFolder, nullptr, false);
+                    if (written.empty()) {
+                        result.leftOut.push_back(name + "/" + safeComponent(UPickPhotoUtil::getALAssetName(asset)));
+                        continue;
+                    }
+                    add(written, name + "/" + FileUtil::getFileName(written));
+                    if (failed) break;
+                }
+            } else if (auto asset = libraryAssetFromItem(item)) {
+                const std::string folder = TempDirectoryUtil::tempDirectoryGUID();
+                const std::string shown = safeComponent(UPickPhotoUtil::getALAssetName(*asset));
+                if (folder.empty()) {
+                    result.leftOut.push_back(shown);
+                    continue;
+                }
+                scratch.push_back(folder);
+                const std::string written = UPickPhotoUtil::exportAssetFromLibrary(*asset, folder, nullptr, false);
+                if (written.empty()) {
+                    result.leftOut.push_back(shown);
+                    continue;
+                }
+                writer.setRelative_const(folder);
+                add(written, shown);
+            } else if (isLibraryItem(item)) {
+                result.leftOut.push_back(item);  // an album or asset that is no longer in the library
+            } else if (isLocalDocumentItem(item)) {
+                writer.setRelative_const(docs);
+                for (const auto& archive : getArchives()) {
+                    if (cancelled() || failed) break;
+                    if (archive == zipPath) continue;  // never the zip being written
+                    add(archive, FileUtil::getFileName(archive));
+                }
+            } else {
+                const std::string name = FileUtil::getFileName(item);
+                if (atRoot) {
+                    // Albums lose their leading "." in the entry names.
+                    const bool hidden = !name.empty() && name.front() == '.';
+                    writer.setRelative_const(hidden ? docs + "/." : docs);
+                    usedNames.push_back(hidden ? name.substr(1) : name);
+                } else {
+                    writer.setRelative_const(currentFolder);
+                }
+                if (!exists(item)) {
+                    result.leftOut.push_back(FileManagerUtil::trimLeftPoingOfFileName(item));
+                    continue;
+                }
+                add(item, FileManagerUtil::trimLeftPoingOfFileName(item));
+            }
+        }
+        result.cancelled = cancelled();
+        if (result.cancelled || failed) writer.fail(result.cancelled ? "cancelled" : "write failed");
+        result.written = writer.close();
+    }
+    for (const auto& folder : scratch) FileUtil::deleteFile(folder);
+    if (!result.written) {
+        std::error_code ec;
+        fs::remove(zipPath, ec);
+    }
+    PZ_LOG(kLogClass, __func__, "zip={} items={} written={} cancelled={} leftOut={}", zipPath, items.size(),
+           result.written, result.cancelled, result.leftOut.size());
+    return result;
+}
+
+// ---- The zip job ----
+
+void PhotoFileManagerController::zipFiles(FileManagerJob& job, const std::vector<std::string>& items,
+                                          const std::optional<ZipRequest>&) {
+    job.holdIdleTimer();
+    job.holdFileJobScope();
+    job.onMain([](FileManagerController& s) { s.updateTitle(FileBundleLocalizedString("Compressing")); });
+    std::string placed;
+    ZipResult result;
+    if (!items.empty()) {
+        std::string name = getZipFileNameNoExtension(items.front());
+        if (name == kLocalDocumentKey) name = FileBundleLocalizedString(kLocalDocumentKey);
+        name = name.empty() ? std::string(kDefaultZipName) : safeComponent(name);
+        setActionObject(name);
+        setTotalSizeWithNum(getFilesSize(items));
+        // Written in a scratch folder and put into the Documents root only when complete, under
+        // the first free name: the root never holds a partial zip, and the local-documents entry
+        // never meets the zip being written.
+        const std::string scratch = TempDirectoryUtil::tempDirectoryGUID();
+        if (!scratch.empty()) {
+            const std::string zipPath = scratch + "/archive.zip";
+            result = zipMethod(fullFolderPath(), zipPath, items, progressDelegate());
+            if (result.written && !job.isCancelled()) {
+                placed = FileMoveUtil::moveItemToFreeName(zipPath, FileUtil::documentDirectory(), name + ".zip");
+            }
+            FileUtil::deleteFile(scratch);
+        }
+    }
+    const bool wasCancelled = job.isCancelled() || result.cancelled;
+    job.onMain([placed, wasCancelled, result, empty = items.empty()](FileManagerController& s) {
+        s.selectedRows().clear();
+        if (s.isEditing()) s.setEditing(false, true);
+        s.stopAnimating();
+        if (!placed.empty()) s.setScrollToValue(placed);
+        s.reloadData();
+        s.loadWatcher();
+        s.lockScreen();
+        if (empty) return;
+        if (wasCancelled) {
+            s.showMessage(FileBundleLocalizedString("UserCancelAction"));
+        } else if (placed.empty()) {
+            MessageUtil::alertMsg(FileBundleLocalizedString("ZipFailed"));
+        } else if (!result.leftOut.empty()) {
+            std::string names;
+            for (const auto& n : result.leftOut) names += (names.empty() ? "" : ", ") + n;
+            MessageUtil::alertMsg(FileBundleLocalizedString("ZipItemsLeftOut") + "\n" + names);
+        } else {
+            s.showMessage(FileBundleLocalizedString("ZipSucceefully"));
+        }
+    });
+}
+
+// ---- Core hooks ----
+
+void PhotoFileManagerController::removePath(const std::string& path, bool isRemovePWD) {
+    const bool folder = isFolder(path);
+    // The cache goes first: it is found through the item, which must still be there.
+    FileManagerUtil::removeThumbAndScreenImage(path);
+    if (folder) FileManagerUtil::removeDirectoryThumbAndScreenImage(path);
+    FileManagerController::removePath(path, false);
+    if (isRemovePWD && !exists(path)) FileManagerUtil::removeFileAndChildrenPassword(path);
+}
+
+bool PhotoFileManagerController::copyOrCutFile(const std::string& path, const std::string& desPath, int pType,
+                                               IActionProgress* progress, platform::Error* error) {
+    if (path.empty() || desPath.empty()) return platform::setError(error, platform::Error::posix(EINVAL, desPath));
+    // Checked before the cache moves, so that the cache of an item already there is never touched.
+    if (exists(desPath)) return platform::setError(error, platform::Error::posix(EEXIST, desPath));
+    const bool isCopy = pType == 1;
+    const bool folder = isFolder(path);
+    FileManagerUtil::dealwithThumbnailAndScreenImage(path, desPath, isCopy);
+    if (FileManagerController::copyOrCutFile(path, desPath, pType, progress, error)) return true;
+    if (isCopy) removeCache(desPath, folder);
+    else moveCacheBack(desPath, path, folder);
+    return false;
+}
+
+std::string PhotoFileManagerController::getCopyOrCutFilename(const std::string& path, const std::string& desFolder) {
+    const std::string name = FileUtil::getFileName(path);
+    const std::string docs = trimSlashes(FileUtil::documentDirectory());
+    const bool inRoot = trimSlashes(FileUtil::getFileDirectory(path)) == docs;
+    if (inRoot && trimSlashes(desFolder) != docs && name.size() > 1 && name.front() == '.') return name.substr(1);
+    return name;
+}
+
+std::string PhotoFileManagerController::getAlertRelativePath(const std::string& path) const {
+    if (isLocalDocumentItem(path)) return FileBundleLocalizedString(kLocalDocumentKey);
+    const std::string text = FileManagerController::getAlertRelativePath(path);
+    return !text.empty() && text.front() == '.' ? text.substr(1) : text;
+}
+
+size_t PhotoFileManagerController::getAllPasswordFilesBySelect(const std::vector<std::string>& items) {
+    std::vector<std::string> candidates;
+    for (const auto& item : items) {
+        if (isLibraryItem(item)) continue;
+        if (isLocalDocumentItem(item)) {
+            candidates.push_back(PhotoZeltoUtils::localDocumentFullPath());
+        } else if (isFolder(item)) {
+            std::vector<std::string> below;
+            CommonUtil::foldersOfDirectoryDate(item, below);
+            candidates.insert(candidates.end(), below.begin(), below.end());
+            candidates.push_back(item);
+        } else {
+            // A locked file asks as well (the core's rule): nothing opens a locked item unasked.
+            candidates.push_back(item);
+        }
+    }
+    std::vector<std::string> rows;
+    for (const auto& c : candidates)
+        if (!FileManagerUtil::getFilePassword(c).value_or("").empty() &&
+            std::find(rows.begin(), rows.end(), c) == rows.end())
+            rows.push_back(c);
+    passwordRows() = rows;
+    return rows.size();
+}

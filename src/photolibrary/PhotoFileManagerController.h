@@ -1,0 +1,110 @@
+// PhotoFileManagerController.h — the browser core adapted to the album layer; the base of the album
+// list and the album screens.
+//
+// - Copies, moves and deletions carry the items' cached thumbnails and screen previews and their
+//   stored passwords (those of everything below a folder included) along.
+// - A root album pasted into another folder loses its leading "." (it becomes a plain sub-folder).
+// - A zip of a selection may mix albums, the local-documents entry (every archive of the Documents
+//   root), device photo albums, the whole device library ("All Photos"), library assets and plain
+//   files; it is written into the Documents root under a free name. It is put there only when it
+//   is complete: a failure or a cancel leaves nothing behind, and items that could not be added
+//   are named.
+// - Password prompts and checks know the local-documents entry.
+//
+// Items of a selection are texts: a path, the local-documents entry, the text of "All Photos", or
+// the item text of a library album or asset (libraryAlbumItem, libraryAssetItem).
+//
+// Main thread only, except zipFiles and the class-level zip and size operations, which run on a
+// worker thread.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "browser/FileManagerController.h"
+#include "platform/photos/Asset.h"
+
+class IActionProgress;
+
+class PhotoFileManagerController : public FileManagerController {
+public:
+    using Album = platform::photos::AssetCollection;
+    using Asset = platform::photos::Asset;
+
+    // The key of the local-documents entry: its title and the last component of its path.
+    static constexpr const char* kLocalDocumentKey = "PhotoZelto_Local_Document";
+    // Item texts of library albums and assets: the prefix followed by the local identifier.
+    static constexpr const char* kLibraryAlbumPrefix = "photos-album:";
+    static constexpr const char* kLibraryAssetPrefix = "photos-asset:";
+    // The zip's base name when its first item gives none.
+    static constexpr const char* kDefaultZipName = "Photo";
+
+    static std::shared_ptr<PhotoFileManagerController> instance();
+
+    // ---- Items ----
+    static std::string libraryAlbumItem(const Album& album);
+    static std::string libraryAssetItem(const Asset& asset);
+    static bool isLibraryAlbumItem(const std::string& item);
+    static bool isLibraryAssetItem(const std::string& item);
+    // The album of an album item; none for anything else or an album no longer there.
+    static std::optional<Album> libraryAlbumFromItem(const std::string& item);
+    static std::optional<Asset> libraryAssetFromItem(const std::string& item);
+    // The text of "All Photos", which stands for the whole device library.
+    static std::string allPhotosItem();
+    static bool isAllPhotosItem(const std::string& item) { return item == allPhotosItem(); }
+    // The local-documents entry: its path (Documents/PhotoZelto_Local_Document) or the bare key.
+    static bool isLocalDocumentItem(const std::string& item);
+    // A library album, the whole library or a library asset: nothing on disk.
+    static bool isLibraryItem(const std::string& item);
+
+    // ---- Class-level zip and sizes ----
+    // The base name for a zip of the item: an album's title, an asset's file name, a path's last
+    // component with one leading "." removed; the extension cut off; "Archive" when empty.
+    static std::string getZipFileNameNoExtension(const std::string& item);
+    // What a zip of a selection wrote.
+    struct ZipResult {
+        bool written = false;                // the zip is complete at its path
+        bool cancelled = false;              // the current thread was cancelled
+        std::vector<std::string> leftOut;    // names of items that could not be added
+    };
+    // Writes one zip of `items` at `zipPath` (nothing stays there unless it is complete). Entry
+    // names are relative to `currentFolder`; at the Documents root albums lose their leading ".",
+    // library albums become folders named by their titles (made safe and unique), the
+    // local-documents entry adds every archive of the Documents root except `zipPath`. Library
+    // exports live in scratch folders that go before it answers. Stops when the current thread
+    // is cancelled.
+    static ZipResult zipMethod(const std::string& currentFolder, const std::string& zipPath,
+                               const std::vector<std::string>& items, IActionProgress* delegate);
+    // The plain files of the Documents root with an archive extension.
+    static std::vector<std::string> getArchives();
+    static uint64_t getArchivesSize();
+    // The bytes of a selection: paths with their contents, the archives for the local-documents
+    // entry, library albums and assets by their originals.
+    static uint64_t getFilesSize(const std::vector<std::string>& items);
+
+    // ---- Core hooks ----
+    // The core's removal, then the item's cached pictures (a folder's: everything inside too).
+    void removePath(const std::string& path, bool isRemovePWD) override;
+    using FileManagerController::removePath;
+    // Carries the cached pictures along with the item (kind 1 copies, any other moves). The target
+    // must be free; when the copy or move fails the cache is put back as it was.
+    bool copyOrCutFile(const std::string& path, const std::string& desPath, int pType, IActionProgress* progress,
+                       platform::Error* error) override;
+    using FileManagerController::copyOrCutFile;
+    // An item of the Documents root pasted into another folder loses one leading ".".
+    std::string getCopyOrCutFilename(const std::string& path, const std::string& desFolder) override;
+    // The local-documents entry prompts with its title; albums without their leading ".".
+    std::string getAlertRelativePath(const std::string& path) const override;
+    // passwordRows = the locked folders at and below the selected folders (library items skipped,
+    // the local-documents entry itself); answers their number.
+    size_t getAllPasswordFilesBySelect(const std::vector<std::string>& items) override;
+    using FileManagerController::getAllPasswordFilesBySelect;
+    // The album zip into the Documents root (worker thread).
+    void zipFiles(FileManagerJob& job, const std::vector<std::string>& items,
+                  const std::optional<ZipRequest>& request) override;
+    // Folders open as album screens.
+    std::shared_ptr<FileManagerController> createFileManager() override;
+    std::string className() const override { return "PhotoFileManagerController"; }
+};

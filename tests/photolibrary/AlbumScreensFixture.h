@@ -1,0 +1,169 @@
+// AlbumScreensFixture.h — the album list on screen in a window, driven as a finger drives it, over a
+// fixture Documents folder and a device photo library filled on the spot.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "MediaFixtures.h"
+#include "UITestEnvironment.h"
+#include "browser/BrowserServices.h"
+#include "photolibrary/PhotoZeltoManager.h"
+#include "platform/photos/ChangeRequest.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/Driver.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/Window.h"
+
+namespace album_test {
+
+namespace fs = std::filesystem;
+namespace photos = platform::photos;
+
+class AlbumScreens : public UITestEnvironment {
+protected:
+    void SetUp() override {
+        UITestEnvironment::SetUp();
+        BrowserServices::reset();
+        docs = FileUtil::documentDirectory();
+        fs::create_directories(docs);
+        library = photos::PhotoLibrary::shared();
+        ASSERT_TRUE(library);
+        library->setAuthorizationStatus(photos::AuthorizationStatus::Authorized);
+    }
+    void TearDown() override {
+        if (nav) driver.runUntil([&] { return !anyExecuting(); }, 20);
+        UITestEnvironment::TearDown();
+        BrowserServices::reset();
+    }
+    bool anyExecuting() const {
+        for (auto& vc : nav->viewControllers())
+            if (auto b = std::dynamic_pointer_cast<FileManagerController>(vc); b && b->isExecuting()) return true;
+        return false;
+    }
+
+    std::string path(const std::string& rel) const { return docs + "/" + rel; }
+    void write(const std::string& rel, const std::string& text = "x") const {
+        fs::create_directories(fs::path(path(rel)).parent_path());
+        std::ofstream(path(rel), std::ios::binary) << text;
+    }
+    void picture(const std::string& rel) const {
+        fs::create_directories(fs::path(path(rel)).parent_path());
+        ASSERT_TRUE(fixtures::writeQuadrantPicture(path(rel), 64, 48)) << rel;
+    }
+    void lock(const std::string& rel, const std::string& password) const {
+        ASSERT_TRUE(FileManagerUtil::saveFilePassword(path(rel), password)) << rel;
+    }
+    std::string password(const std::string& rel) const { return FileManagerUtil::getFilePassword(path(rel)).value_or(""); }
+
+    // A picture or video file made for the library, outside Documents.
+    std::string mediaFile(const std::string& name, bool video = false) {
+        const fs::path dir = container_.home() / "media";
+        fs::create_directories(dir);
+        const std::string p = (dir / name).string();
+        if (video) EXPECT_TRUE(fixtures::writeTestVideo(p, 64, 48, 3));
+        else EXPECT_TRUE(fixtures::writeQuadrantPicture(p, 64, 48));
+        return p;
+    }
+    // A library album with new pictures and videos, at the top level or in a folder of albums;
+    // answers its identifier.
+    std::string libraryAlbum(const std::string& title, int pictures, int videos = 0, const std::string& folder = {}) {
+        std::vector<std::string> files;
+        for (int i = 0; i < pictures; ++i) files.push_back(mediaFile(title.substr(0, 3) + "_p" + std::to_string(++made_) + ".jpg"));
+        for (int i = 0; i < videos; ++i) files.push_back(mediaFile(title.substr(0, 3) + "_v" + std::to_string(++made_) + ".mp4", true));
+        std::string album;
+        EXPECT_TRUE(library->performChangesAndWait([&](photos::ChangeRequest& r) {
+            album = r.creationRequestForAssetCollectionWithTitle(title, folder);
+            std::vector<std::string> assets;
+            for (const auto& f : files)
+                assets.push_back(f.size() > 4 && f.substr(f.size() - 4) == ".mp4" ? r.creationRequestForAssetFromVideoAtFileURL(f)
+                                                                                   : r.creationRequestForAssetFromImageAtFileURL(f));
+            if (!assets.empty()) r.insertAssets(album, assets);
+        })) << title;
+        return album;
+    }
+    std::string libraryFolder(const std::string& title) {
+        std::string id;
+        EXPECT_TRUE(library->performChangesAndWait([&](photos::ChangeRequest& r) { id = r.creationRequestForCollectionListWithTitle(title); }));
+        return id;
+    }
+
+    // The album list in a navigation stack in a new window, on screen.
+    std::shared_ptr<PhotoZeltoManager> show() {
+        list = PhotoZeltoManager::instance();
+        nav = platform::ui::NavigationController::create(list);
+        window = platform::ui::Window::create();
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        window->layoutIfNeeded();
+        driver = platform::ui::Driver(window);
+        driver.pump();
+        return list;
+    }
+
+    // The texts of a section's rows as shown (each row brought on screen first).
+    std::vector<std::string> rowTexts(int64_t section) {
+        std::vector<std::string> out;
+        auto t = list->tableView();
+        for (int64_t r = 0; r < t->numberOfRowsInSection(section); ++r) {
+            t->scrollToRowAtIndexPath({section, r}, platform::ui::ScrollPosition::None, false);
+            auto cell = t->cellForRowAtIndexPath({section, r});
+            out.push_back(cell ? cell->textLabel()->text() : "?");
+        }
+        return out;
+    }
+    std::string rowPicture(int64_t section, int64_t row) {
+        auto t = list->tableView();
+        t->scrollToRowAtIndexPath({section, row}, platform::ui::ScrollPosition::None, false);
+        auto cell = t->cellForRowAtIndexPath({section, row});
+        return cell ? cell->imageView()->image().label() : "";
+    }
+    std::optional<platform::ui::IndexPath> rowOf(const std::string& text) {
+        for (int64_t s = 0; s < 3; ++s) {
+            auto texts = rowTexts(s);
+            for (size_t r = 0; r < texts.size(); ++r)
+                if (texts[r] == text) return platform::ui::IndexPath{s, int64_t(r)};
+        }
+        return std::nullopt;
+    }
+    bool tapRow(const std::string& text) {
+        auto ip = rowOf(text);
+        bool ok = ip && driver.tapRow(ip->section, ip->row);
+        driver.pump();
+        return ok;
+    }
+    bool tapDetail(const std::string& text) {
+        auto ip = rowOf(text);
+        bool ok = ip && driver.tapAccessory(ip->section, ip->row);
+        driver.pump();
+        return ok;
+    }
+    bool answer(const std::string& button) {
+        bool ok = driver.answerAlert(button);
+        driver.pump();
+        return ok;
+    }
+    bool answerPassword(const std::string& text) { return driver.typeIntoAlert(0, text) && answer("OK"); }
+    std::string alertText() const {
+        auto a = driver.topAlert();
+        return a ? a->message().value_or("") : "";
+    }
+    bool waitIdle(double seconds = 20) {
+        return driver.runUntil([&] { return !anyExecuting(); }, seconds);
+    }
+
+    std::string docs;
+    std::shared_ptr<photos::PhotoLibrary> library;
+    std::shared_ptr<PhotoZeltoManager> list;
+    std::shared_ptr<platform::ui::NavigationController> nav;
+    std::shared_ptr<platform::ui::Window> window;
+    platform::ui::Driver driver;
+    int made_ = 0;
+};
+
+}  // namespace album_test
