@@ -235,7 +235,10 @@ void PhotoZeltoManager::configureCell(ui::TableViewCell& cell, const std::string
         return;
     }
     cell.textLabel()->setText(textFormated(name, PhotoZeltoUtils::getFileNumber(entry)));
-    cell.imageView()->setImage(pictureRef(UAudioCommonUtil::getFirstThumbnail(entry)));
+    // An album without pictures shows the album picture by name.
+    const bool empty = UAudioCommonUtil::getFolderFirstPicPath(entry).empty();
+    cell.imageView()->setImage(empty ? ui::ImageRef::named("AlbumThumbnail.png")
+                                     : pictureRef(UAudioCommonUtil::getFirstThumbnail(entry)));
 }
 
 void PhotoZeltoManager::updateTableViewCellObj(const std::string& path, const std::string& flag) {

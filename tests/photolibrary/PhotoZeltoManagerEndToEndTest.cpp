@@ -1,5 +1,5 @@
-// PhotoZeltoManagerEndToEndTest.cpp — the first tab browses Documents in the built program, driven by
-// a console script: folders open (a locked one after its password), the order flips, edit mode
+// PhotoZeltoManagerEndToEndTest.cpp — a folder of the first tab browsed in the built program, driven
+// by a console script: folders open (a locked one after its password), the order flips, edit mode
 // selects, and the sheets offer the rows of the selection; the name search, a long press and a
 // swipe to delete (a locked file after its password).
 #include <gtest/gtest.h>
@@ -22,10 +22,10 @@ void touch(const fs::path& p) {
 }
 }  // namespace
 
-TEST(BrowserConsoleEndToEnd, TheFirstTabBrowsesDocuments) {
+TEST(BrowserConsoleEndToEnd, AFolderOfTheFirstTabIsBrowsed) {
     TestContainer c;
-    const fs::path docs = platform::Container::documents();
-    touch(docs / "Photos" / "a.jpg");
+    const fs::path docs = platform::Container::documents() / "Files";
+    touch(docs / "Pictures" / "a.jpg");
     touch(docs / "notes.txt");
     touch(docs / "zeta.txt");
     fs::create_directories(docs / ".Secret");
@@ -33,24 +33,25 @@ TEST(BrowserConsoleEndToEnd, TheFirstTabBrowsesDocuments) {
     ASSERT_TRUE(platform::UserDefaults::standard().synchronize());
 
     const std::string script =
-        "tap Photos\nback\n"
+        "tap 1.1\n"
+        "tap Pictures\nback\n"
         "tap .Secret\nalert OK wrong\nalert OK\ntap .Secret\nalert OK pw\nback\n"
         "tap #9766\n"
-        "tap Edit\ntap notes.txt\ntap Photos\ntap Action\nalert Cancel\n"
+        "tap Edit\ntap notes.txt\ntap Pictures\ntap Action\nalert Cancel\n"
         "tap Done\ntap Action\nalert Cancel\n";
     AppRun r = runApp({"--home", c.home().string()}, script);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.errors;
 
-    EXPECT_NE(r.output.find("Nav: {Button \"Files(4)\"} [Edit]\n"), std::string::npos) << r.output;
-    const std::string opened = transcriptAfter(r.output, "tap Photos");
-    EXPECT_NE(opened.find("Nav: <[Files(4)] {Button \"Photos(1)\"} [Edit]"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Nav: <[Photos] {Button \"Files(4)\"} [Edit]\n"), std::string::npos) << r.output;
+    const std::string opened = transcriptAfter(r.output, "tap Pictures");
+    EXPECT_NE(opened.find("Nav: <[Files(4)] {Button \"Pictures(1)\"} [Edit]"), std::string::npos) << r.output;
     EXPECT_NE(opened.find("\"a.jpg\""), std::string::npos) << r.output;
 
     // The locked folder asks; a wrong password opens nothing, the right one opens it (the echo
     // shows typed passwords as dots).
-    EXPECT_NE(transcriptAfter(r.output, "tap .Secret").find("Alert \".Secret\" #2012"), std::string::npos) << r.output;
-    EXPECT_NE(transcriptAfter(r.output, "alert OK \u2022\u2022\u2022\u2022\u2022").find("\"'.Secret' The password is incorrect.\""), std::string::npos)
+    EXPECT_NE(transcriptAfter(r.output, "tap .Secret").find("Alert \"Files/.Secret\" #2012"), std::string::npos) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "alert OK \u2022\u2022\u2022\u2022\u2022").find("\"'Files/.Secret' The password is incorrect.\""), std::string::npos)
         << r.output;
     EXPECT_NE(transcriptAfter(r.output, "alert OK \u2022\u2022").find("{Button \".Secret(0)\"}"), std::string::npos) << r.output;
 
@@ -61,9 +62,9 @@ TEST(BrowserConsoleEndToEnd, TheFirstTabBrowsesDocuments) {
     EXPECT_NE(flipped.find("[order_dec.png]"), std::string::npos) << flipped;
 
     // Edit mode: rows are selected, the toolbar changes, the sheet fits two items with a folder.
-    const std::string selected = transcriptAfter(r.output, "tap Photos", r.output.find("> tap Edit"));
+    const std::string selected = transcriptAfter(r.output, "tap Pictures", r.output.find("> tap Edit"));
     EXPECT_NE(selected.find("Cell * [txt.png] \"notes.txt\""), std::string::npos) << selected;
-    EXPECT_NE(selected.find("Cell * [Folder.png] \"Photos\""), std::string::npos) << selected;
+    EXPECT_NE(selected.find("Cell * [Folder.png] \"Pictures\""), std::string::npos) << selected;
     EXPECT_NE(selected.find("Toolbar [Trash] ~ [Copy.png] ~ [Cut.png] ~ [Action] ~ [Compression.png] ~ [SelectAll.png]"),
               std::string::npos)
         << selected;
@@ -77,9 +78,9 @@ TEST(BrowserConsoleEndToEnd, TheFirstTabBrowsesDocuments) {
         << r.output;
 }
 
-TEST(BrowserConsoleEndToEnd, SearchLongPressAndSwipeToDeleteInTheFirstTab) {
+TEST(BrowserConsoleEndToEnd, SearchLongPressAndSwipeToDeleteInAFolder) {
     TestContainer c;
-    const fs::path docs = platform::Container::documents();
+    const fs::path docs = platform::Container::documents() / "Files";
     touch(docs / "abc-top.txt");
     touch(docs / "notes.txt");
     touch(docs / "Work" / "Deep" / "abc.txt");
@@ -88,6 +89,7 @@ TEST(BrowserConsoleEndToEnd, SearchLongPressAndSwipeToDeleteInTheFirstTab) {
     ASSERT_TRUE(platform::UserDefaults::standard().synchronize());
 
     const std::string script =
+        "tap 1.1\n"
         "type abc\nwait 2\ntap Cancel\n"
         "hold notes.txt\nalert Cancel\n"
         "swipe diary.txt\ntap Delete\nalert OK wrong\nalert OK\n"
@@ -115,9 +117,9 @@ TEST(BrowserConsoleEndToEnd, SearchLongPressAndSwipeToDeleteInTheFirstTab) {
 
     // A swipe shows the Delete button; a locked file asks its password before it goes.
     EXPECT_NE(transcriptAfter(r.output, "swipe diary.txt").find("Button \"Delete\""), std::string::npos) << r.output;
-    EXPECT_NE(transcriptAfter(r.output, "tap Delete").find("Alert \"diary.txt\" #2020"), std::string::npos) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "tap Delete").find("Alert \"Files/diary.txt\" #2020"), std::string::npos) << r.output;
     EXPECT_NE(transcriptAfter(r.output, "alert OK \u2022\u2022\u2022\u2022\u2022")
-                  .find("\"'diary.txt' The password is incorrect.\""),
+                  .find("\"'Files/diary.txt' The password is incorrect.\""),
               std::string::npos)
         << r.output;
     EXPECT_NE(transcriptAfter(r.output, "alert OK").find("\"diary.txt\""),

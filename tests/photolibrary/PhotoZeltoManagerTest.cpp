@@ -202,7 +202,7 @@ TEST_F(AlbumList, NewAlbumNamesAreChecked) {
     save("Secret", "pw");
     EXPECT_FALSE(form());
     EXPECT_EQ(password(".Secret"), "pw");
-    EXPECT_EQ(rowPicture(0, 1), "LockPhotoAlbum.png");
+    EXPECT_EQ(rowPicture(0, 2), "LockPhotoAlbum.png");
 }
 
 TEST_F(AlbumList, RenameKeepsThumbnailsAndEveryLockBelow) {

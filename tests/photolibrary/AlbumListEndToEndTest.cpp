@@ -1,0 +1,55 @@
+// AlbumListEndToEndTest.cpp — a newcomer's first steps in the built program: photos imported into the
+// device library with --import-photos, then in the console the album list shows the device album
+// with its count; an album is created, renamed, locked, opened with its password and unlocked.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "AppRunner.h"
+#include "MediaFixtures.h"
+#include "TestContainer.h"
+#include "platform/foundation/Container.h"
+
+namespace fs = std::filesystem;
+
+TEST(AlbumListEndToEnd, ANewcomerImportsPhotosAndCreatesRenamesLocksAndUnlocksAnAlbum) {
+    TestContainer c;
+    const fs::path src = c.home() / "camera";
+    fs::create_directories(src);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(fixtures::writeQuadrantPicture((src / ("IMG_" + std::to_string(i) + ".jpg")).string(), 64, 48));
+    AppRun imported = runApp({"--home", c.home().string(), "--import-photos", src.string(), "--album", "Holiday"});
+    ASSERT_EQ(imported.exitCode, 0) << imported.output << imported.errors;
+
+    const std::string script =
+        "tap Refresh\nalert OK\n"
+        "tap NewFolder.png\ntype Trip\ntap Done\n"
+        "detail 1.1\ntype Name Journey\ntype Password pw\ntype Confirm pw\ntap Done\n"
+        "tap Journey\nalert OK wrong\nalert OK\n"
+        "tap Journey\nalert OK pw\nback\n"
+        "detail 1.1\nalert OK pw\ntype Password \"\"\ntype Confirm \"\"\ntap Done\n";
+    AppRun r = runApp({"--home", c.home().string()}, script);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+
+    // The device album and the whole library with their counts.
+    EXPECT_NE(r.output.find("\"All Photos(3)\""), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\"Holiday(3)\""), std::string::npos) << r.output;
+    // Created, then renamed and locked: the lock picture and no count.
+    EXPECT_NE(transcriptAfter(r.output, "tap Done").find("Cell [AlbumThumbnail.png] \"Trip (0)\" (i)"), std::string::npos)
+        << r.output;
+    const std::string locked = transcriptAfter(r.output, "tap Done", r.output.find("> type Confirm"));
+    EXPECT_NE(locked.find("Cell [LockPhotoAlbum.png] \"Journey\" (i)"), std::string::npos) << r.output;
+    // A wrong password opens nothing; the right one opens the album.
+    EXPECT_NE(transcriptAfter(r.output, "tap Journey").find("Alert \"Journey\" #2012"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\"'.Journey' The password is incorrect.\""), std::string::npos) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "alert OK \u2022\u2022").find("{Button \".Journey(0)\"}"), std::string::npos)
+        << r.output;
+    // Unlocked again: the count is back.
+    const std::string last = r.output.substr(r.output.rfind("> tap Done"));
+    EXPECT_NE(last.find("\"Journey (0)\""), std::string::npos) << last;
+
+    const fs::path docs = platform::Container::documents();
+    EXPECT_TRUE(fs::is_directory(docs / ".Journey"));
+    EXPECT_FALSE(fs::exists(docs / ".Trip"));
+}
