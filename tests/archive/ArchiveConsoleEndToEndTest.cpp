@@ -20,9 +20,11 @@ void write(const fs::path& p, const std::string& text) {
 }
 }  // namespace
 
-TEST(ArchiveConsoleEndToEnd, AnArchiveInDocumentsIsExtractedBrowsedAndAFileZipped) {
+TEST(ArchiveConsoleEndToEnd, AnArchiveInAFolderIsExtractedBrowsedAndAFileZipped) {
     TestContainer c;
-    const fs::path docs = platform::Container::documents();
+    // A folder of the first tab (the albums' screens zip into the root of Documents).
+    const fs::path root = platform::Container::documents();
+    const fs::path docs = root / "Files";
     const fs::path work = c.home() / "work";
     write(work / "one" / "a.txt", "alpha");
     write(work / "photos" / "x" / "in.txt", "inside");
@@ -36,6 +38,7 @@ TEST(ArchiveConsoleEndToEnd, AnArchiveInDocumentsIsExtractedBrowsedAndAFileZippe
 
     // Each job is given a generous rest before the next command looks at its result.
     const std::string script =
+        "tap 1.1\n"
         "tap one.zip\nalert Extract\nwait 3\n"
         "tap photos.zip\nalert \"View File\"\nwait 3\n"
         "tap x\nback\n"
@@ -55,8 +58,8 @@ TEST(ArchiveConsoleEndToEnd, AnArchiveInDocumentsIsExtractedBrowsedAndAFileZippe
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), "alpha");
     EXPECT_TRUE(fs::is_regular_file(docs / "photos" / "x" / "in.txt")) << r.output;
     EXPECT_TRUE(fs::is_regular_file(docs / "photos" / "y.txt")) << r.output;
-    EXPECT_TRUE(fs::is_regular_file(docs / "notes.zip")) << r.output;
-    EXPECT_NE(transcriptAfter(r.output, "wait 3", r.output.find("> alert Compress")).find("\"notes.zip\""),
+    EXPECT_TRUE(fs::is_regular_file(root / "notes.zip")) << r.output;
+    EXPECT_EQ(transcriptAfter(r.output, "wait 3", r.output.find("> alert Compress")).find("\"notes.zip\""),
               std::string::npos)
-        << r.output;
+        << "the zip went to the root of Documents, not into the folder shown\n" << r.output;
 }

@@ -27,23 +27,24 @@ std::string read(const fs::path& p) {
 }
 }  // namespace
 
-TEST(BrowserConsoleEndToEnd, FileActionsWorkOnDocuments) {
+TEST(BrowserConsoleEndToEnd, FileActionsWorkInAFolderOfTheFirstTab) {
     TestContainer c;
-    const fs::path docs = platform::Container::documents();
+    const fs::path docs = platform::Container::documents() / "Work";
     write(docs / "notes.txt", "hello");
     write(docs / "old.txt", "rename me");
     write(docs / "gone.txt", "delete me");
-    fs::create_directories(docs / "Photos");
+    fs::create_directories(docs / "Pictures");
     const auto picture = platform::Image::filled(16, 12, platform::Color{1, 0, 0, 1}).jpegData(0.9);
-    write(docs / "Photos" / "p.jpg", std::string(picture.begin(), picture.end()));
+    write(docs / "Pictures" / "p.jpg", std::string(picture.begin(), picture.end()));
     CommonUtil::saveBookMark({}, (docs / "notes.txt").string());
     ASSERT_TRUE(platform::UserDefaults::standard().synchronize());
 
     const std::string script =
-        // Copy into the same folder, then cut the copy into Photos.
+        "tap 1.1\n"
+        // Copy into the same folder, then cut the copy into Pictures.
         "tap Edit\ntap notes.txt\ntap Copy.png\ntap Paste.png\nwait 0.5\n"
-        "tap Edit\ntap \"notes 2.txt\"\ntap Cut.png\ntap Photos\ntap Paste.png\nwait 0.5\n"
-        // Icon mode in Photos, and back to the list.
+        "tap Edit\ntap \"notes 2.txt\"\ntap Cut.png\ntap Pictures\ntap Paste.png\nwait 0.5\n"
+        // Icon mode in Pictures, and back to the list.
         "tap Action\nalert Icons\nwait 0.5\ntap Action\nalert List\nback\n"
         // Rename one item.
         "tap Edit\ntap old.txt\ntap Action\nalert Rename\ntype #101 new\ntap Done\nwait 0.5\n"
@@ -62,7 +63,7 @@ TEST(BrowserConsoleEndToEnd, FileActionsWorkOnDocuments) {
     EXPECT_EQ(r.exitCode, 0) << r.errors;
 
     EXPECT_EQ(read(docs / "notes.txt"), "hello");
-    EXPECT_EQ(read(docs / "Photos" / "notes 2.txt"), "hello") << r.output;
+    EXPECT_EQ(read(docs / "Pictures" / "notes 2.txt"), "hello") << r.output;
     EXPECT_FALSE(fs::exists(docs / "notes 2.txt"));
     EXPECT_EQ(read(docs / "new.txt"), "rename me");
     EXPECT_FALSE(fs::exists(docs / "old.txt"));
@@ -80,6 +81,6 @@ TEST(BrowserConsoleEndToEnd, FileActionsWorkOnDocuments) {
     const std::string props = transcriptAfter(r.output, "alert Properties");
     EXPECT_NE(props.find("Cell \"Size\" | \"9B/9 bytes\""), std::string::npos) << props;
     EXPECT_NE(props.find("Cell \"Path\" | \"" + (docs / "new.txt").string() + "\""), std::string::npos) << props;
-    EXPECT_NE(transcriptAfter(r.output, "alert Bookmarks").find("\"notes.txt\" | \"/notes.txt\""), std::string::npos)
+    EXPECT_NE(transcriptAfter(r.output, "alert Bookmarks").find("\"notes.txt\" | \"/Work/notes.txt\""), std::string::npos)
         << r.output;
 }

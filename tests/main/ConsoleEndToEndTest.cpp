@@ -1,6 +1,7 @@
 // ConsoleEndToEndTest.cpp — the program started in a fresh container and driven by a console script.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -14,7 +15,7 @@ TEST(ConsoleEndToEnd, ScriptShowsTheScreenAndHelpThenQuits) {
     ASSERT_FALSE(run.timedOut) << run.output << run.errors;
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_NE(run.output.find("(launch 1)"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("Nav: {Button \"Files(0)\"} [Edit]\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Nav: [Refresh] \"Photos\" [Edit]\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("> help\n" + platform::ui::Console::helpText() + "> quit\n"), std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("> screen"), std::string::npos) << "nothing is read after quit";
@@ -41,10 +42,11 @@ TEST(ConsoleEndToEnd, EndOfScriptEndsTheProgramAndOptionsAreChecked) {
 
 TEST(ConsoleEndToEnd, ANewcomerEditsATextFileAndSavesIt) {
     TestContainer container;
-    const auto file = container.home() / "Documents" / "notes.txt";
+    const auto file = container.home() / "Documents" / "Notes" / "notes.txt";
+    std::filesystem::create_directories(file.parent_path());
     { std::ofstream(file) << "Hello world\nsecond line\n"; }
     AppRun run = runApp({"--home", container.home().string()},
-                        "tap notes.txt\nwait 1\ntap Edit\nselect 1:6\ntype , dear\ntap Action\nalert Save\n"
+                        "tap 1.1\ntap notes.txt\nwait 1\ntap Edit\nselect 1:6\ntype , dear\ntap Action\nalert Save\n"
                         "tap notes.txt\nwait 1\n");
     ASSERT_FALSE(run.timedOut) << run.output << run.errors;
     EXPECT_EQ(run.exitCode, 0) << run.errors;

@@ -19,7 +19,7 @@ TEST(ViewerConsoleEndToEnd, APictureOpensFullScreenPagesAndZooms) {
     for (auto name : {"a.png", "b.png", "c.png"}) ASSERT_TRUE(fixtures::writeQuadrantPicture((trip / name).string(), 64, 48));
 
     const std::string script =
-        "tap Trip\ntap b.png\nwait 2\n"
+        "tap 1.1\ntap b.png\nwait 2\n"
         "touch\nwait 1\n"
         "tap #1003\nwait 2\n"
         "doubletap\nwait 2\n";

@@ -75,8 +75,8 @@ TEST(AppDelegateEndToEnd, FreshLaunchShowsThreeTabsCountsAndCleansUp) {
     AppRun r = run(c, "wait 2\ntab 2\ntab Settings\nquit\n");
     EXPECT_NE(r.output.find("(launch 1)"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Tabs: [*Photos*] [Sharing] [Settings]\n"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("Nav: {Button \"Files(2)\"} [Edit]\n"), std::string::npos)
-        << "the first tab browses Documents\n" << r.output;
+    EXPECT_NE(r.output.find("Nav: [Refresh] \"Photos\" [Edit]\n"), std::string::npos)
+        << "the first tab shows the album list\n" << r.output;
     EXPECT_NE(transcriptAfter(r.output, "tab 2").find("Cell \"http://127.0.0.1:"), std::string::npos) << r.output;
     EXPECT_NE(transcriptAfter(r.output, "tab Settings").find("Tabs: [Photos] [Sharing] [*Settings*]"), std::string::npos)
         << r.output;
@@ -118,7 +118,7 @@ TEST(AppDelegateEndToEnd, LockFlows) {
          {kWrongPassword}, false},
         {"a locked folder shown by the explorer locks on background", "", false, true,
          "tap 1\nalert OK t\nbackground\nforeground\ntype x\ntap Login\nalert OK\ntype t\ntap Login\n", "none", false,
-         {"Section \"/Trip\"", "Nav: <[Files(1)] {Button \".Trip(0)\"}", kWrongPassword}, true},
+         {"Section \"/Trip\"", "Nav: <[Photos] {Button \".Trip(0)\"}", kWrongPassword}, true},
         {"Touch ID approves at launch", "abc", false, false, "screen\n", "approve", false, {}, true},
         {"Touch ID denies: the password is still asked", "abc", false, false, "type abc\ntap Login\n", "deny", true,
          {}, true},
@@ -196,7 +196,7 @@ TEST(AppDelegateEndToEnd, OpenInUnderTheLockOfAnAlbumLeavesItLockedUntilItsPassw
         << "still locked after the empty text\n" << r.output;
     const std::string last = r.output.substr(r.output.rfind("\n> "));
     EXPECT_EQ(last.find("Cell \"Password\""), std::string::npos) << "pw opens it\n" << r.output;
-    EXPECT_NE(last.find("Nav: <[Files(2)] {Button \".Default Album(1)\"}"), std::string::npos) << r.output;
+    EXPECT_NE(last.find("Nav: <[Photos] {Button \".Default Album(1)\"}"), std::string::npos) << r.output;
 }
 
 TEST(AppDelegateEndToEnd, BackgroundStopsSharingAndForegroundResumesItOnlyWhenItRan) {
@@ -235,7 +235,7 @@ TEST(AppDelegateEndToEnd, OpenInMovesTheFileOutOfTheInbox) {
     touch(outside / "book.zip", "zip");
     AppRun r = run(c, "open " + (outside / "photo.jpg").string() + "\nopen " + (outside / "book.zip").string() + "\n");
     EXPECT_NE(r.output.find("Open-in: Documents/Inbox/photo.jpg accepted"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("Nav: <[Files(1)] {Button \".Default Album(1)\"}"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Nav: <[Photos] {Button \".Default Album(1)\"}"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("\"photo.jpg\" | "), std::string::npos) << r.output;
     EXPECT_TRUE(fs::exists(platform::Container::documents() / ".Default Album" / "photo.jpg"));
     EXPECT_TRUE(fs::exists(platform::Container::documents() / "book.zip")) << "an archive goes to the root";

@@ -34,13 +34,13 @@ TEST(LockOverlayEndToEnd, NothingUnderTheLockCanBeSeenOrTouched) {
     // Unlock, leave the album's password question open, and go away and back: the lock comes up
     // in front of the question.
     const std::string script =
-        "type lock\ntap Login\ntap .Secret\nbackground\nforeground\n"
-        "tab 3\ntab Settings\nback\ntap .Secret\ntap Cancel\nswitch Repeat\nswitch\nalert OK pw\ntype pw\nscreen\ntap Login\nalert OK\n"
+        "type lock\ntap Login\ntap Secret\nbackground\nforeground\n"
+        "tab 3\ntab Settings\nback\ntap Secret\ntap Cancel\nswitch Repeat\nswitch\nalert OK pw\ntype pw\nscreen\ntap Login\nalert OK\n"
         "type lock\ntap Login\n";
     AppRun r = runApp({"--home", c.home().string()}, script);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.errors;
-    EXPECT_NE(transcriptAfter(r.output, "tap .Secret").find("Alert \".Secret\" #2012"), std::string::npos) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "tap Secret").find("Alert \"Secret\" #2012"), std::string::npos) << r.output;
 
     const std::string locked = transcriptAfter(r.output, "foreground");
     EXPECT_NE(locked.find(kLockScreen), std::string::npos) << r.output;
@@ -51,7 +51,7 @@ TEST(LockOverlayEndToEnd, NothingUnderTheLockCanBeSeenOrTouched) {
         {"tab 3", "error: there is no tab bar"},
         {"tab Settings", "error: there is no tab bar"},
         {"back", "error: there is no back button"},
-        {"tap .Secret", "error: nothing titled \".Secret\" takes a tap"},
+        {"tap Secret", "error: nothing titled \"Secret\" takes a tap"},
         {"tap Cancel", "error: nothing titled \"Cancel\" takes a tap"},
         {"switch Repeat", "error: there is no switch at Repeat"},
         {"switch", "error: there is no switch on the screen"},
@@ -74,6 +74,6 @@ TEST(LockOverlayEndToEnd, NothingUnderTheLockCanBeSeenOrTouched) {
 
     // Unlocked (here with the lock password), the question is back where it was.
     const std::string unlocked = transcriptAfter(r.output, "tap Login", r.output.find("> alert OK\n"));
-    EXPECT_NE(unlocked.find("Alert \".Secret\" #2012\n  TextField [Password]"), std::string::npos) << r.output;
+    EXPECT_NE(unlocked.find("Alert \"Secret\" #2012\n  TextField [Password]"), std::string::npos) << r.output;
     EXPECT_NE(unlocked.find("Tabs: [*Photos*]"), std::string::npos) << r.output;
 }
