@@ -8,7 +8,8 @@
 #include "platform/ui/controllers/Application.h"
 #include "platform/ui/controllers/KeyboardView.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/input/TapGestureRecognizer.h"
+#include "platform/ui/input/GestureArena.h"
+#include "platform/ui/input/GestureRecognizer.h"
 
 namespace platform::ui {
 
@@ -166,47 +167,90 @@ void Window::layoutSubviews() {
 void Window::sendEvent(Event& event) {
     auto keep = shared_from_this();
     layoutIfNeeded();
+    if (!arena_) {
+        arena_ = std::make_shared<GestureArena>([weak = std::weak_ptr<Window>(std::static_pointer_cast<Window>(keep))](
+                                                    const GestureArena::HeldTap& tap) {
+            if (auto w = weak.lock()) w->deliverTap(tap.view.lock(), tap.point, tap.tapCount);
+        });
+    }
+    auto arena = arena_;
     for (auto& touch : event.touches) {
         if (touch.phase == TouchPhase::Began) {
-            if (touch.view.expired()) touch.view = hitTest(touch.location);
-            tracked_ = touch.view;
-            moved_ = false;
-            follower_.reset();
-            for (auto v = touch.view.lock(); v; v = v->superview())
-                if (v->touchBegan(v->convertFromWindow(touch.location))) {
-                    follower_ = v;
-                    break;
-                }
-            continue;
-        }
-        if (touch.view.expired()) touch.view = tracked_;
-        auto follower = follower_.lock();
-        if (touch.phase == TouchPhase::Moved) {
-            moved_ = true;
-            if (follower) follower->touchMoved(follower->convertFromWindow(touch.location));
-            continue;
-        }
-        if (touch.phase != TouchPhase::Ended && touch.phase != TouchPhase::Cancelled) continue;
-        auto view = touch.view.lock();
-        tracked_.reset();
-        follower_.reset();
-        if (follower) follower->touchEnded(follower->convertFromWindow(touch.location));
-        // Only a finger lifted inside the view it went down in, without following moves, is a tap.
-        if (touch.phase == TouchPhase::Cancelled || (follower && moved_)) continue;
-        if (!view || !view->pointInside(view->convertFromWindow(touch.location))) continue;
-        for (auto v = view; v; v = v->superview()) {
-            bool taken = false;
-            for (auto& g : v->gestureRecognizers()) {
-                auto tap = std::dynamic_pointer_cast<TapGestureRecognizer>(g);
-                if (tap && tap->isEnabled() && tap->numberOfTapsRequired() == touch.tapCount) {
-                    tap->tap(v->convertFromWindow(touch.location));
-                    taken = true;
-                    break;
-                }
+            // The same finger going down again without having lifted: the first touch is over.
+            if (touches_.count(touch.id)) {
+                Touch old{TouchPhase::Cancelled, touch.tapCount, touch.location, {}, touch.id};
+                finishTouch(old);
             }
-            if (taken || (touch.tapCount == 1 && v->tapAt(v->convertFromWindow(touch.location)))) break;
+            if (touch.view.expired()) touch.view = hitTest(touch.location);
+            TrackedTouch tracked;
+            tracked.view = touch.view;
+            if (touches_.empty()) {
+                mostFingers_ = 0;
+                // A view that follows the finger (a slider's thumb) keeps the whole touch to itself:
+                // no gesture of its superviews sees it.
+                for (auto v = touch.view.lock(); v; v = v->superview())
+                    if (v->touchBegan(v->convertFromWindow(touch.location))) {
+                        tracked.follower = v;
+                        break;
+                    }
+            }
+            touches_[touch.id] = tracked;
+            mostFingers_ = std::max(mostFingers_, touches_.size());
+            if (!tracked.follower.lock()) {
+                if (arena->fingersDown() == 0) arena->startTouch(recognizersFor(touch.view.lock()));
+                arena->fingerDown(touch.id, touch.location);
+            }
+            continue;
         }
+        auto it = touches_.find(touch.id);
+        if (it == touches_.end()) continue;  // a finger the window never saw go down
+        if (touch.view.expired()) touch.view = it->second.view;
+        if (touch.phase == TouchPhase::Moved) {
+            it->second.moved = true;
+            if (auto follower = it->second.follower.lock()) follower->touchMoved(follower->convertFromWindow(touch.location));
+            else arena->fingerMoved(touch.id, touch.location);
+            continue;
+        }
+        if (touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Cancelled) finishTouch(touch);
     }
+}
+
+void Window::finishTouch(const Touch& touch) {
+    auto it = touches_.find(touch.id);
+    if (it == touches_.end()) return;
+    const TrackedTouch tracked = it->second;
+    touches_.erase(it);
+    auto view = tracked.view.lock();
+    const bool cancelled = touch.phase == TouchPhase::Cancelled;
+    if (auto follower = tracked.follower.lock()) {
+        follower->touchEnded(follower->convertFromWindow(touch.location));
+        // A follower that moved was dragged, not tapped.
+        if (cancelled || tracked.moved) return;
+        if (view && view->pointInside(view->convertFromWindow(touch.location))) deliverTap(view, touch.location, touch.tapCount);
+        return;
+    }
+    auto arena = arena_;
+    if (!arena) return;
+    arena->fingerUp(touch.id, touch.location, cancelled);
+    // Only a lone finger lifted inside the view it went down in is a tap, and only when no gesture
+    // that cancels touches took the touch.
+    if (cancelled || mostFingers_ > 1 || arena->cancelsTouches()) return;
+    if (!view || !view->pointInside(view->convertFromWindow(touch.location))) return;
+    arena->tapEnded({view, touch.location, touch.tapCount});
+}
+
+std::vector<std::shared_ptr<GestureRecognizer>> Window::recognizersFor(const std::shared_ptr<View>& view) const {
+    std::vector<std::shared_ptr<GestureRecognizer>> out;
+    for (auto v = view; v; v = v->superview())
+        for (auto& g : v->gestureRecognizers())
+            if (g->isEnabled()) out.push_back(g);
+    return out;
+}
+
+void Window::deliverTap(const std::shared_ptr<View>& view, Point location, int tapCount) {
+    if (tapCount != 1) return;
+    for (auto v = view; v; v = v->superview())
+        if (v->tapAt(v->convertFromWindow(location))) break;
 }
 
 }  // namespace platform::ui

@@ -9,6 +9,7 @@
 // What a view behind an overlay cannot be touched, the driver and the console cannot reach either,
 // and the screen dump leaves out whatever the frontmost covering view hides. Main thread only.
 #pragma once
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,8 @@
 namespace platform::ui {
 
 class AlertController;
+class GestureArena;
+class GestureRecognizer;
 class KeyboardView;
 
 class Window : public View {
@@ -71,11 +74,14 @@ public:
     // The subviews that can be seen, back to front: the covering view and those in front of it.
     std::vector<std::shared_ptr<View>> visibleSubviews() const;
 
-    // Every touch event of the application passes here: each touch gets its hit-tested view on
-    // Began (kept for its later phases), and the nearest view up from it that follows moves
-    // (touchBegan) hears the moves and the lift. On Ended, a touch that did not move a follower is a
-    // tap: the view, or the nearest superview that takes it, receives it: a tap recogniser with the
-    // event's tap count, else its tapAt.
+    // Every touch event of the application passes here. Each finger (Touch::id) gets its
+    // hit-tested view on Began, kept for its later phases. When the first finger of a sequence
+    // goes down, the nearest view up from it that follows moves (touchBegan) keeps the touch: it
+    // hears the moves and the lift, and no gesture sees them. Otherwise the enabled gesture
+    // recognisers of the view and its superviews follow the fingers (see GestureRecognizer.h),
+    // refereed by the window's GestureArena. A lone finger lifted inside its view is a tap unless a
+    // gesture that cancels touches took it: the view, or the nearest superview that takes it, gets
+    // it (tapAt), held back while a double tap that might still claim it is undecided.
     virtual void sendEvent(Event& event);
 
     // The window's size follows the interface orientation (driver's rotate).
@@ -90,10 +96,20 @@ private:
     // (each overlay's own alerts just in front of it).
     double layerOf(const View& view) const;
 
+    struct TrackedTouch {
+        std::weak_ptr<View> view;      // where the finger went down
+        std::weak_ptr<View> follower;  // the view following its moves, if one keeps the touch
+        bool moved = false;
+    };
+    void finishTouch(const Touch& touch);
+    std::vector<std::shared_ptr<GestureRecognizer>> recognizersFor(const std::shared_ptr<View>& view) const;
+    // A tap reaches the view or the nearest superview that takes it.
+    void deliverTap(const std::shared_ptr<View>& view, Point location, int tapCount);
+
     std::shared_ptr<ViewController> root_;
-    std::weak_ptr<View> tracked_;
-    std::weak_ptr<View> follower_;  // the view following the current touch's moves
-    bool moved_ = false;
+    std::map<int, TrackedTouch> touches_;  // the fingers down now, by id
+    size_t mostFingers_ = 0;               // fingers down at once in the current sequence
+    std::shared_ptr<GestureArena> arena_;
     std::vector<std::weak_ptr<View>> overlays_;
     std::shared_ptr<KeyboardView> keyboard_;
 };

@@ -1,5 +1,5 @@
 // Event.h — a touch event: the touches of one moment, each with its phase, tap count, location
-// (window coordinates) and the view it went down in.
+// (window coordinates), the view it went down in and the finger it belongs to.
 #pragma once
 #include <memory>
 #include <vector>
@@ -17,6 +17,7 @@ struct Touch {
     int tapCount = 1;
     Point location;             // in the window
     std::weak_ptr<View> view;   // the hit-tested view; filled by the window when empty
+    int id = 0;                 // tells the fingers of a multi-finger gesture apart
 };
 
 struct Event {

@@ -1,0 +1,94 @@
+#include "platform/ui/input/GestureArena.h"
+
+#include <algorithm>
+
+#include "platform/ui/input/GestureRecognizer.h"
+
+namespace platform::ui {
+
+namespace {
+bool contains(const std::vector<std::shared_ptr<GestureRecognizer>>& list, const GestureRecognizer* r) {
+    return std::any_of(list.begin(), list.end(), [&](const auto& m) { return m.get() == r; });
+}
+}  // namespace
+
+void GestureArena::startTouch(const std::vector<std::shared_ptr<GestureRecognizer>>& recognizers) {
+    auto keepAlive = shared_from_this();
+    // Recognisers of the earlier touch that wait for more (a double tap between its taps) go on
+    // when this touch reaches them too; the others cannot see it, so they fail.
+    std::vector<std::shared_ptr<GestureRecognizer>> goOn;
+    for (auto& m : std::vector(members_))
+        if (m->isUndecided() && contains(recognizers, m.get())) goOn.push_back(m);
+    for (auto& m : std::vector(members_))
+        if (!contains(goOn, m.get()) && m->isUndecided()) m->fail();
+    settle();
+    for (auto& m : members_)
+        if (!contains(goOn, m.get())) m->reset();
+    members_ = goOn;
+    if (members_.empty()) held_.clear();
+    cancelled_ = false;
+    for (auto& r : recognizers) {
+        if (contains(members_, r.get())) continue;
+        r->reset();
+        r->join(keepAlive);
+        members_.push_back(r);
+    }
+}
+
+void GestureArena::fingerDown(int id, Point point) {
+    fingers_.insert(id);
+    for (auto& m : std::vector(members_)) m->touchBegan(id, point);
+}
+
+void GestureArena::fingerMoved(int id, Point point) {
+    for (auto& m : std::vector(members_)) m->touchMoved(id, point);
+}
+
+void GestureArena::fingerUp(int id, Point point, bool cancelled) {
+    auto keepAlive = shared_from_this();
+    if (!fingers_.erase(id)) return;
+    for (auto& m : std::vector(members_)) cancelled ? m->touchCancelled(id) : m->touchEnded(id, point);
+    settle();
+}
+
+void GestureArena::tapEnded(HeldTap tap) {
+    const bool wait = std::any_of(members_.begin(), members_.end(),
+                                  [](const auto& m) { return m->cancelsTouchesInView() && m->isUndecided(); });
+    if (wait) held_.push_back(std::move(tap));
+    else if (deliverTap_) deliverTap_(tap);
+}
+
+void GestureArena::recognized(GestureRecognizer& winner) {
+    if (winner.cancelsTouchesInView()) {
+        cancelled_ = true;
+        held_.clear();
+    }
+    for (auto& m : std::vector(members_))
+        if (m.get() != &winner) m->giveWay();
+}
+
+void GestureArena::failed(GestureRecognizer& loser) {
+    for (auto& m : std::vector(members_))
+        if (m->isWaiting() && m->waitsFor(loser)) m->retryWaiting();
+    settle();
+}
+
+void GestureArena::settle() {
+    if (settling_) return;
+    if (!std::all_of(members_.begin(), members_.end(), [](const auto& m) { return m->isFinished(); })) return;
+    auto keepAlive = shared_from_this();
+    settling_ = true;
+    // Every gesture has failed (or none cancels touches): the taps held back reach their views.
+    auto held = std::move(held_);
+    held_.clear();
+    for (auto& tap : held)
+        if (deliverTap_) deliverTap_(tap);
+    if (fingers_.empty()) {
+        auto done = std::move(members_);
+        members_.clear();
+        for (auto& m : done) m->reset();
+    }
+    settling_ = false;
+}
+
+}  // namespace platform::ui
