@@ -20,10 +20,13 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/controllers/Application.h"
 #include "platform/console/ConsoleCommand.h"
+#include "platform/ui/controllers/BarButtonItem.h"
+#include "platform/ui/controllers/BarItemView.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/TabBarController.h"
 #include "platform/ui/views/TableView.h"
 #include "platform/ui/views/TableViewCell.h"
+#include "platform/ui/views/Button.h"
 #include "platform/ui/views/DumpText.h"
 #include "platform/ui/views/Label.h"
 #include "platform/ui/views/PickerView.h"
@@ -395,9 +398,13 @@ const std::vector<Console::Command>& Console::commands() {
         {{"detail"}, {{"detail N | detail S.R", "tap the row's detail button (i)"}}, &Console::detail},
         {{"hold"},
          {{"hold N | hold S.R | hold TEXT", "hold a finger on a row, a button titled TEXT or what shows TEXT (a long\n"
-                                             "press)"}},
+                                             "press)"},
+          {"hold TARGET SECONDS", "the same for SECONDS (else just long enough); TARGET may be #TAG"}},
          &Console::hold},
-        {{"swipe"}, {{"swipe N | swipe S.R | swipe TEXT", "swipe a row to show its Delete button (then tap Delete)"}},
+        {{"swipe"},
+         {{"swipe N | swipe S.R | swipe TEXT", "swipe a row to show its Delete button (then tap Delete)"},
+          {"swipe [TARGET] WAY", "a quick stroke across it (or the screen); WAY: left, right, up or\n"
+                                 "down; swipe N right hides the row's Delete button again"}},
          &Console::swipe},
         {{"type"},
          {{"type TEXT", "replace the text of the field being edited (or of the only field); in a text\n"
@@ -423,6 +430,8 @@ const std::vector<Console::Command>& Console::commands() {
         {{"pick"}, {{"pick ROW [WHEEL]", "turn the picker's wheel (1 is the first) to a row by its text or number"}},
          &Console::pick},
         {{"return"}, {{"return", "press Return on the keyboard (in the field being edited)"}}, &Console::pressReturn},
+        {{"pan"}, {{"pan [TARGET] DX DY", "drag slowly from its centre by DX, DY points (scrolls a list)"}}, &Console::pan},
+        {{"pinch"}, {{"pinch [TARGET] SCALE", "two fingers apart (SCALE > 1) or together (< 1): zooms"}}, &Console::pinch},
         {{"back"}, {{"back", "tap the back button"}}, &Console::back},
         {{"tab"}, {{"tab N | tab TITLE", "select a tab"}}, &Console::tab},
         {{"background", "foreground"}, {{"background | foreground", "leave the application, and return to it"}},
@@ -634,36 +643,6 @@ Console::Result Console::detail(const ConsoleCommand& cmd) {
     return {};
 }
 
-Console::Result Console::hold(const ConsoleCommand& cmd) {
-    if (cmd.args.empty()) return {false, false, "hold what? hold N, hold S.R or hold TEXT"};
-    if (auto why = blockedBy(); !why.empty()) return {false, false, why};
-    const std::string target = cmd.joinedArgs();
-    if (auto ip = rowOf(target)) {
-        if (driver_.longPressRow(ip->section, ip->row)) return {};
-        return {false, false, "row " + target + " does not answer a long press"};
-    }
-    if (isRowNumber(target)) return {false, false, "there is no row " + target};
-    // A button with that title (a key of a keyboard's bar, swiped into view when it lies beyond).
-    if (driver_.longPressButton(target)) return {};
-    // Anything else that shows the text (a tile of a grid, a label).
-    for (auto& v : driver_.findViews([&](View& v) {
-             auto label = dynamic_cast<Label*>(&v);
-             return label && label->text() == target;
-         }))
-        if (driver_.longPress(v)) return {};
-    return {false, false, "nothing showing " + quotedText(target) + " answers a long press"};
-}
-
-Console::Result Console::swipe(const ConsoleCommand& cmd) {
-    if (cmd.args.empty()) return {false, false, "swipe what? swipe N, swipe S.R or swipe TEXT"};
-    if (auto why = blockedBy(); !why.empty()) return {false, false, why};
-    const std::string target = cmd.joinedArgs();
-    auto ip = rowOf(target);
-    if (!ip) return {false, false, "there is no row " + target};
-    if (!driver_.swipeRow(ip->section, ip->row)) return {false, false, "row " + target + " cannot be deleted by a swipe"};
-    return {};
-}
-
 Console::Result Console::type(const ConsoleCommand& cmd) {
     if (cmd.args.empty()) return {false, false, "type what? type TEXT or type FIELD TEXT"};
     // An alert's own fields take text while it is up; the screen behind it does not.
@@ -797,6 +776,118 @@ Console::Result Console::undoRedo(const ConsoleCommand& cmd) {
     if (!view->isFirstResponder()) return {false, false, "the text view is not being edited"};
     const bool ok = cmd.name == "undo" ? driver_.undoTyping(view) : driver_.redoTyping(view);
     if (!ok) return {false, false, "there is nothing to " + cmd.name};
+    return {};
+}
+
+Console::Found<View> Console::gestureTarget(const std::string& target) const {
+    std::shared_ptr<View> view;
+    if (target.empty()) {
+        if (auto vc = driver_.topViewController()) view = vc->view();
+    } else if (isTag(target)) {
+        const int64_t tag = std::strtoll(target.c_str() + 1, nullptr, 10);
+        view = driver_.findReachableView([&](View& v) { return v.tag() == tag; });
+    } else if (auto ip = rowOf(target)) {
+        auto t = driver_.table();
+        t->scrollToRowAtIndexPath(*ip, ScrollPosition::None, false);
+        view = t->cellForRowAtIndexPath(*ip);
+    } else {
+        view = driver_.findReachableView([&](View& v) {
+            if (auto b = dynamic_cast<Button*>(&v)) return b->currentTitle() == target;
+            auto item = dynamic_cast<BarItemView*>(&v);
+            return item && item->item()->title() == target;
+        });
+    }
+    const std::string named = target.empty() ? "the screen" : isTag(target) ? target : quotedText(target);
+    if (!view) return {nullptr, "there is nothing at " + named};
+    if (!driver_.isReachable(*view)) return {nullptr, "a finger cannot reach " + named};
+    return {view, {}};
+}
+
+namespace {
+std::optional<double> numberOf(const std::string& word) {
+    char* end = nullptr;
+    const double v = std::strtod(word.c_str(), &end);
+    if (word.empty() || end == word.c_str() || *end != '\0' || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+}  // namespace
+
+Console::Result Console::hold(const ConsoleCommand& cmd) {
+    if (cmd.args.empty()) return {false, false, "hold what? hold N, hold S.R or hold TEXT"};
+    if (auto why = blockedBy(); !why.empty()) return {false, false, why};
+    std::vector<std::string> args = cmd.args;
+    double seconds = 0;  // just long enough for the long presses under the finger
+    if (args.size() > 1)
+        if (auto v = numberOf(args.back())) {
+            if (*v <= 0 || *v > 60) return {false, false, "hold for 0 to 60 seconds"};
+            seconds = *v;
+            args.pop_back();
+        }
+    const std::string target = ConsoleCommand{cmd.name, cmd.word, args}.joinedArgs();
+    if (auto ip = rowOf(target)) {
+        if (driver_.longPressRow(ip->section, ip->row, seconds)) return {};
+        return {false, false, "row " + target + " does not answer a long press"};
+    }
+    if (isRowNumber(target)) return {false, false, "there is no row " + target};
+    if (isTag(target)) {
+        auto [view, error] = gestureTarget(target);
+        if (!view) return {false, false, error};
+        if (driver_.longPress(view, seconds)) return {};
+        return {false, false, target + " does not answer a long press"};
+    }
+    // A button with that title (a key of a keyboard's bar, swiped into view when it lies beyond).
+    if (driver_.longPressButton(target, seconds)) return {};
+    // Anything else that shows the text (a tile of a grid, a label).
+    for (auto& v : driver_.findViews([&](View& v) {
+             auto label = dynamic_cast<Label*>(&v);
+             return label && label->text() == target;
+         }))
+        if (driver_.longPress(v, seconds)) return {};
+    return {false, false, "nothing showing " + quotedText(target) + " answers a long press"};
+}
+
+Console::Result Console::pinch(const ConsoleCommand& cmd) {
+    if (cmd.args.empty()) return {false, false, "pinch SCALE or pinch TARGET SCALE"};
+    if (auto why = blockedBy(); !why.empty()) return {false, false, why};
+    auto scale = numberOf(cmd.args.back());
+    if (!scale || *scale <= 0.05 || *scale > 20) return {false, false, "pinch to what scale? " + cmd.args.back() + " (0.05 to 20)"};
+    auto [view, error] = gestureTarget(ConsoleCommand{cmd.name, cmd.word, {cmd.args.begin(), cmd.args.end() - 1}}.joinedArgs());
+    if (!view) return {false, false, error};
+    if (!driver_.pinch(view, *scale)) return {false, false, "the fingers did not both land there"};
+    return {};
+}
+
+Console::Result Console::swipe(const ConsoleCommand& cmd) {
+    if (cmd.args.empty()) return {false, false, "swipe what? swipe N, swipe S.R or swipe TEXT"};
+    if (auto why = blockedBy(); !why.empty()) return {false, false, why};
+    const std::string way = lower(cmd.args.back());
+    std::optional<SwipeDirection> direction;
+    if (way == "left") direction = SwipeLeft;
+    else if (way == "right") direction = SwipeRight;
+    else if (way == "up") direction = SwipeUp;
+    else if (way == "down") direction = SwipeDown;
+    if (!direction) {
+        // A row alone: swiped to its Delete button.
+        const std::string target = cmd.joinedArgs();
+        auto ip = rowOf(target);
+        if (!ip) return {false, false, "there is no row " + target};
+        if (!driver_.swipeRow(ip->section, ip->row)) return {false, false, "row " + target + " cannot be deleted by a swipe"};
+        return {};
+    }
+    auto [view, error] = gestureTarget(ConsoleCommand{cmd.name, cmd.word, {cmd.args.begin(), cmd.args.end() - 1}}.joinedArgs());
+    if (!view) return {false, false, error};
+    if (!driver_.swipe(view, *direction)) return {false, false, "the finger did not land there"};
+    return {};
+}
+
+Console::Result Console::pan(const ConsoleCommand& cmd) {
+    if (cmd.args.size() < 2) return {false, false, "pan DX DY or pan TARGET DX DY"};
+    if (auto why = blockedBy(); !why.empty()) return {false, false, why};
+    auto dx = numberOf(cmd.args[cmd.args.size() - 2]), dy = numberOf(cmd.args.back());
+    if (!dx || !dy || std::abs(*dx) > 10000 || std::abs(*dy) > 10000) return {false, false, "pan by how many points? DX DY"};
+    auto [view, error] = gestureTarget(ConsoleCommand{cmd.name, cmd.word, {cmd.args.begin(), cmd.args.end() - 2}}.joinedArgs());
+    if (!view) return {false, false, error};
+    if (!driver_.pan(view, {*dx, *dy})) return {false, false, "the finger did not land there"};
     return {};
 }
 

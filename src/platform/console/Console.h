@@ -120,6 +120,8 @@ private:
     Result slide(const ConsoleCommand& cmd);
     Result segment(const ConsoleCommand& cmd);
     Result pick(const ConsoleCommand& cmd);
+    Result pinch(const ConsoleCommand& cmd);
+    Result pan(const ConsoleCommand& cmd);
     // A control of kind T named by `target` (its row, #TAG, or "" for the only one a finger reaches),
     // or why there is none.
     template <class T>
@@ -129,6 +131,9 @@ private:
     };
     template <class T>
     Found<T> control(const std::string& target, const char* kind) const;
+    // The view a gesture's fingers go to: a row (N, S.R or its text), #TAG, a button or bar item
+    // by title, or ("") the screen on top; none (and why) when nothing there can be reached.
+    Found<View> gestureTarget(const std::string& target) const;
     Result openIn(const ConsoleCommand& cmd);
     Result pressReturn(const ConsoleCommand& cmd);
     Result pasteboard(const ConsoleCommand& cmd);

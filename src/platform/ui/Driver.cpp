@@ -1,5 +1,8 @@
 #include "platform/ui/Driver.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/AlertRegistry.h"
@@ -9,6 +12,7 @@
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/TabBarController.h"
 #include "platform/ui/input/LongPressGestureRecognizer.h"
+#include "platform/ui/input/PanGestureRecognizer.h"
 #include "platform/ui/views/Button.h"
 #include "platform/ui/views/PickerView.h"
 #include "platform/ui/views/ScrollView.h"
@@ -139,7 +143,7 @@ bool Driver::tapAt(const std::shared_ptr<View>& view, Point point) {
     return true;
 }
 
-bool Driver::drag(const std::shared_ptr<View>& view, Point from, Point to, int steps) {
+bool Driver::drag(const std::shared_ptr<View>& view, Point from, Point to, int steps, double seconds) {
     auto w = window();
     if (!view || !w || !isReachable(*view)) return false;
     const Point start = view->convertToWindow(from), end = view->convertToWindow(to);
@@ -150,6 +154,7 @@ bool Driver::drag(const std::shared_ptr<View>& view, Point from, Point to, int s
     auto hit = down.touches[0].view;
     steps = std::max(1, steps);
     for (int i = 1; i <= steps; ++i) {
+        if (seconds > 0) advance(seconds / steps);
         const double f = double(i) / steps;
         Event move{{Touch{TouchPhase::Moved, 1, {start.x + (end.x - start.x) * f, start.y + (end.y - start.y) * f}, hit}}};
         w->sendEvent(move);
@@ -157,6 +162,79 @@ bool Driver::drag(const std::shared_ptr<View>& view, Point from, Point to, int s
     Event up{{Touch{TouchPhase::Ended, 1, end, hit}}};
     w->sendEvent(up);
     return true;
+}
+
+namespace {
+// Whether a finger at `p` (window coordinates) lands on `view` or inside it.
+bool lands(Window& w, const View& view, Point p) {
+    auto target = w.hitTest(p);
+    return target && (target.get() == &view || target->isDescendantOfView(&view));
+}
+
+Point centreOf(const View& view) {
+    const Rect b = view.bounds();
+    return view.convertToWindow({b.midX(), b.midY()});
+}
+}  // namespace
+
+bool Driver::hold(const std::shared_ptr<View>& view, double seconds) {
+    auto w = window();
+    if (!view || !w || !isReachable(*view)) return false;
+    const Point p = centreOf(*view);
+    Event down{{Touch{TouchPhase::Began, 1, p, {}}}};
+    w->sendEvent(down);
+    advance(seconds);
+    Event up{{Touch{TouchPhase::Ended, 1, p, down.touches[0].view}}};
+    w->sendEvent(up);
+    return true;
+}
+
+bool Driver::pinch(const std::shared_ptr<View>& view, double scale) {
+    auto w = window();
+    if (!view || !w || !(scale > 0) || !isReachable(*view)) return false;
+    const Point c = centreOf(*view);
+    // Half the fingers' distance: a quarter of the view's smaller side, but wide enough for a
+    // small scale change to register.
+    const double r = std::max(40.0, std::min(view->bounds().width(), view->bounds().height()) / 4);
+    const Point a{c.x - r, c.y}, b{c.x + r, c.y};
+    if (!lands(*w, *view, a) || !lands(*w, *view, b)) return false;
+    Event down{{Touch{TouchPhase::Began, 1, a, {}, 1}, Touch{TouchPhase::Began, 1, b, {}, 2}}};
+    w->sendEvent(down);
+    constexpr int kSteps = 4;
+    Point pa = a, pb = b;
+    for (int i = 1; i <= kSteps; ++i) {
+        advance(0.05);
+        const double d = r * (1 + (scale - 1) * double(i) / kSteps);
+        pa = {c.x - d, c.y};
+        pb = {c.x + d, c.y};
+        Event move{{Touch{TouchPhase::Moved, 1, pa, {}, 1}, Touch{TouchPhase::Moved, 1, pb, {}, 2}}};
+        w->sendEvent(move);
+    }
+    Event up{{Touch{TouchPhase::Ended, 1, pa, {}, 1}, Touch{TouchPhase::Ended, 1, pb, {}, 2}}};
+    w->sendEvent(up);
+    return true;
+}
+
+bool Driver::swipe(const std::shared_ptr<View>& view, SwipeDirection direction) {
+    if (!view) return false;
+    const Rect b = view->bounds();
+    const bool across = direction == SwipeLeft || direction == SwipeRight;
+    const double extent = across ? b.width() : b.height();
+    const double length = std::clamp(extent * 0.8, 80.0, 200.0);
+    // Centred on the view where it is long enough; from just inside its edge where it is not.
+    const double half = std::min(length / 2, extent / 2 - 1);
+    const double sign = (direction == SwipeRight || direction == SwipeDown) ? 1 : -1;
+    Point from{b.midX(), b.midY()}, to = from;
+    if (across) from.x -= sign * half, to.x = from.x + sign * length;
+    else from.y -= sign * half, to.y = from.y + sign * length;
+    return drag(view, from, to, 4, 0.1);
+}
+
+bool Driver::pan(const std::shared_ptr<View>& view, Point by) {
+    if (!view) return false;
+    const Rect b = view->bounds();
+    const Point from{b.midX(), b.midY()};
+    return drag(view, from, {from.x + by.x, from.y + by.y}, 10, 1.0);
 }
 
 bool Driver::setSwitch(const std::shared_ptr<Switch>& control, std::optional<bool> on) {
@@ -215,11 +293,9 @@ bool Driver::tapAccessory(int64_t section, int64_t row) {
 }
 
 bool Driver::swipeToDelete(int64_t section, int64_t row) {
-    auto t = table();
-    if (!t || !t->isValid({section, row})) return false;
-    t->scrollToRowAtIndexPath({section, row}, ScrollPosition::None, false);
-    auto cell = t->cellForRowAtIndexPath({section, row});
-    if (!cell || !isReachable(*cell) || !t->swipeToDelete({section, row})) return false;
+    if (!swipeRow(section, row)) return false;
+    auto cell = table()->cellForRowAtIndexPath({section, row});
+    if (!cell) return false;
     cell->layoutIfNeeded();
     return cell->deleteConfirmationButton() && tapView(cell->deleteConfirmationButton());
 }
@@ -229,10 +305,11 @@ bool Driver::swipeRow(int64_t section, int64_t row) {
     if (!t || !t->isValid({section, row})) return false;
     t->scrollToRowAtIndexPath({section, row}, ScrollPosition::None, false);
     auto cell = t->cellForRowAtIndexPath({section, row});
-    return cell && isReachable(*cell) && t->swipeToDelete({section, row});
+    if (!cell || !swipe(cell, SwipeLeft)) return false;
+    return t->deleteConfirmationRow() == std::optional<IndexPath>(IndexPath{section, row});
 }
 
-bool Driver::longPress(const std::shared_ptr<View>& view) {
+bool Driver::longPress(const std::shared_ptr<View>& view, double seconds) {
     auto w = window();
     if (!view || !w || view->window() != w || !view->isVisibleOnScreen()) return false;
     w->layoutIfNeeded();
@@ -244,20 +321,26 @@ bool Driver::longPress(const std::shared_ptr<View>& view) {
     auto hit = w->hitTest(p);
     if (!hit || !(hit == view || hit->isDescendantOfView(view.get()) || view->isDescendantOfView(hit.get())))
         return false;
-    for (auto v = hit; v; v = v->superview()) {
-        for (auto& g : v->gestureRecognizers()) {
-            auto press = std::dynamic_pointer_cast<LongPressGestureRecognizer>(g);
-            if (press && press->isEnabled()) return press->press(v->convertFromWindow(p));
-        }
-    }
-    return false;
+    // Only where a long press can be recognised, and for as long as the slowest of them needs.
+    double needed = -1;
+    for (auto v = hit; v; v = v->superview())
+        for (auto& g : v->gestureRecognizers())
+            if (auto press = std::dynamic_pointer_cast<LongPressGestureRecognizer>(g); press && press->isEnabled())
+                needed = std::max(needed, press->minimumPressDuration());
+    if (needed < 0) return false;
+    Event down{{Touch{TouchPhase::Began, 1, p, {}}}};
+    w->sendEvent(down);
+    advance(seconds > 0 ? seconds : needed + 0.1);
+    Event up{{Touch{TouchPhase::Ended, 1, p, down.touches[0].view}}};
+    w->sendEvent(up);
+    return true;
 }
 
-bool Driver::longPressRow(int64_t section, int64_t row) {
+bool Driver::longPressRow(int64_t section, int64_t row, double seconds) {
     auto t = table();
     if (!t || !t->isValid({section, row})) return false;
     t->scrollToRowAtIndexPath({section, row}, ScrollPosition::None, false);
-    return longPress(t->cellForRowAtIndexPath({section, row}));
+    return longPress(t->cellForRowAtIndexPath({section, row}), seconds);
 }
 
 namespace {
@@ -281,8 +364,26 @@ void Driver::revealInScrollViews(const std::shared_ptr<View>& view) {
         else if (inContent.maxX() > b.maxX()) target.x = inContent.maxX() - b.width();
         if (inContent.minY() < b.minY()) target.y = inContent.minY();
         else if (inContent.maxY() > b.maxY()) target.y = inContent.maxY() - b.height();
-        if (!(target == scroll->contentOffset())) scroll->drag(target);
+        if (!(target == scroll->contentOffset())) scrollContent(scroll, target);
     }
+}
+
+bool Driver::scrollContent(const std::shared_ptr<ScrollView>& scroll, Point offset) {
+    if (!scroll || !scroll->isScrollEnabled()) return false;
+    const Point max = scroll->maximumContentOffset();  // never less than the inset's top left
+    const EdgeInsets& inset = scroll->contentInset();
+    offset = {std::clamp(offset.x, -inset.left, max.x), std::clamp(offset.y, -inset.top, max.y)};
+    const Point from = scroll->contentOffset();
+    Point by{from.x - offset.x, from.y - offset.y};
+    if (by.x == 0 && by.y == 0) return true;
+    // A pan starts only once the finger has gone a little way: a shorter move goes that far, the
+    // content stopping at its edge.
+    const double length = std::hypot(by.x, by.y);
+    if (length < PanGestureRecognizer::kMinimumDistance + 1) {
+        const double f = (PanGestureRecognizer::kMinimumDistance + 1) / length;
+        by = {by.x * f, by.y * f};
+    }
+    return pan(scroll, by) && !(scroll->contentOffset() == from);
 }
 
 bool Driver::tapButton(const std::string& title) {
@@ -295,11 +396,11 @@ bool Driver::tapButton(const std::string& title) {
     return false;
 }
 
-bool Driver::longPressButton(const std::string& title) {
-    if (auto b = findReachableView([&](View& v) { return isButtonTitled(v, title); })) return longPress(b);
+bool Driver::longPressButton(const std::string& title, double seconds) {
+    if (auto b = findReachableView([&](View& v) { return isButtonTitled(v, title); })) return longPress(b, seconds);
     for (auto& b : findViews([&](View& v) { return isButtonTitled(v, title); })) {
         revealInScrollViews(b);
-        if (isReachable(*b)) return longPress(b);
+        if (isReachable(*b)) return longPress(b, seconds);
     }
     return false;
 }
@@ -343,7 +444,7 @@ bool Driver::selectText(const std::shared_ptr<TextView>& view, Range range) {
     const Rect caret = view->caretRectForPosition(range.location);
     const Rect b = view->bounds();
     if (caret.minY() < b.minY() || caret.maxY() > b.maxY())
-        view->drag({view->contentOffset().x, caret.minY() - b.height() / 2});
+        scrollContent(view, {view->contentOffset().x, caret.minY() - b.height() / 2});
     if (!view->isFirstResponder() && view->canBecomeFirstResponder()) view->becomeFirstResponder();
     view->setSelectedRange(range);
     return view->selectedRange() == range;
@@ -474,9 +575,9 @@ bool Driver::typeIntoSearchBar(const std::shared_ptr<SearchBar>& bar, const std:
             if (!list) continue;
             const Point top = bar->convertToWindow({0, 0});
             const Point origin = list->convertToWindow({list->bounds().minX(), list->bounds().minY()});
-            Point offset = list->contentOffset();
-            offset.y += top.y - origin.y;
-            list->drag(offset);
+            // A finger drags the list down by the distance (a pan starts only past a few points;
+            // the list stops at its top anyway).
+            pan(list, {0, std::max(origin.y - top.y, 20.0)});
             break;
         }
     }

@@ -11,7 +11,9 @@
 // into view, before the finger goes there, as a user does.
 //
 // Controls are worked the same way: a switch is tapped, a slider's thumb dragged, a segment
-// tapped where it lies, a picker's wheel dragged up or down.
+// tapped where it lies, a picker's wheel dragged up or down. Gestures (hold, pinch, swipe, pan)
+// are touch sequences too, recognised by the gesture recognisers that the fingers reach; a hold
+// moves the clock on while the finger is down.
 //
 // Only when the driver has no window at all (a test of code that shows alerts without any
 // screen) does it answer the alerts of the AlertRegistry directly.
@@ -24,6 +26,7 @@
 
 #include "platform/foundation/Range.h"
 #include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/input/SwipeGestureRecognizer.h"
 #include "platform/ui/views/IndexPath.h"
 #include "platform/ui/controllers/Orientation.h"
 #include "platform/ui/views/TableView.h"
@@ -33,6 +36,7 @@ namespace platform::ui {
 
 class Button;
 class PickerView;
+class ScrollView;
 class SearchBar;
 class SegmentedControl;
 class Slider;
@@ -69,9 +73,21 @@ public:
     // Taps `view` at `point` (its coordinates); false when a finger there would not reach it.
     bool tapAt(const std::shared_ptr<View>& view, Point point);
     // Puts a finger down on `view` at `from`, moves it in `steps` even steps to `to` and lifts it
-    // (points in the view's coordinates; the finger may leave the view on the way). False when a
-    // finger at `from` would not reach the view.
-    bool drag(const std::shared_ptr<View>& view, Point from, Point to, int steps = 4);
+    // (points in the view's coordinates; the finger may leave the view on the way), taking
+    // `seconds` of the clock in all. False when a finger at `from` would not reach the view.
+    bool drag(const std::shared_ptr<View>& view, Point from, Point to, int steps = 4, double seconds = 0);
+
+    // ---- Gestures (fingers on the view's centre; false when a finger there would not reach it) ----
+    // Holds a finger still for `seconds` of the clock, then lifts it (a long press).
+    bool hold(const std::shared_ptr<View>& view, double seconds = 1);
+    // Two fingers on either side of the centre move apart or together until their distance is
+    // `scale` times what it was (a pinch; scale > 0).
+    bool pinch(const std::shared_ptr<View>& view, double scale);
+    // A quick stroke across the view in `direction` (a swipe: well over 50 points in a tenth of a
+    // second).
+    bool swipe(const std::shared_ptr<View>& view, SwipeDirection direction);
+    // A slow drag from the centre by `by` over a second (a pan).
+    bool pan(const std::shared_ptr<View>& view, Point by);
 
     // ---- Controls ----
     // Taps the switch when it is not already in the state asked (none: flip it).
@@ -88,27 +104,30 @@ public:
     bool tapRowWithText(const std::string& text);
     // Taps the row's accessory: its accessory view (a switch, a button) or its detail button.
     bool tapAccessory(int64_t section, int64_t row);
-    // Swipes a row and taps the Delete button that the swipe shows.
+    // Swipes a row to the left (a real swipe) and taps the Delete button that the swipe shows.
     bool swipeToDelete(int64_t section, int64_t row);
-    // Swipes a row (scrolled into view first) so that it shows its Delete button, and lifts; the
-    // button is left for a tap. False when the row cannot be reached or is not deletable.
+    // Swipes a row (scrolled into view first) to the left so that it shows its Delete button, and
+    // lifts; the button is left for a tap. False when the row cannot be reached or is not deletable.
     bool swipeRow(int64_t section, int64_t row);
-    // Holds a finger still on `view`'s centre (a long press): the first long-press recognizer of
-    // the view under the finger or of a view it lies in takes it. False when none does or a finger
-    // there would not reach the view (a view that takes no touches is held through the view it
-    // lies in).
-    bool longPress(const std::shared_ptr<View>& view);
+    // Holds a finger still on `view`'s centre (a long press) for `seconds`, or (0) just long enough
+    // for the long-press recognisers under the finger. False when no long press can be recognised
+    // there or a finger there would not reach the view (a view that takes no touches is held
+    // through the view it lies in).
+    bool longPress(const std::shared_ptr<View>& view, double seconds = 0);
     // Holds a finger on a row (scrolled into view first).
-    bool longPressRow(int64_t section, int64_t row);
+    bool longPressRow(int64_t section, int64_t row, double seconds = 0);
     // Taps the first reachable button titled `title` (or tagged `tag`). A button scrolled out of
     // sight in a scroll view (a bar of keys wider than the screen) is swiped into view first.
     bool tapButton(const std::string& title);
     bool tapButtonWithTag(int64_t tag);
     // Holds a finger on the first button titled `title` (swiped into view like tapButton) until its
     // long-press gesture fires; false when nothing there takes a long press.
-    bool longPressButton(const std::string& title);
+    bool longPressButton(const std::string& title, double seconds = 0);
     // Swipes every scroll view around `view` so that the view lies inside its visible part.
     void revealInScrollViews(const std::shared_ptr<View>& view);
+    // Drags the content of `scroll` with a finger (a pan from its centre) until its offset is
+    // `offset`, kept within the content. False when the finger cannot move it.
+    bool scrollContent(const std::shared_ptr<ScrollView>& scroll, Point offset);
     // Taps the reachable navigation bar or toolbar item titled `title` (its title, its custom
     // button's title or its picture's name), or tagged `tag`.
     bool tapBarItem(const std::string& title);

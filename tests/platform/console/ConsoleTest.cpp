@@ -24,6 +24,7 @@
 #include "platform/ui/views/Button.h"
 #include "platform/ui/views/Label.h"
 #include "platform/ui/views/PickerView.h"
+#include "platform/ui/views/ScrollView.h"
 #include "platform/ui/views/SearchBar.h"
 #include "platform/ui/views/SegmentedControl.h"
 #include "platform/ui/views/Slider.h"
@@ -682,6 +683,53 @@ struct FilesScreen : ViewController, TableViewDataSource, TableViewDelegate, Sea
 };
 }  // namespace
 
+namespace {
+// A long list whose rows can be held (a long press reports the row) and swiped to delete, over a
+// picture that zooms.
+struct Zooming : ScrollViewDelegate {
+    std::shared_ptr<View> picture = View::create({0, 0, 320, 100});
+    std::shared_ptr<View> viewForZoomingInScrollView(ScrollView&) override { return picture; }
+};
+
+struct GesturesScreen : ViewController, TableViewDataSource, TableViewDelegate {
+    std::shared_ptr<TableView> table;
+    std::shared_ptr<ScrollView> zoom = ScrollView::create({0, 300, 320, 100});
+    std::shared_ptr<Zooming> zooming = std::make_shared<Zooming>();
+    std::vector<std::string> names;
+    std::vector<std::string> held;
+    void viewDidLoad() override {
+        setTitle("Gestures");
+        for (int i = 1; i <= 20; ++i) names.push_back("Item " + std::to_string(i));
+        table = TableView::create({0, 0, 320, 300});
+        auto self = std::dynamic_pointer_cast<GesturesScreen>(shared_from_this());
+        table->setDataSource(self);
+        table->setDelegate(self);
+        auto press = std::make_shared<LongPressGestureRecognizer>([this](GestureRecognizer& g) {
+            if (g.state() != GestureState::Began) return;
+            if (auto ip = table->indexPathForRowAtPoint(g.locationInView())) held.push_back(names[size_t(ip->row)]);
+        });
+        table->addGestureRecognizer(press);
+        zoom->setTag(7);
+        zoom->addSubview(zooming->picture);
+        zoom->setContentSize({320, 100});
+        zoom->setZoomLimits(1, 3);
+        zoom->setDelegate(zooming);
+        view()->addSubview(table);
+        view()->addSubview(zoom);
+    }
+    int64_t numberOfRowsInSection(TableView&, int64_t) override { return int64_t(names.size()); }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, const IndexPath& ip) override {
+        auto cell = TableViewCell::create(CellStyle::Default, "c");
+        cell->textLabel()->setText(names[size_t(ip.row)]);
+        return cell;
+    }
+    void commitEditingStyle(TableView& t, CellEditingStyle, const IndexPath& ip) override {
+        names.erase(names.begin() + ip.row);
+        t.reloadData();
+    }
+};
+}  // namespace
+
 TEST_F(ConsoleTest, LongPressSwipeSearchBarAndPictureButtonsAreReachedByTouch) {
     auto files = std::make_shared<FilesScreen>();
     window->setRootViewController(NavigationController::create(files));
@@ -720,4 +768,54 @@ TEST_F(ConsoleTest, LongPressSwipeSearchBarAndPictureButtonsAreReachedByTouch) {
     ASSERT_TRUE(console->execute("tap Cancel")) << "the bar's own Cancel button";
     EXPECT_EQ(files->log.back(), "search cancelled");
     EXPECT_FALSE(console->execute("tap Cancel")) << "gone with the search";
+}
+
+TEST_F(ConsoleTest, HoldSwipePanAndPinchGoWhereAFingerReaches) {
+    auto screen = std::make_shared<GesturesScreen>();
+    window->setRootViewController(NavigationController::create(screen));
+    auto console = makeConsole();
+    ASSERT_TRUE(console->execute("hold 2")) << output;
+    ASSERT_TRUE(console->execute("hold \"Item 4\" 0.2")) << "too short for a hold: a tap";
+    EXPECT_EQ(screen->held, (std::vector<std::string>{"Item 2"}));
+    EXPECT_EQ(screen->table->indexPathForSelectedRow(), (IndexPath{0, 3}));
+
+    ASSERT_TRUE(console->execute("swipe 3 left"));
+    output.clear();
+    ASSERT_TRUE(console->execute("screen"));
+    EXPECT_NE(output.find("Cell \"Item 3\"\n    Button \"Delete\""), std::string::npos) << output;
+    ASSERT_TRUE(console->execute("tap Delete"));
+    EXPECT_EQ(screen->names.size(), 19u);
+    EXPECT_EQ(screen->names[2], "Item 4");
+
+    ASSERT_TRUE(console->execute("pan 2 0 -150"));
+    EXPECT_EQ(screen->table->contentOffset(), (Point{0, 150}));
+    ASSERT_TRUE(console->execute("pinch #7 2"));
+    EXPECT_DOUBLE_EQ(screen->zoom->zoomScale(), 2);
+
+    const std::pair<const char*, const char*> bad[] = {
+        {"swipe 1 sideways", "error: there is no row 1 sideways\n"},
+        {"pinch #7 0", "error: pinch to what scale? 0 (0.05 to 20)\n"},
+        {"pan 10", "error: pan DX DY or pan TARGET DX DY\n"},
+        {"hold #99", "error: there is nothing at #99\n"},
+        {"hold #7", "error: #7 does not answer a long press\n"},
+        {"hold", "error: hold what? hold N, hold S.R or hold TEXT\n"},
+    };
+    for (auto [line, error] : bad) {
+        output.clear();
+        EXPECT_FALSE(console->execute(line)) << line;
+        EXPECT_EQ(output, error) << line;
+    }
+
+    // Covered, nothing under the cover takes a finger.
+    auto cover = View::create(window->bounds());
+    cover->setBackgroundColor(Color::whiteColor());
+    window->addOverlay(cover);
+    for (const char* line : {"hold 2", "swipe 2 left", "pan #7 0 -50", "pinch #7 0.5"}) {
+        output.clear();
+        EXPECT_FALSE(console->execute(line)) << line;
+    }
+    EXPECT_EQ(screen->held.size(), 1u);
+    EXPECT_FALSE(screen->table->deleteConfirmationRow());
+    EXPECT_EQ(screen->names.size(), 19u);
+    EXPECT_DOUBLE_EQ(screen->zoom->zoomScale(), 2);
 }

@@ -1,6 +1,7 @@
 #include "platform/ui/controllers/Window.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/foundation/Device.h"
 #include "platform/ui/controllers/AlertController.h"
@@ -174,7 +175,13 @@ void Window::sendEvent(Event& event) {
         });
     }
     auto arena = arena_;
+    // The fingers of the event that moved, handed to the gestures together once the event is read.
+    std::vector<std::pair<int, Point>> moves;
+    auto flushMoves = [&] {
+        if (!moves.empty()) arena->fingersMoved(std::exchange(moves, {}));
+    };
     for (auto& touch : event.touches) {
+        if (touch.phase != TouchPhase::Moved) flushMoves();
         if (touch.phase == TouchPhase::Began) {
             // The same finger going down again without having lifted: the first touch is over.
             if (touches_.count(touch.id)) {
@@ -208,11 +215,12 @@ void Window::sendEvent(Event& event) {
         if (touch.phase == TouchPhase::Moved) {
             it->second.moved = true;
             if (auto follower = it->second.follower.lock()) follower->touchMoved(follower->convertFromWindow(touch.location));
-            else arena->fingerMoved(touch.id, touch.location);
+            else moves.emplace_back(touch.id, touch.location);
             continue;
         }
         if (touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Cancelled) finishTouch(touch);
     }
+    flushMoves();
 }
 
 void Window::finishTouch(const Touch& touch) {

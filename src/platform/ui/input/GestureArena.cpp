@@ -40,8 +40,15 @@ void GestureArena::fingerDown(int id, Point point) {
     for (auto& m : std::vector(members_)) m->touchBegan(id, point);
 }
 
-void GestureArena::fingerMoved(int id, Point point) {
-    for (auto& m : std::vector(members_)) m->touchMoved(id, point);
+void GestureArena::fingerMoved(int id, Point point) { fingersMoved({{id, point}}); }
+
+void GestureArena::fingersMoved(const std::vector<std::pair<int, Point>>& moves) {
+    if (moves.empty()) return;
+    auto keepAlive = shared_from_this();
+    for (auto& m : std::vector(members_)) {
+        for (size_t i = 0; i + 1 < moves.size(); ++i) m->moveFinger(moves[i].first, moves[i].second);
+        m->touchMoved(moves.back().first, moves.back().second);
+    }
 }
 
 void GestureArena::fingerUp(int id, Point point, bool cancelled) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/Geometry.h"
@@ -35,6 +36,9 @@ public:
     void startTouch(const std::vector<std::shared_ptr<GestureRecognizer>>& recognizers);
     void fingerDown(int id, Point point);
     void fingerMoved(int id, Point point);
+    // The fingers of one touch event that moved together (a pinch's two): the recognisers see
+    // every new place before they judge the move.
+    void fingersMoved(const std::vector<std::pair<int, Point>>& moves);
     void fingerUp(int id, Point point, bool cancelled);
 
     // Whether a recogniser that cancels touches in view has recognised since the current touch began.

@@ -80,6 +80,10 @@ void GestureRecognizer::touchMoved(int id, Point point) {
     if (!finished_ && !waiting_) fingerMoved(id);
 }
 
+void GestureRecognizer::moveFinger(int id, Point point) {
+    if (auto it = fingers_.find(id); it != fingers_.end()) it->second.current = point;
+}
+
 void GestureRecognizer::touchEnded(int id, Point point) {
     auto it = fingers_.find(id);
     if (it == fingers_.end()) return;

@@ -77,6 +77,9 @@ public:
     // points are in window coordinates) ----
     void touchBegan(int id, Point point);
     void touchMoved(int id, Point point);
+    // Notes a finger's new place without judging it yet (the other fingers of the same event
+    // follow with touchMoved).
+    void moveFinger(int id, Point point);
     void touchEnded(int id, Point point);
     void touchCancelled(int id);
     // Joins a touch sequence of `arena`; reset() leaves it ready for the next sequence.

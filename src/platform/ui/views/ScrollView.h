@@ -1,4 +1,16 @@
-// ScrollView.h — a view larger inside than outside: content size, offset, insets and zoom.
+// ScrollView.h — a view larger inside than outside: content size, offset, insets, zoom and paging.
+//
+// Worked by touches through its own gesture recognisers (added when it first enters a view tree):
+//   - a pan drags the content along the axes it can scroll (content larger than the view, or
+//     vertically with alwaysBounceVertical, which tables have); a stroke mostly along an axis it
+//     cannot scroll is left to other gestures (a row's swipe);
+//     with paging on, the content snaps to the nearest page when the finger lifts, or to the
+//     neighbouring page in the direction of a quick flick;
+//   - a pinch zooms when the delegate names a view for zooming and the zoom limits allow it,
+//     keeping the point between the fingers in place.
+// Zooming has no view transform here: the zooming view's frame is scaled (so are its bounds), and
+// the content size follows it. Rectangles for zoomToRect are in the zooming view's coordinates
+// at zoom scale 1 (a point of the zoomed view divided by zoomScale()).
 #pragma once
 #include <memory>
 
@@ -21,6 +33,9 @@ public:
     virtual std::shared_ptr<View> viewForZoomingInScrollView(ScrollView&) { return nullptr; }
 };
 
+class PanGestureRecognizer;
+class PinchGestureRecognizer;
+
 class ScrollView : public View {
 public:
     using View::View;
@@ -37,8 +52,12 @@ public:
     void setScrollIndicatorInsets(const EdgeInsets& e) { indicatorInsets_ = e; }
 
     double zoomScale() const { return zoomScale_; }
-    // Kept within the limits; the delegate hears of it.
+    // Kept within the limits; scales the zooming view (when the delegate names one) and the
+    // content size with it; the delegate hears of it.
     void setZoomScale(double scale, bool animated = false);
+    // Zooms so that `rect` (the zooming view's coordinates at scale 1) fills the view as far as
+    // the limits allow, centred on it.
+    void zoomToRect(const Rect& rect, bool animated);
     double minimumZoomScale() const { return minZoom_; }
     double maximumZoomScale() const { return maxZoom_; }
     void setZoomLimits(double min, double max);
@@ -47,6 +66,10 @@ public:
     void setScrollEnabled(bool on) { scrollEnabled_ = on; }
     bool isPagingEnabled() const { return paging_; }
     void setPagingEnabled(bool on) { paging_ = on; }
+    // Whether a vertical drag is followed even when the content is not taller than the view (a
+    // list pulled down to what lies above its rows).
+    bool alwaysBounceVertical() const { return alwaysBounceVertical_; }
+    void setAlwaysBounceVertical(bool on) { alwaysBounceVertical_ = on; }
     bool bounces() const { return bounces_; }
     void setBounces(bool on) { bounces_ = on; }
     bool showsIndicators() const { return indicators_; }
@@ -58,14 +81,39 @@ public:
     Point maximumContentOffset() const;
     // Scrolls the least that makes `rect` (content coordinates) visible.
     void scrollRectToVisible(const Rect& rect, bool animated);
-    // The user drags the content to `offset` (kept within the content when bouncing ends).
-    void drag(Point offset);
-    // The user pinches to `scale`.
-    void pinchZoom(double scale);
+    // The page shown (paging: the content offset over the view's size, rounded), per axis.
+    Point currentPage() const;
+    // Whether the user is dragging the content or zooming it now.
+    bool isDragging() const { return dragging_; }
+    bool isZooming() const { return zooming_; }
+    const std::shared_ptr<PanGestureRecognizer>& panGestureRecognizer() const { return pan_; }
+    const std::shared_ptr<PinchGestureRecognizer>& pinchGestureRecognizer() const { return pinch_; }
 
     std::string className() const override { return "ScrollView"; }
 
+protected:
+    void didMoveToSuperview() override;
+    // Adds the scroll view's recognisers (once, when it first gets a superview); a subclass adds
+    // its own after them.
+    virtual void installGestures();
+
 private:
+    void panned(PanGestureRecognizer& pan);
+    void pinched(PinchGestureRecognizer& pinch);
+    bool canScrollAlong(bool horizontal) const;
+    Point clampedOffset(Point p) const;
+    std::shared_ptr<View> zoomingView();
+
+    std::shared_ptr<PanGestureRecognizer> pan_;
+    std::shared_ptr<PinchGestureRecognizer> pinch_;
+    Point dragStart_{};     // the offset when the drag began
+    double pinchStart_ = 1;  // the zoom scale when the pinch began
+    Point pinchAnchor_{};    // the content point (at scale 1) between the fingers then
+    Size zoomBase_{};        // the zooming view's size at scale 1
+    std::weak_ptr<View> zoomBaseView_;
+    bool dragging_ = false;
+    bool zooming_ = false;
+
     Size contentSize_{};
     EdgeInsets contentInset_{};
     EdgeInsets indicatorInsets_{};
@@ -75,6 +123,7 @@ private:
     bool scrollEnabled_ = true;
     bool paging_ = false;
     bool bounces_ = true;
+    bool alwaysBounceVertical_ = false;
     bool indicators_ = true;
     std::weak_ptr<ScrollViewDelegate> scrollDelegate_;
 };

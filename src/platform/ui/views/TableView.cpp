@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/Log.h"
+#include "platform/ui/input/SwipeGestureRecognizer.h"
 #include "platform/ui/views/Button.h"
 #include "platform/ui/views/DumpText.h"
 
@@ -10,6 +11,7 @@ namespace platform::ui {
 
 TableView::TableView(Rect frame, TableViewStyle style) : ScrollView(frame), style_(style) {
     setBackgroundColor(style == TableViewStyle::Grouped ? Color::rgb(239, 239, 244) : Color::whiteColor());
+    setAlwaysBounceVertical(true);
 }
 
 void TableView::setDelegate(const std::shared_ptr<TableViewDelegate>& d) {
@@ -335,6 +337,24 @@ bool TableView::swipeToDelete(const IndexPath& ip) {
         cell->showDeleteConfirmation(d ? d->titleForDeleteConfirmationButton(*this, ip) : "Delete");
     if (d) d->willBeginEditingRowAtIndexPath(*this, ip);
     return true;
+}
+
+void TableView::installGestures() {
+    ScrollView::installGestures();
+    std::weak_ptr<TableView> weak = std::static_pointer_cast<TableView>(shared_from_this());
+    auto swipe = std::make_shared<SwipeGestureRecognizer>([weak](GestureRecognizer& g) {
+        if (auto self = weak.lock()) self->swiped(static_cast<SwipeGestureRecognizer&>(g));
+    });
+    swipe->setDirection(SwipeLeft | SwipeRight);
+    addGestureRecognizer(swipe);
+}
+
+void TableView::swiped(const SwipeGestureRecognizer& swipe) {
+    auto keep = shared_from_this();
+    auto ip = indexPathForRowAtPoint(swipe.locationInView());
+    if (!ip) return;
+    if (swipe.swipedDirection() == SwipeLeft) swipeToDelete(*ip);
+    else if (swiped_ == ip) cancelSwipe();
 }
 
 void TableView::confirmDelete() {

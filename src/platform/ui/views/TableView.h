@@ -16,6 +16,7 @@
 
 namespace platform::ui {
 
+class SwipeGestureRecognizer;
 class TableView;
 
 enum class TableViewStyle { Plain = 0, Grouped = 1 };
@@ -134,7 +135,8 @@ public:
 
     // The user's actions: tap a row (scrolled into view first), tap its accessory button, swipe it
     // to show the delete button and confirm or cancel, tap the editing control of a row in editing
-    // mode (delete or insert).
+    // mode (delete or insert). From touches, a swipe to the left on a row shows its delete button
+    // and a swipe to the right on that row hides it again.
     void tapRow(const IndexPath& ip);
     void tapAccessory(const IndexPath& ip);
     bool swipeToDelete(const IndexPath& ip);
@@ -147,6 +149,9 @@ public:
     std::string className() const override { return "Table"; }
     std::string describeSelf() const override;
     void describe(std::string& out, int indent) const override;
+
+protected:
+    void installGestures() override;
 
 private:
     struct RowLayout {
@@ -169,6 +174,7 @@ private:
     void updateVisibleCells();
     void recycle(const std::shared_ptr<TableViewCell>& cell);
     void userSelect(const IndexPath& ip);
+    void swiped(const SwipeGestureRecognizer& swipe);
 
     TableViewStyle style_;
     std::weak_ptr<TableViewDataSource> dataSource_;

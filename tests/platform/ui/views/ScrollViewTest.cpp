@@ -1,0 +1,222 @@
+// ScrollViewTest.cpp — scroll views worked by fingers through the driver: dragging along the axes
+// that scroll, paging (nearest page, flicks, never more than one page), pinch zoom within the
+// limits around the fingers, zoom to a rectangle, and rows swiped to their Delete button.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "UITestEnvironment.h"
+#include "platform/ui/Driver.h"
+#include "platform/ui/controllers/Window.h"
+#include "platform/ui/views/ScrollView.h"
+#include "platform/ui/views/TableView.h"
+#include "platform/ui/views/TableViewCell.h"
+
+using namespace platform;
+using namespace platform::ui;
+
+namespace {
+
+struct Watcher : ScrollViewDelegate {
+    std::shared_ptr<View> zooming;
+    std::vector<std::string> calls;
+    void scrollViewWillBeginDragging(ScrollView&) override { calls.push_back("begin"); }
+    void scrollViewDidEndDragging(ScrollView&, bool decelerate) override {
+        calls.push_back(decelerate ? "end+settle" : "end");
+    }
+    void scrollViewDidEndDecelerating(ScrollView&) override { calls.push_back("settled"); }
+    void scrollViewDidZoom(ScrollView&) override {
+        if (calls.empty() || calls.back() != "zoom") calls.push_back("zoom");
+    }
+    std::shared_ptr<View> viewForZoomingInScrollView(ScrollView&) override { return zooming; }
+};
+
+struct ScrollViewTest : UITestEnvironment {
+    std::shared_ptr<Window> window = Window::create(Rect{0, 0, 320, 480});
+    std::shared_ptr<ScrollView> scroll = ScrollView::create({0, 0, 320, 400});
+    std::shared_ptr<Watcher> watcher = std::make_shared<Watcher>();
+    Driver driver{window};
+
+    void SetUp() override {
+        UITestEnvironment::SetUp();
+        window->addSubview(scroll);
+        scroll->setDelegate(watcher);
+    }
+};
+
+}  // namespace
+
+TEST_F(ScrollViewTest, DragsMoveTheContentAlongTheAxesThatScroll) {
+    scroll->setContentSize({320, 1200});
+    struct Case {
+        const char* what;
+        Point start, by, expected;
+    };
+    const Case cases[] = {
+        {"up by 150: the content follows the finger", {0, 0}, {0, -150}, {0, 150}},
+        {"down past the top: held at the top", {0, 100}, {0, 300}, {0, 0}},
+        {"up past the end: held at the end", {0, 700}, {0, -300}, {0, 800}},
+        {"a slanted drag moves only the axis that scrolls", {0, 100}, {-40, -60}, {0, 160}},
+        {"sideways: this content does not scroll that way", {0, 100}, {-150, 0}, {0, 100}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scroll->setContentOffset(c.start);
+        ASSERT_TRUE(driver.pan(scroll, c.by));
+        EXPECT_EQ(scroll->contentOffset(), c.expected);
+        EXPECT_FALSE(scroll->isDragging());
+    }
+    watcher->calls.clear();
+    scroll->setContentOffset({0, 0});
+    driver.pan(scroll, {0, -50});
+    EXPECT_EQ(watcher->calls, (std::vector<std::string>{"begin", "end"}));
+    scroll->setScrollEnabled(false);
+    driver.pan(scroll, {0, -50});
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 50})) << "scrolling switched off";
+}
+
+TEST_F(ScrollViewTest, PagingSnapsToANeighbouringPage) {
+    scroll->setContentSize({320 * 4, 400});
+    scroll->setPagingEnabled(true);
+    struct Case {
+        const char* what;
+        double startPage;
+        bool quick;  // a swipe rather than a slow drag
+        double dx;
+        double expectedPage;
+    };
+    const Case cases[] = {
+        {"a short slow drag falls back", 1, false, -100, 1},
+        {"a slow drag past half a page goes on", 1, false, -200, 2},
+        {"a slow drag back past half a page", 2, false, 200, 1},
+        {"a quick stroke left: the next page", 1, true, -1, 2},
+        {"a quick stroke right: the page before", 2, true, 1, 1},
+        {"a quick stroke right on the first page stays", 0, true, 1, 0},
+        {"a quick stroke left on the last page stays", 3, true, -1, 3},
+        {"a long drag moves one page at most", 0, false, -300 * 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scroll->setContentOffset({c.startPage * 320, 0});
+        if (c.quick) ASSERT_TRUE(driver.swipe(scroll, c.dx < 0 ? SwipeLeft : SwipeRight));
+        else ASSERT_TRUE(driver.pan(scroll, {c.dx, 0}));
+        EXPECT_EQ(scroll->contentOffset(), (Point{c.expectedPage * 320, 0}));
+        EXPECT_EQ(scroll->currentPage().x, c.expectedPage);
+    }
+    watcher->calls.clear();
+    scroll->setContentOffset({320, 0});
+    driver.pan(scroll, {-200, 0});
+    EXPECT_EQ(watcher->calls, (std::vector<std::string>{"begin", "end+settle", "settled"}));
+}
+
+TEST_F(ScrollViewTest, PinchZoomsWithinTheLimitsAroundTheFingers) {
+    auto image = View::create({0, 0, 320, 400});
+    scroll->addSubview(image);
+    scroll->setContentSize({320, 400});
+    scroll->setZoomLimits(1, 4);
+
+    ASSERT_TRUE(driver.pinch(scroll, 2));
+    EXPECT_EQ(scroll->zoomScale(), 1) << "no view for zooming: the pinch is left alone";
+
+    watcher->zooming = image;
+    ASSERT_TRUE(driver.pinch(scroll, 2));
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 2);
+    EXPECT_EQ(image->frame(), Rect(0, 0, 640, 800));
+    EXPECT_EQ(scroll->contentSize(), (Size{640, 800}));
+    EXPECT_EQ(scroll->contentOffset(), (Point{160, 200})) << "the middle stays under the fingers";
+    EXPECT_FALSE(scroll->isZooming());
+    EXPECT_NE(std::find(watcher->calls.begin(), watcher->calls.end(), "zoom"), watcher->calls.end());
+
+    ASSERT_TRUE(driver.pinch(scroll, 5));
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 4) << "held at the maximum";
+    ASSERT_TRUE(driver.pinch(scroll, 0.1));
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 1) << "held at the minimum";
+    EXPECT_EQ(image->frame(), Rect(0, 0, 320, 400));
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 0}));
+
+    // Zoomed in, one finger drags the enlarged content.
+    ASSERT_TRUE(driver.pinch(scroll, 2));
+    const Point before = scroll->contentOffset();
+    ASSERT_TRUE(driver.pan(scroll, {-100, -100}));
+    EXPECT_EQ(scroll->contentOffset(), (Point{before.x + 100, before.y + 100}));
+
+    scroll->setZoomLimits(1, 1);
+    scroll->setZoomScale(1);
+    ASSERT_TRUE(driver.pinch(scroll, 2));
+    EXPECT_EQ(scroll->zoomScale(), 1) << "limits that allow no zoom";
+}
+
+TEST_F(ScrollViewTest, ZoomToARectangleCentresIt) {
+    auto image = View::create({0, 0, 320, 400});
+    scroll->addSubview(image);
+    scroll->setContentSize({320, 400});
+    scroll->setZoomLimits(1, 3);
+    watcher->zooming = image;
+    struct Case {
+        const char* what;
+        Rect rect;
+        double scale;
+        Point offset;
+    };
+    const Case cases[] = {
+        {"a quarter in the middle: twice the size, centred", {80, 100, 160, 200}, 2, {160, 200}},
+        {"a corner: held within the content", {0, 0, 160, 200}, 2, {0, 0}},
+        {"a tiny rectangle: the maximum", {150, 190, 20, 20}, 3, {320, 400}},
+        {"the whole picture: back to the minimum", {0, 0, 320, 400}, 1, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scroll->zoomToRect(c.rect, true);
+        EXPECT_DOUBLE_EQ(scroll->zoomScale(), c.scale);
+        EXPECT_EQ(scroll->contentOffset(), c.offset);
+    }
+}
+
+namespace {
+struct Rows : TableViewDataSource, TableViewDelegate {
+    std::vector<std::string> names;
+    int64_t numberOfRowsInSection(TableView&, int64_t) override { return int64_t(names.size()); }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, const IndexPath& ip) override {
+        auto cell = TableViewCell::create(CellStyle::Default, "c");
+        cell->textLabel()->setText(names[size_t(ip.row)]);
+        return cell;
+    }
+    void commitEditingStyle(TableView& t, CellEditingStyle, const IndexPath& ip) override {
+        names.erase(names.begin() + ip.row);
+        t.reloadData();
+    }
+};
+}  // namespace
+
+TEST_F(ScrollViewTest, RowsAreSwipedToTheirDeleteButtonWhileVerticalDragsScroll) {
+    auto rows = std::make_shared<Rows>();
+    for (int i = 0; i < 30; ++i) rows->names.push_back("Row " + std::to_string(i));
+    auto table = TableView::create({0, 0, 320, 440});
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    window->addSubview(table);
+    table->reloadData();
+
+    // A swipe left shows the Delete button of the row it crossed; a swipe right hides it.
+    auto cell = table->cellForRowAtIndexPath({0, 2});
+    ASSERT_TRUE(driver.swipe(cell, SwipeLeft));
+    EXPECT_EQ(table->deleteConfirmationRow(), (IndexPath{0, 2}));
+    ASSERT_TRUE(driver.swipe(cell, SwipeRight));
+    EXPECT_FALSE(table->deleteConfirmationRow());
+
+    // The driver's swipe to delete is that swipe and a tap on the button.
+    ASSERT_TRUE(driver.swipeToDelete(0, 2));
+    EXPECT_EQ(rows->names.size(), 29u);
+    EXPECT_EQ(rows->names[2], "Row 3");
+
+    // A vertical stroke scrolls the list and shows no Delete button.
+    ASSERT_TRUE(driver.swipe(table->cellForRowAtIndexPath({0, 5}), SwipeUp));
+    EXPECT_GT(table->contentOffset().y, 0);
+    EXPECT_FALSE(table->deleteConfirmationRow());
+
+    // While editing a swipe deletes nothing.
+    table->setEditing(true);
+    EXPECT_FALSE(driver.swipeToDelete(0, 8));
+    EXPECT_EQ(rows->names.size(), 29u);
+}
