@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/foundation/Device.h"
+#include "platform/foundation/WeakSelf.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/AlertView.h"
 #include "platform/ui/controllers/Application.h"
@@ -169,7 +170,7 @@ void Window::sendEvent(Event& event) {
     auto keep = shared_from_this();
     layoutIfNeeded();
     if (!arena_) {
-        arena_ = std::make_shared<GestureArena>([weak = std::weak_ptr<Window>(std::static_pointer_cast<Window>(keep))](
+        arena_ = std::make_shared<GestureArena>([weak = platform::weakSelf(this)](
                                                     const GestureArena::HeldTap& tap) {
             if (auto w = weak.lock()) w->deliverTap(tap.view.lock(), tap.point, tap.tapCount);
         });

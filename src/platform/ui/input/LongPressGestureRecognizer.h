@@ -3,6 +3,7 @@
 // From touches: Began when the fingers have stayed within allowableMovement of where they went
 // down for minimumPressDuration seconds of the run loop's clock; then Changed as they move and
 // Ended when they lift. Lifting or moving away earlier, or one finger too many, makes it fail.
+// Main thread only.
 #pragma once
 #include <cstddef>
 

@@ -4,6 +4,7 @@
 // minimumNumberOfTouches fingers down; Changed as they move; Ended when the last lifts.
 // translation is how far the centre has moved since the start (window points, which are the
 // view's since views are not scaled), and survives fingers added or lifted on the way.
+// Main thread only.
 #pragma once
 #include <cstddef>
 #include <limits>

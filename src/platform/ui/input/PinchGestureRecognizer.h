@@ -3,6 +3,7 @@
 // From touches: Began once the distance between two fingers has changed by kMinimumChange points
 // from where they went down; scale is then that distance over the first, Changed as they move,
 // and Ended when one lifts. The location is the fingers' centre.
+// Main thread only.
 #pragma once
 #include "platform/ui/input/GestureRecognizer.h"
 

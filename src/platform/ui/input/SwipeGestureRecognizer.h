@@ -5,6 +5,7 @@
 // kMaximumDuration seconds of the run loop's clock. A stroke in another direction, too slow or
 // lifted too early fails. locationInView is where the stroke began; swipedDirection which way it
 // went.
+// Main thread only.
 #pragma once
 #include <cstdint>
 

@@ -4,6 +4,7 @@
 // a multiple tap's next tap must begin within kMaximumTapInterval seconds (run-loop clock) of the
 // last lift and within kMaximumTapDistance of the first tap, else the gesture fails. Recognised
 // (Ended) when the last finger of the last tap lifts, at that place.
+// Main thread only.
 #pragma once
 #include <cstddef>
 

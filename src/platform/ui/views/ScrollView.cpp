@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/WeakSelf.h"
 #include "platform/ui/input/PanGestureRecognizer.h"
 #include "platform/ui/input/PinchGestureRecognizer.h"
 
@@ -95,7 +96,7 @@ void ScrollView::didMoveToSuperview() {
 }
 
 void ScrollView::installGestures() {
-    std::weak_ptr<ScrollView> weak = std::static_pointer_cast<ScrollView>(shared_from_this());
+    auto weak = platform::weakSelf(this);
     pan_ = std::make_shared<PanGestureRecognizer>([weak](GestureRecognizer& g) {
         if (auto self = weak.lock()) self->panned(static_cast<PanGestureRecognizer&>(g));
     });

@@ -11,6 +11,7 @@
 // Zooming has no view transform here: the zooming view's frame is scaled (so are its bounds), and
 // the content size follows it. Rectangles for zoomToRect are in the zooming view's coordinates
 // at zoom scale 1 (a point of the zoomed view divided by zoomScale()).
+// Main thread only.
 #pragma once
 #include <memory>
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/WeakSelf.h"
 #include "platform/ui/input/SwipeGestureRecognizer.h"
 #include "platform/ui/views/Button.h"
 #include "platform/ui/views/DumpText.h"
@@ -341,7 +342,7 @@ bool TableView::swipeToDelete(const IndexPath& ip) {
 
 void TableView::installGestures() {
     ScrollView::installGestures();
-    std::weak_ptr<TableView> weak = std::static_pointer_cast<TableView>(shared_from_this());
+    auto weak = platform::weakSelf(this);
     auto swipe = std::make_shared<SwipeGestureRecognizer>([weak](GestureRecognizer& g) {
         if (auto self = weak.lock()) self->swiped(static_cast<SwipeGestureRecognizer&>(g));
     });
