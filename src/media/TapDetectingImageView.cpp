@@ -19,6 +19,9 @@ TapDetectingImageView::~TapDetectingImageView() {
     if (pendingTap_) platform::RunLoop::main().cancelTimer(*pendingTap_);
 }
 
+// The single tap waits for the double tap to fail, which takes the tap interval.
+static_assert(TapDetectingImageView::kSingleTapDelay == ui::TapGestureRecognizer::kMaximumTapInterval);
+
 void TapDetectingImageView::setUpTaps() {
     if (tapsReady_) return;
     tapsReady_ = true;
@@ -28,12 +31,8 @@ void TapDetectingImageView::setUpTaps() {
         if (!self) return;
         self->cancelPendingTap();
         self->tapLocation_ = g.locationInView();
-        self->pendingTap_ = platform::RunLoop::main().addTimer(kSingleTapDelay, false, [weak] {
-            if (auto s = weak.lock()) {
-                s->pendingTap_.reset();
-                s->handleSingleTap();
-            }
-        });
+        // It comes once the double tap has failed: kSingleTapDelay after the finger lifted.
+        self->handleSingleTap();
     });
     auto twice = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer& g) {
         auto self = weak.lock();
@@ -43,6 +42,8 @@ void TapDetectingImageView::setUpTaps() {
         self->handleDoubleTap();
     });
     twice->setNumberOfTapsRequired(2);
+    // The first tap of a double tap is no single tap.
+    single->requireGestureRecognizerToFail(twice);
     addGestureRecognizer(single);
     addGestureRecognizer(twice);
 }
