@@ -15,10 +15,6 @@ TapDetectingImageView::TapDetectingImageView(platform::Rect frame) : ImageView(f
     setUserInteractionEnabled(true);
 }
 
-TapDetectingImageView::~TapDetectingImageView() {
-    if (pendingTap_) platform::RunLoop::main().cancelTimer(*pendingTap_);
-}
-
 // The single tap waits for the double tap to fail, which takes the tap interval.
 static_assert(TapDetectingImageView::kSingleTapDelay == ui::TapGestureRecognizer::kMaximumTapInterval);
 
@@ -29,7 +25,6 @@ void TapDetectingImageView::setUpTaps() {
     auto single = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer& g) {
         auto self = weak.lock();
         if (!self) return;
-        self->cancelPendingTap();
         self->tapLocation_ = g.locationInView();
         // It comes once the double tap has failed: kSingleTapDelay after the finger lifted.
         self->handleSingleTap();
@@ -37,7 +32,6 @@ void TapDetectingImageView::setUpTaps() {
     auto twice = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer& g) {
         auto self = weak.lock();
         if (!self) return;
-        self->cancelPendingTap();
         self->tapLocation_ = g.locationInView();
         self->handleDoubleTap();
     });
@@ -46,12 +40,6 @@ void TapDetectingImageView::setUpTaps() {
     single->requireGestureRecognizerToFail(twice);
     addGestureRecognizer(single);
     addGestureRecognizer(twice);
-}
-
-void TapDetectingImageView::cancelPendingTap() {
-    if (!pendingTap_) return;
-    platform::RunLoop::main().cancelTimer(*pendingTap_);
-    pendingTap_.reset();
 }
 
 void TapDetectingImageView::addGestures() {

@@ -1,8 +1,8 @@
 // TapDetectingImageView.h — an image view that tells its delegate about single and double taps
 // and, once asked (addGestures), about swipes to the left and to the right.
 //
-// A single tap is reported kSingleTapDelay seconds (run-loop clock) after the finger lifts, so
-// that the second tap of a double tap can call it off: a double tap reports only the double tap.
+// A single tap is reported kSingleTapDelay seconds (run-loop clock) after the finger lifts: it
+// waits for the double tap to fail, so a double tap reports only the double tap.
 // Two-finger taps are not reported (nothing in the viewer answers them). Main thread only.
 #pragma once
 #include <memory>
@@ -33,7 +33,6 @@ public:
 
     static std::shared_ptr<TapDetectingImageView> create(platform::Rect frame = {});
     explicit TapDetectingImageView(platform::Rect frame);
-    ~TapDetectingImageView() override;
 
     void setDelegate(std::weak_ptr<TapDetectingImageViewDelegate> d) { delegate_ = std::move(d); }
     platform::Point tapLocation() const { return tapLocation_; }
@@ -46,18 +45,14 @@ public:
 
     void handleSingleTap();
     void handleDoubleTap();
-    // A single tap waiting for its delay.
-    bool isSingleTapPending() const { return pendingTap_.has_value(); }
 
     std::string className() const override { return "TapDetectingImageView"; }
 
 private:
     void setUpTaps();
-    void cancelPendingTap();
 
     std::weak_ptr<TapDetectingImageViewDelegate> delegate_;
     platform::Point tapLocation_{};
-    std::optional<platform::RunLoop::TimerId> pendingTap_;
     std::vector<std::shared_ptr<platform::ui::SwipeGestureRecognizer>> swipes_;
     bool tapsReady_ = false;
 };

@@ -102,6 +102,10 @@ TEST_F(BrowserSearchTest, ChangesPatchTheShownHits) {
     EXPECT_GT(screen->reloads, reloads);
     EXPECT_EQ(names(screen->searchArray()),
               (std::vector<std::string>{"Xabcx.txt", "abc.txt", "other-abc.txt", "àbç 2.txt"}));
+    // The watcher's reload of those files comes too: the rows settle before a finger rests on one.
+    ASSERT_TRUE(driver.runUntil([&] { return screen->isReloadPending(); }, 10));
+    driver.advance(FileManagerController::kWatcherMaxDelay);
+    driver.pump();
 
     // Deleting a hit through the screen takes it out of the hits.
     ASSERT_TRUE(longPress("abc.txt"));
@@ -118,4 +122,35 @@ TEST_F(BrowserSearchTest, ChangesPatchTheShownHits) {
     driver.advance(FileManagerController::kWatcherMaxDelay);
     driver.pump();
     EXPECT_EQ(names(screen->searchArray()), (std::vector<std::string>{"Xabcx.txt", "àbç 2.txt"}));
+}
+
+// The watcher reloads the hits while a finger rests on one: its cell is recycled and comes back
+// showing another hit. The hold ends there (as on a touch screen), so nothing is selected and no
+// sheet can delete the hit that now lies under the finger.
+TEST_F(BrowserSearchTest, AHoldOverAHitReplacedDuringTheHoldDoesNothing) {
+    for (const char* name : {"abc.txt", "other-abc.txt", "third-abc.txt"}) write(name);
+    show();
+    type("abc");
+    ASSERT_TRUE(waitIdle());
+    driver.pump();
+    ASSERT_EQ(names(screen->searchArray()), (std::vector<std::string>{"abc.txt", "other-abc.txt", "third-abc.txt"}));
+    const auto before = rowOf("abc.txt");
+    ASSERT_TRUE(before);
+
+    write("fourth-abc.txt");  // its reload comes after the quiet delay, while the finger is down
+    ASSERT_TRUE(driver.runUntil([&] { return screen->isReloadPending(); }, 10));
+    static_assert(FileManagerController::kWatcherQuietDelay < FileManagerController::kLongPressSeconds);
+    const int reloads = screen->reloads;
+    EXPECT_FALSE(driver.longPressRow(before->section, before->row)) << "the hold ended with the reload";
+    driver.pump();
+    EXPECT_GT(screen->reloads, reloads) << "the list was reloaded under the finger";
+    EXPECT_FALSE(driver.topAlert()) << "no sheet for whatever lies under the finger now";
+    EXPECT_TRUE(screen->selectedRows().empty()) << "selected: " << screen->selectedRows().front();
+    for (const char* name : {"abc.txt", "other-abc.txt", "third-abc.txt", "fourth-abc.txt"})
+        EXPECT_TRUE(std::filesystem::exists(path(name))) << name;
+
+    // Once the rows have settled, the same hold opens the sheet of the hit under the finger.
+    ASSERT_TRUE(longPress("abc.txt"));
+    EXPECT_EQ(screen->selectedRows(), std::vector<std::string>{path("abc.txt")});
+    EXPECT_TRUE(driver.topAlert());
 }

@@ -826,7 +826,8 @@ Console::Result Console::hold(const ConsoleCommand& cmd) {
     const std::string target = ConsoleCommand{cmd.name, cmd.word, args}.joinedArgs();
     if (auto ip = rowOf(target)) {
         if (driver_.longPressRow(ip->section, ip->row, seconds)) return {};
-        return {false, false, "row " + target + " does not answer a long press"};
+        return {false, false,
+                "row " + target + " took no long press (it has none, or the list changed under the finger)"};
     }
     if (isRowNumber(target)) return {false, false, "there is no row " + target};
     if (isTag(target)) {

@@ -323,17 +323,23 @@ bool Driver::longPress(const std::shared_ptr<View>& view, double seconds) {
         return false;
     // Only where a long press can be recognised, and for as long as the slowest of them needs.
     double needed = -1;
+    std::vector<std::shared_ptr<LongPressGestureRecognizer>> presses;
     for (auto v = hit; v; v = v->superview())
         for (auto& g : v->gestureRecognizers())
-            if (auto press = std::dynamic_pointer_cast<LongPressGestureRecognizer>(g); press && press->isEnabled())
+            if (auto press = std::dynamic_pointer_cast<LongPressGestureRecognizer>(g); press && press->isEnabled()) {
                 needed = std::max(needed, press->minimumPressDuration());
+                presses.push_back(press);
+            }
     if (needed < 0) return false;
     Event down{{Touch{TouchPhase::Began, 1, p, {}}}};
     w->sendEvent(down);
     advance(seconds > 0 ? seconds : needed + 0.1);
+    // A hold long enough in which none began was cut short (the view was taken out under the
+    // finger: a list reloaded). One asked to be shorter is a tap, as asked.
+    const bool began = std::any_of(presses.begin(), presses.end(), [](const auto& g) { return g->hasRecognized(); });
     Event up{{Touch{TouchPhase::Ended, 1, p, down.touches[0].view}}};
     w->sendEvent(up);
-    return true;
+    return began || (seconds > 0 && seconds < needed);
 }
 
 bool Driver::longPressRow(int64_t section, int64_t row, double seconds) {

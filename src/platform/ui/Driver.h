@@ -111,7 +111,8 @@ public:
     bool swipeRow(int64_t section, int64_t row);
     // Holds a finger still on `view`'s centre (a long press) for `seconds`, or (0) just long enough
     // for the long-press recognisers under the finger. False when no long press can be recognised
-    // there or a finger there would not reach the view (a view that takes no touches is held
+    // there, none began in a hold long enough for it (its view was taken out under the finger: a
+    // list reloaded), or a finger there would not reach the view (a view that takes no touches is held
     // through the view it lies in).
     bool longPress(const std::shared_ptr<View>& view, double seconds = 0);
     // Holds a finger on a row (scrolled into view first).

@@ -192,6 +192,7 @@ void Window::sendEvent(Event& event) {
             if (touch.view.expired()) touch.view = hitTest(touch.location);
             TrackedTouch tracked;
             tracked.view = touch.view;
+            tracked.last = touch.location;
             if (touches_.empty()) {
                 mostFingers_ = 0;
                 // A view that follows the finger (a slider's thumb) keeps the whole touch to itself:
@@ -213,6 +214,7 @@ void Window::sendEvent(Event& event) {
         auto it = touches_.find(touch.id);
         if (it == touches_.end()) continue;  // a finger the window never saw go down
         if (touch.view.expired()) touch.view = it->second.view;
+        it->second.last = touch.location;
         if (touch.phase == TouchPhase::Moved) {
             it->second.moved = true;
             if (auto follower = it->second.follower.lock()) follower->touchMoved(follower->convertFromWindow(touch.location));
@@ -243,9 +245,22 @@ void Window::finishTouch(const Touch& touch) {
     arena->fingerUp(touch.id, touch.location, cancelled);
     // Only a lone finger lifted inside the view it went down in is a tap, and only when no gesture
     // that cancels touches took the touch.
-    if (cancelled || mostFingers_ > 1 || arena->cancelsTouches()) return;
+    if (cancelled || tracked.viewLeft || mostFingers_ > 1 || arena->cancelsTouches()) return;
     if (!view || !view->pointInside(view->convertFromWindow(touch.location))) return;
     arena->tapEnded({view, touch.location, touch.tapCount});
+}
+
+void Window::viewWillLeave(const View& leaving) {
+    if (touches_.empty() && (!arena_ || arena_->isIdle())) return;
+    auto keep = shared_from_this();
+    auto inside = [&](const View* v) { return v && (v == &leaving || v->isDescendantOfView(&leaving)); };
+    std::vector<int> lost;  // fingers whose following view leaves: their touch is over
+    for (auto& [id, tracked] : touches_) {
+        if (auto follower = tracked.follower.lock(); follower && inside(follower.get())) lost.push_back(id);
+        else if (auto view = tracked.view.lock(); view && inside(view.get())) tracked.viewLeft = true;
+    }
+    for (int id : lost) finishTouch(Touch{TouchPhase::Cancelled, 1, touches_[id].last, {}, id});
+    if (auto arena = arena_) arena->viewWillLeave(leaving);
 }
 
 std::vector<std::shared_ptr<GestureRecognizer>> Window::recognizersFor(const std::shared_ptr<View>& view) const {

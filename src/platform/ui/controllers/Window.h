@@ -83,6 +83,12 @@ public:
     // gesture that cancels touches took it: the view, or the nearest superview that takes it, gets
     // it (tapAt), held back while a double tap that might still claim it is undecided.
     virtual void sendEvent(Event& event);
+    // `leaving` (and all inside it) is about to be taken from its superview, as a table takes a
+    // row's cell to re-use it for another row: the gestures of its views that follow fingers now
+    // are cancelled (or fail), the taps of fingers that went down in it are not delivered, and a
+    // view of it that follows a finger loses the touch. The gestures of the views around it go on
+    // (the list's own pan keeps scrolling). View calls it.
+    void viewWillLeave(const View& leaving);
 
     // The window's size follows the interface orientation (driver's rotate).
     void layoutSubviews() override;
@@ -100,6 +106,8 @@ private:
         std::weak_ptr<View> view;      // where the finger went down
         std::weak_ptr<View> follower;  // the view following its moves, if one keeps the touch
         bool moved = false;
+        bool viewLeft = false;  // the view was taken out under the finger: no tap for it
+        Point last{};           // where the finger is now
     };
     void finishTouch(const Touch& touch);
     std::vector<std::shared_ptr<GestureRecognizer>> recognizersFor(const std::shared_ptr<View>& view) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/input/GestureRecognizer.h"
+#include "platform/ui/views/View.h"
 
 namespace platform::ui {
 
@@ -55,6 +56,23 @@ void GestureArena::fingerUp(int id, Point point, bool cancelled) {
     auto keepAlive = shared_from_this();
     if (!fingers_.erase(id)) return;
     for (auto& m : std::vector(members_)) cancelled ? m->touchCancelled(id) : m->touchEnded(id, point);
+    settle();
+}
+
+void GestureArena::viewWillLeave(const View& leaving) {
+    auto inside = [&](const std::shared_ptr<View>& v) {
+        return v && (v.get() == &leaving || v->isDescendantOfView(&leaving));
+    };
+    std::erase_if(held_, [&](const HeldTap& tap) { return inside(tap.view.lock()); });
+    std::vector<std::shared_ptr<GestureRecognizer>> cut;
+    for (auto& m : members_)
+        if (!m->isFinished() && inside(m->view())) cut.push_back(m);
+    if (cut.empty()) return;
+    auto keepAlive = shared_from_this();
+    // Those that wait for another go first: a failure of the one they wait for must not let them
+    // recognise on their way out.
+    std::stable_partition(cut.begin(), cut.end(), [](const auto& m) { return m->waitsForAnother(); });
+    for (auto& m : cut) m->cutShort();
     settle();
 }
 

@@ -40,6 +40,9 @@ public:
     // every new place before they judge the move.
     void fingersMoved(const std::vector<std::pair<int, Point>>& moves);
     void fingerUp(int id, Point point, bool cancelled);
+    // `leaving` is being taken out of the window: the recognisers of its views are cut short (see
+    // GestureRecognizer::cutShort) and the taps held back for its views are dropped; the others go on.
+    void viewWillLeave(const View& leaving);
 
     // Whether a recogniser that cancels touches in view has recognised since the current touch began.
     bool cancelsTouches() const { return cancelled_; }

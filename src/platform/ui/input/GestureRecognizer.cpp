@@ -20,13 +20,17 @@ void GestureRecognizer::addTarget(Action action) {
 void GestureRecognizer::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
-    if (!on && engaged_ && !finished_) started() ? cancel() : fail();
+    if (!on) cutShort();
 }
 
 void GestureRecognizer::attach(std::weak_ptr<View> view) {
     view_ = std::move(view);
     // Taken off its view in the middle of a touch: it is out of the gesture.
-    if (view_.expired() && engaged_ && !finished_) started() ? cancel() : fail();
+    if (view_.expired()) cutShort();
+}
+
+void GestureRecognizer::cutShort() {
+    if (engaged_ && !finished_) started() ? cancel() : fail();
 }
 
 void GestureRecognizer::requireGestureRecognizerToFail(const std::shared_ptr<GestureRecognizer>& other) {

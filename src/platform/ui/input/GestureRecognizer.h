@@ -99,8 +99,12 @@ public:
     // The arena: a recogniser this one waited for has failed; recognises now if nothing else
     // holds it back.
     void retryWaiting();
-    // Whether it waits on `other` (requireGestureRecognizerToFail).
+    // Whether it waits on `other` (requireGestureRecognizerToFail), or on any other.
     bool waitsFor(const GestureRecognizer& other) const;
+    bool waitsForAnother() const { return !required_.empty(); }
+    // The arena: its view is leaving the window under the fingers. A started gesture is cancelled,
+    // an undecided one fails; either way it sees nothing more of this sequence.
+    void cutShort();
 
 protected:
     // What the subclasses recognise from. `finger(id)` is where a finger began and is now.

@@ -61,6 +61,15 @@ void View::resizeSubviews(Size oldSize) {
     }
 }
 
+namespace {
+// A view taken from under a finger ends that finger's gestures on it, as a touch screen does (a
+// row's cell re-used for another row must not take a long press meant for the first).
+void leaveTouches(View& view) {
+    if (!view.superview()) return;
+    if (auto w = view.window()) w->viewWillLeave(view);
+}
+}  // namespace
+
 void View::detachFromParent() {
     if (auto parent = superview_.lock()) {
         auto& v = parent->subviews_;
@@ -74,6 +83,7 @@ void View::addSubview(const std::shared_ptr<View>& view) { insertSubview(view, s
 void View::insertSubview(const std::shared_ptr<View>& view, size_t index) {
     if (!view || view.get() == this) return;
     auto keep = view;  // the view may be held only by its old superview
+    if (view->superview().get() != this) leaveTouches(*view);
     view->detachFromParent();
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
@@ -92,6 +102,7 @@ void View::removeFromSuperview() {
     // What leaves the screen gives up the keyboard focus (and its keyboard) first.
     if (auto focus = currentFirstResponder(); focus && (focus.get() == this || focus->isDescendantOfView(this)))
         focus->resignFirstResponder();
+    leaveTouches(*this);
     detachFromParent();
     didMoveToSuperview();
 }

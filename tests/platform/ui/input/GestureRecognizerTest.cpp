@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -79,6 +80,8 @@ struct GestureRecognizerTest : UITestEnvironment {
     // The fingers go down on a plain view inside the pad: the pad's gestures still see them.
     std::shared_ptr<View> inner = View::create({0, 0, 320, 400});
     std::string log;
+    // Runs for a mark with a negative id: something that happens to the views mid-script.
+    std::function<void(int)> onEvent;
 
     void SetUp() override {
         UITestEnvironment::SetUp();
@@ -142,7 +145,8 @@ struct GestureRecognizerTest : UITestEnvironment {
             if (s.what == Step::Wait) {
                 RunLoop::main().advance(s.seconds);
             } else if (s.what == Step::Mark) {
-                log += "| ";
+                if (s.id < 0 && onEvent) onEvent(s.id);
+                else log += "| ";
             } else {
                 Event e{{Touch{phase, 1, s.at, {}, s.id}}};
                 window->sendEvent(e);
@@ -289,7 +293,7 @@ TEST_F(GestureRecognizerTest, AnActionMayRemoveItsOwnViewMidGesture) {
     });
     pad->addGestureRecognizer(hold);
     play({down(50, 50), wait(0.6), move(55, 50), up(55, 50)});
-    EXPECT_EQ(log, "Began Changed Ended ");
+    EXPECT_EQ(log, "Began Cancelled ") << "a view taken out under the finger ends its gestures";
     // The window goes on working.
     log.clear();
     auto other = std::make_shared<Pad>(Rect{0, 0, 320, 400});
@@ -297,4 +301,54 @@ TEST_F(GestureRecognizerTest, AnActionMayRemoveItsOwnViewMidGesture) {
     window->addSubview(other);
     play({down(50, 50), up(50, 50)});
     EXPECT_EQ(log, "view-tap ");
+}
+
+// A view taken out from under a finger (a list's cell recycled and re-used for another row while
+// the finger rests on it) ends that finger's gestures on it and its tap; the gestures of the views
+// around it go on.
+TEST_F(GestureRecognizerTest, AViewTakenOutUnderAFingerEndsItsGestures) {
+    auto cell = std::make_shared<Pad>(Rect{0, 0, 320, 44});
+    cell->log = &log;
+    auto reuse = Step{Step::Mark, -1};  // the cell leaves the pad and comes back at once
+    auto leave = Step{Step::Mark, -2};  // the cell leaves for good
+    struct Case {
+        const char* what;
+        bool doubleTap;  // the cell has a double tap (so its own tap is held back) instead of a hold
+        std::vector<Step> steps;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"re-used during the hold: no hold, no tap", false, {down(50, 20), wait(0.2), reuse, wait(0.5), up(50, 20)}, ""},
+        {"re-used and lifted at once: no tap", false, {down(50, 20), reuse, up(50, 20)}, ""},
+        {"taken out after the hold began: cancelled", false, {down(50, 20), wait(0.6), leave, wait(0.2), up(50, 20)},
+         "hold:Began hold:Cancelled "},
+        {"the pad's pan goes on when the cell under the finger leaves", false,
+         {down(50, 20), move(50, 40), move(50, 60), leave, move(50, 90), up(50, 90)},
+         "pan:Began pan:Changed pan:Ended (0,70) "},
+        {"a tap held back for a double tap is dropped with the cell", true, {down(50, 20), up(50, 20), reuse}, ""},
+        {"a double tap whose cell was re-used between its taps", true,
+         {down(50, 20), up(50, 20), reuse, down(50, 20), up(50, 20), mark()}, "| view-tap "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (auto& g : std::vector(pad->gestureRecognizers())) pad->removeGestureRecognizer(g);
+        for (auto& g : std::vector(cell->gestureRecognizers())) cell->removeGestureRecognizer(g);
+        pad->addSubview(cell);
+        log.clear();
+        pad->addGestureRecognizer(std::make_shared<PanGestureRecognizer>(note("pan")));
+        if (c.doubleTap) {
+            auto twice = std::make_shared<TapGestureRecognizer>(note("double"));
+            twice->setNumberOfTapsRequired(2);
+            cell->addGestureRecognizer(twice);
+        } else {
+            cell->addGestureRecognizer(std::make_shared<LongPressGestureRecognizer>(note("hold")));
+            cell->addGestureRecognizer(std::make_shared<TapGestureRecognizer>(note("tap")));
+        }
+        onEvent = [&](int id) {
+            cell->removeFromSuperview();
+            if (id == reuse.id) pad->addSubview(cell);
+        };
+        play(c.steps);
+        EXPECT_EQ(log, c.expected);
+    }
 }
