@@ -389,7 +389,10 @@ bool Driver::scrollContent(const std::shared_ptr<ScrollView>& scroll, Point offs
         const double f = (PanGestureRecognizer::kMinimumDistance + 1) / length;
         by = {by.x * f, by.y * f};
     }
-    return pan(scroll, by) && !(scroll->contentOffset() == from);
+    // A brisk stroke from the middle: a slow one could rest on a key long enough to be its long press.
+    const Rect b = scroll->bounds();
+    const Point start{b.midX(), b.midY()};
+    return drag(scroll, start, {start.x + by.x, start.y + by.y}, 4, 0.2) && !(scroll->contentOffset() == from);
 }
 
 bool Driver::tapButton(const std::string& title) {
