@@ -3,6 +3,7 @@
 #include "Common/Utils/files/FileManagerUtil.h"
 #include "Common/Utils/services/RunningFileJobs.h"
 #include "browser/ShowItemsIcon.h"
+#include "platform/foundation/MainThreadRelease.h"
 #include "platform/foundation/Thread.h"
 
 namespace {
@@ -34,13 +35,18 @@ public:
         if (isCancelled()) return;  // finished its file, but nobody wants it any more
         auto delegate = delegate_.lock();
         if (!delegate) return;
+        auto icon = icon_.lock();
         if (image && indexPath_) {
             delegate->onIconImageLoadFinisehd(filePath_, *indexPath_, image);
-        } else if (auto icon = icon_.lock(); image && icon) {
+        } else if (image && icon) {
             delegate->onIconImageLoadFinisehd(filePath_, icon, image);
         } else if (!image) {
             delegate->onIconImageLoadNotFinisehd(filePath_, image);
         }
+        // The screen may have let go of its listing or tile meanwhile: it must not die on this
+        // thread (a listing's loader would wait here for this very load).
+        platform::releaseOnMain(icon);
+        platform::releaseOnMain(delegate);
     }
 
 private:

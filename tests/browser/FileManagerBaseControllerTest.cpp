@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <mutex>
 
 #include "Common/Utils/files/FileManagerUtil.h"
@@ -316,14 +317,20 @@ TEST_F(FileManagerBaseControllerTest, ThumbnailsReachVisibleRowsByPathAndStopWhe
     writeFile(docs / "pics" / "a.jpg", 1);
     writeFile(docs / "pics" / "b.jpg", 1);
     auto s = show("/pics");
-    // The maker waits for the test: loads are released one by one.
-    std::mutex m;
-    std::condition_variable cv;
-    int allowed = 0, made = 0;
-    s->imageLoader()->setImageMaker([&](const std::string&) {
-        std::unique_lock lock(m);
-        cv.wait(lock, [&] { return allowed > made; });
-        ++made;
+    // The maker waits for the test: loads are released one by one. What it waits on is shared
+    // with it, not on this stack: the listing stays on screen after the test's body (the tear-down
+    // fires its watcher reload, which asks for thumbnails again).
+    struct Gate {
+        std::mutex m;
+        std::condition_variable cv;
+        int allowed = 0, made = 0;
+    };
+    auto gate = std::make_shared<Gate>();
+    auto& [m, cv, allowed, made] = *gate;
+    s->imageLoader()->setImageMaker([gate](const std::string&) {
+        std::unique_lock lock(gate->m);
+        gate->cv.wait(lock, [&] { return gate->allowed > gate->made; });
+        ++gate->made;
         return Image::filled(100, 100, Color::redColor());
     });
     s->tableView()->reloadData();  // the rows ask for their thumbnails
@@ -368,6 +375,11 @@ TEST_F(FileManagerBaseControllerTest, ThumbnailsReachVisibleRowsByPathAndStopWhe
     }
     cv.notify_all();
     ASSERT_TRUE(driver.runUntil([&] { return s->imageLoader()->operationCount() == 0; }));
+    {
+        std::lock_guard lock(m);
+        allowed = std::numeric_limits<int>::max();  // later loads (the tear-down's reload) never wait
+    }
+    cv.notify_all();
 }
 
 TEST_F(FileManagerBaseControllerTest, GridTilesShowCountsLocksAndThumbnails) {
