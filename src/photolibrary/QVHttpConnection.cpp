@@ -20,6 +20,7 @@
 #include "Common/Utils/text/StringUtil.h"
 #include "archive/UZipFileArchive.h"
 #include "browser/FileManagerBaseController.h"
+#include "platform/foundation/Ascii.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -37,12 +38,6 @@ using platform::http::ResolvedPath;
 using platform::http::resolveUnder;
 
 namespace {
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c); });
-    return text;
-}
 
 std::string trimSlashes(std::string text) {
     while (!text.empty() && text.front() == '/') text.erase(0, 1);
@@ -101,13 +96,13 @@ std::vector<std::string> rootArchives() {
     return names;
 }
 
-std::string extensionLowered(const std::string& name) { return lower(FileUtil::getFileExtension(name)); }
+std::string extensionLowered(const std::string& name) { return platform::Ascii::lowered(FileUtil::getFileExtension(name)); }
 
 // `name` with its extension lower-cased.
 std::string withLoweredExtension(const std::string& name) {
     const std::string ext = FileUtil::getFileExtension(name);
     if (ext.empty()) return name;
-    return FileUtil::getFileNameNoExtension(name) + "." + lower(ext);
+    return FileUtil::getFileNameNoExtension(name) + "." + platform::Ascii::lowered(ext);
 }
 
 }  // namespace
@@ -142,9 +137,9 @@ std::vector<QVHttpConnection::LibraryAlbum> QVHttpConnection::getSystemLibrary(b
 }
 
 std::optional<QVHttpConnection::LibraryAlbum> QVHttpConnection::findLibraryAlbum(const std::string& name) {
-    const std::string wanted = lower(name);
+    const std::string wanted = platform::Ascii::lowered(name);
     for (auto& a : getSystemLibrary())
-        if (lower(a.name) == wanted) return a;
+        if (platform::Ascii::lowered(a.name) == wanted) return a;
     return std::nullopt;
 }
 

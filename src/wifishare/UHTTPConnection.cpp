@@ -21,6 +21,7 @@
 #include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/text/URLUtil.h"
 #include "archive/UZipFileArchive.h"
+#include "platform/foundation/Ascii.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentCoding.h"
@@ -37,12 +38,6 @@ using platform::http::ResolvedPath;
 using platform::http::resolveUnder;
 
 namespace {
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c); });
-    return text;
-}
 
 // Each component of a path escaped on its own ("#", "?", "%" and "'" too); the "/" between them kept.
 std::string encodePathComponents(const std::string& path) {
@@ -69,13 +64,13 @@ UHTTPConnection::~UHTTPConnection() { GlobalUtil::lockScreen(); }
 // ---- Types ----
 
 std::string UHTTPConnection::contentTypeOfFile(const std::string& path) {
-    const std::string ext = lower(FileUtil::getFileExtension(path));
+    const std::string ext = platform::Ascii::lowered(FileUtil::getFileExtension(path));
     if (ext.empty()) return "application/octet-stream";
     return URLUtil::mimeTypeForExtension(ext).value_or("application/octet-stream");
 }
 
 bool UHTTPConnection::isActiveContentType(const std::string& contentType) {
-    const std::string type = lower(contentType);
+    const std::string type = platform::Ascii::lowered(contentType);
     for (const char* active : {"html", "xml", "svg", "xsl"})
         if (type.find(active) != std::string::npos) return true;
     return false;
@@ -467,7 +462,7 @@ std::string UHTTPConnection::getURLPath(const std::string& name, const std::stri
 
 std::string UHTTPConnection::iconurl(const std::string& path, bool isdir) {
     if (isdir) return "";
-    const std::string ext = lower(FileUtil::getFileExtension(path));
+    const std::string ext = platform::Ascii::lowered(FileUtil::getFileExtension(path));
     if (!UAudioCommonUtil::supportImagesTypes().count(ext)) return "";
     // Made on the pool; the listing does not wait for it (a fetch before it is ready makes it).
     ShareThumbnails::shared().request(path);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/foundation/Ascii.h"
+
 namespace platform {
 namespace {
 std::atomic<LogLevel> gLevel{LogLevel::Warning};
@@ -26,8 +28,7 @@ void Log::setLevel(LogLevel level) { gLevel = level; }
 LogLevel Log::level() { return gLevel; }
 
 std::optional<LogLevel> Log::parseLevel(std::string_view text) {
-    std::string lower;
-    for (char c : text) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::string lower = Ascii::lowered(text);
     for (auto l : {LogLevel::Debug, LogLevel::Info, LogLevel::Warning, LogLevel::Error, LogLevel::Off})
         if (lower == levelName(l)) return l;
     return std::nullopt;

@@ -3,18 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/foundation/Ascii.h"
 #include "platform/foundation/PercentCoding.h"
 
 namespace platform::http {
 
 namespace {
 bool isAsciiAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c); });
-    return out;
-}
 
 bool parseNumber(std::string_view text, uint64_t* out) {
     if (text.empty() || text.size() > 19) return false;
@@ -50,7 +45,7 @@ QueryMap parseQuery(std::string_view text) {
 RangeRequest parseRange(std::string_view header, uint64_t size, ByteRange* range) {
     header = trim(header);
     constexpr std::string_view kUnit = "bytes=";
-    if (header.size() < kUnit.size() || lower(header.substr(0, kUnit.size())) != kUnit) return RangeRequest::Whole;
+    if (header.size() < kUnit.size() || Ascii::lowered(header.substr(0, kUnit.size())) != kUnit) return RangeRequest::Whole;
     std::string_view spec = trim(header.substr(kUnit.size()));
     if (spec.find(',') != std::string_view::npos) return RangeRequest::Whole;
     const size_t dash = spec.find('-');
@@ -104,7 +99,7 @@ std::optional<std::string> hostOfHostHeader(std::string_view value) {
     for (unsigned char c : host) {
         if (!(isAsciiAlnum(c) || c == '.' || c == '-' || c == ':' || c == '_')) return std::nullopt;
     }
-    std::string out = lower(host);
+    std::string out = Ascii::lowered(host);
     while (!out.empty() && out.back() == '.') out.pop_back();  // "name.local." is "name.local"
     if (out.empty()) return std::nullopt;
     return out;
@@ -114,12 +109,12 @@ std::optional<std::string> originOfURL(std::string_view value) {
     value = trim(value);
     const size_t sep = value.find("://");
     if (sep == std::string_view::npos) return std::nullopt;
-    const std::string scheme = lower(value.substr(0, sep));
+    const std::string scheme = Ascii::lowered(value.substr(0, sep));
     if (scheme != "http" && scheme != "https") return std::nullopt;
     std::string_view authority = value.substr(sep + 3);
     authority = authority.substr(0, authority.find_first_of("/?#"));
     if (authority.find('@') != std::string_view::npos || authority.empty()) return std::nullopt;
-    return scheme + "://" + lower(authority);
+    return scheme + "://" + Ascii::lowered(authority);
 }
 
 }  // namespace platform::http

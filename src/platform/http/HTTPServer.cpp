@@ -11,6 +11,7 @@
 #include <cstring>
 #include <set>
 
+#include "platform/foundation/Ascii.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentCoding.h"
 #include "platform/http/HTTPQuery.h"
@@ -33,11 +34,6 @@ struct RequestState {
 struct ConnectionHolder {
     std::shared_ptr<HTTPConnection> connection;
 };
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 std::string addressText(const sockaddr* addr) {
     if (!addr) return {};
@@ -182,7 +178,7 @@ struct HTTPServer::Internals {
         if (!host) return 400;
         if (!server.isLocalHostName(*host)) return 403;
         if (isSafeMethod(request.method)) return 0;
-        const std::string self = lower(*hostValue);
+        const std::string self = Ascii::lowered(*hostValue);
         auto sameOrigin = [&](const std::string& value) {
             auto origin = originOfURL(value);
             return origin && (*origin == "http://" + self || *origin == "https://" + self);
@@ -284,7 +280,7 @@ std::string HTTPServer::contentTypeForPath(const std::string& path) const {
     const size_t dot = path.rfind('.');
     const size_t slash = path.rfind('/');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-        const std::string ext = lower(path.substr(dot + 1));
+        const std::string ext = Ascii::lowered(path.substr(dot + 1));
         for (auto [e, type] : kTypes)
             if (ext == e) return type;
     }
@@ -387,11 +383,11 @@ std::string HTTPServer::announcedHostName() const {
 }
 
 bool HTTPServer::isLocalHostName(const std::string& hostText) const {
-    const std::string host = lower(hostText);
-    if (host == "localhost" || host == lower(listenAddress_)) return true;
-    const std::string machine = lower(NetworkInterfaces::hostName());
+    const std::string host = Ascii::lowered(hostText);
+    if (host == "localhost" || host == Ascii::lowered(listenAddress_)) return true;
+    const std::string machine = Ascii::lowered(NetworkInterfaces::hostName());
     if (!machine.empty() && (host == machine || host == machine + ".local")) return true;
-    if (std::string announced = lower(announcedHostName()); !announced.empty()) {
+    if (std::string announced = Ascii::lowered(announcedHostName()); !announced.empty()) {
         if (announced.ends_with('.')) announced.pop_back();
         if (host == announced) return true;
     }
@@ -403,7 +399,7 @@ bool HTTPServer::isLocalHostName(const std::string& hostText) const {
     if (hostsReadAt_ != 0 && now - hostsReadAt_ < 1) return false;
     hostsReadAt_ = now;
     localHosts_.clear();
-    for (const auto& a : NetworkInterfaces::addresses()) localHosts_.push_back(lower(a.address));
+    for (const auto& a : NetworkInterfaces::addresses()) localHosts_.push_back(Ascii::lowered(a.address));
     return known();
 }
 

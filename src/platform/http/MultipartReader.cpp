@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/foundation/Ascii.h"
 #include "platform/foundation/PercentCoding.h"
 
 namespace platform::http {
@@ -14,12 +15,6 @@ namespace {
 
 constexpr size_t kMaxBoundary = 200;
 constexpr size_t kMaxPadding = 1024;
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -45,7 +40,7 @@ std::vector<std::pair<std::string, std::string>> parameters(std::string_view val
         size_t nameStart = i;
         while (i < value.size() && value[i] != '=' && value[i] != ';') ++i;
         std::string name(trim(value.substr(nameStart, i - nameStart)));
-        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        name = Ascii::lowered(name);
         std::string v;
         if (i < value.size() && value[i] == '=') {
             ++i;
@@ -75,7 +70,7 @@ std::optional<std::string> extendedValue(std::string_view v) {
     const size_t q1 = v.find('\'');
     if (q1 == std::string_view::npos) return std::nullopt;
     const size_t q2 = v.find('\'', q1 + 1);
-    if (q2 == std::string_view::npos || !equalsIgnoringCase(v.substr(0, q1), "utf-8")) return std::nullopt;
+    if (q2 == std::string_view::npos || !Ascii::equalsIgnoringCase(v.substr(0, q1), "utf-8")) return std::nullopt;
     return PercentCoding::decodeComponent(v.substr(q2 + 1));
 }
 
@@ -101,7 +96,7 @@ std::string fileNameOf(std::string_view sent) {
 std::optional<std::string> MultipartReader::boundaryOf(std::string_view contentType) {
     std::string type;
     const auto params = parameters(contentType, &type);
-    if (type.size() < 10 || !equalsIgnoringCase(std::string_view(type).substr(0, 10), "multipart/")) return std::nullopt;
+    if (type.size() < 10 || !Ascii::equalsIgnoringCase(std::string_view(type).substr(0, 10), "multipart/")) return std::nullopt;
     for (const auto& [name, value] : params) {
         if (name != "boundary") continue;
         if (value.empty() || value.size() > kMaxBoundary) return std::nullopt;
@@ -289,8 +284,8 @@ void MultipartReader::headerLine(std::string_view line) {
     if (colon == std::string_view::npos) return;  // not a header: passed over
     const std::string_view name = trim(line.substr(0, colon));
     const std::string_view value = trim(line.substr(colon + 1));
-    if (equalsIgnoringCase(name, "Content-Disposition")) disposition_ = std::string(value);
-    else if (equalsIgnoringCase(name, "Content-Type")) contentType_ = std::string(value);
+    if (Ascii::equalsIgnoringCase(name, "Content-Disposition")) disposition_ = std::string(value);
+    else if (Ascii::equalsIgnoringCase(name, "Content-Type")) contentType_ = std::string(value);
 }
 
 void MultipartReader::beginPart() {

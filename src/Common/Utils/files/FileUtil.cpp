@@ -22,6 +22,7 @@
 #include "Common/Utils/text/NSStringCategory.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/text/URLUtil.h"
+#include "platform/foundation/Ascii.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileDescriptor.h"
@@ -118,14 +119,7 @@ bool makeFolders(const std::string& path) {
 
 bool passes(const std::string& name, const FileUtil::ExtensionFilter* filters) {
     if (!filters) return true;
-    std::string ext = FileUtil::getFileExtension(name);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return filters->count(ext) > 0;
-}
-
-bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+    return filters->count(platform::Ascii::lowered(FileUtil::getFileExtension(name))) > 0;
 }
 
 // Folder components for the relative-path rules: "/" + the path trimmed of "/" at both ends, split
@@ -574,7 +568,7 @@ std::vector<std::string> FileUtil::getTotalAllFilesFullPath(const std::string& p
     std::vector<std::string> out;
     if (path.empty()) return out;
     auto visit = [&](const std::string& rel, const std::string& full, unsigned char) {
-        if (!equalsIgnoringAsciiCase(rel, ".DS_Store")) out.push_back(full);
+        if (!platform::Ascii::equalsIgnoringCase(rel, ".DS_Store")) out.push_back(full);
         return true;
     };
     walk(path, {}, false, visit);
@@ -608,7 +602,7 @@ std::vector<std::string> FileUtil::subpathsAtPaths(const std::vector<std::string
 std::vector<std::string> FileUtil::subpathsFullPathAtPaths(const std::vector<std::string>& paths) {
     std::vector<std::string> out;
     auto visit = [&](const std::string& rel, const std::string& full, unsigned char) {
-        if (!equalsIgnoringAsciiCase(rel, ".DS_Store")) out.push_back(full);
+        if (!platform::Ascii::equalsIgnoringCase(rel, ".DS_Store")) out.push_back(full);
         return true;
     };
     for (const auto& p : paths) {
