@@ -277,8 +277,8 @@ bool FileManagerController::CreateFile(const std::string& name, const std::strin
     if (!oldPath.empty() && exists(oldPath)) {
         // The saved copy keeps the old file's lock.
         FileManagerUtil::cutFileAndPassword(oldPath, path);
-        if (auto e = FileUtil::deleteFile(oldPath))
-            PZ_LOG_WARN(kLogClass, __func__, "cannot remove {} ({})", oldPath, e->code);
+        if (platform::Error e; !FileUtil::deleteFile(oldPath, &e))
+            PZ_LOG_WARN(kLogClass, __func__, "cannot remove {} ({})", oldPath, e.code);
         CommonUtil::checkBookMark();
     }
     setScrollToValue(path);

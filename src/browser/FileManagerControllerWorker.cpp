@@ -216,8 +216,8 @@ void FileManagerController::deleteThread(FileManagerJob& job, const std::vector<
             });
         }
         ++done;
-        if (auto error = FileUtil::deleteFile(entry))
-            PZ_LOG_WARN("FileManagerController", __func__, "cannot delete {}: {}", entry, error->code);
+        if (platform::Error error; !FileUtil::deleteFile(entry, &error))
+            PZ_LOG_WARN("FileManagerController", __func__, "cannot delete {}: {}", entry, error.code);
     }
     // The passwords go with their items. After a cancel, exactly the entries of what is gone go:
     // a lock on something not reached stays on it.

@@ -76,7 +76,7 @@ TEST_F(FilePropertyJobsTest, DeleteListIsPostOrderAndStaysInside) {
                                             p(root / "sub"), p(root)};
     EXPECT_EQ(result.files, expected);
     // Deleting in list order removes the tree and nothing the link points to.
-    for (const auto& f : result.files) EXPECT_FALSE(FileUtil::deleteFile(f).has_value()) << f;
+    for (const auto& f : result.files) EXPECT_TRUE(FileUtil::deleteFile(f)) << f;
     EXPECT_FALSE(fs::exists(root));
     EXPECT_TRUE(fs::exists(outside / "big.bin"));
 }

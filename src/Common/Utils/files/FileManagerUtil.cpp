@@ -270,7 +270,7 @@ void FileManagerUtil::removePath(const std::string& path) {
     if (path.empty() || !std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return;
     // The cache goes first: once the item is gone nothing would know its cache folder.
     removeThumbAndScreenImage(path);
-    if (FileUtil::deleteFile(path)) return;  // still there: its passwords stay with it
+    if (!FileUtil::deleteFile(path)) return;  // still there: its passwords stay with it
     removeFileAndChildrenPassword(path);
 }
 

@@ -145,7 +145,7 @@ bool FileMoveUtil::moveItem(const std::string& path, const std::string& desPath,
         FileUtil::deleteFile(staging);
         return fail(error, err, desPath);
     }
-    if (auto e = FileUtil::deleteFile(path)) {
+    if (!FileUtil::deleteFile(path)) {
         // The copy stands at the target and what could not be deleted stays: nothing is lost.
         PZ_LOG_WARN("FileMoveUtil", __func__, "copied to {}, but {} could not be deleted", desPath, path);
         return fail(error, EIO, path);

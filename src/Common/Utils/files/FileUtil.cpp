@@ -854,15 +854,15 @@ bool FileUtil::copyFile(const std::string& path, const std::string& desPath, boo
 
 // ---- Deleting ----
 
-std::optional<platform::Error> FileUtil::deleteFile(const std::string& path) {
-    if (!lexists(path)) return std::nullopt;
+bool FileUtil::deleteFile(const std::string& path, platform::Error* error) {
+    if (!lexists(path)) return true;
     std::error_code ec;
     fs::remove_all(path, ec);
     if (ec) {
         PZ_LOG_WARN("FileUtil", __func__, "{} {}", path, ec.message());
-        return platform::Error::posix(ec.value(), path);
+        return platform::setError(error, platform::Error::posix(ec.value(), path));
     }
-    return std::nullopt;
+    return true;
 }
 
 void FileUtil::deleteFiles(const std::vector<std::string>& paths) {
@@ -893,11 +893,10 @@ std::optional<platform::Date> FileUtil::getFileCreated(const std::string& path) 
     return platform::Date(static_cast<double>(stx.stx_btime.tv_sec) + stx.stx_btime.tv_nsec / 1e9);
 }
 
-std::optional<platform::Error> FileUtil::setFileModifiedDate(std::optional<platform::Date> date,
-                                                             std::optional<platform::Date> created,
-                                                             const std::string& fullPath) {
+bool FileUtil::setFileModifiedDate(std::optional<platform::Date> date, std::optional<platform::Date> created,
+                                   const std::string& fullPath, platform::Error* error) {
     (void)created;  // Linux keeps the birth time itself; it cannot be set
-    if (!date) return std::nullopt;
+    if (!date) return true;
     const double t = date->timeIntervalSince1970();
     struct timespec times[2];
     times[0].tv_sec = 0;
@@ -907,25 +906,26 @@ std::optional<platform::Error> FileUtil::setFileModifiedDate(std::optional<platf
     if (::utimensat(AT_FDCWD, fullPath.c_str(), times, 0) != 0) {
         platform::Error e = platform::Error::posix(errno, fullPath);
         PZ_LOG_WARN("FileUtil", __func__, "{} {}", fullPath, std::strerror(static_cast<int>(e.code)));
-        return e;
+        return platform::setError(error, e);
     }
-    return std::nullopt;
+    return true;
 }
 
-std::optional<platform::Error> FileUtil::setFileModifiedDate(std::optional<platform::Date> date,
-                                                             const std::string& fullPath) {
-    return setFileModifiedDate(date, std::nullopt, fullPath);
+bool FileUtil::setFileModifiedDate(std::optional<platform::Date> date, const std::string& fullPath,
+                                   platform::Error* error) {
+    return setFileModifiedDate(date, std::nullopt, fullPath, error);
 }
 
-std::optional<platform::Error> FileUtil::setfullPermission(const std::string& path) {
+bool FileUtil::setfullPermission(const std::string& path, platform::Error* error) {
     const mode_t mode = isDirectoryFilePath(path) ? kFolderMode : kFileMode;
-    if (::chmod(path.c_str(), mode) != 0) return platform::Error::posix(errno, path);
-    return std::nullopt;
+    if (::chmod(path.c_str(), mode) != 0) return platform::setError(error, platform::Error::posix(errno, path));
+    return true;
 }
 
-std::optional<platform::Error> FileUtil::setFilePermission(const std::string& path, uint32_t permission) {
-    if (::chmod(path.c_str(), static_cast<mode_t>((permission | kFileMode) & 07777)) != 0) return platform::Error::posix(errno, path);
-    return std::nullopt;
+bool FileUtil::setFilePermission(const std::string& path, uint32_t permission, platform::Error* error) {
+    if (::chmod(path.c_str(), static_cast<mode_t>((permission | kFileMode) & 07777)) != 0)
+        return platform::setError(error, platform::Error::posix(errno, path));
+    return true;
 }
 
 bool FileUtil::isDirectoryFilePath(const std::string& path) { return isFolderFollowing(path); }

@@ -219,8 +219,9 @@ public:
 
     // ---- Deleting ----
 
-    // Removes the item (a folder with its contents, a link not followed); the error, or none.
-    static std::optional<platform::Error> deleteFile(const std::string& path);
+    // Removes the item (a folder with its contents, a link not followed); true when nothing is
+    // left there (nothing there to begin with included).
+    static bool deleteFile(const std::string& path, platform::Error* error = nullptr);
     static void deleteFiles(const std::vector<std::string>& paths);
     // deleteFile on a detached thread; the thread is answered for callers that wait for it.
     static std::shared_ptr<platform::Thread> deleteFileInThread(const std::string& path);
@@ -232,16 +233,16 @@ public:
     static std::optional<platform::Date> getFileMidified(const std::string& path);
     // The birth time where the file system records one; else none.
     static std::optional<platform::Date> getFileCreated(const std::string& path);
-    // Sets the modification date; a creation date cannot be set here and is ignored.
-    static std::optional<platform::Error> setFileModifiedDate(std::optional<platform::Date> date,
-                                                              std::optional<platform::Date> created,
-                                                              const std::string& fullPath);
-    static std::optional<platform::Error> setFileModifiedDate(std::optional<platform::Date> date,
-                                                              const std::string& fullPath);
+    // Sets the modification date (no date: nothing to do, true); a creation date cannot be set
+    // here and is ignored.
+    static bool setFileModifiedDate(std::optional<platform::Date> date, std::optional<platform::Date> created,
+                                    const std::string& fullPath, platform::Error* error = nullptr);
+    static bool setFileModifiedDate(std::optional<platform::Date> date, const std::string& fullPath,
+                                    platform::Error* error = nullptr);
     // Readable and writable by the owner, readable by others (folders also searchable).
-    static std::optional<platform::Error> setfullPermission(const std::string& path);
+    static bool setfullPermission(const std::string& path, platform::Error* error = nullptr);
     // `permission` with owner read/write and read for others added.
-    static std::optional<platform::Error> setFilePermission(const std::string& path, uint32_t permission);
+    static bool setFilePermission(const std::string& path, uint32_t permission, platform::Error* error = nullptr);
     // A folder exists there, following links.
     static bool isDirectoryFilePath(const std::string& path);
     // The entry's own type is folder (a link to a folder is not).

@@ -22,7 +22,7 @@ bool AlAssetMethod::deleteItems() {
     }
     bool all = true;
     for (const auto& item : items_)
-        if (auto* path = std::get_if<std::string>(&item)) all = !FileUtil::deleteFile(*path) && all;
+        if (auto* path = std::get_if<std::string>(&item)) all = FileUtil::deleteFile(*path) && all;
     return all;
 }
 

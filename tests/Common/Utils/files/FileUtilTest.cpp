@@ -377,12 +377,14 @@ TEST(FileUtilAttributes, PermissionsTypesAndLinks) {
     const std::string d = FileUtil::documentDirectory();
     writeFile(d + "/f", "x");
     fs::permissions(d + "/f", fs::perms(0600));
-    EXPECT_FALSE(FileUtil::setFilePermission(d + "/f", 0100));
+    EXPECT_TRUE(FileUtil::setFilePermission(d + "/f", 0100));
     EXPECT_EQ(fs::status(d + "/f").permissions() & fs::perms::all, fs::perms(0744));
     fs::permissions(d + "/f", fs::perms(0777));
-    EXPECT_FALSE(FileUtil::setfullPermission(d + "/f"));
+    EXPECT_TRUE(FileUtil::setfullPermission(d + "/f"));
     EXPECT_EQ(fs::status(d + "/f").permissions() & fs::perms::all, fs::perms(0644));
-    EXPECT_TRUE(FileUtil::setfullPermission(d + "/missing"));
+    platform::Error error;
+    EXPECT_FALSE(FileUtil::setfullPermission(d + "/missing", &error));
+    EXPECT_EQ(error.code, ENOENT);
 
     EXPECT_TRUE(FileUtil::createAliasPath(d + "/link", d));
     std::string target;
@@ -397,10 +399,10 @@ TEST(FileUtilAttributes, PermissionsTypesAndLinks) {
     EXPECT_FALSE(FileUtil::fileIsAlias(d + "/link"));
     EXPECT_FALSE(FileUtil::resolvingAlias(d + "/link"));
 
-    EXPECT_FALSE(FileUtil::setFileModifiedDate(std::nullopt, d + "/f"));
-    EXPECT_FALSE(FileUtil::setFileModifiedDate(platform::Date(1000), d + "/f"));
+    EXPECT_TRUE(FileUtil::setFileModifiedDate(std::nullopt, d + "/f"));
+    EXPECT_TRUE(FileUtil::setFileModifiedDate(platform::Date(1000), d + "/f"));
     EXPECT_DOUBLE_EQ(FileUtil::getFileMidified(d + "/f")->timeIntervalSince1970(), 1000);
-    EXPECT_TRUE(FileUtil::setFileModifiedDate(platform::Date(1000), d + "/missing"));
+    EXPECT_FALSE(FileUtil::setFileModifiedDate(platform::Date(1000), d + "/missing"));
     EXPECT_FALSE(FileUtil::getFileMidified(d + "/missing"));
     EXPECT_FALSE(FileUtil::getFileCreated(d + "/missing"));
     // The birth time is read where the file system records one.
@@ -673,10 +675,10 @@ TEST(FileUtilDelete, DeletesItemsNotLinkTargets) {
     writeFile(d + "/keep/k.txt", "k");
     writeFile(d + "/gone/g.txt", "g");
     fs::create_directory_symlink(d + "/keep", d + "/gone/link");
-    EXPECT_FALSE(FileUtil::deleteFile(d + "/gone"));
+    EXPECT_TRUE(FileUtil::deleteFile(d + "/gone"));
     EXPECT_FALSE(fs::exists(d + "/gone"));
     EXPECT_TRUE(fs::exists(d + "/keep/k.txt"));
-    EXPECT_FALSE(FileUtil::deleteFile(d + "/never"));
+    EXPECT_TRUE(FileUtil::deleteFile(d + "/never"));
 
     writeFile(d + "/bulk/a/b", "x");
     writeFile(d + "/bulk/c", "x");
