@@ -1,4 +1,4 @@
-// Bundle.h — the application's information and its resource folders with their strings tables.
+// Bundle.h — the application's information and its resource folders with their strings tables. Thread-safe.
 //
 // Resources live in resources/ of the source tree; an installed copy sits next to the executable
 // (or in ../share/photozelto/resources). The main bundle is that folder; named bundles such as

@@ -1,5 +1,5 @@
 // Container.h — the application's own folder: Documents, Library (Application Support, Caches,
-// Preferences), its temporary folder, and device/ for what the rest of the device would hold.
+// Preferences), its temporary folder, and device/ for what the rest of the device would hold. Thread-safe.
 //
 // The application empties its temporary and cache folders, so they are always inside the
 // container and never the system's /tmp or ~/.cache.

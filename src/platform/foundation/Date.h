@@ -1,4 +1,4 @@
-// Date.h — a point in time as seconds since 1970-01-01 00:00:00 UTC (fractions allowed).
+// Date.h — a point in time as seconds since 1970-01-01 00:00:00 UTC (fractions allowed). Thread-safe (a value).
 #pragma once
 #include <compare>
 

@@ -1,5 +1,5 @@
 // Device.h — facts of the device that the application reads and tests pin: language and locale,
-// time zone, idiom, system version, screen size and scale, and the idle-timer flag.
+// time zone, idiom, system version, screen size and scale, and the idle-timer flag. Thread-safe (one lock).
 #pragma once
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-// Log.h — one line per message, "Class:operation values", written to standard error.
+// Log.h — one line per message, "Class:operation values", written to standard error. Thread-safe.
 #pragma once
 #include <fmt/format.h>
 

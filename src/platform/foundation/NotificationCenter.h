@@ -1,5 +1,5 @@
 // NotificationCenter.h — named notifications with an object and user information, delivered
-// synchronously on the posting thread.
+// synchronously on the posting thread. Thread-safe; an observer runs outside the center's lock.
 #pragma once
 #include <any>
 #include <atomic>

@@ -1,4 +1,4 @@
-// OperationQueue.h — operations run on worker threads, a limited number at a time, by priority.
+// OperationQueue.h — operations run on worker threads, a limited number at a time, by priority. Thread-safe.
 #pragma once
 #include <condition_variable>
 #include <functional>

@@ -1,5 +1,5 @@
 // Range.h — a run of a text or list: location and length, counted in the units of what it indexes
-// (UTF-16 code units for texts). kNotFound marks a search that found nothing.
+// (UTF-16 code units for texts). kNotFound marks a search that found nothing. Thread-safe (a value).
 #pragma once
 #include <cstdint>
 #include <limits>

@@ -2,7 +2,7 @@
 //
 // Number and text stay apart, and so do bool and integer: a value remembers what was stored. The
 // conversions (integerValue, boolValue, ...) follow the platform's lenient reading, so that a setting
-// written as "%d" text reads back as a number.
+// written as "%d" text reads back as a number. Thread-safe as a value.
 #pragma once
 #include <cstdint>
 #include <map>

@@ -1,4 +1,4 @@
-// Color.h — an RGBA colour with components from 0 to 1.
+// Color.h — an RGBA colour with components from 0 to 1. Thread-safe (a value).
 #pragma once
 #include <string>
 

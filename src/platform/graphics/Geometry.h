@@ -1,4 +1,4 @@
-// Geometry.h — points, sizes, rectangles and edge insets in points, as every view uses them.
+// Geometry.h — points, sizes, rectangles and edge insets in points, as every view uses them. Thread-safe (values).
 #pragma once
 #include <algorithm>
 #include <string>

@@ -1,7 +1,7 @@
 // MailComposeViewController.h — the mail composer: recipients, subject, body and attachments
 // under a bar with "Cancel" and "Send". Sending writes the message as an .eml file (MIME, the
 // attachments as base64 parts) into device/Outbox of the container; whether the device can send
-// at all is a setting of this stand-in.
+// at all is a setting of this stand-in. Main thread only (the can-send setting is thread-safe).
 #pragma once
 #include <cstdint>
 #include <filesystem>

@@ -1,6 +1,6 @@
 // Asset.h — the records of the device photo library: an asset (one picture or video), an asset
 // collection (a user album, a smart album or a folder of albums), and the options of a fetch.
-// They are plain values read from the library's index; a change goes through PhotoLibrary.
+// They are plain values read from the library's index; a change goes through PhotoLibrary. Thread-safe (values).
 #pragma once
 #include <cstdint>
 #include <set>

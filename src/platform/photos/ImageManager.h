@@ -1,7 +1,7 @@
 // ImageManager.h — pictures, data and video files of library assets, as the platform hands them
 // out: answered on a thread of its own, or inline with the synchronous option. An asynchronous
 // request runs on a platform::Thread; cancelling it sets that thread's cancelled flag, and its
-// handler then gets no picture and "PHImageCancelledKey" in the information.
+// handler then gets no picture and "PHImageCancelledKey" in the information. Thread-safe.
 //
 // Without authorization every request answers nothing (null picture, no data, no file).
 #pragma once

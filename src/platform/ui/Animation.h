@@ -1,5 +1,5 @@
 // Animation.h — view animations without frames in between: the changes apply at once and the
-// completion runs once the duration has passed on the main run loop's clock (virtual in tests).
+// completion runs once the duration has passed on the main run loop's clock (virtual in tests). Main thread only.
 #pragma once
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-// ArrayUtils.h — reversed arrays (the listing's descending name order).
+// ArrayUtils.h — reversed arrays (the listing's descending name order). Thread-safe (no state).
 #pragma once
 #include <vector>
 

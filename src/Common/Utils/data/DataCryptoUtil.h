@@ -1,5 +1,5 @@
 // DataCryptoUtil.h — the byte-buffer and text operations the password cipher rests on: AES-256-CBC
-// with an all-zero IV and PKCS#7 padding (OpenSSL), and Base64 writing and reading.
+// with an all-zero IV and PKCS#7 padding (OpenSSL), and Base64 writing and reading. Thread-safe (no state).
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // DataUtil.h — numbers and texts read at byte offsets of a buffer (little-endian, as the device).
-// Every reader checks its range: a read outside the data answers 0, an empty buffer or "".
+// Every reader checks its range: a read outside the data answers 0, an empty buffer or "". Thread-safe (no state).
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-// NSDataCategory.h — the hexadecimal text of byte data (the stored form of some settings).
+// NSDataCategory.h — the hexadecimal text of byte data (the stored form of some settings). Thread-safe (no state).
 #pragma once
 #include <cstdint>
 #include <string>

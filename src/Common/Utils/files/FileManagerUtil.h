@@ -1,4 +1,4 @@
-// FileManagerUtil.h — passwords of single items of the folder tree (folders, albums, files).
+// FileManagerUtil.h — passwords of single items of the folder tree (folders, albums, files). Thread-safe.
 //
 // One table in the user defaults ("SYSTEM_FILE_PASSWORD"): the item's Documents-relative path
 // ("/.Trip", "/.Trip/a.jpg") to its password enciphered by PasswordCipherUtil; the plain password

@@ -1,7 +1,7 @@
 // TempDirectoryUtil.h — the staging folders of single jobs under the application's temporary
 // folder ("wifishare" for uploads, "archive" for extraction, ...), and the launch clean-up that
 // empties them all. Each staging folder has a plain accessor (creates it), an accessor with a flag
-// (creates it only when asked) and a delete operation (true in every case).
+// (creates it only when asked) and a delete operation (true in every case). Thread-safe (no state but the folders).
 #pragma once
 #include <optional>
 #include <string>

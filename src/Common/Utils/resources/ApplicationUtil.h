@@ -1,5 +1,5 @@
 // ApplicationUtil.h — small tests of the screen and of the running system's version that the
-// picture lookup and many screens ask.
+// picture lookup and many screens ask. Thread-safe.
 #pragma once
 #include <string>
 

@@ -1,5 +1,5 @@
 // BundleUtil.h — the two resource bundles ("FileBundle", the main one, and "Basic", shared with the
-// text editor) and the three lookups through which every screen gets its localized texts.
+// text editor) and the three lookups through which every screen gets its localized texts. Thread-safe.
 #pragma once
 #include <memory>
 #include <string>

@@ -1,5 +1,5 @@
 // CodeFactory.h — the text editor's fixed tables: which extensions open as text, which highlighter
-// and syntax cache key each source extension gets, and the types offered for a new text file.
+// and syntax cache key each source extension gets, and the types offered for a new text file. Thread-safe.
 //
 // Only the tables live here, in the lowest library that reads them: the file-type tables, the
 // browser and the editor all ask them. Making highlighters from the table is the editor's work.

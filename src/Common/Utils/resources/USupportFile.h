@@ -1,5 +1,5 @@
 // USupportFile.h — the file-type tables: which extensions count as pictures, media, documents and
-// archives, and the predicates that test a path or an extension against them.
+// archives, and the predicates that test a path or an extension against them. Thread-safe (fixed tables).
 //
 // Every table is a set of lower-case extensions without the dot, so a table doubles as the filter
 // of the folder listings. The path forms take the path's extension and lower-case it; the

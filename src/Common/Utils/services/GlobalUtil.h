@@ -1,5 +1,5 @@
 // GlobalUtil.h — the counted hold on the device's idle timer: while any long job, connection,
-// player or sharing screen holds it, the device does not dim and lock.
+// player or sharing screen holds it, the device does not dim and lock. Thread-safe.
 #pragma once
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-// SoftUtil.h — the application's display name, version and bundle identifier.
+// SoftUtil.h — the application's display name, version and bundle identifier. Thread-safe.
 #pragma once
 #include <string>
 

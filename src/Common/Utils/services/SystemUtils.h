@@ -1,4 +1,4 @@
-// SystemUtils.h — the launch counter ("SystemLoginTimes" in the user defaults).
+// SystemUtils.h — the launch counter ("SystemLoginTimes" in the user defaults). Main thread only.
 #pragma once
 #include <cstdint>
 

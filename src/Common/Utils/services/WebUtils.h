@@ -1,4 +1,4 @@
-// WebUtils.h — a one-call asynchronous GET of a URL.
+// WebUtils.h — a one-call asynchronous GET of a URL. Thread-safe; the completion runs on the loading thread.
 #pragma once
 #include <functional>
 #include <optional>

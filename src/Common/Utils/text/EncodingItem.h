@@ -1,4 +1,5 @@
 // EncodingItem.h — one entry of an encoding list: its value, its charset name and its display name.
+// Thread-safe (a value).
 #pragma once
 #include <cstdint>
 #include <string>

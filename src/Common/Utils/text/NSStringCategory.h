@@ -1,5 +1,5 @@
 // NSStringCategory.h — trimming, path comparison and URL escaping on texts: the operations every
-// subsystem applies to a text it holds. The text is the first argument of each.
+// subsystem applies to a text it holds. The text is the first argument of each. Thread-safe (no state).
 #pragma once
 #include <cstdint>
 #include <string>

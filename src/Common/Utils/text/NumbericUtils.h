@@ -1,4 +1,4 @@
-// NumbericUtils.h — a random whole number in a range.
+// NumbericUtils.h — a random whole number in a range. Thread-safe (an engine per thread).
 #pragma once
 
 class NumbericUtils {

@@ -1,5 +1,5 @@
 // URLUtil.h — percent-escaping of URL texts, the making and checking of URLs, and the tables
-// between file extensions and MIME types.
+// between file extensions and MIME types. Thread-safe (no state but fixed tables).
 #pragma once
 #include <map>
 #include <optional>

@@ -1,4 +1,4 @@
-// ColorUtils.h — colours from 0-255 components.
+// ColorUtils.h — colours from 0-255 components. Thread-safe (values).
 #pragma once
 #include <cstdint>
 

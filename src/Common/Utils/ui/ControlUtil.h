@@ -1,5 +1,5 @@
 // ControlUtil.h — the system's buttons, bar items, skin pictures and tap gestures in one call.
-// Actions are plain functions: the caller binds its own object into them.
+// Actions are plain functions: the caller binds its own object into them. Main thread only (it makes views).
 #pragma once
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-// ScreenUtil.h — the screen's size in pixels and the bounds of the current orientation.
+// ScreenUtil.h — the screen's size in pixels and the bounds of the current orientation. Thread-safe.
 #pragma once
 #include <memory>
 

@@ -2,7 +2,7 @@
 // styles, and text fields by alert style. Shown alerts are listed in the AlertRegistry and shown
 // in the key window as an AlertView, through which the user (the driver, the console) types into
 // their fields and presses their buttons; the answer reaches the delegate (the screen's
-// dispatcher, which tells questions apart by tag) on the main thread.
+// dispatcher, which tells questions apart by tag) on the main thread. Main thread only.
 #pragma once
 #include <cstdint>
 #include <functional>

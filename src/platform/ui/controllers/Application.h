@@ -1,6 +1,6 @@
 // Application.h — the running application: its delegate and life-cycle calls (each followed by
 // its notification), the key window, URL opening (recorded, since nothing else runs here), the
-// idle-timer switch (the device's), the network activity indicator and the interface orientation.
+// idle-timer switch (the device's), the network activity indicator and the interface orientation. Thread-safe.
 #pragma once
 #include <memory>
 #include <mutex>

@@ -1,5 +1,5 @@
 // BarButtonItem.h — a button of a navigation bar or toolbar: a system item, a title, a picture,
-// a custom view or a space.
+// a custom view or a space. Main thread only.
 #pragma once
 #include <cstdint>
 #include <functional>

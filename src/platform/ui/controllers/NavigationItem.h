@@ -1,5 +1,5 @@
 // NavigationItem.h — what a screen shows in the navigation bar while it is on top: title or title
-// view, prompt, and the bar items on each side.
+// view, prompt, and the bar items on each side. Main thread only.
 #pragma once
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-// Orientation.h — interface orientations and their masks (bit n stands for orientation n).
+// Orientation.h — interface orientations and their masks (bit n stands for orientation n). Thread-safe (values).
 #pragma once
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-// TabBarItem.h — a tab's title, picture, tag and badge.
+// TabBarItem.h — a tab's title, picture, tag and badge. Main thread only.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-// ActivityIndicatorView.h — the spinner that says "working".
+// ActivityIndicatorView.h — the spinner that says "working". Main thread only.
 #pragma once
 #include "platform/ui/views/View.h"
 

@@ -1,4 +1,4 @@
-// Button.h — a tappable control with a title and pictures per state.
+// Button.h — a tappable control with a title and pictures per state. Main thread only.
 #pragma once
 #include <map>
 #include <optional>

@@ -1,4 +1,4 @@
-// ImageView.h — shows one picture.
+// ImageView.h — shows one picture. Main thread only.
 #pragma once
 #include "platform/ui/views/ImageRef.h"
 #include "platform/ui/views/View.h"

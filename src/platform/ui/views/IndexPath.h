@@ -1,4 +1,4 @@
-// IndexPath.h — a row's place in a table: section and row.
+// IndexPath.h — a row's place in a table: section and row. Thread-safe (a value).
 #pragma once
 #include <compare>
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Label.h — read-only text in a font and colour, on one or more lines.
+// Label.h — read-only text in a font and colour, on one or more lines. Main thread only.
 #pragma once
 #include <string>
 

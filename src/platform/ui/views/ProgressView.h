@@ -1,4 +1,4 @@
-// ProgressView.h — a bar filled to a fraction from 0 to 1.
+// ProgressView.h — a bar filled to a fraction from 0 to 1. Main thread only.
 #pragma once
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-// SearchBar.h — a search field with an optional Cancel button.
+// SearchBar.h — a search field with an optional Cancel button. Main thread only.
 #pragma once
 #include <memory>
 #include <string>

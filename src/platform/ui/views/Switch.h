@@ -1,4 +1,4 @@
-// Switch.h — an on/off control; a tap flips it and sends value-changed and touch-up inside.
+// Switch.h — an on/off control; a tap flips it and sends value-changed and touch-up inside. Main thread only.
 #pragma once
 #include "platform/ui/views/Control.h"
 

@@ -1,4 +1,4 @@
-// TableViewCell.h — one row of a table: texts, picture and accessory in one of four styles.
+// TableViewCell.h — one row of a table: texts, picture and accessory in one of four styles. Main thread only.
 #pragma once
 #include <memory>
 #include <string>

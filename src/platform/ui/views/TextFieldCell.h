@@ -1,6 +1,6 @@
 // TextFieldCell.h — a table row with a label on the left and a text field on the right, used by
 // the password screens. The cell tells its delegate of Return, the start of editing and each text
-// change together with the row it stands in.
+// change together with the row it stands in. Main thread only.
 #pragma once
 #include <memory>
 #include <string>

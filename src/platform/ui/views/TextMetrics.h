@@ -1,5 +1,5 @@
 // TextMetrics.h — deterministic text measurement: every character advances by a fixed fraction of
-// the font size and lines are a fixed multiple of it, so layouts built from text sizes are testable.
+// the font size and lines are a fixed multiple of it, so layouts built from text sizes are testable. Thread-safe.
 #pragma once
 #include <cstddef>
 #include <string>
