@@ -22,6 +22,7 @@
 #include "archive/ArchiveBrowserService.h"
 #include "browser/BrowserServices.h"
 #include "editor/screen/EditorBrowserService.h"
+#include "editor/screen/EditorServices.h"
 #include "main/PhotoImportCommand.h"
 #include "media/MediaBrowserService.h"
 #include "main/ProgramOptions.h"
@@ -41,8 +42,23 @@
 #include "wifishare/FileShareController.h"
 #include "wifishare/FileShareUtil.h"
 #include "wifishare/WiFiShare.h"
+#include "viewers/BaseWebViewController.h"
+#include "viewers/ViewersBrowserService.h"
 
 namespace {
+
+// The editor's preview of a saved page is the viewers' help web screen.
+class HelpPreviewService : public IEditorPreviewService {
+public:
+    std::shared_ptr<platform::ui::ViewController> createPreview(const std::string& path,
+                                                                 const std::string& title) override {
+        auto screen = HelpWebViewController::instance();
+        screen->setTitle(title);
+        screen->setIsCanCanceled(true);
+        screen->setUrl(platform::URL::fileURLWithPath(path));
+        return screen;
+    }
+};
 
 // The application's delegate with the screens and the share server of the later subsystems: it
 // builds the window at launch, and the console shows its key window.
@@ -52,6 +68,8 @@ std::shared_ptr<platform::ui::ApplicationDelegate> makeApplicationDelegate() {
     BrowserServices::setEditor(std::make_shared<EditorBrowserService>());
     auto delegate = AppDelegate::create();
     BrowserServices::setMedia(std::make_shared<MediaBrowserService>());
+    BrowserServices::setViewers(std::make_shared<ViewersBrowserService>());
+    EditorServices::setPreview(std::make_shared<HelpPreviewService>());
     delegate->setFileManagerControllerFactory([] { return PhotoZeltoManager::instance(); });
     delegate->setFileShareControllerFactory([] { return FileShareController::instance(); });
     delegate->setShareServerFactory(

@@ -34,6 +34,7 @@
 #include "platform/ui/views/Slider.h"
 #include "platform/ui/views/Switch.h"
 #include "platform/ui/views/TextField.h"
+#include "platform/web/WebView.h"
 #include "platform/ui/views/TextMetrics.h"
 #include "platform/ui/views/TextView.h"
 
@@ -395,6 +396,8 @@ const std::vector<Console::Command>& Console::commands() {
         {{"touch"}, {{"touch", "tap the middle of the screen (a picture: its bars come and go)"}}, &Console::touch},
         {{"doubletap"}, {{"doubletap [#TAG]", "two quick taps on the middle of the screen (or on #TAG): zooms a picture"}},
          &Console::doubleTap},
+        {{"link"}, {{"link N", "follow link N of the web page shown (the links are numbered under its text)"}},
+         &Console::link},
         {{"detail"}, {{"detail N | detail S.R", "tap the row's detail button (i)"}}, &Console::detail},
         {{"hold"},
          {{"hold N | hold S.R | hold TEXT", "hold a finger on a row, a button titled TEXT or what shows TEXT (a long\n"
@@ -609,6 +612,17 @@ Console::Result Console::touch(const ConsoleCommand& cmd) {
     if (!cmd.args.empty()) return {false, false, cmd.word + " takes no arguments (it taps the middle of the screen)"};
     if (auto why = blockedBy(); !why.empty()) return {false, false, why};
     if (!tapScreenMiddle(1)) return {false, false, "nothing in the middle of the screen takes a tap"};
+    return {};
+}
+
+Console::Result Console::link(const ConsoleCommand& cmd) {
+    if (cmd.args.size() != 1) return {false, false, "link N: the number of the link shown under the page"};
+    char* end = nullptr;
+    const unsigned long number = std::strtoul(cmd.args[0].c_str(), &end, 10);
+    if (!end || *end != '\0' || cmd.args[0].empty()) return {false, false, "link N: N is a number"};
+    if (auto why = blockedBy(); !why.empty()) return {false, false, why};
+    std::string why;
+    if (!tapWebLink(driver_, number, &why)) return {false, false, why};
     return {};
 }
 

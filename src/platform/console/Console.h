@@ -103,6 +103,7 @@ private:
     // Taps (`count` quick taps) the middle of the screen on top, where a finger tapping "the
     // screen" (a picture) lands; false when nothing of that screen is there to take it.
     bool tapScreenMiddle(int count);
+    Result link(const ConsoleCommand& cmd);
     Result detail(const ConsoleCommand& cmd);
     Result hold(const ConsoleCommand& cmd);
     Result swipe(const ConsoleCommand& cmd);

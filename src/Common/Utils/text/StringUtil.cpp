@@ -311,6 +311,22 @@ std::string StringUtil::encodeUrl(const std::string& text) {
     return s;
 }
 
+std::string StringUtil::escapeHtml(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
 std::string StringUtil::trimHtml(const std::string& text) {
     if (text.find('<') == std::string::npos) return text;
     std::string out;

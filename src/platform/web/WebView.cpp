@@ -1,0 +1,365 @@
+#include "platform/web/WebView.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/URLSession.h"
+#include "platform/ui/Driver.h"
+#include "platform/ui/views/DumpText.h"
+
+namespace platform::ui {
+
+namespace {
+
+std::atomic<uint64_t> gFinished{0};
+
+constexpr const char* kBlank = "about:blank";
+
+Error loadError(int64_t code, const std::string& description, const std::string& url) {
+    Error e = Error::withDescription(WebView::kErrorDomain, code, description);
+    if (auto* d = e.userInfo.asDictionary()) (*d)["NSErrorFailingURLStringKey"] = Value(url);
+    return e;
+}
+
+std::string trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    size_t e = s.find_last_not_of(" \t\r\n;");
+    return s.substr(b, e - b + 1);
+}
+
+std::string formatNumber(double v) { return fmt::format("{:g}", v); }
+
+}  // namespace
+
+WebView::WebView(Rect frame) : View(frame), alive_(std::make_shared<bool>(true)) {
+    scrollView_ = ScrollView::create({0, 0, frame.width(), frame.height()});
+    scrollView_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+}
+
+void WebView::didMoveToSuperview() {
+    // The scroll view joins once the view is owned (a view under construction cannot be a
+    // superview: its subviews keep a weak reference to it).
+    if (scrollView_->superview().get() != this) insertSubview(scrollView_, 0);
+}
+
+std::shared_ptr<WebView> WebView::create(Rect frame) {
+    auto view = std::make_shared<WebView>(frame);
+    view->didMoveToSuperview();
+    return view;
+}
+
+WebView::~WebView() = default;
+
+uint64_t WebView::loadsFinished() { return gFinished.load(); }
+
+void WebView::setFrame(const Rect& frame) {
+    View::setFrame(frame);
+    updateContentSize();
+}
+
+void WebView::loadRequest(const URL& url) { navigate({url.absoluteString(), std::nullopt, {}}, WebNavigationType::Other, std::nullopt); }
+
+void WebView::loadHTMLString(const std::string& html, const std::optional<URL>& baseURL) {
+    navigate({baseURL ? baseURL->absoluteString() : kBlank, html, "text/html"}, WebNavigationType::Other, std::nullopt);
+}
+
+void WebView::loadData(const std::string& data, const std::string& mimeType, const std::string& textEncodingName,
+                       const std::optional<URL>& baseURL) {
+    (void)textEncodingName;  // the stand-in's pages are UTF-8
+    navigate({baseURL ? baseURL->absoluteString() : kBlank, data, mimeType}, WebNavigationType::Other, std::nullopt);
+}
+
+void WebView::stopLoading() {
+    if (!loading_) return;
+    ++generation_;
+    loading_ = false;
+}
+
+void WebView::reload() {
+    if (document_.url.empty()) return;
+    if (auto url = URL::URLWithString(document_.url); url && document_.url != kBlank)
+        navigate({url->absoluteString(), std::nullopt, {}}, WebNavigationType::Reload, historyIndex_);
+}
+
+void WebView::goBack() {
+    if (!canGoBack()) return;
+    navigate({history_[historyIndex_ - 1], std::nullopt, {}}, WebNavigationType::BackForward, historyIndex_ - 1);
+}
+
+void WebView::goForward() {
+    if (!canGoForward()) return;
+    navigate({history_[historyIndex_ + 1], std::nullopt, {}}, WebNavigationType::BackForward, historyIndex_ + 1);
+}
+
+bool WebView::tapLink(size_t index) {
+    if (index >= document_.links.size()) return false;
+    const std::string& target = document_.links[index].url;
+    if (target.empty() || !URL::URLWithString(target)) return false;
+    navigate({target, std::nullopt, {}}, WebNavigationType::LinkClicked, std::nullopt);
+    return true;
+}
+
+void WebView::navigate(Content content, WebNavigationType type, std::optional<size_t> historyTarget) {
+    if (auto d = delegate(); d && !d->webViewShouldStartLoad(*this, content.url, type)) {
+        PZ_LOG_DEBUG("WebView", __func__, "refused {}", content.url);
+        return;
+    }
+    if (loading_) {
+        // The running load is cancelled by the new one, and says so.
+        std::weak_ptr<View> weak = weak_from_this();
+        const std::string old = document_.url;
+        RunLoop::main().post([weak, old] {
+            auto self = std::static_pointer_cast<WebView>(weak.lock());
+            if (!self) return;
+            if (auto d = self->delegate())
+                d->webViewDidFailLoad(*self, loadError(kErrorCancelled, "The operation couldn't be completed.", old));
+        });
+    }
+    const uint64_t generation = ++generation_;
+    loading_ = true;
+    if (!content.data) {
+        if (historyTarget) {
+            historyIndex_ = *historyTarget;
+        } else {
+            if (!history_.empty()) history_.resize(historyIndex_ + 1);
+            history_.push_back(content.url);
+            historyIndex_ = history_.size() - 1;
+        }
+    }
+    document_ = WebDocument{};
+    document_.url = content.url;
+    std::weak_ptr<View> weak = weak_from_this();
+    RunLoop::main().post([weak, generation, content = std::move(content)] {
+        if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->begin(generation, content);
+    });
+}
+
+void WebView::begin(uint64_t generation, const Content& content) {
+    if (generation != generation_) return;
+    if (auto d = delegate()) d->webViewDidStartLoad(*this);
+    if (generation != generation_) return;
+    if (content.data) {
+        finish(generation, WebDocument::make(*content.data, content.mimeType, content.url));
+        return;
+    }
+    auto url = URL::URLWithString(content.url);
+    const std::string scheme = url ? url->scheme() : "";
+    if (content.url == kBlank) {
+        finish(generation, WebDocument::make("", "text/html", content.url));
+        return;
+    }
+    if (scheme == "file") {
+        auto path = url->filePath();
+        struct stat st {};
+        if (!path || ::stat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            const std::string name = path ? path->substr(path->find_last_of('/') + 1) : content.url;
+            fail(generation, loadError(kErrorFileDoesNotExist,
+                                       "The file \u201c" + name + "\u201d couldn\u2019t be opened because there is no such file.",
+                                       content.url));
+            return;
+        }
+        if (uint64_t(st.st_size) > kMaxFileBytes) {
+            fail(generation, loadError(-1103, "The resource exceeds the maximum size.", content.url));
+            return;
+        }
+        std::ifstream in(*path, std::ios::binary);
+        std::ostringstream data;
+        data << in.rdbuf();
+        if (!in && !in.eof()) {
+            fail(generation, loadError(-1102, "You do not have permission to access the requested resource.", content.url));
+            return;
+        }
+        finish(generation, WebDocument::make(data.str(), WebDocument::mimeTypeForPath(*path), content.url, *path));
+        return;
+    }
+    if (scheme == "http" || scheme == "https") {
+        std::weak_ptr<View> weak = weak_from_this();
+        URLSession::shared().dataTask(*url, [weak, generation, address = content.url](
+                                                std::optional<Value::Data> data, std::optional<URLResponse> response,
+                                                std::optional<Error> error) {
+            performOnMain([=] {
+                auto self = std::static_pointer_cast<WebView>(weak.lock());
+                if (!self) return;
+                if (error || !data) {
+                    self->fail(generation, loadError(error ? error->code : kErrorCannotConnect,
+                                                     "Could not connect to the server.", address));
+                    return;
+                }
+                const std::string body(data->begin(), data->end());
+                self->finish(generation, WebDocument::make(body, response ? response->mimeType : "", address));
+            }, false);
+        });
+        return;
+    }
+    fail(generation, loadError(kErrorUnsupportedURL, "unsupported URL", content.url));
+}
+
+void WebView::finish(uint64_t generation, WebDocument doc) {
+    if (generation != generation_) return;
+    loading_ = false;
+    document_ = std::move(doc);
+    bodyStyle_.clear();
+    scrollView_->setContentOffset({0, 0});
+    updateContentSize();
+    ++gFinished;
+    if (auto d = delegate()) d->webViewDidFinishLoad(*this);
+    if (generation != generation_ || !document_.refreshURL) return;
+    // The page moves on by itself.
+    const std::string target = *document_.refreshURL;
+    std::weak_ptr<View> weak = weak_from_this();
+    RunLoop::main().post([weak, generation, target] {
+        auto self = std::static_pointer_cast<WebView>(weak.lock());
+        if (!self || self->generation_ != generation || self->loading_) return;
+        if (URL::URLWithString(target)) self->navigate({target, std::nullopt, {}}, WebNavigationType::Other, std::nullopt);
+    });
+}
+
+void WebView::fail(uint64_t generation, Error error) {
+    if (generation != generation_) return;
+    loading_ = false;
+    ++gFinished;
+    if (auto d = delegate()) d->webViewDidFailLoad(*this, error);
+}
+
+void WebView::updateContentSize() {
+    const double width = frame().width() > 0 ? frame().width() : 320;
+    double scale = 1;
+    if (auto size = bodyStyle("webkitTextSizeAdjust"); !size.empty()) scale *= std::max(0.1, std::atof(size.c_str()) / 100);
+    if (auto zoom = bodyStyle("zoom"); !zoom.empty()) scale *= std::max(0.1, std::atof(zoom.c_str()));
+    const double perRow = std::max(1.0, std::floor(width / (8 * scale)));
+    double rows = 0;
+    size_t start = 0;
+    const std::string& text = document_.text;
+    while (start <= text.size() && !text.empty()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        rows += std::max(1.0, std::ceil(double(end - start) / perRow));
+        start = end + 1;
+    }
+    scrollView_->setContentSize({width, rows > 0 ? rows * 20 * scale + 16 : 0});
+}
+
+std::string WebView::bodyStyle(const std::string& property) const {
+    auto it = bodyStyle_.find(property);
+    return it == bodyStyle_.end() ? std::string() : it->second;
+}
+
+std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
+    scripts_.push_back(script);
+    static const std::regex setStyle(
+        R"(^\s*document\.(?:getElementsByTagName\(\s*['"]body['"]\s*\)\[0\]|body)\.style\.(\w+)\s*=\s*(.*?)\s*;?\s*$)");
+    static const std::regex getStyle(
+        R"(^\s*document\.(?:getElementsByTagName\(\s*['"]body['"]\s*\)\[0\]|body)\.style\.(\w+)\s*;?\s*$)");
+    static const std::regex scrollTo(R"(^\s*window\.scrollTo\(\s*(-?[\d.]+)\s*,\s*(-?[\d.]+)\s*\)\s*;?\s*$)");
+    std::smatch m;
+    if (std::regex_match(script, m, setStyle)) {
+        std::string value = trim(m[2].str());
+        if (value.size() >= 2 && (value.front() == '\'' || value.front() == '"') && value.back() == value.front())
+            value = value.substr(1, value.size() - 2);
+        else if (char* end = nullptr; !value.empty() && (std::strtod(value.c_str(), &end), end && *end == '\0'))
+            value = formatNumber(std::strtod(value.c_str(), nullptr));
+        if (value.empty()) bodyStyle_.erase(m[1].str());
+        else bodyStyle_[m[1].str()] = value;
+        updateContentSize();
+        return value;
+    }
+    if (std::regex_match(script, m, getStyle)) return bodyStyle(m[1].str());
+    if (std::regex_match(script, m, scrollTo)) {
+        const Point max = scrollView_->maximumContentOffset();
+        scrollView_->setContentOffset({std::clamp(std::atof(m[1].str().c_str()), 0.0, max.x),
+                                       std::clamp(std::atof(m[2].str().c_str()), 0.0, max.y)});
+        return {};
+    }
+    const std::string s = trim(script);
+    if (s == "document.title") return document_.title;
+    if (s == "window.pageYOffset" || s == "document.body.scrollTop") return formatNumber(scrollView_->contentOffset().y);
+    if (s == "window.location.href" || s == "document.URL") return document_.url;
+    return {};
+}
+
+std::string WebView::describeSelf() const {
+    std::string line = "WebView";
+    if (!document_.title.empty()) line += " " + quotedText(document_.title);
+    if (!document_.url.empty()) line += " <" + document_.url + ">";
+    if (loading_) line += " (loading)";
+    return line;
+}
+
+void WebView::describe(std::string& out, int indent) const {
+    if (isHidden() || alpha() < 0.01) return;
+    const std::string pad(static_cast<size_t>(indent) * 2, ' ');
+    const std::string inner(static_cast<size_t>(indent + 1) * 2, ' ');
+    out += pad + describeSelf() + "\n";
+    if (loading_) return;
+    std::vector<std::string_view> lines;
+    std::string_view text = document_.text;
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        lines.push_back(text.substr(0, end));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    for (size_t i = 0; i < lines.size() && i < kDumpLines; ++i) {
+        std::string_view l = lines[i];
+        std::string shown(l.substr(0, std::min<size_t>(l.size(), 200)));
+        if (l.size() > 200) shown += "\u2026";
+        out += inner + "| " + shown + "\n";
+    }
+    if (lines.size() > kDumpLines) out += inner + fmt::format("| \u2026 {} more lines\n", lines.size() - kDumpLines);
+    for (size_t i = 0; i < document_.links.size() && i < kDumpLines; ++i) {
+        const auto& link = document_.links[i];
+        out += inner + fmt::format("link {} {} -> {}\n", i + 1, quotedText(link.text), link.url.empty() ? link.href : link.url);
+    }
+    for (const auto& m : document_.media) out += inner + fmt::format("{} {}\n", m.tag, quotedText(m.src));
+}
+
+namespace {
+class PageFormatter : public print::PrintFormatter {
+public:
+    explicit PageFormatter(std::string text) : text_(std::move(text)) {}
+    std::vector<uint8_t> printedData() const override { return {text_.begin(), text_.end()}; }
+    std::string fileExtension() const override { return "txt"; }
+
+private:
+    std::string text_;
+};
+}  // namespace
+
+std::shared_ptr<print::PrintFormatter> WebView::viewPrintFormatter() const {
+    std::string text = document_.title.empty() ? document_.text : document_.title + "\n\n" + document_.text;
+    return std::make_shared<PageFormatter>(std::move(text));
+}
+
+bool tapWebLink(Driver& driver, size_t number, std::string* why) {
+    auto view = driver.findReachableView([](View& v) { return dynamic_cast<WebView*>(&v) != nullptr; });
+    auto web = std::dynamic_pointer_cast<WebView>(view);
+    if (!web) {
+        if (why) *why = "no web page on the screen";
+        return false;
+    }
+    if (web->isLoading()) {
+        if (why) *why = "the page is still loading";
+        return false;
+    }
+    if (number == 0 || number > web->document().links.size()) {
+        if (why) *why = fmt::format("the page has {} link(s)", web->document().links.size());
+        return false;
+    }
+    if (!web->tapLink(number - 1)) {
+        if (why) *why = "the link cannot be followed";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,159 @@
+// WebView.h — the stand-in for the platform's web view. It draws nothing: it loads a file, an
+// address (http and https through URLSession) or a string of HTML or data, keeps the document
+// (WebDocument: title, text, links), reports the load to its delegate, asks the delegate before
+// every navigation, keeps a back and forward history of the addresses loaded, and answers the few
+// scripts that screens send (text size, zoom, scroll position, title) by recording their values.
+//
+// Loading is asynchronous, as on a device: a load call returns at once; "did start" and then
+// "did finish" or "did fail" arrive from the main run loop. A load started while another is
+// running cancels it (the earlier one fails with code -999 in "NSURLErrorDomain"); stopLoading
+// ends a running load without a report. A page with <meta http-equiv="refresh"> goes on to its
+// target by itself once loaded (a navigation of type Other, asked like any other).
+//
+// The user reaches the page through tapLink (a tapped link, type LinkClicked) and by scrolling its
+// scroll view. The screen dump shows the title, the address, the text and the numbered links.
+// Main thread only.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/URL.h"
+#include "platform/print/PrintInfo.h"
+#include "platform/ui/views/ScrollView.h"
+#include "platform/web/WebDocument.h"
+
+namespace platform::ui {
+
+class Driver;
+class WebView;
+
+enum class WebNavigationType { LinkClicked = 0, FormSubmitted = 1, BackForward = 2, Reload = 3, FormResubmitted = 4, Other = 5 };
+
+// Every kind of data detection (phone numbers, links, addresses, events).
+constexpr uint32_t kWebDataDetectorAll = 0xFFFFFFFFu;
+
+class WebViewDelegate {
+public:
+    virtual ~WebViewDelegate() = default;
+    // Before every navigation (loads of requests, strings and data, links, history, refreshes);
+    // false refuses it and nothing is loaded. `url` is the address that would be shown
+    // ("about:blank" for a string or data without base address).
+    virtual bool webViewShouldStartLoad(WebView&, const std::string& url, WebNavigationType type) {
+        (void)url, (void)type;
+        return true;
+    }
+    virtual void webViewDidStartLoad(WebView&) {}
+    virtual void webViewDidFinishLoad(WebView&) {}
+    virtual void webViewDidFailLoad(WebView&, const Error& error) { (void)error; }
+};
+
+class WebView : public View, public print::Printable {
+public:
+    // The error domain of failed loads, and its codes used here.
+    static constexpr const char* kErrorDomain = "NSURLErrorDomain";
+    static constexpr int64_t kErrorCancelled = -999;
+    static constexpr int64_t kErrorUnsupportedURL = -1002;
+    static constexpr int64_t kErrorCannotConnect = -1004;
+    static constexpr int64_t kErrorFileDoesNotExist = -1100;
+    // Files larger than this are not read by the view (the load fails).
+    static constexpr uint64_t kMaxFileBytes = 256ull << 20;
+    // Rows of the page's text the screen dump shows.
+    static constexpr size_t kDumpLines = 40;
+
+    explicit WebView(Rect frame = {});
+    static std::shared_ptr<WebView> create(Rect frame = {});
+    ~WebView() override;
+
+    void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { delegate_ = std::move(delegate); }
+    std::shared_ptr<WebViewDelegate> delegate() const { return delegate_.lock(); }
+
+    // ---- Loading ----
+    void loadRequest(const URL& url);
+    void loadHTMLString(const std::string& html, const std::optional<URL>& baseURL = std::nullopt);
+    void loadData(const std::string& data, const std::string& mimeType, const std::string& textEncodingName,
+                  const std::optional<URL>& baseURL = std::nullopt);
+    void stopLoading();
+    void reload();
+    bool isLoading() const { return loading_; }
+    bool canGoBack() const { return historyIndex_ > 0; }
+    bool canGoForward() const { return historyIndex_ + 1 < history_.size(); }
+    void goBack();
+    void goForward();
+
+    // ---- The page ----
+    const WebDocument& document() const { return document_; }
+    // The address of the page shown (or being loaded); empty before the first load.
+    const std::string& currentURL() const { return document_.url; }
+    // Runs one of the scripts the stand-in knows (setting or reading the body's
+    // webkitTextSizeAdjust and zoom, document.title, window.scrollTo(x,y), window.pageYOffset);
+    // any other script is recorded and answers "". Every script is kept in scripts().
+    std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
+    const std::vector<std::string>& scripts() const { return scripts_; }
+    // A style property of the body set by a script ("webkitTextSizeAdjust", "zoom"); "" when unset.
+    std::string bodyStyle(const std::string& property) const;
+
+    // ---- The user ----
+    // Taps link `index` (from 0) of the page: a navigation of type LinkClicked to its address.
+    // False when there is no such link or its address cannot be loaded.
+    bool tapLink(size_t index);
+
+    // ---- Settings (kept, no effect on the stand-in's page) ----
+    const std::shared_ptr<ScrollView>& scrollView() const { return scrollView_; }
+    bool scalesPageToFit() const { return scalesPageToFit_; }
+    void setScalesPageToFit(bool on) { scalesPageToFit_ = on; }
+    uint32_t dataDetectorTypes() const { return dataDetectorTypes_; }
+    void setDataDetectorTypes(uint32_t types) { dataDetectorTypes_ = types; }
+    bool isMultipleTouchEnabled() const { return multipleTouch_; }
+    void setMultipleTouchEnabled(bool on) { multipleTouch_ = on; }
+
+    // Prints the page's title and text.
+    std::shared_ptr<print::PrintFormatter> viewPrintFormatter() const override;
+
+    void setFrame(const Rect& frame) override;
+    std::string className() const override { return "WebView"; }
+    std::string describeSelf() const override;
+    void describe(std::string& out, int indent) const override;
+
+    // The number of loads started and finished in the process (tests wait on these).
+    static uint64_t loadsFinished();
+
+protected:
+    void didMoveToSuperview() override;
+
+private:
+    struct Content {
+        std::string url;
+        std::optional<std::string> data;  // a string or data load; none: read the address
+        std::string mimeType;
+    };
+    void navigate(Content content, WebNavigationType type, std::optional<size_t> historyTarget);
+    void begin(uint64_t generation, const Content& content);
+    void finish(uint64_t generation, WebDocument doc);
+    void fail(uint64_t generation, Error error);
+    void updateContentSize();
+
+    std::weak_ptr<WebViewDelegate> delegate_;
+    std::shared_ptr<ScrollView> scrollView_;
+    WebDocument document_;
+    std::map<std::string, std::string> bodyStyle_;
+    std::vector<std::string> scripts_;
+    std::vector<std::string> history_;
+    size_t historyIndex_ = 0;
+    uint64_t generation_ = 0;
+    bool loading_ = false;
+    bool scalesPageToFit_ = false;
+    uint32_t dataDetectorTypes_ = 0;
+    bool multipleTouch_ = false;
+    std::shared_ptr<bool> alive_;
+};
+
+// The console's "link N": taps link `number` (from 1) of the first web view a finger can reach.
+// False with `why` set when there is none or no such link.
+bool tapWebLink(Driver& driver, size_t number, std::string* why);
+
+}  // namespace platform::ui
