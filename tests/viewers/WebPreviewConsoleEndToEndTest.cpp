@@ -37,7 +37,7 @@ TEST(WebPreviewConsoleEndToEnd, DocumentsUnknownFilesAndLinks) {
     const std::string script =
         "tap letter.docx\nwait 1\ntap Cancel\nwait 1\n"
         "tap data.xyz\nwait 2\ntap Cancel\nwait 1\n"
-        "tap page.html\ntap Play\nwait 3\nlink 1\nwait 4\nlink 9\n";
+        "tap page.html\nwait 2.5\ntap Play\nwait 3\nlink 1\nwait 4\nlink 9\n";
     AppRun r = runApp({"--home", c.home().string()}, script);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.errors;
