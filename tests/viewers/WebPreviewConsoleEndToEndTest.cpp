@@ -35,9 +35,9 @@ TEST(WebPreviewConsoleEndToEnd, DocumentsUnknownFilesAndLinks) {
     std::ofstream(docs / "other.html") << "<title>Other</title><p>Second page</p>";
 
     const std::string script =
-        "tap letter.docx\nwait 1\ntap Cancel\nwait 1\n"
-        "tap data.xyz\nwait 2\ntap Cancel\nwait 1\n"
-        "tap page.html\nwait 2.5\ntap Play\nwait 3\nlink 1\nwait 4\nlink 9\n";
+        "tap letter.docx\nwait 1\ntap Cancel\nwait 0.5\n"
+        "tap data.xyz\nwait 1.5\ntap Cancel\nwait 0.6\n"
+        "tap page.html\nwait 2.5\ntap Play\nwait 1.2\nlink 1\nwait 0.8\nlink 9\n";
     AppRun r = runApp({"--home", c.home().string()}, script);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.errors;
@@ -45,13 +45,13 @@ TEST(WebPreviewConsoleEndToEnd, DocumentsUnknownFilesAndLinks) {
     const std::string letter = transcriptAfter(r.output, "tap letter.docx");
     EXPECT_NE(letter.find("Nav: [Cancel] \"letter.docx\""), std::string::npos) << r.output;
     EXPECT_NE(letter.find("  | Dear Ann,\n  | see you soon\n"), std::string::npos) << r.output;
-    const std::string unknown = transcriptAfter(r.output, "wait 2");
+    const std::string unknown = transcriptAfter(r.output, "wait 1.5");
     EXPECT_NE(unknown.find("Nav: [Cancel] \"data.xyz\""), std::string::npos) << r.output;
     EXPECT_NE(unknown.find("| This file type is not supported."), std::string::npos) << r.output;
-    const std::string page = transcriptAfter(r.output, "wait 3");
+    const std::string page = transcriptAfter(r.output, "wait 1.2");
     EXPECT_NE(page.find("WebView \"My Page\""), std::string::npos) << r.output;
     EXPECT_NE(page.find("| See the other page."), std::string::npos) << r.output;
     EXPECT_NE(page.find("link 1 \"the other page\" -> file://"), std::string::npos) << r.output;
-    EXPECT_NE(transcriptAfter(r.output, "wait 4").find("WebView \"Other\""), std::string::npos) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "wait 0.8").find("WebView \"Other\""), std::string::npos) << r.output;
     EXPECT_NE(transcriptAfter(r.output, "link 9").find("the page has 0 link(s)"), std::string::npos) << r.output;
 }
