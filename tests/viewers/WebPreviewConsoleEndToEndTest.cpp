@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 TEST(WebPreviewConsoleEndToEnd, DocumentsUnknownFilesAndLinks) {
     TestContainer c;
-    const fs::path docs = platform::Container::documents();
+    const fs::path docs = platform::Container::documents() / "Docs";  // an album of the first tab
     fs::create_directories(docs);
     {
         zipFile z = zipOpen64((docs / "letter.docx").c_str(), APPEND_STATUS_CREATE);
@@ -35,7 +35,7 @@ TEST(WebPreviewConsoleEndToEnd, DocumentsUnknownFilesAndLinks) {
     std::ofstream(docs / "other.html") << "<title>Other</title><p>Second page</p>";
 
     const std::string script =
-        "tap letter.docx\nwait 1\ntap Cancel\nwait 0.5\n"
+        "tap 1.1\ntap letter.docx\nwait 1\ntap Cancel\nwait 0.5\n"
         "tap data.xyz\nwait 1.5\ntap Cancel\nwait 0.6\n"
         "tap page.html\nwait 2.5\ntap Play\nwait 1.2\nlink 1\nwait 0.8\nlink 9\n";
     AppRun r = runApp({"--home", c.home().string()}, script);

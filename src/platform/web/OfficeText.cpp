@@ -218,7 +218,7 @@ char32_t cp1252(unsigned char c) {
 }
 
 void appendCodePoint(std::string& out, char32_t cp) {
-    if (cp >= 0xD800 && cp < 0xE000) cp = 0xFFFD;
+    if ((cp >= 0xD800 && cp < 0xE000) || cp > 0x10FFFF) cp = 0xFFFD;
     if (cp < 0x80) {
         out += char(cp);
     } else if (cp < 0x800) {

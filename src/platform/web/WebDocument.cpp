@@ -70,8 +70,11 @@ class TextWalker {
 public:
     explicit TextWalker(WebDocument& doc) : doc_(doc) {}
 
-    // `hidden`: inside the head, a script or a style, whose text is not shown.
-    void walk(const xmlNode* node, bool pre, bool hidden = false) {
+    // `hidden`: inside the head, a script or a style, whose text is not shown. Elements nested
+    // deeper than kMaxDepth are not looked into (a hostile page cannot exhaust the stack).
+    static constexpr int kMaxDepth = 512;
+    void walk(const xmlNode* node, bool pre, bool hidden = false, int depth = 0) {
+        if (depth > kMaxDepth) return;
         for (; node; node = node->next) {
             if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
                 if (node->content && !hidden) add(reinterpret_cast<const char*>(node->content), pre);
@@ -85,7 +88,7 @@ public:
             }
             if (tag == "meta" && lower(attribute(node, "http-equiv")) == "refresh") refresh(attribute(node, "content"));
             if (hidden || hiddenTags().count(tag)) {
-                walk(node->children, pre, true);
+                walk(node->children, pre, true, depth + 1);
                 continue;
             }
             const bool block = blockTags().count(tag) != 0;
@@ -97,14 +100,14 @@ public:
             if (tag == "a" && node->properties) {
                 const std::string href = attribute(node, "href");
                 const size_t before = current_.size();
-                walk(node->children, pre);
+                walk(node->children, pre, hidden, depth + 1);
                 if (!href.empty()) {
                     std::string text = collapse(std::string_view(current_).substr(std::min(before, current_.size())));
                     doc_.links.push_back({text, href, WebDocument::resolve(href, doc_.url)});
                 }
                 continue;
             }
-            walk(node->children, pre || tag == "pre");
+            walk(node->children, pre || tag == "pre", hidden, depth + 1);
             if (block) breakLine();
         }
     }

@@ -191,3 +191,15 @@ TEST_F(WebViewTest, BinaryFilesShowNothingAndPlainTextShowsAsWritten) {
     EXPECT_FALSE(web->document().unsupported);
     EXPECT_EQ(web->document().text, "x < y & z");
 }
+
+TEST(WebDocumentTest, HostilePagesParseWithinBounds) {
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "<div><span>";
+    deep += "bottom";
+    auto doc = ui::WebDocument::parseHTML(deep, "about:blank");
+    EXPECT_LT(doc.text.size(), 100u);
+    // A refresh and links that cannot be resolved stay unresolved, not guessed.
+    doc = ui::WebDocument::parseHTML("<a href='http://[bad'>x</a>", "file:///dir/page.html");
+    ASSERT_EQ(doc.links.size(), 1u);
+    EXPECT_TRUE(doc.links[0].url.empty() || doc.links[0].url.rfind("http", 0) == 0);
+}
