@@ -207,9 +207,15 @@ void ViewArchiveController::loadArchive() {
     startThread([path](FileManagerJob& job) { job.screen().loadArchiveFileURL(job, path); }, false, "archive");
 }
 
-void ViewArchiveController::unArchiveAction() {
+void ViewArchiveController::selectDirectory(const std::string& relativePath, int64_t) {
+    std::string rel = relativePath;
+    while (!rel.empty() && rel.front() == '/') rel.erase(rel.begin());
+    unArchiveAction(rel.empty() ? FileUtil::documentDirectory() : FileUtil::documentDirectory() + "/" + rel);
+}
+
+void ViewArchiveController::unArchiveAction(const std::string& destination) {
     const auto entries = isSelectedCanExtract() ? selectedEntries() : std::vector<std::shared_ptr<ZipEntry>>{};
-    setUnzipDestination({});
+    setUnzipDestination(destination);
     setDestination({});
     startThread(
         [entries](FileManagerJob& job) {

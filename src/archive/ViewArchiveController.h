@@ -38,7 +38,11 @@ public:
     // Lists the archive of filePath on the worker (root screen).
     void loadArchive();
     // "Extract": the selection, or with none the whole archive (then the screen closes).
-    void unArchiveAction();
+    // Extracts the selected entries (all when none) into `destination` (the archive's folder when
+    // empty).
+    void unArchiveAction(const std::string& destination = {});
+    // "Extract As...": the folder picker's answer (Documents-relative) is where the entries go.
+    void selectDirectory(const std::string& relativePath, int64_t tag) override;
     // Lists again with the encoding remembered for the archive (after the picker's choice).
     void changeEncoding();
     // The select-all button: every row selected (editing), or again none.

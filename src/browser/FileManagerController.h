@@ -36,7 +36,10 @@
 #include "browser/FileManagerBaseController.h"
 #include "browser/FileManagerJob.h"
 #include "browser/pickers/PickDirectoryDelegate.h"
+#include "platform/photos/Asset.h"
+#include "platform/photos/ImagePickerController.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/controllers/DocumentInteractionController.h"
 #include "platform/ui/input/LongPressGestureRecognizer.h"
 
 namespace platform {
@@ -44,6 +47,7 @@ class Thread;
 }
 
 class RenameMutipleController;
+class ICreateFile;
 class UEmail;
 
 class FileManagerController : public FileManagerBaseController {
@@ -168,7 +172,7 @@ public:
     virtual bool isAddWifiBarItem() { return true; }
     bool isSupportSearch() override { return true; }
     // Whether the device has a camera (the "Camera" row).
-    virtual bool isCameraAvailable() { return false; }
+    virtual bool isCameraAvailable();
 
     // ---- The dispatcher of every alert and sheet of the screen ----
     void alertViewClickedButtonAtIndex(platform::ui::AlertController& alert, int64_t index) override;
@@ -227,12 +231,53 @@ public:
     virtual void pasteAction();
     virtual void handOpenIn(const std::shared_ptr<platform::ui::TableViewCell>& cell, const std::string& path);
     virtual void shareImage();
-    virtual void importAction();
     virtual void addFile(size_t formatIndex);
-    virtual void openPicture() {}
     virtual void openSettings() {}
-    virtual void cameraImage() {}
     virtual void openICloudDrive() {}
+
+    // ---- Photo library, camera, Open-in, handed-over files ----
+    // The extensions the export to the photo library takes (lower-case; 13 entries).
+    static const std::set<std::string>& exportExtensions();
+    // "Camera": the picture picker on the camera source.
+    virtual void cameraImage();
+    // "PhotoLibrary": the picture picker on the photo library.
+    virtual void openPicture();
+    // The picture picker on `sourceType`, when that source is available.
+    void commCamera(platform::photos::ImagePickerSourceType sourceType);
+    // The picker's answers: a camera result is imported by importSingle on the worker, a library
+    // item by importPhotosStart.
+    void imagePickerDidFinish(const platform::photos::ImagePickerInfo& info);
+    void imagePickerDidCancel();
+    // Stores a recorded video (file URL) in the listed folder as "video.<ext>" ("video 2.<ext>",
+    // ...; ext "MOV" when missing or longer than 4); "" when nothing was stored.
+    std::string saveVideo(const std::string& url);
+    // A picture as JPEG (quality 1.0) under a free "Picture.jpg" name; "" when nothing was stored.
+    std::string saveImageToFile(const platform::Image& image);
+    std::string saveImageDataToFile(const std::vector<uint8_t>& data);
+    // Hook after a camera import.
+    virtual void importPhotosGenerateThumbnailAndScreen(const std::string& path, const platform::Image& image) {
+        (void)path, (void)image;
+    }
+    // The library import of `assets` into the listed folder, on the worker.
+    void importPhotosStart(const std::vector<platform::photos::Asset>& assets);
+    // Hook: writes the assets into the listed folder; the paths written.
+    virtual std::vector<std::string> exportAssetsFromLibrary(const std::vector<platform::photos::Asset>& assets);
+    // Hook run on the main thread after an import or export.
+    virtual void importPhotosEndDismissModeViewController() {}
+    // The export of the selection to the photo library (into `album` when given), on the worker.
+    virtual void importAction();
+    void importAction(const std::optional<platform::photos::AssetCollection>& album);
+    // A destination picker's answer: a folder pastes the clipboard here; a library album exports.
+    virtual void onSelectedDirectory(const std::string& folder, int transferType,
+                                     const std::optional<platform::photos::AssetCollection>& album);
+    bool isCanOpenInFile(const std::string& path) const;
+    // Files handed over by another application: every item of Documents/Inbox moves to
+    // Documents/Imported under a free name there.
+    virtual void handleOpenURL(const std::string& url);
+    // The Open-in menu of the last handOpenIn.
+    const std::shared_ptr<platform::ui::DocumentInteractionController>& documentController() const {
+        return documentController_;
+    }
 
     // ---- Transfers (hooks) ----
     // The destination picker of "Copy To..." / "Cut To...": a FileTransferController on the
@@ -319,6 +364,8 @@ public:
     virtual void selectDirectory(const std::string& relativePath, int64_t tag);
     // This screen as the opener of a picker (not owned by the picker; lives as long as the screen).
     std::shared_ptr<PickDirectoryDelegate> pickDirectoryDelegate();
+    // This screen as the writer of the new-text-file form (CreateFile from the form's worker).
+    std::shared_ptr<ICreateFile> createFileDelegate();
 
     // ---- Archive half (the archive library does the work through BrowserServices) ----
     void decompressFile();
@@ -564,4 +611,12 @@ private:
     std::string unzipDestination_;
     std::string destination_;
     std::shared_ptr<PickDirectoryDelegate> pickDelegate_;
+    std::shared_ptr<ICreateFile> createFileDelegate_;
+    std::shared_ptr<platform::photos::ImagePickerDelegate> imagePickerDelegate_;
+    std::shared_ptr<platform::photos::ImagePickerController> imagePicker_;
+    std::shared_ptr<platform::ui::DocumentInteractionController> documentController_;
+    void importSingle(FileManagerJob& job, const platform::photos::ImagePickerInfo& info);
+    void importPhotos(FileManagerJob& job, const std::vector<platform::photos::Asset>& assets);
+    void importActionThread(FileManagerJob& job, const std::vector<std::string>& items,
+                            const std::optional<platform::photos::AssetCollection>& album);
 };

@@ -18,6 +18,7 @@
 #include "app/shell/CommonApplication.h"
 #include "browser/FileManagerController.h"
 #include "browser/pickers/PickDirectoryController.h"
+#include "browser/screens/AddFile.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -195,6 +196,30 @@ private:
     std::weak_ptr<FileManagerController> screen_;
 };
 }  // namespace
+
+namespace {
+// A browser screen as the writer of the new-text-file form.
+class BrowserCreateFile : public ICreateFile {
+public:
+    explicit BrowserCreateFile(std::weak_ptr<FileManagerController> screen) : screen_(std::move(screen)) {}
+    bool CreateFile(const std::string& name, const std::string& content, int addType, const std::string& oldName,
+                    platform::Error* error) override {
+        auto s = screen_.lock();
+        if (!s) return false;
+        const bool ok = s->CreateFile(name, content, addType, oldName, error);
+        if (ok) s->searchOrReload();
+        return ok;
+    }
+
+private:
+    std::weak_ptr<FileManagerController> screen_;
+};
+}  // namespace
+
+std::shared_ptr<ICreateFile> FileManagerController::createFileDelegate() {
+    if (!createFileDelegate_) createFileDelegate_ = std::make_shared<BrowserCreateFile>(selfController());
+    return createFileDelegate_;
+}
 
 std::shared_ptr<PickDirectoryDelegate> FileManagerController::pickDirectoryDelegate() {
     if (!pickDelegate_) pickDelegate_ = std::make_shared<BrowserPickDelegate>(selfController());

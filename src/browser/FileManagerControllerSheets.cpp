@@ -12,6 +12,7 @@
 #include "Common/Utils/ui/MessageUtil.h"
 #include "app/shell/CommonApplication.h"
 #include "browser/FileManagerController.h"
+#include "browser/screens/AddFile.h"
 #include "platform/foundation/Log.h"
 
 namespace ui = platform::ui;
@@ -34,12 +35,6 @@ std::string lower(std::string s) {
 }
 
 // The pictures and videos the photo library takes.
-const std::set<std::string>& exportExtensions() {
-    static const std::set<std::string> types{"mp4", "mov", "m4v", "3gp", "jpg", "jpeg", "bmp",
-                                             "gif", "ico", "png", "tiff", "tif", "heic"};
-    return types;
-}
-
 std::shared_ptr<ui::AlertController> newSheet(int64_t tag, std::optional<std::string> title = std::nullopt) {
     auto sheet = ui::AlertController::create(ui::AlertStyle::ActionSheet, std::move(title), std::nullopt);
     sheet->setTag(tag);
@@ -55,6 +50,12 @@ bool FileManagerController::isAlertShare(const ui::AlertController&) { return is
 bool FileManagerController::isSupportICloudDrive() {
     auto app = CommonApplication::sharedAppDelegate();
     return app && app->isCloudAvailable();
+}
+
+const std::set<std::string>& FileManagerController::exportExtensions() {
+    static const std::set<std::string> types{"mp4", "mov", "m4v", "3gp", "jpg", "jpeg", "bmp",
+                                             "gif", "ico", "png", "tiff", "tif", "heic"};
+    return types;
 }
 
 bool FileManagerController::isSupportImportToPhotoLib(const std::vector<std::string>& paths) {
@@ -417,13 +418,8 @@ void FileManagerController::compressFileWithPasswordThread() {
     MessageUtil::alertZipNameWithPassword(std::weak_ptr<ui::AlertViewDelegate>(selfController()), kZipNameTag, name);
 }
 
-void FileManagerController::handOpenIn(const std::shared_ptr<ui::TableViewCell>&, const std::string&) {
-    notAvailable("Open In...");
-}
-
 void FileManagerController::shareImage() { notAvailable("Sharing"); }
 
-void FileManagerController::importAction() { notAvailable("ImportToPhotoLibrary"); }
 
 void FileManagerController::addFile(size_t formatIndex) {
     if (formatIndex >= textFileFormatsInfo_.size()) return;
@@ -433,7 +429,14 @@ void FileManagerController::addFile(size_t formatIndex) {
     request.path = path;
     request.isAddFile = true;
     auto editor = BrowserServices::editor()->createEditor(request);
-    if (!editor) return notAvailable("TextEditor");
+    if (!editor) {
+        // Without the editor, the small new-text-file form writes it.
+        auto form = AddFile::instance();
+        form->setDelegate(createFileDelegate());
+        form->setMynewFileName(FileUtil::getFileNameNoExtension(path));
+        form->setExtension(textFileFormatsInfo_[formatIndex]);
+        return presentScreen(form, false, true);
+    }
     if (auto base = std::dynamic_pointer_cast<BaseUIViewController>(editor)) base->setIsCanCanceled(true);
     presentScreen(editor, false, true);
 }

@@ -10,7 +10,9 @@
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/ui/UEmail.h"
+#include "Common/Utils/ui/MessageUtil.h"
 #include "browser/FileManagerController.h"
+#include "browser/FilePropertyTotalSize.h"
 #include "browser/FilePropertyTotalFiles.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -258,6 +260,17 @@ void FileManagerController::emailStart() {
 
 void FileManagerController::emailThread(FileManagerJob& job, const std::vector<std::string>& items) {
     job.holdIdleTimer();
+    // The limit is checked on a measurement that can be cancelled; a cancelled one is no total
+    // (it would let any selection pass), so nothing is attached then.
+    const FilePropertySize measured = FilePropertyTotalSize::filesizeWithURLs(items);
+    if (measured.wasCancelled || job.isCancelled()) return;
+    if (measured.totalSize >= UEmail::kMaxTotalSize) {
+        job.onMain([](FileManagerController& s) {
+            s.stopAnimating();
+            MessageUtil::alertMsg(FileBundleLocalizedString("EmailMaxFilesize"));
+        });
+        return;
+    }
     auto attachments = std::make_shared<UEmail::Attachments>(
         UEmail::readAttachments(items, [&job] { return job.isCancelled(); }));
     if (job.isCancelled()) return;

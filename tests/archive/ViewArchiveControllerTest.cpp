@@ -167,3 +167,23 @@ TEST_F(ArchiveScreenTest, ANewEncodingListsTheNamesAgain) {
         }
     }
 }
+
+TEST_F(ArchiveScreenTest, ExtractAsPutsTheSelectionIntoTheFolderChosenInThePicker) {
+    makeZip("pick.zip");
+    folder("dest/inner");
+    show();
+    auto root = view("pick.zip");
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(driver.tapBarItem("Edit")) << driver.dumpScreen();
+    ASSERT_TRUE(tapEntry("top.txt"));
+    ASSERT_TRUE(driver.tapBarItem("Action")) << driver.dumpScreen();
+    ASSERT_TRUE(answer(FileBundleLocalizedString("Extract As..."))) << driver.dumpScreen();
+    ASSERT_TRUE(driver.tapRowWithText("dest")) << driver.dumpScreen();
+    driver.pump();
+    ASSERT_TRUE(driver.tapRowWithText("inner")) << driver.dumpScreen();
+    driver.pump();
+    ASSERT_TRUE(driver.tapBarItem("Done")) << driver.dumpScreen();
+    ASSERT_TRUE(archiveIdle());
+    EXPECT_EQ(archive_fixtures::readFile(path("dest/inner/top.txt")), "top");
+    EXPECT_FALSE(exists(path("top.txt")));
+}

@@ -1,0 +1,187 @@
+// ExchangeTest.cpp — the browser's exchanges with the world outside its folder tree, driven through
+// the device stand-ins: camera and library imports (success, cancel, a failing file), the export
+// to the photo library and its 13 extensions, mail's size limit, Open-in to another application,
+// and the Inbox moved into "Imported".
+#include "BrowserScreenFixture.h"
+#include "Common/Utils/media/UPickPhotoUtil.h"
+#include "Common/Utils/resources/BundleUtil.h"
+#include "platform/foundation/Container.h"
+#include "platform/graphics/Image.h"
+#include "platform/mail/MailComposeViewController.h"
+#include "platform/photos/ImagePickerController.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/controllers/DocumentInteractionController.h"
+
+using namespace browser_test;
+namespace photos = platform::photos;
+
+namespace {
+// The fixture's screen records Open-in and the export; this one does them.
+struct Exchanging : Browser {
+    void handOpenIn(const std::shared_ptr<platform::ui::TableViewCell>& cell, const std::string& path) override {
+        FileManagerController::handOpenIn(cell, path);
+    }
+    void importAction() override { FileManagerController::importAction(); }
+};
+
+class ExchangeTest : public BrowserScreenTest {
+public:
+    void SetUp() override {
+        BrowserScreenTest::SetUp();
+        camera = photos::ImagePickerController::cameraFolder().string();
+        fs::create_directories(camera);
+        platform::ui::DocumentInteractionController::reset();
+        library()->setAuthorizationStatus(photos::AuthorizationStatus::Authorized);
+    }
+    static std::shared_ptr<photos::PhotoLibrary> library() { return photos::PhotoLibrary::shared(); }
+    static void picture(const std::string& p) {
+        auto data = platform::Image::filled(8, 8, platform::Color::whiteColor()).jpegData(0.9);
+        fs::create_directories(fs::path(p).parent_path());
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    }
+    // The no-edit sheet's row, then the picker's item `name` (none: its Cancel).
+    void pickFrom(const std::string& row, const std::optional<std::string>& name) {
+        ASSERT_TRUE(driver.tapBarItem("Action")) << driver.dumpScreen();
+        ASSERT_TRUE(answer(FileBundleLocalizedString(row))) << driver.dumpScreen();
+        ASSERT_TRUE(std::dynamic_pointer_cast<photos::ImagePickerController>(screen->presentedViewController()))
+            << driver.dumpScreen();
+        if (name) {
+            ASSERT_TRUE(driver.tapRowWithText(*name)) << driver.dumpScreen();
+        } else {
+            ASSERT_TRUE(driver.tapBarItem("Cancel"));
+        }
+        driver.pump();
+        ASSERT_TRUE(waitIdle());
+        driver.pump();
+    }
+    void showScreen() { show(std::make_shared<Exchanging>(), ""); }
+    bool shows(const std::string& text) const { return driver.dumpScreen().find(text) != std::string::npos; }
+    std::string camera;
+};
+}  // namespace
+
+TEST_F(ExchangeTest, CameraResultsAreStoredUnderFreeNamesAndFailuresAddNothing) {
+    picture(camera + "/shot.jpg");
+    std::ofstream(camera + "/clip.mp4") << "not really a movie";
+    std::ofstream(camera + "/broken.jpg") << "no picture here";
+    showScreen();
+    pickFrom("Camera", "shot.jpg");
+    EXPECT_TRUE(exists(path("Picture.jpg")));
+    EXPECT_TRUE(rowOf("Picture.jpg")) << "the new file is listed";
+    EXPECT_TRUE(shows(FileBundleLocalizedString("ImportedSuccessfully"))) << driver.dumpScreen();
+    pickFrom("Camera", "shot.jpg");
+    EXPECT_TRUE(exists(path("Picture 2.jpg")));
+    pickFrom("Camera", "clip.mp4");
+    pickFrom("Camera", "clip.mp4");
+    EXPECT_TRUE(exists(path("video.mp4")));
+    EXPECT_TRUE(exists(path("video 2.mp4")));
+    EXPECT_TRUE(exists(camera + "/clip.mp4")) << "the camera keeps what it took";
+
+    driver.advance(5);
+    pickFrom("Camera", "broken.jpg");
+    EXPECT_TRUE(shows(FileBundleLocalizedString("ImportFailed"))) << driver.dumpScreen();
+    EXPECT_FALSE(shows(FileBundleLocalizedString("ImportedSuccessfully")));
+    EXPECT_FALSE(exists(path("Picture 3.jpg")));
+    pickFrom("Camera", std::nullopt);
+    EXPECT_FALSE(screen->presentedViewController()) << "Cancel closes the picker";
+
+    // A recorded video without a usable extension, and a result that is no file.
+    std::ofstream(docs + "/../rec") << "v";
+    const std::string noExt = fs::weakly_canonical(docs + "/../rec").string();
+    EXPECT_EQ(FileUtil::getFileName(screen->saveVideo(platform::URL::fileURLWithPath(noExt).absoluteString())),
+              "video.MOV");
+    EXPECT_EQ(screen->saveVideo("https://example.invalid/x.mov"), "");
+    photos::ImagePickerInfo movie;
+    movie.mediaType = photos::ImagePickerInfo::kMovie;
+    screen->imagePickerDidFinish(movie);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(std::count_if(fs::directory_iterator(docs), fs::directory_iterator(), [](auto&) { return true; }), 5)
+        << "a movie result without a file adds nothing";
+}
+
+TEST_F(ExchangeTest, LibraryImportAndExportTakeTheExportExtensionsOnly) {
+    picture(docs + "/../lib.jpg");
+    ASSERT_TRUE(UPickPhotoUtil::addAssetToGroupWithURL(docs + "/../lib.jpg", nullptr));
+    showScreen();
+    pickFrom("PhotoLibrary", "lib.jpg");
+    EXPECT_TRUE(exists(path("lib.jpg"))) << driver.dumpScreen();
+    EXPECT_TRUE(rowOf("lib.jpg"));
+
+    const size_t before = library()->fetchAssets().size();
+    for (const char* f : {"F/a.jpg", "F/b.png", "F/c.gif", "F/sub/v1.mp4", "F/sub/v2.mov"}) picture(path(f));
+    write("F/doc.pdf", "%PDF");
+    screen->selectedRows() = {path("F")};
+    screen->importAction();
+    ASSERT_TRUE(waitIdle(30));
+    EXPECT_EQ(library()->fetchAssets().size(), before + 5) << "the PDF is skipped";
+    EXPECT_TRUE(screen->selectedRows().empty());
+
+    folder("Empty");
+    screen->selectedRows() = {path("Empty")};
+    screen->importAction();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(screen->isSearching()) << "an empty export ends at once";
+
+    // The row: every file of one of the 13 extensions, no folder.
+    struct Case {
+        std::vector<std::string> items;
+        bool offered;
+    } cases[] = {{{"x.PNG", "y.mov"}, true}, {{"x.PNG", "d.pdf"}, false}, {{"x.PNG", "F"}, false},
+                 {{"a.heic", "b.tif", "c.3gp", "d.m4v", "e.ico", "f.bmp", "g.jpeg", "h.tiff", "i.mp4"}, true},
+                 {{"a.webp"}, false}};
+    for (auto& c : cases) {
+        std::vector<std::string> paths;
+        for (auto& i : c.items) paths.push_back(path(i));
+        EXPECT_EQ(screen->isSupportImportToPhotoLib(paths), c.offered) << c.items.front();
+    }
+    EXPECT_EQ(FileManagerController::exportExtensions().size(), 13u);
+}
+
+TEST_F(ExchangeTest, MailKeepsToItsLimitAndOpenInHandsTheFileOver) {
+    write("small.txt", "hello");
+    write("big/one.bin");
+    write("big/two.bin");
+    fs::resize_file(path("big/one.bin"), 40ull << 20);  // sparse: no disk used
+    fs::resize_file(path("big/two.bin"), 21ull << 20);
+    showScreen();
+    screen->selectedRows() = {path("big")};
+    screen->emailFile();
+    ASSERT_TRUE(waitIdle());
+    driver.pump();
+    EXPECT_EQ(alertMessage().empty() ? alertTitle() : alertMessage(), FileBundleLocalizedString("EmailMaxFilesize"))
+        << driver.dumpScreen();
+    answer(FileBundleLocalizedString("OK"));
+    screen->selectedRows() = {path("small.txt")};
+    screen->emailFile();
+    ASSERT_TRUE(waitIdle());
+    driver.pump();
+    EXPECT_TRUE(std::dynamic_pointer_cast<platform::mail::MailComposeViewController>(screen->presentedViewController()))
+        << driver.dumpScreen();
+    screen->dismissViewController(false);
+    driver.pump();
+
+    select({"small.txt"});
+    ASSERT_TRUE(driver.tapBarItem("Action"));
+    ASSERT_TRUE(answer(FileBundleLocalizedString("Open In..."))) << driver.dumpScreen();
+    ASSERT_TRUE(answer("Files")) << driver.dumpScreen();
+    auto handed = platform::ui::DocumentInteractionController::handOvers();
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].application, "Files");
+    EXPECT_EQ(handed[0].copy, platform::ui::DocumentInteractionController::sharedFolder() / "small.txt");
+    std::ifstream in(handed[0].copy);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "hello");
+}
+
+TEST_F(ExchangeTest, HandedOverFilesMoveFromTheInboxIntoImported) {
+    write("Inbox/a.txt", "new");
+    write("Inbox/Sub/b.txt", "b");
+    write("Imported/a.txt", "old");
+    showScreen();
+    screen->handleOpenURL("file:///ignored");
+    EXPECT_EQ(fs::is_empty(path("Inbox")), true);
+    std::ifstream a(path("Imported/a 2.txt"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), "new");
+    EXPECT_TRUE(exists(path("Imported/Sub/b.txt")));
+    std::ifstream old(path("Imported/a.txt"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "old");
+}
