@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "Common/Utils/services/GlobalConfig.h"
 #include "Common/Utils/services/SoftUtil.h"
 #include "Common/Utils/services/SystemUtils.h"
 #include "app/shell/AppDelegate.h"
@@ -184,6 +185,13 @@ int main(int argc, char** argv) {
     if (console) console->stop();
     app.terminate();
     platform::Thread::cancelAllAndWait(5.0);
+    // The screens and the share server end here, while what their ends use is still there: left to
+    // the process-wide objects that hold them, they would end after main, among statics already gone.
+    app.setDelegate(nullptr);
+    if (auto config = GlobalConfig::shared()) {
+        config->setHttpServer(nullptr);
+        config->setApp(nullptr);
+    }
     bool saved = platform::UserDefaults::standard().synchronize();
     ::close(signalFd);
     if (scriptFd >= 0) ::close(scriptFd);

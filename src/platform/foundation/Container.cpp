@@ -11,8 +11,15 @@ namespace platform {
 namespace fs = std::filesystem;
 
 namespace {
-std::mutex gMutex;
-fs::path gHome;
+// Never destroyed: work that ends at exit (a job, a static's destructor) may still ask for a folder.
+std::mutex& homeMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+fs::path& homePath() {
+    static auto* home = new fs::path;
+    return *home;
+}
 }  // namespace
 
 fs::path Container::defaultHome() {
@@ -35,8 +42,8 @@ bool Container::open(const fs::path& home) {
         }
     }
     {
-        std::lock_guard lock(gMutex);
-        gHome = root;
+        std::lock_guard lock(homeMutex());
+        homePath() = root;
     }
     UserDefaults::standard().open(root / "Library" / "Preferences" / (Bundle::main().bundleIdentifier() + ".json"));
     PZ_LOG("Container", __func__, "home={}", root.string());
@@ -44,13 +51,13 @@ bool Container::open(const fs::path& home) {
 }
 
 bool Container::isOpen() {
-    std::lock_guard lock(gMutex);
-    return !gHome.empty();
+    std::lock_guard lock(homeMutex());
+    return !homePath().empty();
 }
 
 fs::path Container::home() {
-    std::lock_guard lock(gMutex);
-    return gHome;
+    std::lock_guard lock(homeMutex());
+    return homePath();
 }
 
 fs::path Container::documents() { return home() / "Documents"; }
