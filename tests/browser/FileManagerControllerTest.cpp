@@ -122,6 +122,9 @@ TEST_F(BrowserScreenTest, TheEditToolbarShowsWhileEditingWithASelection) {
 TEST_F(BrowserScreenTest, TheOrderButtonStartsByDisplayTypeAndFlips) {
     write("a.txt", "1");
     write("b.txt", "22");
+    // Dates of their own: two files written at once may share one, and a tie does not flip.
+    ASSERT_TRUE(FileUtil::setFileModifiedDate(platform::Date(1'600'000'000), path("a.txt")));
+    ASSERT_TRUE(FileUtil::setFileModifiedDate(platform::Date(1'600'000'100), path("b.txt")));
     const std::pair<int, int64_t> cases[] = {
         {FileManagerController::kDisplayName, FileManagerController::kOrderAscTag},
         {FileManagerController::kDisplayDate, FileManagerController::kOrderDescTag},
