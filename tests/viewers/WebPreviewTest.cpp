@@ -72,6 +72,7 @@ TEST_F(WebPreviewTest, TextSizeStepsAreRememberedForTheFileAndRestored) {
     ASSERT_TRUE(tapItem("Enlarge.png"));
     EXPECT_EQ(style("webkitTextSizeAdjust"), "120%");
     EXPECT_EQ(style("zoom"), "1.2") << "plain text steps text size and zoom together";
+    EXPECT_NE(screenText().find("> text 120% zoom 1.2"), std::string::npos) << screenText();
     close();
     auto record = UWebViewUtil::getLastOpenByPath(file);
     ASSERT_TRUE(record);

@@ -291,6 +291,8 @@ std::string WebView::describeSelf() const {
     std::string line = "WebView";
     if (!document_.title.empty()) line += " " + quotedText(document_.title);
     if (!document_.url.empty()) line += " <" + document_.url + ">";
+    if (auto size = bodyStyle("webkitTextSizeAdjust"); !size.empty()) line += " text " + size;
+    if (auto zoom = bodyStyle("zoom"); !zoom.empty()) line += " zoom " + zoom;
     if (loading_) line += " (loading)";
     return line;
 }

@@ -11,7 +11,8 @@
 // target by itself once loaded (a navigation of type Other, asked like any other).
 //
 // The user reaches the page through tapLink (a tapped link, type LinkClicked) and by scrolling its
-// scroll view. The screen dump shows the title, the address, the text and the numbered links.
+// scroll view. The screen dump shows the title, the address, the text size and zoom the screen
+// set, the text and the numbered links.
 // Main thread only.
 #pragma once
 #include <cstdint>
