@@ -1,0 +1,229 @@
+#include "photolibrary/ELCAsset.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "photolibrary/ELcAssetCellProtocol.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
+#include "platform/ui/input/LongPressGestureRecognizer.h"
+
+namespace ui = platform::ui;
+namespace fs = std::filesystem;
+
+namespace {
+
+ui::ImageRef pictureRef(const platform::Image& image) {
+    if (!image) return {};
+    return {{}, std::make_shared<const platform::Image>(image), image.size(), {}};
+}
+
+// The pictures and videos an album shows (extensions compared lower-cased).
+bool isAlbumMedia(const std::string& name) {
+    static const char* const kTypes[] = {"mp4", "mov", "m4v", "3gp", "jpg", "jpeg", "bmp",
+                                         "gif", "ico", "png", "tiff", "tif", "heic"};
+    std::string ext = FileUtil::getFileExtension(name);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return std::any_of(std::begin(kTypes), std::end(kTypes), [&](const char* t) { return ext == t; });
+}
+
+}  // namespace
+
+std::shared_ptr<ELCAsset> ELCAsset::createWithAsset(const platform::photos::Asset& asset,
+                                                    std::weak_ptr<ELcAssetCellProtocol> delegate) {
+    auto tile = std::make_shared<ELCAsset>(platform::Rect{0, 0, 0, 0});
+    tile->asset_ = asset;
+    tile->delegate_ = std::move(delegate);
+    tile->attachLongPress();
+    return tile;
+}
+
+std::shared_ptr<ELCAsset> ELCAsset::createWithFilePath(const std::string& path, bool isDir,
+                                                       std::weak_ptr<ELcAssetCellProtocol> delegate) {
+    auto tile = std::make_shared<ELCAsset>(platform::Rect{0, 0, kTileSize, 100});
+    tile->filepath_ = path;
+    tile->isDirectory_ = isDir;
+    tile->delegate_ = std::move(delegate);
+    tile->attachLongPress();
+    return tile;
+}
+
+void ELCAsset::attachLongPress() {
+    auto press = std::make_shared<ui::LongPressGestureRecognizer>(
+        [weak = std::weak_ptr<ELCAsset>(std::static_pointer_cast<ELCAsset>(shared_from_this()))](ui::GestureRecognizer& g) {
+            if (auto self = weak.lock(); self && g.state() == ui::GestureState::Began) self->handleLongPress();
+        });
+    press->setMinimumPressDuration(kLongPressSeconds);
+    addGestureRecognizer(press);
+}
+
+bool ELCAsset::isVideo() const {
+    if (asset_) return asset_->isVideo();
+    return !isDirectory_ && UAudioCommonUtil::isVideo(filepath_);
+}
+
+std::string ELCAsset::durationText(double seconds) {
+    const long total = seconds > 0 ? long(seconds) : 0;
+    const long h = total / 3600, m = (total % 3600) / 60, s = total % 60;
+    char buf[32];
+    if (h > 0) std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", h, m, s);
+    else std::snprintf(buf, sizeof buf, "%ld:%02ld", m, s);
+    return buf;
+}
+
+uint64_t ELCAsset::mediaCountInFolder(const std::string& folder) {
+    uint64_t n = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code sec;
+        const auto st = it->symlink_status(sec);
+        if (fs::is_directory(st) || (fs::is_regular_file(st) && isAlbumMedia(it->path().filename().string()))) ++n;
+    }
+    return n;
+}
+
+void ELCAsset::loadViews() {
+    if (assetImageView_) return;
+    assetImageView_ = ui::ImageView::create({0, 0, kTileSize, kTileSize});
+    assetImageView_->setContentMode(0);  // scale to fill
+    overlayView_ = ui::ImageView::create({0, 0, kTileSize, kTileSize});
+    overlayView_->setImage(ui::ImageRef::named("Overlay.png"));
+    overlayView_->setHidden(true);
+    overlayView_->setUserInteractionEnabled(false);
+    if (asset_) {
+        addSubview(assetImageView_);
+        if (asset_->isVideo()) {
+            auto strip = ui::ImageView::create({0, kTileSize - 15, kTileSize, 15});
+            strip->setImage(ui::ImageRef::named("video_flag.png"));
+            strip->setUserInteractionEnabled(false);
+            addSubview(strip);
+            durationLabel_ = ui::Label::create({25, 60, 50, 15});
+            durationLabel_->setFont(ui::Font::systemFont(11));
+            durationLabel_->setTextColor(platform::Color::whiteColor());
+            durationLabel_->setTextAlignment(ui::TextAlignment::Center);
+            durationLabel_->setText(durationText(asset_->duration));
+            durationLabel_->setUserInteractionEnabled(false);
+            addSubview(durationLabel_);
+        }
+        addSubview(overlayView_);
+        // The library's picture is made on a worker and shown on the main thread.
+        std::weak_ptr<ELCAsset> weak = std::static_pointer_cast<ELCAsset>(shared_from_this());
+        const auto asset = *asset_;
+        platform::Thread::detachNewThread([weak, asset] {
+            platform::Image image = UAudioCommonUtil::phAssetToImage(asset, UAudioCommonUtil::thumbSize());
+            platform::performOnMain([weak, image] {
+                if (auto self = weak.lock(); self && image) self->assetImageView_->setImage(pictureRef(image));
+            }, false);
+        }, "tile");
+    } else {
+        bool locked = false;
+        if (isDirectory_) {
+            assetImageView_->setBorder(3, platform::Color::rgb(255, 165, 0));
+            locked = FileManagerUtil::isPasswordFile(filepath_);
+            assetImageView_->setImage(locked ? ui::ImageRef::named("LockPhotoAlbum.png")
+                                             : pictureRef(UAudioCommonUtil::getFirstThumbnail(filepath_)));
+        } else {
+            const std::string thumb = UAudioCommonUtil::getThumbFileForPath(filepath_, false, false);
+            struct stat st;
+            if (!thumb.empty() && ::stat(thumb.c_str(), &st) == 0)
+                assetImageView_->setImage(pictureRef(platform::Image::contentsOfFile(thumb)));
+        }
+        addSubview(assetImageView_);
+        addSubview(overlayView_);
+        nameLabel_ = ui::Label::create({0, kTileSize, kTileSize, 25});
+        nameLabel_->setTag(kNameLabelTag);
+        nameLabel_->setFont(ui::Font::boldSystemFont(11));
+        nameLabel_->setTextColor(platform::Color::whiteColor());
+        nameLabel_->setTextAlignment(ui::TextAlignment::Center);
+        nameLabel_->setUserInteractionEnabled(false);
+        if (isDirectory_) {
+            countLabel_ = ui::Label::create({0, 0, kTileSize, 25});
+            countLabel_->setTag(kCountLabelTag);
+            countLabel_->setFont(ui::Font::boldSystemFont(20));
+            countLabel_->setTextColor(platform::Color::whiteColor());
+            countLabel_->setTextAlignment(ui::TextAlignment::Center);
+            countLabel_->setUserInteractionEnabled(false);
+            addSubview(countLabel_);
+            setDirectoryTitle(locked);
+        } else {
+            nameLabel_->setText(FileUtil::getFileNameNoExtension(FileUtil::getFileName(filepath_)));
+        }
+        addSubview(nameLabel_);
+    }
+    overlayView_->setHidden(!selected_);
+}
+
+void ELCAsset::setDirectoryTitle(bool isPass) {
+    if (!nameLabel_) return;
+    nameLabel_->setText(FileUtil::getFileName(filepath_));
+    if (!isPass && countLabel_) countLabel_->setText(std::to_string(mediaCountInFolder(filepath_)));
+}
+
+void ELCAsset::updateDirectoryTitle() {
+    if (!isDirectory_ || !assetImageView_) return;
+    const bool locked = FileManagerUtil::isPasswordFile(filepath_);
+    if (locked && countLabel_) countLabel_->setText({});
+    setDirectoryTitle(locked);
+    if (locked) {
+        assetImageView_->setImage(ui::ImageRef::named("LockPhotoAlbum.png"));
+        return;
+    }
+    const std::string thumb = UAudioCommonUtil::getThumbFileForPath(filepath_, false, false);
+    struct stat st;
+    platform::Image image;
+    if (!thumb.empty() && ::stat(thumb.c_str(), &st) == 0) image = platform::Image::contentsOfFile(thumb);
+    if (!image) image = UAudioCommonUtil::getFirstThumbnail(filepath_);
+    assetImageView_->setImage(pictureRef(image));
+}
+
+void ELCAsset::setThumbnail(const platform::Image& image) {
+    if (assetImageView_ && image) assetImageView_->setImage(pictureRef(image));
+}
+
+void ELCAsset::setSelected(bool on) {
+    selected_ = on;
+    if (overlayView_) overlayView_->setHidden(!on);
+}
+
+void ELCAsset::setOverlayViewVisible(bool visible) {
+    if (visible == selected_) return;
+    setSelected(visible);
+    if (auto d = delegate_.lock()) d->checkCurrentCell(*this);
+}
+
+void ELCAsset::toggleSelection() {
+    auto d = delegate_.lock();
+    if (!d) return;
+    if (d->isCanEdit() && d->isCurrentEditing()) {
+        setSelected(!selected_);
+        d->checkCurrentCell(*this);
+    } else {
+        d->viewCurrentCell(*this);
+    }
+}
+
+void ELCAsset::handleLongPress() {
+    if (auto d = delegate_.lock()) d->handELCAsset(*this);
+}
+
+bool ELCAsset::touchUpInside() {
+    toggleSelection();
+    return true;
+}
+
+std::string ELCAsset::describeSelf() const {
+    std::string name = asset_ ? asset_->filename : FileUtil::getFileName(filepath_);
+    std::string out = "Tile \"" + name + "\"";
+    if (isDirectory_) out += " folder";
+    if (countLabel_ && !countLabel_->text().empty()) out += " (" + countLabel_->text() + ")";
+    if (durationLabel_) out += " " + durationLabel_->text();
+    if (assetImageView_ && assetImageView_->hasImage()) out += " " + assetImageView_->image().label();
+    if (selected_) out += " \u2713";
+    return out;
+}

@@ -1,0 +1,82 @@
+// ELCAsset.h — one square tile of the photo grids, 75 points a side: a picture or video of the
+// device library, or a picture, video or sub-folder of a local album. It shows the thumbnail, a
+// video's strip and duration, a folder's orange frame, item count and name (the lock picture and
+// no count for a locked folder), a file's name, and the selection mark; it reports taps and long
+// presses to its grid. Main thread only, except that a library tile's thumbnail is made on a
+// worker and shown on the main thread.
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/graphics/Image.h"
+#include "platform/photos/Asset.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
+#include "platform/ui/views/View.h"
+
+class ELcAssetCellProtocol;
+
+class ELCAsset : public platform::ui::View {
+public:
+    static constexpr double kTileSize = 75;
+    static constexpr int64_t kNameLabelTag = 1256;
+    static constexpr int64_t kCountLabelTag = 1257;
+    static constexpr double kLongPressSeconds = 0.35;
+
+    // A tile of a library asset.
+    static std::shared_ptr<ELCAsset> createWithAsset(const platform::photos::Asset& asset,
+                                                     std::weak_ptr<ELcAssetCellProtocol> delegate);
+    // A tile of a file or folder of a local album.
+    static std::shared_ptr<ELCAsset> createWithFilePath(const std::string& path, bool isDir,
+                                                        std::weak_ptr<ELcAssetCellProtocol> delegate);
+    explicit ELCAsset(platform::Rect frame) : View(frame) {}
+
+    const std::optional<platform::photos::Asset>& asset() const { return asset_; }
+    const std::string& filepath() const { return filepath_; }
+    bool isDirectory() const { return isDirectory_; }
+    bool isVideo() const;
+    bool selected() const { return selected_; }
+    const std::shared_ptr<platform::ui::ImageView>& assetImageView() const { return assetImageView_; }
+    const std::shared_ptr<platform::ui::ImageView>& overlayView() const { return overlayView_; }
+    void setDelegate(std::weak_ptr<ELcAssetCellProtocol> d) { delegate_ = std::move(d); }
+
+    // Builds the subviews once (on the first placement in a row).
+    void loadViews();
+    // Stores the state and shows or hides the selection mark.
+    void setSelected(bool on);
+    // The grid's way to select or deselect: nothing when the state is already that; else the state
+    // flips and the grid hears of it (checkCurrentCell).
+    void setOverlayViewVisible(bool visible);
+    // A folder tile's name and (unless locked) the count of its sub-folders, pictures and videos.
+    void setDirectoryTitle(bool isPass);
+    // A folder tile's title, count and picture again (the folder changed).
+    void updateDirectoryTitle();
+    // Shows a thumbnail made elsewhere (the grid's worker).
+    void setThumbnail(const platform::Image& image);
+    // A tap: toggles the selection while the grid selects, else opens the tile.
+    void toggleSelection();
+    void handleLongPress();
+    // "m:ss", or "h:mm:ss" from one hour.
+    static std::string durationText(double seconds);
+    // The count of the entries directly in a folder that are sub-folders or album media.
+    static uint64_t mediaCountInFolder(const std::string& folder);
+
+    bool touchUpInside() override;
+    std::string className() const override { return "Tile"; }
+    std::string describeSelf() const override;
+
+private:
+    void attachLongPress();
+
+    std::shared_ptr<platform::ui::ImageView> assetImageView_;
+    std::optional<platform::photos::Asset> asset_;
+    std::shared_ptr<platform::ui::ImageView> overlayView_;
+    bool isDirectory_ = false;
+    std::string filepath_;
+    bool selected_ = false;
+    std::weak_ptr<ELcAssetCellProtocol> delegate_;
+    std::shared_ptr<platform::ui::Label> nameLabel_;
+    std::shared_ptr<platform::ui::Label> countLabel_;
+    std::shared_ptr<platform::ui::Label> durationLabel_;
+};

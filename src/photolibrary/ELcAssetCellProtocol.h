@@ -1,0 +1,22 @@
+// ELcAssetCellProtocol.h — what a grid screen offers to its tiles (ELCAsset) and rows (ELCAssetCell).
+// Main thread only.
+#pragma once
+#include <cstdint>
+
+class ELCAsset;
+
+class ELcAssetCellProtocol {
+public:
+    virtual ~ELcAssetCellProtocol() = default;
+    // Tiles per row, and the gap in points between tiles and at the row's left edge.
+    virtual uint64_t colsNumber() const = 0;
+    virtual double imageDiffDistance() const = 0;
+    // The grid is in selection mode; taps may select.
+    virtual bool isCurrentEditing() const = 0;
+    virtual bool isCanEdit() = 0;
+    // A tap that opens the tile.
+    virtual void viewCurrentCell(ELCAsset& tile) = 0;
+    // The tile's selection changed; the tile was long-pressed.
+    virtual void checkCurrentCell(ELCAsset& tile) { (void)tile; }
+    virtual void handELCAsset(ELCAsset& tile) { (void)tile; }
+};

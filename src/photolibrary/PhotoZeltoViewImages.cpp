@@ -1,0 +1,477 @@
+#include "photolibrary/PhotoZeltoViewImages.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+
+#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/ui/ControlUtil.h"
+#include "Common/Utils/ui/ScreenUtil.h"
+#include "browser/BrowserServices.h"
+#include "browser/FileManagerJob.h"
+#include "photolibrary/ELCAssetCell.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/controllers/BarButtonItem.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/views/SegmentedControl.h"
+
+namespace fs = std::filesystem;
+namespace ui = platform::ui;
+
+namespace {
+
+constexpr const char* kLogClass = "PhotoZeltoViewImages";
+
+bool isAlbumMedia(const std::string& name) {
+    static const char* const kTypes[] = {"mp4", "mov", "m4v", "3gp", "jpg", "jpeg", "bmp",
+                                         "gif", "ico", "png", "tiff", "tif", "heic"};
+    std::string ext = FileUtil::getFileExtension(name);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return std::any_of(std::begin(kTypes), std::end(kTypes), [&](const char* t) { return ext == t; });
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string format1(std::string text, const std::string& a) {
+    if (auto at = text.find("%d"); at != std::string::npos) text.replace(at, 2, a);
+    else if (auto at2 = text.find("%@"); at2 != std::string::npos) text.replace(at2, 2, a);
+    return text;
+}
+
+bool isPad() { return platform::Device::idiom() == platform::UserInterfaceIdiom::Pad; }
+
+}  // namespace
+
+std::shared_ptr<PhotoZeltoViewImages> PhotoZeltoViewImages::self() {
+    return std::static_pointer_cast<PhotoZeltoViewImages>(selfController());
+}
+
+std::shared_ptr<FileManagerController> PhotoZeltoViewImages::createFileManager() { return PhotoZeltoViewImages::instance(); }
+
+// ---- Life cycle ----
+
+void PhotoZeltoViewImages::viewDidLoad() {
+    initColsNumber();
+    PhotoFileManagerController::viewDidLoad();
+    setShowItemstype(0);
+    if (auto t = tableView()) {
+        t->setSeparatorStyle(0);
+        t->setAllowsSelection(false);
+        t->setAllowsSelectionDuringEditing(false);
+        t->setBackgroundColor(platform::Color::blackColor());
+        auto footer = ui::View::create({0, 0, view()->bounds().width(), isPad() ? 130.0 : 84.0});
+        countLabel_ = ui::Label::create({0, 0, view()->bounds().width(), 40});
+        countLabel_->setTag(kCountLabelTag);
+        countLabel_->setTextAlignment(ui::TextAlignment::Center);
+        countLabel_->setFont(ui::Font::systemFont(20));
+        countLabel_->setBackgroundColor(platform::Color::whiteColor());
+        footer->addSubview(countLabel_);
+        t->setTableFooterView(footer);
+    }
+    setNumberDisplay();
+    setNavTitle();
+}
+
+void PhotoZeltoViewImages::viewWillAppear(bool animated) {
+    PhotoFileManagerController::viewWillAppear(animated);
+    loadThumbNoti();
+}
+
+void PhotoZeltoViewImages::viewWillDisappear(bool animated) {
+    PhotoFileManagerController::viewWillDisappear(animated);
+    cancelThread();
+}
+
+// ---- Layout ----
+
+void PhotoZeltoViewImages::columnsForWidth(double width, bool pad, uint64_t& cols, double& gap) {
+    const double margin = pad ? ELCAsset::kTileSize : 20;
+    const double n = std::floor((width - margin) / ELCAsset::kTileSize);
+    cols = n < 1 ? 1 : uint64_t(n);
+    gap = (width - double(cols) * ELCAsset::kTileSize) / double(cols + 1);
+}
+
+void PhotoZeltoViewImages::initColsNumber() { columnsForWidth(ScreenUtil::currentBounds().width(), isPad(), cols_, gap_); }
+
+// ---- Listing ----
+
+void PhotoZeltoViewImages::configureSections() {
+    setBeginSelectedIndex(std::nullopt);
+    setEndSelectedIndex(std::nullopt);
+    std::map<std::string, std::shared_ptr<ELCAsset>> previous;
+    for (auto& t : elcAssets_) previous[t->filepath()] = t;
+    elcAssets_.clear();
+    videoNumber_ = 0;
+
+    struct Entry {
+        std::string path;
+        int64_t modified = 0;
+        uint64_t size = 0;
+    };
+    std::vector<Entry> folders, files;
+    std::error_code ec;
+    for (fs::directory_iterator it(fullFolderPath(), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code sec;
+        const auto st = it->symlink_status(sec);
+        Entry e{it->path().string()};
+        if (fs::is_directory(st)) {
+            folders.push_back(e);
+        } else if (fs::is_regular_file(st) && isAlbumMedia(it->path().filename().string())) {
+            struct stat s;
+            if (::lstat(e.path.c_str(), &s) == 0) {
+                e.modified = int64_t(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec;
+                e.size = uint64_t(s.st_size);
+            }
+            files.push_back(e);
+        }
+    }
+    auto byPath = [](const Entry& a, const Entry& b) { return a.path < b.path; };  // capitals first
+    std::sort(folders.begin(), folders.end(), byPath);
+    std::sort(files.begin(), files.end(), byPath);
+    const bool asc = isOrderAsc();
+    if (displayType() == kDisplayDate) {
+        std::stable_sort(files.begin(), files.end(), [asc](const Entry& a, const Entry& b) {
+            return asc ? a.modified < b.modified : a.modified > b.modified;
+        });
+    } else if (displayType() == kDisplaySize) {
+        std::stable_sort(files.begin(), files.end(),
+                         [asc](const Entry& a, const Entry& b) { return asc ? a.size < b.size : a.size > b.size; });
+    } else if (!asc) {
+        std::reverse(files.begin(), files.end());  // the folders keep their order
+    }
+    folderNumber_ = folders.size();
+    const uint64_t count = folders.size() + files.size();
+    if (listedBefore_ && count != itemNumber_ && !folderpath().empty())
+        platform::NotificationCenter::defaultCenter().postNotification(kParentChangeNotification, parentpath());
+    itemNumber_ = count;
+    listedBefore_ = true;
+
+    std::weak_ptr<ELcAssetCellProtocol> delegate = std::static_pointer_cast<ELcAssetCellProtocol>(self());
+    auto tileFor = [&](const std::string& path, bool dir) {
+        auto it = previous.find(path);
+        if (it != previous.end() && it->second->isDirectory() == dir) {
+            if (dir) it->second->updateDirectoryTitle();
+            return it->second;
+        }
+        return ELCAsset::createWithFilePath(path, dir, delegate);
+    };
+    for (const auto& f : folders) elcAssets_.push_back(tileFor(f.path, true));
+    for (const auto& f : files) {
+        auto tile = tileFor(f.path, false);
+        if (UAudioCommonUtil::isVideo(f.path)) ++videoNumber_;
+        elcAssets_.push_back(tile);
+    }
+    // The selection keeps what is still listed.
+    auto& rows = selectedRows();
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const std::string& p) { return !indexOf(p); }), rows.end());
+    for (auto& t : elcAssets_) t->setSelected(std::find(rows.begin(), rows.end(), t->filepath()) != rows.end());
+    setSections({}, std::nullopt);
+}
+
+std::optional<size_t> PhotoZeltoViewImages::indexOf(const std::string& path) const {
+    for (size_t i = 0; i < elcAssets_.size(); ++i)
+        if (elcAssets_[i]->filepath() == path) return i;
+    return std::nullopt;
+}
+
+std::vector<std::shared_ptr<ELCAsset>> PhotoZeltoViewImages::assetsForIndexPath(const ui::IndexPath& ip) const {
+    std::vector<std::shared_ptr<ELCAsset>> out;
+    if (ip.row < 0 || cols_ == 0) return out;
+    const size_t first = size_t(ip.row) * cols_;
+    for (size_t i = first; i < first + cols_ && i < elcAssets_.size(); ++i) out.push_back(elcAssets_[i]);
+    return out;
+}
+
+void PhotoZeltoViewImages::reloadData() {
+    if (!platform::RunLoop::isMainThread()) {
+        runReport([this] { reloadData(); });
+        return;
+    }
+    PhotoFileManagerController::reloadData();
+    setNumberDisplay();
+    setNavTitle();
+}
+
+void PhotoZeltoViewImages::reloadTableOnly() {
+    if (!platform::RunLoop::isMainThread()) {
+        runReport([this] { reloadTableOnly(); });
+        return;
+    }
+    initColsNumber();
+    if (tableView()) tableView()->reloadData();
+}
+
+// ---- Table ----
+
+int64_t PhotoZeltoViewImages::numberOfRowsInSection(ui::TableView&, int64_t section) {
+    if (section != 0 || cols_ == 0) return 0;
+    return int64_t((elcAssets_.size() + cols_ - 1) / cols_);
+}
+
+std::shared_ptr<ui::TableViewCell> PhotoZeltoViewImages::cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) {
+    auto tiles = assetsForIndexPath(ip);
+    if (auto row = std::dynamic_pointer_cast<ELCAssetCell>(table.dequeueReusableCellWithIdentifier(kCellIdentifier))) {
+        row->setAssets(std::move(tiles));
+        return row;
+    }
+    return ELCAssetCell::create(std::move(tiles), kCellIdentifier, std::static_pointer_cast<ELcAssetCellProtocol>(self()));
+}
+
+// ---- Selection ----
+
+void PhotoZeltoViewImages::setTileSelected(size_t index, bool on) {
+    if (index < elcAssets_.size()) elcAssets_[index]->setOverlayViewVisible(on);
+}
+
+void PhotoZeltoViewImages::checkCurrentCell(ELCAsset& tile) {
+    if (isCheckingAll_) return;
+    auto& rows = selectedRows();
+    const std::string& path = tile.filepath();
+    if (tile.selected()) {
+        setBeginSelectedIndex(path);
+        setEndSelectedIndex(std::nullopt);
+        if (std::find(rows.begin(), rows.end(), path) == rows.end()) rows.push_back(path);
+    } else {
+        setBeginSelectedIndex(std::nullopt);
+        setEndSelectedIndex(std::nullopt);
+        rows.erase(std::remove(rows.begin(), rows.end(), path), rows.end());
+    }
+    setNavTitle();
+    setToolbarItems();
+}
+
+void PhotoZeltoViewImages::handELCAsset(ELCAsset& tile) {
+    if (!isCanEdit()) return;
+    if (!isEditing()) setEditing(true, false);
+    const auto anchorAt = beginSelectedIndex() ? indexOf(*beginSelectedIndex()) : std::nullopt;
+    if (!anchorAt) {
+        // No anchor, or one no longer listed: the press selects this tile alone.
+        setBeginSelectedIndex(std::nullopt);
+        tile.setOverlayViewVisible(true);
+        setBeginSelectedIndex(tile.filepath());
+        return;
+    }
+    if (*beginSelectedIndex() == tile.filepath()) return;
+    const auto at = indexOf(tile.filepath());
+    if (!at) return;
+    const size_t lo = std::min(*anchorAt, *at), hi = std::max(*anchorAt, *at);
+    bool all = true;
+    for (size_t i = lo; i <= hi; ++i) all = all && elcAssets_[i]->selected();
+    for (size_t i = lo; i <= hi; ++i) setTileSelected(i, !all);
+    setEndSelectedIndex(std::nullopt);
+    setBeginSelectedIndex(tile.filepath());
+}
+
+void PhotoZeltoViewImages::allSelectTiles() {
+    auto b = toolButton(kAllSelectItem);
+    if (!b) return;
+    const bool wasAll = b->tag() == kAllSelectedTag;
+    b->setTag(wasAll ? kNotAllSelectedTag : kAllSelectedTag);
+    b->setImage(ControlUtil::bundleImage(wasAll ? "SelectAll.png" : "DeselectAll.png"));
+    toolDictionary().at(kAllSelectItem)->setTag(b->tag());
+    if (!wasAll && !isEditing()) setEditing(true, false);
+    checkAll(!wasAll);
+}
+
+void PhotoZeltoViewImages::checkAll(bool on) {
+    isCheckingAll_ = true;
+    auto& rows = selectedRows();
+    rows.clear();
+    setBeginSelectedIndex(std::nullopt);
+    setEndSelectedIndex(std::nullopt);
+    for (auto& t : elcAssets_) {
+        t->setOverlayViewVisible(on);
+        if (on) rows.push_back(t->filepath());
+    }
+    setNavTitle();
+    setToolbarItems();
+    isCheckingAll_ = false;
+}
+
+void PhotoZeltoViewImages::setEditing(bool editing, bool animated) {
+    PhotoFileManagerController::setEditing(editing, animated);
+    if (!editing) {
+        for (auto& t : elcAssets_) t->setSelected(false);
+        if (auto b = toolButton(kAllSelectItem); b && b->tag() == kAllSelectedTag) {
+            b->setTag(kNotAllSelectedTag);
+            b->setImage(ControlUtil::bundleImage("SelectAll.png"));
+        }
+        setNavTitle();
+    }
+    setBeginSelectedIndex(std::nullopt);
+    setEndSelectedIndex(std::nullopt);
+}
+
+void PhotoZeltoViewImages::setToolItemsEnabled() {
+    if (toolbarItems() != toolEditArray()) return;
+    if (auto it = toolDictionary().find(kEditItem); it != toolDictionary().end())
+        it->second->setEnabled(selectedRows().size() == 1);
+}
+
+// ---- Opening ----
+
+void PhotoZeltoViewImages::viewCurrentCell(ELCAsset& tile) {
+    const std::string path = tile.filepath();
+    std::vector<std::string> locked;
+    if (tile.isDirectory() && !FileManagerUtil::getFilePassword(path).value_or("").empty()) locked.push_back(path);
+    std::weak_ptr<PhotoZeltoViewImages> weak = self();
+    openGate(kOpenTag, {path}, std::move(locked), [weak, path] {
+        if (auto s = weak.lock()) s->openDiretory(path);
+    });
+}
+
+void PhotoZeltoViewImages::openDiretory(const std::string& path) {
+    selectedRows().clear();
+    const auto at = indexOf(path);
+    if (!at) return;
+    if (elcAssets_[*at]->isDirectory()) {
+        auto nav = navigationController();
+        if (!nav) return;
+        auto grid = createFileManager();
+        grid->setFileterType(fileterType());
+        grid->setFolder(fullRelativePath() + "/" + FileUtil::getFileName(path));
+        nav->pushViewController(grid, true);
+        return;
+    }
+    PictureViewerRequest request;
+    request.currentItem = path;
+    for (auto& t : elcAssets_)
+        if (!t->isDirectory()) request.items.push_back(t->filepath());
+    request.displayType = displayType();
+    auto media = BrowserServices::media();
+    auto viewer = media ? media->createPictureViewer(request) : nullptr;
+    if (!viewer) return notAvailable("PictureViewer");
+    presentScreen(viewer, false, false);
+}
+
+// ---- Thumbnails ----
+
+void PhotoZeltoViewImages::loadThumbNoti() {
+    if (isExecuting()) return;
+    std::vector<std::pair<std::string, std::weak_ptr<ELCAsset>>> missing;
+    for (auto& t : elcAssets_) {
+        if (t->isDirectory()) continue;
+        const std::string thumb = UAudioCommonUtil::getThumbFileForPath(t->filepath(), false, false);
+        if (!thumb.empty() && !exists(thumb)) missing.emplace_back(t->filepath(), t);
+    }
+    if (missing.empty()) return;
+    PZ_LOG(kLogClass, __func__, "missing={}", missing.size());
+    startThread(
+        [missing](FileManagerJob& job) {
+            job.onMain([n = missing.size()](FileManagerController& s) {
+                s.startAnimating(FileBundleLocalizedString("Importing"), true);
+                s.setTotalSizeWithNum(n);
+            });
+            for (const auto& [path, weakTile] : missing) {
+                if (job.isCancelled()) break;
+                struct stat st;
+                if (::stat(path.c_str(), &st) == 0 && st.st_size > 0) {
+                    platform::Image image = UAudioCommonUtil::generateThumbnailAndScreenFromPath(path);
+                    job.onMain([image, weakTile](FileManagerController&) {
+                        if (auto tile = weakTile.lock()) tile->setThumbnail(image);
+                    });
+                }
+                job.screen().progressFinished(1);
+            }
+            job.onMain([](FileManagerController& s) {
+                s.stopAnimating();
+                s.reloadData();
+            });
+        },
+        false, "thumbnails");
+}
+
+// ---- Counts and title ----
+
+std::string PhotoZeltoViewImages::footerText() const {
+    const uint64_t pictures = elcAssets_.size() - videoNumber_ - folderNumber_;
+    std::string text = BasicLocalizedString("PhotoNumDesc");
+    if (text == "PhotoNumDesc") text = FileBundleLocalizedString("PhotoNumDesc");
+    text = format1(text, std::to_string(pictures));
+    return format1(text, std::to_string(videoNumber_));
+}
+
+void PhotoZeltoViewImages::setNumberDisplay() {
+    if (countLabel_) countLabel_->setText(footerText());
+}
+
+void PhotoZeltoViewImages::setNavTitle() {
+    const auto& rows = const_cast<PhotoZeltoViewImages*>(this)->selectedRows();
+    if (!rows.empty()) {
+        setFixedTitle(format1(FileBundleLocalizedString("ItemsSelected"), std::to_string(rows.size())));
+        return;
+    }
+    setFixedTitle(FileManagerUtil::trimLeftPoingOfFileName(folderpath()) + "(" + std::to_string(itemNumber_) + ")");
+}
+
+// ---- Toolbar and segments ----
+
+void PhotoZeltoViewImages::loadSegment() {
+    auto t = tableView();
+    if (!t) return;
+    auto segments = ui::SegmentedControl::create(
+        {FileBundleLocalizedString("Name"), FileBundleLocalizedString("Date"), FileBundleLocalizedString("Size")},
+        {0, 0, view()->bounds().width(), isPad() ? 48.0 : 40.0});
+    segments->setSelectedSegmentIndex(displayType() == kDisplayDate ? 1 : displayType() == kDisplaySize ? 2 : 0);
+    std::weak_ptr<PhotoZeltoViewImages> weak = self();
+    segments->addTarget(ui::ValueChanged, [weak](ui::Control& c) {
+        auto s = weak.lock();
+        if (!s) return;
+        const int64_t index = static_cast<ui::SegmentedControl&>(c).selectedSegmentIndex();
+        s->setDisplayType(index == 1 ? kDisplayDate : index == 2 ? kDisplaySize : kDisplayName);
+        s->setDefaultAsc();
+        s->reloadData();
+    });
+    t->setTableHeaderView(segments);
+}
+
+void PhotoZeltoViewImages::createToolbarItems(const std::shared_ptr<ui::Toolbar>&) {
+    std::weak_ptr<PhotoZeltoViewImages> weak = self();
+    auto act = [weak](void (PhotoZeltoViewImages::*fn)()) {
+        return [weak, fn] {
+            if (auto s = weak.lock()) ((*s).*fn)();
+        };
+    };
+    auto order = ControlUtil::createCustomBarButtonItem("order_asc.png", act(&PhotoZeltoViewImages::orderChange));
+    order->setTag(kOrderAscTag);
+    if (auto b = std::dynamic_pointer_cast<ui::Button>(order->customView())) b->setTag(kOrderAscTag);
+    auto add = ControlUtil::createSystemBarButtonItem(ui::SystemItem::Add, act(&PhotoZeltoViewImages::copyFolder));
+    auto newFolder = ControlUtil::createCustomBarButtonItem("NewFolder.png", act(&PhotoZeltoViewImages::addFolder));
+    auto camera = ControlUtil::createSystemBarButtonItem(ui::SystemItem::Camera, act(&PhotoZeltoViewImages::cameraImage));
+    camera->setEnabled(isCameraAvailable());
+    auto allSelect = ControlUtil::createCustomBarButtonItem("SelectAll.png", act(&PhotoZeltoViewImages::allSelectTiles));
+    allSelect->setTag(kNotAllSelectedTag);
+    if (auto b = std::dynamic_pointer_cast<ui::Button>(allSelect->customView())) b->setTag(kNotAllSelectedTag);
+    auto trash = ControlUtil::createSystemBarButtonItem(ui::SystemItem::Trash, act(&PhotoZeltoViewImages::deleteItems));
+    auto zip = ControlUtil::createCustomBarButtonItem("Compression.png", act(&PhotoZeltoViewImages::compressFile));
+    auto copyItem = ControlUtil::createCustomBarButtonItem("Copy.png", act(&PhotoZeltoViewImages::copyFolder));
+    auto cutItem = ControlUtil::createCustomBarButtonItem("Cut.png", act(&PhotoZeltoViewImages::moveFolder));
+    auto rename = ControlUtil::createSystemBarButtonItem(ui::SystemItem::Compose, act(&PhotoZeltoViewImages::renameFiles));
+    auto email = ControlUtil::createCustomBarButtonItem("mailto.png", act(&PhotoZeltoViewImages::emailFile));
+    auto space = [] { return ControlUtil::createSpaceItem(); };
+    setToolItems({{kOrderItem, order},
+                  {kAddFolderItem, newFolder},
+                  {kCameraItem, camera},
+                  {kAllSelectItem, allSelect},
+                  {kDeleteItem, trash},
+                  {kZipItem, zip},
+                  {kCopyItem, copyItem},
+                  {kCutItem, cutItem},
+                  {kEditItem, rename},
+                  {kEmailItem, email}},
+                 {order, space(), add, space(), newFolder, space(), camera, space(), allSelect},
+                 {trash, space(), zip, space(), copyItem, space(), cutItem, space(), rename, space(), email, space(),
+                  allSelect});
+}

@@ -1,0 +1,124 @@
+// PhotoZeltoViewImages.h — a local album (a folder of the Documents root, or a folder inside one)
+// as a grid of 75-point tiles on black: its sub-folders first, then its pictures and videos, in the
+// name (capitals first), date or size order. A tap opens a folder's grid (after its password) or the
+// picture viewer on the album's pictures and videos; while selecting, a tap toggles a tile, a long
+// press selects a range from the last anchor, select-all takes every tile. Missing thumbnails are
+// made by the screen's worker while the grid is on screen. The footer counts pictures and videos;
+// the title shows the album name and its item count, or the size of the selection.
+//
+// Main thread only; the thumbnail worker runs in the screen's job frame and reaches the screen only
+// through it (a worker of a screen that has gone changes nothing).
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "photolibrary/ELCAsset.h"
+#include "photolibrary/ELcAssetCellProtocol.h"
+#include "photolibrary/PhotoFileManagerController.h"
+#include "platform/ui/views/Label.h"
+
+class PhotoZeltoViewImages : public PhotoFileManagerController, public ELcAssetCellProtocol {
+public:
+    static constexpr const char* kCellIdentifier = "LocalCellTag";
+    static constexpr int64_t kCountLabelTag = 10000;
+    static constexpr const char* kCameraItem = "CAMERA_ITEM";
+    static constexpr const char* kAddFolderItem = "ADDFOLDER_ITEM";
+    static constexpr const char* kEditItem = "EDIT_ITEM";
+    static constexpr const char* kCopyItem = "COPY_ITEM";
+    static constexpr const char* kCutItem = "CUT_ITEM";
+
+    static std::shared_ptr<PhotoZeltoViewImages> instance() { return std::make_shared<PhotoZeltoViewImages>(); }
+
+    // ---- The tiles ----
+    const std::vector<std::shared_ptr<ELCAsset>>& elcAssets() const { return elcAssets_; }
+    uint64_t videoNumber() const { return videoNumber_; }
+    uint64_t folderNumber() const { return folderNumber_; }
+    uint64_t itemNumber() const { return itemNumber_; }
+    // The listing: sub-folders, then pictures and videos, in the current order.
+    void configureSections() override;
+    // The tiles of a row; empty past the end.
+    std::vector<std::shared_ptr<ELCAsset>> assetsForIndexPath(const platform::ui::IndexPath& ip) const;
+
+    // ---- Layout ----
+    // Columns and gap from the screen width (75-point tiles; 20 points of margin, 75 on a tablet).
+    static void columnsForWidth(double width, bool isPad, uint64_t& cols, double& gap);
+    void initColsNumber();
+    uint64_t colsNumber() const override { return cols_; }
+    double imageDiffDistance() const override { return gap_; }
+
+    // ---- Selection (ELcAssetCellProtocol) ----
+    bool isCurrentEditing() const override { return const_cast<PhotoZeltoViewImages*>(this)->isEditing(); }
+    bool isCanEdit() override { return true; }
+    void viewCurrentCell(ELCAsset& tile) override;
+    using PhotoFileManagerController::viewCurrentCell;
+    void checkCurrentCell(ELCAsset& tile) override;
+    using PhotoFileManagerController::checkCurrentCell;
+    void handELCAsset(ELCAsset& tile) override;
+    // The select-all button: everything, or (pressed again) nothing.
+    void allSelectTiles();
+    void checkAll(bool on);
+    void setEditing(bool editing, bool animated) override;
+    void setToolItemsEnabled() override;
+    // The anchor of range selection (a tile's path); none without one.
+    const std::optional<std::string>& anchor() const { return beginSelectedIndex(); }
+
+    // ---- Opening ----
+    void openDiretory(const std::string& path);
+    std::shared_ptr<FileManagerController> createFileManager() override;
+
+    // ---- Thumbnails ----
+    // Starts the worker that makes the missing thumbnails, unless one runs.
+    void loadThumbNoti();
+
+    // ---- Counts and title ----
+    void setNumberDisplay();
+    void setNavTitle();
+    std::string footerText() const;
+
+    // ---- Core hooks ----
+    void createToolbarItems(const std::shared_ptr<platform::ui::Toolbar>& toolbar) override;
+    void loadTitleView() override {}
+    void loadSegment() override;
+    bool isSupportSearch() override { return false; }
+    bool initIsLoadBackground() override { return false; }
+    void reloadData() override;
+    void reloadTableOnly() override;
+
+    // ---- Table ----
+    int64_t numberOfSectionsInTableView(platform::ui::TableView&) override { return 1; }
+    int64_t numberOfRowsInSection(platform::ui::TableView&, int64_t section) override;
+    std::shared_ptr<platform::ui::TableViewCell> cellForRowAtIndexPath(platform::ui::TableView&,
+                                                                       const platform::ui::IndexPath&) override;
+    std::optional<double> heightForRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override {
+        return gap_ + 100;
+    }
+    std::optional<std::string> titleForHeaderInSection(platform::ui::TableView&, int64_t) override { return std::nullopt; }
+    std::vector<std::string> sectionIndexTitlesForTableView(platform::ui::TableView&) override { return {}; }
+    platform::ui::CellEditingStyle editingStyleForRowAtIndexPath(platform::ui::TableView&,
+                                                                 const platform::ui::IndexPath&) override {
+        return platform::ui::CellEditingStyle::None;
+    }
+    void didSelectRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override {}
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    std::string className() const override { return "PhotoZeltoViewImages"; }
+
+private:
+    std::shared_ptr<PhotoZeltoViewImages> self();
+    void setTileSelected(size_t index, bool on);
+    std::optional<size_t> indexOf(const std::string& path) const;
+
+    std::vector<std::shared_ptr<ELCAsset>> elcAssets_;
+    uint64_t videoNumber_ = 0;
+    uint64_t folderNumber_ = 0;
+    uint64_t itemNumber_ = 0;
+    bool listedBefore_ = false;
+    bool isCheckingAll_ = false;
+    uint64_t cols_ = 4;
+    double gap_ = 4;
+    std::shared_ptr<platform::ui::Label> countLabel_;
+};
