@@ -19,6 +19,7 @@
 #include "Common/Utils/ui/ControlUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "photolibrary/AddFolderController.h"
+#include "photolibrary/PhotoZeltoViewImages.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -333,7 +334,7 @@ void PhotoZeltoManager::tableViewSelect(const std::string& item) {
 std::shared_ptr<FileManagerController> PhotoZeltoManager::createFileManager() { return createPhotoZeltoViewImages(); }
 
 std::shared_ptr<FileManagerController> PhotoZeltoManager::createPhotoZeltoViewImages() {
-    return PhotoFileManagerController::instance();
+    return PhotoZeltoViewImages::instance();
 }
 
 std::shared_ptr<FileManagerController> PhotoZeltoManager::createPhotoZeltoViewLocalDocument() {
@@ -343,7 +344,11 @@ std::shared_ptr<FileManagerController> PhotoZeltoManager::createPhotoZeltoViewLo
 void PhotoZeltoManager::pushLocalPhoto(const std::string& albumPath, const std::string& scrollTo) {
     auto nav = navigationController();
     if (!nav) return;
-    auto screen = createPhotoZeltoViewImages();
+    // An album (a folder named with a leading ".") shows as the grid of its pictures and videos;
+    // any other folder of the root as the list of everything in it, so that nothing in it is out
+    // of reach.
+    auto screen = FileManagerUtil::isHiddenDirectory(albumPath) ? createPhotoZeltoViewImages()
+                                                                : PhotoFileManagerController::instance();
     if (!scrollTo.empty()) screen->setScrollToValue(scrollTo);
     screen->setParentpath(fullRelativePath());
     screen->setFolderpath(FileUtil::getFileName(albumPath));

@@ -43,7 +43,7 @@ TEST(AlbumListEndToEnd, ANewcomerImportsPhotosAndCreatesRenamesLocksAndUnlocksAn
     // A wrong password opens nothing; the right one opens the album.
     EXPECT_NE(transcriptAfter(r.output, "tap Journey").find("Alert \"Journey\" #2012"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("\"'.Journey' The password is incorrect.\""), std::string::npos) << r.output;
-    EXPECT_NE(transcriptAfter(r.output, "alert OK \u2022\u2022").find("{Button \".Journey(0)\"}"), std::string::npos)
+    EXPECT_NE(transcriptAfter(r.output, "alert OK \u2022\u2022").find("\"Journey(0)\""), std::string::npos)
         << r.output;
     // Unlocked again: the count is back.
     const std::string last = r.output.substr(r.output.rfind("> tap Done"));
@@ -52,4 +52,34 @@ TEST(AlbumListEndToEnd, ANewcomerImportsPhotosAndCreatesRenamesLocksAndUnlocksAn
     const fs::path docs = platform::Container::documents();
     EXPECT_TRUE(fs::is_directory(docs / ".Journey"));
     EXPECT_FALSE(fs::exists(docs / ".Trip"));
+}
+
+TEST(AlbumListEndToEnd, AnAlbumShowsAsAGridOfTilesThatSelectAndOpen) {
+    TestContainer c;
+    const fs::path trip = platform::Container::documents() / ".Trip";
+    fs::create_directories(trip / "Day1");
+    for (auto name : {"a.png", "b.png", "c.png"}) ASSERT_TRUE(fixtures::writeQuadrantPicture((trip / name).string(), 64, 48));
+    const std::string script =
+        "tap 1.1\nwait 1\n"
+        "hold a\nhold c\n"
+        "tap Done\n"
+        "tap b\nwait 2\n";
+    AppRun r = runApp({"--home", c.home().string()}, script);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+
+    // Folders first with their count, then the pictures with their thumbnails made on the way.
+    const std::string grid = transcriptAfter(r.output, "wait 1");
+    EXPECT_NE(grid.find("Nav: <[Photos] \"Trip(4)\""), std::string::npos) << r.output;
+    EXPECT_NE(grid.find("Tile \"Day1\" folder (0)"), std::string::npos) << grid;
+    EXPECT_LT(grid.find("Tile \"Day1\""), grid.find("Tile \"a.png\" image"));
+    EXPECT_NE(grid.find("\"3 photos, 0 videos\""), std::string::npos) << grid;
+    // Two long presses select the range between them.
+    const std::string range = transcriptAfter(r.output, "hold c");
+    EXPECT_NE(range.find("\"3 items selected\""), std::string::npos) << r.output;
+    EXPECT_NE(range.find("Tile \"b.png\" image \u2713"), std::string::npos) << range;
+    // Out of selection, a tap opens the picture viewer on the album's pictures.
+    EXPECT_NE(transcriptAfter(r.output, "wait 2", r.output.find("> tap b")).find("Picture \"2 of 3 - b.png\""),
+              std::string::npos)
+        << r.output;
 }

@@ -92,7 +92,7 @@ TEST_F(AlbumLock, TheLockKeepsTheAlbumItWasRaisedForAfterOpenInMovesTheListing) 
     makeAlbum(".Secret", "pw");
     launch();
     openAlbum("Secret", "pw");
-    ASSERT_EQ(topTitle(), ".Secret(0)");
+    ASSERT_EQ(topTitle(), "Secret(0)");
 
     Application::shared().enterBackground();
     Application::shared().enterForeground();
@@ -100,14 +100,14 @@ TEST_F(AlbumLock, TheLockKeepsTheAlbumItWasRaisedForAfterOpenInMovesTheListing) 
     EXPECT_EQ(lockHeader(), "/Secret");
 
     openIn("photo.jpg");
-    EXPECT_EQ(topTitle(), ".Default Album(1)") << "Open-in moved the listing under the lock";
+    EXPECT_EQ(topTitle(), "Default Album(1)") << "Open-in moved the listing under the lock";
     EXPECT_EQ(lockHeader(), "/Secret") << "the header still names what the lock guards";
 
     EXPECT_FALSE(tryLogin("x"));
     EXPECT_FALSE(tryLogin(""));
     EXPECT_EQ(lockHeader(), "/Secret");
     EXPECT_TRUE(tryLogin("pw"));
-    EXPECT_EQ(topTitle(), ".Default Album(1)");
+    EXPECT_EQ(topTitle(), "Default Album(1)");
 }
 
 TEST_F(AlbumLock, NoInputOpensALockWhosePasswordIsGoneOrUnreadable) {

@@ -391,7 +391,7 @@ const std::vector<Console::Command>& Console::commands() {
     static const std::vector<Command> table = {
         {{"tap"},
          {{"tap N | tap S.R", "tap a row"},
-          {"tap TITLE | tap #TAG", "tap a bar item or button by title or tag (else a row by its text)"}},
+          {"tap TITLE | tap #TAG", "tap a bar item or button by title or tag (else a row by its text, or a grid tile by its name)"}},
          &Console::tap},
         {{"touch"}, {{"touch", "tap the middle of the screen (a picture: its bars come and go)"}}, &Console::touch},
         {{"doubletap"}, {{"doubletap [#TAG]", "two quick taps on the middle of the screen (or on #TAG): zooms a picture"}},
@@ -644,6 +644,13 @@ Console::Result Console::tap(const ConsoleCommand& cmd) {
     }
     if (driver_.tapBarItem(target) || driver_.tapButton(target) || driver_.tapRowWithText(target)) return {};
     if (target == "Cancel" && driver_.tapSearchBarCancel()) return {};  // the search bar's own button
+    // A tile of a grid, by the name under it: the finger lands on the tile's picture.
+    for (auto& v : driver_.findViews([&](View& v) {
+             auto label = dynamic_cast<Label*>(&v);
+             return label && label->text() == target && label->superview() &&
+                    label->superview()->className() == "Tile";
+         }))
+        if (auto tile = v->superview(); tile && driver_.tapView(tile)) return {};
     return {false, false, "nothing titled " + quotedText(target) + " takes a tap"};
 }
 
@@ -852,12 +859,15 @@ Console::Result Console::hold(const ConsoleCommand& cmd) {
     }
     // A button with that title (a key of a keyboard's bar, swiped into view when it lies beyond).
     if (driver_.longPressButton(target, seconds)) return {};
-    // Anything else that shows the text (a tile of a grid, a label).
+    // Anything else that shows the text (a label; for a tile of a grid, the name under it: the
+    // finger lands on the tile's picture).
     for (auto& v : driver_.findViews([&](View& v) {
              auto label = dynamic_cast<Label*>(&v);
              return label && label->text() == target;
-         }))
-        if (driver_.longPress(v, seconds)) return {};
+         })) {
+        auto parent = v->superview();
+        if (driver_.longPress(parent && parent->className() == "Tile" ? parent : v, seconds)) return {};
+    }
     return {false, false, "nothing showing " + quotedText(target) + " answers a long press"};
 }
 

@@ -118,7 +118,7 @@ TEST(AppDelegateEndToEnd, LockFlows) {
          {kWrongPassword}, false},
         {"a locked folder shown by the explorer locks on background", "", false, true,
          "tap 1\nalert OK t\nbackground\nforeground\ntype x\ntap Login\nalert OK\ntype t\ntap Login\n", "none", false,
-         {"Section \"/Trip\"", "Nav: <[Photos] {Button \".Trip(0)\"}", kWrongPassword}, true},
+         {"Section \"/Trip\"", "Nav: <[Photos] \"Trip(0)\"", kWrongPassword}, true},
         {"Touch ID approves at launch", "abc", false, false, "screen\n", "approve", false, {}, true},
         {"Touch ID denies: the password is still asked", "abc", false, false, "type abc\ntap Login\n", "deny", true,
          {}, true},
@@ -196,7 +196,7 @@ TEST(AppDelegateEndToEnd, OpenInUnderTheLockOfAnAlbumLeavesItLockedUntilItsPassw
         << "still locked after the empty text\n" << r.output;
     const std::string last = r.output.substr(r.output.rfind("\n> "));
     EXPECT_EQ(last.find("Cell \"Password\""), std::string::npos) << "pw opens it\n" << r.output;
-    EXPECT_NE(last.find("Nav: <[Photos] {Button \".Default Album(1)\"}"), std::string::npos) << r.output;
+    EXPECT_NE(last.find("Nav: <[Photos] \"Default Album(1)\""), std::string::npos) << r.output;
 }
 
 TEST(AppDelegateEndToEnd, BackgroundStopsSharingAndForegroundResumesItOnlyWhenItRan) {
@@ -235,8 +235,8 @@ TEST(AppDelegateEndToEnd, OpenInMovesTheFileOutOfTheInbox) {
     touch(outside / "book.zip", "zip");
     AppRun r = run(c, "open " + (outside / "photo.jpg").string() + "\nopen " + (outside / "book.zip").string() + "\n");
     EXPECT_NE(r.output.find("Open-in: Documents/Inbox/photo.jpg accepted"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("Nav: <[Photos] {Button \".Default Album(1)\"}"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("\"photo.jpg\" | "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Nav: <[Photos] \"Default Album(1)\""), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Tile \"photo.jpg\""), std::string::npos) << r.output;
     EXPECT_TRUE(fs::exists(platform::Container::documents() / ".Default Album" / "photo.jpg"));
     EXPECT_TRUE(fs::exists(platform::Container::documents() / "book.zip")) << "an archive goes to the root";
     EXPECT_FALSE(fs::exists(platform::Container::documents() / "Inbox")) << "the empty Inbox is removed";
