@@ -1,6 +1,19 @@
 #include "media/MediaBrowserService.h"
 
 #include "media/ImageViewScrollController.h"
+#include "media/UMoviePlayController.h"
+#include "media/UMoviePlayer.h"
+#include "media/ViewUtil.h"
+
+MediaBrowserService::MediaBrowserService() { registerVideoPlayer(); }
+
+void MediaBrowserService::registerVideoPlayer() {
+    ImageViewScrollController::setVideoPlayerOpener(
+        [](ImageViewScrollController& viewer, const std::string& path, std::weak_ptr<IUMoviePlayer> delegate) {
+            ViewUtil::openMediaController(path, {path}, viewer, std::move(delegate));
+            return true;
+        });
+}
 
 std::shared_ptr<platform::ui::ViewController> MediaBrowserService::createPictureViewer(const PictureViewerRequest& request) {
     auto viewer = ImageViewScrollController::instance();
@@ -16,4 +29,14 @@ std::shared_ptr<platform::ui::ViewController> MediaBrowserService::createPicture
 
 bool MediaBrowserService::isPictureViewer(const platform::ui::ViewController& screen) const {
     return dynamic_cast<const ImageViewScrollController*>(&screen) != nullptr;
+}
+
+std::shared_ptr<platform::ui::ViewController> MediaBrowserService::createMoviePlayer(const std::vector<std::string>& files,
+                                                                                   const std::string& path) {
+    return UMoviePlayController::instanceWithFiles(files, path);
+}
+
+std::shared_ptr<platform::ui::ViewController> MediaBrowserService::createMusicPlayer(const std::vector<std::string>& files,
+                                                                                   const std::string& path) {
+    return UMoviePlayer::instanceWithFiles(files, path);
 }

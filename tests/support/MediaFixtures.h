@@ -12,6 +12,7 @@ extern "C" {
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/Image.h"
 
@@ -108,6 +109,94 @@ inline bool writeTestVideo(const std::string& path, int w, int h, int seconds, i
                 for (int y = 0; y < h / 2; ++y)
                     for (int x = 0; x < w / 2; ++x) frame->data[p][y * frame->linesize[p] + x] = 128;
             frame->pts = i == frames - 1 ? seconds - 1 : int64_t(i) * step;
+            ok = ok && drain(false);
+        }
+        ok = ok && drain(true) && av_write_trailer(fmt) >= 0;
+    }
+    if (fmt && fmt->pb) avio_closep(&fmt->pb);
+    av_packet_free(&pkt);
+    av_frame_free(&frame);
+    avcodec_free_context(&enc);
+    avformat_free_context(fmt);
+    return ok;
+}
+
+// A short silent audio file of about `seconds`, its type by the extension (mp3, m4a), with a
+// "title" tag when `title` is not empty and, in an mp3, the `cover` bytes (a PNG) as its attached
+// picture, in an ID3 tag of version `id3Version` (3 or 4). False on failure.
+inline bool writeTestAudio(const std::string& path, double seconds, const std::string& title = {},
+                           const std::vector<uint8_t>& cover = {}, int id3Version = 4) {
+    AVFormatContext* fmt = nullptr;
+    if (avformat_alloc_output_context2(&fmt, nullptr, nullptr, path.c_str()) < 0 || !fmt) return false;
+    const bool mp3 = path.size() > 4 && path.substr(path.size() - 4) == ".mp3";
+    const AVCodec* codec = avcodec_find_encoder(mp3 ? AV_CODEC_ID_MP3 : AV_CODEC_ID_AAC);
+    AVStream* st = codec ? avformat_new_stream(fmt, nullptr) : nullptr;
+    AVCodecContext* enc = codec ? avcodec_alloc_context3(codec) : nullptr;
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* pkt = av_packet_alloc();
+    AVStream* pic = nullptr;
+    bool ok = st && enc && frame && pkt;
+    if (ok) {
+        enc->sample_rate = 44100;
+        enc->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+        av_channel_layout_default(&enc->ch_layout, 1);
+        enc->bit_rate = 64000;
+        enc->time_base = {1, enc->sample_rate};
+        if (fmt->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        ok = avcodec_open2(enc, codec, nullptr) >= 0 && avcodec_parameters_from_context(st->codecpar, enc) >= 0;
+        st->time_base = enc->time_base;
+    }
+    if (ok && !title.empty()) av_dict_set(&fmt->metadata, "title", title.c_str(), 0);
+    if (ok && mp3 && !cover.empty()) {
+        pic = avformat_new_stream(fmt, nullptr);
+        ok = pic != nullptr;
+        if (ok) {
+            pic->disposition = AV_DISPOSITION_ATTACHED_PIC;
+            pic->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+            pic->codecpar->codec_id = AV_CODEC_ID_PNG;
+            pic->codecpar->width = 4;
+            pic->codecpar->height = 4;
+            pic->time_base = {1, 90000};
+            av_dict_set(&pic->metadata, "title", "Cover", 0);
+            av_dict_set(&pic->metadata, "comment", "Cover (front)", 0);
+        }
+    }
+    AVDictionary* options = nullptr;
+    if (mp3) av_dict_set_int(&options, "id3v2_version", id3Version, 0);
+    ok = ok && avio_open(&fmt->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(fmt, &options) >= 0;
+    av_dict_free(&options);
+    if (ok && pic) {
+        AVPacket* p = av_packet_alloc();
+        ok = p && av_new_packet(p, int(cover.size())) >= 0;
+        if (ok) {
+            std::copy(cover.begin(), cover.end(), p->data);
+            p->stream_index = pic->index;
+            p->flags |= AV_PKT_FLAG_KEY;
+            ok = av_interleaved_write_frame(fmt, p) >= 0;
+        }
+        av_packet_free(&p);
+    }
+    int64_t pts = 0;
+    auto drain = [&](bool flush) {
+        if (avcodec_send_frame(enc, flush ? nullptr : frame) < 0) return false;
+        while (avcodec_receive_packet(enc, pkt) == 0) {
+            av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
+            pkt->stream_index = st->index;
+            if (av_interleaved_write_frame(fmt, pkt) < 0) return false;
+        }
+        return true;
+    };
+    if (ok) {
+        frame->format = enc->sample_fmt;
+        frame->nb_samples = enc->frame_size > 0 ? enc->frame_size : 1024;
+        ok = av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout) >= 0 && av_frame_get_buffer(frame, 0) >= 0;
+        const int64_t total = int64_t(seconds * enc->sample_rate);
+        while (ok && pts < total) {
+            ok = av_frame_make_writable(frame) >= 0;
+            for (int c = 0; ok && c < 8 && frame->extended_data[c]; ++c)
+                std::fill_n(frame->extended_data[c], frame->linesize[0], uint8_t(0));
+            frame->pts = pts;
+            pts += frame->nb_samples;
             ok = ok && drain(false);
         }
         ok = ok && drain(true) && av_write_trailer(fmt) >= 0;

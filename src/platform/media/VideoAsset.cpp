@@ -171,4 +171,64 @@ double VideoAsset::duration(const std::string& path) {
     return durationOf(fmt.get(), av_find_best_stream(fmt.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0));
 }
 
+VideoAsset::MediaInfo VideoAsset::mediaInfo(const std::string& path) {
+    MediaInfo info;
+    FormatPtr fmt = openInput(path);
+    if (!fmt) {
+        info.error = "not a media file it can open";
+        return info;
+    }
+    auto tag = [&](const char* key) {
+        const AVDictionaryEntry* e = av_dict_get(fmt->metadata, key, nullptr, AV_DICT_IGNORE_SUFFIX);
+        return e && e->value ? std::string(e->value) : std::string();
+    };
+    info.title = tag("title");
+    info.artist = tag("artist");
+    const AVCodec* videoCodec = nullptr;
+    const AVCodec* audioCodec = nullptr;
+    int video = av_find_best_stream(fmt.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &videoCodec, 0);
+    // A cover picture travels as a one-frame video stream: it does not make a file a video.
+    if (video >= 0 && (fmt->streams[video]->disposition & AV_DISPOSITION_ATTACHED_PIC)) video = -1;
+    const int audio = av_find_best_stream(fmt.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &audioCodec, 0);
+    info.hasVideo = video >= 0;
+    info.hasAudio = audio >= 0;
+    info.duration = durationOf(fmt.get(), video);
+    const int index = video >= 0 ? video : audio;
+    const AVCodec* codec = video >= 0 ? videoCodec : audioCodec;
+    if (index < 0 || !codec) {
+        info.error = "no audio or video stream it can decode";
+        return info;
+    }
+    std::unique_ptr<AVCodecContext, CodecFreer> dec(avcodec_alloc_context3(codec));
+    if (!dec || avcodec_parameters_to_context(dec.get(), fmt->streams[index]->codecpar) < 0 ||
+        avcodec_open2(dec.get(), codec, nullptr) < 0) {
+        info.error = "its decoder cannot be opened";
+        return info;
+    }
+    std::unique_ptr<AVPacket, PacketFreer> pkt(av_packet_alloc());
+    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+    if (!pkt || !frame) return info;
+    bool draining = false;
+    for (int packets = 0; packets < 500;) {
+        int rc = avcodec_receive_frame(dec.get(), frame.get());
+        if (rc == 0) {
+            info.decodable = true;
+            return info;
+        }
+        if (rc != AVERROR(EAGAIN) || draining) break;
+        if (av_read_frame(fmt.get(), pkt.get()) < 0) {
+            draining = true;
+            avcodec_send_packet(dec.get(), nullptr);
+            continue;
+        }
+        if (pkt->stream_index == index) {
+            ++packets;
+            avcodec_send_packet(dec.get(), pkt.get());
+        }
+        av_packet_unref(pkt.get());
+    }
+    info.error = "its data does not decode";
+    return info;
+}
+
 }  // namespace platform

@@ -25,6 +25,20 @@ public:
     static FirstFrame firstFrameAndDuration(const std::string& path);
     // The duration in seconds alone, without decoding (0 when the file cannot be read).
     static double duration(const std::string& path);
+
+    // What a player needs to know before it plays a file: its streams, length and title tag, and
+    // whether its main stream (the video, else the audio) decodes at all (its first frame is
+    // decoded to tell).
+    struct MediaInfo {
+        bool decodable = false;
+        std::string error;   // why not, for the log and the screen
+        double duration = 0;  // seconds; 0 when unknown
+        bool hasVideo = false;
+        bool hasAudio = false;
+        std::string title;   // the "title" tag, "" when none
+        std::string artist;  // the "artist" tag, "" when none
+    };
+    static MediaInfo mediaInfo(const std::string& path);
 };
 
 }  // namespace platform

@@ -150,11 +150,12 @@ public:
     static double getSystemTransparency();
     static void saveSystemTransparency(double value);
 
-    // ---- Player backgrounds (Documents-relative paths, in the order added) ----
+    // ---- Player backgrounds (file names in GetPlayBackgroundDirectory, in the order added) ----
     static std::optional<std::vector<std::string>> getPlayBackgroundArray();
-    // Appends the Documents-relative path; a picture outside Documents is not added.
+    // Appends the name of a picture of the background folder; any other path is not added.
     static void savePlayBackgroundName(const std::string& path);
-    // Deletes Documents/entry and its landscape twin and removes every equal entry.
+    // Deletes the folder's picture of that name and its landscape twin, and removes every equal
+    // entry; an entry that is not a plain file name ("", "..", a path) deletes nothing.
     static void removePlayBackgroundImage(const std::string& entry);
     // The picture at `index` (0 when out of range), storing the next index; the bundle picture
     // with isSystem true when there are none.

@@ -24,22 +24,6 @@ int clampToInt(int64_t v) {
     return int(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-// Documents/entry for a stored Documents-relative path; "" when a component could leave Documents.
-std::string documentsPath(const std::string& entry) {
-    std::string docs = FileUtil::documentDirectory();
-    if (docs.empty() || entry.empty()) return {};
-    std::stringstream parts(entry);
-    std::string part, out = docs;
-    bool any = false;
-    while (std::getline(parts, part, '/')) {
-        if (part.empty()) continue;
-        if (!FileUtil::isSafeComponent(part)) return {};
-        out += "/" + part;
-        any = true;
-    }
-    return any ? out : std::string();
-}
-
 bool exists(const std::string& path) {
     std::error_code ec;
     return !path.empty() && std::filesystem::exists(std::filesystem::symlink_status(path, ec));
@@ -171,19 +155,33 @@ void CommonUtil::saveSystemTransparency(double value) {
 
 std::optional<std::vector<std::string>> CommonUtil::getPlayBackgroundArray() { return SettingsStore::strings(kPlayBackgroundKey); }
 
+namespace {
+// The picture an entry of the player-background list names: a file of the background folder. An
+// entry that is not one plain file name (empty, "..", a path) names nothing.
+std::string playBackgroundPath(const std::string& entry) {
+    if (!FileUtil::isSafeComponent(entry)) return {};
+    return FileOpertion::GetPlayBackgroundDirectory() + "/" + entry;
+}
+}  // namespace
+
 void CommonUtil::savePlayBackgroundName(const std::string& path) {
-    std::string relative = FileUtil::getDocumentRelativePath(path);
-    if (relative.empty()) return;  // "" would name Documents itself
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return;
+    const std::string name = path.substr(slash + 1);
+    // Only a picture of the background folder itself is listed, by its name.
+    if (!FileUtil::isSafeComponent(name) || path.substr(0, slash) != FileOpertion::GetPlayBackgroundDirectory()) return;
     auto value = SettingsStore::value(kPlayBackgroundKey);
     Value::Array entries = value && value->isArray() ? *value->asArray() : Value::Array{};
-    entries.emplace_back(relative);
+    entries.emplace_back(name);
     SettingsStore::set(kPlayBackgroundKey, Value(std::move(entries)));
 }
 
 void CommonUtil::removePlayBackgroundImage(const std::string& entry) {
-    std::string path = documentsPath(entry);
-    if (exists(path)) FileUtil::deleteFile(path);
-    if (!path.empty()) removeBackgroundLandscape(path);
+    const std::string path = playBackgroundPath(entry);
+    if (!path.empty()) {
+        if (exists(path)) FileUtil::deleteFile(path);
+        removeBackgroundLandscape(path);
+    }
     auto value = SettingsStore::value(kPlayBackgroundKey);
     if (!value || !value->isArray()) return;
     Value::Array entries = *value->asArray();
@@ -205,7 +203,7 @@ platform::Image CommonUtil::getPlayBackgroundName(int64_t index, bool& isSystem)
     size_t i = index >= 0 && uint64_t(index) < entries->size() ? size_t(index) : 0;
     savePlayBackgoundIndex(int64_t(i) + 1);
     isSystem = false;
-    std::string path = documentsPath((*entries)[i]);
+    const std::string path = playBackgroundPath((*entries)[i]);
     return path.empty() ? platform::Image() : platform::Image::contentsOfFile(path);
 }
 

@@ -215,14 +215,17 @@ TEST(CommonUtilSettings, PlayerBackgroundsRotateAndAdvanceTheIndex) {
     EXPECT_TRUE(isSystem);
     EXPECT_EQ(CommonUtil::getPlayBackgroundIndex(), 0);  // nothing stored without pictures
 
-    const std::string docs = FileUtil::documentDirectory();
+    const std::string folder = FileOpertion::GetPlayBackgroundDirectory();
     for (const char* name : {"a.png", "b.png", "c.png"}) {
-        writePicture(docs + "/bg/" + name);
-        CommonUtil::savePlayBackgroundName(docs + "/bg/" + name);
+        writePicture(folder + "/" + name);
+        CommonUtil::savePlayBackgroundName(folder + "/" + name);
     }
-    CommonUtil::savePlayBackgroundName("/outside/d.png");  // not in Documents: not added
-    EXPECT_EQ(CommonUtil::getPlayBackgroundArray(),
-              (std::vector<std::string>{"/bg/a.png", "/bg/b.png", "/bg/c.png"}));
+    const std::string docs = FileUtil::documentDirectory();
+    writePicture(docs + "/d.png");
+    CommonUtil::savePlayBackgroundName(docs + "/d.png");             // not in the background folder: not added
+    CommonUtil::savePlayBackgroundName(folder + "/sub/e.png");       // nor below it
+    CommonUtil::savePlayBackgroundName("/outside/d.png");
+    EXPECT_EQ(CommonUtil::getPlayBackgroundArray(), (std::vector<std::string>{"a.png", "b.png", "c.png"}));
 
     EXPECT_TRUE(CommonUtil::getPlayBackgroundName(3, isSystem));
     EXPECT_FALSE(isSystem);
@@ -232,18 +235,24 @@ TEST(CommonUtilSettings, PlayerBackgroundsRotateAndAdvanceTheIndex) {
     CommonUtil::getPlayBackgroundName(-5, isSystem);
     EXPECT_EQ(CommonUtil::getPlayBackgroundIndex(), 1);
 
-    writePicture(docs + "/bg/Landscape-b.png");
-    CommonUtil::savePlayBackgroundName(docs + "/bg/b.png");  // a duplicate entry
-    CommonUtil::removePlayBackgroundImage("/bg/b.png");
-    EXPECT_EQ(CommonUtil::getPlayBackgroundArray(), (std::vector<std::string>{"/bg/a.png", "/bg/c.png"}));
-    EXPECT_FALSE(std::filesystem::exists(docs + "/bg/b.png"));
-    EXPECT_FALSE(std::filesystem::exists(docs + "/bg/Landscape-b.png"));
+    writePicture(folder + "/Landscape-b.png");
+    CommonUtil::savePlayBackgroundName(folder + "/b.png");  // a duplicate entry
+    CommonUtil::removePlayBackgroundImage("b.png");
+    EXPECT_EQ(CommonUtil::getPlayBackgroundArray(), (std::vector<std::string>{"a.png", "c.png"}));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/b.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/Landscape-b.png"));
 
-    // An entry that climbs out of Documents deletes nothing.
+    // Entries that name no file of the folder delete nothing: not the folder, not Documents, not
+    // what lies beside them.
     const std::string outside = tc.home().string() + "/victim.png";
     writePicture(outside);
-    CommonUtil::removePlayBackgroundImage("/../victim.png");
+    for (const char* entry : {"", ".", "..", "../victim.png", "/../victim.png", "/bg/a.png"})
+        CommonUtil::removePlayBackgroundImage(entry);
     EXPECT_TRUE(std::filesystem::exists(outside));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/a.png"));
+    EXPECT_TRUE(std::filesystem::is_directory(docs));
+    EXPECT_TRUE(std::filesystem::exists(docs + "/d.png"));
 }
 
 TEST(CommonUtilSettings, WithoutPlayerBackgroundsTheBundledPictureIsAnswered) {

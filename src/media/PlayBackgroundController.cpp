@@ -1,0 +1,76 @@
+#include "media/PlayBackgroundController.h"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+
+#include "Common/Utils/files/FileOpertion.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/settings/CommonUtil.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+
+namespace {
+constexpr const char* kLogClass = "PlayBackgroundController";
+
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+}  // namespace
+
+std::string PlayBackgroundController::directoryPath() { return FileOpertion::GetPlayBackgroundDirectory(); }
+
+void PlayBackgroundController::getPictures() { setContentArray(CommonUtil::getPlayBackgroundArray().value_or(std::vector<std::string>{})); }
+
+void PlayBackgroundController::saveImage(const platform::Image& picture) {
+    std::lock_guard lock(screenLock());
+    const platform::Size portrait = getDefault1PictureSize(), landscape = getDefaultLandscapePictureSize();
+    std::vector<uint8_t> portraitData, landscapeData;
+    if (picture.size().width > portrait.width || picture.size().height > portrait.height) {
+        portraitData = CommonUtil::scaleToSize(picture, portrait).jpegData(1.0);
+        landscapeData = CommonUtil::scaleToSize(picture, landscape).jpegData(1.0);
+    } else {
+        portraitData = landscapeData = picture.jpegData(1.0);
+    }
+    const std::string folder = directoryPath();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+
+    const std::vector<std::string> listed = CommonUtil::getPlayBackgroundArray().value_or(std::vector<std::string>{});
+    int n = 1;
+    for (;; ++n) {
+        const std::string name = fmt::format("Default{}.png", n);
+        const std::string file = backgroundFullPath(name);
+        if (!exists(file)) break;
+        // A picture file that the list does not name is a stray one: it goes.
+        if (!listed.empty() && std::find(listed.begin(), listed.end(), name) == listed.end()) {
+            PZ_LOG(kLogClass, __func__, "removing the stray {}", name);
+            FileUtil::deleteFile(file);
+            CommonUtil::removeBackgroundLandscape(file);
+        }
+    }
+    const std::string name = fmt::format("Default{}.png", n);
+    if (!FileOpertion::SaveBackgroundImage(portraitData, folder, name)) {
+        PZ_LOG_WARN(kLogClass, __func__, "could not write {}", name);
+        return;
+    }
+    CommonUtil::savePlayBackgroundName(backgroundFullPath(name));
+    if (!FileOpertion::SaveBackgroundImage(landscapeData, folder, "Landscape-" + name))
+        PZ_LOG_WARN(kLogClass, __func__, "could not write Landscape-{}", name);
+
+    const bool wasEmpty = contentArray().empty();
+    getPictures();
+    if (wasEmpty) platform::NotificationCenter::defaultCenter().postNotification(kChangeNotification);
+    setBackgroundImage();
+    if (tableView()) tableView()->reloadData();
+}
+
+void PlayBackgroundController::deleteFileWithIndexPath(const platform::ui::IndexPath& indexPath) {
+    if (indexPath.row < 1 || uint64_t(indexPath.row) > contentArray().size()) return;
+    const std::string entry = getItem(indexPath.row);
+    const bool wasLast = contentArray().size() == 1;
+    CommonUtil::removePlayBackgroundImage(entry);
+    if (wasLast) platform::NotificationCenter::defaultCenter().postNotification(kChangeNotification);
+    BackgroundBaseController::deleteFileWithIndexPath(indexPath);
+}
