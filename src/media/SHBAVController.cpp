@@ -1,7 +1,7 @@
 #include "media/SHBAVController.h"
 
 #include "platform/foundation/Log.h"
-#include "platform/foundation/URL.h"
+#include "media/ViewUtil.h"
 
 namespace {
 constexpr const char* kLogClass = "SHBAVController";
@@ -9,10 +9,7 @@ constexpr const char* kLogClass = "SHBAVController";
 
 void SHBAVController::viewDidLoad() {
     platform::ui::ViewController::viewDidLoad();
-    std::string path = url_;
-    if (path.rfind("file:", 0) == 0)
-        if (auto p = platform::URL::filePathOf(path)) path = *p;
-    player_ = platform::Player::create(platform::PlayerItem::create(path));
+    player_ = platform::Player::create(platform::PlayerItem::create(ViewUtil::filePathOfEntry(url_)));
     playerController_ = platform::PlayerViewController::create();
     playerController_->setPlayer(player_);
     playerController_->setVideoGravity(platform::PlayerViewController::kVideoGravityResizeAspect);

@@ -3,23 +3,17 @@
 #include <algorithm>
 
 #include "Common/Utils/services/GlobalUtil.h"
+#include "media/ViewUtil.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/URL.h"
 
 namespace {
 constexpr const char* kLogClass = "UMoviePlayController";
-
-std::string entryPath(const std::string& entry) {
-    if (entry.rfind("file:", 0) == 0)
-        if (auto path = platform::URL::filePathOf(entry)) return *path;
-    return entry;
-}
 }  // namespace
 
 std::shared_ptr<UMoviePlayController> UMoviePlayController::instanceWithFiles(std::vector<std::string> files,
                                                                               const std::string& url) {
     auto screen = std::make_shared<UMoviePlayController>(std::move(files));
-    const std::string path = entryPath(url);
+    const std::string path = ViewUtil::filePathOfEntry(url);
     auto at = std::find(screen->files_.begin(), screen->files_.end(), path);
     screen->currentIndex_ = at == screen->files_.end() ? kNotFound : uint64_t(at - screen->files_.begin());
     screen->setPlayerWithURL(path);
@@ -121,5 +115,5 @@ void UMoviePlayController::close() {
 std::optional<std::string> UMoviePlayController::getNextItem() {
     if (currentIndex_ == kNotFound || currentIndex_ + 1 >= files_.size()) return std::nullopt;
     ++currentIndex_;
-    return entryPath(files_[currentIndex_]);
+    return ViewUtil::filePathOfEntry(files_[currentIndex_]);
 }

@@ -3,19 +3,12 @@
 #include <algorithm>
 
 #include "Common/Utils/services/GlobalUtil.h"
+#include "media/ViewUtil.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/URL.h"
 
 namespace {
 constexpr const char* kLogClass = "UMoviePlayer";
-
-// A play-list entry as a file path: an address's path, or the entry itself.
-std::string entryPath(const std::string& entry) {
-    if (entry.rfind("file:", 0) == 0)
-        if (auto path = platform::URL::filePathOf(entry)) return *path;
-    return entry;
-}
 }  // namespace
 
 UMoviePlayer::UMoviePlayer(std::vector<std::string> files, std::string url)
@@ -68,7 +61,7 @@ void UMoviePlayer::viewDidLoad() {
 
 void UMoviePlayer::setPlayerWithURL(const std::string& url) {
     releaseItem();
-    item_ = platform::PlayerItem::create(entryPath(url));
+    item_ = platform::PlayerItem::create(ViewUtil::filePathOfEntry(url));
     player_ = platform::Player::create(item_);
 
     if (playerController_) {
@@ -158,7 +151,7 @@ void UMoviePlayer::movieFinishedCallback(const platform::Notification& n) {
 std::optional<std::string> UMoviePlayer::getNextItem() {
     if (currentIndex_ == kNotFound || currentIndex_ + 1 >= files_.size()) return std::nullopt;
     ++currentIndex_;
-    return entryPath(files_[currentIndex_]);
+    return ViewUtil::filePathOfEntry(files_[currentIndex_]);
 }
 
 void UMoviePlayer::quitController() {
@@ -198,7 +191,7 @@ std::string UMoviePlayer::currentURL() const {
 }
 
 std::string UMoviePlayer::currentFileName() const {
-    const std::string path = entryPath(currentURL());
+    const std::string path = ViewUtil::filePathOfEntry(currentURL());
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }

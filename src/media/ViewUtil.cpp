@@ -4,6 +4,7 @@
 #include "app/screens/BaseUIViewController.h"
 #include "media/UMoviePlayer.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/URL.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/views/TextMetrics.h"
 
@@ -16,6 +17,12 @@ std::shared_ptr<UMoviePlayer> ViewUtil::openMediaController(const std::string& u
     player->setDelegate(std::move(delegate));
     presenter.presentViewController(player, true);
     return player;
+}
+
+std::string ViewUtil::filePathOfEntry(const std::string& entry) {
+    if (entry.rfind("file:", 0) == 0)
+        if (auto path = platform::URL::filePathOf(entry)) return *path;
+    return entry;
 }
 
 void ViewUtil::createNoticeView(BaseUIViewController& screen, const std::string& key,

@@ -22,6 +22,9 @@ public:
                                                              platform::ui::ViewController& presenter,
                                                              std::weak_ptr<IUMoviePlayer> delegate = {});
 
+    // A play-list entry as a file path: the path of a "file:" address, else the entry itself.
+    static std::string filePathOfEntry(const std::string& entry);
+
     // The localized text of `key` in a label across the middle of `screen` (made once and kept as
     // its notice label), fading from 0.7 to full over 2.0 seconds; `didStop` runs at the end.
     static void createNoticeView(BaseUIViewController& screen, const std::string& key,

@@ -6,6 +6,7 @@
 #include "MediaFixtures.h"
 #include "media/ImageViewScrollController.h"
 #include "media/MediaBrowserService.h"
+#include "media/SHBAVController.h"
 #include "media/UMoviePlayController.h"
 #include "media/UMoviePlayer.h"
 #include "media/ViewUtil.h"
@@ -208,4 +209,20 @@ TEST_F(MoviePlayersTest, AVideoOfThePictureViewerPlaysInThePlayer) {
     EXPECT_EQ(driver.topViewController(), viewer) << driver.dumpScreen();
     EXPECT_EQ(GlobalUtil::holdCount(), holdsBefore);
     viewer->waitUntilWorkerIdle();
+}
+
+TEST_F(MoviePlayersTest, TheSingleVideoScreenPlaysItsFile) {
+    ASSERT_TRUE(fixtures::writeTestVideo(path("Media/clip.mp4"), 64, 48, 3));
+    show("Media");
+    auto host = SHBAVController::initWithUrl("file://" + path("Media/clip.mp4"));
+    screen->presentViewController(host, false);
+    driver.pump();
+    ASSERT_TRUE(host->player());
+    EXPECT_TRUE(host->player()->isRunning());
+    EXPECT_TRUE(host->playerController()->allowsPictureInPicturePlayback());
+    EXPECT_EQ(title(), "clip.mp4");
+    driver.advance(1);
+    EXPECT_EQ(time(), "0:01 / 0:03");
+    EXPECT_TRUE(host->playerViewControllerShouldAutomaticallyDismissAtPictureInPictureStart(*host->playerController()));
+    EXPECT_EQ(GlobalUtil::holdCount(), holdsBefore) << "this screen takes no hold";
 }
