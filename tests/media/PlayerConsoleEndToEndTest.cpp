@@ -22,7 +22,7 @@ TEST(PlayerConsoleEndToEnd, ASongAndTheMoviesOfAFolderPlayInTheirPlayers) {
 
     // The waits leave two seconds on either side of each end, for a loaded machine.
     const std::string script =
-        "tap Media\ntap song.mp3\n"
+        "tap 1.1\ntap song.mp3\n"
         "tap Pause\n"
         "tap Done\n"
         "tap a.mp4\n"
