@@ -1,0 +1,156 @@
+// A local album of 10,000 pictures (640 x 480 JPEG; PZ_BENCH_GRID_PICTURES sets the number) opened
+// in its grid without any cached thumbnail: the time until the first screen of tiles shows, the time
+// until the grid's worker has made every thumbnail and screen preview, and the longest stretch the
+// main loop spent in one turn meanwhile (goal: under 100 ms). Against `vipsthumbnail` (package
+// libvips-tools) making the same two sizes of the same files in one process after another, timed
+// in the same run. Counters: "first_screen_ms", "all_thumbnails_s", "longest_stall_ms",
+// "vipsthumbnail_s" and "ratio" = vipsthumbnail's time over ours (above 1: we are faster).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <vips/vips8>
+
+#include "BenchSupport.h"
+#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "photolibrary/PhotoZeltoViewImages.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/Window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+struct Corpus {
+    fs::path home;
+    std::vector<std::string> files;
+    size_t count = 0;
+
+    Corpus() {
+        count = size_t(bench::envNumber("PZ_BENCH_GRID_PICTURES", 10000));
+        home = bench::scratchFolder("pz-bench-grid");
+        platform::Container::open(home);
+        platform::Device::setScreenScale(2);
+        platform::Device::setScreenSize({375, 667});
+        const fs::path folder = platform::Container::documents() / ".Bench";
+        fs::create_directories(folder);
+        (void)platform::Image::filled(1, 1, platform::Color::blackColor());  // starts libvips
+        for (size_t i = 0; i < count; ++i) files.push_back((folder / ("IMG_" + std::to_string(10000 + i) + ".jpg")).string());
+        std::atomic<size_t> next{0};
+        std::vector<std::thread> workers;
+        for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
+            workers.emplace_back([&] {
+                for (size_t i; (i = next++) < count;) {
+                    vips::VImage noise = vips::VImage::gaussnoise(640, 480, vips::VImage::option()->set("sigma", 30 + int(i % 7)));
+                    vips::VImage rgb = vips::VImage::bandjoin({noise, noise.flip(VIPS_DIRECTION_HORIZONTAL), noise.flip(VIPS_DIRECTION_VERTICAL)})
+                                           .cast(VIPS_FORMAT_UCHAR)
+                                           .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+                    rgb.jpegsave(files[i].c_str(), vips::VImage::option()->set("Q", 85));
+                }
+            });
+        for (auto& w : workers) w.join();
+    }
+    ~Corpus() {
+        std::error_code ec;
+        fs::remove_all(home, ec);
+    }
+};
+
+Corpus& corpus() {
+    static Corpus c;
+    return c;
+}
+
+struct GridRun {
+    double firstScreen = 0, allThumbnails = 0, longestStall = 0;
+};
+
+GridRun runGrid() {
+    GridRun run;
+    UAudioCommonUtil::removeFileImageLocalCache();
+    auto& loop = platform::RunLoop::main();
+    const auto start = Clock::now();
+    auto grid = PhotoZeltoViewImages::instance();
+    grid->setFolder("/.Bench");
+    auto nav = platform::ui::NavigationController::create(grid);
+    auto window = platform::ui::Window::create();
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    if (auto t = grid->tableView()) t->layoutIfNeeded();
+    run.firstScreen = since(start);
+    // The worker reports on the main loop; each turn of it is timed.
+    while (grid->isExecuting() || loop.pump() > 0) {
+        const auto turn = Clock::now();
+        const size_t done = loop.pump();
+        run.longestStall = std::max(run.longestStall, since(turn));
+        if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    run.allThumbnails = since(start);
+    window.reset();
+    loop.pump();
+    return run;
+}
+
+// The same two sizes with vipsthumbnail, in one process after another like the grid's one worker:
+// the thumbnail 150 x 150 cut at the centre and the fit into the screen (1334 x 750).
+double runVipsthumbnail(const Corpus& c) {
+    const fs::path out = c.home / "vipsthumbnail";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const fs::path list = c.home / "files.txt";
+    {
+        std::ofstream f(list);
+        for (const auto& p : c.files) f << p << '\n';
+    }
+    const std::string script = "xargs -d '\\n' vipsthumbnail -s 150x150 --smartcrop centre -o '" + out.string() +
+                               "/%s_t.jpg[Q=80,strip]' < '" + list.string() + "' && xargs -d '\\n' vipsthumbnail -s 1334x750 -o '" +
+                               out.string() + "/%s_s.jpg[Q=80,strip]' < '" + list.string() + "'";
+    const auto start = Clock::now();
+    if (std::system(script.c_str()) != 0) return 0;
+    return since(start);
+}
+
+void BM_AlbumGridOfUncachedPictures(benchmark::State& state) {
+    const Corpus& c = corpus();
+    GridRun total;
+    double theirs = 0;
+    for (auto _ : state) {
+        const GridRun r = runGrid();
+        total.firstScreen += r.firstScreen;
+        total.allThumbnails += r.allThumbnails;
+        total.longestStall = std::max(total.longestStall, r.longestStall);
+        if (bench::haveTool("vipsthumbnail")) theirs += runVipsthumbnail(c);
+        state.SetIterationTime(r.allThumbnails);
+    }
+    const double n = double(state.iterations());
+    state.counters["pictures"] = double(c.count);
+    state.counters["first_screen_ms"] = 1000 * total.firstScreen / n;
+    state.counters["all_thumbnails_s"] = total.allThumbnails / n;
+    state.counters["longest_stall_ms"] = 1000 * total.longestStall;
+    state.counters["vipsthumbnail_s"] = theirs / n;
+    state.counters["ratio"] = total.allThumbnails > 0 ? theirs / total.allThumbnails : 0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_AlbumGridOfUncachedPictures)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK_MAIN();
