@@ -482,6 +482,7 @@ public:
                                                                  const platform::ui::IndexPath&) override;
     void commitEditingStyle(platform::ui::TableView&, platform::ui::CellEditingStyle,
                             const platform::ui::IndexPath&) override;
+    bool commitsEditingStyle(platform::ui::TableView&) override { return true; }
     bool canMoveRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override { return false; }
     void accessoryButtonTappedForRowWithIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override;
     // A long press on a row: the row's item becomes (or joins) the selection and the edit sheet

@@ -44,6 +44,7 @@ public:
                                                                  const platform::ui::IndexPath& ip) override;
     void commitEditingStyle(platform::ui::TableView&, platform::ui::CellEditingStyle style,
                             const platform::ui::IndexPath& ip) override;
+    bool commitsEditingStyle(platform::ui::TableView&) override { return true; }
     std::string className() const override { return "BackgroundBaseController"; }
 
 protected:

@@ -36,6 +36,7 @@ public:
                                                                        const platform::ui::IndexPath&) override;
     void commitEditingStyle(platform::ui::TableView&, platform::ui::CellEditingStyle,
                             const platform::ui::IndexPath&) override;
+    bool commitsEditingStyle(platform::ui::TableView&) override { return true; }
     void didSelectRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override;
     void viewDidUnload() override;
     std::string className() const override { return "HistoryController"; }

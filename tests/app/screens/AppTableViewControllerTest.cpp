@@ -36,6 +36,9 @@ struct Letters : AppTableViewController {
         return cell;
     }
     std::vector<std::string> sectionIndexTitlesForTableView(TableView&) override { return {"A", "B", "C"}; }
+    // Rows offer their Delete button to a swipe (the letters themselves stay).
+    void commitEditingStyle(TableView&, CellEditingStyle, const IndexPath&) override {}
+    bool commitsEditingStyle(TableView&) override { return true; }
 };
 
 struct AppTableViewControllerTest : UITestEnvironment {

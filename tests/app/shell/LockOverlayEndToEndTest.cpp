@@ -35,7 +35,8 @@ TEST(LockOverlayEndToEnd, NothingUnderTheLockCanBeSeenOrTouched) {
     // in front of the question.
     const std::string script =
         "type lock\ntap Login\ntap Secret\nbackground\nforeground\n"
-        "tab 3\ntab Settings\nback\ntap Secret\ntap Cancel\nswitch Repeat\nswitch\nalert OK pw\ntype pw\nscreen\ntap Login\nalert OK\n"
+        "tab 3\ntab Settings\nback\ntap Secret\ntap Cancel\nswitch Repeat\nswitch\nswipe 1\nswipe 1 left\nalert OK pw\ntype pw\nscreen\n"
+        "tap Login\nalert OK\n"
         "type lock\ntap Login\n";
     AppRun r = runApp({"--home", c.home().string()}, script);
     ASSERT_FALSE(r.timedOut) << r.output;
@@ -55,6 +56,8 @@ TEST(LockOverlayEndToEnd, NothingUnderTheLockCanBeSeenOrTouched) {
         {"tap Cancel", "error: nothing titled \"Cancel\" takes a tap"},
         {"switch Repeat", "error: there is no switch at Repeat"},
         {"switch", "error: there is no switch on the screen"},
+        // The lock's rows delete nothing: no Delete button is offered.
+        {"swipe 1", "error: row 1 cannot be deleted by a swipe"},
         // No field to be seen: what was meant for one is not shown.
         {"alert OK \u2022\u2022", "error: there is no alert"},
     };
@@ -68,6 +71,7 @@ TEST(LockOverlayEndToEnd, NothingUnderTheLockCanBeSeenOrTouched) {
               std::string::npos)
         << r.output;
     EXPECT_EQ(typed.find("Alert"), std::string::npos);
+    EXPECT_EQ(typed.find("Delete"), std::string::npos) << "a swipe left on the lock's row shows no Delete button";
     EXPECT_NE(transcriptAfter(r.output, "tap Login", r.output.find("> screen")).find("\"The password is incorrect.\""),
               std::string::npos)
         << r.output;

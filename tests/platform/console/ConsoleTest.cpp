@@ -672,6 +672,7 @@ struct FilesScreen : ViewController, TableViewDataSource, TableViewDelegate, Sea
         files.erase(files.begin() + ip.row);
         table->reloadData();
     }
+    bool commitsEditingStyle(TableView&) override { return true; }
     void searchBarTextDidBeginEditing(SearchBar& b) override { b.setShowsCancelButton(true); }
     void searchBarTextDidChange(SearchBar&, const std::string& text) override { log.push_back("search " + text); }
     void searchBarCancelButtonClicked(SearchBar& b) override {
@@ -727,6 +728,7 @@ struct GesturesScreen : ViewController, TableViewDataSource, TableViewDelegate {
         names.erase(names.begin() + ip.row);
         t.reloadData();
     }
+    bool commitsEditingStyle(TableView&) override { return true; }
 };
 }  // namespace
 

@@ -330,7 +330,8 @@ bool TableView::swipeToDelete(const IndexPath& ip) {
     if (!loaded_) reloadData();
     auto ds = dataSource();
     auto d = delegate();
-    if (editing_ || !ds || !isValid(ip) || !ds->canEditRowAtIndexPath(*this, ip)) return false;
+    if (editing_ || !ds || !ds->commitsEditingStyle(*this) || !isValid(ip) || !ds->canEditRowAtIndexPath(*this, ip))
+        return false;
     if (d && d->editingStyleForRowAtIndexPath(*this, ip) != CellEditingStyle::Delete) return false;
     if (swiped_) cancelSwipe();
     swiped_ = ip;

@@ -36,6 +36,9 @@ public:
     virtual bool canEditRowAtIndexPath(TableView&, const IndexPath&) { return true; }
     // The user confirmed a delete or an insert of the row.
     virtual void commitEditingStyle(TableView&, CellEditingStyle, const IndexPath&) {}
+    // True where commitEditingStyle above really deletes: only then does a swipe on a row offer
+    // its Delete button (a button that would do nothing is never shown).
+    virtual bool commitsEditingStyle(TableView&) { return false; }
     virtual bool canMoveRowAtIndexPath(TableView&, const IndexPath&) { return false; }
     virtual void moveRowAtIndexPath(TableView&, const IndexPath& from, const IndexPath& to) { (void)from, (void)to; }
 };
@@ -136,7 +139,8 @@ public:
     // The user's actions: tap a row (scrolled into view first), tap its accessory button, swipe it
     // to show the delete button and confirm or cancel, tap the editing control of a row in editing
     // mode (delete or insert). From touches, a swipe to the left on a row shows its delete button
-    // and a swipe to the right on that row hides it again.
+    // (on a table whose data source commits deletes) and a swipe to the right on that row hides it
+    // again.
     void tapRow(const IndexPath& ip);
     void tapAccessory(const IndexPath& ip);
     bool swipeToDelete(const IndexPath& ip);

@@ -1,6 +1,7 @@
 // ScrollViewTest.cpp — scroll views worked by fingers through the driver: dragging along the axes
 // that scroll, paging (nearest page, flicks, never more than one page), pinch zoom within the
-// limits around the fingers, zoom to a rectangle, and rows swiped to their Delete button.
+// limits around the fingers, zoom to a rectangle, and rows swiped to their Delete button (only where
+// the list deletes them).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -186,6 +187,8 @@ struct Rows : TableViewDataSource, TableViewDelegate {
         names.erase(names.begin() + ip.row);
         t.reloadData();
     }
+    bool commits = true;  // false: a list whose rows keep the default editing answers but delete nothing
+    bool commitsEditingStyle(TableView&) override { return commits; }
 };
 }  // namespace
 
@@ -219,4 +222,37 @@ TEST_F(ScrollViewTest, RowsAreSwipedToTheirDeleteButtonWhileVerticalDragsScroll)
     table->setEditing(true);
     EXPECT_FALSE(driver.swipeToDelete(0, 8));
     EXPECT_EQ(rows->names.size(), 29u);
+}
+
+TEST_F(ScrollViewTest, ASwipeOffersDeleteOnlyWhereTheListDeletesRows) {
+    struct Case {
+        const char* what;
+        bool commits;
+    };
+    const Case cases[] = {
+        {"a list that deletes its rows", true},
+        {"a list that deletes nothing (all defaults of editing left as they are)", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto rows = std::make_shared<Rows>();
+        rows->names = {"Row 0", "Row 1", "Row 2"};
+        rows->commits = c.commits;
+        auto table = TableView::create({0, 0, 320, 440});
+        table->setDataSource(rows);
+        table->setDelegate(rows);
+        window->addSubview(table);
+        table->reloadData();
+
+        ASSERT_TRUE(driver.swipe(table->cellForRowAtIndexPath({0, 1}), SwipeLeft));
+        EXPECT_EQ(table->deleteConfirmationRow().has_value(), c.commits);
+        EXPECT_EQ(table->description().find("Button \"Delete\"") != std::string::npos, c.commits)
+            << table->description();
+        EXPECT_EQ(table->swipeToDelete({0, 2}), c.commits) << "the programmatic swipe answers alike";
+        table->cancelSwipe();
+
+        EXPECT_EQ(driver.swipeToDelete(0, 0), c.commits);
+        EXPECT_EQ(rows->names.size(), c.commits ? 2u : 3u);
+        table->removeFromSuperview();
+    }
 }

@@ -37,6 +37,7 @@ struct Screen : TableViewDataSource, TableViewDelegate {
         if (style == CellEditingStyle::Delete) rows[size_t(ip.section)].erase(rows[size_t(ip.section)].begin() + ip.row);
         t.deleteRowsAtIndexPaths({ip});
     }
+    bool commitsEditingStyle(TableView&) override { return true; }
     void willBeginEditingRowAtIndexPath(TableView&, const IndexPath& ip) override { log.push_back("begin " + ip.toString()); }
     void didEndEditingRowAtIndexPath(TableView&, const IndexPath& ip) override { log.push_back("end " + ip.toString()); }
 };
