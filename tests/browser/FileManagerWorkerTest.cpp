@@ -178,3 +178,37 @@ TEST_F(BrowserScreenTest, TheDeleteJobRemovesTheSelectionAndGivesEverythingBack)
     EXPECT_EQ(screen->sectionsArray().size(), 1u);
     EXPECT_TRUE(rowOf("keep.txt"));
 }
+
+TEST_F(BrowserScreenTest, TheToolbarReactsAgainAfterAJobWhereverTheScreenWasMeanwhile) {
+    write("a.txt");
+    for (bool endsWhileAway : {false, true}) {
+        SCOPED_TRACE(endsWhileAway);
+        show();
+        HeldJobs jobs;
+        jobs.install(*screen);
+        ASSERT_TRUE(longPress("a.txt"));
+        ASSERT_TRUE(answer("Busy"));
+        ASSERT_TRUE(driver.runUntil([&] { return jobs.busy->isReached(); }));
+        EXPECT_FALSE(nav->toolbar()->isUserInteractionEnabled());
+
+        // Another screen covers this one for a while (and the job may end meanwhile).
+        auto other = std::make_shared<ViewController>();
+        screen->presentViewController(other, false);
+        driver.pump();
+        if (endsWhileAway) {
+            jobs.busy->release();
+            ASSERT_TRUE(waitIdle());
+        }
+        other->dismissViewController(false);
+        driver.pump();
+        if (!endsWhileAway) {
+            EXPECT_FALSE(nav->toolbar()->isUserInteractionEnabled()) << "still busy: no second job";
+            jobs.busy->release();
+            ASSERT_TRUE(waitIdle());
+        }
+        driver.pump();
+        EXPECT_TRUE(driver.tapBarItem("Action")) << driver.dumpScreen();
+        EXPECT_EQ(alertTag(), FileManagerController::kNoEditSheetTag);
+        ASSERT_TRUE(answer(FileBundleLocalizedString("Cancel")));
+    }
+}
