@@ -280,14 +280,7 @@ TEST_F(BrowserScreenTest, EveryOtherGatedActionAsksWithItsTagAndRunsOnlyAfterThe
         SCOPED_TRACE(c.row);
         for (bool right : {false, true}) {
             CommonUtil::saveCopySystemPath(std::vector<std::string>{path("note.txt")}, true);
-            auto rec = std::make_shared<RecordingBrowser>();
-            screen = rec;
-            nav = NavigationController::create(screen);
-            window = Window::create();
-            window->setRootViewController(nav);
-            window->makeKeyAndVisible();
-            driver = Driver(window);
-            driver.pump();
+            auto rec = show(std::make_shared<RecordingBrowser>(), "");
             ASSERT_TRUE(longPress("Vault"));
             ASSERT_TRUE(answer(FileBundleLocalizedString(c.row))) << driver.dumpScreen();
             ASSERT_EQ(alertTag(), c.tag) << driver.dumpScreen();
