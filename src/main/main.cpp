@@ -40,6 +40,7 @@
 #include "platform/ui/controllers/Window.h"
 #include "photolibrary/PhotoZeltoManager.h"
 #include "photolibrary/QVHttpConnection.h"
+#include "viewers/ViewersBrowserService.h"
 #include "wifishare/FileShareController.h"
 #include "wifishare/FileShareUtil.h"
 #include "wifishare/WiFiShare.h"

@@ -1,6 +1,15 @@
 #include "viewers/ViewersBrowserService.h"
 
+#include "viewers/PDFViewScrollController.h"
 #include "viewers/WebViewPreviewController.h"
+
+std::shared_ptr<platform::ui::ViewController> ViewersBrowserService::createPdfViewer(const PdfViewerRequest& request) {
+    auto screen = PDFViewScrollController::instance();
+    screen->setFilepath(request.path);
+    screen->setIsLoadFromBookMark(request.isLoadFromBookMark);
+    screen->setIsSupportBookMark(request.isSupportBookMark);
+    return screen;
+}
 
 std::shared_ptr<platform::ui::ViewController> ViewersBrowserService::createWebPreview(const WebPreviewRequest& request) {
     auto screen = WebViewPreviewController::createWebViewPreviewController();

@@ -1,0 +1,487 @@
+// The PDF viewer screen: the pager with three re-used pages, the page strip, the controls and
+// their hide timer, rotation, and the actions of the action item.
+#include "viewers/PDFViewScrollController.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/ui/MessageUtil.h"
+#include "Common/Utils/ui/ScreenUtil.h"
+#include "Common/Utils/ui/UEmail.h"
+#include "Common/Utils/ui/UPrintUtil.h"
+#include "app/preferences/PDFPreferences.h"
+#include "platform/foundation/Log.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/views/TextField.h"
+
+namespace ui = platform::ui;
+using platform::Point;
+using platform::Rect;
+using platform::Size;
+
+namespace {
+constexpr const char* kLogClass = "PDFViewScrollController";
+
+std::string notAvailableText(const std::string& featureKey) {
+    std::string text = FileBundleLocalizedString("NotAvailableYet");
+    if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, FileBundleLocalizedString(featureKey));
+    return text;
+}
+}  // namespace
+
+std::shared_ptr<PDFViewScrollController> PDFViewScrollController::instance() {
+    return std::make_shared<PDFViewScrollController>();
+}
+
+PDFViewScrollController::PDFViewScrollController() {
+    setHidesBottomBarWhenPushed(true);
+    isVerticalScroll_ = PDFPreferences::isVertical();
+}
+
+PDFViewScrollController::~PDFViewScrollController() { stopMyTimer(); }
+
+std::shared_ptr<PDFViewScrollController> PDFViewScrollController::self() {
+    return std::static_pointer_cast<PDFViewScrollController>(
+        std::static_pointer_cast<ui::ViewController>(shared_from_this()));
+}
+
+// ---- Life cycle ----
+
+void PDFViewScrollController::loadEdges() { setEdgesForExtendedLayout(15); }
+
+void PDFViewScrollController::viewDidLoad() {
+    AppOtherUIViewController::viewDidLoad();
+    if (auto nav = navigationController()) nav->setNavigationBarHidden(false, false);
+    imageViews_ = {};
+    view()->setBackgroundColor(platform::Color::gray(0.2));
+    scrollView_ = ui::ScrollView::create(frameForPagingScrollView());
+    scrollView_->setBounces(true);
+    scrollView_->setBackgroundColor(platform::Color::blackColor());
+    scrollView_->setScrollEnabled(true);
+    scrollView_->setPagingEnabled(true);
+    scrollView_->setShowsIndicators(false);
+    scrollView_->setDelegate(std::weak_ptr<ui::ScrollViewDelegate>(self()));
+    view()->addSubview(scrollView_);
+    initDocument();
+    scrollView_->setContentSize(contentSizeForPagingScrollView());
+    const Rect b = view()->bounds();
+    pageScrollView_ = PageScrollView::create({{0, b.maxY() - kStripHeight}, {b.maxX(), kStripHeight}});
+    pageScrollView_->setPageScrollViewDelegate(std::weak_ptr<IPageScrollView>(self()));
+    pageScrollView_->setBackgroundColor(platform::Color::blackColor());
+    pageScrollView_->setShowsIndicators(false);
+    view()->addSubview(pageScrollView_);
+    std::weak_ptr<PDFViewScrollController> weak = self();
+    CommonUtil::createRightSystemItem(
+        *this, [weak] { if (auto s = weak.lock()) s->actionMethod(); }, ui::SystemItem::Action);
+}
+
+void PDFViewScrollController::initDocument() {
+    pdfDocument_ = UPDFDocument::create(filepath_.empty() ? std::string("/") : filepath_);
+    pageCount_ = pdfDocument_->pageCount() > 0 ? uint64_t(pdfDocument_->pageCount()) : 1;
+}
+
+void PDFViewScrollController::viewDidAppear(bool animated) {
+    AppOtherUIViewController::viewDidAppear(animated);
+    showControl();
+    loadImages();
+}
+
+void PDFViewScrollController::viewWillDisappear(bool animated) {
+    AppOtherUIViewController::viewWillDisappear(animated);
+    stopMyTimer();
+    auto nav = navigationController();
+    if (nav && nav->isNavigationBarHidden()) nav->setNavigationBarHidden(false, false);
+}
+
+// ---- Geometry ----
+
+Size PDFViewScrollController::screenSize() const { return ScreenUtil::currentBounds().size; }
+
+bool PDFViewScrollController::isInterfacePortrait() const { return !ui::isLandscape(interfaceOrientation()); }
+
+Rect PDFViewScrollController::frameForPagingScrollView() const {
+    const Size s = screenSize();
+    return isVerticalScroll_ ? Rect{{0, 0}, {s.width, s.height + kPageGap}} : Rect{{0, 0}, {s.width + kPageGap, s.height}};
+}
+
+Size PDFViewScrollController::contentSizeForPagingScrollView() const {
+    const Size s = screenSize();
+    const double n = double(std::max<uint64_t>(pageCount_, 1));
+    return isVerticalScroll_ ? Size{s.width, (s.height + kPageGap) * n} : Size{(s.width + kPageGap) * n, s.height};
+}
+
+Rect PDFViewScrollController::frameForPageAtIndex(uint64_t index) const {
+    const Size s = screenSize();
+    const double i = double(index);
+    return isVerticalScroll_ ? Rect{{0, (s.height + kPageGap) * i}, s} : Rect{{(s.width + kPageGap) * i, 0}, s};
+}
+
+// ---- Pages ----
+
+std::shared_ptr<UPDFScrollView> PDFViewScrollController::findImageViewByIndex(uint64_t index) const {
+    for (auto& page : imageViews_)
+        if (page && page->imageView() && page->imageView()->currentPage() == int64_t(index) + 1) return page;
+    return nullptr;
+}
+
+uint64_t PDFViewScrollController::findCurrentIndex() {
+    if (!isSupportBookMark_ || !isLoadFromBookMark_) return 0;
+    auto record = CommonUtil::getBookMarkByPath(filepath_);
+    if (!record) return 0;
+    uint64_t index = 0;
+    if (auto it = record->find(kPageIndexKey); it != record->end()) {
+        const int64_t i = it->second.integerValue();
+        if (i >= 0 && uint64_t(i) < pageCount_) index = uint64_t(i);
+    }
+    auto portrait = record->find(kIsPortraitKey);
+    auto scale = record->find(kScaleKey);
+    if (portrait != record->end() && scale != record->end() && portrait->second.boolValue() == isInterfacePortrait()) {
+        const double s = scale->second.doubleValue();
+        if (s > 0) (isInterfacePortrait() ? displayScale_ : displayLandScale_) = s;
+    }
+    return index;
+}
+
+void PDFViewScrollController::loadImages() {
+    for (auto& page : imageViews_)
+        if (page) return;
+    currentIndex_ = findCurrentIndex();
+    setToolItemEnalbed();
+    loadPage(currentIndex_);
+    scrollViewToPageIndex(currentIndex_);
+    pageScrollViewInitLoadPage();
+    if (currentIndex_ != 0) scrollToPageScrollView(currentIndex_);
+}
+
+size_t PDFViewScrollController::loadPage(uint64_t index) {
+    const int64_t n = int64_t(pageCount_);
+    int64_t first = int64_t(index), found = 0;
+    for (int64_t i = int64_t(index) + 2; i >= int64_t(index) - 2 && found < 3; --i)
+        if (i >= 0 && i < n) first = i, ++found;
+    size_t loaded = 0;
+    for (int slot = 0; slot < 3 && first + slot < n; ++slot, ++loaded) loadScrollViewWithPage(slot, uint64_t(first + slot));
+    return loaded;
+}
+
+void PDFViewScrollController::loadScrollViewWithPage(int slot, uint64_t index) {
+    if (slot < 0 || slot > 2 || imageViews_[size_t(slot)]) return;
+    auto page = UPDFScrollView::create(frameForPageAtIndex(index));
+    page->setParentdelegate(std::weak_ptr<PDFScrollViewProtocol>(self()));
+    page->displayDocument(pdfDocument_, int64_t(index), isInterfacePortrait());
+    page->setTag(kPageTagBase + slot);
+    scrollView_->addSubview(page);
+    imageViews_[size_t(slot)] = page;
+}
+
+void PDFViewScrollController::loadInScroll(uint64_t c) {
+    currentIndex_ = c;
+    const int64_t n = int64_t(pageCount_);
+    const int64_t prev = c == 0 ? 2 : int64_t(c) - 1;
+    const int64_t next = int64_t(c) + 1 == n ? int64_t(c) - 2 : int64_t(c) + 1;
+    // The current page first, then its neighbours; a slot that already shows one of them keeps it
+    // (no new drawing), the others take what is left, in slot order.
+    std::vector<int64_t> wanted;
+    for (int64_t i : {int64_t(c), prev, next})
+        if (i >= 0 && i < n && std::find(wanted.begin(), wanted.end(), i) == wanted.end()) wanted.push_back(i);
+    std::array<bool, 3> used{};
+    std::vector<int64_t> missing;
+    for (int64_t i : wanted) {
+        bool kept = false;
+        for (size_t s = 0; s < 3; ++s) {
+            auto& v = imageViews_[s];
+            if (!used[s] && v && v->imageView() && v->imageView()->currentPage() == i + 1) {
+                used[s] = kept = true;
+                v->setFrame(frameForPageAtIndex(uint64_t(i)));
+                break;
+            }
+        }
+        if (!kept) missing.push_back(i);
+    }
+    for (int64_t i : missing) {
+        for (size_t s = 0; s < 3; ++s) {
+            if (used[s]) continue;
+            if (!imageViews_[s]) {
+                loadScrollViewWithPage(int(s), uint64_t(i));
+            } else {
+                imageViews_[s]->setFrame(frameForPageAtIndex(uint64_t(i)));
+                imageViews_[s]->displayDocument(pdfDocument_, i, isInterfacePortrait());
+            }
+            used[s] = true;
+            break;
+        }
+    }
+    setToolItemEnalbed();
+}
+
+void PDFViewScrollController::scrollViewDidScroll(ui::ScrollView& sv) {
+    if (isRotate_ || &sv != scrollView_.get()) return;
+    const double extent = isVerticalScroll_ ? sv.bounds().height() : sv.bounds().width();
+    if (extent <= 0) return;
+    const double offset = isVerticalScroll_ ? sv.contentOffset().y : sv.contentOffset().x;
+    int64_t index = int64_t(std::lround(offset / extent));
+    index = std::clamp<int64_t>(index, 0, int64_t(pageCount_) - 1);
+    replaceHiddenController(uint64_t(index));
+}
+
+void PDFViewScrollController::replaceHiddenController(uint64_t index) {
+    std::lock_guard lock(lock_);
+    if (index == currentIndex_) return;
+    loadInScroll(index);
+    if (!isDynamicScroll_) scrollToPageScrollView(index);
+    setPageScrollViewDetailBgColor();
+}
+
+void PDFViewScrollController::scrollViewToPageIndex(uint64_t index) {
+    if (scrollView_) scrollView_->setContentOffset(frameForPageAtIndex(index).origin, false);
+}
+
+void PDFViewScrollController::clickToPage(uint64_t index) {
+    if (!scrollView_) return;
+    index = std::min<uint64_t>(index, pageCount_ - 1);
+    const Rect page = frameForPageAtIndex(index);
+    const Rect visible = scrollView_->bounds();
+    const bool inside = page.minX() >= visible.minX() && page.maxX() <= visible.maxX() &&
+                        page.minY() >= visible.minY() && page.maxY() <= visible.maxY();
+    if (!inside) {
+        isDynamicScroll_ = true;
+        scrollView_->setContentOffset(page.origin, false);
+        isDynamicScroll_ = false;
+    }
+    setPageScrollViewDetailBgColor();
+}
+
+void PDFViewScrollController::scrollToPageScrollView(uint64_t index) {
+    auto button = pageScrollView_ ? pageScrollView_->buttonForIndex(int64_t(index)) : nullptr;
+    if (!button) return;
+    const Rect f = button->frame();
+    const Rect visible = pageScrollView_->bounds();
+    if (f.minX() >= visible.minX() && f.maxX() <= visible.maxX()) return;
+    Point offset{f.minX(), 0};
+    offset.x = std::min(offset.x, pageScrollView_->maximumContentOffset().x);
+    pageScrollView_->setContentOffset(offset, false);
+}
+
+void PDFViewScrollController::pageScrollViewInitLoadPage() {
+    if (!pageScrollView_) return;
+    pageScrollView_->createButtons(int64_t(pageCount_));
+    const double width = pageScrollView_->bounds().width();
+    double content = PageScrollView::kButtonStep * double(pageCount_);
+    if (width > 0) content = std::ceil(content / width) * width;
+    pageScrollView_->setContentSize({content, kStripHeight});
+    setPageScrollViewDetailBgColor();
+}
+
+void PDFViewScrollController::setPageScrollViewDetailBgColor() {
+    if (!pageScrollView_) return;
+    const int64_t cells = std::max<int64_t>(1, int64_t(pageScrollView_->bounds().width() / PageScrollView::kButtonStep));
+    const int64_t c = int64_t(currentIndex_);
+    const int64_t from = std::max<int64_t>(0, c - cells), to = std::min<int64_t>(int64_t(pageCount_), c + 2 * cells);
+    // The button lit before may lie outside that window after a long jump: it goes dark too.
+    if (auto old = pageScrollView_->buttonForIndex(highlighted_); old && highlighted_ != c)
+        old->setBackgroundColor(platform::Color::blackColor());
+    highlighted_ = c;
+    for (int64_t i = from; i < to; ++i)
+        if (auto b = pageScrollView_->buttonForIndex(i))
+            b->setBackgroundColor(i == c ? platform::Color::lightGrayColor() : platform::Color::blackColor());
+}
+
+void PDFViewScrollController::setToolItemEnalbed() {
+    setTitle(fmt::format("{}/{}-{}", currentIndex_ + 1, pageCount_, FileUtil::getFileNameNoExtension(filepath_)));
+}
+
+void PDFViewScrollController::clickPageScrollPage(ui::Button& button) {
+    onlyShowControll();
+    clickToPage(uint64_t(std::max<int64_t>(0, button.tag() - PageScrollView::kButtonTagBase)));
+}
+
+void PDFViewScrollController::changeDisplayDirection() {
+    if (!scrollView_) return;
+    isRotate_ = true;  // the new frame must not read as a page change
+    scrollView_->setFrame(frameForPagingScrollView());
+    scrollView_->setContentSize(contentSizeForPagingScrollView());
+    for (auto& page : imageViews_)
+        if (page && page->imageView()) page->setFrame(frameForPageAtIndex(uint64_t(page->currentIndex())));
+    isRotate_ = false;
+    scrollToPageScrollView(currentIndex_);
+    clickToPage(currentIndex_);
+}
+
+// ---- Controls ----
+
+bool PDFViewScrollController::isShowControl() const {
+    auto nav = navigationController();
+    return nav && !nav->isNavigationBarHidden();
+}
+
+bool PDFViewScrollController::showControl() {
+    const bool shown = isShowControl();
+    if (auto nav = navigationController()) nav->setNavigationBarHidden(shown, false);
+    if (pageScrollView_) pageScrollView_->setHidden(shown);
+    return isShowControl();
+}
+
+void PDFViewScrollController::showHoverView() {
+    stopMyTimer();
+    bool shown = false;
+    ui::Animation::animate(0.3, [&] { shown = showControl(); });
+    if (shown) scheduleHideTimer(kHoverHideSeconds);
+}
+
+void PDFViewScrollController::onlyShowControll() {
+    stopMyTimer();
+    auto nav = navigationController();
+    if (nav && nav->isNavigationBarHidden()) {
+        nav->setNavigationBarHidden(false, false);
+        if (pageScrollView_) pageScrollView_->setHidden(false);
+    }
+    scheduleHideTimer(kActionHideSeconds);
+}
+
+void PDFViewScrollController::scheduleHideTimer(double seconds) {
+    std::lock_guard lock(lock_);
+    std::weak_ptr<PDFViewScrollController> weak = self();
+    myTimer_ = platform::RunLoop::main().addTimer(seconds, false, [weak] {
+        if (auto s = weak.lock()) {
+            s->myTimer_.reset();
+            s->timerFired();
+        }
+    });
+}
+
+void PDFViewScrollController::timerFired() {
+    if (isShowControl()) showHoverView();
+}
+
+void PDFViewScrollController::stopMyTimer() {
+    std::lock_guard lock(lock_);
+    if (myTimer_) platform::RunLoop::main().cancelTimer(*myTimer_);
+    myTimer_.reset();
+}
+
+// ---- Rotation ----
+
+void PDFViewScrollController::willRotateToInterfaceOrientation(ui::InterfaceOrientation to, double duration) {
+    AppOtherUIViewController::willRotateToInterfaceOrientation(to, duration);
+    isRotate_ = true;
+    if (!scrollView_) return;
+    double offset = isVerticalScroll_ ? scrollView_->contentOffset().y : scrollView_->contentOffset().x;
+    const double extent = isVerticalScroll_ ? scrollView_->bounds().height() : scrollView_->bounds().width();
+    if (extent <= 0) return;
+    if (offset >= 0) {
+        firstVisiblePageIndexBeforeRotation_ = int64_t(std::floor(offset / extent));
+        offset -= extent * double(firstVisiblePageIndexBeforeRotation_);
+    } else {
+        firstVisiblePageIndexBeforeRotation_ = 0;
+    }
+    percentScrolledIntoFirstVisiblePage_ = offset / extent;
+}
+
+void PDFViewScrollController::didRotateFromInterfaceOrientation(ui::InterfaceOrientation from) {
+    if (scrollView_) {
+        scrollView_->setFrame(frameForPagingScrollView());
+        scrollView_->setContentSize(contentSizeForPagingScrollView());
+        for (auto& page : imageViews_) {
+            if (!page || page->currentIndex() < 0) continue;
+            const Point center = page->pointToCenterAfterRotation();
+            const double scale = page->scaleToRestoreAfterRotation();
+            page->setFrame(frameForPageAtIndex(uint64_t(page->currentIndex())));
+            page->displayDocument(pdfDocument_, page->currentIndex(), isInterfacePortrait());
+            page->setMaxMinZoomScalesForCurrentBounds();
+            page->restoreCenterPoint(center, scale);
+        }
+        const double extent = isVerticalScroll_ ? scrollView_->bounds().height() : scrollView_->bounds().width();
+        const double at = (double(firstVisiblePageIndexBeforeRotation_) + percentScrolledIntoFirstVisiblePage_) * extent;
+        scrollView_->setContentOffset(isVerticalScroll_ ? Point{0, at} : Point{at, 0});
+    }
+    isRotate_ = false;
+    AppOtherUIViewController::didRotateFromInterfaceOrientation(from);
+}
+
+// ---- Actions ----
+
+void PDFViewScrollController::dismissActionSheet() {
+    if (actionSheet_ && actionSheet_->isVisible())
+        actionSheet_->dismissWithClickedButtonIndex(actionSheet_->cancelButtonIndex(), true);
+    actionSheet_.reset();
+}
+
+void PDFViewScrollController::actionMethod() {
+    dismissActionSheet();
+    auto sheet = ui::AlertController::create(ui::AlertStyle::ActionSheet, std::nullopt, std::nullopt);
+    sheet->setTag(kActionSheetTag);
+    sheet->setDelegate(std::weak_ptr<ui::AlertViewDelegate>(self()));
+    sheet->addButton(FileBundleLocalizedString("GoToPage"));
+    if (isSupportBookMark_) sheet->addButton(FileBundleLocalizedString("AddBookMark"));
+    sheet->addButton(FileBundleLocalizedString("Open In..."));
+    sheet->addButton(FileBundleLocalizedString("Email"));
+    sheet->addButton(FileBundleLocalizedString(isVerticalScroll_ ? "Horizontal display" : "Vertical display"));
+    if (UPrintUtil::isSupportPrint()) sheet->addButton(FileBundleLocalizedString("Print"));
+    sheet->addButton(FileBundleLocalizedString("Sharing"));
+    sheet->addButton(FileBundleLocalizedString("Cancel"), ui::AlertActionStyle::Cancel);
+    sheet->setSourceBarButtonItem(navigationItem().rightBarButtonItem());
+    actionSheet_ = sheet;
+    sheet->show();
+}
+
+void PDFViewScrollController::alertViewDidDismissWithButtonIndex(ui::AlertController& alert, int64_t index) {
+    if (alert.tag() != kActionSheetTag || index < 0 || index == alert.cancelButtonIndex()) return;
+    actionSheet_.reset();
+    onlyShowControll();
+    const std::string title = alert.buttonTitleAtIndex(index);
+    auto is = [&](const char* key) { return title == FileBundleLocalizedString(key); };
+    if (is("AddBookMark")) addBookMark();
+    else if (is("Email")) {
+        email_ = UEmail::create(std::weak_ptr<ui::ViewController>(self()));
+        email_->emailFile({filepath_});
+    } else if (is("Print")) UPrintUtil::printPDF(filepath_, navigationItem().rightBarButtonItem());
+    else if (is("Open In...")) showMessage(notAvailableText("Open In..."));
+    else if (is("GoToPage")) gotoPageAlert();
+    else if (is("Sharing")) shareFile();
+    else if (is("Vertical display") || is("Horizontal display")) {
+        isVerticalScroll_ = is("Vertical display");
+        changeDisplayDirection();
+    }
+}
+
+void PDFViewScrollController::addBookMark() {
+    auto page = findImageViewByIndex(currentIndex_);
+    double scale = 0;
+    if (page) {
+        scale = page->isPortrait() ? displayScale_ : displayLandScale_;
+        if (scale == 0) scale = page->zoomScale();
+    }
+    if (scale == 0) scale = 1;
+    CommonUtil::Dictionary record{{kPageIndexKey, platform::Value(int64_t(currentIndex_))},
+                                  {kIsPortraitKey, platform::Value(isInterfacePortrait())},
+                                  {kScaleKey, platform::Value(scale)}};
+    CommonUtil::saveBookMark(record, filepath_);
+    showMessage(FileBundleLocalizedString("AddBookMarkSuccess"));
+}
+
+void PDFViewScrollController::shareFile() {
+    if (filepath_.empty()) return;
+    showMessage(notAvailableText("Sharing"));
+}
+
+void PDFViewScrollController::gotoPageAlert() {
+    auto alert = MessageUtil::alertWithTextWithTag(kGoToPageAlertTag, kGoToPageFieldTag, std::nullopt, std::nullopt,
+                                                   std::weak_ptr<ui::AlertViewDelegate>(self()), "", "", 4);
+    alert->setTitle(fmt::format("{} ...", FileBundleLocalizedString("GoToPage")));
+}
+
+void PDFViewScrollController::alertViewClickedButtonAtIndex(ui::AlertController& alert, int64_t index) {
+    if (alert.tag() != kGoToPageAlertTag || index != 1) return;
+    auto field = MessageUtil::alertWithTextWithTag(alert);
+    if (!field || field->text().empty()) return;
+    int64_t n = platform::Value(field->text()).integerValue();
+    n = std::min<int64_t>(n, int64_t(pageCount_));
+    const uint64_t target = n < 1 ? 0 : uint64_t(n - 1);
+    scrollToPageScrollView(target);
+    clickToPage(target);
+}

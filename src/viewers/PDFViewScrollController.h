@@ -1,0 +1,155 @@
+// PDFViewScrollController.h — the PDF viewer: a file's pages full screen in a paging view,
+// side by side or one under the other (the "SystemPDFDisplayDirection" setting, changed for this
+// screen from its action sheet), 20 points apart. Only three page views exist, re-used for the
+// current page and its neighbours; a page view that keeps its page is not drawn again. A strip of
+// numbered page buttons lies at the bottom. The action item offers going to a page, a bookmark of
+// the page and zoom, Open-in, mail, the reading direction, printing and sharing.
+//
+// A tap on a page shows the bars and the strip (they hide again after 5 s; after 10 s when a
+// strip button or an action showed them). The title reads "3/10-name".
+//
+// Main thread only.
+#pragma once
+#include <array>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "app/screens/AppOtherUIViewController.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/views/ScrollView.h"
+#include "viewers/PageScrollView.h"
+#include "viewers/UPDFDocument.h"
+#include "viewers/UPDFScrollView.h"
+
+class UEmail;
+
+class PDFViewScrollController : public AppOtherUIViewController,
+                                public platform::ui::ScrollViewDelegate,
+                                public PDFScrollViewProtocol,
+                                public IPageScrollView,
+                                public platform::ui::AlertViewDelegate {
+public:
+    static constexpr double kPageGap = 20;
+    static constexpr double kStripHeight = 44;
+    static constexpr double kHoverHideSeconds = 5.0;
+    static constexpr double kActionHideSeconds = 10.0;
+    static constexpr int64_t kPageTagBase = 100;
+    static constexpr int64_t kActionSheetTag = 2002;
+    static constexpr int64_t kGoToPageAlertTag = 2100;
+    static constexpr int64_t kGoToPageFieldTag = 5001;
+    // Bookmark record keys.
+    static constexpr const char* kPageIndexKey = "SYSTEM_BOOKMARK_PAGEINDEX";
+    static constexpr const char* kIsPortraitKey = "SYSTEM_BOOKMARK_ISPORTRAIT";
+    static constexpr const char* kScaleKey = "SYSTEM_BOOKMARK_SCALE";
+
+    static std::shared_ptr<PDFViewScrollController> instance();
+    PDFViewScrollController();
+    ~PDFViewScrollController() override;
+
+    // ---- Configuration (before the screen is shown) ----
+    void setFilepath(std::string path) { filepath_ = std::move(path); }
+    const std::string& filepath() const { return filepath_; }
+    void setIsLoadFromBookMark(bool on) { isLoadFromBookMark_ = on; }
+    void setIsSupportBookMark(bool on) { isSupportBookMark_ = on; }
+    bool isSupportBookMark() const { return isSupportBookMark_; }
+
+    // ---- State ----
+    const std::shared_ptr<UPDFDocument>& pdfDocument() const { return pdfDocument_; }
+    uint64_t pageCount() const { return pageCount_; }
+    uint64_t currentIndex() const { return currentIndex_; }
+    bool isVerticalScroll() const { return isVerticalScroll_; }
+    const std::shared_ptr<platform::ui::ScrollView>& scrollView() const { return scrollView_; }
+    const std::shared_ptr<PageScrollView>& pageScrollView() const { return pageScrollView_; }
+    const std::array<std::shared_ptr<UPDFScrollView>, 3>& imageViews() const { return imageViews_; }
+    std::shared_ptr<UPDFScrollView> findImageViewByIndex(uint64_t index) const;
+    const std::shared_ptr<platform::ui::AlertController>& actionSheet() const { return actionSheet_; }
+
+    // ---- PDFScrollViewProtocol ----
+    void showHoverView() override;
+    double displayScale() const override { return displayScale_; }
+    void setDisplayScale(double s) override { displayScale_ = s; }
+    double displayLandScale() const override { return displayLandScale_; }
+    void setDisplayLandScale(double s) override { displayLandScale_ = s; }
+
+    // ---- Pages ----
+    void initDocument();
+    void loadImages();
+    size_t loadPage(uint64_t index);
+    void loadScrollViewWithPage(int slot, uint64_t index);
+    void loadInScroll(uint64_t index);
+    void replaceHiddenController(uint64_t index);
+    void scrollViewToPageIndex(uint64_t index);
+    void clickToPage(uint64_t index);
+    void scrollToPageScrollView(uint64_t index);
+    void pageScrollViewInitLoadPage();
+    void setPageScrollViewDetailBgColor();
+    void setToolItemEnalbed();
+    // The bookmarked page (and zoom of this orientation) when opened from a bookmark; 0 otherwise.
+    uint64_t findCurrentIndex();
+    void changeDisplayDirection();
+    platform::Rect frameForPagingScrollView() const;
+    platform::Size contentSizeForPagingScrollView() const;
+    platform::Rect frameForPageAtIndex(uint64_t index) const;
+    bool isInterfacePortrait() const;
+
+    // ---- IPageScrollView ----
+    void clickPageScrollPage(platform::ui::Button& button) override;
+
+    // ---- Controls ----
+    bool isShowControl() const;
+    bool showControl();
+    void onlyShowControll();
+    void timerFired();
+    void stopMyTimer();
+    bool isHideTimerScheduled() const { return myTimer_.has_value(); }
+
+    // ---- Actions ----
+    void actionMethod();
+    void dismissActionSheet();
+    void gotoPageAlert();
+    void addBookMark();
+    void shareFile();
+    void alertViewDidDismissWithButtonIndex(platform::ui::AlertController& alert, int64_t index) override;
+    void alertViewClickedButtonAtIndex(platform::ui::AlertController& alert, int64_t index) override;
+
+    // ---- Life cycle ----
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void willRotateToInterfaceOrientation(platform::ui::InterfaceOrientation to, double duration) override;
+    void didRotateFromInterfaceOrientation(platform::ui::InterfaceOrientation from) override;
+    void loadEdges() override;
+    void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
+    bool initIsLoadBackground() override { return false; }
+    std::string className() const override { return "PDFViewScrollController"; }
+
+private:
+    std::shared_ptr<PDFViewScrollController> self();
+    void scheduleHideTimer(double seconds);
+    platform::Size screenSize() const;
+
+    std::string filepath_;
+    bool isLoadFromBookMark_ = false;
+    bool isSupportBookMark_ = true;
+    std::shared_ptr<UPDFDocument> pdfDocument_;
+    uint64_t pageCount_ = 1;
+    uint64_t currentIndex_ = 0;
+    bool isVerticalScroll_ = false;
+    double displayScale_ = 0;
+    double displayLandScale_ = 0;
+    std::shared_ptr<platform::ui::ScrollView> scrollView_;
+    std::shared_ptr<PageScrollView> pageScrollView_;
+    std::array<std::shared_ptr<UPDFScrollView>, 3> imageViews_{};
+    int64_t highlighted_ = 0;  // the strip button lit as the current page
+    bool isDynamicScroll_ = false;
+    bool isRotate_ = false;
+    int64_t firstVisiblePageIndexBeforeRotation_ = 0;
+    double percentScrolledIntoFirstVisiblePage_ = 0;
+    std::optional<platform::RunLoop::TimerId> myTimer_;
+    std::recursive_mutex lock_;  // replaceHiddenController and the hide timer
+    std::shared_ptr<platform::ui::AlertController> actionSheet_;
+    std::shared_ptr<UEmail> email_;
+};

@@ -1,0 +1,25 @@
+#include "viewers/UPDFDocument.h"
+
+#include <cassert>
+#include <sys/stat.h>
+
+#include "platform/foundation/Log.h"
+
+namespace {
+constexpr const char* kLogClass = "UPDFDocument";
+}
+
+UPDFDocument::UPDFDocument(const std::string& path, const std::string& password) : path_(path), password_(password) {
+    assert(!path.empty() && "UPDFDocument: fileURL == nil");
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && uint64_t(st.st_size) >= kMaxFileSize) {
+        failure_ = Failure::TooLarge;
+        PZ_LOG_WARN(kLogClass, "initWithURL", "not opened, {} bytes", uint64_t(st.st_size));
+        return;
+    }
+    platform::PdfDocument::Status status = platform::PdfDocument::Status::Damaged;
+    doc_ = platform::PdfDocument::open(path, password, &status);
+    if (doc_) return;
+    failure_ = status == platform::PdfDocument::Status::Locked ? Failure::Locked : Failure::Damaged;
+    PZ_LOG_WARN(kLogClass, "initWithURL", "not opened ({})", failure_ == Failure::Locked ? "locked" : "damaged");
+}

@@ -1,0 +1,147 @@
+// PdfDocumentTest.cpp — opening PDFs over poppler: page counts and sizes, one convention for turned
+// pages in sizes and tiles, damaged and locked files, and one render at a time per document.
+#include "platform/pdf/PdfDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "PdfFixtures.h"
+#include "TestContainer.h"
+
+namespace fs = std::filesystem;
+using platform::PdfDocument;
+
+namespace {
+// Dark pixels (each channel below 128) inside `rect` of `image`.
+int darkPixels(const platform::Image& image, int x0, int y0, int x1, int y1) {
+    int dark = 0;
+    for (int y = y0; y < y1 && y < image.pixelHeight(); ++y)
+        for (int x = x0; x < x1 && x < image.pixelWidth(); ++x) {
+            auto c = image.pixelAt(x, y);
+            if (c.red < 0.5 && c.green < 0.5 && c.blue < 0.5) ++dark;
+        }
+    return dark;
+}
+}  // namespace
+
+TEST(PdfDocument, PageCountAndShownSizesFollowTheRotation) {
+    TestContainer c;
+    const std::string path = (c.home() / "mixed.pdf").string();
+    ASSERT_TRUE(fixtures::writePdf(path, {{612, 792, 0, ""}, {612, 792, 90, ""}, {400, 300, 180, ""}, {200, 500, 270, ""}}));
+    PdfDocument::Status status{};
+    auto doc = PdfDocument::open(path, "", &status);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(status, PdfDocument::Status::Opened);
+    EXPECT_EQ(doc->pageCount(), 4);
+    const struct {
+        int page;
+        double w, h;
+        int turn;
+    } cases[] = {{1, 612, 792, 0}, {2, 792, 612, 90}, {3, 400, 300, 180}, {4, 500, 200, 270}};
+    for (auto k : cases) {
+        auto size = doc->pageSize(k.page);
+        ASSERT_TRUE(size) << k.page;
+        EXPECT_DOUBLE_EQ(size->width, k.w) << k.page;
+        EXPECT_DOUBLE_EQ(size->height, k.h) << k.page;
+        EXPECT_EQ(doc->pageRotation(k.page), k.turn) << k.page;
+        // The whole page rendered at half scale has the shown size, turned like it.
+        auto picture = doc->renderPage(k.page, 0.5);
+        ASSERT_TRUE(picture) << k.page;
+        EXPECT_EQ(picture.pixelWidth(), int(k.w / 2)) << k.page;
+        EXPECT_EQ(picture.pixelHeight(), int(k.h / 2)) << k.page;
+    }
+    EXPECT_FALSE(doc->pageSize(0));
+    EXPECT_FALSE(doc->pageSize(5));
+    EXPECT_FALSE(doc->renderPage(5, 1.0));
+}
+
+TEST(PdfDocument, ATileShowsTheTextWhereThePageHasItAndWhiteElsewhere) {
+    TestContainer c;
+    const std::string path = (c.home() / "text.pdf").string();
+    ASSERT_TRUE(fixtures::writePdf(path, {{612, 792, 0, "HELLO WORLD"}, {612, 792, 90, "TURNED"}}));
+    auto doc = PdfDocument::open(path);
+    ASSERT_TRUE(doc);
+    // The text sits 20 points from the left, its baseline 40 points below the top: at scale 2 the
+    // top-left tile of 256 pixels holds it, and the bottom-right one is blank paper.
+    auto top = doc->renderTile(1, 2.0, {0, 0, 256, 256});
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top.pixelWidth(), 256);
+    EXPECT_GT(darkPixels(top, 0, 0, 256, 256), 50);
+    auto blank = doc->renderTile(1, 2.0, {1000, 1300, 224, 284});
+    ASSERT_TRUE(blank);
+    EXPECT_EQ(darkPixels(blank, 0, 0, blank.pixelWidth(), blank.pixelHeight()), 0);
+    EXPECT_EQ(blank.pixelAt(10, 10).red, 1.0);
+    // A tile reaching past the page is cut at its edge.
+    auto edge = doc->renderTile(1, 1.0, {600, 780, 100, 100});
+    ASSERT_TRUE(edge);
+    EXPECT_EQ(edge.pixelWidth(), 12);
+    EXPECT_EQ(edge.pixelHeight(), 12);
+    EXPECT_FALSE(doc->renderTile(1, 1.0, {700, 0, 10, 10}));
+    // Page 2 is turned a quarter clockwise: its text runs down the right edge of the shown page.
+    auto turned = doc->renderPage(2, 0.5);
+    ASSERT_TRUE(turned);
+    const int w = turned.pixelWidth(), h = turned.pixelHeight();
+    EXPECT_GT(darkPixels(turned, w - 40, 0, w, h / 2), 20);
+    EXPECT_EQ(darkPixels(turned, 0, 0, w / 2, h), 0);
+}
+
+TEST(PdfDocument, DamagedAndLockedFilesDoNotOpenAndSayWhy) {
+    TestContainer c;
+    const fs::path dir = c.home();
+    std::ofstream(dir / "junk.pdf") << "%PDF-1.4 this is not really a pdf";
+    std::ofstream(dir / "empty.pdf");
+    const struct {
+        std::string name;
+        PdfDocument::Status status;
+    } cases[] = {{"junk.pdf", PdfDocument::Status::Damaged},
+                 {"empty.pdf", PdfDocument::Status::Damaged},
+                 {"missing.pdf", PdfDocument::Status::Damaged}};
+    for (auto& k : cases) {
+        PdfDocument::Status status = PdfDocument::Status::Opened;
+        EXPECT_FALSE(PdfDocument::open((dir / k.name).string(), "", &status)) << k.name;
+        EXPECT_EQ(status, k.status) << k.name;
+    }
+    const std::string plain = (dir / "plain.pdf").string(), locked = (dir / "locked.pdf").string(),
+                      open = (dir / "open.pdf").string();
+    ASSERT_TRUE(fixtures::writePdfPages(plain, 2));
+    if (!fixtures::haveQpdf()) GTEST_SKIP() << "qpdf is not installed (scripts/setup-deps installs it)";
+    ASSERT_TRUE(fixtures::encryptPdf(plain, locked, "secret"));
+    ASSERT_TRUE(fixtures::encryptPdf(plain, open, ""));
+    PdfDocument::Status status{};
+    EXPECT_FALSE(PdfDocument::open(locked, "", &status));
+    EXPECT_EQ(status, PdfDocument::Status::Locked);
+    EXPECT_FALSE(PdfDocument::open(locked, "wrong", &status));
+    EXPECT_EQ(status, PdfDocument::Status::Locked);
+    auto withPassword = PdfDocument::open(locked, "secret", &status);
+    ASSERT_TRUE(withPassword);
+    EXPECT_EQ(withPassword->pageCount(), 2);
+    // Enciphered with the empty password: it opens without asking.
+    auto doc = PdfDocument::open(open, "", &status);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(status, PdfDocument::Status::Opened);
+    EXPECT_EQ(doc->pageCount(), 2);
+}
+
+TEST(PdfDocument, ManyThreadsRenderingOneDocumentGetWholeTiles) {
+    TestContainer c;
+    const std::string path = (c.home() / "many.pdf").string();
+    ASSERT_TRUE(fixtures::writePdfPages(path, 8));
+    auto doc = PdfDocument::open(path);
+    ASSERT_TRUE(doc);
+    std::atomic<int> bad{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 6; ++i) {
+                auto tile = doc->renderTile(1 + (t + i) % 8, 1.0, {0, 0, 200, 100});
+                if (!tile || tile.pixelWidth() != 200 || darkPixels(tile, 0, 0, 200, 100) == 0) ++bad;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_EQ(doc->renderCount(), 24u);
+}

@@ -1,0 +1,53 @@
+// PdfConsoleEndToEndTest.cpp — a PDF opened from the browser in the built program, used through
+// the console: it opens on its first page with the controls hidden, a tap shows the title and the
+// strip, a strip button and "Go to Page" page through it, and a locked PDF says so.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "AppRunner.h"
+#include "PdfFixtures.h"
+#include "TestContainer.h"
+#include "platform/foundation/Container.h"
+
+namespace fs = std::filesystem;
+
+TEST(PdfConsoleEndToEnd, APdfOpensAndPagesByStripAndGoToPage) {
+    TestContainer c;
+    const fs::path docs = platform::Container::documents();
+    fs::create_directories(docs);
+    ASSERT_TRUE(fixtures::writePdfPages((docs / "manual.pdf").string(), 12));
+    const std::string script =
+        "tap manual.pdf\nwait 1\n"
+        "touch\nwait 2\n"
+        "tap #20004\n"
+        "tap Action\nalert \"Go to Page\"\nalert OK 11\n";
+    AppRun r = runApp({"--home", c.home().string()}, script);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    const std::string opened = transcriptAfter(r.output, "wait 1");
+    EXPECT_NE(opened.find("PDFPage 1 of 12 612x792"), std::string::npos) << r.output;
+    EXPECT_EQ(opened.find("Nav:"), std::string::npos) << "the controls start hidden\n" << r.output;
+    const std::string shown = transcriptAfter(r.output, "wait 2");
+    EXPECT_NE(shown.find("Nav: [Cancel] \"1/12-manual\" [Action]"), std::string::npos) << r.output;
+    EXPECT_NE(shown.find("Pages [1] 2 3"), std::string::npos) << r.output;
+    const std::string jumped = transcriptAfter(r.output, "tap #20004");
+    EXPECT_NE(jumped.find("\"5/12-manual\""), std::string::npos) << r.output;
+    EXPECT_NE(jumped.find("PDFPage 5 of 12"), std::string::npos) << r.output;
+    const std::string went = transcriptAfter(r.output, "alert OK 11");
+    EXPECT_NE(went.find("\"11/12-manual\""), std::string::npos) << r.output;
+    EXPECT_NE(went.find("PDFPage 11 of 12"), std::string::npos) << r.output;
+}
+
+TEST(PdfConsoleEndToEnd, ALockedPdfSaysItIsProtected) {
+    if (!fixtures::haveQpdf()) GTEST_SKIP() << "qpdf is not installed";
+    TestContainer c;
+    const fs::path docs = platform::Container::documents();
+    fs::create_directories(docs);
+    const std::string plain = (c.home() / "plain.pdf").string();
+    ASSERT_TRUE(fixtures::writePdfPages(plain, 3));
+    ASSERT_TRUE(fixtures::encryptPdf(plain, (docs / "secret.pdf").string(), "pw"));
+    AppRun r = runApp({"--home", c.home().string()}, "tap secret.pdf\nwait 1\n");
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "wait 1").find("protected by a password"), std::string::npos) << r.output;
+}
