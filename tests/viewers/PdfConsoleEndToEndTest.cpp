@@ -1,5 +1,5 @@
 // PdfConsoleEndToEndTest.cpp — a PDF opened from the browser in the built program, used through
-// the console: it opens on its first page with the controls hidden, a tap shows the title and the
+// the console (from a folder of the first tab): it opens on its first page with the controls hidden, a tap shows the title and the
 // strip, a strip button and "Go to Page" page through it, and a locked PDF says so.
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@ namespace fs = std::filesystem;
 
 TEST(PdfConsoleEndToEnd, APdfOpensAndPagesByStripAndGoToPage) {
     TestContainer c;
-    const fs::path docs = platform::Container::documents();
+    const fs::path docs = platform::Container::documents() / "Papers";
     fs::create_directories(docs);
     ASSERT_TRUE(fixtures::writePdfPages((docs / "manual.pdf").string(), 12));
     const std::string script =
-        "tap manual.pdf\nwait 1\n"
+        "tap 1.1\ntap manual.pdf\nwait 1\n"
         "touch\nwait 2\n"
         "tap #20004\n"
         "tap Action\nalert \"Go to Page\"\nalert OK 11\n";
@@ -42,12 +42,12 @@ TEST(PdfConsoleEndToEnd, APdfOpensAndPagesByStripAndGoToPage) {
 TEST(PdfConsoleEndToEnd, ALockedPdfSaysItIsProtected) {
     if (!fixtures::haveQpdf()) GTEST_SKIP() << "qpdf is not installed";
     TestContainer c;
-    const fs::path docs = platform::Container::documents();
+    const fs::path docs = platform::Container::documents() / "Papers";
     fs::create_directories(docs);
     const std::string plain = (c.home() / "plain.pdf").string();
     ASSERT_TRUE(fixtures::writePdfPages(plain, 3));
     ASSERT_TRUE(fixtures::encryptPdf(plain, (docs / "secret.pdf").string(), "pw"));
-    AppRun r = runApp({"--home", c.home().string()}, "tap secret.pdf\nwait 1\n");
+    AppRun r = runApp({"--home", c.home().string()}, "tap 1.1\ntap secret.pdf\nwait 1\n");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_NE(transcriptAfter(r.output, "wait 1").find("protected by a password"), std::string::npos) << r.output;
 }
