@@ -1,0 +1,42 @@
+// ZipFixtures.h — a zip archive written byte by byte by the test (entries stored, names as given,
+// hostile ones included: "../x", "/abs"), for readers that must refuse what an archive tries.
+#pragma once
+#include <zlib.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fixtures {
+
+inline bool writeStoredZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string out, central;
+    auto u16 = [](std::string& s, uint16_t v) { s += char(v & 0xff), s += char(v >> 8); };
+    auto u32 = [](std::string& s, uint32_t v) {
+        for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xff);
+    };
+    for (const auto& [name, data] : entries) {
+        const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
+        const uint32_t offset = uint32_t(out.size());
+        u32(out, 0x04034b50), u16(out, 20), u16(out, 0), u16(out, 0), u16(out, 0), u16(out, 0x21);
+        u32(out, crc), u32(out, uint32_t(data.size())), u32(out, uint32_t(data.size()));
+        u16(out, uint16_t(name.size())), u16(out, 0);
+        out += name + data;
+        u32(central, 0x02014b50), u16(central, 20), u16(central, 20), u16(central, 0), u16(central, 0);
+        u16(central, 0), u16(central, 0x21), u32(central, crc), u32(central, uint32_t(data.size()));
+        u32(central, uint32_t(data.size())), u16(central, uint16_t(name.size())), u16(central, 0), u16(central, 0);
+        u16(central, 0), u16(central, 0), u32(central, name.back() == '/' ? 0x10 : 0), u32(central, offset);
+        central += name;
+    }
+    const uint32_t at = uint32_t(out.size());
+    out += central;
+    u32(out, 0x06054b50), u16(out, 0), u16(out, 0), u16(out, uint16_t(entries.size())), u16(out, uint16_t(entries.size()));
+    u32(out, uint32_t(central.size())), u32(out, at), u16(out, 0);
+    std::ofstream f(path, std::ios::binary);
+    f << out;
+    return bool(f);
+}
+
+}  // namespace fixtures
