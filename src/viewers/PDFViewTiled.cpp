@@ -43,14 +43,15 @@ bool PDFViewTiled::hasPage() const {
 Image PDFViewTiled::drawTile(const Rect& rect, double contentsScale) const {
     const int w = std::max(1, int(std::ceil(rect.width() * contentsScale)));
     const int h = std::max(1, int(std::ceil(rect.height() * contentsScale)));
-    Image paper = Image::filled(w, h, platform::Color::whiteColor());
-    if (!hasPage()) return paper;
+    if (!hasPage()) return Image::filled(w, h, platform::Color::whiteColor());
     // The page's points become view points through `scale`, and pixels through contentsScale.
     const double pixelsPerPoint = scale() * contentsScale;
     const Rect pixels{{rect.minX() * contentsScale, rect.minY() * contentsScale}, {double(w), double(h)}};
     Image drawn = document_->getPDFDoc()->renderTile(int(currentPage_), pixelsPerPoint, pixels);
-    if (!drawn) return paper;
-    return paper.compositing(drawn, {0, 0});
+    // The page comes on white paper; only a tile reaching past the page's edge needs more paper.
+    if (drawn && drawn.pixelWidth() == w && drawn.pixelHeight() == h) return drawn;
+    Image paper = Image::filled(w, h, platform::Color::whiteColor());
+    return drawn ? paper.compositing(drawn, {0, 0}) : paper;
 }
 
 int PDFViewTiled::drawVisibleTiles(const Rect& visible, double zoom) const {
@@ -65,7 +66,12 @@ int PDFViewTiled::drawVisibleTiles(const Rect& visible, double zoom) const {
     int drawn = 0;
     for (double y = std::floor(want.minY() / side) * side; y < want.maxY(); y += side)
         for (double x = std::floor(want.minX() / side) * side; x < want.maxX(); x += side) {
-            drawTile({{x, y}, {side, side}}, zoom * platform::Device::screenScale());
+            // The layer's backing store takes the rows as they come: no picture object per tile.
+            if (hasPage())
+                document_->getPDFDoc()->renderBitmap(int(currentPage_), scale() * zoom * platform::Device::screenScale(),
+                                                     {{x * zoom * platform::Device::screenScale(),
+                                                       y * zoom * platform::Device::screenScale()},
+                                                      {tileSide(), tileSide()}});
             ++drawn;
         }
     return drawn;

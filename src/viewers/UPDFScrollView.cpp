@@ -104,7 +104,11 @@ void UPDFScrollView::applyZoomLayout() {
     layoutIfNeeded();
 }
 
-void UPDFScrollView::scrollViewDidZoom(ui::ScrollView&) { applyZoomLayout(); }
+void UPDFScrollView::scrollViewDidZoom(ui::ScrollView&) {
+    applyZoomLayout();
+    // A pinch of the user's sets the zoom the other pages of this orientation take.
+    if (isZooming()) scrollViewDidEndZooming(zoomScale());
+}
 
 std::shared_ptr<ui::View> UPDFScrollView::viewForZoomingInScrollView(ui::ScrollView&) { return imageView_; }
 
@@ -126,7 +130,7 @@ void UPDFScrollView::scrollViewDidEndZooming(double scale) {
 }
 
 void UPDFScrollView::pinchZoom(double scale) {
-    ScrollView::pinchZoom(scale);
+    setZoomScale(scale);
     scrollViewDidEndZooming(zoomScale());
 }
 

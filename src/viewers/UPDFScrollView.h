@@ -63,6 +63,7 @@ public:
     void tapDetectingImageViewGotDoubleTap(PDFViewTiled&, platform::Point p) override;
     // The user ends a pinch at `scale`: it becomes the shared zoom of the page's orientation.
     void scrollViewDidEndZooming(double scale);
+    // Zooms to `scale` as a pinch ending there would.
     void pinchZoom(double scale);
 
     void layoutSubviews() override;

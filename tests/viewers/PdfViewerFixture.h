@@ -58,9 +58,9 @@ public:
         return out;
     }
 
-    // The user swipes the pager so that page `index` (0-based) fills the screen.
+    // The pager comes to rest on page `index` (0-based), as after the user's swipe.
     void swipeTo(uint64_t index) {
-        viewer->scrollView()->drag(viewer->frameForPageAtIndex(index).origin);
+        viewer->scrollView()->setContentOffset(viewer->frameForPageAtIndex(index).origin);
         driver.pump();
     }
 

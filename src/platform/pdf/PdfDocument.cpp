@@ -108,6 +108,12 @@ int PdfDocument::pageRotation(int number) const {
 }
 
 Image PdfDocument::renderTile(int number, double scale, const Rect& tile) const {
+    const Bitmap bitmap = renderBitmap(number, scale, tile);
+    if (!bitmap) return {};
+    return Image::fromPixels(bitmap.width, bitmap.height, 4, bitmap.rgba.data(), size_t(bitmap.width) * 4);
+}
+
+PdfDocument::Bitmap PdfDocument::renderBitmap(int number, double scale, const Rect& tile) const {
     if (!(scale > 0) || !std::isfinite(scale)) return {};
     std::lock_guard lock(mutex_);
     poppler::page* p = pageLocked(number);
@@ -138,20 +144,22 @@ Image PdfDocument::renderTile(int number, double scale, const Rect& tile) const 
     ++renders_;
     if (!img.is_valid() || img.format() != poppler::image::format_argb32) return {};
     // poppler's ARGB32 is a native-endian word per pixel: B, G, R, A in memory here.
-    const int iw = img.width(), ih = img.height();
-    std::vector<uint8_t> rgba(size_t(iw) * size_t(ih) * 4);
-    const char* src = img.const_data();
-    for (int y = 0; y < ih; ++y) {
-        const auto* row = reinterpret_cast<const uint8_t*>(src + size_t(y) * size_t(img.bytes_per_row()));
-        uint8_t* out = rgba.data() + size_t(y) * size_t(iw) * 4;
-        for (int x = 0; x < iw; ++x) {
-            out[4 * x + 0] = row[4 * x + 2];
-            out[4 * x + 1] = row[4 * x + 1];
-            out[4 * x + 2] = row[4 * x + 0];
-            out[4 * x + 3] = row[4 * x + 3];
+    Bitmap out;
+    out.width = img.width(), out.height = img.height();
+    out.rgba.resize(size_t(out.width) * size_t(out.height) * 4);
+    const char* bytes = img.const_data();
+    const size_t stride = size_t(img.bytes_per_row());
+    for (int y = 0; y < out.height; ++y) {
+        const auto* row = reinterpret_cast<const uint8_t*>(bytes + size_t(y) * stride);
+        uint8_t* to = out.rgba.data() + size_t(y) * size_t(out.width) * 4;
+        for (int x = 0; x < out.width; ++x) {
+            to[4 * x + 0] = row[4 * x + 2];
+            to[4 * x + 1] = row[4 * x + 1];
+            to[4 * x + 2] = row[4 * x + 0];
+            to[4 * x + 3] = row[4 * x + 3];
         }
     }
-    return Image::fromPixels(iw, ih, 4, rgba.data(), size_t(iw) * 4);
+    return out;
 }
 
 Image PdfDocument::renderPage(int number, double scale) const {

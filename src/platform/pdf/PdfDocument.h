@@ -57,6 +57,15 @@ public:
     // of the whole page at that scale (origin top left), clipped to the page. White where the page
     // draws nothing; null outside the document, for an empty tile or one over kMaxTileSide.
     Image renderTile(int number, double scale, const Rect& tile) const;
+    // The same tile as bare RGBA rows (what a drawing pass fills its backing store from, without
+    // the cost of a picture object); empty where renderTile answers null.
+    struct Bitmap {
+        int width = 0;
+        int height = 0;
+        std::vector<uint8_t> rgba;  // width * 4 bytes a row
+        explicit operator bool() const { return width > 0 && height > 0; }
+    };
+    Bitmap renderBitmap(int number, double scale, const Rect& tile) const;
     // The whole page at `scale` pixels per point.
     Image renderPage(int number, double scale) const;
     // How many renders have run (tests: nothing renders twice what it kept).
