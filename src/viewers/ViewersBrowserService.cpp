@@ -1,5 +1,6 @@
 #include "viewers/ViewersBrowserService.h"
 
+#include "viewers/EpubChapterController.h"
 #include "viewers/PDFViewScrollController.h"
 #include "viewers/WebViewPreviewController.h"
 
@@ -18,5 +19,12 @@ std::shared_ptr<platform::ui::ViewController> ViewersBrowserService::createWebPr
     screen->setCurrentIndex(request.currentIndex);
     screen->setIsLoadFromBookMark(request.isLoadFromBookMark);
     screen->setIsConnectedServer(request.isConnectedServer);
+    return screen;
+}
+
+std::shared_ptr<platform::ui::ViewController> ViewersBrowserService::createEpubReader(const std::string& path) {
+    auto screen = EpubChapterController::instance();
+    screen->setFullpath(path);
+    screen->setIsCancel(true);
     return screen;
 }

@@ -1,5 +1,5 @@
 // ViewersBrowserService.h — what the document viewers give the document browser: the PDF viewer,
-// and the web preview for every file no other viewer takes. Registered at start-up
+// the EPUB reader, and the web preview for every file no other viewer takes. Registered at start-up
 // (BrowserServices::setViewers).
 #pragma once
 #include "browser/BrowserServices.h"
@@ -11,4 +11,6 @@ public:
     // The web preview on the request's file, paging through its files (the browser presents it in
     // a navigation stack with a Cancel button).
     std::shared_ptr<platform::ui::ViewController> createWebPreview(const WebPreviewRequest& request) override;
+    // The EPUB reader on its table of contents (unpacking the book the first time).
+    std::shared_ptr<platform::ui::ViewController> createEpubReader(const std::string& path) override;
 };

@@ -1,0 +1,67 @@
+#include "viewers/EpubInterfaceController.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "Common/Utils/settings/CommonUtil.h"
+#include "platform/foundation/SafePath.h"
+#include "viewers/CustomWebView.h"
+
+namespace ui = platform::ui;
+
+std::shared_ptr<EpubInterfaceController> EpubInterfaceController::instance() {
+    return std::make_shared<EpubInterfaceController>();
+}
+
+EpubInterfaceController::EpubInterfaceController() {
+    setIsConnectedServer(true);
+    setIsCancel(false);
+}
+
+EpubInterfaceController::~EpubInterfaceController() { baseURL_.reset(); }
+
+void EpubInterfaceController::loadPage(const std::string& data, const std::string& mimeType) {
+    setMimeType(mimeType);
+    if (auto web = defaultWebView()) web->loadData(data, mimeType, "UTF-8", baseURL_);
+}
+
+void EpubInterfaceController::loadData() {
+    const std::string mime = CommonUtil::getEmailMimeType(fullpath()).value_or("application/xhtml+xml");
+    std::ifstream in(fullpath(), std::ios::binary);
+    if (!in) return;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    loadPage(bytes.str(), mime);
+}
+
+std::optional<std::string> EpubInterfaceController::pathInsideBook(const std::string& url) const {
+    if (bookFolder_.empty()) return std::nullopt;
+    auto path = platform::URL::filePathOf(url);
+    if (!path || !platform::SafePath::isWithin(bookFolder_, *path)) return std::nullopt;
+    return path;
+}
+
+void EpubInterfaceController::openTappedAddress(ui::WebView& webView, const platform::URL& url) {
+    allowedRequest_ = url.absoluteString();
+    webView.loadRequest(url);
+}
+
+bool EpubInterfaceController::webViewShouldStartLoad(ui::WebView& webView, const std::string& url,
+                                                     ui::WebNavigationType type) {
+    const auto parsed = platform::URL::URLWithString(url);
+    const std::string scheme = parsed ? parsed->scheme() : "";
+    if (type == ui::WebNavigationType::LinkClicked) {
+        if (parsed && (scheme == "http" || scheme == "https")) openTappedAddress(webView, *parsed);
+        return false;
+    }
+    if (!allowedRequest_.empty() && url == allowedRequest_) {
+        allowedRequest_.clear();
+        return true;
+    }
+    return scheme == "file" && pathInsideBook(url).has_value();
+}
+
+void EpubInterfaceController::viewDidDisappear(bool animated) {
+    WebViewPreviewController::viewDidDisappear(animated);
+    saveTextInfoToUserInfo();
+}
