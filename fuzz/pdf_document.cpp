@@ -9,6 +9,9 @@
 
 #include "platform/pdf/PdfDocument.h"
 
+// poppler finds its fonts through fontconfig, whose cache lives as long as the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace fs = std::filesystem;
     static const fs::path work = fs::temp_directory_path() / ("pz-fuzz-pdf-" + std::to_string(::getpid()));

@@ -7,10 +7,14 @@
 #include <fstream>
 
 #include "Common/Utils/settings/CommonUtil.h"
+#include "MediaFixtures.h"
 #include "PdfViewerFixture.h"
 #include "platform/ui/controllers/AlertRegistry.h"
 
 using namespace pdf_test;
+
+// poppler finds its fonts through fontconfig, whose cache lives as long as the process.
+PZ_LSAN_IGNORE_MEDIA_LIBRARY_CACHES()
 using platform::Color;
 
 namespace {

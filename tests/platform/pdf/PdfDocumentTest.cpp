@@ -9,11 +9,15 @@
 #include <fstream>
 #include <thread>
 
+#include "MediaFixtures.h"
 #include "PdfFixtures.h"
 #include "TestContainer.h"
 
 namespace fs = std::filesystem;
 using platform::PdfDocument;
+
+// poppler finds its fonts through fontconfig, whose cache lives as long as the process.
+PZ_LSAN_IGNORE_MEDIA_LIBRARY_CACHES()
 
 namespace {
 // Dark pixels (each channel below 128) inside `rect` of `image`.
