@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/screens/BackgroundBaseController.h"
+#include "app/preferences/BackgroundBaseController.h"
 
 class PlayBackgroundController : public BackgroundBaseController {
 public:

@@ -2,7 +2,9 @@
 
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
+#include "app/preferences/HelpCategoryController.h"
 #include "app/preferences/ImageSlideUtil.h"
+#include "app/preferences/OtherBackgroundController.h"
 #include "app/preferences/PickExportPictureFormat.h"
 #include "app/preferences/PickSlideShowEachTime.h"
 #include "app/preferences/SlideTypeSetting.h"
@@ -36,13 +38,31 @@ void SystemSettings::loadPreferences() {
 
     loadClearTempPreferences();
 
-    // The instructions page of the maker has no address in this product, so its section is left out.
+    // The maker's instructions page has no address in this product: the row opens the bundled help.
+    std::vector<SettingsRowRecord> instruction(1);
+    instruction[0].text = FileBundleLocalizedString("WebInstruction");
+    instruction[0].rowType = info;
+    instruction[0].event = action(&SystemSettingsController::loadInstruction);
+    preferences_.push_back(std::move(instruction));
+
     std::vector<SettingsRowRecord> about(1);
     about[0].text = FileBundleLocalizedString("AboutUs");
     about[0].rowType = info;
     about[0].event = action(&SystemSettingsController::loadAboutUs);
     preferences_.push_back(std::move(about));
+
+    std::vector<SettingsRowRecord> more(2);
+    more[0].text = FileBundleLocalizedString("Help");
+    more[0].rowType = info;
+    more[0].event = action(&SystemSettings::loadHelpTopics);
+    more[1].text = FileBundleLocalizedString("Background");
+    more[1].rowType = info;
+    more[1].event = action(&SystemSettings::loadBackground);
+    preferences_.push_back(std::move(more));
 }
+
+void SystemSettings::loadBackground(const ui::IndexPath&) { push(OtherBackgroundController::instance()); }
+void SystemSettings::loadHelpTopics(const ui::IndexPath&) { push(HelpCategoryController::instance()); }
 
 void SystemSettings::loadSlideShowController(const ui::IndexPath&) { push(PickSlideShowEachTime::instance()); }
 void SystemSettings::loadSlideTypeController(const ui::IndexPath&) { push(SlideTypeSetting::instance()); }

@@ -1,5 +1,6 @@
 // SystemSettings.h — this product's Preferences tab: the slide show, authentication and the
-// orientation lock, the import format with the cache clearing, and About.
+// orientation lock, the import format with the cache clearing, the instructions,
+// About, the help topics and the background picture.
 #pragma once
 #include <memory>
 
@@ -16,6 +17,10 @@ public:
     void loadSlideShowController(const platform::ui::IndexPath&);
     void loadSlideTypeController(const platform::ui::IndexPath&);
     void changeExportPictureFormat(const platform::ui::IndexPath&);
+    // Pushes the chooser of the screens' background picture.
+    void loadBackground(const platform::ui::IndexPath&);
+    // Pushes the list of help topics.
+    void loadHelpTopics(const platform::ui::IndexPath&);
     // The Repeat switch: stores its state.
     void saveSlideShowRepeat(platform::ui::Switch& sender);
 

@@ -13,6 +13,7 @@
 #include "app/preferences/PickSystemLanguage.h"
 #include "app/preferences/SettingsLoginPassword.h"
 #include "app/preferences/SystemSettings.h"
+#include "app/preferences/WebViewHelpController.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -143,6 +144,12 @@ void SystemSettingsController::push(const std::shared_ptr<ui::ViewController>& s
 
 void SystemSettingsController::loadLoginPassword(const ui::IndexPath&) { push(SettingsLoginPassword::instance()); }
 void SystemSettingsController::loadAboutUs(const ui::IndexPath&) { push(AboutUsController::instance()); }
+
+void SystemSettingsController::loadInstruction(const ui::IndexPath&) {
+    auto help = WebViewHelpController::instance();
+    help->setFullpath(instructionAddress());
+    myPresentModalViewController(ui::NavigationController::create(help), true);
+}
 void SystemSettingsController::loadEncoding(const ui::IndexPath&) { push(PickSystemLanguage::instance()); }
 void SystemSettingsController::loadFileOrderType(const ui::IndexPath&) { push(PickFileOrderType::instance()); }
 void SystemSettingsController::loadImageFormat(const ui::IndexPath&) { push(PickImageFormatController::instance()); }

@@ -47,6 +47,11 @@ public:
     // ---- Row actions (each takes the tapped row's place) ----
     void loadLoginPassword(const platform::ui::IndexPath&);
     void loadAboutUs(const platform::ui::IndexPath&);
+    // Presents the instructions page (instructionAddress, or the bundled help when it is empty)
+    // in a navigation stack of its own.
+    void loadInstruction(const platform::ui::IndexPath&);
+    // The maker's instructions page: none in this product.
+    static std::string instructionAddress() { return {}; }
     void loadEncoding(const platform::ui::IndexPath&);
     void loadFileOrderType(const platform::ui::IndexPath&);
     virtual void loadImageFormat(const platform::ui::IndexPath&);

@@ -76,7 +76,16 @@ void URLSession::loadSynchronously(const URL& url, const Completion& completion)
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &headers);
+    curl_slist* requestHeaders = nullptr;
+    for (const auto& [name, value] : headers_) {
+        // A line break would start a header (or a request) of the caller's choosing.
+        if (name.empty() || (name + value).find_first_of("\r\n") != std::string::npos || name.find(':') != std::string::npos)
+            continue;
+        requestHeaders = curl_slist_append(requestHeaders, (name + ": " + value).c_str());
+    }
+    if (requestHeaders) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, requestHeaders);
     CURLcode rc = curl_easy_perform(curl);
+    curl_slist_free_all(requestHeaders);
     URLResponse response;
     if (rc == CURLE_OK) {
         long status = 0;

@@ -35,9 +35,14 @@ public:
     // Seconds a load may take in all (the connection itself gets at most 10).
     void setTimeout(double seconds) { timeout_ = seconds; }
     double timeout() const { return timeout_; }
+    // Request headers sent with every load of this session (name -> value); a name or value
+    // holding a line break is not sent.
+    void setHTTPHeaders(std::map<std::string, std::string> headers) { headers_ = std::move(headers); }
+    const std::map<std::string, std::string>& httpHeaders() const { return headers_; }
 
 private:
     double timeout_ = 30;
+    std::map<std::string, std::string> headers_;
 };
 
 }  // namespace platform

@@ -340,6 +340,23 @@ Image Image::drawnInto(int width, int height, const Rect& dest) const {
     }
 }
 
+Image Image::rotatedInto(int width, int height, double degrees, bool mirrored) const {
+    if (!pixels_ || width <= 0 || height <= 0) return {};
+    Image up = upright();
+    if (!up) return {};
+    try {
+        VImage im = addAlpha(up.vipsImage());
+        if (mirrored) im = im.flip(VIPS_DIRECTION_HORIZONTAL);
+        if (std::fmod(degrees, 360.0) != 0)
+            im = im.similarity(VImage::option()->set("angle", degrees)->set("background", std::vector<double>(size_t(im.bands()), 0.0)));
+        return fromVips(im.gravity(VIPS_COMPASS_DIRECTION_CENTRE, width, height));
+    } catch (const vips::VError& e) {
+        const std::string why = failure(e);
+        PZ_LOG_WARN("Image", __func__, "{}", why);
+        return {};
+    }
+}
+
 Image Image::cropped(const Rect& rect) const {
     if (!pixels_) return {};
     int x0 = std::max(0, int(std::floor(rect.minX())));

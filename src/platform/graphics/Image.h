@@ -96,6 +96,10 @@ public:
     Image drawnInto(int width, int height, const Rect& dest) const;
     // The part of the bitmap inside `rect` (bitmap pixels, clipped to the bitmap).
     Image cropped(const Rect& rect) const;
+    // A transparent surface of width x height pixels with the upright picture, mirrored left to
+    // right first when asked, turned clockwise by `degrees` about its centre and centred on the
+    // surface (parts outside are cut off).
+    Image rotatedInto(int width, int height, double degrees, bool mirrored = false) const;
     // This picture with `overlay`, upright at its pixel size, drawn over it with its top-left
     // corner at `at` (pixels; may hang outside and is cut there).
     Image compositing(const Image& overlay, Point at) const;

@@ -67,7 +67,9 @@ TEST_F(SystemSettingsTest, FreshInstallationShowsTheProductRows) {
         "# Slideshow", "Play Each Slide For 3 s", "Push Top", "Repeat",
         "Authentication", "Lock Orientation",
         "# Import Picture Format", "Automatic", "Clear Cache and Temporary Files",
+        "Instructions",
         "About",
+        "Help", "Background Picture",
     };
     EXPECT_EQ(preferenceRows(), expected);
     struct Row {
@@ -163,7 +165,7 @@ TEST_F(SystemSettingsTest, RowsOpenThePasswordSettingsAndAbout) {
     ASSERT_TRUE(driver->tapRowWithText("Authentication"));
     EXPECT_TRUE(std::dynamic_pointer_cast<SettingsLoginPassword>(nav->topViewController()));
     ASSERT_TRUE(driver->back());
-    ASSERT_TRUE(driver->tapRow(3, 0));
+    ASSERT_TRUE(driver->tapRow(4, 0));
     auto about = std::dynamic_pointer_cast<AboutUsController>(nav->topViewController());
     ASSERT_TRUE(about);
     EXPECT_EQ(about->tableView()->numberOfSections(), 0) << "no maker details in this product";

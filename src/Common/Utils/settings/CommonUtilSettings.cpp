@@ -122,7 +122,15 @@ std::optional<std::vector<std::string>> CommonUtil::getOtherBackgroundArray() {
     return std::vector<std::string>{*name};
 }
 
-void CommonUtil::saveOtherBackgroundName(const std::string& name) { SettingsStore::set(kOtherBackgroundKey, Value(name)); }
+void CommonUtil::saveOtherBackgroundName(const std::string& name) {
+    // The name is joined to the background folder when it is shown and deleted: only one plain
+    // file name of that folder is ever stored.
+    if (!FileUtil::isSafeComponent(name)) {
+        PZ_LOG_WARN("CommonUtil", __func__, "refused the name {}", name);
+        return;
+    }
+    SettingsStore::set(kOtherBackgroundKey, Value(name));
+}
 
 void CommonUtil::removeOtherBackgroundImage(const std::string& name) {
     SettingsStore::remove(kOtherBackgroundKey);

@@ -26,10 +26,23 @@ void KeyboardView::setAccessory(std::shared_ptr<View> accessory) {
     setNeedsLayout();
 }
 
-double KeyboardView::height() const { return keysHeight() + (accessory_ ? accessory_->frame().height() : 0); }
+void KeyboardView::setInputView(std::shared_ptr<View> inputView) {
+    if (inputView_ == inputView) return;
+    if (inputView_ && inputView_->superview().get() == this) inputView_->removeFromSuperview();
+    inputView_ = std::move(inputView);
+    if (inputView_) addSubview(inputView_);
+    setNeedsLayout();
+}
+
+double KeyboardView::height() const {
+    const double keys = inputView_ ? inputView_->frame().height() : keysHeight();
+    return keys + (accessory_ ? accessory_->frame().height() : 0);
+}
 
 void KeyboardView::layoutSubviews() {
-    if (accessory_) accessory_->setFrame({0, 0, frame().width(), accessory_->frame().height()});
+    const double top = accessory_ ? accessory_->frame().height() : 0;
+    if (accessory_) accessory_->setFrame({0, 0, frame().width(), top});
+    if (inputView_) inputView_->setFrame({0, top, frame().width(), inputView_->frame().height()});
 }
 
 }  // namespace platform::ui
@@ -57,6 +70,7 @@ void KeyboardView::describe(std::string& out, int indent) const {
     out.append(static_cast<size_t>(indent) * 2, ' ');
     out += describeSelf();
     out += '\n';
+    if (inputView_) inputView_->describe(out, indent + 1);
 }
 
 }  // namespace platform::ui

@@ -37,7 +37,10 @@ public:
     void setOwner(std::weak_ptr<View> owner) { owner_ = std::move(owner); }
     // Lays the accessory along the top edge (it keeps its own height, takes the keyboard's width).
     void setAccessory(std::shared_ptr<View> accessory);
-    // The keyboard's height: the keys and the accessory.
+    // A view shown in place of the keys (a picker for a field that offers choices); none: keys.
+    const std::shared_ptr<View>& inputView() const { return inputView_; }
+    void setInputView(std::shared_ptr<View> inputView);
+    // The keyboard's height: the keys (or the input view) and the accessory.
     double height() const;
 
     void layoutSubviews() override;
@@ -50,6 +53,7 @@ public:
 private:
     std::weak_ptr<View> owner_;
     std::shared_ptr<View> accessory_;
+    std::shared_ptr<View> inputView_;
 };
 
 }  // namespace platform::ui

@@ -53,6 +53,9 @@ public:
     virtual void didRotateFromInterfaceOrientation(InterfaceOrientation from) { (void)from; }
     // The application's current interface orientation.
     InterfaceOrientation interfaceOrientation() const;
+    // The size the screen asks for when shown in a popover; zero: the container's choice.
+    Size preferredContentSize() const { return preferredContentSize_; }
+    void setPreferredContentSize(Size size) { preferredContentSize_ = size; }
     // The screen's class as the platform names it; rules that single out one of the platform's
     // own screens (its print progress sheet) ask this.
     virtual std::string className() const { return "ViewController"; }
@@ -114,6 +117,7 @@ public:
     std::shared_ptr<ViewController> rootAncestor();
 
 private:
+    Size preferredContentSize_{};
     std::shared_ptr<View> view_;
     bool loading_ = false;
     bool appeared_ = false;

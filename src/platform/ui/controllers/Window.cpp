@@ -86,7 +86,8 @@ void announce(const char* name, const Rect& frame, const std::shared_ptr<Window>
 }
 }  // namespace
 
-void Window::showKeyboard(const std::shared_ptr<View>& owner, std::shared_ptr<View> accessory) {
+void Window::showKeyboard(const std::shared_ptr<View>& owner, std::shared_ptr<View> accessory,
+                          std::shared_ptr<View> inputView) {
     if (!owner) return;
     auto keep = std::static_pointer_cast<Window>(shared_from_this());
     const bool wasUp = keyboard_ && keyboard_->superview().get() == this;
@@ -95,6 +96,7 @@ void Window::showKeyboard(const std::shared_ptr<View>& owner, std::shared_ptr<Vi
     if (!keyboard_) keyboard_ = std::make_shared<KeyboardView>();
     keyboard_->setOwner(owner);
     keyboard_->setAccessory(std::move(accessory));
+    keyboard_->setInputView(std::move(inputView));
     const double h = keyboard_->height();
     const Rect frame{0, bounds().height() - h, bounds().width(), h};
     keyboard_->setFrame(frame);
@@ -109,6 +111,7 @@ void Window::hideKeyboard(const View* owner) {
     const Rect frame{0, bounds().height(), bounds().width(), keyboard_->height()};
     announce(KeyboardView::kWillHideNotification, frame, keep);
     keyboard_->setAccessory(nullptr);
+    keyboard_->setInputView(nullptr);
     keyboard_->setOwner({});
     keyboard_->removeFromSuperview();
 }

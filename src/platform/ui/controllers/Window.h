@@ -59,8 +59,9 @@ public:
     // Raises the keyboard along the bottom edge for `owner` (an editable text view that took the
     // keyboard focus) with `accessory` above its keys, or gives the keyboard that is up this owner
     // and accessory. Observers hear KeyboardView::kWillShowNotification first when it comes up or
-    // changes its height.
-    void showKeyboard(const std::shared_ptr<View>& owner, std::shared_ptr<View> accessory);
+    // changes its height. An `inputView` takes the place of the keys.
+    void showKeyboard(const std::shared_ptr<View>& owner, std::shared_ptr<View> accessory,
+                      std::shared_ptr<View> inputView = nullptr);
     // Lowers the keyboard when `owner` has it (any owner when null); observers hear
     // KeyboardView::kWillHideNotification first.
     void hideKeyboard(const View* owner = nullptr);

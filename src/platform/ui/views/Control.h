@@ -10,6 +10,7 @@ namespace platform::ui {
 
 enum ControlEvents : uint32_t {
     TouchDown = 1u << 0,
+    TouchDragExit = 1u << 5,
     TouchUpInside = 1u << 6,
     TouchUpOutside = 1u << 7,
     ValueChanged = 1u << 12,

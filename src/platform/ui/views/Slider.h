@@ -35,14 +35,32 @@ public:
         double f = max_ > min_ ? (std::clamp(v, min_, max_) - min_) / (max_ - min_) : 0;
         return {w * f, bounds().height() / 2};
     }
-    bool touchBegan(Point) override { return isEnabled(); }
-    void touchMoved(Point p) override { follow(p); }
-    void touchEnded(Point p) override { follow(p); }
+    // A drag changes the value as it goes (ValueChanged); leaving the slider sends TouchDragExit
+    // once, and lifting the finger TouchUpInside or TouchUpOutside.
+    bool touchBegan(Point) override {
+        inside_ = true;
+        return isEnabled();
+    }
+    void touchMoved(Point p) override {
+        follow(p);
+        if (inside_ && !within(p)) {
+            inside_ = false;
+            sendActionsForControlEvents(TouchDragExit);
+        }
+    }
+    void touchEnded(Point p) override {
+        follow(p);
+        sendActionsForControlEvents(within(p) ? TouchUpInside : TouchUpOutside);
+    }
 
     std::string className() const override { return "Slider"; }
     std::string describeSelf() const override { return fmt::format("Slider {:g} [{:g}..{:g}]", value_, min_, max_); }
 
 private:
+    // The thumb at either end is still on the slider.
+    bool within(Point p) const {
+        return p.x >= 0 && p.x <= bounds().width() && p.y >= 0 && p.y <= bounds().height();
+    }
     void follow(Point p) {
         double w = bounds().width();
         if (w <= 0) return;
@@ -51,6 +69,7 @@ private:
     }
 
     double value_ = 0;
+    bool inside_ = true;
     double min_ = 0;
     double max_ = 1;
 };

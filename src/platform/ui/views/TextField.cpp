@@ -1,5 +1,6 @@
 #include "platform/ui/views/TextField.h"
 
+#include "platform/ui/controllers/Window.h"
 #include "platform/ui/views/DumpText.h"
 #include "platform/ui/views/TextMetrics.h"
 
@@ -11,6 +12,9 @@ bool TextField::becomeFirstResponder() {
     auto d = delegate();
     if (d && !d->textFieldShouldBeginEditing(*this)) return false;
     if (!Control::becomeFirstResponder()) return false;
+    if (auto input = inputView()) {
+        if (auto w = window()) w->showKeyboard(shared_from_this(), inputAccessoryView(), input);
+    }
     sendActionsForControlEvents(EditingDidBegin);
     if (d) d->textFieldDidBeginEditing(*this);
     return true;
@@ -20,6 +24,7 @@ bool TextField::resignFirstResponder() {
     if (!isFirstResponder()) return true;
     auto keep = shared_from_this();
     Control::resignFirstResponder();
+    if (auto w = window()) w->hideKeyboard(this);
     sendActionsForControlEvents(EditingDidEnd);
     if (auto d = delegate()) d->textFieldDidEndEditing(*this);
     return true;
@@ -31,12 +36,18 @@ void TextField::changed() {
 }
 
 void TextField::typeText(const std::string& typed) {
-    if (!isEnabled() || !becomeFirstResponder()) return;
+    if (!isEnabled() || !becomeFirstResponder() || inputView()) return;
     text_ += typed;
     changed();
 }
 
 void TextField::replaceText(const std::string& text) {
+    if (!isEnabled() || !becomeFirstResponder() || inputView()) return;
+    text_ = text;
+    changed();
+}
+
+void TextField::insertText(const std::string& text) {
     if (!isEnabled() || !becomeFirstResponder()) return;
     text_ = text;
     changed();

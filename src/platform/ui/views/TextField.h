@@ -59,6 +59,11 @@ public:
     bool isEditing() const { return isFirstResponder(); }
 
     bool canBecomeFirstResponder() const override { return isEnabled(); }
+    // A view that replaces the keyboard's keys while the field is edited (a picker of choices),
+    // and a bar above it; none by default. A field with an input view takes no typed text: its
+    // text changes only through insertText, from its input view.
+    virtual std::shared_ptr<View> inputView() { return nullptr; }
+    virtual std::shared_ptr<View> inputAccessoryView() { return nullptr; }
     // Asks the delegate, takes the focus, tells it editing began.
     bool becomeFirstResponder() override;
     // Gives up the focus and tells the delegate editing ended.
@@ -70,6 +75,9 @@ public:
     void replaceText(const std::string& text);
     void pressReturn();
     void pressClear();
+    // Puts `text` in place of the field's text as if typed (the editing events fire), from the
+    // field's own input view.
+    void insertText(const std::string& text);
 
     // A tap focuses the field.
     bool touchUpInside() override;

@@ -183,10 +183,19 @@ TEST(CommonUtilSettings, ScreenBackgroundFallsBackToTheBundlePicture) {
     EXPECT_FALSE(isDefault);
     EXPECT_TRUE(picture);
 
-    // A stored name that would leave the folder reads nothing.
+    // A name that would leave the folder is never stored; one found in the settings reads nothing.
     CommonUtil::saveOtherBackgroundName("../../bg.png");
+    EXPECT_EQ(CommonUtil::getOtherBackgroundArray(), (std::vector<std::string>{"bg.png"}));
+    defaults().setObject(Value("../../bg.png"), CommonUtil::kOtherBackgroundKey);
     EXPECT_FALSE(CommonUtil::getOtherBackgroundImagePath(isDefault));
     EXPECT_FALSE(isDefault);
+    // Removing such an entry, or one stored as "", forgets it and deletes nothing.
+    CommonUtil::removeOtherBackgroundImage("../../bg.png");
+    defaults().setObject(Value(""), CommonUtil::kOtherBackgroundKey);
+    CommonUtil::removeOtherBackgroundImage("");
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_FALSE(CommonUtil::isCustomBackgroundImage());
+    CommonUtil::saveOtherBackgroundName("bg.png");
 
     CommonUtil::removeOtherBackgroundImage("bg.png");
     EXPECT_FALSE(CommonUtil::isCustomBackgroundImage());
