@@ -20,6 +20,8 @@
 #include "archive/UZipFileArchive.h"
 #include "browser/FileManagerJob.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SafePath.h"
 #include "platform/foundation/Thread.h"
 #include "platform/photos/PhotoLibrary.h"
@@ -93,6 +95,27 @@ std::shared_ptr<PhotoFileManagerController> PhotoFileManagerController::instance
 
 std::shared_ptr<FileManagerController> PhotoFileManagerController::createFileManager() {
     return PhotoFileManagerController::instance();
+}
+
+// ---- The album picker ----
+
+void PhotoFileManagerController::handDownPickerValues(PhotoFileManagerController& next) const {
+    next.setTransferType(transferType());
+    next.transferDelegate_ = transferDelegate_;
+    next.hasTransferDelegate_ = hasTransferDelegate_;
+    next.isPickDirectory_ = isPickDirectory_;
+}
+
+void PhotoFileManagerController::onSelectedDirectory(const std::string& folder, int transferType,
+                                                     const std::optional<Album>& album) {
+    FileManagerController::onSelectedDirectory(folder, transferType, album);
+}
+
+void PhotoFileManagerController::importPhotosEndDismissModeViewController() {
+    platform::performOnMain([] {
+        platform::NotificationCenter::defaultCenter().postNotification("PhotoImportFinishedNotification");
+    }, false);
+    if (isModalController()) myDismissModalViewControllerAnimatedOnMain(false);
 }
 
 // ---- Items ----

@@ -24,11 +24,12 @@
 #include <vector>
 
 #include "browser/FileManagerController.h"
+#include "photolibrary/FileTransferDelete.h"
 #include "platform/photos/Asset.h"
 
 class IActionProgress;
 
-class PhotoFileManagerController : public FileManagerController {
+class PhotoFileManagerController : public FileManagerController, public FileTransferDelete {
 public:
     using Album = platform::photos::AssetCollection;
     using Asset = platform::photos::Asset;
@@ -106,5 +107,38 @@ public:
                   const std::optional<ZipRequest>& request) override;
     // Folders open as album screens.
     std::shared_ptr<FileManagerController> createFileManager() override;
+    // At the end of an import: "PhotoImportFinishedNotification" goes out (asynchronously) and a
+    // screen inside a picker closes the picker.
+    void importPhotosEndDismissModeViewController() override;
+
+    // ---- The album picker ----
+    // The opener of the picker this screen runs in; none outside a picker (a screen with one is a
+    // picker screen). Never changes once set.
+    std::shared_ptr<FileTransferDelete> transferDelegate() const { return transferDelegate_.lock(); }
+    void setTransferDelegate(std::weak_ptr<FileTransferDelete> opener) {
+        transferDelegate_ = std::move(opener);
+        hasTransferDelegate_ = !transferDelegate_.expired();
+    }
+    bool isPickerScreen() const { return hasTransferDelegate_; }
+    // Destination mode (YES): the user chooses where the opener's items go; source mode (NO): the
+    // user chooses items to bring into the opener.
+    bool isPickDirectory() const override { return isPickDirectory_; }
+    void setIsPickDirectory(bool on) { isPickDirectory_ = on; }
+    // Hands transferType, transferDelegate and isPickDirectory down to a screen opened inside the
+    // picker.
+    void handDownPickerValues(PhotoFileManagerController& next) const;
+    // A local folder is never a library album.
+    virtual bool currentIsSystem() const { return false; }
+
+    // ---- As an opener (FileTransferDelete) ----
+    TransferRole transferRole() const override { return TransferRole::Browser; }
+    // The core's answer: a folder pastes the clipboard here, a library album exports.
+    void onSelectedDirectory(const std::string& folder, int transferType,
+                             const std::optional<platform::photos::AssetCollection>& album) override;
     std::string className() const override { return "PhotoFileManagerController"; }
+
+private:
+    std::weak_ptr<FileTransferDelete> transferDelegate_;
+    bool hasTransferDelegate_ = false;
+    bool isPickDirectory_ = false;
 };

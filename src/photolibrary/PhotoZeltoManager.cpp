@@ -69,9 +69,15 @@ void PhotoZeltoManager::viewDidLoad() {
     setShowItemstype(0);  // always a list of rows, whatever the browser's icon setting
     setFixedTitle(FileBundleLocalizedString("PhotoLibrary"));
     std::weak_ptr<PhotoZeltoManager> weak = self();
-    CommonUtil::createLeftButtonItem(*this, [weak] {
-        if (auto s = weak.lock()) s->refresh();
-    }, FileBundleLocalizedString("Refresh"));
+    editItem_ = navigationItem().rightBarButtonItem();
+    if (isPickerScreen()) {
+        createCancel();
+        setNavigationRightButton();
+    } else {
+        CommonUtil::createLeftButtonItem(*this, [weak] {
+            if (auto s = weak.lock()) s->refresh();
+        }, FileBundleLocalizedString("Refresh"));
+    }
     observe(kImportFinishedNotification, [weak](const platform::Notification&) {
         platform::performOnMain([weak] {
             if (auto s = weak.lock()) s->reloadDataAndTable();
@@ -141,8 +147,11 @@ void PhotoZeltoManager::loadAlbums() {
     if (!library) return;
     const auto user = byTitle(library->fetchTopLevelUserCollections());
     const auto smart = library->fetchAssetCollections(photos::CollectionType::SmartAlbum);
+    // A destination picker lists only the albums that take new content.
+    const bool destination = isPickerScreen() && isPickDirectory();
     for (const auto* list : {&user, &smart}) {
         for (const auto& c : *list) {
+            if (destination && !c.isFolder() && !UPickPhotoUtil::isGroupSupportAddPhoto(&c)) continue;
             if (c.isFolder()) {
                 auto inner = doExtractAssetCollectionsFrom(c);
                 assetGroups_.insert(assetGroups_.end(), inner.begin(), inner.end());
@@ -171,13 +180,17 @@ void PhotoZeltoManager::configureSections() {
     for (const auto& name : names)
         if (name != "Inbox") sections[0].push_back(folder + "/" + name);
     sections[1].push_back(allPhotosItem());
-    for (const auto& album : assetGroups_) sections[1].push_back(libraryAlbumItem(album));
+    const bool destination = isPickerScreen() && isPickDirectory();
+    for (const auto& album : assetGroups_)
+        if (!destination || UPickPhotoUtil::isGroupPHPhotosSupportAddPhoto(&album))
+            sections[1].push_back(libraryAlbumItem(album));
     configureLocalDocument(sections);
     setSections(std::move(sections), std::move(titles));
 }
 
 void PhotoZeltoManager::configureLocalDocument(std::vector<std::vector<std::string>>& sections) {
     if (sections.size() < 3) sections.resize(3);
+    if (isPickerScreen()) return;  // the local documents are no album to pick
     const std::string entry = PhotoZeltoUtils::localDocumentFullPath();
     if (!entry.empty()) sections[2].push_back(entry);
 }
@@ -296,6 +309,16 @@ void PhotoZeltoManager::createToolbarItems(const std::shared_ptr<ui::Toolbar>&) 
     auto cutItem = ControlUtil::createCustomBarButtonItem("Cut.png", act(&PhotoZeltoManager::moveFolder));
     auto trash = ControlUtil::createSystemBarButtonItem(ui::SystemItem::Trash, act(&PhotoZeltoManager::deleteItems));
     auto space = [] { return ControlUtil::createSpaceItem(); };
+    if (isPickerScreen()) {
+        // Inside the picker the list makes albums, and (choosing sources) selects them.
+        if (isPickDirectory()) {
+            setToolItems({{kAddFolderItem, newAlbum}}, {newAlbum, space()}, {newAlbum, space()});
+        } else {
+            setToolItems({{kAddFolderItem, newAlbum}, {kAllSelectItem, allSelect}}, {newAlbum, space(), allSelect},
+                         {newAlbum, space(), allSelect});
+        }
+        return;
+    }
     setToolItems({{kAddFolderItem, newAlbum},
                   {kAllSelectItem, allSelect},
                   {kZipItem, zip},
@@ -308,6 +331,7 @@ void PhotoZeltoManager::createToolbarItems(const std::shared_ptr<ui::Toolbar>&) 
 }
 
 void PhotoZeltoManager::setToolItemsEnabled() {
+    if (isPickerScreen()) return setNavigationRightButton();
     if (toolbarItems() != toolEditArray()) return;
     const auto& items = toolDictionary();
     auto item = [&](const char* key) {
@@ -334,7 +358,9 @@ void PhotoZeltoManager::tableViewSelect(const std::string& item) {
 std::shared_ptr<FileManagerController> PhotoZeltoManager::createFileManager() { return createPhotoZeltoViewImages(); }
 
 std::shared_ptr<FileManagerController> PhotoZeltoManager::createPhotoZeltoViewImages() {
-    return PhotoZeltoViewImages::instance();
+    auto grid = PhotoZeltoViewImages::instance();
+    handDownPickerValues(*grid);
+    return grid;
 }
 
 std::shared_ptr<FileManagerController> PhotoZeltoManager::createPhotoZeltoViewLocalDocument() {
@@ -347,8 +373,10 @@ void PhotoZeltoManager::pushLocalPhoto(const std::string& albumPath, const std::
     // An album (a folder named with a leading ".") shows as the grid of its pictures and videos;
     // any other folder of the root as the list of everything in it, so that nothing in it is out
     // of reach.
-    auto screen = FileManagerUtil::isHiddenDirectory(albumPath) ? createPhotoZeltoViewImages()
-                                                                : PhotoFileManagerController::instance();
+    // Inside the picker every folder is a grid to choose in or from.
+    auto screen = FileManagerUtil::isHiddenDirectory(albumPath) || isPickerScreen()
+                      ? createPhotoZeltoViewImages()
+                      : PhotoFileManagerController::instance();
     if (!scrollTo.empty()) screen->setScrollToValue(scrollTo);
     screen->setParentpath(fullRelativePath());
     screen->setFolderpath(FileUtil::getFileName(albumPath));
@@ -379,6 +407,72 @@ void PhotoZeltoManager::accessoryButtonTappedForRowWithIndexPath(ui::TableView&,
     if (entry.empty() || isLibraryItem(entry)) return;
     selectedRows() = {entry};
     renameFiles();
+}
+
+// ---- The album picker ----
+
+std::shared_ptr<ui::ViewController> PhotoZeltoManager::createTransferManager() {
+    auto picker = PhotoZeltoManager::instance();
+    picker->setTransferType(transferType());
+    picker->setTransferDelegate(std::weak_ptr<FileTransferDelete>(self()));
+    picker->setIsPickDirectory(true);
+    return picker;
+}
+
+void PhotoZeltoManager::setNavigationRightButton() {
+    if (!isPickerScreen()) return;
+    std::weak_ptr<PhotoZeltoManager> weak = self();
+    auto choose = [weak] {
+        return ui::BarButtonItem::withTitle(FileBundleLocalizedString("Choose"), ui::BarButtonItemStyle::Bordered,
+                                            [weak](ui::BarButtonItem&) {
+                                                if (auto s = weak.lock()) s->saveCategory();
+                                            });
+    };
+    auto opener = transferDelegate();
+    if (isPickDirectory()) {
+        // An album grid or a device album is chosen by opening it; any other opener may take the
+        // Documents root itself.
+        const bool albumOpener = opener && (opener->transferRole() == TransferRole::DeviceAlbum ||
+                                            std::dynamic_pointer_cast<PhotoZeltoViewImages>(opener));
+        navigationItem().setRightBarButtonItem(albumOpener ? nullptr : choose());
+        return;
+    }
+    navigationItem().setRightBarButtonItem(isAllLocalLibrary() ? choose() : editItem_);
+}
+
+void PhotoZeltoManager::saveCategory() {
+    clearWatcher();
+    if (auto item = navigationItem().rightBarButtonItem()) item->setEnabled(false);
+    auto opener = transferDelegate();
+    if (!opener) return cancelAct();
+    if (isPickDirectory()) {
+        cancelAct();
+        opener->setIsStop(false);
+        const std::string docs = FileUtil::documentDirectory();
+        if (opener->transferRole() == TransferRole::Documents) opener->onSelectedDirectory(docs, 1, std::nullopt);
+        else opener->onSelectedDirectory(docs, transferType(), std::nullopt);
+        return;
+    }
+    // Source mode: the chosen albums are copied into the opener, after the passwords of the
+    // locked ones (and of the locked folders inside them).
+    std::weak_ptr<PhotoZeltoManager> weak = self();
+    gateSelection(kCopyTag, [weak] {
+        auto s = weak.lock();
+        if (!s) return;
+        auto opener = s->transferDelegate();
+        if (!opener) return;
+        if (opener->transferRole() == TransferRole::DeviceAlbum) {
+            s->onSelectedDirectory({}, 1, opener->assetGroup());
+            return;
+        }
+        if (auto browser = std::dynamic_pointer_cast<FileManagerController>(opener)) {
+            CommonUtil::saveCopySystemPath(s->selectedRows(), true);
+            browser->pasteAction();
+        }
+        s->cancelAct();
+    });
+    // A refused password leaves the picker open for another choice.
+    if (auto item = navigationItem().rightBarButtonItem()) item->setEnabled(true);
 }
 
 // ---- The album form ----

@@ -89,6 +89,14 @@ public:
     // removes the Inbox when nothing is left in it.
     void handleOpenURL(const std::string& path) override;
 
+    // ---- The album picker (a list created with a transfer delegate) ----
+    // The right button: "Choose" where a choice can be made here, else none or the edit button.
+    void setNavigationRightButton();
+    // "Choose": the Documents root as destination, or the selected albums as the source.
+    void saveCategory();
+    // The picker of the album list's copy and move: a new list in destination mode.
+    std::shared_ptr<platform::ui::ViewController> createTransferManager() override;
+
     // ---- Core hooks ----
     void createToolbarItems(const std::shared_ptr<platform::ui::Toolbar>& toolbar) override;
     void setToolItemsEnabled() override;
@@ -123,4 +131,5 @@ private:
     std::shared_ptr<PhotoZeltoManager> self();
 
     std::vector<Album> assetGroups_;
+    std::shared_ptr<platform::ui::BarButtonItem> editItem_;  // the core's edit button
 };

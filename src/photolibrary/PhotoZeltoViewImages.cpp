@@ -15,7 +15,9 @@
 #include "Common/Utils/ui/ScreenUtil.h"
 #include "browser/BrowserServices.h"
 #include "browser/FileManagerJob.h"
+#include "Common/Utils/settings/CommonUtil.h"
 #include "photolibrary/ELCAssetCell.h"
+#include "photolibrary/PhotoZeltoManager.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -58,7 +60,11 @@ std::shared_ptr<PhotoZeltoViewImages> PhotoZeltoViewImages::self() {
     return std::static_pointer_cast<PhotoZeltoViewImages>(selfController());
 }
 
-std::shared_ptr<FileManagerController> PhotoZeltoViewImages::createFileManager() { return PhotoZeltoViewImages::instance(); }
+std::shared_ptr<FileManagerController> PhotoZeltoViewImages::createFileManager() {
+    auto grid = PhotoZeltoViewImages::instance();
+    handDownPickerValues(*grid);
+    return grid;
+}
 
 // ---- Life cycle ----
 
@@ -81,6 +87,14 @@ void PhotoZeltoViewImages::viewDidLoad() {
         t->setTableFooterView(footer);
     }
     setNumberDisplay();
+    if (isPickerScreen()) {
+        if (isPickDirectory()) {
+            setRightButtonChooseItem();
+        } else {
+            navigationItem().setRightBarButtonItem(nullptr);
+            setEditing(true, false);
+        }
+    }
     setNavTitle();
 }
 
@@ -253,6 +267,8 @@ void PhotoZeltoViewImages::checkCurrentCell(ELCAsset& tile) {
 }
 
 void PhotoZeltoViewImages::handELCAsset(ELCAsset& tile) {
+    // Choosing sources, a folder is opened by holding it (a tap selects it).
+    if (isPickerScreen() && !isPickDirectory() && tile.isDirectory()) return viewCurrentCell(tile);
     if (!isCanEdit()) return;
     if (!isEditing()) setEditing(true, false);
     const auto anchorAt = beginSelectedIndex() ? indexOf(*beginSelectedIndex()) : std::nullopt;
@@ -323,6 +339,7 @@ void PhotoZeltoViewImages::setToolItemsEnabled() {
 // ---- Opening ----
 
 void PhotoZeltoViewImages::viewCurrentCell(ELCAsset& tile) {
+    if (isPickerScreen() && !tile.isDirectory()) return;  // inside the picker only folders open
     const std::string path = tile.filepath();
     std::vector<std::string> locked;
     if (tile.isDirectory() && !FileManagerUtil::getFilePassword(path).value_or("").empty()) locked.push_back(path);
@@ -409,11 +426,99 @@ void PhotoZeltoViewImages::setNumberDisplay() {
 
 void PhotoZeltoViewImages::setNavTitle() {
     const auto& rows = const_cast<PhotoZeltoViewImages*>(this)->selectedRows();
+    if (isPickerScreen() && !isPickDirectory()) {
+        if (rows.empty()) navigationItem().setRightBarButtonItem(nullptr);
+        else if (!navigationItem().rightBarButtonItem()) setRightButtonChooseItem();
+    }
     if (!rows.empty()) {
         setFixedTitle(format1(FileBundleLocalizedString("ItemsSelected"), std::to_string(rows.size())));
         return;
     }
     setFixedTitle(FileManagerUtil::trimLeftPoingOfFileName(folderpath()) + "(" + std::to_string(itemNumber_) + ")");
+}
+
+// ---- The album picker ----
+
+void PhotoZeltoViewImages::setRightButtonChooseItem() {
+    std::weak_ptr<PhotoZeltoViewImages> weak = self();
+    navigationItem().setRightBarButtonItem(ui::BarButtonItem::withTitle(
+        FileBundleLocalizedString("Choose"), ui::BarButtonItemStyle::Bordered, [weak](ui::BarButtonItem&) {
+            if (auto s = weak.lock()) s->saveCategory();
+        }));
+}
+
+void PhotoZeltoViewImages::moveToFolder(int type) {
+    pickDirectoryForPicker_ = isEditing() && !selectedRows().empty();
+    PhotoFileManagerController::moveToFolder(type);
+}
+
+std::shared_ptr<ui::ViewController> PhotoZeltoViewImages::createTransferManager() {
+    auto picker = PhotoZeltoManager::instance();
+    picker->setTransferType(transferType());
+    picker->setTransferDelegate(std::weak_ptr<FileTransferDelete>(self()));
+    picker->setIsPickDirectory(pickDirectoryForPicker_);
+    return picker;
+}
+
+void PhotoZeltoViewImages::pasteActionEnd(bool isCopy) {
+    PhotoFileManagerController::pasteActionEnd(isCopy);
+    if (isPickerScreen() && isModalController()) {
+        cancelAct();
+        return;
+    }
+    // The picker this grid opened for choosing sources closes once their move is done.
+    auto nav = std::dynamic_pointer_cast<ui::NavigationController>(presentedViewController());
+    if (!nav || nav->viewControllers().empty()) return;
+    auto picker = std::dynamic_pointer_cast<PhotoFileManagerController>(nav->viewControllers().front());
+    if (picker && picker->isPickerScreen() && picker->transferDelegate().get() == static_cast<FileTransferDelete*>(this))
+        myDismissModalViewControllerAnimated(true);
+}
+
+void PhotoZeltoViewImages::saveCategory() {
+    clearWatcher();
+    auto choose = navigationItem().rightBarButtonItem();
+    if (choose) choose->setEnabled(false);
+    auto opener = transferDelegate();
+    if (!opener) return;
+    opener->setIsStop(false);
+    if (isPickDirectory()) {
+        switch (opener->transferRole()) {
+        case TransferRole::Documents:
+            opener->onSelectedDirectory(fullFolderPath(), 1, std::nullopt);
+            cancelAct();
+            return;
+        case TransferRole::DeviceAlbum:
+            // The opener's assets are copied into this folder; the picker closes when that ends.
+            importPhotosStart(opener->transferSelectedAssets());
+            return;
+        case TransferRole::Browser:
+            // The opener put its selection on the clipboard before the picker opened.
+            pasteAction();
+            if (!isExecuting() && choose) choose->setEnabled(true);  // refused: choose again
+            return;
+        }
+        return;
+    }
+    // Source mode: the chosen items leave this folder for the opener, after the passwords of the
+    // locked folders among them.
+    std::weak_ptr<PhotoZeltoViewImages> weak = self();
+    gateSelection(opener->transferRole() == TransferRole::DeviceAlbum ? kCopyTag : kCutTag, [weak] {
+        auto s = weak.lock();
+        if (!s) return;
+        auto opener = s->transferDelegate();
+        if (!opener) return;
+        if (opener->transferRole() == TransferRole::DeviceAlbum) {
+            CommonUtil::saveCopySystemPath(s->selectedRows(), true);
+            s->onSelectedDirectory({}, 1, opener->assetGroup());
+            return;
+        }
+        auto browser = std::dynamic_pointer_cast<FileManagerController>(opener);
+        if (!browser) return;
+        CommonUtil::saveCopySystemPath(s->selectedRows(), false);
+        browser->pasteAction();
+        if (!browser->isExecuting()) s->cancelAct();  // nothing to move: close at once
+    });
+    if (choose && !isExecuting()) choose->setEnabled(true);
 }
 
 // ---- Toolbar and segments ----
@@ -461,6 +566,15 @@ void PhotoZeltoViewImages::createToolbarItems(const std::shared_ptr<ui::Toolbar>
     auto rename = ControlUtil::createSystemBarButtonItem(ui::SystemItem::Compose, act(&PhotoZeltoViewImages::renameFiles));
     auto email = ControlUtil::createCustomBarButtonItem("mailto.png", act(&PhotoZeltoViewImages::emailFile));
     auto space = [] { return ControlUtil::createSpaceItem(); };
+    if (isPickerScreen()) {
+        // Inside the picker the grid makes folders, and (choosing sources) selects tiles.
+        if (isPickDirectory())
+            setToolItems({{kAddFolderItem, newFolder}}, {newFolder, space()}, {newFolder, space()});
+        else
+            setToolItems({{kAddFolderItem, newFolder}, {kAllSelectItem, allSelect}}, {newFolder, space(), allSelect},
+                         {newFolder, space(), allSelect});
+        return;
+    }
     setToolItems({{kOrderItem, order},
                   {kAddFolderItem, newFolder},
                   {kCameraItem, camera},

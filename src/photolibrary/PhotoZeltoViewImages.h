@@ -50,7 +50,8 @@ public:
 
     // ---- Selection (ELcAssetCellProtocol) ----
     bool isCurrentEditing() const override { return const_cast<PhotoZeltoViewImages*>(this)->isEditing(); }
-    bool isCanEdit() override { return true; }
+    // Tiles cannot be selected in a destination picker.
+    bool isCanEdit() override { return !(isPickerScreen() && isPickDirectory()); }
     void viewCurrentCell(ELCAsset& tile) override;
     using PhotoFileManagerController::viewCurrentCell;
     void checkCurrentCell(ELCAsset& tile) override;
@@ -67,6 +68,18 @@ public:
     // ---- Opening ----
     void openDiretory(const std::string& path);
     std::shared_ptr<FileManagerController> createFileManager() override;
+
+    // ---- The album picker ----
+    // The right button "Choose" (saveCategory).
+    void setRightButtonChooseItem();
+    // "Choose": this grid's folder as the destination, or its selection as the source.
+    void saveCategory();
+    // Copy or move of the selection opens the picker in destination mode; the add button (nothing
+    // selected) in source mode.
+    void moveToFolder(int transferType) override;
+    std::shared_ptr<platform::ui::ViewController> createTransferManager() override;
+    // The end of a paste into this grid: a picker this grid runs in or presented closes.
+    void pasteActionEnd(bool isCopy) override;
 
     // ---- Thumbnails ----
     // Starts the worker that makes the missing thumbnails, unless one runs.
@@ -121,4 +134,5 @@ private:
     uint64_t cols_ = 4;
     double gap_ = 4;
     std::shared_ptr<platform::ui::Label> countLabel_;
+    bool pickDirectoryForPicker_ = false;  // the mode of the picker being opened
 };
