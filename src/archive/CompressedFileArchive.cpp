@@ -1,4 +1,5 @@
 #include "archive/CompressedFileArchive.h"
+#include "platform/foundation/Ascii.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,8 +21,7 @@ namespace {
 constexpr const char* kLogClass = "CompressedFileArchive";
 
 std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+    return platform::Ascii::lowered(s);
 }
 
 uint64_t freeSpace(const std::string& folder) {

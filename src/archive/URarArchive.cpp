@@ -1,4 +1,5 @@
 #include "archive/URarArchive.h"
+#include "platform/foundation/Ascii.h"
 
 #include <sys/stat.h>
 
@@ -59,7 +60,7 @@ std::vector<std::string> URarArchive::volumePaths(const std::string& path) {
     out.push_back(path);
     std::string ext = FileUtil::getFileExtension(name);
     std::string lower = ext;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    lower = platform::Ascii::lowered(lower);
     if (lower != "rar") return out;
     const bool upper = std::isupper(static_cast<unsigned char>(ext[0])) != 0;
     std::string stem = prefix + FileUtil::getFileNameNoExtension(name);
@@ -67,7 +68,7 @@ std::vector<std::string> URarArchive::volumePaths(const std::string& path) {
         for (int n = 0; n < 100; ++n) {
             char suffix[8];
             std::snprintf(suffix, sizeof suffix, ".%c%02d",
-                          upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(letter))) : letter, n);
+                          upper ? platform::Ascii::toUpper(letter) : letter, n);
             std::string part = stem + suffix;
             if (!exists(part)) return out;
             out.push_back(part);

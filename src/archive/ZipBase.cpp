@@ -1,4 +1,5 @@
 #include "archive/ZipBase.h"
+#include "platform/foundation/Ascii.h"
 
 #include <cctype>
 
@@ -52,8 +53,7 @@ bool ZipBase::zipFolders(const std::vector<std::string>& paths) {
 
 std::string ZipBase::getRelativePath(const std::string& path) const {
     auto lower = [](std::string s) {
-        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
+        return platform::Ascii::lowered(s);
     };
     size_t at = lower(path).find(lower(relative_const_));
     if (at == std::string::npos) return {};

@@ -11,6 +11,7 @@
 #include <strings.h>
 
 #include "Common/Utils/files/FileUtil.h"
+#include "platform/foundation/Ascii.h"
 #include "Common/Utils/media/UIImageCategory.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/resources/USupportFile.h"
@@ -30,8 +31,7 @@ bool isPad() { return platform::Device::idiom() == platform::UserInterfaceIdiom:
 
 std::string lowerExtension(const std::string& name) {
     std::string ext = FileUtil::getFileExtension(name);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext;
+    return platform::Ascii::lowered(ext);
 }
 
 // Case-insensitive order of texts, ties by their bytes: a strict order whatever the input order.

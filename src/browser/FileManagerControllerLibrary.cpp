@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "Common/Utils/files/FileMoveUtil.h"
+#include "platform/foundation/Ascii.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
@@ -27,8 +28,7 @@ namespace {
 constexpr const char* kLogClass = "FileManagerController";
 
 std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
+    return platform::Ascii::lowered(s);
 }
 
 // The screen as the picker's delegate (the picker holds it weakly; the screen owns it).

@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "Common/Utils/files/FileMoveUtil.h"
+#include "platform/foundation/Ascii.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/TempDirectoryUtil.h"
 #include "Common/Utils/resources/CodeFactory.h"
@@ -29,8 +30,7 @@ namespace {
 
 std::string lowerExtension(const std::string& path) {
     std::string ext = FileUtil::getFileExtension(FileUtil::getFileName(path));
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext;
+    return platform::Ascii::lowered(ext);
 }
 
 bool isFolder(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "Common/Utils/files/FileManagerUtil.h"
+#include "platform/foundation/Ascii.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
@@ -30,8 +31,7 @@ bool exists(const std::string& path) {
 }
 
 std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
+    return platform::Ascii::lowered(s);
 }
 
 // The pictures and videos the photo library takes.

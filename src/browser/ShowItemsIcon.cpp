@@ -1,4 +1,5 @@
 #include "browser/ShowItemsIcon.h"
+#include "platform/foundation/Ascii.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,8 +20,7 @@ namespace {
 
 std::string lowerExtension(const std::string& path) {
     std::string ext = FileUtil::getFileExtension(path);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext;
+    return platform::Ascii::lowered(ext);
 }
 
 ui::ImageRef pictureRef(const platform::Image& image) {

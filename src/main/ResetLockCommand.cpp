@@ -1,4 +1,5 @@
 #include "main/ResetLockCommand.h"
+#include "platform/foundation/Ascii.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,7 +22,7 @@ bool confirmed(std::istream& in) {
     std::string answer;
     if (!std::getline(in, answer)) return false;
     std::erase_if(answer, [](unsigned char c) { return std::isspace(c) != 0; });
-    std::transform(answer.begin(), answer.end(), answer.begin(), [](unsigned char c) { return std::tolower(c); });
+    answer = platform::Ascii::lowered(answer);
     return answer == "y" || answer == "yes";
 }
 

@@ -1,4 +1,5 @@
 #include "app/preferences/HelpCategoryController.h"
+#include "platform/foundation/Ascii.h"
 
 #include <pugixml.hpp>
 
@@ -24,8 +25,7 @@ namespace {
 constexpr const char* kLogClass = "HelpCategoryController";
 
 std::string lowerAscii(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
+    return platform::Ascii::lowered(s);
 }
 
 // The text of an element and everything inside it.

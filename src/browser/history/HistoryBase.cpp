@@ -1,4 +1,5 @@
 #include "browser/history/HistoryBase.h"
+#include "platform/foundation/Ascii.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,7 +86,7 @@ std::vector<std::string> HistoryBase::plistFilesBelow(const std::string& folder)
          it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
         std::string ext = it->path().extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        ext = platform::Ascii::lowered(ext);
         if (ext == ".plist") out.push_back(it->path().string());
     }
     std::sort(out.begin(), out.end());

@@ -1,4 +1,5 @@
 #include "platform/console/Console.h"
+#include "platform/foundation/Ascii.h"
 
 #include <unistd.h>
 
@@ -67,8 +68,7 @@ std::string trimmedLeft(const std::string& line, size_t* indent) {
 }
 
 std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+    return platform::Ascii::lowered(s);
 }
 
 std::string tooLong() {

@@ -1,4 +1,5 @@
 #include "platform/console/ConsoleCommand.h"
+#include "platform/foundation/Ascii.h"
 
 #include <cctype>
 
@@ -49,7 +50,7 @@ std::optional<ConsoleCommand> ConsoleCommand::parse(std::string_view line, std::
     ConsoleCommand cmd;
     cmd.word = words.front();
     cmd.name = words.front();
-    for (auto& c : cmd.name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    cmd.name = platform::Ascii::lowered(cmd.name);
     cmd.args.assign(words.begin() + 1, words.end());
     return cmd;
 }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/foundation/Ascii.h"
 #include "platform/foundation/PercentCoding.h"
 
 namespace platform {
@@ -29,7 +30,7 @@ std::optional<std::string> URL::filePathOf(std::string_view url) {
     constexpr std::string_view kScheme = "file://";
     if (url.size() < kScheme.size()) return std::nullopt;
     for (size_t i = 0; i < kScheme.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return std::nullopt;
+        if (platform::Ascii::toLower(url[i]) != kScheme[i]) return std::nullopt;
     std::string_view rest = url.substr(kScheme.size());
     if (rest.starts_with("localhost/")) rest.remove_prefix(9);
     if (rest.empty() || rest.front() != '/') return std::nullopt;
@@ -43,7 +44,7 @@ std::string URL::scheme() const {
     for (size_t i = 0; i < colon; ++i) {
         char c = text_[i];
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return {};
-        s += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        s += platform::Ascii::toLower(c);
     }
     return std::isalpha(static_cast<unsigned char>(s[0])) ? s : std::string();
 }

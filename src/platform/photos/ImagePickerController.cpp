@@ -1,4 +1,5 @@
 #include "platform/photos/ImagePickerController.h"
+#include "platform/foundation/Ascii.h"
 
 #include <unistd.h>
 
@@ -23,8 +24,7 @@ std::optional<bool> cameraOverride;
 std::string lowerExtension(const fs::path& p) {
     std::string e = p.extension().string();
     if (!e.empty()) e.erase(0, 1);
-    std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return e;
+    return platform::Ascii::lowered(e);
 }
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/photos/Asset.h"
+#include "platform/foundation/Ascii.h"
 #include "platform/photos/SqliteStatement.h"
 
 namespace platform::photos::index {
@@ -84,8 +85,7 @@ inline AssetCollection readCollection(const SqliteStatement& st) {
 }
 
 inline std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
+    return platform::Ascii::lowered(s);
 }
 
 // A collection's row: what decides which assets it holds and whether it takes more.

@@ -1,4 +1,5 @@
 #include "platform/print/PrintInteractionController.h"
+#include "platform/foundation/Ascii.h"
 
 #include <algorithm>
 #include <atomic>
@@ -59,7 +60,7 @@ bool PrintInteractionController::canPrintURL(const std::string& path) {
     std::error_code ec;
     if (path.empty() || !fs::is_regular_file(path, ec)) return false;
     std::string ext = fs::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    ext = platform::Ascii::lowered(ext);
     static const char* kPrintable[] = {".pdf", ".jpg", ".jpeg", ".png", ".gif", ".bmp", ".tif", ".tiff", ".heic"};
     return std::find(std::begin(kPrintable), std::end(kPrintable), ext) != std::end(kPrintable);
 }

@@ -1,4 +1,5 @@
 #include "platform/web/OfficeText.h"
+#include "platform/foundation/Ascii.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -21,8 +22,7 @@ namespace {
 constexpr uint64_t kMaxPartBytes = 64ull << 20;
 
 std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
+    return platform::Ascii::lowered(s);
 }
 
 std::string extensionOf(const std::string& path) {

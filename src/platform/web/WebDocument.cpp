@@ -1,4 +1,5 @@
 #include "platform/web/WebDocument.h"
+#include "platform/foundation/Ascii.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/uri.h>
@@ -17,8 +18,7 @@ namespace platform::ui {
 namespace {
 
 std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
+    return platform::Ascii::lowered(s);
 }
 
 std::string nameOf(const xmlNode* node) { return node->name ? lower(reinterpret_cast<const char*>(node->name)) : ""; }

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "Common/Utils/files/FileOpertion.h"
+#include "platform/foundation/Ascii.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/settings/SettingsStore.h"
@@ -32,8 +33,7 @@ void deleteIfThere(const std::string& path) {
 }
 
 std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return s;
+    return platform::Ascii::uppered(s);
 }
 
 // The path up to its last "." (the whole path when the last component has none), then the tail.
@@ -221,7 +221,7 @@ std::string FileOpertion::extensionByContentType(const std::string& contentType)
     };
     if (contentType.empty()) return {};
     std::string type = contentType.substr(0, contentType.find(';'));
-    std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    type = platform::Ascii::lowered(type);
     auto it = table.find(type);
     return it == table.end() ? std::string() : it->second;
 }

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "Common/Utils/files/FileOpertion.h"
+#include "platform/foundation/Ascii.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/settings/SettingsStore.h"
@@ -46,8 +47,7 @@ std::string joinPath(const std::string& folder, const std::string& name) {
 }
 
 std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
+    return platform::Ascii::lowered(s);
 }
 
 bool exists(const std::string& path) {

@@ -1,4 +1,5 @@
 #include "Common/Utils/media/UAudioCommonUtil.h"
+#include "platform/foundation/Ascii.h"
 
 #include <openssl/evp.h>
 
@@ -36,8 +37,7 @@ const char* kOutsideFolder = "_thumb";
 
 std::string lowerExtension(const std::string& path) {
     std::string ext = FileUtil::getFileExtension(path);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext;
+    return platform::Ascii::lowered(ext);
 }
 
 // The Documents-relative path split into components, when every one is a plain name; none for

@@ -1,4 +1,5 @@
 #include "Common/Utils/media/UPickPhotoUtil.h"
+#include "platform/foundation/Ascii.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -31,8 +32,7 @@ namespace {
 
 
 std::string lowerCopy(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
+    return platform::Ascii::lowered(s);
 }
 
 std::vector<std::string> identifiersOf(const std::vector<UPickPhotoUtil::Asset>& assets) {

@@ -1,4 +1,5 @@
 #include "Common/Utils/resources/USupportFile.h"
+#include "platform/foundation/Ascii.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,8 +22,7 @@ Table unionOf(std::initializer_list<const Table*> tables) {
 
 std::string lowerExtension(const std::string& path) {
     std::string ext = FileUtil::getFileExtension(path);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext;
+    return platform::Ascii::lowered(ext);
 }
 
 // A path without extension matches no table of this class (the editor's is the exception and

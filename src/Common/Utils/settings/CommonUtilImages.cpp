@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Common/Utils/resources/CodeFactory.h"
+#include "platform/foundation/Ascii.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/resources/USupportFile.h"
@@ -45,7 +46,7 @@ Image CommonUtil::initWithImageNameContainsIPad(const std::string& name) {
 std::string CommonUtil::getFileTypeImageNameByExtension(const std::string& extension) {
     if (extension.empty()) return "unknow.png";
     std::string ext = extension;
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    ext = platform::Ascii::lowered(ext);
     // Extensions come from file names: one that would climb out of the bundle names no icon.
     if (platform::SafePath::isSafeName(ext) && ext.find('\\') == std::string::npos) {
         if (UIImageCategory::bundleImageName(ext + ".png")) return ext + ".png";

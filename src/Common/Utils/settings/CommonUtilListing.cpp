@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "Common/Utils/settings/CommonUtil.h"
+#include "platform/foundation/Ascii.h"
 #include "Common/Utils/settings/SettingsStore.h"
 #include "Common/Utils/files/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
@@ -41,7 +42,7 @@ std::vector<Entry> entriesOf(const std::string& folder) {
 bool passes(const std::string& name, const CommonUtil::Filter* filters) {
     if (!filters) return true;
     std::string ext = FileUtil::getFileExtension(name);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    ext = platform::Ascii::lowered(ext);
     return filters->count(ext) != 0;
 }
 
@@ -201,7 +202,7 @@ void CommonUtil::filesOfAllDirectoryDate(const std::string& folder, std::map<std
             continue;
         }
         std::string upper = e.path;
-        std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        upper = platform::Ascii::uppered(upper);
         result[upper] = e.path;
     }
 }

@@ -1,4 +1,5 @@
 #include "Common/Utils/files/FileUtil.h"
+#include "platform/foundation/Ascii.h"
 #include "Common/Utils/text/EncodingUtil.h"
 
 #include <fcntl.h>
@@ -558,7 +559,7 @@ std::string EncodingUtil::autoDetectEncoding(const std::vector<uint8_t>& data, s
         if (equalsIgnoringCase(language, entry.language)) back = entry.charsets;
     if (back.empty()) {
         std::string zone = platform::Device::timeZoneName();
-        std::transform(zone.begin(), zone.end(), zone.begin(), [](unsigned char c) { return std::tolower(c); });
+        zone = platform::Ascii::lowered(zone);
         if (zone.find("shanghai") != std::string::npos || zone.find("beijing") != std::string::npos ||
             zone.find("asia/harbin") != std::string::npos)
             back = {"GBK", "Big5"};

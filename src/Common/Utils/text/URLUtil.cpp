@@ -1,4 +1,5 @@
 #include "Common/Utils/text/URLUtil.h"
+#include "platform/foundation/Ascii.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,8 +19,7 @@ namespace {
 constexpr auto kKeptInURL = platform::PercentCoding::kURL.with("%");
 
 std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
+    return platform::Ascii::lowered(s);
 }
 
 bool isHostChar(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '%'; }

@@ -1,4 +1,5 @@
 #include "platform/ui/controllers/Application.h"
+#include "platform/foundation/Ascii.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,8 +20,7 @@ std::string schemeOf(const std::string& url) {
     std::string s = url.substr(0, colon);
     for (char c : s)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return {};
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
+    return platform::Ascii::lowered(s);
 }
 }  // namespace
 
