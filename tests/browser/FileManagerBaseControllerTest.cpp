@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <limits>
 #include <mutex>
@@ -323,13 +325,35 @@ TEST_F(FileManagerBaseControllerTest, ThumbnailsReachVisibleRowsByPathAndStopWhe
     struct Gate {
         std::mutex m;
         std::condition_variable cv;
-        int allowed = 0, made = 0;
+        int allowed = 0, made = 0, waiting = 0;
+        // Lets every load through from now on.
+        void openForGood() {
+            {
+                std::lock_guard lock(m);
+                allowed = std::numeric_limits<int>::max();
+            }
+            cv.notify_all();
+        }
+        // Waits (generously) until `done` holds, read under the gate's lock.
+        bool waitFor(const std::function<bool()>& done) {
+            std::unique_lock lock(m);
+            return cv.wait_for(lock, std::chrono::seconds(10), done);
+        }
     };
     auto gate = std::make_shared<Gate>();
-    auto& [m, cv, allowed, made] = *gate;
+    // Whatever check fails below, no load stays held at the gate: the tear-down waits for the
+    // running load of the listing's queue.
+    struct Opener {
+        std::shared_ptr<Gate> gate;
+        ~Opener() { gate->openForGood(); }
+    } opener{gate};
+    auto& [m, cv, allowed, made, waiting] = *gate;
     s->imageLoader()->setImageMaker([gate](const std::string&) {
         std::unique_lock lock(gate->m);
+        ++gate->waiting;
+        gate->cv.notify_all();
         gate->cv.wait(lock, [&] { return gate->allowed > gate->made; });
+        --gate->waiting;
         ++gate->made;
         return Image::filled(100, 100, Color::redColor());
     });
@@ -357,29 +381,37 @@ TEST_F(FileManagerBaseControllerTest, ThumbnailsReachVisibleRowsByPathAndStopWhe
     s->onIconImageLoadFinisehd((docs / "pics" / "gone.jpg").string(), IndexPath{0, 0}, Image::filled(9, 9, Color::redColor()));
     driver.pump();
 
-    // Popping a listing drops the queued thumbnails of every listing.
+    // Popping a listing drops the queued thumbnails of every listing, even behind a load that is
+    // being made and takes long to end.
+    ASSERT_TRUE(driver.runUntil([&] { return s->imageLoader()->operationCount() == 0; }));
     {
         std::lock_guard lock(m);
         allowed = made;  // nothing more may be made
     }
-    for (int i = 0; i < 5; ++i) s->imageLoader()->loadImage("/nowhere.jpg", IndexPath{0, 0}, {});
+    struct Heard : IconImageLoadDelegate {
+        std::atomic<int> reports{0};
+        void onIconImageLoadFinisehd(const std::string&, const IndexPath&, const Image&) override { ++reports; }
+        void onIconImageLoadNotFinisehd(const std::string&, const Image&) override { ++reports; }
+    };
+    auto heard = std::make_shared<Heard>();
+    for (int i = 0; i < 5; ++i) s->imageLoader()->loadImage("/nowhere.jpg", IndexPath{0, 0}, heard);
+    ASSERT_TRUE(gate->waitFor([&] { return waiting == 1; })) << "the first load reaches the maker";
+    EXPECT_EQ(s->imageLoader()->operationCount(), 5u) << "one held at the gate, four queued behind it";
     auto other = std::make_shared<Listing>();
     other->setFolderpath("pics");
     other->setParentpath("/");
     nav->pushViewController(other, false);
     nav->popViewController(false);
-    ASSERT_TRUE(driver.runUntil([&] { return s->imageLoader()->operationCount() <= 1; }));
+    ASSERT_TRUE(driver.runUntil([&] { return s->imageLoader()->operationCount() <= 1; }))
+        << s->imageLoader()->operationCount() << " loads left";
     {
         std::lock_guard lock(m);
-        allowed = made + 1;  // the one already waiting finishes and reports nothing
+        allowed = made + 1;  // the one held at the gate finishes and reports nothing
     }
     cv.notify_all();
     ASSERT_TRUE(driver.runUntil([&] { return s->imageLoader()->operationCount() == 0; }));
-    {
-        std::lock_guard lock(m);
-        allowed = std::numeric_limits<int>::max();  // later loads (the tear-down's reload) never wait
-    }
-    cv.notify_all();
+    EXPECT_EQ(made, allowed) << "only the held load was made";
+    EXPECT_EQ(heard->reports, 0);
 }
 
 TEST_F(FileManagerBaseControllerTest, GridTilesShowCountsLocksAndThumbnails) {

@@ -87,6 +87,7 @@ OperationQueue::~OperationQueue() {
         std::lock_guard lock(state_->mutex);
         for (auto& op : state_->pending) op->cancel();
     }
+    schedule(state_);
     waitUntilAllOperationsAreFinished();
 }
 
@@ -119,9 +120,21 @@ std::shared_ptr<Operation> OperationQueue::addOperationWithBlock(std::function<v
 }
 
 void OperationQueue::schedule(const std::shared_ptr<State>& state) {
-    std::vector<std::shared_ptr<Operation>> toStart;
+    std::vector<std::shared_ptr<Operation>> toStart, dropped;
     {
         std::lock_guard lock(state->mutex);
+        // A cancelled operation does no work: it leaves at once instead of waiting for a free
+        // place behind running ones, which may take long to notice their own cancel. It counts as
+        // running until its completion has run.
+        for (auto it = state->pending.begin(); it != state->pending.end();) {
+            if ((*it)->isCancelled()) {
+                state->running.push_back(*it);
+                dropped.push_back(*it);
+                it = state->pending.erase(it);
+            } else {
+                ++it;
+            }
+        }
         while (!state->pending.empty() && state->running.size() < state->limit()) {
             // Highest priority first; among equals, the earliest added.
             auto best = state->pending.begin();
@@ -131,6 +144,18 @@ void OperationQueue::schedule(const std::shared_ptr<State>& state) {
             toStart.push_back(*best);
             state->pending.erase(best);
         }
+    }
+    if (!dropped.empty()) {
+        // One thread ends them all, in the order they were added.
+        Thread::detachNewThread([state, dropped] {
+            for (const auto& op : dropped) {
+                op->start();
+                std::lock_guard lock(state->mutex);
+                state->running.erase(std::find(state->running.begin(), state->running.end(), op));
+            }
+            schedule(state);
+            state->idle.notify_all();
+        }, "OperationQueue");
     }
     for (auto& op : toStart) {
         Thread::detachNewThread([state, op] {
@@ -153,6 +178,7 @@ void OperationQueue::cancelAllOperations() {
         all.insert(all.end(), state_->running.begin(), state_->running.end());
     }
     for (auto& op : all) op->cancel();
+    schedule(state_);
 }
 
 void OperationQueue::waitUntilAllOperationsAreFinished() {

@@ -72,7 +72,9 @@ public:
 
     void addOperation(std::shared_ptr<Operation> op);
     std::shared_ptr<Operation> addOperationWithBlock(std::function<void()> block);
-    // Cancels every queued and running operation.
+    // Cancels every queued and running operation. The queued ones leave at once, without waiting
+    // for a free place (they never run main(); their completions still run); running ones end when
+    // their work notices.
     void cancelAllOperations();
     // Blocks until no operation is queued or running.
     void waitUntilAllOperationsAreFinished();

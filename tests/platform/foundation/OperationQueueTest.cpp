@@ -164,6 +164,39 @@ TEST(OperationQueueTest, CancelAllOperationsStopsRunningAndDropsPending) {
     EXPECT_EQ(queue.operationCount(), 0u);
 }
 
+TEST(OperationQueueTest, CancelledPendingOperationsLeaveAtOnceBehindARunningOneThatIgnoresTheCancel) {
+    OperationQueue queue;
+    queue.setMaxConcurrentOperationCount(1);
+    Gate gate;
+    Signal running;
+    // Work that does not look at its cancelled flag (a picture being decoded, a blocking call).
+    queue.addOperationWithBlock([&] {
+        running.raise();
+        gate.pass();
+    });
+    std::atomic<int> pendingRan{0}, completions{0};
+    std::vector<std::shared_ptr<Operation>> pending;
+    for (int i = 0; i < 4; ++i) {
+        pending.push_back(queue.addOperationWithBlock([&] { ++pendingRan; }));
+        pending.back()->setCompletionBlock([&] { ++completions; });
+    }
+    ASSERT_TRUE(running.wait());
+    queue.cancelAllOperations();
+    // Nothing else would release the running one: the queued ones must leave without it.
+    const auto until = std::chrono::steady_clock::now() + kWait;
+    while (queue.operationCount() > 1 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    EXPECT_EQ(queue.operationCount(), 1u);
+    for (const auto& op : pending) {
+        op->waitUntilFinished();
+        EXPECT_TRUE(op->isFinished());
+    }
+    EXPECT_EQ(pendingRan, 0);
+    gate.open();
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(completions, 4);
+    EXPECT_EQ(queue.operationCount(), 0u);
+}
+
 TEST(OperationQueueTest, WaitUntilAllOperationsAreFinishedWaitsForWorkAndCompletions) {
     constexpr int kOperations = 8;
     OperationQueue queue;  // default limit
