@@ -12,6 +12,7 @@
 #include "archive/UZipArchive.h"
 #include "archive/ZipBase.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
 
 using namespace browser_test;
 
@@ -26,11 +27,12 @@ std::vector<std::string> localized(std::initializer_list<const char*> keys) {
 std::set<std::string> tree(const fs::path& root) {
     std::set<std::string> out;
     std::error_code ec;
-    if (!fs::exists(root)) return out;
-    // (a job may still be deleting below it: an entry that vanishes is skipped, never thrown at)
+    if (!fs::exists(root, ec)) return out;
+    // (a job may still be deleting below it: an entry that vanishes is skipped, never thrown at;
+    // the names are cut lexically, as resolving them on disk would throw for one that vanished)
     for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec))
-        out.insert(fs::relative(it->path(), root).string());
+        out.insert(it->path().lexically_relative(root).string());
     return out;
 }
 
@@ -39,13 +41,16 @@ std::set<std::string> tree(const fs::path& root) {
 struct CancelOnFirstBlock : IActionProgress {
     std::weak_ptr<FileManagerController> screen;
     std::atomic<int> blocks{0};
+    std::shared_ptr<platform::Thread> job;  // the thread that reported the first block
     void progressFinished(uint64_t) override {
-        if (blocks++ == 0)
+        if (blocks++ == 0) {
+            job = platform::Thread::current();
             platform::performOnMain(
                 [s = screen.lock()] {
                     if (s) s->cancelAction();
                 },
                 true);
+        }
     }
 };
 
@@ -193,9 +198,12 @@ TEST_F(ArchiveActionsTest, ACancelledExtractionLeavesNothingHalfWritten) {
     state->progress = cancel;
     extract("big.zip");
     ASSERT_TRUE(waitIdle(30));
-    EXPECT_GE(cancel->blocks.load(), 1);
-    // The cancelled job ends on its own after the screen stopped listening to it.
-    EXPECT_TRUE(driver.runUntil([&] { return scratchLeft().empty(); }, 20)) << testing::PrintToString(scratchLeft());
+    ASSERT_GE(cancel->blocks.load(), 1);
+    // The cancelled job ends on its own after the screen stopped listening to it: what it left
+    // is looked at once its thread has ended.
+    ASSERT_TRUE(cancel->job);
+    ASSERT_TRUE(driver.runUntil([&] { return cancel->job->isFinished(); }, 60));
+    EXPECT_EQ(scratchLeft(), std::set<std::string>{});
     EXPECT_EQ(tree(docs), (std::set<std::string>{"big.zip"}));
     EXPECT_FALSE(driver.topAlert()) << alertMessage();
 }

@@ -19,11 +19,12 @@ namespace {
 std::set<std::string> tree(const fs::path& root) {
     std::set<std::string> out;
     std::error_code ec;
-    if (!fs::exists(root)) return out;
-    // (a job may still be deleting below it: an entry that vanishes is skipped, never thrown at)
+    if (!fs::exists(root, ec)) return out;
+    // (a job may still be deleting below it: an entry that vanishes is skipped, never thrown at;
+    // the names are cut lexically, as resolving them on disk would throw for one that vanished)
     for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec))
-        out.insert(fs::relative(it->path(), root).string());
+        out.insert(it->path().lexically_relative(root).string());
     return out;
 }
 

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <thread>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +20,8 @@
 extern char** environ;
 
 namespace {
+constexpr int kSpawnAttempts = 10;
+
 // Reads what is ready on `fd` into `out`; false once the writer has closed it.
 bool drain(int fd, std::string& out) {
     char buf[8192];
@@ -50,22 +54,44 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
     }
 
     std::filesystem::path scriptFile;
+    // A program that could not be started says why, so that a failing test names the cause.
+    auto notStarted = [&run](const std::string& what, int error) {
+        run.errors = "the program was not started: " + what + ": " + std::strerror(error) + "\n";
+        return run;
+    };
     if (script) {
         std::string pattern = (std::filesystem::temp_directory_path() / "pz-script-XXXXXX").string();
         int fd = ::mkstemp(pattern.data());
-        if (fd < 0) return run;
+        if (fd < 0) return notStarted("cannot make the script file " + pattern, errno);
         ::close(fd);
         scriptFile = pattern;
-        std::ofstream(scriptFile, std::ios::binary) << *script;
+        std::ofstream file(scriptFile, std::ios::binary);
+        file << *script;
+        file.close();
+        if (!file) {
+            std::error_code ec;
+            std::filesystem::remove(scriptFile, ec);
+            return notStarted("cannot write the script file " + pattern, errno ? errno : EIO);
+        }
         argv.push_back("--script");
         argv.push_back(scriptFile.string());
     }
+    auto removeScript = [&scriptFile] {
+        std::error_code ec;
+        if (!scriptFile.empty()) std::filesystem::remove(scriptFile, ec);
+    };
 
     int out[2], err[2], in[2] = {-1, -1};
-    if (::pipe2(out, O_CLOEXEC) != 0) return run;
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        const int error = errno;
+        removeScript();
+        return notStarted("pipe", error);
+    }
     if (::pipe2(err, O_CLOEXEC) != 0) {
+        const int error = errno;
         ::close(out[0]), ::close(out[1]);
-        return run;
+        removeScript();
+        return notStarted("pipe", error);
     }
     // The input is small: it fits the pipe, which is written and closed before the program runs.
     if (!options.input.empty() && ::pipe2(in, O_CLOEXEC) == 0) {
@@ -86,8 +112,17 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
     for (auto& a : argv) cargv.push_back(a.data());
     cargv.push_back(nullptr);
     pid_t pid = -1;
-    int spawned = ::posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
+    // A machine busy with other builds and tests can be short of processes or memory for a moment:
+    // such a start is tried again, a few times, after a growing pause.
+    int spawned = 0;
+    for (int attempt = 0;; ++attempt) {
+        spawned = ::posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
+        const bool passing = spawned == EAGAIN || spawned == ENOMEM || spawned == ETXTBSY;
+        if (!passing || attempt == kSpawnAttempts - 1) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50 << std::min(attempt, 5)));
+    }
     posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) run.errors = "the program was not started: " + argv[0] + ": " + std::strerror(spawned) + "\n";
     ::close(out[1]);
     ::close(err[1]);
     if (in[0] >= 0) ::close(in[0]);
