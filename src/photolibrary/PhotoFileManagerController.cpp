@@ -306,53 +306,69 @@ PhotoFileManagerController::ZipResult PhotoFileManagerController::zipMethod(cons
 
 // ---- The zip job ----
 
+PhotoFileManagerController::ZipPlacement PhotoFileManagerController::zipIntoDocuments(
+    const std::string& currentFolder, const std::vector<std::string>& items, const std::string& name,
+    IActionProgress* delegate) {
+    ZipPlacement zip;
+    // Written in a scratch folder and put into the Documents root only when complete, under the
+    // first free name: the root never holds a partial zip, and the local-documents entry never
+    // meets the zip being written.
+    const std::string scratch = TempDirectoryUtil::tempDirectoryGUID();
+    if (!scratch.empty()) {
+        const std::string zipPath = scratch + "/archive.zip";
+        zip.result = zipMethod(currentFolder, zipPath, items, delegate);
+        if (zip.result.written && !cancelled())
+            zip.placed = FileMoveUtil::moveItemToFreeName(zipPath, FileUtil::documentDirectory(), name + ".zip");
+        FileUtil::deleteFile(scratch);
+    }
+    zip.cancelled = cancelled() || zip.result.cancelled;
+    if (zip.cancelled && !zip.placed.empty()) {
+        // A cancel that came after the last item: the zip is complete and stays.
+        zip.cancelled = false;
+    }
+    return zip;
+}
+
+void PhotoFileManagerController::reportZip(BaseUIViewController& screen, const ZipPlacement& zip) {
+    if (zip.cancelled) {
+        screen.showMessage(FileBundleLocalizedString("UserCancelAction"));
+    } else if (zip.placed.empty()) {
+        MessageUtil::alertMsg(FileBundleLocalizedString("ZipFailed"));
+    } else if (!zip.result.leftOut.empty()) {
+        std::string names;
+        for (const auto& n : zip.result.leftOut) names += (names.empty() ? "" : ", ") + n;
+        MessageUtil::alertMsg(FileBundleLocalizedString("ZipItemsLeftOut") + "\n" + names);
+    } else {
+        screen.showMessage(FileBundleLocalizedString("ZipSucceefully"));
+    }
+}
+
+// ---- The zip job ----
+
 void PhotoFileManagerController::zipFiles(FileManagerJob& job, const std::vector<std::string>& items,
                                           const std::optional<ZipRequest>&) {
     job.holdIdleTimer();
     job.holdFileJobScope();
     job.onMain([](FileManagerController& s) { s.updateTitle(FileBundleLocalizedString("Compressing")); });
-    std::string placed;
-    ZipResult result;
+    ZipPlacement zip;
     if (!items.empty()) {
         std::string name = getZipFileNameNoExtension(items.front());
         if (name == kLocalDocumentKey) name = FileBundleLocalizedString(kLocalDocumentKey);
         name = name.empty() ? std::string(kDefaultZipName) : safeComponent(name);
         setActionObject(name);
         setTotalSizeWithNum(getFilesSize(items));
-        // Written in a scratch folder and put into the Documents root only when complete, under
-        // the first free name: the root never holds a partial zip, and the local-documents entry
-        // never meets the zip being written.
-        const std::string scratch = TempDirectoryUtil::tempDirectoryGUID();
-        if (!scratch.empty()) {
-            const std::string zipPath = scratch + "/archive.zip";
-            result = zipMethod(fullFolderPath(), zipPath, items, progressDelegate());
-            if (result.written && !job.isCancelled()) {
-                placed = FileMoveUtil::moveItemToFreeName(zipPath, FileUtil::documentDirectory(), name + ".zip");
-            }
-            FileUtil::deleteFile(scratch);
-        }
+        zip = zipIntoDocuments(fullFolderPath(), items, name, progressDelegate());
     }
-    const bool wasCancelled = job.isCancelled() || result.cancelled;
-    job.onMain([placed, wasCancelled, result, empty = items.empty()](FileManagerController& s) {
+    if (job.isCancelled() && zip.placed.empty()) zip.cancelled = true;
+    job.onMain([zip, empty = items.empty()](FileManagerController& s) {
         s.selectedRows().clear();
         if (s.isEditing()) s.setEditing(false, true);
         s.stopAnimating();
-        if (!placed.empty()) s.setScrollToValue(placed);
+        if (!zip.placed.empty()) s.setScrollToValue(zip.placed);
         s.reloadData();
         s.loadWatcher();
         s.lockScreen();
-        if (empty) return;
-        if (wasCancelled) {
-            s.showMessage(FileBundleLocalizedString("UserCancelAction"));
-        } else if (placed.empty()) {
-            MessageUtil::alertMsg(FileBundleLocalizedString("ZipFailed"));
-        } else if (!result.leftOut.empty()) {
-            std::string names;
-            for (const auto& n : result.leftOut) names += (names.empty() ? "" : ", ") + n;
-            MessageUtil::alertMsg(FileBundleLocalizedString("ZipItemsLeftOut") + "\n" + names);
-        } else {
-            s.showMessage(FileBundleLocalizedString("ZipSucceefully"));
-        }
+        if (!empty) reportZip(s, zip);
     });
 }
 

@@ -78,6 +78,20 @@ public:
     // is cancelled.
     static ZipResult zipMethod(const std::string& currentFolder, const std::string& zipPath,
                                const std::vector<std::string>& items, IActionProgress* delegate);
+    // A zip of `items` put into the Documents root under `name`.zip or the first free name after
+    // it: written in a scratch folder and moved there only when complete, so the root never holds
+    // a partial zip. Worker thread; stops when the current thread is cancelled.
+    struct ZipPlacement {
+        ZipResult result;
+        std::string placed;   // the zip's path in the Documents root; "" when none was put there
+        bool cancelled = false;
+    };
+    static ZipPlacement zipIntoDocuments(const std::string& currentFolder, const std::vector<std::string>& items,
+                                         const std::string& name, IActionProgress* delegate);
+    // The outcome of a zip on `screen` (main thread): "UserCancelAction" after a cancel, the
+    // "ZipFailed" alert when nothing was placed, the "ZipItemsLeftOut" alert naming what is
+    // missing, else the "ZipSucceefully" notice.
+    static void reportZip(BaseUIViewController& screen, const ZipPlacement& zip);
     // The plain files of the Documents root with an archive extension.
     static std::vector<std::string> getArchives();
     static uint64_t getArchivesSize();

@@ -20,6 +20,7 @@
 #include "Common/Utils/ui/MessageUtil.h"
 #include "photolibrary/AddFolderController.h"
 #include "photolibrary/PhotoZeltoViewImages.h"
+#include "photolibrary/PhotoZeltoViewSysImages.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -399,7 +400,18 @@ void PhotoZeltoManager::pushLocalDocument(const std::string&, const std::string&
 
 void PhotoZeltoManager::pushSysLibrary(const std::string& entry) {
     PZ_LOG(kLogClass, __func__, "entry={}", entry);
-    notAvailable(kSystemPhotoKey);
+    auto nav = navigationController();
+    if (!nav) return;
+    auto screen = createPhotoZeltoViewSysImage();
+    if (auto album = libraryAlbumFromItem(entry)) screen->setAssetCollection(*album);
+    else if (isAllPhotosItem(entry)) screen->setAssetCollection(entry);
+    else return;  // an album no longer in the library
+    screen->setParent(std::static_pointer_cast<ui::ViewController>(shared_from_this()));
+    nav->pushViewController(screen, true);
+}
+
+std::shared_ptr<PhotoZeltoViewSysImages> PhotoZeltoManager::createPhotoZeltoViewSysImage() {
+    return PhotoZeltoViewSysImages::instance();
 }
 
 void PhotoZeltoManager::accessoryButtonTappedForRowWithIndexPath(ui::TableView&, const ui::IndexPath& ip) {

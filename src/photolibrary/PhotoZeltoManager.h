@@ -19,6 +19,8 @@
 #include "photolibrary/ICreateFolder.h"
 #include "photolibrary/PhotoFileManagerController.h"
 
+class PhotoZeltoViewSysImages;
+
 class PhotoZeltoManager : public PhotoFileManagerController, public IOpenInHandler, public ICreateFolder {
 public:
     static constexpr const char* kDefaultAlbumName = ".Default Album";
@@ -73,6 +75,8 @@ public:
     // The screens pushed for an album and for the local documents.
     virtual std::shared_ptr<FileManagerController> createPhotoZeltoViewImages();
     virtual std::shared_ptr<FileManagerController> createPhotoZeltoViewLocalDocument();
+    // The screen pushed for a device album or "All Photos".
+    virtual std::shared_ptr<PhotoZeltoViewSysImages> createPhotoZeltoViewSysImage();
 
     // ---- The album form ----
     void addFolder() override;

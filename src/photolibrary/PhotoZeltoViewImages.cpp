@@ -46,12 +46,6 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-std::string format1(std::string text, const std::string& a) {
-    if (auto at = text.find("%d"); at != std::string::npos) text.replace(at, 2, a);
-    else if (auto at2 = text.find("%@"); at2 != std::string::npos) text.replace(at2, 2, a);
-    return text;
-}
-
 bool isPad() { return platform::Device::idiom() == platform::UserInterfaceIdiom::Pad; }
 
 }  // namespace
@@ -77,14 +71,7 @@ void PhotoZeltoViewImages::viewDidLoad() {
         t->setAllowsSelection(false);
         t->setAllowsSelectionDuringEditing(false);
         t->setBackgroundColor(platform::Color::blackColor());
-        auto footer = ui::View::create({0, 0, view()->bounds().width(), isPad() ? 130.0 : 84.0});
-        countLabel_ = ui::Label::create({0, 0, view()->bounds().width(), 40});
-        countLabel_->setTag(kCountLabelTag);
-        countLabel_->setTextAlignment(ui::TextAlignment::Center);
-        countLabel_->setFont(ui::Font::systemFont(20));
-        countLabel_->setBackgroundColor(platform::Color::whiteColor());
-        footer->addSubview(countLabel_);
-        t->setTableFooterView(footer);
+        countLabel_ = ELCAssetGrid::makeCountFooter(*t, view()->bounds().width(), kCountLabelTag);
     }
     setNumberDisplay();
     if (isPickerScreen()) {
@@ -110,14 +97,7 @@ void PhotoZeltoViewImages::viewWillDisappear(bool animated) {
 
 // ---- Layout ----
 
-void PhotoZeltoViewImages::columnsForWidth(double width, bool pad, uint64_t& cols, double& gap) {
-    const double margin = pad ? ELCAsset::kTileSize : 20;
-    const double n = std::floor((width - margin) / ELCAsset::kTileSize);
-    cols = n < 1 ? 1 : uint64_t(n);
-    gap = (width - double(cols) * ELCAsset::kTileSize) / double(cols + 1);
-}
-
-void PhotoZeltoViewImages::initColsNumber() { columnsForWidth(ScreenUtil::currentBounds().width(), isPad(), cols_, gap_); }
+void PhotoZeltoViewImages::initColsNumber() { ELCAssetGrid::columnsForScreen(cols_, gap_); }
 
 // ---- Listing ----
 
@@ -201,11 +181,7 @@ std::optional<size_t> PhotoZeltoViewImages::indexOf(const std::string& path) con
 }
 
 std::vector<std::shared_ptr<ELCAsset>> PhotoZeltoViewImages::assetsForIndexPath(const ui::IndexPath& ip) const {
-    std::vector<std::shared_ptr<ELCAsset>> out;
-    if (ip.row < 0 || cols_ == 0) return out;
-    const size_t first = size_t(ip.row) * cols_;
-    for (size_t i = first; i < first + cols_ && i < elcAssets_.size(); ++i) out.push_back(elcAssets_[i]);
-    return out;
+    return ELCAssetGrid::tilesOfRow(elcAssets_, ip.row, cols_);
 }
 
 void PhotoZeltoViewImages::reloadData() {
@@ -230,8 +206,8 @@ void PhotoZeltoViewImages::reloadTableOnly() {
 // ---- Table ----
 
 int64_t PhotoZeltoViewImages::numberOfRowsInSection(ui::TableView&, int64_t section) {
-    if (section != 0 || cols_ == 0) return 0;
-    return int64_t((elcAssets_.size() + cols_ - 1) / cols_);
+    if (section != 0) return 0;
+    return ELCAssetGrid::numberOfRows(elcAssets_.size(), cols_);
 }
 
 std::shared_ptr<ui::TableViewCell> PhotoZeltoViewImages::cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) {
@@ -244,10 +220,6 @@ std::shared_ptr<ui::TableViewCell> PhotoZeltoViewImages::cellForRowAtIndexPath(u
 }
 
 // ---- Selection ----
-
-void PhotoZeltoViewImages::setTileSelected(size_t index, bool on) {
-    if (index < elcAssets_.size()) elcAssets_[index]->setOverlayViewVisible(on);
-}
 
 void PhotoZeltoViewImages::checkCurrentCell(ELCAsset& tile) {
     if (isCheckingAll_) return;
@@ -272,20 +244,8 @@ void PhotoZeltoViewImages::handELCAsset(ELCAsset& tile) {
     if (!isCanEdit()) return;
     if (!isEditing()) setEditing(true, false);
     const auto anchorAt = beginSelectedIndex() ? indexOf(*beginSelectedIndex()) : std::nullopt;
-    if (!anchorAt) {
-        // No anchor, or one no longer listed: the press selects this tile alone.
-        setBeginSelectedIndex(std::nullopt);
-        tile.setOverlayViewVisible(true);
-        setBeginSelectedIndex(tile.filepath());
-        return;
-    }
-    if (*beginSelectedIndex() == tile.filepath()) return;
-    const auto at = indexOf(tile.filepath());
-    if (!at) return;
-    const size_t lo = std::min(*anchorAt, *at), hi = std::max(*anchorAt, *at);
-    bool all = true;
-    for (size_t i = lo; i <= hi; ++i) all = all && elcAssets_[i]->selected();
-    for (size_t i = lo; i <= hi; ++i) setTileSelected(i, !all);
+    if (!anchorAt) setBeginSelectedIndex(std::nullopt);  // an anchor no longer listed is no anchor
+    if (!ELCAssetGrid::pressRange(elcAssets_, anchorAt, tile)) return;
     setEndSelectedIndex(std::nullopt);
     setBeginSelectedIndex(tile.filepath());
 }
@@ -413,11 +373,7 @@ void PhotoZeltoViewImages::loadThumbNoti() {
 // ---- Counts and title ----
 
 std::string PhotoZeltoViewImages::footerText() const {
-    const uint64_t pictures = elcAssets_.size() - videoNumber_ - folderNumber_;
-    std::string text = BasicLocalizedString("PhotoNumDesc");
-    if (text == "PhotoNumDesc") text = FileBundleLocalizedString("PhotoNumDesc");
-    text = format1(text, std::to_string(pictures));
-    return format1(text, std::to_string(videoNumber_));
+    return ELCAssetGrid::footerText(elcAssets_.size() - videoNumber_ - folderNumber_, videoNumber_);
 }
 
 void PhotoZeltoViewImages::setNumberDisplay() {
@@ -431,7 +387,7 @@ void PhotoZeltoViewImages::setNavTitle() {
         else if (!navigationItem().rightBarButtonItem()) setRightButtonChooseItem();
     }
     if (!rows.empty()) {
-        setFixedTitle(format1(FileBundleLocalizedString("ItemsSelected"), std::to_string(rows.size())));
+        setFixedTitle(ELCAssetGrid::selectionTitle(rows.size()));
         return;
     }
     setFixedTitle(FileManagerUtil::trimLeftPoingOfFileName(folderpath()) + "(" + std::to_string(itemNumber_) + ")");

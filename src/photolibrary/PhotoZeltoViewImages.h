@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "photolibrary/ELCAsset.h"
+#include "photolibrary/ELCAssetGrid.h"
 #include "photolibrary/ELcAssetCellProtocol.h"
 #include "photolibrary/PhotoFileManagerController.h"
 #include "platform/ui/views/Label.h"
@@ -43,7 +44,9 @@ public:
 
     // ---- Layout ----
     // Columns and gap from the screen width (75-point tiles; 20 points of margin, 75 on a tablet).
-    static void columnsForWidth(double width, bool isPad, uint64_t& cols, double& gap);
+    static void columnsForWidth(double width, bool isPad, uint64_t& cols, double& gap) {
+        ELCAssetGrid::columnsForWidth(width, isPad, cols, gap);
+    }
     void initColsNumber();
     uint64_t colsNumber() const override { return cols_; }
     double imageDiffDistance() const override { return gap_; }
@@ -122,7 +125,6 @@ public:
 
 private:
     std::shared_ptr<PhotoZeltoViewImages> self();
-    void setTileSelected(size_t index, bool on);
     std::optional<size_t> indexOf(const std::string& path) const;
 
     std::vector<std::shared_ptr<ELCAsset>> elcAssets_;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "AppRunner.h"
 #include "MediaFixtures.h"
@@ -82,4 +84,45 @@ TEST(AlbumListEndToEnd, AnAlbumShowsAsAGridOfTilesThatSelectAndOpen) {
     EXPECT_NE(transcriptAfter(r.output, "wait 2", r.output.find("> tap b")).find("Picture \"2 of 3 - b.png\""),
               std::string::npos)
         << r.output;
+}
+
+TEST(AlbumListEndToEnd, ADeviceAlbumOpensShowsAPictureAndZipsASelectionIntoTheDocumentsRoot) {
+    TestContainer c;
+    const fs::path src = c.home() / "camera";
+    fs::create_directories(src);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(fixtures::writeQuadrantPicture((src / ("IMG_" + std::to_string(i) + ".jpg")).string(), 64, 48));
+    AppRun imported = runApp({"--home", c.home().string(), "--import-photos", src.string(), "--album", "Holiday"});
+    ASSERT_EQ(imported.exitCode, 0) << imported.output << imported.errors;
+
+    const std::string script =
+        "tap Refresh\nalert OK\n"
+        "tap \"Holiday(3)\"\n"
+        "tap IMG_1.jpg\nwait 1\ntouch\nwait 1\nback\n"
+        "hold IMG_0.jpg\nhold IMG_2.jpg\n"
+        "tap Compression.png\nwait 1\n"
+        "back\n";
+    AppRun r = runApp({"--home", c.home().string()}, script);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+
+    const std::string grid = transcriptAfter(r.output, "tap \"Holiday(3)\"");
+    EXPECT_NE(grid.find("Nav: <[Photos] \"Holiday(3)\" [Edit]"), std::string::npos) << r.output;
+    EXPECT_NE(grid.find("Segments [*Name*] [Date]"), std::string::npos) << grid;
+    EXPECT_LT(grid.find("Tile \"IMG_0.jpg\""), grid.find("Tile \"IMG_2.jpg\""));
+    EXPECT_NE(grid.find("\"3 photos, 0 videos\""), std::string::npos) << grid;
+    EXPECT_NE(transcriptAfter(r.output, "wait 1").find("\"2 of 3 - IMG_1.jpg\""), std::string::npos) << r.output;
+    const std::string range = transcriptAfter(r.output, "hold IMG_2.jpg");
+    EXPECT_NE(range.find("\"3 items selected\""), std::string::npos) << r.output;
+    EXPECT_NE(range.find("[Compression.png]"), std::string::npos) << range;
+    EXPECT_NE(transcriptAfter(r.output, "tap Compression.png").find("\"Compressed successfully.\""), std::string::npos)
+        << r.output;
+    // The album list counts the new archive among the documents.
+    EXPECT_NE(r.output.substr(r.output.rfind("> back")).find("\"Documents (1)\""), std::string::npos) << r.output;
+
+    const fs::path zip = platform::Container::documents() / "Holiday.zip";
+    ASSERT_TRUE(fs::exists(zip));
+    std::ifstream in(zip, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (auto name : {"IMG_0.jpg", "IMG_1.jpg", "IMG_2.jpg"}) EXPECT_NE(bytes.find(name), std::string::npos) << name;
 }

@@ -44,6 +44,17 @@ namespace fs = std::filesystem;
 namespace platform::ui {
 
 namespace {
+
+// A grid tile the finger can reach whose screen line names `name` (Tile "name" ...): a
+// photo-library tile shows its picture only, and the screen names it by its file name.
+std::shared_ptr<platform::ui::View> tileShowing(const platform::ui::Driver& driver, const std::string& name) {
+    const std::string shown = "Tile \"" + name + "\"";
+    return driver.findReachableView([&](platform::ui::View& v) {
+        if (v.className() != "Tile") return false;
+        const std::string line = v.describeSelf();
+        return line.compare(0, shown.size(), shown) == 0 && (line.size() == shown.size() || line[shown.size()] == ' ');
+    });
+}
 // The longest `wait`, so that a typo does not park the console for days.
 constexpr double kMaxWaitSeconds = 3600;
 // How long a command's effects may take to land before the screen is written anyway.
@@ -651,6 +662,8 @@ Console::Result Console::tap(const ConsoleCommand& cmd) {
                     label->superview()->className() == "Tile";
          }))
         if (auto tile = v->superview(); tile && driver_.tapView(tile)) return {};
+    // A tile that shows a picture only (a photo-library item), by the name the screen shows for it.
+    if (auto tile = tileShowing(driver_, target); tile && driver_.tapView(tile)) return {};
     return {false, false, "nothing titled " + quotedText(target) + " takes a tap"};
 }
 
@@ -868,6 +881,7 @@ Console::Result Console::hold(const ConsoleCommand& cmd) {
         auto parent = v->superview();
         if (driver_.longPress(parent && parent->className() == "Tile" ? parent : v, seconds)) return {};
     }
+    if (auto tile = tileShowing(driver_, target); tile && driver_.longPress(tile, seconds)) return {};
     return {false, false, "nothing showing " + quotedText(target) + " answers a long press"};
 }
 

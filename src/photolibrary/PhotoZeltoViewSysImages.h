@@ -1,0 +1,192 @@
+// PhotoZeltoViewSysImages.h — one album of the device photo library (or the whole library, the
+// album list's "All Photos" row) as a grid of tiles: a Name/Date sort bar over the grid (every new
+// screen starts with the name order, ascending), the toolbar of the library actions, the picture
+// viewer on a tap, and the album picker for copying the selection to another library album or
+// bringing pictures into this one. Inside the album picker the same screen is the destination
+// album (it only offers "Choose") or the source of items (it selects from the start).
+//
+// Its jobs run one at a time on a worker thread of their own under the busy overlay: adding the
+// selection to another library album, deleting it from the library (after the confirmation),
+// zipping it into the Documents root, mailing it. Each job works on a copy of the selection taken
+// on the main thread when it starts; a new job cancels the running one and waits for it to end
+// before it begins. The overlay's Cancel stops the add, zip and mail jobs between two items.
+//
+// Main thread only; the jobs reach the screen only through their frame (a job whose screen is gone
+// or has started another job changes nothing on it).
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Common/Utils/files/IActionProgress.h"
+#include "photolibrary/ELCAssetTablePicker.h"
+#include "platform/ui/controllers/AlertController.h"
+
+namespace platform {
+class Thread;
+}
+class UEmail;
+
+class PhotoZeltoViewSysImages : public ELCAssetTablePicker, public platform::ui::AlertViewDelegate {
+public:
+    static constexpr const char* kZipItem = "ZIP_ITEM";
+    static constexpr const char* kCopyItem = "COPY_ITEM";
+    static constexpr const char* kEmailItem = "EMAIL_ITEM";
+    static constexpr const char* kDeleteItem = "DELETE_ITEM";
+    static constexpr int64_t kDeleteSheetTag = 80002;
+    static constexpr const char* kImportFinishedNotification = "PhotoImportFinishedNotification";
+    // The mail item: at most this many items of at most this many bytes in all.
+    static constexpr size_t kMaxMailItems = 19;
+    static constexpr uint64_t kMaxMailBytes = 62914560;
+    // The delete job waits this long after the library change before it reloads.
+    static constexpr double kDeleteReloadDelay = 0.1;
+    enum DisplayType : int { kDisplayName = 0, kDisplayDate = 1 };
+    static constexpr int kTransferCopy = 1;
+
+    static std::shared_ptr<PhotoZeltoViewSysImages> instance() { return std::make_shared<PhotoZeltoViewSysImages>(); }
+    ~PhotoZeltoViewSysImages() override;
+
+    // ---- Roles inside the album picker ----
+    // The screen that opened the picker this screen runs in (not owned); none outside a picker.
+    void setTransferDelegate(std::weak_ptr<platform::ui::ViewController> d) { transferDelegate_ = std::move(d); }
+    std::shared_ptr<platform::ui::ViewController> transferDelegate() const { return transferDelegate_.lock(); }
+    bool isInPicker() const { return !transferDelegate_.expired(); }
+    // Inside a picker: a destination album is chosen (true), or source items (false).
+    void setIsPickDirectory(bool on) { isPickDirectory_ = on; }
+    bool isPickDirectory() const { return isPickDirectory_; }
+    void setTransferType(int type) { transferType_ = type; }
+    int transferType() const { return transferType_; }
+    bool currentIsSystem() const { return true; }
+
+    // The album picker the copy and add items open: the album list in its picker role, with
+    // `opener` as its transfer delegate. The album list fills it at start-up; without it the
+    // items say that the picker is not available yet.
+    using AlbumPickerFactory = std::function<std::shared_ptr<platform::ui::ViewController>(
+        PhotoZeltoViewSysImages& opener, bool isPickDirectory, int transferType)>;
+    static void setAlbumPickerFactory(AlbumPickerFactory factory);
+
+    // ---- Sort ----
+    int displayType() const { return displayType_; }
+    void loadFileDisplayType(int segment) { displayType_ = segment == 1 ? kDisplayDate : kDisplayName; }
+    int64_t currentSegmentSelectedIndex() const { return displayType_ == kDisplayDate ? 1 : 0; }
+    // The sort bar's choice: 0 name, 1 date.
+    void segmentAction(int64_t segment);
+    // Sorts the tiles: by the assets' file names (case-sensitive, byte by byte) or by their
+    // creation dates (earlier first), reversed when the order is descending.
+    void configureSections();
+    void loadSegment();
+
+    // ---- Base hooks ----
+    void preparePhotos() override;
+    // Refetch, sort, reload and count again; from any thread (moves to the main thread, waiting).
+    void configeReload() override;
+    void createToolbarItems(const std::shared_ptr<platform::ui::Toolbar>& toolbar) override;
+    void setNavigationTitle() override;
+    void setEditing(bool editing, bool animated) override;
+    void allSelectFile() override;
+    void handELCAsset(ELCAsset& tile) override;
+    bool isCanEdit() override { return !(isInPicker() && isPickDirectory_); }
+    void viewCurrentCell(ELCAsset& tile) override;
+    void initColsNumber() override;
+
+    // ---- Toolbar ----
+    void initToolBarItemArray();
+    // The selection items while editing with a selection, else the browsing items.
+    void setToolbarItems();
+    using ELCAssetTablePicker::setToolbarItems;
+    void setToolItemsEnabled();
+    const std::vector<std::shared_ptr<platform::ui::BarButtonItem>>& toolEditArray() const { return toolEditArray_; }
+    const std::vector<std::shared_ptr<platform::ui::BarButtonItem>>& toolNoEditArray() const { return toolNoEditArray_; }
+    // Whether the assets may be mailed: at most 19 items of at most 60 MiB in all.
+    static bool isCanEmail(const std::vector<Asset>& assets);
+    // Whether the album takes new items (the whole library does; smart albums do not).
+    bool isAlbumAcceptingItems() const;
+
+    // ---- The album picker ----
+    void setRightButtonChooseItem();
+    // "Choose" inside a picker.
+    void saveCategory();
+    std::shared_ptr<platform::ui::ViewController> createFileTranser();
+    // The copy item (a destination for the selection) and the add item (items for this album).
+    void copyFolder();
+    void addFilesAction() { copyFolder(); }
+    // Closes the picker this screen runs in; from any thread (moves to the main thread, waiting).
+    void disMissModelController();
+
+    // ---- Delete confirmation ----
+    // The trash item: the confirmation sheet, or (pressed while it shows) its dismissal.
+    void deleteFileActionSheet();
+    void dismissActionSheet();
+    const std::shared_ptr<platform::ui::AlertController>& actionSheet() const { return actionSheet_; }
+    void alertViewDidDismissWithButtonIndex(platform::ui::AlertController& alert, int64_t index) override;
+
+    // ---- Jobs ----
+    // A destination was chosen for the selection: adds the selected assets to `album`.
+    void onSelectedDirectory(const Album& album);
+    void compressFile();
+    void emailFile();
+    // The delete job (after the confirmation).
+    void deleteItems();
+    // Marks the running job cancelled; it stops before its next item.
+    void cancelThread();
+    bool isExecuting() const;
+    bool respondsToCancel() const override { return true; }
+    void cancel() override { cancelThread(); }
+    // The mail composer of the last mail job.
+    const std::shared_ptr<UEmail>& email() const { return email_; }
+
+    // ---- Life cycle ----
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    bool initIsLoadBackground() override { return false; }
+    std::string className() const override { return "PhotoZeltoViewSysImages"; }
+
+    class Job;
+
+private:
+    using JobBody = std::function<void(Job&)>;
+    void startThread(JobBody body, bool animating, const std::string& name);
+    void importPhotosFinished();
+
+    int lastOrientation_ = 1;
+    std::weak_ptr<platform::ui::ViewController> transferDelegate_;
+    bool isPickDirectory_ = false;
+    bool isNeedReloadAssets_ = false;
+    int displayType_ = kDisplayName;
+    int transferType_ = kTransferCopy;
+    std::vector<std::shared_ptr<platform::ui::BarButtonItem>> toolEditArray_;
+    std::vector<std::shared_ptr<platform::ui::BarButtonItem>> toolNoEditArray_;
+    std::shared_ptr<platform::ui::BarButtonItem> addItem_;
+    std::shared_ptr<platform::ui::BarButtonItem> editButton_;
+    std::shared_ptr<platform::ui::AlertController> actionSheet_;
+    std::shared_ptr<platform::Thread> currentThread_;
+    uint64_t generation_ = 0;  // the job the screen listens to
+    std::shared_ptr<UEmail> email_;
+};
+
+// The running job as its body sees it: the cancelled flag and the way to the screen.
+class PhotoZeltoViewSysImages::Job : public IActionProgress {
+public:
+    Job(std::weak_ptr<PhotoZeltoViewSysImages> screen, uint64_t generation) : screen_(std::move(screen)), generation_(generation) {}
+    bool isCancelled() const;
+    // Runs `task` on the main thread and waits, only while the screen lives and listens to this
+    // job; answers whether it ran.
+    bool onMain(const std::function<void(PhotoZeltoViewSysImages&)>& task);
+    // Progress, on the job's thread: the counters advance and the overlay shows
+    // "Loading... 42.0%..." (its maximum set by setProgressTotal).
+    void setProgressTotal(double total) override;
+    void progressFinished(uint64_t amount) override;
+    std::optional<uint64_t> totalSize() const override { return total_.load(); }
+
+private:
+    std::weak_ptr<PhotoZeltoViewSysImages> screen_;
+    const uint64_t generation_;
+    std::atomic<uint64_t> total_{0};
+    std::atomic<uint64_t> current_{0};
+};
