@@ -50,11 +50,18 @@ inline bool runTool(const std::vector<std::string>& args) {
 }
 
 // A new empty folder named `prefix` + a random part beside this program (inside the build folder,
-// so that large fixtures stay off /tmp); the caller removes it.
+// so that large fixtures stay off /tmp), or inside the folder PZ_BENCH_SCRATCH names (made when
+// missing); the caller removes it.
 inline std::filesystem::path scratchFolder(const std::string& prefix) {
     std::error_code ec;
-    std::filesystem::path base = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
-    if (ec || base.empty()) base = std::filesystem::current_path();
+    std::filesystem::path base;
+    if (const char* chosen = std::getenv("PZ_BENCH_SCRATCH"); chosen && *chosen) {
+        base = chosen;
+        std::filesystem::create_directories(base, ec);
+    } else {
+        base = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+        if (ec || base.empty()) base = std::filesystem::current_path();
+    }
     std::string pattern = (base / (prefix + "XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) std::abort();
     return pattern;

@@ -106,11 +106,13 @@ GridRun runGrid() {
     run.allThumbnails = since(start);
     window.reset();
     loop.pump();
+    UAudioCommonUtil::removeFileImageLocalCache();  // the disk holds one set of made pictures at a time
     return run;
 }
 
 // The same two sizes with vipsthumbnail, in one process after another like the grid's one worker:
-// the thumbnail 150 x 150 cut at the centre and the fit into the screen (1334 x 750).
+// the thumbnail cut at the centre of its square and the fit into the screen without enlarging (">"),
+// which is what the grid writes.
 double runVipsthumbnail(const Corpus& c) {
     const fs::path out = c.home / "vipsthumbnail";
     fs::remove_all(out);
@@ -120,12 +122,18 @@ double runVipsthumbnail(const Corpus& c) {
         std::ofstream f(list);
         for (const auto& p : c.files) f << p << '\n';
     }
-    const std::string script = "xargs -d '\\n' vipsthumbnail -s 150x150 --smartcrop centre -o '" + out.string() +
-                               "/%s_t.jpg[Q=80,strip]' < '" + list.string() + "' && xargs -d '\\n' vipsthumbnail -s 1334x750 -o '" +
-                               out.string() + "/%s_s.jpg[Q=80,strip]' < '" + list.string() + "'";
+    const auto thumb = UAudioCommonUtil::thumbSize();
+    const auto screen = UAudioCommonUtil::getFullScreenSize();
+    const std::string thumbBox = std::to_string(int(thumb.width)) + "x" + std::to_string(int(thumb.height));
+    const std::string screenBox = std::to_string(int(screen.width)) + "x" + std::to_string(int(screen.height)) + ">";
+    const std::string script = "xargs -d '\\n' vipsthumbnail -s " + thumbBox + " --smartcrop centre -o '" + out.string() +
+                               "/%s_t.jpg[Q=80,strip]' < '" + list.string() + "' && xargs -d '\\n' vipsthumbnail -s '" +
+                               screenBox + "' -o '" + out.string() + "/%s_s.jpg[Q=80,strip]' < '" + list.string() + "'";
     const auto start = Clock::now();
-    if (std::system(script.c_str()) != 0) return 0;
-    return since(start);
+    const bool ok = std::system(script.c_str()) == 0;
+    const double took = since(start);
+    fs::remove_all(out);
+    return ok ? took : 0;
 }
 
 void BM_AlbumGridOfUncachedPictures(benchmark::State& state) {

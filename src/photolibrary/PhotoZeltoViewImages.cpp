@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <mutex>
 
 #include "Common/Utils/files/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
@@ -335,6 +336,47 @@ void PhotoZeltoViewImages::openDiretory(const std::string& path) {
 
 // ---- Thumbnails ----
 
+namespace {
+
+// Thumbnails the worker has made, waiting for the main thread. The worker never waits for the main
+// thread to show a tile: one hand-off at a time is queued, and it takes every thumbnail made
+// until it runs. Past kMaxWaiting the worker lets the main thread catch up, so a busy main thread
+// never lets pictures pile up in memory.
+struct MadeThumbnails {
+    static constexpr size_t kMaxWaiting = 256;
+    std::mutex mutex;
+    std::vector<std::pair<std::weak_ptr<ELCAsset>, platform::Image>> tiles;
+    uint64_t finished = 0;  // items done since the last hand-off, with or without a picture
+
+    // Adds one finished item; answers whether a hand-off must be queued for it.
+    bool add(std::weak_ptr<ELCAsset> tile, platform::Image image) {
+        std::lock_guard lock(mutex);
+        const bool first = finished == 0;
+        if (image) tiles.emplace_back(std::move(tile), std::move(image));
+        ++finished;
+        return first;
+    }
+    size_t waiting() {
+        std::lock_guard lock(mutex);
+        return size_t(finished);
+    }
+    // On the main thread: shows what was made and counts it in the progress.
+    void deliver(FileManagerController& screen) {
+        std::vector<std::pair<std::weak_ptr<ELCAsset>, platform::Image>> ready;
+        uint64_t done = 0;
+        {
+            std::lock_guard lock(mutex);
+            ready.swap(tiles);
+            std::swap(done, finished);
+        }
+        for (const auto& [weakTile, image] : ready)
+            if (auto tile = weakTile.lock()) tile->setThumbnail(image);
+        if (done) screen.progressFinished(done);
+    }
+};
+
+}  // namespace
+
 void PhotoZeltoViewImages::loadThumbNoti() {
     if (isExecuting()) return;
     std::vector<std::pair<std::string, std::weak_ptr<ELCAsset>>> missing;
@@ -351,16 +393,16 @@ void PhotoZeltoViewImages::loadThumbNoti() {
                 s.startAnimating(FileBundleLocalizedString("Importing"), true);
                 s.setTotalSizeWithNum(n);
             });
+            auto made = std::make_shared<MadeThumbnails>();
             for (const auto& [path, weakTile] : missing) {
                 if (job.isCancelled()) break;
+                platform::Image image;
                 struct stat st;
-                if (::stat(path.c_str(), &st) == 0 && st.st_size > 0) {
-                    platform::Image image = UAudioCommonUtil::generateThumbnailAndScreenFromPath(path);
-                    job.onMain([image, weakTile](FileManagerController&) {
-                        if (auto tile = weakTile.lock()) tile->setThumbnail(image);
-                    });
-                }
-                job.screen().progressFinished(1);
+                if (::stat(path.c_str(), &st) == 0 && st.st_size > 0)
+                    image = UAudioCommonUtil::generateThumbnailAndScreenFromPath(path);
+                if (made->add(weakTile, std::move(image)))
+                    job.postToMain([made](FileManagerController& s) { made->deliver(s); });
+                if (made->waiting() >= MadeThumbnails::kMaxWaiting) job.onMain([](FileManagerController&) {});
             }
             job.onMain([](FileManagerController& s) {
                 s.stopAnimating();

@@ -325,10 +325,22 @@ Image Image::drawnInto(int width, int height, const Rect& dest) const {
     const int x = int(std::lround(dest.minX()));
     const int y = int(std::lround(dest.minY()));
     try {
-        VImage im = addAlpha(up.vipsImage());
         if (w <= 0 || h <= 0 || x >= width || y >= height || x + w <= 0 || y + h <= 0) {
             return filled(width, height, Color::clearColor());
         }
+        const int pw = up.pixelWidth(), ph = up.pixelHeight();
+        const bool oneWay = (w <= pw && h <= ph) || (w >= pw && h >= ph);
+        if (!up.hasAlpha() && oneWay && x <= 0 && y <= 0 && x + w >= width && y + h >= height) {
+            // An opaque picture that covers the whole surface leaves nothing transparent: it is
+            // resampled in its own 8 bits, many times faster than through premultiplied alpha,
+            // then cut and given its opaque alpha. Levels differ by a rounding step or two; a
+            // picture shrunk one way and enlarged the other would lose more to the 8-bit step
+            // between the two passes, so it keeps the alpha path.
+            VImage im = resampled(up.vipsImage(), w, h);
+            if (x != 0 || y != 0 || w != width || h != height) im = im.extract_area(-x, -y, width, height);
+            return fromVips(addAlpha(im));
+        }
+        VImage im = addAlpha(up.vipsImage());
         // Only the part of the source that lands on the surface is resampled.
         im = resampled(im, w, h);
         if (x != 0 || y != 0 || w != width || h != height) im = im.embed(x, y, width, height);

@@ -181,6 +181,54 @@ TEST(ImageDrawing, DrawnIntoPlacesAndCutsTheStretchedPicture) {
     EXPECT_TRUE(Image().drawnInto(10, 10, Rect(0, 0, 10, 10)).isNull());
 }
 
+TEST(ImageDrawing, AnOpaquePictureCoveringTheSurfaceDrawsLikeOneWithAlpha) {
+    // A checkerboard of 3-pixel squares: a surface cut one pixel off, or a picture not turned,
+    // differs by whole squares; the two ways of resampling differ by a rounding step.
+    const int w = 61, h = 45;
+    std::vector<uint8_t> rgb(size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
+            const bool dark = (x / 3 + y / 3) % 2;
+            p[0] = dark ? 20 : 230;
+            p[1] = uint8_t(x * 4);
+            p[2] = uint8_t(y * 5);
+        }
+    const Image stored = Image::fromPixels(w, h, 3, rgb.data(), size_t(w) * 3);
+    const struct {
+        const char* what;
+        Image::Orientation orientation;
+        int width, height;
+        Rect dest;
+    } cases[] = {
+        {"cut left and right at half a pixel", Image::Orientation::Up, 150, 150, Rect(-12.5, 0, 203, 150)},
+        {"turned, cut top and bottom", Image::Orientation::Right, 150, 150, Rect(0, -50, 150, 250)},
+        {"mirrored, enlarged one way and shrunk the other", Image::Orientation::LeftMirrored, 90, 40, Rect(0, 0, 90, 40)},
+        {"enlarged past every edge", Image::Orientation::Down, 80, 80, Rect(-7, -9, 100, 95)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Image opaque = stored.withOrientation(c.orientation);
+        ASSERT_FALSE(opaque.hasAlpha());
+        const Image fast = opaque.drawnInto(c.width, c.height, c.dest);
+        const Image reference = opaque.withAlpha().drawnInto(c.width, c.height, c.dest);
+        ASSERT_FALSE(fast.isNull());
+        ASSERT_EQ(fast.pixelWidth(), c.width);
+        ASSERT_EQ(fast.pixelHeight(), c.height);
+        EXPECT_TRUE(fast.hasAlpha());  // the same kind of surface as before
+        double worst = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const Color a = fast.pixelAt(x, y), b = reference.pixelAt(x, y);
+                EXPECT_EQ(a.alpha, 1.0);
+                worst = std::max({worst, std::abs(a.red - b.red), std::abs(a.green - b.green), std::abs(a.blue - b.blue)});
+            }
+        EXPECT_LE(worst, 3 / 255.0 + 1e-9) << worst * 255;
+    }
+    // A picture that leaves part of the surface uncovered keeps the transparent edge.
+    EXPECT_EQ(stored.drawnInto(50, 50, Rect(10, 0, 40, 50)).pixelAt(2, 25).alpha, 0.0);
+}
+
 TEST(ImageDrawing, CompositingAndTextStayInsideTheSurface) {
     Image base = Image::filled(120, 60, kBlack);
     Image badge = Image::filled(50, 20, kGreen);

@@ -87,6 +87,48 @@ TEST_F(CacheTest, PictureGetsASquareThumbnailAndAFittedPreview) {
     EXPECT_EQ(U::generateScreen(small).pixelWidth(), 120);
 }
 
+TEST_F(CacheTest, TurnedCameraPicturesAreWrittenUprightAtTheirDisplayedSize) {
+    auto near = [](const platform::Color& a, const platform::Color& b) {
+        return std::abs(a.red - b.red) < 0.2 && std::abs(a.green - b.green) < 0.2 && std::abs(a.blue - b.blue) < 0.2;
+    };
+    const platform::Color red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1}, white{1, 1, 1, 1};
+    // Stored: red TL, green TR, blue BL, white BR; the corners as the picture is displayed.
+    const struct {
+        int w, h, exif;
+        int previewW, previewH;
+        platform::Color tl, tr, bl, br;
+    } cases[] = {
+        {640, 480, 1, 640, 480, red, green, blue, white},
+        {640, 480, 6, 480, 640, blue, red, white, green},
+        {640, 480, 3, 640, 480, white, blue, green, red},
+        {4000, 3000, 6, 1125, 1500, blue, red, white, green},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " exif " + std::to_string(c.exif));
+        const std::string path = docs + "/.Cam/t" + std::to_string(&c - cases) + ".jpg";
+        fs::create_directories(fs::path(path).parent_path());
+        ASSERT_TRUE(fixtures::writeQuadrantPicture(path, c.w, c.h, c.exif));
+        U::generateThumbnailAndScreenFromPath(path);
+        const Image thumb = Image::contentsOfFile(U::getThumbFileForPath(path, false, false));
+        const Image preview = Image::contentsOfFile(U::getScreenFilePath(path, false));
+        ASSERT_FALSE(thumb.isNull());
+        ASSERT_FALSE(preview.isNull());
+        EXPECT_EQ(thumb.orientation(), Image::Orientation::Up);
+        EXPECT_EQ(preview.orientation(), Image::Orientation::Up);
+        EXPECT_EQ(thumb.pixelWidth(), 225);
+        EXPECT_EQ(thumb.pixelHeight(), 225);
+        EXPECT_EQ(preview.pixelWidth(), c.previewW);
+        EXPECT_EQ(preview.pixelHeight(), c.previewH);
+        for (const Image& img : {thumb, preview}) {
+            const int w = img.pixelWidth(), h = img.pixelHeight();
+            EXPECT_TRUE(near(img.pixelAt(w / 8, h / 8), c.tl));
+            EXPECT_TRUE(near(img.pixelAt(w - 1 - w / 8, h / 8), c.tr));
+            EXPECT_TRUE(near(img.pixelAt(w / 8, h - 1 - h / 8), c.bl));
+            EXPECT_TRUE(near(img.pixelAt(w - 1 - w / 8, h - 1 - h / 8), c.br));
+        }
+    }
+}
+
 TEST_F(CacheTest, ExtremeShapesGetTheirThumbnailFromThePictureNotFromASmallerPreview) {
     // Stripes 1 pixel wide: a thumbnail that keeps the picture's own detail shows them; one
     // enlarged from a preview that shrank them first shows only grey.
