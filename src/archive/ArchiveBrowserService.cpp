@@ -269,7 +269,9 @@ std::string ArchiveBrowserService::unArchive(FileManagerController& screen, File
         }
         if (!desPath.empty()) {
             const std::string went = screen.moveSoureToDestination(source, desPath);
-            if (exists(went) && !exists(source)) placed = went;
+            // Placed once it has left the scratch folder: at `went`, or handed on elsewhere (the
+            // albums hand an item to the photo library and remove the copy).
+            if (!exists(source) && (exists(went) || went == desPath)) placed = went;
         }
         if (placed.empty()) {
             PZ_LOG_WARN(kLogClass, __func__, "cannot place {} at {}", source, desPath);

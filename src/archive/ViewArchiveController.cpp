@@ -274,7 +274,7 @@ void ViewArchiveController::tableViewSelect(const std::string& key) {
     selectedRows().clear();
     if (!e) return;
     if (!e->isLeaf()) {
-        auto next = create();
+        auto next = createFolderController();
         next->setFilePath(filePath());
         next->setFolderpath(folderpath());
         next->setParentpath(parentpath());

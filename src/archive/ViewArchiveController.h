@@ -52,6 +52,9 @@ public:
     // Extracts `entry` to a scratch folder and opens it by its type. Worker.
     void viewThread(FileManagerJob& job, const std::shared_ptr<ZipEntry>& entry);
 
+    // Hook: the screen of a folder of the archive (a screen of the same flavour).
+    virtual std::shared_ptr<ViewArchiveController> createFolderController() { return create(); }
+
     // ---- Hooks of the browser core ----
     bool isAutoExtract() override { return false; }
     bool isSupportSearch() override { return false; }

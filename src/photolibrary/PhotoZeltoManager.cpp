@@ -16,14 +16,17 @@
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/resources/USupportFile.h"
 #include "Common/Utils/settings/CommonUtil.h"
+#include "platform/foundation/Ascii.h"
 #include "Common/Utils/ui/ControlUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "photolibrary/AddFolderController.h"
+#include "photolibrary/PhotoZeltoLocalDocument.h"
 #include "photolibrary/PhotoZeltoViewImages.h"
 #include "photolibrary/PhotoZeltoViewSysImages.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -88,10 +91,134 @@ void PhotoZeltoManager::viewDidLoad() {
 }
 
 void PhotoZeltoManager::viewWillAppear(bool animated) {
+    loose_->stop = false;
     // Counts and locks may have changed on the screens above.
     if (isHadLoaded() && !isExecuting()) reloadData();
+    else if (!isPickerScreen()) moveSupportFileToDefaultAlbum();  // the first appearance
     PhotoFileManagerController::viewWillAppear(animated);
 }
+
+void PhotoZeltoManager::viewDidDisappear(bool animated) {
+    // The mover finishes the file it holds; the rest waits for the next reload on screen.
+    loose_->stop = true;
+    if (looseThread_) looseThread_->cancel();
+    PhotoFileManagerController::viewDidDisappear(animated);
+}
+
+// ---- Loose media ----
+
+void PhotoZeltoManager::reloadData() {
+    if (!platform::RunLoop::isMainThread()) {
+        runReport([this] { reloadData(); });
+        return;
+    }
+    if (isPickerScreen()) return PhotoFileManagerController::reloadData();
+    auto left = navigationItem().leftBarButtonItem();
+    if (left) left->setEnabled(false);
+    if (!moveSupportFileToDefaultAlbum()) PhotoFileManagerController::reloadData();
+    if (left) left->setEnabled(true);
+}
+
+size_t PhotoZeltoManager::pendingLooseMedia() const {
+    std::lock_guard lock(loose_->mutex);
+    return loose_->files.size();
+}
+
+bool PhotoZeltoManager::moveSupportFileToDefaultAlbum() {
+    const std::string docs = FileUtil::documentDirectory();
+    std::vector<std::pair<std::string, std::pair<int64_t, int64_t>>> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(docs, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string file = it->path().string();
+        struct stat st;
+        if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;  // no folders, no links
+        if (!exportExtensions().count(platform::Ascii::lowered(FileUtil::getFileExtension(file)))) continue;
+        found.push_back({file, {int64_t(st.st_size), int64_t(st.st_mtime)}});
+    }
+    bool any = false;
+    {
+        std::lock_guard lock(loose_->mutex);
+        for (const auto& [file, stamp] : found) {
+            auto skipped = loose_->skipped.find(file);
+            if (skipped != loose_->skipped.end()) {
+                if (skipped->second == stamp) continue;  // unchanged since it could not be moved
+                loose_->skipped.erase(skipped);
+            }
+            loose_->files.insert(file);
+        }
+        loose_->number = loose_->files.size();
+        any = !loose_->files.empty();
+    }
+    startMoveSupportFileThread();
+    return any && !loose_->stop;
+}
+
+void PhotoZeltoManager::startMoveSupportFileThread() {
+    if (loose_->stop) return;
+    {
+        std::lock_guard lock(loose_->mutex);
+        if (loose_->files.empty() || loose_->loading) return;
+        loose_->loading = true;
+    }
+    startAnimating(FileBundleLocalizedString("Importing"));
+    if (looseThread_) looseThread_->cancel();
+    std::weak_ptr<PhotoZeltoManager> weak = self();
+    looseThread_ = platform::Thread::detachNewThread([weak, loose = loose_] { moveLooseMedia(weak, loose); },
+                                                     "loose media");
+}
+
+void PhotoZeltoManager::moveLooseMedia(std::weak_ptr<PhotoZeltoManager> weak, std::shared_ptr<LooseMedia> loose) {
+    auto onMain = [weak](std::function<void(PhotoZeltoManager&)> fn) {
+        platform::performOnMain([weak, fn] {
+            if (auto s = weak.lock()) fn(*s);
+        }, true);
+    };
+    const auto thread = platform::Thread::current();
+    const std::string album = PhotoZeltoUtils::getDefaultAlbum(true);
+    for (;;) {
+        std::string file;
+        size_t done = 0, total = 0;
+        {
+            std::lock_guard lock(loose->mutex);
+            if (loose->files.empty()) break;
+            file = *loose->files.begin();
+            total = loose->number;
+            done = total >= loose->files.size() ? total - loose->files.size() : 0;
+        }
+        const std::string text = FileBundleLocalizedString("Importing") + "...[" + std::to_string(done) + "/" +
+                                 std::to_string(total) + "]";
+        onMain([text](PhotoZeltoManager& s) { s.updateAnimating(text); });
+        struct stat st;
+        const bool present = ::lstat(file.c_str(), &st) == 0;
+        std::string went;
+        if (present && S_ISREG(st.st_mode) && st.st_size > 0) {
+            // The no-replace move into the next free name of the album.
+            platform::Error error;
+            went = FileMoveUtil::moveItemToFreeName(file, album, FileUtil::getFileName(file), &error);
+            if (went.empty()) PZ_LOG_WARN(kLogClass, __func__, "cannot move {} ({}); left where it is", file, error.code);
+            else UAudioCommonUtil::generateThumbnailAndScreen(went);
+        } else if (present) {
+            PZ_LOG_WARN(kLogClass, __func__, "{} is empty; left where it is", file);
+        }
+        {
+            std::lock_guard lock(loose->mutex);
+            loose->files.erase(file);
+            if (went.empty() && present) loose->skipped[file] = {int64_t(st.st_size), int64_t(st.st_mtime)};
+        }
+        onMain([](PhotoZeltoManager&) {
+            platform::NotificationCenter::defaultCenter().postNotification(kImportToDefaultAlbumNotification);
+        });
+        if (loose->stop || thread->isCancelled()) break;
+    }
+    onMain([](PhotoZeltoManager& s) { s.stopAnimating(); });
+    {
+        std::lock_guard lock(loose->mutex);
+        loose->loading = false;
+    }
+    // The list is rebuilt (and scans again: files that came meanwhile start a new chain).
+    if (!loose->stop) onMain([](PhotoZeltoManager& s) { s.reloadData(); });
+}
+
 
 // ---- Photo-library access ----
 
@@ -365,7 +492,9 @@ std::shared_ptr<FileManagerController> PhotoZeltoManager::createPhotoZeltoViewIm
 }
 
 std::shared_ptr<FileManagerController> PhotoZeltoManager::createPhotoZeltoViewLocalDocument() {
-    return PhotoFileManagerController::instance();
+    auto screen = PhotoZeltoLocalDocument::instance();
+    screen->setTransferType(transferType());
+    return screen;
 }
 
 void PhotoZeltoManager::pushLocalPhoto(const std::string& albumPath, const std::string& scrollTo) {
@@ -584,8 +713,31 @@ void PhotoZeltoManager::removePath(const std::string& path, bool isRemovePWD) {
 // ---- Open-in ----
 
 void PhotoZeltoManager::handleOpenURL(const std::string& path) {
+    if (presentedViewController()) {
+        // A modal screen closes only its own way (an editor asks to save first): the file waits.
+        pendingOpenIn_.push_back(path);
+        openInWhenModalCloses();
+        return;
+    }
+    openInNow(path);
+}
+
+void PhotoZeltoManager::openInWhenModalCloses() {
+    if (openInTimer_) return;
+    std::weak_ptr<PhotoZeltoManager> weak = self();
+    openInTimer_ = platform::RunLoop::main().addTimer(0.5, true, [weak] {
+        auto s = weak.lock();
+        if (!s || s->presentedViewController()) return;
+        platform::RunLoop::main().cancelTimer(s->openInTimer_);
+        s->openInTimer_ = 0;
+        auto files = std::move(s->pendingOpenIn_);
+        s->pendingOpenIn_.clear();
+        for (const auto& f : files) s->openInNow(f);
+    });
+}
+
+void PhotoZeltoManager::openInNow(const std::string& path) {
     clearWatcher();
-    if (presentedViewController()) dismissViewController(false);
     const std::string docs = FileUtil::documentDirectory();
     const fs::path source(path);
     const bool archive = USupportFile::isArchive(path);

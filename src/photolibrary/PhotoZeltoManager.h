@@ -11,7 +11,12 @@
 // Main thread only; the photo library's answer to the access request reaches it on the main
 // thread.
 #pragma once
+#include <atomic>
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,11 +92,29 @@ public:
                     std::string* failureKey) override;
     using PhotoFileManagerController::renameFile;
 
+    // ---- Loose media ----
+    // Posted on the main thread after each loose file was taken (moved or skipped).
+    static constexpr const char* kImportToDefaultAlbumNotification = "PhotoZeltoImportToDefaultAlbumNotification";
+    // The list's reload: loose pictures and videos of the Documents root first go into ".Default
+    // Album" (one file after another, under the busy overlay); the list is rebuilt when none is
+    // left. From any thread (moves to the main thread and waits).
+    void reloadData() override;
+    // Scans the Documents root for loose media and starts moving them; YES while a move chain
+    // runs with the list on screen (the list is then rebuilt when the chain ends).
+    bool moveSupportFileToDefaultAlbum();
+    // Starts the mover unless one runs (a second start only adds its files to the running one).
+    void startMoveSupportFileThread();
+    // Files waiting to be moved.
+    size_t pendingLooseMedia() const;
+    bool isStopImportToDefaultAlbum() const { return loose_->stop.load(); }
+
     // ---- Open-in ----
     // Moves the handed-over file out of Documents/Inbox under a name not taken: an archive into
     // the root of Documents, anything else into ".Default Album" (whose screen then shows);
-    // removes the Inbox when nothing is left in it.
+    // removes the Inbox when nothing is left in it. While a modal screen is up (an editor with
+    // unsaved text, a form) the file waits until that screen has closed its own way.
     void handleOpenURL(const std::string& path) override;
+    size_t pendingOpenIn() const { return pendingOpenIn_.size(); }
 
     // ---- The album picker (a list created with a transfer delegate) ----
     // The right button: "Choose" where a choice can be made here, else none or the edit button.
@@ -128,12 +151,32 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
     std::string className() const override { return "PhotoZeltoManager"; }
 
 private:
+    // The loose-media chain's state, shared with its worker.
+    struct LooseMedia {
+        std::mutex mutex;                 // guards everything below but `stop`
+        std::set<std::string> files;      // still to move
+        size_t number = 0;                // the total shown in the progress text
+        bool loading = false;             // a worker runs
+        // Files left where they were (empty, or refused by the move) with their size and time of
+        // change: found again unchanged they do not start a chain again.
+        std::map<std::string, std::pair<int64_t, int64_t>> skipped;
+        std::atomic<bool> stop{true};     // the list is not on screen
+    };
+    static void moveLooseMedia(std::weak_ptr<PhotoZeltoManager> weak, std::shared_ptr<LooseMedia> loose);
+    void openInNow(const std::string& path);
+    void openInWhenModalCloses();
+
     void requestLibraryAccess();
     std::shared_ptr<PhotoZeltoManager> self();
 
     std::vector<Album> assetGroups_;
     std::shared_ptr<platform::ui::BarButtonItem> editItem_;  // the core's edit button
+    std::shared_ptr<LooseMedia> loose_ = std::make_shared<LooseMedia>();
+    std::shared_ptr<platform::Thread> looseThread_;
+    std::vector<std::string> pendingOpenIn_;
+    uint64_t openInTimer_ = 0;
 };

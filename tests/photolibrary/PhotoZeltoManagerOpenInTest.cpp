@@ -68,3 +68,66 @@ TEST_F(PhotoZeltoManagerOpenIn, AFileOutsideTheContainerIsNeverMovedThroughALink
     EXPECT_EQ(read(album / "given.jpg"), "given");
     EXPECT_FALSE(fs::exists(docs / "Inbox")) << "the emptied Inbox goes";
 }
+
+namespace {
+
+std::shared_ptr<platform::ui::ViewController> topOf(const std::shared_ptr<AppDelegate>& app) {
+    auto list = app->getFileManagerController();
+    auto nav = list ? list->navigationController() : nullptr;
+    return nav ? nav->topViewController() : nullptr;
+}
+
+}  // namespace
+
+TEST_F(PhotoZeltoManagerOpenIn, ArchivesGoToTheLocalDocumentsAndEverythingElseToTheDefaultAlbum) {
+    const fs::path docs = platform::Container::documents();
+    fs::create_directories(docs / ".Default Album");
+    std::ofstream(docs / ".Default Album" / "photo.JPG") << "there before";
+    const struct {
+        const char* file;
+        fs::path arrived;
+        const char* screen;
+    } cases[] = {
+        {"photo.JPG", docs / ".Default Album" / "photo 2.JPG", "PhotoZeltoViewImages"},
+        {"book.zip", docs / "book.zip", "PhotoZeltoLocalDocument"},
+        {"book.ZIP", docs / "book.ZIP", "PhotoZeltoLocalDocument"},  // extensions in any case
+        {"notes.pdf", docs / ".Default Album" / "notes.pdf", "PhotoZeltoViewImages"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        fs::create_directories(docs / "Inbox");
+        std::ofstream(docs / "Inbox" / c.file) << c.file;
+        handOver(docs / "Inbox" / c.file);
+        EXPECT_EQ(read(c.arrived), c.file);
+        auto top = topOf(delegate_);
+        ASSERT_TRUE(top);
+        EXPECT_EQ(top->className(), c.screen);
+        EXPECT_FALSE(fs::exists(docs / "Inbox")) << "the emptied Inbox goes";
+    }
+    // An Inbox that still holds an earlier file stays.
+    fs::create_directories(docs / "Inbox");
+    std::ofstream(docs / "Inbox" / "earlier.txt") << "earlier";
+    std::ofstream(docs / "Inbox" / "late.png") << "late";
+    handOver(docs / "Inbox" / "late.png");
+    EXPECT_EQ(read(docs / ".Default Album" / "late.png"), "late");
+    EXPECT_TRUE(fs::exists(docs / "Inbox" / "earlier.txt"));
+}
+
+TEST_F(PhotoZeltoManagerOpenIn, AModalScreenClosesItsOwnWayBeforeTheHandedFileShows) {
+    const fs::path docs = platform::Container::documents();
+    ASSERT_TRUE(driver_.tapBarItem("NewFolder.png")) << driver_.dumpScreen();  // the album form, modal
+    driver_.pump();
+    ASSERT_TRUE(driver_.typeIntoField(driver_.fieldForTyping(), "typed, not saved"));
+    fs::create_directories(docs / "Inbox");
+    std::ofstream(docs / "Inbox" / "photo.jpg") << "photo";
+    handOver(docs / "Inbox" / "photo.jpg");
+    EXPECT_TRUE(fs::exists(docs / "Inbox" / "photo.jpg")) << "waits while the form is up";
+    auto list = delegate_->getFileManagerController();
+    ASSERT_TRUE(list->presentedViewController()) << "the form was not closed behind the user's back";
+
+    ASSERT_TRUE(driver_.tapBarItem("Cancel"));
+    driver_.advance(1);
+    driver_.pump();
+    EXPECT_EQ(read(docs / ".Default Album" / "photo.jpg"), "photo");
+    EXPECT_EQ(topOf(delegate_)->className(), "PhotoZeltoViewImages");
+}

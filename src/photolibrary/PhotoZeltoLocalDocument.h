@@ -1,0 +1,63 @@
+// PhotoZeltoLocalDocument.h — the local documents: the archives lying directly in the Documents
+// folder, listed (no folders, no name search) with the browser core's actions on them. An archive
+// extracted from here goes into the albums rather than the Documents root: a folder becomes a new
+// album, a single file goes into ".Default Album", and a device library album chosen with "Extract
+// As..." receives the pictures and videos (the extracted copies are removed). "Extract As..."
+// chooses the destination in the album picker; "View File" browses the archive in
+// ViewDocumentController.
+//
+// Main thread, except moveSoureToDestination, which the extraction job calls on its worker.
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "browser/FileManagerController.h"
+#include "photolibrary/FileTransferDelete.h"
+#include "platform/photos/Asset.h"
+
+// The album redirect of an extraction, shared by the local-documents list and the album archive
+// browser: where an extracted item goes, and the library import when a library album was chosen.
+class AlbumExtraction {
+public:
+    // The library album chosen as destination; none when a folder was chosen.
+    const std::optional<platform::photos::AssetCollection>& assetsgroup() const { return assetsgroup_; }
+    void setAssetsgroup(std::optional<platform::photos::AssetCollection> album) { assetsgroup_ = std::move(album); }
+    // Places the extracted `path` for the planned `desPath` (a free name in the destination
+    // folder) and answers where it went: into the library album (the copy then removed), a new
+    // album for a folder or ".Default Album" for a file when the destination is the Documents root,
+    // else the planned place (the next free name when that was taken meanwhile). `receiving` is
+    // the folder that received the item ("" when none on disk). Worker.
+    std::string redirect(const std::string& path, const std::string& desPath, std::string* receiving);
+    // The Documents-relative folder an extraction into `folder` starts with ("" for the root), and
+    // the album choice that goes with it.
+    std::string chooseDestination(const std::string& folder,
+                                  const std::optional<platform::photos::AssetCollection>& album);
+
+private:
+    std::optional<platform::photos::AssetCollection> assetsgroup_;
+};
+
+class PhotoZeltoLocalDocument : public FileManagerController, public FileTransferDelete, public AlbumExtraction {
+public:
+    static std::shared_ptr<PhotoZeltoLocalDocument> instance() { return std::make_shared<PhotoZeltoLocalDocument>(); }
+
+    // ---- Extraction into albums ----
+    std::shared_ptr<FileManagerController> createArchiveController() override;
+    // The album picker choosing where "Extract As..." goes.
+    std::shared_ptr<platform::ui::ViewController> createFileTranser();
+    void openPickerController() override;
+    TransferRole transferRole() const override { return TransferRole::Documents; }
+    void onSelectedDirectory(const std::string& folder, int transferType,
+                             const std::optional<platform::photos::AssetCollection>& album) override;
+    std::string moveSoureToDestination(const std::string& path, const std::string& desPath) override;
+
+    // ---- Core hooks ----
+    bool isSupportSearch() override { return false; }
+    void handleLongPress(platform::ui::LongPressGestureRecognizer&) override {}
+    void createToolbarItems(const std::shared_ptr<platform::ui::Toolbar>& toolbar) override;
+    std::string className() const override { return "PhotoZeltoLocalDocument"; }
+
+private:
+    std::string pickingArchive_;  // the archive whose "Extract As..." opened the picker
+};
