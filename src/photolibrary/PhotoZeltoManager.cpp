@@ -210,13 +210,23 @@ void PhotoZeltoManager::moveLooseMedia(std::weak_ptr<PhotoZeltoManager> weak, st
         });
         if (loose->stop || thread->isCancelled()) break;
     }
-    onMain([](PhotoZeltoManager& s) { s.stopAnimating(); });
-    {
-        std::lock_guard lock(loose->mutex);
-        loose->loading = false;
-    }
-    // The list is rebuilt (and scans again: files that came meanwhile start a new chain).
-    if (!loose->stop) onMain([](PhotoZeltoManager& s) { s.reloadData(); });
+    // The overlay goes and the list is rebuilt (scanning again: files that came meanwhile start a
+    // new chain), in one step on the main thread.
+    onMain([loose](PhotoZeltoManager& s) {
+        s.stopAnimating();
+        {
+            std::lock_guard lock(loose->mutex);
+            loose->loading = false;
+        }
+        if (!loose->stop) s.reloadData();
+    });
+    std::lock_guard lock(loose->mutex);  // also when the list is gone
+    loose->loading = false;
+}
+
+bool PhotoZeltoManager::isImportingLooseMedia() const {
+    std::lock_guard lock(loose_->mutex);
+    return loose_->loading;
 }
 
 

@@ -106,6 +106,8 @@ public:
     void startMoveSupportFileThread();
     // Files waiting to be moved.
     size_t pendingLooseMedia() const;
+    // A mover runs.
+    bool isImportingLooseMedia() const;
     bool isStopImportToDefaultAlbum() const { return loose_->stop.load(); }
 
     // ---- Open-in ----

@@ -32,7 +32,7 @@ protected:
     }
     // Until nothing is left to move and the list is no longer busy.
     bool settle() {
-        return driver.runUntil([&] { return list->pendingLooseMedia() == 0 && !list->isSearching(); }, 30) &&
+        return driver.runUntil([&] { return list->pendingLooseMedia() == 0 && !list->isImportingLooseMedia() && !list->isSearching(); }, 30) &&
                (driver.pump(), true);
     }
     std::vector<std::string> in(const std::string& rel) const {
