@@ -19,6 +19,7 @@
 #include "Common/Utils/services/GlobalConfig.h"
 #include "Common/Utils/services/SoftUtil.h"
 #include "Common/Utils/services/SystemUtils.h"
+#include "app/preferences/HelpCategoryController.h"
 #include "app/shell/AppDelegate.h"
 #include "archive/ArchiveBrowserService.h"
 #include "browser/BrowserServices.h"
@@ -72,6 +73,12 @@ std::shared_ptr<platform::ui::ApplicationDelegate> makeApplicationDelegate() {
     BrowserServices::setMedia(std::make_shared<MediaBrowserService>());
     BrowserServices::setViewers(std::make_shared<ViewersBrowserService>());
     EditorServices::setPreview(std::make_shared<HelpPreviewService>());
+    // The help topics open their pages in the same web screen.
+    HelpCategoryController::setPageScreenFactory([](const platform::URL& page) {
+        auto screen = HelpWebViewController::instance();
+        screen->setUrl(page);
+        return screen;
+    });
     delegate->setFileManagerControllerFactory([] { return PhotoZeltoManager::instance(); });
     delegate->setFileShareControllerFactory([] { return FileShareController::instance(); });
     delegate->setShareServerFactory(

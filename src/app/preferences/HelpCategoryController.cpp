@@ -11,11 +11,11 @@
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/text/NSStringCategory.h"
 #include "Common/Utils/text/StringUtil.h"
-#include "app/preferences/HelpWebViewController.h"
 #include "app/preferences/WebViewHelpController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/SafePath.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/views/TableViewCell.h"
 
@@ -40,7 +40,14 @@ pugi::xml_node firstChild(const pugi::xml_node& node, const char* name) {
         if (lowerAscii(child.name()) == name) return child;
     return {};
 }
+
+HelpCategoryController::PageScreenFactory& pageScreenFactory() {
+    static HelpCategoryController::PageScreenFactory factory;
+    return factory;
+}
 }  // namespace
+
+void HelpCategoryController::setPageScreenFactory(PageScreenFactory factory) { pageScreenFactory() = std::move(factory); }
 
 HelpCategoryController::~HelpCategoryController() { releaseHelpCategoryController(); }
 
@@ -158,13 +165,18 @@ void HelpCategoryController::openTopic(const ui::IndexPath& ip) {
     if (page.empty() || page == ".") return;
     // Topics are pages of the bundle's help folder: a link that would leave it opens nothing.
     const auto helpFolder = platform::Bundle::main().resourcePath() / "help";
+    const std::string helpRoot = helpFolder.lexically_normal().string();
     const std::string path = (helpFolder / page).lexically_normal().string();
-    if (!FileUtil::hasPrefix(path, helpFolder.lexically_normal().string())) {
+    if (!platform::SafePath::isWithin(helpRoot, path) || path == helpRoot) {
         PZ_LOG_WARN(kLogClass, __func__, "refused the link {}", link);
         return;
     }
-    auto screen = HelpWebViewController::instance();
-    screen->setUrl(platform::URL::fileURLWithPath(path));
+    const auto& factory = pageScreenFactory();
+    auto screen = factory ? factory(platform::URL::fileURLWithPath(path)) : nullptr;
+    if (!screen) {
+        PZ_LOG_WARN(kLogClass, __func__, "no screen shows help pages");
+        return;
+    }
     screen->setTitle(title);
     if (auto nav = navigationController()) nav->pushViewController(screen, true);
 }

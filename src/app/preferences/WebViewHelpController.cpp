@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <fmt/format.h>
+
 #include "Common/Utils/resources/BundleUtil.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
@@ -99,16 +101,16 @@ void WebViewHelpController::changeTextFontSize(int64_t tag) {
 
 void WebViewHelpController::setWebViewSizeZoom(int64_t percent) {
     textFontSize_ = percent;
-    if (webView_) webView_->setTextSizePercent(percent);
+    if (webView_) webView_->stringByEvaluatingJavaScriptFromString(fmt::format(kTextSizeScript, percent));
 }
 
 void WebViewHelpController::webViewDidFinishLoad(ui::WebView&) {
     setToolBarItemEnabled();
-    // A phone opens the page larger; a tablet keeps the size chosen.
-    if (platform::Device::idiom() != platform::UserInterfaceIdiom::Pad) setWebViewSizeZoom(250);
+    // A phone opens the page larger; a tablet keeps the size chosen (which a new page would drop).
+    setWebViewSizeZoom(platform::Device::idiom() != platform::UserInterfaceIdiom::Pad ? kPhoneTextSize : textFontSize_);
 }
 
-void WebViewHelpController::didFailLoadWithError(ui::WebView&, const platform::Error& error) {
+void WebViewHelpController::webViewDidFailLoad(ui::WebView&, const platform::Error& error) {
     PZ_LOG_WARN(kLogClass, __func__, "{} {}", error.domain, error.code);
     setToolBarItemEnabled();
 }

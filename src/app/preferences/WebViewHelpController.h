@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/screens/AppOtherUIViewController.h"
-#include "platform/ui/views/WebView.h"
+#include "platform/web/WebView.h"
 
 class WebViewHelpController : public AppOtherUIViewController, public platform::ui::WebViewDelegate {
 public:
@@ -16,6 +16,11 @@ public:
     static constexpr int64_t kDecreaseTag = 111;
     static constexpr int64_t kMaxTextSize = 600;
     static constexpr int64_t kMinTextSize = 50;
+    // The text size a phone opens the page at.
+    static constexpr int64_t kPhoneTextSize = 250;
+    // The script that sets the page's text size; {} is the percentage.
+    static constexpr const char* kTextSizeScript =
+        "document.getElementsByTagName('body')[0].style.webkitTextSizeAdjust= '{}%'";
 
     static std::shared_ptr<WebViewHelpController> instance() { return std::make_shared<WebViewHelpController>(); }
 
@@ -40,7 +45,7 @@ public:
     void createCancelButton() {}
 
     void webViewDidFinishLoad(platform::ui::WebView&) override;
-    void didFailLoadWithError(platform::ui::WebView&, const platform::Error&) override;
+    void webViewDidFailLoad(platform::ui::WebView&, const platform::Error& error) override;
 
     void viewDidLoad() override;
     std::string className() const override { return "WebViewHelpController"; }
