@@ -48,7 +48,7 @@ public:
         wholeLibraryTitle_ = wholeLibraryTitle;
     }
     // The album; none for the whole library.
-    const std::optional<Album>& assetGroup() const { return assetCollection_; }
+    std::optional<Album> assetGroup() const { return assetCollection_; }
     // The album's title, or the whole library's row title.
     std::string groupName() const;
     // The screen that opened the grid (not owned).

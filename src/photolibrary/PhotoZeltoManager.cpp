@@ -546,6 +546,11 @@ void PhotoZeltoManager::pushSysLibrary(const std::string& entry) {
     else if (isAllPhotosItem(entry)) screen->setAssetCollection(entry);
     else return;  // an album no longer in the library
     screen->setParent(std::static_pointer_cast<ui::ViewController>(shared_from_this()));
+    if (isPickerScreen()) {
+        screen->setTransferType(transferType());
+        screen->setTransferDelegate(transferDelegate());
+        screen->setIsPickDirectory(isPickDirectory());
+    }
     nav->pushViewController(screen, true);
 }
 

@@ -10,6 +10,7 @@
 #include "Common/Utils/ui/ControlUtil.h"
 #include "browser/FileManagerController.h"
 #include "media/ImageViewScrollController.h"
+#include "photolibrary/PhotoZeltoManager.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -26,15 +27,6 @@ namespace {
 
 constexpr const char* kLogClass = "PhotoZeltoViewSysImages";
 
-std::mutex& factoryMutex() {
-    static std::mutex m;
-    return m;
-}
-PhotoZeltoViewSysImages::AlbumPickerFactory& factorySlot() {
-    static PhotoZeltoViewSysImages::AlbumPickerFactory f;
-    return f;
-}
-
 bool isPad() { return platform::Device::idiom() == platform::UserInterfaceIdiom::Pad; }
 
 bool isPortrait(int orientation) { return orientation == 1 || orientation == 2; }
@@ -42,11 +34,6 @@ bool isPortrait(int orientation) { return orientation == 1 || orientation == 2; 
 int statusBarOrientation() { return int(ui::Application::shared().statusBarOrientation()); }
 
 }  // namespace
-
-void PhotoZeltoViewSysImages::setAlbumPickerFactory(AlbumPickerFactory factory) {
-    std::lock_guard lock(factoryMutex());
-    factorySlot() = std::move(factory);
-}
 
 PhotoZeltoViewSysImages::~PhotoZeltoViewSysImages() {
     if (currentThread_) currentThread_->cancel();
@@ -232,7 +219,8 @@ void PhotoZeltoViewSysImages::viewCurrentCell(ELCAsset& tile) {
 // ---- Toolbar ----
 
 bool PhotoZeltoViewSysImages::isAlbumAcceptingItems() const {
-    return UPickPhotoUtil::isGroupSupportAddPhoto(assetGroup() ? &*assetGroup() : nullptr);
+    const auto album = assetGroup();
+    return UPickPhotoUtil::isGroupSupportAddPhoto(album ? &*album : nullptr);
 }
 
 void PhotoZeltoViewSysImages::createToolbarItems(const std::shared_ptr<ui::Toolbar>& toolbar) {
@@ -310,52 +298,36 @@ void PhotoZeltoViewSysImages::setRightButtonChooseItem() {
 }
 
 void PhotoZeltoViewSysImages::saveCategory() {
-    auto opener = transferDelegate();
     if (auto choose = navigationItem().rightBarButtonItem()) choose->setEnabled(false);
+    auto opener = transferDelegate();
     if (!opener) return;
-    auto openerBrowser = std::dynamic_pointer_cast<FileManagerController>(opener);
-    auto openerDevice = std::dynamic_pointer_cast<PhotoZeltoViewSysImages>(opener);
+    opener->setIsStop(false);
     if (isPickDirectory_) {
-        // The opener's selection goes into this album.
-        if (openerDevice && assetGroup()) {
-            openerDevice->onSelectedDirectory(*assetGroup());
-        } else if (openerBrowser && assetGroup()) {
-            openerBrowser->onSelectedDirectory({}, transferType_, assetGroup());
-        } else if (!assetGroup()) {
-            PZ_LOG_WARN(kLogClass, __func__, "the whole library is no destination album");
-        }
+        // This album is where the opener's items go.
+        opener->onSelectedDirectory({}, transferType_, assetGroup());
         cancelAct();
         return;
     }
     // Source: this screen's selection goes to the opener.
-    if (openerBrowser) {
-        openerBrowser->importPhotosStart(selectedRows());
+    if (opener->transferRole() == TransferRole::Browser) {
+        if (auto browser = std::dynamic_pointer_cast<FileManagerController>(opener)) browser->importPhotosStart(selectedRows());
         cancelAct();
-    } else if (openerDevice && openerDevice->assetGroup()) {
-        onSelectedDirectory(*openerDevice->assetGroup());  // the job closes the picker when it ends
+    } else if (opener->transferRole() == TransferRole::DeviceAlbum) {
+        if (auto target = opener->assetGroup()) addAssetsToSysLibrary(*target);  // closes the picker when it ends
+        else cancelAct();
     }
 }
 
 std::shared_ptr<ui::ViewController> PhotoZeltoViewSysImages::createFileTranser() {
-    AlbumPickerFactory factory;
-    {
-        std::lock_guard lock(factoryMutex());
-        factory = factorySlot();
-    }
-    if (!factory) return nullptr;
-    const bool destination = isEditing() && !selectedRows().empty();
-    return factory(*this, destination, kTransferCopy);
+    auto picker = PhotoZeltoManager::instance();
+    picker->setTransferType(kTransferCopy);
+    picker->setTransferDelegate(std::dynamic_pointer_cast<FileTransferDelete>(shared_from_this()));
+    picker->setIsPickDirectory(isEditing() && !selectedRows().empty());
+    return picker;
 }
 
 void PhotoZeltoViewSysImages::copyFolder() {
-    auto picker = createFileTranser();
-    if (!picker) {
-        std::string text = FileBundleLocalizedString("NotAvailableYet");
-        if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, FileBundleLocalizedString("Copy"));
-        showMessage(text);
-        return;
-    }
-    auto nav = ui::NavigationController::create(picker);
+    auto nav = ui::NavigationController::create(createFileTranser());
     nav->setModalTransitionStyle(0);
     nav->setModalPresentationStyle(0);
     myPresentModalViewController(nav, true);

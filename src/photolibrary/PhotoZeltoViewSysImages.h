@@ -24,6 +24,7 @@
 
 #include "Common/Utils/files/IActionProgress.h"
 #include "photolibrary/ELCAssetTablePicker.h"
+#include "photolibrary/FileTransferDelete.h"
 #include "platform/ui/controllers/AlertController.h"
 
 namespace platform {
@@ -31,7 +32,9 @@ class Thread;
 }
 class UEmail;
 
-class PhotoZeltoViewSysImages : public ELCAssetTablePicker, public platform::ui::AlertViewDelegate {
+class PhotoZeltoViewSysImages : public ELCAssetTablePicker,
+                                public platform::ui::AlertViewDelegate,
+                                public FileTransferDelete {
 public:
     static constexpr const char* kZipItem = "ZIP_ITEM";
     static constexpr const char* kCopyItem = "COPY_ITEM";
@@ -52,9 +55,12 @@ public:
 
     // ---- Roles inside the album picker ----
     // The screen that opened the picker this screen runs in (not owned); none outside a picker.
-    void setTransferDelegate(std::weak_ptr<platform::ui::ViewController> d) { transferDelegate_ = std::move(d); }
-    std::shared_ptr<platform::ui::ViewController> transferDelegate() const { return transferDelegate_.lock(); }
-    bool isInPicker() const { return !transferDelegate_.expired(); }
+    void setTransferDelegate(std::weak_ptr<FileTransferDelete> d) {
+        transferDelegate_ = std::move(d);
+        hasTransferDelegate_ = !transferDelegate_.expired();
+    }
+    std::shared_ptr<FileTransferDelete> transferDelegate() const { return transferDelegate_.lock(); }
+    bool isInPicker() const { return hasTransferDelegate_; }
     // Inside a picker: a destination album is chosen (true), or source items (false).
     void setIsPickDirectory(bool on) { isPickDirectory_ = on; }
     bool isPickDirectory() const { return isPickDirectory_; }
@@ -62,12 +68,14 @@ public:
     int transferType() const { return transferType_; }
     bool currentIsSystem() const { return true; }
 
-    // The album picker the copy and add items open: the album list in its picker role, with
-    // `opener` as its transfer delegate. The album list fills it at start-up; without it the
-    // items say that the picker is not available yet.
-    using AlbumPickerFactory = std::function<std::shared_ptr<platform::ui::ViewController>(
-        PhotoZeltoViewSysImages& opener, bool isPickDirectory, int transferType)>;
-    static void setAlbumPickerFactory(AlbumPickerFactory factory);
+    // ---- As the opener of the album picker (FileTransferDelete) ----
+    TransferRole transferRole() const override { return TransferRole::DeviceAlbum; }
+    // A library album chosen as the destination of the selection: the selected assets are added
+    // to it. A local album chosen imports the selection itself; nothing to do here.
+    void onSelectedDirectory(const std::string& folder, int transferType,
+                             const std::optional<platform::photos::AssetCollection>& album) override;
+    std::optional<Album> assetGroup() const override { return ELCAssetTablePicker::assetGroup(); }
+    std::vector<Asset> transferSelectedAssets() const override { return selectedRows(); }
 
     // ---- Sort ----
     int displayType() const { return displayType_; }
@@ -125,8 +133,8 @@ public:
     void alertViewDidDismissWithButtonIndex(platform::ui::AlertController& alert, int64_t index) override;
 
     // ---- Jobs ----
-    // A destination was chosen for the selection: adds the selected assets to `album`.
-    void onSelectedDirectory(const Album& album);
+    // Adds the selected assets to `album` (nothing is copied).
+    void addAssetsToSysLibrary(const Album& album);
     void compressFile();
     void emailFile();
     // The delete job (after the confirmation).
@@ -155,7 +163,8 @@ private:
     void importPhotosFinished();
 
     int lastOrientation_ = 1;
-    std::weak_ptr<platform::ui::ViewController> transferDelegate_;
+    std::weak_ptr<FileTransferDelete> transferDelegate_;
+    bool hasTransferDelegate_ = false;
     bool isPickDirectory_ = false;
     bool isNeedReloadAssets_ = false;
     int displayType_ = kDisplayName;

@@ -107,7 +107,13 @@ bool PhotoZeltoViewSysImages::isExecuting() const { return currentThread_ && !cu
 
 // ---- Add to an album ----
 
-void PhotoZeltoViewSysImages::onSelectedDirectory(const Album& album) {
+void PhotoZeltoViewSysImages::onSelectedDirectory(const std::string& folder, int,
+                                                  const std::optional<platform::photos::AssetCollection>& album) {
+    if (album) addAssetsToSysLibrary(*album);
+    else PZ_LOG(kLogClass, __func__, "folder={}: the album grid imports the selection", folder);
+}
+
+void PhotoZeltoViewSysImages::addAssetsToSysLibrary(const Album& album) {
     auto items = selectedRows();  // copied on the main thread
     startThread([items, album](Job& job) {
         job.setProgressTotal(double(items.size()));

@@ -398,7 +398,7 @@ TEST_F(DeviceGrid, AddsTheSelectionToAnotherAlbumAndSaysSoAlsoWhenCancelled) {
             if (auto name = std::any_cast<std::string>(&n.object)) heard.push_back(*name);
         });
     selectAll();
-    grid->onSelectedDirectory(collection(target));
+    grid->addAssetsToSysLibrary(collection(target));
     ASSERT_TRUE(waitJob());
     driver.pump();
     EXPECT_EQ(countIn(target), 2u);
@@ -406,7 +406,7 @@ TEST_F(DeviceGrid, AddsTheSelectionToAnotherAlbumAndSaysSoAlsoWhenCancelled) {
     EXPECT_EQ(heard, (std::vector<std::string>{"Target"}));
 
     const auto other = albumOf("Other", {});
-    grid->onSelectedDirectory(collection(other));
+    grid->addAssetsToSysLibrary(collection(other));
     grid->cancel();
     ASSERT_TRUE(waitJob());
     driver.pump();
@@ -414,6 +414,49 @@ TEST_F(DeviceGrid, AddsTheSelectionToAnotherAlbumAndSaysSoAlsoWhenCancelled) {
     EXPECT_EQ(heard, (std::vector<std::string>{"Target", "Other"}));
     EXPECT_FALSE(grid->isSearching());
     platform::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(DeviceGrid, CopiesTheSelectionIntoAnotherAlbumThroughThePicker) {
+    const auto target = albumOf("Target", {mediaFile("t.jpg")});
+    const auto holiday = albumOf("Holiday", {mediaFile("a.jpg"), mediaFile("b.jpg")});
+    show();
+    ASSERT_TRUE(tapRow("Holiday(2)"));
+    grid = std::dynamic_pointer_cast<PhotoZeltoViewSysImages>(nav->topViewController());
+    ASSERT_TRUE(grid);
+    selectAll();
+    ASSERT_TRUE(driver.tapBarItem("Copy.png"));
+    driver.pump();
+    // The picker lists the albums that take content; the chosen album offers "Choose".
+    ASSERT_TRUE(driver.tapRowWithText("Target(1)")) << driver.dumpScreen();
+    driver.pump();
+    auto chooser = std::dynamic_pointer_cast<PhotoZeltoViewSysImages>(driver.topViewController());
+    ASSERT_TRUE(chooser) << driver.dumpScreen();
+    EXPECT_TRUE(chooser->isPickDirectory());
+    ASSERT_TRUE(driver.tapBarItem(FileBundleLocalizedString("Choose"))) << driver.dumpScreen();
+    ASSERT_TRUE(waitJob());
+    driver.pump();
+    EXPECT_EQ(countIn(target), 3u);
+    EXPECT_FALSE(grid->presentedViewController()) << "the picker closed";
+
+    // Without a selection the add item brings items of another album into this one.
+    grid->setEditing(false, false);
+    const auto other = albumOf("Other", {mediaFile("o1.jpg"), mediaFile("o2.jpg")});
+    ASSERT_TRUE(driver.tapBarItem("+"));
+    driver.pump();
+    ASSERT_TRUE(driver.tapRowWithText("Other(2)")) << driver.dumpScreen();
+    driver.pump();
+    auto source = std::dynamic_pointer_cast<PhotoZeltoViewSysImages>(driver.topViewController());
+    ASSERT_TRUE(source) << driver.dumpScreen();
+    EXPECT_FALSE(source->isPickDirectory());
+    EXPECT_TRUE(source->isEditing());
+    source->elcAssets()[1]->toggleSelection();
+    ASSERT_TRUE(driver.tapBarItem(FileBundleLocalizedString("Choose"))) << driver.dumpScreen();
+    ASSERT_TRUE(driver.runUntil([&] { return !source->isExecuting() && !grid->presentedViewController(); }, 20))
+        << driver.dumpScreen();
+    EXPECT_EQ(countIn(holiday), 3u);
+    EXPECT_EQ(countIn(other), 2u);
+    driver.pump();
+    EXPECT_EQ(grid->title(), "Holiday(3)") << "reloaded when shown again";
 }
 
 }  // namespace
