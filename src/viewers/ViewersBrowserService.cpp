@@ -3,6 +3,7 @@
 #include "viewers/EpubChapterController.h"
 #include "viewers/PDFViewScrollController.h"
 #include "viewers/WebViewPreviewController.h"
+#include "viewers/mht/MhtViewController.h"
 
 std::shared_ptr<platform::ui::ViewController> ViewersBrowserService::createPdfViewer(const PdfViewerRequest& request) {
     auto screen = PDFViewScrollController::instance();
@@ -26,5 +27,12 @@ std::shared_ptr<platform::ui::ViewController> ViewersBrowserService::createEpubR
     auto screen = EpubChapterController::instance();
     screen->setFullpath(path);
     screen->setIsCancel(true);
+    return screen;
+}
+
+std::shared_ptr<platform::ui::ViewController> ViewersBrowserService::createMhtViewer(const std::string& path) {
+    auto screen = MhtViewController::instance();
+    screen->setUrl(platform::URL::fileURLWithPath(path));
+    screen->setIsCanCanceled(true);
     return screen;
 }

@@ -227,7 +227,10 @@ void MhtFormatParser::parserText(std::string_view text, int depth) {
 std::map<std::string, std::string> MhtFormatParser::splitHeader(std::string_view header) const {
     std::map<std::string, std::string> out;
     std::string lastName;
-    for (const auto& rawLine : splitAt(header, '\n')) {
+    // Lines end in "\n", or in "\r" alone in files written with old Mac line ends.
+    std::string lines(header);
+    std::replace(lines.begin(), lines.end(), '\r', '\n');
+    for (const auto& rawLine : splitAt(lines, '\n')) {
         const auto pieces = splitAt(trimmed(rawLine), ':');
         const std::string first = trimmed(pieces.front());
         if (first.empty()) continue;

@@ -73,8 +73,8 @@ protected:
 // ---- The written tree and the rewritten links ----
 
 TEST_F(MhtDecoderTest, PageWithPictureStyleSheetAndFrameBecomesAFolderWithRelativeLinks) {
-    for (const std::string rc : {"\r\n", "\n"}) {
-        SCOPED_TRACE(rc == "\n" ? "LF" : "CRLF");
+    for (const std::string rc : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(rc == "\n" ? "LF" : rc == "\r" ? "CR" : "CRLF");
         fs::remove_all(out);
         const std::string root = decode(savedPage(rc).text(rc));
         EXPECT_EQ(root, (out / "index.html").string());
