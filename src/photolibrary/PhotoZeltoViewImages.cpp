@@ -42,11 +42,6 @@ bool isAlbumMedia(const std::string& name) {
     return std::any_of(std::begin(kTypes), std::end(kTypes), [&](const char* t) { return ext == t; });
 }
 
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
 bool isPad() { return platform::Device::idiom() == platform::UserInterfaceIdiom::Pad; }
 
 }  // namespace
@@ -383,7 +378,9 @@ void PhotoZeltoViewImages::loadThumbNoti() {
     for (auto& t : elcAssets_) {
         if (t->isDirectory()) continue;
         const std::string thumb = UAudioCommonUtil::getThumbFileForPath(t->filepath(), false, false);
-        if (!thumb.empty() && !exists(thumb)) missing.emplace_back(t->filepath(), t);
+        // An empty thumbnail is what a power cut can leave of one being written: made again too.
+        struct stat st;
+        if (!thumb.empty() && (::stat(thumb.c_str(), &st) != 0 || st.st_size == 0)) missing.emplace_back(t->filepath(), t);
     }
     if (missing.empty()) return;
     PZ_LOG(kLogClass, __func__, "missing={}", missing.size());

@@ -3,6 +3,8 @@
 // while it is on screen, folder tiles, and the viewer opened on the album's pictures and videos.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "AlbumScreensFixture.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
@@ -111,14 +113,22 @@ TEST_F(AlbumGrid, LongPressesSelectAndDeselectARange) {
 
 TEST_F(AlbumGrid, AMissingThumbnailIsMadeWhileTheGridShows) {
     picture(".Trip/a.jpg");
+    picture(".Trip/b.jpg");
     const std::string thumb = UAudioCommonUtil::getThumbFileForPath(path(".Trip/a.jpg"), false, false);
     ASSERT_FALSE(fs::exists(thumb));
+    // An empty thumbnail, as a power cut can leave one of the cache, counts as missing.
+    const std::string empty = UAudioCommonUtil::getThumbFileForPath(path(".Trip/b.jpg"), false, true);
+    std::ofstream{empty};
+    ASSERT_TRUE(fs::exists(empty));
     showGrid(".Trip");
     EXPECT_TRUE(fs::exists(thumb)) << "made by the grid's worker";
-    ASSERT_EQ(grid->elcAssets().size(), 1u);
+    EXPECT_GT(fs::file_size(empty), 0u) << "made again";
+    ASSERT_EQ(grid->elcAssets().size(), 2u);
     const std::string dump = driver.dumpScreen();  // the rows are laid out
-    ASSERT_TRUE(grid->elcAssets()[0]->assetImageView()) << dump;
-    EXPECT_TRUE(grid->elcAssets()[0]->assetImageView()->hasImage()) << dump;
+    for (const auto& tile : grid->elcAssets()) {
+        ASSERT_TRUE(tile->assetImageView()) << dump;
+        EXPECT_TRUE(tile->assetImageView()->hasImage()) << tile->filepath() << "\n" << dump;
+    }
 }
 
 TEST_F(AlbumGrid, FolderTilesCountTheirMediaAndLockedOnesShowTheLock) {

@@ -39,7 +39,8 @@ std::string randomPart() {
 
 }  // namespace
 
-AtomicFile::AtomicFile(fs::path path, mode_t mode) : path_(std::move(path)), mode_(mode) {}
+AtomicFile::AtomicFile(fs::path path, mode_t mode, Durability durability)
+    : path_(std::move(path)), mode_(mode), durability_(durability) {}
 
 AtomicFile::~AtomicFile() { abandon(); }
 
@@ -92,7 +93,8 @@ bool AtomicFile::flush(Error* error) {
     if (!fd_) return setError(error, Error::posix(EBADF, path_.string()));
     Error step;
     int code = failed_ ? EIO : 0;
-    if (!code && !(fd_.sync(&step) && fd_.close(&step))) code = static_cast<int>(step.code);
+    const bool skipSync = durability_ == Durability::Cache;
+    if (!code && !((skipSync || fd_.sync(&step)) && fd_.close(&step))) code = static_cast<int>(step.code);
     fd_.reset();
     if (code) {
         abandon();
@@ -109,7 +111,7 @@ bool AtomicFile::finish(bool replace, Error* error) {
     if (code || !replace) ::unlink(temp_.c_str());
     temp_.clear();
     if (code) return setError(error, Error::posix(code, path_.string()));
-    syncDirectory(path_.parent_path().empty() ? fs::path(".") : path_.parent_path());
+    if (durability_ == Durability::Durable) syncDirectory(path_.parent_path().empty() ? fs::path(".") : path_.parent_path());
     return true;
 }
 
@@ -119,13 +121,15 @@ void AtomicFile::abandon() {
     temp_.clear();
 }
 
-bool AtomicFile::write(const fs::path& path, std::string_view bytes, Error* error, mode_t mode) {
-    AtomicFile file(path, mode);
+bool AtomicFile::write(const fs::path& path, std::string_view bytes, Error* error, mode_t mode, Durability durability) {
+    AtomicFile file(path, mode, durability);
     return file.open(error) && file.write(bytes, error) && file.commit(error);
 }
 
-bool AtomicFile::write(const fs::path& path, const std::vector<uint8_t>& bytes, Error* error, mode_t mode) {
-    return write(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error, mode);
+bool AtomicFile::write(const fs::path& path, const std::vector<uint8_t>& bytes, Error* error, mode_t mode,
+                       Durability durability) {
+    return write(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error, mode,
+                 durability);
 }
 
 std::optional<fs::path> AtomicFile::writeNew(const std::function<fs::path(int n)>& nameFor, std::string_view bytes,

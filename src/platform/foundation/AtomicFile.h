@@ -30,8 +30,14 @@ namespace platform {
 
 class AtomicFile {
 public:
+    // What a commit promises. Durable: the guarantee above, across a crash and a power cut. Cache:
+    // for files made again whenever they are missing (the thumbnail cache), the two flushes are
+    // skipped; readers still never see a part of a file while the system runs, but after a power
+    // cut the name may hold an empty file, which such readers take as missing.
+    enum class Durability { Durable, Cache };
+
     // `path`'s folder must exist. `mode` is the new file's permission bits (the umask applies).
-    explicit AtomicFile(std::filesystem::path path, mode_t mode = 0644);
+    explicit AtomicFile(std::filesystem::path path, mode_t mode = 0644, Durability durability = Durability::Durable);
     // Removes the temporary file when nothing was committed.
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
@@ -60,9 +66,9 @@ public:
 
     // One call: writes `bytes` as the whole new contents of `path`.
     static bool write(const std::filesystem::path& path, std::string_view bytes, Error* error = nullptr,
-                      mode_t mode = 0644);
+                      mode_t mode = 0644, Durability durability = Durability::Durable);
     static bool write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, Error* error = nullptr,
-                      mode_t mode = 0644);
+                      mode_t mode = 0644, Durability durability = Durability::Durable);
     // Writes `bytes` as a new file under the first free name of `nameFor(1)`, `nameFor(2)`, ...
     // (at most `attempts` names, all in one folder): the file appears complete under a name no one
     // else had, never replacing anything. None when every name is taken or writing fails.
@@ -81,6 +87,7 @@ private:
 
     const std::filesystem::path path_;
     const mode_t mode_;
+    const Durability durability_;
     std::filesystem::path temp_;
     FileDescriptor fd_;
     bool failed_ = false;

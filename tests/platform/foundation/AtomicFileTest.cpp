@@ -43,18 +43,26 @@ TEST(AtomicFile, ReplacesWholeOrNotAtAllAndLeavesNoTemporaryFile) {
     struct Step {
         const char* what;
         bool commit;   // false: abandoned (or the object just goes away)
+        AtomicFile::Durability durability;
+        const char* contents;
         const char* expected;
     };
-    const Step steps[] = {{"abandoned write", false, "old"}, {"committed write", true, "new contents"}};
+    using D = AtomicFile::Durability;
+    // A cache write skips only the flushes: the file is still replaced whole or not at all.
+    const Step steps[] = {{"abandoned write", false, D::Durable, "new contents", "old"},
+                          {"committed write", true, D::Durable, "new contents", "new contents"},
+                          {"abandoned cache write", false, D::Cache, "cache", "new contents"},
+                          {"committed cache write", true, D::Cache, "cache", "cache"}};
     for (const auto& s : steps) {
-        AtomicFile writer(file, 0600);
+        const std::string before = readFile(file);
+        AtomicFile writer(file, 0600, s.durability);
         Error error;
         ASSERT_TRUE(writer.open(&error)) << error.localizedDescription();
         const fs::path temp = writer.temporaryPath();
         EXPECT_EQ(temp.parent_path(), dir) << "same folder, so the rename is atomic";
         EXPECT_TRUE(AtomicFile::isTemporaryName(temp.filename().string())) << temp;
-        ASSERT_TRUE(writer.write("new contents"));
-        EXPECT_EQ(readFile(file), "old") << "nothing shows before the commit";
+        ASSERT_TRUE(writer.write(s.contents));
+        EXPECT_EQ(readFile(file), before) << "nothing shows before the commit";
         if (s.commit) ASSERT_TRUE(writer.commit(&error)) << error.localizedDescription();
         else writer.abandon();
         EXPECT_FALSE(fs::exists(temp)) << s.what;

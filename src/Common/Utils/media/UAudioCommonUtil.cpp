@@ -16,6 +16,7 @@
 #include "Common/Utils/media/UAudioUtil.h"
 #include "Common/Utils/media/UIImageCategory.h"
 #include "Common/Utils/services/RunningFileJobs.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
@@ -166,13 +167,26 @@ Image placeholderOr(const Image& img, bool isFolder = false) {
     return img ? img : UAudioCommonUtil::getDefaultImage(isFolder);
 }
 
+// Writes a picture of the thumbnail cache. The cache is made again whenever a file is missing or
+// empty, so it is not flushed to disk: a flush per file would cost more than making the picture.
+bool writeCachePicture(const std::string& path, const Image& img) {
+    if (path.empty() || !img) return false;
+    return platform::AtomicFile::write(path, img.jpegData(0.8), nullptr, 0644, platform::AtomicFile::Durability::Cache);
+}
+
+bool writeCacheData(const std::string& path, const std::vector<uint8_t>& data) {
+    return !path.empty() && platform::AtomicFile::write(path, data, nullptr, 0644, platform::AtomicFile::Durability::Cache);
+}
+
+// A cache file that is there and holds something.
+bool isFilled(const std::string& path) { return exists(path) && byteSize(path) > 0; }
+
 // Writes the made pictures and answers the one gType asks for.
 Image storeMade(const std::string& path, int gType, const Image& thumb, const Image& screen) {
     if (!path.empty()) {
         if (gType & UAudioCommonUtil::kGenerateThumbnail)
-            UAudioCommonUtil::createJpegImageFileToPath(UAudioCommonUtil::getThumbFileForPath(path, false, true), thumb);
-        if (gType & UAudioCommonUtil::kGenerateScreen)
-            UAudioCommonUtil::createJpegImageFileToPath(UAudioCommonUtil::getScreenFilePath(path, true), screen);
+            writeCachePicture(UAudioCommonUtil::getThumbFileForPath(path, false, true), thumb);
+        if (gType & UAudioCommonUtil::kGenerateScreen) writeCachePicture(UAudioCommonUtil::getScreenFilePath(path, true), screen);
     }
     return gType == UAudioCommonUtil::kGenerateThumbnail ? thumb : screen;
 }
@@ -306,7 +320,7 @@ Image UAudioCommonUtil::generateThumbnailForPath(const std::string& path, const 
     Image img = placeholderOr(thumbnail);
     if (img.size().width * img.scale() > 160) img = ImageUtil::resizedImage(img, thumbSize());
     if (isCombination) img = combinationVideo(img, UAudioUtil::getDurationText(duration));
-    createJpegImageFileToPath(thumbPath, img);
+    writeCachePicture(thumbPath, img);
     return img;
 }
 
@@ -319,13 +333,13 @@ Image UAudioCommonUtil::createFullScreenItemPicture(const std::string& path) {
         screen = getScreenImageScaleImageFormPath(path);
     }
     screen = placeholderOr(screen);
-    createJpegImageFileToPath(getScreenFilePath(path, true), screen);
+    writeCachePicture(getScreenFilePath(path, true), screen);
     return screen;
 }
 
 Image UAudioCommonUtil::createFullScreenFromImage(const Image& image, const std::string& pFilePath) {
     Image screen = placeholderOr(image);
-    createJpegImageFileToPath(getScreenFilePath(pFilePath, true), screen);
+    writeCachePicture(getScreenFilePath(pFilePath, true), screen);
     return screen;
 }
 
@@ -371,12 +385,12 @@ Image UAudioCommonUtil::getFirstThumbnail(const std::string& folder) {
         std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), {});
         Image img = Image::withData(data);
         if (img) {
-            if (!thumbPath.empty()) ImageUtil::writeDataAtomically(thumbPath, data);
+            writeCacheData(thumbPath, data);
             return img;
         }
     }
     Image img = first.empty() ? getDefaultImage(true) : generateThumbnailAndScreen(first);
-    createJpegImageFileToPath(thumbPath, img);
+    writeCachePicture(thumbPath, img);
     return img;
 }
 
@@ -501,7 +515,7 @@ Image UAudioCommonUtil::getThumbnailImage(const std::string& path) {
     const std::string thumb = getThumbFileForPath(path, false, false);
     if (thumb.empty()) return {};
     const auto fileDate = FileUtil::getFileMidified(path);
-    const auto thumbDate = exists(thumb) ? FileUtil::getFileMidified(thumb) : std::nullopt;
+    const auto thumbDate = isFilled(thumb) ? FileUtil::getFileMidified(thumb) : std::nullopt;
     if (!thumbDate || !fileDate || *fileDate > *thumbDate) generateThumbnailAndScreen(path, kGenerateBoth);
     return Image::contentsOfFile(thumb);
 }
@@ -510,7 +524,7 @@ Image UAudioCommonUtil::getFullScreenImage(const std::string& path) {
     const std::string screen = getScreenFilePath(path, false);
     if (screen.empty()) return {};
     const auto fileDate = FileUtil::getFileMidified(path);
-    const auto screenDate = exists(screen) ? FileUtil::getFileMidified(screen) : std::nullopt;
+    const auto screenDate = isFilled(screen) ? FileUtil::getFileMidified(screen) : std::nullopt;
     if (!screenDate || !fileDate || !(*fileDate < *screenDate)) generateThumbnailAndScreen(path, kGenerateBoth);
     return Image::contentsOfFile(screen);
 }
