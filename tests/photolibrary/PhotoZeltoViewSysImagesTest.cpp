@@ -459,4 +459,38 @@ TEST_F(DeviceGrid, CopiesTheSelectionIntoAnotherAlbumThroughThePicker) {
     EXPECT_EQ(grid->title(), "Holiday(3)") << "reloaded when shown again";
 }
 
+TEST_F(DeviceGrid, TurnedWhileCoveredTheGridLaysItsColumnsOutAgainWhenShown) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 12; ++i) files.push_back(mediaFile("p" + std::to_string(i) + ".jpg"));
+    showGrid(albumOf("Holiday", files));
+    const uint64_t portraitCols = grid->colsNumber();
+    nav->pushViewController(std::make_shared<platform::ui::ViewController>(), false);  // the viewer, say
+    driver.pump();
+    auto& app = platform::ui::Application::shared();
+    app.setStatusBarOrientation(platform::ui::InterfaceOrientation::LandscapeLeft);
+    nav->popViewController(false);
+    driver.pump();
+    const uint64_t landscapeCols = grid->colsNumber();
+    const auto rows = grid->tableView()->numberOfRowsInSection(0);
+    app.setStatusBarOrientation(platform::ui::InterfaceOrientation::Portrait);
+    EXPECT_GT(landscapeCols, portraitCols);
+    EXPECT_EQ(rows, ELCAssetGrid::numberOfRows(12, landscapeCols));
+}
+
+TEST_F(DeviceGrid, ANewJobCancelsTheRunningOneAndStartsWhenItHasEnded) {
+    showGrid(albumOf("Holiday", {mediaFile("a.jpg"), mediaFile("b.jpg")}));
+    selectAll();
+    grid->compressFile();  // waits for the main thread before its first item
+    grid->emailFile();     // cancels the zip, then runs after it
+    ASSERT_TRUE(waitJob());
+    driver.pump();
+    EXPECT_TRUE(documents().empty()) << "the cancelled zip left nothing";
+    auto composer = std::dynamic_pointer_cast<platform::mail::MailComposeViewController>(grid->presentedViewController());
+    ASSERT_TRUE(composer) << driver.dumpScreen();
+    EXPECT_EQ(composer->attachments().size(), 2u);
+    EXPECT_FALSE(grid->isSearching());
+    EXPECT_NE(notice(), FileBundleLocalizedString("ZipSucceefully"));
+    EXPECT_TRUE(tmpIsEmpty());
+}
+
 }  // namespace
