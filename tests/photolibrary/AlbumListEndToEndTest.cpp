@@ -86,7 +86,7 @@ TEST(AlbumListEndToEnd, AnAlbumShowsAsAGridOfTilesThatSelectAndOpen) {
         << r.output;
 }
 
-TEST(AlbumListEndToEnd, ADeviceAlbumOpensShowsAPictureAndZipsASelectionIntoTheDocumentsRoot) {
+TEST(AlbumListEndToEnd, ADeviceAlbumOpensShowsAPictureZipsASelectionAndCopiesItIntoAnotherAlbum) {
     TestContainer c;
     const fs::path src = c.home() / "camera";
     fs::create_directories(src);
@@ -94,6 +94,11 @@ TEST(AlbumListEndToEnd, ADeviceAlbumOpensShowsAPictureAndZipsASelectionIntoTheDo
         ASSERT_TRUE(fixtures::writeQuadrantPicture((src / ("IMG_" + std::to_string(i) + ".jpg")).string(), 64, 48));
     AppRun imported = runApp({"--home", c.home().string(), "--import-photos", src.string(), "--album", "Holiday"});
     ASSERT_EQ(imported.exitCode, 0) << imported.output << imported.errors;
+    const fs::path more = c.home() / "more";
+    fs::create_directories(more);
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((more / "sea.jpg").string(), 64, 48));
+    AppRun second = runApp({"--home", c.home().string(), "--import-photos", more.string(), "--album", "Trip"});
+    ASSERT_EQ(second.exitCode, 0) << second.output << second.errors;
 
     const std::string script =
         "tap Refresh\nalert OK\n"
@@ -101,6 +106,7 @@ TEST(AlbumListEndToEnd, ADeviceAlbumOpensShowsAPictureAndZipsASelectionIntoTheDo
         "tap IMG_1.jpg\nwait 1\ntouch\nwait 1\nback\n"
         "hold IMG_0.jpg\nhold IMG_2.jpg\n"
         "tap Compression.png\nwait 1\n"
+        "tap SelectAll.png\ntap Copy.png\ntap \"Trip(1)\"\ntap Choose\nwait 1\n"
         "back\n";
     AppRun r = runApp({"--home", c.home().string()}, script);
     ASSERT_FALSE(r.timedOut) << r.output;
@@ -117,8 +123,13 @@ TEST(AlbumListEndToEnd, ADeviceAlbumOpensShowsAPictureAndZipsASelectionIntoTheDo
     EXPECT_NE(range.find("[Compression.png]"), std::string::npos) << range;
     EXPECT_NE(transcriptAfter(r.output, "tap Compression.png").find("\"Compressed successfully.\""), std::string::npos)
         << r.output;
-    // The album list counts the new archive among the documents.
-    EXPECT_NE(r.output.substr(r.output.rfind("> back")).find("\"Documents (1)\""), std::string::npos) << r.output;
+    // Copied through the album picker into another library album.
+    EXPECT_NE(transcriptAfter(r.output, "tap Copy.png").find("\"Trip(1)\""), std::string::npos) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "tap \"Trip(1)\"").find("[Choose]"), std::string::npos) << r.output;
+    // The album list counts the new archive among the documents, and the copied pictures.
+    const std::string list = r.output.substr(r.output.rfind("> back"));
+    EXPECT_NE(list.find("\"Documents (1)\""), std::string::npos) << r.output;
+    EXPECT_NE(list.find("\"Trip(4)\""), std::string::npos) << r.output;
 
     const fs::path zip = platform::Container::documents() / "Holiday.zip";
     ASSERT_TRUE(fs::exists(zip));
