@@ -87,7 +87,7 @@ void PhotoZeltoManager::viewDidLoad() {
             if (auto s = weak.lock()) s->reloadDataAndTable();
         }, false);
     });
-    requestLibraryAccess();
+    if (!isPickerScreen()) requestLibraryAccess();  // the album list of the tab asks, not a picker
 }
 
 void PhotoZeltoManager::viewWillAppear(bool animated) {
