@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/PhotoZeltoUtils.h"
@@ -44,9 +46,10 @@ std::string AlbumExtraction::chooseDestination(const std::string& folder,
 
 std::string AlbumExtraction::redirect(const std::string& path, const std::string& desPath, std::string* receiving) {
     if (receiving) receiving->clear();
-    if (assetsgroup_) {
+    // A library album chosen applies to the one extraction its choice started.
+    if (auto album = std::exchange(assetsgroup_, std::nullopt)) {
         auto exporter = UAudioCommonUtil::instanse(nullptr, true);
-        exporter->setAssetGroup(assetsgroup_);
+        exporter->setAssetGroup(album);
         exporter->importFilesToLibrary({path});
         // The copy goes whatever the library made of it: the library reports its own failures.
         FileUtil::deleteFile(path);
@@ -89,6 +92,7 @@ std::shared_ptr<ui::ViewController> PhotoZeltoLocalDocument::createFileTranser()
 }
 
 void PhotoZeltoLocalDocument::openPickerController() {
+    setAssetsgroup(std::nullopt);
     pickingArchive_ = selectedRows().empty() ? std::string() : selectedRows().back();
     presentScreen(createFileTranser(), false, true);
 }

@@ -87,7 +87,9 @@ void PhotoZeltoManager::viewDidLoad() {
             if (auto s = weak.lock()) s->reloadDataAndTable();
         }, false);
     });
-    if (!isPickerScreen()) requestLibraryAccess();  // the album list of the tab asks, not a picker
+    // The album list of the tab asks for photo-library access; a picker lists what it may show.
+    if (isPickerScreen()) reloadDataAndTable();
+    else requestLibraryAccess();
 }
 
 void PhotoZeltoManager::viewWillAppear(bool animated) {
@@ -740,10 +742,12 @@ void PhotoZeltoManager::handleOpenURL(const std::string& path) {
 void PhotoZeltoManager::openInWhenModalCloses() {
     if (openInTimer_) return;
     std::weak_ptr<PhotoZeltoManager> weak = self();
-    openInTimer_ = platform::RunLoop::main().addTimer(0.5, true, [weak] {
+    auto id = std::make_shared<uint64_t>(0);
+    openInTimer_ = *id = platform::RunLoop::main().addTimer(0.5, true, [weak, id] {
         auto s = weak.lock();
-        if (!s || s->presentedViewController()) return;
-        platform::RunLoop::main().cancelTimer(s->openInTimer_);
+        if (!s) return platform::RunLoop::main().cancelTimer(*id);  // the list is gone
+        if (s->presentedViewController()) return;
+        platform::RunLoop::main().cancelTimer(*id);
         s->openInTimer_ = 0;
         auto files = std::move(s->pendingOpenIn_);
         s->pendingOpenIn_.clear();

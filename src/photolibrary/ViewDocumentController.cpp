@@ -11,7 +11,10 @@ std::shared_ptr<platform::ui::ViewController> ViewDocumentController::createFile
     return picker;
 }
 
-void ViewDocumentController::openPickerController() { presentScreen(createFileTranser(), false, true); }
+void ViewDocumentController::openPickerController() {
+    setAssetsgroup(std::nullopt);
+    presentScreen(createFileTranser(), false, true);
+}
 
 void ViewDocumentController::onSelectedDirectory(const std::string& folder, int,
                                                  const std::optional<platform::photos::AssetCollection>& album) {

@@ -145,6 +145,9 @@ TEST_F(LocalDocuments, ExtractToChoosesAnAlbumTheRootOrALibraryAlbumInThePicker)
     settle();
     EXPECT_TRUE(fs::exists(path(".Trip/a.jpg")));
     EXPECT_EQ(library->fetchAssetsInCollection(*album, {}).size(), before + 1) << "no library album this time";
+    ASSERT_TRUE(sheet("trip.zip", "Extract"));
+    EXPECT_TRUE(fs::exists(path(".Trip 2/a.jpg"))) << "nor for a plain Extract";
+    EXPECT_EQ(library->fetchAssetsInCollection(*album, {}).size(), before + 1);
 }
 
 TEST_F(LocalDocuments, TheArchiveBrowserExtractsIntoAlbumsToo) {
