@@ -215,11 +215,13 @@ TEST_F(MhtDecoderTest, APartWithoutTheClosingDelimiterEndsAtTheEndOfTheFile) {
 
 TEST_F(MhtDecoderTest, NestingIsBoundedAndShallowLevelsStillRead) {
     auto nested = [](int levels) {
-        std::string body = "Content-Type: text/html\r\n\r\n<p>deep</p>\r\n";
-        for (int i = levels; i > 0; --i)
-            body = "Content-Type: multipart/related; boundary=\"b" + std::to_string(i) + "\"\r\n\r\n--b" +
-                   std::to_string(i) + "\r\n" + body + "--b" + std::to_string(i) + "--\r\n";
-        return "MIME-Version: 1.0\r\n" + body;
+        std::string head = "MIME-Version: 1.0\r\n", tail;
+        for (int i = 1; i <= levels; ++i) {
+            const std::string b = "b" + std::to_string(i);
+            head += "Content-Type: multipart/related; boundary=\"" + b + "\"\r\n\r\n--" + b + "\r\n";
+            tail = "--" + b + "--\r\n" + tail;
+        }
+        return head + "Content-Type: text/html\r\n\r\n<p>deep</p>\r\n" + tail;
     };
     EXPECT_EQ(decode(nested(3)), (out / "index.html").string());
     EXPECT_EQ(page("index.html"), "<p>deep</p>\r\n");
