@@ -136,6 +136,7 @@ std::string MhtFile::getCreateFileName(const std::string& folder, const std::str
 void MhtFile::computeFolderPath(const MhtFile& root, std::set<std::string>& files) {
     if (this == &root) {
         folderPath_ = "/";
+        fileName_ = safeFileName(fileName_, isHtmlFormat() ? "Untitle.html" : "Untitle");
         files.insert(platform::Ascii::lowered(placeInOutput()));
         return;
     }

@@ -181,6 +181,14 @@ TEST_F(MhtDecoderTest, HostileAddressesAreWrittenInsideTheOutputFolder) {
     EXPECT_NE(index.find("src=\"etc/abs.png\""), std::string::npos) << index;
 }
 
+TEST_F(MhtDecoderTest, ARootPartNamedByAClimbingAddressIsWrittenUnderASafeName) {
+    // No page at all: the first part, a picture whose address ends in "..", is what is shown.
+    const std::string root = decode(
+        "MIME-Version: 1.0\r\nContent-Type: image/png\r\nContent-Location: http://x/a/..\r\n\r\npx");
+    EXPECT_EQ(root, (out / "Untitle").string());
+    EXPECT_EQ(tree(out), (std::set<std::string>{"Untitle"}));
+}
+
 TEST_F(MhtDecoderTest, WritingNeverFollowsALinkInTheOutputFolder) {
     const fs::path victim = container.home() / "victim";
     fs::create_directories(victim);
