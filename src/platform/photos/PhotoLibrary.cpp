@@ -149,15 +149,32 @@ void PhotoLibrary::requestAuthorization(std::function<void(AuthorizationStatus)>
         if (handler) performOnMain([handler, status] { handler(status); }, false);
         return;
     }
+    {
+        // One question at a time: a second request while the user has not answered yet waits for
+        // the same answer instead of stacking a second identical alert.
+        std::lock_guard lock(authMutex_);
+        authWaiting_.push_back(std::move(handler));
+        if (authAsking_) return;
+        authAsking_ = true;
+    }
     std::string app = "This application";
     if (auto name = Bundle::main().objectForInfoDictionaryKey("CFBundleDisplayName").stringValue(); name && !name->empty())
         app = "\u201C" + *name + "\u201D";
     auto alert = ui::AlertController::create(ui::AlertStyle::Alert, app + " Would Like to Access Your Photos",
                                              std::nullopt);
     std::weak_ptr<PhotoLibrary> weak = weak_from_this();
-    auto answer = [weak, handler](AuthorizationStatus s) {
-        if (auto lib = weak.lock()) lib->setAuthorizationStatus(s);
-        if (handler) handler(s);
+    auto answer = [weak](AuthorizationStatus s) {
+        auto lib = weak.lock();
+        if (!lib) return;
+        lib->setAuthorizationStatus(s);
+        std::vector<std::function<void(AuthorizationStatus)>> waiting;
+        {
+            std::lock_guard lock(lib->authMutex_);
+            waiting.swap(lib->authWaiting_);
+            lib->authAsking_ = false;
+        }
+        for (auto& h : waiting)
+            if (h) h(s);
     };
     alert->addButton("Don't Allow", ui::AlertActionStyle::Cancel,
                      [answer](ui::AlertController&, int64_t) { answer(AuthorizationStatus::Denied); });

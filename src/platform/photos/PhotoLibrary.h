@@ -146,6 +146,9 @@ private:
     FileDescriptor lockFd_;
     mutable std::mutex dbMutex_;   // every use of db_
     std::mutex changeMutex_;       // one change at a time, confirmation included
+    std::mutex authMutex_;         // authAsking_, authWaiting_
+    bool authAsking_ = false;      // the access question is up, unanswered
+    std::vector<std::function<void(AuthorizationStatus)>> authWaiting_;
 };
 
 }  // namespace platform::photos

@@ -17,6 +17,7 @@
 #include "platform/foundation/Thread.h"
 #include "platform/photos/ImageManager.h"
 #include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/Window.h"
 
 namespace fs = std::filesystem;
 using namespace platform::photos;
@@ -135,6 +136,32 @@ TEST_F(PhotoLibraryTest, AuthorizationRequestAsksOnceAndRemembers) {
     lib_->requestAuthorization([&](AuthorizationStatus s) { heard = s; });
     platform::RunLoop::main().pump();
     EXPECT_EQ(heard, AuthorizationStatus::Authorized);
+    EXPECT_EQ(platform::ui::AlertRegistry::shared().count(), 0u);
+}
+
+// At first launch the question is asked while the application starts, before its window is up:
+// it must appear once the window does, and a second request meanwhile (the user taps Refresh)
+// waits for the same answer rather than stacking a second question.
+TEST_F(PhotoLibraryTest, AccessAskedBeforeTheWindowShowsWithItAndOnlyOnce) {
+    lib_->setAuthorizationStatus(AuthorizationStatus::NotDetermined);
+    std::vector<AuthorizationStatus> heard;
+    lib_->requestAuthorization([&](AuthorizationStatus s) { heard.push_back(s); });
+    platform::RunLoop::main().pump();
+    auto alert = platform::ui::AlertRegistry::shared().top();
+    ASSERT_TRUE(alert);
+    EXPECT_FALSE(alert->alertView());  // no window to show it in yet
+
+    auto window = platform::ui::Window::create();
+    window->makeKeyAndVisible();
+    ASSERT_TRUE(alert->alertView());
+    EXPECT_EQ(alert->alertView()->superview(), window);
+
+    lib_->requestAuthorization([&](AuthorizationStatus s) { heard.push_back(s); });
+    platform::RunLoop::main().pump();
+    EXPECT_EQ(platform::ui::AlertRegistry::shared().count(), 1u);
+    alert->pressButton(*alert->indexOfButton("Don't Allow"));
+    platform::RunLoop::main().pump();
+    EXPECT_EQ(heard, (std::vector<AuthorizationStatus>{AuthorizationStatus::Denied, AuthorizationStatus::Denied}));
     EXPECT_EQ(platform::ui::AlertRegistry::shared().count(), 0u);
 }
 

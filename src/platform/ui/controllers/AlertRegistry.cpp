@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/Window.h"
 
 namespace platform::ui {
 
@@ -47,6 +48,12 @@ size_t AlertRegistry::count() const {
 uint64_t AlertRegistry::shownCount() const {
     std::lock_guard lock(mutex_);
     return shown_;
+}
+
+void AlertRegistry::showWaitingIn(const std::shared_ptr<Window>& window) {
+    if (!window) return;
+    for (auto& a : alerts())
+        if (!a->view_.lock()) a->view_ = window->showAlert(a);
 }
 
 void AlertRegistry::reset() {

@@ -9,6 +9,7 @@
 namespace platform::ui {
 
 class AlertController;
+class Window;
 
 class AlertRegistry {
 public:
@@ -22,6 +23,9 @@ public:
     size_t count() const;
     // How many alerts have been shown since the last reset (tests: "shown once").
     uint64_t shownCount() const;
+    // Puts every alert shown before there was a window to show it in (a question asked while the
+    // application launches) into `window`, in the order they were shown (main thread).
+    void showWaitingIn(const std::shared_ptr<Window>& window);
     // Drops every alert without an answer, and takes them out of their windows (tests; main thread).
     void reset();
 

@@ -6,6 +6,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/AlertRegistry.h"
 #include "platform/ui/controllers/AlertView.h"
 #include "platform/ui/controllers/Application.h"
 #include "platform/ui/controllers/KeyboardView.h"
@@ -37,8 +38,10 @@ void Window::setRootViewController(std::shared_ptr<ViewController> vc) {
 
 void Window::makeKeyAndVisible() {
     setHidden(false);
-    Application::shared().setKeyWindow(std::static_pointer_cast<Window>(shared_from_this()));
+    auto self = std::static_pointer_cast<Window>(shared_from_this());
+    Application::shared().setKeyWindow(self);
     if (root_) root_->notifyAppear(false);
+    AlertRegistry::shared().showWaitingIn(self);
 }
 
 bool Window::isKeyWindow() const { return Application::shared().keyWindow().get() == this; }
