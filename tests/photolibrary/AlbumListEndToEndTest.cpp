@@ -23,6 +23,8 @@ TEST(AlbumListEndToEnd, ANewcomerImportsPhotosAndCreatesRenamesLocksAndUnlocksAn
     AppRun imported = runApp({"--home", c.home().string(), "--import-photos", src.string(), "--album", "Holiday"});
     ASSERT_EQ(imported.exitCode, 0) << imported.output << imported.errors;
 
+    // The very first launch: the program asks for the photo library over the album list at once;
+    // a tap on Refresh before the answer asks nothing more.
     const std::string script =
         "tap Refresh\nalert OK\n"
         "tap NewFolder.png\ntype Trip\ntap Done\n"
@@ -30,9 +32,18 @@ TEST(AlbumListEndToEnd, ANewcomerImportsPhotosAndCreatesRenamesLocksAndUnlocksAn
         "tap Journey\nalert OK wrong\nalert OK\n"
         "tap Journey\nalert OK pw\nback\n"
         "detail 1.1\nalert OK pw\ntype Password \"\"\ntype Confirm \"\"\ntap Done\n";
-    AppRun r = runApp({"--home", c.home().string()}, script);
+    AppRunOptions firstLaunch;
+    firstLaunch.script = script;
+    firstLaunch.photoAccessAnswered = false;
+    AppRun r = runAppWith({"--home", c.home().string()}, firstLaunch);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.errors;
+    const std::string launched = r.output.substr(0, r.output.find("> tap Refresh"));
+    EXPECT_NE(launched.find("Alert \"\u201CPhotoZelto\u201D Would Like to Access Your Photos\""), std::string::npos)
+        << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "tap Refresh").find("answer the alert first"), std::string::npos) << r.output;
+    EXPECT_EQ(transcriptAfter(r.output, "alert OK").find("Would Like to Access"), std::string::npos)
+        << "one question, answered once\n" << r.output;
 
     // The device album and the whole library with their counts.
     EXPECT_NE(r.output.find("\"All Photos(3)\""), std::string::npos) << r.output;
@@ -101,7 +112,6 @@ TEST(AlbumListEndToEnd, ADeviceAlbumOpensShowsAPictureZipsASelectionAndCopiesItI
     ASSERT_EQ(second.exitCode, 0) << second.output << second.errors;
 
     const std::string script =
-        "tap Refresh\nalert OK\n"
         "tap \"Holiday(3)\"\n"
         "tap IMG_1.jpg\nwait 1\ntouch\nwait 1\nback\n"
         "hold IMG_0.jpg\nhold IMG_2.jpg\n"

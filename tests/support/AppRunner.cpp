@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/photos/PhotoLibrary.h"
+
 extern char** environ;
 
 namespace {
@@ -41,8 +43,23 @@ AppRun runApp(const std::vector<std::string>& args, const std::optional<std::str
     return runAppWith(args, options);
 }
 
+namespace {
+std::optional<std::string> homeIn(const std::vector<std::string>& args) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--home" && i + 1 < args.size()) return args[i + 1];
+        if (args[i].starts_with("--home=")) return args[i].substr(7);
+    }
+    return std::nullopt;
+}
+}  // namespace
+
 AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& options) {
     const auto& script = options.script;
+    if (auto home = homeIn(args); home && script && options.photoAccessAnswered) {
+        if (auto library = platform::photos::PhotoLibrary::open(std::filesystem::path(*home) / "device" / "PhotoLibrary");
+            library && library->authorizationStatus() == platform::photos::AuthorizationStatus::NotDetermined)
+            library->setAuthorizationStatus(platform::photos::AuthorizationStatus::Authorized);
+    }
     const double timeoutSeconds = options.timeoutSeconds;
     AppRun run;
     std::vector<std::string> argv{PZ_APP_EXECUTABLE};

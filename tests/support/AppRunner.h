@@ -25,6 +25,10 @@ struct AppRunOptions {
     std::string signalWhen;             // once standard output holds this text...
     int signal = 0;                     // ...this signal is sent to the program, once
     double timeoutSeconds = 60;
+    // With a script and --home, the device already knows the user's answer to the photo-library
+    // question (granted), as on any launch but the very first; false leaves it unasked, so the
+    // program asks it at start.
+    bool photoAccessAnswered = true;
 };
 AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& options);
 
