@@ -48,6 +48,10 @@
 #include "viewers/BaseWebViewController.h"
 #include "viewers/ViewersBrowserService.h"
 
+// Under the leak checker (the sanitizer build) the caches that fontconfig (text drawn into pictures)
+// and libx265 keep for the whole process are theirs, not leaks of this program.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libx265.so\n"; }
+
 namespace {
 
 // The editor's preview of a saved page is the viewers' help web screen.

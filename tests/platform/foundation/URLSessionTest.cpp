@@ -17,6 +17,7 @@
 
 #include "TestContainer.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/URLSession.h"
 
@@ -124,6 +125,12 @@ private:
 
 // Answers one request on `server` with `response`, then closes; gives up after a generous wait.
 // Records the request line it received.
+// A task's thread goes on (closing its connection) after its completion: the test ends only once
+// it has, so that the process never exits under a thread still inside the HTTP library.
+void waitForTaskThreads() {
+    EXPECT_TRUE(platform::RunLoop::main().runUntil([] { return platform::Thread::runningCount() == 0; }, 30));
+}
+
 std::thread serveOnce(const LoopbackSocket& server, std::string response, std::string& requestLine) {
     return std::thread([fd = server.fd(), response = std::move(response), &requestLine] {
         pollfd p{fd, POLLIN, 0};
@@ -186,6 +193,7 @@ TEST(URLSessionTest, LoadsFromAnHTTPServerOnALoopbackAddress) {
     EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return done.load(); }, 30));
     thread.join();
     ASSERT_TRUE(done);
+    waitForTaskThreads();
 
     EXPECT_FALSE(completionOnMain);
     EXPECT_EQ(outcome.calls, 1);
@@ -271,6 +279,7 @@ TEST(URLSessionTest, TaskOutlivesTheSessionThatStartedIt) {
     EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return done.load(); }, 30));
     thread.join();
     ASSERT_TRUE(done);
+    waitForTaskThreads();
     EXPECT_FALSE(outcome.error);
     EXPECT_EQ(outcome.body(), "still here");
 }
