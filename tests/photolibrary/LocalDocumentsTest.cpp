@@ -124,17 +124,20 @@ TEST_F(LocalDocuments, ExtractToChoosesAnAlbumTheRootOrALibraryAlbumInThePicker)
     EXPECT_FALSE(presentedNav());
     EXPECT_TRUE(fs::exists(path(".C/Trip/a.jpg"))) << ::testing::PrintToString(entries(".C"));
 
-    // A library album (as a device album of the picker answers): the pictures go into it and
-    // nothing stays in the folders.
+    // A library album opened and chosen in the picker: the pictures go into it and nothing stays
+    // in the folders.
     auto docsList = std::dynamic_pointer_cast<PhotoZeltoLocalDocument>(nav->topViewController());
     ASSERT_TRUE(docsList);
     const auto album = PhotoFileManagerController::libraryAlbumFromItem(PhotoFileManagerController::kLibraryAlbumPrefix + tripAlbum);
     ASSERT_TRUE(album);
     const size_t before = library->fetchAssetsInCollection(*album, {}).size();
     ASSERT_TRUE(sheet("trip.zip", "Extract To..."));
-    docsList->onSelectedDirectory({}, 1, album);
+    ASSERT_TRUE(tap("Holiday(1)"));
     settle();
-    presentedNav() ? presentedNav()->dismissViewController(false) : void();
+    ASSERT_TRUE(tap("Choose"));
+    driver.runUntil([&] { return library->fetchAssetsInCollection(*album, {}).size() > before; }, 20);
+    settle();
+    EXPECT_FALSE(presentedNav());
     EXPECT_EQ(library->fetchAssetsInCollection(*album, {}).size(), before + 1);
     EXPECT_EQ(entries(".Default Album"), std::vector<std::string>{}) << "the extracted copy is gone";
     EXPECT_FALSE(fs::exists(path(".Trip")));
