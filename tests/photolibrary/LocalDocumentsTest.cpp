@@ -103,7 +103,8 @@ TEST_F(LocalDocuments, ExtractMakesAnAlbumOfAFolderAndPutsASingleFileIntoTheDefa
     EXPECT_FALSE(fs::exists(path("p.jpg")));
 
     // A long press on a row opens nothing.
-    ASSERT_TRUE(driver.longPressRow(0, 0));
+    // (once the notice of the last extraction, which may cover the first row, has gone)
+    ASSERT_TRUE(driver.runUntil([&] { return driver.longPressRow(0, 0); }, 10)) << driver.dumpScreen();
     driver.pump();
     EXPECT_FALSE(driver.topAlert());
 }
