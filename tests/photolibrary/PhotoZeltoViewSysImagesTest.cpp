@@ -410,7 +410,10 @@ TEST_F(DeviceGrid, AddsTheSelectionToAnotherAlbumAndSaysSoAlsoWhenCancelled) {
     grid->cancel();
     ASSERT_TRUE(waitJob());
     driver.pump();
-    EXPECT_EQ(countIn(other), 0u);
+    // The worker stops between items, so how many were added before the cancel reached it depends
+    // on the machine; what was added is kept, nothing is copied, and the notification still comes.
+    EXPECT_LE(countIn(other), 2u);
+    EXPECT_EQ(library->countOfAssets(nullptr), 2u);
     EXPECT_EQ(heard, (std::vector<std::string>{"Target", "Other"}));
     EXPECT_FALSE(grid->isSearching());
     platform::NotificationCenter::defaultCenter().removeObserver(token);
