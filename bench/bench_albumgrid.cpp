@@ -20,6 +20,7 @@
 
 #include <vips/vips8>
 
+#include "BenchPictures.h"
 #include "BenchSupport.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "photolibrary/PhotoZeltoViewImages.h"
@@ -53,19 +54,7 @@ struct Corpus {
         fs::create_directories(folder);
         (void)platform::Image::filled(1, 1, platform::Color::blackColor());  // starts libvips
         for (size_t i = 0; i < count; ++i) files.push_back((folder / ("IMG_" + std::to_string(10000 + i) + ".jpg")).string());
-        std::atomic<size_t> next{0};
-        std::vector<std::thread> workers;
-        for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
-            workers.emplace_back([&] {
-                for (size_t i; (i = next++) < count;) {
-                    vips::VImage noise = vips::VImage::gaussnoise(640, 480, vips::VImage::option()->set("sigma", 30 + int(i % 7)));
-                    vips::VImage rgb = vips::VImage::bandjoin({noise, noise.flip(VIPS_DIRECTION_HORIZONTAL), noise.flip(VIPS_DIRECTION_VERTICAL)})
-                                           .cast(VIPS_FORMAT_UCHAR)
-                                           .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
-                    rgb.jpegsave(files[i].c_str(), vips::VImage::option()->set("Q", 85));
-                }
-            });
-        for (auto& w : workers) w.join();
+        bench::writeNoisyJpegs(files, 640, 480, 30, 85);
     }
     ~Corpus() {
         std::error_code ec;

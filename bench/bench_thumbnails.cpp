@@ -16,6 +16,8 @@
 
 #include <vips/vips8>
 
+#include "BenchPictures.h"
+
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Device.h"
@@ -42,20 +44,7 @@ struct Corpus {
         fs::create_directories(folder);
         (void)platform::Image::filled(1, 1, platform::Color::blackColor());  // starts libvips
         for (int i = 0; i < kPictures; ++i) files.push_back((folder / ("IMG_" + std::to_string(i) + ".jpg")).string());
-        // Noisy pictures, so the JPEG decoder has real work; each a little different.
-        std::atomic<int> next{0};
-        std::vector<std::thread> workers;
-        for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
-            workers.emplace_back([&] {
-                for (int i; (i = next++) < kPictures;) {
-                    vips::VImage noise = vips::VImage::gaussnoise(4000, 3000, vips::VImage::option()->set("sigma", 40 + i % 7));
-                    vips::VImage rgb = vips::VImage::bandjoin({noise, noise.rot90(), noise.rot180()})
-                                           .cast(VIPS_FORMAT_UCHAR)
-                                           .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
-                    rgb.jpegsave(files[i].c_str(), vips::VImage::option()->set("Q", 90));
-                }
-            });
-        for (auto& w : workers) w.join();
+        bench::writeNoisyJpegs(files, 4000, 3000, 40, 90);
     }
     ~Corpus() {
         std::error_code ec;
