@@ -204,23 +204,23 @@ void Upload4GiB(benchmark::State& state) {
         state.SkipWithError(f.error.c_str());
         return;
     }
-    const fs::path source = f.root / "upload.bin";
+    const fs::path source = f.root / "upload.zip";
     bench::writePatternFile(source, f.uploadBytes);
     double ours = 1e9, theirs = 1e9;
     for (auto _ : state) {
         for (int turn = 0; turn < 2; ++turn) {
             ours = std::min(ours, bench::seconds([&] {
                 bench::runTool({"curl", "-s", "-o", "/dev/null", "-X", "POST", "-H", "Ajaxupload: 1", "-H",
-                                "X-File-Name: upload.bin", "-T", source.string(), f.ours("/?type=upload")});
+                                "X-File-Name: upload.zip", "-T", source.string(), f.ours("/?type=upload")});
             }));
-            // A file that is no picture lands in the root of Documents.
+            // An archive lands in the root of Documents (the bytes are not looked at).
             std::error_code ec;
-            if (fs::file_size(f.docs / "upload.bin", ec) != f.uploadBytes) state.SkipWithError("our upload failed");
-            fs::remove(f.docs / "upload.bin", ec);
+            if (fs::file_size(f.docs / "upload.zip", ec) != f.uploadBytes) state.SkipWithError("our upload failed");
+            fs::remove(f.docs / "upload.zip", ec);
             theirs = std::min(theirs, bench::seconds([&] {
-                bench::runTool({"curl", "-s", "-o", "/dev/null", "-T", source.string(), f.theirs("/upload.bin")});
+                bench::runTool({"curl", "-s", "-o", "/dev/null", "-T", source.string(), f.theirs("/upload.zip")});
             }));
-            fs::remove(f.root / "nginx" / "root" / "upload.bin");
+            fs::remove(f.root / "nginx" / "root" / "upload.zip");
         }
         state.SetIterationTime(ours);
     }

@@ -198,7 +198,10 @@ std::vector<std::string> QVHttpConnection::loadCurrentFileList(const std::string
         if (n == ".DS_Store" || n == "__MACOSX") return true;
         struct stat st {};
         if (::lstat((folder + "/" + n).c_str(), &st) != 0) return true;
-        return !S_ISDIR(st.st_mode) && !isMediaName(n);
+        if (!S_ISDIR(st.st_mode)) return !isMediaName(n);
+        // Its cover, as the albums at the root have theirs: the listing names it as the icon.
+        if (platform::SafePath::isSafeName(n)) UAudioCommonUtil::getFirstThumbnail(folder + "/" + n);
+        return false;
     });
     return names;
 }
@@ -206,7 +209,12 @@ std::vector<std::string> QVHttpConnection::loadCurrentFileList(const std::string
 uint64_t QVHttpConnection::getFileChildsCount(const std::string& folder) { return PhotoZeltoUtils::getFileNumber(folder); }
 
 std::string QVHttpConnection::iconurl(const std::string& path, bool isdir) {
-    if (isdir) return supportAddress(UAudioCommonUtil::getThumbFileForPath(path, false, false));
+    if (isdir) {
+        // A locked album's cover is one of its pictures: only a browser that opened it gets the
+        // address (any other would be refused it).
+        if (!isAccessibleItem(FileUtil::getDocumentRelativePath(path))) return "";
+        return supportAddress(UAudioCommonUtil::getThumbFileForPath(path, false, false));
+    }
     if (isMediaName(path)) {
         // Pictures are queued for a thumbnail by the base; a video's is made when it is fetched.
         std::string address = UHTTPConnection::iconurl(path, isdir);
@@ -216,11 +224,34 @@ std::string QVHttpConnection::iconurl(const std::string& path, bool isdir) {
     return UHTTPConnection::iconurl(path, isdir);
 }
 
-void QVHttpConnection::appendSettingsToOutPut(std::string& out) {
-    // The extensions the albums and the local documents take.
+std::vector<std::string> QVHttpConnection::uploadExtensions() {
     std::vector<std::string> types(USupportFile::archiveExtension().begin(), USupportFile::archiveExtension().end());
     for (const auto& e : UAudioCommonUtil::supportFileTypes())
         if (std::find(types.begin(), types.end(), e) == types.end()) types.push_back(e);
+    return types;
+}
+
+std::string QVHttpConnection::uploadRefusalText(const std::string& name) {
+    std::string types;
+    for (const auto& e : uploadExtensions()) types += (types.empty() ? "" : ", ") + e;
+    std::string text = FileBundleLocalizedString(kUploadTypeRefusedKey);
+    for (const std::string* value : std::initializer_list<const std::string*>{&name, &types}) {
+        const size_t at = text.find("%@");
+        if (at == std::string::npos) break;
+        text.replace(at, 2, *value);
+    }
+    return text;
+}
+
+std::optional<std::string> QVHttpConnection::uploadRefusal(const std::string& name) const {
+    const std::string lowered = withLoweredExtension(name);
+    if (isArchiveName(lowered) || UAudioCommonUtil::isSupportPhotoOrVideo(lowered)) return std::nullopt;
+    return uploadRefusalText(name);
+}
+
+void QVHttpConnection::appendSettingsToOutPut(std::string& out) {
+    // The extensions the albums and the local documents take.
+    const std::vector<std::string> types = uploadExtensions();
     out += ",'supporttypes':{";
     for (size_t i = 0; i < types.size(); ++i) out += (i ? ",'" : "'") + filtered(types[i]) + "':''";
     out += "}";
@@ -367,7 +398,7 @@ void QVHttpConnection::createFolders(const std::vector<std::string>& names) {
     if (!base || !base->exists || !base->isDirectory) return;
     const bool albumNames = isRootPath();
     for (const auto& given : names) {
-        if (!ShareUpload::isAcceptableName(given)) continue;
+        if (!isFolderName(given)) continue;
         const std::string name = albumNames ? PhotoZeltoUtils::getDocumentAlbumName(given) : given;
         if (!ShareUpload::isAcceptableName(name)) continue;
         const std::string path = FileUtil::getCreateFolderName(base->path, name);
@@ -384,7 +415,8 @@ bool QVHttpConnection::finishUploadFile(const ShareUpload::StagedFile& file, pla
         return platform::setError(error, platform::Error::posix(ENOENT, request().path));
     if (!isAccessibleItem(folder->relative)) return platform::setError(error, platform::Error::posix(EACCES, request().path));
     const std::string name = withLoweredExtension(file.name);
-    // Archives and what the albums do not take go to the root of Documents.
+    // Archives go to the root of Documents, wherever they were sent (what no listing would show
+    // was refused before it was staged).
     if (isArchiveName(name) || !UAudioCommonUtil::isSupportPhotoOrVideo(name)) {
         if (FileMoveUtil::moveItemToFreeName(file.path, documents(), name, error).empty()) {
             PZ_LOG_WARN("QVHttpConnection", __func__, "an upload could not be moved into place");

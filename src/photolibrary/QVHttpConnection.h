@@ -7,10 +7,11 @@
 // A library album ("?isSystem=1", the path is the album's name) lists its pictures and videos,
 // which are exported from the library when a browser opens or downloads one ("filesys",
 // "downloadtempsys"). Uploads of pictures and videos land in the album shown (the default album at
-// the root, the library album shown through an import); archives and other files land in the root
-// of Documents. Delete and zip take mixed selections: the page posts the 'url' of each chosen entry
-// under a key that begins with the name of the array it came from ("items", "sysitems",
-// "docitems").
+// the root, the library album shown through an import); archives land in the root of Documents,
+// where the local documents list them. A file of any other type is refused before anything of it
+// is written, with a text that names the types uploads may have: no listing would ever show it.
+// Delete and zip take mixed selections: the page posts the 'url' of each chosen entry under a key
+// that begins with the name of the array it came from ("items", "sysitems", "docitems").
 //
 // Access: the sharing password guards the library as it guards Documents (listings, exports,
 // imports, deletes and zips of library items), and the local-documents password guards every
@@ -34,10 +35,18 @@ public:
     static constexpr const char* kLocalPhotoKey = "PhotoZelto_Local_Photo";
     static constexpr const char* kSystemPhotoKey = "PhotoZelto_System_Photo";
     static constexpr const char* kLocalDocumentKey = "PhotoZelto_Local_Document";
+    // The text of an upload refused for its type ("%@" the name, then "%@" the types).
+    static constexpr const char* kUploadTypeRefusedKey = "UploadTypeRefused";
 
     // The extensions of the pictures and videos the albums take (lower case).
     static const std::vector<std::string>& mediaExtensions();
     static bool isMediaName(const std::string& name);
+    // The extensions uploads may have (lower case), in the order of the listing's 'supporttypes':
+    // the archives (they land among the local documents), then the pictures and videos (they land
+    // in an album or the library). A file of any other type would land where no listing shows it.
+    static std::vector<std::string> uploadExtensions();
+    // The text of an upload refused for its type: the file's name and the types uploads may have.
+    static std::string uploadRefusalText(const std::string& name);
 
     // A library album of the list: none stands for the whole library ("All Photos").
     struct LibraryAlbum {
@@ -74,6 +83,7 @@ public:
     bool isServableSupportFile(const platform::http::ResolvedPath& resolved) override;
     void createFolders(const std::vector<std::string>& names) override;
     bool finishUploadFile(const ShareUpload::StagedFile& file, platform::Error* error) override;
+    std::optional<std::string> uploadRefusal(const std::string& name) const override;
     Response getDeleteResponse(const QueryMap& map) override;
     Response getZipResponse(const QueryMap& map) override;
 

@@ -55,6 +55,13 @@ bool ShareUpload::openFile(const std::string& name) {
         fail(400, "the file name cannot be used");
         return false;
     }
+    if (refusal_) {
+        if (auto message = refusal_(name)) {
+            if (failure_ == 0) refusalMessage_ = std::move(*message);
+            fail(415, "the place does not take files of this type");
+            return false;
+        }
+    }
     if (folder_.empty()) {
         if (!job_) job_.emplace();
         std::string folder = stagingRoot_ + "/" + StringUtil::stringWithUUID();

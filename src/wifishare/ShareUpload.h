@@ -13,6 +13,7 @@
 // One object per request, used on the connection's thread.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,15 @@ public:
     // A name a file may be stored under: one safe component of UTF-8, at most 255 bytes.
     static bool isAcceptableName(const std::string& name);
 
+    // Answers, for the name of a file about to be staged, why the place it goes to does not take
+    // it (a text for the browser), or none when it does.
+    using Refusal = std::function<std::optional<std::string>(const std::string& name)>;
+    // Every file is asked about before a byte of it is written; a refused one fails the whole
+    // request with 415 and refusalMessage().
+    void setRefusal(Refusal refusal) { refusal_ = std::move(refusal); }
+    // The text of the refusal that failed the request; "" when none did.
+    const std::string& refusalMessage() const { return refusalMessage_; }
+
     // The whole body is the file `name`; false (and failed) when the name is not acceptable or the
     // file cannot be made.
     bool beginRaw(const std::string& name);
@@ -53,7 +63,8 @@ public:
 
     bool failed() const { return failure_ != 0; }
     // 0 while nothing failed; else 400 (a refused name, a malformed or cut body), 413 (form
-    // values too large), 507 (no space left) or 500 (another write failure).
+    // values too large), 415 (a type the place does not take), 507 (no space left) or 500
+    // (another write failure).
     int failureStatus() const { return failure_; }
     const std::string& failureReason() const { return reason_; }
     // Fails the request (the first failure is kept) and deletes everything staged.
@@ -77,6 +88,8 @@ private:
     bool closeFile();
 
     std::string stagingRoot_;
+    Refusal refusal_;
+    std::string refusalMessage_;
     // Held from the first file on: the cache clearing must not empty the staging folder under it.
     std::optional<RunningFileJobs::Scope> job_;
     std::string folder_;  // the request's staging folder, once made

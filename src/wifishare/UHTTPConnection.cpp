@@ -83,6 +83,20 @@ bool UHTTPConnection::isValidGuid(const std::string& guid) {
     });
 }
 
+bool UHTTPConnection::isFolderName(const std::string& name) {
+    if (!ShareUpload::isAcceptableName(name)) return false;
+    for (size_t i = 0; i < name.size();) {
+        const auto d = platform::Utf::decodeUtf8(name, i);
+        const char32_t c = d.codePoint;
+        const bool blank = d.valid && ((c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 ||
+                                       (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+                                       c == 0x205F || c == 0x3000 || c == 0xFEFF);
+        if (!blank) return true;
+        i += d.length;
+    }
+    return false;
+}
+
 // ---- Query ----
 
 bool UHTTPConnection::isType(const QueryMap& map, const std::string& type) {
@@ -167,6 +181,14 @@ std::shared_ptr<HTTPResponse> UHTTPConnection::responseBeforeBody(const std::str
         auto folder = actionFolder();
         if (!folder || !folder->exists || !folder->isDirectory) return HTTPDataResponse::error(404);
         if (!isAccessibleItem(folder->relative)) return HTTPDataResponse::error(403);
+        // A raw upload names its file in a header: a client that waits for "100 Continue" learns
+        // of a refused type before it sends the body (the others are refused as the body begins).
+        if (upload && request().hasHeader("Ajaxupload") && expectsContinue()) {
+            if (auto sent = request().header("X-File-Name")) {
+                if (auto name = platform::PercentCoding::decodeComponent(*sent))
+                    if (auto refusal = uploadRefusal(*name)) return refusalResponse(*refusal);
+            }
+        }
         if (upload && request().contentLength) {
             // The body is at least as large as its files; both the staging folder and the folder
             // shown (another file system, perhaps) must have room for them.
@@ -177,8 +199,7 @@ std::shared_ptr<HTTPResponse> UHTTPConnection::responseBeforeBody(const std::str
                 // A client that waits for "100 Continue" gets the answer before it sends the body.
                 // Others are sending it already: answering now and closing would cut them off
                 // before they read the answer, so the body is read, dropped, and then answered.
-                if (auto expect = request().header("Expect"); expect && ::strcasecmp(expect->c_str(), "100-continue") == 0)
-                    return HTTPDataResponse::error(507);
+                if (expectsContinue()) return HTTPDataResponse::error(507);
                 noSpace_ = true;
             }
         }
@@ -190,6 +211,7 @@ void UHTTPConnection::prepareForBody(std::optional<uint64_t>) {
     request().body.clear();
     if (!isUploadRequest()) return;
     upload_ = std::make_unique<ShareUpload>(TempDirectoryUtil::httpServerDirectory());
+    upload_->setRefusal([this](const std::string& name) { return uploadRefusal(name); });
     if (noSpace_) {
         upload_->fail(507, "no room for the announced length");
     } else if (request().hasHeader("Ajaxupload")) {
@@ -199,9 +221,8 @@ void UHTTPConnection::prepareForBody(std::optional<uint64_t>) {
         else upload_->beginRaw(*name);
     } else if (auto boundary = platform::http::MultipartReader::boundaryOf(request().header("Content-Type").value_or(""))) {
         upload_->beginMultipart(*boundary);
-    } else {
-        upload_->fail(400, "the body is neither a raw upload nor multipart");
     }
+    // Else a body of no bytes uploads nothing, and its first byte fails the upload (400).
 }
 
 bool UHTTPConnection::processBodyData(const uint8_t* data, size_t size) {
@@ -264,8 +285,23 @@ UHTTPConnection::Response UHTTPConnection::completeUpload() {
 }
 
 UHTTPConnection::Response UHTTPConnection::uploadFailure() const {
+    if (!upload_->refusalMessage().empty()) return refusalResponse(upload_->refusalMessage());
     auto response = HTTPDataResponse::error(upload_->failureStatus());
     return response;
+}
+
+UHTTPConnection::Response UHTTPConnection::refusalResponse(const std::string& message) {
+    auto response = HTTPDataResponse::create(message, 415);
+    response->setHeader("Content-Type", "text/plain; charset=utf-8");
+    response->setHeader("Cache-Control", "no-store");
+    return response;
+}
+
+std::optional<std::string> UHTTPConnection::uploadRefusal(const std::string&) const { return std::nullopt; }
+
+bool UHTTPConnection::expectsContinue() const {
+    auto expect = request().header("Expect");
+    return expect && ::strcasecmp(expect->c_str(), "100-continue") == 0;
 }
 
 std::shared_ptr<HTTPResponse> UHTTPConnection::httpResponseForMethod(const std::string& method,
@@ -652,7 +688,7 @@ void UHTTPConnection::createFolders(const std::vector<std::string>& names) {
     auto folder = folderPath();
     if (!folder || !folder->exists || !folder->isDirectory) return;
     for (const auto& name : names) {
-        if (!ShareUpload::isAcceptableName(name)) continue;
+        if (!isFolderName(name)) continue;
         const std::string path = FileUtil::getCreateFolderName(folder->path, name);
         if (path.empty()) continue;
         // Only the last component: the folder it goes into is the one resolved above.

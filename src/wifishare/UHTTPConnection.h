@@ -17,8 +17,10 @@
 // by a percent-encoded UTF-8 "X-File-Name", or multipart forms with any number of files. They are
 // streamed to a staging folder of their own (ShareUpload) and moved into the folder shown under a
 // free name only once the whole body has arrived; a refused name, a malformed or cut body or a
-// failed write answers an error (400, 413, 500, 507) and leaves nothing behind. Free space is
-// checked against the announced length before the body is read.
+// failed write answers an error (400, 413, 500, 507) and leaves nothing behind. A file of a type
+// the place does not take (uploadRefusal) is answered 415 with a text that says which types it
+// takes, before anything of it is written. Free space is checked against the announced length
+// before the body is read.
 //
 // Zip downloads run as jobs of the share server keyed by the browser's guid (ShareZipJobs): a
 // browser's "status" polls and cancels only its own job, and the finished archive is fetched
@@ -84,6 +86,10 @@ public:
     static std::string attachmentDisposition(const std::string& name);
     // Whether `guid` is one the notation may echo: 1 to 64 of letters, digits and "-".
     static bool isValidGuid(const std::string& guid);
+    // A name a new folder may have: one acceptable for a file (ShareUpload::isAcceptableName) that
+    // is more than blanks (the blanks a browser trims from text: spaces, line breaks, no-break and
+    // other Unicode spaces).
+    static bool isFolderName(const std::string& name);
 
     // ---- Query ----
     static bool isType(const QueryMap& map, const std::string& type);
@@ -153,6 +159,10 @@ public:
     // Moves a staged file into the folder of the request under a free name ("a 2.txt" when
     // "a.txt" is taken). False, with the reason, when it cannot; the staged file is then dropped.
     virtual bool finishUploadFile(const ShareUpload::StagedFile& file, platform::Error* error);  // hook
+    // Why the place of this request does not take an uploaded file of that name, as a text for
+    // the browser; none when it does (hook: every folder listing shows every file, so the base
+    // takes all). A refused file is answered 415 with this text before anything of it is written.
+    virtual std::optional<std::string> uploadRefusal(const std::string& name) const;  // hook
 
     // ---- Zip downloads (hooks marked) ----
     virtual Response getZipResponse(const QueryMap& map);  // hook
@@ -195,6 +205,10 @@ private:
     Response completeUpload();
     // The response for a failed upload.
     Response uploadFailure() const;
+    // 415 with the text of uploadRefusal.
+    static Response refusalResponse(const std::string& message);
+    // Whether the client waits for "100 Continue" before it sends the body.
+    bool expectsContinue() const;
 
     std::weak_ptr<WiFiShare> share_;
     QueryMap queryParams_;

@@ -249,11 +249,12 @@ TEST_F(PhotoShare, UploadsLandByKindAndPlace) {
     EXPECT_EQ(upload("/.Trip", "Beach.jpg", picture).status, 200);
     EXPECT_EQ(upload("/.Trip", "Beach.jpg", picture).status, 200);
     EXPECT_EQ(namesIn(docs / ".Trip"), (std::vector<std::string>{"Beach 2.jpg", "Beach.jpg"}));
-    // Archives and other files go to the root, wherever they were sent.
+    // Archives go to the root, wherever they were sent: the local documents list them. Other files
+    // would land where nothing lists them: refused.
     EXPECT_EQ(upload("/.Trip", "Pack.ZIP", "PK\x05\x06" + std::string(18, '\0')).status, 200);
-    EXPECT_EQ(upload("/.Trip", "notes.txt", "hello").status, 200);
+    EXPECT_EQ(upload("/.Trip", "notes.txt", "hello").status, 415);
     EXPECT_TRUE(fs::is_regular_file(docs / "Pack.zip"));
-    EXPECT_TRUE(fs::is_regular_file(docs / "notes.txt"));
+    EXPECT_FALSE(fs::exists(docs / "notes.txt"));
     // A picture sent to a library album goes into the library and that album, not into Documents.
     const size_t all = libraryCount(nullptr);
     EXPECT_EQ(upload("/Holiday?isSystem=1", "Dune.jpg", picture).status, 200);
@@ -261,6 +262,85 @@ TEST_F(PhotoShare, UploadsLandByKindAndPlace) {
     EXPECT_EQ(libraryCount(nullptr), all + 1);
     EXPECT_FALSE(fs::exists(docs / "Dune.jpg"));
     EXPECT_EQ(filesBelow(staging), 0u);
+}
+
+TEST_F(PhotoShare, UploadsNoListingWouldShowAreRefusedBeforeAnythingIsWritten) {
+    fs::create_directories(docs / ".Trip" / "Day 1");
+    const std::string picture = readFile(src / "sun.jpg");
+    auto everything = [&] {
+        std::vector<std::string> all;
+        for (const auto& e : fs::recursive_directory_iterator(docs)) all.push_back(e.path().string());
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    const auto before = everything();
+    const size_t library = libraryCount(nullptr);
+    const std::string places[] = {"/", "/.Trip", "/.Trip/Day%201", "/PhotoZelto_Local_Document", "/Holiday?isSystem=1"};
+    const std::string names[] = {"notes.txt", "README", "photo.jpg.txt", "page.html"};
+    for (const auto& place : places) {
+        const std::string target = place + (place.find('?') == std::string::npos ? "?" : "&") + "type=upload&guid=" + kGuid;
+        for (const auto& name : names) {
+            SCOPED_TRACE(place + " " + name);
+            const std::string text = QVHttpConnection::uploadRefusalText(name);
+            // Raw; raw from a client that waits for "100 Continue" (answered before its body);
+            // multipart after a picture (the whole request is refused).
+            auto rawReply = post(target, "hello", {{"Ajaxupload", "1"}, {"X-File-Name", enc(name)}});
+            http->close();
+            ASSERT_TRUE(http->sendRaw("POST " + target + " HTTP/1.1\r\nHost: " + http->hostHeader() +
+                                      "\r\nAjaxupload: 1\r\nX-File-Name: " + enc(name) +
+                                      "\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n"));
+            auto waiting = http->readReply();
+            http->close();
+            const std::string form = "--M\r\nContent-Disposition: form-data; name=\"a\"; filename=\"ok.jpg\"\r\n\r\n" +
+                                     picture + "\r\n--M\r\nContent-Disposition: form-data; name=\"b\"; filename=\"" +
+                                     name + "\"\r\n\r\nhello\r\n--M--\r\n";
+            auto multi = post(target, form, {{"Content-Type", "multipart/form-data; boundary=M"}});
+            http->close();
+            for (const auto* reply : {&rawReply, &waiting, &multi}) {
+                EXPECT_EQ(reply->status, 415);
+                EXPECT_EQ(reply->body, text);
+                EXPECT_EQ(reply->header("Content-Type"), "text/plain; charset=utf-8");
+            }
+        }
+    }
+    EXPECT_EQ(everything(), before) << "nothing of a refused request lands";
+    EXPECT_EQ(libraryCount(nullptr), library);
+    EXPECT_EQ(filesBelow(staging), 0u);
+    // The text names the file and every type uploads may have, as the listing gives them.
+    const std::string text = QVHttpConnection::uploadRefusalText("notes.txt");
+    EXPECT_EQ(text.rfind("\xE2\x80\x9Cnotes.txt\xE2\x80\x9D", 0), 0u) << text;
+    std::string types;
+    for (const auto& e : QVHttpConnection::uploadExtensions()) types += (types.empty() ? "" : ", ") + e;
+    EXPECT_NE(text.find("(" + types + ")."), std::string::npos) << text;
+    for (const char* e : {"jpg", "png", "heic", "mp4", "mov", "zip", "rar"}) EXPECT_NE(types.find(e), std::string::npos) << e;
+}
+
+TEST_F(PhotoShare, FolderCoversAreThereToFetchForWhoMaySeeThem) {
+    fs::create_directories(docs / ".Trip" / "Day 1");
+    fs::create_directories(docs / ".Trip" / "Empty");
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Trip" / "Day 1" / "a.jpg").string(), 20, 20));
+    fs::create_directories(docs / ".Locked");
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Locked" / "secret.jpg").string(), 20, 20));
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / ".Locked").string(), "pw"));
+    auto iconOf = [&](const std::string& listing, const std::string& name) {
+        const size_t at = listing.find("{'name':'" + name + "'");
+        return at == std::string::npos ? std::string("<none>") : field(listing.substr(at), "iconurl");
+    };
+    // Folders in an album: each has its cover, an empty one the stand-in picture.
+    const std::string album = list("/.Trip");
+    for (const char* folder : {"Day 1", "Empty"}) {
+        const std::string icon = iconOf(album, folder);
+        ASSERT_NE(icon.find("?type=supportfile"), std::string::npos) << album;
+        auto cover = get(icon + "&guid=" + kGuid);
+        EXPECT_EQ(cover.status, 200) << folder;
+        EXPECT_EQ(cover.header("Content-Type"), "image/jpeg") << folder;
+    }
+    // A locked album gives its cover only to a browser that opened it.
+    EXPECT_EQ(iconOf(list("/"), ".Locked"), "");
+    list("/.Locked", "&password=pw");
+    const std::string opened = iconOf(list("/"), ".Locked");
+    ASSERT_NE(opened.find("?type=supportfile"), std::string::npos);
+    EXPECT_EQ(get(opened + "&guid=" + kGuid).status, 200);
 }
 
 TEST_F(PhotoShare, NewFoldersAtTheRootAreAlbums) {
@@ -274,9 +354,10 @@ TEST_F(PhotoShare, NewFoldersAtTheRootAreAlbums) {
     EXPECT_EQ(createdir("/.Trip", "inner").status, 200);
     // From a library album: a plain folder in the root.
     EXPECT_EQ(createdir("/Holiday?isSystem=1", "plain").status, 200);
-    for (auto bad : {"..", "a/b", ""}) createdir("/", bad);
+    for (auto bad : {"..", "a/b", "", " ", "  \t", "\xC2\xA0", "\xE3\x80\x80 "}) createdir("/", bad);
+    createdir("/.Trip", "   ");
     EXPECT_EQ(namesIn(docs), (std::vector<std::string>{".Own", ".Trip", ".Trip 2", "plain"}));
-    EXPECT_TRUE(fs::is_directory(docs / ".Trip" / "inner"));
+    EXPECT_EQ(namesIn(docs / ".Trip"), (std::vector<std::string>{"inner"}));
 }
 
 TEST_F(PhotoShare, MixedSelectionsZipAndDelete) {

@@ -297,10 +297,15 @@ TEST_F(Share, CreateAndDeleteWithHostileNames) {
     EXPECT_NE(created.find("'url':'/box/100%25?type=child&guid=G'"), std::string::npos);
     EXPECT_EQ(field(created, "dir"), "/box");
 
-    // An existing name gets " 2"; names that would leave the folder make nothing.
-    post("/box?type=createdir&guid=G", "n=it%27s&m=..&o=.&p=%2Fetc&q=x%2Fy&r=");
+    // An existing name gets " 2"; names that would leave the folder, and names of blanks, make
+    // nothing; blanks around a name are kept.
+    const auto before = std::distance(fs::directory_iterator(docs / "box"), fs::directory_iterator());
+    post("/box?type=createdir&guid=G", "n=it%27s&m=..&o=.&p=%2Fetc&q=x%2Fy&r=&s=%20&t=%09%20%0A&u=%C2%A0&v=%E3%80%80");
     EXPECT_TRUE(fs::is_directory(docs / "box" / "it's 2"));
     EXPECT_FALSE(fs::exists(docs / "box" / "x"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(docs / "box"), fs::directory_iterator()), before + 1);
+    post("/box?type=createdir&guid=G", "n=%20padded%20");
+    EXPECT_TRUE(fs::is_directory(docs / "box" / " padded "));
 
     // Names go encoded twice; every hostile name deletes exactly its own item.
     std::string del;

@@ -133,6 +133,43 @@ TEST_F(Uploads, RefusedNamesAndBadBodiesAnswerErrorsAndLeaveNothing) {
     EXPECT_TRUE(namesIn(docs / "In").empty());
 }
 
+TEST_F(Uploads, AnEmptyFileIsStoredLikeAnyOther) {
+    const std::string head = "POST /?type=upload&guid=G HTTP/1.1\r\nHost: " + http->hostHeader() +
+                             "\r\nAjaxupload: 1\r\nX-File-Name: ";
+    const struct {
+        const char* what;
+        std::string name;
+        std::function<HttpReply()> send;
+    } cases[] = {
+        {"a raw body of length 0", "zero.txt", [&] { return raw("/", "zero.txt", ""); }},
+        {"a raw body without a length",
+         "nolength.txt",
+         [&] {
+             http->sendRaw(head + "nolength.txt\r\n\r\n");
+             return http->readReply();
+         }},
+        {"a chunked raw body of no chunks",
+         "chunked.txt",
+         [&] {
+             http->sendRaw(head + "chunked.txt\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n");
+             return http->readReply();
+         }},
+        {"a multipart file part of no bytes", "part.txt",
+         [&] { return multipart("/", "E", part("E", "name=\"f\"; filename=\"part.txt\"", "") + "--E--\r\n"); }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.send().status, 200) << c.what;
+        ASSERT_TRUE(fs::is_regular_file(docs / c.name)) << c.what << ": the file is made";
+        EXPECT_EQ(fs::file_size(docs / c.name), 0u) << c.what;
+        expectStagingEmpty(c.what);
+        http->close();
+    }
+    // A body of no bytes that names no file uploads nothing, and answers as before.
+    const auto before = namesIn(docs);
+    EXPECT_EQ(post("/?type=upload&guid=G", "").status, 200);
+    EXPECT_EQ(namesIn(docs), before);
+}
+
 TEST_F(Uploads, SameNameUploadsAtOnceKeepEveryFile) {
     constexpr int kUploads = 8;
     std::vector<std::string> contents;

@@ -9,7 +9,8 @@
 //   2. responseBeforeBody(method, path): a response given here is sent at once and any body is
 //      never read (refusals of uploads);
 //   3. for a request with a body: prepareForBody(size), processBodyData for each chunk in order,
-//      finishBody();
+//      finishBody(); a body of no bytes (Content-Length 0, or a POST or PUT without a length)
+//      is a body too, with no chunks;
 //   4. httpResponseForMethod(method, path): null answers 404;
 //   5. prepareResponseHeaders(response): the last look before the response goes out;
 //   6. requestCompleted(sent): the request is over — its response was sent in full (`sent`), or

@@ -72,6 +72,7 @@ const char* reasonPhrase(int status) {
         case 404: return "Not Found";
         case 405: return "Method Not Allowed";
         case 413: return "Content Too Large";
+        case 415: return "Unsupported Media Type";
         case 416: return "Range Not Satisfiable";
         case 421: return "Misdirected Request";
         case 429: return "Too Many Requests";

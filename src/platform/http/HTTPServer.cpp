@@ -121,10 +121,14 @@ struct HTTPServer::Internals {
                     // A range of another version of the file would splice two versions together.
                     auto ifRange = request.header("If-Range");
                     if (!ifRange || *ifRange == lastModified) {
+                        // An invalid header, or one asking for several ranges, is ignored: the
+                        // whole file goes out with 200.
                         ByteRange r;
                         kind = parseRange(*range, file->size(), &r);
-                        first = r.first;
-                        length = r.length;
+                        if (kind == RangeRequest::Partial) {
+                            first = r.first;
+                            length = r.length;
+                        }
                     }
                 }
             }
@@ -231,8 +235,10 @@ struct HTTPServer::Internals {
                     connection.prepareResponseHeaders(*early);
                     return queue(mc, *server, request, *early);
                 }
-                const bool hasBody = (request.contentLength && *request.contentLength > 0) ||
-                                     request.hasHeader("Transfer-Encoding");
+                // A body of no bytes is a body all the same (an empty file uploaded is a file);
+                // a POST or PUT that announces no length has such a body.
+                const bool hasBody = request.contentLength || request.hasHeader("Transfer-Encoding") ||
+                                     request.method == "POST" || request.method == "PUT";
                 if (hasBody) {
                     state->bodyPrepared = true;
                     connection.prepareForBody(request.contentLength);
