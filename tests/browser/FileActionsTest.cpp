@@ -151,11 +151,13 @@ TEST_F(FileActionsTest, ALockedFolderMovedByCutAndPasteKeepsEveryLockBelowIt) {
 }
 
 TEST_F(FileActionsTest, AFailedCopyOfALockedFolderLeavesNoCopyAndNoLockBehind) {
-    // The copy is made in the temporary folder, which cannot hold it.
-    testfaults::FullFolder full(platform::Container::temporary(), 64 * 1024);
     write("L/in/big.bin", std::string(512 * 1024, 'x'));
     lock("L", "p");
     lock("L/in", "q");
+    // The copy is made in the temporary folder, which cannot hold it. Made after the test's own
+    // files: where it cannot be mounted it limits every write of this program.
+    testfaults::FullFolder full(platform::Container::temporary(), 64 * 1024);
+    ASSERT_TRUE(full.effective()) << full.whyNot();
     show();
     selectAnd({"L"}, "Copy.png");
     ASSERT_TRUE(answerPassword("p"));
@@ -168,7 +170,8 @@ TEST_F(FileActionsTest, AFailedCopyOfALockedFolderLeavesNoCopyAndNoLockBehind) {
     EXPECT_FALSE(FileManagerUtil::isPasswordFile(path("L 2/in")));
     EXPECT_EQ(FileManagerUtil::getFilePassword(path("L/in")).value_or(""), "q") << "the source keeps its locks";
     EXPECT_EQ(clipboard(), std::vector<std::string>{path("L")}) << "kept for another try";
-    EXPECT_NE(screen->noticeLbl()->text().find("L:"), std::string::npos) << "the failure is told";
+    ASSERT_TRUE(screen->noticeLbl()) << "the failure is told";
+    EXPECT_NE(screen->noticeLbl()->text().find("L:"), std::string::npos);
 }
 
 TEST_F(FileActionsTest, ACancelledCopyTakesBackExactlyWhatItMade) {

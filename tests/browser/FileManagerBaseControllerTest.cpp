@@ -18,6 +18,7 @@
 
 #include "Common/Utils/files/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "FileSystemFaults.h"
 #include "UITestEnvironment.h"
 #include "browser/FileManagerBaseController.h"
 #include "browser/ShowItemsIconCell.h"
@@ -461,12 +462,17 @@ TEST_F(FileManagerBaseControllerTest, NewFolderIsHonest) {
         EXPECT_EQ(e.code, c.code) << c.name;
     }
     EXPECT_FALSE(fs::exists(docs / "n" / "a"));
-    ::chmod((docs / "n").c_str(), 0555);
-    if (::access((docs / "n").c_str(), W_OK) != 0) {  // not as root
-        EXPECT_FALSE(s->createFolder("Refused", std::string("pw"), &e));
-        EXPECT_FALSE(FileManagerUtil::isPasswordFile((docs / "n" / "Refused").string()));
-    }
-    ::chmod((docs / "n").c_str(), 0755);
+}
+
+TEST_F(FileManagerBaseControllerTest, NewFolderInAFolderThatCannotBeWrittenIsRefusedWithoutALock) {
+    testfaults::ReadOnlyFolder readOnly(docs / "n");
+    if (!readOnly.effective()) GTEST_SKIP() << readOnly.whyNot();
+    auto s = show("/n");
+    Error e;
+    EXPECT_FALSE(s->createFolder("Refused", std::string("pw"), &e));
+    EXPECT_NE(e.code, 0);
+    EXPECT_FALSE(fs::exists(docs / "n" / "Refused"));
+    EXPECT_FALSE(FileManagerUtil::isPasswordFile((docs / "n" / "Refused").string()));
 }
 
 TEST_F(FileManagerBaseControllerTest, MovesAndCopiesNeverDestroyWhatIsThere) {

@@ -162,6 +162,7 @@ TEST_F(RenameFormTest, AFailureHalfwayUndoesEveryStepIncludingTheTemporaryNames)
     EXPECT_EQ(read(path("B.txt")), "b");
     EXPECT_EQ(read(path("C.txt")), "c");
     EXPECT_FALSE(f->isSearching()) << "the overlay is gone";
+    ASSERT_TRUE(f->noticeLbl()) << "the failure is told";
     EXPECT_NE(f->noticeLbl()->text().find(":"), std::string::npos) << "name:reason";
 }
 

@@ -116,7 +116,7 @@ TEST_F(EditorOpenSave, AFailedSaveAlertsAndKeepsTheScreenAndTheOriginal) {
     const std::string folder = documents + "/locked";
     const std::string path = write("locked/keep.txt", "original\n");
     testfaults::ReadOnlyFolder readOnly(folder);
-    if (!readOnly.effective()) GTEST_SKIP() << "no read-only folder can be made here";
+    if (!readOnly.effective()) GTEST_SKIP() << readOnly.whyNot();
     open(path);
     edit(0);
     type("changed ");
