@@ -8,15 +8,26 @@ function(pz_add_library name dir)
   target_link_libraries(${name} PUBLIC ${ARGN})
 endfunction()
 
-# pz_add_test_suite(NAME DIR [DEPS ...]): one GoogleTest program of every .cpp under tests/DIR,
-# each test registered with CTest on its own so that tests run in separate processes.
+# pz_add_test_suite(NAME DIR [SLOW FILTER] [DEPS ...]): one GoogleTest program of every .cpp under
+# tests/DIR, each test registered with CTest on its own so that tests run in separate processes.
+# A test stops after 120 s; those the GoogleTest filter SLOW names (a real browser driving the
+# running program, which a loaded machine slows most) after 300 s.
 function(pz_add_test_suite name dir)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "SLOW" "")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp")
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE pz_test_support ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 120)
+  target_link_libraries(${name} PRIVATE pz_test_support ${arg_UNPARSED_ARGUMENTS} GTest::gtest GTest::gmock
+                        GTest::gtest_main)
+  if(arg_SLOW)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "-${arg_SLOW}"
+                         PROPERTIES TIMEOUT 120)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${arg_SLOW}"
+                         PROPERTIES TIMEOUT 300)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 120)
+  endif()
 endfunction()

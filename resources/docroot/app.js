@@ -11,7 +11,9 @@
 //
 // 'accesstype' of a listing tells what the folder allows: 1 upload, 2 new folder, 4 download and
 // zip, 8 delete (15: everything; a library album that takes pictures 7; one that does not 4).
-'use strict';
+//
+// The page loads as a module: its functions stay its own and never replace what the browser
+// offers under the same names (a global open() would stand in for window.open).
 
 const ACCESS = { upload: 1, newfolder: 2, download: 4, del: 8 };
 const state = {
@@ -118,7 +120,24 @@ const httpErrors = {
   503: 'The device is busy. Try again in a moment.',
   507: 'There is not enough free space on the device.',
 };
-const errorText = (status, statusText) => httpErrors[status] || ('The device answered ' + status + ' ' + (statusText || '') + '.');
+
+// "30 seconds", "2 minutes": how long the device asks to wait (its Retry-After, in seconds).
+function waitText(seconds) {
+  if (seconds < 90) return seconds + (seconds === 1 ? ' second' : ' seconds');
+  const minutes = Math.ceil(seconds / 60);
+  return minutes + ' minutes';
+}
+
+// The text for an answer that is not 200: its own text where the device explains (415), the wait
+// it asks for after wrong passwords (429), else a text for its status.
+function errorText(status, statusText, retryAfter, body) {
+  if (status === 415 && body) return body;
+  if (status === 429) {
+    const seconds = parseInt(retryAfter || '', 10);
+    if (seconds > 0) return 'Too many wrong passwords. Wait ' + waitText(seconds) + ' and try again.';
+  }
+  return httpErrors[status] || ('The device answered ' + status + ' ' + (statusText || '') + '.');
+}
 
 // A small modal: a question with a text field (or none), answered by OK or Cancel or Escape.
 function ask(text, opts) {
@@ -145,7 +164,10 @@ function ask(text, opts) {
 async function request(url, init) {
   let response;
   try { response = await fetch(url, init); } catch (e) { throw new Error('The device cannot be reached. Is it still on the same network?'); }
-  if (!response.ok) throw new Error(errorText(response.status, response.statusText));
+  if (!response.ok) {
+    const body = response.status === 415 ? (await response.text()).trim() : '';
+    throw new Error(errorText(response.status, response.statusText, response.headers.get('Retry-After'), body));
+  }
   return parseNotation(await response.text());
 }
 
@@ -163,7 +185,7 @@ function crumbs() {
     if (!place) { const s = document.createElement('span'); s.textContent = label; nav.appendChild(s); return; }
     const a = document.createElement('a');
     a.href = '#'; a.textContent = label;
-    a.onclick = (e) => { e.preventDefault(); open(place); };
+    a.onclick = (e) => { e.preventDefault(); openPlace(place); };
     nav.appendChild(a);
   };
   const parts = state.place.path.split('/').filter(Boolean);
@@ -172,10 +194,15 @@ function crumbs() {
   let acc = '';
   parts.forEach((part, k) => {
     acc += '/' + part;
-    const label = part === 'PhotoZelto_Local_Document' ? (state.docLabel || 'Documents') : part;
+    let label = part;
+    if (part === 'PhotoZelto_Local_Document') label = state.docLabel || 'Documents';
+    else if (k === 0 && isPhoto()) label = albumName(part);
     add(label, k === parts.length - 1 ? null : { path: acc, system: false });
   });
 }
+
+// Album folders begin with "." on the device; people know them by the rest.
+const albumName = (folder) => (folder.length > 1 && folder[0] === '.' ? folder.slice(1) : folder);
 
 function can(bit) {
   const a = state.listing && state.listing.accesstype;
@@ -204,7 +231,7 @@ function show(listing) {
   sections.textContent = '';
   crumbs();
   if (!listing.isSame) {
-    if (listing.root && state.place.path !== '/') { open({ path: '/', system: false }); return; }
+    if (listing.root && state.place.path !== '/') { openPlace({ path: '/', system: false }); return; }
     login.hidden = false;
     document.getElementById('detail').textContent = listing.detail || 'Please enter the password';
     document.getElementById('count').textContent = '';
@@ -223,7 +250,8 @@ function show(listing) {
   } else if (state.place.system) {
     groups.push([null, 'sysitems']);
   } else {
-    groups.push([null, 'items']);
+    // The local documents list their archives in 'docitems' beside an empty 'items': one list.
+    if (!listing.docitems || (listing.items || []).length) groups.push([null, 'items']);
     if (listing.docitems) groups.push([null, 'docitems']);
   }
   for (const [heading, array] of groups) {
@@ -237,9 +265,19 @@ function show(listing) {
   updateButtons();
 }
 
-function openEntry(entry) {
-  if (entry.isdir) { open(placeOfURL(entry.url)); return; }
+// A folder or an album opens here; an archive downloads (a browser cannot show one); anything
+// else (a picture, a video, a library item) opens in a tab of its own.
+function openEntry(entry, array) {
+  if (entry.isdir) { openPlace(placeOfURL(entry.url)); return; }
+  if (array === 'docitems' && entry.downloadurl) { download(withGuid(entry.downloadurl)); return; }
   window.open(withGuid(entry.url), '_blank', 'noopener');
+}
+
+function download(url) {
+  const a = document.createElement('a');
+  a.href = url;
+  a.setAttribute('download', '');
+  document.body.appendChild(a); a.click(); a.remove();
 }
 
 function chooser(entry, array, holder) {
@@ -285,10 +323,8 @@ function noImage(entry, className) {
 
 // The name, and a "locked" badge for an entry with a password of its own.
 function nameWithLock(holder, entry) {
-  // Album folders begin with "." on the device; people know them by the rest.
-  const album = entry.isdir && state.place.path === '/' && !state.place.system && entry.name.length > 1 &&
-    entry.name[0] === '.' && isPhoto();
-  holder.textContent = album ? entry.name.slice(1) : entry.name;
+  const album = entry.isdir && state.place.path === '/' && !state.place.system && isPhoto();
+  holder.textContent = album ? albumName(entry.name) : entry.name;
   if (entry.ispass) {
     const lock = document.createElement('span');
     lock.className = 'lock'; lock.textContent = 'locked';
@@ -315,7 +351,7 @@ function grid(entries, array, itemtext) {
     li.dataset.name = entry.name;
     const a = document.createElement('a');
     a.className = 'open'; a.href = entry.isdir ? '#' : withGuid(entry.url);
-    a.onclick = (e) => { e.preventDefault(); openEntry(entry); };
+    a.onclick = (e) => { e.preventDefault(); openEntry(entry, array); };
     a.appendChild(icon(entry, 'thumb'));
     const label = document.createElement('span');
     label.className = 'label';
@@ -349,7 +385,7 @@ function listTable(entries, array, itemtext) {
     const a = document.createElement('a');
     a.href = entry.isdir ? '#' : withGuid(entry.url);
     nameWithLock(a, entry);
-    a.onclick = (e) => { e.preventDefault(); openEntry(entry); };
+    a.onclick = (e) => { e.preventDefault(); openEntry(entry, array); };
     name.appendChild(a);
     const size = tr.insertCell(); size.className = 'size'; size.textContent = meta(entry, itemtext);
     const date = tr.insertCell(); date.className = 'date'; date.textContent = entry.modDate || '';
@@ -364,13 +400,22 @@ function formatSize(n) {
   return (k ? n.toFixed(1) : n) + ' ' + units[k];
 }
 
-async function open(place, password) {
+// Shows a place; true when a listing came (whether or not it was opened), false when the device
+// answered an error, which the page then shows.
+async function openPlace(place, password) {
   const same = place.path === state.place.path && place.system === state.place.system;
   state.place = place;
-  if (!same) message('');
-  try { show(await request(placeURL('list', password))); } catch (e) { message(e.message); }
+  if (!same) clearUploadRows(true);
+  message('');
+  try {
+    show(await request(placeURL('list', password)));
+    return true;
+  } catch (e) {
+    message(e.message);
+    return false;
+  }
 }
-const refresh = () => open(state.place);
+const refresh = () => openPlace(state.place);
 
 // ---- Folder passwords ----
 
@@ -379,9 +424,8 @@ document.getElementById('login').onsubmit = (e) => {
   const input = document.getElementById('password');
   const password = input.value;
   input.value = '';
-  open(state.place, password).then(() => {
-    if (state.listing && !state.listing.isSame) message('That password is not right.');
-    else message('');
+  openPlace(state.place, password).then((listed) => {
+    if (listed && state.listing && !state.listing.isSame) message('That password is not right.');
   });
 };
 
@@ -416,6 +460,7 @@ document.getElementById('delete').onclick = async () => {
   const text = (state.listing && state.listing.ConfirmDelete) || 'Delete the chosen items?';
   const names = [...state.chosen.values()].map((c) => c.name).join(', ');
   if (!(await ask(text + '\n' + names))) return;
+  message('');
   try {
     const answer = await postSelection('delete', selectionBody());
     if (answer) { show(answer); message('Deleted.', true); }
@@ -424,7 +469,9 @@ document.getElementById('delete').onclick = async () => {
 
 document.getElementById('newfolder').onclick = async () => {
   const name = await ask('Name of the new folder:', { input: true });
-  if (!name) return;
+  if (name === null) return;
+  message('');
+  if (!name.trim()) { message('Give the new folder a name.'); return; }
   if (/[\/\\]/.test(name) || name === '.' || name === '..') { message('A folder name cannot contain \u201C/\u201D or \u201C\\\u201D.'); return; }
   try {
     const before = JSON.stringify((state.listing.items || []).map((e) => e.name));
@@ -436,9 +483,9 @@ document.getElementById('newfolder').onclick = async () => {
 };
 
 document.getElementById('up').onclick = () => {
-  if (state.place.system) { open({ path: '/', system: false }); return; }
+  if (state.place.system) { openPlace({ path: '/', system: false }); return; }
   const parts = state.place.path.split('/').filter(Boolean); parts.pop();
-  open({ path: '/' + parts.join('/'), system: false });
+  openPlace({ path: '/' + parts.join('/'), system: false });
 };
 
 document.getElementById('selectall').onclick = () => {
@@ -466,6 +513,25 @@ document.getElementById('uploadlabel').onkeydown = (e) => {
 
 // ---- Uploads: one raw request per file, named by its percent-encoded UTF-8 name ----
 
+// The types the place takes, from the listing (the photo interface names them; the plain folder
+// interface takes every file).
+function uploadTypes() {
+  const types = state.listing && state.listing.supporttypes;
+  return types ? Object.keys(types) : null;
+}
+
+// Why the device would refuse the file here, in the words it uses itself (it answers 415 with
+// this text); '' when the place takes it. A file it refuses would land where nothing lists it.
+function refusalOf(file) {
+  const types = uploadTypes();
+  if (!types) return '';
+  const dot = file.name.lastIndexOf('.');
+  const extension = dot >= 0 ? file.name.slice(dot + 1).toLowerCase() : '';
+  if (extension && types.includes(extension)) return '';
+  return '\u201C' + file.name + '\u201D was not uploaded: only pictures, videos and archives can be uploaded here (' +
+    types.join(', ') + ').';
+}
+
 function uploadRow(file) {
   const li = document.createElement('li');
   const name = document.createElement('span'); name.className = 'name'; name.textContent = file.name;
@@ -476,6 +542,14 @@ function uploadRow(file) {
   li.append(name, bar, speed, cancel);
   document.getElementById('uploads').appendChild(li);
   return { li, bar, speed, cancel };
+}
+
+// Removes the rows of finished uploads: the done ones, and with `failedToo` the failed ones,
+// which otherwise stay to say why until the next uploads begin or another place is shown.
+function clearUploadRows(failedToo) {
+  for (const li of [...document.querySelectorAll('#uploads li')]) {
+    if (li.className === 'done' || (failedToo && li.className === 'failed')) li.remove();
+  }
 }
 
 function uploadFile(file, place, row) {
@@ -499,7 +573,9 @@ function uploadFile(file, place, row) {
       row.speed.textContent = seconds > 0 ? formatSize(Math.round(e.loaded / seconds)) + '/s' : '';
     };
     xhr.onload = () => {
-      if (xhr.status === 200) { row.bar.value = 100; end('done', 'done'); } else end(errorText(xhr.status, xhr.statusText), 'failed');
+      if (xhr.status === 200) { row.bar.value = 100; end('done', 'done'); return; }
+      const body = xhr.status === 415 ? xhr.responseText.trim() : '';
+      end(errorText(xhr.status, xhr.statusText, xhr.getResponseHeader('Retry-After'), body), 'failed');
     };
     xhr.onerror = () => end('the upload was cut off', 'failed');
     xhr.onabort = () => end(cancelled ? 'cancelled' : 'the upload was cut off', 'failed');
@@ -510,9 +586,14 @@ function uploadFile(file, place, row) {
 
 async function uploadFiles(files) {
   if (!files.length) return;
+  message('');
   if (!can(ACCESS.upload) || !state.listing || !state.listing.isSame) { message('Files cannot be uploaded here.'); return; }
+  clearUploadRows(true);
   const place = { ...state.place };
-  const queue = files.map((f) => [f, uploadRow(f)]);
+  // What the device would refuse is not sent at all.
+  const refusals = files.map(refusalOf).filter(Boolean);
+  const taken = files.filter((f) => !refusalOf(f));
+  const queue = taken.map((f) => [f, uploadRow(f)]);
   const failures = [];
   state.uploadsRunning++;
   // A few at a time: each shows its own progress.
@@ -525,9 +606,12 @@ async function uploadFiles(files) {
   };
   await Promise.all([worker(), worker(), worker()]);
   state.uploadsRunning--;
-  if (state.place.path === place.path && state.place.system === place.system) await refresh();
-  if (failures.length) message(failures.join(' \u2022 '));
-  else message(files.length === 1 ? 'Uploaded ' + files[0].name + '.' : 'Uploaded ' + files.length + ' files.', true);
+  clearUploadRows(false);
+  if (taken.length && state.place.path === place.path && state.place.system === place.system) await refresh();
+  const problems = refusals.concat(failures);
+  const uploaded = taken.length - failures.length;
+  if (problems.length) message(problems.join(' \u2022 '));
+  else message(uploaded === 1 ? 'Uploaded ' + taken[0].name + '.' : 'Uploaded ' + uploaded + ' files.', true);
 }
 
 document.getElementById('upload').onchange = (e) => {
@@ -562,21 +646,23 @@ async function pollZip(statusURL) {
   document.getElementById('zipprogress').value = percent;
   document.getElementById('zipstatus').textContent = (answer.status || '').trim() || 'Preparing the zip\u2026';
   if (!answer.isFinished) { setTimeout(() => pollZip(statusURL), 400); return; }
+  // The device counts what it wrote in large steps: a small zip ends at "0.0 %". The end is
+  // what 'isFinished' says, and the page says so in place of the last count.
   zipDone();
+  document.getElementById('zipprogress').value = answer.path && !answer.isCancel && !answer.error ? 100 : 0;
+  document.getElementById('zipstatus').textContent = '';
   if (answer.isCancel) message('The zip was cancelled.');
   else if (answer.error) message(answer.error);
   else if (answer.path) {
     message('The zip is ready; your browser is downloading it.', true);
-    const a = document.createElement('a');
     const path = answer.path.startsWith('/') ? answer.path : '/' + answer.path;
-    a.href = encodePath(path) + '?type=supportfile&guid=' + encodeURIComponent(state.guid);
-    a.setAttribute('download', '');
-    document.body.appendChild(a); a.click(); a.remove();
+    download(encodePath(path) + '?type=supportfile&guid=' + encodeURIComponent(state.guid));
   } else message('The zip could not be made.');
 }
 
 document.getElementById('zip').onclick = async () => {
   if (!state.chosen.size || state.zipping) return;
+  message('');
   try {
     const answer = await postSelection('zip', selectionBody());
     if (!answer) return;
@@ -585,7 +671,6 @@ document.getElementById('zip').onclick = async () => {
     document.getElementById('zipprogress').value = 0;
     document.getElementById('zipstatus').textContent = 'Preparing the zip\u2026';
     updateButtons();
-    message('');
     pollZip(placeURL('status'));
   } catch (e) { message(e.message); }
 };
@@ -595,4 +680,4 @@ document.getElementById('cancelzip').onclick = () => {
 };
 
 document.getElementById('view').textContent = state.listView ? 'Grid view' : 'List view';
-open({ path: '/', system: false });
+openPlace({ path: '/', system: false });

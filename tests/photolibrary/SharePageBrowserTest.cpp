@@ -1,8 +1,14 @@
-// The Wi-Fi sharing page in a real browser: the program runs on a fixture container (albums, a
-// locked album, an archive, a photo library album, the sharing password) and headless Chromium
-// uses the page as a person would (share_page.py: passwords, albums, three uploads, a new folder,
-// a zip downloaded and tested, a confirmed delete, a library album, a phone's width). Then what
-// the page did is checked on disk. Skipped, saying why, only where no browser can start.
+// The Wi-Fi sharing page in a real browser: the program runs on a fixture container (albums with
+// pictures, a video and a folder, a locked album, an archive, a photo library album, the sharing
+// password) and headless Chromium uses the page as a person would, through the scripts beside
+// this file:
+// - share_page.py: passwords, albums, three uploads, a new folder, a zip downloaded and tested, a
+//   confirmed delete, a library album, a phone's width;
+// - share_page_entries.py, at a desktop's and at a phone's width: every kind of entry clicked,
+//   and what opens or downloads checked;
+// - share_page_messages.py: what the page tells its user, refused uploads and empty files among it.
+// Any error in the browser's console fails a script. Then what the page did is checked on disk.
+// Skipped, saying why, only where no browser can start.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -63,70 +69,133 @@ std::string quoted(const std::string& s) {
     return out + "'";
 }
 
-}  // namespace
-
-TEST(SharePageInABrowser, APersonUsesThePage) {
+// The container every script starts from: the albums .Trip (two pictures, a video, the folder
+// "Day 1" with a picture) and .Secret (locked with "album-pw"), a picture loose in the root, the
+// archive box.zip, the library album Holiday with sun.jpg, and the sharing password "share-pw".
+// `expected` receives copies of the files whose downloads are compared, `uploads` what a script
+// uploads.
+struct SharePage : ::testing::Test {
     TestContainer container;
-    const fs::path docs = platform::Container::documents();
-    const fs::path uploads = container.home() / "to-upload";
-    const fs::path downloads = container.home() / "downloads";
-    fs::create_directories(uploads);
-    fs::create_directories(downloads);
-    fs::create_directories(docs / ".Trip");
-    fs::create_directories(docs / ".Secret");
-    ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Trip" / "it's #1?%.jpg").string(), 320, 240));
-    ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Trip" / "<img src=x onerror=window.__xss=1>.jpg").string(), 64, 64));
-    ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Secret" / "hidden.jpg").string(), 64, 64));
-    ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / "beach.png").string(), 64, 64));  // no album: not listed
-    { std::ofstream(docs / "box.zip", std::ios::binary) << std::string("PK\x05\x06", 4) << std::string(18, '\0'); }
-    ASSERT_TRUE(fixtures::writeQuadrantPicture((uploads / "up one.jpg").string(), 640, 480));
-    ASSERT_TRUE(fixtures::writeQuadrantPicture((uploads / "up-two.png").string(), 100, 80));
-    ASSERT_TRUE(fixtures::writeQuadrantPicture((uploads / "big three.jpg").string(), 3000, 2000));
-    ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / ".Secret").string(), "album-pw"));
-    ASSERT_TRUE(LoginPasswordUtil::saveWifiPassword("share-pw"));
-    {
+    fs::path docs = platform::Container::documents();
+    fs::path uploads = container.home() / "uploads";
+    fs::path expected = container.home() / "expected";
+
+    void SetUp() override {
+        fs::create_directories(uploads);
+        fs::create_directories(expected);
+        fs::create_directories(docs / ".Trip" / "Day 1");
+        fs::create_directories(docs / ".Secret");
+        ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Trip" / "it's #1?%.jpg").string(), 320, 240));
+        ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Trip" / "<img src=x onerror=window.__xss=1>.jpg").string(), 64, 64));
+        ASSERT_TRUE(fixtures::writeTestVideo((docs / ".Trip" / "clip.mp4").string(), 64, 48, 2));
+        ASSERT_TRUE(fixtures::writeQuadrantPicture((expected / "sea.jpg").string(), 120, 90));
+        fs::copy_file(expected / "sea.jpg", docs / ".Trip" / "Day 1" / "sea.jpg");
+        ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Secret" / "hidden.jpg").string(), 64, 64));
+        ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / "beach.png").string(), 64, 64));  // no album: not listed
+        { std::ofstream(expected / "box.zip", std::ios::binary) << std::string("PK\x05\x06", 4) << std::string(18, '\0'); }
+        fs::copy_file(expected / "box.zip", docs / "box.zip");
+        ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / ".Secret").string(), "album-pw"));
+        ASSERT_TRUE(LoginPasswordUtil::saveWifiPassword("share-pw"));
         auto lib = platform::photos::PhotoLibrary::shared();
         ASSERT_TRUE(lib);
         lib->setAuthorizationStatus(platform::photos::AuthorizationStatus::Authorized);
         auto holiday = UPickPhotoUtil::createAlbum("Holiday");
         ASSERT_TRUE(holiday);
-        ASSERT_TRUE(fixtures::writeQuadrantPicture((container.home() / "sun.jpg").string(), 300, 200));
-        ASSERT_TRUE(UPickPhotoUtil::addAssetToGroupWithURL((container.home() / "sun.jpg").string(), &*holiday));
+        ASSERT_TRUE(fixtures::writeQuadrantPicture((expected / "sun.jpg").string(), 300, 200));
+        ASSERT_TRUE(UPickPhotoUtil::addAssetToGroupWithURL((expected / "sun.jpg").string(), &*holiday));
+        ASSERT_TRUE(platform::UserDefaults::standard().synchronize());
     }
-    ASSERT_TRUE(platform::UserDefaults::standard().synchronize());
 
-    const int port = freePort();
-    const pid_t app = ::fork();
-    ASSERT_GE(app, 0);
-    if (app == 0) {
-        const std::string listen = "127.0.0.1:" + std::to_string(port);
-        const std::string home = container.home().string();
-        ::execl(PZ_APP_PATH, PZ_APP_PATH, "--no-console", "--listen", listen.c_str(), "--home", home.c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(127);
+    // Runs the program on the container and `script` with the page's address and `args`; the
+    // script's exit status (77: no browser here). The program must end well when asked to.
+    int runScript(const std::string& script, const std::vector<std::string>& args) {
+        const int port = freePort();
+        const pid_t app = ::fork();
+        if (app < 0) return -1;
+        if (app == 0) {
+            const std::string listen = "127.0.0.1:" + std::to_string(port);
+            const std::string home = container.home().string();
+            ::execl(PZ_APP_PATH, PZ_APP_PATH, "--no-console", "--listen", listen.c_str(), "--home", home.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!accepts(port) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        int code = -1;
+        if (accepts(port)) {
+            std::string command = "/usr/bin/python3 " + quoted(std::string(PZ_SHARE_PAGE_DIR) + "/" + script) + " " +
+                                  quoted("http://127.0.0.1:" + std::to_string(port) + "/");
+            for (const auto& a : args) command += " " + quoted(a);
+            const int status = std::system(command.c_str());
+            code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        } else {
+            ADD_FAILURE() << "the program does not serve";
+        }
+        ::kill(app, SIGTERM);
+        int appStatus = 0;
+        ::waitpid(app, &appStatus, 0);
+        EXPECT_TRUE(WIFEXITED(appStatus) && WEXITSTATUS(appStatus) == 0) << "the program ended badly";
+        return code;
     }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!accepts(port) && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(accepts(port)) << "the program does not serve";
 
-    const std::string screenshot = std::string(PZ_BUILD_DIR) + "/share-page.png";
-    const std::string command = std::string("/usr/bin/python3 ") + quoted(PZ_SHARE_PAGE_SCRIPT) + " " +
-                                quoted("http://127.0.0.1:" + std::to_string(port) + "/") + " " +
-                                quoted(uploads.string()) + " " + quoted(downloads.string()) + " " + quoted(screenshot);
-    const int status = std::system(command.c_str());
-    ::kill(app, SIGTERM);
-    int appStatus = 0;
-    ::waitpid(app, &appStatus, 0);
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    fs::path downloads(const std::string& name) {
+        const fs::path folder = container.home() / ("downloads-" + name);
+        fs::create_directories(folder);
+        return folder;
+    }
+    static std::string screenshot(const std::string& name) {
+        return std::string(PZ_BUILD_DIR) + "/share-page-" + name + ".png";
+    }
+};
+
+}  // namespace
+
+TEST_F(SharePage, APersonUsesThePage) {
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((uploads / "up one.jpg").string(), 640, 480));
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((uploads / "up-two.png").string(), 100, 80));
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((uploads / "big three.jpg").string(), 3000, 2000));
+    const std::string shot = std::string(PZ_BUILD_DIR) + "/share-page.png";
+    const int code = runScript("share_page.py", {uploads.string(), downloads("person").string(), shot});
     if (code == 77) GTEST_SKIP() << "no browser can start here (see the SKIP line above)";
     ASSERT_EQ(code, 0) << "the browser steps failed (see the FAIL line above)";
-    EXPECT_TRUE(WIFEXITED(appStatus) && WEXITSTATUS(appStatus) == 0);
 
     // What the page did, on disk.
     EXPECT_EQ(bytesOf(docs / ".Trip" / "up one.jpg"), bytesOf(uploads / "up one.jpg"));
     EXPECT_EQ(bytesOf(docs / ".Trip" / "big three.jpg"), bytesOf(uploads / "big three.jpg"));
     EXPECT_FALSE(fs::exists(docs / ".Trip" / "up-two.png")) << "deleted after confirmation";
     EXPECT_TRUE(fs::is_directory(docs / ".Trip" / "Odd '#?% folder"));
-    EXPECT_TRUE(fs::is_regular_file(screenshot));
+    EXPECT_TRUE(fs::is_regular_file(shot));
+}
+
+struct SharePageAtAWidth : SharePage, ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SharePageAtAWidth, EveryEntryOpensOrDownloads) {
+    const std::string width = GetParam();
+    const int code = runScript("share_page_entries.py", {expected.string(), downloads(width).string(),
+                                                          screenshot("entries-" + width), width});
+    if (code == 77) GTEST_SKIP() << "no browser can start here (see the SKIP line above)";
+    ASSERT_EQ(code, 0) << "the browser steps failed (see the FAIL line above)";
+}
+
+INSTANTIATE_TEST_SUITE_P(DesktopAndPhone, SharePageAtAWidth, ::testing::Values("desktop", "phone"));
+
+TEST_F(SharePage, ItSaysWhatHappenedAndRefusesWhatNoListingWouldShow) {
+    { std::ofstream(uploads / "notes.txt") << "notes"; }
+    { std::ofstream(uploads / "empty.zip"); }
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((uploads / "up.jpg").string(), 64, 48));
+    const int code = runScript("share_page_messages.py",
+                               {uploads.string(), downloads("messages").string(), screenshot("messages")});
+    if (code == 77) GTEST_SKIP() << "no browser can start here (see the SKIP line above)";
+    ASSERT_EQ(code, 0) << "the browser steps failed (see the FAIL line above)";
+
+    // The empty file is stored (an archive: among the local documents); the text file nowhere.
+    ASSERT_TRUE(fs::is_regular_file(docs / "empty.zip"));
+    EXPECT_EQ(fs::file_size(docs / "empty.zip"), 0u);
+    EXPECT_EQ(bytesOf(docs / ".Trip" / "up.jpg"), bytesOf(uploads / "up.jpg"));
+    for (const auto& e : fs::recursive_directory_iterator(docs)) {
+        EXPECT_NE(e.path().filename(), "notes.txt") << e.path();
+        EXPECT_NE(e.path().filename().string().find_first_not_of(" \t"), std::string::npos) << "a folder of blanks";
+    }
+    EXPECT_TRUE(fs::is_directory(docs / ".Trip" / "Real"));
 }

@@ -12,113 +12,16 @@ when no browser can be started here (the caller skips).
 import os
 import subprocess
 import sys
-import time
 
-SKIP = 77
-
-
-def skip(why):
-    print("SKIP: " + why)
-    sys.exit(SKIP)
-
-
-try:
-    from selenium import webdriver
-    from selenium.common.exceptions import StaleElementReferenceException, TimeoutException, WebDriverException
-    from selenium.webdriver.chrome.service import Service
-    from selenium.webdriver.common.by import By
-    from selenium.webdriver.support.ui import WebDriverWait
-except ImportError:
-    skip("python3-selenium is not installed")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from share_browser import By, Page  # noqa: E402
 
 URL, FIXTURES, DOWNLOADS, SCREENSHOT = sys.argv[1:5]
-CHROMIUM = "/usr/bin/chromium"
-DRIVER = "/usr/bin/chromedriver"
-WAIT = 60  # seconds; only ever waited on real events
-
-
-def fail(what):
-    print("FAIL: " + what)
-    try:
-        print("message: " + driver.find_element(By.ID, "message").text)
-        driver.save_screenshot(SCREENSHOT.replace(".png", "-failure.png"))
-    except Exception:
-        pass
-    driver.quit()
-    sys.exit(1)
-
-
-def check(cond, what):
-    if not cond:
-        fail(what)
-
-
-def wait_for(what, fn, seconds=WAIT):
-    try:
-        return WebDriverWait(driver, seconds, poll_frequency=0.1,
-                             ignored_exceptions=[StaleElementReferenceException]).until(lambda d: fn())
-    except TimeoutException:
-        fail("timed out waiting for " + what)
-
-
-def js(script, *args):
-    return driver.execute_script(script, *args)
-
-
-def tile_names(array=None):
-    # Read in one go: the page replaces its tiles whenever a listing arrives.
-    sel = "#sections [data-array='%s'] [data-name]" % array if array else "#sections [data-name]"
-    return js("return [...document.querySelectorAll(arguments[0])].map(e => e.dataset.name)", sel)
-
-
-def tile(name):
-    for e in driver.find_elements(By.CSS_SELECTOR, "#sections [data-name]"):
-        if e.get_attribute("data-name") == name:
-            return e
-    return None
-
-
-def open_tile(name):
-    t = wait_for("the tile " + name, lambda: tile(name))
-    t.find_element(By.CSS_SELECTOR, "a.open, td.name a").click()
-
-
-def choose(name):
-    tile(name).find_element(By.CSS_SELECTOR, "input[type=checkbox]").click()
-
-
-def answer_dialog(text=None, ok=True):
-    wait_for("the dialog", lambda: js("return document.getElementById('ask').open"))
-    if text is not None:
-        driver.find_element(By.ID, "askInput").send_keys(text)
-    driver.find_element(By.ID, "askOk" if ok else "askCancel").click()
-    wait_for("the dialog to close", lambda: not js("return document.getElementById('ask').open"))
-
-
-def login(password):
-    wait_for("the password form", lambda: driver.find_element(By.ID, "login").is_displayed())
-    field = driver.find_element(By.ID, "password")
-    field.send_keys(password)
-    driver.find_element(By.CSS_SELECTOR, "#login button").click()
-
-
-options = webdriver.ChromeOptions()
-options.binary_location = CHROMIUM
-for a in ["--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-          "--window-size=1100,800", "--lang=en-US", "--no-first-run", "--no-proxy-server"]:
-    options.add_argument(a)
-options.add_experimental_option("prefs", {
-    "download.default_directory": DOWNLOADS,
-    "download.prompt_for_download": False,
-    "safebrowsing.enabled": False,
-})
-if not (os.access(CHROMIUM, os.X_OK) and os.access(DRIVER, os.X_OK)):
-    skip("Debian's chromium and chromium-driver are not installed")
-try:
-    driver = webdriver.Chrome(service=Service(DRIVER), options=options)
-except WebDriverException as e:
-    skip("Chromium cannot start here: " + str(e).splitlines()[0])
-driver.set_page_load_timeout(WAIT)
+page = Page(DOWNLOADS, SCREENSHOT)
+driver = page.driver
+fail, check, wait_for, js = page.fail, page.check, page.wait_for, page.js
+tile_names, tile, open_tile, choose = page.tile_names, page.tile, page.open_tile, page.choose
+answer_dialog, login = page.answer_dialog, page.login
 
 # ---- The sharing password, then the root with its three sections ----
 driver.get(URL)
@@ -152,14 +55,24 @@ status = js("""return fetch(arguments[0]).then(r => r.status)""",
 check(status == 200, "the picture with ' # ? %% answered %s" % status)
 
 # ---- Three uploads by the file chooser, each with its progress ----
+# The rows go once every upload has ended: what each showed at its end is recorded as it comes.
+js("""window.__rows = []; window.__ends = [];
+      new MutationObserver((changes) => { for (const c of changes) {
+          if (c.target.id === 'uploads')
+              for (const n of c.addedNodes) window.__rows.push(n.querySelector('.name').textContent);
+          if (c.type === 'attributes' && ['done', 'failed'].includes(c.target.className))
+              window.__ends.push([c.target.querySelector('.name').textContent, c.target.className,
+                                  c.target.querySelector('progress').value]);
+      } }).observe(document.getElementById('uploads'), {childList: true, subtree: true, attributes: true,
+                                                           attributeFilter: ['class']});""")
 uploads = [os.path.join(FIXTURES, n) for n in ["up one.jpg", "up-two.png", "big three.jpg"]]
 driver.find_element(By.ID, "upload").send_keys("\n".join(uploads))
-wait_for("three upload rows", lambda: len(driver.find_elements(By.CSS_SELECTOR, "#uploads li")) == 3)
-wait_for("the uploads to end", lambda: all(li.get_attribute("class") in ("done", "failed")
-                                          for li in driver.find_elements(By.CSS_SELECTOR, "#uploads li")))
-rows = driver.find_elements(By.CSS_SELECTOR, "#uploads li")
-check(all(r.get_attribute("class") == "done" for r in rows), "uploads: %s" % [r.text for r in rows])
-check(all(r.find_element(By.TAG_NAME, "progress").get_attribute("value") == "100" for r in rows), "progress at 100")
+wait_for("three upload rows", lambda: len(js("return window.__rows")) == 3)
+wait_for("the uploads to end", lambda: len(js("return window.__ends")) == 3)
+ends = sorted(js("return window.__ends"))
+check(ends == [["big three.jpg", "done", 100], ["up one.jpg", "done", 100], ["up-two.png", "done", 100]],
+      "uploads ended as %s" % ends)
+wait_for("the rows of the finished uploads to go", lambda: not driver.find_elements(By.CSS_SELECTOR, "#uploads li"))
 wait_for("the new tiles", lambda: {"up one", "up-two", "big three"} <= set(tile_names()))
 
 # ---- A new folder with an awkward name ----
@@ -219,5 +132,4 @@ wait_for("the root at a phone's width", lambda: ".Trip" in tile_names("items"))
 width = js("return document.documentElement.scrollWidth")
 check(width <= 400, "the page is %s px wide on a phone" % width)
 
-driver.quit()
-print("PASS")
+page.done()

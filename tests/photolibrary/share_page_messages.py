@@ -1,0 +1,123 @@
+#!/usr/bin/python3
+"""What the Wi-Fi sharing page tells its user, in headless Chromium: the display names in its
+path, a message that goes once the next action succeeds, a folder name of blanks refused, a file
+of a type the place does not take refused before a byte is sent (in the device's own words), an
+empty file uploaded, finished upload rows that go, a zip whose status ends, the local documents
+listed once in list view, and the wait the device asks for after too many wrong passwords. Any
+error in the browser's console that a step did not ask for fails it.
+
+usage: share_page_messages.py URL FIXTURES DOWNLOADS SCREENSHOT
+
+FIXTURES holds the files to upload: "notes.txt", "empty.zip" (no bytes) and "up.jpg". The
+sharing password is "share-pw"; the album ".Trip" holds the picture "it's #1?%".
+"""
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from share_browser import By, Page  # noqa: E402
+
+URL, FIXTURES, DOWNLOADS, SCREENSHOT = sys.argv[1:5]
+page = Page(DOWNLOADS, SCREENSHOT)
+driver = page.driver
+
+
+def new_folder(name):
+    page.find("newfolder").click()
+    page.answer_dialog(name)
+
+
+def upload(*names):
+    page.find("upload").send_keys("\n".join(os.path.join(FIXTURES, n) for n in names))
+
+
+driver.get(URL)
+page.login("share-pw")
+page.wait_for("the root", lambda: ".Trip" in page.tile_names("items"))
+
+# ---- An album is named in the path as everywhere else: without its leading dot ----
+page.open_tile(".Trip")
+page.wait_for("the album", lambda: "it's #1?%" in page.tile_names())
+page.check(page.crumbs() == "Albums/Trip", "the path shows %r" % page.crumbs())
+
+# ---- A refusal stays until the next action succeeds; a name of blanks is refused ----
+new_folder("a/b")
+page.wait_for("the refusal of a/b", lambda: "cannot contain" in page.message())
+new_folder("Real")
+page.wait_for("the new folder", lambda: "Real" in page.tile_names())
+page.check(page.message() == "", "an old message stays after a folder was made: %r" % page.message())
+new_folder("  \u00a0 ")
+page.wait_for("the refusal of a name of blanks", lambda: page.message() == "Give the new folder a name.")
+page.check(not [n for n in page.tile_names() if not n.strip()], "a folder of blanks is listed: %s" % page.tile_names())
+page.check(not page.requests_of("createdir")[1:], "a name of blanks was sent: %s" % page.requests_of("createdir"))
+page.console_clean("the new folders")
+
+# ---- A file no listing would show is refused before a byte is sent, in the device's words ----
+upload("notes.txt")
+page.wait_for("the refusal of notes.txt", lambda: "notes.txt" in page.message())
+refusal = page.message()
+page.check(re.match(r"^\u201cnotes\.txt\u201d was not uploaded: only pictures, videos and archives can be uploaded "
+                    r"here \(.*\bjpg\b.*\bmp4\b.*\)\.$", refusal) and "zip" in refusal, "the refusal reads %r" % refusal)
+page.check(page.requests_of("upload") == [], "notes.txt was sent: %s" % page.requests_of("upload"))
+page.check(page.js("return document.querySelectorAll('#uploads li').length") == 0, "a row for a refused file")
+# The device answers a client that sends it anyway with the same text.
+answer = page.js("""
+    return fetch(location.pathname + '.Trip?type=upload&guid=' + sessionStorage.getItem('guid'),
+                 {method: 'POST', headers: {'Ajaxupload': '1', 'X-File-Name': 'notes.txt'}, body: 'notes'})
+        .then(r => r.text().then(t => [r.status, t]));""")
+page.check(answer == [415, refusal], "the device answers %s" % answer)
+page.console_clean("the refused upload", expected=[r"type=upload.* 415"])
+
+# ---- An empty file is uploaded like any other; the rows of finished uploads go ----
+upload("empty.zip", "up.jpg")
+page.wait_for("the uploads to end", lambda: page.message() == "Uploaded 2 files.")
+page.wait_for("the rows of finished uploads to go", lambda: page.js(
+    "return document.querySelectorAll('#uploads li').length") == 0)
+page.wait_for("the uploaded picture", lambda: "up" in page.tile_names())
+# A refused file among good ones: the good one goes, the message names the other.
+upload("notes.txt", "up.jpg")
+page.wait_for("the mixed uploads to end", lambda: "notes.txt" in page.message() and "up 2" in page.tile_names())
+page.check(page.message() == refusal, "after the mixed uploads: %r" % page.message())
+page.console_clean("the uploads")
+
+# ---- A zip: its status ends with the zip ----
+page.choose("it's #1?%")
+page.find("zip").click()
+page.wait_for("the zip to be ready", lambda: "ready" in page.message())
+status = page.js("return [document.getElementById('zipbox').hidden, document.getElementById('zipstatus').textContent,"
+                 " document.getElementById('zipprogress').value]")
+page.check(status[0] and "Loading" not in status[1] and status[2] == 100, "the zip's status after it is ready: %s" % status)
+page.wait_for("the zip's download", lambda: [n for n in os.listdir(DOWNLOADS) if n.endswith(".zip")] and
+              not [n for n in os.listdir(DOWNLOADS) if n.endswith(".crdownload")])
+page.console_clean("the zip")
+
+# ---- The local documents in list view: one list with one header ----
+page.find("view").click()
+page.find("up").click()
+page.wait_for("the root", lambda: page.tile_names("docitems"))
+page.open_tile(page.tile_names("docitems")[0])
+page.wait_for("the local documents", lambda: "empty" in page.tile_names())
+heads = page.js("return document.querySelectorAll('#sections thead').length")
+page.check(heads == 1, "the local documents show %s headers" % heads)
+page.find("view").click()
+page.check(page.js("return document.querySelectorAll('#sections ul.grid').length") == 1, "the grid is shown twice")
+page.console_clean("the local documents")
+
+# ---- Too many wrong passwords: the page says how long to wait ----
+# The device lets five wrong passwords pass, then asks to wait; a wrong one sent after a wait
+# ended makes the next wait longer, so a few more always reach one.
+page.find("up").click()
+page.wait_for("the root", lambda: ".Secret" in page.tile_names("items"))
+page.open_tile(".Secret")
+for attempt in range(12):
+    page.login("wrong")
+    page.wait_for("the answer to a wrong password", lambda: page.message() != "")
+    if "Wait" in page.message():
+        break
+    page.check(page.message() == "That password is not right.", "a wrong password: %r" % page.message())
+    driver.execute_script("document.getElementById('message').textContent = ''")
+said = page.message()
+page.check(re.match(r"^Too many wrong passwords\. Wait \d+ (seconds|minutes) and try again\.$", said), "the page says %r" % said)
+page.console_clean("the wrong passwords", expected=[r"type=list.* 429"])
+page.done()
