@@ -11,7 +11,9 @@ endfunction()
 # pz_add_test_suite(NAME DIR [SLOW FILTER] [DEPS ...]): one GoogleTest program of every .cpp under
 # tests/DIR, each test registered with CTest on its own so that tests run in separate processes.
 # A test stops after 120 s; those the GoogleTest filter SLOW names (a real browser driving the
-# running program, which a loaded machine slows most) after 300 s.
+# running program, which a loaded machine slows most) after 300 s, and they run one at a time,
+# counted as two processors: each is a browser and a program, and several at once would load the
+# machine beyond what the other tests' fixed budgets allow.
 function(pz_add_test_suite name dir)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "SLOW" "")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp")
@@ -25,7 +27,7 @@ function(pz_add_test_suite name dir)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "-${arg_SLOW}"
                          PROPERTIES TIMEOUT 120)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${arg_SLOW}"
-                         PROPERTIES TIMEOUT 300)
+                         PROPERTIES TIMEOUT 300 RESOURCE_LOCK browser PROCESSORS 2)
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 120)
