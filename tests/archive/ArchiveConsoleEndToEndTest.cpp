@@ -36,14 +36,14 @@ TEST(ArchiveConsoleEndToEnd, AnArchiveInAFolderIsExtractedBrowsedAndAFileZipped)
                                                     nullptr, (docs / "photos.zip").string()));
     write(docs / "notes.txt", "some notes");
 
-    // Each job is given a generous rest before the next command looks at its result.
+    // Each job ends before the next command looks at its result.
     const std::string script =
         "tap 1.1\n"
-        "tap one.zip\nalert Extract\nwait 3\n"
-        "tap photos.zip\nalert \"View File\"\nwait 3\n"
+        "tap one.zip\nalert Extract\nwait idle\n"
+        "tap photos.zip\nalert \"View File\"\nwait idle\n"
         "tap x\nback\n"
-        "tap Extract\nwait 3\n"
-        "tap Edit\ntap notes.txt\ntap Action\nalert Compress\nwait 3\n";
+        "tap Extract\nwait idle\n"
+        "tap Edit\ntap notes.txt\ntap Action\nalert Compress\nwait idle\n";
     AppRun r = runApp({"--home", c.home().string()}, script, 120);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.errors;
@@ -59,7 +59,7 @@ TEST(ArchiveConsoleEndToEnd, AnArchiveInAFolderIsExtractedBrowsedAndAFileZipped)
     EXPECT_TRUE(fs::is_regular_file(docs / "photos" / "x" / "in.txt")) << r.output;
     EXPECT_TRUE(fs::is_regular_file(docs / "photos" / "y.txt")) << r.output;
     EXPECT_TRUE(fs::is_regular_file(root / "notes.zip")) << r.output;
-    EXPECT_EQ(transcriptAfter(r.output, "wait 3", r.output.find("> alert Compress")).find("\"notes.zip\""),
+    EXPECT_EQ(transcriptAfter(r.output, "wait idle", r.output.find("> alert Compress")).find("\"notes.zip\""),
               std::string::npos)
         << "the zip went to the root of Documents, not into the folder shown\n" << r.output;
 }

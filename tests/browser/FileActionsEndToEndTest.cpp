@@ -42,16 +42,16 @@ TEST(BrowserConsoleEndToEnd, FileActionsWorkInAFolderOfTheFirstTab) {
     const std::string script =
         "tap 1.1\n"
         // Copy into the same folder, then cut the copy into Pictures.
-        "tap Edit\ntap notes.txt\ntap Copy.png\ntap Paste.png\nwait 0.5\n"
-        "tap Edit\ntap \"notes 2.txt\"\ntap Cut.png\ntap Pictures\ntap Paste.png\nwait 0.5\n"
+        "tap Edit\ntap notes.txt\ntap Copy.png\ntap Paste.png\nwait idle\n"
+        "tap Edit\ntap \"notes 2.txt\"\ntap Cut.png\ntap Pictures\ntap Paste.png\nwait idle\n"
         // Icon mode in Pictures, and back to the list.
-        "tap Action\nalert Icons\nwait 0.5\ntap Action\nalert List\nback\n"
+        "tap Action\nalert Icons\nwait idle\ntap Action\nalert List\nback\n"
         // Rename one item.
-        "tap Edit\ntap old.txt\ntap Action\nalert Rename\ntype #101 new\ntap Done\nwait 0.5\n"
+        "tap Edit\ntap old.txt\ntap Action\nalert Rename\ntype #101 new\ntap Done\nwait idle\n"
         // Two new folders in one form, the second locked.
-        "tap NewFolder.png\ntype Plain\nreturn\ntype Safe\ntype #702 pw\ntype #1002 pw\ntap Done\nwait 0.5\n"
+        "tap NewFolder.png\ntype Plain\nreturn\ntype Safe\ntype #702 pw\ntype #1002 pw\ntap Done\nwait idle\n"
         // Delete.
-        "tap Edit\ntap gone.txt\ntap Trash\nalert OK\nwait 0.5\n"
+        "tap Edit\ntap gone.txt\ntap Trash\nalert OK\nwait idle\n"
         // The pasteboard's text.
         "pasteboard text from elsewhere\ntap Paste.png\n"
         // Properties of one item.

@@ -46,11 +46,11 @@ TEST(ConsoleEndToEnd, ANewcomerEditsATextFileAndSavesIt) {
     std::filesystem::create_directories(file.parent_path());
     { std::ofstream(file) << "Hello world\nsecond line\n"; }
     AppRun run = runApp({"--home", container.home().string()},
-                        "tap 1.1\ntap notes.txt\nwait 1\ntap Edit\nselect 1:6\ntype , dear\ntap Action\nalert Save\n"
-                        "tap notes.txt\nwait 1\n");
+                        "tap 1.1\ntap notes.txt\nwait idle\ntap Edit\nselect 1:6\ntype , dear\ntap Action\nalert Save\n"
+                        "tap notes.txt\nwait idle\n");
     ASSERT_FALSE(run.timedOut) << run.output << run.errors;
     EXPECT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_NE(transcriptAfter(run.output, "wait 1").find("TextView (read-only), 3 lines\n  1 | Hello world\n"),
+    EXPECT_NE(transcriptAfter(run.output, "wait idle").find("TextView (read-only), 3 lines\n  1 | Hello world\n"),
               std::string::npos)
         << run.output;
     EXPECT_NE(transcriptAfter(run.output, "type , dear").find("  1 | Hello, dear\u2038 world\n"), std::string::npos)
@@ -60,9 +60,34 @@ TEST(ConsoleEndToEnd, ANewcomerEditsATextFileAndSavesIt) {
     // Saved, the browser is back; opened again, the file shows the change.
     EXPECT_NE(transcriptAfter(run.output, "alert Save").find("\"notes.txt\""), std::string::npos) << run.output;
     const size_t again = run.output.find("> tap notes.txt", run.output.find("> alert Save"));
-    EXPECT_NE(transcriptAfter(run.output, "wait 1", again).find("  1 | Hello, dear world\n"), std::string::npos)
+    EXPECT_NE(transcriptAfter(run.output, "wait idle", again).find("  1 | Hello, dear world\n"), std::string::npos)
         << run.output;
     std::ifstream in(file);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
               "Hello, dear world\nsecond line\n");
+}
+
+TEST(ConsoleEndToEnd, WaitsForTheEventAndAWaitPastItsDeadlineIsAnError) {
+    TestContainer container;
+    const auto folder = container.home() / "Documents" / "Notes";
+    std::filesystem::create_directories(folder);
+    { std::ofstream(folder / "notes.txt") << "some notes"; }
+    // The zip runs on a job; its notice shows for a moment and goes.
+    AppRun run = runApp({"--home", container.home().string()},
+                        "tap 1.1\ntap Edit\ntap notes.txt\ntap Action\nalert Compress\n"
+                        "wait for \"Compressed successfully.\"\nwait gone \"Compressed successfully.\"\n"
+                        "wait for Nowhere 0.5\nwait idle\n");
+    ASSERT_FALSE(run.timedOut) << run.output << run.errors;
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    const std::string shown = transcriptAfter(run.output, "wait for \"Compressed successfully.\"");
+    EXPECT_NE(shown.find("Label \"Compressed successfully.\""), std::string::npos) << run.output;
+    const std::string gone = transcriptAfter(run.output, "wait gone \"Compressed successfully.\"");
+    EXPECT_NE(gone.find("\"notes.txt\""), std::string::npos) << run.output;
+    EXPECT_EQ(gone.find("Compressed successfully.", gone.find('\n')), std::string::npos) << run.output;
+    EXPECT_EQ(transcriptAfter(run.output, "wait for Nowhere 0.5"),
+              "> wait for Nowhere 0.5\nerror: the screen did not show \"Nowhere\" within 0.5 s")
+        << run.output;
+    EXPECT_NE(transcriptAfter(run.output, "wait idle").find("\"notes.txt\""), std::string::npos)
+        << "the session goes on after the failed wait\n" << run.output;
+    EXPECT_TRUE(std::filesystem::is_regular_file(container.home() / "Documents" / "notes.zip")) << run.output;
 }

@@ -20,14 +20,14 @@ TEST(PlayerConsoleEndToEnd, ASongAndTheMoviesOfAFolderPlayInTheirPlayers) {
     ASSERT_TRUE(fixtures::writeTestVideo((media / "a.mp4").string(), 64, 48, 2));
     ASSERT_TRUE(fixtures::writeTestVideo((media / "b.mov").string(), 64, 48, 6));
 
-    // The waits leave two seconds on either side of each end, for a loaded machine.
+    // The movies play on the clock: the script waits for the next one, then for the folder.
     const std::string script =
         "tap 1.1\ntap song.mp3\n"
         "tap Pause\n"
         "tap Done\n"
         "tap a.mp4\n"
-        "wait 4\n"
-        "wait 6\n";
+        "wait for b.mov\n"
+        "wait for song.mp3\n";
     AppRun r = runApp({"--home", c.home().string()}, script);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.errors;
@@ -40,9 +40,9 @@ TEST(PlayerConsoleEndToEnd, ASongAndTheMoviesOfAFolderPlayInTheirPlayers) {
                                                                                            << r.output;
     const std::string movie = transcriptAfter(r.output, "tap a.mp4");
     EXPECT_NE(movie.find("Label \"a.mp4\"\nLabel \"Video\"\nLabel \"0:00 / 0:02\""), std::string::npos) << r.output;
-    const std::string next = transcriptAfter(r.output, "wait 4");
+    const std::string next = transcriptAfter(r.output, "wait for b.mov");
     EXPECT_NE(next.find("Label \"b.mov\"\nLabel \"Video\""), std::string::npos) << "the next movie plays\n" << r.output;
     EXPECT_NE(next.find(" / 0:06\""), std::string::npos) << r.output;
-    EXPECT_NE(transcriptAfter(r.output, "wait 6").find("Cell [mp4.png] \"a.mp4\""), std::string::npos)
+    EXPECT_NE(transcriptAfter(r.output, "wait for song.mp3").find("Cell [mp4.png] \"a.mp4\""), std::string::npos)
         << "closed after the last movie\n" << r.output;
 }

@@ -19,18 +19,18 @@ TEST(ViewerConsoleEndToEnd, APictureOpensFullScreenPagesAndZooms) {
     for (auto name : {"a.png", "b.png", "c.png"}) ASSERT_TRUE(fixtures::writeQuadrantPicture((trip / name).string(), 64, 48));
 
     const std::string script =
-        "tap 1.1\ntap b.png\nwait 2\n"
-        "touch\nwait 1\n"
-        "tap #1003\nwait 2\n"
-        "doubletap\nwait 2\n";
+        "tap 1.1\ntap b.png\nwait idle\n"
+        "touch\nwait for \"Nav: [Cancel]\"\n"
+        "tap #1003\nwait idle\n"
+        "doubletap\nwait idle\n";
     AppRun r = runApp({"--home", c.home().string()}, script);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.errors;
 
-    const std::string opened = transcriptAfter(r.output, "wait 2");
+    const std::string opened = transcriptAfter(r.output, "wait idle");
     EXPECT_NE(opened.find("Picture \"2 of 3 - b.png\" 64x48\n"), std::string::npos) << r.output;
     EXPECT_EQ(opened.find("Nav:"), std::string::npos) << "the bars start hidden\n" << r.output;
-    const std::string bars = transcriptAfter(r.output, "wait 1");
+    const std::string bars = transcriptAfter(r.output, "wait for \"Nav: [Cancel]\"");
     EXPECT_NE(bars.find("Nav: [Cancel] \"2 of 3 - b.png\""), std::string::npos) << r.output;
     EXPECT_NE(bars.find("Toolbar ~ [Action] ~ [Rewind] ~ [Play] ~ [FastForward] ~ [Trash] ~"), std::string::npos) << r.output;
     EXPECT_NE(transcriptAfter(r.output, "tap #1003").find("Picture \"3 of 3 - c.png\""), std::string::npos) << r.output;

@@ -73,16 +73,16 @@ TEST(AlbumListEndToEnd, AnAlbumShowsAsAGridOfTilesThatSelectAndOpen) {
     fs::create_directories(trip / "Day1");
     for (auto name : {"a.png", "b.png", "c.png"}) ASSERT_TRUE(fixtures::writeQuadrantPicture((trip / name).string(), 64, 48));
     const std::string script =
-        "tap 1.1\nwait 1\n"
+        "tap 1.1\nwait idle\n"
         "hold a\nhold c\n"
         "tap Done\n"
-        "tap b\nwait 2\n";
+        "tap b\nwait idle\n";
     AppRun r = runApp({"--home", c.home().string()}, script);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.errors;
 
     // Folders first with their count, then the pictures with their thumbnails made on the way.
-    const std::string grid = transcriptAfter(r.output, "wait 1");
+    const std::string grid = transcriptAfter(r.output, "wait idle");
     EXPECT_NE(grid.find("Nav: <[Photos] \"Trip(4)\""), std::string::npos) << r.output;
     EXPECT_NE(grid.find("Tile \"Day1\" folder (0)"), std::string::npos) << grid;
     EXPECT_LT(grid.find("Tile \"Day1\""), grid.find("Tile \"a.png\" image"));
@@ -92,7 +92,7 @@ TEST(AlbumListEndToEnd, AnAlbumShowsAsAGridOfTilesThatSelectAndOpen) {
     EXPECT_NE(range.find("\"3 items selected\""), std::string::npos) << r.output;
     EXPECT_NE(range.find("Tile \"b.png\" image \u2713"), std::string::npos) << range;
     // Out of selection, a tap opens the picture viewer on the album's pictures.
-    EXPECT_NE(transcriptAfter(r.output, "wait 2", r.output.find("> tap b")).find("Picture \"2 of 3 - b.png\""),
+    EXPECT_NE(transcriptAfter(r.output, "wait idle", r.output.find("> tap b")).find("Picture \"2 of 3 - b.png\""),
               std::string::npos)
         << r.output;
 }
@@ -113,10 +113,10 @@ TEST(AlbumListEndToEnd, ADeviceAlbumOpensShowsAPictureZipsASelectionAndCopiesItI
 
     const std::string script =
         "tap \"Holiday(3)\"\n"
-        "tap IMG_1.jpg\nwait 1\ntouch\nwait 1\nback\n"
+        "tap IMG_1.jpg\nwait idle\ntouch\nwait for Nav:\nback\n"
         "hold IMG_0.jpg\nhold IMG_2.jpg\n"
-        "tap Compression.png\nwait 1\n"
-        "tap SelectAll.png\ntap Copy.png\ntap \"Trip(1)\"\ntap Choose\nwait 1\n"
+        "tap Compression.png\nwait for \"Compressed successfully.\"\n"
+        "tap SelectAll.png\ntap Copy.png\ntap \"Trip(1)\"\ntap Choose\nwait idle\n"
         "back\n";
     AppRun r = runApp({"--home", c.home().string()}, script);
     ASSERT_FALSE(r.timedOut) << r.output;
@@ -127,12 +127,13 @@ TEST(AlbumListEndToEnd, ADeviceAlbumOpensShowsAPictureZipsASelectionAndCopiesItI
     EXPECT_NE(grid.find("Segments [*Name*] [Date]"), std::string::npos) << grid;
     EXPECT_LT(grid.find("Tile \"IMG_0.jpg\""), grid.find("Tile \"IMG_2.jpg\""));
     EXPECT_NE(grid.find("\"3 photos, 0 videos\""), std::string::npos) << grid;
-    EXPECT_NE(transcriptAfter(r.output, "wait 1").find("\"2 of 3 - IMG_1.jpg\""), std::string::npos) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "wait idle").find("\"2 of 3 - IMG_1.jpg\""), std::string::npos) << r.output;
     const std::string range = transcriptAfter(r.output, "hold IMG_2.jpg");
     EXPECT_NE(range.find("\"3 items selected\""), std::string::npos) << r.output;
     EXPECT_NE(range.find("[Compression.png]"), std::string::npos) << range;
-    EXPECT_NE(transcriptAfter(r.output, "tap Compression.png").find("\"Compressed successfully.\""), std::string::npos)
-        << r.output;
+    // The zip runs on a job: its notice comes once it has ended.
+    const std::string zipped = transcriptAfter(r.output, "wait for \"Compressed successfully.\"");
+    EXPECT_NE(zipped.find("Label \"Compressed successfully.\""), std::string::npos) << r.output;
     // Copied through the album picker into another library album.
     EXPECT_NE(transcriptAfter(r.output, "tap Copy.png").find("\"Trip(1)\""), std::string::npos) << r.output;
     EXPECT_NE(transcriptAfter(r.output, "tap \"Trip(1)\"").find("[Choose]"), std::string::npos) << r.output;

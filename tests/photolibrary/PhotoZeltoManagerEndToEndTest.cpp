@@ -90,16 +90,16 @@ TEST(BrowserConsoleEndToEnd, SearchLongPressAndSwipeToDeleteInAFolder) {
 
     const std::string script =
         "tap 1.1\n"
-        "type abc\nwait 2\ntap Cancel\n"
+        "type abc\nwait idle\ntap Cancel\n"
         "hold notes.txt\nalert Cancel\n"
         "swipe diary.txt\ntap Delete\nalert OK wrong\nalert OK\n"
-        "swipe diary.txt\ntap Delete\nalert OK pw\nwait 2\n";
+        "swipe diary.txt\ntap Delete\nalert OK pw\nwait idle\n";
     AppRun r = runApp({"--home", c.home().string()}, script);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.errors;
 
     // The search bar above the list takes the text; the hits of every level show with their folder.
-    const std::string hits = transcriptAfter(r.output, "wait 2");
+    const std::string hits = transcriptAfter(r.output, "wait idle");
     EXPECT_NE(hits.find("SearchBar \"abc\""), std::string::npos) << r.output;
     EXPECT_NE(hits.find("\"abc-top.txt /\""), std::string::npos) << hits;
     EXPECT_NE(hits.find("\"abc.txt /Work/Deep\""), std::string::npos) << hits;
@@ -125,7 +125,7 @@ TEST(BrowserConsoleEndToEnd, SearchLongPressAndSwipeToDeleteInAFolder) {
     EXPECT_NE(transcriptAfter(r.output, "alert OK").find("\"diary.txt\""),
               std::string::npos)
         << "still there after the wrong password\n" << r.output;
-    const std::string gone = transcriptAfter(r.output, "wait 2", r.output.find("> alert OK \u2022\u2022\n"));
+    const std::string gone = transcriptAfter(r.output, "wait idle", r.output.find("> alert OK \u2022\u2022\n"));
     EXPECT_EQ(gone.find("diary.txt"), std::string::npos) << gone;
     EXPECT_FALSE(fs::exists(docs / "diary.txt"));
     EXPECT_TRUE(fs::exists(docs / "notes.txt"));

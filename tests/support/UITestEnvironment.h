@@ -1,8 +1,10 @@
 // UITestEnvironment.h — a fresh container, the virtual clock, no alerts on screen and a fresh
-// application for one UI test; the main run loop is drained afterwards.
+// application for one UI test; the test ends once every job it started has ended, and the main
+// run loop is drained afterwards.
 #pragma once
 #include <gtest/gtest.h>
 
+#include "JobsEnd.h"
 #include "TestContainer.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/AlertRegistry.h"
@@ -16,6 +18,7 @@ protected:
         platform::ui::Application::shared().reset();
     }
     void TearDown() override {
+        waitForJobsToEnd();
         platform::RunLoop::main().advance(10);
         platform::RunLoop::main().pump();
         platform::ui::AlertRegistry::shared().reset();

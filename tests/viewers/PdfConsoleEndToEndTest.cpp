@@ -18,17 +18,17 @@ TEST(PdfConsoleEndToEnd, APdfOpensAndPagesByStripAndGoToPage) {
     fs::create_directories(docs);
     ASSERT_TRUE(fixtures::writePdfPages((docs / "manual.pdf").string(), 12));
     const std::string script =
-        "tap 1.1\ntap manual.pdf\nwait 1\n"
-        "touch\nwait 2\n"
+        "tap 1.1\ntap manual.pdf\nwait for \"PDFPage 1 of 12\"\n"
+        "touch\nwait for 1/12-manual\n"
         "tap #20004\n"
         "tap Action\nalert \"Go to Page\"\nalert OK 11\n";
     AppRun r = runApp({"--home", c.home().string()}, script);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.errors;
-    const std::string opened = transcriptAfter(r.output, "wait 1");
+    const std::string opened = transcriptAfter(r.output, "wait for \"PDFPage 1 of 12\"");
     EXPECT_NE(opened.find("PDFPage 1 of 12 612x792"), std::string::npos) << r.output;
     EXPECT_EQ(opened.find("Nav:"), std::string::npos) << "the controls start hidden\n" << r.output;
-    const std::string shown = transcriptAfter(r.output, "wait 2");
+    const std::string shown = transcriptAfter(r.output, "wait for 1/12-manual");
     EXPECT_NE(shown.find("Nav: [Cancel] \"1/12-manual\" [Action]"), std::string::npos) << r.output;
     EXPECT_NE(shown.find("Pages [1] 2 3"), std::string::npos) << r.output;
     const std::string jumped = transcriptAfter(r.output, "tap #20004");
@@ -47,7 +47,9 @@ TEST(PdfConsoleEndToEnd, ALockedPdfSaysItIsProtected) {
     const std::string plain = (c.home() / "plain.pdf").string();
     ASSERT_TRUE(fixtures::writePdfPages(plain, 3));
     ASSERT_TRUE(fixtures::encryptPdf(plain, (docs / "secret.pdf").string(), "pw"));
-    AppRun r = runApp({"--home", c.home().string()}, "tap 1.1\ntap secret.pdf\nwait 1\n");
+    AppRun r = runApp({"--home", c.home().string()}, "tap 1.1\ntap secret.pdf\nwait for \"protected by a password\"\n");
     ASSERT_FALSE(r.timedOut) << r.output;
-    EXPECT_NE(transcriptAfter(r.output, "wait 1").find("protected by a password"), std::string::npos) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "wait for \"protected by a password\"").find("protected by a password"),
+              std::string::npos)
+        << r.output;
 }

@@ -35,9 +35,10 @@ TEST(WebPreviewConsoleEndToEnd, DocumentsUnknownFilesAndLinks) {
     std::ofstream(docs / "other.html") << "<title>Other</title><p>Second page</p>";
 
     const std::string script =
-        "tap 1.1\ntap letter.docx\nwait 1\ntap Cancel\nwait 0.5\n"
-        "tap data.xyz\nwait 1.5\ntap Cancel\nwait 0.6\n"
-        "tap page.html\nwait 2.5\ntap Play\nwait 1.2\nlink 1\nwait 0.8\nlink 9\n";
+        "tap 1.1\ntap letter.docx\nwait for \"see you soon\"\ntap Cancel\nwait gone WebView\n"
+        "tap data.xyz\nwait for \"not supported\"\ntap Cancel\nwait gone WebView\n"
+        "tap page.html\nwait idle\ntap Play\nwait for \"See the other page.\"\nlink 1\nwait for \"Second page\"\n"
+        "link 9\n";
     AppRun r = runApp({"--home", c.home().string()}, script);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.errors;
@@ -45,13 +46,14 @@ TEST(WebPreviewConsoleEndToEnd, DocumentsUnknownFilesAndLinks) {
     const std::string letter = transcriptAfter(r.output, "tap letter.docx");
     EXPECT_NE(letter.find("Nav: [Cancel] \"letter.docx\""), std::string::npos) << r.output;
     EXPECT_NE(letter.find("  | Dear Ann,\n  | see you soon\n"), std::string::npos) << r.output;
-    const std::string unknown = transcriptAfter(r.output, "wait 1.5");
+    const std::string unknown = transcriptAfter(r.output, "wait for \"not supported\"");
     EXPECT_NE(unknown.find("Nav: [Cancel] \"data.xyz\""), std::string::npos) << r.output;
     EXPECT_NE(unknown.find("| This file type is not supported."), std::string::npos) << r.output;
-    const std::string page = transcriptAfter(r.output, "wait 1.2");
+    const std::string page = transcriptAfter(r.output, "wait for \"See the other page.\"");
     EXPECT_NE(page.find("WebView \"My Page\""), std::string::npos) << r.output;
     EXPECT_NE(page.find("| See the other page."), std::string::npos) << r.output;
     EXPECT_NE(page.find("link 1 \"the other page\" -> file://"), std::string::npos) << r.output;
-    EXPECT_NE(transcriptAfter(r.output, "wait 0.8").find("WebView \"Other\""), std::string::npos) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "wait for \"Second page\"").find("WebView \"Other\""), std::string::npos)
+        << r.output;
     EXPECT_NE(transcriptAfter(r.output, "link 9").find("the page has 0 link(s)"), std::string::npos) << r.output;
 }

@@ -5,6 +5,7 @@
 
 #include "Common/Utils/services/GlobalConfig.h"
 #include "HttpTestClient.h"
+#include "JobsEnd.h"
 #include "TestContainer.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/MyWindow.h"
@@ -36,7 +37,7 @@ struct SharingTab : ::testing::Test {
     }
     ~SharingTab() override {
         if (auto s = share()) s->stopHttpServer();
-        platform::RunLoop::main().pump();
+        waitForJobsToEnd();
         platform::ui::AlertRegistry::shared().reset();
         platform::ui::Application::shared().reset();
         GlobalConfig::resetForTesting();

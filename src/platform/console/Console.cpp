@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "platform/auth/LocalAuthentication.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Thread.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Pasteboard.h"
@@ -57,6 +59,12 @@ std::shared_ptr<platform::ui::View> tileShowing(const platform::ui::Driver& driv
 }
 // The longest `wait`, so that a typo does not park the console for days.
 constexpr double kMaxWaitSeconds = 3600;
+// How long `wait for`, `wait gone` and `wait idle` wait when no deadline is given: long enough for
+// any job of a loaded machine, so that it fails only what is really stuck.
+constexpr double kWaitDeadlineSeconds = 30;
+// How often a waiting console looks for its event (and the virtual clock's step meanwhile).
+constexpr double kWaitStepSeconds = 0.02;
+constexpr const char* kWaitForms = "wait SECONDS, wait for TEXT, wait gone TEXT or wait idle";
 // How long a command's effects may take to land before the screen is written anyway.
 constexpr double kSettleSeconds = 5;
 // The application that hands files over, as the delegate's Open-in hook sees it.
@@ -82,6 +90,13 @@ std::string lower(std::string s) {
     return platform::Ascii::lowered(s);
 }
 
+// "30 s", "0.5 s".
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", seconds);
+    return text;
+}
+
 std::string tooLong() {
     return "error: a line over " + std::to_string(Console::kMaxLineBytes) + " bytes was dropped\n";
 }
@@ -99,6 +114,7 @@ ConsoleOptions ConsoleOptions::forInput(int fd) {
     o.echo = !terminal;
     o.prompt = terminal;
     o.liveRedraw = terminal;
+    o.endWhenIdle = !terminal;
     return o;
 }
 
@@ -188,7 +204,7 @@ void Console::stop() {
     if (waitTimer_) RunLoop::main().cancelTimer(*waitTimer_);
     redrawTimer_.reset();
     waitTimer_.reset();
-    waiting_ = false;
+    wait_.reset();
     LocalAuthentication::setAsker(nullptr);
     // Nobody is left to answer: the question is refused, so the asker is not left hanging.
     if (touchID_) {
@@ -254,16 +270,16 @@ void Console::scheduleInput() {
 
 void Console::processInput() {
     scheduled_ = false;
-    if (!running_ || executing_ || waiting_) return;
+    if (!running_ || executing_ || wait_) return;
     size_t nl = input_.find('\n');
     if (nl == std::string::npos) {
         if (!eof_) return;
         std::string rest = std::move(input_);
         input_.clear();
         if (!rest.empty()) execute(rest);
-        if (running_ && !waiting_) {
+        if (running_ && !wait_) {
             if (options_.prompt) output_("\n");  // Ctrl-D leaves the cursor after the prompt
-            end();
+            endAtEndOfInput();
         }
         return;
     }
@@ -272,7 +288,7 @@ void Console::processInput() {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > kMaxLineBytes) output_(tooLong());
     else execute(line);
-    if (!running_ || waiting_) return;
+    if (!running_ || wait_) return;
     if (eof_ || input_.find('\n') != std::string::npos) scheduleInput();
     else writePrompt();
 }
@@ -297,7 +313,7 @@ bool Console::execute(const std::string& line) {
         output_(text);
     }
     if (r.ok && r.redraw) writeScreen();
-    if (!waiting_) attach();
+    if (!wait_) attach();
     return r.ok;
 }
 
@@ -359,22 +375,77 @@ void Console::writePrompt() {
 }
 
 void Console::checkRedraw() {
-    if (!running_ || executing_ || waiting_) return;
+    if (!running_ || executing_ || wait_) return;
     if (screenText() == lastScreen_) return;
     if (options_.prompt) output_("\n");
     writeScreen();
     writePrompt();
 }
 
-void Console::endWait() {
+void Console::startWait(std::function<bool()> done, double seconds, std::function<std::string()> failure,
+                        bool endsSession) {
+    wait_ = PendingWait{std::move(done), RunLoop::now() + seconds, std::move(failure), endsSession};
+    detach();
+    std::weak_ptr<Console> weak = weak_from_this();
+    waitTimer_ = RunLoop::main().addTimer(wait_->done ? kWaitStepSeconds : seconds, bool(wait_->done), [weak] {
+        if (auto self = weak.lock()) self->pollWait();
+    });
+}
+
+void Console::pollWait() {
+    if (!wait_) return;
+    // A wait for the time alone ends when its one timer fires.
+    if (!wait_->done || wait_->done()) return endWait(true);
+    if (RunLoop::now() >= wait_->deadline) endWait(false);
+}
+
+void Console::endWait(bool reached) {
+    if (waitTimer_) RunLoop::main().cancelTimer(*waitTimer_);
     waitTimer_.reset();
-    if (!waiting_) return;
-    waiting_ = false;
-    settle();
-    writeScreen();
+    if (!wait_) return;
+    const PendingWait ended = std::move(*wait_);
+    wait_.reset();
+    if (!reached) output_("error: " + ended.failure() + "\n");
+    if (ended.endsSession) return end();
+    if (reached) {
+        settle();
+        writeScreen();
+    }
     attach();
     if (eof_ || input_.find('\n') != std::string::npos) scheduleInput();
     else writePrompt();
+}
+
+bool Console::runVirtualClockUntil(const std::function<bool()>& done, double seconds) {
+    // While jobs run, each step also gives them as long on the real clock, so that neither timers
+    // nor jobs are left behind.
+    auto& loop = RunLoop::main();
+    for (double waited = 0;;) {
+        loop.pump();
+        if (done()) return true;
+        if (waited >= seconds) return false;
+        if (Thread::runningCount() > 0 && loop.runUntil(done, kWaitStepSeconds)) return true;
+        const double step = std::min(kWaitStepSeconds, seconds - waited);
+        loop.advance(step);
+        waited += step;
+    }
+}
+
+void Console::endAtEndOfInput() {
+    if (!options_.endWhenIdle) return end();
+    auto idle = [this] { return isIdle(); };
+    auto failure = [this] {
+        std::string why;
+        isIdle(&why);
+        return "the session ends with the application still busy after " + secondsText(kWaitDeadlineSeconds) + ": " +
+               why;
+    };
+    if (RunLoop::isVirtualClock()) {
+        if (!runVirtualClockUntil(idle, kWaitDeadlineSeconds)) output_("error: " + failure() + "\n");
+        return end();
+    }
+    if (idle()) return end();
+    startWait(idle, kWaitDeadlineSeconds, failure, true);
 }
 
 void Console::askTouchID(const std::string& reason, std::function<void(bool)> answer) {
@@ -457,7 +528,13 @@ const std::vector<Console::Command>& Console::commands() {
            "put text, or a picture file's bytes, on the device pasteboard (as another\n"
            "application copies them); pasteboard clear empties it, pasteboard shows it"}},
          &Console::pasteboard},
-        {{"wait"}, {{"wait SECONDS", "let the application run, then show the screen"}}, &Console::wait},
+        {{"wait"},
+         {{"wait SECONDS", "let the application run, then show the screen"},
+          {"wait for TEXT [SECONDS]", "let it run until the screen shows TEXT (as the screen is written), then\n"
+                                      "show it; an error if SECONDS (30 if left out) pass first"},
+          {"wait gone TEXT [SECONDS]", "the same until the screen no longer shows TEXT"},
+          {"wait idle [SECONDS]", "the same until no background job runs and nothing is left to do at once"}},
+         &Console::wait},
         {{"y", "yes", "n", "no"}, {{"y | n", "answer the Touch ID question"}}, &Console::touchID},
         {{"screen"}, {{"screen", "show the screen again"}}, &Console::screen},
         {{"help", "?"}, {{"help", "this list"}}, &Console::help},
@@ -1137,24 +1214,81 @@ Console::Result Console::openIn(const ConsoleCommand& cmd) {
 }
 
 Console::Result Console::wait(const ConsoleCommand& cmd) {
-    if (cmd.args.size() != 1) return {false, false, "wait SECONDS"};
-    char* end = nullptr;
-    const std::string& arg = cmd.args[0];
-    double seconds = std::strtod(arg.c_str(), &end);
-    if (end == arg.c_str() || *end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > kMaxWaitSeconds)
+    if (!cmd.args.empty()) {
+        const std::string form = lower(cmd.args[0]);
+        if (form == "for" || form == "gone" || form == "idle") return waitUntil(cmd, form);
+    }
+    if (cmd.args.size() != 1) return {false, false, kWaitForms};
+    auto seconds = numberOf(cmd.args[0]);
+    if (!seconds || *seconds < 0 || *seconds > kMaxWaitSeconds)
         return {false, false, "wait takes seconds from 0 to " + std::to_string(int(kMaxWaitSeconds))};
     if (RunLoop::isVirtualClock()) {
-        driver_.advance(seconds);
+        driver_.advance(*seconds);
         return {};
     }
     // On the real clock the loop keeps running while the console's input rests until the timer.
-    waiting_ = true;
-    detach();
-    std::weak_ptr<Console> weak = weak_from_this();
-    waitTimer_ = RunLoop::main().addTimer(seconds, false, [weak] {
-        if (auto self = weak.lock()) self->endWait();
-    });
+    startWait(nullptr, *seconds, nullptr);
     return {true, false, {}};
+}
+
+Console::Result Console::waitUntil(const ConsoleCommand& cmd, const std::string& form) {
+    std::vector<std::string> words(cmd.args.begin() + 1, cmd.args.end());
+    const bool idle = form == "idle";
+    // A last word that reads as a number is the deadline (a text ending in a number is quoted).
+    double seconds = kWaitDeadlineSeconds;
+    if (words.size() > (idle ? 0u : 1u)) {
+        if (auto s = numberOf(words.back())) {
+            if (*s <= 0 || *s > kMaxWaitSeconds)
+                return {false, false,
+                        "wait up to how long? from 0 to " + std::to_string(int(kMaxWaitSeconds)) + " seconds"};
+            seconds = *s;
+            words.pop_back();
+        }
+    }
+    const std::string text = ConsoleCommand{cmd.name, cmd.word, words}.joinedArgs();
+    std::function<bool()> done;
+    std::function<std::string()> failure;
+    if (idle) {
+        if (!words.empty()) return {false, false, "wait idle [SECONDS]"};
+        done = [this] { return isIdle(); };
+        failure = [this, seconds] {
+            std::string why;
+            isIdle(&why);
+            return "the application was still busy after " + secondsText(seconds) + ": " + why;
+        };
+    } else {
+        if (text.empty()) return {false, false, "wait " + form + " what? wait " + form + " TEXT [SECONDS]"};
+        const bool gone = form == "gone";
+        done = [this, text, gone] { return (screenText().find(text) == std::string::npos) == gone; };
+        failure = [text, gone, seconds] {
+            return (gone ? "the screen still showed " : "the screen did not show ") + quotedText(text) +
+                   (gone ? " after " : " within ") + secondsText(seconds);
+        };
+    }
+
+    if (RunLoop::isVirtualClock()) {
+        if (runVirtualClockUntil(done, seconds)) return {};
+        return {false, false, failure()};
+    }
+    if (done()) return {};
+    startWait(std::move(done), seconds, std::move(failure));
+    return {true, false, {}};
+}
+
+bool Console::isIdle(std::string* why) {
+    auto& loop = RunLoop::main();
+    loop.pump();
+    auto busy = [why](std::string what) {
+        if (why) *why = std::move(what);
+        return false;
+    };
+    // A job hands its results to the main loop before it ends: once none runs, what they handed
+    // over is queued, and a turn that finds nothing ready has run it all.
+    if (const size_t jobs = Thread::runningCount()) return busy(std::to_string(jobs) + " background job(s) running");
+    if (Animation::pendingCount() > 0) return busy("an animation is running");
+    if (LocalAuthentication::pendingReplies() > 0) return busy("a Touch ID reply is on its way");
+    if (loop.pump() > 0 || Thread::runningCount() > 0) return busy("the main loop still had work");
+    return true;
 }
 
 Console::Result Console::touchID(const ConsoleCommand& cmd) {

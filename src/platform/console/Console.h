@@ -1,10 +1,11 @@
 // Console.h — the stand-in for the touch screen: shows the key window's screen as text and takes
 // short commands (tap a row or button, type, answer the alert, back, tabs, switches, sliders,
-// segments, pickers, gestures, background/foreground, Open-in, wait, quit) from a terminal, a file
-// or a pipe. A thin client of the Driver: every command is one Driver call (so it reaches only
-// what a finger could) or one Application life-cycle call. The commands are one table (commands():
-// names, help, handler), from which `help` is written. A transcript never shows what is typed
-// into a secure field. Main thread only.
+// segments, pickers, gestures, background/foreground, Open-in, quit) from a terminal, a file or a
+// pipe, and waits for what a script needs to see: a time, a text on the screen or its going, or
+// the application idle. A thin client of the Driver: every command is one Driver call (so it
+// reaches only what a finger could) or one Application life-cycle call. The commands are one table
+// (commands(): names, help, handler), from which `help` is written. A transcript never shows what
+// is typed into a secure field. Main thread only.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -32,8 +33,13 @@ struct ConsoleOptions {
     // transcript then depends only on their commands (`wait` redraws at its end).
     bool liveRedraw = false;
     double redrawInterval = 0.1;
+    // At the end of the input, the session ends only once the application is idle (as after
+    // `wait idle`), so that the program's end does not cut short what a script's last commands
+    // started; `quit` ends at once.
+    bool endWhenIdle = false;
 
-    // A terminal prompts and redraws live; a file or a pipe is a script and is echoed.
+    // A terminal prompts and redraws live; a file or a pipe is a script, echoed, whose end waits
+    // for the application to be idle.
     static ConsoleOptions forInput(int fd);
 };
 
@@ -139,6 +145,13 @@ private:
     Result pressReturn(const ConsoleCommand& cmd);
     Result pasteboard(const ConsoleCommand& cmd);
     Result wait(const ConsoleCommand& cmd);
+    // `wait for TEXT`, `wait gone TEXT` and `wait idle`: runs the application until the event, or
+    // fails once the deadline has passed.
+    Result waitUntil(const ConsoleCommand& cmd, const std::string& form);
+    // Whether the application has nothing left to do by itself: no background job running, no
+    // animation or Touch ID reply pending, and nothing ready on the main loop (what is ready runs
+    // first). Otherwise `why` says what is still going on.
+    bool isIdle(std::string* why = nullptr);
     Result touchID(const ConsoleCommand& cmd);
     // A row named as the screen shows it: "3" (counted across sections), "2.1", or its text.
     std::optional<IndexPath> rowOf(const std::string& target) const;
@@ -155,7 +168,17 @@ private:
     void writeScreen();
     void writePrompt();
     void checkRedraw();
-    void endWait();
+    // Waits on the real clock: input rests, and the event is looked for a few dozen times a second.
+    void startWait(std::function<bool()> done, double seconds, std::function<std::string()> failure,
+                   bool endsSession = false);
+    // Ends a `wait` on the real clock: the screen when it was reached, else its error.
+    void endWait(bool reached);
+    void pollWait();
+    // Under the virtual clock: moves it on in small steps until `done` holds; false when `seconds`
+    // passed first.
+    bool runVirtualClockUntil(const std::function<bool()>& done, double seconds);
+    // The end of the input: ends the session, once the application is idle when the options ask.
+    void endAtEndOfInput();
     void end();
     void askTouchID(const std::string& reason, std::function<void(bool)> answer);
 
@@ -167,12 +190,19 @@ private:
     std::optional<RunLoop::SourceId> source_;
     std::optional<RunLoop::TimerId> redrawTimer_;
     std::optional<RunLoop::TimerId> waitTimer_;
+    // A `wait` on the real clock: the loop runs on while the console's input rests.
+    struct PendingWait {
+        std::function<bool()> done;  // none: the time itself is what is awaited
+        double deadline = 0;         // on RunLoop::now()'s clock
+        std::function<std::string()> failure;  // the error when the deadline comes first
+        bool endsSession = false;    // the end of input's wait: the session ends after it, without a screen
+    };
+    std::optional<PendingWait> wait_;
     std::string input_;
     std::string lastScreen_;
     bool running_ = false;
     bool eof_ = false;
     bool executing_ = false;
-    bool waiting_ = false;   // a `wait` on the real clock: input resumes when its timer fires
     bool scheduled_ = false;
     bool ended_ = false;
     bool discarding_ = false;  // dropping the rest of a line that grew over the limit

@@ -187,7 +187,9 @@ public:
     size_t pump();
     // Moves the virtual clock on (or runs for that long on the real one).
     void advance(double seconds);
-    bool runUntil(const std::function<bool()>& done, double timeoutSeconds = 10);
+    // Runs the loop until `done` holds; the default deadline is generous, so that only what is
+    // really stuck fails, however loaded the machine.
+    bool runUntil(const std::function<bool()>& done, double timeoutSeconds = 60);
 
     // The visible screen as text, back to front: from the view that covers the window (the root
     // screen, a presented screen, an overlay) to the front, each as it describes itself (tab bar,

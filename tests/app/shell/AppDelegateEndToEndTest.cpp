@@ -71,8 +71,9 @@ TEST(AppDelegateEndToEnd, FreshLaunchShowsThreeTabsCountsAndCleansUp) {
     ASSERT_TRUE(FileManagerUtil::saveFilePassword(documents() + "/.Gone", "g"));
     saveSettings();
 
-    // The share server starts once the clean-up has finished; the wait lets the clean-up end.
-    AppRun r = run(c, "wait 2\ntab 2\ntab Settings\nquit\n");
+    // The share server starts once the clean-up has finished: the script waits until the launch's
+    // jobs have ended.
+    AppRun r = run(c, "wait idle\ntab 2\ntab Settings\nquit\n");
     EXPECT_NE(r.output.find("(launch 1)"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Tabs: [*Photos*] [Sharing] [Settings]\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Nav: [Refresh] \"Photos\" [Edit]\n"), std::string::npos)
@@ -206,7 +207,7 @@ TEST(AppDelegateEndToEnd, BackgroundStopsSharingAndForegroundResumesItOnlyWhenIt
         TestContainer c;
         platform::UserDefaults::standard().setBool(true, "AutomaticallyOpenShare");
         saveSettings();
-        AppRun r = run(c, "wait 2\ntab 2\nbackground\ntab 2\nforeground\n", {"--log", "info"});
+        AppRun r = run(c, "wait idle\ntab 2\nbackground\ntab 2\nforeground\n", {"--log", "info"});
         EXPECT_NE(transcriptAfter(r.output, "tab 2").find(address), std::string::npos) << r.output;
         EXPECT_NE(transcriptAfter(r.output, "tab 2", r.output.find("> background\n")).find("error: "), std::string::npos)
             << "the screen takes no touch meanwhile";
@@ -221,7 +222,7 @@ TEST(AppDelegateEndToEnd, BackgroundStopsSharingAndForegroundResumesItOnlyWhenIt
         TestContainer c;
         platform::UserDefaults::standard().setBool(false, "AutomaticallyOpenShare");
         saveSettings();
-        AppRun r = run(c, "wait 2\ntab 2\ntab 1\nbackground\nforeground\n", {"--log", "info"});
+        AppRun r = run(c, "wait idle\ntab 2\ntab 1\nbackground\nforeground\n", {"--log", "info"});
         EXPECT_NE(transcriptAfter(r.output, "tab 2").find(address), std::string::npos) << r.output;
         EXPECT_EQ(count(r.errors, "WiFiShare:startHttpServer"), 1u) << r.errors;
         EXPECT_EQ(count(r.errors, "WiFiShare:stopHttpServer"), 1u) << "leaving the tab" << r.errors;

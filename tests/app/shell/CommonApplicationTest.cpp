@@ -9,6 +9,7 @@
 
 #include "Common/Utils/services/GlobalConfig.h"
 #include "Common/Utils/services/RunningFileJobs.h"
+#include "JobsEnd.h"
 #include "TestContainer.h"
 #include "app/shell/AppDelegate.h"
 #include "app/lock/LocalLoginController.h"
@@ -34,8 +35,7 @@ struct Launched {
         platform::ui::Application::shared().finishLaunching();
     }
     ~Launched() {
-        if (auto t = delegate->clearTempThread()) t->waitUntilFinished(10);
-        platform::RunLoop::main().pump();
+        waitForJobsToEnd();
         platform::ui::AlertRegistry::shared().reset();
         platform::ui::Application::shared().reset();
         GlobalConfig::resetForTesting();

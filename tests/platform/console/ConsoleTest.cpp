@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <tuple>
@@ -16,6 +17,7 @@
 #include "UITestEnvironment.h"
 #include "platform/auth/LocalAuthentication.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/Thread.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -79,6 +81,36 @@ struct NamesScreen : ViewController, TableViewDataSource, TableViewDelegate, Ale
         navigationController()->pushViewController(detail, true);
     }
 };
+
+// Holds a job until the test opens it.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool open = false;
+    void release() {
+        std::lock_guard lock(mutex);
+        open = true;
+        cv.notify_all();
+    }
+    void pass() {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return open; });
+    }
+};
+
+// A job that, once let through, adds a name to the list.
+std::shared_ptr<Thread> addNameLater(const std::shared_ptr<Gate>& gate, std::weak_ptr<NamesScreen> screen,
+                                     std::string name) {
+    return Thread::detachNewThread([gate, screen, name] {
+        gate->pass();
+        performOnMain([screen, name] {
+            if (auto s = screen.lock()) {
+                s->names.push_back(name);
+                s->table->reloadData();
+            }
+        }, false);
+    }, "console-test");
+}
 
 struct LifeCycle : ApplicationDelegate {
     std::vector<std::string> calls;
@@ -189,6 +221,11 @@ TEST_F(ConsoleTest, BadCommandsAnswerWithOneLineAndLeaveTheScreen) {
         {"type Name x", "error: there is no field \"Name\"\n"},
         {"wait soon", "error: wait takes seconds from 0 to 3600\n"},
         {"wait -1", "error: wait takes seconds from 0 to 3600\n"},
+        {"wait", "error: wait SECONDS, wait for TEXT, wait gone TEXT or wait idle\n"},
+        {"wait for", "error: wait for what? wait for TEXT [SECONDS]\n"},
+        {"wait gone", "error: wait gone what? wait gone TEXT [SECONDS]\n"},
+        {"wait for Gamma 0", "error: wait up to how long? from 0 to 3600 seconds\n"},
+        {"wait idle soon", "error: wait idle [SECONDS]\n"},
         {"y", "error: there is no Touch ID question\n"},
         {"foreground", "error: the application is not in the background\n"},
         {"open /nonexistent/file.jpg", "error: there is no file /nonexistent/file.jpg\n"},
@@ -331,6 +368,68 @@ TEST_F(ConsoleTest, WaitRunsTheClockAndTheScreenChangesShowLive) {
     ASSERT_TRUE(console->execute("wait 2.5"));
     EXPECT_NE(output.find("Nav: \"Later\" [Add]"), std::string::npos) << output;
     console->stop();
+}
+
+TEST_F(ConsoleTest, WaitsForWhatTheScreenShowsAndForJobsToEndUnderADeadline) {
+    auto console = makeConsole();
+    // Texts that a timer of the application shows and takes away: the clock runs until then.
+    RunLoop::main().addTimer(3.0, false, [&] { names->setTitle("Later"); });
+    RunLoop::main().addTimer(5.0, false, [&] { names->setTitle("Final"); });
+    const double start = RunLoop::now();
+    output.clear();
+    ASSERT_TRUE(console->execute("wait for Later"));
+    EXPECT_EQ(output.substr(0, output.find('\n')), "Nav: \"Later\" [Add]") << "the screen once it shows the text";
+    EXPECT_GE(RunLoop::now() - start, 3.0);
+    EXPECT_LT(RunLoop::now() - start, 4.0) << "no longer than the event";
+    ASSERT_TRUE(console->execute("wait gone Later"));
+    EXPECT_NE(output.find("Nav: \"Final\" [Add]"), std::string::npos) << output;
+
+    // A text that never shows fails at its deadline, naming what was awaited, and shows nothing.
+    output.clear();
+    EXPECT_FALSE(console->execute("wait for \"Nowhere to be seen\" 1.5"));
+    EXPECT_EQ(output, "error: the screen did not show \"Nowhere to be seen\" within 1.5 s\n");
+    output.clear();
+    EXPECT_FALSE(console->execute("wait gone Final 0.5"));
+    EXPECT_EQ(output, "error: the screen still showed \"Final\" after 0.5 s\n");
+
+    // A job whose result lands on the screen: idle once it has ended and its result has been shown.
+    auto gate = std::make_shared<Gate>();
+    auto job = addNameLater(gate, names, "Omega");
+    RunLoop::main().addTimer(2.0, false, [gate] { gate->release(); });
+    output.clear();
+    ASSERT_TRUE(console->execute("wait idle"));
+    EXPECT_TRUE(job->isFinished());
+    EXPECT_NE(output.find("4) Cell \"Omega\""), std::string::npos) << output;
+
+    // A job that does not end within the deadline: the error says what keeps the application busy.
+    auto stuck = std::make_shared<Gate>();
+    auto late = Thread::detachNewThread([stuck] { stuck->pass(); }, "console-test-stuck");
+    output.clear();
+    EXPECT_FALSE(console->execute("wait idle 1"));
+    EXPECT_EQ(output, "error: the application was still busy after 1 s: 1 background job(s) running\n");
+    stuck->release();
+    ASSERT_TRUE(late->waitUntilFinished(60));
+}
+
+TEST_F(ConsoleTest, AScriptsSessionEndsOnlyOnceTheJobsItStartedHaveEnded) {
+    ConsoleOptions options = ConsoleOptions::forInput(pipeFds[0]);
+    ASSERT_TRUE(options.endWhenIdle) << "a script's input";
+    auto console = makeConsole(options);
+    auto gate = std::make_shared<Gate>();
+    auto job = addNameLater(gate, names, "Omega");
+    RunLoop::main().addTimer(2.0, false, [gate] { gate->release(); });
+    bool ended = false, jobEndedFirst = false;
+    console->setOnEnd([&] {
+        ended = true;
+        jobEndedFirst = job->isFinished();
+    });
+    feed("screen\n", true);
+    console->start();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return ended; }, 60)) << output;
+    EXPECT_TRUE(jobEndedFirst) << "the end of input waited for the job";
+    EXPECT_EQ(names->names.back(), "Omega") << "and for what it handed to the screen";
+    EXPECT_EQ(output.find("error"), std::string::npos) << output;
+    EXPECT_EQ(output.rfind("> screen\n"), output.rfind("> ")) << "the wait writes nothing of its own\n" << output;
 }
 
 TEST_F(ConsoleTest, TouchIDAskedOnTheConsoleAnswersOnAnotherThread) {
