@@ -21,8 +21,8 @@ function(pz_add_test_suite name dir)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE pz_test_support ${arg_UNPARSED_ARGUMENTS} GTest::gtest GTest::gmock
-                        GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE pz_test_main pz_test_support ${arg_UNPARSED_ARGUMENTS} GTest::gtest
+                        GTest::gmock)
   if(arg_SLOW)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "-${arg_SLOW}"
                          PROPERTIES TIMEOUT 120)

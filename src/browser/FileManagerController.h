@@ -41,6 +41,7 @@
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/controllers/DocumentInteractionController.h"
 #include "platform/ui/input/LongPressGestureRecognizer.h"
+#include "platform/foundation/JobOwner.h"
 
 namespace platform {
 class Thread;
@@ -620,4 +621,8 @@ private:
     void importPhotos(FileManagerJob& job, const std::vector<platform::photos::Asset>& assets);
     void importActionThread(FileManagerJob& job, const std::vector<std::string>& items,
                             const std::optional<platform::photos::AssetCollection>& album);
+
+    // Last: the jobs end before the rest of the screen goes (a job holds its screen while it runs,
+    // so this ends only jobs that let go of it early, and the program's own end).
+    platform::JobOwner jobs_{"FileManagerController"};
 };

@@ -40,7 +40,7 @@ void FileManagerController::startThread(JobBody body, bool animating, const std:
     const uint64_t generation = ++generation_;
     auto job = std::make_shared<FileManagerJob>(selfController(), generation);
     currentJob_ = job;
-    currentThread_ = platform::Thread::detachNewThread(
+    currentThread_ = jobs_.start(
         [job, body]() mutable {
             job->run(body);
             // The worker's last hold on the job, and through it on the screen, goes on the main

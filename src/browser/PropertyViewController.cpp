@@ -61,7 +61,7 @@ void PropertyViewController::loadFolderSize() {
     // the jobs' cancel notification does.
     auto self = std::static_pointer_cast<PropertyViewController>(shared_from_this());
     const std::string path = filePath_;
-    platform::Thread::detachNewThread(
+    jobs_.start(
         [self, path]() mutable {
             auto job = FilePropertyFileNumAndSize::instanceWithFileURL(path);
             job->setIsContainsSelf(false);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/screens/AppTableViewController.h"
+#include "platform/foundation/JobOwner.h"
 
 class FilePropertyFileNumAndSize;
 
@@ -59,4 +60,5 @@ private:
     uint64_t folderNumberSize_ = 0;
     uint64_t fileNumberSize_ = 0;
     std::vector<std::vector<Row>> preferences_;
+    platform::JobOwner jobs_{"PropertyViewController"};  // last: its jobs end before the rest goes
 };

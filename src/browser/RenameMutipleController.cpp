@@ -287,7 +287,7 @@ void RenameMutipleController::save() {
         return;
     }
     auto self = std::static_pointer_cast<RenameMutipleController>(shared_from_this());
-    currentThread_ = platform::Thread::detachNewThread(
+    currentThread_ = jobs_.start(
         [self, paths = *oldPaths]() mutable {
             self->saveThread(paths);
             // The last hold on the form goes on the main thread.

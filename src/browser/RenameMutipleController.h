@@ -26,6 +26,7 @@
 #include "browser/RenameTextView.h"
 #include "platform/foundation/Error.h"
 #include "platform/ui/views/TextFieldCell.h"
+#include "platform/foundation/JobOwner.h"
 
 namespace platform {
 class Thread;
@@ -147,4 +148,5 @@ private:
     std::vector<std::shared_ptr<RenameTextView>> tTxtControls_;
     std::shared_ptr<platform::Thread> currentThread_;
     std::mutex createMutex_;
+    platform::JobOwner jobs_{"RenameMutipleController"};  // last: its jobs end before the rest goes
 };

@@ -31,6 +31,7 @@
 #include "main/ResetLockCommand.h"
 #include "platform/auth/LocalAuthentication.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
@@ -195,7 +196,11 @@ int main(int argc, char** argv) {
     loop.run();
 
     if (console) console->stop();
+    // Every job ends through its owner while what it uses is still there (the delegate ends its own
+    // and stops the share server, then every other owner's jobs end); the last net only names a
+    // job that still runs.
     app.terminate();
+    platform::JobOwner::endEveryOwnersJobs();
     platform::Thread::cancelAllAndWait(5.0);
     // The screens and the share server end here, while what their ends use is still there: left to
     // the process-wide objects that hold them, they would end after main, among statics already gone.

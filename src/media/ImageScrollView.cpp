@@ -265,7 +265,7 @@ void ImageScrollView::startOriginalLoad() {
     const Size screen = UAudioCommonUtil::getFullScreenSize();
     const int capW = int(std::max(screen.width, screen.height) * kOriginalScreenFactor);
     std::weak_ptr<ImageScrollView> weak = std::static_pointer_cast<ImageScrollView>(shared_from_this());
-    loadOriginImageThread_ = platform::Thread::detachNewThread(
+    loadOriginImageThread_ = jobs_.start(
         [weak, path, index, capW] {
             auto thread = platform::Thread::current();
             // The header first: a file that is no picture is left alone, and the decoder then

@@ -17,6 +17,7 @@
 #include "media/ImageScrollViewProtocol.h"
 #include "media/TapDetectingImageView.h"
 #include "platform/ui/views/ScrollView.h"
+#include "platform/foundation/JobOwner.h"
 
 namespace platform {
 class Thread;
@@ -118,4 +119,5 @@ private:
     bool isOriginal_ = false;
     std::shared_ptr<platform::Thread> loadOriginImageThread_;
     platform::Size originalSize_{};
+    platform::JobOwner jobs_{"ImageScrollView"};  // last: the picture load ends before the view goes
 };

@@ -38,6 +38,7 @@
 #include "media/ImageViewerItem.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Thread.h"
 #include "platform/contacts/PeoplePickerNavigationController.h"
 #include "platform/photos/Asset.h"
@@ -282,4 +283,5 @@ private:
     std::shared_ptr<platform::OperationQueue> backgroundQueue_;
     std::atomic<bool> isSystem_{false};
     std::optional<platform::NotificationCenter::Token> backgroundToken_;
+    platform::JobOwner jobs_{"ImageViewScrollController"};  // last: its jobs end before the rest goes
 };

@@ -108,7 +108,7 @@ void ImageViewScrollController::sendEmail() {
     currentOffset_ = 0;
     totalBytes_ = entry->asset ? entry->asset->fileSize : 0;
     std::weak_ptr<ImageViewScrollController> weak = self();
-    actionThread_ = platform::Thread::detachNewThread(
+    actionThread_ = jobs_.start(
         [weak, entry = *entry] {
             auto thread = platform::Thread::current();
             std::vector<std::string> files;
@@ -193,7 +193,7 @@ void ImageViewScrollController::deleteItem(const ImageViewerItem& entry) {
     // its own, so that the screen keeps answering (the question is an alert on it).
     BaseUIViewController::startAnimating();
     std::weak_ptr<ImageViewScrollController> weak = self();
-    platform::Thread::detachNewThread(
+    jobs_.start(
         [weak, entry] {
             const bool deleted = UPickPhotoUtil::deleteAssets({*entry.asset});
             platform::RunLoop::main().post([weak, entry, deleted] {

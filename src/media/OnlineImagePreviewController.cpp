@@ -56,7 +56,7 @@ void OnlineImagePreviewController::startFetch() {
     std::weak_ptr<OnlineImagePreviewController> weak =
         std::static_pointer_cast<OnlineImagePreviewController>(std::static_pointer_cast<ui::ViewController>(shared_from_this()));
     auto delegate = this->delegate();
-    currentThread_ = platform::Thread::detachNewThread(
+    currentThread_ = jobs_.start(
         [weak, delegate, index, needed, name]() mutable {
             auto thread = platform::Thread::current();
             std::string path;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "media/ImagePreviewController.h"
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Thread.h"
 
 class OnlineImagePreviewController : public ImagePreviewController {
@@ -35,4 +36,5 @@ public:
 private:
     std::vector<std::string> filesName_;
     std::shared_ptr<platform::Thread> currentThread_;
+    platform::JobOwner jobs_{"OnlineImagePreviewController"};  // last: its jobs end before the rest goes
 };

@@ -10,6 +10,7 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "photolibrary/ELcAssetCellProtocol.h"
+#include "platform/foundation/JobPool.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 #include "platform/ui/input/LongPressGestureRecognizer.h"
@@ -112,15 +113,7 @@ void ELCAsset::loadViews() {
             addSubview(durationLabel_);
         }
         addSubview(overlayView_);
-        // The library's picture is made on a worker and shown on the main thread.
-        std::weak_ptr<ELCAsset> weak = std::static_pointer_cast<ELCAsset>(shared_from_this());
-        const auto asset = *asset_;
-        platform::Thread::detachNewThread([weak, asset] {
-            platform::Image image = UAudioCommonUtil::phAssetToImage(asset, UAudioCommonUtil::thumbSize());
-            platform::performOnMain([weak, image] {
-                if (auto self = weak.lock(); self && image) self->assetImageView_->setImage(pictureRef(image));
-            }, false);
-        }, "tile");
+        requestThumbnail();
     } else {
         bool locked = false;
         if (isDirectory_) {
@@ -157,6 +150,45 @@ void ELCAsset::loadViews() {
         addSubview(nameLabel_);
     }
     overlayView_->setHidden(!selected_);
+}
+
+std::string ELCAsset::thumbnailKey() const { return "tile " + std::to_string(reinterpret_cast<uintptr_t>(this)); }
+
+void ELCAsset::requestThumbnail() {
+    if (!asset_ || !assetImageView_ || thumbnailShown_ || thumbnailQueued_) return;
+    auto grid = delegate_.lock();
+    platform::JobPool* pool = grid ? grid->thumbnailPool() : nullptr;
+    const auto asset = *asset_;
+    if (!pool) {
+        thumbnailShown_ = true;
+        if (auto image = UAudioCommonUtil::phAssetToImage(asset, UAudioCommonUtil::thumbSize()))
+            assetImageView_->setImage(pictureRef(image));
+        return;
+    }
+    // The library's picture is made on the grid's pool and shown on the main thread.
+    std::weak_ptr<ELCAsset> weak = std::static_pointer_cast<ELCAsset>(shared_from_this());
+    thumbnailQueued_ = true;
+    pool->add(
+        [weak, asset] {
+            platform::Image image = UAudioCommonUtil::phAssetToImage(asset, UAudioCommonUtil::thumbSize());
+            if (platform::Thread::current()->isCancelled()) return;
+            platform::performOnMain([weak, image] {
+                auto self = weak.lock();
+                if (!self) return;
+                self->thumbnailQueued_ = false;
+                self->thumbnailShown_ = true;
+                if (image) self->assetImageView_->setImage(pictureRef(image));
+            }, false);
+        },
+        0, thumbnailKey());
+}
+
+void ELCAsset::didMoveToSuperview() {
+    if (superview()) return requestThumbnail();
+    if (!thumbnailQueued_) return;
+    // Scrolled away before its picture was made: the work goes; it is asked again when shown.
+    auto grid = delegate_.lock();
+    if (auto* pool = grid ? grid->thumbnailPool() : nullptr; pool && pool->remove(thumbnailKey())) thumbnailQueued_ = false;
 }
 
 void ELCAsset::setDirectoryTitle(bool isPass) {

@@ -2,8 +2,8 @@
 // device library, or a picture, video or sub-folder of a local album. It shows the thumbnail, a
 // video's strip and duration, a folder's orange frame, item count and name (the lock picture and
 // no count for a locked folder), a file's name, and the selection mark; it reports taps and long
-// presses to its grid. Main thread only, except that a library tile's thumbnail is made on a
-// worker and shown on the main thread.
+// presses to its grid. Main thread only, except that a library tile's thumbnail is made on the
+// grid's pool and shown on the main thread.
 #pragma once
 #include <memory>
 #include <optional>
@@ -79,4 +79,11 @@ private:
     std::shared_ptr<platform::ui::Label> nameLabel_;
     std::shared_ptr<platform::ui::Label> countLabel_;
     std::shared_ptr<platform::ui::Label> durationLabel_;
+    // A library tile's thumbnail: asked of the grid's pool while the tile is placed, taken back when
+    // it leaves its row before the picture came.
+    bool thumbnailShown_ = false;
+    bool thumbnailQueued_ = false;
+    void requestThumbnail();
+    std::string thumbnailKey() const;
+    void didMoveToSuperview() override;
 };

@@ -18,6 +18,7 @@
 #include "app/screens/AppTableViewController.h"
 #include "photolibrary/ELCAsset.h"
 #include "photolibrary/ELcAssetCellProtocol.h"
+#include "platform/foundation/JobPool.h"
 #include "platform/photos/Asset.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/Toolbar.h"
@@ -110,6 +111,7 @@ public:
     void viewCurrentCell(ELCAsset&) override {}
     void checkCurrentCell(ELCAsset& tile) override;
     void handELCAsset(ELCAsset& tile) override;
+    platform::JobPool* thumbnailPool() override { return &thumbnails_; }
 
     // ---- Title and count ----
     virtual void setNavigationTitle();
@@ -162,4 +164,6 @@ private:
     std::optional<Album> assetCollection_;
     std::string wholeLibraryTitle_;
     std::recursive_mutex screenLock_;
+    // Last: the tiles' thumbnails end before the grid goes (two at a time, the rows shown last first).
+    platform::JobPool thumbnails_{"tile thumbnail", 2};
 };

@@ -4,6 +4,9 @@
 #include <cstdint>
 
 class ELCAsset;
+namespace platform {
+class JobPool;
+}
 
 class ELcAssetCellProtocol {
 public:
@@ -19,4 +22,7 @@ public:
     // The tile's selection changed; the tile was long-pressed.
     virtual void checkCurrentCell(ELCAsset& tile) { (void)tile; }
     virtual void handELCAsset(ELCAsset& tile) { (void)tile; }
+    // Where a library tile has its thumbnail made: the grid's pool, which drops the work of tiles
+    // that left the screen and ends with the grid. None: the tile makes it at once.
+    virtual platform::JobPool* thumbnailPool() { return nullptr; }
 };

@@ -165,8 +165,7 @@ void PhotoZeltoManager::startMoveSupportFileThread() {
     startAnimating(FileBundleLocalizedString("Importing"));
     if (looseThread_) looseThread_->cancel();
     std::weak_ptr<PhotoZeltoManager> weak = self();
-    looseThread_ = platform::Thread::detachNewThread([weak, loose = loose_] { moveLooseMedia(weak, loose); },
-                                                     "loose media");
+    looseThread_ = jobs_.start([weak, loose = loose_] { moveLooseMedia(weak, loose); }, "loose media");
 }
 
 void PhotoZeltoManager::moveLooseMedia(std::weak_ptr<PhotoZeltoManager> weak, std::shared_ptr<LooseMedia> loose) {

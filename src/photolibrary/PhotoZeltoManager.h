@@ -23,6 +23,7 @@
 #include "app/shell/IOpenInHandler.h"
 #include "photolibrary/ICreateFolder.h"
 #include "photolibrary/PhotoFileManagerController.h"
+#include "platform/foundation/JobOwner.h"
 
 class PhotoZeltoViewSysImages;
 
@@ -181,4 +182,5 @@ private:
     std::shared_ptr<platform::Thread> looseThread_;
     std::vector<std::string> pendingOpenIn_;
     uint64_t openInTimer_ = 0;
+    platform::JobOwner jobs_{"PhotoZeltoManager"};  // last: its jobs end before the rest goes
 };

@@ -26,6 +26,7 @@
 #include "photolibrary/ELCAssetTablePicker.h"
 #include "photolibrary/FileTransferDelete.h"
 #include "platform/ui/controllers/AlertController.h"
+#include "platform/foundation/JobOwner.h"
 
 namespace platform {
 class Thread;
@@ -177,6 +178,7 @@ private:
     std::shared_ptr<platform::Thread> currentThread_;
     uint64_t generation_ = 0;  // the job the screen listens to
     std::shared_ptr<UEmail> email_;
+    platform::JobOwner jobs_{"PhotoZeltoViewSysImages"};  // last: its jobs end before the rest goes
 };
 
 // The running job as its body sees it: the cancelled flag and the way to the screen.

@@ -87,7 +87,7 @@ void PhotoZeltoViewSysImages::startThread(JobBody body, bool animating, const st
     if (animating) startAnimating(FileBundleLocalizedString("Loading..."), true);
     const uint64_t generation = ++generation_;
     auto job = std::make_shared<Job>(platform::weakSelf(this), generation);
-    currentThread_ = platform::Thread::detachNewThread(
+    currentThread_ = jobs_.start(
         [job, body, previous] {
             // One job at a time: a cancelled job ends at its next item; the new one starts after it.
             if (previous) previous->waitUntilFinished();

@@ -105,7 +105,7 @@ void EpubChapterController::getEpubChapter() {
     }
     startAnimating(FileBundleLocalizedString("Loading"));
     std::weak_ptr<EpubChapterController> weak = self();
-    zipThread_ = platform::Thread::detachNewThread(
+    zipThread_ = jobs_.start(
         [weak, book = fullpath(), folder = desPath_] {
             RunningFileJobs::Scope scope;
             auto thread = platform::Thread::current();

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Thread.h"
 #include "viewers/EpubInterfaceController.h"
 #include "viewers/EpubReader.h"
@@ -57,4 +58,5 @@ private:
     bool recorded_ = false;  // desPath_ is a complete, recorded unpack
     std::unique_ptr<EpubReader> epubreader_;
     std::shared_ptr<platform::Thread> zipThread_;
+    platform::JobOwner jobs_{"EpubChapterController"};  // last: its jobs end before the rest goes
 };

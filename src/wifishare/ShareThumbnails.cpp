@@ -18,33 +18,36 @@ void make(const std::string& path) {
 }  // namespace
 
 ShareThumbnails& ShareThumbnails::shared() {
-    static ShareThumbnails* instance = new ShareThumbnails;  // workers may outlive static destruction order
+    // Never destroyed: connections may ask for thumbnails while the program ends. Its pool's workers
+    // end with the program's jobs.
+    static ShareThumbnails* instance = new ShareThumbnails;
     return *instance;
 }
 
-ShareThumbnails::~ShareThumbnails() {
+void ShareThumbnails::done(const std::string& path) {
     {
         std::lock_guard lock(mutex_);
-        stopping_ = true;
+        pending_.erase(path);
     }
     changed_.notify_all();
-    for (auto& t : workers_) t.join();
-}
-
-void ShareThumbnails::start() {
-    // Under the lock.
-    if (!workers_.empty()) return;
-    for (size_t i = 0; i < kWorkers; ++i) workers_.emplace_back([this] { work(); });
 }
 
 void ShareThumbnails::request(const std::string& path) {
     if (hasThumbnail(path)) return;
     std::lock_guard lock(mutex_);
-    if (pending_.count(path) || queue_.size() >= kMaxWaiting) return;
-    start();
+    if (pending_.count(path) || pending_.size() >= kMaxWaiting) return;
     pending_.insert(path);
-    queue_.push_back(path);
-    changed_.notify_all();
+    // The path stops being pending when the task has run or has been dropped unrun (the pool ended).
+    struct Pending {
+        Pending(ShareThumbnails* o, std::string p) : owner(o), path(std::move(p)) {}
+        Pending(const Pending&) = delete;
+        Pending& operator=(const Pending&) = delete;
+        ~Pending() { owner->done(path); }
+        ShareThumbnails* owner;
+        const std::string path;
+    };
+    auto pending = std::make_shared<Pending>(this, path);
+    pool_.add([pending] { make(pending->path); }, 0, path);
 }
 
 bool ShareThumbnails::makeNow(const std::string& path) {
@@ -52,45 +55,22 @@ bool ShareThumbnails::makeNow(const std::string& path) {
         std::unique_lock lock(mutex_);
         if (pending_.count(path)) {
             // Queued: take it off the queue and make it here; being made: wait for the worker.
-            auto it = std::find(queue_.begin(), queue_.end(), path);
-            if (it == queue_.end()) {
-                changed_.wait(lock, [&] { return !pending_.count(path); });
+            lock.unlock();
+            const bool taken = pool_.remove(path);
+            lock.lock();
+            if (!taken) {
+                platform::Thread::waitUnlessAbandoned(changed_, lock, [&] { return !pending_.count(path); });
                 return hasThumbnail(path);
             }
-            queue_.erase(it);
-        } else {
-            pending_.insert(path);
         }
+        pending_.insert(path);
     }
     make(path);
-    {
-        std::lock_guard lock(mutex_);
-        pending_.erase(path);
-    }
-    changed_.notify_all();
+    done(path);
     return hasThumbnail(path);
 }
 
 void ShareThumbnails::waitUntilIdle() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return pending_.empty(); });
-}
-
-void ShareThumbnails::work() {
-    for (;;) {
-        std::string path;
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-            if (stopping_) return;
-            path = queue_.front();
-            queue_.pop_front();
-        }
-        make(path);
-        {
-            std::lock_guard lock(mutex_);
-            pending_.erase(path);
-        }
-        changed_.notify_all();
-    }
 }

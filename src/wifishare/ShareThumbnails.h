@@ -6,12 +6,11 @@
 #pragma once
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
-#include <vector>
+
+#include "platform/foundation/JobPool.h"
 
 class ShareThumbnails {
 public:
@@ -20,7 +19,6 @@ public:
     static constexpr size_t kMaxWaiting = 4096;
 
     static ShareThumbnails& shared();
-    ~ShareThumbnails();
 
     // Queues the thumbnail of the picture or video file at `path` unless it is queued, being made
     // or already there.
@@ -33,13 +31,10 @@ public:
 
 private:
     ShareThumbnails() = default;
-    void work();
-    void start();
+    void done(const std::string& path);
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::string> queue_;
     std::set<std::string> pending_;  // queued or being made
-    std::vector<std::thread> workers_;
-    bool stopping_ = false;
+    platform::JobPool pool_{"ShareThumbnails", kWorkers};
 };

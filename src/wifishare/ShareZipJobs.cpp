@@ -138,7 +138,7 @@ ShareZipJobs::Start ShareZipJobs::start(const std::string& guid, Work work) {
             replaceLocked(record, folders);
             // Started under the lock: the worker's first use of the table waits until it is filed.
             auto self = shared_from_this();
-            auto thread = platform::Thread::detachNewThread(
+            auto thread = threads_.start(
                 [self, id, guid, folder, work = std::move(work)] { self->run(id, guid, folder, work); }, "WifiZip");
             jobs_[id] = Job{guid, thread, false};
         }

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "Common/Utils/files/IActionProgress.h"
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Thread.h"
 #include "wifishare/WifiDownloadItem.h"
 
@@ -120,4 +121,5 @@ private:
     std::map<std::string, WifiDownloadItem> records_;
     std::map<uint64_t, Job> jobs_;
     uint64_t nextId_ = 1;
+    platform::JobOwner threads_{"WifiZip"};  // last: the workers end before the records go
 };

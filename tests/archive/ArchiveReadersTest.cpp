@@ -20,6 +20,7 @@
 #include "archive/URarArchive.h"
 #include "archive/UTarManager.h"
 #include "archive/UZipArchive.h"
+#include "platform/foundation/JobOwner.h"
 
 using namespace reader_test;
 using archive_fixtures::readFile;
@@ -59,7 +60,8 @@ std::string linkTarget(const fs::path& p) {
 
 // Runs `job` on a job thread (so that cancel works as in the application) and waits.
 void onJobThread(const std::function<void()>& job) {
-    auto t = platform::Thread::detachNewThread(job);
+    platform::JobOwner jobs;  // ends the job before what it uses goes
+    auto t = jobs.start(job);
     ASSERT_TRUE(t->waitUntilFinished(120));
 }
 

@@ -12,6 +12,7 @@
 #include "TestContainer.h"
 #include "archive/ArchiveError.h"
 #include "archive/ZipEntry.h"
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Thread.h"
 
 namespace fs = std::filesystem;
@@ -307,7 +308,8 @@ TEST(UZipArchiveExtraction, CancellingLeavesCode100) {
     TestContainer c;
     fs::path dest = c.home() / "cancel";
     int64_t result = 0;
-    auto job = platform::Thread::detachNewThread([&] {
+    platform::JobOwner jobs;  // ends the job before what it uses goes
+    auto job = jobs.start([&] {
         platform::Thread::current()->cancel();
         Zip z("plain.zip");
         z.reader.unArchivePath(dest.string());

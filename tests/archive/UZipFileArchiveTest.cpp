@@ -10,6 +10,7 @@
 #include "TestContainer.h"
 #include "archive/UZipArchive.h"
 #include "archive/ZipEntry.h"
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Thread.h"
 
 namespace fs = std::filesystem;
@@ -117,7 +118,8 @@ TEST(ZipWriter, FailuresAreReportedAndThePartialZipRemoved) {
     EXPECT_FALSE(UZipFileArchive::zipFiles({(t.docs / "x.txt").string()}, nullptr,
                                            (c.home() / "no/such/folder/z.zip").string(), t.top.string()));
     bool result = true;
-    auto job = platform::Thread::detachNewThread([&] {
+    platform::JobOwner jobs;  // ends the job before what it uses goes
+    auto job = jobs.start([&] {
         platform::Thread::current()->cancel();
         result = UZipFileArchive::zipFilesWithParentRelative({t.docs.string()}, nullptr, zip.string());
     });

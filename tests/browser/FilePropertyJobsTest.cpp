@@ -12,6 +12,7 @@
 #include "browser/FilePropertySearchFiles.h"
 #include "browser/FilePropertyTotalFiles.h"
 #include "browser/FilePropertyTotalSize.h"
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Thread.h"
 
@@ -106,7 +107,8 @@ TEST_F(FilePropertyJobsTest, CancelsAreReportedNotTakenForTotals) {
 
     // A cancelled worker thread cuts its walk short too.
     FilePropertyFiles files;
-    auto worker = platform::Thread::detachNewThread([&] {
+    platform::JobOwner jobs;  // ends the job before what it uses goes
+    auto worker = jobs.start([&] {
         platform::Thread::current()->cancel();
         files = FilePropertyTotalFiles::filesizeWithURL(p(root));
     });

@@ -11,6 +11,7 @@
 #include "AlbumScreensFixture.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Thread.h"
 
 using namespace album_test;
@@ -123,7 +124,8 @@ TEST_F(AlbumFiles, CancelledZipLeavesNothing) {
     picture(".Trip/a.jpg");
     const std::string zip = path("Trip.zip");
     std::optional<PhotoFileManagerController::ZipResult> result;
-    auto t = platform::Thread::detachNewThread([&] {
+    platform::JobOwner jobs;  // ends the job before what it uses goes
+    auto t = jobs.start([&] {
         platform::Thread::current()->cancel();
         result = PhotoFileManagerController::zipMethod(docs, zip, {path(".Trip")}, nullptr);
     });

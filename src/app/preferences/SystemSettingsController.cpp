@@ -175,7 +175,7 @@ void SystemSettingsController::clearCacheAndTempFiles(const ui::IndexPath&) {
         return;
     }
     auto self = std::dynamic_pointer_cast<SystemSettingsController>(shared_from_this());
-    clearThread_ = platform::Thread::detachNewThread([self] { self->clearCacheAndTempFilesDetail(); }, "ClearCache");
+    clearThread_ = jobs_.start([self] { self->clearCacheAndTempFilesDetail(); }, "ClearCache");
 }
 
 void SystemSettingsController::clearCacheAndTempFilesDetail() {

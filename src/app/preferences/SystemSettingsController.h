@@ -11,6 +11,7 @@
 
 #include "app/screens/AppTableViewController.h"
 #include "app/preferences/SettingsRowRecord.h"
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Thread.h"
 #include "platform/ui/views/Switch.h"
 
@@ -116,4 +117,5 @@ private:
     std::vector<std::string> softArrays_;
     std::vector<std::string> creditsArray_;
     std::shared_ptr<platform::Thread> clearThread_;
+    platform::JobOwner jobs_{"SystemSettingsController"};  // last: its jobs end before the rest goes
 };

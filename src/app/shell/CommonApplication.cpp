@@ -99,7 +99,7 @@ void CommonApplication::startClearTemp() {
     std::weak_ptr<CommonApplication> weak = weak_from_this();
     std::lock_guard lock(clearMutex_);
     clearing_ = true;
-    clearThread_ = platform::Thread::detachNewThread(
+    clearThread_ = jobs_.start(
         [weak] {
             if (auto self = weak.lock()) {
                 RunningFileJobs::Scope job;
@@ -281,7 +281,11 @@ void CommonApplication::willEnterForeground(platform::ui::Application&) {
     }
 }
 
-void CommonApplication::willTerminate(platform::ui::Application&) { PZ_LOG("CommonApplication", __func__, ""); }
+void CommonApplication::willTerminate(platform::ui::Application&) {
+    PZ_LOG("CommonApplication", __func__, "");
+    // The launch clean-up ends before the folders and settings it works on go.
+    jobs_.endJobs();
+}
 
 std::optional<std::string> CommonApplication::inboxFileOfURL(const std::string& url) {
     auto path = platform::URL::filePathOf(url);

@@ -18,6 +18,7 @@
 #include "Common/Utils/services/GlobalConfig.h"
 #include "app/shell/IFileExplorer.h"
 #include "app/lock/ILocalLogin.h"
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Geometry.h"
@@ -178,4 +179,5 @@ private:
     bool clearing_ = false;
     // The launch wants the server started, and the clean-up has not finished yet.
     bool serverStartPending_ = false;
+    platform::JobOwner jobs_{"CommonApplication"};  // last: its jobs end before the rest goes
 };

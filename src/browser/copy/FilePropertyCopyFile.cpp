@@ -11,6 +11,7 @@
 #include "browser/FilePropertyBase.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
 
@@ -129,9 +130,9 @@ bool FilePropertyCopyFile::execute(platform::Error* error) {
     if (!out.open(&err)) return platform::setError(error, err);
 
     const uint64_t chunks = (totalSize_ + kChunkSize - 1) / kChunkSize;
-    std::vector<std::thread> readers;
+    platform::JobOwner readers("FilePropertyCopyFile.reader");  // ends the readers before the copy's state goes
     for (int i = 0; i < kReaders && uint64_t(i) < chunks; ++i)
-        readers.emplace_back([this, fd = source.get()] { readerLoop(fd); });
+        readers.start([this, fd = source.get()] { readerLoop(fd); });
 
     for (uint64_t index = 0; index < chunks; ++index) {
         std::vector<char> chunk;
@@ -164,7 +165,7 @@ bool FilePropertyCopyFile::execute(platform::Error* error) {
         if (failed_ && error_.code == 0 && error_.domain.empty()) error_ = platform::Error::posix(ECANCELED, desPath_);
         roomFree_.notify_all();
     }
-    for (auto& r : readers) r.join();
+    readers.waitAll();
     cacheDatas_.clear();
     if (failed_) {
         out.abandon();

@@ -157,7 +157,7 @@ void AddFile::saveCategory() {
     startAnimating();
     const std::string name = filenameTxt_->text(), ext = extensionField_->text(), content = fileContent_->text();
     auto weak = platform::weakSelf(this);
-    currentThread_ = platform::Thread::detachNewThread(
+    currentThread_ = jobs_.start(
         [weak, name, ext, content] {
             if (auto s = weak.lock()) s->saveCategoryThread(name, ext, content);
         },

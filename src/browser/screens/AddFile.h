@@ -15,6 +15,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/views/TextField.h"
+#include "platform/foundation/JobOwner.h"
 
 namespace platform {
 class Thread;
@@ -101,4 +102,5 @@ private:
     std::shared_ptr<platform::ui::TextView> fileContent_;
     std::shared_ptr<platform::ui::AlertController> actionSheet_;
     std::shared_ptr<platform::Thread> currentThread_;
+    platform::JobOwner jobs_{"AddFile"};  // last: its jobs end before the rest goes
 };

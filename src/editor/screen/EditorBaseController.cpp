@@ -60,6 +60,7 @@ EditorBaseController::~EditorBaseController() {
     if (timer_) platform::RunLoop::main().cancelTimer(timer_);
     timer_ = 0;
     cancelThread();
+    jobs_.endJobs();  // the reading or saving job ends before the screen's state goes
     if (actionSheet_ && actionSheet_->isVisible())
         actionSheet_->dismissWithClickedButtonIndex(actionSheet_->cancelButtonIndex(), false);
     if (textView_) textView_->setDelegate({});
@@ -307,7 +308,7 @@ void EditorBaseController::saveLastOpenBookMark() {
 void EditorBaseController::startThread(std::function<void(const std::shared_ptr<platform::Thread>&)> job) {
     cancelThread();
     startAnimating(BasicLocalizedString("Loading"));
-    auto thread = platform::Thread::detachNewThread([job] { job(platform::Thread::current()); }, "editor");
+    auto thread = jobs_.start([job] { job(platform::Thread::current()); }, "editor");
     std::lock_guard lock(threadMutex_);
     currentThread_ = thread;
 }

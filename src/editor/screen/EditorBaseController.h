@@ -33,6 +33,7 @@
 #include "editor/highlight/CodeFormatParserDelegate.h"
 #include "editor/screen/ICreateFile.h"
 #include "editor/screen/UTextStorage.h"
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Thread.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/views/Slider.h"
@@ -357,4 +358,5 @@ private:
     std::shared_ptr<platform::ui::View> toolbar_;
     std::shared_ptr<platform::ui::View> toolbarCropper_;
     std::shared_ptr<platform::ui::Toolbar> backgroundToolbar_;
+    platform::JobOwner jobs_{"EditorBaseController"};  // last: its jobs end before the rest goes
 };

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
@@ -37,10 +38,16 @@ std::atomic<int> gPendingReplies{0};
 
 Error makeError(int64_t code) { return Error{LocalAuthentication::kErrorDomain, code, {}}; }
 
+// The threads the replies run on, ended with the program.
+JobOwner& replies() {
+    static JobOwner* owner = new JobOwner("LocalAuthentication");
+    return *owner;
+}
+
 // Runs `reply` on a new thread; counted as pending from now until it has returned.
 void deliver(const std::shared_ptr<LocalAuthentication::Reply>& reply, bool success, int64_t code) {
     ++gPendingReplies;
-    Thread::detachNewThread(
+    replies().start(
         [reply, success, code] {
             if (*reply) (*reply)(success, success ? Error{} : makeError(code));
             --gPendingReplies;

@@ -1,5 +1,7 @@
 #include "platform/foundation/OperationQueue.h"
 
+#include "platform/foundation/JobOwner.h"
+
 #include <algorithm>
 #include <thread>
 
@@ -73,6 +75,7 @@ struct OperationQueue::State {
     std::vector<std::shared_ptr<Operation>> pending;  // in arrival order
     std::vector<std::shared_ptr<Operation>> running;
     int maxConcurrent = kDefaultMaxConcurrentOperationCount;
+    JobOwner jobs{"OperationQueue"};  // the threads that run the operations
 
     size_t limit() const {
         if (maxConcurrent > 0) return static_cast<size_t>(maxConcurrent);
@@ -89,6 +92,8 @@ OperationQueue::~OperationQueue() {
     }
     schedule(state_);
     waitUntilAllOperationsAreFinished();
+    // Every operation has ended; their threads are joined before the queue goes.
+    state_->jobs.waitAll();
 }
 
 void OperationQueue::setMaxConcurrentOperationCount(int count) {
@@ -147,7 +152,7 @@ void OperationQueue::schedule(const std::shared_ptr<State>& state) {
     }
     if (!dropped.empty()) {
         // One thread ends them all, in the order they were added.
-        Thread::detachNewThread([state, dropped] {
+        state->jobs.start([state, dropped] {
             for (const auto& op : dropped) {
                 op->start();
                 std::lock_guard lock(state->mutex);
@@ -158,7 +163,7 @@ void OperationQueue::schedule(const std::shared_ptr<State>& state) {
         }, "OperationQueue");
     }
     for (auto& op : toStart) {
-        Thread::detachNewThread([state, op] {
+        state->jobs.start([state, op] {
             op->start();
             {
                 std::lock_guard lock(state->mutex);

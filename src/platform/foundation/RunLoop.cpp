@@ -8,7 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <future>
+#include <condition_variable>
 #include <memory>
 #include <set>
 
@@ -351,22 +351,32 @@ void RunLoop::advance(double seconds) {
 
 namespace {
 
-// Tells a caller of performOnMain whether its task ran; a task dropped unrun (its loop closed)
-// answers false when the last copy of it goes.
-class Completion {
-public:
-    explicit Completion(std::promise<bool> promise) : promise_(std::move(promise)) {}
-    ~Completion() {
-        if (!answered_) promise_.set_value(false);
-    }
-    void ran() {
-        answered_ = true;
-        promise_.set_value(true);
-    }
+// One task a job waits for on the main thread. The task refers to the job's own data, so it runs
+// only while the job still waits: a job that gives up first (its owner waits for it to end, or the
+// loop closed) leaves a task that does nothing.
+struct Handoff {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool started = false;
+    bool done = false;     // the task ran, or will never run
+    bool ran = false;
+    bool abandoned = false;
+};
 
-private:
-    std::promise<bool> promise_;
-    bool answered_ = false;
+// Marks the hand-off answered when the queued task goes unrun (a closed loop drops it).
+struct DropGuard {
+    explicit DropGuard(std::shared_ptr<Handoff> h) : handoff(std::move(h)) {}
+    DropGuard(const DropGuard&) = delete;
+    DropGuard& operator=(const DropGuard&) = delete;
+    std::shared_ptr<Handoff> handoff;
+    ~DropGuard() {
+        if (!handoff) return;
+        std::lock_guard lock(handoff->mutex);
+        if (!handoff->started) {
+            handoff->done = true;
+            handoff->cv.notify_all();
+        }
+    }
 };
 
 // The job asked the main thread for something it will never do: the job ends quietly.
@@ -388,15 +398,42 @@ bool performOnMain(std::function<void()> fn, bool wait) {
         main.post(std::move(fn));
         return true;
     }
-    std::promise<bool> promise;
-    auto answer = promise.get_future();
-    auto completion = std::make_shared<Completion>(std::move(promise));
-    main.post([fn = std::move(fn), completion]() mutable {
+    const auto caller = Thread::current();
+    if (caller->isAbandoned()) return false;
+    auto handoff = std::make_shared<Handoff>();
+    auto guard = std::make_shared<DropGuard>(handoff);
+    main.post([handoff, guard, caller, &fn] {
+        {
+            std::lock_guard lock(handoff->mutex);
+            if (handoff->abandoned) return;
+            handoff->started = true;
+        }
+        caller->setServedOnMain(true);
         fn();
-        completion->ran();
+        caller->setServedOnMain(false);
+        std::lock_guard lock(handoff->mutex);
+        handoff->done = true;
+        handoff->ran = true;
+        handoff->cv.notify_all();
     });
-    completion.reset();  // the queued task holds the only copy now
-    return answer.get() || refused();
+    guard.reset();  // the queued task holds the only copy now
+    const bool watching = caller->setAbandonWaker([handoff] {
+        std::lock_guard lock(handoff->mutex);
+        handoff->cv.notify_all();
+    });
+    std::unique_lock lock(handoff->mutex);
+    handoff->cv.wait(lock, [&] { return handoff->done || (!handoff->started && (!watching || caller->isAbandoned())); });
+    if (!handoff->done) {
+        // Abandoned before the main thread took the task: nobody waits for the answer any more.
+        handoff->abandoned = true;
+        lock.unlock();
+        caller->clearAbandonWaker();
+        return false;
+    }
+    const bool ran = handoff->ran;
+    lock.unlock();
+    caller->clearAbandonWaker();
+    return ran || refused();
 }
 
 }  // namespace platform

@@ -116,10 +116,11 @@ private:
 // Runs `fn` on the main thread: inline when the caller is the main thread, otherwise queued on the
 // main loop, and when `wait` is set the caller blocks until it has run. Thread-safe.
 //
-// Answers whether `fn` ran (or, without `wait`, was queued). Once the main loop is closed (the
-// program is ending) `fn` never runs: the call answers false at once, also for a caller already
-// waiting, and the calling job is cancelled (Thread::isCancelled), so that it ends quietly rather
-// than keep the program from ending.
+// Answers whether `fn` ran (or, without `wait`, was queued). A waiting job whose owner waits for it
+// to end (Thread::isAbandoned) is answered false at once, `fn` not run: the main thread may be the
+// one waiting. Once the main loop is closed (the program is ending) `fn` never runs: the call
+// answers false at once, also for a caller already waiting, and the calling job is cancelled
+// (Thread::isCancelled), so that it ends quietly rather than keep the program from ending.
 bool performOnMain(std::function<void()> fn, bool wait);
 
 }  // namespace platform

@@ -1,8 +1,8 @@
 #include "platform/foundation/Thread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <set>
-#include <thread>
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -10,24 +10,54 @@
 namespace platform {
 namespace {
 
+constexpr const char* kLogClass = "Thread";
+
 thread_local std::shared_ptr<Thread> tCurrent;
 
-// The jobs started here that have not ended, for orderly shutdown.
+// The jobs that have not ended, for the count, the names and the last net at shutdown; and the
+// threads that ended on their own last reference, joined by the next one who looks.
 struct Running {
     std::mutex mutex;
     std::condition_variable changed;
     std::set<std::shared_ptr<Thread>> threads;
+    std::vector<std::thread> unjoined;
     static Running& instance() {
         static Running* r = new Running;  // outlives jobs still ending at exit
         return *r;
+    }
+    // Joins the threads handed over earlier; they have finished their job already.
+    void reap() {
+        std::vector<std::thread> done;
+        {
+            std::lock_guard lock(mutex);
+            for (auto it = unjoined.begin(); it != unjoined.end();) {
+                if (it->get_id() == std::this_thread::get_id()) {
+                    ++it;
+                    continue;
+                }
+                done.push_back(std::move(*it));
+                it = unjoined.erase(it);
+            }
+        }
+        for (auto& t : done) t.join();
     }
 };
 
 }  // namespace
 
-Thread::~Thread() = default;
+Thread::~Thread() {
+    if (!handle_.joinable()) return;
+    if (handle_.get_id() == std::this_thread::get_id()) {
+        // The job's own thread let go of the last reference as it ended: someone else joins it.
+        std::lock_guard lock(Running::instance().mutex);
+        Running::instance().unjoined.push_back(std::move(handle_));
+        return;
+    }
+    handle_.join();
+}
 
-std::shared_ptr<Thread> Thread::detachNewThread(std::function<void()> job, std::string name) {
+std::shared_ptr<Thread> Thread::spawn(std::function<void()> job, std::string name) {
+    Running::instance().reap();
     std::shared_ptr<Thread> thread(new Thread(std::move(name)));
     thread->state_ = State::Executing;
     {
@@ -35,23 +65,31 @@ std::shared_ptr<Thread> Thread::detachNewThread(std::function<void()> job, std::
         std::lock_guard lock(running.mutex);
         running.threads.insert(thread);
     }
-    std::thread([thread, job = std::move(job)]() mutable {
-        tCurrent = thread;
+    std::weak_ptr<Thread> weak = thread;
+    // The handle is set before anyone can join: the lock is held until it is stored.
+    std::unique_lock lock(thread->mutex_);
+    thread->handle_ = std::thread([weak, job = std::move(job)]() mutable {
+        std::shared_ptr<Thread> self = weak.lock();  // the registry holds it until the end
+        {
+            std::lock_guard wait(self->mutex_);  // the handle is stored
+        }
+        tCurrent = self;
         job();
         job = nullptr;  // release what the job captured before anyone is told it ended
         {
-            std::lock_guard lock(thread->mutex_);
-            thread->state_ = State::Finished;
+            std::lock_guard l(self->mutex_);
+            self->state_ = State::Finished;
         }
-        thread->finishedCv_.notify_all();
+        self->finishedCv_.notify_all();
         auto& running = Running::instance();
         {
-            std::lock_guard lock(running.mutex);
-            running.threads.erase(thread);
+            std::lock_guard l(running.mutex);
+            running.threads.erase(self);
         }
         running.changed.notify_all();
         tCurrent.reset();
-    }).detach();
+    });
+    thread->id_ = thread->handle_.get_id();
     return thread;
 }
 
@@ -86,14 +124,63 @@ bool Thread::waitUntilFinished(double timeoutSeconds) const {
     return finishedCv_.wait_for(lock, std::chrono::duration<double>(timeoutSeconds), finished);
 }
 
+bool Thread::setAbandonWaker(std::function<void()> wake) {
+    std::lock_guard lock(wakerMutex_);
+    if (abandoned_) return false;
+    abandonWaker_ = std::move(wake);
+    return true;
+}
+
+void Thread::clearAbandonWaker() {
+    std::function<void()> old;
+    {
+        std::lock_guard lock(wakerMutex_);
+        old.swap(abandonWaker_);
+    }
+}
+
+void Thread::abandon() {
+    cancelled_ = true;
+    abandoned_ = true;
+    // Set before the waker is looked at: a waiter that sets its waker after this sees the flag.
+    std::lock_guard lock(wakerMutex_);
+    if (abandonWaker_) abandonWaker_();
+}
+
+void Thread::join() {
+    std::thread handle;
+    {
+        std::lock_guard lock(mutex_);
+        if (!handle_.joinable()) return;
+        if (handle_.get_id() == std::this_thread::get_id()) return;  // the job itself: joined later
+        handle = std::move(handle_);
+    }
+    handle.join();
+}
+
 bool Thread::cancelAllAndWait(double timeoutSeconds) {
     RunLoop::main().close();
     auto& running = Running::instance();
-    std::unique_lock lock(running.mutex);
-    for (const auto& t : running.threads) t->cancel();
-    bool none = running.changed.wait_for(lock, std::chrono::duration<double>(std::max(0.0, timeoutSeconds)),
-                                         [&] { return running.threads.empty(); });
-    if (!none) PZ_LOG_WARN("Thread", __func__, "still running={}", running.threads.size());
+    std::vector<std::shared_ptr<Thread>> threads;
+    {
+        std::lock_guard lock(running.mutex);
+        threads.assign(running.threads.begin(), running.threads.end());
+    }
+    for (const auto& t : threads) t->abandon();
+    bool none;
+    {
+        std::unique_lock lock(running.mutex);
+        none = running.changed.wait_for(lock, std::chrono::duration<double>(std::max(0.0, timeoutSeconds)),
+                                        [&] { return running.threads.empty(); });
+        if (!none)
+            for (const auto& t : running.threads)
+                PZ_LOG_WARN(kLogClass, __func__, "still running at the deadline: {}",
+                            t->name().empty() ? std::string("(unnamed)") : t->name());
+    }
+    if (none) {
+        for (const auto& t : threads) t->join();
+        running.reap();
+    }
     return none;
 }
 
@@ -101,6 +188,15 @@ size_t Thread::runningCount() {
     auto& running = Running::instance();
     std::lock_guard lock(running.mutex);
     return running.threads.size();
+}
+
+std::vector<std::string> Thread::runningNames() {
+    auto& running = Running::instance();
+    std::lock_guard lock(running.mutex);
+    std::vector<std::string> names;
+    for (const auto& t : running.threads) names.push_back(t->name().empty() ? "(unnamed)" : t->name());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace platform

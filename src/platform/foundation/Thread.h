@@ -1,9 +1,16 @@
-// Thread.h — detached jobs with a cancelled flag, and the calling thread's object. Thread-safe.
+// Thread.h — the object of a background job's thread: its cancelled flag, its name, its end; and
+// the calling thread's object. Thread-safe.
 //
-// A job reads isCancelled() between items and hands results to the screen with performOnMain.
-// The main thread never blocks waiting for a job (no waitUntilFinished on it while the program
-// runs): a job may itself be waiting for the main thread. Only shutdown waits, through
-// cancelAllAndWait, which first closes the main loop so that no job is left waiting for it.
+// Jobs are started by their owner (JobOwner.h), never on their own: the owner cancels them and
+// waits for them to end before what they use goes. A job reads isCancelled() between items and
+// hands results to the screen with performOnMain.
+//
+// Two ways a job is told to stop:
+//  - cancelled: stop working at the next item. The job's end steps (a "Cancelled." notice, putting
+//    a screen back) still reach the main thread, which keeps answering it.
+//  - abandoned: its owner is waiting for it to end (the owner is going away, or the program is
+//    ending). Nothing on the main thread answers it any more: a performOnMain that waits gives up
+//    at once with false, so that the main thread may wait for the job without a deadlock.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -11,48 +18,106 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace platform {
 
+class JobOwner;
+
 class Thread : public std::enable_shared_from_this<Thread> {
 public:
+    // Waits for a job's thread that is still running, except on that thread itself.
     ~Thread();
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
 
-    // Starts `job` on a new detached thread. The object stays alive while the job runs.
-    static std::shared_ptr<Thread> detachNewThread(std::function<void()> job, std::string name = {});
-    // The calling thread's object: the one that started it, or one made on first use for the main
-    // thread and for threads not started here. Never null.
+    // The calling thread's object: the one of the job it runs, or one made on first use for the
+    // main thread and for threads not started by a JobOwner. Never null.
     static std::shared_ptr<Thread> current();
     static bool isMainThread();
     static void sleepForTimeInterval(double seconds);
 
-    // Asks the job to stop: it reads isCancelled() between items and ends quietly.
+    // Asks the job to stop at its next item; it ends quietly.
     void cancel() { cancelled_ = true; }
     bool isCancelled() const { return cancelled_; }
+    // Whether the job's owner is waiting for it to end (implies cancelled).
+    bool isAbandoned() const { return abandoned_; }
     bool isExecuting() const;
     bool isFinished() const;
     const std::string& name() const { return name_; }
+    // Whether the caller is this job's own thread (safe while the process ends, unlike current()).
+    bool isCallingThread() const { return id_ == std::this_thread::get_id(); }
 
     // Blocks until the job has returned; false when `timeoutSeconds` passed first (negative: no
-    // limit). A thread that was not started here never finishes.
+    // limit). A thread that was not started by a JobOwner never finishes. Not on the main thread
+    // for a job that may wait for it: JobOwner::endJobs lets such a job go first.
     bool waitUntilFinished(double timeoutSeconds = -1) const;
 
-    // For shutdown, after the main loop has stopped: closes the main loop (RunLoop::close, so a
-    // job waiting in performOnMain is answered at once), cancels every job started here and waits
-    // up to `timeoutSeconds` for them to end; answers whether none is left running (false only
-    // for a job that ignores its cancelled flag).
+    // The last net at the end of the program, after every owner has ended its jobs: closes the main
+    // loop (RunLoop::close, so a job waiting in performOnMain is answered at once), abandons every
+    // job still running and waits up to `timeoutSeconds` for them; logs each one still running at
+    // the deadline by name. Answers whether none is left (false only for a job that ignores its
+    // cancelled flag).
     static bool cancelAllAndWait(double timeoutSeconds);
+    // The jobs running now in the whole process, and their names.
     static size_t runningCount();
+    static std::vector<std::string> runningNames();
+
+    // For a job that blocks on something only the main thread or a person can end (performOnMain,
+    // a question on screen): `wake` is called if the job is abandoned while it waits. Answers false
+    // (and sets nothing) when the job is abandoned already. clearAbandonWaker returns only once a
+    // call of `wake` that had begun has returned, so `wake` may refer to the waiter's state until
+    // then; never call it while holding a lock that `wake` takes.
+    bool setAbandonWaker(std::function<void()> wake);
+    void clearAbandonWaker();
+    // Waits on `cv` with `lock` held until `done()` holds or the calling job is abandoned; answers
+    // done(). `cv` and the lock's mutex must stay alive until this returns.
+    template <class Done>
+    static bool waitUnlessAbandoned(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, Done done) {
+        const auto self = current();
+        std::mutex* m = lock.mutex();
+        lock.unlock();
+        const bool watching = self->setAbandonWaker([m, &cv] {
+            std::lock_guard l(*m);
+            cv.notify_all();
+        });
+        lock.lock();
+        cv.wait(lock, [&] { return done() || !watching || self->isAbandoned(); });
+        lock.unlock();
+        self->clearAbandonWaker();
+        lock.lock();
+        return done();
+    }
+    // For performOnMain: the main thread is running a task this job waits for (JobOwner::endJobs
+    // called from inside that task cannot wait for the job there and then).
+    void setServedOnMain(bool on) { served_ += on ? 1 : -1; }
+    bool isServedOnMain() const { return served_ > 0; }
 
 private:
+    friend class JobOwner;
     explicit Thread(std::string name) : name_(std::move(name)) {}
     enum class State { NotStarted, Executing, Finished };
 
+    // Starts `job` on a new thread; the Thread stays alive while the job runs.
+    static std::shared_ptr<Thread> spawn(std::function<void()> job, std::string name);
+    // Cancels the job and lets it go from any wait for the main thread.
+    void abandon();
+    // Waits for the job's thread to be gone (its thread-local state included). From the job's own
+    // thread it only marks the thread to be joined later by someone else.
+    void join();
+
     const std::string name_;
     std::atomic<bool> cancelled_{false};
+    std::atomic<bool> abandoned_{false};
+    std::atomic<int> served_{0};
     mutable std::mutex mutex_;
     mutable std::condition_variable finishedCv_;
+    std::mutex wakerMutex_;  // held while the waker is set, cleared or called
     State state_ = State::NotStarted;
+    std::thread handle_;
+    std::thread::id id_;  // the job's thread, once started
+    std::function<void()> abandonWaker_;
 };
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <mutex>
 
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
 
@@ -33,6 +34,16 @@ size_t onHeader(char* ptr, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+// A cancelled job (its owner ends it, or the program ends) stops its transfer at once instead of
+// running into its timeout.
+int onProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return Thread::current()->isCancelled() ? 1 : 0; }
+
+// The loads started by dataTask, ended with the program.
+JobOwner& loads() {
+    static JobOwner* owner = new JobOwner("URLSession");
+    return *owner;
+}
+
 }  // namespace
 
 URLSession& URLSession::shared() {
@@ -45,7 +56,7 @@ URLSession& URLSession::shared() {
 
 void URLSession::dataTask(const URL& url, Completion completion) {
     // The task works on a copy of the settings: the session may be gone before the load ends.
-    Thread::detachNewThread([session = *this, url, completion = std::move(completion)] {
+    loads().start([session = *this, url, completion = std::move(completion)] {
         session.loadSynchronously(url, completion);
     }, "URLSession");
 }
@@ -72,6 +83,8 @@ void URLSession::loadSynchronously(const URL& url, const Completion& completion)
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min(timeout_, 10.0) * 1000));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_ * 1000));
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);

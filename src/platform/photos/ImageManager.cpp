@@ -44,7 +44,7 @@ Image ImageManager::renderImage(const Asset& asset, Size target, ContentMode mod
 ImageManager::RequestID ImageManager::start(std::function<void(bool cancelled)> work) {
     std::lock_guard lock(mutex_);
     const RequestID id = next_++;
-    auto thread = Thread::detachNewThread(
+    auto thread = jobs_.start(
         [this, id, work = std::move(work)] {
             work(Thread::current()->isCancelled());
             std::lock_guard l(mutex_);

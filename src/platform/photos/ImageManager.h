@@ -1,7 +1,8 @@
 // ImageManager.h — pictures, data and video files of library assets, as the platform hands them
 // out: answered on a thread of its own, or inline with the synchronous option. An asynchronous
-// request runs on a platform::Thread; cancelling it sets that thread's cancelled flag, and its
-// handler then gets no picture and "PHImageCancelledKey" in the information. Thread-safe.
+// request runs on a job of the manager's; cancelling it sets that thread's cancelled flag, and its
+// handler then gets no picture and "PHImageCancelledKey" in the information. The manager ends its
+// requests before it goes. Thread-safe.
 //
 // Without authorization every request answers nothing (null picture, no data, no file).
 #pragma once
@@ -13,14 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
 #include "platform/photos/Asset.h"
-
-namespace platform {
-class Thread;
-}
 
 namespace platform::photos {
 
@@ -66,6 +64,7 @@ private:
     std::mutex mutex_;
     std::map<RequestID, std::weak_ptr<Thread>> running_;
     RequestID next_ = 1;
+    JobOwner jobs_{"PhotoImageRequest"};  // last: ends the requests before the rest goes
 };
 
 }  // namespace platform::photos

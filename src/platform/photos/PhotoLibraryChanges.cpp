@@ -15,6 +15,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
 #include "platform/media/VideoAsset.h"
 #include "platform/photos/PhotoLibraryIndex.h"
 #include "platform/ui/controllers/AlertController.h"
@@ -108,7 +109,15 @@ bool PhotoLibrary::confirmDeletion(size_t count, bool videosOnly, bool picturesO
         }
     } else {
         std::unique_lock lock(answer->m);
-        answer->cv.wait(lock, [&] { return answer->confirmed.has_value(); });
+        // A job whose owner ends it (its screen went, the program ends) stops waiting for a person:
+        // nothing is deleted, and the question goes.
+        if (!Thread::waitUnlessAbandoned(answer->cv, lock, [&] { return answer->confirmed.has_value(); })) {
+            lock.unlock();
+            performOnMain([alert] {
+                if (alert->isVisible()) alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+            }, false);
+            return false;
+        }
     }
     std::lock_guard lock(answer->m);
     return *answer->confirmed;

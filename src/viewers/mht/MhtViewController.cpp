@@ -93,7 +93,7 @@ void MhtViewController::decodingFinished(const std::shared_ptr<platform::Thread>
 void MhtViewController::startThread(std::function<void()> operation, bool animating) {
     cancelThread();
     if (animating) startAnimating();
-    currentThread_ = platform::Thread::detachNewThread(std::move(operation), "MhtViewController");
+    currentThread_ = jobs_.start(std::move(operation), "MhtViewController");
 }
 
 void MhtViewController::cancelThread() {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Thread.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "viewers/BaseWebViewController.h"
@@ -83,4 +84,5 @@ private:
     std::shared_ptr<platform::Thread> currentThread_;
     std::string tempPath_;
     std::shared_ptr<platform::ui::AlertController> actionSheet_;
+    platform::JobOwner jobs_{"MhtViewController"};  // last: its jobs end before the rest goes
 };

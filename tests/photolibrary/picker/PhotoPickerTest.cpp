@@ -16,6 +16,7 @@
 #include "photolibrary/picker/DLFPhotosPickerViewController.h"
 #include "photolibrary/picker/DLFPhotosSelectionManager.h"
 #include "photolibrary/picker/ELCImagePickerController.h"
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 #include "platform/graphics/Image.h"
@@ -115,7 +116,8 @@ protected:
     // Deletes assets as the device does: on a job, after the user allows it.
     void deleteFromLibrary(const std::vector<std::string>& doomed) {
         std::atomic<int> outcome{-1};
-        auto job = Thread::detachNewThread([&] {
+        platform::JobOwner jobs;  // ends the job before what it uses goes
+        auto job = jobs.start([&] {
             outcome = library->performChangesAndWait([&](photos::ChangeRequest& r) { r.deleteAssets(doomed); }) ? 1 : 0;
         });
         ASSERT_TRUE(driver->runUntil([] { return AlertRegistry::shared().count() == 1; }));

@@ -1,4 +1,5 @@
-// ThreadTest.cpp — detached jobs, their cancelled flag and Thread::current().
+// ThreadTest.cpp — jobs and their owners: the cancelled flag, Thread::current(), an owner that ends
+// its jobs (also those waiting for the main thread), the pool of small tasks, and shutdown.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -6,17 +7,23 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/JobOwner.h"
+#include "platform/foundation/JobPool.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 
+using platform::JobOwner;
+using platform::JobPool;
 using platform::Thread;
 
 namespace {
 
-constexpr double kWait = 10;  // generous real-time bound for things other threads do
+constexpr double kWait = 30;  // generous real-time bound for things other threads do
 
 // A job that works item by item until it is cancelled, the way jobs are meant to be written.
 void workUntilCancelled(std::atomic<int>& started) {
@@ -24,10 +31,32 @@ void workUntilCancelled(std::atomic<int>& started) {
     while (!Thread::current()->isCancelled()) std::this_thread::yield();
 }
 
+bool runMainUntil(const std::function<bool()>& done) { return platform::RunLoop::main().runUntil(done, kWait); }
+
+// A gate a job waits at until the test opens it; opened at scope exit so that no job is left held.
+struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+    void wait() {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return open; });
+    }
+    void release() {
+        {
+            std::lock_guard lock(m);
+            open = true;
+        }
+        cv.notify_all();
+    }
+    ~Gate() { release(); }
+};
+
 TEST(ThreadTest, JobSeesItsOwnThreadObject) {
     std::shared_ptr<Thread> seen;
     bool jobOnMain = true;
-    auto thread = Thread::detachNewThread([&] {
+    JobOwner jobs;
+    auto thread = jobs.start([&] {
         seen = Thread::current();
         jobOnMain = Thread::isMainThread();
     }, "worker");
@@ -43,8 +72,9 @@ TEST(ThreadTest, JobSeesItsOwnThreadObject) {
 
 TEST(ThreadTest, CancelIsSeenByTheJobWhichThenEnds) {
     std::atomic<int> started{0};
-    auto thread = Thread::detachNewThread([&] { workUntilCancelled(started); });
-    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return started == 1; }, kWait));
+    JobOwner jobs;
+    auto thread = jobs.start([&] { workUntilCancelled(started); });
+    EXPECT_TRUE(runMainUntil([&] { return started == 1; }));
     EXPECT_TRUE(thread->isExecuting());
     // The job cannot end by itself, so a short wait must give up.
     EXPECT_FALSE(thread->waitUntilFinished(0.02));
@@ -52,6 +82,7 @@ TEST(ThreadTest, CancelIsSeenByTheJobWhichThenEnds) {
 
     thread->cancel();
     EXPECT_TRUE(thread->isCancelled());
+    EXPECT_FALSE(thread->isAbandoned()) << "a cancel alone still lets the job's end steps reach the screen";
     EXPECT_TRUE(thread->waitUntilFinished(kWait));
     EXPECT_TRUE(thread->isFinished());
 }
@@ -68,49 +99,247 @@ TEST(ThreadTest, CurrentOfThreadsNotStartedHereIsNeverNull) {
     plain.join();
     ASSERT_TRUE(foreign);
     EXPECT_NE(foreign, mainThread);
-    EXPECT_FALSE(foreign->waitUntilFinished(0.01)) << "a thread not started here never finishes";
+    EXPECT_FALSE(foreign->waitUntilFinished(0.01)) << "a thread not started by an owner never finishes";
 }
 
-TEST(ThreadTest, CancelAllAndWaitCancelsRunningJobs) {
-    constexpr int kJobs = 3;
+// ---- Owners ----
+
+// The case behind a screen closed, or a library destroyed, mid-job: the owner goes while its jobs
+// work, and what they use must still be there until each has ended.
+TEST(JobOwnerTest, AnOwnerGoingAwayEndsItsJobsBeforeWhatTheyUseGoes) {
+    struct Resource {
+        std::atomic<bool> alive{true};
+        std::atomic<int> usesAfterDeath{0};
+        void use() {
+            if (!alive) ++usesAfterDeath;
+        }
+    };
+    auto resource = std::make_unique<Resource>();
     std::atomic<int> started{0};
     std::vector<std::shared_ptr<Thread>> threads;
-    for (int i = 0; i < kJobs; ++i) threads.push_back(Thread::detachNewThread([&] { workUntilCancelled(started); }));
-    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return started == kJobs; }, kWait));
-    EXPECT_GE(Thread::runningCount(), size_t(kJobs));
-
-    EXPECT_TRUE(Thread::cancelAllAndWait(kWait));
-    EXPECT_EQ(Thread::runningCount(), 0u);
+    {
+        JobOwner jobs("test");
+        for (int i = 0; i < 3; ++i)
+            threads.push_back(jobs.start([&] {
+                ++started;
+                while (!Thread::current()->isCancelled()) resource->use();
+                resource->use();  // the last step after the cancel still finds it
+            }));
+        ASSERT_TRUE(runMainUntil([&] { return started == 3; }));
+        EXPECT_EQ(jobs.runningCount(), 3u);
+    }  // the owner goes here, before the resource
     for (const auto& t : threads) {
-        EXPECT_TRUE(t->isCancelled());
         EXPECT_TRUE(t->isFinished());
+        EXPECT_TRUE(t->isAbandoned());
     }
-    EXPECT_FALSE(Thread::current()->isCancelled()) << "the main thread is not one of the jobs";
+    resource->alive = false;
+    EXPECT_EQ(resource->usesAfterDeath, 0);
 }
 
-TEST(ThreadTest, CancelAllAndWaitReportsAJobThatDoesNotEnd) {
+// A job hands its progress to the screen and waits for it; the screen (on the main thread) ends the
+// job meanwhile. Waiting there for the job must not wait forever for the main thread.
+TEST(JobOwnerTest, EndJobsOnTheMainThreadLetsGoAJobWaitingForTheMainThread) {
+    std::atomic<bool> waiting{false}, answered{false}, ran{false};
+    std::atomic<int> shown{0};
+    JobOwner jobs;
+    jobs.start([&] {
+        platform::performOnMain([&] { ++shown; }, true);  // one turn answered
+        waiting = true;
+        const bool r = platform::performOnMain([&] { ran = true; }, true);  // never answered
+        answered = !r;
+    });
+    ASSERT_TRUE(runMainUntil([&] { return shown == 1; }));
+    // No turn of the main loop from here on: the job's second question is never answered.
+    while (!waiting) std::this_thread::yield();
+    jobs.endJobs();
+    EXPECT_TRUE(answered) << "the waiting job was answered false";
+    EXPECT_FALSE(jobs.hasRunningJobs());
+    platform::RunLoop::main().pump();
+    EXPECT_FALSE(ran) << "the task of a job that gave up never runs: it refers to the job's own data";
+}
+
+// A cancelled job that is not abandoned still gets its end steps done on the main thread ("Cancelled."
+// notices, the screen put back).
+TEST(JobOwnerTest, ACancelledJobsEndStepsStillRunOnTheMainThread) {
+    std::atomic<bool> stepRan{false}, answered{false};
+    JobOwner jobs;
+    auto thread = jobs.start([&] {
+        while (!Thread::current()->isCancelled()) std::this_thread::yield();
+        answered = platform::performOnMain([&] { stepRan = true; }, true);
+    });
+    thread->cancel();
+    ASSERT_TRUE(runMainUntil([&] { return thread->isFinished(); }));
+    EXPECT_TRUE(stepRan);
+    EXPECT_TRUE(answered);
+}
+
+// The main thread runs a task a job waits for, and that task ends the job's owner (the last step
+// of a job closes its screen). The owner cannot wait there for the job; it must not hang either.
+TEST(JobOwnerTest, EndJobsFromInsideTheTaskTheJobWaitsForDoesNotHang) {
+    auto jobs = std::make_unique<JobOwner>("closing");
+    std::atomic<bool> after{false};
+    auto thread = jobs->start([&] {
+        platform::performOnMain([&] { jobs->endJobs(); }, true);
+        after = true;  // the job goes on once the task has returned, and ends
+    });
+    ASSERT_TRUE(runMainUntil([&] { return thread->isFinished(); }));
+    EXPECT_TRUE(after);
+    EXPECT_TRUE(thread->isAbandoned());
+    jobs.reset();
+}
+
+// A job that waits for a person (a question on screen) stops waiting when its owner ends it.
+TEST(JobOwnerTest, AJobWaitingOnAConditionIsLetGoByItsOwner) {
     std::mutex m;
     std::condition_variable cv;
-    bool release = false;
-    std::atomic<bool> started{false};
-    // This job ignores cancellation until the test lets it go.
-    auto thread = Thread::detachNewThread([&] {
-        started = true;
+    std::optional<bool> outcome;
+    JobOwner jobs;
+    auto thread = jobs.start([&] {
         std::unique_lock lock(m);
-        cv.wait(lock, [&] { return release; });
+        outcome = Thread::waitUnlessAbandoned(cv, lock, [] { return false; });  // nobody answers
     });
-    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return started.load(); }, kWait));
-    EXPECT_FALSE(Thread::cancelAllAndWait(0.02));
-    EXPECT_TRUE(thread->isCancelled());
-    {
-        std::lock_guard lock(m);
-        release = true;
-    }
-    cv.notify_all();
-    EXPECT_TRUE(thread->waitUntilFinished(kWait));
+    ASSERT_TRUE(runMainUntil([&] { return thread->isExecuting(); }));
+    jobs.endJobs();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_FALSE(*outcome);
 }
 
-}  // namespace
+TEST(JobOwnerTest, WaitAllWaitsWithoutCancelling) {
+    Gate gate;
+    JobOwner jobs;
+    auto thread = jobs.start([&] { gate.wait(); });
+    EXPECT_FALSE(jobs.waitAll(0.02));
+    gate.release();
+    EXPECT_TRUE(jobs.waitAll(kWait));
+    EXPECT_FALSE(thread->isCancelled());
+    EXPECT_EQ(jobs.runningCount(), 0u);
+}
+
+// A job can release the last hold on its own owner (a screen let go by its job): no self-join.
+TEST(JobOwnerTest, AJobMayDestroyItsOwnOwner) {
+    auto holder = std::make_shared<std::optional<JobOwner>>();
+    holder->emplace("self");
+    std::atomic<bool> done{false};
+    auto thread = (*holder)->start([holder, &done]() mutable {
+        holder->reset();  // the owner is destroyed on its own job's thread
+        done = true;
+    });
+    holder.reset();
+    ASSERT_TRUE(runMainUntil([&] { return done.load() && thread->isFinished(); }));
+}
+
+// ---- The pool ----
+
+TEST(JobPoolTest, RunsAtMostItsWorkersAtOnceAndHoldsNoThreadWhenIdle) {
+    JobPool pool("test", 2);
+    std::atomic<int> running{0}, most{0}, done{0};
+    for (int i = 0; i < 12; ++i)
+        pool.add([&] {
+            const int now = ++running;
+            int seen = most;
+            while (now > seen && !most.compare_exchange_weak(seen, now)) {
+            }
+            std::this_thread::yield();
+            --running;
+            ++done;
+        });
+    ASSERT_TRUE(runMainUntil([&] { return done == 12 && pool.runningCount() == 0 && pool.queuedCount() == 0; }));
+    pool.waitUntilIdle();
+    EXPECT_LE(most, 2);
+    EXPECT_GE(most, 1);
+}
+
+TEST(JobPoolTest, TheMostUrgentThenTheNewestRunFirstAndATaskCanBeTakenBack) {
+    JobPool pool("order", 1);
+    Gate gate;
+    std::mutex m;
+    std::vector<std::string> order;
+    auto record = [&](std::string name) {
+        return [&, name] {
+            std::lock_guard lock(m);
+            order.push_back(name);
+        };
+    };
+    std::atomic<bool> holding{false};
+    pool.add([&] {
+        holding = true;
+        gate.wait();
+    });
+    ASSERT_TRUE(runMainUntil([&] { return holding.load(); }));
+    pool.add(record("old"), 0, "a");
+    pool.add(record("new"), 0, "b");
+    pool.add(record("urgent"), 5, "c");
+    pool.add(record("gone"), 0, "d");
+    pool.add(record("replaced"), 0, "e");
+    pool.add(record("replacement"), 0, "e");
+    EXPECT_TRUE(pool.remove("d"));
+    EXPECT_FALSE(pool.remove("d"));
+    EXPECT_EQ(pool.queuedCount(), 4u);
+    gate.release();
+    pool.waitUntilIdle();
+    EXPECT_EQ(order, (std::vector<std::string>{"urgent", "replacement", "new", "old"}));
+}
+
+TEST(JobPoolTest, EndJobsDropsWhatIsQueuedAndEndsWhatRuns) {
+    JobPool pool("end", 1);
+    std::atomic<bool> running{false}, queuedRan{false};
+    std::atomic<int> destroyed{0};
+    struct Capture {
+        explicit Capture(std::atomic<int>* d) : destroyed(d) {}
+        std::atomic<int>* destroyed;
+        ~Capture() { ++*destroyed; }
+    };
+    pool.add([&] {
+        running = true;
+        while (!Thread::current()->isCancelled()) std::this_thread::yield();
+    });
+    ASSERT_TRUE(runMainUntil([&] { return running.load(); }));
+    auto capture = std::make_shared<Capture>(&destroyed);
+    pool.add([&, capture] { queuedRan = true; });
+    capture.reset();
+    pool.endJobs();
+    EXPECT_FALSE(queuedRan);
+    EXPECT_EQ(destroyed, 1) << "what a dropped task held is let go";
+    EXPECT_EQ(pool.runningCount(), 0u);
+    // The pool takes work again afterwards.
+    std::atomic<bool> later{false};
+    pool.add([&] { later = true; });
+    pool.waitUntilIdle();
+    EXPECT_TRUE(later);
+}
+
+// ---- Shutdown ----
+
+TEST(ThreadShutdown, EveryOwnersJobsEndAndTheirNamesAreKnownMeanwhile) {
+    std::atomic<int> started{0};
+    JobOwner a("first"), b("second");
+    a.start([&] { workUntilCancelled(started); }, "alpha");
+    b.start([&] { workUntilCancelled(started); }, "beta");
+    ASSERT_TRUE(runMainUntil([&] { return started == 2; }));
+    const auto names = Thread::runningNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "alpha"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "beta"), names.end());
+    JobOwner::endEveryOwnersJobs();
+    EXPECT_FALSE(a.hasRunningJobs());
+    EXPECT_FALSE(b.hasRunningJobs());
+}
+
+TEST(ThreadShutdown, CancelAllAndWaitReportsAJobThatDoesNotEnd) {
+    Gate gate;
+    std::atomic<bool> started{false};
+    JobOwner jobs;
+    // This job ignores cancellation until the test lets it go.
+    auto thread = jobs.start([&] {
+        started = true;
+        gate.wait();
+    });
+    EXPECT_TRUE(runMainUntil([&] { return started.load(); }));
+    EXPECT_FALSE(Thread::cancelAllAndWait(0.02));
+    EXPECT_TRUE(thread->isCancelled());
+    gate.release();
+    EXPECT_TRUE(thread->waitUntilFinished(kWait));
+    platform::RunLoop::main().reopen();
+}
 
 // Shutdown as the program does it: the main loop has stopped, then every job is cancelled and
 // waited for. A job that hands its progress to the screen and waits for it (extract, zip and paste
@@ -119,14 +348,15 @@ TEST(ThreadShutdown, AJobWaitingForTheMainThreadLetsShutdownEnd) {
     platform::RunLoop::main().reopen();  // another test of this program may have shut down
     std::atomic<bool> waiting{false}, ended{false};
     std::atomic<int> shown{0};
-    auto job = Thread::detachNewThread([&] {
+    JobOwner jobs;
+    auto job = jobs.start([&] {
         while (!Thread::current()->isCancelled()) {
             waiting = true;
             platform::performOnMain([&] { ++shown; }, true);
         }
         ended = true;
     });
-    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return waiting.load() && shown > 0; }, kWait));
+    ASSERT_TRUE(runMainUntil([&] { return waiting.load() && shown > 0; }));
     // The main loop no longer runs: the job is (or is about to be) waiting for a turn that never comes.
     EXPECT_TRUE(Thread::cancelAllAndWait(kWait)) << "the job still waits for the main thread";
     EXPECT_TRUE(ended);
@@ -135,7 +365,7 @@ TEST(ThreadShutdown, AJobWaitingForTheMainThreadLetsShutdownEnd) {
     // From now on a job that asks the main thread to wait for it is answered at once, its work not
     // done, and it sees that it is cancelled.
     std::atomic<bool> ran{false}, cancelled{false}, answered{false};
-    auto late = Thread::detachNewThread([&] {
+    auto late = jobs.start([&] {
         platform::performOnMain([&] { ran = true; }, true);
         answered = true;
         cancelled = Thread::current()->isCancelled();
@@ -146,3 +376,5 @@ TEST(ThreadShutdown, AJobWaitingForTheMainThreadLetsShutdownEnd) {
     EXPECT_TRUE(cancelled);
     platform::RunLoop::main().reopen();
 }
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "MediaFixtures.h"
 #include "UITestEnvironment.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Thread.h"
 #include "platform/photos/ImageManager.h"
 #include "platform/ui/controllers/AlertController.h"
@@ -176,7 +177,8 @@ TEST_F(PhotoLibraryTest, DeletionIsAskedOnceAndIsAllOrNothing) {
         platform::ui::AlertRegistry::shared().reset();
         std::atomic<int> outcome{-1};
         platform::Error error;
-        auto job = platform::Thread::detachNewThread([&] {
+        platform::JobOwner jobs;  // ends the job before what it uses goes
+        auto job = jobs.start([&] {
             outcome = lib_->performChangesAndWait([&](ChangeRequest& r) { r.deleteAssets(ids); }, &error) ? 1 : 0;
         });
         ASSERT_TRUE(platform::RunLoop::main().runUntil(

@@ -7,6 +7,7 @@
 
 #include "MhtFixtures.h"
 #include "TestContainer.h"
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/Utf.h"
 
@@ -49,7 +50,8 @@ Mht savedPage(const std::string& rc) {
 // Runs `job` on a platform thread of its own (so that it may be cancelled) and waits for it.
 template <typename F>
 void onJobThread(F job) {
-    auto t = platform::Thread::detachNewThread(job, "test");
+    platform::JobOwner jobs;  // ends the job before what it uses goes
+    auto t = jobs.start(job, "test");
     ASSERT_TRUE(t->waitUntilFinished(60));
 }
 

@@ -223,9 +223,10 @@ public:
     // left there (nothing there to begin with included).
     static bool deleteFile(const std::string& path, platform::Error* error = nullptr);
     static void deleteFiles(const std::vector<std::string>& paths);
-    // deleteFile on a detached thread; the thread is answered for callers that wait for it.
+    // deleteFile on a background job (ended with the program); the thread is answered for callers
+    // that wait for it.
     static std::shared_ptr<platform::Thread> deleteFileInThread(const std::string& path);
-    // Lists the folder's subpaths now and deletes them on a detached thread; the folder stays.
+    // Lists the folder's subpaths now and deletes them on a background job; the folder stays.
     static std::shared_ptr<platform::Thread> deleteSubFilesInThread(const std::string& path);
 
     // ---- Attributes, types and links ----

@@ -28,6 +28,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
 namespace fs = std::filesystem;
@@ -335,13 +336,28 @@ void FileUtil::deleteFiles(const std::vector<std::string>& paths) {
     for (const auto& p : paths) deleteFile(p);
 }
 
+namespace {
+// The background deletions, ended with the program (between two items).
+platform::JobOwner& deletions() {
+    static platform::JobOwner* owner = new platform::JobOwner("FileUtil.delete");
+    return *owner;
+}
+}  // namespace
+
 std::shared_ptr<platform::Thread> FileUtil::deleteFileInThread(const std::string& path) {
-    return platform::Thread::detachNewThread([path] { deleteFile(path); }, "FileUtil.deleteFile");
+    return deletions().start([path] { deleteFile(path); }, "FileUtil.deleteFile");
 }
 
 std::shared_ptr<platform::Thread> FileUtil::deleteSubFilesInThread(const std::string& path) {
     auto paths = subpathsFullPathAtPath(path);
-    return platform::Thread::detachNewThread([paths = std::move(paths)] { deleteFiles(paths); }, "FileUtil.deleteFiles");
+    return deletions().start(
+        [paths = std::move(paths)] {
+            for (const auto& p : paths) {
+                if (platform::Thread::current()->isCancelled()) return;
+                deleteFile(p);
+            }
+        },
+        "FileUtil.deleteFiles");
 }
 
 // ---- Attributes, types and links ----

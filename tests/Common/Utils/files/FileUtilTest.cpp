@@ -19,6 +19,7 @@
 #include "FileSystemFaults.h"
 #include "TestContainer.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Thread.h"
 
 namespace fs = std::filesystem;
@@ -51,7 +52,8 @@ struct RecordingProgress : IActionProgress {
 // Runs `job` on a platform thread of its own (so that it may be cancelled) and waits for it.
 template <typename F>
 void onJobThread(F job) {
-    auto t = platform::Thread::detachNewThread(job, "test");
+    platform::JobOwner jobs;  // ends the job before what it uses goes
+    auto t = jobs.start(job, "test");
     ASSERT_TRUE(t->waitUntilFinished(60));
 }
 }  // namespace
@@ -544,7 +546,8 @@ bool makeSocket(const std::string& path) {
 // Runs `job` on a job thread; false when it has not ended after a generous wait (it hangs).
 template <typename F>
 bool endsOnJobThread(F job) {
-    auto t = platform::Thread::detachNewThread(job, "test");
+    platform::JobOwner jobs;  // ends the job before what it uses goes
+    auto t = jobs.start(job, "test");
     return t->waitUntilFinished(30);
 }
 }  // namespace

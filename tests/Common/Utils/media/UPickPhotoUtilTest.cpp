@@ -18,6 +18,7 @@
 #include "Common/Utils/services/RunningFileJobs.h"
 #include "MediaFixtures.h"
 #include "UITestEnvironment.h"
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Thread.h"
 #include "platform/photos/PhotoLibrary.h"
@@ -56,7 +57,8 @@ protected:
     // Runs `job` on a background thread and presses `button` of the confirmation it raises.
     bool runConfirmed(const std::function<bool()>& job, const char* button) {
         std::atomic<int> outcome{-1};
-        auto t = platform::Thread::detachNewThread([&] { outcome = job() ? 1 : 0; });
+        platform::JobOwner jobs;  // ends the job before what it uses goes
+        auto t = jobs.start([&] { outcome = job() ? 1 : 0; });
         EXPECT_TRUE(platform::RunLoop::main().runUntil(
             [] { return platform::ui::AlertRegistry::shared().count() == 1; }, 10));
         if (auto alert = platform::ui::AlertRegistry::shared().top()) alert->pressButton(*alert->indexOfButton(button));
@@ -146,8 +148,9 @@ TEST_F(PhotoAccessTest, TwoExportsOfSameNamedItemsIntoOneFolderAtOnceKeepBoth) {
             std::atomic<int> ready{0};
             std::string paths[2];
             std::shared_ptr<platform::Thread> threads[2];
+            platform::JobOwner jobs;  // ends the jobs before what they use goes
             for (int i = 0; i < 2; ++i)
-                threads[i] = platform::Thread::detachNewThread([&, i] {
+                threads[i] = jobs.start([&, i] {
                     ++ready;
                     while (ready < 2) {
                     }
@@ -239,7 +242,8 @@ TEST_F(PhotoAccessTest, SaveJobCountsSavedFailedAndSkippedAndAlwaysAnnouncesTheE
         void setProgressTotal(double) override { platform::Thread::current()->cancel(); }
     };
     auto cancelledJob = UAudioCommonUtil::instanse(std::make_shared<CancellingProgress>(), false);
-    auto t = platform::Thread::detachNewThread(
+    platform::JobOwner jobs;  // ends the job before what it uses goes
+    auto t = jobs.start(
         [&] { cancelledJob->importFilesToLibrary({(folder / "p0.jpg").string(), (folder / "p1.jpg").string()}); });
     ASSERT_TRUE(t->waitUntilFinished(10));
     ASSERT_EQ(heard.size(), 2u);
@@ -295,7 +299,8 @@ TEST_F(PhotoAccessTest, LongFileJobsWaitForACacheClearingAndHoldTheNextOneOff) {
         SCOPED_TRACE(c.job);
         Probe probe;
         ASSERT_TRUE(RunningFileJobs::tryBeginClearing());
-        auto t = platform::Thread::detachNewThread([&] { c.run(probe); });
+        platform::JobOwner jobs;  // ends the job before what it uses goes
+        auto t = jobs.start([&] { c.run(probe); });
         EXPECT_FALSE(t->waitUntilFinished(0.2)) << "the job waits until the clearing has ended";
         RunningFileJobs::endClearing();
         ASSERT_TRUE(t->waitUntilFinished(30));

@@ -8,6 +8,7 @@
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "TestContainer.h"
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -111,7 +112,8 @@ TEST_F(ListingFixture, WalksSkipMacFoldersAndReportFoldersBeforeTheirContents) {
 
 TEST_F(ListingFixture, MatchWalkStopsOnACancelledThread) {
     std::vector<std::string> matched;
-    auto thread = platform::Thread::detachNewThread([&] {
+    platform::JobOwner jobs;  // ends the job before what it uses goes
+    auto thread = jobs.start([&] {
         platform::Thread::current()->cancel();
         CommonUtil::filesMatchInFolder(root, matched, true, nullptr, true);
     });

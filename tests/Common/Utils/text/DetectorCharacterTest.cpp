@@ -12,6 +12,7 @@
 #include "Common/Utils/text/DetectorCharacter.h"
 #include "Common/Utils/text/EncodingUtil.h"
 #include "TestContainer.h"
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/Utf.h"
 
@@ -109,7 +110,8 @@ TEST(DetectorCharacterDetection, CancelledThreadStopsBeforeDecoding) {
     auto data = encoded(kJapanese, "Shift_JIS");
     std::promise<void> cancelled;
     std::promise<std::optional<std::string>> result;
-    auto thread = platform::Thread::detachNewThread([&] {
+    platform::JobOwner jobs;  // ends the job before what it uses goes
+    auto thread = jobs.start([&] {
         cancelled.get_future().wait();
         std::string used;
         result.set_value(DetectorCharacter::detectorWithData(data, used));
