@@ -15,7 +15,9 @@
 #include "FileSystemFaults.h"
 #include "photolibrary/ELCAssetGrid.h"
 #include "photolibrary/PhotoZeltoViewSysImages.h"
+#include "platform/foundation/Container.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Thread.h"
 #include "platform/mail/MailComposeViewController.h"
 #include "platform/ui/controllers/Application.h"
 
@@ -260,6 +262,35 @@ TEST_F(DeviceGrid, PickerRoles) {
     EXPECT_EQ(grid->navigationItem().rightBarButtonItem()->title(), FileBundleLocalizedString("Choose"));
     grid->elcAssets()[0]->toggleSelection();
     EXPECT_FALSE(grid->navigationItem().rightBarButtonItem());
+}
+
+// A user leaves a device album while its tiles' thumbnails are still being made: the work ends with
+// the grid, so the library it reads may go at once (a thread per tile used to outlive the grid and
+// read a library being destroyed).
+TEST_F(DeviceGrid, LeavingWhileThumbnailsAreMadeEndsThemBeforeTheLibraryGoes) {
+    // Pictures large enough that their thumbnails take a while (PNG: no decoding at a smaller scale).
+    std::vector<std::string> files;
+    const fs::path dir = container_.home() / "large";
+    fs::create_directories(dir);
+    for (int i = 0; i < 24; ++i) {
+        files.push_back((dir / ("many_" + std::to_string(i) + ".png")).string());
+        ASSERT_TRUE(fixtures::writeQuadrantPicture(files.back(), 1600, 1200));
+    }
+    const auto id = albumOf("Many", files);
+    showGrid(id);
+    const std::weak_ptr<PhotoZeltoViewSysImages> shown = grid;
+    grid.reset();
+    ASSERT_TRUE(driver.back());
+    EXPECT_TRUE(shown.expired()) << "the grid is gone once it has left the screen";
+    const auto names = platform::Thread::runningNames();
+    EXPECT_TRUE(names.empty()) << "still running after the grid went: " << ::testing::PrintToString(names);
+    // The library goes too (another container is opened, and its library with it).
+    const std::weak_ptr<photos::PhotoLibrary> old = library;
+    library.reset();
+    TestContainer other;
+    EXPECT_TRUE(photos::PhotoLibrary::shared());
+    EXPECT_TRUE(old.expired());
+    EXPECT_TRUE(platform::Container::open(container_.home()));
 }
 
 TEST_F(DeviceGrid, TheTrashItemTwiceShowsThenDismissesTheConfirmation) {
