@@ -98,10 +98,16 @@ struct Gate {
     }
 };
 
+// The owner of the tests' jobs (each test waits for its own).
+platform::JobOwner& testJobs() {
+    static platform::JobOwner* owner = new platform::JobOwner("console-test");
+    return *owner;
+}
+
 // A job that, once let through, adds a name to the list.
 std::shared_ptr<Thread> addNameLater(const std::shared_ptr<Gate>& gate, std::weak_ptr<NamesScreen> screen,
                                      std::string name) {
-    return Thread::detachNewThread([gate, screen, name] {
+    return testJobs().start([gate, screen, name] {
         gate->pass();
         performOnMain([screen, name] {
             if (auto s = screen.lock()) {
@@ -403,7 +409,7 @@ TEST_F(ConsoleTest, WaitsForWhatTheScreenShowsAndForJobsToEndUnderADeadline) {
 
     // A job that does not end within the deadline: the error says what keeps the application busy.
     auto stuck = std::make_shared<Gate>();
-    auto late = Thread::detachNewThread([stuck] { stuck->pass(); }, "console-test-stuck");
+    auto late = testJobs().start([stuck] { stuck->pass(); }, "console-test-stuck");
     output.clear();
     EXPECT_FALSE(console->execute("wait idle 1"));
     EXPECT_EQ(output, "error: the application was still busy after 1 s: 1 background job(s) running\n");
