@@ -17,6 +17,7 @@
 #include "UITestEnvironment.h"
 #include "platform/auth/LocalAuthentication.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/controllers/AlertController.h"
