@@ -1,9 +1,10 @@
-// QuitMidJobEndToEndTest.cpp — in the built program: a user who quits while a long job runs (an
-// album being zipped, an archive being extracted) loses nothing and crashes nothing. The job is
+// QuitMidJobEndToEndTest.cpp — in the built program: a user who quits (Ctrl-C) while a long job runs
+// (an album being zipped, an archive being extracted) loses nothing and crashes nothing. The job is
 // ended by its owner before the program takes down what the job uses, the settings are written,
 // and no half-made archive or album is left among the documents.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -61,9 +62,12 @@ TEST(QuitMidJob, QuittingWhileAnAlbumIsZippedLeavesTheAlbumAndNoHalfArchive) {
     const fs::path docs = platform::Container::documents();
     constexpr size_t kClip = 40u << 20;
     for (int i = 0; i < 3; ++i) writeNoise(docs / ".Big" / ("clip" + std::to_string(i) + ".mp4"), kClip);
-    // The script ends (and with it the program) right after the zip has started.
-    AppRun r = runApp({"--home", c.home().string(), "--log", "info"},
-                      "tap Edit\ntap \"Big (3)\"\ntap Compression.png\n");
+    // Ctrl-C once the zip has started.
+    AppRunOptions quit;
+    quit.script = "tap Edit\ntap \"Big (3)\"\ntap Compression.png\n";
+    quit.signalWhen = "> tap Compression.png";
+    quit.signal = SIGINT;
+    AppRun r = runAppWith({"--home", c.home().string(), "--log", "info"}, quit);
     expectCleanEnd(r, "zip");
     EXPECT_EQ(namesIn(docs), (std::vector<std::string>{".Big"})) << "no archive, whole or half";
     for (int i = 0; i < 3; ++i) EXPECT_EQ(fs::file_size(docs / ".Big" / ("clip" + std::to_string(i) + ".mp4")), kClip);
@@ -82,7 +86,11 @@ TEST(QuitMidJob, QuittingWhileAnArchiveIsExtractedKeepsTheArchiveAndLeavesNoHalf
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     const auto size = fs::file_size(archive);
-    AppRun r = runApp({"--home", c.home().string(), "--log", "info"}, "tap 3.1\ntap big.zip\nalert Extract\n");
+    AppRunOptions quit;
+    quit.script = "tap 3.1\ntap big.zip\nalert Extract\n";
+    quit.signalWhen = "> alert Extract";
+    quit.signal = SIGINT;
+    AppRun r = runAppWith({"--home", c.home().string(), "--log", "info"}, quit);
     expectCleanEnd(r, "archive");
     EXPECT_EQ(fs::file_size(archive), size) << "the archive is kept whole";
     EXPECT_EQ(namesIn(docs), (std::vector<std::string>{"big.zip"})) << "no half-extracted album";
