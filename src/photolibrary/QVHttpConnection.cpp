@@ -88,6 +88,12 @@ std::string itemThumbnail(const QVHttpConnection::LibraryAlbum& a, const QVHttpC
 
 bool isArchiveName(const std::string& name) { return USupportFile::isArchive(name); }
 
+// Whether the item is an archive lying directly in Documents: one of the local documents.
+bool isRootArchive(const ResolvedPath& item) {
+    const std::string relative = trimSlashes(item.relative);
+    return item.isRegularFile && !relative.empty() && relative.find('/') == std::string::npos && isArchiveName(relative);
+}
+
 // The archives directly in Documents, by name.
 std::vector<std::string> rootArchives() {
     std::vector<std::string> names;
@@ -287,11 +293,13 @@ void QVHttpConnection::loadSystemPhotoGroupToOutput(std::string& out) {
 
 void QVHttpConnection::loadLocalDocumentToOutput(std::string& out) {
     const bool locked = FileManagerUtil::isPasswordFile(PhotoZeltoUtils::localDocumentFullPath());
+    // Locked and not opened by this browser: no count, as for a locked album.
+    const size_t count = UHTTPConnection::isAccessibleItem(kLocalDocumentKey) ? PhotoZeltoUtils::getLocalArchivesNumberFile() : 0;
     out += ",'docitems':[{'name':'" + filtered(FileBundleLocalizedString(kLocalDocumentKey)) + "','url':'" +
            filtered(std::string(kLocalDocumentKey) + "?type=child&guid=" + guid()) + "','downloadurl':'" +
            filtered(getURLPath(kLocalDocumentKey, "downloadtemp")) +
            "','iconurl':'AlbumThumbnail.png','isdir':1,'id':0,'filesize':0,'modDate':'','ispass':" +
-           (locked ? "1" : "0") + ",'count':" + std::to_string(PhotoZeltoUtils::getLocalArchivesNumberFile()) + "}]";
+           (locked ? "1" : "0") + ",'count':" + std::to_string(count) + "}]";
 }
 
 void QVHttpConnection::loadLocalDocumentChildToOutput(std::string& out, const std::vector<std::string>& names) {
@@ -492,16 +500,17 @@ QVHttpConnection::Selection QVHttpConnection::parserParameters(const QueryMap& b
                 continue;
             }
             auto item = placeOf(value);
-            if (!item || !item->isRegularFile) continue;
-            const std::string relative = trimSlashes(item->relative);
-            if (relative.find('/') != std::string::npos || !isArchiveName(relative)) continue;
+            if (!item || !isRootArchive(*item)) continue;
             add(s.documents, item->path);
         } else if (key.starts_with("items")) {
             auto item = placeOf(value);
             if (!item) continue;
             // Its folder must be open to this browser; the item itself passes the password gate.
             if (!UHTTPConnection::isAccessibleItem(FileUtil::getFileDirectory(item->relative))) continue;
-            add(s.files, item->path);
+            // An archive of the root is a local document whatever the key that names it, and goes
+            // through the local documents' password like the others.
+            if (isRootArchive(*item)) add(s.documents, item->path);
+            else add(s.files, item->path);
         }
     }
     return s;
@@ -511,7 +520,8 @@ UHTTPConnection::Response QVHttpConnection::localDocumentGate(const QueryMap& ma
     if (UHTTPConnection::isAccessibleItem(kLocalDocumentKey)) return nullptr;
     if (!UHTTPConnection::isAccessibleItem("")) return HTTPDataResponse::error(403);
     std::optional<std::string> password;
-    if (auto it = map.find("password"); it != map.end()) password = it->second;
+    // A password that opened a folder of the same selection is not this one's.
+    if (auto it = map.find("password"); it != map.end() && !passwordOpened()) password = it->second;
     if (isSameWithPassword(PhotoZeltoUtils::localDocumentFullPath(), password)) return nullptr;
     return setOutputString(getCurrentResonse(false, true, "", FileBundleLocalizedString(kLocalDocumentKey)));
 }

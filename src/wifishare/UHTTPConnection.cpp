@@ -146,6 +146,8 @@ bool UHTTPConnection::supportsMethod(const std::string& method, const std::strin
     upload_.reset();
     sentArchive_.clear();
     noSpace_ = false;
+    throttledFor_ = 0;
+    passwordOpened_ = false;
     queryParams_ = platform::http::parseQuery(request().query);
     if (method == "POST") {
         getParameterGUID();
@@ -163,14 +165,6 @@ bool UHTTPConnection::isUploadRequest() const {
 }
 
 std::shared_ptr<HTTPResponse> UHTTPConnection::responseBeforeBody(const std::string& method, const std::string&) {
-    if (queryParams_.count("password")) {
-        const double wait = WiFiShareBase::passwordRetryDelay(request().clientAddress);
-        if (wait > 0) {
-            auto r = HTTPDataResponse::error(429);
-            r->setHeader("Retry-After", std::to_string(static_cast<long long>(std::ceil(wait))));
-            return r;
-        }
-    }
     if (method != "POST") return nullptr;
     if (keepsBody() && request().contentLength &&
         *request().contentLength > (server() ? server()->limits().maxStoredBody : 1024 * 1024))
@@ -306,6 +300,16 @@ bool UHTTPConnection::expectsContinue() const {
 
 std::shared_ptr<HTTPResponse> UHTTPConnection::httpResponseForMethod(const std::string& method,
                                                                      const std::string& path) {
+    auto response = dispatch(method, path);
+    if (throttledFor_ <= 0) return response;
+    // A password that was not checked for want of waiting: whatever the request would have said
+    // without it, the browser learns how long to wait.
+    auto wait = HTTPDataResponse::error(429);
+    wait->setHeader("Retry-After", std::to_string(static_cast<long long>(std::ceil(throttledFor_))));
+    return wait;
+}
+
+std::shared_ptr<HTTPResponse> UHTTPConnection::dispatch(const std::string& method, const std::string& path) {
     getParameterGUID();
     const QueryMap& q = queryParams_;
     if (auto failure = completeUpload()) return failure;
@@ -525,7 +529,9 @@ void UHTTPConnection::loadCurrentFileListToOutPut(std::string& out, const std::v
         const std::string url = getURLPath(name, isdir ? "child" : "file");
         const std::string downloadurl = isdir ? "" : getURLPath(name, "downloadtemp");
         const bool ispass = isdir && FileManagerUtil::isPasswordFile(path);
-        const uint64_t count = isdir ? getFileChildsCount(path) : 0;
+        // A folder this browser has not unlocked does not tell how much it holds.
+        const uint64_t count =
+            isdir && isAccessibleItem(FileUtil::getDocumentRelativePath(path)) ? getFileChildsCount(path) : 0;
         const platform::Date modified = platform::Date::dateWithTimeIntervalSince1970(
             static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9);
         if (id > 0) out += ",";
@@ -549,11 +555,18 @@ std::string UHTTPConnection::getCurrentPassword() const {
 
 bool UHTTPConnection::checkPassword(const std::optional<std::string>& given, const std::string& relative) {
     const std::string& client = request().clientAddress;
-    if (given && WiFiShareBase::passwordRetryDelay(client) > 0) return false;
+    if (given) {
+        if (const double wait = WiFiShareBase::passwordRetryDelay(client, relative); wait > 0) {
+            // Not even looked at: the request is answered 429 (httpResponseForMethod).
+            throttledFor_ = std::max(throttledFor_, wait);
+            return false;
+        }
+    }
     const bool ok = WiFiShareBase::isRightPassword(relative, given.value_or(""));
     if (given) {
-        if (ok) WiFiShareBase::recordRightPassword(client);
-        else WiFiShareBase::recordWrongPassword(client);
+        if (ok) WiFiShareBase::recordRightPassword(client, relative);
+        else WiFiShareBase::recordWrongPassword(client, relative);
+        passwordOpened_ = passwordOpened_ || ok;
     }
     return ok;
 }

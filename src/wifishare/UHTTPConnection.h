@@ -11,7 +11,7 @@
 // under Documents with resolveUnder, which refuses anything that would leave it, and every request
 // that reads or changes an item passes isAccessible on the item's real place: the sharing password
 // guards the root, and a locked folder locks everything below it. Wrong passwords are throttled
-// per client address. Nothing here logs a request's target or its query.
+// per client address and protected item. Nothing here logs a request's target or its query.
 //
 // Uploads ("upload", or a POST without a type) are raw bodies under the "Ajaxupload" header named
 // by a percent-encoded UTF-8 "X-File-Name", or multipart forms with any number of files. They are
@@ -193,14 +193,22 @@ protected:
     // The request's body decoded as UTF-8 and read with the query rule; empty when it is not UTF-8.
     QueryMap bodyParameters() const;
     // Whether `given` opens the password of the Documents-relative path (the sharing password for
-    // ""), for this client, throttled: wrong ones count against it.
+    // ""), for this client, throttled per client address and path: wrong ones count against that
+    // path, a right one clears its record. A password given while the client must still wait for
+    // that path is not looked at, and the request is answered 429 with the wait.
     bool checkPassword(const std::optional<std::string>& given, const std::string& relative);
+    // Whether the password of this request opened an item already (a second gate of the same
+    // request then asks for its own password instead of counting this one as a wrong guess).
+    bool passwordOpened() const { return passwordOpened_; }
     // Whether the body of this request is kept for the response hook.
     bool keepsBody() const;
     std::string documents() const;
     std::shared_ptr<ShareZipJobs> zipJobs() const;
 
 private:
+    // The response hook's work (httpResponseForMethod turns it into 429 when a password was not
+    // checked for the throttle).
+    Response dispatch(const std::string& method, const std::string& path);
     // Moves the staged files of a finished upload into place; the failure response, if any.
     Response completeUpload();
     // The response for a failed upload.
@@ -223,4 +231,7 @@ private:
     std::string sentArchive_;
     // The upload announced more than there is room for: its body is read and dropped.
     bool noSpace_ = false;
+    // Seconds this client must still wait before a password given in this request is checked.
+    double throttledFor_ = 0;
+    bool passwordOpened_ = false;
 };

@@ -52,16 +52,16 @@ private:
             }
         }
         if (given) {
-            if (const double wait = WiFiShareBase::passwordRetryDelay(client); wait > 0) {
+            if (const double wait = WiFiShareBase::passwordRetryDelay(client, ""); wait > 0) {
                 auto r = HTTPDataResponse::error(429);
                 r->setHeader("Retry-After", std::to_string(static_cast<long long>(std::ceil(wait))));
                 return r;
             }
             if (FileManagerUtil::isSamePassword(*given, stored)) {
-                WiFiShareBase::recordRightPassword(client);
+                WiFiShareBase::recordRightPassword(client, "");
                 return nullptr;
             }
-            WiFiShareBase::recordWrongPassword(client);
+            WiFiShareBase::recordWrongPassword(client, "");
         }
         auto challenge = HTTPDataResponse::error(401);
         challenge->setHeader("WWW-Authenticate", "Basic realm=\"Documents\", charset=\"UTF-8\"");

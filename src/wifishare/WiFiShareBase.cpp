@@ -198,15 +198,22 @@ bool WiFiShareBase::isAccessible(const std::string& guid, const std::string& rel
 
 // ---- Throttle ----
 
-double WiFiShareBase::passwordRetryDelay(const std::string& clientAddress) {
+namespace {
+// One record per address and protected item.
+std::string throttleKey(const std::string& clientAddress, const std::string& item) {
+    return clientAddress + '\n' + trimmedRelative(item);
+}
+}  // namespace
+
+double WiFiShareBase::passwordRetryDelay(const std::string& clientAddress, const std::string& item) {
     auto& t = throttle();
     std::lock_guard lock(t.mutex);
-    auto it = t.entries.find(clientAddress);
+    auto it = t.entries.find(throttleKey(clientAddress, item));
     if (it == t.entries.end()) return 0;
     return std::max(0.0, it->second.blockedUntil - now(t));
 }
 
-void WiFiShareBase::recordWrongPassword(const std::string& clientAddress) {
+void WiFiShareBase::recordWrongPassword(const std::string& clientAddress, const std::string& item) {
     auto& t = throttle();
     std::lock_guard lock(t.mutex);
     const double at = now(t);
@@ -214,7 +221,7 @@ void WiFiShareBase::recordWrongPassword(const std::string& clientAddress) {
         std::erase_if(t.entries, [&](const auto& e) { return at - e.second.lastFailure > kForgetAfter; });
         if (t.entries.size() >= kMaxThrottled) t.entries.erase(t.entries.begin());
     }
-    auto& e = t.entries[clientAddress];
+    auto& e = t.entries[throttleKey(clientAddress, item)];
     if (e.failures > 0 && at - e.lastFailure > kForgetAfter) e = {};
     ++e.failures;
     e.lastFailure = at;
@@ -227,10 +234,10 @@ void WiFiShareBase::recordWrongPassword(const std::string& clientAddress) {
     }
 }
 
-void WiFiShareBase::recordRightPassword(const std::string& clientAddress) {
+void WiFiShareBase::recordRightPassword(const std::string& clientAddress, const std::string& item) {
     auto& t = throttle();
     std::lock_guard lock(t.mutex);
-    t.entries.erase(clientAddress);
+    t.entries.erase(throttleKey(clientAddress, item));
 }
 
 void WiFiShareBase::setClockForTesting(std::function<double()> clock) {

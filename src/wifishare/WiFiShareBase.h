@@ -7,7 +7,9 @@
 //   the application goes to the background and whenever any password (the sharing password or an
 //   item's) changes, so a changed password always has to be given again;
 // - isAccessible: the one check every request that reads or changes an item passes;
-// - the throttle of wrong passwords per client address (a browser can change its guid at will).
+// - the throttle of wrong passwords, per client address (a browser can change its guid at will)
+//   and per protected item: a right password clears the record of the item it opened and nothing
+//   else, so opening one album never buys more guesses at another.
 //
 // The class-level state is thread-safe (the server's threads use it); the holder itself is made,
 // started and stopped on the main thread.
@@ -25,7 +27,7 @@ class WiFiShareBase : public IShareServer {
 public:
     static constexpr size_t kMaxPathsPerLogin = 256;
     static constexpr size_t kMaxLogins = 4096;
-    // Wrong passwords from one address before it must wait.
+    // Wrong passwords for one item from one address before it must wait.
     static constexpr int kFreeAttempts = 5;
     // The interface whose address the Sharing screen shows ("" or unset: the first one that is up).
     static constexpr const char* kShareInterfaceKey = "SystemShareInterface";
@@ -71,11 +73,13 @@ public:
     // be unlocked for it. `relative` must be the item's real place (resolveUnder).
     static bool isAccessible(const std::string& guid, const std::string& relative);
 
-    // ---- Wrong-password throttle (per client address) ----
-    // Seconds the address must still wait before a password is checked for it; 0 when none.
-    static double passwordRetryDelay(const std::string& clientAddress);
-    static void recordWrongPassword(const std::string& clientAddress);
-    static void recordRightPassword(const std::string& clientAddress);
+    // ---- Wrong-password throttle (per client address and protected item) ----
+    // `item` is the Documents-relative path the password guards ("" for the sharing password).
+    // Seconds the address must still wait before a password for the item is checked; 0 when none.
+    static double passwordRetryDelay(const std::string& clientAddress, const std::string& item);
+    static void recordWrongPassword(const std::string& clientAddress, const std::string& item);
+    // Clears the record of that item for the address; the records of other items stay.
+    static void recordRightPassword(const std::string& clientAddress, const std::string& item);
     // The clock of the throttle, in seconds (steady); tests set their own, {} restores it.
     static void setClockForTesting(std::function<double()> clock);
     static void resetThrottleForTesting();

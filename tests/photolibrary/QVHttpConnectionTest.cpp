@@ -422,3 +422,88 @@ TEST_F(PhotoShare, TheLocalDocumentsPasswordGuardsEveryRootArchive) {
     EXPECT_EQ(field(list("/PhotoZelto_Local_Document", "&password=lp"), "isSame"), "1");
     EXPECT_EQ(get("/box.zip?type=file&guid=" + std::string(kGuid)).status, 200);
 }
+
+TEST_F(PhotoShare, EverySelectionKeyNamingARootArchiveAsksTheLocalDocumentsPassword) {
+    fs::create_directories(docs / ".Trip");
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Trip" / "a.jpg").string(), 20, 20));
+    const std::string emptyZip = "PK\x05\x06" + std::string(18, '\0');
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / "PhotoZelto_Local_Document").string(), "lp"));
+    // However the archive is named, alone or beside an album of the same selection; a climbing
+    // name names nothing at all.
+    const struct {
+        std::string body;
+        bool namesIt;
+    } bodies[] = {
+        {"items0=" + enc("/secret.zip?type=file"), true},
+        {"items0=" + enc("/./secret.zip?type=file"), true},
+        {"items0=" + enc("//secret.zip?type=file"), true},
+        {"items0=" + enc("/%73ecret.zip?type=file"), true},
+        {"items0=" + enc("/.Trip?type=child") + "&items1=" + enc("/secret.zip?type=file"), true},
+        {"docitems0=" + enc("secret.zip?type=file"), true},
+        {"docitems0=" + enc("PhotoZelto_Local_Document?type=child"), true},
+        {"items0=" + enc("/.Trip/../secret.zip?type=file"), false},
+    };
+    int n = 0;
+    for (const std::string action : {"zip", "delete"}) {
+        for (const auto& [body, namesIt] : bodies) {
+            for (const bool withPassword : {false, true}) {
+                SCOPED_TRACE(action + " " + body + (withPassword ? " with the password" : ""));
+                writeFile(docs / "secret.zip", emptyZip);
+                const std::string guid = "G" + std::to_string(++n);
+                auto r = post("/?type=" + action + "&guid=" + guid + (withPassword ? "&password=lp" : ""), body,
+                              {{"Content-Type", "application/x-www-form-urlencoded"}});
+                ASSERT_EQ(r.status, 200);
+                if (!namesIt) {
+                    EXPECT_EQ(field(r.body, "isSame"), "1");
+                    EXPECT_TRUE(fs::exists(docs / "secret.zip"));
+                    continue;
+                }
+                if (!withPassword) {
+                    EXPECT_EQ(field(r.body, "isSame"), "0") << r.body;
+                    EXPECT_EQ(field(r.body, "dir"), FileBundleLocalizedString("PhotoZelto_Local_Document"));
+                    EXPECT_TRUE(fs::exists(docs / "secret.zip"));
+                    EXPECT_TRUE(fs::exists(docs / ".Trip" / "a.jpg"));
+                    EXPECT_EQ(field(get("/?type=status&guid=" + guid).body, "path"), "") << "no zip job";
+                    continue;
+                }
+                if (action == "delete") {
+                    EXPECT_FALSE(fs::exists(docs / "secret.zip")) << r.body;
+                } else {
+                    EXPECT_EQ(field(r.body, "isSame"), "1") << r.body;
+                    std::string status;
+                    EXPECT_TRUE(eventually([&] {
+                        status = get("/?type=status&guid=" + guid).body;
+                        return field(status, "isFinished") == "1";
+                    }));
+                    EXPECT_NE(field(status, "path"), "") << status;
+                }
+                if (!fs::exists(docs / ".Trip")) {
+                    fs::create_directories(docs / ".Trip");
+                    ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Trip" / "a.jpg").string(), 20, 20));
+                }
+            }
+        }
+    }
+}
+
+TEST_F(PhotoShare, ALockedPlaceDoesNotTellHowMuchItHolds) {
+    fs::create_directories(docs / ".Locked");
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Locked" / name).string(), 20, 20));
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / ".Locked").string(), "pw"));
+    for (const char* name : {"a.zip", "b.zip"}) writeFile(docs / name, "PK\x05\x06" + std::string(18, '\0'));
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / "PhotoZelto_Local_Document").string(), "lp"));
+    auto countOf = [&](const std::string& listing, const std::string& name) {
+        const size_t at = listing.find("{'name':'" + name + "'");
+        return at == std::string::npos ? std::string("<none>") : field(listing.substr(at), "count");
+    };
+    const std::string documents = FileBundleLocalizedString("PhotoZelto_Local_Document");
+    std::string root = list("/");
+    EXPECT_EQ(countOf(root, ".Locked"), "0") << root;
+    EXPECT_EQ(countOf(root, documents), "0") << root;
+    list("/.Locked", "&password=pw");
+    list("/PhotoZelto_Local_Document", "&password=lp");
+    root = list("/");
+    EXPECT_EQ(countOf(root, ".Locked"), "3") << root;
+    EXPECT_EQ(countOf(root, documents), "2") << root;
+}

@@ -194,6 +194,54 @@ TEST_F(Share, WrongPasswordsAreThrottledPerClientAddress) {
     EXPECT_EQ(field(list("/", "&guid=Other&password=right"), "isSame"), "1");
 }
 
+TEST_F(Share, ARightPasswordElsewhereBuysNoMoreGuessesAtALockedFolder) {
+    write(docs / "a" / "x.txt", "secret a");
+    write(docs / "b" / "y.txt", "secret b");
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / "a").string(), "pa"));
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / "b").string(), "pb"));
+    const struct {
+        const char* opened;
+        const char* where;
+        const char* password;
+        bool sharing;
+    } cases[] = {
+        {"another folder", "/b", "pb", false},
+        {"the sharing password", "/", "s", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opened);
+        WiFiShareBase::resetThrottleForTesting();
+        WiFiShareBase::removeAllLoginGuid();
+        double now = 1000;
+        WiFiShareBase::setClockForTesting([&] { return now; });
+        if (c.sharing) {
+            ASSERT_TRUE(LoginPasswordUtil::saveWifiPassword("s"));
+            ASSERT_EQ(field(list("/", "&guid=G&password=s"), "isSame"), "1");
+        }
+        for (int i = 1; i < WiFiShareBase::kFreeAttempts; ++i)
+            ASSERT_EQ(field(list("/a", "&guid=G&password=guess" + std::to_string(i)), "isSame"), "0");
+        // The right password of something else, from the same address (another browser even).
+        ASSERT_EQ(field(list(c.where, std::string("&guid=H&password=") + c.password), "isSame"), "1");
+        EXPECT_EQ(field(list("/a", "&guid=G&password=last"), "isSame"), "0");
+        // Now the folder waits, however its password comes: a listing, a delete, a zip.
+        auto waiting = get("/a?type=list&guid=G&password=pa");
+        EXPECT_EQ(waiting.status, 429);
+        EXPECT_EQ(waiting.header("Retry-After"), "30");
+        EXPECT_EQ(post("/?type=delete&guid=G&password=pa", "f=a").status, 429);
+        EXPECT_TRUE(fs::exists(docs / "a" / "x.txt"));
+        EXPECT_EQ(post("/?type=zip&guid=G&password=pa", "f=a").status, 429);
+        EXPECT_EQ(get("/a/x.txt?type=file&guid=G").status, 403);
+        // What was opened stays open to its own password.
+        EXPECT_EQ(field(list(c.where, std::string("&guid=K&password=") + c.password), "isSame"), "1");
+        now += 31;
+        EXPECT_EQ(field(list("/a", "&guid=G&password=pa"), "isSame"), "1");
+        EXPECT_EQ(get("/a/x.txt?type=file&guid=G").body, "secret a");
+        if (c.sharing) {
+            ASSERT_TRUE(LoginPasswordUtil::saveWifiPassword(""));
+        }
+    }
+}
+
 TEST_F(Share, ALockedFolderLocksEverythingBelowItAndNoLinkLeadsAround) {
     write(docs / "a" / "b" / "c.txt", "secret");
     write(docs / "a" / "b" / "page.html", "<script>alert(1)</script>");
