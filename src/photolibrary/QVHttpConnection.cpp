@@ -20,6 +20,7 @@
 #include "Common/Utils/text/StringUtil.h"
 #include "archive/UZipFileArchive.h"
 #include "browser/FileManagerBaseController.h"
+#include "photolibrary/PhotoFileManagerController.h"
 #include "platform/foundation/Ascii.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
@@ -568,8 +569,6 @@ UHTTPConnection::Response QVHttpConnection::getZipResponse(const QueryMap& map) 
     const std::string failed = FileBundleLocalizedString(kZipFailedKey);
     const std::string docs = documents();
     auto work = [s = std::move(s), noSpace, failed, docs](ShareZipJobs::Context& job) {
-        // The library's items are exported into the job's scratch folder first.
-        const std::string scratch = job.folder() + "/export";
         std::vector<std::string> paths = s.files;
         paths.insert(paths.end(), s.documents.begin(), s.documents.end());
         uint64_t total = FileUtil::getFileSizeFiles(paths);
@@ -580,33 +579,27 @@ UHTTPConnection::Response QVHttpConnection::getZipResponse(const QueryMap& map) 
             job.setError(noSpace);
             return false;
         }
-        std::string first;
-        if (!s.files.empty()) first = FileUtil::getFileName(s.files.front());
-        else if (!s.documents.empty()) first = FileUtil::getFileName(s.documents.front());
-        else if (!s.assets.empty()) first = UPickPhotoUtil::getALAssetName(s.assets.front());
-        else first = s.albums.front().name;
-        std::string name = FileUtil::getFileNameNoExtension(first);
+        // The same archive the album screens write: entries named as there (albums without their
+        // leading ".", library albums as folders of their titles, the same title twice made
+        // unique), relative to the folder of the first chosen file, else to Documents.
+        std::vector<std::string> items = s.files;
+        for (const auto& a : s.assets) items.push_back(PhotoFileManagerController::libraryAssetItem(a));
+        items.insert(items.end(), s.documents.begin(), s.documents.end());
+        for (const auto& a : s.albums)
+            items.push_back(a.album ? PhotoFileManagerController::libraryAlbumItem(*a.album)
+                                    : PhotoFileManagerController::allPhotosItem());
+        std::string base = docs;
+        for (const auto& item : items)
+            if (!PhotoFileManagerController::isLibraryItem(item)) {
+                base = FileUtil::getFileDirectory(item);
+                break;
+            }
+        std::string name = PhotoFileManagerController::getZipFileNameNoExtension(items.front());
         if (name.empty() || !platform::SafePath::isSafeName(name + ".zip")) name = "Photos";
         const std::string archive = job.folder() + "/" + name + ".zip";
-
-        if (!s.assets.empty()) {
-            FileOpertion::createDirectory(scratch + "/items");
-            const auto written = UPickPhotoUtil::exportAssetsFromLibrary(s.assets, scratch + "/items", nullptr);
-            paths.insert(paths.end(), written.begin(), written.end());
-        }
-        for (const auto& a : s.albums) {
-            if (job.isCancelled()) break;
-            std::string folderName = a.name;
-            if (!platform::SafePath::isSafeName(folderName)) folderName = "Album";
-            const std::string place = FileUtil::getCreateFolderName(scratch, folderName);
-            FileOpertion::createDirectory(place);
-            UPickPhotoUtil::exportAssetsFromLibrary(assetsOf(a), place, nullptr);
-            paths.push_back(place);
-        }
         job.setArchive(archive, total);
-        // Every chosen item at the top of the archive under its own name.
-        const bool ok = !job.isCancelled() && ZipBase::zipFilesWithParentRelative(paths, &job, archive);
-        FileManagerUtil::removePath(scratch);
+        const auto zipped = PhotoFileManagerController::zipMethod(base, archive, items, &job);
+        const bool ok = zipped.written && !job.isCancelled();
         if (ok) return true;
         if (job.isCancelled()) return false;
         auto free = FileUtil::getFreeSpace(job.folder());

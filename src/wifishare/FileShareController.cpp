@@ -69,6 +69,11 @@ void FileShareController::loadPreferences() {
     section[0].sectionTitle = FileBundleLocalizedString("Wifi");
     section[0].detailText = FileBundleLocalizedString("EnterWifiAddress");
     section[0].text = address_.empty() ? "No WIFI" : address_;
+    if (httpServer_ && !httpServer_->isRunning() && !httpServer_->startFailure().empty()) {
+        // The server could not start: no address to type, and the reason instead.
+        section[0].text = FileBundleLocalizedString("SharingOff");
+        section[0].detailText = httpServer_->startFailure();
+    }
     std::weak_ptr<FileShareController> weak = std::dynamic_pointer_cast<FileShareController>(shared_from_this());
     section[0].event = [weak](const IndexPath& ip) {
         if (auto self = weak.lock()) self->loadWifiInfo(ip);

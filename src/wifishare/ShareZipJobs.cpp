@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 
 #include "Common/Utils/files/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
@@ -140,7 +141,7 @@ ShareZipJobs::Start ShareZipJobs::start(const std::string& guid, Work work) {
             auto self = shared_from_this();
             auto thread = threads_.start(
                 [self, id, guid, folder, work = std::move(work)] { self->run(id, guid, folder, work); }, "WifiZip");
-            jobs_[id] = Job{guid, thread, false};
+            jobs_[id] = Job{guid, thread, false, folder};
         }
     }
     removeFolders(folders);
@@ -231,24 +232,24 @@ size_t ShareZipJobs::runningCount() const {
     return jobs_.size();
 }
 
-void ShareZipJobs::stopAll(double timeoutSeconds) {
-    std::vector<std::shared_ptr<platform::Thread>> threads;
+void ShareZipJobs::stopAll() {
+    std::vector<std::string> folders;
     {
         std::lock_guard lock(mutex_);
+        std::set<std::string> running;
         for (auto& [id, job] : jobs_) {
             job.cancelled = true;
             job.thread->cancel();
-            threads.push_back(job.thread);
+            running.insert(job.folder);
         }
         records_.clear();
+        // Everything below the zip folder but the folders of jobs still ending: each of those
+        // removes its own folder when it ends (it is not kept, its record gone).
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(zipDirectory(false), ec), end; !ec && it != end; it.increment(ec))
+            if (!running.count(it->path().string())) folders.push_back(it->path().string());
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-    for (const auto& thread : threads) {
-        const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
-        if (!thread->waitUntilFinished(std::max(0.0, left)))
-            PZ_LOG_WARN("ShareZipJobs", __func__, "a zip job is still ending");
-    }
-    removeFolders({zipDirectory(false)});
+    removeFolders(folders);
 }
 
 // ---- Records ----

@@ -11,7 +11,7 @@
 // Archives do not stay: one downloaded whole is deleted, and so is one whose record is replaced,
 // one not fetched within kArchiveLifetime seconds of its end (checked whenever jobs start, the
 // page polls or an archive is fetched), and every one when the server stops (stopAll, which also
-// stops the workers).
+// tells the workers to stop).
 //
 // Thread-safe: connections, workers and the main thread use it at once, under one lock.
 #pragma once
@@ -80,9 +80,10 @@ public:
     bool cancel(const std::string& guid);
     bool isRunning(const std::string& guid) const;
     size_t runningCount() const;
-    // Cancels every job and waits up to `timeoutSeconds` for them to end, then deletes every
-    // archive and record. Jobs still running afterwards delete their own folders when they end.
-    void stopAll(double timeoutSeconds = 10);
+    // Cancels every job and deletes every record and every archive already made, without waiting:
+    // the jobs end on their own threads and delete their own folders (the owner waits for them
+    // only when it goes, at the end of the program).
+    void stopAll();
 
     // ---- Records, by guid (nothing happens for an empty guid) ----
     // Stores `item`, replacing the guid's record; the replaced record's archive is deleted when
@@ -106,6 +107,7 @@ private:
         std::string guid;
         std::shared_ptr<platform::Thread> thread;
         bool cancelled = false;
+        std::string folder;
     };
 
     void run(uint64_t id, const std::string& guid, const std::string& folder, const Work& work);

@@ -7,6 +7,7 @@
 #include "Common/Utils/files/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/TempDirectoryUtil.h"
+#include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/text/URLUtil.h"
 #include "app/shell/CommonApplication.h"
 #include "platform/foundation/Bundle.h"
@@ -133,7 +134,15 @@ void WiFiShare::startHttpServer() {
     FileOpertion::deleteFile(ShareZipJobs::zipDirectory(false));
     PZ_LOG("WiFiShare", __func__, "port={}", requestedPort_);
     platform::Error error;
-    if (!webServer_->start(&error)) PZ_LOG_WARN("WiFiShare", __func__, "not serving: {}", error.userInfo.toJSON());
+    if (webServer_->start(&error)) {
+        startFailure_.clear();
+    } else {
+        PZ_LOG_WARN("WiFiShare", __func__, "not serving: {}", error.userInfo.toJSON());
+        // The user learns that sharing is off and why; the Sharing tab tries again when it shows.
+        std::string text = FileBundleLocalizedString("SharingPortUnavailable");
+        if (auto at = text.find("%d"); at != std::string::npos) text.replace(at, 2, std::to_string(requestedPort_));
+        startFailure_ = text;
+    }
     platform::NotificationCenter::defaultCenter().postNotification(kFileShareChangeNotification);
 }
 
@@ -142,7 +151,8 @@ void WiFiShare::stopHttpServer() {
         webServer_->stop();
         PZ_LOG("WiFiShare", __func__, "port={}", requestedPort_);
     }
-    // The workers stop with the server; their archives and records go.
+    // The workers are told to stop and end on their own threads (each removes its own folder); the
+    // records and the archives already made go now.
     zipJobs_->stopAll();
 }
 

@@ -40,6 +40,8 @@ public:
     void startHttpServer() override {}
     void stopHttpServer() override {}
     bool isRunning() const override { return webServer_ && webServer_->isRunning(); }
+    // Why the last start did not serve, in the user's words; "" once it serves (or before any start).
+    const std::string& startFailure() const { return startFailure_; }
 
     platform::http::HTTPServer* webServer() const { return webServer_.get(); }
 
@@ -86,4 +88,5 @@ public:
 
 protected:
     std::unique_ptr<platform::http::HTTPServer> webServer_;
+    std::string startFailure_;  // main thread
 };

@@ -59,8 +59,9 @@ struct PhotoShare : ShareServer {
     static size_t libraryCount(const platform::photos::AssetCollection* album) {
         return UAudioCommonUtil::loadFetchResults(album).size();
     }
-    // Starts a zip of the form `body` in `path` and fetches the archive; its entry names.
-    std::vector<std::string> zipAndFetch(const std::string& path, const std::string& body) {
+    // Starts a zip of the form `body` in `path` and fetches the archive; its entry names (and, when
+    // asked, the archive's own name).
+    std::vector<std::string> zipAndFetch(const std::string& path, const std::string& body, std::string* archiveName = nullptr) {
         const std::string sep = path.find('?') == std::string::npos ? "?" : "&";
         auto started = post(path + sep + "type=zip&guid=" + kGuid, body,
                             {{"Content-Type", "application/x-www-form-urlencoded"}});
@@ -73,6 +74,7 @@ struct PhotoShare : ShareServer {
         }));
         const std::string archive = field(status, "path");
         EXPECT_FALSE(archive.empty()) << status;
+        if (archiveName) *archiveName = archive.substr(archive.rfind('/') + 1);
         auto fetched = get(archive + "?type=supportfile&guid=" + kGuid);
         EXPECT_EQ(fetched.status, 200);
         const fs::path out = container.home() / "fetched.zip";
@@ -367,8 +369,11 @@ TEST_F(PhotoShare, MixedSelectionsZipAndDelete) {
     writeFile(docs / "keep.txt", "stays");
     const std::string form = "items0=" + enc("/.Trip?type=child&guid=x") + "&docitems0=" + enc("box.zip?type=file") +
                              "&sysitems0=" + enc("/Holiday?type=child&guid=x&isSystem=1");
-    const auto names = zipAndFetch("/", form);
-    const bool hasPicture = std::find(names.begin(), names.end(), ".Trip/a.jpg") != names.end();
+    std::string archiveName;
+    const auto names = zipAndFetch("/", form, &archiveName);
+    // Named and laid out as the album list's zip: the album without its leading dot.
+    EXPECT_EQ(archiveName, "Trip.zip");
+    const bool hasPicture = std::find(names.begin(), names.end(), "Trip/a.jpg") != names.end();
     const bool hasBox = std::find(names.begin(), names.end(), "box.zip") != names.end();
     const bool hasLibrary = std::any_of(names.begin(), names.end(), [](const std::string& n) {
         return n.rfind("Holiday/sun", 0) == 0;
@@ -376,6 +381,16 @@ TEST_F(PhotoShare, MixedSelectionsZipAndDelete) {
     EXPECT_TRUE(hasPicture && hasBox && hasLibrary) << ::testing::PrintToString(names);
     // The library's exports went with the job.
     EXPECT_EQ(filesBelow(ShareZipJobs::zipDirectory()), 0u);
+
+    // A library album title chosen twice (the page names albums by their titles, which two albums may
+    // share): two folders of the archive, the second named apart as the album list names it.
+    const auto twins = zipAndFetch("/", "sysitems0=" + enc("/Holiday?type=child&guid=x&isSystem=1") + "&sysitems1=" +
+                                            enc("/Holiday?type=child&guid=x&isSystem=1"));
+    const auto under = [&](const std::string& folder) {
+        return std::count_if(twins.begin(), twins.end(), [&](const std::string& n) { return n.rfind(folder + "/", 0) == 0; });
+    };
+    EXPECT_GT(under("Holiday"), 0) << ::testing::PrintToString(twins);
+    EXPECT_GT(under("Holiday_sys2"), 0) << ::testing::PrintToString(twins);
 
     // Items of a library album.
     auto items = UAudioCommonUtil::loadFetchResults(&*holiday);

@@ -3,6 +3,11 @@
 // switch deciding whether leaving the tab stops the server.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "Common/Utils/services/GlobalConfig.h"
 #include "HttpTestClient.h"
 #include "JobsEnd.h"
@@ -24,8 +29,8 @@ struct SharingTab : ::testing::Test {
     TestContainer container;
     std::shared_ptr<AppDelegate> delegate;
 
-    void launch() {
-        ASSERT_TRUE(WiFiShare::setListenAddress("127.0.0.1:0"));
+    void launch(const std::string& listen = "127.0.0.1:0") {
+        ASSERT_TRUE(WiFiShare::setListenAddress(listen));
         delegate = AppDelegate::create();
         delegate->setFileShareControllerFactory([] { return FileShareController::instance(); });
         delegate->setShareServerFactory([] { return WiFiShare::create(); });
@@ -36,6 +41,7 @@ struct SharingTab : ::testing::Test {
         platform::RunLoop::main().pump();
     }
     ~SharingTab() override {
+        WiFiShare::setListenAddress("127.0.0.1:0");
         if (auto s = share()) s->stopHttpServer();
         waitForJobsToEnd();
         platform::ui::AlertRegistry::shared().reset();
@@ -104,4 +110,36 @@ TEST_F(SharingTab, ServesWhileShownAndTheSwitchDecidesWhatLeavingDoes) {
     EXPECT_TRUE(share()->isRunning());
     ASSERT_TRUE(driver.tapTab(0));
     EXPECT_FALSE(share()->isRunning());
+}
+
+// Another program holds the port: the tab says that sharing is off and why, instead of an address
+// that answers nothing; shown again once the port is free, it serves.
+TEST_F(SharingTab, APortInUseSaysSharingIsOffAndTheNextVisitTriesAgain) {
+    const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(holder, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(holder, 1), 0);
+    socklen_t length = sizeof at;
+    ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&at), &length), 0);
+    const std::string port = std::to_string(ntohs(at.sin_port));
+
+    FileShareUtil::setAutomaticallyOpenShare(false);
+    launch("127.0.0.1:" + port);
+    platform::ui::Driver driver(delegate->window());
+    ASSERT_TRUE(driver.tapTab(1));
+    EXPECT_FALSE(share()->isRunning());
+    std::string screen = driver.dumpScreen();
+    EXPECT_EQ(screen.find("http://"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Cell \"Sharing is off\" | \"Port " + port + " cannot be opened"), std::string::npos) << screen;
+
+    ::close(holder);
+    ASSERT_TRUE(driver.tapTab(0));
+    ASSERT_TRUE(driver.tapTab(1));
+    EXPECT_TRUE(share()->isRunning());
+    screen = driver.dumpScreen();
+    EXPECT_NE(screen.find("Cell \"http://127.0.0.1:" + port + "\""), std::string::npos) << screen;
+    ASSERT_TRUE(driver.tapTab(0));
 }

@@ -15,6 +15,7 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "FileSystemFaults.h"
+#include "LogCapture.h"
 #include "ShareServerFixture.h"
 #include "platform/foundation/PercentCoding.h"
 #include "wifishare/UHTTPConnection.h"
@@ -30,6 +31,7 @@ struct Gate {
     std::condition_variable cv;
     std::set<std::string> open;  // guids let go
     std::atomic<int> waiting{0};
+    std::atomic<bool> ignoreCancel{false};
 
     void release(const std::string& guid) {
         std::lock_guard lock(mutex);
@@ -41,7 +43,7 @@ struct Gate {
         ++waiting;
         std::unique_lock lock(mutex);
         while (!open.count(job.guid())) {
-            if (job.isCancelled()) {
+            if (job.isCancelled() && !ignoreCancel) {
                 --waiting;
                 return false;
             }
@@ -102,6 +104,7 @@ struct Zips : ShareServer {
         return s;
     }
     std::string zipFolder() const { return ShareZipJobs::zipDirectory(false); }
+    bool noArchives() const { return !fs::exists(zipFolder()) || fs::is_empty(zipFolder()); }
 };
 
 int unzipTest(const fs::path& zip, std::string* listing) {
@@ -256,15 +259,34 @@ TEST_F(GatedZips, OneJobPerBrowserAFewInAllAndNoneAfterTheServerStops) {
     EXPECT_EQ(zip("/", {"f.bin"}, "G1").status, 200);
     EXPECT_FALSE(fs::exists(FileUtil::appliationSupportDirectory() + first)) << "the replaced archive is deleted";
 
-    // Stopping the server stops every job and deletes every archive and record.
+    // Stopping the server stops every job and deletes every archive and record; the jobs end on
+    // their own threads and take their folders with them.
     share->stopHttpServer();
-    EXPECT_EQ(share->zipJobs()->runningCount(), 0u);
     EXPECT_EQ(share->downloadItemCount(), 0u);
-    EXPECT_FALSE(fs::exists(zipFolder()));
+    EXPECT_TRUE(eventually([&] { return share->zipJobs()->runningCount() == 0 && noArchives(); }));
     share->startHttpServer();
     http = client();
     EXPECT_EQ(field(status("G0"), "isFinished"), "1");
     EXPECT_EQ(field(status("G0"), "path"), "");
+}
+
+// The server stops on the main thread (the Sharing tab left, the application sent to the
+// background): it must not wait there for a zip job that takes its time to notice the cancel.
+TEST_F(GatedZips, StoppingTheServerDoesNotWaitForAZipJobToEnd) {
+    writeFile(docs / "f.bin", randomBytes(100000, 4));
+    ASSERT_EQ(zip("/", {"f.bin"}, "Slow").status, 200);
+    ASSERT_TRUE(eventually([&] { return gate->waiting == 1; }));
+    gate->ignoreCancel = true;  // a job deep in a write that does not look at its cancel yet
+    {
+        LogCapture log(platform::LogLevel::Warning);
+        share->stopHttpServer();
+        EXPECT_EQ(share->zipJobs()->runningCount(), 1u) << "the job was told to stop, not waited for";
+        for (const auto& line : log.lines()) EXPECT_EQ(line.find("still ending"), std::string::npos) << line;
+    }
+    EXPECT_EQ(share->downloadItemCount(), 0u);
+    gate->release("Slow");
+    EXPECT_TRUE(eventually([&] { return share->zipJobs()->runningCount() == 0 && noArchives(); }))
+        << "the job ends on its own thread and removes its folder";
 }
 
 TEST_F(Zips, ArchivesNotFetchedExpire) {
