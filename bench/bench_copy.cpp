@@ -17,7 +17,7 @@
 #include <string>
 
 #include "BenchSupport.h"
-#include "browser/copy/FilePropertyCopyFile.h"
+#include "browser/engine/FilePropertyCopyFile.h"
 
 namespace fs = std::filesystem;
 

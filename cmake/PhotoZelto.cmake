@@ -1,7 +1,29 @@
-# pz_add_library(NAME DIR [DEPS ...]): one static library of every .cpp under src/DIR.
+# pz_glob_sources(OUT ROOT DIR KIND): every .cpp under ROOT/DIR, less those under a folder inside DIR
+# that is a library (or test program) of its own. A library may hold another in a subfolder (the
+# engine of a subsystem beside its screens); the inner one is declared first, and an inner folder
+# declared after the one around it is refused, so that no source is built into two libraries.
+function(pz_glob_sources out root dir kind)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${root}/${dir}/*.cpp")
+  get_property(claimed GLOBAL PROPERTY PZ_${kind}_DIRS)
+  foreach(other ${claimed})
+    string(FIND "${dir}/" "${other}/" at)
+    if(at EQUAL 0)
+      message(FATAL_ERROR "${dir} is declared after ${other}, the folder around it: declare the inner one first")
+    endif()
+    string(FIND "${other}/" "${dir}/" at)
+    if(at EQUAL 0)
+      list(FILTER sources EXCLUDE REGEX "^${root}/${other}/")
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY PZ_${kind}_DIRS "${dir}")
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+# pz_add_library(NAME DIR [DEPS ...]): one static library of every .cpp under src/DIR (less the
+# folders inside it that are libraries of their own, see pz_glob_sources).
 # The folder is globbed so that adding a class means adding its two files, nothing else.
 function(pz_add_library name dir)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp")
+  pz_glob_sources(sources "${PROJECT_SOURCE_DIR}/src" "${dir}" LIBRARY)
   add_library(${name} STATIC ${sources})
   # Headers are included by their path below src/: "platform/foundation/Value.h".
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
@@ -16,7 +38,7 @@ endfunction()
 # machine beyond what the other tests' fixed budgets allow.
 function(pz_add_test_suite name dir)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "SLOW" "")
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp")
+  pz_glob_sources(sources "${PROJECT_SOURCE_DIR}/tests" "${dir}" TEST)
   if(NOT sources)
     return()
   endif()

@@ -20,8 +20,8 @@
 #include "archive/ViewArchiveController.h"
 #include "archive/ZipBase.h"
 #include "browser/FileManagerController.h"
-#include "browser/FilePropertyOptions.h"
-#include "browser/FilePropertyTotalSize.h"
+#include "browser/engine/FilePropertyOptions.h"
+#include "browser/engine/FilePropertyTotalSize.h"
 #include "platform/foundation/Log.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/FilePropertyOptions.h"
+#include "browser/engine/FilePropertyOptions.h"
 #include "archive/IZipBase.h"
 
 class IActionProgress;

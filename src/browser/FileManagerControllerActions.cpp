@@ -18,7 +18,7 @@
 #include "Common/Utils/text/EncodingUtil.h"
 #include "Common/Utils/text/NSStringCategory.h"
 #include "browser/FileManagerController.h"
-#include "browser/FilePropertyTotalSize.h"
+#include "browser/engine/FilePropertyTotalSize.h"
 #include "browser/FileTransferController.h"
 #include "browser/PropertyViewController.h"
 #include "browser/RenameMutipleController.h"

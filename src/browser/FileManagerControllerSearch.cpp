@@ -2,7 +2,7 @@
 // hits are assigned on the main thread; changes made by actions patch the shown hits.
 #include "Common/Utils/files/FileUtil.h"
 #include "browser/FileManagerController.h"
-#include "browser/FilePropertySearchFiles.h"
+#include "browser/engine/FilePropertySearchFiles.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"

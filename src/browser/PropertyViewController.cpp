@@ -5,7 +5,7 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/text/DateUtil.h"
-#include "browser/FilePropertyTotalSize.h"
+#include "browser/engine/FilePropertyTotalSize.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 #include "platform/ui/views/Label.h"

@@ -5,7 +5,7 @@
 #include "BrowserScreenFixture.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/GlobalUtil.h"
-#include "browser/FilePropertyBase.h"
+#include "browser/engine/FilePropertyBase.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Thread.h"
 

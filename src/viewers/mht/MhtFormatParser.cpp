@@ -7,7 +7,7 @@
 #include "Common/Utils/text/DetectorCharacter.h"
 #include "Common/Utils/text/EncodingUtil.h"
 #include "Common/Utils/text/StringUtil.h"
-#include "browser/search/FindTextInString.h"
+#include "browser/engine/FindTextInString.h"
 #include "editor/highlight/CodeElement.h"
 #include "editor/markup/HtmlFormatParser.h"
 #include "platform/foundation/Ascii.h"

@@ -5,8 +5,8 @@
 
 #include <chrono>
 
-#include "browser/search/FindTextBase.h"
-#include "browser/search/FindTextInString.h"
+#include "browser/engine/FindTextBase.h"
+#include "browser/engine/FindTextInString.h"
 #include "platform/foundation/NotificationCenter.h"
 
 using platform::Range;

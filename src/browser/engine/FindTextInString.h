@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "browser/search/FindTextItem.h"
-#include "browser/search/FindTextOptions.h"
+#include "browser/engine/FindTextItem.h"
+#include "browser/engine/FindTextOptions.h"
 #include "platform/foundation/Error.h"
 
 class FindTextInString {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/FilePropertyBase.h"
+#include "browser/engine/FilePropertyBase.h"
 
 // The answer of the path-collecting jobs.
 struct FilePropertyFiles {

@@ -1,4 +1,4 @@
-#include "browser/search/FindTextInString.h"
+#include "browser/engine/FindTextInString.h"
 
 #include <unicode/regex.h>
 #include <unicode/uchar.h>

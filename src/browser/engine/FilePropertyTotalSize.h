@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/FilePropertyBase.h"
+#include "browser/engine/FilePropertyBase.h"
 
 // The answer of the size jobs.
 struct FilePropertySize {

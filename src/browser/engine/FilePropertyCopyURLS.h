@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/FilePropertyBase.h"
+#include "browser/engine/FilePropertyBase.h"
 #include "platform/foundation/Error.h"
 
 class IActionProgress;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/FilePropertyTotalFiles.h"
+#include "browser/engine/FilePropertyTotalFiles.h"
 
 class FilePropertySearchFiles : public FilePropertyTotalFiles {
 public:

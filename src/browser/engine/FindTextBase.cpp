@@ -1,8 +1,8 @@
-#include "browser/search/FindTextBase.h"
+#include "browser/engine/FindTextBase.h"
 
 #include <functional>
 
-#include "browser/search/FindTextInString.h"
+#include "browser/engine/FindTextInString.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
 

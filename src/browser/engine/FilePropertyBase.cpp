@@ -1,4 +1,4 @@
-#include "browser/FilePropertyBase.h"
+#include "browser/engine/FilePropertyBase.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "browser/FilePropertyTotalFiles.h"
+#include "browser/engine/FilePropertyTotalFiles.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "browser/FilePropertyTotalSize.h"
+#include "browser/engine/FilePropertyTotalSize.h"
 
 #include "Common/Utils/files/FileUtil.h"
 

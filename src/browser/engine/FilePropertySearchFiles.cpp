@@ -1,4 +1,4 @@
-#include "browser/FilePropertySearchFiles.h"
+#include "browser/engine/FilePropertySearchFiles.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>

@@ -1,4 +1,4 @@
-#include "browser/copy/FilePropertyCopyURLS.h"
+#include "browser/engine/FilePropertyCopyURLS.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/text/StringUtil.h"
-#include "browser/copy/FilePropertyCopyFile.h"
+#include "browser/engine/FilePropertyCopyFile.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/URL.h"
 

@@ -1,4 +1,4 @@
-#include "browser/copy/FilePropertyCopyFile.h"
+#include "browser/engine/FilePropertyCopyFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "Common/Utils/files/IActionProgress.h"
-#include "browser/FilePropertyBase.h"
+#include "browser/engine/FilePropertyBase.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/JobOwner.h"

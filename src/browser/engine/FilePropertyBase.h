@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/FilePropertyOptions.h"
+#include "browser/engine/FilePropertyOptions.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 

@@ -13,9 +13,9 @@
 #include "Common/Utils/files/IActionProgress.h"
 #include "FileSystemFaults.h"
 #include "TestContainer.h"
-#include "browser/FilePropertyBase.h"
-#include "browser/copy/FilePropertyCopyFile.h"
-#include "browser/copy/FilePropertyCopyURLS.h"
+#include "browser/engine/FilePropertyBase.h"
+#include "browser/engine/FilePropertyCopyFile.h"
+#include "browser/engine/FilePropertyCopyURLS.h"
 #include "platform/foundation/NotificationCenter.h"
 
 namespace fs = std::filesystem;

@@ -1,0 +1,148 @@
+// scripts/check-layering on a copy of the tree: it passes on the tree as it is and fails, naming
+// the place, on each kind of back-edge planted in the copy.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "TestContainer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ScriptRun {
+    int status = -1;
+    std::string output;
+};
+
+// A copy of what the script reads (src/, fuzz/, bench/) inside the test's container.
+class LayeringScript : public ::testing::Test {
+protected:
+    void SetUp() override { copyTree(); }
+
+    void copyTree() {
+        tree_ = container_.home() / "tree";
+        fs::remove_all(tree_);
+        for (const char* folder : {"src", "fuzz", "bench"}) {
+            const fs::path from = fs::path(PZ_SOURCE_DIR) / folder;
+            fs::create_directories(tree_ / folder);
+            for (const auto& entry : fs::recursive_directory_iterator(from)) {
+                const fs::path to = tree_ / folder / entry.path().lexically_relative(from);
+                if (entry.is_directory()) {
+                    fs::create_directories(to);
+                } else if (entry.is_regular_file() && isRead(entry.path())) {
+                    fs::copy_file(entry.path(), to);
+                }
+            }
+        }
+    }
+
+    static bool isRead(const fs::path& path) {
+        const std::string ext = path.extension().string();
+        return path.filename() == "CMakeLists.txt" || ext == ".h" || ext == ".cpp" || ext == ".in";
+    }
+
+    // Adds a line at the end of a file of the copy (a new file when there is none); the line's number.
+    int append(const std::string& file, const std::string& line) {
+        const fs::path path = tree_ / file;
+        int lines = 0;
+        if (fs::exists(path)) {
+            std::ifstream in(path);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (char c : text) lines += c == '\n';
+            if (!text.empty() && text.back() != '\n') ++lines;
+        }
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::app) << line << "\n";
+        return lines + 1;
+    }
+
+    ScriptRun run() {
+        const std::string command = std::string("'") + PZ_PYTHON + "' '" + PZ_SOURCE_DIR + "/scripts/check-layering' '" +
+                                    tree_.string() + "' 2>&1";
+        ScriptRun result;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe) {
+            ADD_FAILURE() << "cannot run " << command;
+            return result;
+        }
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+        const int status = ::pclose(pipe);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
+    }
+
+    TestContainer container_;
+    fs::path tree_;
+};
+
+TEST_F(LayeringScript, PassesOnTheTreeAsItIs) {
+    const ScriptRun result = run();
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("every include points down"), std::string::npos) << result.output;
+}
+
+// One back-edge planted at a time: the file it goes into, the line, and what the script must say
+// about it (after "FILE:LINE: ").
+struct PlantedInclude {
+    const char* file;
+    const char* line;
+    const char* says;
+};
+
+TEST_F(LayeringScript, FailsOnAnIncludeThatPointsTheWrongWay) {
+    const PlantedInclude cases[] = {
+        // An engine that reaches for a screen.
+        {"src/browser/engine/FindTextBase.cpp", "#include \"browser/FileManagerController.h\"",
+         "browser/engine shows no screen and includes \"browser/FileManagerController.h\""},
+        // A lower library that reaches up to an engine.
+        {"src/Common/Utils/files/FileUtil.cpp", "#include \"browser/engine/FindTextBase.h\"",
+         "Common/Utils includes \"browser/engine/FindTextBase.h\" of browser/engine, a higher layer"},
+        // Across to a library of the same tier that is not linked.
+        {"src/FileWatcher/DirectoryWatcher.cpp", "#include \"Common/Utils/files/FileUtil.h\"",
+         "FileWatcher includes \"Common/Utils/files/FileUtil.h\" of Common/Utils, which it does not link"},
+        // A benchmark that includes a screen.
+        {"bench/bench_fileutil.cpp", "#include \"browser/FileManagerController.h\"",
+         "includes \"browser/FileManagerController.h\" of the screens of browser"},
+    };
+    for (const auto& planted : cases) {
+        copyTree();  // a fresh copy for each case
+        const int line = append(planted.file, planted.line);
+        const ScriptRun result = run();
+        EXPECT_EQ(result.status, 1) << planted.file << "\n" << result.output;
+        const std::string where = std::string(planted.file) + ":" + std::to_string(line) + ": ";
+        EXPECT_NE(result.output.find(where + planted.says), std::string::npos)
+            << "expected: " << where << planted.says << "\n" << result.output;
+        EXPECT_NE(result.output.find("layering: 1 problem(s)"), std::string::npos) << result.output;
+    }
+}
+
+TEST_F(LayeringScript, FailsOnAFuzzTargetOrBenchmarkThatLinksAScreenLibrary) {
+    append("fuzz/CMakeLists.txt", "pz_add_fuzz_target(planted planted.cpp browser)");
+    append("bench/CMakeLists.txt", "target_link_libraries(bench_fileutil PRIVATE photolibrary)");
+    const ScriptRun result = run();
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_NE(result.output.find("fuzz/CMakeLists.txt: fuzz_planted links the screen library browser"),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("bench/CMakeLists.txt: bench_fileutil links the screen library photolibrary"),
+              std::string::npos)
+        << result.output;
+}
+
+TEST_F(LayeringScript, FailsOnALibraryFolderWithNoTier) {
+    append("src/newlibrary/Thing.cpp", "int thing() { return 1; }");
+    const ScriptRun result = run();
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_NE(result.output.find("src/newlibrary: a library folder with no tier"), std::string::npos) << result.output;
+}
+
+}  // namespace
