@@ -1,5 +1,8 @@
 #include "app/lock/LoginPasswordUtil.h"
 
+#include <utility>
+#include <vector>
+
 #include "Common/Utils/files/FileManagerUtil.h"
 #include "Common/Utils/data/PasswordCipherUtil.h"
 #include "platform/foundation/Log.h"
@@ -7,29 +10,74 @@
 
 namespace {
 
+constexpr const char* kLogClass = "LoginPasswordUtil";
+
 std::string storedValue(const std::string& key) {
     return platform::UserDefaults::standard().stringForKey(key).value_or(std::string());
 }
 
 }  // namespace
 
-bool LoginPasswordUtil::saveLocalPassword(const std::string& password) { return savePassword(password, kLocalPasswordKey); }
+bool LoginPasswordUtil::saveLocalPassword(const std::string& password, platform::Error* error) {
+    return savePassword(password, kLocalPasswordKey, error);
+}
 
-bool LoginPasswordUtil::saveWifiPassword(const std::string& password) { return savePassword(password, kWifiPasswordKey); }
+bool LoginPasswordUtil::saveWifiPassword(const std::string& password, platform::Error* error) {
+    return savePassword(password, kWifiPasswordKey, error);
+}
 
-bool LoginPasswordUtil::savePassword(const std::string& password, const std::string& key) {
-    if (password.empty()) {
-        removePassword(key);
-        return true;
+bool LoginPasswordUtil::savePassword(const std::string& password, const std::string& key, platform::Error* error) {
+    return storePasswords({{key, password}}, error);
+}
+
+bool LoginPasswordUtil::savePasswords(const std::optional<std::string>& wifiPassword,
+                                      const std::optional<std::string>& localPassword, platform::Error* error) {
+    std::vector<std::pair<std::string, std::string>> changes;
+    if (wifiPassword) changes.emplace_back(kWifiPasswordKey, *wifiPassword);
+    if (localPassword) changes.emplace_back(kLocalPasswordKey, *localPassword);
+    return storePasswords(changes, error);
+}
+
+bool LoginPasswordUtil::storePasswords(const std::vector<std::pair<std::string, std::string>>& changes,
+                                       platform::Error* error) {
+    // Every password is enciphered before anything is set, so that a cipher failure changes nothing.
+    std::vector<std::string> ciphers;
+    for (const auto& [key, password] : changes) {
+        std::string cipher = password.empty() ? std::string() : PasswordCipherUtil::encrypt(password);
+        if (!password.empty() && cipher.empty()) {
+            PZ_LOG_ERROR(kLogClass, __func__, "cannot encipher the password of {}", key);
+            std::string why = PasswordCipherUtil::describeKeyState(PasswordCipherUtil::keyState());
+            return platform::setError(error, platform::Error::withDescription(
+                                                 kErrorDomain, kCannotEncipher,
+                                                 why.empty() ? "the password cannot be enciphered" : why));
+        }
+        ciphers.push_back(std::move(cipher));
     }
-    std::string cipher = PasswordCipherUtil::encrypt(password);
-    if (cipher.empty()) {
-        PZ_LOG_ERROR("LoginPasswordUtil", __func__, "cannot encipher the password of {}", key);
-        return false;
+    auto& defaults = platform::UserDefaults::standard();
+    std::vector<std::optional<platform::Value>> previous;
+    bool changed = false;
+    for (size_t i = 0; i < changes.size(); ++i) {
+        const std::string& key = changes[i].first;
+        auto before = defaults.objectForKey(key);
+        if (ciphers[i].empty()) {
+            if (before) defaults.removeObjectForKey(key);
+        } else {
+            defaults.setString(ciphers[i], key);
+        }
+        changed = changed || before != defaults.objectForKey(key);
+        previous.push_back(std::move(before));
     }
-    platform::UserDefaults::standard().setString(cipher, key);
-    platform::UserDefaults::resetStandardUserDefaults();
-    return true;
+    if (!changed) return true;
+    platform::Error writeError;
+    if (defaults.synchronize(&writeError)) return true;
+    // The store keeps what it holds in memory for a later write: put the old passwords back, so
+    // that neither a later write nor a reader in this run sees a password that was reported unsaved.
+    for (size_t i = 0; i < changes.size(); ++i) {
+        if (previous[i]) defaults.setObject(*previous[i], changes[i].first);
+        else defaults.removeObjectForKey(changes[i].first);
+    }
+    PZ_LOG_ERROR(kLogClass, __func__, "cannot write the settings: {}", writeError.localizedDescription());
+    return platform::setError(error, std::move(writeError));
 }
 
 void LoginPasswordUtil::removePassword(const std::string& key) {

@@ -6,9 +6,14 @@
 // A stored value that is not a decipherable text (damaged, enciphered under another key, or not
 // a text at all) is a password that no input matches: it must not open the lock or the share.
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Common/Utils/data/PasswordCipherUtil.h"
+#include "platform/foundation/Error.h"
 
 class LoginPasswordUtil {
 public:
@@ -18,11 +23,17 @@ public:
     static constexpr const char* kWifiPasswordKey = PasswordCipherUtil::kWifiPasswordKey;
     static constexpr const char* kAutoLoginKey = "System_Local_AutoLogin";
 
-    // Store enciphered; an empty text removes the password. False when enciphering failed, and
-    // then the previous value stays.
-    static bool saveLocalPassword(const std::string& password);
-    static bool saveWifiPassword(const std::string& password);
-    static bool savePassword(const std::string& password, const std::string& key);
+    // Store enciphered and write the settings out; an empty text removes the password. False when
+    // enciphering failed or the settings could not be written, and then the previous value stays,
+    // in memory and on disk.
+    static bool saveLocalPassword(const std::string& password, platform::Error* error = nullptr);
+    static bool saveWifiPassword(const std::string& password, platform::Error* error = nullptr);
+    static bool savePassword(const std::string& password, const std::string& key, platform::Error* error = nullptr);
+    // Both passwords at once, each left as it is when none is given: either every given one is
+    // stored (enciphered, written out in one write) or, when one cannot be enciphered or the write
+    // fails, nothing changes; never the Wi-Fi password without the lock password.
+    static bool savePasswords(const std::optional<std::string>& wifiPassword,
+                              const std::optional<std::string>& localPassword, platform::Error* error = nullptr);
     static void removePassword(const std::string& key);
 
     // The plain password; "" when none is stored or the stored value does not decipher.
@@ -48,4 +59,12 @@ public:
     static void saveAutoLogin(bool autoLogin);
     // The stored flag when it is a number; false otherwise.
     static bool getAutoLogin();
+
+    // The domain of a password that cannot be enciphered (code kCannotEncipher); a settings write
+    // that fails reports the file's own error.
+    static constexpr const char* kErrorDomain = "LoginPasswordUtil";
+    static constexpr int64_t kCannotEncipher = 1;
+
+private:
+    static bool storePasswords(const std::vector<std::pair<std::string, std::string>>& changes, platform::Error* error);
 };

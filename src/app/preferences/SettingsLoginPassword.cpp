@@ -208,8 +208,17 @@ void SettingsLoginPassword::savePassword() {
         platform::performOnMain([self] { std::static_pointer_cast<SettingsLoginPassword>(self)->savePassword(); }, true);
         return;
     }
-    if (pendingWifi_ != LoginPasswordUtil::getWifiPassword()) LoginPasswordUtil::saveWifiPassword(pendingWifi_);
-    if (pendingLocal_ != LoginPasswordUtil::getLocalPassword()) LoginPasswordUtil::saveLocalPassword(pendingLocal_);
+    // A field that still shows the stored password leaves it as it is (also one stored under a key
+    // that no longer reads, which the field shows empty).
+    std::optional<std::string> wifi, local;
+    if (pendingWifi_ != LoginPasswordUtil::getWifiPassword()) wifi = pendingWifi_;
+    if (pendingLocal_ != LoginPasswordUtil::getLocalPassword()) local = pendingLocal_;
+    platform::Error error;
+    if (!LoginPasswordUtil::savePasswords(wifi, local, &error)) {
+        // Nothing was stored: the user stays with what was typed and may try again.
+        MessageUtil::alertMsg(FileBundleLocalizedString("PasswordsNotSaved") + " " + error.localizedDescription());
+        return;
+    }
     PZ_LOG("SettingsLoginPassword", __func__, "stored");
     if (auto nav = navigationController()) nav->popViewController(true);
 }

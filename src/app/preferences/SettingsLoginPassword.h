@@ -47,7 +47,8 @@ public:
     // The Done button: checks the confirmations, asks for proof when the lock password changes,
     // then stores and leaves.
     void savePasswordAction();
-    // Stores what changed and pops the screen; from any thread.
+    // Stores what changed and pops the screen; when it cannot all be stored, nothing is, an alert
+    // says why and the screen stays with what was typed. From any thread.
     void savePassword();
     void changeAutoLogin(platform::ui::Switch& sender);
     void changeTouchIDAuthentication(platform::ui::Switch& sender);

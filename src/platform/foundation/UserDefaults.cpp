@@ -123,7 +123,7 @@ Value::Dictionary UserDefaults::dictionaryRepresentation() const {
     return all;
 }
 
-bool UserDefaults::synchronize() {
+bool UserDefaults::synchronize(Error* errorOut) {
     std::lock_guard writer(writeMutex_);
     std::string text;
     fs::path file;
@@ -140,7 +140,7 @@ bool UserDefaults::synchronize() {
     Error error;
     if (!AtomicFile::write(file, text, &error)) {
         PZ_LOG_ERROR("UserDefaults", __func__, "cannot write file={} error={}", file.string(), error.localizedDescription());
-        return false;
+        return setError(errorOut, std::move(error));
     }
     std::lock_guard lock(mutex_);
     if (file_ == file) savedGeneration_ = generation;

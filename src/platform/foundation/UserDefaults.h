@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
 
 namespace platform {
@@ -57,8 +58,8 @@ public:
     Value::Dictionary dictionaryRepresentation() const;
 
     // Writes the store when it changed since the last write; false when the file cannot be written
-    // (the store keeps its values and tries again next time).
-    bool synchronize();
+    // (the store keeps its values and tries again next time), with the reason in `error`.
+    bool synchronize(Error* error = nullptr);
 
 private:
     mutable std::mutex mutex_;

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "Common/Utils/data/PasswordCipherUtil.h"
+#include "FileSystemFaults.h"
 #include "TestContainer.h"
 #include "app/lock/LoginPasswordUtil.h"
 #include "platform/foundation/UserDefaults.h"
@@ -35,6 +36,38 @@ TEST(LoginPasswordUtilPasswords, StoredEncipheredAndRemovedWhenEmpty) {
     EXPECT_TRUE(LoginPasswordUtil::isSameLocalPassword("anything"));
     EXPECT_TRUE(LoginPasswordUtil::isSameLocalPassword(""));
     EXPECT_EQ(LoginPasswordUtil::getWifiPassword(), "0123456789abcdef") << "the other password is untouched";
+}
+
+// A password reported stored is on disk; one that is not leaves the old one, on disk and in memory,
+// and of two passwords saved together either both change or neither.
+TEST(LoginPasswordUtilPasswords, ASaveThatFailsChangesNothing) {
+    TestContainer container;
+    ASSERT_TRUE(LoginPasswordUtil::saveLocalPassword("lock"));
+    ASSERT_TRUE(LoginPasswordUtil::saveWifiPassword("share"));
+    const auto file = UserDefaults::standard().filePath();
+    {
+        testfaults::ReadOnlyFolder readOnly(file.parent_path());
+        if (!readOnly.effective()) GTEST_SKIP() << readOnly.whyNot();
+        platform::Error error;
+        EXPECT_FALSE(LoginPasswordUtil::saveLocalPassword("new", &error));
+        EXPECT_NE(error.localizedDescription(), "");
+        EXPECT_FALSE(LoginPasswordUtil::saveWifiPassword(""));
+        EXPECT_FALSE(LoginPasswordUtil::savePasswords("", "new"));
+        EXPECT_EQ(LoginPasswordUtil::getLocalPassword(), "lock");
+        EXPECT_EQ(LoginPasswordUtil::getWifiPassword(), "share");
+    }
+    EXPECT_TRUE(UserDefaults::standard().synchronize()) << "a later write keeps the old passwords";
+    UserDefaults onDisk(file);
+    EXPECT_EQ(onDisk.stringForKey(LoginPasswordUtil::kLocalPasswordKey), PasswordCipherUtil::encrypt("lock"));
+    EXPECT_EQ(onDisk.stringForKey(LoginPasswordUtil::kWifiPasswordKey), PasswordCipherUtil::encrypt("share"));
+
+    // A key that cannot encipher: the Wi-Fi password is not removed while the lock one fails.
+    std::ofstream(PasswordCipherUtil::keyFilePath()) << "not a key\n";
+    platform::Error error;
+    EXPECT_FALSE(LoginPasswordUtil::savePasswords("", "new", &error));
+    EXPECT_EQ(error.domain, LoginPasswordUtil::kErrorDomain);
+    EXPECT_TRUE(LoginPasswordUtil::isWifiPasswordSet());
+    EXPECT_TRUE(LoginPasswordUtil::isLocalPasswordSet());
 }
 
 TEST(LoginPasswordUtilPasswords, ComparisonRule) {

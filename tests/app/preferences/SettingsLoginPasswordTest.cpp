@@ -7,6 +7,7 @@
 
 #include "Common/Utils/files/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "FileSystemFaults.h"
 #include "PreferencesScreens.h"
 #include "app/screens/AppTableViewController.h"
 #include "app/lock/LoginPasswordUtil.h"
@@ -281,4 +282,59 @@ TEST_F(SettingsLoginPasswordTest, UnreadableStoredPasswordsAreNeverRemovedByDone
     EXPECT_TRUE(popped());
     EXPECT_TRUE(LoginPasswordUtil::isLocalPasswordSet()) << "the lock stays on";
     EXPECT_TRUE(LoginPasswordUtil::isWifiPasswordSet()) << "the share stays guarded";
+}
+
+// The settings cannot be written (a read-only or full disk): Done says so and stays, and neither
+// password changes, in this run or on disk; not the Wi-Fi password without the lock password.
+TEST_F(SettingsLoginPasswordTest, PasswordsThatCannotBeWrittenAreReportedAndChangeNothing) {
+    struct Case {
+        const char* what;
+        const char* wifi;
+        const char* lock;  // typed into both lock fields; a change asks for the current one
+    };
+    const Case cases[] = {
+        {"only the Wi-Fi password", "new-share", "lock"},
+        {"both, the lock one cleared", "new-share", ""},
+        {"both, the lock one changed", "", "new-lock"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AlertRegistry::shared().reset();
+        ASSERT_TRUE(LoginPasswordUtil::saveWifiPassword("share"));
+        ASSERT_TRUE(LoginPasswordUtil::saveLocalPassword("lock"));
+        const auto file = UserDefaults::standard().filePath();
+        open();
+        type(screen->wifiPwdTxt1(), c.wifi);
+        type(screen->wifiPwdTxt2(), c.wifi);
+        typeLock(c.lock, c.lock);
+        {
+            testfaults::ReadOnlyFolder readOnly(file.parent_path());
+            if (!readOnly.effective()) GTEST_SKIP() << readOnly.whyNot();
+            ASSERT_TRUE(pressDone());
+            if (std::string(c.lock) != "lock") answer("lock", 1);
+            auto failure = alert();
+            ASSERT_TRUE(failure);
+            EXPECT_NE(failure->message().value_or("").find("The passwords were not saved; nothing was changed."),
+                      std::string::npos)
+                << failure->message().value_or("");
+            ASSERT_TRUE(driver->answerAlert(0));
+            EXPECT_FALSE(popped()) << "the screen stays with what was typed";
+            EXPECT_EQ(screen->wifiPwdTxt1()->text(), c.wifi);
+            EXPECT_EQ(LoginPasswordUtil::getWifiPassword(), "share");
+            EXPECT_EQ(LoginPasswordUtil::getLocalPassword(), "lock");
+        }
+        UserDefaults onDisk(file);
+        EXPECT_EQ(onDisk.stringForKey(LoginPasswordUtil::kWifiPasswordKey),
+                  UserDefaults::standard().stringForKey(LoginPasswordUtil::kWifiPasswordKey));
+        EXPECT_EQ(onDisk.stringForKey(LoginPasswordUtil::kLocalPasswordKey),
+                  UserDefaults::standard().stringForKey(LoginPasswordUtil::kLocalPasswordKey));
+
+        // Once the disk takes writes again, Done stores both and leaves.
+        ASSERT_TRUE(pressDone());
+        if (std::string(c.lock) != "lock") answer("lock", 1);
+        EXPECT_FALSE(alert());
+        EXPECT_TRUE(popped());
+        EXPECT_EQ(LoginPasswordUtil::getWifiPassword(), c.wifi);
+        EXPECT_EQ(LoginPasswordUtil::getLocalPassword(), c.lock);
+    }
 }
