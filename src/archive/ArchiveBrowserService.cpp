@@ -200,7 +200,7 @@ std::string ArchiveBrowserService::unArchive(FileManagerController& screen, File
     // A fresh scratch folder of the temporary "archive" folder, and a hidden one inside it that
     // receives the entries.
     const std::string scratchParent =
-        screen.destination().empty() ? FileManagerController::tempArchiveDirectory() : screen.destination();
+        job.destination().empty() ? FileManagerController::tempArchiveDirectory() : job.destination();
     const std::string scratch = scratchParent + "/." + StringUtil::stringWithUUID();
     std::error_code ec;
     std::filesystem::create_directories(scratch, ec);
@@ -248,7 +248,7 @@ std::string ArchiveBrowserService::unArchive(FileManagerController& screen, File
     }
     std::string placed;
     const std::string target =
-        !screen.unzipDestination().empty() ? screen.unzipDestination() : FileUtil::getFileDirectory(screen.filePath());
+        !job.unzipDestination().empty() ? job.unzipDestination() : FileUtil::getFileDirectory(screen.filePath());
     if (!items.empty()) {
         std::string source, desPath;
         if (items.size() == 1) {
@@ -308,8 +308,6 @@ void ArchiveBrowserService::loadArchiveFileURL(FileManagerController& screen, Fi
         s.stopAnimating();
         if (!placed.empty()) s.setScrollToValue(placed);
         s.unzipFinished(true);
-        s.setUnzipDestination({});
-        s.setDestination({});
     });
 }
 

@@ -210,11 +210,13 @@ void ViewArchiveController::loadArchive() {
 void ViewArchiveController::selectDirectory(const std::string& relativePath, int64_t) {
     std::string rel = relativePath;
     while (!rel.empty() && rel.front() == '/') rel.erase(rel.begin());
-    unArchiveAction(rel.empty() ? FileUtil::documentDirectory() : FileUtil::documentDirectory() + "/" + rel);
+    unArchiveAction(rel.empty() ? FileUtil::documentDirectory() : FileUtil::documentDirectory() + "/" + rel,
+                    isRootScreen());
 }
 
-void ViewArchiveController::unArchiveAction(const std::string& destination) {
-    const auto entries = isSelectedCanExtract() ? selectedEntries() : std::vector<std::shared_ptr<ZipEntry>>{};
+void ViewArchiveController::unArchiveAction(const std::string& destination, bool wholeArchive) {
+    const auto entries =
+        !wholeArchive && isSelectedCanExtract() ? selectedEntries() : std::vector<std::shared_ptr<ZipEntry>>{};
     setUnzipDestination(destination);
     setDestination({});
     startThread(
@@ -234,7 +236,6 @@ void ViewArchiveController::unArchiveAction(const std::string& destination) {
                 s.stopAnimating();
                 if (!placed.empty()) s.setScrollToValue(placed);
                 s.unzipFinished(whole);
-                s.setUnzipDestination({});
             });
         },
         true, "extract");

@@ -38,10 +38,12 @@ public:
     // Lists the archive of filePath on the worker (root screen).
     void loadArchive();
     // "Extract": the selection, or with none the whole archive (then the screen closes).
-    // Extracts the selected entries (all when none) into `destination` (the archive's folder when
-    // empty).
-    void unArchiveAction(const std::string& destination = {});
-    // "Extract As...": the folder picker's answer (Documents-relative) is where the entries go.
+    // Extracts the selected entries (all when none, or when `wholeArchive`) into `destination`
+    // (the archive's folder when empty).
+    void unArchiveAction(const std::string& destination = {}, bool wholeArchive = false);
+    // "Extract As...": the folder picker's answer (Documents-relative) is where the entries go:
+    // the whole archive from the root screen, whatever is selected; the selection (or the whole
+    // archive when none) from a folder's screen.
     void selectDirectory(const std::string& relativePath, int64_t tag) override;
     // Lists again with the encoding remembered for the archive (after the picker's choice).
     void changeEncoding();

@@ -404,6 +404,10 @@ public:
     bool isCheckExistsPwd() const { return isCheckExistsPwd_; }
     void setIsCheckExistsPwd(bool on) { isCheckExistsPwd_ = on; }
     bool questionAnswered() const { return questionAnswered_.load(); }
+    // Where the next job extracts to ("" next to the archive) and the scratch folder it extracts
+    // in ("" a new one): set just before an extraction starts. The job takes both when it starts
+    // and the screen keeps neither, so a choice made for an extraction that was cancelled never
+    // sends a later one there (main thread).
     const std::string& unzipDestination() const { return unzipDestination_; }
     void setUnzipDestination(std::string path) { unzipDestination_ = std::move(path); }
     const std::string& destination() const { return destination_; }

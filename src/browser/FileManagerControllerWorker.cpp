@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "Common/Utils/files/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
@@ -39,6 +40,7 @@ void FileManagerController::startThread(JobBody body, bool animating, const std:
     if (animating) startAnimating();
     const uint64_t generation = ++generation_;
     auto job = std::make_shared<FileManagerJob>(selfController(), generation);
+    job->setExtractTarget(std::exchange(unzipDestination_, {}), std::exchange(destination_, {}));
     currentJob_ = job;
     currentThread_ = jobs_.start(
         [job, body]() mutable {

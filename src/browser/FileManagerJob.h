@@ -18,6 +18,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "Common/Utils/services/RunningFileJobs.h"
 
@@ -70,6 +72,14 @@ public:
     void run(const std::function<void(FileManagerJob&)>& body);
     // The thread running the job (set by the frame before it starts).
     void setThread(std::shared_ptr<platform::Thread> thread);
+    // Where an extraction puts what it extracted ("" next to the archive) and the scratch folder
+    // it extracts in ("" a new one); set by the frame before the job starts, read-only after.
+    void setExtractTarget(std::string unzipDestination, std::string destination) {
+        unzipDestination_ = std::move(unzipDestination);
+        destination_ = std::move(destination);
+    }
+    const std::string& unzipDestination() const { return unzipDestination_; }
+    const std::string& destination() const { return destination_; }
 
 private:
     void finish();
@@ -80,4 +90,6 @@ private:
     std::shared_ptr<platform::Thread> thread_;
     bool holdsIdleTimer_ = false;
     std::optional<RunningFileJobs::Scope> scope_;
+    std::string unzipDestination_;
+    std::string destination_;
 };

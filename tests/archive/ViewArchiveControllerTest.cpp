@@ -169,22 +169,65 @@ TEST_F(ArchiveScreenTest, ANewEncodingListsTheNamesAgain) {
     }
 }
 
-TEST_F(ArchiveScreenTest, ExtractAsPutsTheSelectionIntoTheFolderChosenInThePicker) {
+TEST_F(ArchiveScreenTest, ExtractAsTakesTheWholeArchiveFromTheRootAndTheSelectionFromAFolder) {
     makeZip("pick.zip");
     folder("dest/inner");
     show();
-    auto root = view("pick.zip");
-    ASSERT_TRUE(root);
+    // "Extract As..." chooses a folder in the picker; it answers where the extraction went.
+    auto extractAs = [&](const std::vector<std::string>& folders) {
+        EXPECT_TRUE(driver.tapBarItem("Action")) << driver.dumpScreen();
+        EXPECT_TRUE(answer(FileBundleLocalizedString("Extract As..."))) << driver.dumpScreen();
+        for (const auto& f : folders) {
+            EXPECT_TRUE(driver.tapRowWithText(f)) << driver.dumpScreen();
+            driver.pump();
+        }
+        EXPECT_TRUE(driver.tapBarItem("Done")) << driver.dumpScreen();
+    };
+
+    // On the root screen the whole archive goes, though a row is selected, and the screen closes.
+    ASSERT_TRUE(view("pick.zip"));
     ASSERT_TRUE(driver.tapBarItem("Edit")) << driver.dumpScreen();
     ASSERT_TRUE(tapEntry("top.txt"));
-    ASSERT_TRUE(driver.tapBarItem("Action")) << driver.dumpScreen();
+    extractAs({"dest", "inner"});
+    ASSERT_TRUE(driver.runUntil([&] { return !screen->presentedViewController(); }, 30)) << driver.dumpScreen();
+    EXPECT_EQ(tree(path("dest/inner/pick")),
+              (std::set<std::string>{"docs", "docs/a.txt", "docs/b.txt", "docs/c.txt", "top.txt"}));
+    EXPECT_FALSE(exists(path("dest/inner/top.txt")));
+
+    // On a folder's screen, the selection.
+    ASSERT_TRUE(view("pick.zip"));
+    ASSERT_TRUE(tapEntry("docs"));
+    ASSERT_TRUE(driver.tapBarItem("Edit")) << driver.dumpScreen();
+    ASSERT_TRUE(tapEntry("b.txt"));
+    extractAs({"dest"});
+    ASSERT_TRUE(archiveIdle());
+    EXPECT_EQ(archive_fixtures::readFile(path("dest/b.txt")), "beta");
+    EXPECT_EQ(tree(path("dest")).count("a.txt"), 0u);
+    EXPECT_EQ(screen->presentedViewController(), archiveNav) << "a partial extraction keeps the screen";
+}
+
+// The overlay's Cancel stops an "Extract As..." while it starts; the folder chosen for it is
+// forgotten, so the next plain "Extract" puts the archive beside itself.
+TEST_F(ArchiveScreenTest, ACancelledExtractAsLeavesNoDestinationBehind) {
+    makeZip("pick.zip");
+    folder("dest");
+    show();
+    ASSERT_TRUE(tapItem("pick.zip")) << driver.dumpScreen();
     ASSERT_TRUE(answer(FileBundleLocalizedString("Extract As..."))) << driver.dumpScreen();
     ASSERT_TRUE(driver.tapRowWithText("dest")) << driver.dumpScreen();
     driver.pump();
-    ASSERT_TRUE(driver.tapRowWithText("inner")) << driver.dumpScreen();
-    driver.pump();
     ASSERT_TRUE(driver.tapBarItem("Done")) << driver.dumpScreen();
-    ASSERT_TRUE(archiveIdle());
-    EXPECT_EQ(archive_fixtures::readFile(path("dest/inner/top.txt")), "top");
-    EXPECT_FALSE(exists(path("top.txt")));
+    // The job shows its overlay first and waits for it: the job cannot have ended yet.
+    ASSERT_TRUE(driver.runUntil([&] { return screen->isSearching(); }, 30)) << driver.dumpScreen();
+    ASSERT_TRUE(driver.tapButton(BasicLocalizedString("Cancel")) || driver.tapButton(FileBundleLocalizedString("Cancel")))
+        << driver.dumpScreen();
+    driver.pump();
+    EXPECT_FALSE(screen->isSearching());
+
+    ASSERT_TRUE(tapItem("pick.zip")) << driver.dumpScreen();
+    ASSERT_TRUE(answer(FileBundleLocalizedString("Extract"))) << driver.dumpScreen();
+    ASSERT_TRUE(driver.runUntil([&] { return exists(path("pick/top.txt")) || exists(path("dest/pick/top.txt")); }, 30))
+        << driver.dumpScreen();
+    EXPECT_TRUE(exists(path("pick/top.txt"))) << "beside the archive";
+    EXPECT_EQ(tree(path("dest")), std::set<std::string>{}) << "not in the folder of the cancelled choice";
 }
