@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,9 +23,9 @@ public:
                 lines_.push_back(line);
             });
         std::fflush(stderr);
-        char name[] = "/tmp/pz-stderr-XXXXXX";
-        file_ = ::mkstemp(name);
-        ::unlink(name);
+        std::string name = (std::filesystem::temp_directory_path() / "pz-stderr-XXXXXX").string();
+        file_ = ::mkstemp(name.data());
+        ::unlink(name.c_str());
         saved_ = ::dup(STDERR_FILENO);
         ::dup2(file_, STDERR_FILENO);
     }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "Common/Utils/media/UIImageCategory.h"
 #include "MediaFixtures.h"
@@ -21,8 +22,9 @@ bool near(const Color& a, const Color& b, double tol = 0.2) {
 }
 // Stored quadrants: red TL, green TR, blue BL, white BR.
 Image quadrants(int w, int h) {
-    const std::string path = "/tmp/pz-imageutil-" + std::to_string(::getpid()) + "-" + std::to_string(w) + "x" +
-                             std::to_string(h) + ".png";
+    const std::string path = (std::filesystem::temp_directory_path() / ("pz-imageutil-" + std::to_string(::getpid()) +
+                                                                        "-" + std::to_string(w) + "x" +
+                                                                        std::to_string(h) + ".png")).string();
     EXPECT_TRUE(fixtures::writeQuadrantPicture(path, w, h));
     Image img = Image::contentsOfFile(path);
     std::remove(path.c_str());
