@@ -106,6 +106,9 @@ void WebViewPreviewController::createSlider() {
         {frame.origin.x + frame.width() - kSliderThickness, frame.origin.y, kSliderThickness, frame.height()});
     sliderPage_->setRange(0, 1);
     sliderPage_->setValue(0);
+    sliderPage_->setThumbImage(ControlUtil::bundleImage("slide_ball.png"));
+    sliderPage_->setMinimumTrackImage(ControlUtil::bundleImage("slide_top.png"));
+    sliderPage_->setMaximumTrackImage(ControlUtil::bundleImage("slide_bottom.png"));
     sliderPage_->setHidden(true);
     sliderPage_->setAutoresizingMask(web->autoresizingMask());
     std::weak_ptr<WebViewPreviewController> weak = self();

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "platform/ui/views/Control.h"
+#include "platform/ui/views/ImageRef.h"
 
 namespace platform::ui {
 
@@ -23,6 +24,13 @@ public:
         min_ = min, max_ = std::max(min, max);
         setValue(value_);
     }
+    // The pictures of the thumb and of the track on either side of it; none: the plain look.
+    const ImageRef& thumbImage() const { return thumbImage_; }
+    void setThumbImage(ImageRef image) { thumbImage_ = std::move(image); }
+    const ImageRef& minimumTrackImage() const { return minimumTrackImage_; }
+    void setMinimumTrackImage(ImageRef image) { minimumTrackImage_ = std::move(image); }
+    const ImageRef& maximumTrackImage() const { return maximumTrackImage_; }
+    void setMaximumTrackImage(ImageRef image) { maximumTrackImage_ = std::move(image); }
     // The user drags the thumb to `v` (kept within the range).
     void slideTo(double v) {
         if (!isEnabled()) return;
@@ -72,6 +80,9 @@ private:
     bool inside_ = true;
     double min_ = 0;
     double max_ = 1;
+    ImageRef thumbImage_;
+    ImageRef minimumTrackImage_;
+    ImageRef maximumTrackImage_;
 };
 
 }  // namespace platform::ui
