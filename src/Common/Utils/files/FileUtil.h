@@ -22,6 +22,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/Date.h"
@@ -178,6 +179,9 @@ public:
     static std::vector<std::string> subpathsFullPathAtPaths(const std::vector<std::string>& paths);
     // Fills a folder node with its tree, depth first; stops at a cancel.
     static void recuriseFileModelList(const std::shared_ptr<FileListItem>& node);
+    // Kept for the callers of the listing family: it lists nothing and leaves both lists as given.
+    static void getFilesAndFoldersInFolder(const std::string& path, std::vector<std::string>& files,
+                                           std::vector<std::string>& folders);
 
     // ---- Creating and reading ----
 
@@ -256,8 +260,17 @@ public:
     static bool isSybolicLinkPath(const std::string& path, std::string* destination = nullptr);
     // Creates a symbolic link at `path` pointing to `target`.
     static bool createAliasPath(const std::string& path, const std::string& target, platform::Error* error = nullptr);
-    // Alias files do not exist here: always false / none.
+    // An alias file is a small regular file of our own that names its target (unlike a link, it
+    // can be copied, mailed or zipped as it is): kAliasMagic, then the target's absolute path.
+    static constexpr std::string_view kAliasMagic = "photozelto-alias 1\n";
+    // Writes an alias file at `aliasPath` for `targetPath` (made absolute; it need not exist yet),
+    // replacing a file there; false when the folder cannot be written or the target is empty.
+    static bool createAlias(const std::string& aliasPath, const std::string& targetPath,
+                            platform::Error* error = nullptr);
+    // True when the regular file at `path` is an alias file; its target goes to `destination`
+    // when given (whether or not the target still exists).
     static bool fileIsAlias(const std::string& path, std::string* destination = nullptr);
+    // The target of the alias file at `path` when it still exists; none for anything else.
     static std::optional<std::string> resolvingAlias(const std::string& path);
     static std::optional<std::string> resolvingAliasURL(const platform::URL& url);
 };

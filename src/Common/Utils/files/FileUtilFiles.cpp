@@ -439,6 +439,54 @@ bool FileUtil::createAliasPath(const std::string& path, const std::string& targe
     return false;
 }
 
-bool FileUtil::fileIsAlias(const std::string&, std::string*) { return false; }
-std::optional<std::string> FileUtil::resolvingAlias(const std::string&) { return std::nullopt; }
-std::optional<std::string> FileUtil::resolvingAliasURL(const platform::URL&) { return std::nullopt; }
+namespace {
+// An alias file is small: anything larger is some other file that happens to start alike.
+constexpr off_t kAliasMaxSize = 64 * 1024;
+}  // namespace
+
+bool FileUtil::createAlias(const std::string& aliasPath, const std::string& targetPath, platform::Error* error) {
+    if (aliasPath.empty() || targetPath.empty() || targetPath.find('\0') != std::string::npos ||
+        targetPath.find('\n') != std::string::npos) {
+        if (error) *error = platform::Error::posix(EINVAL, aliasPath);
+        return false;
+    }
+    std::error_code ec;
+    const fs::path target = fs::absolute(targetPath, ec).lexically_normal();
+    if (ec) {
+        if (error) *error = platform::Error::posix(ec.value(), targetPath);
+        return false;
+    }
+    std::string bytes(kAliasMagic);
+    bytes += target.string();
+    bytes += '\n';
+    return platform::AtomicFile::write(aliasPath, bytes, error);
+}
+
+bool FileUtil::fileIsAlias(const std::string& path, std::string* destination) {
+    struct stat st;
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kAliasMaxSize ||
+        st.st_size <= off_t(kAliasMagic.size()))
+        return false;
+    auto data = readFileData(path, uint64_t(st.st_size));
+    if (!data) return false;
+    const std::string text(data->begin(), data->end());
+    if (!text.starts_with(kAliasMagic) || !text.ends_with('\n')) return false;
+    const std::string target = text.substr(kAliasMagic.size(), text.size() - kAliasMagic.size() - 1);
+    if (target.empty() || target.front() != '/' || target.find('\n') != std::string::npos ||
+        target.find('\0') != std::string::npos)
+        return false;
+    if (destination) *destination = target;
+    return true;
+}
+
+std::optional<std::string> FileUtil::resolvingAlias(const std::string& path) {
+    std::string target;
+    if (!fileIsAlias(path, &target)) return std::nullopt;
+    std::error_code ec;
+    if (!fs::exists(target, ec)) return std::nullopt;
+    return target;
+}
+
+std::optional<std::string> FileUtil::resolvingAliasURL(const platform::URL& url) {
+    return resolvingAlias(pathFromFileURL(url));
+}

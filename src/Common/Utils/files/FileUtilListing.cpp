@@ -223,3 +223,5 @@ bool buildTree(const std::shared_ptr<FileListItem>& node) {
 }  // namespace
 
 void FileUtil::recuriseFileModelList(const std::shared_ptr<FileListItem>& node) { buildTree(node); }
+
+void FileUtil::getFilesAndFoldersInFolder(const std::string&, std::vector<std::string>&, std::vector<std::string>&) {}

@@ -19,6 +19,7 @@
 #include "platform/ui/controllers/BarButtonItem.h"
 
 namespace platform::ui {
+class View;
 class ViewController;
 }
 
@@ -95,6 +96,11 @@ public:
     static std::string getIpadImageName(const std::string& name);
     // The main bundle's picture of that name after getIpadImageName; null when absent.
     static platform::Image initWithImageNameContainsIPad(const std::string& name);
+    // Makes the screen's view a new picture view over the screen's bounds showing the bundle
+    // picture `imageName`, taking touches.
+    static void setUIViewBackGround(platform::ui::ViewController& screen, const std::string& imageName);
+    // The view's background becomes the bundle picture `imageName` repeated over it.
+    static void setIndexBackGroundColor(platform::ui::View& view, const std::string& imageName);
     // The icon of a file type: the bundle's picture named by the lower-cased extension, else the
     // one its icon alias names, else "text.png" for plain text, "exec.png" for executables and
     // "unknow.png" for the rest (and for no extension).

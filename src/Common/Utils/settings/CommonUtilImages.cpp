@@ -12,6 +12,10 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/SafePath.h"
+#include "Common/Utils/ui/ControlUtil.h"
+#include "Common/Utils/ui/ScreenUtil.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/views/ImageView.h"
 
 using platform::Image;
 using platform::Size;
@@ -64,4 +68,15 @@ Image CommonUtil::getFileTypeImageByExtension(const std::string& extension) {
 
 Image CommonUtil::getFileTypeImageByName(const std::string& path) {
     return getFileTypeImageByExtension(FileUtil::getFileExtension(path));
+}
+
+void CommonUtil::setUIViewBackGround(platform::ui::ViewController& screen, const std::string& imageName) {
+    auto picture = platform::ui::ImageView::create(ScreenUtil::currentBounds());
+    picture->setImage(ControlUtil::bundleImage(imageName));
+    picture->setUserInteractionEnabled(true);
+    screen.setView(picture);
+}
+
+void CommonUtil::setIndexBackGroundColor(platform::ui::View& view, const std::string& imageName) {
+    view.setBackgroundPatternImage(ControlUtil::bundleImage(imageName));
 }

@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "Common/Utils/text/StringUtil.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Log.h"
 
 namespace {
 UDateFormatStyle icuStyle(DateFormatter::Style s) {
@@ -146,4 +148,16 @@ std::string DateUtil::formattedTime(double seconds) {
     std::snprintf(buf, sizeof buf, "%.f", seconds - static_cast<double>(hours * 3600 + minutes * 60));
     out += buf;
     return out;
+}
+
+std::string DateUtil::stringForDate(platform::Date date, const DateFormatter& formatter) const {
+    return formatter.stringFromDate(date);
+}
+
+void DateUtil::dynamicMethod() const {
+    // The operation is looked up and called by reference, as a caller that knows it only by name would.
+    const auto call = std::bind_front(&DateUtil::stringForDate, this);
+    const std::string result = std::invoke(call, platform::Date::now(),
+                                           DateFormatter(DateFormatter::Style::Medium, DateFormatter::Style::None));
+    PZ_LOG("DateUtil", __func__, "The result is: {}", result);
 }

@@ -29,7 +29,8 @@ private:
 
 class DateUtil {
 public:
-    DateUtil() = delete;
+    // Only the two instance operations below need an instance; every other one is class-level.
+    DateUtil() = default;
 
     static constexpr const char* kDateTimePattern = "yyyy-MM-dd HH:mm:ss";
     static constexpr const char* kLongPattern = "dd MMM yyyy HH:mm:ss.SSS ZZZ";
@@ -60,4 +61,11 @@ public:
     // "h:m:s" without leading zeros ("0:5", "1:0:5"), seconds rounded ("0:60" for 59.6); a day or
     // more is written "<days> d " followed by the rest in the same form.
     static std::string formattedTime(double seconds);
+
+    // ---- Instance operations ----
+    // The formatter's text for the date.
+    std::string stringForDate(platform::Date date, const DateFormatter& formatter) const;
+    // Calls stringForDate through a bound call with now and a medium-date formatter and writes
+    // "The result is: <text>" to the log.
+    void dynamicMethod() const;
 };

@@ -12,6 +12,7 @@
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/ui/views/ImageRef.h"
 
 namespace platform::ui {
 
@@ -56,6 +57,9 @@ public:
     void setAlpha(double alpha) { alpha_ = alpha; }
     const Color& backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(const Color& c) { backgroundColor_ = c; }
+    // A picture repeated over the whole background, above the background colour; none: the colour.
+    const ImageRef& backgroundPatternImage() const { return backgroundPattern_; }
+    void setBackgroundPatternImage(ImageRef image) { backgroundPattern_ = std::move(image); }
     int64_t tag() const { return tag_; }
     void setTag(int64_t tag) { tag_ = tag; }
     bool isOpaque() const { return opaque_; }
@@ -176,6 +180,7 @@ private:
     bool hidden_ = false;
     double alpha_ = 1.0;
     Color backgroundColor_ = Color::clearColor();
+    ImageRef backgroundPattern_;
     int64_t tag_ = 0;
     bool opaque_ = true;
     double cornerRadius_ = 0;
