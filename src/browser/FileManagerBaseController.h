@@ -41,14 +41,14 @@ class FileManagerBaseController : public AppTableViewController,
                                   public platform::ui::PopoverDelegate,
                                   public platform::ui::AlertViewDelegate {
 public:
-    // Posted with the Documents-relative path of a folder whose item count changed ("/" and ""
-    // both mean the root); every listing of that folder redraws its rows.
-    static constexpr const char* kParentChangeNotification = "USFileDirectoryChangeToParentNotification";
+    // kParentChangeNotification (IFileExplorer): every listing of that folder redraws its rows.
     // Posted with an absolute folder path; every listing of it redraws its rows.
     static constexpr const char* kCurrentChangeNotification = "USFileDirectoryCurrentChangetNotification";
     static constexpr const char* kCellIdentifier = "whatever";
     static constexpr int kDisplayName = 0, kDisplayDate = 1, kDisplayType = 2, kDisplaySize = 3;
     static constexpr int64_t kPasswordAlertTag = 2012;
+    // The same-name prompt (alertDuplite).
+    static constexpr int64_t kSameNameTag = 80000;
     // Grid tiles are this wide; a grid row is the gap plus 90 points high.
     static constexpr double kTileWidth = 75;
     // A burst of directory changes makes one reload: once the folder has been quiet this long, or
@@ -220,6 +220,13 @@ public:
     virtual std::string getAlertRelativePath(const std::string& path) const;
     std::shared_ptr<platform::ui::AlertController> openPasswordView(int64_t tag, const std::string& text);
     static std::shared_ptr<platform::ui::TextField> passwordTxt(const platform::ui::AlertController& alert);
+    // The same-name prompt for `filename` (Cancel, Replace, Don't Replace) with the given tag, 80000
+    // without one; for `count` of 2 or more it carries a "No All" / "All" choice
+    // (segmentAllControl), "No All" chosen. The screen answers it as its alert delegate.
+    std::shared_ptr<platform::ui::AlertController> alertDuplite(uint64_t count, const std::string& filename);
+    std::shared_ptr<platform::ui::AlertController> alertDuplite(uint64_t count, const std::string& filename,
+                                                                int64_t tag);
+    const std::shared_ptr<platform::ui::SegmentedControl>& segmentAllControl() const { return segmentAllControl_; }
 
     // ---- Search bar ----
     virtual void loadSegment();
@@ -328,6 +335,7 @@ private:
     bool isSearchResult_ = false;
     bool isNoContainsFolder_ = false;
     std::shared_ptr<IconImageLoader> imageLoader_;
+    std::shared_ptr<platform::ui::SegmentedControl> segmentAllControl_;
     uint64_t fileNumber_ = 0;
     std::shared_ptr<platform::ui::Popover> titleViewPopover_;
     int showItemstype_ = 0;

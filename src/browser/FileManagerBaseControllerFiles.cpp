@@ -9,11 +9,13 @@
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/text/NSStringCategory.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "browser/FileManagerBaseController.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/views/SegmentedControl.h"
 
 namespace ui = platform::ui;
 
@@ -134,4 +136,31 @@ std::shared_ptr<ui::AlertController> FileManagerBaseController::openPasswordView
 
 std::shared_ptr<ui::TextField> FileManagerBaseController::passwordTxt(const ui::AlertController& alert) {
     return alert.textFieldAtIndex(0);
+}
+
+std::shared_ptr<ui::AlertController> FileManagerBaseController::alertDuplite(uint64_t count,
+                                                                             const std::string& filename) {
+    return alertDuplite(count, filename, kSameNameTag);
+}
+
+std::shared_ptr<ui::AlertController> FileManagerBaseController::alertDuplite(uint64_t count,
+                                                                             const std::string& filename, int64_t tag) {
+    std::string title = FileBundleLocalizedString("OverrideFileOrFolder");
+    if (auto at = title.find("%@"); at != std::string::npos)
+        title.replace(at, 2, CommonUtil::convertLongNameToShort(FileUtil::getFileNameNoExtension(filename), 10));
+    auto alert = ui::AlertController::create(ui::AlertStyle::Alert, title, std::string("\n"));
+    alert->setTag(tag);
+    alert->setDelegate(std::weak_ptr<ui::AlertViewDelegate>(std::static_pointer_cast<FileManagerBaseController>(
+        std::static_pointer_cast<AppTableViewController>(shared_from_this()))));
+    alert->addButton("Cancel", ui::AlertActionStyle::Cancel);
+    alert->addButton(FileBundleLocalizedString("Replace"));
+    alert->addButton(FileBundleLocalizedString("NoReplace"));
+    segmentAllControl_.reset();
+    if (count >= 2) {
+        segmentAllControl_ = ui::SegmentedControl::create({"No All", "All"}, {12, 45, 256, 25});
+        segmentAllControl_->setSelectedSegmentIndex(0);
+    }
+    alert->show();
+    if (auto view = alert->alertView(); view && segmentAllControl_) view->addSubview(segmentAllControl_);
+    return alert;
 }

@@ -59,7 +59,6 @@ public:
     static constexpr int64_t kAddFileSheetTag = 80004;
     static constexpr int64_t kDeleteSheetTag = 80002;
     static constexpr int64_t kArchiveSheetTag = 80001;
-    static constexpr int64_t kSameNameTag = 80000;
     // The gated actions (the prompt's tag names the action waiting behind it).
     static constexpr int64_t kRenameTag = 2011;
     static constexpr int64_t kOpenTag = 2012;  // a locked folder or file opened from its row or tile

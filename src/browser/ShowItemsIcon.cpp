@@ -3,13 +3,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "Common/Utils/files/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/media/UIImageCategory.h"
 #include "Common/Utils/resources/USupportFile.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "browser/IShowItemsIcon.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/input/LongPressGestureRecognizer.h"
 
@@ -102,6 +105,42 @@ void ShowItemsIcon::setDirectoryTitle(bool isPass) {
         countLabel_->setText(isPass ? std::string()
                                     : std::to_string(FileUtil::getFilesNumberInFolder(filepath_, true, nullptr)));
     nameLabel_->setText(FileUtil::getFileName(filepath_));
+}
+
+void ShowItemsIcon::updateDirectoryTitle() {
+    if (!isDirectory_) return;
+    const bool locked = FileManagerUtil::isPasswordFile(filepath_);
+    if (nameLabel_) setDirectoryTitle(locked);
+    if (!assetImageView_) return;
+    if (locked) return assetImageView_->setImage(ui::ImageRef::named("LockPhotoAlbum.png"));
+    const std::string cached = UAudioCommonUtil::getThumbFileForPath(filepath_, false, false);
+    std::error_code ec;
+    if (!cached.empty() && std::filesystem::is_regular_file(cached, ec)) {
+        if (auto picture = platform::Image::contentsOfFile(cached, platform::Device::screenScale()))
+            return assetImageView_->setImage(pictureRef(picture));
+    }
+    if (auto first = UAudioCommonUtil::getFirstThumbnail(filepath_))
+        return assetImageView_->setImage(pictureRef(first));
+    assetImageView_->setImage(ui::ImageRef::named("Folder.png"));
+}
+
+void ShowItemsIcon::addVideoView() {
+    if (videoView_) return;
+    const ui::ImageRef strip = ui::ImageRef::named("video_flag.png");
+    const platform::Image picture = UIImageCategory::bundleImageName(strip.name);
+    const double height = picture ? picture.size().height : 0;
+    videoView_ = ui::ImageView::create({0, kTileSize - height, frame().width(), height});
+    videoView_->setImage(strip);
+    addSubview(videoView_);
+}
+
+void ShowItemsIcon::labelTapped() {
+    if (auto d = delegate_.lock()) d->viewCurrentCell(*this);
+}
+
+void ShowItemsIcon::handleLongPressLabel(ui::GestureRecognizer& recognizer) {
+    if (recognizer.state() != ui::GestureState::Began) return;
+    if (auto d = delegate_.lock()) d->viewCurrentCell(*this);
 }
 
 void ShowItemsIcon::setSelected(bool on) {

@@ -11,6 +11,10 @@
 #include "platform/ui/views/Label.h"
 #include "platform/ui/views/View.h"
 
+namespace platform::ui {
+class GestureRecognizer;
+}
+
 class IShowItemsIcon;
 
 class ShowItemsIcon : public platform::ui::View, public IconImageLoadDelegate {
@@ -36,9 +40,18 @@ public:
     void setOverlayViewVisible();
     // Fills the labels of a folder tile: its name, and its item count unless locked.
     void setDirectoryTitle(bool isPass);
+    // Refreshes a folder tile: both labels, and the picture (the lock, else the folder's cached
+    // thumbnail, else its first picture).
+    void updateDirectoryTitle();
+    // Lays the video strip across the tile's lower edge.
+    void addVideoView();
     // The user's tap / long press.
     void toggleSelection();
     void handleLongPress();
+    // A tap on a label, and a long press on one once it begins, open the item (no gesture of the
+    // grid is attached to them).
+    void labelTapped();
+    void handleLongPressLabel(platform::ui::GestureRecognizer& recognizer);
     // A thumbnail arrived (loader thread): shown when it is still this tile's path.
     void onIconImageLoadFinisehd(const std::string& path, const std::shared_ptr<ShowItemsIcon>& icon,
                                  const platform::Image& image) override;
@@ -59,4 +72,5 @@ private:
     std::shared_ptr<platform::ui::ImageView> assetImageView_;
     std::shared_ptr<platform::ui::Label> nameLabel_;
     std::shared_ptr<platform::ui::Label> countLabel_;
+    std::shared_ptr<platform::ui::ImageView> videoView_;
 };

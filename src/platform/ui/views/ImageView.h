@@ -1,5 +1,7 @@
 // ImageView.h — shows one picture. Main thread only.
 #pragma once
+#include <vector>
+
 #include "platform/ui/views/ImageRef.h"
 #include "platform/ui/views/View.h"
 
@@ -15,11 +17,23 @@ public:
     void setImage(ImageRef image) { image_ = std::move(image); }
     bool hasImage() const { return !image_.isEmpty(); }
     Size sizeThatFits(Size) const override { return image_.size; }
+    // Pictures shown in turn over `animationDuration` seconds while animating (nothing moves on
+    // screen here: the state is what a reader of the screen sees).
+    const std::vector<ImageRef>& animationImages() const { return animationImages_; }
+    void setAnimationImages(std::vector<ImageRef> images) { animationImages_ = std::move(images); }
+    double animationDuration() const { return animationDuration_; }
+    void setAnimationDuration(double seconds) { animationDuration_ = seconds; }
+    void startAnimating() { animating_ = !animationImages_.empty(); }
+    void stopAnimating() { animating_ = false; }
+    bool isAnimating() const { return animating_; }
     std::string className() const override { return "ImageView"; }
     std::string describeSelf() const override { return hasImage() ? "Image " + image_.label() : std::string(); }
 
 private:
     ImageRef image_;
+    std::vector<ImageRef> animationImages_;
+    double animationDuration_ = 0;
+    bool animating_ = false;
 };
 
 }  // namespace platform::ui

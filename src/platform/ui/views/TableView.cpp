@@ -34,6 +34,14 @@ void TableView::setTableFooterView(std::shared_ptr<View> v) {
     if (loaded_) reloadData();
 }
 
+void TableView::setBackgroundView(std::shared_ptr<View> v) {
+    if (backgroundView_) backgroundView_->removeFromSuperview();
+    backgroundView_ = std::move(v);
+    if (!backgroundView_) return;
+    backgroundView_->setFrame(bounds());
+    insertSubview(backgroundView_, 0);
+}
+
 int64_t TableView::numberOfRowsInSection(int64_t section) const {
     return section >= 0 && section < numberOfSections() ? sections_[size_t(section)].rows : 0;
 }

@@ -87,6 +87,9 @@ public:
     void setTableFooterView(std::shared_ptr<View> v);
     int64_t separatorStyle() const { return separatorStyle_; }
     void setSeparatorStyle(int64_t s) { separatorStyle_ = s; }
+    // A view behind the rows, as large as the table; none by default.
+    const std::shared_ptr<View>& backgroundView() const { return backgroundView_; }
+    void setBackgroundView(std::shared_ptr<View> v);
 
     // Asks the data source again for everything and remakes the visible cells.
     void reloadData();
@@ -187,6 +190,7 @@ private:
     std::shared_ptr<View> headerView_;
     std::shared_ptr<View> footerView_;
     int64_t separatorStyle_ = 1;
+    std::shared_ptr<View> backgroundView_;
     bool loaded_ = false;
     std::vector<SectionLayout> sections_;
     std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
