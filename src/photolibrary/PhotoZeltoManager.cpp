@@ -19,6 +19,7 @@
 #include "platform/foundation/Ascii.h"
 #include "Common/Utils/ui/ControlUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
+#include "app/shell/CommonApplication.h"
 #include "photolibrary/AddFolderController.h"
 #include "photolibrary/PhotoZeltoLocalDocument.h"
 #include "photolibrary/PhotoZeltoViewImages.h"
@@ -409,6 +410,10 @@ void PhotoZeltoManager::updateTableViewCellObj(const std::string& path, const st
     if (auto cell = tableView()->cellForRowAtIndexPath(ip)) configureCell(*cell, path, ip);
 }
 
+void PhotoZeltoManager::refreshChangedItem(const std::string& path, bool isLocalDocumentEntry) {
+    updateTableViewCellObj(path, isLocalDocumentEntry ? kLocalDocumentKey : kLocalPhotoKey);
+}
+
 std::optional<double> PhotoZeltoManager::heightForHeaderInSection(ui::TableView& table, int64_t section) {
     return titleForHeaderInSection(table, section) ? kHeaderHeight : 0;
 }
@@ -709,8 +714,10 @@ bool PhotoZeltoManager::renameFile(const std::string& typedName, const std::stri
     } else {
         // A file's form has no password fields: its lock stays as it is.
         if (isDir) FileManagerUtil::saveFilePassword(newPath, password);
-        if ((localDocument && parentpath().empty()) || isFolder(newPath))
-            updateTableViewCellObj(newPath, localDocument ? kLocalDocumentKey : kLocalPhotoKey);
+        // The shell redraws every listing that shows it (its cached thumbnails made again).
+        if ((localDocument && parentpath().empty()) || isFolder(newPath)) {
+            if (auto app = CommonApplication::sharedAppDelegate()) app->updateControllerTableViewCell(newPath);
+        }
     }
     if (isEditing()) setEditing(false, true);
     selectedRows().clear();

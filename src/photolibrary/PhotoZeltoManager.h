@@ -64,6 +64,8 @@ public:
     void reloadDataAndTable();
     // Redraws the row of `path` in the section of key `flag`; other keys do nothing.
     void updateTableViewCellObj(const std::string& path, const std::string& flag);
+    // The shell's redraw of a changed item of the list: its row in the albums or the local-documents section.
+    void refreshChangedItem(const std::string& path, bool isLocalDocumentEntry) override;
     // The "Refresh" button: asks for photo-library access again and rebuilds the list.
     void refresh();
     // Whether the selection holds a device album ("All Photos" is not one).

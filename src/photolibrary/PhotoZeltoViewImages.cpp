@@ -584,3 +584,19 @@ void PhotoZeltoViewImages::createToolbarItems(const std::shared_ptr<ui::Toolbar>
                  {trash, space(), zip, space(), copyItem, space(), cutItem, space(), rename, space(), email, space(),
                   allSelect});
 }
+
+void PhotoZeltoViewImages::updateTableViewCellObj(const std::string& name) {
+    if (name.empty()) return;
+    const std::string path = fullFolderPath() + "/" + name;
+    const size_t folders = std::min<size_t>(folderNumber_, elcAssets_.size());
+    for (size_t i = 0; i < folders; ++i) {
+        if (elcAssets_[i]->filepath() != path) continue;
+        elcAssets_[i]->updateDirectoryTitle();
+        return;
+    }
+}
+
+void PhotoZeltoViewImages::refreshChangedItem(const std::string& path, bool) {
+    UAudioCommonUtil::getFirstThumbnail(path);
+    updateTableViewCellObj(FileUtil::getFileName(path));
+}

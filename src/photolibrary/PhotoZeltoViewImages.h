@@ -36,6 +36,11 @@ public:
     const std::vector<std::shared_ptr<ELCAsset>>& elcAssets() const { return elcAssets_; }
     uint64_t videoNumber() const { return videoNumber_; }
     uint64_t folderNumber() const { return folderNumber_; }
+    // A sub-folder's tile (this grid's folder + `name`, among the leading folder tiles) refreshes
+    // its title, count and picture; nothing when no tile is that folder.
+    void updateTableViewCellObj(const std::string& name);
+    // The shell's redraw of a changed sub-folder: its first-picture thumbnail made again, its tile redrawn.
+    void refreshChangedItem(const std::string& path, bool isLocalDocumentEntry) override;
     uint64_t itemNumber() const { return itemNumber_; }
     // The listing: sub-folders, then pictures and videos, in the current order.
     void configureSections() override;

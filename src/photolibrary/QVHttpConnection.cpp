@@ -231,16 +231,9 @@ std::string QVHttpConnection::iconurl(const std::string& path, bool isdir) {
     return UHTTPConnection::iconurl(path, isdir);
 }
 
-std::vector<std::string> QVHttpConnection::uploadExtensions() {
-    std::vector<std::string> types(USupportFile::archiveExtension().begin(), USupportFile::archiveExtension().end());
-    for (const auto& e : UAudioCommonUtil::supportFileTypes())
-        if (std::find(types.begin(), types.end(), e) == types.end()) types.push_back(e);
-    return types;
-}
-
 std::string QVHttpConnection::uploadRefusalText(const std::string& name) {
     std::string types;
-    for (const auto& e : uploadExtensions()) types += (types.empty() ? "" : ", ") + e;
+    for (const auto& e : UAudioCommonUtil::supportFileTypesAndArchiveType()) types += (types.empty() ? "" : ", ") + e;
     std::string text = FileBundleLocalizedString(kUploadTypeRefusedKey);
     for (const std::string* value : std::initializer_list<const std::string*>{&name, &types}) {
         const size_t at = text.find("%@");
@@ -258,7 +251,7 @@ std::optional<std::string> QVHttpConnection::uploadRefusal(const std::string& na
 
 void QVHttpConnection::appendSettingsToOutPut(std::string& out) {
     // The extensions the albums and the local documents take.
-    const std::vector<std::string> types = uploadExtensions();
+    const std::vector<std::string> types = UAudioCommonUtil::supportFileTypesAndArchiveType();
     out += ",'supporttypes':{";
     for (size_t i = 0; i < types.size(); ++i) out += (i ? ",'" : "'") + filtered(types[i]) + "':''";
     out += "}";

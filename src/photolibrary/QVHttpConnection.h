@@ -41,11 +41,10 @@ public:
     // The extensions of the pictures and videos the albums take (lower case).
     static const std::vector<std::string>& mediaExtensions();
     static bool isMediaName(const std::string& name);
-    // The extensions uploads may have (lower case), in the order of the listing's 'supporttypes':
-    // the archives (they land among the local documents), then the pictures and videos (they land
-    // in an album or the library). A file of any other type would land where no listing shows it.
-    static std::vector<std::string> uploadExtensions();
-    // The text of an upload refused for its type: the file's name and the types uploads may have.
+    // The text of an upload refused for its type: the file's name and the types uploads may have
+    // (UAudioCommonUtil::supportFileTypesAndArchiveType: the archives land among the local
+    // documents, the pictures and videos in an album or the library; a file of any other type
+    // would land where no listing shows it).
     static std::string uploadRefusalText(const std::string& name);
 
     // A library album of the list: none stands for the whole library ("All Photos").

@@ -184,6 +184,13 @@ TEST_F(PhotoShare, ALibraryAlbumListsItsItemsWhichAreExportedOnRequest) {
               0u)
         << body;
     EXPECT_EQ(field(body, "accesstype"), "7");
+    // The types the page lets a user choose: the archives, then the pictures and videos.
+    std::string types;
+    for (const auto& e : UAudioCommonUtil::supportFileTypesAndArchiveType())
+        types += (types.empty() ? "'" : ",'") + e + "':''";
+    EXPECT_NE(body.find("'supporttypes':{" + types + "}"), std::string::npos) << body;
+    for (const char* e : {"zip", "rar", "jpg", "heic", "mp4", "3gp"})
+        EXPECT_NE(types.find(std::string("'") + e + "'"), std::string::npos) << e;
     auto items = UAudioCommonUtil::loadFetchResults(&*holiday);
     ASSERT_EQ(items.size(), 1u);
     const std::string id = items[0].localIdentifier;
@@ -312,7 +319,7 @@ TEST_F(PhotoShare, UploadsNoListingWouldShowAreRefusedBeforeAnythingIsWritten) {
     const std::string text = QVHttpConnection::uploadRefusalText("notes.txt");
     EXPECT_EQ(text.rfind("\xE2\x80\x9Cnotes.txt\xE2\x80\x9D", 0), 0u) << text;
     std::string types;
-    for (const auto& e : QVHttpConnection::uploadExtensions()) types += (types.empty() ? "" : ", ") + e;
+    for (const auto& e : UAudioCommonUtil::supportFileTypesAndArchiveType()) types += (types.empty() ? "" : ", ") + e;
     EXPECT_NE(text.find("(" + types + ")."), std::string::npos) << text;
     for (const char* e : {"jpg", "png", "heic", "mp4", "mov", "zip", "rar"}) EXPECT_NE(types.find(e), std::string::npos) << e;
 }

@@ -2,6 +2,7 @@
 
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/settings/EditorBakSettings.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/settings/ImageSettings.h"
 #include "Common/Utils/ui/MessageUtil.h"
@@ -16,6 +17,7 @@
 #include "app/preferences/WebViewHelpController.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/PercentCoding.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/controllers/Application.h"
@@ -136,6 +138,49 @@ void SystemSettingsController::loadClearTempPreferences() {
     preferences_.push_back(std::move(section));
 }
 
+void SystemSettingsController::loadEditorPreferences() {
+    SettingsRowRecord backup;
+    backup.sectionTitle = BasicLocalizedString("Text file editor");
+    backup.text = BasicLocalizedString("Auto Backup");
+    backup.control = makeSwitch(EditorBakSettings::getSystemEditorAutoBak(), &SystemSettingsController::editorAutoBak);
+    preferences_.push_back({std::move(backup)});
+}
+
+void SystemSettingsController::loadSoftInfos() {
+    if (!isLoadSoftInfos()) return;
+    auto names = AboutUsController::appInfoList(AboutUsController::kOtherAppNamesKey);
+    auto links = AboutUsController::appInfoList(AboutUsController::kOtherAppLinksKey);
+    if (names.size() != links.size()) {
+        PZ_LOG("SystemSettingsController", __func__, "names {} and links {} do not match", names.size(), links.size());
+        return;
+    }
+    std::vector<SettingsRowRecord> apps;
+    for (size_t i = 0; i < names.size(); ++i) {
+        SettingsRowRecord r;
+        if (i == 0) r.sectionTitle = FileBundleLocalizedString("MoreApps");
+        r.text = FileBundleLocalizedStringFromTable(names[i], "AppInfo");
+        r.detailText = FileBundleLocalizedStringFromTable(names[i] + " Description", "AppInfo");
+        r.imageName = names[i] + ".png";
+        r.event = action(&SystemSettingsController::loadApps);
+        apps.push_back(std::move(r));
+    }
+    softArrays_ = std::move(links);
+    if (!apps.empty()) preferences_.push_back(std::move(apps));
+}
+
+void SystemSettingsController::loadApps(const ui::IndexPath& ip) {
+    if (ip.row >= 0 && ip.row < int64_t(softArrays_.size()))
+        ui::Application::shared().openURL(softArrays_[size_t(ip.row)]);
+}
+
+bool SystemSettingsController::openReceiverApp(const std::string& parameter) {
+    const std::string scheme = AboutUsController::appInfo(kReceiverAppSchemeKey);
+    if (scheme.empty()) return false;
+    const std::string url = scheme + "://" + platform::PercentCoding::encodeComponent(parameter);
+    if (!ui::Application::shared().canOpenURL(url)) return false;
+    return ui::Application::shared().openURL(url);
+}
+
 // ---- Row actions ----
 
 void SystemSettingsController::push(const std::shared_ptr<ui::ViewController>& screen) {
@@ -153,6 +198,10 @@ void SystemSettingsController::loadInstruction(const ui::IndexPath&) {
 void SystemSettingsController::loadEncoding(const ui::IndexPath&) { push(PickSystemLanguage::instance()); }
 void SystemSettingsController::loadFileOrderType(const ui::IndexPath&) { push(PickFileOrderType::instance()); }
 void SystemSettingsController::loadImageFormat(const ui::IndexPath&) { push(PickImageFormatController::instance()); }
+
+void SystemSettingsController::editorAutoBak(ui::Switch& sender) {
+    EditorBakSettings::saveSystemEditorAutoBak(sender.isOn());
+}
 
 void SystemSettingsController::loadCredits(const ui::IndexPath& ip) {
     const uint64_t index = 3 * uint64_t(ip.row) + 2;

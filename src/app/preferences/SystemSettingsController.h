@@ -44,6 +44,23 @@ public:
     // ---- Row builders ----
     // The "Import image format" section: the import format and "Clear cache and temp files".
     void loadClearTempPreferences();
+    // The "Text file editor" section: "Auto Backup" with a switch showing whether the editor backs
+    // texts up, stored by editorAutoBak. No screen of this product adds it.
+    void loadEditorPreferences();
+
+    // ---- The maker's other applications (no screen of this product shows them) ----
+    // The "AppInfo" key of the URL scheme of the maker's application that receives texts.
+    static constexpr const char* kReceiverAppSchemeKey = "ReceiverAppScheme";
+    virtual bool isLoadSoftInfos() const { return true; }
+    // When isLoadSoftInfos: softArrays becomes the store links of the maker's other applications
+    // (the "AppInfo" table, as on the About screen) and a section gets one row per application,
+    // which opens its link. Nothing when the names and links do not pair up.
+    void loadSoftInfos();
+    // Opens the store link of the tapped row's application.
+    void loadApps(const platform::ui::IndexPath&);
+    // Opens "<scheme>://<parameter percent-escaped>" in the maker's receiving application when
+    // the platform can open it; false (nothing opened) without a scheme or when it cannot.
+    bool openReceiverApp(const std::string& parameter);
 
     // ---- Row actions (each takes the tapped row's place) ----
     void loadLoginPassword(const platform::ui::IndexPath&);
@@ -60,6 +77,8 @@ public:
     void loadCredits(const platform::ui::IndexPath&);
     // Stores the switch's state and the current interface orientation beside it.
     void lockOrientiation(platform::ui::Switch& sender);
+    // Stores the switch's state as the editor's automatic-backup setting.
+    void editorAutoBak(platform::ui::Switch& sender);
     // Empties the temporary folder, the System folder of Application Support and Caches on a thread
     // of its own under the busy overlay; refused with a message while file jobs run. A chosen
     // screen background is deleted with System, so the screens fall back to the built-in one.

@@ -1,7 +1,14 @@
 #include "app/shell/AppDelegate.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/files/FileOpertion.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/files/TempDirectoryUtil.h"
 #include "app/lock/LocalLoginController.h"
 #include "app/lock/LoginPasswordUtil.h"
@@ -9,6 +16,7 @@
 #include "app/shell/NavigationAutoRotate.h"
 #include "app/preferences/SystemSettingsController.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/views/ImageRef.h"
 
 using namespace platform::ui;
@@ -101,4 +109,43 @@ void AppDelegate::createTabItems() {
     tabBarController_->setDelegate(std::weak_ptr<TabBarControllerDelegate>(self));
     tabBarController_->setSelectedIndex(0);
     window()->setRootViewController(tabBarController_);
+}
+
+namespace {
+std::string trimmedSlashes(std::string s) {
+    while (!s.empty() && s.front() == '/') s.erase(s.begin());
+    while (!s.empty() && s.back() == '/') s.pop_back();
+    return s;
+}
+}  // namespace
+
+void AppDelegate::updateControllerTableViewCell(const std::string& path) {
+    const std::string relative = trimmedSlashes(FileOpertion::getDocumentRelativePath(path));
+    if (relative.empty()) return;  // Documents itself, or nothing inside it
+    const size_t slash = relative.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : relative.substr(0, slash);
+    const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    auto nav = navController();
+    if (!nav) return;
+    for (const auto& screen : nav->viewControllers()) {
+        auto listing = std::dynamic_pointer_cast<IFileExplorer>(screen);
+        if (!listing || trimmedSlashes(listing->folderKey()) != folder) continue;
+        const std::string thumbs = UAudioCommonUtil::getThumbFileDirectory(path, false);
+        std::error_code ec;
+        if (!thumbs.empty() && std::filesystem::is_directory(thumbs, ec)) FileUtil::deleteFile(thumbs);
+        listing->refreshChangedItem(path, folder.empty() && name == FileManagerUtil::kLocalDocumentName);
+        return;
+    }
+}
+
+void AppDelegate::saveStateWhenTerminate() { FileUtil::deleteFile(FileOpertion::getTempDirectory()); }
+
+void AppDelegate::exitCurrentApplication() {
+    saveStateWhenTerminate();
+    PZ_LOG("AppDelegate", __func__, "the application ends");
+    // What the user set is not lost with the process.
+    platform::UserDefaults::standard().synchronize();
+    std::fflush(nullptr);
+    // The jobs and the main loop are not unwound: the process ends here, as the platform's exit would.
+    std::_Exit(0);
 }

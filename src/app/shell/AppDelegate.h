@@ -32,11 +32,18 @@ public:
     // The lock password (set, auto-login off), else a locked folder shown by the explorer.
     bool checkPassword() override;
     bool isSupportLoginSecurity() const override { return true; }
+    // The first listing of the first tab's stack (from the bottom) that shows the item's folder
+    // drops the item's cached thumbnails and redraws it; the listings above it are left alone.
+    void updateControllerTableViewCell(const std::string& path) override;
     // Empties the temporary folders only.
     void clearTemp() override;
     // The visible screen of the selected tab; with no tab selected, getFileManagerController.
     std::shared_ptr<platform::ui::ViewController> currentVisibleController() const;
     static std::string systemDirectoryName() { return kSystemDirectoryName; }
+    // Deletes the job staging folder of Application Support.
+    void saveStateWhenTerminate();
+    // Runs saveStateWhenTerminate, writes the settings out and ends the process with status 0.
+    [[noreturn]] void exitCurrentApplication();
 
     // A screen will be shown in a tab's stack: nothing to do.
     void willShowViewController(platform::ui::NavigationController&, platform::ui::ViewController&, bool) override {}

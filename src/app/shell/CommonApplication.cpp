@@ -10,6 +10,8 @@
 #include "Common/Utils/resources/ApplicationUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/files/FileMoveUtil.h"
+#include "Common/Utils/files/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/ui/ScreenUtil.h"
 #include "Common/Utils/services/RunningFileJobs.h"
@@ -22,6 +24,7 @@
 #include "platform/auth/LocalAuthentication.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SafePath.h"
 #include "platform/foundation/URL.h"
@@ -327,4 +330,22 @@ bool CommonApplication::openURL(platform::ui::Application&, const std::string& u
     if (auto handler = std::dynamic_pointer_cast<IOpenInHandler>(getFileManagerController()))
         handler->handleOpenURL(*file);
     return true;
+}
+
+void CommonApplication::handleOpenURL(const std::string& url) {
+    (void)url;
+    const std::string inbox = FileUtil::documentDirectory() + "/Inbox";
+    std::vector<std::string> items;
+    FileUtil::contentsOfFolder(inbox, items, nullptr);
+    if (items.empty()) return;
+    std::sort(items.begin(), items.end());
+    const std::string imported = FileOpertion::importedPath();
+    FileUtil::createFolder(imported);
+    for (const auto& name : items) {
+        platform::Error error;
+        if (FileMoveUtil::moveItemToFreeName(inbox + "/" + name, imported, name, &error).empty())
+            PZ_LOG_WARN("CommonApplication", __func__, "{} stays in the Inbox: {}", name, error.localizedDescription());
+    }
+    platform::NotificationCenter::defaultCenter().postNotification(IFileExplorer::kParentChangeNotification,
+                                                                   std::string());
 }

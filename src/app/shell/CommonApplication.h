@@ -78,6 +78,7 @@ public:
     // Whether the lock applies now; creates the login screen when it does.
     virtual bool checkPassword() { return false; }
     virtual bool isSupportLoginSecurity() const { return false; }
+    // The rows that show the item at `path` (absolute) redraw; nothing here, the product redraws.
     virtual void updateControllerTableViewCell(const std::string& path) { (void)path; }
     virtual int64_t httpServerPort() const { return kHttpServerPort; }
     virtual bool isUseHttpServer() const { return true; }
@@ -136,6 +137,11 @@ public:
     // URL is ignored (answered true). A file URL that does not resolve inside Documents/Inbox is
     // refused (false).
     bool openURL(platform::ui::Application&, const std::string& url, const std::string& sourceApplication) override;
+
+    // The generic import of what other applications left in Documents/Inbox: every item there
+    // (files and folders) moves into Documents/Imported under a free name, and the listings of
+    // the root are told. The URL is not read. This product hands Open-in to its album list instead.
+    void handleOpenURL(const std::string& url);
 
     // The Documents/Inbox path a file URL stands for ("." and ".." resolved by the text); none
     // unless the Inbox is a real folder and the path reaches a regular file inside it without

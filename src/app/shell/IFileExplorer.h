@@ -1,6 +1,7 @@
 // IFileExplorer.h — what the application shell needs of a screen that lists one folder of
 // Documents: the folder it shows (for the lock of password-protected folders) and, for the root
-// listing of the first tab, the hand-over of files from other applications (IOpenInHandler).
+// listing of the first tab, the hand-over of files from other applications (IOpenInHandler); and
+// the redraw of an item that changed.
 // Main thread only.
 #pragma once
 #include <string>
@@ -9,6 +10,10 @@
 
 class IFileExplorer {
 public:
+    // Posted with the Documents-relative path of a folder whose item count changed ("/" and ""
+    // both mean the root); every listing of that folder redraws its rows.
+    static constexpr const char* kParentChangeNotification = "USFileDirectoryChangeToParentNotification";
+
     virtual ~IFileExplorer() = default;
     // The Documents-relative folder above the listed one ("/" or "" for the root of Documents).
     virtual std::string parentpath() const = 0;
@@ -16,4 +21,11 @@ public:
     virtual std::string folderpath() const = 0;
     // parentpath with folderpath appended as a path component.
     std::string folderKey() const;
+    // An item of the listed folder changed (its absolute path; `isLocalDocumentEntry` when it is the
+    // album list's local-documents entry, whose path names no file): redraw what shows it, its
+    // cached thumbnails already dropped. Nothing by default.
+    virtual void refreshChangedItem(const std::string& path, bool isLocalDocumentEntry) {
+        (void)path;
+        (void)isLocalDocumentEntry;
+    }
 };

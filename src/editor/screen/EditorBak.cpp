@@ -89,9 +89,9 @@ std::string EditorBak::bakDirectory(bool create) {
     return path;
 }
 
-bool EditorBak::getSystemEditorAutoBak() { return SettingsStore::boolean(kAutoBakKey, true); }
+bool EditorBak::getSystemEditorAutoBak() { return EditorBakSettings::getSystemEditorAutoBak(); }
 
-void EditorBak::saveSystemEditorAutoBak(bool on) { SettingsStore::set(kAutoBakKey, platform::Value(on)); }
+void EditorBak::saveSystemEditorAutoBak(bool on) { EditorBakSettings::saveSystemEditorAutoBak(on); }
 
 std::optional<std::string> EditorBak::latestBackupOf(const std::string& fileName) {
     const std::string folder = bakDirectory(false);

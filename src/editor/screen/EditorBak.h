@@ -12,13 +12,14 @@
 #include <optional>
 #include <string>
 
+#include "Common/Utils/settings/EditorBakSettings.h"
 #include "platform/foundation/Error.h"
 
 class EditorBak {
 public:
     EditorBak() = delete;
 
-    static constexpr const char* kAutoBakKey = "SystemEditorAutoBak";
+    static constexpr const char* kAutoBakKey = EditorBakSettings::kAutoBakKey;
     static constexpr const char* kFolderName = "Text files bak";
 
     // Documents/"Text files bak"; created when missing with `create`.

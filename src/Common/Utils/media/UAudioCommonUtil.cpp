@@ -15,6 +15,7 @@
 #include "Common/Utils/media/ImageUtil.h"
 #include "Common/Utils/media/UAudioUtil.h"
 #include "Common/Utils/media/UIImageCategory.h"
+#include "Common/Utils/resources/USupportFile.h"
 #include "Common/Utils/services/RunningFileJobs.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Device.h"
@@ -205,6 +206,14 @@ const std::set<std::string>& UAudioCommonUtil::supportFileTypes() {
         all.insert(supportAudioTypes().begin(), supportAudioTypes().end());
         return all;
     }();
+    return types;
+}
+
+std::vector<std::string> UAudioCommonUtil::supportFileTypesAndArchiveType() {
+    // The archive table follows the product's switch, so it is read on every call.
+    std::vector<std::string> types(USupportFile::archiveExtension().begin(), USupportFile::archiveExtension().end());
+    for (const auto& e : supportFileTypes())
+        if (std::find(types.begin(), types.end(), e) == types.end()) types.push_back(e);
     return types;
 }
 

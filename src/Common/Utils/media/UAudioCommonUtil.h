@@ -44,6 +44,9 @@ public:
     static const std::set<std::string>& supportAudioTypes();
     // Both sets: the files that get thumbnails.
     static const std::set<std::string>& supportFileTypes();
+    // The archive extensions (those the product opens), then the picture and video extensions: the
+    // types that land somewhere the album screens and the web page show.
+    static std::vector<std::string> supportFileTypesAndArchiveType();
     static bool isSupportPhotoOrVideo(const std::string& path);
     // Whether the file is taken for a video: any file that is not one of the picture types.
     static bool isVideo(const std::string& path);
