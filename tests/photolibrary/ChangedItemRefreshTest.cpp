@@ -30,6 +30,7 @@ protected:
         driver.pump();
         waitIdle();
         driver.pump();
+        driver.dumpScreen();  // the rows are laid out: the tiles build their views
         return grid;
     }
     std::string countOf(size_t tile) const {
@@ -62,6 +63,7 @@ TEST_F(ChangedGrid, ASubFoldersTileRedrawsWhenTold) {
     // The shell's redraw of the changed folder: locked meanwhile, its tile shows the lock.
     ASSERT_TRUE(FileManagerUtil::saveFilePassword(path(".Trip/Day2"), std::string("pw")));
     grid->refreshChangedItem(path(".Trip/Day2"), false);
+    ASSERT_TRUE(grid->elcAssets()[1]->assetImageView());
     EXPECT_EQ(grid->elcAssets()[1]->assetImageView()->image().label(), "LockPhotoAlbum.png");
 }
 
