@@ -26,11 +26,14 @@ test-asan: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir build/debug-asan --output-on-failure -j $(JOBS)
 
-# Runs every benchmark program once; BENCH_ARGS passes Google Benchmark options.
+# Runs every benchmark program once and ends with the table of comparisons and goals; BENCH_FILTER
+# (a regular expression over program and benchmark names) runs a subset, BENCH_ARGS passes Google
+# Benchmark options.
 BENCH_ARGS ?=
+BENCH_FILTER ?=
 bench: build
 	@bash scripts/setup-bench-deps
-	@for b in build/default/bench/bench_*; do echo "== $$b"; "$$b" $(BENCH_ARGS) || exit 1; done
+	@BENCH_FILTER='$(BENCH_FILTER)' bash scripts/run-bench build/default $(BENCH_ARGS)
 
 # Builds the fuzz targets with clang and libFuzzer in build/fuzz and runs each for FUZZ_SECONDS over
 # a copy of its seed corpus (new inputs stay in build/fuzz/corpus, crashes in build/fuzz/artifacts).

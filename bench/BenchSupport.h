@@ -1,6 +1,11 @@
 // BenchSupport.h — small helpers the benchmark programs share: sizes from the environment, running a
-// system tool to compare against, and timing a piece of work.
+// system tool to compare against, timing a piece of work, and the line each comparison adds to the
+// table `make bench` ends with.
+//
+// One convention for every comparison: "speedup" is the peer's time over ours (above 1: we are
+// faster); for a throughput it is ours over the peer's, the same direction.
 #pragma once
+#include <benchmark/benchmark.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -113,6 +118,40 @@ inline void writePatternFile(const std::filesystem::path& path, uint64_t bytes) 
         out.write(chunk.data(), static_cast<std::streamsize>(n));
         left -= n;
     }
+}
+
+// The peer's time over ours (0 when either is missing).
+inline double speedup(double peerSeconds, double ourSeconds) {
+    return peerSeconds > 0 && ourSeconds > 0 ? peerSeconds / ourSeconds : 0;
+}
+
+// One line of the closing table, appended to the file PZ_BENCH_TABLE names (`make bench` sets it;
+// without it nothing is written). Tab-separated: work, peer, value, goal, kind, where kind "min"
+// means the value must reach the goal (a speedup) and "max" that it must stay at or under it (a
+// stall in ms, a size in MiB); a goal of 0 is no goal (the line shows the value only); `unit`
+// follows the value in the table.
+inline void tableLine(const std::string& work, const std::string& peer, double value, const char* kind, double goal,
+                      const std::string& unit = "") {
+    const char* file = std::getenv("PZ_BENCH_TABLE");
+    if (!file || !*file) return;
+    std::ofstream out(file, std::ios::app);
+    out << work << '\t' << (peer.empty() ? "-" : peer) << '\t' << value << '\t' << goal << '\t' << kind << '\t'
+        << unit << '\n';
+}
+
+// A comparison with a peer: the counter `counter` (default "speedup") of the benchmark and a line of
+// the table; met when the speedup is at least `goal` (0: no goal set).
+inline void reportSpeedup(benchmark::State& state, const std::string& work, const std::string& peer, double value,
+                          double goal, const std::string& counter = "speedup") {
+    state.counters[counter] = value;
+    tableLine(work, peer, value, "min", goal);
+}
+
+// A goal of our own without a peer (a stall, a memory ceiling): met when `value` is at most `goal`.
+inline void reportCeiling(benchmark::State& state, const std::string& work, const std::string& counter, double value,
+                          double goal, const std::string& unit) {
+    state.counters[counter] = value;
+    tableLine(work, "", value, "max", goal, unit);
 }
 
 }  // namespace bench

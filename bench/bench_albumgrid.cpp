@@ -1,10 +1,10 @@
 // A local album of 10,000 pictures (640 x 480 JPEG; PZ_BENCH_GRID_PICTURES sets the number) opened
 // in its grid without any cached thumbnail: the time until the first screen of tiles shows, the time
 // until the grid's worker has made every thumbnail and screen preview, and the longest stretch the
-// main loop spent in one turn meanwhile (goal: under 100 ms). Against `vipsthumbnail` (package
+// main loop spent in one turn meanwhile (goal: at most 50 ms; the first screen at most 100 ms). Against `vipsthumbnail` (package
 // libvips-tools) making the same two sizes of the same files in one process after another, timed
 // in the same run. Counters: "first_screen_ms", "all_thumbnails_s", "longest_stall_ms",
-// "vipsthumbnail_s" and "ratio" = vipsthumbnail's time over ours (above 1: we are faster).
+// "vipsthumbnail_s" and "speedup" = vipsthumbnail's time over ours (above 1: we are faster; goal 2).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -139,11 +139,15 @@ void BM_AlbumGridOfUncachedPictures(benchmark::State& state) {
     }
     const double n = double(state.iterations());
     state.counters["pictures"] = double(c.count);
-    state.counters["first_screen_ms"] = 1000 * total.firstScreen / n;
     state.counters["all_thumbnails_s"] = total.allThumbnails / n;
-    state.counters["longest_stall_ms"] = 1000 * total.longestStall;
     state.counters["vipsthumbnail_s"] = theirs / n;
-    state.counters["ratio"] = total.allThumbnails > 0 ? theirs / total.allThumbnails : 0;
+    const std::string album = "album grid of " + std::to_string(c.count) + " uncached pictures";
+    bench::reportCeiling(state, album + ": longest main-loop stall", "longest_stall_ms", 1000 * total.longestStall, 50,
+                         "ms");
+    bench::reportCeiling(state, album + ": first screen of tiles", "first_screen_ms", 1000 * total.firstScreen / n,
+                         100, "ms");
+    bench::reportSpeedup(state, album + ": all thumbnails and previews", "vipsthumbnail",
+                         bench::speedup(theirs, total.allThumbnails), 2.0);
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 // the same run, taking turns; the best time of each side counts:
 // - Extract: a zip of 10,000 small files in 100 folders (PZ_BENCH_ZIP_FILES), made by `zip -r`,
 //   extracted whole by UZipArchive, by `unzip -q` and by `bsdtar -x`, each into an empty folder.
-//   Counters "ratio_unzip" and "ratio_bsdtar" are our time over theirs (goal <= 1.1).
+//   Counters "speedup_unzip" and "speedup_bsdtar" are their time over ours (goal >= 1.5 each).
 // - Compress: a folder of 1,000 JPEG pictures (PZ_BENCH_ZIP_PICTURES) zipped by UZipFileArchive and
-//   by `zip -r -q` at the same level (deflate, level 6). Counter "ratio" is our time over zip's
-//   (goal <= 1.0).
+//   by `zip -r -q` at the same level (deflate, level 6). Counter "speedup" is zip's time over ours
+//   (goal >= 1.0).
+// - Compress one big file: a text-like file of PZ_BENCH_BIGZIP_BYTES (default 2 GB) zipped by
+//   UZipFileArchive (its blocks deflated on all cores) and by `zip -q -6`. Counter "speedup" is
+//   zip's time over ours (goal >= 2.0 on 8 cores) and "size_over_zip_pct" how much larger our
+//   archive is than zip's, in percent (goal <= 1).
 // `make bench` installs zip, unzip and bsdtar (libarchive-tools) when missing. Fixtures live in a
 // temporary folder beside this program and are deleted at the end.
 #include <benchmark/benchmark.h>
@@ -52,6 +56,8 @@ struct Fixtures {
     fs::path pictures;
     uint64_t files = envNumber("PZ_BENCH_ZIP_FILES", 10000);
     uint64_t pictureCount = envNumber("PZ_BENCH_ZIP_PICTURES", 1000);
+    uint64_t bigBytes = envNumber("PZ_BENCH_BIGZIP_BYTES", 2000ull * 1000 * 1000);
+    fs::path big;
     uint64_t unpackedBytes = 0;
     uint64_t pictureBytes = 0;
 
@@ -95,6 +101,35 @@ struct Fixtures {
         }
         fs::remove_all(tree);
         return zipFile;
+    }
+
+    // One big text-like file (words and numbers, deflating to about a third), written once.
+    const fs::path& bigFile() {
+        if (!big.empty()) return big;
+        big = root / "big" / "big.txt";
+        fs::create_directories(big.parent_path());
+        static const char* words[] = {"album ", "picture ", "archive ", "folder ", "entry ", "the ", "of ",
+                                      "and ", "summer ", "trip\n", "name ", "size ", "date ", "camera "};
+        uint64_t state = 0x9E3779B97F4A7C15ull;
+        auto next = [&] {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            return state;
+        };
+        std::ofstream out(big, std::ios::binary);
+        std::string chunk;
+        for (uint64_t written = 0; written < bigBytes;) {
+            chunk.clear();
+            while (chunk.size() < (1u << 20)) {
+                chunk += words[next() % std::size(words)];
+                if (next() % 4 == 0) chunk += std::to_string(next() % 100000) + ' ';
+            }
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), bigBytes - written));
+            out.write(chunk.data(), static_cast<std::streamsize>(n));
+            written += n;
+        }
+        return big;
     }
 
     // Camera-like JPEG pictures (1600 x 1200, smooth shapes with sensor noise, about 1 MB each and
@@ -186,8 +221,9 @@ void BM_ExtractZipVsUnzipAndBsdtar(benchmark::State& state) {
     state.counters["ours_s"] = ours;
     state.counters["unzip_s"] = unzip;
     state.counters["bsdtar_s"] = bsdtar;
-    state.counters["ratio_unzip"] = ours / unzip;
-    state.counters["ratio_bsdtar"] = ours / bsdtar;
+    const std::string work = "extraction of " + std::to_string(fixtures().files) + " files";
+    bench::reportSpeedup(state, work, "unzip", bench::speedup(unzip, ours), 1.5, "speedup_unzip");
+    bench::reportSpeedup(state, work, "bsdtar -x", bench::speedup(bsdtar, ours), 1.5, "speedup_bsdtar");
 }
 BENCHMARK(BM_ExtractZipVsUnzipAndBsdtar)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -221,11 +257,52 @@ void BM_ZipPicturesVsZip(benchmark::State& state) {
     state.counters["zip_s"] = zip;
     state.counters["ours_zip_MB"] = static_cast<double>(fs::file_size(ourZip)) / 1e6;
     state.counters["zip_zip_MB"] = static_cast<double>(fs::file_size(theirZip)) / 1e6;
-    state.counters["ratio"] = ours / zip;
+    bench::reportSpeedup(state, "zip of " + std::to_string(fixtures().pictureCount) + " pictures", "zip -6",
+                         bench::speedup(zip, ours), 1.0);
     reset(ourZip);
     reset(theirZip);
 }
 BENCHMARK(BM_ZipPicturesVsZip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ZipBigFileVsZip(benchmark::State& state) {
+    if (!haveTool("zip")) {
+        state.SkipWithError("zip is missing: run make bench");
+        return;
+    }
+    const fs::path file = fixtures().bigFile();
+    const fs::path ourZip = fixtures().root / "big-ours.zip", theirZip = fixtures().root / "big-theirs.zip";
+    double ours = std::numeric_limits<double>::max(), zip = ours;
+    uint64_t ourSize = 0, theirSize = 0;
+    for (auto _ : state) {
+        // One turn each: zip alone takes about a minute per GB.
+        reset(ourZip);
+        bool ok = false;
+        ours = std::min(ours, seconds([&] {
+            ok = UZipFileArchive::zipFiles({file.string()}, nullptr, ourZip.string(), file.parent_path().string());
+        }));
+        if (!ok) {
+            state.SkipWithError("zipping failed");
+            return;
+        }
+        ourSize = fs::file_size(ourZip);
+        reset(ourZip);
+        reset(theirZip);
+        zip = std::min(zip, seconds([&] { runIn(file.parent_path(), "zip -q -6 '" + theirZip.string() + "' big.txt"); }));
+        theirSize = fs::file_size(theirZip);
+        reset(theirZip);
+        state.SetIterationTime(ours);
+    }
+    state.counters["MB"] = static_cast<double>(fixtures().bigBytes) / 1e6;
+    state.counters["ours_s"] = ours;
+    state.counters["zip_s"] = zip;
+    state.counters["ours_zip_MB"] = static_cast<double>(ourSize) / 1e6;
+    state.counters["zip_zip_MB"] = static_cast<double>(theirSize) / 1e6;
+    const std::string work = "zip of one file of " + std::to_string(fixtures().bigBytes / 1000000) + " MB";
+    bench::reportSpeedup(state, work, "zip -6", bench::speedup(zip, ours), 2.0);
+    bench::reportCeiling(state, work + ": size over zip's", "size_over_zip_pct",
+                         theirSize > 0 ? 100.0 * (double(ourSize) / double(theirSize) - 1) : 0, 1, "%");
+}
+BENCHMARK(BM_ZipBigFileVsZip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // bench_charset — charset detection throughput on a 10 MB mixed-language UTF-8 file, ours (read
 // from disk, as the `uchardet` command does) against the `uchardet` command on the same file,
-// timed in the same run. Counters: our and uchardet's MB/s, and "ratio" = ours over uchardet's
+// timed in the same run. Counters: our and uchardet's MB/s, and "speedup" = ours over uchardet's
 // (above 1: we are faster).
 //
 // PZ_BENCH_CHARSET_BYTES (default 10 MB) sets the file size. The file lives in a temporary folder
@@ -81,7 +81,7 @@ MixedFile& mixedFile() {
 
 // Times `ours` (one pass over the file) against the uchardet command on the same file.
 template <typename F>
-void versusUchardet(benchmark::State& state, F&& ours) {
+void versusUchardet(benchmark::State& state, const std::string& work, double goal, F&& ours) {
     const auto& file = mixedFile();
     double oursTotal = 0, toolTotal = 0;
     for (auto _ : state) {
@@ -98,13 +98,13 @@ void versusUchardet(benchmark::State& state, F&& ours) {
     state.SetBytesProcessed(static_cast<int64_t>(file.bytes() * state.iterations()));
     state.counters["ours_MBps"] = oursTotal > 0 ? mb / oursTotal : 0;
     state.counters["uchardet_MBps"] = toolTotal > 0 ? mb / toolTotal : 0;
-    state.counters["ratio"] = oursTotal > 0 ? toolTotal / oursTotal : 0;
+    bench::reportSpeedup(state, work, "uchardet", bench::speedup(toolTotal, oursTotal), goal);
 }
 
 // The ICU detector over every byte of the file (what detectorForData does). uchardet stops as soon
 // as it is sure, so this is the worst case for us.
 void BM_DetectAllVsUchardet(benchmark::State& state) {
-    versusUchardet(state, [](const std::string& path) {
+    versusUchardet(state, "detection over every byte of a 10 MB text", 0, [](const std::string& path) {
         auto data = readAll(path);
         auto names = DetectorCharacter::detectorBytesEncoding(data.data(), data.size());
         return names && !names->empty();
@@ -115,7 +115,7 @@ BENCHMARK(BM_DetectAllVsUchardet)->UseManualTime()->Unit(benchmark::kMillisecond
 // Opening a text of unknown charset as the editor does: the first 8192 bytes decide, then the
 // whole file is strictly decoded.
 void BM_OpenTextVsUchardet(benchmark::State& state) {
-    versusUchardet(state, [](const std::string& path) {
+    versusUchardet(state, "open a 10 MB text from the browser", 1.0, [](const std::string& path) {
         std::string used;
         return DetectorCharacter::detectorWithFilePath(path, used).has_value();
     });
@@ -125,7 +125,7 @@ BENCHMARK(BM_OpenTextVsUchardet)->UseManualTime()->Unit(benchmark::kMillisecond)
 // Opening a text file in the editor: the first 8192 bytes decide the candidates, then the whole
 // file is decoded and validated straight into the UTF-16 units the text view keeps.
 void BM_OpenEditorTextVsUchardet(benchmark::State& state) {
-    versusUchardet(state, [](const std::string& path) {
+    versusUchardet(state, "open a 10 MB text in the editor", 1.0, [](const std::string& path) {
         std::string used;
         auto text = DetectorCharacter::detectorTextWithFilePath(path, used);
         benchmark::DoNotOptimize(text);

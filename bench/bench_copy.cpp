@@ -1,11 +1,9 @@
-// bench_copy — the browser's parallel chunked copy of one file against `cp`, timed in the same run,
-// with the memory the copy holds: "speed_ratio" is cp's time over ours (1.0 = as fast as cp;
-// the goal is at least 0.9), "peak_rss_mib" the process's peak resident size during our copy
-// after the peak was reset, and "chunks_held" the most chunks the pipeline held at once.
-//
-// Our copy flushes the new file to disk before it takes the destination's name (so a crash never
-// leaves a destination emptied or half written); cp does not flush. "speed_ratio_vs_cp_sync"
-// compares with `cp` followed by `sync` of the copy, the same durability.
+// bench_copy — the browser's chunked copy job of one file to a new name against `cp`, timed in the
+// same run, with the memory the copy holds: "speedup" is cp's time over ours (goal at least 1),
+// "speedup_cp_sync" the time of `cp` followed by `sync` of the copy over ours (goal at least 1.2:
+// a new file needs no flush of ours, its name appears only once it is complete), "peak_rss_mib"
+// the process's peak resident size during our copy after the peak was reset, and "chunks_held" the
+// most chunks the copy held in memory at once.
 //
 // PZ_BENCH_COPY_BYTES (default 1 GiB) sets the size of the copied file. The fixture lives in a
 // temporary folder beside this program (inside the build folder) and is deleted at the end.
@@ -89,8 +87,9 @@ void BM_ChunkedCopyVsCp(benchmark::State& state) {
     const double n = double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations() * f.bytes));
     state.counters["cp_seconds"] = cpTotal / n;
-    state.counters["speed_ratio"] = oursTotal > 0 ? cpTotal / oursTotal : 0;
-    state.counters["speed_ratio_vs_cp_sync"] = oursTotal > 0 ? cpSyncTotal / oursTotal : 0;
+    const std::string work = "chunked copy job of " + std::to_string(f.bytes >> 20) + " MiB with progress";
+    bench::reportSpeedup(state, work, "cp", bench::speedup(cpTotal, oursTotal), 1.0);
+    bench::reportSpeedup(state, work, "cp + sync", bench::speedup(cpSyncTotal, oursTotal), 1.2, "speedup_cp_sync");
     state.counters["peak_rss_mib"] = double(peakDelta) / 1024.0;
     state.counters["chunks_held"] = double(held);
 }

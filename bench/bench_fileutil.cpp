@@ -1,5 +1,6 @@
-// bench_fileutil — FileUtil's chunked copy against `cp`, and its recursive listings against `find`,
-// each pair timed in the same run; the counter "ratio" is FileUtil's time over the tool's.
+// bench_fileutil — FileUtil's copy against `cp` (to a new name, and replacing a file durably against
+// `cp` then `sync`), and its recursive listings against `find`, each pair timed in the same run; the
+// counter "speedup" is the tool's time over FileUtil's (above 1: FileUtil is faster).
 //
 // PZ_BENCH_COPY_BYTES (default 1 GiB) sets the size of the copied file and PZ_BENCH_TREE_FILES
 // (default 100,000) the number of files of the listed tree. The fixtures live in a temporary
@@ -77,15 +78,37 @@ Fixtures& fixtures() {
     return f;
 }
 
-void BM_CopyFileVsCp(benchmark::State& state) {
+// One copy of the big file by FileUtil::copyFile and one by the peer's command, in turns (the peer
+// first in odd rounds, so neither always finds the source freshly cached). With `replace`, the
+// destination holds an older file of the same size before each copy, and the peer is `cp` followed
+// by `sync` of that file: a replaced file is flushed before it takes the name, the same durability.
+void copyFileVsCp(benchmark::State& state, bool replace) {
     const std::string& src = fixtures().file();
     const std::string ours = (fixtures().root / "copy-ours.bin").string();
     const std::string theirs = (fixtures().root / "copy-cp.bin").string();
+    const std::vector<std::string> peer =
+        replace ? std::vector<std::string>{"sh", "-c", "cp \"$0\" \"$1\" && sync \"$1\"", src, theirs}
+                : std::vector<std::string>{"cp", src, theirs};
     double oursTotal = 0, cpTotal = 0;
     for (auto _ : state) {
+        if (replace) {
+            state.PauseTiming();
+            runTool({"cp", src, ours});
+            runTool({"cp", src, theirs});
+            runTool({"sync"});
+            state.ResumeTiming();
+        }
         bool ok = false;
-        double t = seconds([&] { ok = FileUtil::copyFile(src, ours, true, false, nullptr); });
-        double c = seconds([&] { runTool({"cp", src, theirs}); });
+        double t = 0, c = 0;
+        auto runOurs = [&] { t = seconds([&] { ok = FileUtil::copyFile(src, ours, true, false, nullptr); }); };
+        auto runPeer = [&] { c = seconds([&] { runTool(peer); }); };
+        if (state.iterations() % 2 == 1) {
+            runPeer();
+            runOurs();
+        } else {
+            runOurs();
+            runPeer();
+        }
         if (!ok) state.SkipWithError("copyFile failed");
         state.SetIterationTime(t);
         oursTotal += t;
@@ -95,13 +118,24 @@ void BM_CopyFileVsCp(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixtures().copyBytes));
     state.counters["cp_seconds"] = cpTotal / static_cast<double>(state.iterations());
-    state.counters["ratio"] = cpTotal > 0 ? oursTotal / cpTotal : 0;
+    const std::string size = std::to_string(fixtures().copyBytes >> 20) + " MiB";
+    if (replace)
+        bench::reportSpeedup(state, "copyFile replacing a file of " + size + ", durable", "cp + sync",
+                             bench::speedup(cpTotal, oursTotal), 1.0);
+    else
+        bench::reportSpeedup(state, "copyFile of " + size + " to a new name", "cp", bench::speedup(cpTotal, oursTotal),
+                             1.0);
 }
-BENCHMARK(BM_CopyFileVsCp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CopyFileVsCp(benchmark::State& state) { copyFileVsCp(state, false); }
+BENCHMARK(BM_CopyFileVsCp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+void BM_CopyFileReplacingVsCpSync(benchmark::State& state) { copyFileVsCp(state, true); }
+BENCHMARK(BM_CopyFileReplacingVsCpSync)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 // The walk that the collectors share, through three of them, each against `find` over the tree.
 template <typename Collect>
-void listingVsFind(benchmark::State& state, Collect collect, std::vector<std::string> findArgs) {
+void listingVsFind(benchmark::State& state, const std::string& work, Collect collect, std::vector<std::string> findArgs) {
     const std::string& tree = fixtures().folderTree();
     findArgs.insert(findArgs.begin() + 1, tree);
     double oursTotal = 0, findTotal = 0;
@@ -115,11 +149,11 @@ void listingVsFind(benchmark::State& state, Collect collect, std::vector<std::st
     }
     state.counters["entries"] = static_cast<double>(found);
     state.counters["find_seconds"] = findTotal / static_cast<double>(state.iterations());
-    state.counters["ratio"] = findTotal > 0 ? oursTotal / findTotal : 0;
+    bench::reportSpeedup(state, work, "find", bench::speedup(findTotal, oursTotal), 0);
 }
 
 void BM_SubpathsFullPathVsFind(benchmark::State& state) {
-    listingVsFind(state, [](const std::string& t) { return FileUtil::subpathsFullPathAtPath(t).size(); },
+    listingVsFind(state, "subpathsFullPathAtPath of a tree", [](const std::string& t) { return FileUtil::subpathsFullPathAtPath(t).size(); },
                   {"find", "-mindepth", "1"});
 }
 BENCHMARK(BM_SubpathsFullPathVsFind)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -127,7 +161,7 @@ BENCHMARK(BM_SubpathsFullPathVsFind)->UseManualTime()->Unit(benchmark::kMillisec
 void BM_FilesInFolderFilteredVsFind(benchmark::State& state) {
     static const FileUtil::ExtensionFilter jpg{"jpg"};
     listingVsFind(
-        state,
+        state, "filesInFolder of *.jpg in a tree",
         [](const std::string& t) {
             std::vector<std::string> files;
             FileUtil::filesInFolder(t, files, false, &jpg);
@@ -138,7 +172,7 @@ void BM_FilesInFolderFilteredVsFind(benchmark::State& state) {
 BENCHMARK(BM_FilesInFolderFilteredVsFind)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_FolderSizeVsFind(benchmark::State& state) {
-    listingVsFind(state, [](const std::string& t) {
+    listingVsFind(state, "folderSize of a tree", [](const std::string& t) {
         uint64_t items = 0;
         FileUtil::folderSize(t, items);
         return static_cast<size_t>(items);

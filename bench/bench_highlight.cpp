@@ -2,8 +2,8 @@
 // (the largest the editor highlights), ours against the `highlight` and `source-highlight`
 // commands on the same files, timed in the same run. Ours is what the editor does to open such a
 // file: read it, decode it, make the highlighter, scan, paint, and resolve the painting into
-// disjoint runs. Counters: milliseconds of each, and "ratio_highlight" / "ratio_source_highlight"
-// = their time over ours (above 1: we are faster).
+// disjoint runs. Counters: milliseconds of each, and "speedup_highlight" /
+// "speedup_source_highlight" = their time over ours (above 1: we are faster).
 //
 // BM_RescanUnmatchedMarkers measures one rescan (what every keystroke costs) of a text made of
 // openers without closers ("/*", "<%", here-documents), which must stay linear.
@@ -214,8 +214,9 @@ void versusTools(benchmark::State& state, const Sample& sample) {
     state.counters["ours_ms"] = ours / n * 1e3;
     state.counters["highlight_ms"] = hl / n * 1e3;
     state.counters["source_highlight_ms"] = sh / n * 1e3;
-    state.counters["ratio_highlight"] = ours > 0 ? hl / ours : 0;
-    state.counters["ratio_source_highlight"] = ours > 0 ? sh / ours : 0;
+    const std::string work = "highlighting of a " + sample.extension + " file of " + std::to_string(sample.bytes / 1024) + " KiB";
+    bench::reportSpeedup(state, work, "highlight", bench::speedup(hl, ours), 0, "speedup_highlight");
+    bench::reportSpeedup(state, work, "source-highlight", bench::speedup(sh, ours), 0, "speedup_source_highlight");
 }
 
 void BM_CppVsTools(benchmark::State& state) { versusTools(state, samples().cpp()); }

@@ -2,10 +2,10 @@
 // same run:
 // - Download: one file (PZ_BENCH_HTTP_BYTES, default 1 GiB) fetched with curl from our server
 //   ("downloadtemp") and from nginx, three times each in turn, the best time of each counted;
-//   counters in MiB/s and "ratio" = ours / nginx (goal >= 0.9).
-// - Listings: a folder of 10 items listed ("list") by wrk for PZ_BENCH_HTTP_SECONDS (default 5),
-//   twice, against nginx sending the same bytes as a static page; the best requests/s of each and
-//   "ratio" = ours / nginx.
+//   counters in MiB/s and "speedup" = nginx's time over ours (goal >= 1.0).
+// - Listings: folders of 10 and of 1,000 items listed ("list") by wrk (2 threads, 64 connections)
+//   for PZ_BENCH_HTTP_SECONDS (default 5), twice, against nginx sending the same bytes as a static
+//   page; the best requests/s of each and "speedup" = ours / nginx's (goal >= 1.0).
 // `make bench` installs nginx-light, wrk and curl when missing; without them the benchmarks report
 // an error and the other benchmarks still run. Fixtures live beside this program and are deleted.
 #include <benchmark/benchmark.h>
@@ -39,7 +39,7 @@ using bench::freePort;
 using bench::haveTool;
 
 double wrkRate(const std::string& url, uint64_t seconds) {
-    const std::string out = capture("wrk -t2 -c16 -d" + std::to_string(seconds) + "s '" + url + "' 2>&1");
+    const std::string out = capture("wrk -t2 -c64 -d" + std::to_string(seconds) + "s '" + url + "' 2>&1");
     const size_t at = out.find("Requests/sec:");
     return at == std::string::npos ? 0 : std::atof(out.c_str() + at + 13);
 }
@@ -47,6 +47,9 @@ double wrkRate(const std::string& url, uint64_t seconds) {
 double curlSeconds(const std::string& url) {
     return bench::seconds([&] { bench::runTool({"curl", "-s", "-o", "/dev/null", url}); });
 }
+
+// The listed folders' numbers of entries.
+constexpr int kListingSizes[] = {10, 1000};
 
 struct Fixture {
     fs::path root;
@@ -66,8 +69,11 @@ struct Fixture {
         platform::Container::open(root / "home");
         const fs::path docs = platform::Container::documents();
         writeBig(docs / "big.bin");
-        fs::create_directories(docs / "small");
-        for (int i = 0; i < 10; ++i) std::ofstream(docs / "small" / ("file " + std::to_string(i) + ".txt")) << "x";
+        for (int entries : kListingSizes) {
+            const fs::path folder = docs / ("list" + std::to_string(entries));
+            fs::create_directories(folder);
+            for (int i = 0; i < entries; ++i) std::ofstream(folder / ("file " + std::to_string(i) + ".txt")) << "x";
+        }
         WiFiShare::setListenAddress("127.0.0.1:0");
         share = WiFiShare::create();
         share->startHttpServer();
@@ -75,8 +81,11 @@ struct Fixture {
             error = "our server did not start";
             return;
         }
-        // nginx serves Documents and, as its static page, the bytes of our listing.
-        std::ofstream(docs / "listing.txt") << capture("curl -s '" + ours("/small?type=list&guid=BENCH") + "'");
+        // nginx serves Documents and, as its static pages, the bytes of our listings.
+        for (int entries : kListingSizes) {
+            const std::string name = "list" + std::to_string(entries);
+            std::ofstream(docs / (name + ".txt")) << capture("curl -s '" + ours("/" + name + "?type=list&guid=BENCH") + "'");
+        }
         startNginx(docs);
     }
 
@@ -123,7 +132,7 @@ struct Fixture {
             return;
         }
         for (int i = 0; i < 100; ++i) {
-            if (bench::runTool({"curl", "-s", "-f", "-o", "/dev/null", theirs("/listing.txt")})) return;
+            if (bench::runTool({"curl", "-s", "-f", "-o", "/dev/null", theirs("/list10.txt")})) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         error = "nginx did not answer (see " + (prefix / "logs/error.log").string() + ")";
@@ -154,7 +163,8 @@ void Download1GiB(benchmark::State& state) {
     const double mib = static_cast<double>(f.bytes) / (1 << 20);
     state.counters["ours_MiBps"] = mib / ours;
     state.counters["nginx_MiBps"] = mib / theirs;
-    state.counters["ratio"] = theirs / ours;
+    bench::reportSpeedup(state, "share server: download of " + std::to_string(f.bytes >> 20) + " MiB", "nginx",
+                         bench::speedup(theirs, ours), 1.0);
 }
 BENCHMARK(Download1GiB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -164,19 +174,21 @@ void SmallListings(benchmark::State& state) {
         state.SkipWithError(f.error.c_str());
         return;
     }
+    const std::string name = "list" + std::to_string(state.range(0));
     double ours = 0, theirs = 0;
     for (auto _ : state) {
         for (int turn = 0; turn < 2; ++turn) {
-            ours = std::max(ours, wrkRate(f.ours("/small?type=list&guid=BENCH"), f.wrkSeconds));
-            theirs = std::max(theirs, wrkRate(f.theirs("/listing.txt"), f.wrkSeconds));
+            ours = std::max(ours, wrkRate(f.ours("/" + name + "?type=list&guid=BENCH"), f.wrkSeconds));
+            theirs = std::max(theirs, wrkRate(f.theirs("/" + name + ".txt"), f.wrkSeconds));
         }
         state.SetIterationTime(1.0 / std::max(ours, 1.0));
     }
     state.counters["ours_rps"] = ours;
     state.counters["nginx_rps"] = theirs;
-    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+    bench::reportSpeedup(state, "share server: listing of " + std::to_string(state.range(0)) + " entries, wrk 2x64",
+                         "nginx", theirs > 0 ? ours / theirs : 0, 1.0);
 }
-BENCHMARK(SmallListings)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(SmallListings)->Arg(10)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

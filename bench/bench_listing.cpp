@@ -1,8 +1,8 @@
 // bench_listing.cpp — the folder-listing engine on large folders, each measurement paired with
 // the tool a user would compare it with in the same run:
 // - BM_ReloadVsLs/<order>: reloadData of a listing of a 100,000-item folder in each order
-//   (0 name, 1 date, 2 type, 3 size) against `ls -l` of the same folder; counter "ratio" is our
-//   time over ls's (goal: at most 2).
+//   (0 name, 1 date, 2 type, 3 size) against `ls -l` of the same folder; counter "speedup" is
+//   ls's time over ours (goal: at least 0.5).
 // - BM_BurstStall: the longest stall of the main loop while 1,000 files arrive in a 10,000-item
 //   folder that is on screen (counter "max_stall_ms"; goal: under 100).
 // PZ_BENCH_LISTING_FILES and PZ_BENCH_BURST_BASE / PZ_BENCH_BURST_FILES shrink the fixtures.
@@ -96,7 +96,11 @@ void BM_ReloadVsLs(benchmark::State& state) {
     }
     state.counters["items"] = double(screen.listing->fileNumber());
     state.counters["ls_seconds"] = ls / double(state.iterations());
-    state.counters["ratio"] = ls > 0 ? ours / ls : 0;
+    static const char* const kOrders[] = {"name", "date", "type", "size"};
+    bench::reportSpeedup(state,
+                         "listing of " + std::to_string(screen.listing->fileNumber()) + " items by " +
+                             kOrders[state.range(0) & 3],
+                         "ls -l", bench::speedup(ls, ours), 0.5);
 }
 BENCHMARK(BM_ReloadVsLs)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -133,7 +137,8 @@ void BM_BurstStall(benchmark::State& state) {
         worst = std::max(worst, maxGap);
         state.counters["listed"] = double(screen.listing->fileNumber());
     }
-    state.counters["max_stall_ms"] = (worst - 0.001) * 1000;
+    bench::reportCeiling(state, "longest stall while files arrive in a listed folder", "max_stall_ms",
+                         (worst - 0.001) * 1000, 100, "ms");
 }
 BENCHMARK(BM_BurstStall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -1,8 +1,8 @@
 // The PDF viewer's drawing: open a 500-page document and draw the first screen (the tiles of page
 // 1 at the phone's size and scale), then page through 50 pages drawing each screen, against
 // `pdftoppm` (package poppler-utils) rendering the same 50 pages at the same pixel size into PPM
-// files, timed in the same run. Counters: "ours_ms", "pdftoppm_ms" and "ratio" = pdftoppm's time
-// over ours (above 1: we are faster).
+// files, timed in the same run. Counters: "ours_ms", "pdftoppm_ms" and "speedup" = pdftoppm's
+// time over ours (above 1: we are faster).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Device.h"
 #include "viewers/UPDFScrollView.h"
@@ -128,7 +129,7 @@ void BM_PdfFirstScreenAndPaging(benchmark::State& state) {
     state.counters["tiles"] = tiles;
     state.counters["ours_ms"] = oursTotal / n * 1000;
     state.counters["pdftoppm_ms"] = theirsTotal / n * 1000;
-    state.counters["ratio"] = oursTotal > 0 ? theirsTotal / oursTotal : 0;
+    bench::reportSpeedup(state, "PDF first screen and 50 pages", "pdftoppm", bench::speedup(theirsTotal, oursTotal), 0);
 }
 BENCHMARK(BM_PdfFirstScreenAndPaging)->Unit(benchmark::kMillisecond)->Iterations(3);
 

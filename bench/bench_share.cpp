@@ -1,13 +1,15 @@
 // bench_share — uploads, zip downloads and a load test of the Wi-Fi share server, the real program
 // (photozelto --no-console) serving on loopback, against the tools a user would pick instead, in
 // the same run, taking turns; the best time of each side counts:
-// - Upload: one file (PZ_BENCH_UPLOAD_BYTES, default 4 GiB) sent by curl as a raw upload ("POST",
-//   "Ajaxupload", into the root of Documents) to our server and as a PUT to nginx (DAV module), two
-//   turns each. Counters in MiB/s, "ratio" = ours / nginx (goal >= 0.8), and "peak_rss_MiB", the
-//   server's peak resident size over the whole run (goal < 64).
+// - Upload: one file (PZ_BENCH_UPLOAD_BYTES, default 4 GiB) sent by curl as the web page sends it
+//   (a raw "POST" to the folder's own address with "Ajaxupload" and "X-File-Name", the body
+//   streamed from the file) to our server, and as a PUT to nginx (DAV module), two turns each; the
+//   stored file is compared byte for byte with the source. Counters in MiB/s, "speedup" = ours /
+//   nginx's (goal >= 1.0), and "peak_rss_MiB", the server's peak resident size over the whole run
+//   (goal < 64).
 // - Zip download: an album of 1,000 JPEG pictures (PZ_BENCH_ZIP_PICTURES) asked for as one zip,
 //   its status polled to the end and the archive fetched whole, against `zip -r -q` of the same
-//   folder at the same level (deflate, level 6). "ratio" = our time / zip's (goal <= 1.0).
+//   folder at the same level (deflate, level 6). "speedup" = zip's time / ours (goal >= 1.5).
 // - Load: wrk with 256 connections for PZ_BENCH_LOAD_SECONDS (default 60) asking for folder
 //   listings and 64 KiB downloads in turn. Counters: requests/s, "errors" (socket errors and
 //   answers other than 200; goal 0) and the server's resident size at the start and the end of the
@@ -206,30 +208,44 @@ void Upload4GiB(benchmark::State& state) {
     }
     const fs::path source = f.root / "upload.zip";
     bench::writePatternFile(source, f.uploadBytes);
+    // The page posts to the address of the folder shown. `-T` streams the body from the file
+    // without holding it (a URL ending in "/" would make curl append the file's name: the folder
+    // is named instead); `-X POST` makes its PUT the page's POST. An archive lands in the root of
+    // Documents whichever folder is shown.
+    fs::create_directories(f.docs / "incoming");
     double ours = 1e9, theirs = 1e9;
+    bool ok = true;
     for (auto _ : state) {
-        for (int turn = 0; turn < 2; ++turn) {
+        for (int turn = 0; turn < 2 && ok; ++turn) {
+            bool sent = false;
             ours = std::min(ours, bench::seconds([&] {
-                bench::runTool({"curl", "-s", "-o", "/dev/null", "-X", "POST", "-H", "Ajaxupload: 1", "-H",
-                                "X-File-Name: upload.zip", "-T", source.string(), f.ours("/?type=upload")});
+                sent = bench::runTool({"curl", "-s", "-f", "-o", "/dev/null", "-X", "POST", "-H", "Ajaxupload: 1", "-H",
+                                       "X-File-Name: upload.zip", "-T", source.string(),
+                                       f.ours("/incoming?type=upload&guid=BENCH")});
             }));
-            // An archive lands in the root of Documents (the bytes are not looked at).
+            const fs::path stored = f.docs / "upload.zip";
+            if (!sent || !bench::runTool({"cmp", "-s", source.string(), stored.string()})) {
+                state.SkipWithError("our upload failed or stored other bytes");
+                ok = false;
+            }
             std::error_code ec;
-            if (fs::file_size(f.docs / "upload.zip", ec) != f.uploadBytes) state.SkipWithError("our upload failed");
-            fs::remove(f.docs / "upload.zip", ec);
+            fs::remove(stored, ec);
             theirs = std::min(theirs, bench::seconds([&] {
                 bench::runTool({"curl", "-s", "-o", "/dev/null", "-T", source.string(), f.theirs("/upload.zip")});
             }));
-            fs::remove(f.root / "nginx" / "root" / "upload.zip");
+            fs::remove(f.root / "nginx" / "root" / "upload.zip", ec);
         }
         state.SetIterationTime(ours);
     }
     fs::remove(source);
+    if (!ok) return;
     const double mib = static_cast<double>(f.uploadBytes) / (1 << 20);
     state.counters["ours_MiBps"] = mib / ours;
     state.counters["nginx_MiBps"] = mib / theirs;
-    state.counters["ratio"] = theirs / ours;
-    state.counters["peak_rss_MiB"] = memoryMiB(f.server, "VmHWM");
+    const std::string work = "share server: upload of " + std::to_string(f.uploadBytes >> 20) + " MiB";
+    bench::reportSpeedup(state, work, "nginx PUT", bench::speedup(theirs, ours), 1.0);
+    bench::reportCeiling(state, work + ": server peak memory", "peak_rss_MiB", memoryMiB(f.server, "VmHWM"), 64,
+                         "MiB");
 }
 BENCHMARK(Upload4GiB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -305,7 +321,8 @@ void ZipDownloadAlbum(benchmark::State& state) {
     fs::remove_all(f.docs / "Album");
     state.counters["ours_s"] = ours;
     state.counters["zip_s"] = theirs;
-    state.counters["ratio"] = ours / theirs;
+    bench::reportSpeedup(state, "Wi-Fi zip download of an album of " + std::to_string(f.pictures) + " pictures",
+                         "zip -6", bench::speedup(theirs, ours), 1.5);
 }
 BENCHMARK(ZipDownloadAlbum)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,7 @@
 // Thumbnails and screen previews of 200 camera-size pictures (4000 x 3000 JPEG) on all cores,
 // against the `vipsthumbnail` command (package libvips-tools) making the same two sizes from the
 // same files, one process per core, timed in the same run. Counters: pictures per second of each,
-// and "ratio" = vipsthumbnail's time over ours (above 1: we are faster).
+// and "speedup" = vipsthumbnail's time over ours (above 1: we are faster).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include <vips/vips8>
 
 #include "BenchPictures.h"
+#include "BenchSupport.h"
 
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "platform/foundation/Container.h"
@@ -107,7 +108,8 @@ void BM_ThumbnailsAndPreviewsVsVipsthumbnail(benchmark::State& state) {
     const double n = double(kPictures) * double(state.iterations());
     state.counters["ours_pictures_per_s"] = ours > 0 ? n / ours : 0;
     state.counters["vipsthumbnail_pictures_per_s"] = theirs > 0 ? n / theirs : 0;
-    state.counters["ratio"] = ours > 0 ? theirs / ours : 0;
+    bench::reportSpeedup(state, "thumbnails and previews of " + std::to_string(kPictures) + " camera pictures",
+                         "vipsthumbnail", bench::speedup(theirs, ours), 0);
 }
 
 }  // namespace
