@@ -4,20 +4,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <thread>
 
 #include "Common/Utils/files/IActionProgress.h"
 #include "browser/engine/FilePropertyBase.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileDescriptor.h"
-#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
 
 namespace {
 constexpr const char* kLogClass = "FilePropertyCopyFile";
+
+// The answers of copy_file_range that mean "not between these two files" rather than a failure.
+bool kernelCannotCopy(int code) {
+    return code == EXDEV || code == ENOSYS || code == EINVAL || code == EOPNOTSUPP || code == EBADF;
 }
+}  // namespace
 
 FilePropertyCopyFile::FilePropertyCopyFile(std::string sourcePath, std::string desPath, bool isOverWrite,
                                            bool isAppend, IActionProgress* delegate)
@@ -55,58 +59,44 @@ void FilePropertyCopyFile::initNotification() {
         std::weak_ptr<const void>(weak));
 }
 
-void FilePropertyCopyFile::cancel() {
-    std::lock_guard lock(mutex_);
-    cancelled_ = true;
-    chunkReady_.notify_all();
-    roomFree_.notify_all();
-}
-
 bool FilePropertyCopyFile::shouldStop() const {
-    return failed_ || cancelled_.load() || (caller_ && caller_->isCancelled()) || (stopCheck_ && stopCheck_());
+    return cancelled_.load() || (caller_ && caller_->isCancelled()) || (stopCheck_ && stopCheck_());
 }
 
-void FilePropertyCopyFile::fail(platform::Error error) {
-    std::lock_guard lock(mutex_);
-    if (!failed_) error_ = std::move(error);
-    failed_ = true;
-    chunkReady_.notify_all();
-    roomFree_.notify_all();
-}
-
-void FilePropertyCopyFile::readerLoop(int sourceFd) {
-    const uint64_t chunks = (totalSize_ + kChunkSize - 1) / kChunkSize;
-    for (;;) {
-        uint64_t index;
-        {
-            std::unique_lock lock(mutex_);
-            // A chunk is claimed only within the window ahead of the writer: memory stays bounded.
-            roomFree_.wait(lock, [&] {
-                return shouldStop() || currentReadPosition_ >= chunks ||
-                       currentReadPosition_ - currentWritePosition_ < kMaxChunksInFlight;
-            });
-            if (shouldStop() || currentReadPosition_ >= chunks) return;
-            index = currentReadPosition_++;
-            ++readOperations_;
-            ++held_;
-            if (held_ > peakChunks_) peakChunks_ = held_;
+bool FilePropertyCopyFile::copyChunk(int in, int out, uint64_t offset, size_t size, platform::Error* error) {
+    size_t done = 0;
+    while (done < size && kernelCopy_) {
+        loff_t from = loff_t(offset + done), to = from;
+        const ssize_t n = ::copy_file_range(in, &from, out, &to, size - done, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && kernelCannotCopy(errno)) {
+            kernelCopy_ = false;
+            break;
         }
-        const uint64_t offset = index * kChunkSize;
-        const size_t want = size_t(std::min<uint64_t>(kChunkSize, totalSize_ - offset));
-        std::vector<char> buffer(want);
-        size_t got = 0;
-        while (got < want) {
-            const ssize_t n = ::pread(sourceFd, buffer.data() + got, want - got, off_t(offset + got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return fail(platform::Error::posix(errno, sourcePath_));
-            // The source ended before its measured size: it shrank during the copy.
-            if (n == 0) return fail(platform::Error::posix(EIO, sourcePath_));
-            got += size_t(n);
-        }
-        std::lock_guard lock(mutex_);
-        cacheDatas_.emplace(index, std::move(buffer));
-        if (index == currentWritePosition_) chunkReady_.notify_all();
+        if (n < 0) return platform::setError(error, platform::Error::posix(errno, desPath_));
+        // The source ended before its measured size: it shrank during the copy.
+        if (n == 0) return platform::setError(error, platform::Error::posix(EIO, sourcePath_));
+        done += size_t(n);
     }
+    if (done == size) return true;
+    if (!buffer_) {
+        buffer_ = std::make_unique<char[]>(kChunkSize);
+        peakChunks_ = 1;
+    }
+    while (done < size) {
+        const ssize_t n = ::pread(in, buffer_.get(), size - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return platform::setError(error, platform::Error::posix(errno, sourcePath_));
+        if (n == 0) return platform::setError(error, platform::Error::posix(EIO, sourcePath_));
+        for (ssize_t written = 0; written < n;) {
+            const ssize_t w = ::pwrite(out, buffer_.get() + written, size_t(n - written), off_t(offset + done) + written);
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) return platform::setError(error, platform::Error::posix(errno, desPath_));
+            written += w;
+        }
+        done += size_t(n);
+    }
+    return true;
 }
 
 bool FilePropertyCopyFile::execute(platform::Error* error) {
@@ -126,51 +116,33 @@ bool FilePropertyCopyFile::execute(platform::Error* error) {
 
     // Everything goes to a temporary file beside the destination, which takes its name only when
     // complete: the destination is never emptied before the source has been read.
-    platform::AtomicFile out(desPath_, st.st_mode & 07777);
+    platform::AtomicFile out(desPath_, st.st_mode & 07777, platform::AtomicFile::Durability::Copy);
     if (!out.open(&err)) return platform::setError(error, err);
 
-    const uint64_t chunks = (totalSize_ + kChunkSize - 1) / kChunkSize;
-    platform::JobOwner readers("FilePropertyCopyFile.reader");  // ends the readers before the copy's state goes
-    for (int i = 0; i < kReaders && uint64_t(i) < chunks; ++i)
-        readers.start([this, fd = source.get()] { readerLoop(fd); });
-
-    for (uint64_t index = 0; index < chunks; ++index) {
-        std::vector<char> chunk;
-        {
-            std::unique_lock lock(mutex_);
-            // The calling thread's cancel flag is not a condition of ours: it is looked at on a
-            // short interval while waiting.
-            while (!shouldStop() && !cacheDatas_.count(index))
-                chunkReady_.wait_for(lock, std::chrono::milliseconds(50));
-            if (shouldStop()) break;
-            auto it = cacheDatas_.find(index);
-            chunk = std::move(it->second);
-            cacheDatas_.erase(it);
-        }
-        if (!out.write(chunk.data(), chunk.size(), &err)) {
-            fail(err);
+    bool failed = false;
+    for (uint64_t offset = 0; offset < totalSize_; offset += kChunkSize) {
+        if (shouldStop()) {
+            err = platform::Error::posix(ECANCELED, desPath_);
+            failed = true;
             break;
         }
-        {
-            std::lock_guard lock(mutex_);
-            --held_;
-            currentWritePosition_ = index + 1;
-            roomFree_.notify_all();
+        const size_t size = size_t(std::min<uint64_t>(kChunkSize, totalSize_ - offset));
+        ++readOperations_;
+        if (!copyChunk(source.get(), out.descriptor().get(), offset, size, &err)) {
+            failed = true;
+            break;
         }
-        if (delegate_) delegate_->progressFinished(chunk.size());
+        if (delegate_) delegate_->progressFinished(size);
     }
-    {
-        std::lock_guard lock(mutex_);
-        if (!failed_ && shouldStop()) failed_ = true;
-        if (failed_ && error_.code == 0 && error_.domain.empty()) error_ = platform::Error::posix(ECANCELED, desPath_);
-        roomFree_.notify_all();
+    // A cancel during the last chunk's progress report still counts.
+    if (!failed && shouldStop()) {
+        err = platform::Error::posix(ECANCELED, desPath_);
+        failed = true;
     }
-    readers.waitAll();
-    cacheDatas_.clear();
-    if (failed_) {
+    if (failed) {
         out.abandon();
-        PZ_LOG(kLogClass, __func__, "stopped: {}", error_.localizedDescription());
-        return platform::setError(error, error_);
+        PZ_LOG(kLogClass, __func__, "stopped: {}", err.localizedDescription());
+        return platform::setError(error, err);
     }
     const bool ok = isOverWrite_ ? out.commit(&err) : out.commitIfAbsent(&err);
     if (!ok) return platform::setError(error, err);

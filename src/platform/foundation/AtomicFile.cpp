@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -89,12 +90,24 @@ bool AtomicFile::commit(Error* error) { return finish(true, error); }
 
 bool AtomicFile::commitIfAbsent(Error* error) { return finish(false, error); }
 
-bool AtomicFile::flush(Error* error) {
+bool AtomicFile::flush(bool replace, Error* error) {
     if (!fd_) return setError(error, Error::posix(EBADF, path_.string()));
     Error step;
     int code = failed_ ? EIO : 0;
-    const bool skipSync = durability_ == Durability::Cache;
-    if (!code && !((skipSync || fd_.sync(&step)) && fd_.close(&step))) code = static_cast<int>(step.code);
+    auto sync = [&] {
+        switch (durability_) {
+            case Durability::Durable: return fd_.sync(&step);
+            case Durability::Cache: return true;
+            case Durability::Copy: {
+                // Only a file that is there is replaced: a new name needs no flush.
+                struct stat st;
+                if (!replace || ::lstat(path_.c_str(), &st) != 0) return true;
+                return fd_.syncData(&step);
+            }
+        }
+        return true;
+    };
+    if (!code && !(sync() && fd_.close(&step))) code = static_cast<int>(step.code);
     fd_.reset();
     if (code) {
         abandon();
@@ -104,7 +117,7 @@ bool AtomicFile::flush(Error* error) {
 }
 
 bool AtomicFile::finish(bool replace, Error* error) {
-    if (!flush(error)) return false;
+    if (!flush(replace, error)) return false;
     // link(2) never replaces: the way to let exactly one of several first writers win.
     int code = 0;
     if ((replace ? ::rename(temp_.c_str(), path_.c_str()) : ::link(temp_.c_str(), path_.c_str())) != 0) code = errno;
@@ -135,7 +148,7 @@ bool AtomicFile::write(const fs::path& path, const std::vector<uint8_t>& bytes, 
 std::optional<fs::path> AtomicFile::writeNew(const std::function<fs::path(int n)>& nameFor, std::string_view bytes,
                                              int attempts, Error* error, mode_t mode) {
     AtomicFile file(nameFor(1), mode);
-    if (!file.open(error) || !file.write(bytes, error) || !file.flush(error)) return std::nullopt;
+    if (!file.open(error) || !file.write(bytes, error) || !file.flush(false, error)) return std::nullopt;
     for (int n = 1; n <= attempts; ++n) {
         fs::path candidate = n == 1 ? file.path_ : nameFor(n);
         if (::link(file.temp_.c_str(), candidate.c_str()) == 0) {

@@ -33,8 +33,12 @@ public:
     // What a commit promises. Durable: the guarantee above, across a crash and a power cut. Cache:
     // for files made again whenever they are missing (the thumbnail cache), the two flushes are
     // skipped; readers still never see a part of a file while the system runs, but after a power
-    // cut the name may hold an empty file, which such readers take as missing.
-    enum class Durability { Durable, Cache };
+    // cut the name may hold an empty file, which such readers take as missing. Copy: for copies of
+    // files that exist elsewhere, which must never destroy what they replace: a new name is not
+    // flushed (it appears only complete; a power cut may leave it empty or absent, never holding a
+    // part of another file), while replacing an existing file flushes the new data once
+    // (fdatasync) before the rename, so that the name holds the old file or the whole new one.
+    enum class Durability { Durable, Cache, Copy };
 
     // `path`'s folder must exist. `mode` is the new file's permission bits (the umask applies).
     explicit AtomicFile(std::filesystem::path path, mode_t mode = 0644, Durability durability = Durability::Durable);
@@ -81,8 +85,9 @@ public:
     static bool syncDirectory(const std::filesystem::path& folder, Error* error = nullptr);
 
 private:
-    // Flushes and closes the temporary file; the first step of every commit.
-    bool flush(Error* error);
+    // Flushes (as the durability asks, `replace` for a commit that may replace a file) and closes
+    // the temporary file; the first step of every commit.
+    bool flush(bool replace, Error* error);
     bool finish(bool replace, Error* error);
 
     const std::filesystem::path path_;

@@ -99,4 +99,9 @@ bool FileDescriptor::sync(Error* error) const {
     return true;
 }
 
+bool FileDescriptor::syncData(Error* error) const {
+    if (::fdatasync(fd_) != 0) return setError(error, Error::posix(errno));
+    return true;
+}
+
 }  // namespace platform

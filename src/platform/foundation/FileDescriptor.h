@@ -55,6 +55,8 @@ public:
     std::optional<std::string> readToEnd(size_t limit = SIZE_MAX, Error* error = nullptr) const;
     // fsync(2).
     bool sync(Error* error = nullptr) const;
+    // fdatasync(2): the data and what is needed to read it back, not the times.
+    bool syncData(Error* error = nullptr) const;
 
 private:
     int fd_ = -1;

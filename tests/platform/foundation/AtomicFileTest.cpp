@@ -48,11 +48,14 @@ TEST(AtomicFile, ReplacesWholeOrNotAtAllAndLeavesNoTemporaryFile) {
         const char* expected;
     };
     using D = AtomicFile::Durability;
-    // A cache write skips only the flushes: the file is still replaced whole or not at all.
+    // A cache write skips only the flushes, a copy all but the one before it replaces a file: the
+    // file is still replaced whole or not at all.
     const Step steps[] = {{"abandoned write", false, D::Durable, "new contents", "old"},
                           {"committed write", true, D::Durable, "new contents", "new contents"},
                           {"abandoned cache write", false, D::Cache, "cache", "new contents"},
-                          {"committed cache write", true, D::Cache, "cache", "cache"}};
+                          {"committed cache write", true, D::Cache, "cache", "cache"},
+                          {"abandoned copy", false, D::Copy, "copy", "cache"},
+                          {"committed copy", true, D::Copy, "copy", "copy"}};
     for (const auto& s : steps) {
         const std::string before = readFile(file);
         AtomicFile writer(file, 0600, s.durability);

@@ -212,7 +212,8 @@ public:
     // cancel stays.
     static bool copyItem(const std::string& path, const std::string& desPath, IActionProgress* delegate);
     // Copies a regular file in chunks of at most 1 MiB, reporting each written chunk to `delegate`.
-    // Overwrite writes a new file beside the destination and renames it into place when complete;
+    // Overwrite writes a new file beside the destination and renames it into place when complete
+    // (flushed first only when it replaces a file); the bytes are copied in the kernel where it can;
     // overwrite false appends to an existing destination. Only a regular file (or nothing) at the
     // destination is written: a folder, link, device or pipe there is refused. False on a cancel, a
     // source that is not a readable regular file (never waiting on a pipe), an unwritable

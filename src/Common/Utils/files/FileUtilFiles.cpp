@@ -276,8 +276,9 @@ bool FileUtil::copyFile(const std::string& path, const std::string& desPath, boo
 
     if (isOverWrite) {
         // The copy goes to a new file beside the destination and replaces it only when complete:
-        // a cancel or a full disk leaves the old file as it was.
-        platform::AtomicFile out(desPath, kFileMode);
+        // a cancel or a full disk leaves the old file as it was. Only a replaced file is flushed
+        // before the rename; a new name needs no flush, as it appears only complete.
+        platform::AtomicFile out(desPath, kFileMode, platform::AtomicFile::Durability::Copy);
         platform::Error error;
         if (!out.open(&error)) {
             PZ_LOG_WARN("FileUtil", __func__, "cannot write beside {}: {}", desPath, error.localizedDescription());
