@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "archive/MinizipStream.h"
+#include "archive/ParallelDeflate.h"
 #include "archive/Utf8CtypeScope.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
@@ -192,6 +193,8 @@ bool UZipFileArchive::zipFileToDesFile(const std::string& path) {
         fail("Can't read '" + path + "'");
         return false;
     }
+    if (zip_ && static_cast<uint64_t>(st.st_size) >= ParallelDeflate::kMinimumSize)
+        return zipLargeFile(fd.get(), name, static_cast<uint64_t>(st.st_size), path);
     bool ok = openEntry(name, Kind::File, static_cast<uint64_t>(st.st_size));
     std::vector<char> buffer(kBlock);
     while (ok) {
@@ -213,7 +216,35 @@ bool UZipFileArchive::zipFileToDesFile(const std::string& path) {
     return ok && closeEntry(name);
 }
 
-bool UZipFileArchive::openEntry(const std::string& name, Kind kind, uint64_t size) {
+bool UZipFileArchive::zipLargeFile(int fd, const std::string& name, uint64_t size, const std::string& path) {
+    if (!openEntry(name, Kind::File, size, true)) return false;
+    uint32_t crc = 0;
+    std::string why;
+    const bool ok = ParallelDeflate::run(
+        fd, size, Z_DEFAULT_COMPRESSION,
+        [&](const void* data, size_t length, size_t fileBytes) {
+            if (!writeData(data, length, name)) return false;
+            addProgress(fileBytes);
+            return true;
+        },
+        [] { return cancelled(); }, &crc, &why);
+    if (!ok) {
+        // A failed write has said so already.
+        if (!failed()) {
+            PZ_LOG("UZipFileArchive", "zipLargeFile", "{}: {}", path, why);
+            fail(cancelled() ? "Cancelled" : "Can't read '" + path + "'");
+        }
+        return false;
+    }
+    // The file's size as it was measured: the blocks hold exactly that many bytes.
+    if (zipCloseFileInZipRaw64(handle(zip_), size, crc) != ZIP_OK) {
+        fail("Error in closing '" + name + "' in the zipfile");
+        return false;
+    }
+    return true;
+}
+
+bool UZipFileArchive::openEntry(const std::string& name, Kind kind, uint64_t size, bool raw) {
     if (failed()) return false;
     // Every entry carries the moment of zipping.
     std::time_t now = std::time(nullptr);
@@ -231,7 +262,7 @@ bool UZipFileArchive::openEntry(const std::string& name, Kind kind, uint64_t siz
         int method = kind == Kind::Folder ? 0 : Z_DEFLATED;
         int zip64 = size > kZip64Threshold ? 1 : 0;
         if (zipOpenNewFileInZip4_64(handle(zip_), name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method,
-                                    Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0,
+                                    Z_DEFAULT_COMPRESSION, raw ? 1 : 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0,
                                     kVersionMadeBy, kFlagUtf8, zip64) != ZIP_OK) {
             fail("Error in opening '" + name + "' in zipfile");
             return false;

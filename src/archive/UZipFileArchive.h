@@ -3,6 +3,9 @@
 // password is written with libarchive, every file entry enciphered with WinZip AES-256 (folders
 // carry no data and stay plain).
 //
+// A plain zip's big files are deflated on all cores (ParallelDeflate) into the one deflate stream
+// of their entry, which minizip stores as it is; smaller files are deflated by minizip itself.
+//
 // The zip is written through an AtomicFile: under a temporary name beside the zip path, which it
 // takes only when close() succeeded. So the zip path never holds a partial zip, and a file already
 // there is replaced only by a complete one.
@@ -37,7 +40,10 @@ public:
 
 private:
     enum class Kind { Folder, Link, File };
-    bool openEntry(const std::string& name, Kind kind, uint64_t size);
+    // `raw`: the data written is deflated already (closeEntry then needs its size and CRC).
+    bool openEntry(const std::string& name, Kind kind, uint64_t size, bool raw = false);
+    // A big file's entry, deflated on all cores.
+    bool zipLargeFile(int fd, const std::string& name, uint64_t size, const std::string& path);
     bool writeData(const void* data, size_t length, const std::string& name);
     bool closeEntry(const std::string& name);
 

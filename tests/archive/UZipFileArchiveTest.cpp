@@ -1,5 +1,6 @@
 #include "archive/UZipFileArchive.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -8,6 +9,8 @@
 
 #include "ArchiveFixtures.h"
 #include "TestContainer.h"
+#include "Common/Utils/files/IActionProgress.h"
+#include "archive/ParallelDeflate.h"
 #include "archive/UZipArchive.h"
 #include "archive/ZipEntry.h"
 #include "platform/foundation/JobOwner.h"
@@ -165,4 +168,85 @@ TEST(ZipWriter, APasswordWritesWinZipAesThatOtherToolsAndOurReaderOpen) {
     EXPECT_EQ(reader.archiveError(), nullptr);
     EXPECT_EQ(archive_fixtures::readFile(dest / "docs/x.txt"), "x text\n");
     EXPECT_EQ(archive_fixtures::readFile(dest / "docs/sub/deep/y.txt").size(), 300000u);
+}
+
+namespace {
+
+// Text-like bytes (words and numbers from a fixed generator): they deflate, but not to nothing.
+std::string textLike(size_t bytes, uint64_t seed) {
+    static const char* words[] = {"album ", "picture ", "the ", "of ", "summer\n", "trip ", "folder "};
+    std::string s;
+    s.reserve(bytes + 16);
+    uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
+    while (s.size() < bytes) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        s += words[x % std::size(words)];
+        if (x % 5 == 0) s += std::to_string(x % 100000);
+    }
+    s.resize(bytes);
+    return s;
+}
+
+// Cancels the zipping thread at the first progress report.
+struct CancelAtFirstProgress : IActionProgress {
+    std::atomic<int> reports{0};
+    void progressFinished(uint64_t) override {
+        if (reports++ == 0) platform::Thread::current()->cancel();
+    }
+};
+
+}  // namespace
+
+TEST(ZipWriter, ABigFileDeflatedInBlocksOnAllCoresReadsBackByteExact) {
+    TestContainer c;
+    constexpr size_t B = ParallelDeflate::kBlockSize;
+    const struct {
+        const char* what;
+        size_t size;
+    } cases[] = {
+        {"just below the size deflated in blocks", size_t(ParallelDeflate::kMinimumSize) - 1},
+        {"whole blocks", 8 * B},
+        {"blocks and a part", 21 * B + 12345},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const fs::path folder = c.home() / "big";
+        fs::remove_all(folder);
+        const std::string bytes = textLike(k.size, k.size);
+        write(folder / "big.txt", bytes);
+        const fs::path zip = c.home() / "big.zip";
+        ASSERT_TRUE(UZipFileArchive::zipFiles({(folder / "big.txt").string()}, nullptr, zip.string(), folder.string()));
+        EXPECT_LT(fs::file_size(zip), k.size / 2) << "the entry is deflated";
+        auto [ok, out] = run("unzip -t '" + zip.string() + "'");
+        EXPECT_TRUE(ok) << out;
+        EXPECT_EQ(pythonListing(zip), "big.txt file\n");
+        auto root = ZipEntry::rootEntry();
+        UZipArchive reader(zip.string(), root, {}, std::nullopt);
+        const fs::path dest = c.home() / "back";
+        fs::remove_all(dest);
+        reader.unArchivePath(dest.string());
+        EXPECT_EQ(reader.archiveError(), nullptr);
+        EXPECT_TRUE(archive_fixtures::readFile(dest / "big.txt") == bytes) << "byte-exact";
+    }
+}
+
+TEST(ZipWriter, ACancelInsideABigFileLeavesNoPartialArchive) {
+    TestContainer c;
+    const fs::path folder = c.home() / "in";
+    // Far more blocks than the first progress report covers.
+    write(folder / "big.txt", textLike(6 * size_t(ZipBase::kProgressStep), 7));
+    const fs::path zip = folder / "big.zip";
+    CancelAtFirstProgress progress;
+    bool result = true;
+    platform::JobOwner jobs;  // ends the job before what it uses goes
+    auto job = jobs.start([&] {
+        result = UZipFileArchive::zipFiles({(folder / "big.txt").string()}, &progress, zip.string(), folder.string());
+    });
+    ASSERT_TRUE(job->waitUntilFinished(120));
+    EXPECT_EQ(progress.reports.load(), 1) << "cancelled within the file";
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(fs::exists(zip));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "no temporary file stays";
 }
