@@ -64,6 +64,7 @@ public:
 
     bool touchUpInside() override;
     std::string className() const override { return "Tile"; }
+    platform::ui::ViewRole role() const override { return platform::ui::ViewRole::GridTile; }
     std::string describeSelf() const override;
 
 private:

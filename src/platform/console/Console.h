@@ -3,9 +3,10 @@
 // segments, pickers, gestures, background/foreground, Open-in, quit) from a terminal, a file or a
 // pipe, and waits for what a script needs to see: a time, a text on the screen or its going, or
 // the application idle. A thin client of the Driver: every command is one Driver call (so it
-// reaches only what a finger could) or one Application life-cycle call. The commands are one table
-// (commands(): names, help, handler), from which `help` is written. A transcript never shows what
-// is typed into a secure field. Main thread only.
+// reaches only what a finger could) or one Application life-cycle call; the Driver finds what a
+// command names. The commands are one table (commands(): names, help, arguments, reach, handler),
+// from which `help` is written; the handlers live in files by family. A transcript never shows
+// what is typed into a secure field. Main thread only.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -87,11 +88,21 @@ public:
         bool redraw = true;
         std::string message;  // one line written before the screen (an error when !ok)
     };
-    // One command: the words that call it, the forms `help` shows with what each does, and the
-    // handler.
+    // What must not stand between the user and the screen for a command to act. A refused command
+    // says what is in the way (the alert and its buttons, the Touch ID question, the background).
+    enum class Reach {
+        Anywhere,       // the console's own commands and the application's life cycle
+        Foreground,     // refused while the application is in the background
+        Screen,         // a touch: refused in the background, under an alert or a Touch ID question
+        ScreenOrAlert,  // the same, except that an alert that is up takes it (typing into its fields)
+    };
+    // One command: the words that call it, the forms `help` shows with what each does, what is
+    // wrong with its arguments ("" when nothing; checked first, then its reach), and the handler.
     struct Command {
         std::vector<std::string> names;
         std::vector<std::pair<std::string, std::string>> forms;
+        std::string (*checkArguments)(const ConsoleCommand&);
+        Reach reach;
         Result (Console::*run)(const ConsoleCommand&);
     };
     static const std::vector<Command>& commands();
@@ -99,51 +110,57 @@ public:
 private:
     Console(int inputFd, Output output, ConsoleOptions options, std::shared_ptr<Window> window);
 
+    // The command named, checked and guarded as its table entry says (ConsoleCommands.cpp).
     Result run(const ConsoleCommand& cmd);
-    Result help(const ConsoleCommand& cmd);
-    Result screen(const ConsoleCommand& cmd);
-    Result quit(const ConsoleCommand& cmd);
+    // Why a touch cannot reach the screen now (the background, an alert, a Touch ID question);
+    // "" if it can.
+    std::string blockedBy() const;
+    std::string refusal(Reach reach) const;
+    static std::string buttonList(const AlertController& alert);
+
+    // Navigation (ConsoleNavigation.cpp): rows, buttons, links, alerts, back and tabs.
     Result tap(const ConsoleCommand& cmd);
-    Result touch(const ConsoleCommand& cmd);
-    Result doubleTap(const ConsoleCommand& cmd);
-    // Taps (`count` quick taps) the middle of the screen on top, where a finger tapping "the
-    // screen" (a picture) lands; false when nothing of that screen is there to take it.
-    bool tapScreenMiddle(int count);
-    Result link(const ConsoleCommand& cmd);
     Result detail(const ConsoleCommand& cmd);
-    Result hold(const ConsoleCommand& cmd);
-    Result swipe(const ConsoleCommand& cmd);
-    Result type(const ConsoleCommand& cmd);
+    Result link(const ConsoleCommand& cmd);
     Result alert(const ConsoleCommand& cmd);
-    Result select(const ConsoleCommand& cmd);
-    Result deleteText(const ConsoleCommand& cmd);
-    Result undoRedo(const ConsoleCommand& cmd);
-    // The text view the editing commands act on, or why there is none.
-    std::shared_ptr<TextView> editedTextView(std::string* why) const;
     Result back(const ConsoleCommand& cmd);
     Result tab(const ConsoleCommand& cmd);
-    Result lifeCycle(const ConsoleCommand& cmd);
+
+    // Touch (ConsoleTouch.cpp): the screen, gestures and controls.
+    Result touch(const ConsoleCommand& cmd);
+    Result doubleTap(const ConsoleCommand& cmd);
+    Result hold(const ConsoleCommand& cmd);
+    Result swipe(const ConsoleCommand& cmd);
+    Result pan(const ConsoleCommand& cmd);
+    Result pinch(const ConsoleCommand& cmd);
     Result switchControl(const ConsoleCommand& cmd);
     Result slide(const ConsoleCommand& cmd);
     Result segment(const ConsoleCommand& cmd);
     Result pick(const ConsoleCommand& cmd);
-    Result pinch(const ConsoleCommand& cmd);
-    Result pan(const ConsoleCommand& cmd);
-    // A control of kind T named by `target` (its row, #TAG, or "" for the only one a finger reaches),
-    // or why there is none.
-    template <class T>
-    struct Found {
-        std::shared_ptr<T> view;
-        std::string error;
-    };
-    template <class T>
-    Found<T> control(const std::string& target, const char* kind) const;
-    // The view a gesture's fingers go to: a row (N, S.R or its text), #TAG, a button or bar item
-    // by title, or ("") the screen on top; none (and why) when nothing there can be reached.
-    Found<View> gestureTarget(const std::string& target) const;
-    Result openIn(const ConsoleCommand& cmd);
+
+    // Text (ConsoleText.cpp): fields, text views and the keyboard.
+    Result type(const ConsoleCommand& cmd);
+    Result select(const ConsoleCommand& cmd);
+    Result deleteText(const ConsoleCommand& cmd);
+    Result undoRedo(const ConsoleCommand& cmd);
     Result pressReturn(const ConsoleCommand& cmd);
+    // The text view the editing commands act on, or why there is none.
+    std::shared_ptr<TextView> editedTextView(std::string* why) const;
+
+    // Inspection (ConsoleInspection.cpp): the screen and the help.
+    Result screen(const ConsoleCommand& cmd);
+    Result help(const ConsoleCommand& cmd);
+
+    // Session (ConsoleSession.cpp): the application's life cycle, what other applications hand
+    // over, Touch ID answers and the end.
+    Result lifeCycle(const ConsoleCommand& cmd);
+    Result openIn(const ConsoleCommand& cmd);
     Result pasteboard(const ConsoleCommand& cmd);
+    Result touchID(const ConsoleCommand& cmd);
+    Result quit(const ConsoleCommand& cmd);
+    void askTouchID(const std::string& reason, std::function<void(bool)> answer);
+
+    // Waiting (ConsoleWait.cpp).
     Result wait(const ConsoleCommand& cmd);
     // `wait for TEXT`, `wait gone TEXT` and `wait idle`: runs the application until the event, or
     // fails once the deadline has passed.
@@ -152,22 +169,6 @@ private:
     // animation or Touch ID reply pending, and nothing ready on the main loop (what is ready runs
     // first). Otherwise `why` says what is still going on.
     bool isIdle(std::string* why = nullptr);
-    Result touchID(const ConsoleCommand& cmd);
-    // A row named as the screen shows it: "3" (counted across sections), "2.1", or its text.
-    std::optional<IndexPath> rowOf(const std::string& target) const;
-    // Why a touch cannot reach the screen now (an alert or a Touch ID question is up); "" if it can.
-    std::string blockedBy() const;
-
-    void attach();
-    void detach();
-    void onReadable();
-    void processInput();
-    void scheduleInput();
-    // Lets what the command started land: tasks, transitions, Touch ID replies.
-    void settle();
-    void writeScreen();
-    void writePrompt();
-    void checkRedraw();
     // Waits on the real clock: input rests, and the event is looked for a few dozen times a second.
     void startWait(std::function<bool()> done, double seconds, std::function<std::string()> failure,
                    bool endsSession = false);
@@ -179,8 +180,19 @@ private:
     bool runVirtualClockUntil(const std::function<bool()>& done, double seconds);
     // The end of the input: ends the session, once the application is idle when the options ask.
     void endAtEndOfInput();
+
+    // The session's input and output (Console.cpp).
+    void attach();
+    void detach();
+    void onReadable();
+    void processInput();
+    void scheduleInput();
+    // Lets what the command started land: tasks, transitions, Touch ID replies.
+    void settle();
+    void writeScreen();
+    void writePrompt();
+    void checkRedraw();
     void end();
-    void askTouchID(const std::string& reason, std::function<void(bool)> answer);
 
     int fd_;
     Output output_;
@@ -192,10 +204,10 @@ private:
     std::optional<RunLoop::TimerId> waitTimer_;
     // A `wait` on the real clock: the loop runs on while the console's input rests.
     struct PendingWait {
-        std::function<bool()> done;  // none: the time itself is what is awaited
-        double deadline = 0;         // on RunLoop::now()'s clock
+        std::function<bool()> done;            // none: the time itself is what is awaited
+        double deadline = 0;                   // on RunLoop::now()'s clock
         std::function<std::string()> failure;  // the error when the deadline comes first
-        bool endsSession = false;    // the end of input's wait: the session ends after it, without a screen
+        bool endsSession = false;              // the end of input's wait: the session ends after it, without a screen
     };
     std::optional<PendingWait> wait_;
     std::string input_;

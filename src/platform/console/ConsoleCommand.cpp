@@ -1,7 +1,10 @@
 #include "platform/console/ConsoleCommand.h"
 #include "platform/foundation/Ascii.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 
 namespace platform::ui {
 
@@ -62,6 +65,25 @@ std::string ConsoleCommand::joinedArgs(size_t from) const {
         out += args[i];
     }
     return out;
+}
+
+std::string ConsoleCommand::targetBefore(size_t values) const {
+    ConsoleCommand head{name, word, {args.begin(), args.end() - std::min(values, args.size())}};
+    return head.joinedArgs();
+}
+
+std::optional<int64_t> ConsoleCommand::countOf(std::string_view word) {
+    if (word.empty() || word.size() > 9) return std::nullopt;
+    for (char c : word)
+        if (c < '0' || c > '9') return std::nullopt;
+    return std::strtoll(std::string(word).c_str(), nullptr, 10);
+}
+
+std::optional<double> ConsoleCommand::numberOf(const std::string& word) {
+    char* end = nullptr;
+    const double v = std::strtod(word.c_str(), &end);
+    if (word.empty() || end == word.c_str() || *end != '\0' || !std::isfinite(v)) return std::nullopt;
+    return v;
 }
 
 }  // namespace platform::ui

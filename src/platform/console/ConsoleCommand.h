@@ -1,5 +1,6 @@
 // ConsoleCommand.h — one command line of the console split into its command word and arguments.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,14 @@ struct ConsoleCommand {
     static std::optional<ConsoleCommand> parse(std::string_view line, std::string* error = nullptr);
     // The arguments from `from` on, joined with single blanks (a title typed without quotes).
     std::string joinedArgs(size_t from = 0) const;
+    // The arguments before the last `values` ones, joined as joinedArgs does: the target of a
+    // command that ends in values ("pan TARGET DX DY").
+    std::string targetBefore(size_t values) const;
+
+    // A word read as a count: digits only, at most nine of them ("3"); none otherwise.
+    static std::optional<int64_t> countOf(std::string_view word);
+    // A word read as a finite number ("0.5", "-2"); none otherwise.
+    static std::optional<double> numberOf(const std::string& word);
 };
 
 }  // namespace platform::ui

@@ -67,6 +67,35 @@ public:
     // The first visible table, front to back: the rows the screen shows.
     std::shared_ptr<TableView> table() const;
 
+    // ---- Targets, named as the screen shows them (DriverTargets.cpp) ----
+    // Rows are named by their number as the console writes it ("3" counts the rows across all
+    // sections, "2.1" is section 2, row 1) or by their text; a view by its tag, "#7" or "#-2".
+    static bool isRowNumber(const std::string& target);
+    static std::optional<int64_t> tagOf(const std::string& target);
+    // The row of the screen's table that `target` names; none when there is no such row.
+    std::optional<IndexPath> rowNamed(const std::string& target) const;
+    // The view a gesture's fingers go to: a row, #TAG, a button or bar item by title, or ("") the
+    // screen on top; none, and why, when nothing there can be reached.
+    std::shared_ptr<View> gestureTarget(const std::string& target, std::string* why) const;
+    // A control of kind T (`kind` names it in `why`): the one in a row, or tagged #TAG, or ("") the
+    // only one a finger reaches; none, and why, otherwise. A row is scrolled into view first.
+    template <class T>
+    std::shared_ptr<T> control(const std::string& target, const std::string& kind, std::string* why) const {
+        return std::static_pointer_cast<T>(
+            controlNamed(target, [](View& v) { return dynamic_cast<T*>(&v) != nullptr; }, kind, why));
+    }
+    std::shared_ptr<View> controlNamed(const std::string& target, const std::function<bool(View&)>& isKind,
+                                       const std::string& kind, std::string* why) const;
+    // The views that show `text`, front to back: its labels, each as the grid tile it names when
+    // it is a tile's (a finger lands on the tile's picture, not on the name under it).
+    std::vector<std::shared_ptr<View>> viewsShowing(const std::string& text) const;
+    // The grid tile a finger reaches whose screen line names it `name`: a tile that shows a
+    // picture only (a photo-library item) is known by the name its line gives.
+    std::shared_ptr<View> tileNamed(const std::string& name) const;
+    // Taps (`count` quick taps) the middle of the screen on top, where a finger tapping "the
+    // screen" (a picture) lands; false when nothing of that screen is there to take it.
+    bool tapScreenMiddle(int count = 1);
+
     // ---- Touches ----
     // Taps a view at its centre through the window; false when it cannot be reached.
     bool tapView(const std::shared_ptr<View>& view, int tapCount = 1);
@@ -139,7 +168,7 @@ public:
     std::vector<std::string> tabTitles() const;
     bool tapTab(int64_t index);
 
-    // ---- Typing ----
+    // ---- Typing (DriverTyping.cpp) ----
     // Taps `field` and, once it has the keyboard, replaces its text with `text`.
     bool typeIntoField(const std::shared_ptr<TextField>& field, const std::string& text);
     // Types into the first reachable field with that placeholder or tag.
@@ -157,7 +186,7 @@ public:
     // Taps the Cancel button of the reachable search bar that shows one.
     bool tapSearchBarCancel();
 
-    // ---- Text views ----
+    // ---- Text views (DriverTyping.cpp) ----
     // The text view that typing goes to: the reachable one that has the keyboard focus, else the
     // only reachable editable one; none otherwise.
     std::shared_ptr<TextView> textViewForTyping() const;

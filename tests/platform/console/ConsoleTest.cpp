@@ -265,6 +265,26 @@ TEST_F(ConsoleTest, BadCommandsAnswerWithOneLineAndLeaveTheScreen) {
     EXPECT_EQ(Driver().topAlert(), nullptr);
 }
 
+TEST_F(ConsoleTest, UnderAnAlertNoTouchReachesTheScreenButTheAlertsFieldAndTheConsolesOwnCommandsDo) {
+    auto console = makeConsole();
+    ASSERT_TRUE(console->execute("tap Add"));
+    const char* touches[] = {
+        "tap 1",  "touch",  "doubletap", "link 1",    "detail 1",  "hold 1",  "swipe 1", "swipe left", "select all",
+        "delete", "undo",   "switch",    "slide 0.5", "segment 1", "pick 1",  "return",  "pan 0 10",   "pinch 2",
+        "back",   "tab 2"};
+    for (const char* line : touches) {
+        output.clear();
+        EXPECT_FALSE(console->execute(line)) << line;
+        EXPECT_EQ(output, "error: answer the alert first (alert BUTTON): [Cancel] [OK]\n") << line;
+    }
+    EXPECT_EQ(tabs->selectedIndex(), 0) << "nothing behind the alert moved";
+    // Typing goes to the alert's own field; the console's own commands answer as ever.
+    ASSERT_TRUE(console->execute("type Omega"));
+    for (const char* line : {"screen", "help", "pasteboard", "wait 0.5"}) EXPECT_TRUE(console->execute(line)) << line;
+    ASSERT_TRUE(console->execute("alert OK"));
+    EXPECT_EQ(names->names.back(), "Omega");
+}
+
 TEST_F(ConsoleTest, CommandsReachFieldsTagsAndSectionRows) {
     auto console = makeConsole();
     auto field = TextField::create({10, 400, 200, 30});

@@ -32,6 +32,10 @@ enum AutoresizingMask : uint32_t {
     FlexibleAll = 0x3f,
 };
 
+// What a view is to the user beyond its kind, for those who find views as a user does (the
+// driver): a tile of a grid is known by the name under it, or by the name its screen line shows.
+enum class ViewRole { None, GridTile };
+
 class View : public std::enable_shared_from_this<View> {
 public:
     View() = default;
@@ -151,6 +155,7 @@ public:
 
     // The view's kind as the screen dump names it.
     virtual std::string className() const { return "View"; }
+    virtual ViewRole role() const { return ViewRole::None; }
     // One line of what the user sees of this view alone ("Label \"Hello\""); empty lines are left
     // out of the dump but the subviews still appear.
     virtual std::string describeSelf() const;

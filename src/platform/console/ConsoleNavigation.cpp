@@ -1,0 +1,95 @@
+// ConsoleNavigation.cpp — the commands that move through the application: tap (rows, buttons,
+// bar items, grid tiles), a row's detail button, a web page's links, the alert's buttons, back and
+// the tabs.
+#include <cstdlib>
+
+#include "platform/console/Console.h"
+#include "platform/console/ConsoleCommand.h"
+#include "platform/foundation/Ascii.h"
+#include "platform/ui/views/DumpText.h"
+#include "platform/web/WebView.h"
+
+namespace platform::ui {
+
+Console::Result Console::tap(const ConsoleCommand& cmd) {
+    const std::string target = cmd.joinedArgs();
+    if (Driver::isRowNumber(target)) {
+        if (!driver_.table()) return {false, false, "there are no rows on the screen"};
+        auto ip = driver_.rowNamed(target);
+        if (!ip) return {false, false, "there is no row " + target};
+        if (!driver_.tapRow(ip->section, ip->row)) return {false, false, "row " + target + " did not take the tap"};
+        return {};
+    }
+    if (const auto tag = Driver::tagOf(target)) {
+        if (driver_.tapBarItemWithTag(*tag) || driver_.tapButtonWithTag(*tag)) return {};
+        return {false, false, "nothing tagged " + target + " takes a tap"};
+    }
+    if (driver_.tapBarItem(target) || driver_.tapButton(target) || driver_.tapRowWithText(target)) return {};
+    if (target == "Cancel" && driver_.tapSearchBarCancel()) return {};  // the search bar's own button
+    // A tile of a grid, by the name under it: the finger lands on the tile's picture.
+    for (auto& v : driver_.viewsShowing(target))
+        if (v->role() == ViewRole::GridTile && driver_.tapView(v)) return {};
+    // A tile that shows a picture only (a photo-library item), by the name the screen shows for it.
+    if (auto tile = driver_.tileNamed(target); tile && driver_.tapView(tile)) return {};
+    return {false, false, "nothing titled " + quotedText(target) + " takes a tap"};
+}
+
+Console::Result Console::detail(const ConsoleCommand& cmd) {
+    const std::string target = cmd.joinedArgs();
+    auto ip = driver_.rowNamed(target);
+    if (!ip) return {false, false, "there is no row " + target};
+    if (!driver_.tapAccessory(ip->section, ip->row)) return {false, false, "row " + target + " has no detail button"};
+    return {};
+}
+
+Console::Result Console::link(const ConsoleCommand& cmd) {
+    const unsigned long number = std::strtoul(cmd.args[0].c_str(), nullptr, 10);
+    std::string why;
+    if (!tapWebLink(driver_, number, &why)) return {false, false, why};
+    return {};
+}
+
+Console::Result Console::alert(const ConsoleCommand& cmd) {
+    auto a = driver_.topAlert();
+    if (!a) return {false, false, "there is no alert"};
+    if (cmd.args.empty()) return {false, false, "alert BUTTON [TEXT...]; the buttons are " + buttonList(*a)};
+    const size_t texts = cmd.args.size() - 1;
+    if (texts > a->textFields().size())
+        return {false, false, "the alert has " + std::to_string(a->textFields().size()) + " field(s)"};
+    const std::string& button = cmd.args[0];
+    std::optional<int64_t> index;
+    if (const auto n = ConsoleCommand::countOf(button)) {
+        if (*n - 1 >= 0 && *n - 1 < a->numberOfButtons()) index = *n - 1;
+    } else {
+        index = a->indexOfButton(button);
+    }
+    if (!index) return {false, false, "there is no button " + button + "; the buttons are " + buttonList(*a)};
+    for (size_t i = 0; i < texts; ++i)
+        if (!driver_.typeIntoAlert(i, cmd.args[i + 1]))
+            return {false, false, "the alert's field did not take the text"};
+    if (!driver_.answerAlert(*index)) return {false, false, "the alert did not take the answer"};
+    return {};
+}
+
+Console::Result Console::back(const ConsoleCommand&) {
+    if (!driver_.back()) return {false, false, "there is no back button"};
+    return {};
+}
+
+Console::Result Console::tab(const ConsoleCommand& cmd) {
+    const auto titles = driver_.tabTitles();
+    if (titles.empty()) return {false, false, "there is no tab bar"};
+    const std::string target = cmd.joinedArgs();
+    std::optional<int64_t> index;
+    if (const auto n = ConsoleCommand::countOf(target)) {
+        if (*n - 1 >= 0 && *n - 1 < int64_t(titles.size())) index = *n - 1;
+    } else {
+        for (size_t i = 0; i < titles.size() && !index; ++i)
+            if (Ascii::lowered(titles[i]) == Ascii::lowered(target)) index = int64_t(i);
+    }
+    if (!index) return {false, false, "there is no tab " + target};
+    if (!driver_.tapTab(*index)) return {false, false, "tab " + target + " did not take the tap"};
+    return {};
+}
+
+}  // namespace platform::ui

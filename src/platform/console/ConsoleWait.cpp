@@ -1,0 +1,180 @@
+// ConsoleWait.cpp — waiting for what a script needs to see: a time, a text on the screen or its
+// going, or the application idle; and the end of a script's input, which waits for its jobs. On
+// the real clock the console's input rests meanwhile while the loop runs on; under the virtual
+// clock the wait moves the clock itself.
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/auth/LocalAuthentication.h"
+#include "platform/console/Console.h"
+#include "platform/console/ConsoleCommand.h"
+#include "platform/foundation/Ascii.h"
+#include "platform/foundation/Thread.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/views/DumpText.h"
+
+namespace platform::ui {
+
+namespace {
+// The longest `wait`, so that a typo does not park the console for days.
+constexpr double kMaxWaitSeconds = 3600;
+// How long `wait for`, `wait gone` and `wait idle` wait when no deadline is given: long enough for
+// any job of a loaded machine, so that it fails only what is really stuck.
+constexpr double kWaitDeadlineSeconds = 30;
+// How often a waiting console looks for its event (and the virtual clock's step meanwhile).
+constexpr double kWaitStepSeconds = 0.02;
+constexpr const char* kWaitForms = "wait SECONDS, wait for TEXT, wait gone TEXT or wait idle";
+
+// "30 s", "0.5 s".
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", seconds);
+    return text;
+}
+}  // namespace
+
+Console::Result Console::wait(const ConsoleCommand& cmd) {
+    if (!cmd.args.empty()) {
+        const std::string form = Ascii::lowered(cmd.args[0]);
+        if (form == "for" || form == "gone" || form == "idle") return waitUntil(cmd, form);
+    }
+    if (cmd.args.size() != 1) return {false, false, kWaitForms};
+    auto seconds = ConsoleCommand::numberOf(cmd.args[0]);
+    if (!seconds || *seconds < 0 || *seconds > kMaxWaitSeconds)
+        return {false, false, "wait takes seconds from 0 to " + std::to_string(int(kMaxWaitSeconds))};
+    if (RunLoop::isVirtualClock()) {
+        driver_.advance(*seconds);
+        return {};
+    }
+    // On the real clock the loop keeps running while the console's input rests until the timer.
+    startWait(nullptr, *seconds, nullptr);
+    return {true, false, {}};
+}
+
+Console::Result Console::waitUntil(const ConsoleCommand& cmd, const std::string& form) {
+    std::vector<std::string> words(cmd.args.begin() + 1, cmd.args.end());
+    const bool idle = form == "idle";
+    // A last word that reads as a number is the deadline (a text ending in a number is quoted).
+    double seconds = kWaitDeadlineSeconds;
+    if (words.size() > (idle ? 0u : 1u)) {
+        if (auto s = ConsoleCommand::numberOf(words.back())) {
+            if (*s <= 0 || *s > kMaxWaitSeconds)
+                return {false, false,
+                        "wait up to how long? from 0 to " + std::to_string(int(kMaxWaitSeconds)) + " seconds"};
+            seconds = *s;
+            words.pop_back();
+        }
+    }
+    const std::string text = ConsoleCommand{cmd.name, cmd.word, words}.joinedArgs();
+    std::function<bool()> done;
+    std::function<std::string()> failure;
+    if (idle) {
+        if (!words.empty()) return {false, false, "wait idle [SECONDS]"};
+        done = [this] { return isIdle(); };
+        failure = [this, seconds] {
+            std::string why;
+            isIdle(&why);
+            return "the application was still busy after " + secondsText(seconds) + ": " + why;
+        };
+    } else {
+        if (text.empty()) return {false, false, "wait " + form + " what? wait " + form + " TEXT [SECONDS]"};
+        const bool gone = form == "gone";
+        done = [this, text, gone] { return (screenText().find(text) == std::string::npos) == gone; };
+        failure = [text, gone, seconds] {
+            return (gone ? "the screen still showed " : "the screen did not show ") + quotedText(text) +
+                   (gone ? " after " : " within ") + secondsText(seconds);
+        };
+    }
+
+    if (RunLoop::isVirtualClock()) {
+        if (runVirtualClockUntil(done, seconds)) return {};
+        return {false, false, failure()};
+    }
+    if (done()) return {};
+    startWait(std::move(done), seconds, std::move(failure));
+    return {true, false, {}};
+}
+
+bool Console::isIdle(std::string* why) {
+    auto& loop = RunLoop::main();
+    loop.pump();
+    auto busy = [why](std::string what) {
+        if (why) *why = std::move(what);
+        return false;
+    };
+    // A job hands its results to the main loop before it ends: once none runs, what they handed
+    // over is queued, and a turn that finds nothing ready has run it all.
+    if (const size_t jobs = Thread::runningCount()) return busy(std::to_string(jobs) + " background job(s) running");
+    if (Animation::pendingCount() > 0) return busy("an animation is running");
+    if (LocalAuthentication::pendingReplies() > 0) return busy("a Touch ID reply is on its way");
+    if (loop.pump() > 0 || Thread::runningCount() > 0) return busy("the main loop still had work");
+    return true;
+}
+
+void Console::startWait(std::function<bool()> done, double seconds, std::function<std::string()> failure,
+                        bool endsSession) {
+    wait_ = PendingWait{std::move(done), RunLoop::now() + seconds, std::move(failure), endsSession};
+    detach();
+    std::weak_ptr<Console> weak = weak_from_this();
+    waitTimer_ = RunLoop::main().addTimer(wait_->done ? kWaitStepSeconds : seconds, bool(wait_->done), [weak] {
+        if (auto self = weak.lock()) self->pollWait();
+    });
+}
+
+void Console::pollWait() {
+    if (!wait_) return;
+    // A wait for the time alone ends when its one timer fires.
+    if (!wait_->done || wait_->done()) return endWait(true);
+    if (RunLoop::now() >= wait_->deadline) endWait(false);
+}
+
+void Console::endWait(bool reached) {
+    if (waitTimer_) RunLoop::main().cancelTimer(*waitTimer_);
+    waitTimer_.reset();
+    if (!wait_) return;
+    const PendingWait ended = std::move(*wait_);
+    wait_.reset();
+    if (!reached) output_("error: " + ended.failure() + "\n");
+    if (ended.endsSession) return end();
+    if (reached) {
+        settle();
+        writeScreen();
+    }
+    attach();
+    if (eof_ || input_.find('\n') != std::string::npos) scheduleInput();
+    else writePrompt();
+}
+
+bool Console::runVirtualClockUntil(const std::function<bool()>& done, double seconds) {
+    // While jobs run, each step also gives them as long on the real clock, so that neither timers
+    // nor jobs are left behind.
+    auto& loop = RunLoop::main();
+    for (double waited = 0;;) {
+        loop.pump();
+        if (done()) return true;
+        if (waited >= seconds) return false;
+        if (Thread::runningCount() > 0 && loop.runUntil(done, kWaitStepSeconds)) return true;
+        const double step = std::min(kWaitStepSeconds, seconds - waited);
+        loop.advance(step);
+        waited += step;
+    }
+}
+
+void Console::endAtEndOfInput() {
+    if (!options_.endWhenIdle) return end();
+    auto idle = [this] { return isIdle(); };
+    auto failure = [this] {
+        std::string why;
+        isIdle(&why);
+        return "the session ends with the application still busy after " + secondsText(kWaitDeadlineSeconds) + ": " +
+               why;
+    };
+    if (RunLoop::isVirtualClock()) {
+        if (!runVirtualClockUntil(idle, kWaitDeadlineSeconds)) output_("error: " + failure() + "\n");
+        return end();
+    }
+    if (idle()) return end();
+    startWait(idle, kWaitDeadlineSeconds, failure, true);
+}
+
+}  // namespace platform::ui

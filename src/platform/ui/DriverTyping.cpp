@@ -1,0 +1,157 @@
+// DriverTyping.cpp — the driver's keyboard: fields, search bars and text views found as typing
+// finds them, tapped for the keyboard, then typed into; the caret, delete, undo and redo.
+#include <algorithm>
+
+#include "platform/ui/Driver.h"
+#include "platform/ui/views/ScrollView.h"
+#include "platform/ui/views/SearchBar.h"
+#include "platform/ui/views/TextField.h"
+#include "platform/ui/views/TextView.h"
+
+namespace platform::ui {
+
+// ---- Fields and search bars ----
+
+bool Driver::typeIntoField(const std::shared_ptr<TextField>& field, const std::string& text) {
+    if (!field) return false;
+    if (!window()) {
+        field->replaceText(text);  // no screen at all: nothing can hide the field
+        return field->text() == text;
+    }
+    if (!field->isFirstResponder() && !tapView(field)) return false;
+    if (!field->isFirstResponder()) return false;
+    field->replaceText(text);
+    return true;
+}
+
+bool Driver::typeInto(const std::string& placeholder, const std::string& text) {
+    return typeIntoField(std::static_pointer_cast<TextField>(findReachableView([&](View& v) {
+                             auto f = dynamic_cast<TextField*>(&v);
+                             return f && f->placeholder() == placeholder;
+                         })),
+                         text);
+}
+
+bool Driver::typeIntoTag(int64_t tag, const std::string& text) {
+    return typeIntoField(std::static_pointer_cast<TextField>(findReachableView(
+                             [&](View& v) { return dynamic_cast<TextField*>(&v) && v.tag() == tag; })),
+                         text);
+}
+
+std::shared_ptr<TextField> Driver::fieldForTyping() const {
+    std::vector<std::shared_ptr<TextField>> reachable;
+    for (auto& v : findViews([](View& v) { return dynamic_cast<TextField*>(&v) != nullptr; })) {
+        if (!isReachable(*v)) continue;
+        auto f = std::static_pointer_cast<TextField>(v);
+        if (f->isFirstResponder()) return f;
+        reachable.push_back(f);
+    }
+    return reachable.size() == 1 ? reachable.front() : nullptr;
+}
+
+std::shared_ptr<SearchBar> Driver::searchBarForTyping() const {
+    std::vector<std::shared_ptr<SearchBar>> bars;
+    for (auto& v : findViews([](View& v) { return dynamic_cast<SearchBar*>(&v) != nullptr; })) {
+        auto bar = std::static_pointer_cast<SearchBar>(v);
+        if (bar->isFirstResponder() && isReachable(*bar)) return bar;
+        bars.push_back(bar);
+    }
+    return bars.size() == 1 ? bars.front() : nullptr;
+}
+
+bool Driver::typeIntoSearchBar(const std::shared_ptr<SearchBar>& bar, const std::string& text) {
+    if (!bar || !window()) return false;
+    if (!isReachable(*bar)) {
+        // Pull the list it lies in down until the bar shows, as a finger does.
+        for (auto v = bar->superview(); v; v = v->superview()) {
+            auto list = std::dynamic_pointer_cast<ScrollView>(v);
+            if (!list) continue;
+            const Point top = bar->convertToWindow({0, 0});
+            const Point origin = list->convertToWindow({list->bounds().minX(), list->bounds().minY()});
+            // A finger drags the list down by the distance (a pan starts only past a few points;
+            // the list stops at its top anyway).
+            pan(list, {0, std::max(origin.y - top.y, 20.0)});
+            break;
+        }
+    }
+    if (!bar->isFirstResponder() && !tapView(bar)) return false;
+    if (!bar->isFirstResponder()) return false;
+    bar->typeText(text);
+    return true;
+}
+
+bool Driver::tapSearchBarCancel() {
+    auto bar = std::static_pointer_cast<SearchBar>(findReachableView([](View& v) {
+        auto b = dynamic_cast<SearchBar*>(&v);
+        return b && b->showsCancelButton();
+    }));
+    if (!bar) return false;
+    bar->pressCancel();
+    return true;
+}
+
+// ---- Text views ----
+
+std::shared_ptr<TextView> Driver::textViewForTyping() const {
+    std::vector<std::shared_ptr<TextView>> editable;
+    for (auto& v : findViews([](View& v) { return dynamic_cast<TextView*>(&v) != nullptr; })) {
+        if (!isReachable(*v)) continue;
+        auto t = std::static_pointer_cast<TextView>(v);
+        if (t->isFirstResponder()) return t;
+        if (t->isEditable()) editable.push_back(t);
+    }
+    return editable.size() == 1 ? editable.front() : nullptr;
+}
+
+namespace {
+// A focused view the keyboard types into.
+bool focus(Driver& d, const std::shared_ptr<TextView>& view) {
+    if (!view || !d.isReachable(*view)) return false;
+    if (!view->isFirstResponder()) d.tapView(view);
+    return view->isFirstResponder();
+}
+}  // namespace
+
+bool Driver::typeIntoTextView(const std::shared_ptr<TextView>& view, const std::string& text) {
+    if (!focus(*this, view) || !view->isEditable()) return false;
+    const uint64_t before = view->length();
+    const Range selection = view->selectedRange();
+    view->typeText(text);
+    return text.empty() || view->length() != before || !(view->selectedRange() == selection);
+}
+
+bool Driver::selectText(const std::shared_ptr<TextView>& view, Range range) {
+    if (!view || !isReachable(*view)) return false;
+    const uint64_t n = view->length();
+    const uint64_t loc = std::min(range.found() ? range.location : n, n);
+    range = {loc, std::min(range.length, n - loc)};
+    // The finger scrolls the text to the place first.
+    const Rect caret = view->caretRectForPosition(range.location);
+    const Rect b = view->bounds();
+    if (caret.minY() < b.minY() || caret.maxY() > b.maxY())
+        scrollContent(view, {view->contentOffset().x, caret.minY() - b.height() / 2});
+    if (!view->isFirstResponder() && view->canBecomeFirstResponder()) view->becomeFirstResponder();
+    view->setSelectedRange(range);
+    return view->selectedRange() == range;
+}
+
+bool Driver::deleteBackward(const std::shared_ptr<TextView>& view, int count) {
+    if (!view || !view->isFirstResponder() || !view->isEditable() || !isReachable(*view)) return false;
+    bool any = false;
+    for (int i = 0; i < count; ++i) any = view->deleteBackward() || any;
+    return any;
+}
+
+bool Driver::undoTyping(const std::shared_ptr<TextView>& view) {
+    if (!view || !view->isFirstResponder() || !isReachable(*view) || !view->undoManager().canUndo()) return false;
+    view->undo();
+    return true;
+}
+
+bool Driver::redoTyping(const std::shared_ptr<TextView>& view) {
+    if (!view || !view->isFirstResponder() || !isReachable(*view) || !view->undoManager().canRedo()) return false;
+    view->redo();
+    return true;
+}
+
+}  // namespace platform::ui
