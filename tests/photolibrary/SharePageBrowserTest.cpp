@@ -124,7 +124,8 @@ struct SharePage : ::testing::Test {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         int code = -1;
         if (accepts(port)) {
-            std::string command = "/usr/bin/python3 " + quoted(std::string(PZ_SHARE_PAGE_DIR) + "/" + script) + " " +
+            // Unbuffered: what the script printed before a stop by the test's time limit is kept.
+            std::string command = "/usr/bin/python3 -u " + quoted(std::string(PZ_SHARE_PAGE_DIR) + "/" + script) + " " +
                                   quoted("http://127.0.0.1:" + std::to_string(port) + "/");
             for (const auto& a : args) command += " " + quoted(a);
             const int status = std::system(command.c_str());
@@ -133,8 +134,18 @@ struct SharePage : ::testing::Test {
             ADD_FAILURE() << "the program does not serve";
         }
         ::kill(app, SIGTERM);
+        // A program that does not end on SIGTERM is a failure of its own, named as such, rather
+        // than a test that waits until its time limit.
         int appStatus = 0;
-        ::waitpid(app, &appStatus, 0);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        pid_t waited = 0;
+        while ((waited = ::waitpid(app, &appStatus, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (waited == 0) {
+            ::kill(app, SIGKILL);
+            ::waitpid(app, &appStatus, 0);
+            ADD_FAILURE() << "the program did not end within 60 s of SIGTERM";
+        }
         EXPECT_TRUE(WIFEXITED(appStatus) && WEXITSTATUS(appStatus) == 0) << "the program ended badly";
         return code;
     }

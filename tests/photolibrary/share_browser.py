@@ -52,6 +52,7 @@ class Page:
         if not (os.access(CHROMIUM, os.X_OK) and os.access(DRIVER, os.X_OK)):
             print("SKIP: Debian's chromium and chromium-driver are not installed")
             sys.exit(SKIP)
+        print("starting the browser")
         try:
             self.driver = webdriver.Chrome(service=Service(DRIVER), options=options)
         except WebDriverException as e:
@@ -96,6 +97,8 @@ class Page:
     # ---- Waiting and reading ----
 
     def wait_for(self, what, fn, seconds=WAIT):
+        # Each wait is named as it starts: a run stopped from outside shows where it stood.
+        print("waiting for " + what)
         try:
             return WebDriverWait(self.driver, seconds, poll_frequency=0.1,
                                  ignored_exceptions=[StaleElementReferenceException]).until(lambda d: fn())
