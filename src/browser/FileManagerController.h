@@ -40,6 +40,7 @@
 #include "platform/photos/ImagePickerController.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/controllers/DocumentInteractionController.h"
+#include "platform/ui/controllers/PopoverController.h"
 #include "platform/ui/input/LongPressGestureRecognizer.h"
 #include "platform/foundation/JobOwner.h"
 
@@ -274,6 +275,10 @@ public:
     // Files handed over by another application: every item of Documents/Inbox moves to
     // Documents/Imported under a free name there.
     virtual void handleOpenURL(const std::string& url);
+    // The contact-card file opened in the device's quick preview (a modal screen that asks this
+    // screen for previewFiles and empties it when it closes).
+    void openVCF(const std::string& path);
+    std::vector<std::string>& previewFiles() { return previewFiles_; }
     // The Open-in menu of the last handOpenIn.
     const std::shared_ptr<platform::ui::DocumentInteractionController>& documentController() const {
         return documentController_;
@@ -620,6 +625,9 @@ private:
     std::shared_ptr<platform::photos::ImagePickerDelegate> imagePickerDelegate_;
     std::shared_ptr<platform::photos::ImagePickerController> imagePicker_;
     std::shared_ptr<platform::ui::DocumentInteractionController> documentController_;
+    std::vector<std::string> previewFiles_;
+    std::shared_ptr<platform::ui::PopoverController> activityPopover_;
+    std::shared_ptr<class QuickLookAnswer> quickLookAnswer_;
     void importSingle(FileManagerJob& job, const platform::photos::ImagePickerInfo& info);
     void importPhotos(FileManagerJob& job, const std::vector<platform::photos::Asset>& assets);
     void importActionThread(FileManagerJob& job, const std::vector<std::string>& items,

@@ -23,6 +23,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/NavigationController.h"
+#include "platform/quicklook/PreviewController.h"
 
 namespace ui = platform::ui;
 
@@ -91,6 +92,38 @@ std::shared_ptr<ui::ViewController> FileManagerController::createWebViewPreviewC
     return BrowserServices::viewers()->createWebPreview(request);
 }
 
+// The quick preview asks this screen for its items and tells it when it closes.
+class QuickLookAnswer : public platform::quicklook::PreviewControllerDataSource,
+                        public platform::quicklook::PreviewControllerDelegate {
+public:
+    explicit QuickLookAnswer(std::weak_ptr<FileManagerController> screen) : screen_(std::move(screen)) {}
+    int64_t numberOfPreviewItemsInPreviewController(platform::quicklook::PreviewController&) override {
+        auto s = screen_.lock();
+        return s ? int64_t(s->previewFiles().size()) : 0;
+    }
+    std::string previewItemAtIndex(platform::quicklook::PreviewController&, int64_t index) override {
+        auto s = screen_.lock();
+        if (!s || index < 0 || size_t(index) >= s->previewFiles().size()) return {};
+        return s->previewFiles()[size_t(index)];
+    }
+    void previewControllerDidDismiss(platform::quicklook::PreviewController&) override {
+        if (auto s = screen_.lock()) s->previewFiles().clear();
+    }
+
+private:
+    std::weak_ptr<FileManagerController> screen_;
+};
+
+void FileManagerController::openVCF(const std::string& path) {
+    previewFiles_ = {path};
+    if (!quickLookAnswer_) quickLookAnswer_ = std::make_shared<QuickLookAnswer>(selfController());
+    auto preview = platform::quicklook::PreviewController::create();
+    preview->setDataSource(quickLookAnswer_);
+    preview->setDelegate(quickLookAnswer_);
+    preview->setCurrentPreviewItemIndex(0);
+    myPresentModalViewController(preview, true);
+}
+
 void FileManagerController::openWithService(const std::shared_ptr<ui::ViewController>& vc, const std::string& featureKey,
                                             bool bare, bool coverVertical) {
     if (!vc) return notAvailable(featureKey);
@@ -145,7 +178,7 @@ void FileManagerController::loadFilePath(const std::string& path, bool isBookMar
         return openWithService(createPDFViewController({path, isBookMark, !isLoadFromServer}), "DocumentViewer", false,
                                false);
     }
-    if (ext == "vcf") return notAvailable("QuickLook");
+    if (ext == "vcf") return openVCF(path);
     auto app = CommonApplication::sharedAppDelegate();
     if ((ext == "mht" || ext == "mhtml") && app && app->isSupportViewMht())
         return openWithService(viewers->createMhtViewer(path), "DocumentViewer", false, false);

@@ -12,6 +12,7 @@
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "app/shell/CommonApplication.h"
+#include "Common/Utils/ui/UShareUtil.h"
 #include "browser/FileManagerController.h"
 #include "browser/screens/AddFile.h"
 #include "platform/foundation/Log.h"
@@ -418,7 +419,14 @@ void FileManagerController::compressFileWithPasswordThread() {
     MessageUtil::alertZipNameWithPassword(std::weak_ptr<ui::AlertViewDelegate>(selfController()), kZipNameTag, name);
 }
 
-void FileManagerController::shareImage() { notAvailable("Sharing"); }
+// The selection's files go to the device's sharing screen (a selection with a folder offers no
+// "Sharing" row).
+void FileManagerController::shareImage() {
+    if (selectedRows().empty()) return;
+    std::vector<platform::activity::ActivityItem> items;
+    for (const auto& path : selectedRows()) items.push_back(platform::activity::ActivityItem::file(path));
+    UShareUtil::shareItems(selfController(), std::move(items), activityPopover_);
+}
 
 
 void FileManagerController::addFile(size_t formatIndex) {

@@ -240,10 +240,14 @@ void ImagePreviewController::alertViewDidDismissWithButtonIndex(ui::AlertControl
     } else if (title == FileBundleLocalizedString("Print")) {
         UPrintUtil::printImage(path, actionBarItem_);
     } else if (title == FileBundleLocalizedString("Open In...")) {
-        std::string text = FileBundleLocalizedString("NotAvailableYet");
-        if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, FileBundleLocalizedString("Open In..."));
-        showMessage(text);
+        setupDocumentControllerWithURL(path);
+        docInteractionController_->presentOpenInMenuFromBarButtonItem(actionBarItem_, true);
     }
+}
+
+void ImagePreviewController::setupDocumentControllerWithURL(const std::string& path) {
+    if (docInteractionController_) docInteractionController_->setURL(path);
+    else docInteractionController_ = ui::DocumentInteractionController::interactionControllerWithURL(path);
 }
 
 // ---- Zoom and touches ----

@@ -15,6 +15,7 @@
 
 #include "app/screens/AppOtherUIViewController.h"
 #include "media/TapDetectingImageView.h"
+#include "platform/ui/controllers/DocumentInteractionController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/views/ScrollView.h"
@@ -75,6 +76,11 @@ public:
     void confirmShowNavigationBar();
     void onlyShowNavBar();
     void actionItem();
+    // The Open-in controller for `path`: made on the first Open-in, then given the new file.
+    void setupDocumentControllerWithURL(const std::string& path);
+    const std::shared_ptr<platform::ui::DocumentInteractionController>& docInteractionController() const {
+        return docInteractionController_;
+    }
     void dismissActionSheet();
     void alertViewDidDismissWithButtonIndex(platform::ui::AlertController& sheet, int64_t index) override;
     void cancelAct() override;
@@ -112,5 +118,6 @@ private:
     std::weak_ptr<IImagePreviewDelegate> delegate_;
     std::shared_ptr<platform::ui::AlertController> actionSheet_;
     std::shared_ptr<UEmail> email_;
+    std::shared_ptr<platform::ui::DocumentInteractionController> docInteractionController_;
     std::shared_ptr<platform::ui::BarButtonItem> actionBarItem_;
 };

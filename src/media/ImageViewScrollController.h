@@ -43,6 +43,7 @@
 #include "platform/contacts/PeoplePickerNavigationController.h"
 #include "platform/photos/Asset.h"
 #include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/PopoverController.h"
 #include "platform/ui/views/ScrollView.h"
 
 class UEmail;
@@ -262,6 +263,7 @@ private:
     std::optional<ImageViewerItem> pendingDelete_;  // the entry the delete confirmation is about
     std::optional<ImageViewerItem> pendingContact_;  // the entry the person picker is about
     std::shared_ptr<UEmail> email_;
+    std::shared_ptr<platform::ui::PopoverController> activityPopover_;
     bool isAutoPlay_ = false;
     bool holdsIdleTimer_ = false;
     std::optional<platform::RunLoop::TimerId> autoPlayTimer_;

@@ -15,8 +15,10 @@
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/ui/UEmail.h"
 #include "Common/Utils/ui/UPrintUtil.h"
+#include "Common/Utils/ui/UShareUtil.h"
 #include "media/ImageViewScrollController.h"
 #include "media/MainThreadRelease.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/controllers/NavigationController.h"
 
@@ -28,11 +30,6 @@ bool pathExists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::string notAvailableText(const std::string& featureKey) {
-    std::string text = FileBundleLocalizedString("NotAvailableYet");
-    if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, FileBundleLocalizedString(featureKey));
-    return text;
-}
 }  // namespace
 
 void ImageViewScrollController::dismissActionSheet() {
@@ -140,9 +137,15 @@ void ImageViewScrollController::printCurrent() {
     UPrintUtil::printImage(*url, findByTag(kActionTag));
 }
 
+// A library picture goes as the picture itself, a file as the file.
 void ImageViewScrollController::shareImage() {
-    if (!getCurrentItem()) return;
-    showMessage(notAvailableText("Sharing"));
+    auto entry = getCurrentItem();
+    if (!entry) return;
+    platform::activity::ActivityItem item = platform::activity::ActivityItem::file(entry->filepath);
+    if (entry->asset) item = platform::activity::ActivityItem::image(CreateImageByIndex(currentIndex()), entry->asset->filename);
+    if (platform::Device::idiom() == platform::UserInterfaceIdiom::Pad && !(activityPopover_ && activityPopover_->isPopoverVisible()))
+        showControl(false);
+    UShareUtil::shareItems(self(), {std::move(item)}, activityPopover_);
 }
 
 void ImageViewScrollController::showPeoplePickerController() {

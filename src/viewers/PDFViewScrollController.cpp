@@ -15,6 +15,8 @@
 #include "Common/Utils/ui/UEmail.h"
 #include "Common/Utils/ui/UPrintUtil.h"
 #include "app/preferences/PDFPreferences.h"
+#include "Common/Utils/ui/UShareUtil.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -28,11 +30,6 @@ using platform::Size;
 namespace {
 constexpr const char* kLogClass = "PDFViewScrollController";
 
-std::string notAvailableText(const std::string& featureKey) {
-    std::string text = FileBundleLocalizedString("NotAvailableYet");
-    if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, FileBundleLocalizedString(featureKey));
-    return text;
-}
 }  // namespace
 
 std::shared_ptr<PDFViewScrollController> PDFViewScrollController::instance() {
@@ -440,7 +437,10 @@ void PDFViewScrollController::alertViewDidDismissWithButtonIndex(ui::AlertContro
         email_ = UEmail::create(std::weak_ptr<ui::ViewController>(self()));
         email_->emailFile({filepath_});
     } else if (is("Print")) UPrintUtil::printPDF(filepath_, navigationItem().rightBarButtonItem());
-    else if (is("Open In...")) showMessage(notAvailableText("Open In..."));
+    else if (is("Open In...")) {
+        setupDocumentControllerWithURL(filepath_);
+        docInteractionController_->presentOpenInMenuFromBarButtonItem(navigationItem().rightBarButtonItem(), true);
+    }
     else if (is("GoToPage")) gotoPageAlert();
     else if (is("Sharing")) shareFile();
     else if (is("Vertical display") || is("Horizontal display")) {
@@ -464,9 +464,16 @@ void PDFViewScrollController::addBookMark() {
     showMessage(FileBundleLocalizedString("AddBookMarkSuccess"));
 }
 
+void PDFViewScrollController::setupDocumentControllerWithURL(const std::string& path) {
+    if (docInteractionController_) docInteractionController_->setURL(path);
+    else docInteractionController_ = ui::DocumentInteractionController::interactionControllerWithURL(path);
+}
+
 void PDFViewScrollController::shareFile() {
     if (filepath_.empty()) return;
-    showMessage(notAvailableText("Sharing"));
+    if (platform::Device::idiom() == platform::UserInterfaceIdiom::Pad && !(activityPopover_ && activityPopover_->isPopoverVisible()))
+        onlyShowControll();
+    UShareUtil::shareItems(self(), {platform::activity::ActivityItem::file(filepath_)}, activityPopover_);
 }
 
 void PDFViewScrollController::gotoPageAlert() {

@@ -17,6 +17,8 @@
 #include <string>
 
 #include "app/screens/AppOtherUIViewController.h"
+#include "platform/ui/controllers/DocumentInteractionController.h"
+#include "platform/ui/controllers/PopoverController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/views/ScrollView.h"
@@ -112,6 +114,11 @@ public:
     void gotoPageAlert();
     void addBookMark();
     void shareFile();
+    // The Open-in controller for `path`: made on the first Open-in, then given the new file.
+    void setupDocumentControllerWithURL(const std::string& path);
+    const std::shared_ptr<platform::ui::DocumentInteractionController>& docInteractionController() const {
+        return docInteractionController_;
+    }
     void alertViewDidDismissWithButtonIndex(platform::ui::AlertController& alert, int64_t index) override;
     void alertViewClickedButtonAtIndex(platform::ui::AlertController& alert, int64_t index) override;
 
@@ -152,4 +159,6 @@ private:
     std::recursive_mutex lock_;  // replaceHiddenController and the hide timer
     std::shared_ptr<platform::ui::AlertController> actionSheet_;
     std::shared_ptr<UEmail> email_;
+    std::shared_ptr<platform::ui::DocumentInteractionController> docInteractionController_;
+    std::shared_ptr<platform::ui::PopoverController> activityPopover_;
 };

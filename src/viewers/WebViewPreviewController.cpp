@@ -21,6 +21,8 @@
 #include "Common/Utils/ui/UPrintUtil.h"
 #include "app/preferences/PickSystemLanguage.h"
 #include "app/shell/MyWindow.h"
+#include "Common/Utils/ui/UShareUtil.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Animation.h"
@@ -38,11 +40,6 @@ std::string lowerExtension(const std::string& path) {
     return ext;
 }
 
-std::string notAvailableText(const std::string& featureKey) {
-    std::string text = FileBundleLocalizedString("NotAvailableYet");
-    if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, FileBundleLocalizedString(featureKey));
-    return text;
-}
 
 std::optional<int64_t> integerOf(const platform::Value::Dictionary& record, const char* key) {
     auto it = record.find(key);
@@ -506,7 +503,8 @@ void WebViewPreviewController::alertViewDidDismissWithButtonIndex(ui::AlertContr
     if (sheet.tag() != kActionSheetTag || index < 0 || index == sheet.cancelButtonIndex()) return;
     const std::string title = sheet.buttonTitleAtIndex(index);
     if (title == FileBundleLocalizedString("Open In...")) {
-        showMessage(notAvailableText("Open In..."));
+        setupDocumentControllerWithURL(fullpath());
+        docInteractionController_->presentOpenInMenuFromBarButtonItem(actionBarItem_, true);
     } else if (title == FileBundleLocalizedString("Email")) {
         email_ = UEmail::create(std::weak_ptr<ui::ViewController>(self()));
         email_->emailFile({fullpath()});
@@ -517,4 +515,13 @@ void WebViewPreviewController::alertViewDidDismissWithButtonIndex(ui::AlertContr
     }
 }
 
-void WebViewPreviewController::shareFile() { showMessage(notAvailableText("Sharing")); }
+void WebViewPreviewController::setupDocumentControllerWithURL(const std::string& path) {
+    if (docInteractionController_) docInteractionController_->setURL(path);
+    else docInteractionController_ = ui::DocumentInteractionController::interactionControllerWithURL(path);
+}
+
+void WebViewPreviewController::shareFile() {
+    // On a tablet the popover points at the toolbar: the controls come back first.
+    if (platform::Device::idiom() == platform::UserInterfaceIdiom::Pad && !isShowControl()) showControl();
+    UShareUtil::shareItems(self(), {platform::activity::ActivityItem::file(fullpath())}, activityPopover_);
+}

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/controllers/DocumentInteractionController.h"
+#include "platform/ui/controllers/PopoverController.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/views/Slider.h"
 #include "viewers/UWebViewController.h"
@@ -107,6 +109,11 @@ public:
     // ---- The action sheet ----
     void alertViewDidDismissWithButtonIndex(platform::ui::AlertController& sheet, int64_t index) override;
     void shareFile();
+    // The Open-in controller for `path`: made on the first Open-in, then given the new file.
+    void setupDocumentControllerWithURL(const std::string& path);
+    const std::shared_ptr<platform::ui::DocumentInteractionController>& docInteractionController() const {
+        return docInteractionController_;
+    }
     void dismissActionSheet();
     const std::shared_ptr<platform::ui::AlertController>& actionSheet() const { return actionSheet_; }
     const std::shared_ptr<platform::ui::Slider>& sliderPage() const { return sliderPage_; }
@@ -139,5 +146,7 @@ private:
     std::shared_ptr<platform::ui::BarButtonItem> addBookMarkItem_, actionBarItem_;
     std::shared_ptr<platform::ui::AlertController> actionSheet_;
     std::shared_ptr<UEmail> email_;
+    std::shared_ptr<platform::ui::DocumentInteractionController> docInteractionController_;
+    std::shared_ptr<platform::ui::PopoverController> activityPopover_;
     std::optional<platform::NotificationCenter::Token> tapToken_;
 };

@@ -4,6 +4,7 @@
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "browser/ShowItemsIcon.h"
+#include "platform/quicklook/PreviewController.h"
 
 using namespace browser_test;
 using platform::ui::ViewController;
@@ -56,6 +57,7 @@ TEST_F(BrowserScreenTest, ItemsOpenByKindAndLowerCasedExtensionInTheFixedOrder) 
                            "book.epub", "doc.pdf",  "card.vcf", "page.mht",  "notes.txt", "README", "movie.avi",
                            "data.bin"};
     for (auto f : files) write(f);
+    write("card.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Ray\r\nTEL;TYPE=CELL:+1 555 0199\r\nEND:VCARD\r\n");
     folder("Sub");
     auto rec = std::make_shared<Recorder>();
     BrowserServices::setEditor(rec);
@@ -85,14 +87,23 @@ TEST_F(BrowserScreenTest, ItemsOpenByKindAndLowerCasedExtensionInTheFixedOrder) 
         screen->dismissViewController(false);
         driver.pump();
     }
-    // An archive shows its sheet, a contact card the notice, a folder its own listing.
+    // An archive shows its sheet, a contact card the quick preview, a folder its own listing.
     rec->log.clear();
     ASSERT_TRUE(tapItem("pack.zip"));
     EXPECT_EQ(alertTag(), FileManagerController::kArchiveSheetTag);
     ASSERT_TRUE(answer(FileBundleLocalizedString("Cancel")));
     ASSERT_TRUE(tapItem("card.vcf"));
-    ASSERT_TRUE(screen->noticeLbl());
-    EXPECT_NE(screen->noticeLbl()->text().find(FileBundleLocalizedString("QuickLook")), std::string::npos);
+    ASSERT_TRUE(std::dynamic_pointer_cast<platform::quicklook::PreviewController>(screen->presentedViewController()))
+        << driver.dumpScreen();
+    EXPECT_EQ(screen->previewFiles(), std::vector<std::string>{path("card.vcf")});
+    const std::string card = driver.dumpScreen();
+    EXPECT_NE(card.find("\"card.vcf\""), std::string::npos) << card;
+    EXPECT_NE(card.find("Section \"Ann Ray\""), std::string::npos) << card;
+    EXPECT_NE(card.find("\"phone (cell)\" | \"+1 555 0199\""), std::string::npos) << card;
+    ASSERT_TRUE(driver.tapBarItem("Done"));
+    driver.pump();
+    EXPECT_FALSE(screen->presentedViewController());
+    EXPECT_TRUE(screen->previewFiles().empty()) << "the preview's items go with it";
     ASSERT_TRUE(tapItem("Sub"));
     EXPECT_EQ(top()->fullFolderPath(), path("Sub"));
     EXPECT_TRUE(rec->log.empty());

@@ -4,12 +4,15 @@
 // only its own temporary copies.
 #include "ViewerFixture.h"
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 
 #include "Common/Utils/files/TempDirectoryUtil.h"
 #include "media/OnlineImagePreviewController.h"
 #include "platform/print/PrintInteractionController.h"
+#include "platform/ui/controllers/DocumentInteractionController.h"
 #include "platform/ui/input/SwipeGestureRecognizer.h"
 
 using namespace viewer_test;
@@ -89,6 +92,38 @@ TEST_F(ImagePreviewTest, TheSheetLeavesOutPrintWhereTheDeviceCannotPrint) {
     EXPECT_EQ(titles, (std::vector<std::string>{"Open In...", "Email", "Cancel"}));
     driver.answerAlert("Cancel");
     platform::print::PrintInteractionController::setPrintingAvailable(true);
+}
+
+// No screen of the product opens the preview: it is presented here, and then worked by finger.
+TEST_F(ImagePreviewTest, OpenInHandsThePictureOnScreenToTheChosenApplication) {
+    ASSERT_TRUE(fixtures::writeQuadrantPicture(docs + "/a.png", 40, 30));
+    ASSERT_TRUE(fixtures::writeQuadrantPicture(docs + "/b.png", 30, 20));
+    const auto shared = platform::ui::DocumentInteractionController::sharedFolder();
+    auto p = ImagePreviewController::instance();
+    p->setFiles({docs + "/a.png", docs + "/b.png"});
+    show(p);
+    swipe(platform::ui::SwipeLeft);
+    ASSERT_EQ(p->currentIndex(), 1u);
+    const struct {
+        const char* choice;
+        bool handed;
+    } cases[] = {{"Cancel", false}, {"Files", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        ASSERT_TRUE(driver.tapBarItem("Action")) << driver.dumpScreen();
+        driver.pump();
+        ASSERT_TRUE(driver.answerAlert("Open In...")) << driver.dumpScreen();
+        driver.pump();
+        const std::string menu = driver.dumpScreen();
+        EXPECT_NE(menu.find("b.png"), std::string::npos) << "the menu is about the picture on screen\n" << menu;
+        ASSERT_TRUE(driver.answerAlert(c.choice)) << menu;
+        driver.pump();
+        std::error_code ec;
+        EXPECT_EQ(std::filesystem::exists(shared / "b.png", ec), c.handed);
+        EXPECT_FALSE(std::filesystem::exists(shared / "a.png", ec));
+    }
+    std::ifstream got(shared / "b.png", std::ios::binary), stored(docs + "/b.png", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(got), {}), std::string(std::istreambuf_iterator<char>(stored), {}));
 }
 
 TEST_F(ImagePreviewTest, OnlinePicturesAreFetchedOnDemandAndOnlyTemporaryCopiesAreDeleted) {

@@ -33,6 +33,8 @@
 #include "editor/highlight/CodeFormatParserDelegate.h"
 #include "editor/screen/ICreateFile.h"
 #include "editor/screen/UTextStorage.h"
+#include "platform/ui/controllers/DocumentInteractionController.h"
+#include "platform/ui/controllers/PopoverController.h"
 #include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Thread.h"
 #include "platform/ui/controllers/AlertController.h"
@@ -70,6 +72,7 @@ public:
     static constexpr int64_t kShareMenuTag = 2001;
     static constexpr int64_t kEnlargeTag = 110;
     static constexpr int64_t kReduceTag = 111;
+    static constexpr int64_t kShareItemTag = 112;  // the toolbar's Action item (the share menu)
     // Font sizes: the default, and the limits of the two buttons.
     static constexpr double kDefaultFontSize = 16;
     static constexpr double kMaxFontSize = 60;
@@ -255,6 +258,11 @@ public:
     bool isSupportCopyHtmlText() const;
     bool isHtmlFormat() const;
     void openIn();
+    // The Open-in controller for `path`: made on the first Open-in, then given the new file.
+    void setupDocumentControllerWithURL(const std::string& path);
+    const std::shared_ptr<platform::ui::DocumentInteractionController>& docInteractionController() const {
+        return docInteractionController_;
+    }
     void emailFile();
     void printText();
     void shareFile();
@@ -351,6 +359,8 @@ private:
     std::shared_ptr<platform::ui::BarButtonItem> sliderBarItem_;
     std::shared_ptr<platform::ui::Slider> slider_;
     std::shared_ptr<UEmail> email_;
+    std::shared_ptr<platform::ui::DocumentInteractionController> docInteractionController_;
+    std::shared_ptr<platform::ui::PopoverController> activityPopover_;
     bool dragging_ = false;
     // Keyboard bar.
     std::shared_ptr<PlaySoundView> toolbarHolder_;

@@ -13,6 +13,7 @@
 #include "app/preferences/PickSystemLanguage.h"
 #include "app/shell/CommonApplication.h"
 #include "app/shell/IFileExplorer.h"
+#include "Common/Utils/ui/UShareUtil.h"
 #include "editor/markup/HtmlFormatParser.h"
 #include "editor/screen/EditorBaseController.h"
 #include "editor/screen/EditorBak.h"
@@ -84,6 +85,8 @@ void EditorBaseController::createToolbarItems() {
     sliderBarItem_ = ControlUtil::createCustomBarSysButtonItem("slider_bar_item.png", call(&EditorBaseController::changeProgress));
     add(sliderBarItem_);
     actionBarItem_ = ControlUtil::createSystemBarButtonItem(ui::SystemItem::Action, call(&EditorBaseController::actionItem));
+    // The navigation bar has an Action item of its own (the file menu): the tag tells this one apart.
+    actionBarItem_->setTag(kShareItemTag);
     add(actionBarItem_);
     setToolbarItems(items);
 }
@@ -312,9 +315,21 @@ void EditorBaseController::getHtmlText() {
 
 // ---- Hand-overs ----
 
-void EditorBaseController::openIn() { showMessage(notAvailable("Open In...")); }
+void EditorBaseController::setupDocumentControllerWithURL(const std::string& path) {
+    if (docInteractionController_) docInteractionController_->setURL(path);
+    else docInteractionController_ = ui::DocumentInteractionController::interactionControllerWithURL(path);
+}
 
-void EditorBaseController::shareFile() { showMessage(notAvailable("Sharing")); }
+// The file as it is on disk goes to the other application: unsaved changes stay here.
+void EditorBaseController::openIn() {
+    setupDocumentControllerWithURL(filePath_);
+    docInteractionController_->presentOpenInMenuFromBarButtonItem(actionBarItem_, true);
+}
+
+// The file as it is on disk, without unsaved changes, as Open-in and mail hand it over.
+void EditorBaseController::shareFile() {
+    UShareUtil::shareItems(shared_from_this(), {platform::activity::ActivityItem::file(filePath_)}, activityPopover_);
+}
 
 void EditorBaseController::emailFile() {
     email_ = UEmail::create(weak_from_this());

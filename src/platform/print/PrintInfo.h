@@ -1,9 +1,10 @@
 // PrintInfo.h — the settings of a print job, the formatter interface through which a view
-// hands over what it shows, and the record of a printed job.
+// hands over what it shows, and the record of a printed job. Plain values: any thread.
 #pragma once
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,14 +35,29 @@ public:
     virtual std::shared_ptr<PrintFormatter> viewPrintFormatter() const = 0;
 };
 
+// The pages to print: all, or `first` to `last` (from 1, both included).
+struct PageRange {
+    int64_t first = 0;
+    int64_t last = 0;
+    bool isAll() const { return first == 0; }
+    // "all", or "2-5" ("3" for one page).
+    std::string toString() const;
+    // "" (all) or "N" or "N-M" with 1 <= N <= M, blanks allowed around the numbers; none otherwise.
+    static std::optional<PageRange> parse(const std::string& text);
+};
+
 struct PrintJob {
     std::string jobName;
     PrintOutputType outputType = PrintOutputType::General;
     PrintDuplex duplex = PrintDuplex::None;
     bool showsPageRange = false;
     bool fromBarButtonItem = false;   // the dialog pointed at a bar button (iPad)
+    std::string printer;              // the printer chosen on the panel
+    int64_t copies = 1;
+    PageRange pages;
     std::string source;               // the printed file, or "formatter"
     std::filesystem::path output;     // the copy in device/Prints
+    std::filesystem::path ticket;     // the job's settings beside it ("<copy name>.job", JSON)
 };
 
 }  // namespace platform::print

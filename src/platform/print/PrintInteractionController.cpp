@@ -5,13 +5,20 @@
 #include <atomic>
 #include <cerrno>
 #include <fstream>
+#include <mutex>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
+#include "platform/print/PrintPanelController.h"
+#include "platform/ui/controllers/Application.h"
 #include "platform/ui/controllers/BarButtonItem.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/PopoverController.h"
+#include "platform/ui/controllers/Window.h"
 
 namespace fs = std::filesystem;
 
@@ -19,6 +26,14 @@ namespace platform::print {
 
 namespace {
 std::atomic<bool> g_available{true};
+std::mutex& nameMutex() {
+    static std::mutex m;
+    return m;
+}
+std::string& printerSlot() {
+    static std::string name = "Printer";
+    return name;
+}
 std::shared_ptr<PrintInteractionController>& sharedSlot() {
     static std::shared_ptr<PrintInteractionController> shared;
     return shared;
@@ -77,19 +92,103 @@ void PrintInteractionController::setPrintFormatter(std::shared_ptr<PrintFormatte
     if (formatter_) item_.reset();
 }
 
-void PrintInteractionController::presentAnimated(bool) {
-    presented_ = true;
-    fromItem_.reset();
+std::string PageRange::toString() const {
+    if (isAll()) return "all";
+    return first == last ? std::to_string(first) : fmt::format("{}-{}", first, last);
 }
 
-void PrintInteractionController::presentFromBarButtonItem(const std::shared_ptr<ui::BarButtonItem>& item, bool) {
+std::optional<PageRange> PageRange::parse(const std::string& text) {
+    size_t at = 0;
+    auto blanks = [&] {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    };
+    // A page number: digits only, small enough for any document.
+    auto number = [&]() -> std::optional<int64_t> {
+        blanks();
+        const size_t start = at;
+        int64_t n = 0;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 9) n = n * 10 + (text[at++] - '0');
+        if (at == start || (at < text.size() && text[at] >= '0' && text[at] <= '9')) return std::nullopt;
+        blanks();
+        return n;
+    };
+    blanks();
+    if (at == text.size()) return PageRange{};
+    auto first = number();
+    if (!first || *first < 1) return std::nullopt;
+    PageRange r{*first, *first};
+    if (at < text.size() && text[at] == '-') {
+        ++at;
+        auto last = number();
+        if (!last || *last < *first) return std::nullopt;
+        r.last = *last;
+    }
+    if (at != text.size()) return std::nullopt;
+    return r;
+}
+
+std::string PrintInteractionController::printerName() {
+    std::lock_guard lock(nameMutex());
+    return printerSlot();
+}
+
+void PrintInteractionController::setPrinterName(std::string name) {
+    std::lock_guard lock(nameMutex());
+    printerSlot() = std::move(name);
+}
+
+std::shared_ptr<PrintPanelController> PrintInteractionController::panel() const {
+    if (!panelStack_ || panelStack_->viewControllers().empty()) return nullptr;
+    return std::dynamic_pointer_cast<PrintPanelController>(panelStack_->viewControllers().front());
+}
+
+void PrintInteractionController::presentAnimated(bool, Completion completion) { show(nullptr, std::move(completion)); }
+
+void PrintInteractionController::presentFromBarButtonItem(const std::shared_ptr<ui::BarButtonItem>& item, bool,
+                                                          Completion completion) {
+    show(item, std::move(completion));
+}
+
+void PrintInteractionController::show(const std::shared_ptr<ui::BarButtonItem>& item, Completion completion) {
+    if (presented_) close(false);
     presented_ = true;
     fromItem_ = item;
+    completion_ = std::move(completion);
+    copies_ = 1;
+    pages_ = {};
+    auto window = ui::Application::shared().keyWindow();
+    if (!window || !window->rootViewController()) return;  // nothing to show it in: the buttons still work
+    panelStack_ = ui::NavigationController::create(std::make_shared<PrintPanelController>(weak_from_this()));
+    if (item) {
+        popover_ = ui::PopoverController::create(panelStack_);
+        popover_->setDelegate(std::weak_ptr<ui::PopoverControllerDelegate>(shared_from_this()));
+        popover_->presentFromBarButtonItem(item, true);
+    } else {
+        window->rootViewController()->presentViewController(panelStack_, true);
+    }
+}
+
+void PrintInteractionController::close(bool printed) {
+    auto keep = shared_from_this();
+    presented_ = false;
+    fromItem_.reset();
+    if (popover_) {
+        popover_->dismissPopoverAnimated(true);
+        popover_.reset();
+    } else if (panelStack_ && panelStack_->presentingViewController()) {
+        panelStack_->dismissViewController(true);
+    }
+    panelStack_.reset();
+    if (auto done = std::move(completion_)) {
+        completion_ = {};
+        done(printed);
+    }
 }
 
 std::optional<PrintJob> PrintInteractionController::print() {
     if (!presented_) return std::nullopt;
-    PrintJob job{info_.jobName, info_.outputType, info_.duplex, showsPageRange_, fromItem_ != nullptr, {}, {}};
+    PrintJob job{info_.jobName, info_.outputType, info_.duplex, showsPageRange_, fromItem_ != nullptr,
+                 printerName(), copies_, pages_, {}, {}, {}};
     std::vector<uint8_t> data;
     std::string ext;
     // The job name without its extension; the copy takes the printed data's own.
@@ -115,21 +214,44 @@ std::optional<PrintJob> PrintInteractionController::print() {
         return std::nullopt;
     }
     job.output = *out;
-    presented_ = false;
-    fromItem_.reset();
+    // The settings of the job, as the printer received them with the document.
+    static const char* kDuplexNames[] = {"none", "long edge", "short edge"};
+    static const char* kOutputNames[] = {"general", "photo", "grayscale"};
+    const nlohmann::json ticket = {{"job", job.jobName},
+                                   {"printer", job.printer},
+                                   {"copies", job.copies},
+                                   {"pages", job.pages.toString()},
+                                   {"duplex", kDuplexNames[int(job.duplex)]},
+                                   {"output", kOutputNames[int(job.outputType)]},
+                                   {"document", out->filename().string()}};
+    job.ticket = fs::path(out->string() + ".job");
+    Error error;
+    if (!AtomicFile::write(job.ticket, ticket.dump(2) + "\n", &error)) {
+        PZ_LOG_ERROR("PrintInteractionController", __func__, "cannot write the ticket of {}: {}", info_.jobName,
+                     error.localizedDescription());
+        std::error_code ec;
+        fs::remove(*out, ec);
+        return std::nullopt;
+    }
     jobs_.push_back(job);
-    PZ_LOG("PrintInteractionController", __func__, "job={} output={}", job.jobName, out->filename().string());
+    PZ_LOG("PrintInteractionController", __func__, "job={} output={} copies={} pages={}", job.jobName,
+           out->filename().string(), job.copies, job.pages.toString());
+    close(true);
     return job;
 }
 
+void PrintInteractionController::popoverControllerDidDismissPopover(ui::PopoverController&) { cancel(); }
+
 void PrintInteractionController::cancel() {
-    presented_ = false;
-    fromItem_.reset();
+    if (!presented_) return;
+    close(false);
 }
 
 void PrintInteractionController::reset() {
+    if (auto& s = sharedSlot(); s && s->presented_) s->close(false);
     sharedSlot().reset();
     g_available = true;
+    setPrinterName("Printer");
 }
 
 }  // namespace platform::print

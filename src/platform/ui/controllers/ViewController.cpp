@@ -6,6 +6,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/controllers/Application.h"
 #include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/PopoverController.h"
 #include "platform/ui/controllers/TabBarController.h"
 #include "platform/ui/controllers/Window.h"
 
@@ -130,6 +131,8 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     std::shared_ptr<ViewController> target = root->presented_ ? root->presented_ : root;
     auto presenter = target->presenting_.lock();
     if (!presenter) {
+        // A screen shown in a popover closes its popover.
+        if (auto popover = PopoverController::containing(*target)) popover->dismissPopoverAnimated(animated);
         if (completion) completion();
         return;
     }

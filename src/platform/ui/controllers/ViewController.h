@@ -88,7 +88,8 @@ public:
     // window. Completions run after the transition (at once when not animated).
     void presentViewController(const std::shared_ptr<ViewController>& vc, bool animated,
                                std::function<void()> completion = {});
-    // Dismisses what this screen (or its container) presents, else this screen itself.
+    // Dismisses what this screen (or its container) presents, else this screen itself (a screen
+    // shown in a popover closes the popover).
     void dismissViewController(bool animated, std::function<void()> completion = {});
     std::shared_ptr<ViewController> presentedViewController() const;
     std::shared_ptr<ViewController> presentingViewController() const;

@@ -1,0 +1,45 @@
+// PrintPanelController.h — the screen of the print panel ("Printer Options"): the printer, the
+// copies with a minus and a plus button, a page-range field ("All Pages" while empty) where the
+// job shows a range, a "Double-sided" switch where the job prints on both sides, and Cancel and
+// Print in its bar. It edits the choices of its print controller and presses its buttons.
+// Main thread only.
+#pragma once
+#include <memory>
+
+#include "platform/ui/controllers/ViewController.h"
+
+namespace platform::ui {
+class Label;
+class Switch;
+class TextField;
+}  // namespace platform::ui
+
+namespace platform::print {
+
+class PrintInteractionController;
+
+class PrintPanelController : public ui::ViewController {
+public:
+    static constexpr int64_t kCopiesTag = 7001;
+    static constexpr int64_t kRangeTag = 7002;
+    static constexpr int64_t kDuplexTag = 7003;
+
+    explicit PrintPanelController(std::weak_ptr<PrintInteractionController> controller);
+
+    void viewDidLoad() override;
+    std::string className() const override { return "PrintPanelController"; }
+
+    // The buttons of the panel.
+    void printTapped();
+    void cancelTapped();
+    void changeCopies(int64_t by);
+
+private:
+    std::weak_ptr<PrintInteractionController> controller_;
+    std::shared_ptr<ui::Label> copiesLabel_;
+    std::shared_ptr<ui::TextField> rangeField_;
+    std::shared_ptr<ui::Switch> duplexSwitch_;
+    std::shared_ptr<ui::Label> problemLabel_;
+};
+
+}  // namespace platform::print

@@ -1,0 +1,89 @@
+// ContactsConsoleEndToEndTest.cpp — the device's address book filled from the fixture the README
+// describes (device/Contacts/contacts.json), reached from the picture viewer's "Assign to
+// Contact" row in the built program through the console: the picker lists the fixture's people by
+// family name, choosing one gives that contact the picture, and Cancel changes nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "AppRunner.h"
+#include "MediaFixtures.h"
+#include "TestContainer.h"
+#include "platform/foundation/Container.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The address book of the fixture, and a picture in the first tab's folder.
+fs::path fillDevice() {
+    const fs::path book = platform::Container::device() / "Contacts";
+    fs::create_directories(book);
+    fs::copy_file(fs::path(PZ_TEST_FIXTURES) / "contacts.json", book / "contacts.json");
+    const fs::path docs = platform::Container::documents() / "Papers";
+    fs::create_directories(docs);
+    EXPECT_TRUE(fixtures::writeQuadrantPicture((docs / "photo.png").string(), 64, 48));
+    return book;
+}
+
+const char* kOpenPicker =
+    "tap 1.1\ntap photo.png\nwait idle\ntouch\nwait for \"Nav: [Cancel]\"\ntap Action\nalert \"Assign to Contact\"\n"
+    "wait for \"Zoe Baker\"\n";
+
+}  // namespace
+
+TEST(ContactsConsoleEndToEnd, ThePickerListsTheFixturesPeopleAndTheChosenOneGetsThePicture) {
+    TestContainer container;
+    const fs::path book = fillDevice();
+    AppRun r = runApp({"--home", container.home().string()},
+                      std::string(kOpenPicker) + "tap \"Zoe Baker\"\nwait gone \"Zoe Baker\"\n");
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output;
+    // By family name: Adams, Baker, then the company that has no given name.
+    std::string list = transcriptAfter(r.output, "wait for \"Zoe Baker\"");
+    list.erase(0, list.find('\n'));  // the screen, without the command's own line
+    const auto ann = list.find("\"Ann Adams\"");
+    const auto zoe = list.find("\"Zoe Baker\"");
+    const auto carter = list.find("\"Carter & Sons\"");
+    ASSERT_NE(ann, std::string::npos) << list;
+    ASSERT_NE(zoe, std::string::npos) << list;
+    ASSERT_NE(carter, std::string::npos) << list;
+    EXPECT_LT(ann, zoe);
+    EXPECT_LT(zoe, carter);
+
+    ASSERT_TRUE(fs::exists(book / "C2.jpg")) << r.output;
+    EXPECT_GT(fs::file_size(book / "C2.jpg"), 0u);
+    EXPECT_FALSE(fs::exists(book / "C1.jpg"));
+    const auto index = nlohmann::json::parse(read(book / "contacts.json"), nullptr, false);
+    ASSERT_TRUE(index.is_array()) << read(book / "contacts.json");
+    ASSERT_EQ(index.size(), 3u);
+    for (const auto& c : index) {
+        EXPECT_EQ(c.value("hasImage", false), c.value("identifier", "") == "C2") << c.dump();
+        if (c.value("identifier", "") == "C2") {
+            EXPECT_EQ(c.value("phoneNumbers", std::vector<std::string>{}),
+                      (std::vector<std::string>{"+44 20 7946 0018", "+44 7700 900123"}))
+                << "the rest of the entry is kept";
+        }
+    }
+}
+
+TEST(ContactsConsoleEndToEnd, CancelInThePickerChangesNoContact) {
+    TestContainer container;
+    const fs::path book = fillDevice();
+    const std::string before = read(book / "contacts.json");
+    AppRun r = runApp({"--home", container.home().string()}, std::string(kOpenPicker) + "tap Cancel\nwait gone \"Zoe Baker\"\n");
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output;
+    EXPECT_EQ(read(book / "contacts.json"), before);
+    for (const char* id : {"C1", "C2", "C3"}) EXPECT_FALSE(fs::exists(book / (std::string(id) + ".jpg"))) << id;
+}

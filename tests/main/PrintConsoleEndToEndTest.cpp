@@ -1,0 +1,116 @@
+// PrintConsoleEndToEndTest.cpp — printing from each screen that offers it, in the built program
+// through the console: the screen's print button opens the print panel, the panel's choices are
+// made with a finger, and Print leaves the job and its ticket in device/Prints; Cancel leaves
+// nothing there.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "AppRunner.h"
+#include "MediaFixtures.h"
+#include "PdfFixtures.h"
+#include "TestContainer.h"
+#include "ZipFixtures.h"
+#include "platform/foundation/Container.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void write(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+std::vector<std::string> names(const fs::path& folder) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(folder, ec)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A word-processor document of one paragraph: no text file, so it opens in the web preview.
+bool writeDocument(const fs::path& p, const std::string& text) {
+    return fixtures::writeStoredZip(
+        p.string(), {{"word/document.xml",
+                      "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+                      "main\"><w:body><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:body></w:document>"}});
+}
+
+nlohmann::json ticket(const fs::path& p) {
+    std::ifstream in(p);
+    return nlohmann::json::parse(in, nullptr, false);
+}
+
+// The folder of the first tab that every case opens, with one file of each printable kind.
+fs::path fillPapers() {
+    const fs::path docs = platform::Container::documents() / "Papers";
+    fs::create_directories(docs);
+    EXPECT_TRUE(fixtures::writeQuadrantPicture((docs / "photo.png").string(), 64, 48));
+    EXPECT_TRUE(fixtures::writePdfPages((docs / "manual.pdf").string(), 3));
+    EXPECT_TRUE(writeDocument(docs / "page.docx", "Printed page"));
+    write(docs / "notes.txt", "first line\nsecond line\n");
+    return docs;
+}
+
+}  // namespace
+
+TEST(PrintConsoleEndToEnd, EachScreensPrintButtonPrintsThroughThePanel) {
+    struct Case {
+        const char* screen;
+        const char* open;      // from the folder's list to the screen's print row
+        const char* choices;   // made on the panel
+        const char* document;  // what lands in device/Prints
+        int copies;
+        const char* pages;
+        const char* duplex;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"picture viewer", "tap photo.png\nwait idle\ntouch\nwait for \"Nav: [Cancel]\"\ntap Action\nalert Print\n",
+         "tap +\n", "photo.png", 2, "all", "none", "photo"},
+        {"PDF viewer", "tap manual.pdf\nwait for \"PDFPage 1 of 3\"\ntouch\nwait for 1/3-manual\ntap Action\nalert Print\n",
+         "type \"All Pages\" 2-3\nswitch off\n", "manual.pdf", 1, "2-3", "none", "general"},
+        {"web preview", "tap page.docx\nwait idle\ntap Action\nalert Print\n", "tap +\ntap +\n", "page.txt", 3, "all",
+         "none", "general"},
+        {"editor", "tap notes.txt\nwait idle\ntap #112\nalert Print\n", "", "notes.txt", 1, "all", "none", "general"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen);
+        TestContainer container;
+        fillPapers();
+        const std::string script = std::string("tap 1.1\n") + c.open + "wait for \"Printer Options\"\n" + c.choices +
+                                   "tap Print\nwait gone \"Printer Options\"\n";
+        AppRun r = runApp({"--home", container.home().string()}, script);
+        ASSERT_FALSE(r.timedOut) << r.output;
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+        EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output;
+        const fs::path prints = platform::Container::device() / "Prints";
+        EXPECT_EQ(names(prints), (std::vector<std::string>{c.document, std::string(c.document) + ".job"})) << r.output;
+        const auto t = ticket(prints / (std::string(c.document) + ".job"));
+        EXPECT_EQ(t.value("copies", 0), c.copies) << t.dump();
+        EXPECT_EQ(t.value("pages", ""), c.pages) << t.dump();
+        EXPECT_EQ(t.value("duplex", ""), c.duplex) << t.dump();
+        EXPECT_EQ(t.value("output", ""), c.output) << t.dump();
+        EXPECT_GT(fs::file_size(prints / c.document), 0u);
+    }
+}
+
+TEST(PrintConsoleEndToEnd, CancelOnThePanelPrintsNothing) {
+    TestContainer container;
+    fillPapers();
+    const std::string script =
+        "tap 1.1\ntap manual.pdf\nwait for \"PDFPage 1 of 3\"\ntouch\nwait for 1/3-manual\ntap Action\nalert Print\n"
+        "wait for \"Printer Options\"\ntap +\ntap Cancel\nwait gone \"Printer Options\"\n";
+    AppRun r = runApp({"--home", container.home().string()}, script);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "tap Cancel").find("PDFPage"), std::string::npos)
+        << "back on the document\n" << r.output;
+    EXPECT_TRUE(names(platform::Container::device() / "Prints").empty());
+}
