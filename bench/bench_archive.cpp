@@ -28,9 +28,9 @@
 #include <vips/vips8>
 
 #include "BenchSupport.h"
-#include "archive/UZipArchive.h"
-#include "archive/UZipFileArchive.h"
-#include "archive/ZipEntry.h"
+#include "archive/core/UZipArchive.h"
+#include "archive/core/UZipFileArchive.h"
+#include "archive/core/ZipEntry.h"
 #include "platform/foundation/Container.h"
 
 namespace fs = std::filesystem;

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "archive/Bz2Manager.h"
-#include "archive/UGZipArchive.h"
-#include "archive/ZipEntry.h"
+#include "archive/core/Bz2Manager.h"
+#include "archive/core/UGZipArchive.h"
+#include "archive/core/ZipEntry.h"
 #include "platform/foundation/Container.h"
 
 namespace {

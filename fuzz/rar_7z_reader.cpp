@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
-#include "archive/U7ZArchive.h"
-#include "archive/URarArchive.h"
-#include "archive/ZipEntry.h"
+#include "archive/core/U7ZArchive.h"
+#include "archive/core/URarArchive.h"
+#include "archive/core/ZipEntry.h"
 
 namespace {
 

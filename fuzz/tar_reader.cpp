@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "archive/UTarManager.h"
-#include "archive/ZipEntry.h"
+#include "archive/core/UTarManager.h"
+#include "archive/core/ZipEntry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace fs = std::filesystem;

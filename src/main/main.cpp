@@ -21,7 +21,7 @@
 #include "Common/Utils/services/SystemUtils.h"
 #include "app/preferences/HelpCategoryController.h"
 #include "app/shell/AppDelegate.h"
-#include "archive/ArchiveBrowserService.h"
+#include "archive/screens/ArchiveBrowserService.h"
 #include "browser/BrowserServices.h"
 #include "editor/screen/EditorBrowserService.h"
 #include "editor/screen/EditorServices.h"

@@ -17,7 +17,7 @@
 #include "Common/Utils/resources/USupportFile.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
-#include "archive/UZipFileArchive.h"
+#include "archive/core/UZipFileArchive.h"
 #include "browser/FileManagerJob.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"

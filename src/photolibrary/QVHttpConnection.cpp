@@ -18,7 +18,7 @@
 #include "Common/Utils/services/SoftUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/text/StringUtil.h"
-#include "archive/UZipFileArchive.h"
+#include "archive/core/UZipFileArchive.h"
 #include "browser/FileManagerBaseController.h"
 #include "photolibrary/PhotoFileManagerController.h"
 #include "platform/foundation/Ascii.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "archive/ViewArchiveController.h"
+#include "archive/screens/ViewArchiveController.h"
 #include "photolibrary/FileTransferDelete.h"
 #include "photolibrary/PhotoZeltoLocalDocument.h"
 

@@ -20,7 +20,7 @@
 #include "Common/Utils/text/DateUtil.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/text/URLUtil.h"
-#include "archive/UZipFileArchive.h"
+#include "archive/core/UZipFileArchive.h"
 #include "platform/foundation/Ascii.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"

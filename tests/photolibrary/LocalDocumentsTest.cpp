@@ -6,7 +6,7 @@
 
 #include "AlbumScreensFixture.h"
 #include "ZipFixtures.h"
-#include "archive/ArchiveBrowserService.h"
+#include "archive/screens/ArchiveBrowserService.h"
 #include "photolibrary/PhotoZeltoLocalDocument.h"
 #include "photolibrary/ViewDocumentController.h"
 

@@ -1,0 +1,210 @@
+#include "archive/core/ArchiveBase.h"
+
+#include <cstdio>
+
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/files/IActionProgress.h"
+#include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/text/DateUtil.h"
+#include "Common/Utils/text/DetectorCharacter.h"
+#include "Common/Utils/text/EncodingUtil.h"
+#include "Common/Utils/text/StringUtil.h"
+#include "archive/core/ArchiveError.h"
+#include "archive/core/ZipEntry.h"
+#include "platform/foundation/Thread.h"
+
+ArchiveBase::ArchiveBase(std::string filePath, std::shared_ptr<ZipEntry> rootEntry,
+                         std::weak_ptr<IActionProgress> action, std::optional<std::string> password,
+                         uint64_t fileEncoding)
+    : filePath_(std::move(filePath)),
+      rootEntry_(std::move(rootEntry)),
+      password_(password.value_or("")),
+      encoding_(EncodingUtil::convertStringToNSStringEncoding(std::string("utf-8"))),
+      fileEncoding_(fileEncoding),
+      actionDelegate_(std::move(action)) {
+    ArchiveBase::initParameter();
+}
+
+void ArchiveBase::initParameter() { relativeDate_ = dateFor1980(); }
+
+void ArchiveBase::setPassword(const std::string& password) { password_ = password; }
+
+// ---- Ignore rule ----
+
+bool ArchiveBase::isIgnore(const std::string& name) {
+    std::string last = FileUtil::getFileName(name);
+    if (last == ".DS_Store" || last == "Thumbs.db") return true;
+    std::string slashed = name;
+    for (char& c : slashed)
+        if (c == '\\') c = '/';
+    return slashed.find("__MACOSX/") != std::string::npos;
+}
+
+// ---- Scratch folders ----
+
+std::string ArchiveBase::tempRootDirectory() { return FileUtil::tempBundleIdDirectory(); }
+
+std::string ArchiveBase::tempItemDirectory() {
+    std::string root = tempRootDirectory();
+    if (root.empty()) return {};
+    std::string path = root + "/" + StringUtil::stringWithUUID();
+    FileUtil::createFolder(path);
+    return path;
+}
+
+// ---- Dates ----
+
+std::optional<platform::Date> ArchiveBase::dateFromFields(int year, int month0, int day, int hour, int minute,
+                                                          int second) {
+    if (month0 < 0 || month0 > 11 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+        second < 0 || second > 60)
+        return std::nullopt;
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month0 + 1, day, hour, minute,
+                  second > 59 ? 59 : second);
+    thread_local DateFormatter formatter(DateUtil::kDateTimePattern);
+    return formatter.dateFromString(text);
+}
+
+platform::Date ArchiveBase::dateFor1980() {
+    return dateFromFields(1980, 0, 1, 0, 0, 0).value_or(platform::Date(315532800));
+}
+
+platform::Date ArchiveBase::dateFor1970() { return platform::Date(0); }
+
+std::optional<platform::Date> ArchiveBase::getDateWithInterval(int64_t seconds) const {
+    if (seconds == 0) return std::nullopt;
+    return relativeDate_.dateByAddingTimeInterval(static_cast<double>(seconds));
+}
+
+// ---- Names ----
+
+void ArchiveBase::appendDataToEncodingData(const char* bytes, size_t length) {
+    if (!bytes || length == 0) return;
+    encodingData_.insert(encodingData_.end(), bytes, bytes + length);
+}
+
+void ArchiveBase::convertDetectorEncoding() {
+    if (encodingData_.empty()) return;
+    // The detector needs some text to judge; a short name is repeated until there is enough.
+    while (encodingData_.size() < 100) {
+        std::vector<uint8_t> copy = encodingData_;
+        encodingData_.insert(encodingData_.end(), copy.begin(), copy.end());
+    }
+    auto candidates = DetectorCharacter::detectorDataEncoding(encodingData_);
+    if (candidates && !candidates->empty()) {
+        if (auto name = EncodingUtil::detectWithCharsetsRetrunCharset(*candidates, encodingData_)) {
+            encodingName_ = *name;
+            encoding_ = EncodingUtil::convertStringToNSStringEncoding(*name);
+        }
+    }
+    encodingData_.clear();
+    encodingData_.shrink_to_fit();
+}
+
+std::optional<std::string> ArchiveBase::charToNSString(const char* bytes, size_t length) const {
+    if (!bytes) return std::nullopt;
+    // A name ending in a zero byte is read up to its first zero byte.
+    size_t n = length;
+    if (n > 0 && bytes[n - 1] == '\0') n = std::char_traits<char>::length(bytes);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes);
+    if (fileEncoding_ != kNoFileEncoding)
+        if (auto text = EncodingUtil::decode(data, n, fileEncoding_)) return text;
+    if (auto text = EncodingUtil::decode(data, n, encoding_)) return text;
+    return DetectorCharacter::detectorForCChar(bytes, n);
+}
+
+// ---- Errors ----
+
+void ArchiveBase::setError(int64_t code, const std::string& description) {
+    platform::Error e;
+    e.domain = archive_error::kDomain;
+    e.code = code;
+    e.userInfo = platform::Value::Dictionary{{archive_error::kLocalizedDescriptionKey, description}};
+    error_ = std::move(e);
+}
+
+void ArchiveBase::errorFailedOpenFile() {
+    setError(archive_error::kFailedOpenFile, BasicLocalizedString("Failed to open archive file"));
+}
+void ArchiveBase::errorFailedOpenFirstFile() {
+    setError(archive_error::kFailedOpenFirstFile, BasicLocalizedString("Failed to open first file in archive file"));
+}
+void ArchiveBase::errorParameter() { setError(archive_error::kParameter, BasicLocalizedString("Parameter error")); }
+void ArchiveBase::errorArchive() { setError(archive_error::kArchive, BasicLocalizedString("Archive issues")); }
+void ArchiveBase::errorArchive(const std::string& descriptionKey) {
+    setError(archive_error::kArchive, BasicLocalizedString(descriptionKey));
+}
+void ArchiveBase::errorFailedToCreateFile(const std::string& name) {
+    setError(archive_error::kFailedToCreateFile, BasicLocalizedString("Failed to create file") + " " + name);
+}
+void ArchiveBase::errorNoSpace() {
+    setError(archive_error::kFailedToCreateFile, BasicLocalizedString("Not enough free space to extract"));
+}
+void ArchiveBase::errorCancelOpertion() {
+    setError(archive_error::kCancelled, BasicLocalizedString("The operation is canceled"));
+}
+
+void ArchiveBase::errorFromWriter(ArchiveEntryWriter::Status status, const std::string& name) {
+    switch (status) {
+        case ArchiveEntryWriter::Status::Ok:
+            return;
+        case ArchiveEntryWriter::Status::NoSpace:
+            errorNoSpace();
+            return;
+        default:
+            errorFailedToCreateFile(name);
+            return;
+    }
+}
+
+bool ArchiveBase::isCancelled() { return platform::Thread::current()->isCancelled(); }
+
+// ---- Progress ----
+
+void ArchiveBase::addProgress(uint64_t bytes) {
+    progressSize_ += bytes;
+    if (progressSize_ > kProgressStep) {
+        if (auto d = actionDelegate_.lock()) d->progressFinished(progressSize_);
+        progressSize_ = 0;
+    }
+}
+
+// ---- One entry's data ----
+
+bool ArchiveBase::writeEntryData(const std::function<ssize_t(void*, size_t)>& read, ArchiveEntryWriter::File& file,
+                                 uint64_t declaredSize, bool sizeKnown, const std::string& name) {
+    constexpr size_t kBlock = 65536;
+    std::vector<char> buffer(kBlock);
+    for (;;) {
+        ssize_t n = read(buffer.data(), buffer.size());
+        if (n < 0) {
+            file.discard();
+            errorArchive();
+            return true;
+        }
+        if (n == 0) break;
+        if (!file.write(buffer.data(), static_cast<size_t>(n))) break;
+        addProgress(static_cast<uint64_t>(n));
+        if (isCancelled()) {
+            file.discard();
+            errorCancelOpertion();
+            return false;
+        }
+    }
+    if (file.status() != ArchiveEntryWriter::Status::Ok) {
+        auto failed = file.status();
+        file.discard();
+        errorFromWriter(failed, name);
+        return failed != ArchiveEntryWriter::Status::WriteFailed;
+    }
+    if (sizeKnown && file.written() != declaredSize) {
+        // The data ended before the size its entry declares: a cut or damaged archive.
+        file.discard();
+        errorArchive();
+        return true;
+    }
+    auto committed = file.commit();
+    errorFromWriter(committed, name);
+    return committed != ArchiveEntryWriter::Status::WriteFailed;
+}

@@ -1,0 +1,330 @@
+#include "archive/core/ArchiveEntryWriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+
+#include "Common/Utils/files/FileUtil.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/SafePath.h"
+
+using platform::FileDescriptor;
+using platform::SafePath;
+
+namespace {
+
+constexpr const char* kLogClass = "ArchiveEntryWriter";
+
+// The parts of a link target as written: "." and ".." kept (they are judged, not refused).
+std::vector<std::string> splitComponents(std::string_view path) {
+    std::vector<std::string> out;
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        size_t slash = path.find('/', pos);
+        if (slash == std::string_view::npos) slash = path.size();
+        if (slash > pos) out.emplace_back(path.substr(pos, slash - pos));
+        pos = slash + 1;
+    }
+    return out;
+}
+
+timespec toTimespec(platform::Date date) {
+    double s = date.timeIntervalSince1970();
+    double whole = std::floor(s);
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(whole);
+    ts.tv_nsec = static_cast<long>((s - whole) * 1e9);
+    return ts;
+}
+
+}  // namespace
+
+// ---- Names and rules ----
+
+std::optional<std::string> ArchiveEntryWriter::cleanName(std::string_view name, bool isFolder) {
+    std::string text(name);
+    for (char& c : text)
+        if (c == '\\') c = '/';
+    if (!text.empty() && text.back() == '/') isFolder = true;
+    std::string_view rest(text);
+    // A drive prefix ("C:") and leading slashes, as other systems write them, are not part of the
+    // name below the destination.
+    if (rest.size() >= 2 && rest[1] == ':' &&
+        ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z')))
+        rest.remove_prefix(2);
+    while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+    // NUL, ".." and an empty name are refused; "." and empty parts vanish.
+    auto parts = SafePath::components(rest);
+    if (!parts || parts->size() > kMaxDepth) return std::nullopt;
+    std::string out;
+    for (const std::string& part : *parts) {
+        if (!out.empty()) out += '/';
+        out += part;
+    }
+    if (out.size() > kMaxNameBytes) return std::nullopt;
+    if (isFolder) out += '/';
+    return out;
+}
+
+uint32_t ArchiveEntryWriter::filePermissions(uint32_t mode) {
+    return mode == 0 ? 0644 : ((mode & 0755) | 0600);
+}
+
+uint32_t ArchiveEntryWriter::folderPermissions(uint32_t mode) {
+    return mode == 0 ? 0755 : ((mode & 0755) | 0700);
+}
+
+bool ArchiveEntryWriter::linkStaysInside(const std::string& cleanedName, const std::string& target) {
+    if (target.empty() || target.front() == '/' || target.find('\0') != std::string::npos) return false;
+    // The folders above the link are real folders made by this writer, so climbing is exact; once
+    // the target descends, a ".." could climb out of a link to elsewhere, so it may only lead.
+    std::vector<std::string> own = splitComponents(cleanedName);
+    size_t depth = own.empty() ? 0 : own.size() - 1;
+    bool descended = false;
+    for (const std::string& c : splitComponents(target)) {
+        if (c == ".") continue;
+        if (c == "..") {
+            if (descended || depth == 0) return false;
+            --depth;
+        } else {
+            descended = true;
+        }
+    }
+    return true;
+}
+
+// ---- The writer ----
+
+ArchiveEntryWriter::ArchiveEntryWriter(std::string destination) : destination_(std::move(destination)) {
+    while (destination_.size() > 1 && destination_.back() == '/') destination_.pop_back();
+}
+
+ArchiveEntryWriter::~ArchiveEntryWriter() { finish(); }
+
+bool ArchiveEntryWriter::open() {
+    if (destFd_) return true;
+    if (destination_.empty()) return false;
+    FileUtil::createFolder(destination_);
+    platform::Error error;
+    destFd_ = FileDescriptor::openDirectory(destination_, &error);
+    if (!destFd_) PZ_LOG(kLogClass, "open", "{} errno={}", destination_, error.code);
+    return destFd_.valid();
+}
+
+bool ArchiveEntryWriter::hasFreeSpace(uint64_t bytes) const {
+    if (!destFd_) return true;
+    struct statvfs vfs {};
+    if (fstatvfs(destFd_.get(), &vfs) != 0) return true;
+    unsigned __int128 room = static_cast<unsigned __int128>(vfs.f_bavail) * vfs.f_frsize;
+    return room >= bytes;
+}
+
+std::string ArchiveEntryWriter::fullPath(const std::string& name) const {
+    std::string n = name;
+    while (!n.empty() && n.back() == '/') n.pop_back();
+    return destination_ + "/" + n;
+}
+
+int ArchiveEntryWriter::parentFolder(const std::string& name, std::string* leaf,
+                                     std::shared_ptr<const FileDescriptor>* keep) {
+    const size_t slash = name.rfind('/');
+    if (slash == std::string::npos) {
+        *leaf = name;
+        return destFd_.get();
+    }
+    *leaf = name.substr(slash + 1);
+    const std::string parent = name.substr(0, slash);
+    // Entries of one folder tend to follow each other: its descriptor is kept for the next one.
+    if (cachedParentFd_ && parent == cachedParent_) {
+        if (keep) *keep = cachedParentFd_;
+        return cachedParentFd_->get();
+    }
+    cachedParentFd_.reset();
+    cachedParent_.clear();
+    const int flags = O_RDONLY | O_DIRECTORY;
+    platform::Error error;
+    FileDescriptor fd = SafePath::openBeneath(destFd_.get(), parent, flags, 0, &error);
+    if (!fd && error.code == ENOENT && SafePath::makeDirectoriesBeneath(destFd_.get(), parent, 0755, &error))
+        fd = SafePath::openBeneath(destFd_.get(), parent, flags, 0, &error);
+    if (!fd) {
+        PZ_LOG(kLogClass, "parentFolder", "{} errno={}", parent, error.code);
+        return -1;
+    }
+    cachedParentFd_ = std::make_shared<const FileDescriptor>(std::move(fd));
+    cachedParent_ = parent;
+    if (keep) *keep = cachedParentFd_;
+    return cachedParentFd_->get();
+}
+
+bool ArchiveEntryWriter::clearName(int dirFd, const std::string& leaf) {
+    struct stat st {};
+    if (::fstatat(dirFd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    if (S_ISDIR(st.st_mode)) return false;
+    return ::unlinkat(dirFd, leaf.c_str(), 0) == 0;
+}
+
+ArchiveEntryWriter::Status ArchiveEntryWriter::makeFolder(const std::string& name, uint32_t mode,
+                                                          std::optional<platform::Date> date) {
+    if (!destFd_) return Status::CreateFailed;
+    auto clean = cleanName(name, true);
+    if (!clean || *clean != name + (name.empty() || name.back() == '/' ? "" : "/")) return Status::BadName;
+    platform::Error error;
+    if (!SafePath::makeDirectoriesBeneath(destFd_.get(), *clean, 0755, &error)) {
+        PZ_LOG(kLogClass, "makeFolder", "{} errno={}", name, error.code);
+        return Status::CreateFailed;
+    }
+    folders_.push_back({*clean, folderPermissions(mode), date});
+    written_.push_back(fullPath(*clean));
+    return Status::Ok;
+}
+
+std::unique_ptr<ArchiveEntryWriter::File> ArchiveEntryWriter::createFile(const std::string& name, uint32_t mode,
+                                                                         std::optional<platform::Date> date,
+                                                                         uint64_t declaredSize, Status* status) {
+    Status local;
+    Status& st = status ? *status : local;
+    st = Status::Ok;
+    auto clean = cleanName(name);
+    if (!clean || *clean != name) {
+        st = Status::BadName;
+        return nullptr;
+    }
+    if (!destFd_) {
+        st = Status::CreateFailed;
+        return nullptr;
+    }
+    std::string leaf;
+    std::shared_ptr<const FileDescriptor> folder;
+    int parent = parentFolder(name, &leaf, &folder);
+    if (parent < 0) {
+        st = Status::CreateFailed;
+        return nullptr;
+    }
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+    platform::Error error;
+    FileDescriptor fd = FileDescriptor::openAt(parent, leaf, flags, 0600, &error);
+    if (!fd && error.code == EEXIST && clearName(parent, leaf))
+        fd = FileDescriptor::openAt(parent, leaf, flags, 0600, &error);
+    if (!fd) {
+        PZ_LOG(kLogClass, "createFile", "{} errno={}", name, error.code);
+        st = Status::CreateFailed;
+        return nullptr;
+    }
+    return std::unique_ptr<File>(new File(*this, std::move(folder), leaf, fullPath(name), std::move(fd),
+                                          declaredSize, filePermissions(mode), applyItemDates_ ? date : std::nullopt));
+}
+
+ArchiveEntryWriter::Status ArchiveEntryWriter::makeLink(const std::string& name, const std::string& target,
+                                                        std::optional<platform::Date> date) {
+    auto clean = cleanName(name);
+    if (!clean || *clean != name) return Status::BadName;
+    if (target.empty()) return Status::Ok;
+    if (!linkStaysInside(name, target)) {
+        // Pointing outside: the target's text, as a plain file, so that nothing leads out.
+        Status st;
+        auto file = createFile(name, 0644, date, target.size(), &st);
+        if (!file) return st;
+        file->write(target.data(), target.size());
+        return file->commit();
+    }
+    if (!destFd_) return Status::CreateFailed;
+    std::string leaf;
+    int parent = parentFolder(name, &leaf, nullptr);
+    if (parent < 0) return Status::CreateFailed;
+    int rc = ::symlinkat(target.c_str(), parent, leaf.c_str());
+    if (rc != 0 && errno == EEXIST && clearName(parent, leaf)) rc = ::symlinkat(target.c_str(), parent, leaf.c_str());
+    if (rc != 0) {
+        PZ_LOG(kLogClass, "makeLink", "{} errno={}", name, errno);
+        return Status::CreateFailed;
+    }
+    if (date && applyItemDates_) {
+        timespec ts[2] = {toTimespec(*date), toTimespec(*date)};
+        ::utimensat(parent, leaf.c_str(), ts, AT_SYMLINK_NOFOLLOW);
+    }
+    written_.push_back(fullPath(name));
+    return Status::Ok;
+}
+
+void ArchiveEntryWriter::finish() {
+    if (finished_ || !destFd_) return;
+    finished_ = true;
+    // Deepest first, so that a folder's date is set after everything inside it changed.
+    for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) {
+        FileDescriptor folder = SafePath::openBeneath(destFd_.get(), it->name, O_RDONLY | O_DIRECTORY);
+        if (!folder) continue;
+        ::fchmod(folder.get(), it->permissions);
+        if (it->date) {
+            timespec ts[2] = {toTimespec(*it->date), toTimespec(*it->date)};
+            ::futimens(folder.get(), ts);
+        }
+    }
+}
+
+// ---- One file ----
+
+ArchiveEntryWriter::File::File(ArchiveEntryWriter& owner, std::shared_ptr<const FileDescriptor> folder,
+                               std::string leaf, std::string fullPath, FileDescriptor fd, uint64_t limit,
+                               uint32_t permissions, std::optional<platform::Date> date)
+    : owner_(owner),
+      folder_(std::move(folder)),
+      leaf_(std::move(leaf)),
+      fullPath_(std::move(fullPath)),
+      fd_(std::move(fd)),
+      limit_(limit),
+      permissions_(permissions),
+      date_(date) {}
+
+ArchiveEntryWriter::File::~File() {
+    if (!done_) discard();
+}
+
+bool ArchiveEntryWriter::File::write(const void* data, size_t length) {
+    if (status_ != Status::Ok || done_) return false;
+    if (length > limit_ - written_) {
+        status_ = Status::TooLarge;
+        return false;
+    }
+    platform::Error error;
+    if (!fd_.writeAll(data, length, &error)) {
+        PZ_LOG(kLogClass, "write", "{} errno={}", fullPath_, error.code);
+        status_ = Status::WriteFailed;
+        return false;
+    }
+    written_ += length;
+    return true;
+}
+
+ArchiveEntryWriter::Status ArchiveEntryWriter::File::commit() {
+    if (done_) return status_;
+    if (status_ != Status::Ok) {
+        discard();
+        return status_;
+    }
+    ::fchmod(fd_.get(), permissions_);
+    if (date_) {
+        timespec ts[2] = {toTimespec(*date_), toTimespec(*date_)};
+        ::futimens(fd_.get(), ts);
+    }
+    // A write error the kernel reports late shows at close.
+    if (!fd_.close()) {
+        status_ = Status::WriteFailed;
+        discard();
+        return status_;
+    }
+    done_ = true;
+    folder_.reset();
+    owner_.written_.push_back(fullPath_);
+    return Status::Ok;
+}
+
+void ArchiveEntryWriter::File::discard() {
+    if (done_) return;
+    done_ = true;
+    fd_.reset();
+    ::unlinkat(folder_ ? folder_->get() : owner_.destFd_.get(), leaf_.c_str(), 0);
+    folder_.reset();
+}

@@ -1,0 +1,78 @@
+// URarArchive.h — the reader of the rar family ("rar", "cbr"): RAR 2.9 to RAR 5, also split over
+// volumes, decoded by libarchive (LibArchiveReader). Lists the archive into the entry tree and
+// extracts all of it or chosen subtrees through the one safe writer.
+//
+// What libarchive cannot do here, and how the reader says so:
+// - enciphered data or enciphered names: no password opens them. The listing and the extraction
+//   give code 4 with the text of "Enciphered rar archive"; isEncryptedFileName() stays false, so
+//   that no screen asks for a password again and again;
+// - archives older than RAR 2.9 give code 4 ("Archive issues") at the first entry they cannot decode;
+// - packed sizes, CRCs and header flags are not exposed: the tree holds 0 for them.
+//
+// Names: RAR 5 names are UTF-8; RAR 4 names are the raw bytes as stored (Unicode names arrive as
+// UTF-8), decoded in the user's encoding, then the character set detected over all names, then the
+// detector's own decoding.
+//
+// One operation at a time, on the caller's worker thread; each opens and closes the archive.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "archive/core/ArchiveBase.h"
+#include "archive/core/LibArchiveReader.h"
+
+class URarArchive : public ArchiveBase {
+public:
+    // Entries listed or extracted at most, against hostile archives.
+    static constexpr uint64_t kMaxEntries = 1000000;
+
+    URarArchive(std::string filePath, std::shared_ptr<ZipEntry> rootEntry, std::weak_ptr<IActionProgress> action,
+                std::optional<std::string> password, uint64_t fileEncoding = kNoFileEncoding);
+
+    void listFiles() override;
+    void unArchivePath(const std::string& destination) override;
+    void unArchivePath(const std::shared_ptr<ZipEntry>& entry, const std::string& destination) override;
+    // Whether any entry (or the names) is enciphered; asked once per reader.
+    bool isEncrypted() override;
+
+    // The files read for `path`, in order. A part of a set named "name.partN.rar" gives every part
+    // from "name.part1.rar" on (same number width) while the next one exists; "name.rar" followed by
+    // "name.r00", "name.r01", ... (then ".s00" ...) gives those; anything else, the file alone.
+    static std::vector<std::string> volumePaths(const std::string& path);
+
+    // What the RAR 5 headers say about encryption, read from the headers themselves (libarchive
+    // reads the data of an enciphered RAR 5 entry as if it were plain).
+    struct Rar5Encryption {
+        bool headersEncrypted = false;
+        std::set<std::string> entries;  // raw names of the enciphered entries
+    };
+    static Rar5Encryption scanRar5Encryption(const std::vector<std::string>& volumes);
+
+protected:
+    void detectorEncoding() override;
+
+private:
+    // Clears the error and opens every volume; false with code 1.
+    bool openArchive(LibArchiveReader& reader);
+    // The name of an entry as text (none when nothing decodes it).
+    std::optional<std::string> nameText(const LibArchiveReader::Entry& entry, bool rar5) const;
+    // Code 4 with the text that says why nothing enciphered can be read.
+    void errorEnciphered();
+    // The error for a header walk that stopped before the end.
+    void errorForFailedHeader(const LibArchiveReader& reader);
+    // Extracts the entries that `take` accepts (cleaned name in, name below the destination out,
+    // none to pass over).
+    void extract(const std::string& destination,
+                 const std::function<std::optional<std::string>(const std::string&)>& take,
+                 const std::string& topFolder, std::optional<platform::Date> topDate);
+
+    // Marks the entry enciphered when the RAR 5 headers say so.
+    void applyRar5Encryption(const LibArchiveReader& reader, LibArchiveReader::Entry& entry);
+
+    bool containsPassowrd_ = false;
+    std::optional<Rar5Encryption> rar5Encryption_;
+};

@@ -1,0 +1,572 @@
+#include "archive/core/UZipArchive.h"
+
+#include <fcntl.h>
+#include <minizip/unzip.h>
+#include <zlib.h>
+
+#include <map>
+
+#include "Common/Utils/text/EncodingUtil.h"
+#include "archive/core/LibArchiveReader.h"
+#include "archive/core/MinizipStream.h"
+#include "archive/core/ZipEntry.h"
+#include "platform/foundation/Log.h"
+
+namespace {
+
+constexpr const char* kLogClass = "UZipArchive";
+constexpr size_t kBlock = 65536;
+constexpr uint16_t kFlagEncrypted = 0x0001;
+constexpr uint16_t kFlagUtf8 = 0x0800;
+constexpr uint16_t kMethodAes = 99;
+constexpr uint32_t kTypeMask = 0xF000;
+constexpr uint32_t kTypeFolder = 0x4000;
+constexpr uint32_t kTypeLink = 0xA000;
+constexpr size_t kMaxLinkTarget = 4096;
+
+unzFile handle(void* p) { return static_cast<unzFile>(p); }
+
+// The entry's own cleaned name without the leading "/" of folders made on the way.
+std::string treePath(const ZipEntry& entry) {
+    std::string p = entry.path();
+    size_t i = 0;
+    while (i < p.size() && p[i] == '/') ++i;
+    return p.substr(i);
+}
+
+}  // namespace
+
+UZipArchive::UZipArchive(std::string filePath, std::shared_ptr<ZipEntry> rootEntry,
+                         std::weak_ptr<IActionProgress> action, std::optional<std::string> password,
+                         uint64_t fileEncoding)
+    : ArchiveBase(std::move(filePath), std::move(rootEntry), std::move(action), std::move(password), fileEncoding) {}
+
+UZipArchive::~UZipArchive() { closeFile(); }
+
+// ---- Handle ----
+
+UZipArchive::FileScope::~FileScope() { owner.closeFile(); }
+
+bool UZipArchive::openFile() {
+    if (file_) return true;
+    platform::Error error;
+    file_ = platform::FileDescriptor::open(filePath_, O_RDONLY, 0, &error);
+    if (!file_) PZ_LOG(kLogClass, "openFile", "{} errno={}", filePath_, error.code);
+    return file_.valid();
+}
+
+void UZipArchive::closeFile() {
+    closeArchive();
+    file_.reset();
+}
+
+bool UZipArchive::openArchive() {
+    resetProgress();
+    clearError();
+    return openHandle();
+}
+
+bool UZipArchive::openHandle() {
+    closeArchive();
+    if (!openFile()) {
+        errorFailedOpenFile();
+        return false;
+    }
+    auto stream = std::make_unique<MinizipStream>(file_.get());
+    unzFile z = unzOpen2_64(filePath_.c_str(), stream->functions());
+    if (!z) {
+        errorFailedOpenFile();
+        return false;
+    }
+    unz_global_info64 global{};
+    if (unzGetGlobalInfo64(z, &global) != UNZ_OK || unzGoToFirstFile(z) != UNZ_OK) {
+        unzClose(z);
+        errorFailedOpenFirstFile();
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(handleLock());
+    zip_ = z;
+    stream_ = std::move(stream);
+    return true;
+}
+
+void UZipArchive::closeArchive() {
+    std::lock_guard<std::mutex> lock(handleLock());
+    if (zip_) unzClose(handle(zip_));
+    zip_ = nullptr;
+    stream_.reset();
+}
+
+// ---- Directory ----
+
+std::optional<std::string> UZipArchive::decodeName(const std::string& raw, bool utf8) const {
+    if (utf8 && fileEncoding_ == kNoFileEncoding)
+        if (auto text = EncodingUtil::decode(reinterpret_cast<const uint8_t*>(raw.data()), raw.size(),
+                                             EncodingUtil::kUTF8Encoding))
+            return text;
+    return charToNSString(raw.data(), raw.size());
+}
+
+std::optional<std::string> UZipArchive::linkTargetText(const std::string& raw, bool utf8) const {
+    if (raw.find('\0') != std::string::npos) return std::nullopt;
+    return decodeName(raw, utf8);
+}
+
+bool UZipArchive::readCurrent(Record* record, bool decodeNames) {
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(handle(zip_), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+    Record r;
+    size_t nameLength = std::min<size_t>(info.size_filename, kMaxRawNameBytes);
+    r.rawName.assign(nameLength, '\0');
+    std::vector<uint8_t> extra(info.size_file_extra);
+    if (unzGetCurrentFileInfo64(handle(zip_), &info, r.rawName.data(), static_cast<uLong>(nameLength),
+                                extra.empty() ? nullptr : extra.data(), static_cast<uLong>(extra.size()), nullptr,
+                                0) != UNZ_OK)
+        return false;
+    // minizip does not apply the zip64 sizes here: they are read from the extra field, and such
+    // entries are decoded through libarchive.
+    if (info.uncompressed_size == 0xFFFFFFFFu || info.compressed_size == 0xFFFFFFFFu) {
+        r.zip64 = true;
+        size_t at = 0;
+        while (at + 4 <= extra.size()) {
+            unsigned id = extra[at] | (extra[at + 1] << 8);
+            size_t len = extra[at + 2] | (extra[at + 3] << 8);
+            size_t body = at + 4;
+            if (body + len > extra.size()) break;
+            if (id == 0x0001) {
+                auto read64 = [&](size_t p) {
+                    uint64_t v = 0;
+                    for (int i = 7; i >= 0; --i) v = (v << 8) | extra[p + static_cast<size_t>(i)];
+                    return v;
+                };
+                size_t p = body;
+                if (info.uncompressed_size == 0xFFFFFFFFu && p + 8 <= body + len) {
+                    info.uncompressed_size = read64(p);
+                    p += 8;
+                }
+                if (info.compressed_size == 0xFFFFFFFFu && p + 8 <= body + len) info.compressed_size = read64(p);
+                break;
+            }
+            at = body + len;
+        }
+    }
+    unz64_file_pos pos{};
+    unzGetFilePos64(handle(zip_), &pos);
+    r.posInDirectory = pos.pos_in_zip_directory;
+    r.number = pos.num_of_file;
+    r.flag = static_cast<uint16_t>(info.flag);
+    r.method = static_cast<uint16_t>(info.compression_method);
+    r.utf8 = (r.flag & kFlagUtf8) != 0;
+    r.encrypted = (r.flag & kFlagEncrypted) != 0;
+    r.crc = static_cast<uint32_t>(info.crc);
+    r.compressedSize = info.compressed_size;
+    r.uncompressedSize = info.uncompressed_size;
+    r.mode = static_cast<uint32_t>(info.external_fa >> 16) & 0xFFFF;
+    r.date = dateFromFields(static_cast<int>(info.tmu_date.tm_year), static_cast<int>(info.tmu_date.tm_mon),
+                            static_cast<int>(info.tmu_date.tm_mday), static_cast<int>(info.tmu_date.tm_hour),
+                            static_cast<int>(info.tmu_date.tm_min), static_cast<int>(info.tmu_date.tm_sec));
+    r.isLink = (r.mode & kTypeMask) == kTypeLink;
+    if (decodeNames && info.size_filename <= kMaxRawNameBytes && r.rawName.find('\0') == std::string::npos) {
+        if (auto text = decodeName(r.rawName, r.utf8)) {
+            // Folder-ness comes from the decoded text: a legacy name whose last byte is 0x5C may
+            // end in a character, not a backslash.
+            bool folder = (!text->empty() && (text->back() == '/' || text->back() == '\\')) ||
+                          (r.mode & kTypeMask) == kTypeFolder || (info.external_fa & 0x10) != 0;
+            r.isFolder = folder && !r.isLink;
+            r.ignored = isIgnore(*text);
+            r.name = ArchiveEntryWriter::cleanName(*text, r.isFolder);
+            if (!r.name) PZ_LOG(kLogClass, "readCurrent", "name refused: {}", *text);
+        }
+    }
+    *record = std::move(r);
+    return true;
+}
+
+bool UZipArchive::readDirectory(std::vector<Record>* records, bool decodeNames) {
+    if (!openArchive()) return false;
+    do {
+        if (isCancelled()) {
+            errorCancelOpertion();
+            closeArchive();
+            return false;
+        }
+        if (records->size() >= kMaxEntries) {
+            PZ_LOG(kLogClass, "readDirectory", "more than {} entries", kMaxEntries);
+            errorArchive();
+            closeArchive();
+            return false;
+        }
+        Record r;
+        if (!readCurrent(&r, decodeNames)) {
+            errorArchive();
+            closeArchive();
+            return false;
+        }
+        records->push_back(std::move(r));
+    } while (unzGoToNextFile(handle(zip_)) == UNZ_OK);
+    closeArchive();
+    return true;
+}
+
+void UZipArchive::detectorEncoding() {
+    std::vector<Record> records;
+    if (!readDirectory(&records, false)) return;
+    for (const Record& r : records) {
+        if (encodingData_.size() > kEncodingDataLimit) break;
+        if (r.utf8) continue;  // known to be UTF-8: nothing to detect
+        size_t n = r.rawName.find('\0');
+        appendDataToEncodingData(r.rawName.data(), n == std::string::npos ? r.rawName.size() : n);
+    }
+    convertDetectorEncoding();
+}
+
+void UZipArchive::listFiles() {
+    FileScope scope{*this};
+    detectorEncoding();
+    std::vector<Record> records;
+    bool complete = readDirectory(&records, true);
+    for (const Record& r : records) {
+        if (!r.name || r.ignored) continue;
+        ZipEntry::Info info;
+        info.filePos = {r.posInDirectory, r.number};
+        info.crc = r.crc;
+        info.compressedSize = r.compressedSize;
+        info.uncompressedSize = r.uncompressedSize;
+        info.compressionType = r.method;
+        info.date = r.date;
+        ZipEntry::create(*r.name, info)->addToRootEntry(rootEntry_);
+    }
+    (void)complete;  // entries listed before a failure stay; the error tells the rest
+}
+
+bool UZipArchive::isEncrypted() {
+    if (isCheckContainsPassword_) return isContainsPassword_;
+    FileScope scope{*this};
+    std::vector<Record> records;
+    if (!readDirectory(&records, false)) return false;
+    bool any = false;
+    for (const Record& r : records) any = any || r.encrypted;
+    isContainsPassword_ = any;
+    isCheckContainsPassword_ = true;
+    return any;
+}
+
+bool UZipArchive::checkPassword() {
+    FileScope scope{*this};
+    std::vector<Record> records;
+    if (!readDirectory(&records, true)) return false;
+    const Record* first = nullptr;
+    for (const Record& r : records)
+        if (r.encrypted && !r.isFolder) {
+            first = &r;
+            break;
+        }
+    if (!first) return true;
+    LibArchiveReader reader;
+    if (!openFile() || !reader.open(file_.get(), LibArchiveReader::Format::Zip, password_)) {
+        errorFailedOpenFile();
+        return false;
+    }
+    LibArchiveReader::Entry e;
+    while (reader.next(&e) == LibArchiveReader::Next::Entry) {
+        if (e.rawName != first->rawName) continue;
+        std::vector<uint8_t> buffer(kBlock);
+        uLong crc = crc32(0L, Z_NULL, 0);
+        uint64_t total = 0;
+        for (;;) {
+            ssize_t n = reader.read(buffer.data(), buffer.size());
+            if (n < 0) {
+                errorArchive();
+                return false;
+            }
+            if (n == 0) break;
+            crc = crc32(crc, buffer.data(), static_cast<uInt>(n));
+            total += static_cast<uint64_t>(n);
+        }
+        bool crcApplies = !(first->method == kMethodAes && first->crc == 0);
+        if (total != first->uncompressedSize || (crcApplies && crc != first->crc)) {
+            errorArchive();
+            return false;
+        }
+        setCorrectPwd(password_);
+        return true;
+    }
+    errorArchive();
+    return false;
+}
+
+// ---- Extraction ----
+
+void UZipArchive::unArchivePath(const std::string& destination) {
+    FileScope scope{*this};
+    mutableExtractedPaths().clear();
+    std::vector<Record> records;
+    if (!readDirectory(&records, true)) return;
+    std::vector<const Record*> chosen;
+    std::vector<std::string> names;
+    for (const Record& r : records) {
+        if (r.ignored) continue;
+        if (!r.name) {
+            // A name that would leave the destination, or that cannot be read: skipped, reported.
+            errorFailedToCreateFile(decodeName(r.rawName.substr(0, r.rawName.find('\0')), r.utf8).value_or(""));
+            continue;
+        }
+        chosen.push_back(&r);
+        names.push_back(*r.name);
+    }
+    extract(chosen, names, destination, {}, std::nullopt);
+}
+
+void UZipArchive::unArchivePath(const std::shared_ptr<ZipEntry>& entry, const std::string& destination) {
+    if (!entry || entry->isRootEntry()) {
+        unArchivePath(destination);
+        return;
+    }
+    FileScope scope{*this};
+    mutableExtractedPaths().clear();
+    std::string path = treePath(*entry);
+    bool folder = !entry->isLeaf();
+    auto clean = ArchiveEntryWriter::cleanName(path, folder);
+    if (!clean) {
+        errorFailedToCreateFile(path);
+        return;
+    }
+    path = *clean;
+    // Names below the entry's own folder: "a/b/" extracts as "b/...", "a/b/c.txt" as "c.txt".
+    std::string trimmed = folder ? path.substr(0, path.size() - 1) : path;
+    size_t slash = trimmed.rfind('/');
+    std::string base = slash == std::string::npos ? std::string() : trimmed.substr(0, slash + 1);
+
+    std::vector<Record> records;
+    if (!readDirectory(&records, true)) return;
+    std::vector<const Record*> chosen;
+    std::vector<std::string> names;
+    for (const Record& r : records) {
+        if (!r.name) continue;
+        bool inside = folder ? r.name->compare(0, path.size(), path) == 0 : *r.name == path;
+        if (!inside) continue;
+        chosen.push_back(&r);
+        names.push_back(r.name->substr(base.size()));
+    }
+    extract(chosen, names, destination, folder ? path.substr(base.size()) : std::string(), entry->date());
+}
+
+void UZipArchive::extract(const std::vector<const Record*>& records, const std::vector<std::string>& names,
+                          const std::string& destination, const std::string& topFolder,
+                          std::optional<platform::Date> topDate) {
+    resetProgress();
+    ArchiveEntryWriter writer(destination);
+    writer.setApplyItemDates(isArchiveFileTime_);
+    if (!writer.open()) {
+        errorFailedToCreateFile(destination);
+        return;
+    }
+    uint64_t declared = 0;
+    for (const Record* r : records)
+        if (!r->isFolder) declared += r->uncompressedSize;
+    if (!writer.hasFreeSpace(declared)) {
+        PZ_LOG(kLogClass, "extract", "{} bytes declared, not enough room in {}", declared, destination);
+        errorNoSpace();
+        return;
+    }
+    if (!topFolder.empty()) writer.makeFolder(topFolder, 0, topDate);
+
+    // Enciphered entries first: a wrong password stops the extraction before anything is written.
+    std::vector<size_t> deferred;
+    for (size_t i = 0; i < records.size(); ++i)
+        if (records[i]->needsLibArchive() && !records[i]->isFolder) deferred.push_back(i);
+    bool go = deferred.empty() || extractDeferred(deferred, records, names, writer);
+
+    if (go && openHandle()) {
+        for (size_t i = 0; i < records.size() && go; ++i) {
+            const Record& r = *records[i];
+            if (r.needsLibArchive() && !r.isFolder) continue;
+            if (isCancelled()) {
+                errorCancelOpertion();
+                break;
+            }
+            go = extractPlain(r, names[i], writer);
+        }
+        closeArchive();
+    }
+    writer.finish();
+    mutableExtractedPaths() = writer.writtenPaths();
+}
+
+bool UZipArchive::extractPlain(const Record& r, const std::string& name, ArchiveEntryWriter& writer) {
+    if (r.isFolder) {
+        auto st = writer.makeFolder(name, r.mode, r.date);
+        errorFromWriter(st, name);
+        return true;
+    }
+    unz64_file_pos pos{r.posInDirectory, r.number};
+    if (unzGoToFilePos64(handle(zip_), &pos) != UNZ_OK || unzOpenCurrentFile(handle(zip_)) != UNZ_OK) {
+        errorArchive();
+        return false;
+    }
+    if (r.isLink) {
+        std::string target(kMaxLinkTarget, '\0');
+        int n = unzReadCurrentFile(handle(zip_), target.data(), static_cast<unsigned>(target.size()));
+        int closed = unzCloseCurrentFile(handle(zip_));
+        if (n < 0 || closed == UNZ_CRCERROR) {
+            errorArchive();
+            return true;
+        }
+        target.resize(static_cast<size_t>(n));
+        if (target.empty()) return true;  // an empty target makes nothing
+        auto text = linkTargetText(target, r.utf8);
+        if (!text) {
+            errorFailedToCreateFile(name);
+            return true;
+        }
+        errorFromWriter(writer.makeLink(name, *text, r.date), name);
+        return true;
+    }
+    ArchiveEntryWriter::Status st;
+    auto file = writer.createFile(name, r.mode, r.date, r.uncompressedSize, &st);
+    if (!file) {
+        unzCloseCurrentFile(handle(zip_));
+        errorFromWriter(st, name);
+        return true;
+    }
+    std::vector<char> buffer(kBlock);
+    bool damaged = false;
+    for (;;) {
+        int n = unzReadCurrentFile(handle(zip_), buffer.data(), static_cast<unsigned>(buffer.size()));
+        if (n < 0) {
+            damaged = true;
+            break;
+        }
+        if (n == 0) break;
+        if (!file->write(buffer.data(), static_cast<size_t>(n))) break;
+        addProgress(static_cast<uint64_t>(n));
+        if (isCancelled()) {
+            unzCloseCurrentFile(handle(zip_));
+            file->discard();
+            errorCancelOpertion();
+            return false;
+        }
+    }
+    int closed = unzCloseCurrentFile(handle(zip_));
+    if (damaged || closed == UNZ_CRCERROR) {
+        PZ_LOG(kLogClass, "extract", "damaged data in {}", name);
+        file->discard();
+        errorArchive();
+        return true;
+    }
+    if (file->status() != ArchiveEntryWriter::Status::Ok) {
+        auto failed = file->status();
+        file->discard();
+        errorFromWriter(failed, name);
+        return failed != ArchiveEntryWriter::Status::WriteFailed;
+    }
+    if (file->written() != r.uncompressedSize) {
+        file->discard();
+        errorFailedToCreateFile(name);
+        return true;
+    }
+    errorFromWriter(file->commit(), name);
+    return true;
+}
+
+bool UZipArchive::extractDeferred(const std::vector<size_t>& which, const std::vector<const Record*>& records,
+                                  const std::vector<std::string>& names, ArchiveEntryWriter& writer) {
+    // Records waiting for their data, by raw name (several records may share one).
+    std::multimap<std::string, size_t> waiting;
+    for (size_t i : which) waiting.emplace(records[i]->rawName, i);
+    LibArchiveReader reader;
+    if (!openFile() || !reader.open(file_.get(), LibArchiveReader::Format::Zip, password_)) {
+        errorFailedOpenFile();
+        return false;
+    }
+    std::vector<char> buffer(kBlock);
+    LibArchiveReader::Entry e;
+    while (!waiting.empty()) {
+        auto next = reader.next(&e);
+        if (next == LibArchiveReader::Next::End) break;
+        if (next == LibArchiveReader::Next::Failed) {
+            PZ_LOG(kLogClass, "extract", "libarchive: {}", reader.errorString());
+            errorArchive();
+            return false;
+        }
+        if (isCancelled()) {
+            errorCancelOpertion();
+            return false;
+        }
+        auto range = waiting.equal_range(e.rawName);
+        auto match = waiting.end();
+        for (auto it = range.first; it != range.second; ++it)
+            if (!e.sizeKnown || records[it->second]->uncompressedSize == e.size) {
+                match = it;
+                break;
+            }
+        if (match == waiting.end()) continue;
+        size_t index = match->second;
+        waiting.erase(match);
+        const Record& r = *records[index];
+        const std::string& name = names[index];
+        if (r.isLink || e.isLink) {
+            std::string target = e.linkTarget;
+            if (target.empty()) {
+                target.assign(kMaxLinkTarget, '\0');
+                ssize_t n = reader.read(target.data(), target.size());
+                if (n < 0) {
+                    errorArchive();
+                    return false;
+                }
+                target.resize(static_cast<size_t>(n));
+            }
+            if (target.empty()) continue;
+            auto text = linkTargetText(target, r.utf8);
+            if (!text) {
+                errorFailedToCreateFile(name);
+                continue;
+            }
+            errorFromWriter(writer.makeLink(name, *text, r.date), name);
+            continue;
+        }
+        ArchiveEntryWriter::Status st;
+        auto file = writer.createFile(name, r.mode, r.date, r.uncompressedSize, &st);
+        if (!file) {
+            errorFromWriter(st, name);
+            continue;
+        }
+        uLong crc = crc32(0L, Z_NULL, 0);
+        bool failed = false;
+        for (;;) {
+            ssize_t n = reader.read(buffer.data(), buffer.size());
+            if (n < 0) {
+                failed = true;
+                break;
+            }
+            if (n == 0) break;
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(n));
+            if (!file->write(buffer.data(), static_cast<size_t>(n))) break;
+            addProgress(static_cast<uint64_t>(n));
+            if (isCancelled()) {
+                file->discard();
+                errorCancelOpertion();
+                return false;
+            }
+        }
+        bool crcApplies = !(r.method == kMethodAes && r.crc == 0);
+        if (failed || (file->status() == ArchiveEntryWriter::Status::Ok && crcApplies && crc != r.crc)) {
+            // A wrong password or damaged data: nothing further is trusted.
+            PZ_LOG(kLogClass, "extract", "cannot decode {}: {}", name, reader.errorString());
+            file->discard();
+            errorArchive();
+            return false;
+        }
+        if (file->status() != ArchiveEntryWriter::Status::Ok || file->written() != r.uncompressedSize) {
+            auto status = file->status() == ArchiveEntryWriter::Status::Ok ? ArchiveEntryWriter::Status::WriteFailed
+                                                                           : file->status();
+            file->discard();
+            errorFromWriter(status, name);
+            continue;
+        }
+        errorFromWriter(file->commit(), name);
+        setCorrectPwd(password_);
+    }
+    for (auto& [raw, index] : waiting) errorFailedToCreateFile(names[index]);
+    return true;
+}

@@ -1,0 +1,106 @@
+// UZipArchive.h — the reader of the zip family ("zip", "cbz", "jar", "ear", "war"). Lists the
+// central directory into the entry tree (never opening an entry), extracts all of it or chosen
+// subtrees through the one safe writer, and answers whether any entry is enciphered.
+//
+// Plain entries (stored and deflated) are read with minizip. Enciphered entries (ZipCrypto and
+// WinZip AES), entries with zip64 sizes and other methods are read with libarchive's seekable zip reader, matched to their
+// directory records by raw name bytes and size. Every entry's data is checked: minizip's CRC result,
+// and libarchive's CRC or authentication-code check; a damaged file is removed. A wrong password
+// is known by decoding the first enciphered entry to its check, before anything is written.
+//
+// Names: the UTF-8 flag is honoured unless the user chose an encoding; other names are decoded in
+// the character set detected over all of them (ArchiveBase). Names are cleaned by the writer's
+// rule when listing, so the tree never holds "..", "." or empty components; entries whose names
+// are refused are not listed and, when extracting, give an error record while the rest goes on.
+//
+// One operation at a time, on the caller's worker thread; each opens and closes the archive.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/core/ArchiveBase.h"
+#include "platform/foundation/FileDescriptor.h"
+
+class MinizipStream;
+
+class UZipArchive : public ArchiveBase {
+public:
+    // Caps against hostile archives: entries listed or extracted, raw name length.
+    static constexpr uint64_t kMaxEntries = 1000000;
+    static constexpr size_t kMaxRawNameBytes = 65535;
+
+    UZipArchive(std::string filePath, std::shared_ptr<ZipEntry> rootEntry, std::weak_ptr<IActionProgress> action,
+                std::optional<std::string> password, uint64_t fileEncoding = kNoFileEncoding);
+    ~UZipArchive() override;
+
+    void listFiles() override;
+    void unArchivePath(const std::string& destination) override;
+    void unArchivePath(const std::shared_ptr<ZipEntry>& entry, const std::string& destination) override;
+    bool isEncrypted() override;
+
+    // Decodes the first enciphered entry with the password up to its CRC or authentication check;
+    // true when it passes or nothing is enciphered. Sets code 4 when it fails.
+    bool checkPassword();
+
+    // One directory record as read from the archive.
+    struct Record {
+        std::string rawName;
+        std::optional<std::string> name;  // cleaned ("a/b/", "a/b/c.txt"); none when refused
+        bool isFolder = false;
+        bool isLink = false;
+        bool ignored = false;
+        bool utf8 = false;
+        bool encrypted = false;
+        bool zip64 = false;  // sizes from the zip64 extra field
+        uint32_t mode = 0;  // Unix mode from the external attributes; 0 when none
+        uint32_t crc = 0;
+        uint64_t compressedSize = 0;
+        uint64_t uncompressedSize = 0;
+        uint16_t method = 0;
+        uint16_t flag = 0;
+        uint64_t posInDirectory = 0;
+        uint64_t number = 0;
+        std::optional<platform::Date> date;
+        // Read through libarchive: enciphered, zip64 sizes, or a method minizip does not decode.
+        bool needsLibArchive() const { return encrypted || zip64 || (method != 0 && method != 8); }
+    };
+
+protected:
+    void detectorEncoding() override;
+
+private:
+    // The archive file stays open for one public operation, and minizip and libarchive both read
+    // that one open file: what was listed is what is extracted, even if the name is replaced
+    // meanwhile.
+    struct FileScope {
+        UZipArchive& owner;
+        ~FileScope();
+    };
+    bool openFile();
+    void closeFile();
+    // Clears the error and opens the archive at its first entry; false with code 1 or 2.
+    bool openArchive();
+    // The same without touching the error.
+    bool openHandle();
+    void closeArchive();
+    // Reads the whole directory; false (error set) when the archive cannot be opened or read.
+    bool readDirectory(std::vector<Record>* records, bool decodeNames);
+    bool readCurrent(Record* record, bool decodeNames);
+    std::optional<std::string> decodeName(const std::string& raw, bool utf8) const;
+    // Extracts the records, each under `names[i]` (a cleaned name relative to the destination).
+    void extract(const std::vector<const Record*>& records, const std::vector<std::string>& names,
+                 const std::string& destination, const std::string& topFolder,
+                 std::optional<platform::Date> topDate);
+    // false: stop the extraction.
+    bool extractPlain(const Record& record, const std::string& name, ArchiveEntryWriter& writer);
+    bool extractDeferred(const std::vector<size_t>& which, const std::vector<const Record*>& records,
+                         const std::vector<std::string>& names, ArchiveEntryWriter& writer);
+    std::optional<std::string> linkTargetText(const std::string& raw, bool utf8) const;
+
+    platform::FileDescriptor file_;
+    std::unique_ptr<MinizipStream> stream_;  // minizip's reads of file_
+    void* zip_ = nullptr;                    // unzFile
+};

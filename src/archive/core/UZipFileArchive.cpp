@@ -1,0 +1,357 @@
+#include "archive/core/UZipFileArchive.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <minizip/zip.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <ctime>
+#include <vector>
+
+#include "archive/core/MinizipStream.h"
+#include "archive/core/ParallelDeflate.h"
+#include "archive/core/Utf8CtypeScope.h"
+#include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Thread.h"
+
+namespace {
+
+constexpr size_t kBlock = 65536;
+constexpr uint64_t kZip64Threshold = 0xFFFFFFFEull;
+// Made by Unix, zip format 3.0 (so the upper external attributes are read as Unix modes).
+constexpr uLong kVersionMadeBy = (3u << 8) | 30u;
+constexpr uLong kFlagUtf8 = 0x0800;
+
+zipFile handle(void* p) { return static_cast<zipFile>(p); }
+
+bool cancelled() { return platform::Thread::current()->isCancelled(); }
+
+uLong externalAttributes(int kind) {
+    switch (kind) {
+        case 0: return 0x41ED0000ul;  // folder 040755
+        case 1: return 0xA1A40000ul;  // link 0120644
+        default: return 0x81A40000ul;  // file 0100644
+    }
+}
+
+}  // namespace
+
+UZipFileArchive::UZipFileArchive(std::string zipPath, const FilePropertyOptions* options, IActionProgress* delegate)
+    : ZipBase(std::move(zipPath), options, delegate), file_(filePath_) {
+    platform::Error error;
+    if (!file_.open(&error)) {
+        PZ_LOG("UZipFileArchive", "open", "{} errno={}", filePath_, error.code);
+    } else if (password_.empty()) {
+        stream_ = std::make_unique<MinizipStream>(file_.descriptor().get());
+        zip_ = zipOpen2_64(filePath_.c_str(), APPEND_STATUS_CREATE, nullptr, stream_->functions());
+    } else {
+        Utf8CtypeScope ctype;
+        writer_ = archive_write_new();
+        if (writer_ && (archive_write_set_format_zip(writer_) != ARCHIVE_OK ||
+                        archive_write_set_options(writer_, "zip:encryption=aes256,zip:hdrcharset=UTF-8") != ARCHIVE_OK ||
+                        archive_write_set_passphrase(writer_, password_.c_str()) != ARCHIVE_OK ||
+                        archive_write_open_fd(writer_, file_.descriptor().get()) != ARCHIVE_OK)) {
+            archive_write_free(writer_);
+            writer_ = nullptr;
+        }
+    }
+    if (!zip_ && !writer_) {
+        file_.abandon();
+        fail("Can't open '" + filePath_ + "'");
+    }
+}
+
+UZipFileArchive::~UZipFileArchive() { close(); }
+
+bool UZipFileArchive::close() {
+    if (closed_) return closeResult_;
+    closed_ = true;
+    bool ok = !failed();
+    if (zip_) {
+        // zipClose writes the directory and closes the stream, which flushes it.
+        ok = zipClose(handle(zip_), nullptr) == ZIP_OK && ok;
+        zip_ = nullptr;
+    }
+    if (writer_) {
+        Utf8CtypeScope ctype;
+        ok = archive_write_close(writer_) == ARCHIVE_OK && ok;
+        archive_write_free(writer_);
+        writer_ = nullptr;
+    }
+    if (stream_) ok = !stream_->failed() && ok;
+    stream_.reset();
+    platform::Error error;
+    if (ok && !file_.commit(&error)) {
+        PZ_LOG("UZipFileArchive", "close", "{} errno={}", filePath_, error.code);
+        ok = false;
+    }
+    if (!ok) {
+        if (!failed()) fail("Error in closing '" + filePath_ + "'");
+        file_.abandon();
+    }
+    closeResult_ = ok;
+    return ok;
+}
+
+bool UZipFileArchive::zip(const std::string& path) {
+    if (failed()) return false;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return zipFolder(path);
+    return zipFileToDesFile(path);
+}
+
+bool UZipFileArchive::zipOnlyFolder(const std::string& path) {
+    std::string name = getRelativePath(path);
+    if (name.empty()) return true;
+    name += "/";
+    return openEntry(name, Kind::Folder, 0) && closeEntry(name);
+}
+
+bool UZipFileArchive::zipFolder(const std::string& path) {
+    // Walked with a stack of open listings instead of recursion: any depth of folders is fine.
+    struct Level {
+        std::string path;
+        std::vector<std::pair<std::string, bool>> items;  // full path, is a folder (not a link)
+        size_t next = 0;
+    };
+    auto list = [this](const std::string& folder, Level* level) {
+        level->path = folder;
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir) return false;
+        while (dirent* d = ::readdir(dir)) {
+            std::string n = d->d_name;
+            if (n == "." || n == "..") continue;
+            if (options_.isIgnoreHiddenFile() && n[0] == '.') continue;
+            std::string full = folder + "/" + n;
+            struct stat st {};
+            bool isFolder = ::lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+            level->items.emplace_back(full, isFolder);
+        }
+        ::closedir(dir);
+        return true;
+    };
+    if (!zipOnlyFolder(path)) return false;
+    std::vector<Level> stack(1);
+    if (!list(path, &stack.back())) {
+        fail("Can't read '" + path + "'");
+        return false;
+    }
+    while (!stack.empty()) {
+        Level& top = stack.back();
+        if (top.next >= top.items.size()) {
+            stack.pop_back();
+            continue;
+        }
+        auto [item, isFolder] = top.items[top.next++];
+        if (cancelled()) {
+            fail("Cancelled");
+            return false;
+        }
+        if (isFolder) {
+            if (!zipOnlyFolder(item)) return false;
+            Level level;
+            if (!list(item, &level)) {
+                fail("Can't read '" + item + "'");
+                return false;
+            }
+            stack.push_back(std::move(level));
+        } else if (!zipFileToDesFile(item)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool UZipFileArchive::zipFileToDesFile(const std::string& path) {
+    if (failed()) return false;
+    std::string name = getRelativePath(path);
+    if (name.empty()) return true;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        fail("Can't read '" + path + "'");
+        return false;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        // The link itself, never what it points to.
+        std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0) + 4096);
+        ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0) {
+            fail("Can't read '" + path + "'");
+            return false;
+        }
+        return openEntry(name, Kind::Link, static_cast<uint64_t>(n)) &&
+               writeData(target.data(), static_cast<size_t>(n), name) && closeEntry(name);
+    }
+    if (!S_ISREG(st.st_mode)) return true;  // devices, sockets and pipes have no contents to store
+    platform::FileDescriptor fd = platform::FileDescriptor::open(path, O_RDONLY | O_NOFOLLOW);
+    if (!fd) {
+        fail("Can't read '" + path + "'");
+        return false;
+    }
+    if (zip_ && static_cast<uint64_t>(st.st_size) >= ParallelDeflate::kMinimumSize)
+        return zipLargeFile(fd.get(), name, static_cast<uint64_t>(st.st_size), path);
+    bool ok = openEntry(name, Kind::File, static_cast<uint64_t>(st.st_size));
+    std::vector<char> buffer(kBlock);
+    while (ok) {
+        if (cancelled()) {
+            fail("Cancelled");
+            ok = false;
+            break;
+        }
+        ssize_t n = fd.readFully(buffer.data(), buffer.size());
+        if (n < 0) {
+            fail("Can't read '" + path + "'");
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        ok = writeData(buffer.data(), static_cast<size_t>(n), name);
+        if (ok) addProgress(static_cast<uint64_t>(n));
+    }
+    return ok && closeEntry(name);
+}
+
+bool UZipFileArchive::zipLargeFile(int fd, const std::string& name, uint64_t size, const std::string& path) {
+    if (!openEntry(name, Kind::File, size, true)) return false;
+    uint32_t crc = 0;
+    std::string why;
+    const bool ok = ParallelDeflate::run(
+        fd, size, Z_DEFAULT_COMPRESSION,
+        [&](const void* data, size_t length, size_t fileBytes) {
+            if (!writeData(data, length, name)) return false;
+            addProgress(fileBytes);
+            return true;
+        },
+        [] { return cancelled(); }, &crc, &why);
+    if (!ok) {
+        // A failed write has said so already.
+        if (!failed()) {
+            PZ_LOG("UZipFileArchive", "zipLargeFile", "{}: {}", path, why);
+            fail(cancelled() ? "Cancelled" : "Can't read '" + path + "'");
+        }
+        return false;
+    }
+    // The file's size as it was measured: the blocks hold exactly that many bytes.
+    if (zipCloseFileInZipRaw64(handle(zip_), size, crc) != ZIP_OK) {
+        fail("Error in closing '" + name + "' in the zipfile");
+        return false;
+    }
+    return true;
+}
+
+bool UZipFileArchive::openEntry(const std::string& name, Kind kind, uint64_t size, bool raw) {
+    if (failed()) return false;
+    // Every entry carries the moment of zipping.
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    if (zip_) {
+        zip_fileinfo info{};
+        info.tmz_date.tm_sec = static_cast<uInt>(local.tm_sec);
+        info.tmz_date.tm_min = static_cast<uInt>(local.tm_min);
+        info.tmz_date.tm_hour = static_cast<uInt>(local.tm_hour);
+        info.tmz_date.tm_mday = static_cast<uInt>(local.tm_mday);
+        info.tmz_date.tm_mon = static_cast<uInt>(local.tm_mon);
+        info.tmz_date.tm_year = static_cast<uInt>(local.tm_year + 1900);
+        info.external_fa = externalAttributes(static_cast<int>(kind));
+        int method = kind == Kind::Folder ? 0 : Z_DEFLATED;
+        int zip64 = size > kZip64Threshold ? 1 : 0;
+        if (zipOpenNewFileInZip4_64(handle(zip_), name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method,
+                                    Z_DEFAULT_COMPRESSION, raw ? 1 : 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0,
+                                    kVersionMadeBy, kFlagUtf8, zip64) != ZIP_OK) {
+            fail("Error in opening '" + name + "' in zipfile");
+            return false;
+        }
+        return true;
+    }
+    Utf8CtypeScope ctype;
+    archive_entry* e = archive_entry_new();
+    archive_entry_copy_pathname(e, name.c_str());
+    archive_entry_set_mtime(e, now, 0);
+    switch (kind) {
+        case Kind::Folder:
+            archive_entry_set_filetype(e, AE_IFDIR);
+            archive_entry_set_perm(e, 0755);
+            archive_entry_set_size(e, 0);
+            break;
+        case Kind::Link:
+            archive_entry_set_filetype(e, AE_IFLNK);
+            archive_entry_set_perm(e, 0644);
+            break;
+        case Kind::File:
+            archive_entry_set_filetype(e, AE_IFREG);
+            archive_entry_set_perm(e, 0644);
+            archive_entry_set_size(e, static_cast<la_int64_t>(size));
+            break;
+    }
+    pendingLink_ = kind == Kind::Link;
+    pendingEntry_ = e;
+    if (!pendingLink_) {
+        int r = archive_write_header(writer_, e);
+        archive_entry_free(e);
+        pendingEntry_ = nullptr;
+        if (r < ARCHIVE_WARN) {
+            fail("Error in opening '" + name + "' in zipfile");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool UZipFileArchive::writeData(const void* data, size_t length, const std::string& name) {
+    if (failed()) return false;
+    if (zip_) {
+        if (zipWriteInFileInZip(handle(zip_), data, static_cast<unsigned>(length)) != ZIP_OK) {
+            fail("Error in writing '" + name + "' in the zipfile");
+            return false;
+        }
+        return true;
+    }
+    Utf8CtypeScope ctype;
+    if (pendingLink_) {
+        // libarchive takes a link's target with its header.
+        std::string target(static_cast<const char*>(data), length);
+        archive_entry_copy_symlink(pendingEntry_, target.c_str());
+        int r = archive_write_header(writer_, pendingEntry_);
+        archive_entry_free(pendingEntry_);
+        pendingEntry_ = nullptr;
+        pendingLink_ = false;
+        if (r < ARCHIVE_WARN) {
+            fail("Error in writing '" + name + "' in the zipfile");
+            return false;
+        }
+        return true;
+    }
+    if (archive_write_data(writer_, data, length) != static_cast<la_ssize_t>(length)) {
+        fail("Error in writing '" + name + "' in the zipfile");
+        return false;
+    }
+    return true;
+}
+
+bool UZipFileArchive::closeEntry(const std::string& name) {
+    if (failed()) return false;
+    if (zip_) {
+        if (zipCloseFileInZip(handle(zip_)) != ZIP_OK) {
+            fail("Error in closing '" + name + "' in the zipfile");
+            return false;
+        }
+        return true;
+    }
+    Utf8CtypeScope ctype;
+    if (pendingEntry_) {
+        archive_entry_free(pendingEntry_);
+        pendingEntry_ = nullptr;
+        pendingLink_ = false;
+    }
+    if (archive_write_finish_entry(writer_) < ARCHIVE_WARN) {
+        fail("Error in closing '" + name + "' in the zipfile");
+        return false;
+    }
+    return true;
+}

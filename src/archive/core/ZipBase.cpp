@@ -1,0 +1,79 @@
+#include "archive/core/ZipBase.h"
+#include "platform/foundation/Ascii.h"
+
+#include <cctype>
+
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/files/IActionProgress.h"
+#include "archive/core/UZipFileArchive.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Thread.h"
+
+ZipBase::ZipBase(std::string zipPath, const FilePropertyOptions* options, IActionProgress* delegate)
+    : filePath_(std::move(zipPath)), delegate_(delegate) {
+    if (options) {
+        options_ = *options;
+        password_ = options->password();
+    }
+}
+
+bool ZipBase::zipFilesWithParentRelative(const std::vector<std::string>& paths, IActionProgress* delegate,
+                                         const std::string& desPath, const FilePropertyOptions* options) {
+    UZipFileArchive writer(desPath, options, delegate);
+    for (const std::string& path : paths) {
+        if (platform::Thread::current()->isCancelled()) {
+            writer.fail("Cancelled");
+            break;
+        }
+        writer.setRelative_const(FileUtil::getFileDirectory(path));
+        if (!writer.zip(path)) break;
+    }
+    return writer.close();
+}
+
+bool ZipBase::zipFiles(const std::vector<std::string>& paths, IActionProgress* delegate, const std::string& desPath,
+                       const std::string& relative_const, const FilePropertyOptions* options) {
+    UZipFileArchive writer(desPath, options, delegate);
+    writer.setRelative_const(relative_const);
+    for (const std::string& path : paths) {
+        if (platform::Thread::current()->isCancelled()) {
+            writer.fail("Cancelled");
+            break;
+        }
+        if (!writer.zip(path)) break;
+    }
+    return writer.close();
+}
+
+bool ZipBase::zipFolders(const std::vector<std::string>& paths) {
+    bool ok = true;
+    for (const std::string& path : paths) ok = zip(path) && ok;
+    return ok;
+}
+
+std::string ZipBase::getRelativePath(const std::string& path) const {
+    auto lower = [](std::string s) {
+        return platform::Ascii::lowered(s);
+    };
+    size_t at = lower(path).find(lower(relative_const_));
+    if (at == std::string::npos) return {};
+    std::string rest = path.substr(at + relative_const_.size());
+    size_t start = rest.find_first_not_of('/');
+    if (start == std::string::npos) return {};
+    size_t end = rest.find_last_not_of('/');
+    return rest.substr(start, end - start + 1);
+}
+
+void ZipBase::fail(std::string message) {
+    PZ_LOG("ZipBase", "fail", "{}: {}", filePath_, message);
+    zipMsg_ = std::move(message);
+    failed_ = true;
+}
+
+void ZipBase::addProgress(uint64_t bytes) {
+    progress_ += bytes;
+    if (progress_ > kProgressStep) {
+        if (delegate_) delegate_->progressFinished(progress_);
+        progress_ = 0;
+    }
+}

@@ -1,0 +1,360 @@
+#include "archive/screens/ArchiveBrowserService.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <set>
+
+#include "Common/Utils/files/FileMoveUtil.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/files/TempDirectoryUtil.h"
+#include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/resources/USupportFile.h"
+#include "Common/Utils/text/EncodingUtil.h"
+#include "Common/Utils/text/StringUtil.h"
+#include "Common/Utils/ui/MessageUtil.h"
+#include "archive/core/ArchiveError.h"
+#include "archive/core/ArchiveReaders.h"
+#include "archive/core/UZipArchive.h"
+#include "archive/screens/ViewArchiveController.h"
+#include "archive/core/ZipBase.h"
+#include "browser/FileManagerController.h"
+#include "browser/engine/FilePropertyOptions.h"
+#include "browser/engine/FilePropertyTotalSize.h"
+#include "platform/foundation/Log.h"
+
+namespace {
+
+constexpr const char* kLogClass = "ArchiveBrowserService";
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The reader's error as the user sees it; none for success and cancel.
+std::optional<std::string> shownError(const IArchive& reader) {
+    const platform::Error* e = reader.archiveError();
+    if (!e || e->code == archive_error::kCancelled) return std::nullopt;
+    return e->localizedDescription();
+}
+
+void alert(const std::string& text) { MessageUtil::alertMsg(text); }
+
+// Free bytes for an unprivileged writer on the file system of `folder`; none when unknown.
+std::optional<uint64_t> freeBytes(const std::string& folder) {
+    struct statvfs vfs {};
+    if (::statvfs(folder.c_str(), &vfs) != 0) return std::nullopt;
+    return static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+}
+
+// The top-level items below `scratch` that the reader reports it wrote, in the order written.
+std::vector<std::string> writtenTopItems(const IArchive& reader, const std::string& scratch) {
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    const std::string prefix = scratch + "/";
+    for (const std::string& p : reader.extractedPaths()) {
+        if (p.compare(0, prefix.size(), prefix) != 0) continue;
+        std::string rest = p.substr(prefix.size());
+        std::string top = rest.substr(0, rest.find('/'));
+        if (top.empty() || !seen.insert(top).second) continue;
+        if (exists(prefix + top)) out.push_back(top);
+    }
+    return out;
+}
+
+}  // namespace
+
+ArchiveScreenState* ArchiveBrowserService::stateOf(FileManagerController& screen) {
+    return dynamic_cast<ArchiveScreenState*>(screen.archiveState().get());
+}
+
+std::shared_ptr<FileManagerController> ArchiveBrowserService::createArchiveController() {
+    return ViewArchiveController::create();
+}
+
+void ArchiveBrowserService::unzipFinished(FileManagerController& screen, bool wholeArchive) {
+    (void)wholeArchive;
+    if (auto* st = stateOf(screen)) {
+        st->root()->clear();
+        st->setReader(nullptr);
+    }
+    FileUtil::deleteFile(ArchiveBase::tempRootDirectory());
+}
+
+std::string ArchiveBrowserService::getZipEntryName(const ZipEntry& entry, const std::string& archivePath) {
+    if (!entry.isRootEntry()) return entry.name();
+    const std::string name = FileUtil::getFileNameNoExtension(archivePath);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return name;
+    const std::string inner = name.substr(dot + 1);
+    const bool rar = USupportFile::isRar(archivePath);
+    const char* want = rar ? "part" : "tar";
+    if (::strncasecmp(inner.c_str(), want, std::strlen(want)) == 0) return name.substr(0, dot);
+    return name;
+}
+
+bool ArchiveBrowserService::readArchive(FileManagerController& screen, FileManagerJob& job, const std::string& path) {
+    auto* st = stateOf(screen);
+    if (!st) return false;
+    std::lock_guard op(st->operationLock());
+    st->root()->clear();
+    screen.setFilePath(path);
+    screen.setActionObject(FileUtil::getFileName(path));
+    if (!st->progress) st->progress = std::shared_ptr<IActionProgress>(screen.progressDelegate(), [](IActionProgress*) {});
+    auto reader = ArchiveReaders::readerFor(path, st->root(), st->progress, std::nullopt,
+                                            EncodingUtil::getCurrentFileEncoding(path));
+    if (!reader) return false;
+    st->setReader(reader);
+    // A new archive: nothing is known of its password yet.
+    screen.setPassword(std::nullopt);
+    screen.setCorrectPwd(std::nullopt);
+    screen.setIsNeedPassword(false);
+    screen.setIsCheckExistsPwd(false);
+    if (reader->isProgressListFiles()) {
+        struct stat sb {};
+        if (::stat(path.c_str(), &sb) == 0) screen.setTotalSizeWithNum(static_cast<uint64_t>(sb.st_size));
+    }
+    reader->listFiles();
+    // Names that need the password to be read: ask, and list again with it, until something lists
+    // or the user gives none. (The rar reader reports such archives as unreadable instead.)
+    while (!job.isCancelled() && st->root()->children().empty() && reader->isEncryptedFileName()) {
+        auto answer = screen.askArchivePassword();
+        if (!answer || answer->empty()) return false;
+        reader->setPassword(*answer);
+        st->root()->clear();
+        reader->listFiles();
+        if (!st->root()->children().empty()) screen.setCorrectPwd(answer);
+    }
+    if (job.isCancelled()) return false;
+    if (auto text = shownError(*reader)) {
+        alert(*text);
+        return false;
+    }
+    return true;
+}
+
+bool ArchiveBrowserService::reListArchive(FileManagerController& screen, FileManagerJob& job) {
+    auto* st = stateOf(screen);
+    if (!st) return false;
+    std::lock_guard op(st->operationLock());
+    auto reader = st->reader();
+    if (!reader) return false;
+    reader->setFileEncoding(EncodingUtil::getCurrentFileEncoding(screen.filePath()));
+    st->root()->clear();
+    if (auto p = screen.correctPwd(); p && !p->empty()) reader->setPassword(*p);
+    reader->listFiles();
+    if (job.isCancelled()) return false;
+    if (auto text = shownError(*reader)) {
+        alert(*text);
+        return false;
+    }
+    return true;
+}
+
+bool ArchiveBrowserService::checkPassword(FileManagerController& screen, FileManagerJob& job) {
+    auto* st = stateOf(screen);
+    if (!st) return false;
+    auto reader = st->reader();
+    if (!reader) return false;
+    std::lock_guard op(st->operationLock());
+    if (!screen.isCheckExistsPwd()) {
+        screen.setIsNeedPassword(reader->isEncrypted());
+        screen.setIsCheckExistsPwd(true);
+    }
+    if (!screen.isNeedPassword()) return true;
+    if (auto p = screen.correctPwd(); p && !p->empty()) {
+        reader->setPassword(*p);
+        return true;
+    }
+    for (;;) {
+        if (job.isCancelled()) return false;
+        auto answer = screen.askArchivePassword();
+        if (!answer || answer->empty()) return false;
+        reader->setPassword(*answer);
+        // A zip's password is proven by decoding its first enciphered entry to its check, before
+        // anything is written; the check byte of the header alone lets wrong ones through.
+        auto* zip = dynamic_cast<UZipArchive*>(reader.get());
+        if (!zip || zip->checkPassword()) {
+            screen.setCorrectPwd(answer);
+            return true;
+        }
+        screen.showFailedMessage(FileBundleLocalizedString("PasswordIsError"));
+    }
+}
+
+std::string ArchiveBrowserService::unArchive(FileManagerController& screen, FileManagerJob& job,
+                                             const std::vector<std::shared_ptr<ZipEntry>>& entries) {
+    auto* st = stateOf(screen);
+    if (!st) return {};
+    auto reader = st->reader();
+    if (!reader) return {};
+    const bool whole = entries.empty();
+    const std::string name = FileUtil::getFileName(screen.filePath());
+    job.onMain([name](FileManagerController& s) {
+        s.startAnimating(FileBundleLocalizedString("Extracting") + " " + name, true);
+        s.updateTitle(FileBundleLocalizedString("Extracting") + " " + name);
+    });
+    const uint64_t total = whole ? st->root()->totalSize() : ZipEntry::totalSizes(entries);
+    // A fresh scratch folder of the temporary "archive" folder, and a hidden one inside it that
+    // receives the entries.
+    const std::string scratchParent =
+        job.destination().empty() ? FileManagerController::tempArchiveDirectory() : job.destination();
+    const std::string scratch = scratchParent + "/." + StringUtil::stringWithUUID();
+    std::error_code ec;
+    std::filesystem::create_directories(scratch, ec);
+    if (ec) {
+        alert(BasicLocalizedString("Failed to create file") + " " + scratch);
+        FileUtil::deleteFile(scratchParent);
+        return {};
+    }
+    if (auto room = freeBytes(scratch); room && *room < total) {
+        FileUtil::deleteFile(scratchParent);
+        alert(BasicLocalizedString("Not enough free space to extract"));
+        return {};
+    }
+    screen.setTotalSizeWithNum(total);
+    {
+        std::lock_guard op(st->operationLock());
+        if (!job.isCancelled()) {
+            if (auto p = screen.correctPwd(); p && !p->empty()) reader->setPassword(*p);
+            if (whole) {
+                reader->unArchivePath(scratch);
+            } else {
+                for (const auto& e : entries) {
+                    if (job.isCancelled()) break;
+                    reader->unArchivePath(e, scratch);
+                }
+            }
+        }
+    }
+    if (job.isCancelled()) {
+        // Nothing half-written stays: the scratch folder goes with whatever it holds.
+        screen.updateTitle(FileBundleLocalizedString("UserCancelAction"));
+        screen.updateAnimating(FileBundleLocalizedString("Deleting the temporary files"));
+        FileUtil::deleteFile(scratchParent);
+        return {};
+    }
+    const std::optional<std::string> error = shownError(*reader);
+    // Only what the writer reports it wrote is placed (partial extraction collects per entry).
+    std::vector<std::string> items;
+    if (whole) {
+        items = writtenTopItems(*reader, scratch);
+    } else {
+        std::error_code dec;
+        for (const auto& d : std::filesystem::directory_iterator(scratch, dec)) items.push_back(d.path().filename());
+        std::sort(items.begin(), items.end());
+    }
+    std::string placed;
+    const std::string target =
+        !job.unzipDestination().empty() ? job.unzipDestination() : FileUtil::getFileDirectory(screen.filePath());
+    if (!items.empty()) {
+        std::string source, desPath;
+        if (items.size() == 1) {
+            source = scratch + "/" + items.front();
+            struct stat sb {};
+            const bool folder = ::lstat(source.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode);
+            desPath = folder ? FileUtil::getCreateFolderName(target, items.front())
+                             : FileUtil::getCreateFileName(target, FileUtil::getFileNameNoExtension(items.front()),
+                                                           FileUtil::getFileExtension(items.front()));
+        } else {
+            // Several items go together in a folder named after what was extracted.
+            std::shared_ptr<ZipEntry> folder = st->root();
+            if (!whole)
+                if (auto parent = entries.back()->parent()) folder = parent;
+            // Leave only the written items in the scratch folder, which moves as a whole.
+            source = scratch;
+            desPath = FileUtil::getCreateFolderName(target, getZipEntryName(*folder, screen.filePath()));
+        }
+        if (!desPath.empty()) {
+            const std::string went = screen.moveSoureToDestination(source, desPath);
+            // Placed once it has left the scratch folder: at `went`, or handed on elsewhere (the
+            // albums hand an item to the photo library and remove the copy).
+            if (!exists(source) && (exists(went) || went == desPath)) placed = went;
+        }
+        if (placed.empty()) {
+            PZ_LOG_WARN(kLogClass, __func__, "cannot place {} at {}", source, desPath);
+            alert(BasicLocalizedString("Failed to create file") + " " + FileUtil::getFileName(desPath.empty() ? source : desPath));
+        }
+    }
+    FileUtil::deleteFile(scratchParent);
+    FileUtil::deleteSubFilesInThread(TempDirectoryUtil::archiveDirectory());
+    if (error) alert(*error);
+    return placed;
+}
+
+void ArchiveBrowserService::loadArchiveFileURL(FileManagerController& screen, FileManagerJob& job,
+                                               const std::string& path) {
+    if (!stateOf(screen)) return BrowserServices::notAvailable(screen, "Archives");
+    job.holdIdleTimer();
+    job.holdFileJobScope();
+    const bool autoExtract = screen.isAutoExtract();
+    if (autoExtract) job.onMain([](FileManagerController& s) { s.startAnimating(BasicLocalizedString("Loading..."), true); });
+    const bool listed = readArchive(screen, job, path);
+    if (!autoExtract) {
+        job.onMain([](FileManagerController& s) {
+            s.stopAnimating();
+            s.reloadData();
+        });
+        return;
+    }
+    std::string placed;
+    if (listed && !job.isCancelled() && checkPassword(screen, job)) placed = unArchive(screen, job, {});
+    if (job.isCancelled()) return;
+    job.onMain([placed](FileManagerController& s) {
+        s.selectedRows().clear();
+        if (s.isEditing()) s.setEditing(false, true);
+        s.stopAnimating();
+        if (!placed.empty()) s.setScrollToValue(placed);
+        s.unzipFinished(true);
+    });
+}
+
+void ArchiveBrowserService::zipFiles(FileManagerController& screen, FileManagerJob& job,
+                                     const std::vector<std::string>& items, const std::optional<ZipRequest>& request) {
+    job.holdIdleTimer();
+    job.holdFileJobScope();
+    if (items.empty()) {
+        job.onMain([](FileManagerController& s) { s.stopAnimating(); });
+        return;
+    }
+    std::string name = FileUtil::getFileNameNoExtension(items.front());
+    FilePropertyOptions options;
+    if (request) {
+        options.setPassword(request->password);
+        if (!request->name.empty()) name = request->name;
+    }
+    const std::string title = FileBundleLocalizedString("Compressing") + " " + name;
+    job.onMain([title](FileManagerController& s) { s.updateTitle(title); });
+    screen.setActionObject(name);
+    const FilePropertySize size = FilePropertyTotalSize::filesizeWithURLs(items);
+    screen.setTotalSizeWithNum(size.totalSize);
+    // The zip is written under a fixed name in a scratch folder; the user's name is used only for
+    // the final, checked move into the shown folder.
+    const std::string scratch = FileManagerController::tempArchiveDirectory();
+    const std::string zipPath = scratch + "/archive.zip";
+    const bool written = !job.isCancelled() &&
+                         ZipBase::zipFilesWithParentRelative(items, screen.progressDelegate(), zipPath, &options);
+    std::string placed;
+    platform::Error moveError;
+    if (written && !job.isCancelled())
+        placed = FileMoveUtil::moveItemToFreeName(zipPath, screen.fullFolderPath(), name + ".zip", &moveError);
+    FileUtil::deleteFile(scratch);
+    TempDirectoryUtil::deleteArchiveDirectory();
+    const bool cancelled = job.isCancelled();
+    job.onMain([placed, cancelled, written](FileManagerController& s) {
+        s.selectedRows().clear();
+        if (s.isEditing()) s.setEditing(false, true);
+        s.stopAnimating();
+        if (cancelled) return;
+        if (!placed.empty()) {
+            s.setScrollToValue(placed);
+            s.searchOrReload();
+            s.showMessage(FileBundleLocalizedString("ZipSucceefully"));
+        } else {
+            (void)written;
+            s.showFailureMessage(FileBundleLocalizedString("Failed"));
+        }
+    });
+}

@@ -1,0 +1,85 @@
+// ArchiveBrowserService.h — the archive half of every browser screen: listing an archive on the
+// screen's worker, asking for its password, extracting all of it or chosen entries into a scratch
+// folder and placing the result under a free name, zipping a selection, and the archive browser
+// screen. The program registers one at start-up (BrowserServices::setArchive).
+//
+// Each screen's ArchiveScreenState holds its entry tree and reader; one reader operation runs at
+// a time per screen (a listing and a relisting in another character set never overlap).
+//
+// Passwords: before anything is written, an enciphered zip has its first enciphered entry decoded
+// with the password up to its integrity check; a wrong password asks again. Every result other
+// than success and cancel ends in an alert, and a cancelled extraction leaves nothing behind.
+//
+// Thread-safe: the service keeps no state; the steps run on the screen's worker and reach the
+// screen only through what FileManagerController allows from there.
+#pragma once
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/core/ArchiveBase.h"
+#include "archive/core/ZipEntry.h"
+#include "browser/BrowserServices.h"
+
+class ArchiveScreenState : public BrowserArchiveState {
+public:
+    // Held for the whole of a reader operation (listing, relisting, extraction, password check).
+    std::mutex& operationLock() { return shared_->operation; }
+
+    std::shared_ptr<ZipEntry> root() const { return shared_->root; }
+    std::shared_ptr<ArchiveBase> reader() const {
+        std::lock_guard l(shared_->fields);
+        return shared_->reader;
+    }
+    void setReader(std::shared_ptr<ArchiveBase> reader) {
+        std::lock_guard l(shared_->fields);
+        shared_->reader = std::move(reader);
+    }
+    // A pushed archive screen works on its parent's tree, reader and operation lock.
+    void shareWith(const ArchiveScreenState& other) { shared_ = other.shared_; }
+    bool sharesWith(const ArchiveScreenState& other) const { return shared_ == other.shared_; }
+
+    // The screen's progress receiver in the form the readers take (not owning the screen).
+    std::shared_ptr<IActionProgress> progress;
+
+private:
+    struct Shared {
+        std::mutex operation;
+        std::mutex fields;
+        std::shared_ptr<ZipEntry> root = ZipEntry::rootEntry();
+        std::shared_ptr<ArchiveBase> reader;
+    };
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+};
+
+class ArchiveBrowserService : public IBrowserArchiveService {
+public:
+    bool isAvailable() const override { return true; }
+    std::shared_ptr<BrowserArchiveState> newArchiveState() override { return std::make_shared<ArchiveScreenState>(); }
+    void loadArchiveFileURL(FileManagerController& screen, FileManagerJob& job, const std::string& path) override;
+    void zipFiles(FileManagerController& screen, FileManagerJob& job, const std::vector<std::string>& items,
+                  const std::optional<ZipRequest>& request) override;
+    std::shared_ptr<FileManagerController> createArchiveController() override;
+    void unzipFinished(FileManagerController& screen, bool wholeArchive) override;
+
+    // ---- The steps, for the archive browser screen ----
+    static ArchiveScreenState* stateOf(FileManagerController& screen);
+    // Lists the archive at `path` into the screen's tree (a new reader); true when the listing
+    // ended without an error other than cancel, which is shown as an alert. Worker.
+    static bool readArchive(FileManagerController& screen, FileManagerJob& job, const std::string& path);
+    // Lists again with the reader the screen has (after a change of the names' character set).
+    static bool reListArchive(FileManagerController& screen, FileManagerJob& job);
+    // Asks for and checks the password when the archive needs one; false when the user gave none
+    // (or the job was cancelled). Worker.
+    static bool checkPassword(FileManagerController& screen, FileManagerJob& job);
+    // Extracts the whole archive (no entries) or the entries into a scratch folder and places the
+    // result in the screen's unzipDestination, else the archive's folder; answers where it went
+    // ("" for nothing placed). Worker.
+    static std::string unArchive(FileManagerController& screen, FileManagerJob& job,
+                                 const std::vector<std::shared_ptr<ZipEntry>>& entries);
+    // The folder name for several extracted items: an entry's own name; for the root, the archive's
+    // name without its extension, and without an inner "tar"/"part" extension too.
+    static std::string getZipEntryName(const ZipEntry& entry, const std::string& archivePath);
+};

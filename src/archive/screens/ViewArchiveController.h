@@ -1,0 +1,90 @@
+// ViewArchiveController.h — an archive browsed as folders without extracting it. The root screen
+// lists the archive (on its worker, no overlay) and shows its top level; tapping a folder pushes
+// another screen of this class on the same tree; tapping a file extracts that one entry to a
+// scratch folder and opens it by its type as a temporary copy. The toolbar extracts the selection
+// (or, with none, the whole archive, after which the screen closes); the action sheet also offers
+// "Extract As..." and "Encoding", which lists the names again in another character set.
+//
+// Rows are the entries of the shown folder in the order the reader added them; a row's key (what
+// selectedRows holds) is the entry's path in the archive. Main thread, except the workers' steps.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/screens/ArchiveBrowserService.h"
+#include "browser/FileManagerController.h"
+
+class ViewArchiveController : public FileManagerController {
+public:
+    static constexpr int64_t kActionSheetTag = 80003;
+    static constexpr const char* kUnzipItem = "UNZIP_ITEM";
+    static constexpr const char* kChangeExtractEncodingNotification = "ChangeExtractEncodingNotification";
+
+    static std::shared_ptr<ViewArchiveController> create() { return std::make_shared<ViewArchiveController>(); }
+
+    // The folder entry this screen shows (the root entry on the root screen).
+    std::shared_ptr<ZipEntry> entry() const;
+    void setEntry(std::shared_ptr<ZipEntry> entry) { entry_ = std::move(entry); }
+    bool isRootScreen() const;
+    // The entry of a row key; none when the shown folder has no such child.
+    std::shared_ptr<ZipEntry> entryForKey(const std::string& key) const;
+    // Every selected row is an entry of the shown folder.
+    bool isSelectedCanExtract() const;
+    // "name-count": the archive's file name on the root screen, else the folder's name.
+    std::string archiveTitle() const;
+
+    // ---- Actions ----
+    // Lists the archive of filePath on the worker (root screen).
+    void loadArchive();
+    // "Extract": the selection, or with none the whole archive (then the screen closes).
+    // Extracts the selected entries (all when none, or when `wholeArchive`) into `destination`
+    // (the archive's folder when empty).
+    void unArchiveAction(const std::string& destination = {}, bool wholeArchive = false);
+    // "Extract As...": the folder picker's answer (Documents-relative) is where the entries go:
+    // the whole archive from the root screen, whatever is selected; the selection (or the whole
+    // archive when none) from a folder's screen.
+    void selectDirectory(const std::string& relativePath, int64_t tag) override;
+    // Lists again with the encoding remembered for the archive (after the picker's choice).
+    void changeEncoding();
+    // The select-all button: every row selected (editing), or again none.
+    void allSelectEntries();
+    // The encoding picker for the archive (root screen).
+    void pickerEncoding();
+    // Extracts `entry` to a scratch folder and opens it by its type. Worker.
+    void viewThread(FileManagerJob& job, const std::shared_ptr<ZipEntry>& entry);
+
+    // Hook: the screen of a folder of the archive (a screen of the same flavour).
+    virtual std::shared_ptr<ViewArchiveController> createFolderController() { return create(); }
+
+    // ---- Hooks of the browser core ----
+    bool isAutoExtract() override { return false; }
+    bool isSupportSearch() override { return false; }
+    void loadSegment() override {}
+    void loadTitleView() override {}
+    void configureSections() override;
+    std::string getTextLabelText(const std::string& key) const override;
+    std::shared_ptr<platform::ui::TableViewCell> cellForRowAtIndexPath(platform::ui::TableView& table,
+                                                                       const platform::ui::IndexPath& ip) override;
+    void createToolbarItems(const std::shared_ptr<platform::ui::Toolbar>& toolbar) override;
+    void setToolbarItems() override;
+    void tableViewSelect(const std::string& key) override;
+    void alertViewDidDismissWithButtonIndex(platform::ui::AlertController& alert, int64_t index) override;
+    void handleLongPress(platform::ui::LongPressGestureRecognizer& recognizer) override;
+    void unzipFinished(bool wholeArchive) override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    std::string className() const override { return "ViewArchiveController"; }
+    ~ViewArchiveController() override;
+
+private:
+    ArchiveScreenState* state();
+    void showActionSheet();
+    std::vector<std::shared_ptr<ZipEntry>> selectedEntries() const;
+
+    std::shared_ptr<ZipEntry> entry_;
+    std::vector<std::shared_ptr<platform::ui::BarButtonItem>> toolItems_;
+    std::shared_ptr<platform::ui::BarButtonItem> allSelectItem_;
+    std::shared_ptr<platform::ui::AlertController> sheet_;
+    bool ownsScratch_ = false;
+};

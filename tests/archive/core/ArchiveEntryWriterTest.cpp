@@ -1,0 +1,121 @@
+#include "archive/core/ArchiveEntryWriter.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "../ArchiveFixtures.h"
+#include "TestContainer.h"
+
+namespace fs = std::filesystem;
+using Status = ArchiveEntryWriter::Status;
+
+TEST(ArchiveEntryWriterNames, CleaningRule) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a/b/c.txt", "a/b/c.txt"}, {"dir\\file.txt", "dir/file.txt"}, {"/abs.txt", "abs.txt"},
+        {"C:/drive.txt", "drive.txt"}, {"c:\\x\\y", "x/y"}, {"./dot/./x.txt", "dot/x.txt"},
+        {"a//b", "a/b"}, {"folder/", "folder/"}, {"bs\\", "bs/"}, {"../evil", nullptr},
+        {"a/../../evil", nullptr}, {"..\\evil", nullptr}, {"ok/..", nullptr}, {"", nullptr},
+        {"/", nullptr}, {"./", nullptr},
+    };
+    for (auto [in, want] : cases) {
+        auto got = ArchiveEntryWriter::cleanName(in);
+        if (want) {
+            ASSERT_TRUE(got) << in;
+            EXPECT_EQ(*got, want) << in;
+        } else {
+            EXPECT_FALSE(got) << in << " -> " << got.value_or("");
+        }
+    }
+    EXPECT_FALSE(ArchiveEntryWriter::cleanName(std::string("nul\0name", 8)));
+    EXPECT_FALSE(ArchiveEntryWriter::cleanName(std::string(5000, 'x')));
+    std::string deep;
+    for (int i = 0; i < 300; ++i) deep += "d/";
+    EXPECT_FALSE(ArchiveEntryWriter::cleanName(deep + "f"));
+}
+
+TEST(ArchiveEntryWriterNames, LinksMustStayInside) {
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        {"in", "target.txt", true},          {"sub/up", "../target.txt", true},
+        {"d/l1", "..", true},                {"x", ".", true},
+        {"out", "../outside.txt", false},    {"sub/out", "../../x", false},
+        {"abs", "/etc/passwd", false},       {"l2", "d/l1/..", false},
+        {"a/b/c", "../../x/../y", false},    {"a/b/c", "../../x/y", true},
+    };
+    for (auto [name, target, inside] : cases)
+        EXPECT_EQ(ArchiveEntryWriter::linkStaysInside(name, target), inside) << name << " -> " << target;
+}
+
+TEST(ArchiveEntryWriterNames, Permissions) {
+    const std::tuple<uint32_t, uint32_t, uint32_t> cases[] = {
+        // stored mode, file, folder
+        {0, 0644, 0755},           {0100644, 0644, 0744},     {0100755, 0755, 0755},
+        {0104755, 0755, 0755},     {0100000, 0600, 0700},     {0102777, 0755, 0755},
+        {0040000, 0600, 0700},     {0100444, 0644, 0744},
+    };
+    for (auto [mode, file, folder] : cases) {
+        EXPECT_EQ(ArchiveEntryWriter::filePermissions(mode), file) << std::oct << mode;
+        EXPECT_EQ(ArchiveEntryWriter::folderPermissions(mode), folder) << std::oct << mode;
+    }
+}
+
+TEST(ArchiveEntryWriter, NeverWritesThroughALinkAndRemovesOversizedFiles) {
+    TestContainer c;
+    fs::path dest = c.home() / "dest";
+    fs::path outside = c.home() / "outside";
+    fs::create_directories(outside);
+    ArchiveEntryWriter w(dest.string());
+    ASSERT_TRUE(w.open());
+    // A link planted inside that points outside (as if an earlier step made it).
+    fs::create_directory_symlink(outside, dest / "planted");
+    Status st;
+    EXPECT_EQ(w.createFile("planted/x.txt", 0, std::nullopt, 10, &st), nullptr);
+    EXPECT_EQ(st, Status::CreateFailed);
+    EXPECT_EQ(w.makeFolder("planted/sub/", 0, std::nullopt), Status::CreateFailed);
+    // A file at the link's name replaces the link, it does not follow it.
+    auto f = w.createFile("planted", 0, std::nullopt, 3, &st);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->write("abc", 3));
+    EXPECT_EQ(f->commit(), Status::Ok);
+    EXPECT_FALSE(fs::is_symlink(dest / "planted"));
+    EXPECT_TRUE(fs::is_empty(outside));
+
+    auto big = w.createFile("big.bin", 0, std::nullopt, 4, &st);
+    ASSERT_TRUE(big);
+    EXPECT_TRUE(big->write("1234", 4));
+    EXPECT_FALSE(big->write("5", 1));
+    EXPECT_EQ(big->status(), Status::TooLarge);
+    EXPECT_EQ(big->commit(), Status::TooLarge);
+    EXPECT_FALSE(fs::exists(dest / "big.bin"));
+
+    EXPECT_EQ(w.createFile("../escape.txt", 0, std::nullopt, 1, &st), nullptr);
+    EXPECT_EQ(st, Status::BadName);
+    EXPECT_FALSE(w.hasFreeSpace(1ull << 62));
+    EXPECT_TRUE(w.hasFreeSpace(1));
+}
+
+TEST(ArchiveEntryWriter, FolderPermissionsAndDatesAreAppliedAtTheEnd) {
+    TestContainer c;
+    fs::path dest = c.home() / "dest";
+    {
+        ArchiveEntryWriter w(dest.string());
+        ASSERT_TRUE(w.open());
+        EXPECT_EQ(w.makeFolder("ro/", 040500, platform::Date(1000000)), Status::Ok);
+        Status st;
+        auto f = w.createFile("ro/f.txt", 0100400, platform::Date(2000000), 1, &st);
+        ASSERT_TRUE(f);
+        f->write("x", 1);
+        EXPECT_EQ(f->commit(), Status::Ok);
+        EXPECT_EQ(w.writtenPaths().size(), 2u);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat((dest / "ro").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(st.st_mtime, 1000000);
+    ASSERT_EQ(::stat((dest / "ro/f.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_mtime, 2000000);
+}

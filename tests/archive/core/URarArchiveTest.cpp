@@ -1,0 +1,68 @@
+// The rar reader's own rules: enciphered archives are refused with a clear error and never make
+// the screens ask for a password again and again; the volumes of a set are found from any part.
+#include "archive/core/URarArchive.h"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "Common/Utils/resources/BundleUtil.h"
+#include "ReaderTestSupport.h"
+#include "TestContainer.h"
+#include "archive/core/ArchiveError.h"
+
+using namespace reader_test;
+
+TEST(URarArchive, EncipheredArchivesGiveAClearErrorAndNoPasswordLoop) {
+    TestContainer c;
+    const std::string text = BasicLocalizedString("Enciphered rar archive");
+    ASSERT_NE(text, "Enciphered rar archive");
+    const std::tuple<const char*, std::set<std::string>> cases[] = {
+        {"enc-data4.rar", {"secret.txt", "plain.txt"}},
+        {"enc-data5.rar", {"secret.txt", "plain.txt"}},
+        {"enc-names4.rar", {}},
+        {"enc-names5.rar", {}},
+    };
+    for (auto& [fixture, listed] : cases) {
+        Reader r(fixture);
+        EXPECT_TRUE(r.reader->isEncrypted()) << fixture;
+        r.reader->listFiles();
+        EXPECT_EQ(treePaths(r.root), listed) << fixture;
+        ASSERT_EQ(code(*r.reader), archive_error::kArchive) << fixture;
+        EXPECT_EQ(r.reader->archiveError()->localizedDescription(), text)
+            << fixture;
+        // The listing flow asks for a password only while this says so.
+        EXPECT_FALSE(r.reader->isEncryptedFileName()) << fixture;
+        r.reader->setPassword("anything");
+        fs::path dest = c.home() / fixture;
+        r.reader->unArchivePath(dest.string());
+        EXPECT_EQ(code(*r.reader), archive_error::kArchive) << fixture;
+        EXPECT_FALSE(fs::exists(dest / "secret.txt")) << fixture;
+        EXPECT_EQ(fs::exists(dest / "plain.txt"), !listed.empty()) << fixture;
+    }
+    Reader plain("plain5.rar");
+    EXPECT_FALSE(plain.reader->isEncrypted());
+}
+
+TEST(URarArchive, VolumesOfASetAreFoundFromAnyPart) {
+    TestContainer c;
+    fs::path d = c.home() / "vols";
+    fs::create_directories(d);
+    for (const char* n : {"x.part1.rar", "x.part2.rar", "x.part3.rar", "y.part01.rar", "y.part02.rar",
+                          "y.part04.rar", "z.rar", "z.r00", "z.r01", "w.rar", "q.part2.rar", "U.RAR", "U.R00"})
+        std::ofstream(d / n) << "v";
+    const std::pair<const char*, std::vector<const char*>> cases[] = {
+        {"x.part1.rar", {"x.part1.rar", "x.part2.rar", "x.part3.rar"}},
+        {"x.part3.rar", {"x.part1.rar", "x.part2.rar", "x.part3.rar"}},
+        {"y.part02.rar", {"y.part01.rar", "y.part02.rar"}},  // stops at the first gap
+        {"z.rar", {"z.rar", "z.r00", "z.r01"}},
+        {"U.RAR", {"U.RAR", "U.R00"}},
+        {"w.rar", {"w.rar"}},
+        {"q.part2.rar", {"q.part2.rar"}},  // no first part: the file alone
+    };
+    for (auto& [name, want] : cases) {
+        std::vector<std::string> expected;
+        for (const char* w : want) expected.push_back((d / w).string());
+        EXPECT_EQ(URarArchive::volumePaths((d / name).string()), expected) << name;
+    }
+}

@@ -1,0 +1,342 @@
+#include "archive/core/UZipArchive.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "../ArchiveFixtures.h"
+#include "Common/Utils/text/EncodingUtil.h"
+#include "TestContainer.h"
+#include "archive/core/ArchiveError.h"
+#include "archive/core/ZipEntry.h"
+#include "platform/foundation/JobOwner.h"
+#include "platform/foundation/Thread.h"
+
+namespace fs = std::filesystem;
+using archive_fixtures::path;
+using archive_fixtures::readFile;
+
+namespace {
+
+std::set<std::string> treePaths(const std::shared_ptr<ZipEntry>& root) {
+    std::set<std::string> out;
+    std::vector<std::shared_ptr<ZipEntry>> stack{root};
+    while (!stack.empty()) {
+        auto e = stack.back();
+        stack.pop_back();
+        for (auto& c : e->children()) {
+            std::string p = c->path();
+            if (!p.empty() && p[0] == '/') p.erase(0, 1);
+            out.insert(p);
+            stack.push_back(c);
+        }
+    }
+    return out;
+}
+
+// Every item below `dir`, relative ("a/b"), links not followed.
+std::set<std::string> diskItems(const fs::path& dir) {
+    std::set<std::string> out;
+    if (!fs::exists(dir)) return out;
+    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it)
+        out.insert(fs::relative(it->path(), dir).string());
+    return out;
+}
+
+int64_t code(const UZipArchive& z) { return z.archiveError() ? z.archiveError()->code : 0; }
+
+struct Zip {
+    explicit Zip(const std::string& fixture, std::optional<std::string> password = std::nullopt,
+                 uint64_t encoding = ArchiveBase::kNoFileEncoding)
+        : root(ZipEntry::rootEntry()), reader(path(fixture), root, {}, password, encoding) {}
+    std::shared_ptr<ZipEntry> root;
+    UZipArchive reader;
+};
+
+}  // namespace
+
+TEST(UZipArchiveListing, EntriesBecomeTheTreeWithoutLitterOrEscapingNames) {
+    TestContainer c;
+    const std::pair<const char*, std::set<std::string>> cases[] = {
+        {"plain.zip",
+         {"docs/", "docs/x.txt", "docs/sub/", "docs/sub/y.txt", "top.txt", "a/", "a/b/", "a/b/c.txt",
+          "Thumbs.db.txt", "MACOSX/", "MACOSX/x", "setuid.bin", "locked/", "locked/inner.txt", "noattr.txt"}},
+        {"traversal.zip",
+         {"abs.txt", "drive.txt", "dot/", "dot/x.txt", "ok.txt", "dir/", "dir/file.txt", "bsdir/"}},
+        {"utf8.zip", {"Ünïcödé/", "Ünïcödé/名前.txt"}},
+        {"zip64.zip", {"big.bin"}},
+        {"aes256.zip", {"inner/", "inner/more.txt", "secret.txt"}},
+    };
+    for (auto& [fixture, want] : cases) {
+        Zip z(fixture);
+        z.reader.listFiles();
+        EXPECT_EQ(code(z.reader), 0) << fixture;
+        EXPECT_EQ(treePaths(z.root), want) << fixture;
+    }
+    Zip big("zip64.zip");
+    big.reader.listFiles();
+    ASSERT_EQ(big.root->children().size(), 1u);
+    EXPECT_EQ(big.root->children()[0]->uncompressedSize(), 100000u);
+}
+
+TEST(UZipArchiveListing, FailuresByCode) {
+    TestContainer c;
+    const std::pair<const char*, int64_t> cases[] = {
+        {"missing.zip", archive_error::kFailedOpenFile},
+        {"notzip.zip", archive_error::kFailedOpenFile},
+        {"truncated.zip", archive_error::kFailedOpenFile},
+        {"empty.zip", archive_error::kFailedOpenFile},
+        {"baddir.zip", archive_error::kFailedOpenFirstFile},
+    };
+    for (auto [fixture, want] : cases) {
+        Zip z(fixture);
+        z.reader.listFiles();
+        EXPECT_EQ(code(z.reader), want) << fixture;
+        EXPECT_EQ(z.reader.archiveError()->domain, "ArchiveErrorDomain");
+        EXPECT_TRUE(z.root->children().empty()) << fixture;
+    }
+}
+
+TEST(UZipArchiveCharsets, LegacyNamesAreDetectedAndTheUsersChoiceWins) {
+    TestContainer c;
+    const uint64_t ibm437 = EncodingUtil::convertStringToNSStringEncoding(std::string("IBM437"));
+    const std::tuple<const char*, uint64_t, std::set<std::string>> cases[] = {
+        {"gbk.zip", ArchiveBase::kNoFileEncoding,
+         {"中文文件名测试.txt", "图片/", "图片/风景照片.jpg", "文档/", "文档/年度报告总结.doc", "新建文件夹/",
+          "新建文件夹/说明书.txt"}},
+        // The last name ends in 0x5C, the second byte of its last character: a file, not a folder.
+        {"sjis.zip", ArchiveBase::kNoFileEncoding,
+         {"日本語のファイル名.txt", "写真/", "写真/旅行の記録.jpg", "書類/", "書類/会議の資料です.txt", "予定表"}},
+        {"cp437.zip", ibm437, {"Größe.txt", "Müller/", "Müller/Übersicht.txt", "Café.txt"}},
+    };
+    for (auto& [fixture, encoding, want] : cases) {
+        Zip z(fixture, std::nullopt, encoding);
+        z.reader.listFiles();
+        EXPECT_EQ(treePaths(z.root), want) << fixture << " detected " << z.reader.encodingName();
+    }
+    Zip sjis("sjis.zip");
+    sjis.reader.listFiles();
+    fs::path dest = c.home() / "sjis";
+    sjis.reader.unArchivePath(dest.string());
+    EXPECT_TRUE(fs::is_regular_file(dest / "予定表"));
+}
+
+TEST(UZipArchiveExtraction, WholeArchiveWithModesDatesAndTheIgnoreRule) {
+    TestContainer c;
+    Zip z("plain.zip");
+    fs::path dest = c.home() / "out";
+    z.reader.unArchivePath(dest.string());
+    EXPECT_EQ(code(z.reader), 0);
+    EXPECT_EQ(diskItems(dest), (std::set<std::string>{"docs", "docs/x.txt", "docs/sub", "docs/sub/y.txt", "top.txt",
+                                                       "a", "a/b", "a/b/c.txt", "Thumbs.db.txt", "MACOSX",
+                                                       "MACOSX/x", "setuid.bin", "locked", "locked/inner.txt",
+                                                       "noattr.txt"}));
+    EXPECT_EQ(readFile(dest / "docs/sub/y.txt").size(), 800u);
+    const std::pair<const char*, uint32_t> modes[] = {
+        {"top.txt", 0755}, {"setuid.bin", 0755}, {"noattr.txt", 0644}, {"locked", 0700}, {"locked/inner.txt", 0600},
+        {"docs", 0755},
+    };
+    for (auto [name, mode] : modes) {
+        struct stat st {};
+        ASSERT_EQ(::stat((dest / name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 07777, mode) << name;
+    }
+    struct stat st {};
+    ::stat((dest / "docs/x.txt").c_str(), &st);
+    EXPECT_EQ(st.st_mtime, 1589711400);  // 2020-05-17 10:30:00 in the pinned UTC zone
+    EXPECT_EQ(z.reader.extractedPaths().size(), 11u);  // the items of entries; not the folders made on the way
+}
+
+TEST(UZipArchiveExtraction, PartialExtractionOfAFolderAndOfAFile) {
+    TestContainer c;
+    Zip z("plain.zip");
+    z.reader.listFiles();
+    std::shared_ptr<ZipEntry> docs, y;
+    for (auto& e : z.root->children())
+        if (e->name() == "docs") docs = e;
+    ASSERT_TRUE(docs);
+    for (auto& e : docs->children())
+        if (e->name() == "sub") y = e->children()[0];
+    ASSERT_TRUE(y);
+    fs::path one = c.home() / "one", two = c.home() / "two";
+    z.reader.unArchivePath(docs, one.string());
+    EXPECT_EQ(code(z.reader), 0);
+    EXPECT_EQ(diskItems(one), (std::set<std::string>{"docs", "docs/x.txt", "docs/sub", "docs/sub/y.txt"}));
+    z.reader.setIsArchiveFileTime(false);
+    z.reader.unArchivePath(y, two.string());
+    EXPECT_EQ(diskItems(two), (std::set<std::string>{"y.txt"}));
+    EXPECT_EQ(z.reader.extractedPaths(), std::vector<std::string>{(two / "y.txt").string()});
+    struct stat st {};
+    ::stat((two / "y.txt").c_str(), &st);
+    EXPECT_NE(st.st_mtime, 1589711400);
+}
+
+TEST(UZipArchiveExtraction, NamesThatWouldLeaveTheDestinationAreRefusedAndTheRestIsWritten) {
+    TestContainer c;
+    fs::path box = c.home() / "box";
+    fs::path dest = box / "dest";
+    fs::create_directories(dest);
+    Zip z("traversal.zip");
+    z.reader.unArchivePath(dest.string());
+    EXPECT_EQ(code(z.reader), archive_error::kFailedToCreateFile);
+    EXPECT_EQ(diskItems(box), (std::set<std::string>{"dest", "dest/abs.txt", "dest/drive.txt", "dest/dot",
+                                                      "dest/dot/x.txt", "dest/ok.txt", "dest/dir", "dest/dir/file.txt",
+                                                      "dest/bsdir"}));
+    EXPECT_EQ(readFile(dest / "dir/file.txt"), "backslash");
+}
+
+TEST(UZipArchiveExtraction, LinksOnlyWhenTheyStayInside) {
+    TestContainer c;
+    fs::path dest = c.home() / "links";
+    Zip z("links.zip");
+    z.reader.unArchivePath(dest.string());
+    EXPECT_EQ(code(z.reader), 0);
+    const std::tuple<const char*, bool, const char*> cases[] = {
+        {"in", true, "target.txt"},      {"sub/up", true, "../target.txt"}, {"d/l1", true, ".."},
+        {"out", false, "../../outside.txt"}, {"abs", false, "/etc/passwd"}, {"l2", false, "d/l1/.."},
+    };
+    for (auto [name, isLink, target] : cases) {
+        EXPECT_EQ(fs::is_symlink(dest / name), isLink) << name;
+        if (isLink)
+            EXPECT_EQ(fs::read_symlink(dest / name).string(), target) << name;
+        else
+            EXPECT_EQ(readFile(dest / name), target) << name;
+    }
+    // A link planted by one entry is never written through by the next one.
+    fs::path box = c.home() / "box";
+    Zip plant("plant.zip");
+    plant.reader.unArchivePath((box / "dest").string());
+    EXPECT_EQ(code(plant.reader), archive_error::kFailedToCreateFile);
+    EXPECT_TRUE(fs::is_symlink(box / "dest/sub/evil"));
+    EXPECT_FALSE(fs::exists(box / "dest/planted.txt"));
+    EXPECT_FALSE(fs::exists(box / "dest/empty"));  // an empty target makes nothing
+}
+
+TEST(UZipArchivePasswords, RightWrongAndMissingPasswords) {
+    TestContainer c;
+    const char* fixtures[] = {"zipcrypto.zip", "aes256.zip", "aes128.zip"};
+    for (const char* fixture : fixtures) {
+        SCOPED_TRACE(fixture);
+        Zip right(fixture, std::string("secret"));
+        EXPECT_TRUE(right.reader.isEncrypted());
+        fs::path ok = c.home() / (std::string(fixture) + "-ok");
+        right.reader.unArchivePath(ok.string());
+        EXPECT_EQ(code(right.reader), 0);
+        EXPECT_EQ(readFile(ok / "secret.txt").size(), 800u);
+        EXPECT_EQ(readFile(ok / "inner/more.txt"), "more secret\n");
+        EXPECT_EQ(right.reader.correctPwd(), "secret");
+
+        for (std::optional<std::string> bad : {std::optional<std::string>("wrong"), std::optional<std::string>()}) {
+            Zip wrong(fixture, bad);
+            fs::path no = c.home() / (std::string(fixture) + "-no");
+            wrong.reader.unArchivePath(no.string());
+            EXPECT_EQ(code(wrong.reader), archive_error::kArchive);
+            EXPECT_FALSE(fs::exists(no / "secret.txt"));
+            EXPECT_FALSE(fs::exists(no / "inner/more.txt"));
+            fs::remove_all(no);
+        }
+    }
+}
+
+TEST(UZipArchivePasswords, EveryWrongPasswordIsCaughtNotOnlyByTheCheckByte) {
+    TestContainer c;
+    // ZipCrypto's check byte lets about one wrong password in 256 through; decoding to the CRC
+    // catches those too.
+    int caught = 0;
+    for (int i = 0; i < 600; ++i) {
+        Zip z("zipcrypto.zip", "wrong" + std::to_string(i));
+        if (!z.reader.checkPassword()) ++caught;
+        EXPECT_EQ(code(z.reader), archive_error::kArchive);
+    }
+    EXPECT_EQ(caught, 600);
+    Zip right("zipcrypto.zip", std::string("secret"));
+    EXPECT_TRUE(right.reader.checkPassword());
+}
+
+TEST(UZipArchivePasswords, IsEncryptedReadsTheDirectoryAndIsCached) {
+    TestContainer c;
+    Zip plain("plain.zip");
+    EXPECT_FALSE(plain.reader.isEncrypted());
+    Zip mixed("zipcrypto.zip");
+    EXPECT_TRUE(mixed.reader.isEncrypted());
+    // The plain entry of a partly enciphered archive extracts without a password.
+    mixed.reader.listFiles();
+    std::shared_ptr<ZipEntry> plainEntry;
+    for (auto& e : mixed.root->children())
+        if (e->name() == "plain.txt") plainEntry = e;
+    ASSERT_TRUE(plainEntry);
+    fs::path dest = c.home() / "mixed";
+    mixed.reader.unArchivePath(plainEntry, dest.string());
+    EXPECT_EQ(code(mixed.reader), 0);
+    EXPECT_EQ(readFile(dest / "plain.txt"), "not enciphered\n");
+}
+
+TEST(UZipArchiveDamage, DamagedDataIsReportedAndRemovedWhileTheRestGoesOn) {
+    TestContainer c;
+    const std::tuple<const char*, int64_t, const char*, const char*> cases[] = {
+        // fixture, code, removed file, file still written
+        {"crc.zip", archive_error::kArchive, "damaged.txt", "after.txt"},
+        {"size-smaller.zip", archive_error::kArchive, "lie.bin", "next.txt"},
+        {"size-larger.zip", archive_error::kFailedToCreateFile, "lie.bin", "next.txt"},
+    };
+    for (auto [fixture, want, removed, kept] : cases) {
+        Zip z(fixture);
+        fs::path dest = c.home() / fixture;
+        z.reader.unArchivePath(dest.string());
+        EXPECT_EQ(code(z.reader), want) << fixture;
+        EXPECT_FALSE(fs::exists(dest / removed)) << fixture;
+        EXPECT_TRUE(fs::exists(dest / kept)) << fixture;
+    }
+}
+
+TEST(UZipArchiveDamage, ABombIsRefusedBeforeAnythingIsWritten) {
+    TestContainer c;
+    Zip z("bomb.zip");
+    z.reader.listFiles();
+    ASSERT_EQ(z.root->children().size(), 1u);
+    EXPECT_EQ(z.root->children()[0]->uncompressedSize(), 1ull << 50);
+    fs::path dest = c.home() / "bomb";
+    z.reader.unArchivePath(dest.string());
+    EXPECT_EQ(code(z.reader), archive_error::kFailedToCreateFile);
+    EXPECT_TRUE(diskItems(dest).empty());
+}
+
+TEST(UZipArchiveExtraction, CancellingLeavesCode100) {
+    TestContainer c;
+    fs::path dest = c.home() / "cancel";
+    int64_t result = 0;
+    platform::JobOwner jobs;  // ends the job before what it uses goes
+    auto job = jobs.start([&] {
+        platform::Thread::current()->cancel();
+        Zip z("plain.zip");
+        z.reader.unArchivePath(dest.string());
+        result = code(z.reader);
+    });
+    ASSERT_TRUE(job->waitUntilFinished(60));
+    EXPECT_EQ(result, archive_error::kCancelled);
+}
+
+TEST(ArchiveBaseRules, IgnoreRule) {
+    const std::pair<const char*, bool> cases[] = {
+        {"a/.DS_Store", true},  {"Thumbs.db", true},   {"__MACOSX/x.txt", true}, {"a\\Thumbs.db", true},
+        {"Thumbs.db.txt", false}, {"MACOSX/x", false}, {"a/b.txt", false},
+    };
+    for (auto [name, ignored] : cases) EXPECT_EQ(ArchiveBase::isIgnore(name), ignored) << name;
+}
+
+TEST(ArchiveBaseRules, AShortNameIsRepeatedForDetectionAndAnUndecodableChoiceFallsBack) {
+    TestContainer c;
+    UZipArchive reader("/nowhere.zip", ZipEntry::rootEntry(), {}, std::nullopt,
+                       EncodingUtil::convertStringToNSStringEncoding(std::string("UTF-8")));
+    std::string name = "中文文件名测试说明书年度报告总结.txt";
+    std::string gbk = "\xd6\xd0\xce\xc4\xce\xc4\xbc\xfe\xc3\xfb\xb2\xe2\xca\xd4\xcb\xb5\xc3\xf7\xca\xe9\xc4\xea"
+                      "\xb6\xc8\xb1\xa8\xb8\xe6\xd7\xdc\xbd\xe1.txt";
+    reader.appendDataToEncodingData(gbk.data(), gbk.size());
+    reader.convertDetectorEncoding();
+    EXPECT_NE(reader.encodingName(), "utf-8");
+    // The chosen UTF-8 cannot decode GBK bytes: the detected encoding decodes them.
+    EXPECT_EQ(reader.charToNSString(gbk.data(), gbk.size()).value_or(""), name);
+}
