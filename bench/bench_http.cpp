@@ -28,7 +28,7 @@
 #include "BenchSupport.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
-#include "wifishare/WiFiShare.h"
+#include "wifishare/server/WiFiShare.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "Common/Utils/data/PasswordCipherUtil.h"
-#include "app/lock/LoginPasswordUtil.h"
+#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Log.h"

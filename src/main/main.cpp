@@ -43,9 +43,9 @@
 #include "photolibrary/PhotoZeltoManager.h"
 #include "photolibrary/QVHttpConnection.h"
 #include "viewers/ViewersBrowserService.h"
-#include "wifishare/FileShareController.h"
-#include "wifishare/FileShareUtil.h"
-#include "wifishare/WiFiShare.h"
+#include "wifishare/screens/FileShareController.h"
+#include "wifishare/server/FileShareUtil.h"
+#include "wifishare/server/WiFiShare.h"
 #include "viewers/BaseWebViewController.h"
 #include "viewers/ViewersBrowserService.h"
 

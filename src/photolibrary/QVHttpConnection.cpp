@@ -29,8 +29,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SafePath.h"
 #include "platform/http/HTTPResponse.h"
-#include "wifishare/ShareZipJobs.h"
-#include "wifishare/WiFiShareBase.h"
+#include "wifishare/server/ShareZipJobs.h"
+#include "wifishare/server/WiFiShareBase.h"
 
 using platform::http::HTTPDataResponse;
 using platform::http::HTTPFileResponse;

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "platform/photos/Asset.h"
-#include "wifishare/UHTTPConnection.h"
+#include "wifishare/server/UHTTPConnection.h"
 
 class QVHttpConnection : public UHTTPConnection {
 public:

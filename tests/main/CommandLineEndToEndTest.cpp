@@ -9,7 +9,7 @@
 
 #include "AppRunner.h"
 #include "TestContainer.h"
-#include "app/lock/LoginPasswordUtil.h"
+#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 

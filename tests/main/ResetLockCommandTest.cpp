@@ -12,7 +12,7 @@
 #include "Common/Utils/files/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "TestContainer.h"
-#include "app/lock/LoginPasswordUtil.h"
+#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
 

@@ -11,7 +11,7 @@
 #include "Common/Utils/services/GlobalConfig.h"
 #include "LaunchedApplication.h"
 #include "app/lock/LocalLoginController.h"
-#include "app/lock/LoginPasswordUtil.h"
+#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "app/lock/TouchIDSettings.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/MyWindow.h"

@@ -6,14 +6,14 @@
 
 #include <cstdlib>
 
-#include "../wifishare/ShareServerFixture.h"
+#include "../wifishare/server/ShareServerFixture.h"
 #include "Common/Utils/files/FileManagerUtil.h"
 #include "Common/Utils/files/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
-#include "app/lock/LoginPasswordUtil.h"
+#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "Common/Utils/services/SoftUtil.h"
 #include "Common/Utils/text/DateUtil.h"
 #include "MediaFixtures.h"

@@ -23,7 +23,7 @@
 
 #include "Common/Utils/files/FileManagerUtil.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
-#include "app/lock/LoginPasswordUtil.h"
+#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "MediaFixtures.h"
 #include "TestContainer.h"
 #include "platform/foundation/Container.h"

@@ -103,6 +103,12 @@ TEST_F(LayeringScript, FailsOnAnIncludeThatPointsTheWrongWay) {
         // An engine that reaches for a screen.
         {"src/browser/engine/FindTextBase.cpp", "#include \"browser/FileManagerController.h\"",
          "browser/engine shows no screen and includes \"browser/FileManagerController.h\""},
+        // An engine that holds its screens' folder inside its own, and reaches into it.
+        {"src/editor/highlight/CodeFormatFactory.cpp", "#include \"editor/screen/EditorBaseController.h\"",
+         "editor shows no screen and includes \"editor/screen/EditorBaseController.h\""},
+        // The share server that asks the application's screens instead of its delegate interface.
+        {"src/wifishare/server/WiFiShare.cpp", "#include \"app/shell/CommonApplication.h\"",
+         "wifishare/server shows no screen and includes \"app/shell/CommonApplication.h\""},
         // A lower library that reaches up to an engine.
         {"src/Common/Utils/files/FileUtil.cpp", "#include \"browser/engine/FindTextBase.h\"",
          "Common/Utils includes \"browser/engine/FindTextBase.h\" of browser/engine, a higher layer"},

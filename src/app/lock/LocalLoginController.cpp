@@ -6,7 +6,7 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "Common/Utils/text/StringUtil.h"
-#include "app/lock/LoginPasswordUtil.h"
+#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 

@@ -8,7 +8,7 @@
 #include "Common/Utils/ui/MessageUtil.h"
 #include "Common/Utils/resources/ApplicationUtil.h"
 #include "app/shell/CommonApplication.h"
-#include "app/lock/LoginPasswordUtil.h"
+#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "app/lock/TouchIDSettings.h"
 #include "platform/auth/LocalAuthentication.h"
 #include "platform/foundation/Log.h"

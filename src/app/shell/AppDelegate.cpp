@@ -11,7 +11,7 @@
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/files/TempDirectoryUtil.h"
 #include "app/lock/LocalLoginController.h"
-#include "app/lock/LoginPasswordUtil.h"
+#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "app/shell/MyWindow.h"
 #include "app/shell/NavigationAutoRotate.h"
 #include "app/preferences/SystemSettingsController.h"

@@ -35,7 +35,6 @@ class CommonApplication : public platform::ui::ApplicationDelegate,
                           public ILocalLogin,
                           public std::enable_shared_from_this<CommonApplication> {
 public:
-    static constexpr int64_t kHttpServerPort = 41491;
     // The address fetched once at launch to wake the network; empty (the default) fetches nothing.
     static constexpr const char* kNetworkProbeURLKey = "SystemNetworkProbeURL";
 
@@ -80,7 +79,6 @@ public:
     virtual bool isSupportLoginSecurity() const { return false; }
     // The rows that show the item at `path` (absolute) redraw; nothing here, the product redraws.
     virtual void updateControllerTableViewCell(const std::string& path) { (void)path; }
-    virtual int64_t httpServerPort() const { return kHttpServerPort; }
     virtual bool isUseHttpServer() const { return true; }
     virtual bool httpServerAutoStart() const { return !shareServerAutoStart_ || shareServerAutoStart_(); }
     bool isExtractAllSupportedArchive() const override { return false; }

@@ -7,7 +7,7 @@
 #include "AppRunner.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "TestContainer.h"
-#include "app/lock/LoginPasswordUtil.h"
+#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "app/lock/TouchIDSettings.h"
 #include "app/preferences/ImageSlideUtil.h"
 #include "platform/foundation/UserDefaults.h"

@@ -10,7 +10,7 @@
 #include "FileSystemFaults.h"
 #include "PreferencesScreens.h"
 #include "app/screens/AppTableViewController.h"
-#include "app/lock/LoginPasswordUtil.h"
+#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "app/preferences/SettingsLoginPassword.h"
 #include "app/lock/TouchIDSettings.h"
 #include "platform/auth/LocalAuthentication.h"

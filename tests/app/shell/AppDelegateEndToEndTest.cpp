@@ -14,7 +14,7 @@
 #include "Common/Utils/files/FileOpertion.h"
 #include "Common/Utils/services/SystemUtils.h"
 #include "TestContainer.h"
-#include "app/lock/LoginPasswordUtil.h"
+#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "app/lock/TouchIDSettings.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"

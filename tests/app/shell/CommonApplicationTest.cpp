@@ -13,7 +13,7 @@
 #include "TestContainer.h"
 #include "app/shell/AppDelegate.h"
 #include "app/lock/LocalLoginController.h"
-#include "app/lock/LoginPasswordUtil.h"
+#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "app/shell/MyWindow.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/RunLoop.h"

@@ -9,7 +9,7 @@
 #include "AppRunner.h"
 #include "Common/Utils/files/FileManagerUtil.h"
 #include "TestContainer.h"
-#include "app/lock/LoginPasswordUtil.h"
+#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
 

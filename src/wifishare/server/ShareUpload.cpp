@@ -1,4 +1,4 @@
-#include "wifishare/ShareUpload.h"
+#include "wifishare/server/ShareUpload.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

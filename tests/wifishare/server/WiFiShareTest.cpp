@@ -10,8 +10,8 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/controllers/Application.h"
-#include "wifishare/FileShareUtil.h"
-#include "wifishare/WiFiShare.h"
+#include "wifishare/server/FileShareUtil.h"
+#include "wifishare/server/WiFiShare.h"
 
 namespace fs = std::filesystem;
 

@@ -17,9 +17,9 @@
 #include "TestContainer.h"
 #include "platform/foundation/Container.h"
 #include "platform/ui/controllers/Application.h"
-#include "wifishare/ShareThumbnails.h"
-#include "wifishare/ShareZipJobs.h"
-#include "wifishare/WiFiShare.h"
+#include "wifishare/server/ShareThumbnails.h"
+#include "wifishare/server/ShareZipJobs.h"
+#include "wifishare/server/WiFiShare.h"
 
 namespace sharetest {
 

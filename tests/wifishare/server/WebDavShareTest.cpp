@@ -1,7 +1,7 @@
 // WebDavShareTest.cpp — the documents file server: Documents as plain static files on loopback by
 // default; on the network behind the sharing password (HTTP Basic authentication) with folder
 // passwords in force; links never followed; starting and stopping idempotent.
-#include "wifishare/WebDavShare.h"
+#include "wifishare/server/WebDavShare.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "Common/Utils/files/FileManagerUtil.h"
 #include "HttpTestClient.h"
 #include "TestContainer.h"
-#include "app/lock/LoginPasswordUtil.h"
+#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Container.h"
 

@@ -19,9 +19,9 @@
 #include "platform/ui/Driver.h"
 #include "platform/ui/controllers/AlertRegistry.h"
 #include "platform/ui/controllers/Application.h"
-#include "wifishare/FileShareController.h"
-#include "wifishare/FileShareUtil.h"
-#include "wifishare/WiFiShare.h"
+#include "wifishare/screens/FileShareController.h"
+#include "wifishare/server/FileShareUtil.h"
+#include "wifishare/server/WiFiShare.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "LogCapture.h"
 #include "ShareServerFixture.h"
 #include "platform/foundation/PercentCoding.h"
-#include "wifishare/UHTTPConnection.h"
+#include "wifishare/server/UHTTPConnection.h"
 
 using namespace sharetest;
 

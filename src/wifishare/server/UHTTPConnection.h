@@ -39,8 +39,8 @@
 #include "platform/http/HTTPConnection.h"
 #include "platform/http/HTTPQuery.h"
 #include "platform/http/ResolvedPath.h"
-#include "wifishare/ShareUpload.h"
-#include "wifishare/ShareZipJobs.h"
+#include "wifishare/server/ShareUpload.h"
+#include "wifishare/server/ShareZipJobs.h"
 
 class WiFiShare;
 

@@ -1,4 +1,4 @@
-#include "wifishare/ShareThumbnails.h"
+#include "wifishare/server/ShareThumbnails.h"
 
 #include <algorithm>
 #include <filesystem>

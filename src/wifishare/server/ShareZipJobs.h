@@ -26,7 +26,7 @@
 #include "Common/Utils/files/IActionProgress.h"
 #include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Thread.h"
-#include "wifishare/WifiDownloadItem.h"
+#include "wifishare/server/WifiDownloadItem.h"
 
 class ShareZipJobs : public std::enable_shared_from_this<ShareZipJobs> {
 public:

@@ -1,4 +1,4 @@
-#include "app/lock/LoginPasswordUtil.h"
+#include "Common/Utils/settings/LoginPasswordUtil.h"
 
 #include <utility>
 #include <vector>

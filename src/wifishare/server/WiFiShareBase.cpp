@@ -1,4 +1,4 @@
-#include "wifishare/WiFiShareBase.h"
+#include "wifishare/server/WiFiShareBase.h"
 
 #include <arpa/inet.h>
 
@@ -11,7 +11,7 @@
 
 #include "Common/Utils/files/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
-#include "app/lock/LoginPasswordUtil.h"
+#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/http/NetworkInterfaces.h"

@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "wifishare/WiFiShareBase.h"
+#include "wifishare/server/WiFiShareBase.h"
 
 class WebDavShare : public WiFiShareBase {
 public:

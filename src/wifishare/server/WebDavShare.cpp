@@ -1,4 +1,4 @@
-#include "wifishare/WebDavShare.h"
+#include "wifishare/server/WebDavShare.h"
 
 #include <arpa/inet.h>
 #include <strings.h>
@@ -10,7 +10,7 @@
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Log.h"
 #include "platform/http/ResolvedPath.h"
-#include "wifishare/UHTTPConnection.h"
+#include "wifishare/server/UHTTPConnection.h"
 
 using platform::http::HTTPDataResponse;
 using platform::http::HTTPResponse;

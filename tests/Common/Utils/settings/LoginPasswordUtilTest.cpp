@@ -7,7 +7,7 @@
 #include "Common/Utils/data/PasswordCipherUtil.h"
 #include "FileSystemFaults.h"
 #include "TestContainer.h"
-#include "app/lock/LoginPasswordUtil.h"
+#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {

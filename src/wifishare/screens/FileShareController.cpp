@@ -1,4 +1,4 @@
-#include "wifishare/FileShareController.h"
+#include "wifishare/screens/FileShareController.h"
 
 #include "Common/Utils/resources/BundleUtil.h"
 #include "app/shell/CommonApplication.h"
@@ -6,8 +6,8 @@
 #include "platform/foundation/Thread.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/views/Label.h"
-#include "wifishare/FileShareUtil.h"
-#include "wifishare/WiFiShare.h"
+#include "wifishare/server/FileShareUtil.h"
+#include "wifishare/server/WiFiShare.h"
 
 using namespace platform::ui;
 

@@ -20,9 +20,9 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/http/HTTPServer.h"
-#include "wifishare/ShareZipJobs.h"
-#include "wifishare/WiFiShareBase.h"
-#include "wifishare/WifiDownloadItem.h"
+#include "wifishare/server/ShareZipJobs.h"
+#include "wifishare/server/WiFiShareBase.h"
+#include "wifishare/server/WifiDownloadItem.h"
 
 class WiFiShare : public WiFiShareBase, public std::enable_shared_from_this<WiFiShare> {
 public:

@@ -22,14 +22,14 @@
 #include "MediaFixtures.h"
 #include "ShareServerFixture.h"
 #include "TestContainer.h"
-#include "app/lock/LoginPasswordUtil.h"
+#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/PercentCoding.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/controllers/Application.h"
-#include "wifishare/ShareThumbnails.h"
-#include "wifishare/UHTTPConnection.h"
-#include "wifishare/WiFiShare.h"
+#include "wifishare/server/ShareThumbnails.h"
+#include "wifishare/server/UHTTPConnection.h"
+#include "wifishare/server/WiFiShare.h"
 
 PZ_LSAN_IGNORE_MEDIA_LIBRARY_CACHES()
 

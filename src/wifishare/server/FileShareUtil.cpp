@@ -1,4 +1,4 @@
-#include "wifishare/FileShareUtil.h"
+#include "wifishare/server/FileShareUtil.h"
 
 #include "platform/foundation/UserDefaults.h"
 

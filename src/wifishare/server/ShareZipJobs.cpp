@@ -1,4 +1,4 @@
-#include "wifishare/ShareZipJobs.h"
+#include "wifishare/server/ShareZipJobs.h"
 
 #include <chrono>
 #include <filesystem>

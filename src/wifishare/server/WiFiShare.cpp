@@ -1,4 +1,4 @@
-#include "wifishare/WiFiShare.h"
+#include "wifishare/server/WiFiShare.h"
 
 #include <arpa/inet.h>
 
@@ -8,11 +8,11 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/TempDirectoryUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/services/GlobalConfig.h"
 #include "Common/Utils/text/URLUtil.h"
-#include "app/shell/CommonApplication.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
-#include "wifishare/UHTTPConnection.h"
+#include "wifishare/server/UHTTPConnection.h"
 
 namespace {
 
@@ -79,8 +79,9 @@ std::shared_ptr<WiFiShare> WiFiShare::create(ConnectionFactory factory) {
 
 void WiFiShare::initHttpServer() {
     if (webServer_) return;
-    auto app = CommonApplication::sharedAppDelegate();
-    const int64_t appPort = app ? app->httpServerPort() : CommonApplication::kHttpServerPort;
+    const auto config = GlobalConfig::shared();
+    const auto app = config ? config->app() : nullptr;
+    const int64_t appPort = app ? app->httpServerPort() : IApplicationDelegate::kHttpServerPort;
     requestedPort_ = static_cast<uint16_t>(appPort & 0xffff);
     std::string address;
     {

@@ -1,4 +1,4 @@
-#include "wifishare/UHTTPConnection.h"
+#include "wifishare/server/UHTTPConnection.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -27,8 +27,8 @@
 #include "platform/foundation/PercentCoding.h"
 #include "platform/foundation/SafePath.h"
 #include "platform/foundation/Utf.h"
-#include "wifishare/ShareThumbnails.h"
-#include "wifishare/WiFiShare.h"
+#include "wifishare/server/ShareThumbnails.h"
+#include "wifishare/server/WiFiShare.h"
 
 using platform::http::HTTPDataResponse;
 using platform::http::HTTPFileResponse;
