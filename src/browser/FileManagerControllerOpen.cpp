@@ -11,7 +11,7 @@
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "platform/foundation/Ascii.h"
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/files/TempDirectoryUtil.h"
+#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/resources/CodeFactory.h"
 #include "Common/Utils/resources/USupportFile.h"
 #include "Common/Utils/settings/CommonUtil.h"

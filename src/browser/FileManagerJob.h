@@ -21,7 +21,7 @@
 #include <string>
 #include <utility>
 
-#include "Common/Utils/services/RunningFileJobs.h"
+#include "Common/Utils/files/RunningFileJobs.h"
 
 namespace platform {
 class Thread;

@@ -1,7 +1,7 @@
 #include "browser/IconImageLoader.h"
 
-#include "Common/Utils/files/FileManagerUtil.h"
-#include "Common/Utils/services/RunningFileJobs.h"
+#include "Common/Utils/items/FileManagerUtil.h"
+#include "Common/Utils/files/RunningFileJobs.h"
 #include "browser/ShowItemsIcon.h"
 #include "platform/foundation/MainThreadRelease.h"
 #include "platform/foundation/Thread.h"

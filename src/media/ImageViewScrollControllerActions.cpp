@@ -6,10 +6,10 @@
 // fails (or that the user refuses in the library's own question) keeps the entry and says so.
 #include <sys/stat.h>
 
-#include "Common/Utils/files/FileManagerUtil.h"
-#include "Common/Utils/files/FileOpertion.h"
+#include "Common/Utils/items/FileManagerUtil.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/files/TempDirectoryUtil.h"
+#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/files/TempDirectoryUtil.h"
+#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "media/MainThreadRelease.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/SafePath.h"

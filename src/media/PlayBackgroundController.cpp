@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "Common/Utils/files/FileOpertion.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "platform/foundation/Log.h"

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "photolibrary/ELcAssetCellProtocol.h"

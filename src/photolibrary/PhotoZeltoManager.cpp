@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/PhotoZeltoUtils.h"

@@ -3,13 +3,13 @@
 #include <cstdio>
 
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/files/TempDirectoryUtil.h"
+#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/media/PhotoZeltoUtils.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/GlobalUtil.h"
-#include "Common/Utils/services/RunningFileJobs.h"
+#include "Common/Utils/files/RunningFileJobs.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "Common/Utils/ui/UEmail.h"
 #include "photolibrary/PhotoFileManagerController.h"

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "Common/Utils/files/FileOpertion.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/settings/SettingsStore.h"
 #include "archive/core/UZipArchive.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <mutex>
 
-#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "UITestEnvironment.h"
 #include "browser/BrowserServices.h"

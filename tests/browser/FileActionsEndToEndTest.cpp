@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "AppRunner.h"
-#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "TestContainer.h"
 #include "platform/foundation/Container.h"

@@ -16,7 +16,7 @@
 #include <limits>
 #include <mutex>
 
-#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "FileSystemFaults.h"
 #include "UITestEnvironment.h"

@@ -9,7 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "Common/Utils/services/RunningFileJobs.h"
+#include "Common/Utils/files/RunningFileJobs.h"
 #include "TestContainer.h"
 #include "platform/foundation/RunLoop.h"
 

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "Common/Utils/data/PasswordCipherUtil.h"
-#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "TestContainer.h"
 #include "Common/Utils/settings/LoginPasswordUtil.h"

@@ -9,7 +9,7 @@
 #include <map>
 #include <mutex>
 
-#include "Common/Utils/files/TempDirectoryUtil.h"
+#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "media/OnlineImagePreviewController.h"
 #include "platform/print/PrintInteractionController.h"
 #include "platform/ui/controllers/DocumentInteractionController.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <functional>
 
-#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/services/GlobalConfig.h"
 #include "LaunchedApplication.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "MediaFixtures.h"
 #include "UITestEnvironment.h"

@@ -7,7 +7,7 @@
 
 #include "AlbumScreensFixture.h"
 #include "AppRunner.h"
-#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "MediaFixtures.h"
 #include "TestContainer.h"

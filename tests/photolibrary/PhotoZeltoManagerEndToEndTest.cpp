@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "AppRunner.h"
-#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "TestContainer.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"

@@ -9,7 +9,7 @@
 #include <any>
 
 #include "AlbumScreensFixture.h"
-#include "Common/Utils/files/TempDirectoryUtil.h"
+#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/ui/UEmail.h"
 #include "FileSystemFaults.h"

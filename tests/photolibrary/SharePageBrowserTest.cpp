@@ -21,7 +21,7 @@
 #include <fstream>
 #include <thread>
 
-#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
 #include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "MediaFixtures.h"

@@ -115,6 +115,12 @@ TEST_F(LayeringScript, FailsOnAnIncludeThatPointsTheWrongWay) {
         // Across to a library of the same tier that is not linked.
         {"src/FileWatcher/DirectoryWatcher.cpp", "#include \"Common/Utils/files/FileUtil.h\"",
          "FileWatcher includes \"Common/Utils/files/FileUtil.h\" of Common/Utils, which it does not link"},
+        // Inside Common/Utils, whose folders are tiers: text reaches up to files, files up to items.
+        {"src/Common/Utils/text/StringUtil.cpp", "#include \"Common/Utils/files/FileUtil.h\"",
+         "Common/Utils/text includes \"Common/Utils/files/FileUtil.h\" of Common/Utils/files, not a lower folder"},
+        {"src/Common/Utils/files/FileMoveUtil.cpp", "#include \"Common/Utils/items/FileManagerUtil.h\"",
+         "Common/Utils/files includes \"Common/Utils/items/FileManagerUtil.h\" of Common/Utils/items, not a lower "
+         "folder"},
         // A benchmark that includes a screen.
         {"bench/bench_fileutil.cpp", "#include \"browser/FileManagerController.h\"",
          "includes \"browser/FileManagerController.h\" of the screens of browser"},

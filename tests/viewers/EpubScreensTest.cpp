@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "Common/Utils/files/FileOpertion.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "EpubFixtures.h"
 #include "WebScreenFixture.h"
 #include "viewers/EpubChapterController.h"

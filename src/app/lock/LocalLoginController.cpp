@@ -2,7 +2,7 @@
 
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/ui/ControlUtil.h"
-#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "Common/Utils/text/StringUtil.h"

@@ -6,7 +6,7 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/settings/ImageSettings.h"
 #include "Common/Utils/ui/MessageUtil.h"
-#include "Common/Utils/services/RunningFileJobs.h"
+#include "Common/Utils/files/RunningFileJobs.h"
 #include "app/preferences/AboutUsController.h"
 #include "app/screens/AppOtherUIViewController.h"
 #include "app/preferences/PickFileOrderType.h"

@@ -5,11 +5,11 @@
 #include <filesystem>
 
 #include "Common/Utils/resources/BundleUtil.h"
-#include "Common/Utils/files/FileManagerUtil.h"
-#include "Common/Utils/files/FileOpertion.h"
+#include "Common/Utils/items/FileManagerUtil.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
-#include "Common/Utils/files/TempDirectoryUtil.h"
+#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "app/lock/LocalLoginController.h"
 #include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "app/shell/MyWindow.h"

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/files/TempDirectoryUtil.h"
+#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/ui/ControlUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 
 std::string FilePropertySearchFiles::foldForMatch(const std::string& text) {

@@ -7,7 +7,7 @@
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
-#include "Common/Utils/services/RunningFileJobs.h"
+#include "Common/Utils/files/RunningFileJobs.h"
 #include "Common/Utils/ui/ControlUtil.h"
 #include "app/shell/CommonApplication.h"
 #include "app/shell/IFileExplorer.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "Common/Utils/services/RunningFileJobs.h"
+#include "Common/Utils/files/RunningFileJobs.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/http/MultipartReader.h"
 

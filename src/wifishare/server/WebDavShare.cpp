@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Log.h"

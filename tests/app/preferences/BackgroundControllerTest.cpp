@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Common/Utils/files/FileOpertion.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "PreferencesScreens.h"
 #include "app/preferences/OtherBackgroundController.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "FileSystemFaults.h"
 #include "PreferencesScreens.h"

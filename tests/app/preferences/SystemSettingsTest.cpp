@@ -7,10 +7,10 @@
 #include <fstream>
 
 #include "Common/Utils/settings/CommonUtil.h"
-#include "Common/Utils/files/FileOpertion.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/settings/ImageSettings.h"
-#include "Common/Utils/services/RunningFileJobs.h"
+#include "Common/Utils/files/RunningFileJobs.h"
 #include "PreferencesScreens.h"
 #include "app/preferences/AboutUsController.h"
 #include "app/preferences/ImageSlideUtil.h"

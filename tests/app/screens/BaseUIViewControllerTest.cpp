@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Common/Utils/settings/CommonUtil.h"
-#include "Common/Utils/files/FileOpertion.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "UITestEnvironment.h"
 #include "app/screens/BaseUIViewController.h"
 #include "platform/foundation/Device.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "AppRunner.h"
-#include "Common/Utils/files/FileManagerUtil.h"
-#include "Common/Utils/files/FileOpertion.h"
+#include "Common/Utils/items/FileManagerUtil.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/services/SystemUtils.h"
 #include "TestContainer.h"
 #include "Common/Utils/settings/LoginPasswordUtil.h"

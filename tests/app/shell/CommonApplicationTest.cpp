@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "Common/Utils/services/GlobalConfig.h"
-#include "Common/Utils/services/RunningFileJobs.h"
+#include "Common/Utils/files/RunningFileJobs.h"
 #include "JobsEnd.h"
 #include "TestContainer.h"
 #include "app/shell/AppDelegate.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "AppRunner.h"
-#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "TestContainer.h"
 #include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "platform/foundation/Container.h"

@@ -7,7 +7,7 @@
 
 #include "../../browser/BrowserScreenFixture.h"
 #include "../ArchiveFixtures.h"
-#include "Common/Utils/files/TempDirectoryUtil.h"
+#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "archive/core/UZipArchive.h"
 #include "archive/core/ZipBase.h"

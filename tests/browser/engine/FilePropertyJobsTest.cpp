@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "TestContainer.h"
 #include "browser/engine/FilePropertySearchFiles.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "Common/Utils/files/TempDirectoryUtil.h"
+#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "HttpTestClient.h"
 #include "TestContainer.h"
 #include "platform/foundation/Container.h"

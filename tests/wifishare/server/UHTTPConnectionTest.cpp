@@ -11,8 +11,8 @@
 #include <fstream>
 #include <set>
 
-#include "Common/Utils/files/FileManagerUtil.h"
-#include "Common/Utils/files/FileOpertion.h"
+#include "Common/Utils/items/FileManagerUtil.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"

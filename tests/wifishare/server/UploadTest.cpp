@@ -6,7 +6,7 @@
 
 #include <thread>
 
-#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "FileSystemFaults.h"
 #include "ShareServerFixture.h"
 #include "platform/foundation/PercentCoding.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "HttpTestClient.h"
 #include "TestContainer.h"
 #include "Common/Utils/settings/LoginPasswordUtil.h"

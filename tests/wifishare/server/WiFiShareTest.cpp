@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Common/Utils/files/FileManagerUtil.h"
-#include "Common/Utils/files/FileOpertion.h"
+#include "Common/Utils/items/FileManagerUtil.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "TestContainer.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/NotificationCenter.h"

@@ -1,7 +1,9 @@
 #include "Common/Utils/data/PasswordCipherUtil.h"
 
 #include <fcntl.h>
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
+#include <openssl/sha.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +12,6 @@
 #include <cstring>
 
 #include "Common/Utils/data/DataCryptoUtil.h"
-#include "Common/Utils/files/FileManagerUtil.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FileDescriptor.h"
@@ -131,7 +132,7 @@ size_t PasswordCipherUtil::storedEncipheredValueCount() {
     size_t count = 0;
     for (const char* key : kTextKeys)
         if (auto v = defaults.objectForKey(key); v && v->isString() && !v->asString()->empty()) ++count;
-    if (auto table = defaults.dictionaryForKey(FileManagerUtil::kPasswordTableKey))
+    if (auto table = defaults.dictionaryForKey(kItemPasswordTableKey))
         for (const auto& [item, value] : *table)
             if (value.isString() && !value.asString()->empty()) ++count;
     return count;
@@ -196,4 +197,24 @@ std::string PasswordCipherUtil::encrypt(const std::string& text, const std::stri
 std::string PasswordCipherUtil::decrypt(const std::string& text, const std::string& key) {
     if (text.empty()) return {};
     return DataCryptoUtil::AES256DecryptStringWithKey(text, key).value_or(std::string());
+}
+
+namespace {
+
+// Equality of two texts without a timing that depends on where they differ or how long they are.
+bool constantTimeEquals(const std::string& a, const std::string& b) {
+    unsigned char da[SHA256_DIGEST_LENGTH], db[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(a.data()), a.size(), da);
+    SHA256(reinterpret_cast<const unsigned char*>(b.data()), b.size(), db);
+    return CRYPTO_memcmp(da, db, sizeof da) == 0 && a.size() == b.size();
+}
+
+}  // namespace
+
+bool PasswordCipherUtil::isSamePassword(const std::string& text, const std::string& password) {
+    if (password.empty()) return true;
+    // Both tests always run, so the time taken does not tell which form matched.
+    bool plain = constantTimeEquals(text, password);
+    bool enciphered = constantTimeEquals(encrypt(text), password);
+    return plain || enciphered;
 }

@@ -20,6 +20,10 @@ public:
     // reads them; LoginPasswordUtil stores them).
     static constexpr const char* kLocalPasswordKey = "SYSTEM_LOCAL_LOGIN_PASSWORD";
     static constexpr const char* kWifiPasswordKey = "SYSTEM_WIFI_LOGIN_PASSWORD";
+    // The table of item passwords (FileManagerUtil keeps it), and the pseudo item in it that stands
+    // for the local-documents row.
+    static constexpr const char* kItemPasswordTableKey = "SYSTEM_FILE_PASSWORD";
+    static constexpr const char* kLocalDocumentItemName = "PhotoZelto_Local_Document";
 
     // Enciphered with the installation's key; "" for an empty input and when enciphering fails
     // (no usable key), so a non-empty input with an empty answer is a failure.
@@ -29,6 +33,10 @@ public:
     // The same with a given key text.
     static std::string encrypt(const std::string& text, const std::string& key);
     static std::string decrypt(const std::string& text, const std::string& key);
+
+    // Whether `text` matches the stored plain `password`: an empty one admits anything; else the
+    // text itself or its enciphered form must equal it. Compared in constant time.
+    static bool isSamePassword(const std::string& text, const std::string& password);
 
     // What the key file holds: a key, nothing yet, something that is not a key (damaged text, a
     // link, not a regular file of this user), or a file that cannot be read.

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/services/RunningFileJobs.h"
+#include "Common/Utils/files/RunningFileJobs.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"

@@ -21,6 +21,7 @@
 #include "Common/Utils/files/FileUtilInternal.h"
 #include "Common/Utils/files/IActionProgress.h"
 #include "Common/Utils/text/NSStringCategory.h"
+#include "Common/Utils/text/PathText.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/text/URLUtil.h"
 #include "platform/foundation/Ascii.h"
@@ -96,21 +97,9 @@ void FileUtil::removeCacheFiles() {
 
 // ---- Names and extensions ----
 
-std::string FileUtil::getFileName(const std::string& path) {
-    std::string p = path;
-    std::replace(p.begin(), p.end(), '\\', '/');
-    p = stripTrailingSlashes(p);
-    if (p == "/") return {};
-    size_t slash = p.rfind('/');
-    return slash == std::string::npos ? p : p.substr(slash + 1);
-}
+std::string FileUtil::getFileName(const std::string& path) { return PathText::fileName(path); }
 
-std::string FileUtil::getFileExtension(const std::string& path) {
-    std::string name = getFileName(path);
-    size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return {};
-    return name.substr(dot + 1);
-}
+std::string FileUtil::getFileExtension(const std::string& path) { return PathText::fileExtension(path); }
 
 std::string FileUtil::getFileNameNoExtension(const std::string& path) {
     std::string name = getFileName(path);

@@ -1,6 +1,6 @@
 #include "Common/Utils/media/PhotoZeltoUtils.h"
 
-#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/data/PasswordCipherUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/text/NSStringCategory.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
@@ -56,5 +56,5 @@ uint64_t PhotoZeltoUtils::getLocalArchivesNumberFile() {
 
 std::string PhotoZeltoUtils::localDocumentFullPath() {
     const std::string documents = FileUtil::documentDirectory();
-    return documents.empty() ? std::string() : documents + "/" + FileManagerUtil::kLocalDocumentName;
+    return documents.empty() ? std::string() : documents + "/" + PasswordCipherUtil::kLocalDocumentItemName;
 }

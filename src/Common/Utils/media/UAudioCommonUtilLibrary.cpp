@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "Common/Utils/files/FileOpertion.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/IActionProgress.h"
 #include "Common/Utils/media/ImageUtil.h"
 #include "Common/Utils/ui/ScreenUtil.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
-#include "Common/Utils/services/RunningFileJobs.h"
+#include "Common/Utils/files/RunningFileJobs.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Thread.h"

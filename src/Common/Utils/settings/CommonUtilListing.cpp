@@ -8,7 +8,7 @@
 #include "Common/Utils/settings/CommonUtil.h"
 #include "platform/foundation/Ascii.h"
 #include "Common/Utils/settings/SettingsStore.h"
-#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "platform/foundation/Thread.h"
 

@@ -9,7 +9,7 @@
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/settings/SettingsStore.h"
 #include "Common/Utils/text/DateUtil.h"
-#include "Common/Utils/files/FileOpertion.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/UIImageCategory.h"
 #include "platform/foundation/Log.h"

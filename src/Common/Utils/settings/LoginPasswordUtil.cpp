@@ -3,7 +3,6 @@
 #include <utility>
 #include <vector>
 
-#include "Common/Utils/files/FileManagerUtil.h"
 #include "Common/Utils/data/PasswordCipherUtil.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
@@ -132,7 +131,7 @@ bool LoginPasswordUtil::isSamePassword(const std::string& password, const std::s
     std::string plain = getPassword(key);
     // A password is stored but cannot be read back: nothing may pass, or the lock would be open.
     if (plain.empty() && isPasswordSet(key)) return false;
-    return FileManagerUtil::isSamePassword(password, plain);
+    return PasswordCipherUtil::isSamePassword(password, plain);
 }
 
 void LoginPasswordUtil::saveAutoLogin(bool autoLogin) {

@@ -1,4 +1,3 @@
-#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/text/DetectorCharacter.h"
 
 #include <fcntl.h>
@@ -74,8 +73,16 @@ std::optional<std::vector<std::string>> DetectorCharacter::detectorFileEncoding(
     return detect(head.data(), n, false);
 }
 
+std::optional<std::vector<uint8_t>> DetectorCharacter::readFileBytes(const std::string& path) {
+    auto fd = platform::FileDescriptor::open(path, O_RDONLY);
+    if (!fd) return std::nullopt;
+    auto bytes = fd.readToEnd();
+    if (!bytes) return std::nullopt;
+    return std::vector<uint8_t>(bytes->begin(), bytes->end());
+}
+
 std::optional<std::string> DetectorCharacter::detectorFile(const std::string& path) {
-    auto data = FileUtil::readFileData(path, UINT64_MAX);
+    auto data = readFileBytes(path);
     if (!data) return std::nullopt;
     return EncodingUtil::detectWithCharsets(orUTF8(detectorDataEncoding(*data)), *data);
 }
@@ -100,7 +107,7 @@ std::optional<std::string> DetectorCharacter::detectorWithData(const std::vector
 }
 
 std::optional<std::string> DetectorCharacter::detectorWithFilePath(const std::string& path, std::string& outEncoding) {
-    auto data = FileUtil::readFileData(path, UINT64_MAX);
+    auto data = readFileBytes(path);
     if (!data) return std::nullopt;
     return detectorWithData(*data, outEncoding);
 }

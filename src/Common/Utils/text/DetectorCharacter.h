@@ -21,6 +21,8 @@ public:
     static std::optional<std::vector<std::string>> detectorDataEncoding(const std::vector<uint8_t>& data);
     // Candidates of the first 8192 bytes of the file; none when it cannot be opened.
     static std::optional<std::vector<std::string>> detectorFileEncoding(const std::string& path);
+    // The whole file, read through its descriptor; none when it cannot be opened or read (a folder).
+    static std::optional<std::vector<uint8_t>> readFileBytes(const std::string& path);
 
     // The whole file as text, the candidates of its first 8192 bytes (or UTF-8) tried in order.
     static std::optional<std::string> detectorFile(const std::string& path);

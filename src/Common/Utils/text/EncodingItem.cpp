@@ -3,10 +3,17 @@
 #include <fmt/format.h>
 #include <unicode/ucnv.h>
 
-#include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/text/EncodingUtil.h"
+#include "platform/foundation/Bundle.h"
 
 namespace {
+
+// The text of `key` in the "Basic" bundle's default table; the key itself when the bundle or the key
+// is missing. (The text helpers sit below the resources folder and read the table themselves.)
+std::string basicText(const std::string& key) {
+    auto bundle = platform::Bundle::named("Basic");
+    return bundle ? bundle->localizedStringForKey(key, {}, {}) : key;
+}
 
 std::string converterDisplayName(const std::string& name) {
     UErrorCode status = U_ZERO_ERROR;
@@ -34,7 +41,7 @@ EncodingItem::EncodingItem(uint64_t encoding, std::string name) : encoding_(enco
 
 EncodingItem EncodingItem::automatic() {
     EncodingItem item(EncodingUtil::kUTF8Encoding, "Automatic");
-    item.setLocalizedName(BasicLocalizedString("Automatic"));
+    item.setLocalizedName(basicText("Automatic"));
     return item;
 }
 

@@ -1,5 +1,5 @@
-#include "Common/Utils/files/FileUtil.h"
 #include "platform/foundation/Ascii.h"
+#include "platform/foundation/Bundle.h"
 #include "Common/Utils/text/EncodingUtil.h"
 
 #include <fcntl.h>
@@ -17,7 +17,6 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/text/DetectorCharacter.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileDescriptor.h"
@@ -214,7 +213,7 @@ bool EncodingUtil::removeFileEncoding() {
 }
 
 std::optional<std::string> EncodingUtil::getFileContent(const std::string& path) {
-    auto data = FileUtil::readFileData(path, UINT64_MAX);
+    auto data = DetectorCharacter::readFileBytes(path);
     if (!data) return std::string();
     uint64_t remembered = getCurrentFileEncoding(path);
     if (remembered != kInvalidEncoding) {
@@ -283,8 +282,14 @@ uint64_t EncodingUtil::getEncodingFromLCID(uint32_t lcid) {
 }
 
 std::string EncodingUtil::getDefaultEncodingDescription(const std::string& name) {
-    std::string key = FileBundleLocalizedStringFromTable(name, "WebEncodings", "");
-    std::string display = FileBundleLocalizedStringFromTable(key, "WebEncodingsName", "");
+    // The "FileBundle" tables, read here: the text helpers sit below the resources folder. A missing
+    // bundle or key answers the key.
+    auto bundle = platform::Bundle::named("FileBundle");
+    auto text = [&bundle](const std::string& key, const std::string& table) {
+        return bundle ? bundle->localizedStringForKey(key, {}, table) : key;
+    };
+    std::string key = text(name, "WebEncodings");
+    std::string display = text(key, "WebEncodingsName");
     return display + "(" + name + ")";
 }
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/text/PathText.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "platform/foundation/PercentCoding.h"
 
@@ -172,6 +172,6 @@ std::string NSStringCategory::stringWithPathRelativeTo(const std::string& text, 
     return out;
 }
 
-std::string NSStringCategory::getFileNameLowerCase(const std::string& text) { return FileUtil::getFileName(text); }
+std::string NSStringCategory::getFileNameLowerCase(const std::string& text) { return PathText::fileName(text); }
 
 std::string NSStringCategory::stringWithUnichar(char16_t unit) { return StringUtil::toUTF8(std::u16string(1, unit)); }

@@ -10,7 +10,7 @@
 #include <memory>
 #include <utility>
 
-#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/text/PathText.h"
 #include "platform/foundation/PercentCoding.h"
 
 namespace {
@@ -266,5 +266,5 @@ std::optional<std::string> URLUtil::mimeTypeOfFile(const std::string& path) {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(path.c_str(), R_OK) != 0)
         return std::nullopt;
-    return mimeTypeForExtension(FileUtil::getFileExtension(path)).value_or("application/octet-stream");
+    return mimeTypeForExtension(PathText::fileExtension(path)).value_or("application/octet-stream");
 }

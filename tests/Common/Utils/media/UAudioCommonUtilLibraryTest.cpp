@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Common/Utils/files/FileOpertion.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"

@@ -9,13 +9,13 @@
 #include <functional>
 
 #include "Common/Utils/media/AlAssetMethod.h"
-#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/IActionProgress.h"
 #include "Common/Utils/settings/ImageSettings.h"
 #include "Common/Utils/media/PhotoZeltoUtils.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
-#include "Common/Utils/services/RunningFileJobs.h"
+#include "Common/Utils/files/RunningFileJobs.h"
 #include "MediaFixtures.h"
 #include "UITestEnvironment.h"
 #include "platform/foundation/JobOwner.h"

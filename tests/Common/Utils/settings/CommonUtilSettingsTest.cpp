@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "Common/Utils/settings/CommonUtil.h"
-#include "Common/Utils/files/FileOpertion.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/UIImageCategory.h"
 #include "TestContainer.h"

@@ -5,7 +5,7 @@
 #include <map>
 #include <mutex>
 
-#include "Common/Utils/files/FileOpertion.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "platform/foundation/Ascii.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"

@@ -1,6 +1,6 @@
 // The cache-keeping side of FileManagerUtil: thin forwards to the thumbnail cache, so callers that
 // already deal with an item's passwords keep its pictures in step the same way.
-#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 
 platform::Image FileManagerUtil::getThumbnailImage(const std::string& path) { return UAudioCommonUtil::getThumbnailImage(path); }

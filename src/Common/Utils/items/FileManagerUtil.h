@@ -12,15 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "Common/Utils/data/PasswordCipherUtil.h"
 #include "platform/foundation/Value.h"
 
 class FileManagerUtil {
 public:
     FileManagerUtil() = delete;
-    static constexpr const char* kPasswordTableKey = "SYSTEM_FILE_PASSWORD";
+    static constexpr const char* kPasswordTableKey = PasswordCipherUtil::kItemPasswordTableKey;
 
     // The pseudo item that stands for the local-documents row; its lock survives the launch purge.
-    static constexpr const char* kLocalDocumentName = "PhotoZelto_Local_Document";
+    static constexpr const char* kLocalDocumentName = PasswordCipherUtil::kLocalDocumentItemName;
 
     // The stored table, or none.
     static std::optional<platform::Value::Dictionary> getPasswordHashTable();

@@ -1,4 +1,4 @@
-#include "Common/Utils/services/RunningFileJobs.h"
+#include "Common/Utils/files/RunningFileJobs.h"
 
 #include <condition_variable>
 #include <mutex>

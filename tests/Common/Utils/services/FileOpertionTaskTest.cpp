@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Common/Utils/files/FileOpertion.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/settings/SettingsStore.h"
 #include "TestContainer.h"

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "Common/Utils/services/RunningFileJobs.h"
+#include "Common/Utils/files/RunningFileJobs.h"
 #include "platform/foundation/RunLoop.h"
 
 TEST(RunningFileJobs, ClearingIsRefusedWhileJobsRunAndGrantedAfter) {

@@ -1,4 +1,4 @@
-#include "Common/Utils/files/FileOpertion.h"
+#include "Common/Utils/services/FileOpertion.h"
 
 
 #include "Common/Utils/files/FileUtil.h"

@@ -1,11 +1,11 @@
-#include "Common/Utils/files/TempDirectoryUtil.h"
+#include "Common/Utils/services/TempDirectoryUtil.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "Common/Utils/files/FileOpertion.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "TestContainer.h"
 #include "platform/foundation/Container.h"

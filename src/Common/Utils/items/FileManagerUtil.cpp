@@ -1,7 +1,4 @@
-#include "Common/Utils/files/FileManagerUtil.h"
-
-#include <openssl/crypto.h>
-#include <openssl/sha.h>
+#include "Common/Utils/items/FileManagerUtil.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -63,14 +60,6 @@ std::vector<std::string> keysAtOrBelow(const Table& table, const std::string& pa
     for (const auto& [key, value] : table)
         if (!key.empty() && FileUtil::hasPrefix(absoluteOf(key), path)) keys.push_back(key);
     return keys;
-}
-
-// Equality of two texts without a timing that depends on where they differ or how long they are.
-bool constantTimeEquals(const std::string& a, const std::string& b) {
-    unsigned char da[SHA256_DIGEST_LENGTH], db[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(a.data()), a.size(), da);
-    SHA256(reinterpret_cast<const unsigned char*>(b.data()), b.size(), db);
-    return CRYPTO_memcmp(da, db, sizeof da) == 0 && a.size() == b.size();
 }
 
 }  // namespace
@@ -145,11 +134,7 @@ bool FileManagerUtil::isSamePasswordFile(const std::string& path, const std::str
 }
 
 bool FileManagerUtil::isSamePassword(const std::string& text, const std::string& password) {
-    if (password.empty()) return true;
-    // Both tests always run, so the time taken does not tell which form matched.
-    bool plain = constantTimeEquals(text, password);
-    bool enciphered = constantTimeEquals(PasswordCipherUtil::encrypt(text), password);
-    return plain || enciphered;
+    return PasswordCipherUtil::isSamePassword(text, password);
 }
 
 std::optional<std::string> FileManagerUtil::isExistsPasswordInPathComponents(

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <thread>
 
-#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/data/PasswordCipherUtil.h"
 #include "TestContainer.h"

@@ -1,0 +1,19 @@
+#include "Common/Utils/text/PathText.h"
+
+#include <algorithm>
+
+std::string PathText::fileName(const std::string& path) {
+    std::string p = path;
+    std::replace(p.begin(), p.end(), '\\', '/');
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    if (p == "/") return {};
+    size_t slash = p.rfind('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+std::string PathText::fileExtension(const std::string& path) {
+    std::string name = fileName(path);
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return {};
+    return name.substr(dot + 1);
+}

@@ -1,0 +1,16 @@
+// PathText.h — the last component of a path and its extension, read from the text alone: nothing
+// here touches the file system (FileUtil's names and extensions are these). A backslash counts as
+// "/". Thread-safe.
+#pragma once
+#include <string>
+
+class PathText {
+public:
+    PathText() = delete;
+
+    // The last path component, trailing slashes dropped; "" for "" and for "/".
+    static std::string fileName(const std::string& path);
+    // The extension of the last component, case kept; "" when it has none (a leading dot starts no
+    // extension: ".profile" has none).
+    static std::string fileExtension(const std::string& path);
+};
