@@ -1,5 +1,5 @@
 # The two commands of the README: `make run` and `make test`. Both first install what is missing.
-.PHONY: all deps build run test test-asan bench fuzz clean
+.PHONY: all deps build run test test-asan test-tsan bench fuzz clean
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
@@ -25,6 +25,17 @@ test-asan: deps
 	@cmake --build build/debug-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir build/debug-asan --output-on-failure -j $(JOBS)
+
+# The tests labelled "threads" (tests/CMakeLists.txt) under ThreadSanitizer, in build/tsan. Any race
+# it reports fails the test; tests/tsan.supp holds the few reports inside other projects' libraries.
+# Address randomisation is turned off for the run: this sanitizer cannot place its shadow memory
+# under the widest randomisation of newer kernels.
+TSAN_OPTIONS_ALL = suppressions=$(CURDIR)/tests/tsan.supp second_deadlock_stack=1 history_size=4
+test-tsan: deps
+	@cmake --preset tsan >/dev/null
+	@cmake --build build/tsan -j $(JOBS) --target thread_tests
+	TSAN_OPTIONS="$(TSAN_OPTIONS_ALL)" setarch $$(uname -m) -R \
+		ctest --test-dir build/tsan -L threads --output-on-failure -j $(JOBS)
 
 # Runs every benchmark program once and ends with the table of comparisons and goals; BENCH_FILTER
 # (a regular expression over program and benchmark names) runs a subset, BENCH_ARGS passes Google

@@ -36,6 +36,9 @@ endfunction()
 # running program, which a loaded machine slows most) after 300 s, and they run one at a time,
 # counted as two processors: each is a browser and a program, and several at once would load the
 # machine beyond what the other tests' fixed budgets allow.
+# A program named in PZ_THREAD_TEST_SUITES (tests/CMakeLists.txt) has its tests labelled "threads",
+# the set `make test-tsan` runs; its browser tests are left out of that set.
+# Under ThreadSanitizer every test runs several times slower, and its time limit grows with it.
 function(pz_add_test_suite name dir)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "SLOW" "")
   pz_glob_sources(sources "${PROJECT_SOURCE_DIR}/tests" "${dir}" TEST)
@@ -45,13 +48,23 @@ function(pz_add_test_suite name dir)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE pz_test_main pz_test_support ${arg_UNPARSED_ARGUMENTS} GTest::gtest
                         GTest::gmock)
+  set(scale 1)
+  if(PZ_TSAN)
+    set(scale 4)
+  endif()
+  math(EXPR timeout "120 * ${scale}")
+  math(EXPR slow_timeout "300 * ${scale}")
+  set(props TIMEOUT ${timeout})
+  if(name IN_LIST PZ_THREAD_TEST_SUITES)
+    list(APPEND props LABELS threads)
+  endif()
   if(arg_SLOW)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "-${arg_SLOW}"
-                         PROPERTIES TIMEOUT 120)
+                         PROPERTIES ${props})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${arg_SLOW}"
-                         PROPERTIES TIMEOUT 300 RESOURCE_LOCK browser PROCESSORS 2)
+                         PROPERTIES TIMEOUT ${slow_timeout} RESOURCE_LOCK browser PROCESSORS 2)
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES TIMEOUT 120)
+                         PROPERTIES ${props})
   endif()
 endfunction()

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -24,6 +26,10 @@ namespace fs = std::filesystem;
 using namespace platform::photos;
 
 namespace {
+
+// A generous real-time bound for what a job does: only a job that is stuck reaches it, however
+// loaded or instrumented the machine.
+constexpr double kWait = 60;
 
 // A fixture folder of pictures (and optionally videos) with increasing modification dates.
 std::string makeFolder(const fs::path& dir, int pictures, int videos = 0) {
@@ -95,16 +101,29 @@ TEST_F(PhotoLibraryTest, ImportedAlbumReadsBackSortedAndSurvivesReopening) {
     ASSERT_TRUE(fitted);
     EXPECT_EQ(fitted.pixelWidth(), 32);
     EXPECT_EQ(fitted.pixelHeight(), 24);
-    std::atomic<bool> done{false};
-    platform::Image filled;
+    // The answer comes on the request's thread: it writes into state it shares, never into this
+    // test's frame, which is gone if the wait fails.
+    struct Answer {
+        std::mutex mutex;
+        platform::Image image;
+        bool done = false;
+    };
+    auto answer = std::make_shared<Answer>();
     ImageManager::defaultManager().requestImage(assets[0], {32, 32}, ContentMode::AspectFill, {},
-                                                [&](const platform::Image& i, const platform::Value&) {
-                                                    filled = i;
-                                                    done = true;
+                                                [answer](const platform::Image& i, const platform::Value&) {
+                                                    std::lock_guard lock(answer->mutex);
+                                                    answer->image = i;
+                                                    answer->done = true;
                                                 });
-    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return done.load(); }, 10));
-    EXPECT_EQ(filled.pixelHeight(), 32);  // covers the box, not cut
-    EXPECT_GE(filled.pixelWidth(), 42);
+    ASSERT_TRUE(platform::RunLoop::main().runUntil(
+        [&] {
+            std::lock_guard lock(answer->mutex);
+            return answer->done;
+        },
+        kWait));
+    std::lock_guard lock(answer->mutex);
+    EXPECT_EQ(answer->image.pixelHeight(), 32);  // covers the box, not cut
+    EXPECT_GE(answer->image.pixelWidth(), 42);
 }
 
 TEST_F(PhotoLibraryTest, WithoutAuthorizationNothingIsFetchedOrChanged) {
@@ -182,13 +201,13 @@ TEST_F(PhotoLibraryTest, DeletionIsAskedOnceAndIsAllOrNothing) {
             outcome = lib_->performChangesAndWait([&](ChangeRequest& r) { r.deleteAssets(ids); }, &error) ? 1 : 0;
         });
         ASSERT_TRUE(platform::RunLoop::main().runUntil(
-            [] { return platform::ui::AlertRegistry::shared().count() == 1; }, 10));
+            [] { return platform::ui::AlertRegistry::shared().count() == 1; }, kWait));
         auto alert = platform::ui::AlertRegistry::shared().top();
         EXPECT_EQ(alert->tag(), PhotoLibrary::kDeleteConfirmationTag);
         EXPECT_NE(alert->title()->find("delete 3 photos?"), std::string::npos);
         alert->pressButton(*alert->indexOfButton(answer));
-        ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return outcome >= 0; }, 10));
-        job->waitUntilFinished(10);
+        ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return outcome >= 0; }, kWait));
+        job->waitUntilFinished(kWait);
         EXPECT_EQ(platform::ui::AlertRegistry::shared().shownCount(), 1u);
         if (std::string(answer) == "Delete") {
             EXPECT_EQ(outcome, 1);
