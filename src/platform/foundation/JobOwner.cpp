@@ -104,11 +104,14 @@ JobOwner::~JobOwner() {
 }
 
 std::shared_ptr<Thread> JobOwner::start(std::function<void()> body, std::string name) {
-    if (name.empty()) name = state_->name;
+    // The job may destroy this owner before start returns (its last step lets go of the screen
+    // that holds it): the state is held here, and the job is on the list before anyone can end it.
+    const auto state = state_;
+    if (name.empty()) name = state->name;
+    std::lock_guard lock(state->mutex);
+    state->prune();
     auto thread = Thread::spawn(std::move(body), std::move(name));
-    std::lock_guard lock(state_->mutex);
-    state_->prune();
-    state_->jobs.push_back(thread);
+    state->jobs.push_back(thread);
     return thread;
 }
 
