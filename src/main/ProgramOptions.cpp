@@ -8,7 +8,7 @@
 
 namespace {
 
-enum class Id { Home, Log, NoConsole, Script, TouchID, Listen, ImportPhotos, Album, ResetLock, Version, Help };
+enum class Id { Home, Log, NoConsole, Script, TouchID, PhotoAccess, Listen, ImportPhotos, Album, ResetLock, Version, Help };
 
 struct Spec {
     Id id;
@@ -26,6 +26,9 @@ constexpr Spec kSpecs[] = {
     {Id::NoConsole, "--no-console", "", "", "run without the console, until Ctrl-C or SIGTERM"},
     {Id::Script, "--script", "", "FILE", "read the console's commands from FILE; the program ends at its end or on quit"},
     {Id::TouchID, "--touch-id", "", "MODE", "the Touch ID stand-in: none (default), approve, deny or ask (the console asks)"},
+    {Id::PhotoAccess, "--photo-access", "", "yes|no",
+     "the answer to the photo-library access question, kept as the device keeps it; without the "
+     "console, where nobody can answer, no unless given"},
     {Id::Listen, "--listen", "", "ADDRESS[:PORT]",
      "the Wi-Fi share server listens on this address only (127.0.0.1 for this machine; [::1]:PORT for "
      "IPv6); PORT 0 takes a free port (default: every IPv4 address, 41491)"},
@@ -108,6 +111,10 @@ ProgramOptions ProgramOptions::parse(const std::vector<std::string>& args) {
                     fail("unknown Touch ID mode " + value);
                 o.touchID = value;
                 break;
+            case Id::PhotoAccess:
+                if (value != "yes" && value != "no") fail("--photo-access takes yes or no, not " + value);
+                o.photoAccess = value == "yes";
+                break;
             case Id::Listen: o.listen = value; break;
             case Id::ImportPhotos:
                 o.command = Command::ImportPhotos;
@@ -129,7 +136,7 @@ ProgramOptions ProgramOptions::parse(const std::vector<std::string>& args) {
     if (has(Id::Album) && !has(Id::ImportPhotos)) fail("--album goes only with --import-photos");
     // The two commands run without the application and its console.
     for (Id command : {Id::ImportPhotos, Id::ResetLock})
-        for (Id other : {Id::NoConsole, Id::Script, Id::TouchID})
+        for (Id other : {Id::NoConsole, Id::Script, Id::TouchID, Id::PhotoAccess})
             if (has(command) && has(other)) fail(std::string(nameOf(other)) + " does not go with " + nameOf(command));
     if (!o.console && has(Id::Script)) fail("--script needs the console");
     if (!o.console && o.touchID == "ask") fail("--touch-id ask needs the console");
@@ -139,7 +146,7 @@ ProgramOptions ProgramOptions::parse(const std::vector<std::string>& args) {
 std::string ProgramOptions::usage() {
     std::string out =
         "usage: photozelto [--home DIR] [--log LEVEL] [--no-console | --script FILE] [--touch-id MODE]\n"
-        "                  [--listen ADDRESS[:PORT]]\n"
+        "                  [--photo-access yes|no] [--listen ADDRESS[:PORT]]\n"
         "       photozelto --import-photos DIR [--album NAME] [--home DIR] [--log LEVEL]\n"
         "       photozelto --reset-lock [--home DIR] [--log LEVEL]\n"
         "       photozelto --version | --help\n";

@@ -18,6 +18,7 @@ struct ProgramOptions {
     std::string importFolder;               // --import-photos DIR
     std::optional<std::string> album;       // --album NAME
     std::optional<std::string> listen;      // --listen ADDRESS[:PORT], checked by the share server
+    std::optional<bool> photoAccess;        // --photo-access yes|no, checked
     bool console = true;                    // false with --no-console
     bool version = false;                   // --version
     bool help = false;                      // -h, --help: print the usage and exit 0, whatever else is given

@@ -15,6 +15,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Common/Utils/services/GlobalConfig.h"
 #include "Common/Utils/services/SoftUtil.h"
@@ -36,6 +37,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/controllers/Application.h"
 #include "platform/console/Console.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -90,6 +92,31 @@ std::shared_ptr<platform::ui::ApplicationDelegate> makeApplicationDelegate() {
         [] { return WiFiShare::create([] { return std::make_shared<QVHttpConnection>(); }); });
     delegate->setShareServerAutoStart([] { return FileShareUtil::isAutomaticallyOpenShare(); });
     return delegate;
+}
+
+// The device's answer to the photo-library question. Given, --photo-access is that answer, as the
+// device's settings would hold it. Without it, the console asks at the first start; without a
+// console nobody can answer, so the question is answered no rather than left open with an empty
+// library and no hint. The log says once what was decided and how to change it.
+void answerPhotoAccess(const ProgramOptions& options) {
+    using platform::photos::AuthorizationStatus;
+    auto library = platform::photos::PhotoLibrary::shared();
+    if (!library) return;
+    const AuthorizationStatus before = library->authorizationStatus();
+    if (options.photoAccess) {
+        const AuthorizationStatus wanted = *options.photoAccess ? AuthorizationStatus::Authorized : AuthorizationStatus::Denied;
+        if (before != wanted) library->setAuthorizationStatus(wanted);
+        PZ_LOG_WARN("main", __func__, "photo-library access: {} (--photo-access)", *options.photoAccess ? "yes" : "no");
+        return;
+    }
+    if (options.console) return;
+    if (before == AuthorizationStatus::NotDetermined) {
+        library->setAuthorizationStatus(AuthorizationStatus::Denied);
+        PZ_LOG_WARN("main", __func__,
+                    "photo-library access: no (no console to ask; --photo-access yes allows it)");
+    } else if (before != AuthorizationStatus::Authorized) {
+        PZ_LOG_WARN("main", __func__, "photo-library access: no (answered before; --photo-access yes allows it)");
+    }
 }
 
 }  // namespace
@@ -174,6 +201,7 @@ int main(int argc, char** argv) {
         loop.stop();
     });
 
+    answerPhotoAccess(options);
     auto& app = platform::ui::Application::shared();
     app.setDelegate(makeApplicationDelegate());
     app.finishLaunching();
@@ -195,7 +223,13 @@ int main(int argc, char** argv) {
     }
     loop.run();
 
-    if (console) console->stop();
+    // A script whose commands did not all succeed ends with status 1, its failed lines named once
+    // more where a caller looks (each error was written in the transcript with its line).
+    std::vector<size_t> failedLines;
+    if (console) {
+        console->stop();
+        if (options.script) failedLines = console->failedLines();
+    }
     // Every job ends through its owner while what it uses is still there (the delegate ends its own
     // and stops the share server, then every other owner's jobs end); the last net only names a
     // job that still runs.
@@ -213,5 +247,12 @@ int main(int argc, char** argv) {
     ::close(signalFd);
     if (scriptFd >= 0) ::close(scriptFd);
     std::printf("%s stopped.\n", SoftUtil::title().c_str());
+    if (!failedLines.empty()) {
+        std::string lines;
+        for (size_t line : failedLines) lines += (lines.empty() ? "" : ", ") + std::to_string(line);
+        std::fprintf(stderr, "photozelto: %s: %zu command(s) failed, on line(s) %s\n", options.script->c_str(),
+                     failedLines.size(), lines.c_str());
+        return 1;
+    }
     return saved ? 0 : 1;
 }

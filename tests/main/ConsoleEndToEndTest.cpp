@@ -24,8 +24,9 @@ TEST(ConsoleEndToEnd, ScriptShowsTheScreenAndHelpThenQuits) {
 TEST(ConsoleEndToEnd, EndOfScriptEndsTheProgramAndOptionsAreChecked) {
     TestContainer container;
     AppRun run = runApp({"--home", container.home().string(), "--touch-id", "approve"}, "bogus\n");
-    EXPECT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_NE(run.output.find("> bogus\nerror: unknown command \"bogus\" (help lists the commands)\n"), std::string::npos)
+    EXPECT_EQ(run.exitCode, 1) << "the script's command failed\n" << run.errors;
+    EXPECT_NE(run.output.find("> bogus\nerror: line 1: unknown command \"bogus\" (help lists the commands)\n"),
+              std::string::npos)
         << run.output;
     run = runApp({"--home", container.home().string()}, "quit");
     EXPECT_EQ(run.exitCode, 0) << run.errors;
@@ -78,14 +79,14 @@ TEST(ConsoleEndToEnd, WaitsForTheEventAndAWaitPastItsDeadlineIsAnError) {
                         "wait for \"Compressed successfully.\"\nwait gone \"Compressed successfully.\"\n"
                         "wait for Nowhere 0.5\nwait idle\n");
     ASSERT_FALSE(run.timedOut) << run.output << run.errors;
-    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.exitCode, 1) << "the wait past its deadline failed\n" << run.errors;
     const std::string shown = transcriptAfter(run.output, "wait for \"Compressed successfully.\"");
     EXPECT_NE(shown.find("Label \"Compressed successfully.\""), std::string::npos) << run.output;
     const std::string gone = transcriptAfter(run.output, "wait gone \"Compressed successfully.\"");
     EXPECT_NE(gone.find("\"notes.txt\""), std::string::npos) << run.output;
     EXPECT_EQ(gone.find("Compressed successfully.", gone.find('\n')), std::string::npos) << run.output;
     EXPECT_EQ(transcriptAfter(run.output, "wait for Nowhere 0.5"),
-              "> wait for Nowhere 0.5\nerror: the screen did not show \"Nowhere\" within 0.5 s")
+              "> wait for Nowhere 0.5\nerror: line 8: the screen did not show \"Nowhere\" within 0.5 s")
         << run.output;
     EXPECT_NE(transcriptAfter(run.output, "wait idle").find("\"notes.txt\""), std::string::npos)
         << "the session goes on after the failed wait\n" << run.output;

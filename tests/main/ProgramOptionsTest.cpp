@@ -28,10 +28,17 @@ TEST(ProgramOptions, OptionsSetTheirValuesInBothForms) {
     EXPECT_EQ(o.error, "");
     EXPECT_EQ(o.command, ProgramOptions::Command::ResetLock);
 
+    o = ProgramOptions::parse(Args{"--no-console", "--photo-access", "yes"});
+    EXPECT_EQ(o.error, "");
+    EXPECT_EQ(o.photoAccess, true);
+    EXPECT_FALSE(o.console);
+    EXPECT_EQ(ProgramOptions::parse(Args{"--photo-access=no"}).photoAccess, false);
+
     o = ProgramOptions::parse(Args{});
     EXPECT_EQ(o.error, "");
     EXPECT_FALSE(o.home.has_value()) << "the default container";
     EXPECT_EQ(o.touchID, "none");
+    EXPECT_FALSE(o.photoAccess.has_value()) << "the question is asked, or answered no without a console";
 }
 
 TEST(ProgramOptions, BadCommandLinesAreNamed) {
@@ -51,6 +58,9 @@ TEST(ProgramOptions, BadCommandLinesAreNamed) {
         {{"--no-console", "--script", "s"}, "--script needs the console"},
         {{"--no-console", "--touch-id", "ask"}, "--touch-id ask needs the console"},
         {{"--touch-id", "sometimes"}, "unknown Touch ID mode sometimes"},
+        {{"--photo-access", "maybe"}, "--photo-access takes yes or no, not maybe"},
+        {{"--photo-access"}, "--photo-access needs a value (yes|no)"},
+        {{"--import-photos", "/p", "--photo-access", "yes"}, "--photo-access does not go with --import-photos"},
         {{"--log", "loud"}, "unknown log level loud"},
         {{"--home", "/a", "--home", "/b"}, "--home is given twice"},
         {{"--bogus"}, "unknown option --bogus"},
@@ -69,7 +79,8 @@ TEST(ProgramOptions, HelpWinsAndTheUsageListsEveryOption) {
         EXPECT_TRUE(ProgramOptions::parse(args).help) << args.front();
     }
     const std::string usage = ProgramOptions::usage();
-    for (const char* option : {"--home DIR", "--log LEVEL", "--no-console", "--script FILE", "--touch-id MODE", "--listen ADDRESS[:PORT]",
+    for (const char* option : {"--home DIR", "--log LEVEL", "--no-console", "--script FILE", "--touch-id MODE", "--photo-access yes|no",
+                               "--listen ADDRESS[:PORT]",
                                "--import-photos DIR", "--album NAME", "--reset-lock", "--version", "-h, --help"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }

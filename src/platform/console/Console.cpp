@@ -13,12 +13,14 @@
 namespace platform::ui {
 
 namespace {
-// How long a command's effects may take to land before the screen is written anyway.
+// How long a command's effects may take to land before the screen is written anyway: its
+// transitions, and (a shorter while) the jobs it started with what they hand back.
 constexpr double kSettleSeconds = 5;
+constexpr double kSettleJobsSeconds = 2;
+// A timer due within this is waited for (a double tap's interval, a short delay before a change).
+constexpr double kSettleSoonSeconds = 0.5;
 
-std::string tooLong() {
-    return "error: a line over " + std::to_string(Console::kMaxLineBytes) + " bytes was dropped\n";
-}
+std::string tooLong() { return "a line over " + std::to_string(Console::kMaxLineBytes) + " bytes was dropped"; }
 }  // namespace
 
 ConsoleOptions ConsoleOptions::forInput(int fd) {
@@ -28,6 +30,7 @@ ConsoleOptions ConsoleOptions::forInput(int fd) {
     o.prompt = terminal;
     o.liveRedraw = terminal;
     o.endWhenIdle = !terminal;
+    o.numberLines = !terminal;
     return o;
 }
 
@@ -128,7 +131,7 @@ void Console::onReadable() {
     if (input_.size() > kMaxLineBytes && input_.find('\n') == std::string::npos) {
         input_.clear();
         discarding_ = !eof_;
-        output_(tooLong());
+        fail(tooLong(), ++linesRead_);
     }
     processInput();
 }
@@ -151,7 +154,11 @@ void Console::processInput() {
         if (!eof_) return;
         std::string rest = std::move(input_);
         input_.clear();
-        if (!rest.empty()) execute(rest);
+        if (!rest.empty()) {
+            lineNumber_ = ++linesRead_;
+            execute(rest);
+            lineNumber_ = 0;
+        }
         if (running_ && !wait_) {
             if (options_.prompt) output_("\n");  // Ctrl-D leaves the cursor after the prompt
             endAtEndOfInput();
@@ -161,8 +168,10 @@ void Console::processInput() {
     std::string line = input_.substr(0, nl);
     input_.erase(0, nl + 1);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > kMaxLineBytes) output_(tooLong());
+    lineNumber_ = ++linesRead_;
+    if (line.size() > kMaxLineBytes) fail(tooLong(), lineNumber_);
     else execute(line);
+    lineNumber_ = 0;
     if (!running_ || wait_) return;
     if (eof_ || input_.find('\n') != std::string::npos) scheduleInput();
     else writePrompt();
@@ -173,7 +182,7 @@ bool Console::execute(const std::string& line) {
     auto cmd = ConsoleCommand::parse(line, &error);
     if (options_.echo && line.find_first_not_of(" \t") != std::string::npos) output_("> " + echoOf(line) + "\n");
     if (!cmd) {
-        if (!error.empty()) output_("error: " + error + "\n");
+        if (!error.empty()) fail(error, lineNumber_);
         return false;
     }
     // The console's own input waits while a command runs: a command may run the loop itself.
@@ -182,19 +191,40 @@ bool Console::execute(const std::string& line) {
     Result r = run(*cmd);
     if (r.ok && r.redraw) settle();
     executing_ = false;
-    if (!r.message.empty()) {
-        std::string text = (r.ok ? "" : "error: ") + r.message;
-        if (text.back() != '\n') text += '\n';
-        output_(text);
+    if (!r.ok) {
+        fail(r.message, lineNumber_);
+    } else if (!r.message.empty()) {
+        output_(r.message.back() == '\n' ? r.message : r.message + "\n");
     }
     if (r.ok && r.redraw) writeScreen();
     if (!wait_) attach();
     return r.ok;
 }
 
+void Console::fail(const std::string& message, size_t line) {
+    if (line > 0) failedLines_.push_back(line);
+    std::string text = "error: ";
+    if (line > 0 && options_.numberLines) text += "line " + std::to_string(line) + ": ";
+    text += message.empty() ? std::string("the command could not be done") : message;
+    if (text.back() != '\n') text += '\n';
+    output_(text);
+}
+
 void Console::settle() {
     auto& loop = RunLoop::main();
     loop.pump();
+    // What a touch started (a list loaded on a job and handed back, a picture decoded, a bar
+    // sliding away) lands before the screen is written, so that it shows what the user would
+    // see; a job that takes longer is left running, and `wait` waits for it.
+    // A timer about to fire is part of it too (a single tap is told once no second tap came).
+    if (!RunLoop::isVirtualClock())
+        loop.runUntil(
+            [this, &loop] {
+                if (!isIdle()) return false;
+                const auto due = loop.nextOneShotDue();
+                return !due || *due > RunLoop::now() + kSettleSoonSeconds;
+            },
+            kSettleJobsSeconds);
     // Under the virtual clock transitions end only when a test moves the clock on.
     loop.runUntil(
         [] {

@@ -38,9 +38,12 @@ struct ConsoleOptions {
     // `wait idle`), so that the program's end does not cut short what a script's last commands
     // started; `quit` ends at once.
     bool endWhenIdle = false;
+    // Errors name the line of the input they come from ("error: line 3: ..."): a script's lines
+    // are not on screen, and its author looks for the one that failed.
+    bool numberLines = false;
 
-    // A terminal prompts and redraws live; a file or a pipe is a script, echoed, whose end waits
-    // for the application to be idle.
+    // A terminal prompts and redraws live; a file or a pipe is a script, echoed, with its errors
+    // numbered by line, whose end waits for the application to be idle.
     static ConsoleOptions forInput(int fd);
 };
 
@@ -70,6 +73,9 @@ public:
     // Stops reading (a pending Touch ID question is refused); onEnd is not called.
     void stop();
     bool isRunning() const { return running_; }
+    // The input lines whose command failed (an unknown command, nothing to tap, a refused action,
+    // a wait past its deadline, a line too long), in order; blank lines and comments never fail.
+    const std::vector<size_t>& failedLines() const { return failedLines_; }
 
     // Runs one command line as if it had been read and writes its result; false for a blank line,
     // an unknown command or one that could not be done.
@@ -132,6 +138,7 @@ private:
     Result hold(const ConsoleCommand& cmd);
     Result swipe(const ConsoleCommand& cmd);
     Result pan(const ConsoleCommand& cmd);
+    Result scroll(const ConsoleCommand& cmd);
     Result pinch(const ConsoleCommand& cmd);
     Result switchControl(const ConsoleCommand& cmd);
     Result slide(const ConsoleCommand& cmd);
@@ -191,6 +198,9 @@ private:
     void settle();
     void writeScreen();
     void writePrompt();
+    // Writes the error of the command read from input line `line` (0: not from the input) and
+    // counts the line as failed.
+    void fail(const std::string& message, size_t line);
     void checkRedraw();
     void end();
 
@@ -208,10 +218,14 @@ private:
         double deadline = 0;                   // on RunLoop::now()'s clock
         std::function<std::string()> failure;  // the error when the deadline comes first
         bool endsSession = false;              // the end of input's wait: the session ends after it, without a screen
+        size_t line = 0;                       // the input line of the `wait`
     };
     std::optional<PendingWait> wait_;
     std::string input_;
     std::string lastScreen_;
+    size_t linesRead_ = 0;    // the input's lines taken so far
+    size_t lineNumber_ = 0;   // the input line being run (0: a command not read from the input)
+    std::vector<size_t> failedLines_;
     bool running_ = false;
     bool eof_ = false;
     bool executing_ = false;

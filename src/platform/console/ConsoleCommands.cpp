@@ -25,7 +25,9 @@ const std::vector<Console::Command>& Console::commands() {
         {{"tap"},
          {{"tap N | tap S.R", "tap a row"},
           {"tap TITLE | tap #TAG",
-           "tap a bar item or button by title or tag (else a row by its text, or a grid tile by its name)"}},
+           "tap a bar item or button by title (a picture button by its picture's name)\n"
+           "or tag; else a row by its text (or its title without the count after it),\n"
+           "or a grid tile by its name"}},
          [](C c) { return unless(!c.args.empty(), "tap what? tap N, tap S.R, tap TITLE or tap #TAG"); },
          Reach::Screen,
          &Console::tap},
@@ -134,6 +136,16 @@ const std::vector<Console::Command>& Console::commands() {
          [](C c) { return unless(c.args.size() >= 2, "pan DX DY or pan TARGET DX DY"); },
          Reach::Screen,
          &Console::pan},
+        {{"scroll"},
+         {{"scroll down | scroll up",
+           "drag the list (or the text) on the screen by about a screenful, to the rows\n"
+           "a \"more below\" or \"more above\" marker counts"}},
+         [](C c) {
+             const bool fine = c.args.size() == 1 && (c.args[0] == "down" || c.args[0] == "up");
+             return unless(fine, "scroll down or scroll up");
+         },
+         Reach::Screen,
+         &Console::scroll},
         {{"pinch"},
          {{"pinch [TARGET] SCALE", "two fingers apart (SCALE > 1) or together (< 1): zooms"}},
          [](C c) { return unless(!c.args.empty(), "pinch SCALE or pinch TARGET SCALE"); },

@@ -45,6 +45,8 @@ std::string Console::helpText() {
         "  *                        the selected row, tab ([*Photos*]) or segment\n"
         "  >                        the row opens another screen\n"
         "  (i)                      the row has a detail button (detail N taps it)\n"
+        "  N more below / above     rows out of sight: scroll down (or up) brings them, tap N reaches\n"
+        "                           them too\n"
         "  \u2713                        the row is checked: the current choice\n"
         "  <[Title]                 the back button (back); [Title] a bar item or button (tap Title)\n"
         "  ~ _                      flexible and fixed spaces between toolbar items\n"
@@ -74,9 +76,25 @@ std::string Console::screenText() const {
                 rows.emplace_back(paths[i], cells[i]->describeSelf());
         const bool sections = t->numberOfSections() > 1;
         const std::string tableLine = t->describeSelf();
+        // The rows out of sight, counted across the sections: a marker says that they are there
+        // and that `scroll` brings them (`tap N` scrolls to them too).
+        int64_t total = 0, first = -1, last = -1;
+        for (int64_t s = 0; s < t->numberOfSections(); ++s) {
+            for (const auto& [ip, text] : rows) {
+                if (ip.section != s) continue;
+                const int64_t at = total + ip.row;
+                if (first < 0 || at < first) first = at;
+                last = std::max(last, at);
+            }
+            total += t->numberOfRowsInSection(s);
+        }
+        const int64_t above = first < 0 ? 0 : first, below = first < 0 ? 0 : total - 1 - last;
         std::string out;
-        bool inTable = false;
-        size_t next = 0, pos = 0;
+        bool inTable = false, belowWritten = below == 0;
+        size_t next = 0, pos = 0, rowIndent = 0;
+        auto marker = [](size_t indent, int64_t count, const char* where, const char* way) {
+            return std::string(indent, ' ') + std::to_string(count) + " more " + where + " (scroll " + way + ")\n";
+        };
         while (pos < dump.size()) {
             size_t end = dump.find('\n', pos);
             if (end == std::string::npos) end = dump.size();
@@ -84,16 +102,24 @@ std::string Console::screenText() const {
             pos = end + 1;
             size_t indent;
             std::string text = trimmedLeft(line, &indent);
+            // The last row's own lines end where a line is no deeper than the row.
+            if (inTable && next == rows.size() && !belowWritten && indent <= rowIndent) {
+                out += marker(rowIndent, below, "below", "down");
+                belowWritten = true;
+            }
             if (!inTable && text == tableLine) {
                 inTable = true;
             } else if (inTable && next < rows.size() && text == rows[next].second) {
+                if (next == 0 && above > 0) out += marker(indent, above, "above", "up");
                 const IndexPath& ip = rows[next++].first;
                 std::string label = sections ? std::to_string(ip.section + 1) + "." + std::to_string(ip.row + 1)
                                              : std::to_string(ip.row + 1);
                 line = line.substr(0, indent) + label + ") " + text;
+                rowIndent = indent;
             }
             out += line + "\n";
         }
+        if (inTable && next == rows.size() && !belowWritten) out += marker(rowIndent, below, "below", "down");
         dump = std::move(out);
     }
     if (touchID_) dump += "TouchID " + quotedText(touchID_->reason) + " (y/n)\n";

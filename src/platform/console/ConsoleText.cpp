@@ -21,6 +21,9 @@ bool typesIntoTextView(TextView* text, TextField* field) {
     return text->isFirstResponder() || !field;
 }
 
+// What typing with nothing to type into says (the keyboard is not up: nothing would take the keys).
+constexpr const char* kNoField = "there is no field to type into here";
+
 // A word as a command line takes it back: quoted when it has blanks, quotes or escapes.
 std::string asWord(const std::string& word) {
     if (!word.empty() && word.find_first_of(" \t\"\\\n\r") == std::string::npos) return word;
@@ -80,6 +83,8 @@ Console::Result Console::type(const ConsoleCommand& cmd) {
         }
         if (!field) {
             if (alertUp) return {false, false, blockedBy()};
+            if (!driver_.findReachableView([](View& v) { return dynamic_cast<TextField*>(&v) != nullptr; }))
+                return {false, false, kNoField};
             return {false, false, "which field? type FIELD TEXT (FIELD: its placeholder or #TAG)"};
         }
         if (!driver_.typeIntoField(field, cmd.args[0])) return {false, false, "the field did not take the text"};
@@ -92,6 +97,8 @@ Console::Result Console::type(const ConsoleCommand& cmd) {
         return {false, false, "there is no field " + field};
     }
     if (driver_.typeInto(field, text)) return {};
+    if (!alertUp && !driver_.findReachableView([](View& v) { return dynamic_cast<TextField*>(&v) != nullptr; }))
+        return {false, false, kNoField};
     return {false, false, "there is no field " + quotedText(field)};
 }
 

@@ -97,6 +97,14 @@ Console::Result Console::pan(const ConsoleCommand& cmd) {
     return {};
 }
 
+Console::Result Console::scroll(const ConsoleCommand& cmd) {
+    const bool down = cmd.args[0] == "down";
+    auto scrollView = driver_.scrollable(down);
+    if (!scrollView) return {false, false, std::string("there is nothing to scroll ") + (down ? "down" : "up") + " here"};
+    if (!driver_.scrollPage(scrollView, down)) return {false, false, "the finger did not move the list"};
+    return {};
+}
+
 Console::Result Console::pinch(const ConsoleCommand& cmd) {
     auto scale = ConsoleCommand::numberOf(cmd.args.back());
     if (!scale || *scale <= 0.05 || *scale > 20)

@@ -113,7 +113,7 @@ bool Console::isIdle(std::string* why) {
 
 void Console::startWait(std::function<bool()> done, double seconds, std::function<std::string()> failure,
                         bool endsSession) {
-    wait_ = PendingWait{std::move(done), RunLoop::now() + seconds, std::move(failure), endsSession};
+    wait_ = PendingWait{std::move(done), RunLoop::now() + seconds, std::move(failure), endsSession, lineNumber_};
     detach();
     std::weak_ptr<Console> weak = weak_from_this();
     waitTimer_ = RunLoop::main().addTimer(wait_->done ? kWaitStepSeconds : seconds, bool(wait_->done), [weak] {
@@ -134,7 +134,9 @@ void Console::endWait(bool reached) {
     if (!wait_) return;
     const PendingWait ended = std::move(*wait_);
     wait_.reset();
-    if (!reached) output_("error: " + ended.failure() + "\n");
+    // The end of input's wait is no command of the script: its error is not counted.
+    if (!reached && ended.endsSession) output_("error: " + ended.failure() + "\n");
+    else if (!reached) fail(ended.failure(), ended.line);
     if (ended.endsSession) return end();
     if (reached) {
         settle();

@@ -154,6 +154,14 @@ bool RunLoop::hasTimer(TimerId id) const {
     return timers_.count(id) != 0;
 }
 
+std::optional<double> RunLoop::nextOneShotDue() const {
+    std::lock_guard lock(mutex_);
+    std::optional<double> due;
+    for (const auto& [id, t] : timers_)
+        if (!t.repeats && (!due || t.due < *due)) due = t.due;
+    return due;
+}
+
 RunLoop::SourceId RunLoop::addSource(int fd, std::function<void()> onReadable) {
     SourceId id;
     {

@@ -52,6 +52,9 @@ public:
     // Thread-safe; a timer cancelled from its own callback does not fire again.
     void cancelTimer(TimerId id);
     bool hasTimer(TimerId id) const;
+    // When the soonest timer that fires once falls due (on now()'s clock); none when there is no
+    // such timer. Repeating timers are left out: they are always about to fire. Thread-safe.
+    std::optional<double> nextOneShotDue() const;
 
     // Calls `onReadable` on this loop's thread each turn the descriptor is readable (level
     // triggered: the callback must consume what it reads). The loop never closes `fd`.

@@ -95,6 +95,13 @@ bool Driver::isReachable(const View& view) const {
     return hit && (hit.get() == &view || hit->isDescendantOfView(&view));
 }
 
+bool Driver::isShown(const View& view) const {
+    if (findViews([&view](View& v) { return &v == &view; }).empty()) return false;
+    // An alert on top takes the keyboard for its own fields: what lies behind it is not typed into.
+    auto alert = findReachableView([](View& v) { return dynamic_cast<AlertView*>(&v) != nullptr; });
+    return !alert || view.isDescendantOfView(alert.get());
+}
+
 std::shared_ptr<View> Driver::findReachableView(const std::function<bool(View&)>& pred) const {
     for (auto& v : findViews(pred))
         if (isReachable(*v)) return v;
@@ -273,12 +280,10 @@ bool Driver::tapRow(int64_t section, int64_t row) {
 
 bool Driver::tapRowWithText(const std::string& text) {
     auto t = table();
-    if (!t) return false;
-    for (auto& ip : t->indexPathsForVisibleRows()) {
-        auto cell = t->cellForRowAtIndexPath(ip);
-        if (cell && cell->textLabel()->text() == text) return tapView(cell);
-    }
-    return false;
+    auto ip = t ? rowNamed(text) : std::nullopt;
+    if (!ip || isRowNumber(text)) return false;
+    auto cell = t->cellForRowAtIndexPath(*ip);
+    return cell && tapView(cell);
 }
 
 bool Driver::tapAccessory(int64_t section, int64_t row) {
@@ -350,9 +355,14 @@ bool Driver::longPressRow(int64_t section, int64_t row, double seconds) {
 }
 
 namespace {
+// A button answers to its title, or, when it shows a picture only, to the picture's name as the
+// screen shows it ("Button [playVideo.png]").
 bool isButtonTitled(View& v, const std::string& title) {
     auto b = dynamic_cast<Button*>(&v);
-    return b && b->currentTitle() == title;
+    if (!b) return false;
+    if (!b->currentTitle().empty()) return b->currentTitle() == title;
+    const std::string picture = b->image(b->currentState()).label();
+    return !picture.empty() && picture == title;
 }
 }  // namespace
 
@@ -393,6 +403,34 @@ bool Driver::scrollContent(const std::shared_ptr<ScrollView>& scroll, Point offs
     const Rect b = scroll->bounds();
     const Point start{b.midX(), b.midY()};
     return drag(scroll, start, {start.x + by.x, start.y + by.y}, 4, 0.2) && !(scroll->contentOffset() == from);
+}
+
+namespace {
+// Whether `scroll` has content beyond its visible part, past its end (down) or before its start.
+bool hasMore(const ScrollView& scroll, bool down) {
+    if (!scroll.isScrollEnabled()) return false;
+    const double y = scroll.contentOffset().y;
+    return down ? y < scroll.maximumContentOffset().y - 0.5 : y > -scroll.contentInset().top + 0.5;
+}
+}  // namespace
+
+std::shared_ptr<ScrollView> Driver::scrollable(bool down) const {
+    if (auto t = table(); t && isReachable(*t) && hasMore(*t, down)) return t;
+    for (auto& v : findViews([down](View& v) {
+             auto scroll = dynamic_cast<ScrollView*>(&v);
+             return scroll && hasMore(*scroll, down);
+         }))
+        if (isReachable(*v)) return std::static_pointer_cast<ScrollView>(v);
+    return nullptr;
+}
+
+bool Driver::scrollPage(const std::shared_ptr<ScrollView>& scroll, bool down) {
+    if (!scroll) return false;
+    constexpr double kKeptInSight = 44;  // a row's height
+    const EdgeInsets& inset = scroll->contentInset();
+    const double page = std::max(kKeptInSight, scroll->bounds().height() - inset.top - inset.bottom - kKeptInSight);
+    const Point from = scroll->contentOffset();
+    return scrollContent(scroll, {from.x, from.y + (down ? page : -page)});
 }
 
 bool Driver::tapButton(const std::string& title) {

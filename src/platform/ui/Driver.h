@@ -62,6 +62,10 @@ public:
     std::shared_ptr<View> findView(const std::function<bool(View&)>& pred) const;
     // Whether a finger on the centre of `view` reaches it (or a view inside it).
     bool isReachable(const View& view) const;
+    // Whether `view` is on the screen shown: in the window, visible, not behind the view that
+    // covers the window (an overlay such as the lock) nor behind an alert. The keyboard reaches
+    // the first responder when it is shown, whatever lies over its middle.
+    bool isShown(const View& view) const;
     // The first matching view that a finger can reach.
     std::shared_ptr<View> findReachableView(const std::function<bool(View&)>& pred) const;
     // The first visible table, front to back: the rows the screen shows.
@@ -93,7 +97,8 @@ public:
     // picture only (a photo-library item) is known by the name its line gives.
     std::shared_ptr<View> tileNamed(const std::string& name) const;
     // Taps (`count` quick taps) the middle of the screen on top, where a finger tapping "the
-    // screen" (a picture) lands; false when nothing of that screen is there to take it.
+    // screen" (a picture) lands, or beside a button lying there (a video's play button), on the
+    // page itself; false when nothing of that screen is there to take it.
     bool tapScreenMiddle(int count = 1);
 
     // ---- Touches ----
@@ -158,6 +163,12 @@ public:
     // Drags the content of `scroll` with a finger (a pan from its centre) until its offset is
     // `offset`, kept within the content. False when the finger cannot move it.
     bool scrollContent(const std::shared_ptr<ScrollView>& scroll, Point offset);
+    // The list (or other scrolling view) a page-wise scroll moves: the screen's table when it has
+    // more that way, else the frontmost reachable scroll view that has; none when nothing does.
+    std::shared_ptr<ScrollView> scrollable(bool down) const;
+    // Drags `scroll`'s content by about a screenful (a row less, so that one stays in sight), down
+    // (towards its end) or up. False when the finger could not move it.
+    bool scrollPage(const std::shared_ptr<ScrollView>& scroll, bool down);
     // Taps the reachable navigation bar or toolbar item titled `title` (its title, its custom
     // button's title or its picture's name), or tagged `tag`.
     bool tapBarItem(const std::string& title);
@@ -174,8 +185,9 @@ public:
     // Types into the first reachable field with that placeholder or tag.
     bool typeInto(const std::string& placeholder, const std::string& text);
     bool typeIntoTag(int64_t tag, const std::string& text);
-    // The field that plain typing goes to: the field being edited when it can be reached, else the
-    // only reachable field; none when there is none or several.
+    // The field that plain typing goes to: the field being edited when it is shown (the keyboard
+    // types into it whatever covers it), else the only reachable field; none when there is none
+    // or several.
     std::shared_ptr<TextField> fieldForTyping() const;
     // The search bar that plain typing goes to when no field takes it: the bar being edited, else
     // the only search bar on the screen (it may lie above the rows the list shows).
@@ -187,8 +199,8 @@ public:
     bool tapSearchBarCancel();
 
     // ---- Text views (DriverTyping.cpp) ----
-    // The text view that typing goes to: the reachable one that has the keyboard focus, else the
-    // only reachable editable one; none otherwise.
+    // The text view that typing goes to: the shown one that has the keyboard focus (whatever lies
+    // over its middle), else the only reachable editable one; none otherwise.
     std::shared_ptr<TextView> textViewForTyping() const;
     // Taps the text view when it has no keyboard yet, then types `text` character by character at
     // the caret, as on the keyboard ("\n" is Return). False when it cannot be typed into.

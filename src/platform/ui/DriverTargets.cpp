@@ -8,6 +8,7 @@
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/BarItemView.h"
 #include "platform/ui/views/Button.h"
+#include "platform/ui/views/Control.h"
 #include "platform/ui/views/DumpText.h"
 #include "platform/ui/views/Label.h"
 #include "platform/ui/views/TableViewCell.h"
@@ -23,6 +24,14 @@ bool allDigits(std::string_view s) {
 }
 
 int64_t toNumber(std::string_view s) { return std::strtoll(std::string(s).c_str(), nullptr, 10); }
+
+// Whether `text` is `title` followed by a count in brackets, with or without a blank before it.
+bool isTitleWithCount(std::string_view text, std::string_view title) {
+    if (title.empty() || !text.starts_with(title)) return false;
+    std::string_view rest = text.substr(title.size());
+    if (rest.starts_with(' ')) rest.remove_prefix(1);
+    return rest.size() > 2 && rest.front() == '(' && rest.back() == ')' && allDigits(rest.substr(1, rest.size() - 2));
+}
 }  // namespace
 
 bool Driver::isRowNumber(const std::string& target) {
@@ -58,9 +67,19 @@ std::optional<IndexPath> Driver::rowNamed(const std::string& target) const {
         }
         return std::nullopt;
     }
-    for (auto& ip : t->indexPathsForVisibleRows())
+    const auto paths = t->indexPathsForVisibleRows();
+    for (auto& ip : paths)
         if (auto cell = t->cellForRowAtIndexPath(ip); cell && cell->textLabel()->text() == target) return ip;
-    return std::nullopt;
+    // A finger taps the name it reads: a title followed by its count ("Trip (7)", "All Photos(12)")
+    // is named by the title alone, when no other row shown has that title.
+    std::optional<IndexPath> titled;
+    for (auto& ip : paths) {
+        auto cell = t->cellForRowAtIndexPath(ip);
+        if (!cell || !isTitleWithCount(cell->textLabel()->text(), target)) continue;
+        if (titled) return std::nullopt;
+        titled = ip;
+    }
+    return titled;
 }
 
 std::shared_ptr<View> Driver::gestureTarget(const std::string& target, std::string* why) const {
@@ -152,9 +171,34 @@ bool Driver::tapScreenMiddle(int count) {
     if (!vc || !w || !vc->isViewLoaded()) return false;
     auto view = vc->view();
     const Rect b = view->bounds();
-    const Point p = view->convertToWindow({b.midX(), b.midY()});
-    auto hit = w->hitTest(p);
-    if (!hit || !(hit == view || hit->isDescendantOfView(view.get()))) return false;
+    // A finger tapping the page lands on the page itself, beside a button in its middle (a video's
+    // play button): the middle first, then the middles of its upper, lower, left and right parts.
+    const Point places[] = {{b.midX(), b.midY()},
+                            {b.midX(), b.minY() + b.height() / 4},
+                            {b.midX(), b.maxY() - b.height() / 4},
+                            {b.minX() + b.width() / 4, b.midY()},
+                            {b.maxX() - b.width() / 4, b.midY()}};
+    auto onPage = [&](const std::shared_ptr<View>& hit) {
+        return hit && (hit == view || hit->isDescendantOfView(view.get()));
+    };
+    auto onControl = [&](std::shared_ptr<View> hit) {
+        for (; hit && hit != view; hit = hit->superview())
+            if (dynamic_cast<Control*>(hit.get())) return true;
+        return false;
+    };
+    std::optional<Point> at;
+    for (const Point& place : places) {
+        const Point p = view->convertToWindow(place);
+        auto hit = w->hitTest(p);
+        if (!onPage(hit)) continue;
+        if (!at) at = p;  // the middle, when nothing but controls is there
+        if (!onControl(hit)) {
+            at = p;
+            break;
+        }
+    }
+    if (!at) return false;
+    const Point p = *at;
     for (int i = 1; i <= count; ++i) {
         Event down{{Touch{TouchPhase::Began, i, p, {}}}};
         w->sendEvent(down);

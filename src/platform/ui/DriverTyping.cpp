@@ -18,8 +18,13 @@ bool Driver::typeIntoField(const std::shared_ptr<TextField>& field, const std::s
         field->replaceText(text);  // no screen at all: nothing can hide the field
         return field->text() == text;
     }
-    if (!field->isFirstResponder() && !tapView(field)) return false;
-    if (!field->isFirstResponder()) return false;
+    // The keyboard types into the field that has it, whatever lies over the field's middle; only a
+    // field without it must be tapped first.
+    if (field->isFirstResponder()) {
+        if (!isShown(*field)) return false;
+    } else if (!tapView(field) || !field->isFirstResponder()) {
+        return false;
+    }
     field->replaceText(text);
     return true;
 }
@@ -41,10 +46,10 @@ bool Driver::typeIntoTag(int64_t tag, const std::string& text) {
 std::shared_ptr<TextField> Driver::fieldForTyping() const {
     std::vector<std::shared_ptr<TextField>> reachable;
     for (auto& v : findViews([](View& v) { return dynamic_cast<TextField*>(&v) != nullptr; })) {
-        if (!isReachable(*v)) continue;
         auto f = std::static_pointer_cast<TextField>(v);
+        // The field that has the keyboard takes the typing even where something covers its middle.
         if (f->isFirstResponder()) return f;
-        reachable.push_back(f);
+        if (isReachable(*v)) reachable.push_back(f);
     }
     return reachable.size() == 1 ? reachable.front() : nullptr;
 }
@@ -95,10 +100,11 @@ bool Driver::tapSearchBarCancel() {
 std::shared_ptr<TextView> Driver::textViewForTyping() const {
     std::vector<std::shared_ptr<TextView>> editable;
     for (auto& v : findViews([](View& v) { return dynamic_cast<TextView*>(&v) != nullptr; })) {
-        if (!isReachable(*v)) continue;
         auto t = std::static_pointer_cast<TextView>(v);
+        // The one with the keyboard, even under a list laid over its middle (the editor's
+        // suggestions): the keyboard types into the first responder, not where a finger lands.
         if (t->isFirstResponder()) return t;
-        if (t->isEditable()) editable.push_back(t);
+        if (isReachable(*v) && t->isEditable()) editable.push_back(t);
     }
     return editable.size() == 1 ? editable.front() : nullptr;
 }
@@ -106,8 +112,10 @@ std::shared_ptr<TextView> Driver::textViewForTyping() const {
 namespace {
 // A focused view the keyboard types into.
 bool focus(Driver& d, const std::shared_ptr<TextView>& view) {
-    if (!view || !d.isReachable(*view)) return false;
-    if (!view->isFirstResponder()) d.tapView(view);
+    if (!view) return false;
+    if (view->isFirstResponder()) return d.isShown(*view);
+    if (!d.isReachable(*view)) return false;
+    d.tapView(view);
     return view->isFirstResponder();
 }
 }  // namespace
@@ -136,20 +144,20 @@ bool Driver::selectText(const std::shared_ptr<TextView>& view, Range range) {
 }
 
 bool Driver::deleteBackward(const std::shared_ptr<TextView>& view, int count) {
-    if (!view || !view->isFirstResponder() || !view->isEditable() || !isReachable(*view)) return false;
+    if (!view || !view->isFirstResponder() || !view->isEditable() || !isShown(*view)) return false;
     bool any = false;
     for (int i = 0; i < count; ++i) any = view->deleteBackward() || any;
     return any;
 }
 
 bool Driver::undoTyping(const std::shared_ptr<TextView>& view) {
-    if (!view || !view->isFirstResponder() || !isReachable(*view) || !view->undoManager().canUndo()) return false;
+    if (!view || !view->isFirstResponder() || !isShown(*view) || !view->undoManager().canUndo()) return false;
     view->undo();
     return true;
 }
 
 bool Driver::redoTyping(const std::shared_ptr<TextView>& view) {
-    if (!view || !view->isFirstResponder() || !isReachable(*view) || !view->undoManager().canRedo()) return false;
+    if (!view || !view->isFirstResponder() || !isShown(*view) || !view->undoManager().canRedo()) return false;
     view->redo();
     return true;
 }

@@ -20,12 +20,13 @@ TEST(PreferencesConsoleEndToEnd, EverySwitchFlipsAndIsStored) {
         "tap Authentication\nswitch \"Open Without Passcode\"\nswitch 2.4 off\nswitch\n";
     AppRun r = runApp({"--home", c.home().string(), "--touch-id", "approve"}, script);
     ASSERT_FALSE(r.timedOut) << r.output;
-    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(r.exitCode, 1) << "the last switch named none\n" << r.errors;
+    EXPECT_NE(r.errors.find("1 command(s) failed, on line(s) 8"), std::string::npos) << r.errors;
     EXPECT_NE(r.output.find("  1.3) Cell \"Repeat\"\n    Switch [on]\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("  2.2) Cell \"Lock Orientation\"\n    Switch [on]\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("> switch 5 on\n"), std::string::npos);
     EXPECT_EQ(r.output.find("> switch 5 on\nerror"), std::string::npos) << "already on: nothing to do, no error";
-    EXPECT_NE(r.output.find("> switch\nerror: which switch? name its row or #TAG\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("> switch\nerror: line 8: which switch? name its row or #TAG\n"), std::string::npos) << r.output;
 
     auto& defaults = platform::UserDefaults::standard();
     defaults.open(defaults.filePath());

@@ -44,12 +44,13 @@ size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
-AppRun run(const TestContainer& c, const std::string& script, std::vector<std::string> extra = {}) {
+// Runs the script; a script whose commands all succeed ends with 0, one with a failed command with 1.
+AppRun run(const TestContainer& c, const std::string& script, std::vector<std::string> extra = {}, int exitCode = 0) {
     std::vector<std::string> args = {"--home", c.home().string()};
     args.insert(args.end(), extra.begin(), extra.end());
     AppRun r = runApp(args, script);
     EXPECT_FALSE(r.timedOut) << r.output << r.errors;
-    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(r.exitCode, exitCode) << r.errors;
     return r;
 }
 
@@ -207,7 +208,7 @@ TEST(AppDelegateEndToEnd, BackgroundStopsSharingAndForegroundResumesItOnlyWhenIt
         TestContainer c;
         platform::UserDefaults::standard().setBool(true, "AutomaticallyOpenShare");
         saveSettings();
-        AppRun r = run(c, "wait idle\ntab 2\nbackground\ntab 2\nforeground\n", {"--log", "info"});
+        AppRun r = run(c, "wait idle\ntab 2\nbackground\ntab 2\nforeground\n", {"--log", "info"}, 1);
         EXPECT_NE(transcriptAfter(r.output, "tab 2").find(address), std::string::npos) << r.output;
         EXPECT_NE(transcriptAfter(r.output, "tab 2", r.output.find("> background\n")).find("error: "), std::string::npos)
             << "the screen takes no touch meanwhile";

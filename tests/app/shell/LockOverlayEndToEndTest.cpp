@@ -40,7 +40,7 @@ TEST(LockOverlayEndToEnd, NothingUnderTheLockCanBeSeenOrTouched) {
         "type lock\ntap Login\n";
     AppRun r = runApp({"--home", c.home().string()}, script);
     ASSERT_FALSE(r.timedOut) << r.output;
-    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(r.exitCode, 1) << "the refused commands failed\n" << r.errors;
     EXPECT_NE(transcriptAfter(r.output, "tap Secret").find("Alert \"Secret\" #2012"), std::string::npos) << r.output;
 
     const std::string locked = transcriptAfter(r.output, "foreground");
@@ -49,17 +49,17 @@ TEST(LockOverlayEndToEnd, NothingUnderTheLockCanBeSeenOrTouched) {
         EXPECT_EQ(locked.find(hidden), std::string::npos) << hidden << " shows under the lock:\n" << locked;
 
     const std::pair<const char*, const char*> refused[] = {
-        {"tab 3", "error: there is no tab bar"},
-        {"tab Settings", "error: there is no tab bar"},
-        {"back", "error: there is no back button"},
-        {"tap Secret", "error: nothing titled \"Secret\" takes a tap"},
-        {"tap Cancel", "error: nothing titled \"Cancel\" takes a tap"},
-        {"switch Repeat", "error: there is no switch at Repeat"},
-        {"switch", "error: there is no switch on the screen"},
+        {"tab 3", "error: line 6: there is no tab bar"},
+        {"tab Settings", "error: line 7: there is no tab bar"},
+        {"back", "error: line 8: there is no back button"},
+        {"tap Secret", "error: line 9: nothing titled \"Secret\" takes a tap"},
+        {"tap Cancel", "error: line 10: nothing titled \"Cancel\" takes a tap"},
+        {"switch Repeat", "error: line 11: there is no switch at Repeat"},
+        {"switch", "error: line 12: there is no switch on the screen"},
         // The lock's rows delete nothing: no Delete button is offered.
-        {"swipe 1", "error: row 1 cannot be deleted by a swipe"},
+        {"swipe 1", "error: line 13: row 1 cannot be deleted by a swipe"},
         // No field to be seen: what was meant for one is not shown.
-        {"alert OK \u2022\u2022", "error: there is no alert"},
+        {"alert OK \u2022\u2022", "error: line 15: there is no alert"},
     };
     for (auto [command, error] : refused)
         EXPECT_EQ(transcriptAfter(r.output, command, r.output.find("> foreground")), "> " + std::string(command) + "\n" + error)
