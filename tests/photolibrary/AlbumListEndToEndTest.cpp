@@ -37,7 +37,8 @@ TEST(AlbumListEndToEnd, ANewcomerImportsPhotosAndCreatesRenamesLocksAndUnlocksAn
     firstLaunch.photoAccessAnswered = false;
     AppRun r = runAppWith({"--home", c.home().string()}, firstLaunch);
     ASSERT_FALSE(r.timedOut) << r.output;
-    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(r.exitCode, 1) << "the tap under the question was refused\n" << r.errors;
+    EXPECT_NE(r.errors.find("1 command(s) failed, on line(s) 1\n"), std::string::npos) << r.errors;
     const std::string launched = r.output.substr(0, r.output.find("> tap Refresh"));
     EXPECT_NE(launched.find("Alert \"\u201CPhotoZelto\u201D Would Like to Access Your Photos\""), std::string::npos)
         << r.output;
