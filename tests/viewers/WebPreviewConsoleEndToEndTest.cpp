@@ -41,7 +41,8 @@ TEST(WebPreviewConsoleEndToEnd, DocumentsUnknownFilesAndLinks) {
         "link 9\n";
     AppRun r = runApp({"--home", c.home().string()}, script);
     ASSERT_FALSE(r.timedOut) << r.output;
-    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(r.exitCode, 1) << "the link that is not there failed\n" << r.errors;
+    EXPECT_NE(r.errors.find("1 command(s) failed, on line(s) 16\n"), std::string::npos) << r.errors;
 
     const std::string letter = transcriptAfter(r.output, "tap letter.docx");
     EXPECT_NE(letter.find("Nav: [Cancel] \"letter.docx\""), std::string::npos) << r.output;

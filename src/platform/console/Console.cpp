@@ -14,9 +14,9 @@ namespace platform::ui {
 
 namespace {
 // How long a command's effects may take to land before the screen is written anyway: its
-// transitions, and (a shorter while) the jobs it started with what they hand back.
+// transitions, and (a shorter while) its other main-thread work and timers about to fire.
 constexpr double kSettleSeconds = 5;
-constexpr double kSettleJobsSeconds = 2;
+constexpr double kSettleMainSeconds = 2;
 // A timer due within this is waited for (a double tap's interval, a short delay before a change).
 constexpr double kSettleSoonSeconds = 0.5;
 
@@ -213,18 +213,19 @@ void Console::fail(const std::string& message, size_t line) {
 void Console::settle() {
     auto& loop = RunLoop::main();
     loop.pump();
-    // What a touch started (a list loaded on a job and handed back, a picture decoded, a bar
-    // sliding away) lands before the screen is written, so that it shows what the user would
-    // see; a job that takes longer is left running, and `wait` waits for it.
-    // A timer about to fire is part of it too (a single tap is told once no second tap came).
+    // What a touch started on the main thread lands before the screen is written, so that it
+    // shows what the user would see: the work it queued, its transitions, and a timer about to
+    // fire (a single tap is told once no second tap came). Background jobs go on meanwhile, and
+    // `wait` waits for them.
     if (!RunLoop::isVirtualClock())
         loop.runUntil(
-            [this, &loop] {
-                if (!isIdle()) return false;
+            [&loop] {
+                if (loop.pump() > 0 || Animation::pendingCount() > 0 || LocalAuthentication::pendingReplies() > 0)
+                    return false;
                 const auto due = loop.nextOneShotDue();
                 return !due || *due > RunLoop::now() + kSettleSoonSeconds;
             },
-            kSettleJobsSeconds);
+            kSettleMainSeconds);
     // Under the virtual clock transitions end only when a test moves the clock on.
     loop.runUntil(
         [] {

@@ -225,7 +225,7 @@ TEST_F(ConsoleTest, BadCommandsAnswerWithOneLineAndLeaveTheScreen) {
         {"tab 3", "error: there is no tab 3\n"},
         {"tab Photos", "error: there is no tab Photos\n"},
         {"alert OK", "error: there is no alert\n"},
-        {"type Name x", "error: there is no field \"Name\"\n"},
+        {"type Name x", "error: there is no field to type into here\n"},
         {"wait soon", "error: wait takes seconds from 0 to 3600\n"},
         {"wait -1", "error: wait takes seconds from 0 to 3600\n"},
         {"wait", "error: wait SECONDS, wait for TEXT, wait gone TEXT or wait idle\n"},
