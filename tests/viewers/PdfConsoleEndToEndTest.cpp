@@ -1,6 +1,6 @@
 // PdfConsoleEndToEndTest.cpp — a PDF opened from the browser in the built program, used through
 // the console (from a folder of the first tab): it opens on its first page with the controls hidden, a tap shows the title and the
-// strip, a strip button and "Go to Page" page through it, and a locked PDF says so.
+// strip, a strip button and "Go to Page" page through it, two taps zoom, and a locked PDF says so.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,6 +37,25 @@ TEST(PdfConsoleEndToEnd, APdfOpensAndPagesByStripAndGoToPage) {
     const std::string went = transcriptAfter(r.output, "alert OK 11");
     EXPECT_NE(went.find("\"11/12-manual\""), std::string::npos) << r.output;
     EXPECT_NE(went.find("PDFPage 11 of 12"), std::string::npos) << r.output;
+}
+
+TEST(PdfConsoleEndToEnd, TwoTapsZoomThePageInAndTwoMoreZoomItOut) {
+    TestContainer c;
+    const fs::path docs = platform::Container::documents() / "Papers";
+    fs::create_directories(docs);
+    ASSERT_TRUE(fixtures::writePdfPages((docs / "manual.pdf").string(), 3));
+    const std::string script =
+        "tap 1.1\ntap manual.pdf\nwait for \"PDFPage 1 of 3\"\n"
+        "doubletap\nwait for \"zoom 2x\"\n"
+        "doubletap\nwait gone zoom\n";
+    AppRun r = runApp({"--home", c.home().string()}, script);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "wait for \"zoom 2x\"").find("PDFPage 1 of 3 612x792 zoom 2x"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "wait gone zoom").find("PDFPage 1 of 3 612x792"), std::string::npos) << r.output;
 }
 
 TEST(PdfConsoleEndToEnd, ALockedPdfSaysItIsProtected) {

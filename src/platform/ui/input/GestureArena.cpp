@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/input/GestureRecognizer.h"
+#include "platform/ui/input/TapGestureRecognizer.h"
 #include "platform/ui/views/View.h"
 
 namespace platform::ui {
@@ -10,6 +11,15 @@ namespace platform::ui {
 namespace {
 bool contains(const std::vector<std::shared_ptr<GestureRecognizer>>& list, const GestureRecognizer* r) {
     return std::any_of(list.begin(), list.end(), [&](const auto& m) { return m.get() == r; });
+}
+
+// Taps of different counts with no dependency between them are different gestures, not rivals:
+// a double tap's first tap is also a single tap, and both fire (a view that must not act on the
+// single tap of a double tap holds it back, or makes it wait for the double tap to fail).
+bool bothFire(const GestureRecognizer& a, const GestureRecognizer& b) {
+    auto* ta = dynamic_cast<const TapGestureRecognizer*>(&a);
+    auto* tb = dynamic_cast<const TapGestureRecognizer*>(&b);
+    return ta && tb && ta->numberOfTapsRequired() != tb->numberOfTapsRequired() && !a.waitsFor(b) && !b.waitsFor(a);
 }
 }  // namespace
 
@@ -25,13 +35,16 @@ void GestureArena::startTouch(const std::vector<std::shared_ptr<GestureRecognize
     settle();
     for (auto& m : members_)
         if (!contains(goOn, m.get())) m->reset();
-    members_ = goOn;
-    if (members_.empty()) held_.clear();
+    if (goOn.empty()) held_.clear();
     cancelled_ = false;
+    // In the order the touch reaches them, those that go on included: a single tap on the second
+    // tap of a double tap hears the lift before the double tap does, as on the first tap.
+    members_.clear();
     for (auto& r : recognizers) {
-        if (contains(members_, r.get())) continue;
-        r->reset();
-        r->join(keepAlive);
+        if (!contains(goOn, r.get())) {
+            r->reset();
+            r->join(keepAlive);
+        }
         members_.push_back(r);
     }
 }
@@ -89,7 +102,7 @@ void GestureArena::recognized(GestureRecognizer& winner) {
         held_.clear();
     }
     for (auto& m : std::vector(members_))
-        if (m.get() != &winner) m->giveWay();
+        if (m.get() != &winner && !bothFire(winner, *m)) m->giveWay();
 }
 
 void GestureArena::failed(GestureRecognizer& loser) {

@@ -1,5 +1,6 @@
 // GestureArena.h — the window's referee between the gesture recognisers of one touch sequence:
-// hands them the fingers, lets the first that recognises win (the others fail), resolves those
+// hands them the fingers, lets the first that recognises win (the others fail, except taps of
+// another tap count that do not depend on it: those fire too), resolves those
 // waiting for another to fail, and holds back the view's own tap while a gesture that would cancel
 // it is still undecided (a double tap's first tap). A sequence may span several touches: a double
 // tap's recognisers stay in it between the taps. Main thread only; owned by the Window.

@@ -184,8 +184,8 @@ TEST_F(GestureRecognizerTest, GesturesFromTheTouchStream) {
          {down(50, 50), up(50, 50), down(50, 50), up(50, 50)}, "double "},
         {"a single tap waiting for the double tap fires once that has failed", TapWaitsForDouble | DoubleTap,
          {down(50, 50), up(50, 50), mark(), wait(0.2), mark(), wait(0.2)}, "| | tap "},
-        {"without the requirement the single tap takes each tap of a double tap", Tap | DoubleTap,
-         {down(50, 50), up(50, 50), down(50, 50), up(50, 50)}, "tap tap "},
+        {"without the requirement both fire: the single tap on each tap, the double tap on the second",
+         Tap | DoubleTap, {down(50, 50), up(50, 50), down(50, 50), up(50, 50)}, "tap tap double "},
         // Long press
         {"a hold begins after half a second and ends when the finger lifts", Hold | Tap,
          {down(50, 50), wait(0.3), mark(), wait(0.3), move(53, 50), up(53, 50)},
