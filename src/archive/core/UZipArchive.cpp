@@ -4,12 +4,16 @@
 #include <minizip/unzip.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 
+#include "Common/Utils/text/DetectorCharacter.h"
 #include "Common/Utils/text/EncodingUtil.h"
 #include "archive/core/LibArchiveReader.h"
 #include "archive/core/MinizipStream.h"
 #include "archive/core/ZipEntry.h"
+#include "platform/foundation/Ascii.h"
 #include "platform/foundation/Log.h"
 
 namespace {
@@ -217,7 +221,31 @@ void UZipArchive::detectorEncoding() {
         size_t n = r.rawName.find('\0');
         appendDataToEncodingData(r.rawName.data(), n == std::string::npos ? r.rawName.size() : n);
     }
+    if (!isDetectionConfident(encodingData_)) {
+        // Names without the UTF-8 flag are in the DOS code page unless they are plainly something
+        // else: the zip format's own default, and what archivers of Western-language systems write.
+        encodingData_.clear();
+        encodingName_ = kDosCodePage;
+        encoding_ = EncodingUtil::convertStringToNSStringEncoding(std::string(kDosCodePage));
+        return;
+    }
     convertDetectorEncoding();
+}
+
+bool UZipArchive::isDetectionConfident(const std::vector<uint8_t>& names) {
+    // Plain ASCII reads the same in every candidate.
+    if (std::none_of(names.begin(), names.end(), [](uint8_t b) { return b >= 0x80; })) return true;
+    // Short names are repeated for the detector, as convertDetectorEncoding does.
+    std::vector<uint8_t> sample = names;
+    while (!sample.empty() && sample.size() < 100) sample.insert(sample.end(), names.begin(), names.end());
+    auto best = DetectorCharacter::bestMatch(sample.data(), std::min(sample.size(), DetectorCharacter::kDetectLength));
+    if (!best || best->confidence < kConfidentDetection) return false;
+    // DOS code page bytes look like these to the detector; zip names are never UTF-16 or UTF-32.
+    static constexpr const char* kLookAlikes[] = {"ISO-8859-1", "ISO-8859-2", "ISO-8859-9", "windows-1250",
+                                                  "windows-1252", "windows-1254", "UTF-16BE", "UTF-16LE",
+                                                  "UTF-32BE", "UTF-32LE"};
+    return std::none_of(std::begin(kLookAlikes), std::end(kLookAlikes),
+                        [&](const char* n) { return platform::Ascii::equalsIgnoringCase(best->name, n); });
 }
 
 void UZipArchive::listFiles() {

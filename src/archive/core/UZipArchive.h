@@ -9,7 +9,8 @@
 // is known by decoding the first enciphered entry to its check, before anything is written.
 //
 // Names: the UTF-8 flag is honoured unless the user chose an encoding; other names are decoded in
-// the character set detected over all of them (ArchiveBase). Names are cleaned by the writer's
+// the character set detected over all of them (ArchiveBase) when the detector recognises it with
+// confidence, and in the DOS code page (the zip format's default) when it does not. Names are cleaned by the writer's
 // rule when listing, so the tree never holds "..", "." or empty components; entries whose names
 // are refused are not listed and, when extracting, give an error record while the rest goes on.
 //
@@ -67,6 +68,14 @@ public:
         // Read through libarchive: enciphered, zip64 sizes, or a method minizip does not decode.
         bool needsLibArchive() const { return encrypted || zip64 || (method != 0 && method != 8); }
     };
+
+    // The code page of names without the UTF-8 flag that detection does not recognise with
+    // confidence, and the detector's confidence (0 to 100) that counts.
+    static constexpr const char* kDosCodePage = "IBM437";
+    static constexpr int kConfidentDetection = 20;
+    // Whether the detector recognises the gathered name bytes as a charset of their own (a CJK or
+    // Cyrillic one, UTF-8), rather than DOS code page bytes it takes for a Western one.
+    static bool isDetectionConfident(const std::vector<uint8_t>& names);
 
 protected:
     void detectorEncoding() override;

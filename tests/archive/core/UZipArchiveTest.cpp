@@ -111,6 +111,8 @@ TEST(UZipArchiveCharsets, LegacyNamesAreDetectedAndTheUsersChoiceWins) {
         {"sjis.zip", ArchiveBase::kNoFileEncoding,
          {"日本語のファイル名.txt", "写真/", "写真/旅行の記録.jpg", "書類/", "書類/会議の資料です.txt", "予定表"}},
         {"cp437.zip", ibm437, {"Größe.txt", "Müller/", "Müller/Übersicht.txt", "Café.txt"}},
+        // Without a choice, names the detector takes for a Western charset are the DOS code page.
+        {"cp437.zip", ArchiveBase::kNoFileEncoding, {"Größe.txt", "Müller/", "Müller/Übersicht.txt", "Café.txt"}},
     };
     for (auto& [fixture, encoding, want] : cases) {
         Zip z(fixture, std::nullopt, encoding);

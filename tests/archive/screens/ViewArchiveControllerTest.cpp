@@ -1,11 +1,13 @@
 // The archive browser as a user meets it: "View File" on an archive in the browser shows its top
 // level, folders push screens on the same tree, a text entry opens through the editor as a
-// temporary copy, "Extract" takes the selection (or, with none, everything and then closes), and
-// the names are listed again in another character set.
+// temporary copy, "Extract" takes the selection (or, with none, everything and then closes), the
+// names are listed again in another character set, and names without the UTF-8 flag are read in
+// the DOS code page unless they are plainly in another charset.
 #include "archive/screens/ViewArchiveController.h"
 
 #include "../../browser/BrowserScreenFixture.h"
 #include "../ArchiveFixtures.h"
+#include "ZipFixtures.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/text/EncodingUtil.h"
 #include "app/preferences/PickSystemLanguage.h"
@@ -167,6 +169,41 @@ TEST_F(ArchiveScreenTest, ANewEncodingListsTheNamesAgain) {
             EXPECT_EQ(now.size(), japanese.size());
         }
     }
+}
+
+TEST_F(ArchiveScreenTest, NamesWithoutTheUtf8FlagAreReadAsTheDosCodePageUnlessPlainlyAnotherCharset) {
+    struct Case {
+        const char* archive;
+        std::vector<std::string> raw;  // the names as stored, the UTF-8 flag unset
+        std::set<std::string> shown;
+    };
+    const Case cases[] = {
+        {"dos.zip",
+         {"M\x81ller Stra\xe1" "e.txt", "Gr\x94\xe1" "e/\x9a" "bersicht.txt", "Caf\x82 cr\x8a" "me.doc"},
+         {"Müller Straße.txt", "Größe", "Café crème.doc"}},
+        {"cyrillic.zip",
+         {"\xce\xf2\xf7\xb8\xf2 \xee \xf0\xe0\xe1\xee\xf2\xe5 \xe7\xe0 \xef\xf0\xee\xf8\xeb\xfb\xe9 \xe3\xee\xe4.txt"},
+         {"Отчёт о работе за прошлый год.txt"}},
+        {"unflagged-utf8.zip", {"M\xc3\xbcller Stra\xc3\x9f" "e.txt"}, {"Müller Straße.txt"}},
+        {"ascii.zip", {"plain/name.txt", "readme.txt"}, {"plain", "readme.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.archive);
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (const auto& name : c.raw) entries.emplace_back(name, "x");
+        ASSERT_TRUE(fixtures::writeStoredZip(path(c.archive), entries));
+        show();
+        ASSERT_TRUE(view(c.archive));
+        const auto names = rowNames();
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), c.shown);
+    }
+    // Names the detector knows with confidence keep their charset.
+    fs::copy_file(archive_fixtures::path("sjis.zip"), path("sjis.zip"));
+    show();
+    ASSERT_TRUE(view("sjis.zip"));
+    const auto names = rowNames();
+    EXPECT_TRUE(std::set<std::string>(names.begin(), names.end()).count("日本語のファイル名.txt"))
+        << testing::PrintToString(names);
 }
 
 TEST_F(ArchiveScreenTest, ExtractAsTakesTheWholeArchiveFromTheRootAndTheSelectionFromAFolder) {

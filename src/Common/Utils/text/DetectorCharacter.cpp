@@ -57,6 +57,21 @@ std::vector<std::string> orUTF8(std::optional<std::vector<std::string>> names) {
 
 }  // namespace
 
+std::optional<DetectorCharacter::Match> DetectorCharacter::bestMatch(const uint8_t* bytes, size_t length) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCharsetDetector, DetectorCloser> detector(ucsdet_open(&status));
+    if (U_FAILURE(status) || !detector) return std::nullopt;
+    auto n = static_cast<int32_t>(std::min<size_t>(length, INT32_MAX));
+    static const char empty = 0;
+    ucsdet_setText(detector.get(), bytes && n > 0 ? reinterpret_cast<const char*>(bytes) : &empty, n, &status);
+    const UCharsetMatch* match = U_SUCCESS(status) ? ucsdet_detect(detector.get(), &status) : nullptr;
+    if (U_FAILURE(status) || !match) return std::nullopt;
+    const char* name = ucsdet_getName(match, &status);
+    const int32_t confidence = ucsdet_getConfidence(match, &status);
+    if (U_FAILURE(status) || !name) return std::nullopt;
+    return Match{name, int(confidence)};
+}
+
 std::optional<std::vector<std::string>> DetectorCharacter::detectorBytesEncoding(const uint8_t* bytes, size_t length) {
     return detect(bytes, length, true);
 }

@@ -17,6 +17,13 @@ public:
     // The charsets the detector finds in the bytes, most likely first (every match, no
     // threshold); none when it finds nothing.
     static std::optional<std::vector<std::string>> detectorBytesEncoding(const uint8_t* bytes, size_t length);
+    // The detector's most likely charset for the bytes with its confidence (0 to 100); none when it
+    // finds nothing.
+    struct Match {
+        std::string name;
+        int confidence = 0;
+    };
+    static std::optional<Match> bestMatch(const uint8_t* bytes, size_t length);
     // Candidates of the first 8192 bytes.
     static std::optional<std::vector<std::string>> detectorDataEncoding(const std::vector<uint8_t>& data);
     // Candidates of the first 8192 bytes of the file; none when it cannot be opened.
