@@ -5,6 +5,7 @@
 // standard output.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +33,7 @@
 #include "main/ResetLockCommand.h"
 #include "platform/auth/LocalAuthentication.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -56,6 +58,8 @@
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libx265.so\n"; }
 
 namespace {
+
+constexpr const char* kLogClass = "main";
 
 // The editor's preview of a saved page is the viewers' help web screen.
 class HelpPreviewService : public IEditorPreviewService {
@@ -119,6 +123,24 @@ void answerPhotoAccess(const ProgramOptions& options) {
     }
 }
 
+// Takes the open container for this process alone: an exclusive lock on Library/instance.lock,
+// held until the process ends (the descriptor is never closed). False when another process holds
+// it, or the lock file cannot be made.
+bool lockContainerForThisProcess() {
+    const std::string lockFile = (platform::Container::library() / "instance.lock").string();
+    platform::FileDescriptor fd = platform::FileDescriptor::open(lockFile, O_RDWR | O_CREAT, 0644);
+    if (!fd) {
+        PZ_LOG_ERROR(kLogClass, __func__, "cannot open {}: {}", lockFile, std::strerror(errno));
+        return false;
+    }
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        PZ_LOG_WARN(kLogClass, __func__, "in use by another process: {}", platform::Container::home().string());
+        return false;
+    }
+    (void)fd.release();  // the lock lasts as long as the process
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,6 +180,13 @@ int main(int argc, char** argv) {
     const auto home = options.home ? std::filesystem::path(*options.home) : platform::Container::defaultHome();
     if (!platform::Container::open(home)) {
         std::fprintf(stderr, "photozelto: cannot use %s as the application's folder\n", home.c_str());
+        return 1;
+    }
+    // One application on a container: a second would overwrite the first's settings. The photo
+    // import keeps to the photo library, whose own lock lets it run beside the application.
+    if (options.command != ProgramOptions::Command::ImportPhotos && !lockContainerForThisProcess()) {
+        std::fprintf(stderr, "photozelto: %s is in use by another instance of the application\n",
+                     platform::Container::home().c_str());
         return 1;
     }
     // Asked on the terminal, where Ctrl-C still ends it with nothing changed.

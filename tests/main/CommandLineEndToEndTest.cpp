@@ -1,6 +1,7 @@
 // CommandLineEndToEndTest.cpp — the program's options and exit statuses, run as a user would:
 // bad command lines, --help, --reset-lock answered on standard input, a stopped --import-photos,
-// and the Touch ID question of the launch reaching the console.
+// a second launch on a container in use, and the Touch ID question of the launch reaching the
+// console.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -118,6 +119,39 @@ TEST(CommandLineEndToEnd, AStopSignalEndsThePhotoImportBetweenFilesWithThePartia
                   std::string::npos)
             << r.output;
     }
+}
+
+TEST(CommandLineEndToEnd, ASecondLaunchOnAContainerInUseIsRefusedNamingItWhileTheImportRunsBeside) {
+    TestContainer c;
+    const fs::path src = pictures(c.home() / "src", 2);
+    AppRun second, reset, import;
+    AppRunOptions options;
+    // The first stays until it is told to stop, once the others have run beside it.
+    options.script = "wait for \"nothing shows this\" 600\n";
+    options.signalWhen = " running in ";
+    options.signal = SIGTERM;
+    options.timeoutSeconds = 300;
+    options.whileRunning = [&] {
+        second = runApp({"--home", c.home().string()}, "quit\n");
+        AppRunOptions confirmed;
+        confirmed.input = "y\n";
+        reset = runAppWith({"--home", c.home().string(), "--reset-lock"}, confirmed);
+        import = runAppWith({"--home", c.home().string(), "--import-photos", src.string()}, AppRunOptions{});
+    };
+    AppRun first = runAppWith({"--home", c.home().string()}, options);
+    EXPECT_EQ(first.exitCode, 0) << first.output << first.errors;
+    for (const AppRun* refused : {&second, &reset}) {
+        EXPECT_EQ(refused->exitCode, 1) << refused->output << refused->errors;
+        EXPECT_NE(refused->errors.find(c.home().string() + " is in use by another instance of the application"),
+                  std::string::npos)
+            << refused->errors;
+        EXPECT_EQ(refused->output.find("running in"), std::string::npos) << refused->output;
+    }
+    EXPECT_EQ(import.exitCode, 0) << import.output << import.errors;
+    EXPECT_EQ(count(import.output, "imported /"), 2u) << import.output;
+    // Once the first has ended, the container is free again.
+    AppRun after = runApp({"--home", c.home().string()}, "quit\n");
+    EXPECT_EQ(after.exitCode, 0) << after.errors;
 }
 
 TEST(CommandLineEndToEnd, TheLaunchsTouchIDQuestionReachesTheConsole) {

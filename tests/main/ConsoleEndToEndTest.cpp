@@ -1,9 +1,12 @@
-// ConsoleEndToEndTest.cpp — the program started in a fresh container and driven by a console script.
+// ConsoleEndToEndTest.cpp — the program started in a fresh container and driven by a console script
+// (and stopped by a signal while the editor holds unsaved text).
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "AppRunner.h"
 #include "TestContainer.h"
@@ -66,6 +69,40 @@ TEST(ConsoleEndToEnd, ANewcomerEditsATextFileAndSavesIt) {
     std::ifstream in(file);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
               "Hello, dear world\nsecond line\n");
+}
+
+TEST(ConsoleEndToEnd, AStopSignalKeepsTheEditorsUnsavedTextInTheBackupFolder) {
+    const std::pair<int, const char*> signals[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "Ctrl-C"}};
+    for (auto [signal, name] : signals) {
+        SCOPED_TRACE(name);
+        TestContainer container;
+        const auto docs = container.home() / "Documents";
+        const auto file = docs / "Notes" / "notes.txt";
+        std::filesystem::create_directories(file.parent_path());
+        { std::ofstream(file) << "Hello world\nsecond line\n"; }
+        AppRunOptions options;
+        options.script = "tap 1.1\ntap notes.txt\nwait idle\ntap Edit\nselect 1:6\ntype , dear\n"
+                         "wait for \"nothing shows this\" 600\n";
+        options.signalWhen = "> wait for \"nothing shows this\"";
+        options.signal = signal;
+        options.timeoutSeconds = 300;
+        AppRun run = runAppWith({"--home", container.home().string()}, options);
+        ASSERT_FALSE(run.timedOut) << run.output << run.errors;
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_NE(transcriptAfter(run.output, "type , dear").find("  1 | Hello, dear\u2038 world\n"), std::string::npos)
+            << run.output;
+        auto read = [](const std::filesystem::path& p) {
+            std::ifstream in(p);
+            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        };
+        EXPECT_EQ(read(file), "Hello world\nsecond line\n") << "nothing was saved";
+        // Beside the copy made when the file was opened, the text as it was when the program ended.
+        std::set<std::string> kept;
+        const auto bak = docs / "Text files bak";
+        if (std::filesystem::is_directory(bak))
+            for (auto& e : std::filesystem::directory_iterator(bak)) kept.insert(read(e.path()));
+        EXPECT_EQ(kept, (std::set<std::string>{"Hello world\nsecond line\n", "Hello, dear world\nsecond line\n"}));
+    }
 }
 
 TEST(ConsoleEndToEnd, WaitsForTheEventAndAWaitPastItsDeadlineIsAnError) {

@@ -147,7 +147,7 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
     if (spawned == 0) {
         // Read both streams until the program closes them, within the time limit.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-        bool outOpen = true, errOpen = true, signalled = false;
+        bool outOpen = true, errOpen = true, signalled = false, ranBeside = false;
         while (outOpen || errOpen) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
@@ -159,6 +159,11 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
             if (::poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
             if (outOpen && fds[0].revents) outOpen = drain(out[0], run.output);
             if (errOpen && fds[1].revents) errOpen = drain(err[0], run.errors);
+            if (options.whileRunning && !ranBeside && !options.signalWhen.empty() &&
+                run.output.find(options.signalWhen) != std::string::npos) {
+                ranBeside = true;
+                options.whileRunning();
+            }
             if (options.signal && !signalled && !options.signalWhen.empty() &&
                 run.output.find(options.signalWhen) != std::string::npos) {
                 ::kill(pid, options.signal);

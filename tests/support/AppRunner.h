@@ -2,6 +2,7 @@
 // console script, and captures what it writes. The program's path comes from the build
 // (PZ_APP_EXECUTABLE); tests/CMakeLists.txt makes the test programs that use this depend on it.
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ struct AppRunOptions {
     std::string input;                  // standard input, then its end
     std::string signalWhen;             // once standard output holds this text...
     int signal = 0;                     // ...this signal is sent to the program, once
+    // Once standard output holds `signalWhen`, run before the signal is sent, while the program
+    // runs (another program started beside it, say).
+    std::function<void()> whileRunning;
     double timeoutSeconds = 60;
     // With a script and --home, the device already knows the user's answer to the photo-library
     // question (granted), as on any launch but the very first; false leaves it unasked, so the

@@ -27,6 +27,8 @@ namespace ui = platform::ui;
 
 namespace {
 constexpr const char* kLogClass = "EditorBaseController";
+// Posted by the application as the program ends.
+constexpr const char* kWillTerminateNotification = "UIApplicationWillTerminateNotification";
 
 // The text of `path` in the encoding `name` ("Automatic": detected), with what decoded it in
 // `used` (none when nothing did). A chosen encoding that fails falls back to detection.
@@ -148,6 +150,7 @@ void EditorBaseController::viewDidLoad() {
     refreshEditItem();
     if (isAddFile_) setEditing(true, false);
     observe(kEncodingChangeNotification, [this](const platform::Notification& n) { encodingChange(n); });
+    observe(kWillTerminateNotification, [this](const platform::Notification&) { willTerminate(); });
 }
 
 void EditorBaseController::loadTextView() {

@@ -136,6 +136,9 @@ public:
     // Reads filePath again in encodingString and replaces the text (main thread).
     void loadData();
     void encodingChange(const platform::Notification& notification);
+    // The program ends (a stop signal, the console's quit) with the text not saved: it goes to
+    // the backup folder, as when the user throws changes away at closing.
+    void willTerminate();
     void setContent(std::optional<std::u16string> text);
     void loadPageInfo();
     platform::ui::Font lastPostionFont() const;

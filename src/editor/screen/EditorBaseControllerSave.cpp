@@ -36,6 +36,12 @@ bool EditorBaseController::hasUnsavedChanges() {
     return !savedText_ || *savedText_ != textView_->string();
 }
 
+void EditorBaseController::willTerminate() {
+    if (!hasUnsavedChanges() || textView_->string().empty()) return;
+    const bool kept = EditorBak::backupToFileName(fileNameCommon(), textView_->string());
+    PZ_LOG(kLogClass, __func__, "unsaved text of {} backed up={}", fileNameCommon(), kept);
+}
+
 // ---- Closing ----
 
 void EditorBaseController::cancelAct() {
