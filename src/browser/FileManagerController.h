@@ -168,7 +168,7 @@ public:
     virtual bool isSupportImportToPhotoLib(const std::vector<std::string>& paths);
     virtual bool isSupportBookMarks() { return true; }
     // The no-edit sheet offers the switch between list and icon mode.
-    virtual bool isSupportShowIcons() { return true; }
+    virtual bool isSupportShowIcons() { return false; }
     virtual bool isSupportICloudDrive();
     virtual bool isAddWifiBarItem() { return true; }
     bool isSupportSearch() override { return true; }
@@ -268,8 +268,9 @@ public:
     // The export of the selection to the photo library (into `album` when given), on the worker.
     virtual void importAction();
     void importAction(const std::optional<platform::photos::AssetCollection>& album);
-    // A destination picker's answer: a folder pastes the clipboard here; a library album exports.
-    virtual void onSelectedDirectory(const std::string& folder, int transferType,
+    // A destination picker's answer: a folder pastes the clipboard here; the photo library
+    // (`isSystem`) exports there, into `album` when one is given.
+    virtual void onSelectedDirectory(const std::string& folder, int transferType, bool isSystem,
                                      const std::optional<platform::photos::AssetCollection>& album);
     bool isCanOpenInFile(const std::string& path) const;
     // Files handed over by another application: every item of Documents/Inbox moves to

@@ -225,10 +225,10 @@ void FileManagerController::importActionThread(FileManagerJob& job, const std::v
     });
 }
 
-void FileManagerController::onSelectedDirectory(const std::string& folder, int transferType,
+void FileManagerController::onSelectedDirectory(const std::string& folder, int transferType, bool isSystem,
                                                 const std::optional<photos::AssetCollection>& album) {
     (void)folder, (void)transferType;
-    if (!album) {
+    if (!isSystem) {
         if (presentedViewController()) myDismissModalViewControllerAnimated(true);
         pasteAction();
         return;

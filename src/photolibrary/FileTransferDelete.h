@@ -27,9 +27,11 @@ public:
     virtual ~FileTransferDelete() = default;
 
     virtual TransferRole transferRole() const = 0;
-    // The choice: a folder (absolute path) with no album, or a device library album (the folder
-    // then is what the chooser showed, and may be empty). `transferType` 1 copy, 2 move.
-    virtual void onSelectedDirectory(const std::string& folder, int transferType,
+    // The choice: a folder (absolute path) when `isSystem` is false; the device photo library
+    // when it is true, into `album`, or into no album of its own when none is given ("All
+    // Photos"): the folder then is what the chooser showed, and may be empty. `transferType` 1
+    // copy, 2 move.
+    virtual void onSelectedDirectory(const std::string& folder, int transferType, bool isSystem,
                                      const std::optional<platform::photos::AssetCollection>& album) = 0;
     // Told NO when the user chose (an opener that paused work while the picker was up resumes).
     virtual void setIsStop(bool stop) { (void)stop; }

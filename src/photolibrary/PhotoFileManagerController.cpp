@@ -106,9 +106,13 @@ void PhotoFileManagerController::handDownPickerValues(PhotoFileManagerController
     next.isPickDirectory_ = isPickDirectory_;
 }
 
-void PhotoFileManagerController::onSelectedDirectory(const std::string& folder, int transferType,
+void PhotoFileManagerController::onSelectedDirectory(const std::string& folder, int transferType, bool isSystem,
                                                      const std::optional<Album>& album) {
-    FileManagerController::onSelectedDirectory(folder, transferType, album);
+    FileManagerController::onSelectedDirectory(folder, transferType, isSystem, album);
+}
+
+std::vector<std::string> PhotoFileManagerController::exportAssetsFromLibrary(const std::vector<platform::photos::Asset>& assets) {
+    return UPickPhotoUtil::exportAssetsFromLibrary(assets, fullFolderPath(), progressDelegate(), true);
 }
 
 void PhotoFileManagerController::importPhotosEndDismissModeViewController() {

@@ -121,6 +121,9 @@ public:
                   const std::optional<ZipRequest>& request) override;
     // Folders open as album screens.
     std::shared_ptr<FileManagerController> createFileManager() override;
+    // Library assets picked for import are written into this folder with their thumbnails and
+    // screen-size previews: an album receiving them through a picker is not on screen to make them.
+    std::vector<std::string> exportAssetsFromLibrary(const std::vector<platform::photos::Asset>& assets) override;
     // At the end of an import: "PhotoImportFinishedNotification" goes out (asynchronously) and a
     // screen inside a picker closes the picker.
     void importPhotosEndDismissModeViewController() override;
@@ -146,8 +149,9 @@ public:
 
     // ---- As an opener (FileTransferDelete) ----
     TransferRole transferRole() const override { return TransferRole::Browser; }
-    // The core's answer: a folder pastes the clipboard here, a library album exports.
-    void onSelectedDirectory(const std::string& folder, int transferType,
+    // The core's answer: a folder pastes the clipboard here, the library (an album of it, or
+    // "All Photos") exports.
+    void onSelectedDirectory(const std::string& folder, int transferType, bool isSystem,
                              const std::optional<platform::photos::AssetCollection>& album) override;
     std::string className() const override { return "PhotoFileManagerController"; }
 

@@ -2,14 +2,20 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <utility>
+#include <vector>
 
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/PhotoZeltoUtils.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/ui/ControlUtil.h"
+#include "Common/Utils/ui/MessageUtil.h"
 #include "photolibrary/PhotoZeltoManager.h"
+#include "photolibrary/QVHttpConnection.h"
 #include "photolibrary/ViewDocumentController.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -26,18 +32,59 @@ bool isRealFolder(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Takes out of an extracted folder every file an album grid would not show (anything but pictures
+// and videos); answers their names, in the order met.
+std::vector<std::string> dropHiddenFiles(const std::string& folder) {
+    std::vector<std::string> dropped;
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec) || it->is_symlink(ec)) files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    for (const auto& f : files) {
+        if (UAudioCommonUtil::isSupportPhotoOrVideo(f.string())) continue;
+        std::filesystem::remove(f, ec);
+        dropped.push_back(f.filename().string());
+    }
+    return dropped;
+}
+
+bool holdsAnyFile(const std::string& folder) {
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (!it->is_directory(ec)) return true;
+    return false;
+}
+
+// The alert for the files left out: their names (the first few) and the types an album takes.
+void tellNotExtracted(const std::vector<std::string>& names) {
+    constexpr size_t kNamesShown = 5;
+    std::string list;
+    for (size_t i = 0; i < names.size() && i < kNamesShown; ++i) list += (list.empty() ? "“" : ", “") + names[i] + "”";
+    if (names.size() > kNamesShown) list += ", …";
+    std::string types;
+    for (const auto& e : QVHttpConnection::mediaExtensions()) types += (types.empty() ? "" : ", ") + e;
+    std::string text = FileBundleLocalizedString(AlbumExtraction::kNotExtractedKey);
+    for (const std::string* value : std::initializer_list<const std::string*>{&list, &types}) {
+        const size_t at = text.find("%@");
+        if (at == std::string::npos) break;
+        text.replace(at, 2, *value);
+    }
+    MessageUtil::alertMsg(text);
+}
+
 }  // namespace
 
 // ---- The album redirect ----
 
-std::string AlbumExtraction::chooseDestination(const std::string& folder,
+std::string AlbumExtraction::chooseDestination(const std::string& folder, bool isSystem,
                                                const std::optional<platform::photos::AssetCollection>& album) {
-    if (album) {
-        // The pictures pass through the default album on their way into the library album.
-        assetsgroup_ = album;
-        return PhotoZeltoManager::kDefaultAlbumName;
-    }
-    assetsgroup_.reset();
+    toLibrary_ = isSystem;
+    assetsgroup_ = isSystem ? album : std::nullopt;
+    // The pictures pass through the default album on their way into the library.
+    if (isSystem) return PhotoZeltoManager::kDefaultAlbumName;
     const std::string docs = FileUtil::documentDirectory();
     if (folder.size() > docs.size() && folder.compare(0, docs.size(), docs) == 0 && folder[docs.size()] == '/')
         return folder.substr(docs.size() + 1);
@@ -46,12 +93,27 @@ std::string AlbumExtraction::chooseDestination(const std::string& folder,
 
 std::string AlbumExtraction::redirect(const std::string& path, const std::string& desPath, std::string* receiving) {
     if (receiving) receiving->clear();
-    // A library album chosen applies to the one extraction its choice started.
-    if (auto album = std::exchange(assetsgroup_, std::nullopt)) {
+    // A library choice applies to the one extraction it started.
+    if (std::exchange(toLibrary_, false)) {
         auto exporter = UAudioCommonUtil::instanse(nullptr, true);
-        exporter->setAssetGroup(album);
+        exporter->setAssetGroup(std::exchange(assetsgroup_, std::nullopt));
         exporter->importFilesToLibrary({path});
         // The copy goes whatever the library made of it: the library reports its own failures.
+        FileUtil::deleteFile(path);
+        return desPath;
+    }
+    // Every place below Documents is an album (or inside one), whose grid shows only pictures and
+    // videos: anything else would be out of sight there, so it is not extracted and the user is
+    // told which files were left in the archive.
+    if (isRealFolder(path)) {
+        const std::vector<std::string> dropped = dropHiddenFiles(path);
+        if (!dropped.empty()) tellNotExtracted(dropped);
+        if (!dropped.empty() && !holdsAnyFile(path)) {
+            FileUtil::deleteFile(path);
+            return desPath;
+        }
+    } else if (!UAudioCommonUtil::isSupportPhotoOrVideo(path)) {
+        tellNotExtracted({FileUtil::getFileName(desPath)});
         FileUtil::deleteFile(path);
         return desPath;
     }
@@ -97,10 +159,10 @@ void PhotoZeltoLocalDocument::openPickerController() {
     presentScreen(createFileTranser(), false, true);
 }
 
-void PhotoZeltoLocalDocument::onSelectedDirectory(const std::string& folder, int,
+void PhotoZeltoLocalDocument::onSelectedDirectory(const std::string& folder, int, bool isSystem,
                                                   const std::optional<platform::photos::AssetCollection>& album) {
     if (pickingArchive_.empty()) return;
-    const std::string relative = chooseDestination(folder, album);
+    const std::string relative = chooseDestination(folder, isSystem, album);
     selectedRows() = {pickingArchive_};
     pickingArchive_.clear();
     selectDirectory(relative, 0);

@@ -20,21 +20,31 @@
 // browser: where an extracted item goes, and the library import when a library album was chosen.
 class AlbumExtraction {
 public:
-    // The library album chosen as destination; none when a folder was chosen.
+    // Whether the photo library was chosen as destination, and its album (none for "All
+    // Photos", the library itself); neither when a folder was chosen.
+    bool isToLibrary() const { return toLibrary_; }
     const std::optional<platform::photos::AssetCollection>& assetsgroup() const { return assetsgroup_; }
-    void setAssetsgroup(std::optional<platform::photos::AssetCollection> album) { assetsgroup_ = std::move(album); }
+    void setAssetsgroup(std::optional<platform::photos::AssetCollection> album) {
+        toLibrary_ = album.has_value();
+        assetsgroup_ = std::move(album);
+    }
+    // The alert of files left in the archive ("%@" their names, then "%@" the types albums take).
+    static constexpr const char* kNotExtractedKey = "ExtractTypeRefused";
     // Places the extracted `path` for the planned `desPath` (a free name in the destination
     // folder) and answers where it went: into the library album (the copy then removed), a new
     // album for a folder or ".Default Album" for a file when the destination is the Documents root,
     // else the planned place (the next free name when that was taken meanwhile). `receiving` is
-    // the folder that received the item ("" when none on disk). Worker.
+    // the folder that received the item ("" when none on disk). Files other than pictures and
+    // videos are not placed (they are removed from the extracted copy, and an alert names them):
+    // no album would show them. Worker.
     std::string redirect(const std::string& path, const std::string& desPath, std::string* receiving);
     // The Documents-relative folder an extraction into `folder` starts with ("" for the root), and
-    // the album choice that goes with it.
-    std::string chooseDestination(const std::string& folder,
+    // the library choice that goes with it.
+    std::string chooseDestination(const std::string& folder, bool isSystem,
                                   const std::optional<platform::photos::AssetCollection>& album);
 
 private:
+    bool toLibrary_ = false;
     std::optional<platform::photos::AssetCollection> assetsgroup_;
 };
 
@@ -48,7 +58,7 @@ public:
     std::shared_ptr<platform::ui::ViewController> createFileTranser();
     void openPickerController() override;
     TransferRole transferRole() const override { return TransferRole::Documents; }
-    void onSelectedDirectory(const std::string& folder, int transferType,
+    void onSelectedDirectory(const std::string& folder, int transferType, bool isSystem,
                              const std::optional<platform::photos::AssetCollection>& album) override;
     std::string moveSoureToDestination(const std::string& path, const std::string& desPath) override;
 

@@ -24,6 +24,7 @@
 #include "photolibrary/PhotoZeltoLocalDocument.h"
 #include "photolibrary/PhotoZeltoViewImages.h"
 #include "photolibrary/PhotoZeltoViewSysImages.h"
+#include "photolibrary/QVHttpConnection.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -611,8 +612,8 @@ void PhotoZeltoManager::saveCategory() {
         cancelAct();
         opener->setIsStop(false);
         const std::string docs = FileUtil::documentDirectory();
-        if (opener->transferRole() == TransferRole::Documents) opener->onSelectedDirectory(docs, 1, std::nullopt);
-        else opener->onSelectedDirectory(docs, transferType(), std::nullopt);
+        if (opener->transferRole() == TransferRole::Documents) opener->onSelectedDirectory(docs, 1, false, std::nullopt);
+        else opener->onSelectedDirectory(docs, transferType(), false, std::nullopt);
         return;
     }
     // Source mode: the chosen albums are copied into the opener, after the passwords of the
@@ -624,7 +625,7 @@ void PhotoZeltoManager::saveCategory() {
         auto opener = s->transferDelegate();
         if (!opener) return;
         if (opener->transferRole() == TransferRole::DeviceAlbum) {
-            s->onSelectedDirectory({}, 1, opener->assetGroup());
+            s->onSelectedDirectory({}, 1, true, opener->assetGroup());
             return;
         }
         if (auto browser = std::dynamic_pointer_cast<FileManagerController>(opener)) {
@@ -761,11 +762,35 @@ void PhotoZeltoManager::openInWhenModalCloses() {
     });
 }
 
+std::string PhotoZeltoManager::openInRefusalText(const std::string& name) {
+    std::string types;
+    for (const auto& e : QVHttpConnection::uploadExtensions()) types += (types.empty() ? "" : ", ") + e;
+    std::string text = FileBundleLocalizedString(kOpenInTypeRefusedKey);
+    for (const std::string* value : std::initializer_list<const std::string*>{&name, &types}) {
+        const size_t at = text.find("%@");
+        if (at == std::string::npos) break;
+        text.replace(at, 2, *value);
+    }
+    return text;
+}
+
 void PhotoZeltoManager::openInNow(const std::string& path) {
-    clearWatcher();
     const std::string docs = FileUtil::documentDirectory();
     const fs::path source(path);
     const bool archive = USupportFile::isArchive(path);
+    if (!archive && !UAudioCommonUtil::isSupportPhotoOrVideo(path)) {
+        // No screen here shows such a file (an album shows pictures and videos, the local
+        // documents archives): the copy handed over is dropped and the user told, rather than
+        // kept out of sight in the default album.
+        std::error_code ec;
+        fs::remove(source, ec);
+        const fs::path inbox = fs::path(docs) / "Inbox";
+        if (fs::is_empty(inbox, ec) && !ec) fs::remove(inbox, ec);
+        PZ_LOG_WARN(kLogClass, __func__, "refused {}", path);
+        MessageUtil::alertMsg(openInRefusalText(source.filename().string()));
+        return;
+    }
+    clearWatcher();
     const std::string folder = archive ? docs : docs + "/" + kDefaultAlbumName;
     std::error_code ec;
     fs::create_directories(folder, ec);

@@ -115,10 +115,14 @@ public:
 
     // ---- Open-in ----
     // Moves the handed-over file out of Documents/Inbox under a name not taken: an archive into
-    // the root of Documents, anything else into ".Default Album" (whose screen then shows);
-    // removes the Inbox when nothing is left in it. While a modal screen is up (an editor with
-    // unsaved text, a form) the file waits until that screen has closed its own way.
+    // the root of Documents, a picture or video into ".Default Album" (whose screen then shows);
+    // removes the Inbox when nothing is left in it. A file of any other type is refused: it is
+    // removed from the Inbox and an alert names the types kept here. While a modal screen is up
+    // (an editor with unsaved text, a form) the file waits until that screen has closed its own way.
     void handleOpenURL(const std::string& path) override;
+    // The refusal ("%@" the file's name, then "%@" the types kept).
+    static constexpr const char* kOpenInTypeRefusedKey = "OpenInTypeRefused";
+    static std::string openInRefusalText(const std::string& name);
     size_t pendingOpenIn() const { return pendingOpenIn_.size(); }
 
     // ---- The album picker (a list created with a transfer delegate) ----

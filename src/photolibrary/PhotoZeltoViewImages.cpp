@@ -25,6 +25,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/Orientation.h"
 #include "platform/ui/views/SegmentedControl.h"
 
 namespace fs = std::filesystem;
@@ -62,6 +63,7 @@ void PhotoZeltoViewImages::viewDidLoad() {
     initColsNumber();
     PhotoFileManagerController::viewDidLoad();
     setShowItemstype(0);
+    leftIn_ = interfaceOrientation();
     if (auto t = tableView()) {
         t->setSeparatorStyle(0);
         t->setAllowsSelection(false);
@@ -82,13 +84,25 @@ void PhotoZeltoViewImages::viewDidLoad() {
 }
 
 void PhotoZeltoViewImages::viewWillAppear(bool animated) {
+    if (ui::isLandscape(interfaceOrientation()) != ui::isLandscape(leftIn_)) reloadTableOnly();
     PhotoFileManagerController::viewWillAppear(animated);
     loadThumbNoti();
 }
 
 void PhotoZeltoViewImages::viewWillDisappear(bool animated) {
     PhotoFileManagerController::viewWillDisappear(animated);
+    leftIn_ = interfaceOrientation();
     cancelThread();
+}
+
+void PhotoZeltoViewImages::willRotateToInterfaceOrientation(ui::InterfaceOrientation to, double duration) {
+    PhotoFileManagerController::willRotateToInterfaceOrientation(to, duration);
+    initColsNumber();
+}
+
+void PhotoZeltoViewImages::didRotateFromInterfaceOrientation(ui::InterfaceOrientation from) {
+    PhotoFileManagerController::didRotateFromInterfaceOrientation(from);
+    reloadTableOnly();
 }
 
 // ---- Layout ----
@@ -479,7 +493,7 @@ void PhotoZeltoViewImages::saveCategory() {
     if (isPickDirectory()) {
         switch (opener->transferRole()) {
         case TransferRole::Documents:
-            opener->onSelectedDirectory(fullFolderPath(), 1, std::nullopt);
+            opener->onSelectedDirectory(fullFolderPath(), 1, currentIsSystem(), std::nullopt);
             cancelAct();
             return;
         case TransferRole::DeviceAlbum:
@@ -504,7 +518,7 @@ void PhotoZeltoViewImages::saveCategory() {
         if (!opener) return;
         if (opener->transferRole() == TransferRole::DeviceAlbum) {
             CommonUtil::saveCopySystemPath(s->selectedRows(), true);
-            s->onSelectedDirectory({}, 1, opener->assetGroup());
+            s->onSelectedDirectory({}, 1, true, opener->assetGroup());
             return;
         }
         auto browser = std::dynamic_pointer_cast<FileManagerController>(opener);

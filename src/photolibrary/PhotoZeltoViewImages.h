@@ -124,11 +124,16 @@ public:
     void didSelectRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override {}
 
     void viewDidLoad() override;
+    // The rows hold as many tiles as the width takes: a turn lays them out again, and so does
+    // coming back in another orientation than the grid left in.
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    void willRotateToInterfaceOrientation(platform::ui::InterfaceOrientation to, double duration) override;
+    void didRotateFromInterfaceOrientation(platform::ui::InterfaceOrientation from) override;
     std::string className() const override { return "PhotoZeltoViewImages"; }
 
 private:
+    platform::ui::InterfaceOrientation leftIn_ = platform::ui::InterfaceOrientation::Portrait;
     std::shared_ptr<PhotoZeltoViewImages> self();
     std::optional<size_t> indexOf(const std::string& path) const;
 

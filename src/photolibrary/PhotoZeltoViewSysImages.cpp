@@ -304,7 +304,7 @@ void PhotoZeltoViewSysImages::saveCategory() {
     opener->setIsStop(false);
     if (isPickDirectory_) {
         // This album is where the opener's items go.
-        opener->onSelectedDirectory({}, transferType_, assetGroup());
+        opener->onSelectedDirectory({}, transferType_, currentIsSystem(), assetGroup());
         cancelAct();
         return;
     }

@@ -73,7 +73,7 @@ public:
     TransferRole transferRole() const override { return TransferRole::DeviceAlbum; }
     // A library album chosen as the destination of the selection: the selected assets are added
     // to it. A local album chosen imports the selection itself; nothing to do here.
-    void onSelectedDirectory(const std::string& folder, int transferType,
+    void onSelectedDirectory(const std::string& folder, int transferType, bool isSystem,
                              const std::optional<platform::photos::AssetCollection>& album) override;
     std::optional<Album> assetGroup() const override { return ELCAssetTablePicker::assetGroup(); }
     std::vector<Asset> transferSelectedAssets() const override { return selectedRows(); }
@@ -140,8 +140,9 @@ public:
     void emailFile();
     // The delete job (after the confirmation).
     void deleteItems();
-    // Marks the running job cancelled; it stops before its next item.
+    // Marks the tracked job cancelled; it stops before its next item and still runs its end steps.
     void cancelThread();
+    // Whether any job of this screen still runs (a replaced one included).
     bool isExecuting() const;
     bool respondsToCancel() const override { return true; }
     void cancel() override { cancelThread(); }
@@ -160,7 +161,9 @@ public:
 
 private:
     using JobBody = std::function<void(Job&)>;
-    void startThread(JobBody body, bool animating, const std::string& name);
+    // Starts the job and tracks it. Adding and mailing cancel the tracked job first
+    // (`cancelTracked`); zipping and deleting replace it and leave it running to its end.
+    void startThread(JobBody body, bool animating, const std::string& name, bool cancelTracked);
     void importPhotosFinished();
 
     int lastOrientation_ = 1;
@@ -176,7 +179,7 @@ private:
     std::shared_ptr<platform::ui::BarButtonItem> editButton_;
     std::shared_ptr<platform::ui::AlertController> actionSheet_;
     std::shared_ptr<platform::Thread> currentThread_;
-    uint64_t generation_ = 0;  // the job the screen listens to
+    uint64_t generation_ = 0;  // the tracked job: the one whose progress the overlay shows
     std::shared_ptr<UEmail> email_;
     platform::JobOwner jobs_{"PhotoZeltoViewSysImages"};  // last: its jobs end before the rest goes
 };
@@ -186,11 +189,11 @@ class PhotoZeltoViewSysImages::Job : public IActionProgress {
 public:
     Job(std::weak_ptr<PhotoZeltoViewSysImages> screen, uint64_t generation) : screen_(std::move(screen)), generation_(generation) {}
     bool isCancelled() const;
-    // Runs `task` on the main thread and waits, only while the screen lives and listens to this
-    // job; answers whether it ran.
+    // Runs `task` on the main thread and waits, while the screen lives, whether or not a newer job
+    // replaced this one (every job runs its end steps); answers whether it ran.
     bool onMain(const std::function<void(PhotoZeltoViewSysImages&)>& task);
     // Progress, on the job's thread: the counters advance and the overlay shows
-    // "Loading... 42.0%..." (its maximum set by setProgressTotal).
+    // "Loading... 42.0%..." (its maximum set by setProgressTotal), for the tracked job only.
     void setProgressTotal(double total) override;
     void progressFinished(uint64_t amount) override;
     std::optional<uint64_t> totalSize() const override { return total_.load(); }

@@ -47,7 +47,7 @@ bool PhotoZeltoViewSysImages::Job::onMain(const std::function<void(PhotoZeltoVie
     // The screen is held only on the main thread: it is never destroyed on the worker.
     platform::performOnMain([&] {
         auto s = screen_.lock();
-        if (!s || s->generation_ != generation_) return;
+        if (!s) return;
         task(*s);
         ran = true;
     }, true);
@@ -81,35 +81,35 @@ void PhotoZeltoViewSysImages::Job::progressFinished(uint64_t amount) {
     }, false);
 }
 
-void PhotoZeltoViewSysImages::startThread(JobBody body, bool animating, const std::string& name) {
-    auto previous = currentThread_;
-    cancelThread();
+void PhotoZeltoViewSysImages::startThread(JobBody body, bool animating, const std::string& name, bool cancelTracked) {
+    if (cancelTracked) cancelThread();
     if (animating) startAnimating(FileBundleLocalizedString("Loading..."), true);
     const uint64_t generation = ++generation_;
     auto job = std::make_shared<Job>(platform::weakSelf(this), generation);
+    // A job replaced or cancelled here still runs to its end on its own thread; the new one does
+    // not wait for it.
     currentThread_ = jobs_.start(
-        [job, body, previous] {
-            // One job at a time: a cancelled job ends at its next item; the new one starts after it.
-            if (previous) previous->waitUntilFinished();
+        [job, body] {
             RunningFileJobs::Scope scope;
             body(*job);
         },
         name);
-    PZ_LOG(kLogClass, __func__, "job={} generation={}", name, generation);
+    PZ_LOG(kLogClass, __func__, "job={} generation={} cancelTracked={}", name, generation, cancelTracked);
 }
 
 void PhotoZeltoViewSysImages::cancelThread() {
-    // The thread stays known until the next job, which waits for it to end.
     if (currentThread_) currentThread_->cancel();
+    currentThread_.reset();
 }
 
-bool PhotoZeltoViewSysImages::isExecuting() const { return currentThread_ && !currentThread_->isFinished(); }
+bool PhotoZeltoViewSysImages::isExecuting() const { return jobs_.hasRunningJobs(); }
 
 // ---- Add to an album ----
 
-void PhotoZeltoViewSysImages::onSelectedDirectory(const std::string& folder, int,
+void PhotoZeltoViewSysImages::onSelectedDirectory(const std::string& folder, int, bool isSystem,
                                                   const std::optional<platform::photos::AssetCollection>& album) {
     if (album) addAssetsToSysLibrary(*album);
+    else if (isSystem) PZ_LOG(kLogClass, __func__, "All Photos: the assets are in the library already");
     else PZ_LOG(kLogClass, __func__, "folder={}: the album grid imports the selection", folder);
 }
 
@@ -131,7 +131,7 @@ void PhotoZeltoViewSysImages::addAssetsToSysLibrary(const Album& album) {
         });
         postImportFinished(UPickPhotoUtil::getGroupName(album));
         job.onMain([](PhotoZeltoViewSysImages& s) { s.disMissModelController(); });
-    }, true, "add-to-album");
+    }, true, "add-to-album", true);
 }
 
 // ---- Zip ----
@@ -158,7 +158,7 @@ void PhotoZeltoViewSysImages::compressFile() {
             s.stopAnimating();
             if (!items.empty()) PhotoFileManagerController::reportZip(s, zip);
         });
-    }, true, "zip");
+    }, true, "zip", false);
 }
 
 // ---- Mail ----
@@ -196,7 +196,7 @@ void PhotoZeltoViewSysImages::emailFile() {
             s.email_ = UEmail::create(std::static_pointer_cast<platform::ui::ViewController>(s.shared_from_this()));
             s.email_->displayComposerSheet(attachments);
         });
-    }, true, "mail");
+    }, true, "mail", true);
 }
 
 // ---- Delete ----
@@ -223,5 +223,5 @@ void PhotoZeltoViewSysImages::deleteItems() {
         postImportFinished(albumName);
         // The idle-timer hold is given back however the job ends (the screen may be gone).
         platform::performOnMain([] { GlobalUtil::lockScreen(); }, true);
-    }, true, "delete");
+    }, true, "delete", false);
 }

@@ -16,9 +16,9 @@ void ViewDocumentController::openPickerController() {
     presentScreen(createFileTranser(), false, true);
 }
 
-void ViewDocumentController::onSelectedDirectory(const std::string& folder, int,
+void ViewDocumentController::onSelectedDirectory(const std::string& folder, int, bool isSystem,
                                                  const std::optional<platform::photos::AssetCollection>& album) {
-    selectDirectory(chooseDestination(folder, album), 0);
+    selectDirectory(chooseDestination(folder, isSystem, album), 0);
 }
 
 std::string ViewDocumentController::moveSoureToDestination(const std::string& path, const std::string& desPath) {

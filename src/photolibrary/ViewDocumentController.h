@@ -19,7 +19,7 @@ public:
     std::shared_ptr<platform::ui::ViewController> createFileTranser();
     void openPickerController() override;
     TransferRole transferRole() const override { return TransferRole::Documents; }
-    void onSelectedDirectory(const std::string& folder, int transferType,
+    void onSelectedDirectory(const std::string& folder, int transferType, bool isSystem,
                              const std::optional<platform::photos::AssetCollection>& album) override;
     std::string moveSoureToDestination(const std::string& path, const std::string& desPath) override;
     // Folders of the archive open as screens of this class.

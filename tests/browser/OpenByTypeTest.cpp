@@ -3,6 +3,7 @@
 #include "BrowserScreenFixture.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/settings/CommonUtil.h"
 #include "browser/ShowItemsIcon.h"
 #include "platform/quicklook/PreviewController.h"
 
@@ -114,14 +115,15 @@ TEST_F(BrowserScreenTest, IconModeShowsThePlaceholderUntilTheCachedThumbnailArri
     const auto bytes = picture.jpegData(0.9);
     write("grid/a.jpg", std::string(bytes.begin(), bytes.end()));
     write("grid/b.txt");
-    show("/grid");
+    // Icons are the display option chosen in the settings; the browser's sheet offers no switch.
+    CommonUtil::saveShowItemsOptionsValueType(1);
+    auto browser = std::make_shared<Browser>();
     auto latch = std::make_shared<Latch>();
-    screen->imageLoader()->setImageMaker([latch](const std::string& p) {
+    browser->imageLoader()->setImageMaker([latch](const std::string& p) {
         latch->wait();
         return FileManagerUtil::getThumbnailImage(p);
     });
-    ASSERT_TRUE(driver.tapBarItem("Action"));
-    ASSERT_TRUE(answer(BasicLocalizedString("Show items as icons")));
+    show(browser, "/grid");
     ASSERT_EQ(screen->showItemstype(), 1);
     auto tile = [&](const std::string& name) {
         return std::dynamic_pointer_cast<ShowItemsIcon>(driver.findView([&](platform::ui::View& v) {
@@ -138,9 +140,9 @@ TEST_F(BrowserScreenTest, IconModeShowsThePlaceholderUntilTheCachedThumbnailArri
         << driver.dumpScreen();
     EXPECT_TRUE(exists(UAudioCommonUtil::getThumbFileForPath(path("grid/a.jpg"), false, false)))
         << "the thumbnail went to the cache";
-    // And back: the list again.
+    // The sheet has no row that switches back to the list.
     ASSERT_TRUE(driver.tapBarItem("Action"));
-    ASSERT_TRUE(answer(BasicLocalizedString("Show items as list")));
-    EXPECT_EQ(screen->showItemstype(), 0);
-    EXPECT_TRUE(rowOf("b.txt"));
+    EXPECT_FALSE(answer(BasicLocalizedString("Show items as list"))) << driver.dumpScreen();
+    EXPECT_EQ(screen->showItemstype(), 1);
+    EXPECT_TRUE(answer(FileBundleLocalizedString("Cancel")));
 }

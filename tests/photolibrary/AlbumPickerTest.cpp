@@ -272,4 +272,24 @@ TEST_F(AlbumPicker, ADestinationPickerLeavesOutLibraryAlbumsThatTakeNoContent) {
     EXPECT_EQ(rowsOf(pickerTop(), 1), (std::vector<std::string>{"All Photos(2)", "Trip(2)"}));
 }
 
+TEST_F(AlbumPicker, AllPhotosChosenAsDestinationImportsIntoTheLibraryAndLeavesTheAlbumAsItWas) {
+    libraryAlbum("Trip", 1);
+    picture(".A/a.jpg");
+    show();
+    auto grid = openAlbum("A (1)");
+    ASSERT_TRUE(grid);
+    ASSERT_EQ(library->fetchAssets().size(), 1u);
+
+    ASSERT_TRUE(holdTile("a"));
+    ASSERT_TRUE(tap("Copy.png"));
+    ASSERT_TRUE(tap("All Photos(1)")) << driver.dumpScreen();
+    ASSERT_TRUE(tap("Choose"));
+    ASSERT_TRUE(settle()) << driver.dumpScreen();
+    // The picture went into the library, into no album of its own; the album holds what it held.
+    EXPECT_EQ(library->fetchAssets().size(), 2u);
+    std::vector<std::string> inAlbum;
+    for (auto& e : fs::directory_iterator(path(".A"))) inAlbum.push_back(e.path().filename().string());
+    EXPECT_EQ(inAlbum, std::vector<std::string>{"a.jpg"}) << "no copy pasted beside the original";
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 // LocalDocumentsTest.cpp — the archives of the Documents root listed as the local documents and
 // extracted into the albums, driven as a finger drives it: "Extract" makes a new album of a folder
 // and puts a single file into the default album; "Extract To..." chooses an album, the Documents
-// root or a device library album in the album picker; the album archive browser does the same.
+// root or a device library album in the album picker; the album archive browser does the same;
+// files no album would show stay in the archive, and the user is told.
 #include <gtest/gtest.h>
 
 #include "AlbumScreensFixture.h"
@@ -107,6 +108,40 @@ TEST_F(LocalDocuments, ExtractMakesAnAlbumOfAFolderAndPutsASingleFileIntoTheDefa
     ASSERT_TRUE(driver.runUntil([&] { return driver.longPressRow(0, 0); }, 10)) << driver.dumpScreen();
     driver.pump();
     EXPECT_FALSE(driver.topAlert());
+}
+
+TEST_F(LocalDocuments, FilesNoAlbumWouldShowStayInTheArchiveAndTheUserIsTold) {
+    zip("mixed.zip", {"Trip/a.jpg", "Trip/notes.txt", "Trip/sub/manual.pdf"});
+    zip("manual.zip", {"manual.pdf"});
+    zip("texts.zip", {"Texts/a.txt", "Texts/b.txt"});
+    ASSERT_TRUE(openDocuments());
+    const struct {
+        const char* archive;
+        std::vector<std::string> refused;
+    } cases[] = {
+        {"mixed.zip", {"“notes.txt”", "“manual.pdf”"}},
+        {"manual.zip", {"“manual.pdf”"}},
+        {"texts.zip", {"“a.txt”", "“b.txt”"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.archive);
+        ASSERT_TRUE(sheet(c.archive, "Extract"));
+        ASSERT_TRUE(driver.runUntil([&] { return driver.topAlert() != nullptr; }, 20)) << driver.dumpScreen();
+        const std::string text = alertText();
+        for (const auto& name : c.refused) EXPECT_NE(text.find(name), std::string::npos) << text;
+        EXPECT_NE(text.find("jpg"), std::string::npos) << text;
+        ASSERT_TRUE(answer("OK"));
+        settle();
+    }
+    // The pictures arrived; nothing else is anywhere in the albums, and no empty album was made.
+    EXPECT_TRUE(fs::exists(path(".Trip/a.jpg"))) << ::testing::PrintToString(entries(""));
+    std::vector<std::string> hidden;
+    for (auto it = fs::recursive_directory_iterator(docs); it != fs::recursive_directory_iterator(); ++it)
+        if (it->is_regular_file() && it->path().extension() != ".jpg" && it->path().extension() != ".zip")
+            hidden.push_back(it->path().lexically_relative(docs).string());
+    EXPECT_EQ(hidden, std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(path(".Texts")));
+    EXPECT_EQ(entries(".Default Album"), std::vector<std::string>{});
 }
 
 TEST_F(LocalDocuments, ExtractToChoosesAnAlbumTheRootOrALibraryAlbumInThePicker) {

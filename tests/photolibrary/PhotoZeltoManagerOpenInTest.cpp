@@ -1,5 +1,6 @@
 // PhotoZeltoManagerOpenInTest.cpp — files handed over by another application (Open-in) are moved
-// out of the container's own Inbox into the albums, and never from anywhere else.
+// out of the container's own Inbox into the albums, and never from anywhere else; a file no screen
+// here shows is refused.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -79,7 +80,7 @@ std::shared_ptr<platform::ui::ViewController> topOf(const std::shared_ptr<AppDel
 
 }  // namespace
 
-TEST_F(PhotoZeltoManagerOpenIn, ArchivesGoToTheLocalDocumentsAndEverythingElseToTheDefaultAlbum) {
+TEST_F(PhotoZeltoManagerOpenIn, ArchivesGoToTheLocalDocumentsAndPicturesAndVideosToTheDefaultAlbum) {
     const fs::path docs = platform::Container::documents();
     fs::create_directories(docs / ".Default Album");
     std::ofstream(docs / ".Default Album" / "photo.JPG") << "there before";
@@ -91,7 +92,6 @@ TEST_F(PhotoZeltoManagerOpenIn, ArchivesGoToTheLocalDocumentsAndEverythingElseTo
         {"photo.JPG", docs / ".Default Album" / "photo 2.JPG", "PhotoZeltoViewImages"},
         {"book.zip", docs / "book.zip", "PhotoZeltoLocalDocument"},
         {"book.ZIP", docs / "book.ZIP", "PhotoZeltoLocalDocument"},  // extensions in any case
-        {"notes.pdf", docs / ".Default Album" / "notes.pdf", "PhotoZeltoViewImages"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -103,6 +103,25 @@ TEST_F(PhotoZeltoManagerOpenIn, ArchivesGoToTheLocalDocumentsAndEverythingElseTo
         ASSERT_TRUE(top);
         EXPECT_EQ(top->className(), c.screen);
         EXPECT_FALSE(fs::exists(docs / "Inbox")) << "the emptied Inbox goes";
+    }
+    // A file no screen here would show is refused with a message naming what is kept, and dropped.
+    const auto shown = topOf(delegate_);
+    for (const char* refused : {"notes.pdf", "readme.txt"}) {
+        SCOPED_TRACE(refused);
+        fs::create_directories(docs / "Inbox");
+        std::ofstream(docs / "Inbox" / refused) << refused;
+        handOver(docs / "Inbox" / refused);
+        auto alert = driver_.topAlert();
+        ASSERT_TRUE(alert) << driver_.dumpScreen();
+        const std::string text = alert->title().value_or("") + alert->message().value_or("");
+        EXPECT_NE(text.find(std::string("“") + refused + "” was not kept"), std::string::npos) << text;
+        EXPECT_NE(text.find("zip"), std::string::npos) << text;
+        EXPECT_NE(text.find("jpg"), std::string::npos) << text;
+        EXPECT_TRUE(driver_.answerAlert(0));
+        driver_.pump();
+        EXPECT_FALSE(fs::exists(docs / ".Default Album" / refused));
+        EXPECT_FALSE(fs::exists(docs / "Inbox")) << "the emptied Inbox goes";
+        EXPECT_EQ(topOf(delegate_), shown) << "no screen opens for it";
     }
     // An Inbox that still holds an earlier file stays.
     fs::create_directories(docs / "Inbox");

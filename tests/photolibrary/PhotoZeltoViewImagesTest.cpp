@@ -1,6 +1,7 @@
 // PhotoZeltoViewImagesTest.cpp — the local album grid driven in process: its order (folders first,
 // capitals first), columns by screen width, range selection by long press, thumbnails made again
-// while it is on screen, folder tiles, and the viewer opened on the album's pictures and videos.
+// while it is on screen, folder tiles, the viewer opened on the album's pictures and videos, and
+// the tiles laid out again after a turn.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "photolibrary/ELCAsset.h"
+#include "photolibrary/ELCAssetGrid.h"
 #include "photolibrary/PhotoZeltoViewImages.h"
 
 using namespace album_test;
@@ -128,6 +130,35 @@ TEST_F(AlbumGrid, AMissingThumbnailIsMadeWhileTheGridShows) {
     for (const auto& tile : grid->elcAssets()) {
         ASSERT_TRUE(tile->assetImageView()) << dump;
         EXPECT_TRUE(tile->assetImageView()->hasImage()) << tile->filepath() << "\n" << dump;
+    }
+}
+
+TEST_F(AlbumGrid, TurningLaysTheTilesOutAgainWhetherTheGridShowsOrIsCovered) {
+    for (int i = 0; i < 12; ++i) picture(".A/p" + std::to_string(i) + ".jpg");
+    struct Case {
+        const char* what;
+        bool covered;
+    };
+    for (const Case c : {Case{"turned while shown", false}, Case{"turned while another screen covers it", true}}) {
+        SCOPED_TRACE(c.what);
+        showGrid(".A");
+        const uint64_t portraitCols = grid->colsNumber();
+        if (c.covered) {
+            nav->pushViewController(std::make_shared<platform::ui::ViewController>(), false);  // the viewer, say
+            driver.pump();
+        }
+        ASSERT_TRUE(driver.rotate(platform::ui::InterfaceOrientation::LandscapeLeft));
+        if (c.covered) {
+            nav->popViewController(false);
+            driver.pump();
+        }
+        const uint64_t landscapeCols = grid->colsNumber();
+        const int64_t rows = grid->tableView()->numberOfRowsInSection(0);
+        ASSERT_TRUE(driver.rotate(platform::ui::InterfaceOrientation::Portrait));
+        EXPECT_GT(landscapeCols, portraitCols);
+        EXPECT_EQ(rows, int64_t(ELCAssetGrid::numberOfRows(12, landscapeCols))) << "the rows drawn for the new width";
+        EXPECT_EQ(grid->colsNumber(), portraitCols);
+        EXPECT_EQ(grid->tableView()->numberOfRowsInSection(0), int64_t(ELCAssetGrid::numberOfRows(12, portraitCols)));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <any>
 
 #include "AlbumScreensFixture.h"
+#include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/ui/UEmail.h"
@@ -493,6 +494,25 @@ TEST_F(DeviceGrid, CopiesTheSelectionIntoAnotherAlbumThroughThePicker) {
     EXPECT_EQ(grid->title(), "Holiday(3)") << "reloaded when shown again";
 }
 
+TEST_F(DeviceGrid, PicturesCopiedIntoALocalAlbumArriveWithTheirThumbnailsAndPreviews) {
+    picture(".Home/h.jpg");
+    showGrid(albumOf("Holiday", {mediaFile("a.jpg"), mediaFile("b.jpg")}));
+    selectAll();
+    ASSERT_TRUE(driver.tapBarItem("Copy.png"));
+    driver.pump();
+    ASSERT_TRUE(driver.tapRowWithText("Home (1)")) << driver.dumpScreen();
+    ASSERT_TRUE(driver.runUntil([&] { return driver.tapBarItem(FileBundleLocalizedString("Choose")); }, 20))
+        << driver.dumpScreen();
+    ASSERT_TRUE(driver.runUntil([&] { return !grid->presentedViewController(); }, 20)) << driver.dumpScreen();
+    // The album is not on screen to make them later: the import made them.
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        const std::string copied = path(std::string(".Home/") + name);
+        ASSERT_TRUE(fs::exists(copied)) << name;
+        EXPECT_TRUE(fs::exists(UAudioCommonUtil::getThumbFileForPath(copied, false, false))) << name;
+        EXPECT_TRUE(UAudioCommonUtil::isHadScreenFilePath(copied)) << name;
+    }
+}
+
 TEST_F(DeviceGrid, TurnedWhileCoveredTheGridLaysItsColumnsOutAgainWhenShown) {
     std::vector<std::string> files;
     for (int i = 0; i < 12; ++i) files.push_back(mediaFile("p" + std::to_string(i) + ".jpg"));
@@ -511,20 +531,40 @@ TEST_F(DeviceGrid, TurnedWhileCoveredTheGridLaysItsColumnsOutAgainWhenShown) {
     EXPECT_EQ(rows, ELCAssetGrid::numberOfRows(12, landscapeCols));
 }
 
-TEST_F(DeviceGrid, ANewJobCancelsTheRunningOneAndStartsWhenItHasEnded) {
+TEST_F(DeviceGrid, MailCancelsTheRunningZipAndBothRunTheirEndSteps) {
     showGrid(albumOf("Holiday", {mediaFile("a.jpg"), mediaFile("b.jpg")}));
     selectAll();
+    // (the overlay of the first job covers the toolbar: the second starts as another screen would
+    // start it)
     grid->compressFile();  // waits for the main thread before its first item
-    grid->emailFile();     // cancels the zip, then runs after it
+    grid->emailFile();     // cancels the zip and runs beside it
     ASSERT_TRUE(waitJob());
     driver.pump();
     EXPECT_TRUE(documents().empty()) << "the cancelled zip left nothing";
+    EXPECT_EQ(notice(), FileBundleLocalizedString("UserCancelAction")) << "the cancelled zip still ends its way";
     auto composer = std::dynamic_pointer_cast<platform::mail::MailComposeViewController>(grid->presentedViewController());
     ASSERT_TRUE(composer) << driver.dumpScreen();
     EXPECT_EQ(composer->attachments().size(), 2u);
     EXPECT_FALSE(grid->isSearching());
-    EXPECT_NE(notice(), FileBundleLocalizedString("ZipSucceefully"));
     EXPECT_TRUE(tmpIsEmpty());
+}
+
+TEST_F(DeviceGrid, ADeleteReplacesTheRunningZipWithoutCancellingIt) {
+    showGrid(albumOf("Holiday", {mediaFile("a.jpg"), mediaFile("b.jpg")}));
+    ASSERT_TRUE(driver.tapBarItem("SelectAll.png"));
+    ASSERT_TRUE(driver.tapBarItem("Compression.png"));  // waits for the main thread before its first item
+    grid->deleteItems();  // as the confirmed delete starts it (the zip's overlay covers the toolbar)
+    // The library asks once more before it deletes; meanwhile the zip goes on to its end.
+    ASSERT_TRUE(driver.runUntil([&] { return notice() == FileBundleLocalizedString("ZipSucceefully") && driver.topAlert(); },
+                                30))
+        << driver.dumpScreen();
+    EXPECT_TRUE(fs::exists(path("Holiday.zip")));
+    ASSERT_TRUE(answer("Delete"));
+    ASSERT_TRUE(waitJob());
+    driver.pump();
+    EXPECT_EQ(library->countOfAssets(nullptr), 0u);
+    EXPECT_FALSE(grid->isSearching());
+    EXPECT_TRUE(grid->selectedRows().empty());
 }
 
 }  // namespace
