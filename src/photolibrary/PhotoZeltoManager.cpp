@@ -764,7 +764,7 @@ void PhotoZeltoManager::openInWhenModalCloses() {
 
 std::string PhotoZeltoManager::openInRefusalText(const std::string& name) {
     std::string types;
-    for (const auto& e : QVHttpConnection::uploadExtensions()) types += (types.empty() ? "" : ", ") + e;
+    for (const auto& e : UAudioCommonUtil::supportFileTypesAndArchiveType()) types += (types.empty() ? "" : ", ") + e;
     std::string text = FileBundleLocalizedString(kOpenInTypeRefusedKey);
     for (const std::string* value : std::initializer_list<const std::string*>{&name, &types}) {
         const size_t at = text.find("%@");
