@@ -44,8 +44,8 @@ TEST(BrowserConsoleEndToEnd, FileActionsWorkInAFolderOfTheFirstTab) {
         // Copy into the same folder, then cut the copy into Pictures.
         "tap Edit\ntap notes.txt\ntap Copy.png\ntap Paste.png\nwait idle\n"
         "tap Edit\ntap \"notes 2.txt\"\ntap Cut.png\ntap Pictures\ntap Paste.png\nwait idle\n"
-        // Icon mode in Pictures, and back to the list.
-        "tap Action\nalert Icons\nwait idle\ntap Action\nalert List\nback\n"
+        // Into Pictures and back (icon mode is no longer offered on the sheet).
+        "back\n"
         // Rename one item.
         "tap Edit\ntap old.txt\ntap Action\nalert Rename\ntype #101 new\ntap Done\nwait idle\n"
         // Two new folders in one form, the second locked.
@@ -75,8 +75,6 @@ TEST(BrowserConsoleEndToEnd, FileActionsWorkInAFolderOfTheFirstTab) {
     EXPECT_FALSE(FileManagerUtil::isPasswordFile((docs / "Plain").string()));
     EXPECT_EQ(FileManagerUtil::getFilePassword((docs / "Safe").string()).value_or(""), "pw");
 
-    EXPECT_NE(transcriptAfter(r.output, "alert Icons").find("Tile \"p.jpg\""), std::string::npos) << r.output;
-    EXPECT_NE(transcriptAfter(r.output, "alert List").find("\"p.jpg\" |"), std::string::npos) << r.output;
     EXPECT_NE(transcriptAfter(r.output, "alert Rename").find("TextField \"old\" #101"), std::string::npos) << r.output;
     const std::string props = transcriptAfter(r.output, "alert Properties");
     EXPECT_NE(props.find("Cell \"Size\" | \"9B/9 bytes\""), std::string::npos) << props;

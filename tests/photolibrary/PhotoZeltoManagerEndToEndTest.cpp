@@ -73,7 +73,7 @@ TEST(BrowserConsoleEndToEnd, AFolderOfTheFirstTabIsBrowsed) {
               std::string::npos)
         << r.output;
     EXPECT_NE(transcriptAfter(r.output, "tap Action", r.output.find("> tap Done"))
-                  .find("ActionSheet #80003\n  [Photos] [Bookmarks] [Properties] [Icons] [Cancel]"),
+                  .find("ActionSheet #80003\n  [Photos] [Bookmarks] [Properties] [Cancel]"),
               std::string::npos)
         << r.output;
 }
