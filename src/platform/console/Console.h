@@ -154,7 +154,7 @@ private:
     // The text view the editing commands act on, or why there is none.
     std::shared_ptr<TextView> editedTextView(std::string* why) const;
 
-    // Inspection (ConsoleInspection.cpp): the screen and the help.
+    // The screen and the help (ConsoleScreen.cpp).
     Result screen(const ConsoleCommand& cmd);
     Result help(const ConsoleCommand& cmd);
 

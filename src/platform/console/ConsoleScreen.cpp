@@ -1,4 +1,4 @@
-// ConsoleInspection.cpp — what the console shows: the screen with the numbers to tap, and the
+// ConsoleScreen.cpp — what the console shows: the screen with the numbers to tap, and the
 // help written from the command table.
 #include <algorithm>
 
