@@ -17,7 +17,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <thread>
 
@@ -136,16 +138,17 @@ struct SharePage : ::testing::Test {
         ::kill(app, SIGTERM);
         // A program that does not end on SIGTERM is a failure of its own, named as such, rather
         // than a test that waits until its time limit.
-        int appStatus = 0;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        pid_t waited = 0;
-        while ((waited = ::waitpid(app, &appStatus, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (waited == 0) {
+        auto ended = std::async(std::launch::async, [app] {
+            int status = 0;
+            while (::waitpid(app, &status, 0) < 0 && errno == EINTR) {
+            }
+            return status;
+        });
+        if (ended.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
             ::kill(app, SIGKILL);
-            ::waitpid(app, &appStatus, 0);
             ADD_FAILURE() << "the program did not end within 60 s of SIGTERM";
         }
+        const int appStatus = ended.get();
         EXPECT_TRUE(WIFEXITED(appStatus) && WEXITSTATUS(appStatus) == 0) << "the program ended badly";
         return code;
     }
