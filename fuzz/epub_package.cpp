@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "viewers/EpubReader.h"
-#include "viewers/EpubUtil.h"
+#include "viewers/engine/EpubReader.h"
+#include "viewers/engine/EpubUtil.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace fs = std::filesystem;

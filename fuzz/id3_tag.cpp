@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "media/ID3Tag.h"
+#include "media/engine/ID3Tag.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace fs = std::filesystem;

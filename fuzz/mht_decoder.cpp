@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/foundation/SafePath.h"
-#include "viewers/mht/MhtFormatParser.h"
+#include "viewers/engine/MhtFormatParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace fs = std::filesystem;

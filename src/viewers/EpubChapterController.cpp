@@ -14,7 +14,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/NavigationController.h"
-#include "viewers/EpubUtil.h"
+#include "viewers/engine/EpubUtil.h"
 
 namespace fs = std::filesystem;
 namespace ui = platform::ui;

@@ -16,7 +16,7 @@
 #include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Thread.h"
 #include "viewers/EpubInterfaceController.h"
-#include "viewers/EpubReader.h"
+#include "viewers/engine/EpubReader.h"
 
 class EpubChapterController : public EpubInterfaceController {
 public:

@@ -106,6 +106,11 @@ TEST_F(LayeringScript, FailsOnAnIncludeThatPointsTheWrongWay) {
         // An engine that holds its screens' folder inside its own, and reaches into it.
         {"src/editor/highlight/CodeFormatFactory.cpp", "#include \"editor/screen/EditorBaseController.h\"",
          "editor shows no screen and includes \"editor/screen/EditorBaseController.h\""},
+        // The readers of the viewers and of the player, apart from the screens that show what they read.
+        {"src/viewers/engine/MhtFormatParser.cpp", "#include \"viewers/mht/MhtViewController.h\"",
+         "viewers/engine shows no screen and includes \"viewers/mht/MhtViewController.h\""},
+        {"src/media/engine/ID3Tag.cpp", "#include \"media/ImageScrollView.h\"",
+         "media/engine shows no screen and includes \"media/ImageScrollView.h\""},
         // The share server that asks the application's screens instead of its delegate interface.
         {"src/wifishare/server/WiFiShare.cpp", "#include \"app/shell/CommonApplication.h\"",
          "wifishare/server shows no screen and includes \"app/shell/CommonApplication.h\""},
@@ -140,12 +145,17 @@ TEST_F(LayeringScript, FailsOnAnIncludeThatPointsTheWrongWay) {
 TEST_F(LayeringScript, FailsOnAFuzzTargetOrBenchmarkThatLinksAScreenLibrary) {
     append("fuzz/CMakeLists.txt", "pz_add_fuzz_target(planted planted.cpp browser)");
     append("bench/CMakeLists.txt", "target_link_libraries(bench_fileutil PRIVATE photolibrary)");
+    // A fuzz target of a reader that links the screens' library again instead of the reader's own.
+    append("fuzz/CMakeLists.txt", "pz_add_fuzz_target(epub_package epub_package.cpp viewers)");
     const ScriptRun result = run();
     EXPECT_EQ(result.status, 1) << result.output;
     EXPECT_NE(result.output.find("fuzz/CMakeLists.txt: fuzz_planted links the screen library browser"),
               std::string::npos)
         << result.output;
     EXPECT_NE(result.output.find("bench/CMakeLists.txt: bench_fileutil links the screen library photolibrary"),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("fuzz/CMakeLists.txt: fuzz_epub_package links the screen library viewers"),
               std::string::npos)
         << result.output;
 }

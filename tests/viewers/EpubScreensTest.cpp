@@ -10,7 +10,7 @@
 #include "EpubFixtures.h"
 #include "WebScreenFixture.h"
 #include "viewers/EpubChapterController.h"
-#include "viewers/EpubUtil.h"
+#include "viewers/engine/EpubUtil.h"
 
 using namespace web_test;
 

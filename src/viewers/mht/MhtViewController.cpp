@@ -14,7 +14,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/Application.h"
-#include "viewers/mht/MhtFormatParser.h"
+#include "viewers/engine/MhtFormatParser.h"
 
 namespace ui = platform::ui;
 namespace fs = std::filesystem;

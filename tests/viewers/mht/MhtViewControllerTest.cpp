@@ -8,12 +8,12 @@
 
 #include "../WebScreenFixture.h"
 #include "Common/Utils/resources/BundleUtil.h"
-#include "MhtFixtures.h"
+#include "../MhtFixtures.h"
 #include "app/shell/CommonApplication.h"
 #include "browser/BrowserServices.h"
 #include "browser/FileManagerController.h"
 #include "viewers/ViewersBrowserService.h"
-#include "viewers/mht/MhtFormatParser.h"
+#include "viewers/engine/MhtFormatParser.h"
 
 using namespace web_test;
 namespace ui = platform::ui;

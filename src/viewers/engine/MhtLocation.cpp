@@ -1,4 +1,4 @@
-#include "viewers/mht/MhtLocation.h"
+#include "viewers/engine/MhtLocation.h"
 
 #include "platform/foundation/Ascii.h"
 #include "platform/foundation/PercentCoding.h"

@@ -1,4 +1,4 @@
-#include "media/ID3Tag.h"
+#include "media/engine/ID3Tag.h"
 
 #include <fcntl.h>
 #include <strings.h>

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "platform/foundation/URL.h"
-#include "viewers/mht/MhtFile.h"
+#include "viewers/engine/MhtFile.h"
 
 class MhtFormatParser {
 public:

@@ -1,4 +1,4 @@
-#include "viewers/EpubUtil.h"
+#include "viewers/engine/EpubUtil.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>

@@ -1,4 +1,4 @@
-#include "viewers/EpubReader.h"
+#include "viewers/engine/EpubReader.h"
 
 #include <pugixml.hpp>
 

@@ -1,11 +1,11 @@
-#include "viewers/mht/MhtFormatParser.h"
+#include "viewers/engine/MhtFormatParser.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "MhtFixtures.h"
+#include "../MhtFixtures.h"
 #include "TestContainer.h"
 #include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Thread.h"

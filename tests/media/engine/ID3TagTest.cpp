@@ -1,6 +1,6 @@
 // ID3TagTest.cpp — the cover picture of an MP3 file: tags built byte by byte (version 2.3 and 2.4
 // frame sizes, text encodings, damaged frames) and tags written by the FFmpeg muxer.
-#include "media/ID3Tag.h"
+#include "media/engine/ID3Tag.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // tables), damaged packages, hrefs that would leave the book, the unpacking with hostile entries,
 // and the record store: reuse by content, a changed book unpacked again, and a removal that never
 // deletes anything outside the book's own folder.
-#include "viewers/EpubReader.h"
+#include "viewers/engine/EpubReader.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/settings/SettingsStore.h"
-#include "EpubFixtures.h"
+#include "../EpubFixtures.h"
 #include "TestContainer.h"
-#include "viewers/EpubUtil.h"
+#include "viewers/engine/EpubUtil.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "viewers/mht/MhtFormatParser.h"
+#include "viewers/engine/MhtFormatParser.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -16,7 +16,7 @@
 #include "platform/foundation/PercentCoding.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/Utf.h"
-#include "viewers/mht/MhtLocation.h"
+#include "viewers/engine/MhtLocation.h"
 
 namespace {
 constexpr const char* kLogClass = "MhtFormatParser";

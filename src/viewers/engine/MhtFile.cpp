@@ -1,4 +1,4 @@
-#include "viewers/mht/MhtFile.h"
+#include "viewers/engine/MhtFile.h"
 
 #include <fcntl.h>
 
@@ -14,7 +14,7 @@
 #include "platform/foundation/PercentCoding.h"
 #include "platform/foundation/SafePath.h"
 #include "platform/foundation/Utf.h"
-#include "viewers/mht/MhtLocation.h"
+#include "viewers/engine/MhtLocation.h"
 
 namespace {
 constexpr const char* kLogClass = "MhtFile";

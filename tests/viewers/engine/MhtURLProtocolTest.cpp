@@ -1,4 +1,4 @@
-#include "viewers/mht/MhtURLProtocol.h"
+#include "viewers/engine/MhtURLProtocol.h"
 
 #include <gtest/gtest.h>
 
