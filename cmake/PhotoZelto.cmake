@@ -38,7 +38,8 @@ endfunction()
 # machine beyond what the other tests' fixed budgets allow.
 # A program named in PZ_THREAD_TEST_SUITES (tests/CMakeLists.txt) has its tests labelled "threads",
 # the set `make test-tsan` runs; its browser tests are left out of that set.
-# Under ThreadSanitizer every test runs several times slower, and its time limit grows with it.
+# Under a sanitizer every test runs several times slower, and its time limit grows with it
+# (PZ_TEST_TIME_SCALE, tests/CMakeLists.txt).
 function(pz_add_test_suite name dir)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "SLOW" "")
   pz_glob_sources(sources "${PROJECT_SOURCE_DIR}/tests" "${dir}" TEST)
@@ -49,8 +50,8 @@ function(pz_add_test_suite name dir)
   target_link_libraries(${name} PRIVATE pz_test_main pz_test_support ${arg_UNPARSED_ARGUMENTS} GTest::gtest
                         GTest::gmock)
   set(scale 1)
-  if(PZ_TSAN)
-    set(scale 4)
+  if(PZ_TEST_TIME_SCALE)
+    set(scale ${PZ_TEST_TIME_SCALE})
   endif()
   math(EXPR timeout "120 * ${scale}")
   math(EXPR slow_timeout "300 * ${scale}")

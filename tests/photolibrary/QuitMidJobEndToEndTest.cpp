@@ -62,10 +62,11 @@ TEST(QuitMidJob, QuittingWhileAnAlbumIsZippedLeavesTheAlbumAndNoHalfArchive) {
     const fs::path docs = platform::Container::documents();
     constexpr size_t kClip = 40u << 20;
     for (int i = 0; i < 3; ++i) writeNoise(docs / ".Big" / ("clip" + std::to_string(i) + ".mp4"), kClip);
-    // Ctrl-C once the zip has started.
+    // Ctrl-C once the zip job has started: the screen logs it as soon as its owner runs it (the
+    // command's echo comes before the tap is handled, and so before any job).
     AppRunOptions quit;
     quit.script = "tap Edit\ntap \"Big (3)\"\ntap Compression.png\n";
-    quit.signalWhen = "> tap Compression.png";
+    quit.signalWhenLogged = "startThread job=zip ";
     quit.signal = SIGINT;
     AppRun r = runAppWith({"--home", c.home().string(), "--log", "info"}, quit);
     expectCleanEnd(r, "zip");
@@ -88,7 +89,7 @@ TEST(QuitMidJob, QuittingWhileAnArchiveIsExtractedKeepsTheArchiveAndLeavesNoHalf
     const auto size = fs::file_size(archive);
     AppRunOptions quit;
     quit.script = "tap 3.1\ntap big.zip\nalert Extract\n";
-    quit.signalWhen = "> alert Extract";
+    quit.signalWhenLogged = "startThread job=archive ";  // the extraction has started
     quit.signal = SIGINT;
     AppRun r = runAppWith({"--home", c.home().string(), "--log", "info"}, quit);
     expectCleanEnd(r, "archive");

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "TestTime.h"
 #include "platform/photos/PhotoLibrary.h"
 
 extern char** environ;
@@ -60,7 +61,7 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
             library && library->authorizationStatus() == platform::photos::AuthorizationStatus::NotDetermined)
             library->setAuthorizationStatus(platform::photos::AuthorizationStatus::Authorized);
     }
-    const double timeoutSeconds = options.timeoutSeconds;
+    const double timeoutSeconds = testSeconds(options.timeoutSeconds);
     AppRun run;
     std::vector<std::string> argv{PZ_APP_EXECUTABLE};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -159,13 +160,14 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
             if (::poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
             if (outOpen && fds[0].revents) outOpen = drain(out[0], run.output);
             if (errOpen && fds[1].revents) errOpen = drain(err[0], run.errors);
-            if (options.whileRunning && !ranBeside && !options.signalWhen.empty() &&
-                run.output.find(options.signalWhen) != std::string::npos) {
+            const bool seen = (!options.signalWhen.empty() && run.output.find(options.signalWhen) != std::string::npos) ||
+                              (!options.signalWhenLogged.empty() &&
+                               run.errors.find(options.signalWhenLogged) != std::string::npos);
+            if (options.whileRunning && !ranBeside && seen) {
                 ranBeside = true;
                 options.whileRunning();
             }
-            if (options.signal && !signalled && !options.signalWhen.empty() &&
-                run.output.find(options.signalWhen) != std::string::npos) {
+            if (options.signal && !signalled && seen) {
                 ::kill(pid, options.signal);
                 signalled = true;
             }

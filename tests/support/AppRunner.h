@@ -16,7 +16,8 @@ struct AppRun {
 
 // Runs the program with `args` (e.g. {"--home", dir}); when `script` is given it is written to a
 // temporary file passed as --script, so the session ends at its end. Standard input is empty.
-// Unless `args` has "--listen", the share server listens on a free loopback port.
+// Unless `args` has "--listen", the share server listens on a free loopback port. The time limit is
+// that of an ordinary build; a sanitizer build scales it (TestTime.h).
 AppRun runApp(const std::vector<std::string>& args, const std::optional<std::string>& script = std::nullopt,
               double timeoutSeconds = 60);
 
@@ -24,9 +25,10 @@ struct AppRunOptions {
     std::optional<std::string> script;  // as for runApp
     std::string input;                  // standard input, then its end
     std::string signalWhen;             // once standard output holds this text...
+    std::string signalWhenLogged;       // ...or standard error (the log) holds this one...
     int signal = 0;                     // ...this signal is sent to the program, once
-    // Once standard output holds `signalWhen`, run before the signal is sent, while the program
-    // runs (another program started beside it, say).
+    // Once standard output holds `signalWhen` (or the log `signalWhenLogged`), run before the
+    // signal is sent, while the program runs (another program started beside it, say).
     std::function<void()> whileRunning;
     double timeoutSeconds = 60;
     // With a script and --home, the device already knows the user's answer to the photo-library

@@ -8,10 +8,12 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
+#include "TestTime.h"
 
 // Runs the main loop (a job may be waiting for it) until no job is running; a job still running
-// after `seconds` fails the test.
-inline void waitForJobsToEnd(double seconds = 60) {
+// after `ordinarySeconds` (of an ordinary build, TestTime.h) fails the test.
+inline void waitForJobsToEnd(double ordinarySeconds = 60) {
+    const double seconds = testSeconds(ordinarySeconds);
     const bool ended =
         platform::RunLoop::main().runUntil([] { return platform::Thread::runningCount() == 0; }, seconds);
     platform::RunLoop::main().pump();

@@ -9,13 +9,14 @@
 
 #include <string>
 
+#include "TestTime.h"
 #include "platform/foundation/JobOwner.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 
 namespace {
 
-constexpr double kJobDeadline = 60;
+const double kJobDeadline = testSeconds(60);
 
 class JobsEndWithTheirTest : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo& info) override {
