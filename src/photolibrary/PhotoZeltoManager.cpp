@@ -389,7 +389,11 @@ void PhotoZeltoManager::configureCell(ui::TableViewCell& cell, const std::string
         cell.textLabel()->setText(name);
         return;
     }
-    cell.textLabel()->setText(textFormated(name, PhotoZeltoUtils::getFileNumber(entry)));
+    // A folder that is no album opens as the list of everything in it (pushLocalPhoto): its count
+    // is of what that list shows, or a folder of documents (the editor's backups) reads as empty.
+    const bool listsEverything = !FileManagerUtil::isHiddenDirectory(entry) && !isPickerScreen();
+    cell.textLabel()->setText(textFormated(name, listsEverything ? FileUtil::getFilesNumberInFolder(entry, true, nullptr)
+                                                                 : PhotoZeltoUtils::getFileNumber(entry)));
     // An album without pictures shows the album picture by name.
     const bool empty = UAudioCommonUtil::getFolderFirstPicPath(entry).empty();
     cell.imageView()->setImage(empty ? ui::ImageRef::named("AlbumThumbnail.png")

@@ -10,6 +10,7 @@
 
 #include "AppRunner.h"
 #include "TestContainer.h"
+#include "ZipFixtures.h"
 #include "platform/console/Console.h"
 
 TEST(ConsoleEndToEnd, ScriptShowsTheScreenAndHelpThenQuits) {
@@ -103,6 +104,36 @@ TEST(ConsoleEndToEnd, AStopSignalKeepsTheEditorsUnsavedTextInTheBackupFolder) {
             for (auto& e : std::filesystem::directory_iterator(bak)) kept.insert(read(e.path()));
         EXPECT_EQ(kept, (std::set<std::string>{"Hello world\nsecond line\n", "Hello, dear world\nsecond line\n"}));
     }
+}
+
+TEST(ConsoleEndToEnd, ATextEditedInsideAnArchiveIsFoundWhereTheMessageSays) {
+    TestContainer container;
+    const auto docs = container.home() / "Documents";
+    ASSERT_TRUE(fixtures::writeStoredZip((docs / "notes.zip").string(), {{"notes.txt", "Hello world\n"}}));
+    // From the local documents: the archive's text, edited; saving it back into the archive fails.
+    // The message names the copy; the user closes, goes back to the album list and opens it.
+    AppRun run = runApp({"--home", container.home().string()},
+                        "tap Documents\ntap notes.zip\nalert \"View File\"\nwait idle\ntap notes.txt\nwait idle\n"
+                        "tap Edit\nselect 1:6\ntype , dear\ntap Action\nalert Save\nwait for \"A copy of your text\"\n"
+                        "alert OK\ntap Cancel\nalert Cancel\ntap Cancel\nback\ntap \"Text files bak\"\n"
+                        "tap \"notes 2.txt\"\nwait idle\n");
+    ASSERT_FALSE(run.timedOut) << run.output << run.errors;
+    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+    EXPECT_NE(transcriptAfter(run.output, "wait for \"A copy of your text\"")
+                  .find("\"Changes to a file inside an archive cannot be saved back into the archive. A copy of your "
+                        "text was kept as \\\"notes 2.txt\\\" in the folder \\\"Text files bak\\\", listed under "
+                        "Albums on the Photos tab.\""),
+              std::string::npos)
+        << run.output;
+    // Beside the copy made when the text was opened, the folder is listed with both, not as empty.
+    const std::string albums = transcriptAfter(run.output, "back");
+    EXPECT_NE(albums.find("Section \"Albums\"\n  1.1) Cell [AlbumThumbnail.png] \"Text files bak (2)\""),
+              std::string::npos)
+        << albums;
+    EXPECT_NE(transcriptAfter(run.output, "wait idle", run.output.find("> tap \"notes 2.txt\""))
+                  .find("  1 | Hello, dear world\n"),
+              std::string::npos)
+        << run.output;
 }
 
 TEST(ConsoleEndToEnd, WaitsForTheEventAndAWaitPastItsDeadlineIsAnError) {

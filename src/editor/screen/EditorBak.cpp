@@ -120,10 +120,14 @@ bool EditorBak::backupToFileName(const std::string& fileName, const std::u16stri
     return backupToFileName(fileName, text, getSystemEditorAutoBak());
 }
 
-bool EditorBak::backupToFileName(const std::string& fileName, const std::u16string& text, bool isAutoBak) {
+bool EditorBak::backupToFileName(const std::string& fileName, const std::u16string& text, bool isAutoBak,
+                                 std::string* keptPath) {
     if (!isAutoBak) return false;
     const std::string utf8 = platform::Utf::toUtf8Lenient(text);
-    if (auto last = latestBackupOf(fileName); last && sameText(*last, utf8)) return true;
+    if (auto last = latestBackupOf(fileName); last && sameText(*last, utf8)) {
+        if (keptPath) *keptPath = *last;
+        return true;
+    }
     const std::string folder = bakDirectory(true);
     auto [stem, ext] = partsOf(fileName);
     const std::string path = FileUtil::createFreeFile(folder, stem, ext);
@@ -137,6 +141,7 @@ bool EditorBak::backupToFileName(const std::string& fileName, const std::u16stri
         ::unlink(path.c_str());
         return false;
     }
+    if (keptPath) *keptPath = path;
     return true;
 }
 

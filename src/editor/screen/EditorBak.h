@@ -28,8 +28,11 @@ public:
 
     // The text under a free name built from `fileName` (its base name and extension), when backups
     // are on (or `isAutoBak`); false when it could not be written. Without the flag, nothing.
+    // `keptPath`, when given, receives the file that holds the text (the newest backup when it
+    // already held the same text), so the user can be told exactly where it is.
     static bool backupToFileName(const std::string& fileName, const std::u16string& text);
-    static bool backupToFileName(const std::string& fileName, const std::u16string& text, bool isAutoBak);
+    static bool backupToFileName(const std::string& fileName, const std::u16string& text, bool isAutoBak,
+                                 std::string* keptPath = nullptr);
     // A copy of the file as stored, under a free name built from its file name; false without
     // the flag or when it could not be copied.
     static bool backupFilePath(const std::string& path);

@@ -170,7 +170,8 @@ void EditorBaseController::saveToFileByOnline(const std::shared_ptr<platform::Th
         stopAnimating();
         return;
     }
-    const bool backedUp = EditorBak::backupToFileName(name, text);
+    std::string keptPath;
+    const bool backedUp = EditorBak::backupToFileName(name, text, EditorBak::getSystemEditorAutoBak(), &keptPath);
     auto receiver = delegate_.lock();
     const bool taken = receiver && receiver->CreateFile(name, text, !isNew, oldName, folder, object);
     if (taken) {
@@ -179,9 +180,16 @@ void EditorBaseController::saveToFileByOnline(const std::shared_ptr<platform::Th
         if (receiver) {
             MessageUtil::alertMsg(FileBundleLocalizedString("FileExists"));
         } else {
-            // Nothing takes the text back into the archive it came from; say so plainly.
+            // Nothing takes the text back into the archive it came from; say so plainly, and name
+            // the copy that holds the text: the backup folder also keeps the copy made at opening
+            // and earlier texts, under names the user cannot tell apart otherwise.
             std::string message = BasicLocalizedString("OnlineSaveNotSupported");
-            if (backedUp) message += " " + BasicLocalizedString("OnlineSaveBackedUp");
+            if (backedUp) {
+                std::string kept = BasicLocalizedString("OnlineSaveBackedUp");
+                if (const size_t at = kept.find("%@"); at != std::string::npos)
+                    kept.replace(at, 2, FileUtil::getFileName(keptPath));
+                message += " " + kept;
+            }
             MessageUtil::alertMsg(message);
         }
     }
