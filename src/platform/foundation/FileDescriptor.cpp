@@ -1,11 +1,61 @@
 #include "platform/foundation/FileDescriptor.h"
 
+#include "platform/foundation/Memory.h"
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace platform {
+
+namespace {
+
+// The step a buffer grows by when the size is unknown (a pipe, a file the kernel does not size).
+constexpr size_t kReadStep = 64 * 1024;
+
+// What is left of a regular file from the current offset, 0 when unknown.
+size_t remainingSize(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return 0;
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    if (at < 0 || at >= st.st_size) return 0;
+    return static_cast<size_t>(st.st_size - at);
+}
+
+template <class Buffer>
+bool readInto(const FileDescriptor& fd, Buffer& out, size_t max, Error* error) {
+    // Filled a piece at a time, each piece still in the cache when the kernel copies into it.
+    constexpr size_t kPiece = 256 * 1024;
+    out.clear();
+    // One byte past the known size, so that the read which finds the end needs no second buffer.
+    const size_t known = remainingSize(fd.get());
+    size_t room = std::min(max, known > 0 && known < SIZE_MAX ? known + 1 : kReadStep);
+    size_t got = 0;
+    while (got < max) {
+        // Full: the file grew while it was read, or its size was unknown.
+        if (got == room) room = got + std::min(max - got, std::max(got, kReadStep));
+        if (room > out.capacity()) {
+            out.reserve(room);
+            makePagesPresent(out.data() + got, room - got);
+        }
+        const size_t piece = std::min(room - got, kPiece);
+        out.resize(got + piece);
+        const ssize_t n = fd.readFully(out.data() + got, piece, error);
+        if (n < 0) {
+            out.clear();
+            return false;
+        }
+        got += static_cast<size_t>(n);
+        if (static_cast<size_t>(n) < piece) break;  // the end of the file
+    }
+    out.resize(got);
+    return true;
+}
+
+}  // namespace
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
     if (this != &other) reset(other.release());
@@ -81,17 +131,21 @@ ssize_t FileDescriptor::readFully(void* data, size_t size, Error* error) const {
 
 std::optional<std::string> FileDescriptor::readToEnd(size_t limit, Error* error) const {
     std::string out;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = readFully(buffer, sizeof buffer, error);
-        if (n < 0) return std::nullopt;
-        if (static_cast<size_t>(n) > limit - out.size()) {
-            setError(error, Error::posix(EFBIG));
-            return std::nullopt;
-        }
-        out.append(buffer, static_cast<size_t>(n));
-        if (static_cast<size_t>(n) < sizeof buffer) return out;
+    // One byte more than the limit tells a file of exactly `limit` bytes from a longer one.
+    if (!readUpTo(out, limit == SIZE_MAX ? SIZE_MAX : limit + 1, error)) return std::nullopt;
+    if (out.size() > limit) {
+        setError(error, Error::posix(EFBIG));
+        return std::nullopt;
     }
+    return out;
+}
+
+bool FileDescriptor::readUpTo(std::string& out, size_t max, Error* error) const {
+    return readInto(*this, out, max, error);
+}
+
+bool FileDescriptor::readUpTo(std::vector<uint8_t>& out, size_t max, Error* error) const {
+    return readInto(*this, out, max, error);
 }
 
 bool FileDescriptor::sync(Error* error) const {

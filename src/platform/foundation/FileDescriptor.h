@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/foundation/Error.h"
 
@@ -53,6 +54,12 @@ public:
     ssize_t readFully(void* data, size_t size, Error* error = nullptr) const;
     // Reads to the end of the file; none on failure or when the file holds more than `limit` bytes.
     std::optional<std::string> readToEnd(size_t limit = SIZE_MAX, Error* error = nullptr) const;
+    // Reads from the current offset to the end of the file or until `max` bytes are in `out`
+    // (replacing what it held); false on a read error. A regular file's size sizes the buffer once,
+    // so a large file is not copied over and over as it grows in memory; a file that grows while it
+    // is read is read on to its end, one that shrinks ends where it ends.
+    bool readUpTo(std::string& out, size_t max, Error* error = nullptr) const;
+    bool readUpTo(std::vector<uint8_t>& out, size_t max, Error* error = nullptr) const;
     // fsync(2).
     bool sync(Error* error = nullptr) const;
     // fdatasync(2): the data and what is needed to read it back, not the times.

@@ -5,6 +5,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "TestContainer.h"
 #include "platform/foundation/FileDescriptor.h"
@@ -68,4 +71,65 @@ TEST(FileDescriptor, OwnsMovesAndClosesExactlyOnce) {
     EXPECT_TRUE(again.close());
     EXPECT_FALSE(isOpen(released));
     EXPECT_TRUE(again.close()) << "closing nothing is fine";
+}
+
+// Reading a whole file sizes its buffer from the file once; every way the bytes can come (from an
+// offset, cut at a maximum, with no size known) still yields exactly the bytes that are there.
+TEST(FileDescriptor, ReadsWholeFilesAndPrefixesExactly) {
+    TestContainer container;
+    const std::string path = (container.home() / "data.bin").string();
+    std::string bytes(300 * 1024 + 7, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + i / 977);
+    {
+        FileDescriptor out = FileDescriptor::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_TRUE(out && out.writeAll(bytes));
+    }
+    struct Case {
+        const char* name;
+        off_t offset;
+        size_t max;
+    };
+    const Case cases[] = {
+        {"whole", 0, SIZE_MAX},
+        {"from an offset", 70000, SIZE_MAX},
+        {"a prefix", 0, 5},
+        {"exactly the size", 0, bytes.size()},
+        {"one byte short", 0, bytes.size() - 1},
+        {"past the end", static_cast<off_t>(bytes.size() + 10), SIZE_MAX},
+        {"nothing", 0, 0},
+    };
+    for (const auto& c : cases) {
+        FileDescriptor fd = FileDescriptor::open(path, O_RDONLY);
+        ASSERT_TRUE(fd);
+        ASSERT_EQ(::lseek(fd.get(), c.offset, SEEK_SET), c.offset);
+        const size_t from = std::min(bytes.size(), static_cast<size_t>(c.offset));
+        const std::string expected = bytes.substr(from, c.max);
+        std::vector<uint8_t> asBytes{1, 2, 3};
+        ASSERT_TRUE(fd.readUpTo(asBytes, c.max)) << c.name;
+        EXPECT_TRUE(std::string(asBytes.begin(), asBytes.end()) == expected) << c.name;
+        ASSERT_EQ(::lseek(fd.get(), c.offset, SEEK_SET), c.offset);
+        std::string asText = "old";
+        ASSERT_TRUE(fd.readUpTo(asText, c.max)) << c.name;
+        EXPECT_TRUE(asText == expected) << c.name;
+    }
+
+    FileDescriptor exact = FileDescriptor::open(path, O_RDONLY);
+    EXPECT_TRUE(exact.readToEnd(bytes.size()) == bytes) << "a file of exactly the limit";
+    FileDescriptor folder = FileDescriptor::openDirectory(container.home().string());
+    std::string none;
+    Error error;
+    EXPECT_FALSE(folder.readUpTo(none, SIZE_MAX, &error)) << "a folder is no file";
+    EXPECT_EQ(error.code, EISDIR);
+
+    // A pipe has no size: the buffer grows step by step and every byte still arrives in order.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    FileDescriptor readEnd(ends[0]);
+    std::thread writer([fd = FileDescriptor(ends[1]), &bytes]() mutable {
+        EXPECT_TRUE(fd.writeAll(bytes));
+    });
+    std::string piped;
+    EXPECT_TRUE(readEnd.readUpTo(piped, SIZE_MAX));
+    writer.join();
+    EXPECT_TRUE(piped == bytes);
 }

@@ -141,14 +141,8 @@ std::optional<std::vector<uint8_t>> FileUtil::readFileData(const std::string& pa
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return std::nullopt;
     std::vector<uint8_t> out;
-    uint8_t buf[65536];
-    while (out.size() < length) {
-        ssize_t r = ::read(fd.get(), buf, std::min<uint64_t>(sizeof buf, length - out.size()));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return std::nullopt;  // unreadable, or a folder
-        if (r == 0) break;
-        out.insert(out.end(), buf, buf + r);
-    }
+    // Unreadable, or a folder: none.
+    if (!fd.readUpTo(out, static_cast<size_t>(std::min<uint64_t>(length, SIZE_MAX)))) return std::nullopt;
     return out;
 }
 

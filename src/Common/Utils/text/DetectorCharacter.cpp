@@ -91,9 +91,9 @@ std::optional<std::vector<std::string>> DetectorCharacter::detectorFileEncoding(
 std::optional<std::vector<uint8_t>> DetectorCharacter::readFileBytes(const std::string& path) {
     auto fd = platform::FileDescriptor::open(path, O_RDONLY);
     if (!fd) return std::nullopt;
-    auto bytes = fd.readToEnd();
-    if (!bytes) return std::nullopt;
-    return std::vector<uint8_t>(bytes->begin(), bytes->end());
+    std::vector<uint8_t> bytes;
+    if (!fd.readUpTo(bytes, SIZE_MAX)) return std::nullopt;
+    return bytes;
 }
 
 std::optional<std::string> DetectorCharacter::detectorFile(const std::string& path) {
@@ -122,9 +122,22 @@ std::optional<std::string> DetectorCharacter::detectorWithData(const std::vector
 }
 
 std::optional<std::string> DetectorCharacter::detectorWithFilePath(const std::string& path, std::string& outEncoding) {
-    auto data = readFileBytes(path);
-    if (!data) return std::nullopt;
-    return detectorWithData(*data, outEncoding);
+    // The same as detectorWithData, but the bytes are read into the string that becomes the text
+    // when they are UTF-8 (the common case), so a large file is held once and copied never.
+    auto fd = platform::FileDescriptor::open(path, O_RDONLY);
+    std::string bytes;
+    if (!fd || !fd.readUpTo(bytes, SIZE_MAX)) return std::nullopt;
+    auto candidates = detectorBytesEncoding(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                            std::min(bytes.size(), kDetectLength));
+    if (!candidates) return std::nullopt;
+    for (const auto& name : *candidates) {
+        if (platform::Thread::current()->isCancelled()) return std::nullopt;
+        if (auto text = EncodingUtil::decodeTaking(bytes, EncodingUtil::convertStringToNSStringEncoding(name))) {
+            outEncoding = name;
+            return text;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<std::u16string> DetectorCharacter::detectorTextWithData(const std::vector<uint8_t>& data,

@@ -3,7 +3,6 @@
 #include "Common/Utils/text/EncodingUtil.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unicode/ucnv.h>
@@ -20,6 +19,7 @@
 #include "Common/Utils/text/DetectorCharacter.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/Memory.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Utf.h"
 #include "platform/foundation/UserDefaults.h"
@@ -313,6 +313,16 @@ std::optional<std::string> EncodingUtil::decode(const uint8_t* bytes, size_t len
     return text;
 }
 
+std::optional<std::string> EncodingUtil::decodeTaking(std::string& bytes, uint64_t encoding) {
+    if (encoding != kUTF8Encoding) return decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), encoding);
+    const size_t bom = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    if (!platform::Utf::isValidUtf8(std::string_view(bytes).substr(bom))) return std::nullopt;
+    std::string text = std::move(bytes);
+    bytes.clear();
+    if (bom) text.erase(0, bom);
+    return text;
+}
+
 std::optional<std::u16string> EncodingUtil::decodeText(const uint8_t* bytes, size_t length, uint64_t encoding) {
     if (!bytes) length = 0;
     if (encoding == kUTF8Encoding) {
@@ -343,21 +353,10 @@ size_t wholeUtf8Prefix(const uint8_t* bytes, size_t n) {
     return n;
 }
 
-// A text that will grow to about `units`. A large buffer's pages are made present in one call
-// (where the kernel offers it) instead of one fault per page while the text fills it; huge pages
-// are not asked for, since getting them can mean compacting memory, which costs more than it saves
-// on a busy machine.
+// A text that will grow to about `units`, its pages made present at once.
 void reserveText(std::u16string& out, size_t units) {
     out.reserve(units);
-    constexpr uintptr_t kPage = 4096;
-    const size_t bytes = units * sizeof(char16_t);
-    if (bytes < 64 * kPage) return;
-    const auto begin = reinterpret_cast<uintptr_t>(out.data());
-    const uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
-    const uintptr_t last = (begin + bytes) & ~(kPage - 1);
-#ifdef MADV_POPULATE_WRITE
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-#endif
+    platform::makePagesPresent(out.data(), units * sizeof(char16_t));
 }
 }  // namespace
 

@@ -62,6 +62,9 @@ public:
     static std::optional<std::string> decode(const std::vector<uint8_t>& data, uint64_t encoding) {
         return decode(data.data(), data.size(), encoding);
     }
+    // The same for bytes that are no longer needed: UTF-8 text is the bytes themselves, so a valid
+    // UTF-8 `bytes` is moved into the answer instead of copied; otherwise `bytes` is left as it was.
+    static std::optional<std::string> decodeTaking(std::string& bytes, uint64_t encoding);
     // The same as UTF-16 units (what text views keep), without passing through UTF-8: the editor
     // reads whole files this way. None on any invalid sequence or unpaired surrogate.
     static std::optional<std::u16string> decodeText(const uint8_t* bytes, size_t length, uint64_t encoding);

@@ -160,6 +160,12 @@ TEST(DetectorCharacterFiles, FilesAreReadWhole) {
     used.clear();
     EXPECT_EQ(DetectorCharacter::detectorTextWithFilePath(path, used), platform::Utf::toUtf16Lenient(kKorean));
     EXPECT_EQ(used, "EUC-KR");
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << "\xEF\xBB\xBF" << kKorean;
+    }
+    EXPECT_EQ(DetectorCharacter::detectorWithFilePath(path, used), kKorean) << "the byte-order mark is not text";
+    EXPECT_EQ(used, "UTF-8");
     std::ofstream(path, std::ios::trunc).close();
     EXPECT_EQ(DetectorCharacter::detectorTextWithFilePath(path, used), std::u16string()) << "an empty file is an empty text";
 

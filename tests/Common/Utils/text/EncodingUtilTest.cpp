@@ -97,6 +97,8 @@ TEST(EncodingUtilDecoding, KnownBytesDecodeAndEncode) {
     for (const auto& [charset, bytes, text] : cases) {
         auto encoding = EncodingUtil::convertStringToNSStringEncoding(std::string(charset));
         EXPECT_EQ(EncodingUtil::decode(bytes, encoding), std::optional<std::string>(text)) << charset;
+        std::string taken(bytes.begin(), bytes.end());
+        EXPECT_EQ(EncodingUtil::decodeTaking(taken, encoding), std::optional<std::string>(text)) << charset;
     }
     EXPECT_EQ(encoded("日本語", "Shift_JIS"), bytesOf({0x93, 0xFA, 0x96, 0x7B, 0x8C, 0xEA}));
     EXPECT_EQ(EncodingUtil::encode("日本語", EncodingUtil::convertStringToNSStringEncoding(std::string("ISO-8859-1"))),
@@ -123,6 +125,14 @@ TEST(EncodingUtilDecoding, InvalidBytesFailInsteadOfBeingReplaced) {
     for (const auto& [charset, bytes] : cases) {
         auto encoding = EncodingUtil::convertStringToNSStringEncoding(std::string(charset));
         EXPECT_EQ(EncodingUtil::decode(bytes, encoding), std::nullopt) << charset;
+        // A refusal leaves the bytes for the next candidate, the byte-order mark included.
+        for (const std::string bom : {"", "\xEF\xBB\xBF"}) {
+            if (!bom.empty() && std::string(charset) != "UTF-8") continue;
+            const std::string original = bom + std::string(bytes.begin(), bytes.end());
+            std::string taken = original;
+            EXPECT_EQ(EncodingUtil::decodeTaking(taken, encoding), std::nullopt) << charset;
+            EXPECT_EQ(taken, original) << charset;
+        }
     }
     EXPECT_EQ(EncodingUtil::decode(bytesOf("abc"), EncodingUtil::kInvalidEncoding), std::nullopt);
 }
