@@ -31,7 +31,9 @@ class Thread;
 
 class FilePropertyCopyFile : public std::enable_shared_from_this<FilePropertyCopyFile> {
 public:
-    static constexpr uint64_t kChunkSize = 102400;
+    // Between two progress reports and two looks for a cancel. 1 MiB, as FileUtil's copy: smaller
+    // chunks spend more in the calls than in the copy.
+    static constexpr uint64_t kChunkSize = 1024 * 1024;
     // Chunks held in this process's memory at once, at most: the one buffer, and only where the
     // kernel cannot copy.
     static constexpr uint64_t kMaxChunksInFlight = 1;

@@ -70,7 +70,7 @@ TEST_F(CopyJobsTest, ChunkedCopyIsByteExactAtTheChunkEdges) {
     struct Case {
         uint64_t size;
         uint64_t reads;
-    } cases[] = {{0, 0}, {1, 1}, {C, 1}, {C + 1, 2}, {1 << 20, 11}, {6 * C - 1, 6}, {40 * C + 7, 41}};
+    } cases[] = {{0, 0}, {1, 1}, {C, 1}, {C + 1, 2}, {10 * C + 1, 11}, {6 * C - 1, 6}, {40 * C + 7, 41}};
     for (auto& c : cases) {
         SCOPED_TRACE(c.size);
         const std::string bytes = pattern(size_t(c.size), unsigned(c.size));
@@ -104,8 +104,8 @@ TEST_F(CopyJobsTest, CopyOntoItselfKeepsTheFileAndNoReplaceRefusesAnExistingOne)
 }
 
 TEST_F(CopyJobsTest, AShrinkingSourceACancelAndAFullDiskAnswerNoAndLeaveTheDestinationAlone) {
-    // 80 chunks: far more than the window, so most are still unread at the first write.
-    const std::string bytes = pattern(80 * FilePropertyCopyFile::kChunkSize);
+    // 8 chunks: most are still uncopied at the first progress report.
+    const std::string bytes = pattern(8 * FilePropertyCopyFile::kChunkSize);
     struct Case {
         const char* what;
         std::function<void(CopyJobsTest&)> atFirstWrite;
