@@ -1,5 +1,6 @@
 // Fuzz target: whatever bytes it is given are decoded as an MHT file into a scratch folder; every
-// part must have been placed inside that folder, and nothing may appear beside it.
+// part must have been placed inside that folder, nothing may appear beside it, and the page
+// answered must be a file the decoder wrote.
 #include <unistd.h>
 
 #include <cstdint>
@@ -21,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     decoder->setTempRootFolder(out.string());
     const std::string root = decoder->parser();
     if (!root.empty() && !platform::SafePath::isWithin(out.string(), root)) __builtin_trap();
+    // The page answered is the one written: a regular file, never a link found in its place.
+    if (!root.empty() && !fs::is_regular_file(fs::symlink_status(root, ec))) __builtin_trap();
     for (const auto& f : decoder->files())
         if (!f->basePath().empty() && !platform::SafePath::isWithin(out.string(), f->fullPath())) __builtin_trap();
     for (const auto& entry : fs::directory_iterator(work))

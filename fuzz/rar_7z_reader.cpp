@@ -10,6 +10,7 @@
 #include "archive/core/U7ZArchive.h"
 #include "archive/core/URarArchive.h"
 #include "archive/core/ZipEntry.h"
+#include "PlacedLinks.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ void run(const std::filesystem::path& input, const std::filesystem::path& out) {
     reader.listFiles();
     reader.isEncrypted();
     reader.unArchivePath(out.string());
+    fuzzcheck::checkPlacedLinks(out);
     if (!root->children().empty()) reader.unArchivePath(root->children().back(), (out / "part").string());
 }
 

@@ -8,6 +8,7 @@
 
 #include "archive/core/UTarManager.h"
 #include "archive/core/ZipEntry.h"
+#include "PlacedLinks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace fs = std::filesystem;
@@ -23,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     UTarManager reader(input.string(), root, {}, std::nullopt);
     reader.listFiles();
     reader.unArchivePath(out.string());
+    fuzzcheck::checkPlacedLinks(out);
     if (!root->children().empty()) reader.unArchivePath(root->children().back(), (out / "part").string());
     std::error_code ec;
     fs::remove_all(out, ec);

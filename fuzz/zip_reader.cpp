@@ -8,6 +8,7 @@
 
 #include "archive/core/UZipArchive.h"
 #include "archive/core/ZipEntry.h"
+#include "PlacedLinks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace fs = std::filesystem;
@@ -24,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader.listFiles();
     reader.isEncrypted();
     reader.unArchivePath(out.string());
+    fuzzcheck::checkPlacedLinks(out);
     if (!root->children().empty()) reader.unArchivePath(root->children().front(), out.string());
     std::error_code ec;
     fs::remove_all(out, ec);

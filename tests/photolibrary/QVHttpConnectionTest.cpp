@@ -529,3 +529,26 @@ TEST_F(PhotoShare, ALockedPlaceDoesNotTellHowMuchItHolds) {
     EXPECT_EQ(countOf(root, ".Locked"), "3") << root;
     EXPECT_EQ(countOf(root, documents), "2") << root;
 }
+
+TEST_F(PhotoShare, ALinkIsNeverAnAlbumsCover) {
+    auto solid = [](double r, double g, double b) {
+        const auto bytes = platform::Image::filled(32, 32, platform::Color{r, g, b, 1}).pngData();
+        return std::string(bytes.begin(), bytes.end());
+    };
+    writeFile(docs / ".Locked" / "secret.png", solid(1, 0, 0));
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / ".Locked").string(), "pw"));
+    // However it got there, a link first by name into the locked album, then a picture of its own.
+    writeFile(docs / ".Open" / "b.png", solid(0, 0, 1));
+    fs::create_symlink("../.Locked/secret.png", docs / ".Open" / "a.png");
+    const std::string root = list("/");
+    const size_t at = root.find("{'name':'.Open'");
+    ASSERT_NE(at, std::string::npos) << root;
+    auto cover = get(field(root.substr(at), "iconurl") + "&guid=" + kGuid);
+    ASSERT_EQ(cover.status, 200);
+    const auto picture = platform::Image::withData(std::vector<uint8_t>(cover.body.begin(), cover.body.end()));
+    ASSERT_TRUE(picture);
+    const auto centre = picture.pixelAt(picture.pixelWidth() / 2, picture.pixelHeight() / 2);
+    EXPECT_GT(centre.blue, 0.8) << "the cover is the album's own picture";
+    EXPECT_LT(centre.red, 0.2);
+    EXPECT_EQ(get("/.Open/a.png?type=file&guid=" + std::string(kGuid)).status, 404) << "nor is the link served";
+}

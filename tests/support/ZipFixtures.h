@@ -1,5 +1,6 @@
 // ZipFixtures.h — a zip archive written byte by byte by the test (entries stored, names as given,
-// hostile ones included: "../x", "/abs"), for readers that must refuse what an archive tries.
+// hostile ones included: "../x", "/abs"; links too), for readers that must refuse what an archive
+// tries.
 #pragma once
 #include <zlib.h>
 
@@ -11,23 +12,32 @@
 
 namespace fixtures {
 
-inline bool writeStoredZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+// An entry with Unix permission bits: a mode of 0120777 makes a link whose target is `data`.
+struct ZipItem {
+    std::string name;
+    std::string data;
+    uint32_t mode = 0;  // 0: none stored
+};
+
+inline bool writeStoredZipItems(const std::string& path, const std::vector<ZipItem>& entries) {
     std::string out, central;
     auto u16 = [](std::string& s, uint16_t v) { s += char(v & 0xff), s += char(v >> 8); };
     auto u32 = [](std::string& s, uint32_t v) {
         for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xff);
     };
-    for (const auto& [name, data] : entries) {
+    for (const auto& [name, data, mode] : entries) {
         const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
         const uint32_t offset = uint32_t(out.size());
         u32(out, 0x04034b50), u16(out, 20), u16(out, 0), u16(out, 0), u16(out, 0), u16(out, 0x21);
         u32(out, crc), u32(out, uint32_t(data.size())), u32(out, uint32_t(data.size()));
         u16(out, uint16_t(name.size())), u16(out, 0);
         out += name + data;
-        u32(central, 0x02014b50), u16(central, 20), u16(central, 20), u16(central, 0), u16(central, 0);
+        // Made by Unix (3) when a mode is stored, so that readers take the high bits as one.
+        u32(central, 0x02014b50), u16(central, mode ? 0x0314 : 20), u16(central, 20), u16(central, 0), u16(central, 0);
         u16(central, 0), u16(central, 0x21), u32(central, crc), u32(central, uint32_t(data.size()));
         u32(central, uint32_t(data.size())), u16(central, uint16_t(name.size())), u16(central, 0), u16(central, 0);
-        u16(central, 0), u16(central, 0), u32(central, name.back() == '/' ? 0x10 : 0), u32(central, offset);
+        u16(central, 0), u16(central, 0), u32(central, (mode << 16) | (name.back() == '/' ? 0x10u : 0u)),
+            u32(central, offset);
         central += name;
     }
     const uint32_t at = uint32_t(out.size());
@@ -37,6 +47,12 @@ inline bool writeStoredZip(const std::string& path, const std::vector<std::pair<
     std::ofstream f(path, std::ios::binary);
     f << out;
     return bool(f);
+}
+
+inline bool writeStoredZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::vector<ZipItem> items;
+    for (const auto& [name, data] : entries) items.push_back({name, data, 0});
+    return writeStoredZipItems(path, items);
 }
 
 }  // namespace fixtures

@@ -1,5 +1,6 @@
 #include "archive/core/ArchiveEntryWriter.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -95,6 +96,91 @@ bool ArchiveEntryWriter::linkStaysInside(const std::string& cleanedName, const s
         }
     }
     return true;
+}
+
+namespace {
+
+// The link `leaf` in `dirFd` replaced by a plain file holding its target's text; false when it
+// could not be (the link is then removed).
+bool replaceLinkWithText(int dirFd, const std::string& leaf, const std::string& target) {
+    if (::unlinkat(dirFd, leaf.c_str(), 0) != 0) return false;
+    FileDescriptor fd = FileDescriptor::openAt(dirFd, leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+    if (!fd) return false;
+    if (!fd.writeAll(target.data(), target.size())) {
+        fd.reset();
+        ::unlinkat(dirFd, leaf.c_str(), 0);
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> linkTarget(int dirFd, const std::string& leaf) {
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlinkat(dirFd, leaf.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<size_t>(n) >= target.size()) return std::nullopt;
+    target.resize(static_cast<size_t>(n));
+    return target;
+}
+
+// Every link below the folder `dirFd`, whose place below the item is `prefix` ("" or "a/b/").
+size_t containLinksBelow(int dirFd, const std::string& prefix, size_t depth) {
+    if (depth > ArchiveEntryWriter::kMaxDepth) return 0;
+    // The listing reads a descriptor of its own; the names are then looked at through `dirFd`.
+    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return 0;
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return 0;
+    }
+    std::vector<std::pair<std::string, bool>> entries;  // name, is a link (else a folder)
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st {};
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISLNK(st.st_mode)) entries.emplace_back(name, true);
+        else if (S_ISDIR(st.st_mode)) entries.emplace_back(name, false);
+    }
+    ::closedir(dir);
+    size_t replaced = 0;
+    for (const auto& [name, isLink] : entries) {
+        if (isLink) {
+            auto target = linkTarget(dirFd, name);
+            if (target && ArchiveEntryWriter::linkStaysInside(prefix + name, *target)) continue;
+            PZ_LOG(kLogClass, "containLinks", "a link leading out of its item: {}{}", prefix, name);
+            if (target && replaceLinkWithText(dirFd, name, *target)) ++replaced;
+            else ::unlinkat(dirFd, name.c_str(), 0);
+            continue;
+        }
+        FileDescriptor sub = FileDescriptor::openAt(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        if (sub) replaced += containLinksBelow(sub.get(), prefix + name + "/", depth + 1);
+    }
+    return replaced;
+}
+
+}  // namespace
+
+size_t ArchiveEntryWriter::containLinks(const std::string& item) {
+    std::string path = item;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 >= path.size()) return 0;
+    const std::string leaf = path.substr(slash + 1);
+    FileDescriptor parent = FileDescriptor::openDirectory(slash == 0 ? "/" : path.substr(0, slash));
+    if (!parent) return 0;
+    struct stat st {};
+    if (::fstatat(parent.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+    if (S_ISLNK(st.st_mode)) {
+        // Placed alone, a link can only lead beside itself.
+        auto target = linkTarget(parent.get(), leaf);
+        if (target && replaceLinkWithText(parent.get(), leaf, *target)) return 1;
+        ::unlinkat(parent.get(), leaf.c_str(), 0);
+        return 0;
+    }
+    if (!S_ISDIR(st.st_mode)) return 0;
+    FileDescriptor folder = FileDescriptor::openAt(parent.get(), leaf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    return folder ? containLinksBelow(folder.get(), "", 0) : 0;
 }
 
 // ---- The writer ----

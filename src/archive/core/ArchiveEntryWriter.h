@@ -12,7 +12,8 @@
 //   archive). An existing file or link at the name is replaced (removed, never followed); an
 //   existing folder is kept;
 // - a link is made only when its target stays inside the destination; otherwise a plain file holds
-//   the target's text;
+//   the target's text (containLinks applies the same rule to an extracted item that is placed on
+//   its own, away from its siblings);
 // - permissions: files get mode & 0755 | 0600 (0644 without a stored mode; never setuid, setgid or
 //   sticky), folders mode & 0755 | 0700 (0755 without), links are never chmod-ed; folder dates and
 //   permissions are applied by finish(), after their contents were written;
@@ -71,6 +72,13 @@ public:
     // Whether a link at `cleanedName` pointing to `target` resolves inside the destination,
     // whatever other links inside it point to.
     static bool linkStaysInside(const std::string& cleanedName, const std::string& target);
+    // Makes the extracted item at `item` (a file, link or folder) safe to move on its own: every
+    // link in it whose target would resolve outside `item` (a sibling in the scratch folder now,
+    // and whatever stands beside it once it is placed: a locked album, say) becomes a plain file
+    // holding the target's text, as a link leaving the archive does; the item itself, when it is a
+    // link, too. Nothing is followed. The number of links replaced; a link that could not be
+    // replaced is removed.
+    static size_t containLinks(const std::string& item);
 
     explicit ArchiveEntryWriter(std::string destination);
     ~ArchiveEntryWriter();

@@ -19,6 +19,7 @@
 #include "archive/core/UZipArchive.h"
 #include "archive/screens/ViewArchiveController.h"
 #include "archive/core/ZipBase.h"
+#include "archive/core/ArchiveEntryWriter.h"
 #include "browser/FileManagerController.h"
 #include "browser/engine/FilePropertyOptions.h"
 #include "browser/engine/FilePropertyTotalSize.h"
@@ -268,6 +269,8 @@ std::string ArchiveBrowserService::unArchive(FileManagerController& screen, File
             desPath = FileUtil::getCreateFolderName(target, getZipEntryName(*folder, screen.filePath()));
         }
         if (!desPath.empty()) {
+            // What moves is placed apart from its siblings: a link in it may lead nowhere else.
+            ArchiveEntryWriter::containLinks(source);
             const std::string went = screen.moveSoureToDestination(source, desPath);
             // Placed once it has left the scratch folder: at `went`, or handed on elsewhere (the
             // albums hand an item to the photo library and remove the copy).

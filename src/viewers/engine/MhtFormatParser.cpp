@@ -148,7 +148,12 @@ std::string MhtFormatParser::parser() {
     placeFiles();
     for (const auto& f : files_) {
         if (isCancelled()) return "";
-        f->saveToFile();
+        // What stands at a place that could not be written is not this page's (a link put there,
+        // say): nothing is shown rather than that.
+        if (!f->saveToFile()) {
+            PZ_LOG_WARN(kLogClass, __func__, "a part could not be written: nothing is shown");
+            return "";
+        }
     }
     return rootFile_->fullPath();
 }

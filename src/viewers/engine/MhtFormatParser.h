@@ -36,7 +36,7 @@ public:
     static std::shared_ptr<MhtFormatParser> instanceWithData(std::vector<uint8_t> data);
 
     // Decodes and writes everything; the absolute path of the root page's file, or "" when there is
-    // nothing to show or the thread was asked to cancel.
+    // nothing to show, a part could not be written, or the thread was asked to cancel.
     std::string parser();
 
     // "Mht" in the job staging folder, where each decoding gets a folder of its own.

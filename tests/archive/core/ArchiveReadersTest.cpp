@@ -20,6 +20,7 @@
 #include "archive/core/URarArchive.h"
 #include "archive/core/UTarManager.h"
 #include "archive/core/UZipArchive.h"
+#include "archive/core/ArchiveEntryWriter.h"
 #include "platform/foundation/JobOwner.h"
 
 using namespace reader_test;
@@ -245,6 +246,37 @@ TEST(ArchiveReaders, WholeExtractionWritesEveryItemSafely) {
               fs::perms(0755));
     EXPECT_EQ(linkTarget(c.home() / "out" / "plain5.rar" / "lnk"), "top.txt");
     EXPECT_EQ(readFile(c.home() / "out" / "plain.7z" / "out"), "../../outside.txt");
+}
+
+TEST(ArchiveReaders, AnItemPlacedApartKeepsNoLinkToItsSiblings) {
+    TestContainer c;
+    // Inside the archive every link stays inside; the folder "f" placed on its own (an album) would
+    // reach its sibling ".Locked" through three of them.
+    const std::string fixtures[] = {archive_fixtures::path("climb.zip"), archive_fixtures::readerPath("climb.tar"),
+                                    archive_fixtures::readerPath("climb.7z")};
+    for (const std::string& fixture : fixtures) {
+        SCOPED_TRACE(fixture);
+        auto root = ZipEntry::rootEntry();
+        auto reader = ArchiveReaders::readerFor(fixture, root, {}, std::nullopt);
+        ASSERT_TRUE(reader);
+        const fs::path dest = c.home() / "out" / fs::path(fixture).filename();
+        reader->unArchivePath(dest.string());
+        EXPECT_EQ(linkTarget(dest / "f/a.png"), "../.Locked/secret.png") << "the writer's own rule lets it be";
+        EXPECT_EQ(ArchiveEntryWriter::containLinks((dest / "f").string()), 3u);
+        for (const auto& [name, target] : std::vector<std::pair<std::string, std::string>>{
+                 {"a.png", "../.Locked/secret.png"}, {"dir", "../.Locked"}, {"sub/deep.png", "../../.Locked/secret.png"}}) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dest / "f" / name))) << name;
+            EXPECT_EQ(readFile(dest / "f" / name), target) << name;
+        }
+        EXPECT_EQ(linkTarget(dest / "f/sub/up.png"), "../z.png") << "a link that stays inside stays a link";
+        EXPECT_EQ(ArchiveEntryWriter::containLinks((dest / "f").string()), 0u) << "nothing left to replace";
+        EXPECT_TRUE(fs::is_regular_file(dest / ".Locked/secret.png"));
+    }
+    // An item that is itself a link can only lead beside itself.
+    const fs::path alone = c.home() / "out" / "alone";
+    fs::create_symlink("climb.zip/f/z.png", alone);
+    EXPECT_EQ(ArchiveEntryWriter::containLinks(alone.string()), 1u);
+    EXPECT_EQ(readFile(alone), "climb.zip/f/z.png");
 }
 
 TEST(ArchiveReaders, PartialExtractionNamesItemsBelowTheChosenEntrysFolder) {

@@ -201,6 +201,20 @@ TEST_F(MhtDecoderTest, WritingNeverFollowsALinkInTheOutputFolder) {
     EXPECT_TRUE(fs::exists(out / "index.html"));
 }
 
+TEST_F(MhtDecoderTest, APartThatCannotBeWrittenShowsNothing) {
+    // What stands where the page or one of its parts goes is a link the decoder did not make.
+    const fs::path elsewhere = container.home() / "elsewhere.html";
+    writeFile(elsewhere, "not the page");
+    for (const char* place : {"index.html", "css/s.css"}) {
+        SCOPED_TRACE(place);
+        fs::remove_all(out);
+        fs::create_directories((out / place).parent_path());
+        fs::create_symlink(elsewhere, out / place);
+        EXPECT_EQ(decode(savedPage("\r\n").text()), "");
+        EXPECT_EQ(readFile(elsewhere), "not the page");
+    }
+}
+
 // ---- Boundaries ----
 
 TEST_F(MhtDecoderTest, APartWithoutTheClosingDelimiterEndsAtTheEndOfTheFile) {

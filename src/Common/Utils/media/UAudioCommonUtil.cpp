@@ -367,9 +367,11 @@ void UAudioCommonUtil::createFullScreenPicture(const std::string& path) {
 
 std::string UAudioCommonUtil::getFolderFirstPicPath(const std::string& folder) {
     const auto entries = sortedEntries(folder);
+    // Only a picture the folder really holds: a link may lead into a locked album, and the cover
+    // is shown to whoever may see this folder.
     for (const auto& e : entries) {
         std::error_code ec;
-        if (!e.is_directory(ec) && isSupportPhotoOrVideo(e.path().string())) return e.path().string();
+        if (e.is_regular_file(ec) && !e.is_symlink(ec) && isSupportPhotoOrVideo(e.path().string())) return e.path().string();
     }
     // Links to folders are not followed: a link to an ancestor would never end the search.
     for (const auto& e : entries) {

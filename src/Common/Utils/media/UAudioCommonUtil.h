@@ -100,7 +100,7 @@ public:
     // placeholder when it holds none; reused while it matches that thumbnail byte for byte in size.
     static platform::Image getFirstThumbnail(const std::string& folder);
     // The first media file directly in the folder (by name), else in its subfolders depth first;
-    // "" when none. Links to folders are not followed.
+    // "" when none. Links are not followed, to files or folders: none of them is a cover.
     static std::string getFolderFirstPicPath(const std::string& folder);
     // A folder's first thumbnail; a file's cached thumbnail, made (with its preview) when missing.
     static platform::Image generateThumbnailAndScreenFromPath(const std::string& path);
