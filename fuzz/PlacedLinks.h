@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "archive/ArchiveEntryWriter.h"
+#include "archive/core/ArchiveEntryWriter.h"
 
 namespace fuzzcheck {
 
