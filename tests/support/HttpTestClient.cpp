@@ -29,12 +29,30 @@ bool HttpTestClient::connect() {
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     int rc;
     if (v6) {
+        if (!localAddress_.empty()) {
+            sockaddr_in6 local{};
+            local.sin6_family = AF_INET6;
+            if (::inet_pton(AF_INET6, localAddress_.c_str(), &local.sin6_addr) != 1 ||
+                ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+                close();
+                return false;
+            }
+        }
         sockaddr_in6 a{};
         a.sin6_family = AF_INET6;
         a.sin6_port = htons(port_);
         ::inet_pton(AF_INET6, host_.c_str(), &a.sin6_addr);
         rc = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
     } else {
+        if (!localAddress_.empty()) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            if (::inet_pton(AF_INET, localAddress_.c_str(), &local.sin_addr) != 1 ||
+                ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+                close();
+                return false;
+            }
+        }
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(port_);
@@ -52,6 +70,7 @@ void HttpTestClient::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     buffer_.clear();
+    inRequest_ = false;
 }
 
 std::string HttpTestClient::hostHeader() const {
@@ -59,8 +78,21 @@ std::string HttpTestClient::hostHeader() const {
     return (v6 ? "[" + host_ + "]" : host_) + ":" + std::to_string(port_);
 }
 
+bool HttpTestClient::peerHasClosed() const {
+    if (fd_ < 0 || !buffer_.empty()) return false;
+    pollfd p{fd_, POLLIN | POLLRDHUP, 0};
+    if (::poll(&p, 1, 0) <= 0) return false;
+    if (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) return true;
+    char c;
+    return ::recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
 bool HttpTestClient::sendRaw(const std::string& bytes) {
+    // Between requests the server closes a kept-alive connection that waits too long for the next
+    // one; a new request then goes on a new connection, as a browser's does.
+    if (!inRequest_ && peerHasClosed()) close();
     if (fd_ < 0 && !connect()) return false;
+    inRequest_ = true;
     size_t sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -132,6 +164,7 @@ HttpReply HttpTestClient::readReply(bool isHead) {
         }
     }
     reply.status = status;
+    if (status >= 200) inRequest_ = false;
     return reply;
 }
 

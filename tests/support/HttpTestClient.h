@@ -23,6 +23,9 @@ public:
     HttpTestClient(const HttpTestClient&) = delete;
     HttpTestClient& operator=(const HttpTestClient&) = delete;
 
+    // Connects from this local address (another loopback address stands for another peer);
+    // the system chooses when empty.
+    void setLocalAddress(std::string address) { localAddress_ = std::move(address); }
     bool connect();
     void close();
     bool isConnected() const { return fd_ >= 0; }
@@ -36,7 +39,9 @@ public:
     HttpReply get(const std::string& target, const std::vector<std::pair<std::string, std::string>>& headers = {}) {
         return request("GET", target, headers);
     }
-    // Writes raw bytes; false when the connection is gone.
+    // Writes raw bytes; false when the connection is gone. The first bytes after a complete reply
+    // (or on a new connection) start a request: when the server has closed the kept-alive
+    // connection meanwhile, they go on a new one.
     bool sendRaw(const std::string& bytes);
     // Reads one response (no body for HEAD).
     HttpReply readReply(bool isHead = false);
@@ -45,8 +50,11 @@ public:
 
 private:
     bool fill();
+    bool peerHasClosed() const;
     std::string host_;
     uint16_t port_;
+    std::string localAddress_;
     int fd_ = -1;
+    bool inRequest_ = false;  // bytes of a request were sent and its final reply has not been read
     std::string buffer_;
 };

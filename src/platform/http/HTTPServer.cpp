@@ -68,9 +68,19 @@ struct HTTPServer::Internals {
         return state;
     }
 
-    static void completed(void*, MHD_Connection* mc, void** context, MHD_RequestTerminationCode code) {
+    static unsigned headTimeout(const HTTPServerLimits& limits) {
+        return limits.idleTimeoutSeconds == 0 ? limits.requestHeadTimeoutSeconds
+                                              : std::min(limits.requestHeadTimeoutSeconds, limits.idleTimeoutSeconds);
+    }
+
+    static void completed(void* cls, MHD_Connection* mc, void** context, MHD_RequestTerminationCode code) {
         auto* state = static_cast<RequestState*>(*context);
         *context = nullptr;
+        // Answered and kept alive: the connection waits for its next head, on the short timeout.
+        if (state && state->started && code == MHD_REQUEST_TERMINATED_COMPLETED_OK) {
+            auto* server = static_cast<HTTPServer*>(cls);
+            MHD_set_connection_option(mc, MHD_CONNECTION_OPTION_TIMEOUT, headTimeout(server->limits_));
+        }
         if (state && state->started) {
             const MHD_ConnectionInfo* info = MHD_get_connection_info(mc, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
             auto* holder = info ? static_cast<ConnectionHolder*>(info->socket_context) : nullptr;
@@ -209,6 +219,8 @@ struct HTTPServer::Internals {
         try {
             if (!state->started) {
                 state->started = true;
+                // The head is in: the request has the full idle time from here to its answer.
+                MHD_set_connection_option(mc, MHD_CONNECTION_OPTION_TIMEOUT, server->limits_.idleTimeoutSeconds);
                 request = HTTPRequest{};
                 request.method = method ? method : "";
                 request.version = version ? version : "";
@@ -330,7 +342,9 @@ bool HTTPServer::start(platform::Error* error) {
         {MHD_OPTION_THREAD_POOL_SIZE, static_cast<intptr_t>(std::max(1u, limits_.threads)), nullptr},
         {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(limits_.maxConnections), nullptr},
         {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(limits_.connectionMemory), nullptr},
-        {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(limits_.idleTimeoutSeconds), nullptr},
+        {MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<intptr_t>(limits_.maxConnectionsPerAddress), nullptr},
+        // Every connection starts waiting for a head; a request under way gets the idle timeout.
+        {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(Internals::headTimeout(limits_)), nullptr},
         {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&Internals::uriLog), this},
         {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&Internals::completed), this},
         {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&Internals::notifyConnection), this},

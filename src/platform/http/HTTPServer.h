@@ -2,8 +2,13 @@
 // with poll, one HTTPConnection object per client connection (made by the connection factory),
 // keep-alive, HEAD, file bodies sent with sendfile and single byte ranges (206, 416), static files
 // from a document root, an optional announcement on the local network, and limits on the size of
-// the request head, the number of connections, the memory of one connection, stored bodies and
-// idle time.
+// the request head, the number of connections (in all and from one address), the memory of one
+// connection, stored bodies and idle time.
+//
+// One peer must not take what the others need: past maxConnectionsPerAddress a new connection from
+// that address is closed at once, and a connection that has not sent a whole request head within
+// requestHeadTimeoutSeconds of its last traffic (a new one, or a kept-alive one between requests)
+// is closed, long before the idle timeout that applies once a request is under way.
 //
 // Every response carries "X-Content-Type-Options: nosniff". With checkHostAndOrigin on, a request
 // is served only when its Host names this machine (one of its addresses, "localhost", its host
@@ -32,10 +37,16 @@ struct HTTPServerLimits {
     // Threads serving connections (each connection stays on one of them).
     unsigned threads = 4;
     unsigned maxConnections = 1000;
+    // Connections open at once from one client address (0: no limit of its own).
+    unsigned maxConnectionsPerAddress = 32;
     // Memory of one connection: the request line and headers must fit in it (else 431).
     size_t connectionMemory = 64 * 1024;
-    // A connection with no traffic for this long is closed.
+    // A connection with no traffic for this long, while a request is under way (its head has
+    // arrived and its answer has not gone out), is closed.
     unsigned idleTimeoutSeconds = 60;
+    // A connection waiting for a request head (just opened, or kept alive after an answer) with no
+    // traffic for this long is closed. Never longer than the idle timeout.
+    unsigned requestHeadTimeoutSeconds = 5;
     // The largest body a connection keeps in memory (HTTPConnection::appendBody).
     size_t maxStoredBody = 1024 * 1024;
 };

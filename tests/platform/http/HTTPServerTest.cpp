@@ -87,6 +87,9 @@ struct ServerFixture : ::testing::Test {
         server.setConnectionFactory([this] { return std::make_shared<EchoConnection>(&log); });
         HTTPServerLimits limits;
         limits.idleTimeoutSeconds = 600;
+        // These tests hold many connections of one address, silent for as long as they take.
+        limits.requestHeadTimeoutSeconds = 600;
+        limits.maxConnectionsPerAddress = 0;
         server.setLimits(limits);
         platform::Error error;
         ASSERT_TRUE(server.start(&error)) << error.code;

@@ -1,0 +1,124 @@
+// HTTPServerLimitsTest.cpp — what one client can take of the server: connections past the limit of
+// its address are closed while another address is served, and connections that send no request
+// head are closed after the short head timeout, while a request under way keeps the full idle time.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "HttpTestClient.h"
+#include "platform/http/HTTPServer.h"
+
+namespace fs = std::filesystem;
+using namespace platform::http;
+
+namespace {
+
+// Answers POST /echo with the body it stored.
+class EchoConnection : public HTTPConnection {
+public:
+    bool supportsMethod(const std::string& method, const std::string& path) override {
+        return method == "POST" || HTTPConnection::supportsMethod(method, path);
+    }
+    std::shared_ptr<HTTPResponse> httpResponseForMethod(const std::string& method, const std::string& path) override {
+        if (method == "POST") return HTTPDataResponse::create(std::string(request().body.begin(), request().body.end()));
+        return HTTPConnection::httpResponseForMethod(method, path);
+    }
+};
+
+// Whether the server closed the connection within `seconds` (it sends nothing before it closes).
+bool closedByServer(int fd, double seconds = 60) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 200) <= 0) continue;
+        char c;
+        const ssize_t n = ::recv(fd, &c, 1, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return true;
+    }
+    return false;
+}
+
+struct LimitedServer : ::testing::Test {
+    fs::path root = fs::temp_directory_path() / ("pz-http-limits-" + std::to_string(::getpid()));
+    HTTPServer server;
+
+    void start(const HTTPServerLimits& limits) {
+        fs::remove_all(root);
+        fs::create_directories(root);
+        std::ofstream(root / "index.html") << "<html>index</html>";
+        server.setListenAddress("127.0.0.1");
+        server.setPort(0);
+        server.setDocumentRoot(root.string());
+        server.setConnectionFactory([] { return std::make_shared<EchoConnection>(); });
+        server.setLimits(limits);
+        platform::Error error;
+        ASSERT_TRUE(server.start(&error)) << error.code;
+    }
+    void TearDown() override {
+        server.stop();
+        fs::remove_all(root);
+    }
+    std::unique_ptr<HttpTestClient> client(const std::string& from = {}) {
+        auto c = std::make_unique<HttpTestClient>("127.0.0.1", server.port());
+        if (!from.empty()) c->setLocalAddress(from);
+        return c;
+    }
+};
+
+}  // namespace
+
+TEST_F(LimitedServer, ConnectionsPastTheLimitOfOneAddressAreClosedWhileAnotherAddressIsServed) {
+    HTTPServerLimits limits;
+    limits.maxConnectionsPerAddress = 4;
+    limits.idleTimeoutSeconds = 3600;
+    limits.requestHeadTimeoutSeconds = 3600;  // the kept-alive ones stay for as long as the test takes
+    start(limits);
+    // Four kept-alive connections of one address, each known to the server (it answered them).
+    std::vector<std::unique_ptr<HttpTestClient>> held;
+    for (int i = 0; i < 4; ++i) {
+        held.push_back(client());
+        ASSERT_EQ(held.back()->get("/").status, 200) << i;
+    }
+    auto fifth = client();
+    EXPECT_EQ(fifth->get("/").status, 0) << "a fifth connection of the same address is closed";
+    auto other = client("127.0.0.2");
+    EXPECT_EQ(other->get("/").status, 200) << "another address is served";
+    EXPECT_LE(server.connectionCount(), 5u);
+    // A slot given back is free again.
+    held.front()->close();
+    int status = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (status != 200 && std::chrono::steady_clock::now() < until) status = client()->get("/").status;
+    EXPECT_EQ(status, 200);
+}
+
+TEST_F(LimitedServer, SilentConnectionsCloseAfterTheHeadTimeoutWhileARequestUnderWayKeepsItsTime) {
+    HTTPServerLimits limits;
+    limits.requestHeadTimeoutSeconds = 1;
+    limits.idleTimeoutSeconds = 3600;
+    start(limits);
+    // A request whose head arrived and whose body stops half-way: it is under way.
+    auto working = client();
+    ASSERT_TRUE(working->sendRaw("POST /echo HTTP/1.1\r\nHost: " + working->hostHeader() +
+                                 "\r\nContent-Length: 5\r\n\r\nab"));
+    // A kept-alive connection after its answer, and one that never says anything; both opened and
+    // last heard of after the one under way.
+    auto kept = client();
+    ASSERT_EQ(kept->get("/").status, 200);
+    auto silent = client();
+    ASSERT_TRUE(silent->connect());
+    EXPECT_TRUE(closedByServer(silent->descriptor())) << "a connection that sends no head";
+    EXPECT_TRUE(closedByServer(kept->descriptor())) << "a kept-alive connection waiting for its next head";
+    // Silent for longer than both, the request under way is still served.
+    ASSERT_TRUE(working->sendRaw("cde"));
+    auto reply = working->readReply();
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, "abcde");
+}
