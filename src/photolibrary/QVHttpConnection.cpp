@@ -31,6 +31,7 @@
 #include "platform/http/HTTPResponse.h"
 #include "wifishare/server/ShareZipJobs.h"
 #include "wifishare/server/WiFiShareBase.h"
+#include "wifishare/server/ShareThumbnails.h"
 
 using platform::http::HTTPDataResponse;
 using platform::http::HTTPFileResponse;
@@ -445,7 +446,8 @@ bool QVHttpConnection::finishUploadFile(const ShareUpload::StagedFile& file, pla
         PZ_LOG_WARN("QVHttpConnection", __func__, "an upload could not be moved into place");
         return false;
     }
-    UAudioCommonUtil::generateThumbnailAndScreen(placed);
+    // Made on the thumbnail pool: a picture that takes long to decode holds no request thread.
+    ShareThumbnails::shared().requestAfterUpload(placed);
     const std::string relative = FileUtil::getDocumentRelativePath(target);
     if (!trimSlashes(relative).empty()) postParentChange(relative);
     return true;

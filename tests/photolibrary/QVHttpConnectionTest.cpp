@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "../wifishare/server/ShareServerFixture.h"
 #include "Common/Utils/items/FileManagerUtil.h"
@@ -254,7 +255,9 @@ TEST_F(PhotoShare, UploadsLandByKindAndPlace) {
     EXPECT_EQ(upload("/", "Beach.JPG", picture).status, 200);
     EXPECT_EQ(namesIn(docs / ".Default Album"), (std::vector<std::string>{"Beach.jpg"}));
     EXPECT_EQ(sha256(readFile(docs / ".Default Album" / "Beach.jpg")), sha256(picture));
+    ShareThumbnails::shared().waitUntilIdle();
     EXPECT_TRUE(fs::exists(UAudioCommonUtil::getThumbFileForPath((docs / ".Default Album" / "Beach.jpg").string(), false, false)));
+    EXPECT_TRUE(fs::exists(UAudioCommonUtil::getScreenFilePath((docs / ".Default Album" / "Beach.jpg").string(), false)));
     EXPECT_EQ(upload("/.Trip", "Beach.jpg", picture).status, 200);
     EXPECT_EQ(upload("/.Trip", "Beach.jpg", picture).status, 200);
     EXPECT_EQ(namesIn(docs / ".Trip"), (std::vector<std::string>{"Beach 2.jpg", "Beach.jpg"}));
@@ -551,4 +554,71 @@ TEST_F(PhotoShare, ALinkIsNeverAnAlbumsCover) {
     EXPECT_GT(centre.blue, 0.8) << "the cover is the album's own picture";
     EXPECT_LT(centre.red, 0.2);
     EXPECT_EQ(get("/.Open/a.png?type=file&guid=" + std::string(kGuid)).status, 404) << "nor is the link served";
+}
+
+// Keeps the thumbnail pool from starting anything while it lives.
+struct HeldThumbnails {
+    HeldThumbnails() { ShareThumbnails::shared().holdForTesting(true); }
+    ~HeldThumbnails() { ShareThumbnails::shared().holdForTesting(false); }
+    HeldThumbnails(const HeldThumbnails&) = delete;
+    HeldThumbnails& operator=(const HeldThumbnails&) = delete;
+};
+
+TEST_F(PhotoShare, UploadsAreAnsweredBeforeTheirThumbnailsAndHugePicturesGetNone) {
+    // Four hundred million pixels in a file of some tens of kilobytes.
+    const fs::path hugeFile = container.home() / "huge.png";
+    ASSERT_TRUE(fixtures::writeBlackBitmapPng(hugeFile.string(), 20000, 20000));
+    const std::string huge = readFile(hugeFile);
+    ASSERT_LT(huge.size(), size_t(1) << 20);
+    const std::string picture = readFile(src / "sun.jpg");
+    const fs::path album = docs / ".Default Album";
+    auto thumbnailOf = [&](const std::string& name) {
+        return fs::path(UAudioCommonUtil::getThumbFileForPath((album / name).string(), false, false));
+    };
+    auto previewOf = [&](const std::string& name) {
+        return fs::path(UAudioCommonUtil::getScreenFilePath((album / name).string(), false));
+    };
+    constexpr int kHuge = 6;
+    std::vector<std::string> names;
+    for (int i = 0; i < kHuge; ++i) names.push_back("huge" + std::to_string(i) + ".png");
+    names.push_back("small.jpg");
+    std::string listed;
+    {
+        // Nothing leaves the thumbnail pool: whatever is made before an answer is made on a request thread.
+        HeldThumbnails held;
+        std::vector<HttpReply> replies(names.size());
+        {
+            std::vector<std::thread> uploads;
+            for (size_t i = 0; i < names.size(); ++i)
+                uploads.emplace_back([&, i] {
+                    auto c = client();
+                    replies[i] = c->request("POST", std::string("/?type=upload&guid=") + kGuid,
+                                            {{"Ajaxupload", "1"}, {"X-File-Name", names[i]}},
+                                            names[i] == "small.jpg" ? picture : huge);
+                });
+            for (auto& t : uploads) t.join();
+        }
+        for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(replies[i].status, 200) << names[i];
+        auto other = client();
+        auto listing = other->get(std::string("/.Default%20Album?type=list&guid=") + kGuid);
+        EXPECT_EQ(listing.status, 200);
+        listed = listing.body;
+        for (const auto& name : names) {
+            EXPECT_NE(listing.body.find("'url':'/.Default%20Album/" + name + "?"), std::string::npos) << name << " " << listing.body;
+            EXPECT_FALSE(fs::exists(thumbnailOf(name))) << name << ": made before the answer";
+        }
+    }
+    ShareThumbnails::shared().waitUntilIdle();
+    EXPECT_TRUE(fs::exists(thumbnailOf("small.jpg")));
+    EXPECT_TRUE(fs::exists(previewOf("small.jpg")));
+    for (int i = 0; i < kHuge; ++i) {
+        EXPECT_EQ(sha256(readFile(album / names[i])), sha256(huge)) << "the upload itself is kept";
+        EXPECT_FALSE(fs::exists(thumbnailOf(names[i]))) << names[i];
+        EXPECT_FALSE(fs::exists(previewOf(names[i]))) << names[i];
+    }
+    // Fetched, a huge picture's thumbnail is not made on the request thread either.
+    const size_t at = listed.find("{'name':'" + fs::path(names[0]).stem().string() + "'");
+    ASSERT_NE(at, std::string::npos) << listed;
+    EXPECT_EQ(get(field(listed.substr(at), "iconurl") + "&guid=" + kGuid).status, 404);
+    EXPECT_FALSE(fs::exists(thumbnailOf(names[0])));
 }

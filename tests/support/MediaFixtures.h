@@ -55,6 +55,18 @@ inline bool writeQuadrantPicture(const std::string& path, int w, int h, int exif
     }
 }
 
+// A black PNG of w x h pixels at one bit a pixel: a picture of a great many pixels in a small file
+// (20000 x 20000 in about 50 KB). False on failure.
+inline bool writeBlackBitmapPng(const std::string& path, int w, int h) {
+    (void)platform::Image::filled(1, 1, platform::Color::blackColor());  // starts libvips
+    try {
+        vips::VImage::black(w, h).pngsave(path.c_str(), vips::VImage::option()->set("bitdepth", 1));
+        return true;
+    } catch (const vips::VError&) {
+        return false;
+    }
+}
+
 // A short MPEG-4 video in an MP4 (or MOV, by the extension) file: `frames` frames of w x h spread
 // evenly over `seconds`, the left half of every frame light and the right half dark, with a
 // display matrix turning it `rotationCw` degrees clockwise when not 0. False on failure.

@@ -4,16 +4,35 @@
 #include <filesystem>
 
 #include "Common/Utils/media/UAudioCommonUtil.h"
+#include "platform/foundation/Log.h"
+#include "platform/graphics/Image.h"
 
 namespace {
+constexpr const char* kLogClass = "ShareThumbnails";
+
 bool hasThumbnail(const std::string& path) {
     std::error_code ec;
     const std::string thumb = UAudioCommonUtil::getThumbFileForPath(path, false, false);
     return !thumb.empty() && std::filesystem::is_regular_file(thumb, ec);
 }
 
-void make(const std::string& path) {
-    if (!hasThumbnail(path)) UAudioCommonUtil::generateThumbnailAndScreen(path, UAudioCommonUtil::kGenerateThumbnail);
+// Read from the picture's header, without decoding it.
+bool isTooLarge(const std::string& path) {
+    if (UAudioCommonUtil::isVideo(path)) return false;
+    const auto size = platform::Image::pixelSizeOfFile(path);
+    if (!size || size->width <= 0 || size->height <= 0) return false;
+    return static_cast<double>(size->width) * static_cast<double>(size->height) >
+           static_cast<double>(ShareThumbnails::kMaxPixels);
+}
+
+void make(const std::string& path, bool withPreview) {
+    if (!withPreview && hasThumbnail(path)) return;
+    if (isTooLarge(path)) {
+        PZ_LOG(kLogClass, __func__, "no thumbnail: more than {} pixels", ShareThumbnails::kMaxPixels);
+        return;
+    }
+    UAudioCommonUtil::generateThumbnailAndScreen(
+        path, withPreview ? UAudioCommonUtil::kGenerateBoth : UAudioCommonUtil::kGenerateThumbnail);
 }
 }  // namespace
 
@@ -34,9 +53,19 @@ void ShareThumbnails::done(const std::string& path) {
 
 void ShareThumbnails::request(const std::string& path) {
     if (hasThumbnail(path)) return;
+    enqueue(path, false);
+}
+
+void ShareThumbnails::requestAfterUpload(const std::string& path) { enqueue(path, true); }
+
+void ShareThumbnails::enqueue(const std::string& path, bool withPreview) {
     std::lock_guard lock(mutex_);
-    if (pending_.count(path) || pending_.size() >= kMaxWaiting) return;
-    pending_.insert(path);
+    if (auto it = pending_.find(path); it != pending_.end()) {
+        it->second = it->second || withPreview;
+        return;
+    }
+    if (pending_.size() >= kMaxWaiting) return;
+    pending_.emplace(path, withPreview);
     // The path stops being pending when the task has run or has been dropped unrun (the pool ended).
     struct Pending {
         Pending(ShareThumbnails* o, std::string p) : owner(o), path(std::move(p)) {}
@@ -47,14 +76,26 @@ void ShareThumbnails::request(const std::string& path) {
         const std::string path;
     };
     auto pending = std::make_shared<Pending>(this, path);
-    pool_.add([pending] { make(pending->path); }, 0, path);
+    pool_.add([this, pending] { run(pending->path); }, 0, path);
+}
+
+void ShareThumbnails::run(const std::string& path) {
+    bool withPreview = false;
+    {
+        std::unique_lock lock(mutex_);
+        if (held_) platform::Thread::waitUnlessAbandoned(changed_, lock, [&] { return !held_; });
+        if (auto it = pending_.find(path); it != pending_.end()) withPreview = it->second;
+    }
+    make(path, withPreview);
 }
 
 bool ShareThumbnails::makeNow(const std::string& path) {
+    bool withPreview = false;
     {
         std::unique_lock lock(mutex_);
-        if (pending_.count(path)) {
+        if (auto it = pending_.find(path); it != pending_.end()) {
             // Queued: take it off the queue and make it here; being made: wait for the worker.
+            withPreview = it->second;
             lock.unlock();
             const bool taken = pool_.remove(path);
             lock.lock();
@@ -63,9 +104,9 @@ bool ShareThumbnails::makeNow(const std::string& path) {
                 return hasThumbnail(path);
             }
         }
-        pending_.insert(path);
+        pending_[path] = withPreview;
     }
-    make(path);
+    make(path, withPreview);
     done(path);
     return hasThumbnail(path);
 }
@@ -73,4 +114,12 @@ bool ShareThumbnails::makeNow(const std::string& path) {
 void ShareThumbnails::waitUntilIdle() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return pending_.empty(); });
+}
+
+void ShareThumbnails::holdForTesting(bool held) {
+    {
+        std::lock_guard lock(mutex_);
+        held_ = held;
+    }
+    changed_.notify_all();
 }
