@@ -1,7 +1,10 @@
 // FileActionsEndToEndTest.cpp — the file actions in the built program, driven by a console script on
 // Documents: copy, cut and paste, rename, new folders with and without a password, delete, the
 // pasteboard's text, properties, icon mode and the bookmark list.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -81,4 +84,28 @@ TEST(BrowserConsoleEndToEnd, FileActionsWorkInAFolderOfTheFirstTab) {
     EXPECT_NE(props.find("Cell \"Path\" | \"" + (docs / "new.txt").string() + "\""), std::string::npos) << props;
     EXPECT_NE(transcriptAfter(r.output, "alert Bookmarks").find("\"notes.txt\" | \"/Work/notes.txt\""), std::string::npos)
         << r.output;
+}
+
+TEST(BrowserConsoleEndToEnd, ACopyRemovesWhatAKilledCopyToTheSameNameLeft) {
+    TestContainer c;
+    const fs::path docs = platform::Container::documents() / "Work";
+    write(docs / "notes.txt", "hello");
+    // Left by copies killed before they ended: one to the name this paste takes, one to another.
+    write(docs / ".notes 2.txt.k1lled00.tmp", "half a copy");
+    write(docs / ".notes 3.txt.k1lled00.tmp", "half of another");
+    // A copy to the same name under way in another process holds its file.
+    write(docs / ".notes 2.txt.w0rk1ng0.tmp", "a copy under way");
+    const int holder = ::open((docs / ".notes 2.txt.w0rk1ng0.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    AppRun r = runApp({"--home", c.home().string()},
+                      "tap 1.1\ntap Edit\ntap notes.txt\ntap Copy.png\ntap Paste.png\nwait idle\n");
+    ::close(holder);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(read(docs / "notes 2.txt"), "hello") << r.output;
+    EXPECT_FALSE(fs::exists(docs / ".notes 2.txt.k1lled00.tmp"));
+    EXPECT_TRUE(fs::exists(docs / ".notes 3.txt.k1lled00.tmp")) << "another name's is not this copy's business";
+    EXPECT_TRUE(fs::exists(docs / ".notes 2.txt.w0rk1ng0.tmp"));
 }

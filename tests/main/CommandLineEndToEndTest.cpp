@@ -1,9 +1,12 @@
 // CommandLineEndToEndTest.cpp — the program's options and exit statuses, run as a user would:
 // bad command lines, --help, --reset-lock answered on standard input, a stopped --import-photos,
-// a second launch on a container in use, and the Touch ID question of the launch reaching the
-// console.
+// a second launch on a container in use, the Touch ID question of the launch reaching the
+// console, and a launch after writes were killed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -164,4 +167,47 @@ TEST(CommandLineEndToEnd, TheLaunchsTouchIDQuestionReachesTheConsole) {
     EXPECT_NE(launch.find("TouchID \"Touch ID Authentication\" (y/n)"), std::string::npos) << r.output;
     const std::string last = r.output.substr(r.output.rfind("\n> "));
     EXPECT_EQ(last.find("Cell \"Password\""), std::string::npos) << "y opened the lock\n" << r.output;
+}
+
+TEST(CommandLineEndToEnd, ALaunchRemovesWhatKilledWritesLeftInTheContainersOwnFolders) {
+    TestContainer c;
+    const fs::path home = c.home();
+    const fs::path settings = platform::UserDefaults::standard().filePath();
+    auto plant = [](const fs::path& p) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p) << "half a write";
+        return p;
+    };
+    const fs::path stale[] = {
+        plant(settings.parent_path() / ("." + settings.filename().string() + ".a1b2c3d4.tmp")),
+        plant(home / "Library" / "Application Support" / "History" / ".list.plist.0000zzzz.tmp"),
+        plant(home / "Library" / "Caches" / "Thumbs" / ".Trip_thumb" / ".a_75_75.jpg.k9k9k9k9.tmp"),
+        plant(home / "tmp" / ".note.txt.abcdefgh.tmp"),
+        plant(home / "device" / ".records.json.12345678.tmp"),
+    };
+    const fs::path kept[] = {
+        // The user's own folders: a copy to that name removes it (the browser's tests).
+        plant(home / "Documents" / ".Trip" / ".a.jpg.a1b2c3d4.tmp"),
+        // Names that are not the temporary names of a write.
+        plant(settings.parent_path() / ".settings.tmp"),
+        plant(settings.parent_path() / "notes.a1b2c3d4.tmp"),
+        plant(settings.parent_path() / ".notes.A1B2C3D4.tmp"),
+    };
+    // A write under way in another process holds its file.
+    const fs::path held = plant(settings.parent_path() / ".other.json.w0rk1ng0.tmp");
+    const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    // A link with such a name is not a file of ours either.
+    fs::create_symlink(held, settings.parent_path() / ".link.json.11111111.tmp");
+
+    AppRun r = runApp({"--home", home.string()}, "quit\n");
+    ::close(holder);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    for (const auto& p : stale) EXPECT_FALSE(fs::exists(p)) << p;
+    for (const auto& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
+    EXPECT_TRUE(fs::exists(held));
+    EXPECT_TRUE(fs::is_symlink(settings.parent_path() / ".link.json.11111111.tmp"));
+    EXPECT_TRUE(fs::exists(settings)) << "the settings are written as before";
 }

@@ -1,6 +1,7 @@
 #include "platform/foundation/AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <mutex>
+#include <set>
+#include <utility>
 
 #include "platform/foundation/Utf.h"
 
@@ -38,6 +42,28 @@ std::string randomPart() {
     return out;
 }
 
+// The temporary files this process writes, by device and inode. The lock on a temporary file
+// tells another process that it is being written; within this process a lock taken through another
+// descriptor would tell the same, but a file is created a moment before it is locked, and this
+// record, kept under its mutex from creation on, leaves no such moment.
+struct LiveTemporaries {
+    std::mutex mutex;
+    std::set<std::pair<dev_t, ino_t>> files;
+};
+
+LiveTemporaries& liveTemporaries() {
+    static auto* live = new LiveTemporaries;  // never destroyed: writers may run while the program ends
+    return *live;
+}
+
+std::optional<std::pair<dev_t, ino_t>> identity(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    return std::make_pair(st.st_dev, st.st_ino);
+}
+
+std::string stemOf(std::string_view name) { return "." + Utf::truncateUtf8(std::string(name), kMaxStemLength) + "."; }
+
 }  // namespace
 
 AtomicFile::AtomicFile(fs::path path, mode_t mode, Durability durability)
@@ -50,12 +76,18 @@ bool AtomicFile::open(Error* error) {
     failed_ = false;
     const std::string name = path_.filename().string();
     if (name.empty() || name == "." || name == "..") return setError(error, Error::posix(EINVAL, path_.string()));
-    const std::string stem = "." + Utf::truncateUtf8(name, kMaxStemLength) + ".";
+    const std::string stem = stemOf(name);
+    auto& live = liveTemporaries();
     for (int attempt = 0; attempt < 16; ++attempt) {
         fs::path candidate = path_.parent_path() / (stem + randomPart() + std::string(kSuffix));
         Error openError;
+        std::lock_guard lock(live.mutex);
         fd_ = FileDescriptor::open(candidate.string(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode_, &openError);
         if (fd_) {
+            // Held while it is written; a file system without locks still has the record above.
+            ::flock(fd_.get(), LOCK_EX | LOCK_NB);
+            id_ = identity(fd_.get());
+            if (id_) live.files.insert(*id_);
             temp_ = std::move(candidate);
             return true;
         }
@@ -123,6 +155,7 @@ bool AtomicFile::finish(bool replace, Error* error) {
     if ((replace ? ::rename(temp_.c_str(), path_.c_str()) : ::link(temp_.c_str(), path_.c_str())) != 0) code = errno;
     if (code || !replace) ::unlink(temp_.c_str());
     temp_.clear();
+    forget();
     if (code) return setError(error, Error::posix(code, path_.string()));
     if (durability_ == Durability::Durable) syncDirectory(path_.parent_path().empty() ? fs::path(".") : path_.parent_path());
     return true;
@@ -132,6 +165,15 @@ void AtomicFile::abandon() {
     if (!temp_.empty()) ::unlink(temp_.c_str());
     fd_.reset();
     temp_.clear();
+    forget();
+}
+
+void AtomicFile::forget() {
+    if (!id_) return;
+    auto& live = liveTemporaries();
+    std::lock_guard lock(live.mutex);
+    live.files.erase(*id_);
+    id_.reset();
 }
 
 bool AtomicFile::write(const fs::path& path, std::string_view bytes, Error* error, mode_t mode, Durability durability) {
@@ -171,6 +213,32 @@ bool AtomicFile::isTemporaryName(std::string_view name) {
     std::string_view random = name.substr(name.size() - kSuffix.size() - kRandomLength, kRandomLength);
     if (name[name.size() - tail] != '.') return false;
     return random.find_first_not_of(kAlphabet) == std::string_view::npos;
+}
+
+size_t AtomicFile::removeStaleTemporaries(const fs::path& folder, std::string_view name) {
+    const std::string stem = name.empty() ? std::string() : stemOf(name);
+    auto& live = liveTemporaries();
+    size_t removed = 0;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (!isTemporaryName(entry)) continue;
+        if (!stem.empty() && (entry.size() != stem.size() + kRandomLength + kSuffix.size() || !entry.starts_with(stem)))
+            continue;
+        const fs::path path = it->path();
+        std::lock_guard lock(live.mutex);
+        FileDescriptor file = FileDescriptor::open(path.string(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0, nullptr);
+        if (!file) continue;
+        struct stat st {};
+        if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (live.files.count({st.st_dev, st.st_ino})) continue;
+        // Held by a writer of another process (or locks unknown here): left alone.
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        // Still the file looked at: nothing renames onto a temporary name, and none is made again
+        // while it exists.
+        if (::unlink(path.c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 bool AtomicFile::syncDirectory(const fs::path& folder, Error* error) {

@@ -6,7 +6,9 @@
 // its own in the same folder (".<name>.<random>.tmp", created exclusively, never through a link),
 // are flushed to disk, renamed over the final name, and the folder is flushed so that the rename
 // survives a crash too. Two writers of the same file never share a temporary file; the last commit
-// wins. A temporary file left by a killed process is recognised by isTemporaryName().
+// wins. A temporary file left by a killed process is recognised by isTemporaryName() and removed by
+// removeStaleTemporaries(): a writer holds a lock on its temporary file for as long as it writes,
+// so one that nobody holds is known to be left over, whichever process made it.
 //
 //     platform::Error error;
 //     if (!platform::AtomicFile::write(path, json, &error)) PZ_LOG_ERROR(kLogClass, __func__, ...);
@@ -21,6 +23,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Error.h"
@@ -81,6 +84,10 @@ public:
                                                          Error* error = nullptr, mode_t mode = 0644);
     // Whether a file name is one of the temporary names made here.
     static bool isTemporaryName(std::string_view name);
+    // Removes from `folder` the temporary files that no writer holds any more (of the final name
+    // `name` only, when one is given): what writes killed before their commit left. Never a link
+    // or anything but a regular file. How many went.
+    static size_t removeStaleTemporaries(const std::filesystem::path& folder, std::string_view name = {});
     // fsync(2) of a folder, so that the names made or removed in it last across a crash.
     static bool syncDirectory(const std::filesystem::path& folder, Error* error = nullptr);
 
@@ -89,11 +96,14 @@ private:
     // the temporary file; the first step of every commit.
     bool flush(bool replace, Error* error);
     bool finish(bool replace, Error* error);
+    // Drops the temporary file from the record of those being written.
+    void forget();
 
     const std::filesystem::path path_;
     const mode_t mode_;
     const Durability durability_;
     std::filesystem::path temp_;
+    std::optional<std::pair<dev_t, ino_t>> id_;
     FileDescriptor fd_;
     bool failed_ = false;
 };

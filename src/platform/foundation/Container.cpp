@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
@@ -19,6 +20,17 @@ std::mutex& homeMutex() {
 fs::path& homePath() {
     static auto* home = new fs::path;
     return *home;
+}
+// Removes what writes killed before their commit left below `root` (links are not followed).
+size_t removeStaleTemporariesBelow(const fs::path& root) {
+    size_t removed = AtomicFile::removeStaleTemporaries(root);
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_directory(typeError) && !it->is_symlink(typeError)) removed += AtomicFile::removeStaleTemporaries(it->path());
+    }
+    return removed;
 }
 }  // namespace
 
@@ -41,6 +53,11 @@ bool Container::open(const fs::path& home) {
             return false;
         }
     }
+    // The settings, caches and records of writes killed mid-way, before anything here reads them;
+    // the user's own Documents are left to the copies that write there again.
+    size_t stale = 0;
+    for (const char* sub : {"Library", "tmp", "device"}) stale += removeStaleTemporariesBelow(root / sub);
+    if (stale) PZ_LOG("Container", __func__, "removed {} temporary files of unfinished writes", stale);
     {
         std::lock_guard lock(homeMutex());
         homePath() = root;

@@ -16,8 +16,9 @@ public:
     // $XDG_DATA_HOME/photozelto, or ~/.local/share/photozelto.
     static std::filesystem::path defaultHome();
 
-    // Makes `home` the container: creates its folders and opens the shared user defaults from
-    // Library/Preferences/<bundle id>.json. False when the folders cannot be made.
+    // Makes `home` the container: creates its folders, removes the temporary files that writes
+    // killed before their commit left in them (all but Documents; AtomicFile), and opens the shared
+    // user defaults from Library/Preferences/<bundle id>.json. False when the folders cannot be made.
     static bool open(const std::filesystem::path& home);
     static bool isOpen();
 
