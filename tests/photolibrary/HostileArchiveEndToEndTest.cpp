@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../wifishare/ShareServerFixture.h"
+#include "../wifishare/server/ShareServerFixture.h"
 #include "AppRunner.h"
-#include "Common/Utils/files/FileManagerUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "MediaFixtures.h"
 #include "ZipFixtures.h"
 #include "photolibrary/QVHttpConnection.h"
