@@ -15,6 +15,7 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/RunningFileJobs.h"
 #include "Common/Utils/text/StringUtil.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
@@ -183,6 +184,10 @@ bool FileMoveUtil::copyItem(const std::string& path, const std::string& desPath,
     if (!exists(path)) return fail(error, ENOENT, path);
     if (FileUtil::hasPrefix(desPath, path)) return fail(error, EINVAL, desPath);
     if (exists(desPath)) return fail(error, EEXIST, desPath);
+
+    // What a write to this name that was killed before it ended left beside it goes first; a file
+    // still being written (its writer holds it, here or in another process) stays.
+    platform::AtomicFile::removeStaleTemporaries(FileUtil::getFileDirectory(desPath), FileUtil::getFileName(desPath));
 
     RunningFileJobs::Scope job;
     std::string tmp = FileUtil::tempDirectory();
