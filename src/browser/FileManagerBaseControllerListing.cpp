@@ -11,6 +11,7 @@
 #include <strings.h>
 
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/PictureUtil.h"
 #include "platform/foundation/Ascii.h"
 #include "Common/Utils/media/UIImageCategory.h"
 #include "Common/Utils/resources/BundleUtil.h"
@@ -440,7 +441,7 @@ std::shared_ptr<ui::TableViewCell> FileManagerBaseController::cellForRowAtIndexP
                                                       std::static_pointer_cast<AppTableViewController>(
                                                           shared_from_this()))));
         } else {
-            cell->imageView()->setImage(ui::ImageRef::named(CommonUtil::getFileTypeImageNameByExtension(ext)));
+            cell->imageView()->setImage(ui::ImageRef::named(PictureUtil::getFileTypeImageNameByExtension(ext)));
         }
     }
     if (cell->detailTextLabel()) cell->detailTextLabel()->setText(detail);

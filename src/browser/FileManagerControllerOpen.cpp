@@ -11,6 +11,7 @@
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "platform/foundation/Ascii.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/services/ArchiveTypesOnOffer.h"
 #include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/resources/CodeFactory.h"
 #include "Common/Utils/resources/USupportFile.h"
@@ -61,7 +62,7 @@ const std::set<std::string>& FileManagerController::supportExtensions() {
     static const std::set<std::string> types = [] {
         std::set<std::string> t;
         for (const auto* table : {&USupportFile::imageExtension(), &USupportFile::mediasExtension(),
-                                  &USupportFile::ffmpegExtension(), &USupportFile::archiveExtension()})
+                                  &USupportFile::ffmpegExtension(), &ArchiveTypesOnOffer::archiveExtension()})
             t.insert(table->begin(), table->end());
         t.insert("epub");
         t.insert("pdf");
@@ -169,7 +170,7 @@ void FileManagerController::loadFilePath(const std::string& path, bool isBookMar
         auto files = loadPreviewFilesFilter(USupportFile::movieExtension(), true, true);
         return openWithService(media->createMoviePlayer(files, path), "MediaPlayer", true, false);
     }
-    if (USupportFile::isArchiveWithExteinsion(ext)) {
+    if (ArchiveTypesOnOffer::isArchiveWithExteinsion(ext)) {
         selectedRows() = {path};
         return alertIsUnzip();
     }
@@ -283,7 +284,7 @@ void FileManagerController::selectDirectory(const std::string& relativePath, int
 // ---- Archive half ----
 
 void FileManagerController::decompressFile() {
-    if (selectedRows().empty() || !USupportFile::isArchive(selectedRows().back())) return;
+    if (selectedRows().empty() || !ArchiveTypesOnOffer::isArchive(selectedRows().back())) return;
     const std::string path = selectedRows().back();
     startThread([path](FileManagerJob& job) { job.screen().loadArchiveFileURL(job, path); }, false, "archive");
 }

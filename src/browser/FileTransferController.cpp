@@ -2,7 +2,7 @@
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
-#include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/ui/BarItemUtil.h"
 #include "Common/Utils/ui/ControlUtil.h"
 #include "platform/ui/controllers/NavigationController.h"
 
@@ -18,7 +18,7 @@ void FileTransferController::viewDidLoad() {
     navigationItem().setPrompt(FileBundleLocalizedString(transferType() == 1 ? "Copy" : "Cut") + " " +
                                FileBundleLocalizedString("From") + " " + from);
     std::weak_ptr<ui::ViewController> weak = shared_from_this();
-    CommonUtil::createRightSystemItem(
+    BarItemUtil::createRightSystemItem(
         *this,
         [weak] {
             if (auto s = weak.lock()) std::static_pointer_cast<BaseUIViewController>(s)->cancelAct();

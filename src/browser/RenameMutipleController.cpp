@@ -8,8 +8,8 @@
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
-#include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/text/StringUtil.h"
+#include "Common/Utils/ui/BarItemUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "browser/FileManagerController.h"
 #include "platform/foundation/Log.h"
@@ -67,7 +67,7 @@ void RenameMutipleController::viewDidLoad() {
     if (isCreate_ && files_.empty()) createControl();
     createCancel();
     std::weak_ptr<ui::ViewController> weak = shared_from_this();
-    CommonUtil::createRightDoneItem(*this, [weak] {
+    BarItemUtil::createRightDoneItem(*this, [weak] {
         if (auto self = std::dynamic_pointer_cast<RenameMutipleController>(weak.lock())) self->save();
     });
     if (auto table = tableView()) {

@@ -7,10 +7,10 @@
 
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/PictureUtil.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/media/UIImageCategory.h"
 #include "Common/Utils/resources/USupportFile.h"
-#include "Common/Utils/settings/CommonUtil.h"
 #include "browser/IShowItemsIcon.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
@@ -69,7 +69,7 @@ void ShowItemsIcon::loadViews() {
                 loader->loadImage(filepath_, std::static_pointer_cast<ShowItemsIcon>(shared_from_this()),
                                   std::static_pointer_cast<ShowItemsIcon>(shared_from_this()));
         } else {
-            assetImageView_->setImage(ui::ImageRef::named(CommonUtil::getFileTypeImageNameByExtension(ext)));
+            assetImageView_->setImage(ui::ImageRef::named(PictureUtil::getFileTypeImageNameByExtension(ext)));
         }
     }
     addSubview(assetImageView_);

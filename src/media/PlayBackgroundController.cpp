@@ -4,9 +4,10 @@
 
 #include <filesystem>
 
+#include "Common/Utils/media/BackgroundSettings.h"
+#include "Common/Utils/media/PictureUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/settings/CommonUtil.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -21,15 +22,15 @@ bool exists(const std::string& path) {
 
 std::string PlayBackgroundController::directoryPath() { return FileOpertion::GetPlayBackgroundDirectory(); }
 
-void PlayBackgroundController::getPictures() { setContentArray(CommonUtil::getPlayBackgroundArray().value_or(std::vector<std::string>{})); }
+void PlayBackgroundController::getPictures() { setContentArray(BackgroundSettings::getPlayBackgroundArray().value_or(std::vector<std::string>{})); }
 
 void PlayBackgroundController::saveImage(const platform::Image& picture) {
     std::lock_guard lock(screenLock());
     const platform::Size portrait = getDefault1PictureSize(), landscape = getDefaultLandscapePictureSize();
     std::vector<uint8_t> portraitData, landscapeData;
     if (picture.size().width > portrait.width || picture.size().height > portrait.height) {
-        portraitData = CommonUtil::scaleToSize(picture, portrait).jpegData(1.0);
-        landscapeData = CommonUtil::scaleToSize(picture, landscape).jpegData(1.0);
+        portraitData = PictureUtil::scaleToSize(picture, portrait).jpegData(1.0);
+        landscapeData = PictureUtil::scaleToSize(picture, landscape).jpegData(1.0);
     } else {
         portraitData = landscapeData = picture.jpegData(1.0);
     }
@@ -37,7 +38,7 @@ void PlayBackgroundController::saveImage(const platform::Image& picture) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
 
-    const std::vector<std::string> listed = CommonUtil::getPlayBackgroundArray().value_or(std::vector<std::string>{});
+    const std::vector<std::string> listed = BackgroundSettings::getPlayBackgroundArray().value_or(std::vector<std::string>{});
     int n = 1;
     for (;; ++n) {
         const std::string name = fmt::format("Default{}.png", n);
@@ -47,7 +48,7 @@ void PlayBackgroundController::saveImage(const platform::Image& picture) {
         if (!listed.empty() && std::find(listed.begin(), listed.end(), name) == listed.end()) {
             PZ_LOG(kLogClass, __func__, "removing the stray {}", name);
             FileUtil::deleteFile(file);
-            CommonUtil::removeBackgroundLandscape(file);
+            BackgroundSettings::removeBackgroundLandscape(file);
         }
     }
     const std::string name = fmt::format("Default{}.png", n);
@@ -55,7 +56,7 @@ void PlayBackgroundController::saveImage(const platform::Image& picture) {
         PZ_LOG_WARN(kLogClass, __func__, "could not write {}", name);
         return;
     }
-    CommonUtil::savePlayBackgroundName(backgroundFullPath(name));
+    BackgroundSettings::savePlayBackgroundName(backgroundFullPath(name));
     if (!FileOpertion::SaveBackgroundImage(landscapeData, folder, "Landscape-" + name))
         PZ_LOG_WARN(kLogClass, __func__, "could not write Landscape-{}", name);
 
@@ -70,7 +71,7 @@ void PlayBackgroundController::deleteFileWithIndexPath(const platform::ui::Index
     if (indexPath.row < 1 || uint64_t(indexPath.row) > contentArray().size()) return;
     const std::string entry = getItem(indexPath.row);
     const bool wasLast = contentArray().size() == 1;
-    CommonUtil::removePlayBackgroundImage(entry);
+    BackgroundSettings::removePlayBackgroundImage(entry);
     if (wasLast) platform::NotificationCenter::defaultCenter().postNotification(kChangeNotification);
     BackgroundBaseController::deleteFileWithIndexPath(indexPath);
 }

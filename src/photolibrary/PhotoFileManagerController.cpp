@@ -6,16 +6,16 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "Common/Utils/files/FolderListing.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/services/ArchiveTypesOnOffer.h"
 #include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/media/PhotoZeltoUtils.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
-#include "Common/Utils/resources/USupportFile.h"
-#include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "archive/core/UZipFileArchive.h"
 #include "browser/FileManagerJob.h"
@@ -182,7 +182,7 @@ std::vector<std::string> PhotoFileManagerController::getArchives() {
         std::error_code sec;
         if (!fs::is_regular_file(it->symlink_status(sec))) continue;
         const std::string path = it->path().string();
-        if (USupportFile::isArchive(path)) out.push_back(path);
+        if (ArchiveTypesOnOffer::isArchive(path)) out.push_back(path);
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -423,7 +423,7 @@ size_t PhotoFileManagerController::getAllPasswordFilesBySelect(const std::vector
             candidates.push_back(PhotoZeltoUtils::localDocumentFullPath());
         } else if (isFolder(item)) {
             std::vector<std::string> below;
-            CommonUtil::foldersOfDirectoryDate(item, below);
+            FolderListing::foldersOfDirectoryDate(item, below);
             candidates.insert(candidates.end(), below.begin(), below.end());
             candidates.push_back(item);
         } else {

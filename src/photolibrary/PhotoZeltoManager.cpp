@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "Common/Utils/files/FolderListing.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
@@ -14,8 +15,9 @@
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
-#include "Common/Utils/resources/USupportFile.h"
+#include "Common/Utils/services/ArchiveTypesOnOffer.h"
 #include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/ui/BarItemUtil.h"
 #include "platform/foundation/Ascii.h"
 #include "Common/Utils/ui/ControlUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
@@ -80,7 +82,7 @@ void PhotoZeltoManager::viewDidLoad() {
         createCancel();
         setNavigationRightButton();
     } else {
-        CommonUtil::createLeftButtonItem(*this, [weak] {
+        BarItemUtil::createLeftButtonItem(*this, [weak] {
             if (auto s = weak.lock()) s->refresh();
         }, FileBundleLocalizedString("Refresh"));
     }
@@ -313,7 +315,7 @@ void PhotoZeltoManager::configureSections() {
     std::vector<std::vector<std::string>> sections(3);
     const std::string folder = fullFolderPath();
     std::vector<std::string> names;
-    CommonUtil::foldersnameOfCurrentDirectory(folder, names);
+    FolderListing::foldersnameOfCurrentDirectory(folder, names);
     // A fixed order by name, capitals ignored: the folder listing's own order changes from one
     // file system to another.
     std::stable_sort(names.begin(), names.end(),
@@ -543,7 +545,7 @@ void PhotoZeltoManager::pushLocalDocument(const std::string&, const std::string&
     screen->setParentpath(parentpath());
     screen->setFolderpath({});
     screen->setIsNoContainsFolder(true);
-    screen->setFileterType(USupportFile::archiveExtension());
+    screen->setFileterType(ArchiveTypesOnOffer::archiveExtension());
     screen->setFixedTitle(FileBundleLocalizedString(kLocalDocumentKey));
     nav->pushViewController(screen, true);
 }
@@ -781,7 +783,7 @@ std::string PhotoZeltoManager::openInRefusalText(const std::string& name) {
 void PhotoZeltoManager::openInNow(const std::string& path) {
     const std::string docs = FileUtil::documentDirectory();
     const fs::path source(path);
-    const bool archive = USupportFile::isArchive(path);
+    const bool archive = ArchiveTypesOnOffer::isArchive(path);
     if (!archive && !UAudioCommonUtil::isSupportPhotoOrVideo(path)) {
         // No screen here shows such a file (an album shows pictures and videos, the local
         // documents archives): the copy handed over is dropped and the user told, rather than

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 
+#include "Common/Utils/files/FolderListing.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileMoveUtil.h"
+#include "Common/Utils/services/ArchiveTypesOnOffer.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/services/TempDirectoryUtil.h"
@@ -14,9 +16,7 @@
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
-#include "Common/Utils/resources/USupportFile.h"
 #include "Common/Utils/services/SoftUtil.h"
-#include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "archive/core/UZipFileArchive.h"
 #include "browser/FileManagerBaseController.h"
@@ -88,7 +88,7 @@ std::string itemThumbnail(const QVHttpConnection::LibraryAlbum& a, const QVHttpC
     return pseudo.empty() ? std::string() : UAudioCommonUtil::getThumbFileForPath(pseudo, true, false);
 }
 
-bool isArchiveName(const std::string& name) { return USupportFile::isArchive(name); }
+bool isArchiveName(const std::string& name) { return ArchiveTypesOnOffer::isArchive(name); }
 
 // Whether the item is an archive lying directly in Documents: one of the local documents.
 bool isRootArchive(const ResolvedPath& item) {
@@ -99,7 +99,7 @@ bool isRootArchive(const ResolvedPath& item) {
 // The archives directly in Documents, by name.
 std::vector<std::string> rootArchives() {
     std::vector<std::string> names;
-    CommonUtil::filesnameInCurrentFolder(FileUtil::documentDirectory(), names, false, nullptr);
+    FolderListing::filesnameInCurrentFolder(FileUtil::documentDirectory(), names, false, nullptr);
     std::erase_if(names, [](const std::string& n) { return !isArchiveName(n); });
     return names;
 }
@@ -195,13 +195,13 @@ std::vector<std::string> QVHttpConnection::loadCurrentFileList(const std::string
     std::vector<std::string> names;
     if (isLocalDocumentPath()) return names;  // its archives come with loadOther
     if (FileUtil::getDocumentRelativePath(folder).empty()) {
-        CommonUtil::foldersnameOfCurrentDirectory(folder, names);
+        FolderListing::foldersnameOfCurrentDirectory(folder, names);
         std::erase_if(names, [](const std::string& n) { return n == "Inbox" || n == ".DS_Store" || n == "__MACOSX"; });
         for (const auto& n : names)
             if (platform::SafePath::isSafeName(n)) UAudioCommonUtil::getFirstThumbnail(folder + "/" + n);
         return names;
     }
-    CommonUtil::filesnameInCurrentFolder(folder, names, true, nullptr);
+    FolderListing::filesnameInCurrentFolder(folder, names, true, nullptr);
     std::erase_if(names, [&](const std::string& n) {
         if (n == ".DS_Store" || n == "__MACOSX") return true;
         struct stat st {};

@@ -10,6 +10,7 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/ui/BarItemUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "Common/Utils/ui/ScreenUtil.h"
 #include "Common/Utils/ui/UEmail.h"
@@ -74,7 +75,7 @@ void PDFViewScrollController::viewDidLoad() {
     pageScrollView_->setShowsIndicators(false);
     view()->addSubview(pageScrollView_);
     std::weak_ptr<PDFViewScrollController> weak = self();
-    CommonUtil::createRightSystemItem(
+    BarItemUtil::createRightSystemItem(
         *this, [weak] { if (auto s = weak.lock()) s->actionMethod(); }, ui::SystemItem::Action);
 }
 

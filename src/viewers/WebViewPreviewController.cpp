@@ -15,6 +15,7 @@
 #include "Common/Utils/settings/UWebViewUtil.h"
 #include "Common/Utils/text/EncodingUtil.h"
 #include "Common/Utils/text/StringUtil.h"
+#include "Common/Utils/ui/BarItemUtil.h"
 #include "Common/Utils/ui/ControlUtil.h"
 #include "Common/Utils/ui/ScreenUtil.h"
 #include "Common/Utils/ui/UEmail.h"
@@ -213,7 +214,7 @@ void WebViewPreviewController::loadRequest(const platform::URL& url) {
 void WebViewPreviewController::addEncodingButton() {
     if (navigationItem().rightBarButtonItem()) return;
     std::weak_ptr<WebViewPreviewController> weak = self();
-    CommonUtil::createRightButtonItem(
+    BarItemUtil::createRightButtonItem(
         *this,
         [weak] {
             if (auto s = weak.lock()) s->pickChangeEncoding();

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "Common/Utils/media/BackgroundSettings.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
@@ -93,7 +94,7 @@ void BackgroundBaseController::bindSlider(ui::Slider& slider) {
 
 void BackgroundBaseController::changeBackgroundAlpha(ui::Slider& slider) {
     PZ_LOG(kLogClass, __func__, "value={}", slider.value());
-    CommonUtil::saveSystemTransparency(slider.value());
+    BackgroundSettings::saveSystemTransparency(slider.value());
     setBackgroundImageAlpha();
     if (tableView() && tableView()->indexPathForSelectedRow() && imageView()) imageView()->setAlpha(slider.value());
     platform::NotificationCenter::defaultCenter().postNotification(kBackgroundAlphaNotification);
@@ -152,7 +153,7 @@ std::shared_ptr<ui::TableViewCell> BackgroundBaseController::cellForRowAtIndexPa
         auto slider = ui::Slider::create({0, 0, 150, 44});
         slider->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleWidth);
         slider->setRange(0, 1);
-        slider->setValue(CommonUtil::getSystemTransparency());
+        slider->setValue(BackgroundSettings::getSystemTransparency());
         bindSlider(*slider);
         cell->setAccessoryView(slider);
         return cell;
@@ -185,7 +186,7 @@ void BackgroundBaseController::didSelectRowAtIndexPath(ui::TableView&, const ui:
         ref.size = picture.size();
     }
     imageView()->setImage(ref);
-    imageView()->setAlpha(CommonUtil::getSystemTransparency());
+    imageView()->setAlpha(BackgroundSettings::getSystemTransparency());
 }
 
 ui::CellEditingStyle BackgroundBaseController::editingStyleForRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {

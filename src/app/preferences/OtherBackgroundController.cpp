@@ -1,10 +1,10 @@
 #include "app/preferences/OtherBackgroundController.h"
 
+#include "Common/Utils/media/BackgroundSettings.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
-#include "Common/Utils/settings/CommonUtil.h"
 #include "app/screens/AppOtherUIViewController.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -38,7 +38,7 @@ void OtherBackgroundController::saveImage(const platform::Image& image) {
         PZ_LOG_WARN(kLogClass, __func__, "the picture was not stored");
         return;
     }
-    CommonUtil::saveOtherBackgroundName(kBackgroundFileName);
+    BackgroundSettings::saveOtherBackgroundName(kBackgroundFileName);
     postBackgroundChange();
     getPictures();
     setBackgroundImage();
@@ -47,7 +47,7 @@ void OtherBackgroundController::saveImage(const platform::Image& image) {
 
 void OtherBackgroundController::getPictures() {
     contentArray_.clear();
-    auto names = CommonUtil::getOtherBackgroundArray();
+    auto names = BackgroundSettings::getOtherBackgroundArray();
     if (!names) return;
     for (const auto& name : *names)
         if (FileUtil::isSafeComponent(name)) contentArray_.push_back(name);
@@ -56,7 +56,7 @@ void OtherBackgroundController::getPictures() {
 void OtherBackgroundController::deleteFileWithIndexPath(const platform::ui::IndexPath& indexPath) {
     const std::string name = getItem(indexPath);
     if (name.empty()) return;
-    CommonUtil::removeOtherBackgroundImage(name);
+    BackgroundSettings::removeOtherBackgroundImage(name);
     postBackgroundChange();
     BackgroundBaseController::deleteFileWithIndexPath(indexPath);
 }

@@ -1,7 +1,7 @@
 #include "app/preferences/SettingsLoginPassword.h"
 
 #include "Common/Utils/resources/BundleUtil.h"
-#include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/ui/BarItemUtil.h"
 #include "Common/Utils/ui/ControlUtil.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
@@ -40,7 +40,7 @@ void SettingsLoginPassword::viewDidLoad() {
     placeholders2_ = {"", ""};
     setTitle(FileBundleLocalizedString("Authentication"));
     auto weak = platform::weakSelf(this);
-    CommonUtil::createRightDoneItem(*this, [weak] {
+    BarItemUtil::createRightDoneItem(*this, [weak] {
         if (auto self = weak.lock()) self->savePasswordAction();
     });
     setTableFootView();

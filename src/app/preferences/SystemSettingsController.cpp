@@ -1,5 +1,6 @@
 #include "app/preferences/SystemSettingsController.h"
 
+#include "Common/Utils/media/BackgroundSettings.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/settings/EditorBakSettings.h"
@@ -232,8 +233,8 @@ void SystemSettingsController::clearCacheAndTempFilesDetail() {
     // The chosen screen background lives in System: forget it first (its accessors bring folders
     // back), so every screen shows the built-in picture again instead of a missing file.
     bool hadBackground = false;
-    if (auto names = CommonUtil::getOtherBackgroundArray(); names && !names->empty()) {
-        CommonUtil::removeOtherBackgroundImage(names->front());
+    if (auto names = BackgroundSettings::getOtherBackgroundArray(); names && !names->empty()) {
+        BackgroundSettings::removeOtherBackgroundImage(names->front());
         hadBackground = true;
     }
     FileUtil::removeSystemTempDirectory();

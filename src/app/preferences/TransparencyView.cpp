@@ -1,7 +1,7 @@
 #include "app/preferences/TransparencyView.h"
 
+#include "Common/Utils/media/BackgroundSettings.h"
 #include "Common/Utils/resources/BundleUtil.h"
-#include "Common/Utils/settings/CommonUtil.h"
 #include "platform/graphics/Color.h"
 #include "platform/ui/views/Label.h"
 
@@ -28,7 +28,7 @@ void TransparencyView::build() {
     progress_ = ui::Slider::create({100, (h - 30) / 2, w - 105, 30});
     progress_->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleWidth);
     progress_->setRange(0, 1);
-    progress_->setValue(CommonUtil::getSystemTransparency());
+    progress_->setValue(BackgroundSettings::getSystemTransparency());
     addSubview(progress_);
 
     auto line = ui::View::create({0, h - 1, w, 1});

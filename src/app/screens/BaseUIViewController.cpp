@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "Common/Utils/media/BackgroundSettings.h"
 #include "Common/Utils/resources/ApplicationUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
-#include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/ui/ControlUtil.h"
 #include "Common/Utils/services/GlobalUtil.h"
 #include "Common/Utils/media/UIImageCategory.h"
@@ -98,7 +98,7 @@ void BaseUIViewController::releaseObjectsBaseUI() {
 
 ui::ImageRef BaseUIViewController::getBackgroundImage() {
     bool isDefault = true;
-    platform::Image picture = CommonUtil::getOtherBackgroundImagePath(isDefault);
+    platform::Image picture = BackgroundSettings::getOtherBackgroundImagePath(isDefault);
     if (!isDefault && picture.isNull()) {
         // The chosen file is gone (clearing the cache deletes it): show the built-in picture.
         PZ_LOG_WARN("BaseUIViewController", __func__, "background picture missing, using {}", kDefaultBackground);
@@ -146,14 +146,14 @@ void BaseUIViewController::setBackgroundImage() { setBackgroundImage(std::nullop
 
 void BaseUIViewController::setBackgroundImageAlpha() {
     if (!imageView_) return;
-    double alpha = isFullAlpha() ? 1.0 : CommonUtil::getSystemTransparency();
+    double alpha = isFullAlpha() ? 1.0 : BackgroundSettings::getSystemTransparency();
     if (imageView_->alpha() != alpha) imageView_->setAlpha(alpha);
 }
 
 bool BaseUIViewController::isExistsBackgroundImage() const { return imageView_ && imageView_->hasImage(); }
 
 bool BaseUIViewController::isCustomBackgroundImage() {
-    bool custom = CommonUtil::isCustomBackgroundImage();
+    bool custom = BackgroundSettings::isCustomBackgroundImage();
     isSystemBackground_ = !custom;
     return custom;
 }

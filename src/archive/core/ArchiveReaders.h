@@ -1,7 +1,7 @@
 // ArchiveReaders.h — the reader for an archive file, chosen by its lower-cased extension: the zip
 // family, the rar family, "gz"/"tgz"/"gzip", "tar", "bz"/"bz2"/"tbz"/"tbz2", "7z"; none for
 // anything else. Every family has its reader here; which archives the screens offer at all is
-// decided before, by USupportFile::isArchive and the product switch "extract all archive types".
+// decided before, by ArchiveTypesOnOffer::isArchive and the product switch "extract all archive types".
 // Thread-safe (stateless).
 #pragma once
 #include <cstdint>

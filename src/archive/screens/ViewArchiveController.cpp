@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/PictureUtil.h"
 #include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/ui/ControlUtil.h"
-#include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "archive/core/ArchiveError.h"
 #include "app/preferences/PickSystemLanguage.h"
@@ -90,7 +90,7 @@ std::shared_ptr<ui::TableViewCell> ViewArchiveController::cellForRowAtIndexPath(
                          (e->date() ? shortTimeString(e->date()) : std::string());
     if (e->isLeaf()) {
         cell->imageView()->setImage(
-            ui::ImageRef::named(CommonUtil::getFileTypeImageNameByExtension(FileUtil::getFileExtension(e->name()))));
+            ui::ImageRef::named(PictureUtil::getFileTypeImageNameByExtension(FileUtil::getFileExtension(e->name()))));
     } else {
         cell->imageView()->setImage(ui::ImageRef::named("Folder.png"));
         detail += "(" + std::to_string(e->totalNumber()) + " " + FileBundleLocalizedString("items") + ")";

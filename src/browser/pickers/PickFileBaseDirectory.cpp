@@ -6,7 +6,7 @@
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
-#include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/ui/BarItemUtil.h"
 #include "Common/Utils/ui/ControlUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "platform/foundation/Log.h"
@@ -64,7 +64,7 @@ void PickFileBaseDirectory::handleLongPress(ui::LongPressGestureRecognizer&) {
 
 void PickFileBaseDirectory::createDone() {
     std::weak_ptr<PickFileBaseDirectory> weak = std::static_pointer_cast<PickFileBaseDirectory>(selfController());
-    CommonUtil::createRightDoneItem(*this, [weak] {
+    BarItemUtil::createRightDoneItem(*this, [weak] {
         if (auto s = weak.lock()) s->saveCategory();
     });
 }

@@ -5,8 +5,8 @@
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
-#include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/text/EncodingUtil.h"
+#include "Common/Utils/ui/BarItemUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "app/preferences/PickSystemLanguage.h"
 #include "platform/foundation/RunLoop.h"
@@ -46,11 +46,11 @@ void AddFile::viewDidLoad() {
     filenameTxt_->setAutocapitalizationType(2);  // words
     filenameTxt_->setAutocorrectionType(1);      // off
     if (addType_ != 0) {
-        CommonUtil::createRightSystemItem(*this, [weak] {
+        BarItemUtil::createRightSystemItem(*this, [weak] {
             if (auto s = weak.lock()) s->actionMethod();
         }, ui::SystemItem::Action);
     } else {
-        CommonUtil::createRightDoneItem(*this, [weak] {
+        BarItemUtil::createRightDoneItem(*this, [weak] {
             if (auto s = weak.lock()) s->saveCategory();
         });
     }

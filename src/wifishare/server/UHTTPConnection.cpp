@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Common/Utils/files/FolderListing.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
@@ -16,7 +17,6 @@
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/GlobalUtil.h"
 #include "Common/Utils/services/SoftUtil.h"
-#include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/text/DateUtil.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/text/URLUtil.h"
@@ -483,14 +483,14 @@ std::string UHTTPConnection::actionList(const std::optional<std::string>& passwo
 
 std::vector<std::string> UHTTPConnection::loadCurrentFileList(const std::string& folder) {
     std::vector<std::string> names;
-    CommonUtil::filesnameInCurrentFolder(folder, names, true, nullptr);
+    FolderListing::filesnameInCurrentFolder(folder, names, true, nullptr);
     if (FileUtil::getDocumentRelativePath(folder).empty()) std::erase(names, std::string("Inbox"));
     FileManagerUtil::ignoreFile(names);
     return names;
 }
 
 uint64_t UHTTPConnection::getFileChildsCount(const std::string& folder) {
-    return CommonUtil::getFilesNumberInFolder(folder, true, nullptr);
+    return FolderListing::getFilesNumberInFolder(folder, true, nullptr);
 }
 
 std::string UHTTPConnection::getURLPath(const std::string& name, const std::string& type) const {

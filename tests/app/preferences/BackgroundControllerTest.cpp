@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Common/Utils/media/BackgroundSettings.h"
 #include "Common/Utils/services/FileOpertion.h"
-#include "Common/Utils/settings/CommonUtil.h"
 #include "PreferencesScreens.h"
 #include "app/preferences/OtherBackgroundController.h"
 #include "app/preferences/SystemSettings.h"
@@ -59,9 +59,9 @@ struct BackgroundControllerTest : PreferencesScreens {
         nav->pushViewController(screen, false);
         return screen;
     }
-    std::string stored() const { return CommonUtil::getOtherBackgroundArray().value_or(std::vector<std::string>{}).empty()
+    std::string stored() const { return BackgroundSettings::getOtherBackgroundArray().value_or(std::vector<std::string>{}).empty()
                                      ? ""
-                                     : CommonUtil::getOtherBackgroundArray()->front(); }
+                                     : BackgroundSettings::getOtherBackgroundArray()->front(); }
     void pick(const std::string& name) {
         ASSERT_TRUE(driver->tapBarItem("Photo Library"));
         auto picker = std::dynamic_pointer_cast<photos::ImagePickerController>(nav->presentedViewController());
@@ -100,7 +100,7 @@ TEST_F(BackgroundControllerTest, PickedPictureIsStoredShownAndRemoved) {
 
     // Tapping the row shows the picture behind the list with the stored transparency.
     ASSERT_TRUE(driver->tapRow(0, 1));
-    EXPECT_DOUBLE_EQ(screen->imageView()->alpha(), CommonUtil::getSystemTransparency());
+    EXPECT_DOUBLE_EQ(screen->imageView()->alpha(), BackgroundSettings::getSystemTransparency());
 
     // Deleting the row forgets the choice: every screen falls back to the built-in picture.
     ASSERT_TRUE(driver->swipeToDelete(0, 1));
@@ -128,23 +128,23 @@ TEST_F(BackgroundControllerTest, TransparencyIsStoredWhenTheFingerLeavesTheSlide
     slider->touchBegan(slider->pointForValue(0.5));
     slider->touchMoved(slider->pointForValue(0.2));
     EXPECT_NEAR(slider->value(), 0.2, 0.01);
-    EXPECT_DOUBLE_EQ(CommonUtil::getSystemTransparency(), 0.5);
+    EXPECT_DOUBLE_EQ(BackgroundSettings::getSystemTransparency(), 0.5);
     EXPECT_EQ(alphaPosts, 0);
     slider->touchEnded(slider->pointForValue(0.2));
-    EXPECT_NEAR(CommonUtil::getSystemTransparency(), 0.2, 0.01);
+    EXPECT_NEAR(BackgroundSettings::getSystemTransparency(), 0.2, 0.01);
     EXPECT_EQ(alphaPosts, 1);
     // The driver's slide is a whole drag: stored at once, and leaving the slider counts too.
     ASSERT_TRUE(driver->slide(slider, 0.8));
-    EXPECT_NEAR(CommonUtil::getSystemTransparency(), 0.8, 0.01);
+    EXPECT_NEAR(BackgroundSettings::getSystemTransparency(), 0.8, 0.01);
     slider->touchBegan(slider->pointForValue(0.8));
     slider->touchMoved({slider->bounds().width() + 40, 100});
-    EXPECT_DOUBLE_EQ(CommonUtil::getSystemTransparency(), 1.0);
+    EXPECT_DOUBLE_EQ(BackgroundSettings::getSystemTransparency(), 1.0);
 
     // The header form of the same control, bound to the same events.
     screen->loadTransparency();
     auto header = std::dynamic_pointer_cast<TransparencyView>(screen->tableView()->tableHeaderView());
     ASSERT_TRUE(header);
-    EXPECT_DOUBLE_EQ(header->progress()->value(), CommonUtil::getSystemTransparency());
+    EXPECT_DOUBLE_EQ(header->progress()->value(), BackgroundSettings::getSystemTransparency());
     EXPECT_TRUE(header->progress()->hasActionsFor(TouchUpInside | TouchUpOutside | TouchDragExit));
     NotificationCenter::defaultCenter().removeObserver(t);
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Common/Utils/media/BackgroundSettings.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
@@ -183,7 +184,7 @@ TEST_F(SystemSettingsTest, CacheClearingEmptiesTheCachesAndLeavesDocuments) {
     write(docs / "keep.zip");
     // A chosen screen background lives in System and goes with it.
     write(fs::path(FileOpertion::GetOtherBackgroundDirectory()) / "Default1.png");
-    CommonUtil::saveOtherBackgroundName("Default1.png");
+    BackgroundSettings::saveOtherBackgroundName("Default1.png");
     int backgroundChanges = 0;
     auto token = NotificationCenter::defaultCenter().addObserver("MFOtherBackgroundChangeNotification",
                                                                 [&](const Notification&) { ++backgroundChanges; });
@@ -198,7 +199,7 @@ TEST_F(SystemSettingsTest, CacheClearingEmptiesTheCachesAndLeavesDocuments) {
     EXPECT_TRUE(fs::is_empty(caches));
     EXPECT_TRUE(fs::exists(docs / ".Default Album" / "p.jpg"));
     EXPECT_TRUE(fs::exists(docs / "keep.zip"));
-    EXPECT_FALSE(CommonUtil::getOtherBackgroundArray()) << "the screens fall back to the built-in picture";
+    EXPECT_FALSE(BackgroundSettings::getOtherBackgroundArray()) << "the screens fall back to the built-in picture";
     EXPECT_EQ(backgroundChanges, 1);
     EXPECT_FALSE(screen->isSearching()) << "the busy overlay has gone";
     EXPECT_FALSE(RunningFileJobs::isClearing());

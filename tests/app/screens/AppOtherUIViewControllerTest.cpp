@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/media/BackgroundSettings.h"
 #include "UITestEnvironment.h"
 #include "app/screens/AdDisplayerController.h"
 #include "app/screens/AppOtherUIViewController.h"
@@ -55,7 +55,7 @@ TEST_F(AppOtherUIViewControllerTest, EveryLoadedScreenReloadsItsPicture) {
     EXPECT_EQ(gReloads, 2) << "a screen whose view never loaded does not observe";
 
     // The user picks the built-in picture again: every screen shows it, opaque.
-    CommonUtil::saveSystemTransparency(0.4);
+    BackgroundSettings::saveSystemTransparency(0.4);
     post();
     EXPECT_EQ(plain->imageView()->image().name, "Background.png");
     EXPECT_DOUBLE_EQ(plain->imageView()->alpha(), 1.0);

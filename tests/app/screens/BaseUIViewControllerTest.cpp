@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/media/BackgroundSettings.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "UITestEnvironment.h"
 #include "app/screens/BaseUIViewController.h"
@@ -237,12 +237,12 @@ TEST_F(BaseUIViewControllerTest, BackgroundPictureChoices) {
         {"a chosen picture whose file is gone: the built-in one", true, "Default1.png", false, true, true, 1.0},
         {"a screen without background still gets an empty layer", false, nullptr, false, true, false, 1.0},
     };
-    CommonUtil::saveSystemTransparency(0.3);
+    BackgroundSettings::saveSystemTransparency(0.3);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(FileOpertion::GetOtherBackgroundDirectory());
         if (c.writeFile) writePicture(c.storedName);
-        if (c.storedName) CommonUtil::saveOtherBackgroundName(c.storedName);
+        if (c.storedName) BackgroundSettings::saveOtherBackgroundName(c.storedName);
         else UserDefaults::standard().removeObjectForKey("SystemOtherBackgroundImage");
 
         std::shared_ptr<BaseUIViewController> s =

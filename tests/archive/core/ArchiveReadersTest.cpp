@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Common/Utils/resources/USupportFile.h"
+#include "Common/Utils/services/ArchiveTypesOnOffer.h"
 #include "Common/Utils/services/GlobalConfig.h"
 #include "ReaderTestSupport.h"
 #include "TestContainer.h"
@@ -87,11 +87,11 @@ TEST(ArchiveReaders, FactoryChoosesByExtensionAndTheSwitchDecidesWhatIsOffered) 
     auto app = std::make_shared<All>();
     GlobalConfig::resetForTesting();
     GlobalConfig::initConfig(app);
-    EXPECT_TRUE(USupportFile::isArchive("/x/a.rar"));
-    EXPECT_FALSE(USupportFile::isArchive("/x/a.tgz"));  // this product: zip and rar only
-    EXPECT_FALSE(USupportFile::isArchive("/x/a.7z"));
+    EXPECT_TRUE(ArchiveTypesOnOffer::isArchive("/x/a.rar"));
+    EXPECT_FALSE(ArchiveTypesOnOffer::isArchive("/x/a.tgz"));  // this product: zip and rar only
+    EXPECT_FALSE(ArchiveTypesOnOffer::isArchive("/x/a.7z"));
     app->on = true;
-    for (const char* name : {"/x/a.tgz", "/x/a.tar", "/x/a.bz2", "/x/a.7z"}) EXPECT_TRUE(USupportFile::isArchive(name));
+    for (const char* name : {"/x/a.tgz", "/x/a.tar", "/x/a.bz2", "/x/a.7z"}) EXPECT_TRUE(ArchiveTypesOnOffer::isArchive(name));
     GlobalConfig::resetForTesting();
 }
 

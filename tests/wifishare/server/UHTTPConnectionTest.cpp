@@ -11,6 +11,7 @@
 #include <fstream>
 #include <set>
 
+#include "Common/Utils/files/FolderListing.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
@@ -98,7 +99,7 @@ TEST_F(Share, FolderListingFieldsInTheirOrderByteForByte) {
 
     // "Day 1" and "a.jpg" in the order the file system lists them.
     std::vector<std::string> order;
-    CommonUtil::filesnameInCurrentFolder((docs / "Trip").string(), order, true, nullptr);
+    FolderListing::filesnameInCurrentFolder((docs / "Trip").string(), order, true, nullptr);
     const std::string day =
         "{'name':'Day 1','url':'/Trip/Day%201?type=child&guid=GUID','downloadurl':'','iconurl':'','isdir':1,'id':%ID,"
         "'filesize':" + dirSize + ",'modDate':'2020-05-01 10:00:00','ispass':0,'count':3}";

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/files/FolderListing.h"
 #include "Common/Utils/data/PasswordCipherUtil.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
@@ -261,4 +262,11 @@ void FileManagerUtil::removePath(const std::string& path) {
 
 void FileManagerUtil::ignoreFile(std::vector<std::string>& names) {
     std::erase_if(names, [](const std::string& n) { return n == ".DS_Store" || n == "__MACOSX"; });
+}
+
+void FileManagerUtil::filesMatchInFolder(const std::string& folder, std::vector<std::string>& tFiles,
+                                         bool containsFolder, const std::function<bool(const std::string&)>& matchPre,
+                                         bool containsChild) {
+    FolderListing::filesMatchInFolder(folder, tFiles, containsFolder, matchPre, containsChild,
+                                      [](const std::string& path) { return !isPasswordFile(path); });
 }

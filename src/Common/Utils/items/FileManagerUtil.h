@@ -8,6 +8,7 @@
 // unlock an item).
 #pragma once
 #include "platform/graphics/Image.h"
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,6 +70,10 @@ public:
     static void removePath(const std::string& path);
     // Removes ".DS_Store" and "__MACOSX" from a list of names.
     static void ignoreFile(std::vector<std::string>& names);
+    // Entries below `folder` whose names `matchPre` accepts (all when null), as
+    // FolderListing::filesMatchInFolder finds them; locked folders are not entered.
+    static void filesMatchInFolder(const std::string& folder, std::vector<std::string>& tFiles, bool containsFolder,
+                                   const std::function<bool(const std::string&)>& matchPre, bool containsChild);
 
     // ---- Album names (FileManagerUtilAlbums.cpp) ----
     // The path's file name with one leading "." removed: a local album's display name.

@@ -2,9 +2,9 @@
 
 #include "Common/Utils/data/PasswordCipherUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/services/ArchiveTypesOnOffer.h"
 #include "Common/Utils/text/NSStringCategory.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
-#include "Common/Utils/resources/USupportFile.h"
 #include "platform/photos/PhotoLibrary.h"
 
 namespace {
@@ -50,7 +50,7 @@ uint64_t PhotoZeltoUtils::getLocalArchivesNumberFile() {
     if (documents.empty()) return 0;
     uint64_t n = 0;
     for (const auto& path : FileUtil::getCurrentFilesFullPath(documents))
-        if (USupportFile::isArchive(path)) ++n;
+        if (ArchiveTypesOnOffer::isArchive(path)) ++n;
     return n;
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "Common/Utils/services/ArchiveTypesOnOffer.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/ImageUtil.h"
@@ -211,7 +212,7 @@ const std::set<std::string>& UAudioCommonUtil::supportFileTypes() {
 
 std::vector<std::string> UAudioCommonUtil::supportFileTypesAndArchiveType() {
     // The archive table follows the product's switch, so it is read on every call.
-    std::vector<std::string> types(USupportFile::archiveExtension().begin(), USupportFile::archiveExtension().end());
+    std::vector<std::string> types(ArchiveTypesOnOffer::archiveExtension().begin(), ArchiveTypesOnOffer::archiveExtension().end());
     for (const auto& e : supportFileTypes())
         if (std::find(types.begin(), types.end(), e) == types.end()) types.push_back(e);
     return types;

@@ -7,7 +7,6 @@
 
 #include "Common/Utils/resources/CodeFactory.h"
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/services/GlobalConfig.h"
 #include "platform/graphics/Image.h"
 
 namespace {
@@ -132,11 +131,6 @@ const Table& USupportFile::archiveExtension(bool all) {
     return all ? everything : defaultSupportArchives();
 }
 
-const Table& USupportFile::archiveExtension() {
-    auto config = GlobalConfig::shared();
-    return archiveExtension(config && config->isExtractAllSupportedArchive());
-}
-
 const Table& USupportFile::execType() {
     static const Table t = {"exe", "dmg", "pkg", "app"};
     return t;
@@ -159,7 +153,6 @@ const std::map<std::string, std::string>& USupportFile::directlyDisplayType() {
     return t;
 }
 
-bool USupportFile::isArchive(const std::string& path) { return pathIn(archiveExtension(), path); }
 bool USupportFile::isZip(const std::string& path) { return pathIn(zipExtensions(), path); }
 bool USupportFile::isRar(const std::string& path) { return pathIn(rarExtensions(), path); }
 bool USupportFile::isGZ(const std::string& path) { return pathIn(gzipExtensions(), path); }
@@ -183,9 +176,6 @@ bool USupportFile::isSystemEdit(const std::string& path) {
 bool USupportFile::isPhp(const std::string& path) { return lowerExtension(path) == "php"; }
 bool USupportFile::isJs(const std::string& path) { return lowerExtension(path) == "js"; }
 
-bool USupportFile::isArchiveWithExteinsion(const std::string& extension) {
-    return archiveExtension().count(extension) != 0;
-}
 bool USupportFile::isSystemPreviewExtension(const std::string& extension) {
     return imageExtension().count(extension) != 0;
 }

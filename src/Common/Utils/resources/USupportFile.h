@@ -38,11 +38,9 @@ public:
     static const Table& defaultSupportArchives();
     // gzip, tar, bz2 and 7z together.
     static const Table& otherSupportArchives();
-    // defaultSupportArchives, plus otherSupportArchives when `all`.
+    // defaultSupportArchives, plus otherSupportArchives when `all` (the product's switch, and the
+    // predicates that follow it: ArchiveTypesOnOffer).
     static const Table& archiveExtension(bool all);
-    // archiveExtension with the product's switch, asked of the configuration on every call (off
-    // when no configuration is registered).
-    static const Table& archiveExtension();
     static const Table& execType();
     // MIME types of pictures (keys are MIME types, not extensions).
     static const Table& imageMimeType();
@@ -50,7 +48,6 @@ public:
     static const std::map<std::string, std::string>& directlyDisplayType();
 
     // ---- Predicates on a path (its extension lower-cased) ----
-    static bool isArchive(const std::string& path);
     static bool isZip(const std::string& path);
     static bool isRar(const std::string& path);
     static bool isGZ(const std::string& path);
@@ -73,7 +70,6 @@ public:
     static bool isJs(const std::string& path);
 
     // ---- Predicates on an extension, looked up exactly ----
-    static bool isArchiveWithExteinsion(const std::string& extension);
     static bool isSystemPreviewExtension(const std::string& extension);
     static bool isSystemPreviewByExtension(const std::string& extension);
     static bool isSystemPreviewWithExtension(const std::string& extension);

@@ -5,10 +5,10 @@
 #include <map>
 #include <mutex>
 
+#include "Common/Utils/files/FolderListing.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "platform/foundation/Ascii.h"
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/settings/SettingsStore.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
@@ -142,7 +142,7 @@ void FileOpertion::removeSystemVisualOnlineMusic(const std::optional<std::string
     const std::string online = GetOnlineDownloadDirectory();
     if (online.empty()) return;
     std::map<std::string, std::string> collected;  // upper-cased path -> path
-    CommonUtil::filesOfAllDirectoryDate(online, collected);
+    FolderListing::filesOfAllDirectoryDate(online, collected);
     auto takeOff = [&collected](const std::string& path) {
         collected.erase(upper(path));
         collected.erase(upper(getOnlineLyricPath(path)));
@@ -171,8 +171,8 @@ void FileOpertion::removeSystemVisualOnlineMusic(const std::optional<std::string
     SettingsStore::set(kOnlineListKey, Value(std::move(kept)));
     for (const auto& [key, path] : collected) deleteMp3FilesAndLyric(path);
     std::vector<std::string> folders;
-    CommonUtil::foldersOfDirectoryDate(online, folders);
-    CommonUtil::removeNullFolders(folders);
+    FolderListing::foldersOfDirectoryDate(online, folders);
+    FolderListing::removeNullFolders(folders);
 }
 
 std::string FileOpertion::extensionByContentType(const std::string& contentType) {

@@ -1,27 +1,17 @@
-// CommonUtil.h — shared class-level helpers: a file's MIME type for mail and viewers, the
-// navigation-bar buttons screens make in one call, picture helpers, the settings accessors, folder
-// listings, bookmarks, the clipboard, URL names and the formatting and naming helpers.
+// CommonUtil.h — the settings accessors (listing order and display mode, orientation lock, text
+// encoding, play mode, web-view text, CHM records), the bookmarks and the copy/cut clipboard, and
+// a file's MIME type, URL names and the formatting and naming helpers. The navigation-bar items
+// are BarItemUtil's, the picture helpers PictureUtil's, the background pictures'
+// BackgroundSettings' and the folder listings FolderListing's.
 #pragma once
-#include <functional>
-#include <optional>
-#include <string>
-// Settings, listings, records, URL names and formatting (CommonUtilSettings.cpp,
-// CommonUtilListing.cpp, CommonUtilFormat.cpp):
 #include <cstdint>
 #include <map>
-#include <set>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Value.h"
-
-#include "platform/graphics/Image.h"
-#include "platform/ui/controllers/BarButtonItem.h"
-
-namespace platform::ui {
-class View;
-class ViewController;
-}
 
 class CommonUtil {
 public:
@@ -35,10 +25,6 @@ public:
     static constexpr const char* kDefaultEncodingKey = "SYSTEM_DEFAULT_Encoding";
     static constexpr const char* kWebViewFontSizeKey = "SYSTEM_WEBVIEW_FONTSIZE";
     static constexpr const char* kWebViewDefaultFontSizeKey = "SYSTEM_WEBVIEW_DEFAULT_FONTSIZE";
-    static constexpr const char* kTransparencyKey = "SYSTEM_TRANSPARENCY";
-    static constexpr const char* kOtherBackgroundKey = "SystemOtherBackgroundImage";
-    static constexpr const char* kPlayBackgroundKey = "SystemPlayBackgroundImage";
-    static constexpr const char* kPlayBackgroundIndexKey = "SYSTEM_PLAY_BACKGROUND_IMAGE_INDEX";
     static constexpr const char* kPlayModeKey = "System_play_mode_key";
     static constexpr const char* kAutoCloseTimeKey = "System_autoclose_time";
     static constexpr const char* kCategoryDisplayTypeKey = "SYSTEM_CATEGORY_DISPLAY_TYPE";
@@ -51,7 +37,7 @@ public:
     static constexpr const char* kRemoveDownloadMusicsDateKey = "SYSTEM_REMOVE_DOWNLOAD_MUSICS_DATE";
     static constexpr const char* kChmLastOpenKey = "SYSTEM_LASYLOAD_CHMPATH";
     static constexpr const char* kChmLastOpenListKey = "SYSTEM_LASYLOAD_CHMPATH_List";
-    // (CommonUtilListing.cpp)
+    // (CommonUtilBookmarks.cpp)
     static constexpr const char* kBookmarkKey = "SYSTEM_BOOKMARK";
     static constexpr const char* kChmBookmarkKey = "SYSTEM_CHM_BOOKMARK";
     static constexpr const char* kTransferKey = "TransferFilesPaths";
@@ -71,43 +57,6 @@ public:
     // The MIME type of a file by its extension (case ignored), "application/octet-stream" for an
     // unknown one; none when no readable file is there.
     static std::optional<std::string> getEmailMimeType(const std::string& path);
-
-    // Bar items installed on `screen`'s navigation item; the action runs when tapped.
-    using Action = std::function<void()>;
-    // The system Done item on the right.
-    static void createRightDoneItem(platform::ui::ViewController& screen, Action action);
-    // A bordered item with `title` on the right / left.
-    static void createRightButtonItem(platform::ui::ViewController& screen, Action action, const std::string& title);
-    static void createLeftButtonItem(platform::ui::ViewController& screen, Action action, const std::string& title);
-    // A system item of kind `flag` on the right / left.
-    static void createRightSystemItem(platform::ui::ViewController& screen, Action action, platform::ui::SystemItem flag);
-    static void createLeftSystemItem(platform::ui::ViewController& screen, Action action, platform::ui::SystemItem flag);
-    // A 28 x 28 button showing "now_play.png" on the right.
-    static void createNowPlayingItem(platform::ui::ViewController& screen, Action action);
-
-    // ---- Pictures (CommonUtilImages.cpp) ----
-    // The picture stretched into exactly `size`, at scale 1.
-    static platform::Image scaleToSize(const platform::Image& img, platform::Size size);
-    // The picture at `size` pixels clipped to a rectangle with quarter-oval corners of `arcSize`.
-    static platform::Image createRoundedRectImage(const platform::Image& image, platform::Size size,
-                                                  platform::Size arcSize);
-    static platform::Image createRoundedRectImage(const platform::Image& image, platform::Size arcSize);
-    // On a pad, the name with "~ipad" before its last "."; otherwise the name unchanged.
-    static std::string getIpadImageName(const std::string& name);
-    // The main bundle's picture of that name after getIpadImageName; null when absent.
-    static platform::Image initWithImageNameContainsIPad(const std::string& name);
-    // Makes the screen's view a new picture view over the screen's bounds showing the bundle
-    // picture `imageName`, taking touches.
-    static void setUIViewBackGround(platform::ui::ViewController& screen, const std::string& imageName);
-    // The view's background becomes the bundle picture `imageName` repeated over it.
-    static void setIndexBackGroundColor(platform::ui::View& view, const std::string& imageName);
-    // The icon of a file type: the bundle's picture named by the lower-cased extension, else the
-    // one its icon alias names, else "text.png" for plain text, "exec.png" for executables and
-    // "unknow.png" for the rest (and for no extension).
-    static platform::Image getFileTypeImageByExtension(const std::string& extension);
-    // The bundle name of that picture ("txt.png", "unknow.png").
-    static std::string getFileTypeImageNameByExtension(const std::string& extension);
-    static platform::Image getFileTypeImageByName(const std::string& path);
 
     // ======== Settings (CommonUtilSettings.cpp) ========
     // Every write sets the value and then writes the store out; integer settings stored as "%d"
@@ -139,35 +88,6 @@ public:
     // ---- Default text encoding: an IANA name or "Automatic" ----
     static std::string getSystemDefaultEncoding();
     static void saveSystemDefaultEncoding(const std::string& encoding);
-
-    // ---- Screen background ----
-    static bool isCustomBackgroundImage();
-    // The chosen picture (isDefault false; null when unreadable), else the bundle's
-    // "Background.png" with isDefault true.
-    static platform::Image getOtherBackgroundImagePath(bool& isDefault);
-    // A one-element list with the stored name; none when no name is stored.
-    static std::optional<std::vector<std::string>> getOtherBackgroundArray();
-    static void saveOtherBackgroundName(const std::string& name);
-    // Forgets the stored name and deletes the picture of that name and its landscape twin.
-    static void removeOtherBackgroundImage(const std::string& name);
-    // Deletes "Landscape-<name>" beside the picture at `path`; nothing for a path without "/".
-    static void removeBackgroundLandscape(const std::string& path);
-    // Opacity of the background picture, 0 to 1; 0.5 when none. Stored as "%f" text.
-    static double getSystemTransparency();
-    static void saveSystemTransparency(double value);
-
-    // ---- Player backgrounds (file names in GetPlayBackgroundDirectory, in the order added) ----
-    static std::optional<std::vector<std::string>> getPlayBackgroundArray();
-    // Appends the name of a picture of the background folder; any other path is not added.
-    static void savePlayBackgroundName(const std::string& path);
-    // Deletes the folder's picture of that name and its landscape twin, and removes every equal
-    // entry; an entry that is not a plain file name ("", "..", a path) deletes nothing.
-    static void removePlayBackgroundImage(const std::string& entry);
-    // The picture at `index` (0 when out of range), storing the next index; the bundle picture
-    // with isSystem true when there are none.
-    static platform::Image getPlayBackgroundName(int64_t index, bool& isSystem);
-    static int64_t getPlayBackgroundIndex();
-    static void savePlayBackgoundIndex(int64_t index);
 
     // ---- Media play mode 0..3 ----
     static int getPlayModeEnum();
@@ -216,50 +136,7 @@ public:
     static void saveLashOpenChmInfo(const std::optional<platform::Value>& value);
     static std::optional<platform::Value> getLastOpenChmInfo();
 
-    // ======== Listings, bookmarks and the clipboard (CommonUtilListing.cpp) ========
-    // A filter holds lower-case extensions; a file passes when the filter is null or holds its
-    // lower-cased extension. Folders are taken by their own flag. Out lists are appended to.
-    using Filter = std::set<std::string>;
-
-    // ---- One level, in the order the file system lists them ----
-    static void filesInCurrentFolder(const std::string& folder, std::vector<std::string>& tFiles,
-                                     bool containsFolder, const Filter* filters);
-    // The same with entry names instead of full paths.
-    static void filesnameInCurrentFolder(const std::string& folder, std::vector<std::string>& tFiles,
-                                         bool containsFolder, const Filter* filters);
-    static void foldersOfCurrentDirectory(const std::string& folder, std::vector<std::string>& pfiles);
-    static uint64_t getFilesNumberInFolder(const std::string& folder, bool containsFolder, const Filter* filters);
-    // With containsChild, every subfolder's own count is added, at every depth.
-    static uint64_t getFilesNumberInFolder(const std::string& folder, bool containsFolder, const Filter* filters,
-                                           bool containsChild);
-
-    // ---- Walks ----
-    static void filesInFolder(const std::string& folder, std::vector<std::string>& tFiles, bool containsFolder,
-                              const Filter* filters);
-    static void filesInFolder(const std::string& folder, std::vector<std::string>& tFiles);
-    static void foldersnameOfCurrentDirectory(const std::string& folder, std::vector<std::string>& pfiles);
-    // Depth first, skipping ".DS_Store" and "__MACOSX" (any case): every subfolder to tFolders,
-    // the files that pass to tFiles; subfolders walked only with containsChild.
-    static void filesFoldersInFolder(const std::string& folder, std::vector<std::string>& tFiles,
-                                     std::vector<std::string>& tFolders, const Filter* filters, bool containsChild);
-    // Every subfolder at every depth, each before the ones inside it.
-    static void foldersOfDirectoryDate(const std::string& folder, std::vector<std::string>& result);
-    // Entries whose names `matchPre` accepts (all when null); folders too with containsFolder;
-    // password-protected folders are not entered. Stops when the current thread is cancelled.
-    static void filesMatchInFolder(const std::string& folder, std::vector<std::string>& tFiles, bool containsFolder,
-                                   const std::function<bool(const std::string&)>& matchPre, bool containsChild);
-    // Files that pass, and folders when asked; a "Lyrics" folder (any case) is not entered.
-    static void filesInMusicFolder(const std::string& folder, std::vector<std::string>& tFiles, bool containsFolder,
-                                   const Filter* filters);
-    // {"filepath": name, "date": creation date} of each entry named like a UUID (36 characters, no ".").
-    static void filesByModDate(const std::string& folder, std::vector<Dictionary>& tFiles);
-    // Full path -> creation date (now when unknown) of every file at every depth.
-    static void filesOfDirectoryDate(const std::string& folder, std::map<std::string, platform::Date>& result);
-    // Upper-cased full path -> full path of every file, skipping "DownloadTemp" and "LrcFiles" folders.
-    static void filesOfAllDirectoryDate(const std::string& folder, std::map<std::string, std::string>& result);
-    // Deletes each existing empty folder of the list, from the last to the first.
-    static void removeNullFolders(const std::vector<std::string>& folders);
-
+    // ======== Bookmarks and the clipboard (CommonUtilBookmarks.cpp) ========
     // ---- Bookmarks: "SYSTEM_BOOKMARK", Documents-relative path -> reading-position record ----
     // Files outside Documents have no bookmark: nothing is stored or found for them.
     static std::optional<Dictionary> getBookMarkByPath(const std::string& path);

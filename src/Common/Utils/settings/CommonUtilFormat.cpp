@@ -86,6 +86,10 @@ bool containsIgnoringCase(const std::string& text, const std::string& part) {
 
 // ---- URL names and types ----
 
+std::optional<std::string> CommonUtil::getEmailMimeType(const std::string& path) {
+    return URLUtil::mimeTypeOfFile(path);
+}
+
 std::string CommonUtil::unTitleName() { return "Untitle"; }
 
 std::string CommonUtil::getUrlFileName(const std::string& url) {

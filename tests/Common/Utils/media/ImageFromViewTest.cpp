@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "Common/Utils/media/UIImageCategory.h"
-#include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/ui/BackgroundViewUtil.h"
 #include "Common/Utils/ui/ScreenUtil.h"
 #include "TestContainer.h"
 #include "platform/foundation/Device.h"
@@ -65,7 +65,7 @@ TEST(ImageFromView, BackgroundHelpersShowTheBundlePicture) {
     TestContainer tc;
     platform::Device::setScreenScale(1);
     ui::ViewController screen;
-    CommonUtil::setUIViewBackGround(screen, "Background.png");
+    BackgroundViewUtil::setUIViewBackGround(screen, "Background.png");
     auto shown = std::dynamic_pointer_cast<ui::ImageView>(screen.view());
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->image().name, "Background.png");
@@ -74,7 +74,7 @@ TEST(ImageFromView, BackgroundHelpersShowTheBundlePicture) {
 
     // The 40-point placeholder picture repeated: the same pixel every 40 points, both ways.
     auto view = ui::View::create({0, 0, 100, 90});
-    CommonUtil::setIndexBackGroundColor(*view, "Placeholder.png");
+    BackgroundViewUtil::setIndexBackGroundColor(*view, "Placeholder.png");
     EXPECT_EQ(view->backgroundPatternImage().name, "Placeholder.png");
     const Image shot = UIImageCategory::imageFromView(*view);
     const Image tile = UIImageCategory::bundleImageName("Placeholder.png");

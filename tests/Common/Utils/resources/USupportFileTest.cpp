@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "Common/Utils/services/ArchiveTypesOnOffer.h"
 #include "Common/Utils/services/GlobalConfig.h"
 #include "Common/Utils/resources/USupportFile.h"
 
@@ -47,12 +48,12 @@ TEST_F(USupportFileTest, ArchivesFollowTheProductSwitch) {
         GlobalConfig::resetForTesting();
         if (state > 0) registerSwitch(state == 2);
         const bool all = state == 2;
-        EXPECT_TRUE(USupportFile::isArchive("/d/a.ZIP"));
-        EXPECT_TRUE(USupportFile::isArchive("/d/comic.cbr"));
-        EXPECT_TRUE(USupportFile::isArchiveWithExteinsion("zip"));
-        EXPECT_FALSE(USupportFile::isArchiveWithExteinsion("ZIP"));
-        for (const char* path : others) EXPECT_EQ(USupportFile::isArchive(path), all) << path << " state " << state;
-        EXPECT_EQ(USupportFile::isArchiveWithExteinsion("7z"), all);
+        EXPECT_TRUE(ArchiveTypesOnOffer::isArchive("/d/a.ZIP"));
+        EXPECT_TRUE(ArchiveTypesOnOffer::isArchive("/d/comic.cbr"));
+        EXPECT_TRUE(ArchiveTypesOnOffer::isArchiveWithExteinsion("zip"));
+        EXPECT_FALSE(ArchiveTypesOnOffer::isArchiveWithExteinsion("ZIP"));
+        for (const char* path : others) EXPECT_EQ(ArchiveTypesOnOffer::isArchive(path), all) << path << " state " << state;
+        EXPECT_EQ(ArchiveTypesOnOffer::isArchiveWithExteinsion("7z"), all);
         // The reader choices do not depend on the switch.
         EXPECT_TRUE(USupportFile::is7Z("/d/a.7Z"));
         EXPECT_TRUE(USupportFile::isOtherSupportArchives("/d/a.bz"));

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Common/Utils/files/FolderListing.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "TestContainer.h"
@@ -43,13 +45,13 @@ protected:
 }  // namespace
 
 TEST_F(ListingFixture, OneLevelListingsFilterFilesByLowerCasedExtension) {
-    const CommonUtil::Filter jpg{"jpg"};
+    const FolderListing::Filter jpg{"jpg"};
     struct Case {
-        const CommonUtil::Filter* filter;
+        const FolderListing::Filter* filter;
         bool folders;
         std::vector<std::string> names;
     };
-    const CommonUtil::Filter withEmpty{""};
+    const FolderListing::Filter withEmpty{""};
     const Case cases[] = {
         {&jpg, false, {".hidden.jpg", "A.JPG"}},
         {&jpg, true, {".hidden.jpg", "A.JPG", "x"}},
@@ -59,22 +61,22 @@ TEST_F(ListingFixture, OneLevelListingsFilterFilesByLowerCasedExtension) {
     };
     for (const auto& c : cases) {
         std::vector<std::string> names{"kept"}, paths;
-        CommonUtil::filesnameInCurrentFolder(root, names, c.folders, c.filter);
+        FolderListing::filesnameInCurrentFolder(root, names, c.folders, c.filter);
         auto expected = c.names;
         expected.push_back("kept");  // out lists are appended to, never emptied
         EXPECT_EQ(sorted(names), sorted(expected));
-        CommonUtil::filesInCurrentFolder(root, paths, c.folders, c.filter);
+        FolderListing::filesInCurrentFolder(root, paths, c.folders, c.filter);
         ASSERT_EQ(paths.size(), c.names.size());
         for (const auto& p : paths) EXPECT_EQ(p.rfind(root + "/", 0), 0u) << p;
-        EXPECT_EQ(CommonUtil::getFilesNumberInFolder(root, c.folders, c.filter), c.names.size());
+        EXPECT_EQ(FolderListing::getFilesNumberInFolder(root, c.folders, c.filter), c.names.size());
     }
     std::vector<std::string> folders;
-    CommonUtil::foldersOfCurrentDirectory(root, folders);
+    FolderListing::foldersOfCurrentDirectory(root, folders);
     EXPECT_EQ(folders, std::vector<std::string>{root + "/x"});
     std::vector<std::string> none;
-    CommonUtil::filesInCurrentFolder(root + "/missing", none, true, nullptr);
+    FolderListing::filesInCurrentFolder(root + "/missing", none, true, nullptr);
     EXPECT_TRUE(none.empty());
-    EXPECT_EQ(CommonUtil::getFilesNumberInFolder(root + "/missing", true, nullptr, true), 0u);
+    EXPECT_EQ(FolderListing::getFilesNumberInFolder(root + "/missing", true, nullptr, true), 0u);
 }
 
 TEST_F(ListingFixture, CountsAddSubfoldersAtEveryDepth) {
@@ -82,30 +84,30 @@ TEST_F(ListingFixture, CountsAddSubfoldersAtEveryDepth) {
     const std::tuple<bool, bool, uint64_t> cases[] = {
         {false, false, 2}, {true, false, 3}, {false, true, 3}, {true, true, 4}};
     for (auto [folders, child, count] : cases)
-        EXPECT_EQ(CommonUtil::getFilesNumberInFolder(dir, folders, nullptr, child), count) << folders << child;
+        EXPECT_EQ(FolderListing::getFilesNumberInFolder(dir, folders, nullptr, child), count) << folders << child;
 }
 
 TEST_F(ListingFixture, WalksSkipMacFoldersAndReportFoldersBeforeTheirContents) {
     touch(root + "/__MACOSX/junk.jpg");
     touch(root + "/.DS_Store");
-    const CommonUtil::Filter jpg{"jpg", "jpeg"};
+    const FolderListing::Filter jpg{"jpg", "jpeg"};
     std::vector<std::string> files, folders;
-    CommonUtil::filesFoldersInFolder(root, files, folders, &jpg, true);
+    FolderListing::filesFoldersInFolder(root, files, folders, &jpg, true);
     EXPECT_EQ(sorted(files), sorted({root + "/.hidden.jpg", root + "/A.JPG", root + "/x/c.jpg", root + "/x/y/e.JPEG"}));
     EXPECT_EQ(sorted(folders), sorted({root + "/x", root + "/x/y"}));
     files.clear(), folders.clear();
-    CommonUtil::filesFoldersInFolder(root, files, folders, &jpg, false);
+    FolderListing::filesFoldersInFolder(root, files, folders, &jpg, false);
     EXPECT_EQ(folders, std::vector<std::string>{root + "/x"});
 
     std::vector<std::string> all;
-    CommonUtil::foldersOfDirectoryDate(root, all);
+    FolderListing::foldersOfDirectoryDate(root, all);
     auto x = std::find(all.begin(), all.end(), root + "/x"), y = std::find(all.begin(), all.end(), root + "/x/y");
     ASSERT_NE(x, all.end());
     ASSERT_NE(y, all.end());
     EXPECT_LT(x, y);
 
     std::vector<std::string> matched;
-    CommonUtil::filesMatchInFolder(
+    FileManagerUtil::filesMatchInFolder(
         root, matched, true, [](const std::string& n) { return n.find('c') != std::string::npos || n == "x"; }, true);
     EXPECT_EQ(sorted(matched), sorted({root + "/x", root + "/x/c.jpg"}));
 }
@@ -115,7 +117,7 @@ TEST_F(ListingFixture, MatchWalkStopsOnACancelledThread) {
     platform::JobOwner jobs;  // ends the job before what it uses goes
     auto thread = jobs.start([&] {
         platform::Thread::current()->cancel();
-        CommonUtil::filesMatchInFolder(root, matched, true, nullptr, true);
+        FileManagerUtil::filesMatchInFolder(root, matched, true, nullptr, true);
     });
     thread->waitUntilFinished();
     EXPECT_TRUE(matched.empty());
@@ -124,7 +126,7 @@ TEST_F(ListingFixture, MatchWalkStopsOnACancelledThread) {
 TEST_F(ListingFixture, MusicWalkLeavesLyricsAlone) {
     touch(root + "/lyrics/song.lrc");
     std::vector<std::string> files;
-    CommonUtil::filesInMusicFolder(root, files, false, nullptr);
+    FolderListing::filesInMusicFolder(root, files, false, nullptr);
     EXPECT_EQ(std::count_if(files.begin(), files.end(),
                             [](const std::string& f) { return f.find("song.lrc") != std::string::npos; }),
               0);
@@ -134,7 +136,7 @@ TEST_F(ListingFixture, MusicWalkLeavesLyricsAlone) {
 TEST_F(ListingFixture, RemoveNullFoldersGoesInnermostFirst) {
     const std::string a = root + "/a", b = root + "/a/b";
     fs::create_directories(b);
-    CommonUtil::removeNullFolders({a, b, root + "/x"});
+    FolderListing::removeNullFolders({a, b, root + "/x"});
     EXPECT_FALSE(fs::exists(a));
     EXPECT_TRUE(fs::exists(root + "/x"));  // not empty
 }
@@ -143,15 +145,15 @@ TEST_F(ListingFixture, DateWalks) {
     const std::string uuid = "0123456789ABCDEF0123456789ABCDEF0123";
     touch(root + "/" + uuid);
     std::vector<CommonUtil::Dictionary> items;
-    CommonUtil::filesByModDate(root, items);
+    FolderListing::filesByModDate(root, items);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0]["filepath"], Value(uuid));
     std::map<std::string, platform::Date> dates;
-    CommonUtil::filesOfDirectoryDate(root, dates);
+    FolderListing::filesOfDirectoryDate(root, dates);
     EXPECT_EQ(dates.count(root + "/x/y/e.JPEG"), 1u);
     touch(root + "/DownloadTemp/t.mp3");
     std::map<std::string, std::string> upper;
-    CommonUtil::filesOfAllDirectoryDate(root, upper);
+    FolderListing::filesOfAllDirectoryDate(root, upper);
     std::string key = root + "/X/Y/E.JPEG";
     std::transform(key.begin(), key.end(), key.begin(), ::toupper);
     EXPECT_EQ(upper[key], root + "/x/y/e.JPEG");

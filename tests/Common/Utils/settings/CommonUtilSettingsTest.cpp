@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Common/Utils/media/BackgroundSettings.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
@@ -45,11 +46,11 @@ TEST(CommonUtilSettings, FreshInstallAnswersEveryDefault) {
     EXPECT_FALSE(CommonUtil::isLockOrientation());
     EXPECT_EQ(CommonUtil::getLockOrientation(), 1);
     EXPECT_EQ(CommonUtil::getSystemDefaultEncoding(), "Automatic");
-    EXPECT_FALSE(CommonUtil::isCustomBackgroundImage());
-    EXPECT_EQ(CommonUtil::getOtherBackgroundArray(), std::nullopt);
-    EXPECT_DOUBLE_EQ(CommonUtil::getSystemTransparency(), 0.5);
-    EXPECT_EQ(CommonUtil::getPlayBackgroundArray(), std::nullopt);
-    EXPECT_EQ(CommonUtil::getPlayBackgroundIndex(), 0);
+    EXPECT_FALSE(BackgroundSettings::isCustomBackgroundImage());
+    EXPECT_EQ(BackgroundSettings::getOtherBackgroundArray(), std::nullopt);
+    EXPECT_DOUBLE_EQ(BackgroundSettings::getSystemTransparency(), 0.5);
+    EXPECT_EQ(BackgroundSettings::getPlayBackgroundArray(), std::nullopt);
+    EXPECT_EQ(BackgroundSettings::getPlayBackgroundIndex(), 0);
     EXPECT_EQ(CommonUtil::getPlayModeEnum(), 0);
     EXPECT_EQ(CommonUtil::getCategoryType(), 0);
     EXPECT_EQ(CommonUtil::getSearchWebSiteEnum(), 4);
@@ -100,7 +101,7 @@ TEST(CommonUtilSettings, IntegerSettingsReadTextAndNumbersAlike) {
     EXPECT_EQ(CommonUtil::getFileDisplayTypeString(3), "Size");
     EXPECT_EQ(CommonUtil::getFileDisplayTypeString(7), "Name");
     defaults().setObject(Value("12"), "SYSTEM_PLAY_BACKGROUND_IMAGE_INDEX");
-    EXPECT_EQ(CommonUtil::getPlayBackgroundIndex(), 12);
+    EXPECT_EQ(BackgroundSettings::getPlayBackgroundIndex(), 12);
     defaults().setObject(Value("0"), "SYSTEM_LOCKORIENTATION_Interface");
     EXPECT_EQ(CommonUtil::getLockOrientation(), 0);
     defaults().setObject(Value("YES"), "SYSTEM_LOCKORIENTATION");
@@ -110,7 +111,7 @@ TEST(CommonUtilSettings, IntegerSettingsReadTextAndNumbersAlike) {
 TEST(CommonUtilSettings, WritersStoreDecimalTextAndReachTheDisk) {
     TestContainer tc;
     CommonUtil::savePlayMode(3);
-    CommonUtil::savePlayBackgoundIndex(-2);
+    BackgroundSettings::savePlayBackgoundIndex(-2);
     CommonUtil::saveCategoryDisplayType(1);
     CommonUtil::saveSearchWebSite(2);
     CommonUtil::saveLyricWebSite(3);
@@ -140,13 +141,13 @@ TEST(CommonUtilSettings, TransparencyTextIgnoresTheLocale) {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     std::string saved = previous ? previous : "C";
     bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-    CommonUtil::saveSystemTransparency(0.25);
+    BackgroundSettings::saveSystemTransparency(0.25);
     EXPECT_EQ(onDisk("SYSTEM_TRANSPARENCY"), Value("0.250000"));
-    EXPECT_DOUBLE_EQ(CommonUtil::getSystemTransparency(), 0.25);
+    EXPECT_DOUBLE_EQ(BackgroundSettings::getSystemTransparency(), 0.25);
     std::setlocale(LC_NUMERIC, saved.c_str());
     if (!comma) GTEST_LOG_(INFO) << "de_DE.UTF-8 not installed; checked in the C locale only";
     defaults().setObject(Value(0.75), "SYSTEM_TRANSPARENCY");
-    EXPECT_DOUBLE_EQ(CommonUtil::getSystemTransparency(), 0.75);
+    EXPECT_DOUBLE_EQ(BackgroundSettings::getSystemTransparency(), 0.75);
 }
 
 TEST(CommonUtilSettings, EncodingAndLabels) {
@@ -170,35 +171,35 @@ TEST(CommonUtilSettings, EncodingAndLabels) {
 TEST(CommonUtilSettings, ScreenBackgroundFallsBackToTheBundlePicture) {
     TestContainer tc;
     bool isDefault = false;
-    CommonUtil::getOtherBackgroundImagePath(isDefault);
+    BackgroundSettings::getOtherBackgroundImagePath(isDefault);
     EXPECT_TRUE(isDefault);
 
     const std::string folder = FileOpertion::GetOtherBackgroundDirectory();
     writePicture(folder + "/bg.png");
     writePicture(folder + "/Landscape-bg.png");
-    CommonUtil::saveOtherBackgroundName("bg.png");
-    EXPECT_TRUE(CommonUtil::isCustomBackgroundImage());
-    EXPECT_EQ(CommonUtil::getOtherBackgroundArray(), (std::vector<std::string>{"bg.png"}));
-    auto picture = CommonUtil::getOtherBackgroundImagePath(isDefault);
+    BackgroundSettings::saveOtherBackgroundName("bg.png");
+    EXPECT_TRUE(BackgroundSettings::isCustomBackgroundImage());
+    EXPECT_EQ(BackgroundSettings::getOtherBackgroundArray(), (std::vector<std::string>{"bg.png"}));
+    auto picture = BackgroundSettings::getOtherBackgroundImagePath(isDefault);
     EXPECT_FALSE(isDefault);
     EXPECT_TRUE(picture);
 
     // A name that would leave the folder is never stored; one found in the settings reads nothing.
-    CommonUtil::saveOtherBackgroundName("../../bg.png");
-    EXPECT_EQ(CommonUtil::getOtherBackgroundArray(), (std::vector<std::string>{"bg.png"}));
-    defaults().setObject(Value("../../bg.png"), CommonUtil::kOtherBackgroundKey);
-    EXPECT_FALSE(CommonUtil::getOtherBackgroundImagePath(isDefault));
+    BackgroundSettings::saveOtherBackgroundName("../../bg.png");
+    EXPECT_EQ(BackgroundSettings::getOtherBackgroundArray(), (std::vector<std::string>{"bg.png"}));
+    defaults().setObject(Value("../../bg.png"), BackgroundSettings::kOtherBackgroundKey);
+    EXPECT_FALSE(BackgroundSettings::getOtherBackgroundImagePath(isDefault));
     EXPECT_FALSE(isDefault);
     // Removing such an entry, or one stored as "", forgets it and deletes nothing.
-    CommonUtil::removeOtherBackgroundImage("../../bg.png");
-    defaults().setObject(Value(""), CommonUtil::kOtherBackgroundKey);
-    CommonUtil::removeOtherBackgroundImage("");
+    BackgroundSettings::removeOtherBackgroundImage("../../bg.png");
+    defaults().setObject(Value(""), BackgroundSettings::kOtherBackgroundKey);
+    BackgroundSettings::removeOtherBackgroundImage("");
     EXPECT_TRUE(std::filesystem::is_directory(folder));
-    EXPECT_FALSE(CommonUtil::isCustomBackgroundImage());
-    CommonUtil::saveOtherBackgroundName("bg.png");
+    EXPECT_FALSE(BackgroundSettings::isCustomBackgroundImage());
+    BackgroundSettings::saveOtherBackgroundName("bg.png");
 
-    CommonUtil::removeOtherBackgroundImage("bg.png");
-    EXPECT_FALSE(CommonUtil::isCustomBackgroundImage());
+    BackgroundSettings::removeOtherBackgroundImage("bg.png");
+    EXPECT_FALSE(BackgroundSettings::isCustomBackgroundImage());
     EXPECT_FALSE(std::filesystem::exists(folder + "/bg.png"));
     EXPECT_FALSE(std::filesystem::exists(folder + "/Landscape-bg.png"));
 }
@@ -210,44 +211,44 @@ TEST(CommonUtilSettings, LandscapeTwinNeedsAFolderPart) {
     // Run from inside Documents: a bare name must not delete the twin beside the working folder.
     auto cwd = std::filesystem::current_path();
     std::filesystem::current_path(docs);
-    CommonUtil::removeBackgroundLandscape("p.png");
+    BackgroundSettings::removeBackgroundLandscape("p.png");
     std::filesystem::current_path(cwd);
     EXPECT_TRUE(std::filesystem::exists(docs + "/Landscape-p.png"));
-    CommonUtil::removeBackgroundLandscape(docs + "/p.png");
+    BackgroundSettings::removeBackgroundLandscape(docs + "/p.png");
     EXPECT_FALSE(std::filesystem::exists(docs + "/Landscape-p.png"));
 }
 
 TEST(CommonUtilSettings, PlayerBackgroundsRotateAndAdvanceTheIndex) {
     TestContainer tc;
     bool isSystem = false;
-    CommonUtil::getPlayBackgroundName(0, isSystem);
+    BackgroundSettings::getPlayBackgroundName(0, isSystem);
     EXPECT_TRUE(isSystem);
-    EXPECT_EQ(CommonUtil::getPlayBackgroundIndex(), 0);  // nothing stored without pictures
+    EXPECT_EQ(BackgroundSettings::getPlayBackgroundIndex(), 0);  // nothing stored without pictures
 
     const std::string folder = FileOpertion::GetPlayBackgroundDirectory();
     for (const char* name : {"a.png", "b.png", "c.png"}) {
         writePicture(folder + "/" + name);
-        CommonUtil::savePlayBackgroundName(folder + "/" + name);
+        BackgroundSettings::savePlayBackgroundName(folder + "/" + name);
     }
     const std::string docs = FileUtil::documentDirectory();
     writePicture(docs + "/d.png");
-    CommonUtil::savePlayBackgroundName(docs + "/d.png");             // not in the background folder: not added
-    CommonUtil::savePlayBackgroundName(folder + "/sub/e.png");       // nor below it
-    CommonUtil::savePlayBackgroundName("/outside/d.png");
-    EXPECT_EQ(CommonUtil::getPlayBackgroundArray(), (std::vector<std::string>{"a.png", "b.png", "c.png"}));
+    BackgroundSettings::savePlayBackgroundName(docs + "/d.png");             // not in the background folder: not added
+    BackgroundSettings::savePlayBackgroundName(folder + "/sub/e.png");       // nor below it
+    BackgroundSettings::savePlayBackgroundName("/outside/d.png");
+    EXPECT_EQ(BackgroundSettings::getPlayBackgroundArray(), (std::vector<std::string>{"a.png", "b.png", "c.png"}));
 
-    EXPECT_TRUE(CommonUtil::getPlayBackgroundName(3, isSystem));
+    EXPECT_TRUE(BackgroundSettings::getPlayBackgroundName(3, isSystem));
     EXPECT_FALSE(isSystem);
     EXPECT_EQ(onDisk("SYSTEM_PLAY_BACKGROUND_IMAGE_INDEX"), Value("1"));
-    CommonUtil::getPlayBackgroundName(1, isSystem);
-    EXPECT_EQ(CommonUtil::getPlayBackgroundIndex(), 2);
-    CommonUtil::getPlayBackgroundName(-5, isSystem);
-    EXPECT_EQ(CommonUtil::getPlayBackgroundIndex(), 1);
+    BackgroundSettings::getPlayBackgroundName(1, isSystem);
+    EXPECT_EQ(BackgroundSettings::getPlayBackgroundIndex(), 2);
+    BackgroundSettings::getPlayBackgroundName(-5, isSystem);
+    EXPECT_EQ(BackgroundSettings::getPlayBackgroundIndex(), 1);
 
     writePicture(folder + "/Landscape-b.png");
-    CommonUtil::savePlayBackgroundName(folder + "/b.png");  // a duplicate entry
-    CommonUtil::removePlayBackgroundImage("b.png");
-    EXPECT_EQ(CommonUtil::getPlayBackgroundArray(), (std::vector<std::string>{"a.png", "c.png"}));
+    BackgroundSettings::savePlayBackgroundName(folder + "/b.png");  // a duplicate entry
+    BackgroundSettings::removePlayBackgroundImage("b.png");
+    EXPECT_EQ(BackgroundSettings::getPlayBackgroundArray(), (std::vector<std::string>{"a.png", "c.png"}));
     EXPECT_FALSE(std::filesystem::exists(folder + "/b.png"));
     EXPECT_FALSE(std::filesystem::exists(folder + "/Landscape-b.png"));
 
@@ -256,7 +257,7 @@ TEST(CommonUtilSettings, PlayerBackgroundsRotateAndAdvanceTheIndex) {
     const std::string outside = tc.home().string() + "/victim.png";
     writePicture(outside);
     for (const char* entry : {"", ".", "..", "../victim.png", "/../victim.png", "/bg/a.png"})
-        CommonUtil::removePlayBackgroundImage(entry);
+        BackgroundSettings::removePlayBackgroundImage(entry);
     EXPECT_TRUE(std::filesystem::exists(outside));
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_TRUE(std::filesystem::exists(folder + "/a.png"));
@@ -269,7 +270,7 @@ TEST(CommonUtilSettings, WithoutPlayerBackgroundsTheBundledPictureIsAnswered) {
         TestContainer tc;
         platform::Device::setIdiom(idiom);
         bool isSystem = false;
-        platform::Image picture = CommonUtil::getPlayBackgroundName(0, isSystem);
+        platform::Image picture = BackgroundSettings::getPlayBackgroundName(0, isSystem);
         EXPECT_TRUE(isSystem);
         ASSERT_FALSE(picture.isNull()) << (idiom == platform::UserInterfaceIdiom::Pad ? "pad" : "phone");
         EXPECT_EQ(picture.size(), UIImageCategory::bundleImageName("Background.png").size());

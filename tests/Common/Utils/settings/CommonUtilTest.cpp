@@ -5,6 +5,7 @@
 
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/ui/BarItemUtil.h"
 #include "UITestEnvironment.h"
 #include "platform/ui/controllers/ViewController.h"
 
@@ -29,17 +30,17 @@ TEST_F(CommonUtilTest, MimeTypeByExtensionIgnoringCase) {
 TEST_F(CommonUtilTest, BarItemsAreInstalledOnTheScreen) {
     ViewController screen;
     int fired = 0;
-    CommonUtil::createRightDoneItem(screen, [&] { ++fired; });
+    BarItemUtil::createRightDoneItem(screen, [&] { ++fired; });
     EXPECT_EQ(screen.navigationItem().rightBarButtonItem()->systemItem(), SystemItem::Done);
-    CommonUtil::createLeftButtonItem(screen, [&] { fired += 10; }, "Edit");
+    BarItemUtil::createLeftButtonItem(screen, [&] { fired += 10; }, "Edit");
     EXPECT_EQ(screen.navigationItem().leftBarButtonItem()->title(), "Edit");
     EXPECT_EQ(screen.navigationItem().leftBarButtonItem()->style(), BarButtonItemStyle::Bordered);
     screen.navigationItem().rightBarButtonItem()->tap();
     screen.navigationItem().leftBarButtonItem()->tap();
     EXPECT_EQ(fired, 11);
-    CommonUtil::createRightSystemItem(screen, {}, SystemItem::Action);
+    BarItemUtil::createRightSystemItem(screen, {}, SystemItem::Action);
     EXPECT_EQ(screen.navigationItem().rightBarButtonItem()->systemItem(), SystemItem::Action);
-    CommonUtil::createNowPlayingItem(screen, [&] { fired = -1; });
+    BarItemUtil::createNowPlayingItem(screen, [&] { fired = -1; });
     auto view = screen.navigationItem().rightBarButtonItem()->customView();
     ASSERT_TRUE(view);
     EXPECT_EQ(view->frame(), platform::Rect(0, 0, 28, 28));

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/media/PictureUtil.h"
 #include "Common/Utils/media/UIImageCategory.h"
 #include "TestContainer.h"
 
@@ -11,7 +11,7 @@ std::vector<uint8_t> pixels(const platform::Image& image) { return image ? image
 
 }  // namespace
 
-TEST(CommonUtilIcons, FileTypeIconFallsBackThroughAliasesTextAndExecutables) {
+TEST(PictureUtilIcons, FileTypeIconFallsBackThroughAliasesTextAndExecutables) {
     TestContainer container;
     const std::pair<const char*, const char*> cases[] = {
         {"PDF", "pdf.png"},    // its own picture, extension lower-cased
@@ -26,9 +26,9 @@ TEST(CommonUtilIcons, FileTypeIconFallsBackThroughAliasesTextAndExecutables) {
     for (auto [ext, icon] : cases) {
         auto expected = UIImageCategory::bundleImageName(icon);
         ASSERT_TRUE(expected) << icon;
-        auto got = CommonUtil::getFileTypeImageByExtension(ext);
+        auto got = PictureUtil::getFileTypeImageByExtension(ext);
         ASSERT_TRUE(got) << ext;
         EXPECT_EQ(pixels(got), pixels(expected)) << ext << " should show " << icon;
     }
-    EXPECT_EQ(pixels(CommonUtil::getFileTypeImageByName("/a/Report.Pdf")), pixels(UIImageCategory::bundleImageName("pdf.png")));
+    EXPECT_EQ(pixels(PictureUtil::getFileTypeImageByName("/a/Report.Pdf")), pixels(UIImageCategory::bundleImageName("pdf.png")));
 }
