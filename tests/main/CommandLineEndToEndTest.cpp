@@ -134,7 +134,7 @@ TEST(CommandLineEndToEnd, ASecondLaunchOnAContainerInUseIsRefusedNamingItWhileTh
     options.signalWhen = " running in ";
     options.signal = SIGTERM;
     options.timeoutSeconds = 300;
-    options.whileRunning = [&] {
+    options.whileRunning = [&](const std::string&) {
         second = runApp({"--home", c.home().string()}, "quit\n");
         AppRunOptions confirmed;
         confirmed.input = "y\n";

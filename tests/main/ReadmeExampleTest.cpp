@@ -1,20 +1,31 @@
-// ReadmeExampleTest.cpp — the README's worked example, run as a new user would run it: every `$`
-// line of its transcript is run (the program with its options, or `ls`), every `>` line is typed
-// into the program's console, and every other line shown must be in what was written after it, in
-// order ("..." stands for lines left out). A README that drifts from the program fails here.
+// ReadmeExampleTest.cpp — the README's commands, run as a new user would run them. The worked
+// example: every `$` line of its transcript is run (the program with its options, or `ls`), every
+// `>` line is typed into the program's console, and every other line shown must be in what was
+// written after it, in order ("..." stands for lines left out). Then the share server's curl
+// examples against the running program, `--reset-lock`, the console's command table against the
+// console's own help, and the make targets and scripts it names. A README that drifts from the
+// program fails here.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppRunner.h"
+#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "MediaFixtures.h"
 #include "TestContainer.h"
+#include "platform/foundation/UserDefaults.h"
 
 // (The media libraries' caches are ignored once for this program, in ConsoleAsTypedEndToEndTest.cpp.)
 
@@ -159,4 +170,319 @@ TEST(ReadmeExample, TheWorkedExampleRunsAsShown) {
         }
     }
     EXPECT_GE(commands, 8u);
+}
+
+namespace {
+// The README's section under the heading line `heading` ("### Wi-Fi sharing"), up to the next
+// heading line outside a fenced block.
+std::string sectionOf(const std::string& readme, const std::string& heading) {
+    std::istringstream in(readme);
+    std::string out;
+    bool inside = false, fenced = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("```")) fenced = !fenced;
+        if (!fenced && line.starts_with("#")) {
+            if (inside) break;
+            inside = line == heading;
+            continue;
+        }
+        if (inside) out += line + "\n";
+    }
+    return out;
+}
+
+// The shell commands of the fenced `sh` blocks in `text` that run `program`, each joined over its
+// continued lines ("\" at a line's end).
+std::vector<std::string> shellCommands(const std::string& text, const std::string& program) {
+    std::vector<std::string> out;
+    for (size_t open = text.find("```sh\n"); open != std::string::npos; open = text.find("```sh\n", open + 1)) {
+        const size_t start = open + 6, close = text.find("\n```", start);
+        if (close == std::string::npos) break;
+        std::istringstream in(text.substr(start, close - start));
+        std::string command;
+        for (std::string line; std::getline(in, line);) {
+            const bool continued = line.ends_with("\\");
+            command += continued ? line.substr(0, line.size() - 1) : line;
+            if (continued) continue;
+            if (command.starts_with(program + " ")) out.push_back(command);
+            command.clear();
+        }
+    }
+    return out;
+}
+
+// The command words of the console table: the first word of each `form` in the first column.
+std::vector<std::string> tableCommandWords(const std::string& section) {
+    std::vector<std::string> out;
+    std::istringstream in(section);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.starts_with("| `")) continue;
+        const std::string cell = line.substr(2, line.find(" | ", 2) - 2);
+        for (size_t open = cell.find('`'); open != std::string::npos; open = cell.find('`', open + 1)) {
+            const size_t close = cell.find('`', open + 1);
+            if (close == std::string::npos) break;
+            const auto form = words(cell.substr(open + 1, close - open - 1));
+            if (!form.empty() && std::find(out.begin(), out.end(), form.front()) == out.end())
+                out.push_back(form.front());
+            open = close;
+        }
+    }
+    return out;
+}
+
+std::string shellQuoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+struct Shell {
+    int status = -1;
+    std::string output;  // standard output and standard error
+};
+
+// Runs `command` with /bin/sh in `folder`, as a user types it there.
+Shell runShell(const fs::path& folder, const std::string& command) {
+    Shell r;
+    const std::string line = "cd " + shellQuoted(folder.string()) + " && { " + command + "\n} 2>&1";
+    FILE* pipe = ::popen(line.c_str(), "r");
+    if (!pipe) return r;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) r.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// The value of `key` in the server's single-quoted answer ('key':'value' or 'key':1).
+std::string answerValue(const std::string& answer, const std::string& key) {
+    const std::string mark = "'" + key + "':";
+    const size_t at = answer.find(mark);
+    if (at == std::string::npos) return {};
+    size_t start = at + mark.size();
+    if (start < answer.size() && answer[start] == '\'') {
+        const size_t end = answer.find('\'', start + 1);
+        return end == std::string::npos ? std::string() : answer.substr(start + 1, end - start - 1);
+    }
+    const size_t end = answer.find_first_of(",}", start);
+    return answer.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+bool contains(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+}  // namespace
+
+// The share server's curl examples, run as shown (with this run's address) from a folder holding
+// the files they upload, against the program serving an album ".Trip" with a.jpg and the library
+// album "Holiday". Each is checked by what it answers or changes; a new example needs its check.
+TEST(ReadmeExample, TheShareServersCurlExamplesWorkAsShown) {
+    const std::string readme = readFile(fs::path(PZ_SOURCE_DIR) / "README.md");
+    const auto commands = shellCommands(sectionOf(readme, "### Wi-Fi sharing"), "curl");
+    ASSERT_GE(commands.size(), 7u) << "the README shows the share server's requests with curl";
+    constexpr const char* kShownAddress = "127.0.0.1:41491";
+
+    TestContainer c;
+    const fs::path home = c.home() / "pz", work = c.home() / "work", pictures = c.home() / "holiday";
+    const fs::path trip = home / "Documents" / ".Trip";
+    fs::create_directories(trip);
+    fs::create_directories(work);
+    fs::create_directories(pictures);
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((trip / "a.jpg").string(), 64, 48));
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((work / "a.jpg").string(), 32, 24));
+    ASSERT_TRUE(fixtures::writeTestVideo((work / "b.mp4").string(), 64, 48, 2));
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((pictures / "sun.jpg").string(), 40, 30));
+    AppRun imported = runApp({"--home", home.string(), "--import-photos", pictures.string(), "--album", "Holiday"});
+    ASSERT_EQ(imported.exitCode, 0) << imported.output << imported.errors;
+
+    struct Ran {
+        std::string command;
+        Shell shell;
+        std::string failure;  // what its check found wrong; "" when right
+    };
+    std::vector<Ran> ran;
+    std::string address;
+    AppRunOptions options;
+    options.script = "tab Sharing\nwait for \"http://127.0.0.1:\" 120\nwait for \"the README's requests have run\" 600\n";
+    options.signalWhen = "> wait for \"the README's requests have run\"";
+    options.signal = SIGTERM;
+    options.timeoutSeconds = 300;
+    options.whileRunning = [&](const std::string& output) {
+        // The address the Sharing tab shows.
+        const size_t at = output.find("\"http://127.0.0.1:");
+        if (at == std::string::npos) return;
+        address = output.substr(at + 8, output.find('"', at + 1) - at - 8);
+        for (const auto& shown : commands) {
+            const std::string command = replaced(shown, kShownAddress, address);
+            Ran r{shown, runShell(work, command), {}};
+            auto expect = [&r](bool ok, const std::string& what) {
+                if (!ok && r.failure.empty()) r.failure = what;
+            };
+            const std::string& out = r.shell.output;
+            if (contains(command, "/?type=list'")) {
+                expect(contains(out, "'name':'.Trip'") && contains(out, "'name':'Holiday'") && contains(out, "'docitems'"),
+                       "the root lists the album, the library album and the local documents");
+            } else if (contains(command, "/Holiday?type=list&isSystem=1'")) {
+                expect(contains(out, "'name':'sun'"), "the library album lists its picture");
+            } else if (contains(command, "type=downloadtemp")) {
+                expect(readFile(work / "a.jpg") == readFile(trip / "a.jpg"), "the album's a.jpg is downloaded as a.jpg");
+            } else if (contains(command, "X-File-Name: a%20b.jpg")) {
+                expect(readFile(trip / "a b.jpg") == readFile(work / "a.jpg"), "the upload lands as \"a b.jpg\"");
+            } else if (contains(command, "-F 'f=@a.jpg'")) {
+                expect(readFile(trip / "a 2.jpg") == readFile(work / "a.jpg") &&
+                           readFile(trip / "b.mp4") == readFile(work / "b.mp4"),
+                       "both files land, a.jpg under a free name");
+            } else if (contains(command, "type=zip&guid=me")) {
+                expect(contains(out, "'guid':'me'"), "the zip job is taken for the browser \"me\"");
+            } else if (contains(command, "type=status&guid=me")) {
+                // As the README says: asked again until the job has finished, then its zip fetched.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+                while (answerValue(r.shell.output, "isFinished") != "1" && r.shell.status == 0 &&
+                       std::chrono::steady_clock::now() < until) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    r.shell = runShell(work, command);
+                }
+                const std::string path = answerValue(r.shell.output, "path");
+                expect(answerValue(r.shell.output, "isFinished") == "1" && !path.empty(),
+                       "the status says the job finished, with the zip's path");
+                Shell zip = runShell(work, "curl -sS -o selection.zip " +
+                                               shellQuoted("http://" + address + path + "?type=supportfile&guid=me"));
+                const std::string bytes = readFile(work / "selection.zip");
+                expect(zip.status == 0 && bytes.starts_with("PK") && contains(bytes, "a.jpg") &&
+                           contains(bytes, "Holiday/sun.jpg"),
+                       "the path fetched with ?type=supportfile&guid=me is the zip of the selection");
+            } else {
+                expect(false, "no check for this example here: add one");
+            }
+            expect(r.shell.status == 0, "curl failed");
+            ran.push_back(std::move(r));
+        }
+    };
+    AppRun app = runAppWith({"--home", home.string()}, options);
+    ASSERT_FALSE(app.timedOut) << app.output << app.errors;
+    EXPECT_EQ(app.exitCode, 0) << app.output << app.errors;
+    ASSERT_FALSE(address.empty()) << "the Sharing tab shows the address\n" << app.output;
+    EXPECT_EQ(ran.size(), commands.size());
+    for (const auto& r : ran)
+        EXPECT_EQ(r.failure, "") << r.command << "\nstatus " << r.shell.status << ":\n" << r.shell.output;
+}
+
+// `photozelto --home DIR --reset-lock` as the README shows it: it names what it removes, asks,
+// and exits 0 when done or when nothing was stored, 1 when declined.
+TEST(ReadmeExample, TheResetLockCommandWorksAsShown) {
+    const std::string readme = readFile(fs::path(PZ_SOURCE_DIR) / "README.md");
+    constexpr const char* kShown = "`photozelto --home DIR --reset-lock`";
+    ASSERT_TRUE(contains(readme, kShown)) << "the README shows how to reset a forgotten lock";
+    const std::string shown(kShown + 1, std::strlen(kShown) - 2);
+
+    TestContainer c;
+    auto args = words(replaced(shown, "DIR", c.home().string()));
+    ASSERT_EQ(args.front(), "photozelto");
+    args.erase(args.begin());
+    const struct {
+        bool lockSet;
+        const char* answer;
+        int status;
+        const char* says;
+        bool lockAfter;
+    } cases[] = {
+        {true, "n\n", 1, "  - the lock password\n", true},
+        {true, "y\n", 0, "  - the lock password\n", false},
+        {false, "", 0, "nothing to reset", false},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.answer);
+        if (tc.lockSet) {
+            ASSERT_TRUE(LoginPasswordUtil::saveLocalPassword("forgotten"));
+        }
+        ASSERT_TRUE(platform::UserDefaults::standard().synchronize());
+        AppRunOptions o;
+        o.input = tc.answer;
+        AppRun r = runAppWith(args, o);
+        EXPECT_EQ(r.exitCode, tc.status) << r.output << r.errors;
+        EXPECT_TRUE(contains(r.output + r.errors, tc.says)) << r.output << r.errors;
+        auto& defaults = platform::UserDefaults::standard();
+        defaults.open(defaults.filePath());
+        EXPECT_EQ(LoginPasswordUtil::isLocalPasswordSet(), tc.lockAfter);
+    }
+}
+
+// Every command of the README's table is one the console knows: its help lists it, and typed into
+// the console it is taken as that command (it may still find nothing to act on here); and every
+// command the help lists is in the table.
+TEST(ReadmeExample, TheConsoleTableNamesTheConsolesCommands) {
+    const std::string readme = readFile(fs::path(PZ_SOURCE_DIR) / "README.md");
+    const auto shown = tableCommandWords(sectionOf(readme, "### The commands"));
+    ASSERT_GE(shown.size(), 20u) << "the README has the console's command table";
+
+    // Each typed bare, in the table's order ("quit" last, as it ends the session).
+    std::string script = "help\n";
+    for (const auto& w : shown)
+        if (w != "quit") script += w + "\n";
+    script += "quit\n";
+    TestContainer c;
+    AppRun r = runApp({"--home", c.home().string()}, script);
+    ASSERT_FALSE(r.timedOut) << r.output << r.errors;
+    const std::string help = transcriptAfter(r.output, "help");
+    std::vector<std::string> listed;
+    {
+        std::istringstream in(help);
+        for (std::string line; std::getline(in, line) && !line.starts_with("On the screen:");) {
+            if (!line.starts_with("  ") || line.starts_with("   ")) continue;
+            // "  tap N | tap S.R   tap a row": each form between the bars.
+            const std::string forms = line.substr(2, line.find("  ", 2) - 2);
+            for (size_t start = 0; start < forms.size();) {
+                const size_t bar = forms.find(" | ", start);
+                const auto form = words(forms.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+                if (!form.empty() && std::find(listed.begin(), listed.end(), form.front()) == listed.end())
+                    listed.push_back(form.front());
+                start = bar == std::string::npos ? forms.size() : bar + 3;
+            }
+        }
+    }
+    ASSERT_FALSE(listed.empty()) << r.output;
+    for (const auto& w : shown) {
+        EXPECT_NE(std::find(listed.begin(), listed.end(), w), listed.end()) << "help does not list " << w << "\n" << help;
+        const std::string answer = transcriptAfter(r.output, w);
+        EXPECT_NE(answer, "") << w << " was not read\n" << r.output;
+        EXPECT_FALSE(contains(answer, "unknown command")) << answer;
+    }
+    for (const auto& w : listed)
+        EXPECT_NE(std::find(shown.begin(), shown.end(), w), shown.end()) << "the README's table lacks " << w;
+}
+
+// The other make targets and scripts the README names exist; `make bench` is only looked at (its
+// recipe names scripts of the tree), never run here.
+TEST(ReadmeExample, TheMakeTargetsAndScriptsItNamesExist) {
+    const fs::path source(PZ_SOURCE_DIR);
+    const std::string readme = readFile(source / "README.md");
+    std::vector<std::string> targets;
+    for (size_t at = readme.find("`make "); at != std::string::npos; at = readme.find("`make ", at + 1)) {
+        const auto form = words(readme.substr(at + 1, readme.find('`', at + 1) - at - 1));
+        if (form.size() >= 2 && form[1].find('=') == std::string::npos &&
+            std::find(targets.begin(), targets.end(), form[1]) == targets.end())
+            targets.push_back(form[1]);
+    }
+    for (const char* named : {"run", "test", "test-asan", "test-tsan", "bench", "fuzz", "clean"})
+        EXPECT_NE(std::find(targets.begin(), targets.end(), named), targets.end()) << "the README names make " << named;
+    const std::string makefile = readFile(source / "Makefile");
+    for (const auto& t : targets)
+        EXPECT_TRUE(makefile.starts_with(t + ":") || contains(makefile, "\n" + t + ":")) << "no make target " << t;
+
+    // `make bench` runs scripts of the tree and passes BENCH_ARGS on, as the README says.
+    const size_t bench = makefile.find("\nbench:");
+    ASSERT_NE(bench, std::string::npos);
+    const std::string recipe = makefile.substr(bench, makefile.find("\n\n", bench) - bench);
+    EXPECT_TRUE(contains(recipe, "$(BENCH_ARGS)")) << recipe;
+    size_t scripts = 0;
+    for (size_t at = recipe.find("scripts/"); at != std::string::npos; at = recipe.find("scripts/", at + 1)) {
+        const std::string script = recipe.substr(at, recipe.find_first_of(" \n", at) - at);
+        ++scripts;
+        EXPECT_TRUE(fs::is_regular_file(source / script)) << script << " named by make bench";
+        Shell parsed = runShell(source, "bash -n " + shellQuoted(script));
+        EXPECT_EQ(parsed.status, 0) << script << ": " << parsed.output;
+    }
+    EXPECT_GE(scripts, 1u) << recipe;
+    for (const char* named : {"scripts/setup-deps", "scripts/fresh-root-test", "scripts/setup-fuzz-deps"}) {
+        EXPECT_TRUE(contains(readme, named));
+        EXPECT_TRUE(fs::is_regular_file(source / named)) << named;
+    }
 }

@@ -165,7 +165,7 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
                                run.errors.find(options.signalWhenLogged) != std::string::npos);
             if (options.whileRunning && !ranBeside && seen) {
                 ranBeside = true;
-                options.whileRunning();
+                options.whileRunning(run.output);
             }
             if (options.signal && !signalled && seen) {
                 ::kill(pid, options.signal);
