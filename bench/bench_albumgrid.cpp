@@ -22,7 +22,7 @@
 
 #include "BenchPictures.h"
 #include "BenchSupport.h"
-#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "photolibrary/PhotoZeltoViewImages.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Device.h"
@@ -73,7 +73,7 @@ struct GridRun {
 
 GridRun runGrid() {
     GridRun run;
-    UAudioCommonUtil::removeFileImageLocalCache();
+    ThumbnailCache::removeFileImageLocalCache();
     auto& loop = platform::RunLoop::main();
     const auto start = Clock::now();
     auto grid = PhotoZeltoViewImages::instance();
@@ -95,7 +95,7 @@ GridRun runGrid() {
     run.allThumbnails = since(start);
     window.reset();
     loop.pump();
-    UAudioCommonUtil::removeFileImageLocalCache();  // the disk holds one set of made pictures at a time
+    ThumbnailCache::removeFileImageLocalCache();  // the disk holds one set of made pictures at a time
     return run;
 }
 
@@ -111,8 +111,8 @@ double runVipsthumbnail(const Corpus& c) {
         std::ofstream f(list);
         for (const auto& p : c.files) f << p << '\n';
     }
-    const auto thumb = UAudioCommonUtil::thumbSize();
-    const auto screen = UAudioCommonUtil::getFullScreenSize();
+    const auto thumb = ThumbnailCache::thumbSize();
+    const auto screen = ThumbnailCache::getFullScreenSize();
     const std::string thumbBox = std::to_string(int(thumb.width)) + "x" + std::to_string(int(thumb.height));
     const std::string screenBox = std::to_string(int(screen.width)) + "x" + std::to_string(int(screen.height)) + ">";
     const std::string script = "xargs -d '\\n' vipsthumbnail -s " + thumbBox + " --smartcrop centre -o '" + out.string() +

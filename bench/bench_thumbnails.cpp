@@ -19,7 +19,7 @@
 #include "BenchPictures.h"
 #include "BenchSupport.h"
 
-#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Device.h"
 #include "platform/graphics/Image.h"
@@ -63,13 +63,13 @@ double seconds(std::chrono::steady_clock::time_point start) {
 }
 
 double runOurs(const Corpus& c) {
-    UAudioCommonUtil::removeFileImageLocalCache();
+    ThumbnailCache::removeFileImageLocalCache();
     const auto start = std::chrono::steady_clock::now();
     std::atomic<int> next{0};
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
         workers.emplace_back([&] {
-            for (int i; (i = next++) < kPictures;) UAudioCommonUtil::generateThumbnailAndScreen(c.files[i]);
+            for (int i; (i = next++) < kPictures;) ThumbnailCache::generateThumbnailAndScreen(c.files[i]);
         });
     for (auto& w : workers) w.join();
     return seconds(start);

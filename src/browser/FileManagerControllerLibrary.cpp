@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "Common/Utils/files/FileMoveUtil.h"
+#include "Common/Utils/media/PhotoLibraryImport.h"
 #include "platform/foundation/Ascii.h"
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
@@ -212,7 +212,7 @@ void FileManagerController::importActionThread(FileManagerJob& job, const std::v
         job.onMain([](FileManagerController& s) { s.updateTitle(FileBundleLocalizedString("Importing")); });
         // The screen as the exporter's progress target, for as long as the exporter lives.
         std::shared_ptr<IActionProgress> target(selfController(), progressDelegate());
-        auto exporter = UAudioCommonUtil::instanse(target, true);
+        auto exporter = PhotoLibraryImport::instanse(target, true);
         if (album) exporter->setAssetGroup(album);
         exporter->importFilesToLibrary(files);
     }

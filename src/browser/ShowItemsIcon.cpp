@@ -8,7 +8,7 @@
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/PictureUtil.h"
-#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UIImageCategory.h"
 #include "Common/Utils/resources/USupportFile.h"
 #include "browser/IShowItemsIcon.h"
@@ -55,7 +55,7 @@ void ShowItemsIcon::loadViews() {
     if (isDirectory_) {
         if (FileManagerUtil::isPasswordFile(filepath_)) {
             assetImageView_->setImage(ui::ImageRef::named("LockPhotoAlbum.png"));
-        } else if (auto first = UAudioCommonUtil::getFirstThumbnail(filepath_)) {
+        } else if (auto first = ThumbnailCache::getFirstThumbnail(filepath_)) {
             assetImageView_->setImage(pictureRef(first));
         } else {
             assetImageView_->setImage(ui::ImageRef::named("Folder.png"));
@@ -113,13 +113,13 @@ void ShowItemsIcon::updateDirectoryTitle() {
     if (nameLabel_) setDirectoryTitle(locked);
     if (!assetImageView_) return;
     if (locked) return assetImageView_->setImage(ui::ImageRef::named("LockPhotoAlbum.png"));
-    const std::string cached = UAudioCommonUtil::getThumbFileForPath(filepath_, false, false);
+    const std::string cached = ThumbnailCache::getThumbFileForPath(filepath_, false, false);
     std::error_code ec;
     if (!cached.empty() && std::filesystem::is_regular_file(cached, ec)) {
         if (auto picture = platform::Image::contentsOfFile(cached, platform::Device::screenScale()))
             return assetImageView_->setImage(pictureRef(picture));
     }
-    if (auto first = UAudioCommonUtil::getFirstThumbnail(filepath_))
+    if (auto first = ThumbnailCache::getFirstThumbnail(filepath_))
         return assetImageView_->setImage(pictureRef(first));
     assetImageView_->setImage(ui::ImageRef::named("Folder.png"));
 }

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "media/MainThreadRelease.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
@@ -87,17 +87,17 @@ Image ImageScrollView::readPicture(const ImageScrollViewProtocol& parent, uint64
     if (item->asset) {
         const auto& asset = *item->asset;
         *original = {double(asset.pixelWidth), double(asset.pixelHeight)};
-        const std::string preview = UAudioCommonUtil::getScreenFilePath(libraryPreviewPseudoPath(asset.localIdentifier));
+        const std::string preview = ThumbnailCache::getScreenFilePath(libraryPreviewPseudoPath(asset.localIdentifier));
         std::error_code ec;
         if (!preview.empty() && std::filesystem::is_regular_file(preview, ec))
             if (Image cached = Image::contentsOfFile(preview)) return cached;
         Image picture = parent.CreateImageByIndex(index);
-        if (picture && !preview.empty()) UAudioCommonUtil::createJpegImageFileToPath(preview, picture);
+        if (picture && !preview.empty()) ThumbnailCache::createJpegImageFileToPath(preview, picture);
         return picture;
     }
     if (auto size = Image::pixelSizeOfFile(item->filepath)) *original = *size;
-    Image picture = UAudioCommonUtil::getFullScreenImage(item->filepath);
-    return picture ? picture : UAudioCommonUtil::getDefaultImage(false);
+    Image picture = ThumbnailCache::getFullScreenImage(item->filepath);
+    return picture ? picture : ThumbnailCache::getDefaultImage(false);
 }
 
 void ImageScrollView::loadImage(uint64_t index, const Image& image) {
@@ -262,7 +262,7 @@ void ImageScrollView::startOriginalLoad() {
     if (!item) return;
     const std::string path = item->asset ? item->asset->filePath : item->filepath;
     if (path.empty()) return;
-    const Size screen = UAudioCommonUtil::getFullScreenSize();
+    const Size screen = ThumbnailCache::getFullScreenSize();
     const int capW = int(std::max(screen.width, screen.height) * kOriginalScreenFactor);
     std::weak_ptr<ImageScrollView> weak = std::static_pointer_cast<ImageScrollView>(shared_from_this());
     loadOriginImageThread_ = jobs_.start(

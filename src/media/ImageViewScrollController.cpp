@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
@@ -481,7 +482,7 @@ std::optional<std::string> ImageViewScrollController::firstFileWithoutPreview() 
     if (isSystem()) return std::nullopt;
     for (const auto& item : elcAssets()) {
         if (item.asset || item.filepath.empty() || previewsTried_.count(item.filepath)) continue;
-        if (!UAudioCommonUtil::isHadScreenFilePath(item.filepath)) return item.filepath;
+        if (!ThumbnailCache::isHadScreenFilePath(item.filepath)) return item.filepath;
     }
     return std::nullopt;
 }
@@ -501,7 +502,7 @@ void ImageViewScrollController::loadImageForPath() {
     } else if (auto file = firstFileWithoutPreview()) {
         // A file whose preview cannot be written is tried once, so the worker never spins on it.
         previewsTried_.insert(*file);
-        UAudioCommonUtil::createFullScreenItemPicture(*file);
+        ThumbnailCache::createFullScreenItemPicture(*file);
     }
     // The follow-up: the next run is queued while the flag stays set, so that nobody sees the
     // worker idle while it still has work; a request admitted meanwhile is served by that run.

@@ -7,10 +7,10 @@
 #include <sys/stat.h>
 
 #include "Common/Utils/items/FileManagerUtil.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/services/TempDirectoryUtil.h"
-#include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/ui/UEmail.h"
@@ -163,7 +163,7 @@ void ImageViewScrollController::peoplePickerDidSelectPerson(platform::contacts::
     pendingContact_.reset();
     platform::Image picture;
     if (entry && entry->asset) picture = UPickPhotoUtil::CreateFullScreenFromALAsset(*entry->asset);
-    else if (entry) picture = UAudioCommonUtil::getFullScreenImage(entry->filepath);
+    else if (entry) picture = ThumbnailCache::getFullScreenImage(entry->filepath);
     auto store = platform::contacts::ContactStore::shared();
     if (picture && store) {
         // Set the new picture and save once: the old one is never dropped before the new one is

@@ -8,6 +8,8 @@
 
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/PhotoLibraryUtil.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "photolibrary/ELcAssetCellProtocol.h"
 #include "platform/foundation/JobPool.h"
@@ -120,9 +122,9 @@ void ELCAsset::loadViews() {
             assetImageView_->setBorder(3, platform::Color::rgb(255, 165, 0));
             locked = FileManagerUtil::isPasswordFile(filepath_);
             assetImageView_->setImage(locked ? ui::ImageRef::named("LockPhotoAlbum.png")
-                                             : pictureRef(UAudioCommonUtil::getFirstThumbnail(filepath_)));
+                                             : pictureRef(ThumbnailCache::getFirstThumbnail(filepath_)));
         } else {
-            const std::string thumb = UAudioCommonUtil::getThumbFileForPath(filepath_, false, false);
+            const std::string thumb = ThumbnailCache::getThumbFileForPath(filepath_, false, false);
             struct stat st;
             if (!thumb.empty() && ::stat(thumb.c_str(), &st) == 0)
                 assetImageView_->setImage(pictureRef(platform::Image::contentsOfFile(thumb)));
@@ -161,7 +163,7 @@ void ELCAsset::requestThumbnail() {
     const auto asset = *asset_;
     if (!pool) {
         thumbnailShown_ = true;
-        if (auto image = UAudioCommonUtil::phAssetToImage(asset, UAudioCommonUtil::thumbSize()))
+        if (auto image = PhotoLibraryUtil::phAssetToImage(asset, ThumbnailCache::thumbSize()))
             assetImageView_->setImage(pictureRef(image));
         return;
     }
@@ -170,7 +172,7 @@ void ELCAsset::requestThumbnail() {
     thumbnailQueued_ = true;
     pool->add(
         [weak, asset] {
-            platform::Image image = UAudioCommonUtil::phAssetToImage(asset, UAudioCommonUtil::thumbSize());
+            platform::Image image = PhotoLibraryUtil::phAssetToImage(asset, ThumbnailCache::thumbSize());
             if (platform::Thread::current()->isCancelled()) return;
             platform::performOnMain([weak, image] {
                 auto self = weak.lock();
@@ -206,11 +208,11 @@ void ELCAsset::updateDirectoryTitle() {
         assetImageView_->setImage(ui::ImageRef::named("LockPhotoAlbum.png"));
         return;
     }
-    const std::string thumb = UAudioCommonUtil::getThumbFileForPath(filepath_, false, false);
+    const std::string thumb = ThumbnailCache::getThumbFileForPath(filepath_, false, false);
     struct stat st;
     platform::Image image;
     if (!thumb.empty() && ::stat(thumb.c_str(), &st) == 0) image = platform::Image::contentsOfFile(thumb);
-    if (!image) image = UAudioCommonUtil::getFirstThumbnail(filepath_);
+    if (!image) image = ThumbnailCache::getFirstThumbnail(filepath_);
     assetImageView_->setImage(pictureRef(image));
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/media/PhotoLibraryUtil.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
 #include "Common/Utils/ui/ControlUtil.h"
 #include "Common/Utils/ui/ScreenUtil.h"
@@ -59,7 +59,7 @@ void ELCAssetTablePicker::preparePhotos() {
 }
 
 void ELCAssetTablePicker::loadFetchResults() {
-    assetsFetchResults_ = UAudioCommonUtil::loadFetchResults(assetCollection_ ? &*assetCollection_ : nullptr, isOrderAsc());
+    assetsFetchResults_ = PhotoLibraryUtil::loadFetchResults(assetCollection_ ? &*assetCollection_ : nullptr, isOrderAsc());
     auto delegate = cellDelegate();
     for (const auto& asset : assetsFetchResults_) {
         auto tile = ELCAsset::createWithAsset(asset, delegate);

@@ -10,10 +10,11 @@
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/PhotoLibraryUtil.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/services/ArchiveTypesOnOffer.h"
 #include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/media/PhotoZeltoUtils.h"
-#include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
@@ -67,8 +68,8 @@ std::string safeComponent(const std::string& name) {
 void moveCacheBack(const std::string& from, const std::string& to, bool folder) {
     std::error_code ec;
     if (folder) {
-        const std::string mirrorFrom = UAudioCommonUtil::getThumbMirrorDirectory(from);
-        const std::string mirrorTo = UAudioCommonUtil::getThumbMirrorDirectory(to);
+        const std::string mirrorFrom = ThumbnailCache::getThumbMirrorDirectory(from);
+        const std::string mirrorTo = ThumbnailCache::getThumbMirrorDirectory(to);
         if (!mirrorFrom.empty() && !mirrorTo.empty() && exists(mirrorFrom)) {
             fs::create_directories(fs::path(mirrorTo).parent_path(), ec);
             fs::rename(mirrorFrom, mirrorTo, ec);
@@ -79,10 +80,10 @@ void moveCacheBack(const std::string& from, const std::string& to, bool folder) 
 
 void removeCache(const std::string& path, bool folder) {
     std::error_code ec;
-    if (const std::string dir = UAudioCommonUtil::getThumbFileDirectory(path, false, false); !dir.empty())
+    if (const std::string dir = ThumbnailCache::getThumbFileDirectory(path, false, false); !dir.empty())
         fs::remove_all(dir, ec);
     if (folder) {
-        if (const std::string mirror = UAudioCommonUtil::getThumbMirrorDirectory(path); !mirror.empty())
+        if (const std::string mirror = ThumbnailCache::getThumbMirrorDirectory(path); !mirror.empty())
             fs::remove_all(mirror, ec);
     }
 }
@@ -198,9 +199,9 @@ uint64_t PhotoFileManagerController::getFilesSize(const std::vector<std::string>
     uint64_t total = 0;
     for (const auto& item : items) {
         if (isLocalDocumentItem(item)) total += getArchivesSize();
-        else if (auto album = libraryAlbumFromItem(item)) total += UAudioCommonUtil::getTotalSizeForALAssetsGroup(*album);
+        else if (auto album = libraryAlbumFromItem(item)) total += PhotoLibraryUtil::getTotalSizeForALAssetsGroup(*album);
         else if (auto asset = libraryAssetFromItem(item)) total += UPickPhotoUtil::getFileSize(*asset);
-        else if (isAllPhotosItem(item)) total += UAudioCommonUtil::getPhotosFileSize(UAudioCommonUtil::loadFetchResults(nullptr));
+        else if (isAllPhotosItem(item)) total += PhotoLibraryUtil::getPhotosFileSize(PhotoLibraryUtil::loadFetchResults(nullptr));
         else if (!isLibraryItem(item)) total += FileUtil::getFileSizeFiles({item});
     }
     return total;
@@ -243,7 +244,7 @@ PhotoFileManagerController::ZipResult PhotoFileManagerController::zipMethod(cons
                 const std::string albumFolder = folder + "/" + name;
                 std::error_code ec;
                 fs::create_directories(albumFolder, ec);
-                for (const auto& asset : UAudioCommonUtil::loadFetchResults(album ? &*album : nullptr, true)) {
+                for (const auto& asset : PhotoLibraryUtil::loadFetchResults(album ? &*album : nullptr, true)) {
                     if (cancelled()) break;
                     const std::string written = UPickPhotoUtil::exportAssetFromLibrary(asset, albumFolder, nullptr, false);
                     if (written.empty()) {

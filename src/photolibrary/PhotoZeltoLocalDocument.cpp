@@ -9,6 +9,7 @@
 
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/PhotoLibraryImport.h"
 #include "Common/Utils/media/PhotoZeltoUtils.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
@@ -95,7 +96,7 @@ std::string AlbumExtraction::redirect(const std::string& path, const std::string
     if (receiving) receiving->clear();
     // A library choice applies to the one extraction it started.
     if (std::exchange(toLibrary_, false)) {
-        auto exporter = UAudioCommonUtil::instanse(nullptr, true);
+        auto exporter = PhotoLibraryImport::instanse(nullptr, true);
         exporter->setAssetGroup(std::exchange(assetsgroup_, std::nullopt));
         exporter->importFilesToLibrary({path});
         // The copy goes whatever the library made of it: the library reports its own failures.

@@ -11,7 +11,9 @@
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/PhotoLibraryUtil.h"
 #include "Common/Utils/media/PhotoZeltoUtils.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
@@ -201,7 +203,7 @@ void PhotoZeltoManager::moveLooseMedia(std::weak_ptr<PhotoZeltoManager> weak, st
             platform::Error error;
             went = FileMoveUtil::moveItemToFreeName(file, album, FileUtil::getFileName(file), &error);
             if (went.empty()) PZ_LOG_WARN(kLogClass, __func__, "cannot move {} ({}); left where it is", file, error.code);
-            else UAudioCommonUtil::generateThumbnailAndScreen(went);
+            else ThumbnailCache::generateThumbnailAndScreen(went);
         } else if (present) {
             PZ_LOG_WARN(kLogClass, __func__, "{} is empty; left where it is", file);
         }
@@ -360,12 +362,12 @@ std::shared_ptr<ui::TableViewCell> PhotoZeltoManager::cellForRowAtIndexPath(ui::
 
 void PhotoZeltoManager::configureCell(ui::TableViewCell& cell, const std::string& entry, const ui::IndexPath& ip) {
     if (cell.detailTextLabel()) cell.detailTextLabel()->setText({});
-    const platform::Size pictureSize = UAudioCommonUtil::tableImageSize();
+    const platform::Size pictureSize = ThumbnailCache::tableImageSize();
     if (ip.section == 1) {
         const auto album = libraryAlbumFromItem(entry);
-        const auto assets = UAudioCommonUtil::loadFetchResults(album ? &*album : nullptr, false);
+        const auto assets = PhotoLibraryUtil::loadFetchResults(album ? &*album : nullptr, false);
         platform::Image picture;
-        if (!assets.empty()) picture = UAudioCommonUtil::phAssetToImage(assets.front(), pictureSize);
+        if (!assets.empty()) picture = PhotoLibraryUtil::phAssetToImage(assets.front(), pictureSize);
         cell.imageView()->setImage(pictureRef(picture));
         const std::string name = album ? UPickPhotoUtil::getGroupName(*album) : entry;
         cell.textLabel()->setText(name + "(" + std::to_string(assets.size()) + ")");
@@ -397,9 +399,9 @@ void PhotoZeltoManager::configureCell(ui::TableViewCell& cell, const std::string
     cell.textLabel()->setText(textFormated(name, listsEverything ? FileUtil::getFilesNumberInFolder(entry, true, nullptr)
                                                                  : PhotoZeltoUtils::getFileNumber(entry)));
     // An album without pictures shows the album picture by name.
-    const bool empty = UAudioCommonUtil::getFolderFirstPicPath(entry).empty();
+    const bool empty = ThumbnailCache::getFolderFirstPicPath(entry).empty();
     cell.imageView()->setImage(empty ? ui::ImageRef::named("AlbumThumbnail.png")
-                                     : pictureRef(UAudioCommonUtil::getFirstThumbnail(entry)));
+                                     : pictureRef(ThumbnailCache::getFirstThumbnail(entry)));
 }
 
 void PhotoZeltoManager::updateTableViewCellObj(const std::string& path, const std::string& flag) {
@@ -686,7 +688,7 @@ bool PhotoZeltoManager::createFolder(const std::string& typed, const std::string
     // A cache left by an earlier album of that name is not this album's.
     FileManagerUtil::removeThumbAndScreenImage(path);
     FileManagerUtil::removeDirectoryThumbAndScreenImage(path);
-    UAudioCommonUtil::getFirstThumbnail(path);
+    ThumbnailCache::getFirstThumbnail(path);
     setScrollToValue(path);
     reloadData();
     return true;

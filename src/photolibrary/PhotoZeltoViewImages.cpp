@@ -10,6 +10,7 @@
 
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/ui/ControlUtil.h"
@@ -391,7 +392,7 @@ void PhotoZeltoViewImages::loadThumbNoti() {
     std::vector<std::pair<std::string, std::weak_ptr<ELCAsset>>> missing;
     for (auto& t : elcAssets_) {
         if (t->isDirectory()) continue;
-        const std::string thumb = UAudioCommonUtil::getThumbFileForPath(t->filepath(), false, false);
+        const std::string thumb = ThumbnailCache::getThumbFileForPath(t->filepath(), false, false);
         // An empty thumbnail is what a power cut can leave of one being written: made again too.
         struct stat st;
         if (!thumb.empty() && (::stat(thumb.c_str(), &st) != 0 || st.st_size == 0)) missing.emplace_back(t->filepath(), t);
@@ -410,7 +411,7 @@ void PhotoZeltoViewImages::loadThumbNoti() {
                 platform::Image image;
                 struct stat st;
                 if (::stat(path.c_str(), &st) == 0 && st.st_size > 0)
-                    image = UAudioCommonUtil::generateThumbnailAndScreenFromPath(path);
+                    image = ThumbnailCache::generateThumbnailAndScreenFromPath(path);
                 if (made->add(weakTile, std::move(image)))
                     job.postToMain([made](FileManagerController& s) { made->deliver(s); });
                 if (made->waiting() >= MadeThumbnails::kMaxWaiting) job.onMain([](FileManagerController&) {});
@@ -611,6 +612,6 @@ void PhotoZeltoViewImages::updateTableViewCellObj(const std::string& name) {
 }
 
 void PhotoZeltoViewImages::refreshChangedItem(const std::string& path, bool) {
-    UAudioCommonUtil::getFirstThumbnail(path);
+    ThumbnailCache::getFirstThumbnail(path);
     updateTableViewCellObj(FileUtil::getFileName(path));
 }

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/PhotoLibraryUtil.h"
 #include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/media/PhotoZeltoUtils.h"
-#include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/GlobalUtil.h"
@@ -166,7 +166,7 @@ void PhotoZeltoViewSysImages::compressFile() {
 void PhotoZeltoViewSysImages::emailFile() {
     auto items = selectedRows();
     startThread([items](Job& job) {
-        const uint64_t total = UAudioCommonUtil::getPhotosFileSize(items);
+        const uint64_t total = PhotoLibraryUtil::getPhotosFileSize(items);
         if (total >= kMaxMailBytes) {
             job.onMain([](PhotoZeltoViewSysImages& s) {
                 s.stopAnimating();

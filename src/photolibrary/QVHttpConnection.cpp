@@ -8,6 +8,9 @@
 #include "Common/Utils/files/FolderListing.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileMoveUtil.h"
+#include "Common/Utils/media/PhotoLibraryImport.h"
+#include "Common/Utils/media/PhotoLibraryUtil.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/services/ArchiveTypesOnOffer.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
@@ -76,16 +79,16 @@ const QVHttpConnection::Album& cacheAlbum(const QVHttpConnection::LibraryAlbum& 
 }
 
 std::vector<QVHttpConnection::Asset> assetsOf(const QVHttpConnection::LibraryAlbum& a) {
-    return UAudioCommonUtil::loadFetchResults(a.album ? &*a.album : nullptr, true);
+    return PhotoLibraryUtil::loadFetchResults(a.album ? &*a.album : nullptr, true);
 }
 
 // The name a library item's thumbnail is cached under, and its thumbnail, made when missing.
 std::string itemThumbnail(const QVHttpConnection::LibraryAlbum& a, const QVHttpConnection::Asset& asset) {
     QVHttpConnection::Album scratch;
     const auto& album = cacheAlbum(a, scratch);
-    UAudioCommonUtil::generateThumbnailWithAsset(asset, album);
-    const std::string pseudo = UAudioCommonUtil::getPhotoLibraryAssetPath(album, asset);
-    return pseudo.empty() ? std::string() : UAudioCommonUtil::getThumbFileForPath(pseudo, true, false);
+    PhotoLibraryUtil::generateThumbnailWithAsset(asset, album);
+    const std::string pseudo = PhotoLibraryUtil::getPhotoLibraryAssetPath(album, asset);
+    return pseudo.empty() ? std::string() : ThumbnailCache::getThumbFileForPath(pseudo, true, false);
 }
 
 bool isArchiveName(const std::string& name) { return ArchiveTypesOnOffer::isArchive(name); }
@@ -152,7 +155,7 @@ std::optional<QVHttpConnection::LibraryAlbum> QVHttpConnection::findLibraryAlbum
 }
 
 std::string QVHttpConnection::sysiconurl(const std::string& pseudoPath) {
-    return supportAddress(UAudioCommonUtil::getThumbFileForPath(pseudoPath, true, false));
+    return supportAddress(ThumbnailCache::getThumbFileForPath(pseudoPath, true, false));
 }
 
 // ---- Places and access ----
@@ -198,7 +201,7 @@ std::vector<std::string> QVHttpConnection::loadCurrentFileList(const std::string
         FolderListing::foldersnameOfCurrentDirectory(folder, names);
         std::erase_if(names, [](const std::string& n) { return n == "Inbox" || n == ".DS_Store" || n == "__MACOSX"; });
         for (const auto& n : names)
-            if (platform::SafePath::isSafeName(n)) UAudioCommonUtil::getFirstThumbnail(folder + "/" + n);
+            if (platform::SafePath::isSafeName(n)) ThumbnailCache::getFirstThumbnail(folder + "/" + n);
         return names;
     }
     FolderListing::filesnameInCurrentFolder(folder, names, true, nullptr);
@@ -208,7 +211,7 @@ std::vector<std::string> QVHttpConnection::loadCurrentFileList(const std::string
         if (::lstat((folder + "/" + n).c_str(), &st) != 0) return true;
         if (!S_ISDIR(st.st_mode)) return !isMediaName(n);
         // Its cover, as the albums at the root have theirs: the listing names it as the icon.
-        if (platform::SafePath::isSafeName(n)) UAudioCommonUtil::getFirstThumbnail(folder + "/" + n);
+        if (platform::SafePath::isSafeName(n)) ThumbnailCache::getFirstThumbnail(folder + "/" + n);
         return false;
     });
     return names;
@@ -221,12 +224,12 @@ std::string QVHttpConnection::iconurl(const std::string& path, bool isdir) {
         // A locked album's cover is one of its pictures: only a browser that opened it gets the
         // address (any other would be refused it).
         if (!isAccessibleItem(FileUtil::getDocumentRelativePath(path))) return "";
-        return supportAddress(UAudioCommonUtil::getThumbFileForPath(path, false, false));
+        return supportAddress(ThumbnailCache::getThumbFileForPath(path, false, false));
     }
     if (isMediaName(path)) {
         // Pictures are queued for a thumbnail by the base; a video's is made when it is fetched.
         std::string address = UHTTPConnection::iconurl(path, isdir);
-        return address.empty() ? supportAddress(UAudioCommonUtil::getThumbFileForPath(path, false, false)) : address;
+        return address.empty() ? supportAddress(ThumbnailCache::getThumbFileForPath(path, false, false)) : address;
     }
     if (isArchiveName(path)) return "archive.png";
     return UHTTPConnection::iconurl(path, isdir);
@@ -279,7 +282,7 @@ void QVHttpConnection::loadSystemPhotoGroupToOutput(std::string& out) {
         if (i > 0) out += ",";
         out += "{'name':'" + filtered(a.name) + "','url':'" + filtered(getURLPath(a.name, "child") + "&isSystem=1") +
                "','downloadurl':'" + filtered(getURLPath(a.name, "downloadtemp")) + "','iconurl':'" +
-               filtered(sysiconurl(UAudioCommonUtil::getPhotoLibraryPath(album))) + "','isdir':1,'id':" +
+               filtered(sysiconurl(PhotoLibraryUtil::getPhotoLibraryPath(album))) + "','isdir':1,'id':" +
                std::to_string(i) + ",'filesize':0,'modDate':'','ispass':0,'count':" + std::to_string(count) + "}";
         ++i;
     }
@@ -355,7 +358,7 @@ UHTTPConnection::Response QVHttpConnection::exportedItemResponse(bool download) 
     if (id == q.end() || id->second.empty()) return nullptr;
     if (!UHTTPConnection::isAccessibleItem("")) return HTTPDataResponse::error(403);
     // An identifier of the library, never a path.
-    auto asset = UAudioCommonUtil::getItemById(id->second);
+    auto asset = PhotoLibraryUtil::getItemById(id->second);
     if (!asset) return nullptr;
     const std::string scratch = TempDirectoryUtil::tempDirectoryGUID();
     if (scratch.empty()) return HTTPDataResponse::error(500);
@@ -430,7 +433,7 @@ bool QVHttpConnection::finishUploadFile(const ShareUpload::StagedFile& file, pla
     if (isSystem()) {
         // Into the photo library and the album shown; the staged file goes either way.
         auto album = findLibraryAlbum(trimmedPath());
-        auto job = UAudioCommonUtil::instanse(nullptr, true);
+        auto job = PhotoLibraryImport::instanse(nullptr, true);
         if (album && album->album) job->setAssetGroup(*album->album);
         job->importFilesToLibrary({file.path});
         FileManagerUtil::removePath(file.path);
@@ -481,7 +484,7 @@ QVHttpConnection::Selection QVHttpConnection::parserParameters(const QueryMap& b
                 const size_t end = value.find("&assertname", start);
                 auto id = platform::PercentCoding::decodeComponent(value.substr(start, end == std::string::npos ? end : end - start));
                 if (!id || id->empty()) continue;
-                if (auto asset = UAudioCommonUtil::getItemById(*id)) s.assets.push_back(*asset);
+                if (auto asset = PhotoLibraryUtil::getItemById(*id)) s.assets.push_back(*asset);
             } else {
                 const size_t q = value.find('?');
                 auto name = platform::PercentCoding::decodeComponent(trimSlashes(value.substr(0, q)));
@@ -567,8 +570,8 @@ UHTTPConnection::Response QVHttpConnection::getZipResponse(const QueryMap& map) 
         std::vector<std::string> paths = s.files;
         paths.insert(paths.end(), s.documents.begin(), s.documents.end());
         uint64_t total = FileUtil::getFileSizeFiles(paths);
-        total += UAudioCommonUtil::getPhotosFileSize(s.assets);
-        for (const auto& a : s.albums) total += UAudioCommonUtil::getPhotosFileSize(assetsOf(a));
+        total += PhotoLibraryUtil::getPhotosFileSize(s.assets);
+        for (const auto& a : s.albums) total += PhotoLibraryUtil::getPhotosFileSize(assetsOf(a));
         if (job.isCancelled()) return false;
         if (auto free = FileUtil::getFreeSpace(job.folder()); free && *free < total) {
             job.setError(noSpace);

@@ -7,7 +7,7 @@
 
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "UITestEnvironment.h"
 #include "browser/FETablePlaceholderConf.h"
@@ -84,7 +84,7 @@ TEST_F(GridTileTest, AFolderTileRefreshesItsCountLockAndPicture) {
 
     // Unlocked, with a cached thumbnail of the folder: its count and that picture.
     ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / "g" / "album").string(), std::string()));
-    const std::string thumb = UAudioCommonUtil::getThumbFileForPath((docs / "g" / "album").string(), false, true);
+    const std::string thumb = ThumbnailCache::getThumbFileForPath((docs / "g" / "album").string(), false, true);
     ASSERT_FALSE(thumb.empty());
     fs::create_directories(fs::path(thumb).parent_path());
     const auto jpeg = Image::filled(8, 8, Color::redColor()).jpegData(0.9);

@@ -1,7 +1,7 @@
 // OpenByTypeTest.cpp — the one dispatch that opens an item by its kind and lower-cased extension,
 // in its fixed order, against recording stand-ins of the screens of the other libraries.
 #include "BrowserScreenFixture.h"
-#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "browser/ShowItemsIcon.h"
@@ -138,7 +138,7 @@ TEST_F(BrowserScreenTest, IconModeShowsThePlaceholderUntilTheCachedThumbnailArri
     latch->release();
     ASSERT_TRUE(driver.runUntil([&] { return tile("a.jpg")->assetImageView()->image().image != nullptr; }, 10))
         << driver.dumpScreen();
-    EXPECT_TRUE(exists(UAudioCommonUtil::getThumbFileForPath(path("grid/a.jpg"), false, false)))
+    EXPECT_TRUE(exists(ThumbnailCache::getThumbFileForPath(path("grid/a.jpg"), false, false)))
         << "the thumbnail went to the cache";
     // The sheet has no row that switches back to the list.
     ASSERT_TRUE(driver.tapBarItem("Action"));

@@ -3,7 +3,7 @@
 // title and toolbar state, the bars, and zooming on a page.
 #include "ViewerFixture.h"
 
-#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include <fstream>
 
 #include "platform/foundation/NotificationCenter.h"
@@ -112,9 +112,9 @@ TEST_F(ViewerTest, AnUnreadableFileShowsThePlaceholderAndALateAnswerIsIgnored) {
 TEST_F(ViewerTest, WorkerServesTheVisiblePageFirstAndBuildsEveryPreview) {
     auto paths = pictures(6);
     auto items = files(paths);
-    for (auto& p : paths) ASSERT_FALSE(UAudioCommonUtil::isHadScreenFilePath(p));
+    for (auto& p : paths) ASSERT_FALSE(ThumbnailCache::isHadScreenFilePath(p));
     open(items, 4);
-    for (auto& p : paths) EXPECT_TRUE(UAudioCommonUtil::isHadScreenFilePath(p)) << p;
+    for (auto& p : paths) EXPECT_TRUE(ThumbnailCache::isHadScreenFilePath(p)) << p;
 
 }
 
@@ -186,7 +186,7 @@ TEST_F(ViewerTest, TheFullPictureIsShrunkToWhatTheZoomCanShow) {
     ASSERT_TRUE(doubleTapPicture());
     ASSERT_TRUE(driver.runUntil([&] { return p->isOriginal(); }, 30));
     auto full = p->imageView()->image().image;
-    const auto screen = UAudioCommonUtil::getFullScreenSize();
+    const auto screen = ThumbnailCache::getFullScreenSize();
     const double cap = std::max(screen.width, screen.height) * ImageScrollView::kOriginalScreenFactor;
     EXPECT_LE(full->pixelWidth(), cap);
     EXPECT_LE(full->pixelHeight(), cap);

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/media/PhotoLibraryUtil.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
 #include "platform/foundation/Container.h"
 #include "platform/contacts/ContactStore.h"
@@ -178,7 +178,7 @@ TEST_F(ViewerActionsTest, DeletingFromTheDeviceLibraryAsksTheLibraryFirst) {
     ASSERT_TRUE(driver.runUntil([&] { return !viewer->isSearching(); }, 10));
     driver.pump();
     EXPECT_EQ(viewer->count(), 3u);
-    EXPECT_TRUE(UAudioCommonUtil::getItemById(items[1].asset->localIdentifier));
+    EXPECT_TRUE(PhotoLibraryUtil::getItemById(items[1].asset->localIdentifier));
     EXPECT_NE(driver.dumpScreen().find("p02.png was not deleted."), std::string::npos) << driver.dumpScreen();
 
     ASSERT_TRUE(tapTool(ImageViewScrollController::kTrashTag));
@@ -187,7 +187,7 @@ TEST_F(ViewerActionsTest, DeletingFromTheDeviceLibraryAsksTheLibraryFirst) {
     ASSERT_TRUE(answer("Delete"));
     ASSERT_TRUE(driver.runUntil([&] { return viewer->count() == 2; }, 10));
     settle();
-    EXPECT_FALSE(UAudioCommonUtil::getItemById(items[1].asset->localIdentifier));
+    EXPECT_FALSE(PhotoLibraryUtil::getItemById(items[1].asset->localIdentifier));
     EXPECT_EQ(viewer->title(), "2 of 2 - p03.png");
 }
 

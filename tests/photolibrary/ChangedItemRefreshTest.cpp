@@ -8,7 +8,7 @@
 #include "AlbumScreensFixture.h"
 #include "AppRunner.h"
 #include "Common/Utils/items/FileManagerUtil.h"
-#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "MediaFixtures.h"
 #include "TestContainer.h"
 #include "photolibrary/ELCAsset.h"
@@ -73,7 +73,7 @@ TEST(ChangedItemEndToEnd, AnAlbumSavedUnderItsOwnNameGetsFreshThumbnails) {
     fs::create_directories(trip);
     ASSERT_TRUE(fixtures::writeQuadrantPicture((trip / "a.png").string(), 64, 48));
     // A stale file in the album's thumbnail folder: the redraw starts that folder afresh.
-    const fs::path thumbs = UAudioCommonUtil::getThumbFileDirectory(trip.string(), false, true);
+    const fs::path thumbs = ThumbnailCache::getThumbFileDirectory(trip.string(), false, true);
     ASSERT_TRUE(fs::is_directory(thumbs));
     std::ofstream(thumbs / "stale_75_75.jpg") << "stale";
     const std::string script =

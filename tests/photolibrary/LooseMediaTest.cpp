@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "AlbumScreensFixture.h"
-#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/ui/UProgressView.h"
 #include "photolibrary/PhotoZeltoViewImages.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -62,7 +62,7 @@ TEST_F(LooseMedia, ThreePicturesMoveOneByOneWithTheirProgressAndFreeNames) {
     EXPECT_EQ(in(".Default Album"), (std::vector<std::string>{"B.PNG", "a 2.jpg", "a.jpg", "c.heic"}));
     EXPECT_EQ(in(""), (std::vector<std::string>{"Folder", "notes.txt"})) << "neither a text file nor a folder moves";
     for (const char* moved : {"a 2.jpg", "B.PNG"})
-        EXPECT_TRUE(fs::exists(UAudioCommonUtil::getThumbFileForPath(path(std::string(".Default Album/") + moved), false, false)))
+        EXPECT_TRUE(fs::exists(ThumbnailCache::getThumbFileForPath(path(std::string(".Default Album/") + moved), false, false)))
             << moved;
     EXPECT_TRUE(rowOf("Default Album (4)")) << ::testing::PrintToString(rowTexts(0));
 }

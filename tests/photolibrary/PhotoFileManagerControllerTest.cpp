@@ -9,7 +9,7 @@
 #include <set>
 
 #include "AlbumScreensFixture.h"
-#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Thread.h"
@@ -153,8 +153,8 @@ TEST_F(AlbumFiles, DeletingAnAlbumTakesItsThumbnailsAndLocks) {
     picture(".Trip/a.jpg");
     fs::create_directories(path(".Trip/Day1"));
     lock(".Trip/Day1", "d1");
-    UAudioCommonUtil::getFirstThumbnail(path(".Trip"));
-    const std::string thumb = UAudioCommonUtil::getThumbFileForPath(path(".Trip/a.jpg"), false, false);
+    ThumbnailCache::getFirstThumbnail(path(".Trip"));
+    const std::string thumb = ThumbnailCache::getThumbFileForPath(path(".Trip/a.jpg"), false, false);
     ASSERT_TRUE(fs::exists(thumb));
     show();
     ASSERT_TRUE(driver.tapBarItem("Edit"));
@@ -166,7 +166,7 @@ TEST_F(AlbumFiles, DeletingAnAlbumTakesItsThumbnailsAndLocks) {
     ASSERT_TRUE(waitIdle());
     EXPECT_FALSE(fs::exists(path(".Trip")));
     EXPECT_FALSE(fs::exists(thumb));
-    EXPECT_FALSE(fs::exists(UAudioCommonUtil::getThumbMirrorDirectory(path(".Trip"))));
+    EXPECT_FALSE(fs::exists(ThumbnailCache::getThumbMirrorDirectory(path(".Trip"))));
     EXPECT_EQ(password(".Trip/Day1"), "");
 }
 

@@ -5,7 +5,7 @@
 
 #include "AlbumScreensFixture.h"
 #include "Common/Utils/media/PhotoZeltoUtils.h"
-#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "photolibrary/AddFolderController.h"
 
@@ -211,8 +211,8 @@ TEST_F(AlbumList, RenameKeepsThumbnailsAndEveryLockBelow) {
     fs::create_directories(path(".Home"));
     lock(".Trip", "pw");
     lock(".Trip/Day1/Deep", "deep");
-    UAudioCommonUtil::getFirstThumbnail(path(".Trip"));
-    const std::string oldThumb = UAudioCommonUtil::getThumbFileForPath(path(".Trip/a.jpg"), false, false);
+    ThumbnailCache::getFirstThumbnail(path(".Trip"));
+    const std::string oldThumb = ThumbnailCache::getThumbFileForPath(path(".Trip/a.jpg"), false, false);
     ASSERT_TRUE(fs::exists(oldThumb));
     const auto madeAt = fs::last_write_time(oldThumb);
     show();
@@ -242,7 +242,7 @@ TEST_F(AlbumList, RenameKeepsThumbnailsAndEveryLockBelow) {
     EXPECT_EQ(password(".Journey/Day1/Deep"), "deep") << "the lock below moved with the album";
     EXPECT_EQ(password(".Trip/Day1/Deep"), "") << "no lock left on a dead path";
     EXPECT_EQ(password(".Trip"), "");
-    const std::string newThumb = UAudioCommonUtil::getThumbFileForPath(path(".Journey/a.jpg"), false, false);
+    const std::string newThumb = ThumbnailCache::getThumbFileForPath(path(".Journey/a.jpg"), false, false);
     ASSERT_TRUE(fs::exists(newThumb)) << "the thumbnail moved with the album";
     EXPECT_EQ(fs::last_write_time(newThumb), madeAt) << "and was not made again";
     EXPECT_FALSE(fs::exists(oldThumb));

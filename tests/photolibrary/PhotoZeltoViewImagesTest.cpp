@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "AlbumScreensFixture.h"
-#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "photolibrary/ELCAsset.h"
 #include "photolibrary/ELCAssetGrid.h"
@@ -116,10 +116,10 @@ TEST_F(AlbumGrid, LongPressesSelectAndDeselectARange) {
 TEST_F(AlbumGrid, AMissingThumbnailIsMadeWhileTheGridShows) {
     picture(".Trip/a.jpg");
     picture(".Trip/b.jpg");
-    const std::string thumb = UAudioCommonUtil::getThumbFileForPath(path(".Trip/a.jpg"), false, false);
+    const std::string thumb = ThumbnailCache::getThumbFileForPath(path(".Trip/a.jpg"), false, false);
     ASSERT_FALSE(fs::exists(thumb));
     // An empty thumbnail, as a power cut can leave one of the cache, counts as missing.
-    const std::string empty = UAudioCommonUtil::getThumbFileForPath(path(".Trip/b.jpg"), false, true);
+    const std::string empty = ThumbnailCache::getThumbFileForPath(path(".Trip/b.jpg"), false, true);
     std::ofstream{empty};
     ASSERT_TRUE(fs::exists(empty));
     showGrid(".Trip");

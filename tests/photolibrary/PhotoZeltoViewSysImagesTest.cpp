@@ -9,7 +9,7 @@
 #include <any>
 
 #include "AlbumScreensFixture.h"
-#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/ui/UEmail.h"
@@ -508,8 +508,8 @@ TEST_F(DeviceGrid, PicturesCopiedIntoALocalAlbumArriveWithTheirThumbnailsAndPrev
     for (const char* name : {"a.jpg", "b.jpg"}) {
         const std::string copied = path(std::string(".Home/") + name);
         ASSERT_TRUE(fs::exists(copied)) << name;
-        EXPECT_TRUE(fs::exists(UAudioCommonUtil::getThumbFileForPath(copied, false, false))) << name;
-        EXPECT_TRUE(UAudioCommonUtil::isHadScreenFilePath(copied)) << name;
+        EXPECT_TRUE(fs::exists(ThumbnailCache::getThumbFileForPath(copied, false, false))) << name;
+        EXPECT_TRUE(ThumbnailCache::isHadScreenFilePath(copied)) << name;
     }
 }
 

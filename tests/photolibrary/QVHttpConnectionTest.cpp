@@ -9,6 +9,8 @@
 
 #include "../wifishare/server/ShareServerFixture.h"
 #include "Common/Utils/items/FileManagerUtil.h"
+#include "Common/Utils/media/PhotoLibraryUtil.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
@@ -58,7 +60,7 @@ struct PhotoShare : ShareServer {
         return r.body;
     }
     static size_t libraryCount(const platform::photos::AssetCollection* album) {
-        return UAudioCommonUtil::loadFetchResults(album).size();
+        return PhotoLibraryUtil::loadFetchResults(album).size();
     }
     // Starts a zip of the form `body` in `path` and fetches the archive; its entry names (and, when
     // asked, the archive's own name).
@@ -192,7 +194,7 @@ TEST_F(PhotoShare, ALibraryAlbumListsItsItemsWhichAreExportedOnRequest) {
     EXPECT_NE(body.find("'supporttypes':{" + types + "}"), std::string::npos) << body;
     for (const char* e : {"zip", "rar", "jpg", "heic", "mp4", "3gp"})
         EXPECT_NE(types.find(std::string("'") + e + "'"), std::string::npos) << e;
-    auto items = UAudioCommonUtil::loadFetchResults(&*holiday);
+    auto items = PhotoLibraryUtil::loadFetchResults(&*holiday);
     ASSERT_EQ(items.size(), 1u);
     const std::string id = items[0].localIdentifier;
     const std::string url = "/Holiday/sun.jpg?type=filesys&asserturl=" + enc(id) + "&assertname=sun.jpg";
@@ -225,7 +227,7 @@ TEST_F(PhotoShare, ALibraryAlbumListsItsItemsWhichAreExportedOnRequest) {
 
 TEST_F(PhotoShare, TheSharingPasswordGuardsTheLibraryToo) {
     ASSERT_TRUE(LoginPasswordUtil::saveWifiPassword("pw"));
-    auto items = UAudioCommonUtil::loadFetchResults(&*holiday);
+    auto items = PhotoLibraryUtil::loadFetchResults(&*holiday);
     const std::string id = enc(items[0].localIdentifier);
     EXPECT_EQ(field(list("/Holiday", "&isSystem=1"), "isSame"), "0");
     EXPECT_EQ(list("/Holiday", "&isSystem=1").find("sun"), std::string::npos);
@@ -256,8 +258,8 @@ TEST_F(PhotoShare, UploadsLandByKindAndPlace) {
     EXPECT_EQ(namesIn(docs / ".Default Album"), (std::vector<std::string>{"Beach.jpg"}));
     EXPECT_EQ(sha256(readFile(docs / ".Default Album" / "Beach.jpg")), sha256(picture));
     ShareThumbnails::shared().waitUntilIdle();
-    EXPECT_TRUE(fs::exists(UAudioCommonUtil::getThumbFileForPath((docs / ".Default Album" / "Beach.jpg").string(), false, false)));
-    EXPECT_TRUE(fs::exists(UAudioCommonUtil::getScreenFilePath((docs / ".Default Album" / "Beach.jpg").string(), false)));
+    EXPECT_TRUE(fs::exists(ThumbnailCache::getThumbFileForPath((docs / ".Default Album" / "Beach.jpg").string(), false, false)));
+    EXPECT_TRUE(fs::exists(ThumbnailCache::getScreenFilePath((docs / ".Default Album" / "Beach.jpg").string(), false)));
     EXPECT_EQ(upload("/.Trip", "Beach.jpg", picture).status, 200);
     EXPECT_EQ(upload("/.Trip", "Beach.jpg", picture).status, 200);
     EXPECT_EQ(namesIn(docs / ".Trip"), (std::vector<std::string>{"Beach 2.jpg", "Beach.jpg"}));
@@ -403,7 +405,7 @@ TEST_F(PhotoShare, MixedSelectionsZipAndDelete) {
     EXPECT_GT(under("Holiday_sys2"), 0) << ::testing::PrintToString(twins);
 
     // Items of a library album.
-    auto items = UAudioCommonUtil::loadFetchResults(&*holiday);
+    auto items = PhotoLibraryUtil::loadFetchResults(&*holiday);
     const auto inAlbum = zipAndFetch("/Holiday?isSystem=1",
                                      "sysitems0=" + enc("/Holiday/sun.jpg?type=filesys&asserturl=" +
                                                         enc(items[0].localIdentifier) + "&assertname=sun.jpg"));
@@ -573,10 +575,10 @@ TEST_F(PhotoShare, UploadsAreAnsweredBeforeTheirThumbnailsAndHugePicturesGetNone
     const std::string picture = readFile(src / "sun.jpg");
     const fs::path album = docs / ".Default Album";
     auto thumbnailOf = [&](const std::string& name) {
-        return fs::path(UAudioCommonUtil::getThumbFileForPath((album / name).string(), false, false));
+        return fs::path(ThumbnailCache::getThumbFileForPath((album / name).string(), false, false));
     };
     auto previewOf = [&](const std::string& name) {
-        return fs::path(UAudioCommonUtil::getScreenFilePath((album / name).string(), false));
+        return fs::path(ThumbnailCache::getScreenFilePath((album / name).string(), false));
     };
     constexpr int kHuge = 6;
     std::vector<std::string> names;

@@ -1,9 +1,9 @@
 #include "app/preferences/OtherBackgroundController.h"
 
 #include "Common/Utils/media/BackgroundSettings.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "app/screens/AppOtherUIViewController.h"
 #include "platform/foundation/Log.h"
@@ -30,7 +30,7 @@ std::string OtherBackgroundController::directoryPath() { return FileOpertion::Ge
 
 void OtherBackgroundController::saveImage(const platform::Image& image) {
     std::lock_guard guard(lock_);
-    const platform::Image fitted = UAudioCommonUtil::getScreenImageScaleImageFormImage(image);
+    const platform::Image fitted = ThumbnailCache::getScreenImageScaleImageFormImage(image);
     // A picture that cannot be encoded gives an empty file; the name is chosen all the same, and
     // the screens then fall back to the built-in picture.
     const std::vector<uint8_t> jpeg = fitted.isNull() ? std::vector<uint8_t>{} : fitted.jpegData(0.8);

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/services/TempDirectoryUtil.h"
 #include "app/lock/LocalLoginController.h"
 #include "Common/Utils/settings/LoginPasswordUtil.h"
@@ -130,7 +130,7 @@ void AppDelegate::updateControllerTableViewCell(const std::string& path) {
     for (const auto& screen : nav->viewControllers()) {
         auto listing = std::dynamic_pointer_cast<IFileExplorer>(screen);
         if (!listing || trimmedSlashes(listing->folderKey()) != folder) continue;
-        const std::string thumbs = UAudioCommonUtil::getThumbFileDirectory(path, false);
+        const std::string thumbs = ThumbnailCache::getThumbFileDirectory(path, false);
         std::error_code ec;
         if (!thumbs.empty() && std::filesystem::is_directory(thumbs, ec)) FileUtil::deleteFile(thumbs);
         listing->refreshChangedItem(path, folder.empty() && name == FileManagerUtil::kLocalDocumentName);

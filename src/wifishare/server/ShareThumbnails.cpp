@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Image.h"
@@ -12,7 +13,7 @@ constexpr const char* kLogClass = "ShareThumbnails";
 
 bool hasThumbnail(const std::string& path) {
     std::error_code ec;
-    const std::string thumb = UAudioCommonUtil::getThumbFileForPath(path, false, false);
+    const std::string thumb = ThumbnailCache::getThumbFileForPath(path, false, false);
     return !thumb.empty() && std::filesystem::is_regular_file(thumb, ec);
 }
 
@@ -31,8 +32,8 @@ void make(const std::string& path, bool withPreview) {
         PZ_LOG(kLogClass, __func__, "no thumbnail: more than {} pixels", ShareThumbnails::kMaxPixels);
         return;
     }
-    UAudioCommonUtil::generateThumbnailAndScreen(
-        path, withPreview ? UAudioCommonUtil::kGenerateBoth : UAudioCommonUtil::kGenerateThumbnail);
+    ThumbnailCache::generateThumbnailAndScreen(
+        path, withPreview ? ThumbnailCache::kGenerateBoth : ThumbnailCache::kGenerateThumbnail);
 }
 }  // namespace
 

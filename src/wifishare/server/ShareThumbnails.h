@@ -2,7 +2,7 @@
 // listing or an upload never waits for them: a listing asks for the missing ones and answers at
 // once, an upload hands over the thumbnail and preview of the file it placed; a request for a
 // thumbnail that is not there yet makes it then (or waits for the worker already making it).
-// Every thumbnail is written under a temporary name and renamed (UAudioCommonUtil), so a reader
+// Every thumbnail is written under a temporary name and renamed (ThumbnailCache), so a reader
 // never sees half a file.
 //
 // A picture of more than kMaxPixels pixels gets no thumbnail or preview from here (the file itself

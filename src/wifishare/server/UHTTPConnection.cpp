@@ -10,6 +10,7 @@
 #include "Common/Utils/files/FolderListing.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileMoveUtil.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/services/TempDirectoryUtil.h"
@@ -419,9 +420,9 @@ bool UHTTPConnection::isServableSupportFile(const ResolvedPath& resolved) {
     auto source = resolveUnder(documents(), sourceRelative);
     if (!source || !source->exists || source->relative != sourceRelative) return false;
     if (!isAccessibleItem(source->relative)) return false;
-    const std::string thumb = UAudioCommonUtil::getThumbFileForPath(source->path, false, false);
+    const std::string thumb = ThumbnailCache::getThumbFileForPath(source->path, false, false);
     const bool isThumb = thumb == resolved.path;
-    if (!isThumb && UAudioCommonUtil::getScreenFilePath(source->path, false) != resolved.path) return false;
+    if (!isThumb && ThumbnailCache::getScreenFilePath(source->path, false) != resolved.path) return false;
     if (!resolved.exists && isThumb && source->isRegularFile &&
         UAudioCommonUtil::isSupportPhotoOrVideo(source->path))
         ShareThumbnails::shared().makeNow(source->path);
@@ -506,7 +507,7 @@ std::string UHTTPConnection::iconurl(const std::string& path, bool isdir) {
     if (!UAudioCommonUtil::supportImagesTypes().count(ext)) return "";
     // Made on the pool; the listing does not wait for it (a fetch before it is ready makes it).
     ShareThumbnails::shared().request(path);
-    const std::string thumb = UAudioCommonUtil::getThumbFileForPath(path, false, false);
+    const std::string thumb = ThumbnailCache::getThumbFileForPath(path, false, false);
     return encodePathComponents(FileUtil::getApplicationSupportRelativePath(thumb)) + "?type=supportfile";
 }
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/media/UAudioCommonUtil.h"
 #include "TestContainer.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/IFileExplorer.h"
@@ -69,7 +69,7 @@ TEST(AppDelegateRowRefresh, TheFirstListingOfTheItemsFolderRedrawsItWithFreshThu
     };
     for (const auto& c : cases) {
         for (auto* l : {root.get(), trip.get(), tripAgain.get(), day.get()}) l->redrawn.clear();
-        const std::string thumbs = UAudioCommonUtil::getThumbFileDirectory(c.item, false, true);
+        const std::string thumbs = ThumbnailCache::getThumbFileDirectory(c.item, false, true);
         const bool cached = !thumbs.empty() && fs::is_directory(thumbs);
         if (cached) std::ofstream(fs::path(thumbs) / "old_75_75.jpg") << "stale";
         app->updateControllerTableViewCell(c.item);

@@ -13,9 +13,9 @@
 
 #include "Common/Utils/files/FolderListing.h"
 #include "Common/Utils/items/FileManagerUtil.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/SoftUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
@@ -118,7 +118,7 @@ TEST_F(Share, FolderListingFieldsInTheirOrderByteForByte) {
 
     // The thumbnail is made on the pool, not by the listing; then it is served.
     ShareThumbnails::shared().waitUntilIdle();
-    EXPECT_TRUE(fs::exists(UAudioCommonUtil::getThumbFileForPath((docs / "Trip" / "a.jpg").string(), false, false)));
+    EXPECT_TRUE(fs::exists(ThumbnailCache::getThumbFileForPath((docs / "Trip" / "a.jpg").string(), false, false)));
     auto thumb = get("/System/LocalThumbnail/Trip/a.jpg_thumb/a_75_75.jpg?type=supportfile&guid=GUID");
     EXPECT_EQ(thumb.status, 200);
     EXPECT_EQ(thumb.header("Content-Type"), "image/jpeg");
@@ -316,7 +316,7 @@ TEST_F(Share, SupportFilesAreThumbnailsOfAccessibleItemsOnly) {
     ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / ".Album").string(), "pw"));
     const std::string thumb = "/System/LocalThumbnail/.Album/p.jpg_thumb/p_75_75.jpg?type=supportfile&guid=G";
     EXPECT_EQ(get(thumb).status, 404) << "a locked album's thumbnail";
-    EXPECT_FALSE(fs::exists(UAudioCommonUtil::getThumbFileForPath((docs / ".Album" / "p.jpg").string(), false, false)));
+    EXPECT_FALSE(fs::exists(ThumbnailCache::getThumbFileForPath((docs / ".Album" / "p.jpg").string(), false, false)));
 
     write(fs::path(FileOpertion::getEpubDirectory()) / "book" / "page.xhtml", "epub");
     write(fs::path(FileUtil::appliationSupportDirectory()) / "System" / "LocalThumbnail" / "_thumb" / "x_75_75.jpg", "t");

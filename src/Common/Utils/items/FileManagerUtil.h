@@ -81,7 +81,7 @@ public:
     // Whether the file name is not empty and begins with ".".
     static bool isHiddenDirectory(const std::string& path);
 
-    // ---- Thumbnail and preview cache (FileManagerUtilImages.cpp; see UAudioCommonUtil) ----
+    // ---- Thumbnail and preview cache (FileManagerUtilImages.cpp; see ThumbnailCache) ----
     // The item's thumbnail / preview, remade first when missing or stale; null when unreadable.
     static platform::Image getThumbnailImage(const std::string& path);
     static platform::Image getFullScreenImage(const std::string& path);

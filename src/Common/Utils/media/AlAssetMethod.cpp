@@ -1,7 +1,7 @@
 #include "Common/Utils/media/AlAssetMethod.h"
 
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/media/PhotoLibraryUtil.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
 
 std::shared_ptr<AlAssetMethod> AlAssetMethod::instanseWithItems(std::vector<LibraryItem> items,
@@ -27,12 +27,12 @@ bool AlAssetMethod::deleteItems() {
 }
 
 bool AlAssetMethod::deleteItems(const std::vector<std::string>& assetURLs) {
-    return UPickPhotoUtil::deleteAssets(UAudioCommonUtil::getItemByIds(assetURLs));
+    return UPickPhotoUtil::deleteAssets(PhotoLibraryUtil::getItemByIds(assetURLs));
 }
 
 bool AlAssetMethod::deleteItem(const LibraryItem& item) {
     auto* asset = std::get_if<platform::photos::Asset>(&item);
     if (!asset) return false;
-    auto found = UAudioCommonUtil::getItemById(asset->localIdentifier);
+    auto found = PhotoLibraryUtil::getItemById(asset->localIdentifier);
     return found && UPickPhotoUtil::deleteAsset(*found);
 }

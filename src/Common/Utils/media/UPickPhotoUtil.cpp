@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "Common/Utils/media/PhotoLibraryUtil.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/IActionProgress.h"
@@ -138,10 +140,10 @@ void UPickPhotoUtil::saveKeepOriginDatetime(bool keep) {
 
 // ---- Pictures ----
 
-Image UPickPhotoUtil::imageFromALAsset(const Asset& asset) { return UAudioCommonUtil::phAssetToImage(asset); }
+Image UPickPhotoUtil::imageFromALAsset(const Asset& asset) { return PhotoLibraryUtil::phAssetToImage(asset); }
 
 Image UPickPhotoUtil::CreateFullScreenFromALAsset(const Asset& asset) {
-    return UAudioCommonUtil::phAssetToImage(asset, ScreenUtil::screenRealSize());
+    return PhotoLibraryUtil::phAssetToImage(asset, ScreenUtil::screenRealSize());
 }
 
 std::vector<uint8_t> UPickPhotoUtil::getImageData(const Asset& asset) {
@@ -159,7 +161,7 @@ std::vector<uint8_t> UPickPhotoUtil::getImageData(const std::string& path) {
     return data ? *data : std::vector<uint8_t>();
 }
 
-Image UPickPhotoUtil::posterImage(const Album* album) { return posterImage(album, UAudioCommonUtil::thumbSize()); }
+Image UPickPhotoUtil::posterImage(const Album* album) { return posterImage(album, ThumbnailCache::thumbSize()); }
 
 Image UPickPhotoUtil::posterImage(const Album* album, Size size) {
     auto lib = PhotoLibrary::shared();
@@ -167,7 +169,7 @@ Image UPickPhotoUtil::posterImage(const Album* album, Size size) {
     platform::photos::FetchOptions first;
     first.fetchLimit = 1;
     auto items = album ? lib->fetchAssetsInCollection(*album, first) : lib->fetchAssets(first);
-    if (items.empty()) return album ? UAudioCommonUtil::getDefaultImage(true) : Image();
+    if (items.empty()) return album ? ThumbnailCache::getDefaultImage(true) : Image();
     Image picture;
     ImageRequestOptions options;
     options.synchronous = true;
@@ -180,15 +182,15 @@ Image UPickPhotoUtil::posterImage(const Album* album, Size size) {
 std::string UPickPhotoUtil::posterImageToPath(const Album& album) { return posterImageToPath(album, posterImage(&album)); }
 
 std::string UPickPhotoUtil::posterImageToPath(const Album& album, const Image& poster) {
-    const std::string pseudo = UAudioCommonUtil::getPhotoLibraryPath(album);
+    const std::string pseudo = PhotoLibraryUtil::getPhotoLibraryPath(album);
     if (pseudo.empty()) return {};
-    UAudioCommonUtil::generateThumbnailForPath(pseudo, poster, false, true, 0);
+    ThumbnailCache::generateThumbnailForPath(pseudo, poster, false, true, 0);
     return pseudo;
 }
 
 std::string UPickPhotoUtil::getThumbFileForLibrary(const Album& album) {
-    const std::string pseudo = UAudioCommonUtil::getPhotoLibraryPath(album);
-    return pseudo.empty() ? std::string() : UAudioCommonUtil::getThumbFileForPath(pseudo, true, true);
+    const std::string pseudo = PhotoLibraryUtil::getPhotoLibraryPath(album);
+    return pseudo.empty() ? std::string() : ThumbnailCache::getThumbFileForPath(pseudo, true, true);
 }
 
 // ---- Export ----
@@ -212,8 +214,8 @@ std::string UPickPhotoUtil::exportAssetFromLibrary(const Asset& asset, const std
         // A complete copy is kept even when the thread was cancelled meanwhile.
         if (!FileUtil::isReguralFilePath(path)) return {};
         if (!isGenerateFullScreenImage || platform::Thread::current()->isCancelled()) return path;
-        if (Image thumb = UAudioCommonUtil::generateThumbnailToSys(asset))
-            UAudioCommonUtil::generateThumbnailForPath(path, thumb, true, false, asset.duration);
+        if (Image thumb = PhotoLibraryUtil::generateThumbnailToSys(asset))
+            ThumbnailCache::generateThumbnailForPath(path, thumb, true, false, asset.duration);
     } else {
         if (delegate) {
             delegate->updateTitle(name);
@@ -222,17 +224,17 @@ std::string UPickPhotoUtil::exportAssetFromLibrary(const Asset& asset, const std
         bool written;
         if (format == ImageSettings::jpgFormat()) written = assetToJpgFile(asset, path);
         else if (format == ImageSettings::pngFormat()) written = assetToPngFile(asset, path);
-        else written = UAudioCommonUtil::saveImageFromALAsset(asset, path);
+        else written = PhotoLibraryUtil::saveImageFromALAsset(asset, path);
         if (!written) {
             removeLeftover(path);
             PZ_LOG_WARN("UPickPhotoUtil", __func__, "nothing written for {}", asset.localIdentifier);
             return {};
         }
         if (isGenerateFullScreenImage)
-            if (Image thumb = UAudioCommonUtil::generateThumbnailToSys(asset))
-                UAudioCommonUtil::generateThumbnailForPath(path, thumb, false, false, 0);
+            if (Image thumb = PhotoLibraryUtil::generateThumbnailToSys(asset))
+                ThumbnailCache::generateThumbnailForPath(path, thumb, false, false, 0);
     }
-    if (isGenerateFullScreenImage) UAudioCommonUtil::generateScreenForPath(path, asset);
+    if (isGenerateFullScreenImage) PhotoLibraryUtil::generateScreenForPath(path, asset);
     return path;
 }
 
@@ -250,8 +252,8 @@ std::vector<std::string> UPickPhotoUtil::exportAssetsFromLibrary(const std::vect
 }
 
 bool UPickPhotoUtil::assetToJpgFile(const Asset& asset, const std::string& path) {
-    Image full = UAudioCommonUtil::phAssetToImage(asset);
-    if (!full || !UAudioCommonUtil::createJpegImageFileToPath100(path, full) || FileUtil::getFileSize(path) == 0) {
+    Image full = PhotoLibraryUtil::phAssetToImage(asset);
+    if (!full || !ThumbnailCache::createJpegImageFileToPath100(path, full) || FileUtil::getFileSize(path) == 0) {
         removeLeftover(path);
         return false;
     }
@@ -259,8 +261,8 @@ bool UPickPhotoUtil::assetToJpgFile(const Asset& asset, const std::string& path)
 }
 
 bool UPickPhotoUtil::assetToPngFile(const Asset& asset, const std::string& path) {
-    Image full = UAudioCommonUtil::phAssetToImage(asset);
-    if (!full || !UAudioCommonUtil::createPngImageFileToPath(path, full) || FileUtil::getFileSize(path) == 0) {
+    Image full = PhotoLibraryUtil::phAssetToImage(asset);
+    if (!full || !ThumbnailCache::createPngImageFileToPath(path, full) || FileUtil::getFileSize(path) == 0) {
         removeLeftover(path);
         return false;
     }
@@ -313,7 +315,7 @@ std::string UPickPhotoUtil::createLibraryTempPath(const std::string& urlOrPath, 
 }
 
 std::string UPickPhotoUtil::createFileFromLibraryURL(const std::string& identifier, const std::string& path) {
-    auto asset = UAudioCommonUtil::getItemById(identifier);
+    auto asset = PhotoLibraryUtil::getItemById(identifier);
     if (!asset) return {};
     return exportAssetFromLibrary(*asset, FileUtil::getFileDirectory(path), nullptr, false);
 }

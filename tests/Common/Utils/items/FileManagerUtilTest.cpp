@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "Common/Utils/items/FileManagerUtil.h"
-#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/data/PasswordCipherUtil.h"
 #include "TestContainer.h"
 #include "platform/foundation/Container.h"
@@ -177,10 +177,10 @@ TEST(FileManagerUtilTree, RemovePathDeletesTheItemAndThenItsLocks) {
     FileManagerUtil::removePath(doc("/.Gone"));
     EXPECT_EQ(FileManagerUtil::getPasswordHashTable(), before) << "nothing there: nothing changes";
 
-    const std::string thumb = UAudioCommonUtil::getThumbFileForPath(doc("/.Album"), false);
+    const std::string thumb = ThumbnailCache::getThumbFileForPath(doc("/.Album"), false);
     ASSERT_FALSE(thumb.empty());
     std::ofstream(thumb) << "cached";
-    const std::string mirror = UAudioCommonUtil::getThumbMirrorDirectory(doc("/.Album"));
+    const std::string mirror = ThumbnailCache::getThumbMirrorDirectory(doc("/.Album"));
     fs::create_directories(mirror);
 
     FileManagerUtil::removePath(doc("/.Album"));

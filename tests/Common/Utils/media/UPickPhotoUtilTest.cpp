@@ -12,9 +12,11 @@
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/IActionProgress.h"
+#include "Common/Utils/media/PhotoLibraryImport.h"
+#include "Common/Utils/media/PhotoLibraryUtil.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/settings/ImageSettings.h"
 #include "Common/Utils/media/PhotoZeltoUtils.h"
-#include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/files/RunningFileJobs.h"
 #include "MediaFixtures.h"
 #include "UITestEnvironment.h"
@@ -104,8 +106,8 @@ TEST_F(PhotoAccessTest, ExportNamesFollowTheFormatAndTakeTheNextFreeName) {
         auto head = FileUtil::readFileData(path, std::string(c.magic).size());
         ASSERT_TRUE(head) << c.format;
         EXPECT_EQ(std::string(head->begin(), head->end()), c.magic) << c.format;
-        EXPECT_TRUE(fs::is_regular_file(UAudioCommonUtil::getThumbFileForPath(path, false, false))) << c.format;
-        EXPECT_TRUE(UAudioCommonUtil::isHadScreenFilePath(path)) << c.format;
+        EXPECT_TRUE(fs::is_regular_file(ThumbnailCache::getThumbFileForPath(path, false, false))) << c.format;
+        EXPECT_TRUE(ThumbnailCache::isHadScreenFilePath(path)) << c.format;
     }
     // "Automatic" writes the asset's own bytes.
     ImageSettings::saveImageFormatForImport("Automatic");
@@ -192,7 +194,7 @@ TEST_F(PhotoAccessTest, VideoExportKeepsTheOriginTimeWhenAskedAndFailsWithoutLea
         ASSERT_TRUE(modified);
         if (keep) EXPECT_NEAR(modified->timeIntervalSince1970(), origin.timeIntervalSince1970(), 1);
         else EXPECT_GT(modified->timeIntervalSince1970(), origin.timeIntervalSince1970() + 1000);
-        EXPECT_TRUE(fs::is_regular_file(UAudioCommonUtil::getThumbFileForPath(path, false, false)));
+        EXPECT_TRUE(fs::is_regular_file(ThumbnailCache::getThumbFileForPath(path, false, false)));
     }
     // An asset whose file is gone: failure, and nothing left where the copy would have gone.
     auto broken = asset;
@@ -217,14 +219,14 @@ TEST_F(PhotoAccessTest, SaveJobCountsSavedFailedAndSkippedAndAlwaysAnnouncesTheE
 
     std::vector<platform::Value> heard;
     auto token = platform::NotificationCenter::defaultCenter().addObserver(
-        UAudioCommonUtil::kPhotoImportFinishedNotification, [&](const platform::Notification& n) {
+        PhotoLibraryImport::kPhotoImportFinishedNotification, [&](const platform::Notification& n) {
             EXPECT_EQ(*n.objectAs<int64_t>(), 0);
             heard.push_back(n.userInfo);
         });
     auto album = UPickPhotoUtil::createAlbum("Trip");
     ASSERT_TRUE(album);
     auto progress = std::make_shared<CountingProgress>();
-    auto job = UAudioCommonUtil::importFilesToLibrary({folder.string(), text}, progress, album);
+    auto job = PhotoLibraryImport::importFilesToLibrary({folder.string(), text}, progress, album);
     // The folder gives its 5 media files (the text file is left out); the text file passed itself
     // counts and is skipped; the broken picture is a failure, not a file done.
     EXPECT_EQ(progress->total, 6);
@@ -241,7 +243,7 @@ TEST_F(PhotoAccessTest, SaveJobCountsSavedFailedAndSkippedAndAlwaysAnnouncesTheE
     struct CancellingProgress : IActionProgress {
         void setProgressTotal(double) override { platform::Thread::current()->cancel(); }
     };
-    auto cancelledJob = UAudioCommonUtil::instanse(std::make_shared<CancellingProgress>(), false);
+    auto cancelledJob = PhotoLibraryImport::instanse(std::make_shared<CancellingProgress>(), false);
     platform::JobOwner jobs;  // ends the job before what it uses goes
     auto t = jobs.start(
         [&] { cancelledJob->importFilesToLibrary({(folder / "p0.jpg").string(), (folder / "p1.jpg").string()}); });
@@ -252,7 +254,7 @@ TEST_F(PhotoAccessTest, SaveJobCountsSavedFailedAndSkippedAndAlwaysAnnouncesTheE
     EXPECT_EQ(lib_->fetchAssets().size(), 4u);
 
     // Nothing to save: no announcement.
-    UAudioCommonUtil::importFilesToLibrary({}, nullptr);
+    PhotoLibraryImport::importFilesToLibrary({}, nullptr);
     EXPECT_EQ(heard.size(), 2u);
     platform::NotificationCenter::defaultCenter().removeObserver(token);
 }
@@ -284,16 +286,16 @@ TEST_F(PhotoAccessTest, LongFileJobsWaitForACacheClearingAndHoldTheNextOneOff) {
     const Case cases[] = {
         {"save to the photo library",
          [&](Probe& p) {
-             UAudioCommonUtil::instanse(std::shared_ptr<IActionProgress>(&p, [](IActionProgress*) {}), false)
+             PhotoLibraryImport::instanse(std::shared_ptr<IActionProgress>(&p, [](IActionProgress*) {}), false)
                  ->importFilesToLibrary({(folder / "a.jpg").string()});
          },
          true},
         {"export from the photo library",
          [&](Probe& p) { UPickPhotoUtil::exportAssetsFromLibrary({asset}, out.string(), &p, true); }, true},
-        {"thumbnails of a folder", [&](Probe&) { UAudioCommonUtil::genearteThumbFileForFolderPath(folder.string()); },
+        {"thumbnails of a folder", [&](Probe&) { ThumbnailCache::genearteThumbFileForFolderPath(folder.string()); },
          false},
         {"thumbnails and previews of a folder",
-         [&](Probe&) { UAudioCommonUtil::genearteThumbAndScreenForFolderPath(folder.string()); }, false},
+         [&](Probe&) { ThumbnailCache::genearteThumbAndScreenForFolderPath(folder.string()); }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.job);
@@ -341,12 +343,12 @@ TEST_F(PhotoAccessTest, AlbumsNamesAndLookups) {
     // Saving into an album that takes nothing still creates the asset in the library.
     auto created = UPickPhotoUtil::addAssetToGroupWithURL(picture("x.png"), &*roll);
     ASSERT_TRUE(created);
-    auto byId = UAudioCommonUtil::getItemById("file:///" + created->front().localIdentifier);
+    auto byId = PhotoLibraryUtil::getItemById("file:///" + created->front().localIdentifier);
     ASSERT_TRUE(byId);
     EXPECT_EQ(*byId, created->front());
-    EXPECT_FALSE(UAudioCommonUtil::getItemById("no-such-id"));
+    EXPECT_FALSE(PhotoLibraryUtil::getItemById("no-such-id"));
     EXPECT_TRUE(UPickPhotoUtil::posterImage(&all[0]));  // the empty album's placeholder
-    EXPECT_EQ(UAudioCommonUtil::getPhotoLibraryPath(platform::photos::AssetCollection{"id", "../x", {}, {}, true, {}}),
+    EXPECT_EQ(PhotoLibraryUtil::getPhotoLibraryPath(platform::photos::AssetCollection{"id", "../x", {}, {}, true, {}}),
               FileUtil::documentDirectory() + "/.._x");
 }
 

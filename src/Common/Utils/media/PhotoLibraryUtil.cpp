@@ -1,19 +1,15 @@
-// The photo-library side of UAudioCommonUtil: fetching and rendering library items, their cached
-// thumbnails under SysThumbnail, the purges of cache files whose items are gone, and the job that
-// saves files of the folder tree into the library.
+#include "Common/Utils/media/PhotoLibraryUtil.h"
+
 #include <algorithm>
 #include <filesystem>
 
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/files/IActionProgress.h"
 #include "Common/Utils/media/ImageUtil.h"
 #include "Common/Utils/ui/ScreenUtil.h"
-#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
-#include "Common/Utils/files/RunningFileJobs.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/photos/ImageManager.h"
@@ -65,17 +61,17 @@ void storeDate(const char* key, platform::Date date) {
 
 // ---- Fetching and rendering ----
 
-std::vector<UAudioCommonUtil::LibraryAsset> UAudioCommonUtil::loadFetchResults(const LibraryAlbum* album, bool isOrder) {
+std::vector<PhotoLibraryUtil::LibraryAsset> PhotoLibraryUtil::loadFetchResults(const LibraryAlbum* album, bool isOrder) {
     auto lib = PhotoLibrary::shared();
     if (!lib) return {};
     return album ? lib->fetchAssetsInCollection(*album, mediaFetch(isOrder)) : lib->fetchAssets(mediaFetch(isOrder));
 }
 
-std::vector<UAudioCommonUtil::LibraryAsset> UAudioCommonUtil::getSystemALAssetsFromGroup(const LibraryAlbum& album) {
+std::vector<PhotoLibraryUtil::LibraryAsset> PhotoLibraryUtil::getSystemALAssetsFromGroup(const LibraryAlbum& album) {
     return loadFetchResults(&album, true);
 }
 
-std::optional<UAudioCommonUtil::LibraryAsset> UAudioCommonUtil::getItemById(const std::string& identifier) {
+std::optional<PhotoLibraryUtil::LibraryAsset> PhotoLibraryUtil::getItemById(const std::string& identifier) {
     std::string id = identifier;
     if (id.rfind("file://", 0) == 0) id = id.substr(7);
     while (!id.empty() && id.front() == '/') id.erase(0, 1);
@@ -84,30 +80,30 @@ std::optional<UAudioCommonUtil::LibraryAsset> UAudioCommonUtil::getItemById(cons
     return lib->assetWithLocalIdentifier(id);
 }
 
-std::vector<UAudioCommonUtil::LibraryAsset> UAudioCommonUtil::getItemByIds(const std::vector<std::string>& identifiers) {
+std::vector<PhotoLibraryUtil::LibraryAsset> PhotoLibraryUtil::getItemByIds(const std::vector<std::string>& identifiers) {
     std::vector<LibraryAsset> out;
     for (const auto& id : identifiers)
         if (auto a = getItemById(id)) out.push_back(std::move(*a));
     return out;
 }
 
-uint64_t UAudioCommonUtil::getPhotoFileSize(const LibraryAsset& asset) { return UPickPhotoUtil::getFileSize(asset); }
+uint64_t PhotoLibraryUtil::getPhotoFileSize(const LibraryAsset& asset) { return UPickPhotoUtil::getFileSize(asset); }
 
-uint64_t UAudioCommonUtil::getPhotosFileSize(const std::vector<LibraryAsset>& assets) {
+uint64_t PhotoLibraryUtil::getPhotosFileSize(const std::vector<LibraryAsset>& assets) {
     uint64_t sum = 0;
     for (const auto& a : assets) sum += getPhotoFileSize(a);
     return sum;
 }
 
-uint64_t UAudioCommonUtil::getTotalSizeForALAssetsGroup(const LibraryAlbum& album) {
+uint64_t PhotoLibraryUtil::getTotalSizeForALAssetsGroup(const LibraryAlbum& album) {
     return getPhotosFileSize(loadFetchResults(&album, false));
 }
 
-Image UAudioCommonUtil::phAssetToImage(const LibraryAsset& asset) {
+Image PhotoLibraryUtil::phAssetToImage(const LibraryAsset& asset) {
     return phAssetToImage(asset, platform::photos::kImageManagerMaximumSize);
 }
 
-Image UAudioCommonUtil::phAssetToImage(const LibraryAsset& asset, Size size) {
+Image PhotoLibraryUtil::phAssetToImage(const LibraryAsset& asset, Size size) {
     if (asset.localIdentifier.empty()) return {};
     Image picture;
     platform::photos::ImageRequestOptions options;
@@ -120,9 +116,9 @@ Image UAudioCommonUtil::phAssetToImage(const LibraryAsset& asset, Size size) {
     return ImageUtil::resizedImage(picture, size);
 }
 
-Image UAudioCommonUtil::generateThumbnailToSys(const LibraryAsset& asset) { return phAssetToImage(asset, thumbSize()); }
+Image PhotoLibraryUtil::generateThumbnailToSys(const LibraryAsset& asset) { return phAssetToImage(asset, ThumbnailCache::thumbSize()); }
 
-std::vector<std::string> UAudioCommonUtil::generateFilesForLibrary(const LibraryAlbum* album, const std::string& folder) {
+std::vector<std::string> PhotoLibraryUtil::generateFilesForLibrary(const LibraryAlbum* album, const std::string& folder) {
     if (!album) return {};
     FileOpertion::createDirectory(folder);
     std::vector<std::string> written;
@@ -134,7 +130,7 @@ std::vector<std::string> UAudioCommonUtil::generateFilesForLibrary(const Library
     return written;
 }
 
-bool UAudioCommonUtil::saveImageFromALAsset(const LibraryAsset& asset, const std::string& newPath) {
+bool PhotoLibraryUtil::saveImageFromALAsset(const LibraryAsset& asset, const std::string& newPath) {
     const std::vector<uint8_t> data = UPickPhotoUtil::getImageData(asset);
     if (data.empty() || newPath.empty()) return false;
     return ImageUtil::writeDataAtomically(newPath, data);
@@ -142,7 +138,7 @@ bool UAudioCommonUtil::saveImageFromALAsset(const LibraryAsset& asset, const std
 
 // ---- Library cache paths and thumbnails ----
 
-std::string UAudioCommonUtil::getPhotoLibraryPath(const LibraryAlbum& album) {
+std::string PhotoLibraryUtil::getPhotoLibraryPath(const LibraryAlbum& album) {
     const std::string documents = FileUtil::documentDirectory();
     if (documents.empty()) return {};
     return documents + "/" + PhotoLibrary::sanitizedFileName(album.localizedTitle);
@@ -151,58 +147,58 @@ std::string UAudioCommonUtil::getPhotoLibraryPath(const LibraryAlbum& album) {
 namespace {
 // The name of a library item below its album's pseudo path: its identifier, which no other item
 // shares (two items of one album may well have the same file name), with its file's extension.
-std::string libraryItemName(const UAudioCommonUtil::LibraryAsset& asset) {
+std::string libraryItemName(const PhotoLibraryUtil::LibraryAsset& asset) {
     const std::string name = PhotoLibrary::sanitizedFileName(asset.localIdentifier);
     const std::string extension = FileUtil::getFileExtension(PhotoLibrary::sanitizedFileName(asset.filename));
     return extension.empty() ? name : name + "." + extension;
 }
 }  // namespace
 
-std::string UAudioCommonUtil::getPhotoLibraryAssetPath(const LibraryAlbum& album, const LibraryAsset& asset) {
+std::string PhotoLibraryUtil::getPhotoLibraryAssetPath(const LibraryAlbum& album, const LibraryAsset& asset) {
     const std::string albumPath = getPhotoLibraryPath(album);
     if (albumPath.empty()) return {};
     return albumPath + "/" + libraryItemName(asset);
 }
 
-std::string UAudioCommonUtil::getThumbFileDirectory(const LibraryAlbum& album, bool isCreate) {
+std::string PhotoLibraryUtil::getThumbFileDirectory(const LibraryAlbum& album, bool isCreate) {
     const std::string pseudo = getPhotoLibraryPath(album);
-    return pseudo.empty() ? std::string() : getThumbFileForPath(pseudo, true, isCreate);
+    return pseudo.empty() ? std::string() : ThumbnailCache::getThumbFileForPath(pseudo, true, isCreate);
 }
 
-std::string UAudioCommonUtil::getThumbFileDirectory(const LibraryAlbum& album, const LibraryAsset& asset, bool isCreate) {
+std::string PhotoLibraryUtil::getThumbFileDirectory(const LibraryAlbum& album, const LibraryAsset& asset, bool isCreate) {
     const std::string pseudo = getPhotoLibraryAssetPath(album, asset);
-    return pseudo.empty() ? std::string() : getThumbFileForPath(pseudo, true, isCreate);
+    return pseudo.empty() ? std::string() : ThumbnailCache::getThumbFileForPath(pseudo, true, isCreate);
 }
 
-std::string UAudioCommonUtil::getThumbFileForVideo(const std::string& fileURL) {
+std::string PhotoLibraryUtil::getThumbFileForVideo(const std::string& fileURL) {
     std::string path = fileURL.rfind("file://", 0) == 0 ? fileURL.substr(7) : fileURL;
-    return getThumbFileForPath(path, false, true);
+    return ThumbnailCache::getThumbFileForPath(path, false, true);
 }
 
-Image UAudioCommonUtil::generateScreenForPath(const std::string& path, const LibraryAsset& asset) {
-    return createFullScreenFromImage(phAssetToImage(asset, getFullScreenSize()), path);
+Image PhotoLibraryUtil::generateScreenForPath(const std::string& path, const LibraryAsset& asset) {
+    return ThumbnailCache::createFullScreenFromImage(phAssetToImage(asset, ThumbnailCache::getFullScreenSize()), path);
 }
 
-void UAudioCommonUtil::generateThumbnailWithAsset(const LibraryAsset& asset, const LibraryAlbum& album) {
+void PhotoLibraryUtil::generateThumbnailWithAsset(const LibraryAsset& asset, const LibraryAlbum& album) {
     const std::string pseudo = getPhotoLibraryAssetPath(album, asset);
-    if (pseudo.empty() || FileUtil::isReguralFilePath(getThumbFileForPath(pseudo, true, false))) return;
-    generateThumbnailForPath(pseudo, generateThumbnailToSys(asset), asset.isVideo(), true, asset.duration);
+    if (pseudo.empty() || FileUtil::isReguralFilePath(ThumbnailCache::getThumbFileForPath(pseudo, true, false))) return;
+    ThumbnailCache::generateThumbnailForPath(pseudo, generateThumbnailToSys(asset), asset.isVideo(), true, asset.duration);
 }
 
-std::vector<UAudioCommonUtil::LibraryAsset> UAudioCommonUtil::generateThumbnailForLibraryReturnAssets(
+std::vector<PhotoLibraryUtil::LibraryAsset> PhotoLibraryUtil::generateThumbnailForLibraryReturnAssets(
     const LibraryAlbum& album) {
     auto assets = loadFetchResults(&album, true);
     for (const auto& a : assets) generateThumbnailWithAsset(a, album);
     return assets;
 }
 
-void UAudioCommonUtil::generateThumbnailForGroups(const std::vector<LibraryAlbum>& albums) {
+void PhotoLibraryUtil::generateThumbnailForGroups(const std::vector<LibraryAlbum>& albums) {
     for (const auto& album : albums) UPickPhotoUtil::posterImageToPath(album);
 }
 
 // ---- Purges ----
 
-void UAudioCommonUtil::checkImageFileExists() {
+void PhotoLibraryUtil::checkImageFileExists() {
     const std::string root = FileOpertion::getLocalThumbnailDirectory();
     const std::string documents = FileUtil::documentDirectory();
     if (root.empty() || documents.empty()) return;
@@ -227,7 +223,7 @@ void UAudioCommonUtil::checkImageFileExists() {
     }
 }
 
-void UAudioCommonUtil::checkSystemGroupsExists(const std::vector<LibraryAlbum>& albums) {
+void PhotoLibraryUtil::checkSystemGroupsExists(const std::vector<LibraryAlbum>& albums) {
     const std::string root = FileOpertion::getSysThumbnailDirectory();
     if (root.empty()) return;
     std::set<std::string> titles;
@@ -243,10 +239,10 @@ void UAudioCommonUtil::checkSystemGroupsExists(const std::vector<LibraryAlbum>& 
     }
 }
 
-void UAudioCommonUtil::checkSystemALAsetsExists(const LibraryAlbum& album, const std::vector<LibraryAsset>& items) {
+void PhotoLibraryUtil::checkSystemALAsetsExists(const LibraryAlbum& album, const std::vector<LibraryAsset>& items) {
     if (items.empty()) return;
     const std::string pseudo = getPhotoLibraryPath(album);
-    const std::string folder = pseudo.empty() ? std::string() : getThumbMirrorDirectory(pseudo, true);
+    const std::string folder = pseudo.empty() ? std::string() : ThumbnailCache::getThumbMirrorDirectory(pseudo, true);
     if (folder.empty()) return;
     std::set<std::string> names;
     for (const auto& a : items) names.insert(libraryItemName(a) + kThumb);
@@ -256,71 +252,7 @@ void UAudioCommonUtil::checkSystemALAsetsExists(const LibraryAlbum& album, const
     }
 }
 
-platform::Date UAudioCommonUtil::getSystemCacheClearTime() { return storedDateOrNow(kClearThumbnailTimeKey); }
-void UAudioCommonUtil::saveClearTime(platform::Date date) { storeDate(kClearThumbnailTimeKey, date); }
-platform::Date UAudioCommonUtil::getSystemCacheClearChildTime() { return storedDateOrNow(kClearChildTimeKey); }
-void UAudioCommonUtil::saveClearChildTime(platform::Date date) { storeDate(kClearChildTimeKey, date); }
-
-// ---- The save-to-library job ----
-
-UAudioCommonUtil::UAudioCommonUtil(std::shared_ptr<IActionProgress> target, bool isCopy)
-    : target_(std::move(target)), isCopy_(isCopy) {}
-
-std::shared_ptr<UAudioCommonUtil> UAudioCommonUtil::instanse(std::shared_ptr<IActionProgress> target, bool isCopy) {
-    return std::make_shared<UAudioCommonUtil>(std::move(target), isCopy);
-}
-
-void UAudioCommonUtil::importFilesToLibrary(const std::vector<std::string>& paths) {
-    RunningFileJobs::Scope job;
-    importFiles_.clear();
-    isSearching_ = true;
-    isSuccess_ = false;
-    for (const auto& path : paths) {
-        if (cancelled()) break;
-        if (FileUtil::isDirectoryFilePath(path))
-            FileUtil::filesInFolder(path, importFiles_, false, &supportFileTypes());
-        else
-            importFiles_.push_back(path);
-    }
-    if (importFiles_.empty()) return;
-    if (target_) target_->setProgressTotal(double(importFiles_.size()));
-
-    const LibraryAlbum* album = assetGroup_ ? &*assetGroup_ : nullptr;
-    int64_t saved = 0, failed = 0, skipped = 0;
-    bool stopped = false;
-    for (const auto& file : importFiles_) {
-        if (cancelled()) {
-            stopped = true;
-            break;
-        }
-        if (isSupportPhotoOrVideo(file)) {
-            // A file the library refuses is a failure, not a file done.
-            if (UPickPhotoUtil::addAssetToGroupWithURL(file, album)) ++saved;
-            else ++failed;
-        } else {
-            ++skipped;
-        }
-        if (target_) target_->progressFinished(1);
-    }
-    isSuccess_ = failed == 0 && !stopped;
-    importResult_ = platform::Value(platform::Value::Dictionary{
-        {"total", int64_t(importFiles_.size())}, {"saved", saved}, {"failed", failed}, {"skipped", skipped},
-        {"cancelled", stopped}});
-    PZ_LOG("UAudioCommonUtil", __func__, "saved={} failed={} skipped={} cancelled={}", saved, failed, skipped, stopped);
-    platform::NotificationCenter::defaultCenter().postNotification(kPhotoImportFinishedNotification, int64_t{0},
-                                                                    importResult_);
-}
-
-std::shared_ptr<UAudioCommonUtil> UAudioCommonUtil::importFilesToLibrary(const std::vector<std::string>& paths,
-                                                                         std::shared_ptr<IActionProgress> target) {
-    return importFilesToLibrary(paths, std::move(target), std::nullopt);
-}
-
-std::shared_ptr<UAudioCommonUtil> UAudioCommonUtil::importFilesToLibrary(const std::vector<std::string>& paths,
-                                                                         std::shared_ptr<IActionProgress> target,
-                                                                         const std::optional<LibraryAlbum>& assetGroup) {
-    auto job = instanse(std::move(target), false);
-    job->setAssetGroup(assetGroup);
-    job->importFilesToLibrary(paths);
-    return job;
-}
+platform::Date PhotoLibraryUtil::getSystemCacheClearTime() { return storedDateOrNow(kClearThumbnailTimeKey); }
+void PhotoLibraryUtil::saveClearTime(platform::Date date) { storeDate(kClearThumbnailTimeKey, date); }
+platform::Date PhotoLibraryUtil::getSystemCacheClearChildTime() { return storedDateOrNow(kClearChildTimeKey); }
+void PhotoLibraryUtil::saveClearChildTime(platform::Date date) { storeDate(kClearChildTimeKey, date); }

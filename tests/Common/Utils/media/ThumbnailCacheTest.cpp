@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UIImageCategory.h"
 #include "MediaFixtures.h"
 #include "TestContainer.h"
@@ -14,7 +15,7 @@
 
 namespace fs = std::filesystem;
 using platform::Image;
-using U = UAudioCommonUtil;
+using U = ThumbnailCache;
 
 PZ_LSAN_IGNORE_MEDIA_LIBRARY_CACHES()
 
@@ -312,10 +313,10 @@ TEST_F(CacheTest, ConcurrentMakersNeverLetAReaderSeeHalfAFile) {
 }
 
 TEST(UAudioCommonUtilTypes, MediaSetsAndVideoTest) {
-    EXPECT_EQ(U::supportFileTypes().size(), 13u);
+    EXPECT_EQ(UAudioCommonUtil::supportFileTypes().size(), 13u);
     const std::pair<const char*, bool> video[] = {{"a.MP4", true}, {"a.jpg", false}, {"a.HEIC", false},
                                                   {"notes.pdf", true}, {"noext", true}};
-    for (auto [p, v] : video) EXPECT_EQ(U::isVideo(p), v) << p;
-    EXPECT_TRUE(U::isSupportPhotoOrVideo("/x/A.TIF"));
-    EXPECT_FALSE(U::isSupportPhotoOrVideo("/x/notes.pdf"));
+    for (auto [p, v] : video) EXPECT_EQ(UAudioCommonUtil::isVideo(p), v) << p;
+    EXPECT_TRUE(UAudioCommonUtil::isSupportPhotoOrVideo("/x/A.TIF"));
+    EXPECT_FALSE(UAudioCommonUtil::isSupportPhotoOrVideo("/x/notes.pdf"));
 }

@@ -1,0 +1,545 @@
+#include "Common/Utils/media/ThumbnailCache.h"
+#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "platform/foundation/Ascii.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <vector>
+
+#include "Common/Utils/services/FileOpertion.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/ImageUtil.h"
+#include "Common/Utils/media/UAudioUtil.h"
+#include "Common/Utils/media/UIImageCategory.h"
+#include "Common/Utils/resources/USupportFile.h"
+#include "Common/Utils/files/RunningFileJobs.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Thread.h"
+#include "platform/graphics/Image.h"
+#include "platform/media/VideoAsset.h"
+
+namespace fs = std::filesystem;
+using platform::Image;
+using platform::Rect;
+using platform::Size;
+
+namespace {
+
+const char* kThumbSuffix = "_thumb";
+const char* kThumbFileSuffix = "_75_75";
+const char* kScreenFileSuffix = "_screen";
+// Items whose relative path cannot name a cache folder share this folder, keyed by a hash.
+const char* kOutsideFolder = "_thumb";
+
+std::string lowerExtension(const std::string& path) {
+    std::string ext = FileUtil::getFileExtension(path);
+    return platform::Ascii::lowered(ext);
+}
+
+// The Documents-relative path split into components, when every one is a plain name; none for
+// items outside Documents (and for Documents itself).
+std::optional<std::vector<std::string>> relativeComponents(const std::string& path) {
+    const std::string rel = FileUtil::getDocumentRelativePath(path);
+    if (rel.empty()) return std::nullopt;
+    std::vector<std::string> parts;
+    size_t start = 1;
+    while (start <= rel.size()) {
+        size_t end = rel.find('/', start);
+        if (end == std::string::npos) end = rel.size();
+        std::string part = rel.substr(start, end - start);
+        if (!FileUtil::isSafeComponent(part)) return std::nullopt;
+        parts.push_back(std::move(part));
+        start = end + 1;
+    }
+    if (parts.empty()) return std::nullopt;
+    return parts;
+}
+
+std::string pathHash(const std::string& path) {
+    const std::string normal = fs::path(path).lexically_normal().string();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_Digest(normal.data(), normal.size(), digest, &len, EVP_sha256(), nullptr);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < 16 && i < len; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 15];
+    }
+    return out;
+}
+
+std::string cacheRoot(bool isSystem) {
+    if (FileUtil::documentDirectory().empty()) return {};
+    return isSystem ? FileOpertion::getSysThumbnailDirectory() : FileOpertion::getLocalThumbnailDirectory();
+}
+
+std::string joined(std::string base, const std::vector<std::string>& parts) {
+    for (const auto& p : parts) base += "/" + p;
+    return base;
+}
+
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::exists(fs::symlink_status(path, ec));
+}
+
+uintmax_t byteSize(const std::string& path) {
+    std::error_code ec;
+    auto n = fs::file_size(path, ec);
+    return ec ? 0 : n;
+}
+
+void removeAll(const std::string& path) {
+    if (path.empty()) return;
+    std::error_code ec;
+    fs::remove_all(path, ec);
+}
+
+void createParent(const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+}
+
+// Copies or moves a cache folder; errors are ignored (a missing cache file is made again).
+void carry(const std::string& from, const std::string& to, bool isCopy) {
+    removeAll(to);
+    createParent(to);
+    std::error_code ec;
+    if (isCopy) {
+        fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    } else {
+        fs::rename(from, to, ec);
+        if (ec) {
+            fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+            if (!ec) removeAll(from);
+        }
+    }
+}
+
+// Media entries of a folder by name: what the folder loops walk.
+std::vector<fs::directory_entry> sortedEntries(const std::string& folder) {
+    std::vector<fs::directory_entry> entries;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+    return entries;
+}
+
+bool isRealDirectory(const fs::directory_entry& e) {
+    std::error_code ec;
+    return e.is_directory(ec) && !e.is_symlink(ec);
+}
+
+bool isCancelled() {
+    auto t = platform::Thread::current();
+    return t && t->isCancelled();
+}
+
+// The file's picture fitted into the screen as the fit-without-enlarging rule says, decoded with
+// shrink-on-load; null when the file cannot be decoded.
+Image screenPictureOfFile(const std::string& path) {
+    const auto size = Image::pixelSizeOfFile(path);
+    if (!size || size->width <= 0 || size->height <= 0) return {};
+    const Size box = ThumbnailCache::getFullScreenSize();
+    Size target = *size;
+    const bool keep = std::min(box.width, box.height) >= std::max(size->width, size->height) || *size == box ||
+                      (size->width == box.height && size->height == box.width);
+    if (!keep) {
+        auto fitted = UIImageCategory::newSizeForPictureSize(*size, UIImageCategory::kContentModeScaleAspectFit, box);
+        if (!fitted || fitted->width <= 0 || fitted->height <= 0) return {};
+        target = *fitted;
+    }
+    const int w = int(target.width), h = int(target.height);
+    Image img = Image::thumbnailOfFile(path, w, h, Image::ThumbnailMode::FitDown);
+    // The reduction rounds on its own; the fitted size is exact.
+    if (img && (img.pixelWidth() != w || img.pixelHeight() != h)) img = img.drawnInto(w, h, Rect(0, 0, w, h));
+    return img;
+}
+
+Image placeholderOr(const Image& img, bool isFolder = false) {
+    return img ? img : ThumbnailCache::getDefaultImage(isFolder);
+}
+
+// Writes a picture of the thumbnail cache. The cache is made again whenever a file is missing or
+// empty, so it is not flushed to disk: a flush per file would cost more than making the picture.
+bool writeCachePicture(const std::string& path, const Image& img) {
+    if (path.empty() || !img) return false;
+    return platform::AtomicFile::write(path, img.jpegData(0.8), nullptr, 0644, platform::AtomicFile::Durability::Cache);
+}
+
+bool writeCacheData(const std::string& path, const std::vector<uint8_t>& data) {
+    return !path.empty() && platform::AtomicFile::write(path, data, nullptr, 0644, platform::AtomicFile::Durability::Cache);
+}
+
+// A cache file that is there and holds something.
+bool isFilled(const std::string& path) { return exists(path) && byteSize(path) > 0; }
+
+// Writes the made pictures and answers the one gType asks for.
+Image storeMade(const std::string& path, int gType, const Image& thumb, const Image& screen) {
+    if (!path.empty()) {
+        if (gType & ThumbnailCache::kGenerateThumbnail)
+            writeCachePicture(ThumbnailCache::getThumbFileForPath(path, false, true), thumb);
+        if (gType & ThumbnailCache::kGenerateScreen) writeCachePicture(ThumbnailCache::getScreenFilePath(path, true), screen);
+    }
+    return gType == ThumbnailCache::kGenerateThumbnail ? thumb : screen;
+}
+
+}  // namespace
+
+// ---- Sizes ----
+
+Size ThumbnailCache::thumbSize() {
+    const double s = platform::Device::screenScale();
+    return {75 * s, 75 * s};
+}
+
+double ThumbnailCache::thumbLength() { return thumbSize().width; }
+
+Size ThumbnailCache::tableImageSize() {
+    const double s = platform::Device::screenScale();
+    return {40 * s, 40 * s};
+}
+
+Size ThumbnailCache::getFullScreenSize() {
+    const auto screen = platform::Device::screenSize();
+    const double s = platform::Device::screenScale();
+    return {std::round(screen.width * s), std::round(screen.height * s)};
+}
+
+// ---- Cache paths ----
+
+std::string ThumbnailCache::getThumbFileDirectory(const std::string& path, bool isSystem, bool isCreate) {
+    const std::string root = cacheRoot(isSystem);
+    if (root.empty()) return {};
+    std::string dir;
+    if (auto parts = relativeComponents(path)) {
+        dir = joined(root, *parts) + kThumbSuffix;
+    } else {
+        dir = root + "/" + kOutsideFolder + "/" + pathHash(path.empty() ? "/" : path);
+    }
+    if (isCreate) FileUtil::createFolder(dir);
+    return dir;
+}
+
+std::string ThumbnailCache::getThumbFileForPath(const std::string& path, bool isSystem, bool isCreate) {
+    const std::string dir = getThumbFileDirectory(path, isSystem, isCreate);
+    if (dir.empty()) return {};
+    return dir + "/" + FileUtil::getFileNameNoExtension(path) + kThumbFileSuffix + ".jpg";
+}
+
+std::string ThumbnailCache::getScreenFilePath(const std::string& path, bool isCreate) {
+    const std::string dir = getThumbFileDirectory(path, false, isCreate);
+    if (dir.empty()) return {};
+    return dir + "/" + FileUtil::getFileNameNoExtension(path) + kScreenFileSuffix + ".jpg";
+}
+
+bool ThumbnailCache::isHadScreenFilePath(const std::string& path) { return exists(getScreenFilePath(path, false)); }
+
+std::string ThumbnailCache::getThumbMirrorDirectory(const std::string& path, bool isSystem) {
+    auto parts = relativeComponents(path);
+    const std::string root = parts ? cacheRoot(isSystem) : std::string();
+    return root.empty() ? std::string() : joined(root, *parts);
+}
+
+// ---- Making ----
+
+Image ThumbnailCache::generateThumbnailAndScreen(const std::string& path, int gType) {
+    if (UAudioCommonUtil::isVideo(path)) {
+        double seconds = 0;
+        Image frame = UAudioUtil::getGenerateThumbNailDataWithVideo(path, &seconds);
+        return generateThumbnailAndScreenWithSourceImage(frame, gType, UAudioUtil::getDurationText(seconds), path);
+    }
+    // Pictures are decoded once, reduced while decoding, and the thumbnail is cut from the preview
+    // when the preview covers the thumbnail's box. An extreme shape (a panorama) fits the screen
+    // with a side shorter than the box: its thumbnail is made from the picture itself, since
+    // enlarging the preview would blur away what the picture shows.
+    Image screen, thumb;
+    if (gType & kGenerateScreen) screen = screenPictureOfFile(path);
+    if (gType & kGenerateThumbnail) {
+        const Size box = thumbSize();
+        if (screen && screen.pixelWidth() >= box.width && screen.pixelHeight() >= box.height)
+            thumb = ImageUtil::imageByScalingAndCroppingForSize(screen, box);
+        else if (screen || !(gType & kGenerateScreen))
+            thumb = Image::thumbnailOfFile(path, int(box.width), int(box.height), Image::ThumbnailMode::Fill);
+    }
+    return storeMade(path, gType, placeholderOr(thumb), placeholderOr(screen));
+}
+
+Image ThumbnailCache::generateThumbnail(const std::string& path) { return generateThumbnailAndScreen(path, kGenerateThumbnail); }
+Image ThumbnailCache::generateScreen(const std::string& path) { return generateThumbnailAndScreen(path, kGenerateScreen); }
+
+Image ThumbnailCache::generateThumbnailAndScreenWithSourceImage(const Image& image, int gType,
+                                                                  const std::string& durText,
+                                                                  const std::string& filepath) {
+    Image thumb, screen;
+    if (image) {
+        if (gType & kGenerateThumbnail) {
+            thumb = ImageUtil::imageByScalingAndCroppingForSize(image, thumbSize());
+            if (thumb && !durText.empty()) thumb = combinationVideo(thumb, durText);
+        }
+        if (gType & kGenerateScreen) screen = getScreenImageScaleImageFormImage(image);
+    }
+    if ((gType & kGenerateThumbnail) && !thumb) {
+        thumb = getDefaultImage(false);
+        if (!durText.empty()) thumb = combinationVideo(thumb, durText);
+    }
+    return storeMade(filepath, gType, thumb, placeholderOr(screen));
+}
+
+Image ThumbnailCache::generateThumbnailForPath(const std::string& path, const Image& thumbnail, bool isCombination,
+                                                 bool isSystem, double duration) {
+    const std::string thumbPath = getThumbFileForPath(path, isSystem, true);
+    Image img = placeholderOr(thumbnail);
+    if (img.size().width * img.scale() > 160) img = ImageUtil::resizedImage(img, thumbSize());
+    if (isCombination) img = combinationVideo(img, UAudioUtil::getDurationText(duration));
+    writeCachePicture(thumbPath, img);
+    return img;
+}
+
+Image ThumbnailCache::createFullScreenItemPicture(const std::string& path) {
+    Image screen;
+    if (UAudioCommonUtil::supportAudioTypes().count(lowerExtension(path))) {
+        double seconds = 0;
+        screen = ImageUtil::resizedImage(UAudioUtil::getGenerateThumbNailDataWithVideo(path, &seconds), getFullScreenSize());
+    } else {
+        screen = getScreenImageScaleImageFormPath(path);
+    }
+    screen = placeholderOr(screen);
+    writeCachePicture(getScreenFilePath(path, true), screen);
+    return screen;
+}
+
+Image ThumbnailCache::createFullScreenFromImage(const Image& image, const std::string& pFilePath) {
+    Image screen = placeholderOr(image);
+    writeCachePicture(getScreenFilePath(pFilePath, true), screen);
+    return screen;
+}
+
+void ThumbnailCache::createFullScreenPicture(const std::string& path) {
+    if (!FileUtil::isDirectoryFilePath(path)) {
+        createFullScreenItemPicture(path);
+        return;
+    }
+    std::vector<std::string> files;
+    FileUtil::filesInFolder(path, files, false, &UAudioCommonUtil::supportFileTypes());
+    for (const auto& f : files) {
+        if (isCancelled()) return;
+        createFullScreenItemPicture(f);
+    }
+}
+
+std::string ThumbnailCache::getFolderFirstPicPath(const std::string& folder) {
+    const auto entries = sortedEntries(folder);
+    // Only a picture the folder really holds: a link may lead into a locked album, and the cover
+    // is shown to whoever may see this folder.
+    for (const auto& e : entries) {
+        std::error_code ec;
+        if (e.is_regular_file(ec) && !e.is_symlink(ec) && UAudioCommonUtil::isSupportPhotoOrVideo(e.path().string())) return e.path().string();
+    }
+    // Links to folders are not followed: a link to an ancestor would never end the search.
+    for (const auto& e : entries) {
+        if (!isRealDirectory(e)) continue;
+        std::string found = getFolderFirstPicPath(e.path().string());
+        if (!found.empty()) return found;
+    }
+    return {};
+}
+
+Image ThumbnailCache::getFirstThumbnail(const std::string& folder) {
+    const std::string thumbPath = getThumbFileForPath(folder, false, true);
+    const std::string first = getFolderFirstPicPath(folder);
+    const std::string itemThumb = first.empty() ? std::string() : getThumbFileForPath(first, false, false);
+    const bool itemThumbExists = exists(itemThumb);
+    if (itemThumbExists && exists(thumbPath) && byteSize(thumbPath) > 0 && byteSize(thumbPath) == byteSize(itemThumb)) {
+        if (Image cached = Image::contentsOfFile(thumbPath)) return cached;
+    }
+    if (itemThumbExists) {
+        // A byte copy of the item's thumbnail: the next request then reuses it without decoding.
+        std::ifstream in(itemThumb, std::ios::binary);
+        std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), {});
+        Image img = Image::withData(data);
+        if (img) {
+            writeCacheData(thumbPath, data);
+            return img;
+        }
+    }
+    Image img = first.empty() ? getDefaultImage(true) : generateThumbnailAndScreen(first);
+    writeCachePicture(thumbPath, img);
+    return img;
+}
+
+Image ThumbnailCache::generateThumbnailAndScreenFromPath(const std::string& path) {
+    if (FileUtil::isDirectoryFilePath(path)) return getFirstThumbnail(path);
+    const std::string thumb = getThumbFileForPath(path, false, false);
+    if (exists(thumb)) {
+        if (Image img = Image::contentsOfFile(thumb)) return img;
+    }
+    return generateThumbnailAndScreen(path);
+}
+
+Image ThumbnailCache::generateThumbnailFromPath(const std::string& path) {
+    if (FileUtil::isDirectoryFilePath(path)) return getFirstThumbnail(path);
+    return generateThumbnail(path);
+}
+
+void ThumbnailCache::genearteThumbAndScreenForFolderPath(const std::string& folder) {
+    RunningFileJobs::Scope job;
+    for (const auto& e : sortedEntries(folder)) {
+        if (isCancelled()) return;
+        std::error_code ec;
+        if (e.is_directory(ec) || UAudioCommonUtil::isSupportPhotoOrVideo(e.path().string()))
+            generateThumbnailAndScreenFromPath(e.path().string());
+    }
+}
+
+void ThumbnailCache::genearteThumbFileForFolderPath(const std::string& folder) {
+    RunningFileJobs::Scope job;
+    for (const auto& e : sortedEntries(folder)) {
+        if (isCancelled()) return;
+        std::error_code ec;
+        if (e.is_directory(ec) || UAudioCommonUtil::isSupportPhotoOrVideo(e.path().string())) generateThumbnailFromPath(e.path().string());
+    }
+}
+
+// ---- Scaled pictures ----
+
+Image ThumbnailCache::getScreenImageScaleImageFormImage(const Image& image) {
+    if (!image) return {};
+    const Size full = getFullScreenSize();
+    Image img = ImageUtil::resizedImage(image, full);
+    if (!img) img = UIImageCategory::imageForceToSize(image, ImageUtil::getImageResizeSize(image, full));
+    return img;
+}
+
+Image ThumbnailCache::getScreenImageScaleImageFormPath(const std::string& path) { return screenPictureOfFile(path); }
+
+Image ThumbnailCache::getImageScaleImageFromPath(const std::string& path, Size size) {
+    return Image::thumbnailOfFile(path, int(std::lround(size.width)), int(std::lround(size.height)),
+                                  Image::ThumbnailMode::Fill);
+}
+
+Image ThumbnailCache::getThumbImageScaleImageFormPath(const std::string& path) {
+    return getImageScaleImageFromPath(path, thumbSize());
+}
+
+Image ThumbnailCache::getVideoScaleImageFromPath(const std::string& path, Size size, bool isCombination) {
+    double seconds = 0;
+    Image img = placeholderOr(UAudioUtil::getGenerateThumbNailDataWithVideo(path, &seconds));
+    img = size.width == thumbLength() ? ImageUtil::imageByScalingAndCroppingForSize(img, size)
+                                      : ImageUtil::resizedImage(img, size);
+    img = placeholderOr(img);
+    if (isCombination) img = combinationVideo(img, UAudioUtil::getDurationText(seconds));
+    return img;
+}
+
+Image ThumbnailCache::getVideoThumbScaleImageFromPath(const std::string& path, bool isCombination) {
+    return getVideoScaleImageFromPath(path, thumbSize(), isCombination);
+}
+
+Image ThumbnailCache::getVideoScreenScaleImageFromPath(const std::string& path, bool isCombination) {
+    return getVideoScaleImageFromPath(path, getFullScreenSize(), isCombination);
+}
+
+Image ThumbnailCache::combinationVideo(const Image& image, const std::string& text) {
+    if (!image) return {};
+    const Size picture = ImageUtil::displayedPixelSize(image);
+    Image badge = UIImageCategory::bundleImageName("video_flag.png");
+    Size b = ImageUtil::displayedPixelSize(badge);
+    if (badge && b.width > picture.width && b.width > 0) {
+        const Size scaled{picture.width, std::max(1.0, std::round(b.height * picture.width / b.width))};
+        badge = UIImageCategory::imageForceToSize(badge, scaled);
+        b = scaled;
+    }
+    return ImageUtil::combinationImage(image, badge, picture.height - b.height, text);
+}
+
+Image ThumbnailCache::combinationVideo(const Image& image) { return combinationVideo(image, {}); }
+
+// ---- Placeholders ----
+
+Image ThumbnailCache::getDefaultImage(bool isFolder) {
+    Image img = UIImageCategory::bundleImageName(isFolder ? "AlbumThumbnail.png" : "PhotoThumbnail.png");
+    if (img) return img;
+    // Without the bundle a plain grey square keeps every caller supplied with a picture.
+    const int edge = int(thumbLength());
+    return Image::filled(edge, edge, platform::Color::lightGrayColor());
+}
+
+Image ThumbnailCache::getLockDefaultImage() { return UIImageCategory::bundleImageName("LockPhotoAlbum.png"); }
+
+// ---- Writers ----
+
+bool ThumbnailCache::createJpegImageFileToPath(const std::string& path, const Image& img, double quality) {
+    if (path.empty() || !img) return false;
+    return ImageUtil::writeDataAtomically(path, img.jpegData(quality));
+}
+
+bool ThumbnailCache::createJpegImageFileToPath100(const std::string& path, const Image& img) {
+    return createJpegImageFileToPath(path, img, 1.0);
+}
+
+bool ThumbnailCache::createPngImageFileToPath(const std::string& path, const Image& img) {
+    if (path.empty()) return false;
+    return ImageUtil::writeDataAtomically(path, img ? img.pngData() : std::vector<uint8_t>{});
+}
+
+// ---- Keeping the cache in step ----
+
+Image ThumbnailCache::getThumbnailImage(const std::string& path) {
+    const std::string thumb = getThumbFileForPath(path, false, false);
+    if (thumb.empty()) return {};
+    const auto fileDate = FileUtil::getFileMidified(path);
+    const auto thumbDate = isFilled(thumb) ? FileUtil::getFileMidified(thumb) : std::nullopt;
+    if (!thumbDate || !fileDate || *fileDate > *thumbDate) generateThumbnailAndScreen(path, kGenerateBoth);
+    return Image::contentsOfFile(thumb);
+}
+
+Image ThumbnailCache::getFullScreenImage(const std::string& path) {
+    const std::string screen = getScreenFilePath(path, false);
+    if (screen.empty()) return {};
+    const auto fileDate = FileUtil::getFileMidified(path);
+    const auto screenDate = isFilled(screen) ? FileUtil::getFileMidified(screen) : std::nullopt;
+    if (!screenDate || !fileDate || !(*fileDate < *screenDate)) generateThumbnailAndScreen(path, kGenerateBoth);
+    return Image::contentsOfFile(screen);
+}
+
+void ThumbnailCache::removeThumbAndScreenImage(const std::string& path) {
+    removeAll(getThumbFileDirectory(path, false, false));
+    if (FileUtil::isDirectoryFilePath(path)) removeAll(getThumbMirrorDirectory(path));
+}
+
+void ThumbnailCache::removeDirectoryThumbAndScreenImage(const std::string& folder) {
+    removeAll(getThumbMirrorDirectory(folder));
+}
+
+void ThumbnailCache::dealwithThumbnailAndScreenImage(const std::string& path, const std::string& desPath, bool isCopy) {
+    const bool isFolder = FileUtil::isDirectoryFilePath(path);
+    if (isFolder) {
+        const std::string from = getThumbMirrorDirectory(path), to = getThumbMirrorDirectory(desPath);
+        if (!from.empty() && !to.empty() && from != to && exists(from)) carry(from, to, isCopy);
+    }
+    const std::string from = getThumbFileDirectory(path, false, false);
+    const std::string to = getThumbFileDirectory(desPath, false, false);
+    if (from.empty() || to.empty() || from == to || !exists(from)) return;
+    carry(from, to, isCopy);
+    const std::string oldName = FileUtil::getFileNameNoExtension(path), newName = FileUtil::getFileNameNoExtension(desPath);
+    if (oldName == newName) return;
+    std::error_code ec;
+    fs::rename(to + "/" + oldName + kThumbFileSuffix + ".jpg", to + "/" + newName + kThumbFileSuffix + ".jpg", ec);
+    if (!isFolder)
+        fs::rename(to + "/" + oldName + kScreenFileSuffix + ".jpg", to + "/" + newName + kScreenFileSuffix + ".jpg", ec);
+}
+
+void ThumbnailCache::removeFileImageLocalCache() {
+    if (FileUtil::systemPath().empty()) return;
+    removeAll(FileUtil::systemPath() + "/LocalThumbnail");
+}
