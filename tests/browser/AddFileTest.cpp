@@ -6,6 +6,8 @@
 #include "browser/screens/AddFile.h"
 #include "platform/ui/views/TextView.h"
 
+#include <atomic>
+
 using namespace browser_test;
 
 namespace {
@@ -21,7 +23,7 @@ public:
     }
     bool save(const std::shared_ptr<AddFile>& form) {
         if (!driver.tapBarItem("Done")) return false;
-        return driver.runUntil([&] { return !form->isSaving() && !form->isSearching(); }, 10);
+        return driver.runUntil([&] { return !form->isSaving() && !form->isSearching(); });
     }
     static std::string read(const std::string& p) {
         std::ifstream in(p, std::ios::binary);
@@ -45,7 +47,7 @@ TEST_F(AddFileTest, TheFormsNameAndTextBecomeAUtf8File) {
         form->extensionField()->setText(c.ext);
         form->fileContent()->setText("caf\u00E9 \U0001F600\nline two");
         ASSERT_TRUE(save(form));
-        ASSERT_TRUE(driver.runUntil([&] { return driver.topViewController() == screen; }, 10)) << driver.dumpScreen();
+        ASSERT_TRUE(driver.runUntil([&] { return driver.topViewController() == screen; })) << driver.dumpScreen();
         EXPECT_EQ(read(path(c.file)), "caf\u00E9 \U0001F600\nline two") << "written as UTF-8";
     }
 }
@@ -57,7 +59,7 @@ TEST_F(AddFileTest, AnEmptyNameOrATakenOneKeepsTheFormAndWritesNothing) {
     form->filenameTxt()->setText("   ");
     form->extensionField()->setText("");
     ASSERT_TRUE(save(form));
-    ASSERT_TRUE(driver.runUntil([&] { return driver.topAlert() != nullptr; }, 10));
+    ASSERT_TRUE(driver.runUntil([&] { return driver.topAlert() != nullptr; }));
     EXPECT_EQ(alertMessage().empty() ? alertTitle() : alertMessage(), FileBundleLocalizedString("NameNotNull"));
     answer(FileBundleLocalizedString("OK"));
 
@@ -65,7 +67,7 @@ TEST_F(AddFileTest, AnEmptyNameOrATakenOneKeepsTheFormAndWritesNothing) {
     form->extensionField()->setText("txt");
     form->fileContent()->setText("new");
     ASSERT_TRUE(save(form));
-    ASSERT_TRUE(driver.runUntil([&] { return driver.topAlert() != nullptr; }, 10));
+    ASSERT_TRUE(driver.runUntil([&] { return driver.topAlert() != nullptr; }));
     const std::string shown = alertMessage().empty() ? alertTitle() : alertMessage();
     EXPECT_EQ(shown, FileBundleLocalizedString("FileExists"));
     answer(FileBundleLocalizedString("OK"));
@@ -93,6 +95,52 @@ TEST_F(AddFileTest, EditModeSavesThroughActionDoneAndConfirm) {
     ASSERT_TRUE(driver.tapBarItem("Action"));
     ASSERT_TRUE(answer(FileBundleLocalizedString("Done")));
     ASSERT_TRUE(answer(FileBundleLocalizedString("Confirm"))) << driver.dumpScreen();
-    ASSERT_TRUE(driver.runUntil([&] { return driver.topViewController() == screen; }, 10)) << driver.dumpScreen();
+    ASSERT_TRUE(driver.runUntil([&] { return driver.topViewController() == screen; })) << driver.dumpScreen();
     EXPECT_EQ(read(path("doc.txt")), "after");
+}
+
+namespace {
+// Writes through the browser, but only once the test lets it go on: the save is held mid-way.
+struct HeldWriter : ICreateFile {
+    std::weak_ptr<Browser> browser;
+    Latch gate;
+    bool CreateFile(const std::string& name, const std::string& content, int addType, const std::string& oldName,
+                    platform::Error* error) override {
+        gate.wait();
+        auto b = browser.lock();
+        return b && b->CreateFile(name, content, addType, oldName, error);
+    }
+};
+// A view among the form's own: it goes with the form, and records on which thread.
+struct DeathProbe : platform::ui::View {
+    std::shared_ptr<std::atomic<int>> died = std::make_shared<std::atomic<int>>(0);  // 1 main, 2 elsewhere
+    ~DeathProbe() override { *died = platform::RunLoop::isMainThread() ? 1 : 2; }
+};
+}  // namespace
+
+// The user closes the form (its Cancel) while the save still runs: the save's worker then holds
+// the form's last reference, and the form, a main-thread object, still dies on the main thread.
+TEST_F(AddFileTest, AFormClosedWhileItsSaveRunsDiesOnTheMainThread) {
+    auto form = openForm();
+    ASSERT_TRUE(form) << driver.dumpScreen();
+    auto writer = std::make_shared<HeldWriter>();
+    writer->browser = std::dynamic_pointer_cast<Browser>(screen);
+    form->setDelegate(writer);
+    auto probe = std::make_shared<DeathProbe>();
+    const auto died = probe->died;
+    form->view()->addSubview(probe);
+    probe.reset();
+    form->filenameTxt()->setText("held");
+    form->extensionField()->setText("txt");
+    form->fileContent()->setText("kept");
+    ASSERT_TRUE(driver.tapBarItem("Done"));
+    ASSERT_TRUE(driver.runUntil([&] { return writer->gate.isReached(); }));
+    ASSERT_TRUE(driver.tapBarItem("Cancel")) << driver.dumpScreen();
+    ASSERT_TRUE(driver.runUntil([&] { return driver.topViewController() == screen; })) << driver.dumpScreen();
+    driver.pump();
+    form.reset();
+    writer->gate.release();
+    ASSERT_TRUE(driver.runUntil([&] { return died->load() != 0; })) << "the form is never let go";
+    EXPECT_EQ(died->load(), 1) << "the form died on the save's worker";
+    EXPECT_EQ(read(path("held.txt")), "kept") << "the save itself still completes";
 }

@@ -9,6 +9,7 @@
 #include "Common/Utils/ui/BarItemUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "app/preferences/PickSystemLanguage.h"
+#include "platform/foundation/MainThreadRelease.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/WeakSelf.h"
@@ -156,10 +157,16 @@ void AddFile::saveCategory() {
     cancelThread();
     startAnimating();
     const std::string name = filenameTxt_->text(), ext = extensionField_->text(), content = fileContent_->text();
+    extension_ = ext;
     auto weak = platform::weakSelf(this);
     currentThread_ = jobs_.start(
         [weak, name, ext, content] {
-            if (auto s = weak.lock()) s->saveCategoryThread(name, ext, content);
+            auto s = weak.lock();
+            if (!s) return;
+            s->saveCategoryThread(name, ext, content);
+            // The save closes the form: the worker's hold on it may be the last, and a screen is
+            // destroyed on the main thread, never on a worker.
+            platform::releaseOnMain(s);
         },
         "AddFile");
 }
@@ -167,7 +174,6 @@ void AddFile::saveCategory() {
 void AddFile::saveCategoryThread(const std::string& rawName, const std::string& ext, const std::string& content) {
     auto thread = platform::Thread::current();
     std::string name = trimBlanks(rawName);
-    extension_ = ext;
     if (!ext.empty()) name = name.empty() ? "." + ext : name + "." + ext;
     auto finish = [this] { stopAnimating(); };
     if (name.empty()) {
