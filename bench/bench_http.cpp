@@ -5,7 +5,8 @@
 //   counters in MiB/s and "speedup" = nginx's time over ours (goal >= 1.0).
 // - Listings: folders of 10 and of 1,000 items listed ("list") by wrk (2 threads, 64 connections)
 //   for PZ_BENCH_HTTP_SECONDS (default 5), twice, against nginx sending the same bytes as a static
-//   page; the best requests/s of each and "speedup" = ours / nginx's (goal >= 1.0).
+//   page; the best requests/s of each and "speedup" = ours / nginx's (goal >= 1.0), with the most
+//   socket errors wrk saw in a run of each.
 // `make bench` installs nginx-light, wrk and curl when missing; without them the benchmarks report
 // an error and the other benchmarks still run. Fixtures live beside this program and are deleted.
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -38,10 +40,24 @@ using bench::capture;
 using bench::freePort;
 using bench::haveTool;
 
-double wrkRate(const std::string& url, uint64_t seconds) {
+struct WrkRun {
+    double rate = 0;
+    // Connections wrk saw fail (refused, reset, closed before an answer, timed out): a server
+    // that closes connections beyond its own per-address limit shows them here.
+    double socketErrors = 0;
+};
+
+WrkRun wrkRun(const std::string& url, uint64_t seconds) {
     const std::string out = capture("wrk -t2 -c64 -d" + std::to_string(seconds) + "s '" + url + "' 2>&1");
-    const size_t at = out.find("Requests/sec:");
-    return at == std::string::npos ? 0 : std::atof(out.c_str() + at + 13);
+    WrkRun run;
+    if (const size_t at = out.find("Requests/sec:"); at != std::string::npos) run.rate = std::atof(out.c_str() + at + 13);
+    if (const size_t at = out.find("Socket errors:"); at != std::string::npos) {
+        const std::string line = out.substr(at, out.find('\n', at) - at);
+        for (const char* key : {"connect ", "read ", "write ", "timeout "})
+            if (const size_t k = line.find(key); k != std::string::npos)
+                run.socketErrors += std::atof(line.c_str() + k + std::strlen(key));
+    }
+    return run;
 }
 
 double curlSeconds(const std::string& url) {
@@ -175,16 +191,22 @@ void SmallListings(benchmark::State& state) {
         return;
     }
     const std::string name = "list" + std::to_string(state.range(0));
-    double ours = 0, theirs = 0;
+    double ours = 0, theirs = 0, oursErrors = 0, theirErrors = 0;
     for (auto _ : state) {
         for (int turn = 0; turn < 2; ++turn) {
-            ours = std::max(ours, wrkRate(f.ours("/" + name + "?type=list&guid=BENCH"), f.wrkSeconds));
-            theirs = std::max(theirs, wrkRate(f.theirs("/" + name + ".txt"), f.wrkSeconds));
+            const WrkRun a = wrkRun(f.ours("/" + name + "?type=list&guid=BENCH"), f.wrkSeconds);
+            const WrkRun b = wrkRun(f.theirs("/" + name + ".txt"), f.wrkSeconds);
+            ours = std::max(ours, a.rate);
+            theirs = std::max(theirs, b.rate);
+            oursErrors = std::max(oursErrors, a.socketErrors);
+            theirErrors = std::max(theirErrors, b.socketErrors);
         }
         state.SetIterationTime(1.0 / std::max(ours, 1.0));
     }
     state.counters["ours_rps"] = ours;
     state.counters["nginx_rps"] = theirs;
+    state.counters["ours_socket_errors"] = oursErrors;
+    state.counters["nginx_socket_errors"] = theirErrors;
     bench::reportSpeedup(state, "share server: listing of " + std::to_string(state.range(0)) + " entries, wrk 2x64",
                          "nginx", theirs > 0 ? ours / theirs : 0, 1.0);
 }
