@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <mutex>
+#include <unordered_set>
 
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
@@ -126,6 +127,7 @@ void PhotoZeltoViewImages::configureSections() {
         uint64_t size = 0;
     };
     std::vector<Entry> folders, files;
+    const bool byDetails = displayType() == kDisplayDate || displayType() == kDisplaySize;
     std::error_code ec;
     for (fs::directory_iterator it(fullFolderPath(), ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code sec;
@@ -135,7 +137,9 @@ void PhotoZeltoViewImages::configureSections() {
             folders.push_back(e);
         } else if (fs::is_regular_file(st) && isAlbumMedia(it->path().filename().string())) {
             struct stat s;
-            if (::lstat(e.path.c_str(), &s) == 0) {
+            // Only the date and size orders read the files' details (a call per file otherwise spent
+            // on the main loop for nothing).
+            if (byDetails && ::lstat(e.path.c_str(), &s) == 0) {
                 e.modified = int64_t(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec;
                 e.size = uint64_t(s.st_size);
             }
@@ -178,10 +182,16 @@ void PhotoZeltoViewImages::configureSections() {
         if (UAudioCommonUtil::isVideo(f.path)) ++videoNumber_;
         elcAssets_.push_back(tile);
     }
-    // The selection keeps what is still listed.
+    // The selection keeps what is still listed, looked up in sets: a search through the selection per
+    // tile grew with the square of the album's size when all of it was selected.
     auto& rows = selectedRows();
-    rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const std::string& p) { return !indexOf(p); }), rows.end());
-    for (auto& t : elcAssets_) t->setSelected(std::find(rows.begin(), rows.end(), t->filepath()) != rows.end());
+    std::unordered_set<std::string> listed;
+    listed.reserve(elcAssets_.size());
+    for (const auto& t : elcAssets_) listed.insert(t->filepath());
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const std::string& p) { return !listed.count(p); }),
+               rows.end());
+    const std::unordered_set<std::string> chosen(rows.begin(), rows.end());
+    for (auto& t : elcAssets_) t->setSelected(chosen.count(t->filepath()) > 0);
     setSections({}, std::nullopt);
 }
 
@@ -389,13 +399,20 @@ struct MadeThumbnails {
 
 void PhotoZeltoViewImages::loadThumbNoti() {
     if (isExecuting()) return;
-    std::vector<std::pair<std::string, std::weak_ptr<ELCAsset>>> missing;
+    std::vector<std::shared_ptr<ELCAsset>> pictures;
+    std::vector<std::string> paths;
     for (auto& t : elcAssets_) {
         if (t->isDirectory()) continue;
-        const std::string thumb = ThumbnailCache::getThumbFileForPath(t->filepath(), false, false);
+        pictures.push_back(t);
+        paths.push_back(t->filepath());
+    }
+    const std::vector<std::string> thumbs = ThumbnailCache::getThumbFilesForPaths(paths);
+    std::vector<std::pair<std::string, std::weak_ptr<ELCAsset>>> missing;
+    for (size_t i = 0; i < pictures.size(); ++i) {
         // An empty thumbnail is what a power cut can leave of one being written: made again too.
         struct stat st;
-        if (!thumb.empty() && (::stat(thumb.c_str(), &st) != 0 || st.st_size == 0)) missing.emplace_back(t->filepath(), t);
+        if (!thumbs[i].empty() && (::stat(thumbs[i].c_str(), &st) != 0 || st.st_size == 0))
+            missing.emplace_back(std::move(paths[i]), pictures[i]);
     }
     if (missing.empty()) return;
     PZ_LOG(kLogClass, __func__, "missing={}", missing.size());

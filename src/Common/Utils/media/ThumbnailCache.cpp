@@ -217,15 +217,20 @@ Size ThumbnailCache::getFullScreenSize() {
 
 // ---- Cache paths ----
 
+namespace {
+
+// The cache folder of `path` under the cache root `root` (not empty).
+std::string thumbDirectoryUnder(const std::string& root, const std::string& path) {
+    if (auto parts = relativeComponents(path)) return joined(root, *parts) + kThumbSuffix;
+    return root + "/" + kOutsideFolder + "/" + pathHash(path.empty() ? "/" : path);
+}
+
+}  // namespace
+
 std::string ThumbnailCache::getThumbFileDirectory(const std::string& path, bool isSystem, bool isCreate) {
     const std::string root = cacheRoot(isSystem);
     if (root.empty()) return {};
-    std::string dir;
-    if (auto parts = relativeComponents(path)) {
-        dir = joined(root, *parts) + kThumbSuffix;
-    } else {
-        dir = root + "/" + kOutsideFolder + "/" + pathHash(path.empty() ? "/" : path);
-    }
+    std::string dir = thumbDirectoryUnder(root, path);
     if (isCreate) FileUtil::createFolder(dir);
     return dir;
 }
@@ -234,6 +239,18 @@ std::string ThumbnailCache::getThumbFileForPath(const std::string& path, bool is
     const std::string dir = getThumbFileDirectory(path, isSystem, isCreate);
     if (dir.empty()) return {};
     return dir + "/" + FileUtil::getFileNameNoExtension(path) + kThumbFileSuffix + ".jpg";
+}
+
+std::vector<std::string> ThumbnailCache::getThumbFilesForPaths(const std::vector<std::string>& paths) {
+    // The cache root is looked up (and made) once for all of them, not once per item.
+    const std::string root = cacheRoot(false);
+    std::vector<std::string> out;
+    out.reserve(paths.size());
+    for (const auto& path : paths)
+        out.push_back(root.empty() ? std::string()
+                                   : thumbDirectoryUnder(root, path) + "/" + FileUtil::getFileNameNoExtension(path) +
+                                         kThumbFileSuffix + ".jpg");
+    return out;
 }
 
 std::string ThumbnailCache::getScreenFilePath(const std::string& path, bool isCreate) {

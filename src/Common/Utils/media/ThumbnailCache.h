@@ -11,6 +11,7 @@
 // and renamed, so any thread may make any file at any time and a reader never sees half a file.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
@@ -40,6 +41,9 @@ public:
     static std::string getThumbFileDirectory(const std::string& path, bool isSystem, bool isCreate = false);
     // The thumbnail file; its folder created when asked.
     static std::string getThumbFileForPath(const std::string& path, bool isSystem, bool isCreate = true);
+    // getThumbFileForPath(path, false, false) of each of `paths`, in order: the local thumbnails of a
+    // whole album at once.
+    static std::vector<std::string> getThumbFilesForPaths(const std::vector<std::string>& paths);
     // The preview file (Documents items only).
     static std::string getScreenFilePath(const std::string& path, bool isCreate = true);
     static bool isHadScreenFilePath(const std::string& path);
