@@ -40,6 +40,10 @@ endfunction()
 # the set `make test-tsan` runs; its browser tests are left out of that set.
 # Under a sanitizer every test runs several times slower, and its time limit grows with it
 # (PZ_TEST_TIME_SCALE, tests/CMakeLists.txt).
+# The program's files are compiled eight to a compiler run (a unity build): test files are small and
+# each parses GoogleTest, GoogleMock and much of the standard library, which dominated a cold build.
+# Test fixtures declared in a file's anonymous namespace are then not in the main file of the
+# compiler run, which GCC warns about; the batch is one translation unit, so the warning is moot.
 function(pz_add_test_suite name dir)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "SLOW" "")
   pz_glob_sources(sources "${PROJECT_SOURCE_DIR}/tests" "${dir}" TEST)
@@ -47,6 +51,8 @@ function(pz_add_test_suite name dir)
     return()
   endif()
   add_executable(${name} ${sources})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   target_link_libraries(${name} PRIVATE pz_test_main pz_test_support ${arg_UNPARSED_ARGUMENTS} GTest::gtest
                         GTest::gmock)
   set(scale 1)

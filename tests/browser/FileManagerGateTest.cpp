@@ -13,7 +13,7 @@ using namespace platform::ui;
 
 namespace {
 
-struct FakeEditor : IBrowserEditorService {
+struct GateEditor : IBrowserEditorService {
     std::vector<EditorRequest> requests;
     std::shared_ptr<ViewController> createEditor(const EditorRequest& r) override {
         requests.push_back(r);
@@ -21,7 +21,7 @@ struct FakeEditor : IBrowserEditorService {
     }
 };
 
-std::vector<std::string> clipboard() {
+std::vector<std::string> gateClipboard() {
     bool isCopy = false;
     return CommonUtil::getCopySystemPath(isCopy).value_or(std::vector<std::string>{});
 }
@@ -57,13 +57,13 @@ TEST_F(BrowserScreenTest, ThreeLockedItemsAreAskedOneAtATime) {
         for (size_t i = 0; i < c.answers.size(); ++i) {
             ASSERT_EQ(alertTag(), FileManagerController::kCopyTag) << i << driver.dumpScreen();
             EXPECT_EQ(alertTitle(), asked[i]) << "one prompt at a time, in order";
-            EXPECT_TRUE(clipboard().empty()) << "nothing runs before the last answer";
+            EXPECT_TRUE(gateClipboard().empty()) << "nothing runs before the last answer";
             if (c.answers[i].empty()) ASSERT_TRUE(answer("Cancel"));
             else ASSERT_TRUE(answerPassword(c.answers[i]));
         }
         if (c.runs) {
             EXPECT_FALSE(driver.topAlert());
-            EXPECT_EQ(clipboard(), (std::vector<std::string>{path("one.txt"), path("open.txt"), path("two.txt"),
+            EXPECT_EQ(gateClipboard(), (std::vector<std::string>{path("one.txt"), path("open.txt"), path("two.txt"),
                                                              path("three.txt")}));
             EXPECT_FALSE(screen->isEditing()) << "copy ends edit mode";
         } else {
@@ -72,7 +72,7 @@ TEST_F(BrowserScreenTest, ThreeLockedItemsAreAskedOneAtATime) {
                 ASSERT_TRUE(answer("OK"));
             }
             EXPECT_FALSE(driver.topAlert());
-            EXPECT_TRUE(clipboard().empty());
+            EXPECT_TRUE(gateClipboard().empty());
             EXPECT_TRUE(screen->isEditing());
             EXPECT_EQ(screen->selectedRows().size(), 4u) << "in edit mode the selection stays";
         }
@@ -181,7 +181,7 @@ TEST_F(BrowserScreenTest, ABookmarkAsksEveryLockAboveItThatTheUserIsNotInside) {
     lock("A", "pa");
     lock("A/B", "pb");
     CommonUtil::saveBookMark({}, path("A/B/doc.txt"));
-    auto editor = std::make_shared<FakeEditor>();
+    auto editor = std::make_shared<GateEditor>();
     BrowserServices::setEditor(editor);
     struct Case {
         const char* from;

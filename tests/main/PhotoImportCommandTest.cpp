@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 // `n` small PNG pictures in a fresh folder.
-fs::path pictures(const fs::path& folder, int n) {
+fs::path importPictures(const fs::path& folder, int n) {
     fs::create_directories(folder);
     const auto png = platform::Image::filled(4, 4, platform::Color::blackColor()).pngData();
     for (int i = 0; i < n; ++i) {
@@ -30,7 +30,7 @@ fs::path pictures(const fs::path& folder, int n) {
 
 TEST(PhotoImportCommand, ImportsEveryFileAndStopsBetweenFilesWhenAsked) {
     TestContainer container;
-    const fs::path src = pictures(container.home() / "src", 5);
+    const fs::path src = importPictures(container.home() / "src", 5);
     std::ostringstream out, err;
     EXPECT_EQ(PhotoImportCommand::run(src.string(), "Trip", {}, out, err), 0) << err.str();
     EXPECT_NE(out.str().find("imported " + (src / "p100.png").string() + "\n"), std::string::npos) << out.str();

@@ -39,7 +39,7 @@ void writeNoise(const fs::path& path, size_t size) {
     }
 }
 
-std::vector<std::string> namesIn(const fs::path& folder) {
+std::vector<std::string> namesLeftIn(const fs::path& folder) {
     std::vector<std::string> out;
     for (auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
@@ -70,7 +70,7 @@ TEST(QuitMidJob, QuittingWhileAnAlbumIsZippedLeavesTheAlbumAndNoHalfArchive) {
     quit.signal = SIGINT;
     AppRun r = runAppWith({"--home", c.home().string(), "--log", "info"}, quit);
     expectCleanEnd(r, "zip");
-    EXPECT_EQ(namesIn(docs), (std::vector<std::string>{".Big"})) << "no archive, whole or half";
+    EXPECT_EQ(namesLeftIn(docs), (std::vector<std::string>{".Big"})) << "no archive, whole or half";
     for (int i = 0; i < 3; ++i) EXPECT_EQ(fs::file_size(docs / ".Big" / ("clip" + std::to_string(i) + ".mp4")), kClip);
 }
 
@@ -94,5 +94,5 @@ TEST(QuitMidJob, QuittingWhileAnArchiveIsExtractedKeepsTheArchiveAndLeavesNoHalf
     AppRun r = runAppWith({"--home", c.home().string(), "--log", "info"}, quit);
     expectCleanEnd(r, "archive");
     EXPECT_EQ(fs::file_size(archive), size) << "the archive is kept whole";
-    EXPECT_EQ(namesIn(docs), (std::vector<std::string>{"big.zip"})) << "no half-extracted album";
+    EXPECT_EQ(namesLeftIn(docs), (std::vector<std::string>{"big.zip"})) << "no half-extracted album";
 }

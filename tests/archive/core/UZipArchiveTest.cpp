@@ -21,7 +21,7 @@ using archive_fixtures::readFile;
 
 namespace {
 
-std::set<std::string> treePaths(const std::shared_ptr<ZipEntry>& root) {
+std::set<std::string> zipTreePaths(const std::shared_ptr<ZipEntry>& root) {
     std::set<std::string> out;
     std::vector<std::shared_ptr<ZipEntry>> stack{root};
     while (!stack.empty()) {
@@ -38,7 +38,7 @@ std::set<std::string> treePaths(const std::shared_ptr<ZipEntry>& root) {
 }
 
 // Every item below `dir`, relative ("a/b"), links not followed.
-std::set<std::string> diskItems(const fs::path& dir) {
+std::set<std::string> zipDiskItems(const fs::path& dir) {
     std::set<std::string> out;
     if (!fs::exists(dir)) return out;
     for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it)
@@ -74,7 +74,7 @@ TEST(UZipArchiveListing, EntriesBecomeTheTreeWithoutLitterOrEscapingNames) {
         Zip z(fixture);
         z.reader.listFiles();
         EXPECT_EQ(code(z.reader), 0) << fixture;
-        EXPECT_EQ(treePaths(z.root), want) << fixture;
+        EXPECT_EQ(zipTreePaths(z.root), want) << fixture;
     }
     Zip big("zip64.zip");
     big.reader.listFiles();
@@ -117,7 +117,7 @@ TEST(UZipArchiveCharsets, LegacyNamesAreDetectedAndTheUsersChoiceWins) {
     for (auto& [fixture, encoding, want] : cases) {
         Zip z(fixture, std::nullopt, encoding);
         z.reader.listFiles();
-        EXPECT_EQ(treePaths(z.root), want) << fixture << " detected " << z.reader.encodingName();
+        EXPECT_EQ(zipTreePaths(z.root), want) << fixture << " detected " << z.reader.encodingName();
     }
     Zip sjis("sjis.zip");
     sjis.reader.listFiles();
@@ -132,7 +132,7 @@ TEST(UZipArchiveExtraction, WholeArchiveWithModesDatesAndTheIgnoreRule) {
     fs::path dest = c.home() / "out";
     z.reader.unArchivePath(dest.string());
     EXPECT_EQ(code(z.reader), 0);
-    EXPECT_EQ(diskItems(dest), (std::set<std::string>{"docs", "docs/x.txt", "docs/sub", "docs/sub/y.txt", "top.txt",
+    EXPECT_EQ(zipDiskItems(dest), (std::set<std::string>{"docs", "docs/x.txt", "docs/sub", "docs/sub/y.txt", "top.txt",
                                                        "a", "a/b", "a/b/c.txt", "Thumbs.db.txt", "MACOSX",
                                                        "MACOSX/x", "setuid.bin", "locked", "locked/inner.txt",
                                                        "noattr.txt"}));
@@ -166,10 +166,10 @@ TEST(UZipArchiveExtraction, PartialExtractionOfAFolderAndOfAFile) {
     fs::path one = c.home() / "one", two = c.home() / "two";
     z.reader.unArchivePath(docs, one.string());
     EXPECT_EQ(code(z.reader), 0);
-    EXPECT_EQ(diskItems(one), (std::set<std::string>{"docs", "docs/x.txt", "docs/sub", "docs/sub/y.txt"}));
+    EXPECT_EQ(zipDiskItems(one), (std::set<std::string>{"docs", "docs/x.txt", "docs/sub", "docs/sub/y.txt"}));
     z.reader.setIsArchiveFileTime(false);
     z.reader.unArchivePath(y, two.string());
-    EXPECT_EQ(diskItems(two), (std::set<std::string>{"y.txt"}));
+    EXPECT_EQ(zipDiskItems(two), (std::set<std::string>{"y.txt"}));
     EXPECT_EQ(z.reader.extractedPaths(), std::vector<std::string>{(two / "y.txt").string()});
     struct stat st {};
     ::stat((two / "y.txt").c_str(), &st);
@@ -184,7 +184,7 @@ TEST(UZipArchiveExtraction, NamesThatWouldLeaveTheDestinationAreRefusedAndTheRes
     Zip z("traversal.zip");
     z.reader.unArchivePath(dest.string());
     EXPECT_EQ(code(z.reader), archive_error::kFailedToCreateFile);
-    EXPECT_EQ(diskItems(box), (std::set<std::string>{"dest", "dest/abs.txt", "dest/drive.txt", "dest/dot",
+    EXPECT_EQ(zipDiskItems(box), (std::set<std::string>{"dest", "dest/abs.txt", "dest/drive.txt", "dest/dot",
                                                       "dest/dot/x.txt", "dest/ok.txt", "dest/dir", "dest/dir/file.txt",
                                                       "dest/bsdir"}));
     EXPECT_EQ(readFile(dest / "dir/file.txt"), "backslash");
@@ -303,7 +303,7 @@ TEST(UZipArchiveDamage, ABombIsRefusedBeforeAnythingIsWritten) {
     fs::path dest = c.home() / "bomb";
     z.reader.unArchivePath(dest.string());
     EXPECT_EQ(code(z.reader), archive_error::kFailedToCreateFile);
-    EXPECT_TRUE(diskItems(dest).empty());
+    EXPECT_TRUE(zipDiskItems(dest).empty());
 }
 
 TEST(UZipArchiveExtraction, CancellingLeavesCode100) {

@@ -18,7 +18,7 @@ using namespace browser_test;
 
 namespace {
 
-std::set<std::string> tree(const fs::path& root) {
+std::set<std::string> archiveTree(const fs::path& root) {
     std::set<std::string> out;
     std::error_code ec;
     if (!fs::exists(root, ec)) return out;
@@ -124,7 +124,7 @@ TEST_F(ArchiveScreenTest, FoldersPushAndATextEntryOpensAsATemporaryCopy) {
     EXPECT_EQ(editor->texts[0], "beta");
     EXPECT_EQ(FileUtil::getFileName(editor->requests[0].path), "b.txt");
     // Nothing was placed in Documents by viewing.
-    EXPECT_EQ(tree(docs), (std::set<std::string>{"browse.zip"}));
+    EXPECT_EQ(archiveTree(docs), (std::set<std::string>{"browse.zip"}));
 }
 
 TEST_F(ArchiveScreenTest, ExtractTakesTheSelectionOrEverythingAndThenCloses) {
@@ -142,7 +142,7 @@ TEST_F(ArchiveScreenTest, ExtractTakesTheSelectionOrEverythingAndThenCloses) {
     // Nothing selected: the whole archive, into a folder named after it, and the screen closes.
     ASSERT_TRUE(driver.tapBarItem(FileBundleLocalizedString("Extract"))) << driver.dumpScreen();
     ASSERT_TRUE(driver.runUntil([&] { return !screen->presentedViewController(); }, 30)) << driver.dumpScreen();
-    EXPECT_EQ(tree(path("browse")), (std::set<std::string>{"docs", "docs/a.txt", "docs/b.txt", "docs/c.txt", "top.txt"}));
+    EXPECT_EQ(archiveTree(path("browse")), (std::set<std::string>{"docs", "docs/a.txt", "docs/b.txt", "docs/c.txt", "top.txt"}));
 }
 
 TEST_F(ArchiveScreenTest, ANewEncodingListsTheNamesAgain) {
@@ -227,7 +227,7 @@ TEST_F(ArchiveScreenTest, ExtractAsTakesTheWholeArchiveFromTheRootAndTheSelectio
     ASSERT_TRUE(tapEntry("top.txt"));
     extractAs({"dest", "inner"});
     ASSERT_TRUE(driver.runUntil([&] { return !screen->presentedViewController(); }, 30)) << driver.dumpScreen();
-    EXPECT_EQ(tree(path("dest/inner/pick")),
+    EXPECT_EQ(archiveTree(path("dest/inner/pick")),
               (std::set<std::string>{"docs", "docs/a.txt", "docs/b.txt", "docs/c.txt", "top.txt"}));
     EXPECT_FALSE(exists(path("dest/inner/top.txt")));
 
@@ -239,7 +239,7 @@ TEST_F(ArchiveScreenTest, ExtractAsTakesTheWholeArchiveFromTheRootAndTheSelectio
     extractAs({"dest"});
     ASSERT_TRUE(archiveIdle());
     EXPECT_EQ(archive_fixtures::readFile(path("dest/b.txt")), "beta");
-    EXPECT_EQ(tree(path("dest")).count("a.txt"), 0u);
+    EXPECT_EQ(archiveTree(path("dest")).count("a.txt"), 0u);
     EXPECT_EQ(screen->presentedViewController(), archiveNav) << "a partial extraction keeps the screen";
 }
 
@@ -266,5 +266,5 @@ TEST_F(ArchiveScreenTest, ACancelledExtractAsLeavesNoDestinationBehind) {
     ASSERT_TRUE(driver.runUntil([&] { return exists(path("pick/top.txt")) || exists(path("dest/pick/top.txt")); }, 30))
         << driver.dumpScreen();
     EXPECT_TRUE(exists(path("pick/top.txt"))) << "beside the archive";
-    EXPECT_EQ(tree(path("dest")), std::set<std::string>{}) << "not in the folder of the cancelled choice";
+    EXPECT_EQ(archiveTree(path("dest")), std::set<std::string>{}) << "not in the folder of the cancelled choice";
 }

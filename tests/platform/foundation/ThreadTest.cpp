@@ -23,7 +23,7 @@ using platform::Thread;
 
 namespace {
 
-constexpr double kWait = 30;  // generous real-time bound for things other threads do
+constexpr double kThreadWait = 30;  // generous real-time bound for things other threads do
 
 // A job that works item by item until it is cancelled, the way jobs are meant to be written.
 void workUntilCancelled(std::atomic<int>& started) {
@@ -31,7 +31,7 @@ void workUntilCancelled(std::atomic<int>& started) {
     while (!Thread::current()->isCancelled()) std::this_thread::yield();
 }
 
-bool runMainUntil(const std::function<bool()>& done) { return platform::RunLoop::main().runUntil(done, kWait); }
+bool runMainUntil(const std::function<bool()>& done) { return platform::RunLoop::main().runUntil(done, kThreadWait); }
 
 // A gate a job waits at until the test opens it; opened at scope exit so that no job is left held.
 struct Gate {
@@ -62,7 +62,7 @@ TEST(ThreadTest, JobSeesItsOwnThreadObject) {
     }, "worker");
     ASSERT_TRUE(thread);
     EXPECT_EQ(thread->name(), "worker");
-    ASSERT_TRUE(thread->waitUntilFinished(kWait));
+    ASSERT_TRUE(thread->waitUntilFinished(kThreadWait));
     EXPECT_EQ(seen, thread);
     EXPECT_FALSE(jobOnMain);
     EXPECT_TRUE(thread->isFinished());
@@ -83,7 +83,7 @@ TEST(ThreadTest, CancelIsSeenByTheJobWhichThenEnds) {
     thread->cancel();
     EXPECT_TRUE(thread->isCancelled());
     EXPECT_FALSE(thread->isAbandoned()) << "a cancel alone still lets the job's end steps reach the screen";
-    EXPECT_TRUE(thread->waitUntilFinished(kWait));
+    EXPECT_TRUE(thread->waitUntilFinished(kThreadWait));
     EXPECT_TRUE(thread->isFinished());
 }
 
@@ -210,7 +210,7 @@ TEST(JobOwnerTest, WaitAllWaitsWithoutCancelling) {
     auto thread = jobs.start([&] { gate.wait(); });
     EXPECT_FALSE(jobs.waitAll(0.02));
     gate.release();
-    EXPECT_TRUE(jobs.waitAll(kWait));
+    EXPECT_TRUE(jobs.waitAll(kThreadWait));
     EXPECT_FALSE(thread->isCancelled());
     EXPECT_EQ(jobs.runningCount(), 0u);
 }
@@ -337,7 +337,7 @@ TEST(ThreadShutdown, CancelAllAndWaitReportsAJobThatDoesNotEnd) {
     EXPECT_FALSE(Thread::cancelAllAndWait(0.02));
     EXPECT_TRUE(thread->isCancelled());
     gate.release();
-    EXPECT_TRUE(thread->waitUntilFinished(kWait));
+    EXPECT_TRUE(thread->waitUntilFinished(kThreadWait));
     platform::RunLoop::main().reopen();
 }
 
@@ -358,7 +358,7 @@ TEST(ThreadShutdown, AJobWaitingForTheMainThreadLetsShutdownEnd) {
     });
     ASSERT_TRUE(runMainUntil([&] { return waiting.load() && shown > 0; }));
     // The main loop no longer runs: the job is (or is about to be) waiting for a turn that never comes.
-    EXPECT_TRUE(Thread::cancelAllAndWait(kWait)) << "the job still waits for the main thread";
+    EXPECT_TRUE(Thread::cancelAllAndWait(kThreadWait)) << "the job still waits for the main thread";
     EXPECT_TRUE(ended);
     EXPECT_TRUE(job->isFinished());
 
@@ -370,7 +370,7 @@ TEST(ThreadShutdown, AJobWaitingForTheMainThreadLetsShutdownEnd) {
         answered = true;
         cancelled = Thread::current()->isCancelled();
     });
-    ASSERT_TRUE(late->waitUntilFinished(kWait));
+    ASSERT_TRUE(late->waitUntilFinished(kThreadWait));
     EXPECT_FALSE(ran);
     EXPECT_TRUE(answered);
     EXPECT_TRUE(cancelled);

@@ -38,9 +38,9 @@ struct HookLog {
 };
 
 // Records the order of the hooks and answers POST /echo with the stored body.
-class EchoConnection : public HTTPConnection {
+class HookedEchoConnection : public HTTPConnection {
 public:
-    explicit EchoConnection(HookLog* log) : log_(log) {}
+    explicit HookedEchoConnection(HookLog* log) : log_(log) {}
     bool supportsMethod(const std::string& method, const std::string& path) override {
         log_->push_back("supports " + method);
         return method == "POST" || HTTPConnection::supportsMethod(method, path);
@@ -84,7 +84,7 @@ struct ServerFixture : ::testing::Test {
         server.setListenAddress("127.0.0.1");
         server.setPort(0);
         server.setDocumentRoot(root.string());
-        server.setConnectionFactory([this] { return std::make_shared<EchoConnection>(&log); });
+        server.setConnectionFactory([this] { return std::make_shared<HookedEchoConnection>(&log); });
         HTTPServerLimits limits;
         limits.idleTimeoutSeconds = 600;
         // These tests hold many connections of one address, silent for as long as they take.

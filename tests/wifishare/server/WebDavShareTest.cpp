@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void write(const fs::path& p, const std::string& text) {
+void writeShared(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
 }
@@ -35,10 +35,10 @@ struct DocumentsServer : ::testing::Test {
 
     void SetUp() override {
         WiFiShareBase::resetThrottleForTesting();
-        write(docs / "a b.txt", "hello");
-        write(docs / "Locked" / "secret.txt", "secret");
-        write(docs / "site" / "index.html", "<p>index</p>");
-        write(outside, "outside");
+        writeShared(docs / "a b.txt", "hello");
+        writeShared(docs / "Locked" / "secret.txt", "secret");
+        writeShared(docs / "site" / "index.html", "<p>index</p>");
+        writeShared(outside, "outside");
         fs::create_symlink(outside, docs / "link.txt");
     }
 };

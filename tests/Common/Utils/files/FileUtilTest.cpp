@@ -29,7 +29,7 @@ void writeFile(const fs::path& p, const std::string& bytes) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
 }
-std::string readAll(const fs::path& p) {
+std::string readWhole(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -423,7 +423,7 @@ TEST(FileUtilCopy, ReportsEachChunkOfTwoAndAHalfMebibytes) {
     RecordingProgress progress;
     EXPECT_TRUE(FileUtil::copyFile(d + "/src.bin", d + "/dst.bin", true, false, &progress));
     EXPECT_EQ(progress.chunks, (std::vector<uint64_t>{1048576, 1048576, 524288}));
-    EXPECT_EQ(readAll(d + "/dst.bin"), data);
+    EXPECT_EQ(readWhole(d + "/dst.bin"), data);
 }
 
 TEST(FileUtilCopy, OverwriteReplacesAndAppendFollowsExistingBytes) {
@@ -432,9 +432,9 @@ TEST(FileUtilCopy, OverwriteReplacesAndAppendFollowsExistingBytes) {
     writeFile(d + "/src", "new");
     writeFile(d + "/dst", "old-old-old");
     EXPECT_TRUE(FileUtil::copyFile(d + "/src", d + "/dst", true, false, nullptr));
-    EXPECT_EQ(readAll(d + "/dst"), "new");
+    EXPECT_EQ(readWhole(d + "/dst"), "new");
     EXPECT_TRUE(FileUtil::copyFile(d + "/src", d + "/dst", false, true, nullptr));
-    EXPECT_EQ(readAll(d + "/dst"), "newnew");
+    EXPECT_EQ(readWhole(d + "/dst"), "newnew");
     writeFile(d + "/empty", "");
     EXPECT_TRUE(FileUtil::copyFile(d + "/empty", d + "/e2", true, false, nullptr));
     EXPECT_TRUE(fs::exists(d + "/e2"));
@@ -448,7 +448,7 @@ TEST(FileUtilCopy, FailuresAnswerNoAndLeaveNoPartialDestination) {
 
     // An unreadable source leaves an existing destination alone.
     EXPECT_FALSE(FileUtil::copyFile(d + "/missing", d + "/keep", true, false, nullptr));
-    EXPECT_EQ(readAll(d + "/keep"), "keep");
+    EXPECT_EQ(readWhole(d + "/keep"), "keep");
     EXPECT_FALSE(FileUtil::copyFile(d, d + "/fromfolder", true, false, nullptr));
     EXPECT_FALSE(fs::exists(d + "/fromfolder"));
     // A destination that cannot be opened.
@@ -459,12 +459,12 @@ TEST(FileUtilCopy, FailuresAnswerNoAndLeaveNoPartialDestination) {
     }
 
     // Onto itself, directly or through a hard link: refused, file intact.
-    const std::string before = readAll(d + "/src");
+    const std::string before = readWhole(d + "/src");
     EXPECT_FALSE(FileUtil::copyFile(d + "/src", d + "/src", true, false, nullptr));
     fs::create_hard_link(d + "/src", d + "/hard");
     EXPECT_FALSE(FileUtil::copyFile(d + "/src", d + "/hard", true, false, nullptr));
     EXPECT_FALSE(FileUtil::copyItem(d + "/src", d + "/hard", nullptr));
-    EXPECT_EQ(readAll(d + "/src"), before);
+    EXPECT_EQ(readWhole(d + "/src"), before);
 }
 
 TEST(FileUtilCopy, CancelAnswersNoAndUndoesTheDestination) {
@@ -481,7 +481,7 @@ TEST(FileUtilCopy, CancelAnswersNoAndUndoesTheDestination) {
     EXPECT_EQ(fresh.chunks.size(), 1u);
     EXPECT_FALSE(fs::exists(d + "/dst"));
     EXPECT_FALSE(appendOk);
-    EXPECT_EQ(readAll(d + "/appended"), "head");
+    EXPECT_EQ(readWhole(d + "/appended"), "head");
 }
 
 TEST(FileUtilCopy, FolderTrees) {
@@ -493,7 +493,7 @@ TEST(FileUtilCopy, FolderTrees) {
     fs::create_symlink("/etc/hostname", d + "/tree/outside");
 
     EXPECT_TRUE(FileUtil::copyItem(d + "/tree", d + "/copy", nullptr));
-    EXPECT_EQ(readAll(d + "/copy/s/b.txt"), "bb");
+    EXPECT_EQ(readWhole(d + "/copy/s/b.txt"), "bb");
     EXPECT_TRUE(fs::is_directory(d + "/copy/s/empty"));
     EXPECT_TRUE(fs::is_symlink(d + "/copy/outside"));
 
@@ -576,7 +576,7 @@ TEST(FileUtilCopy, OverwriteThatFailsKeepsTheOldFile) {
         bool ok = true;
         onJobThread([&] { ok = FileUtil::copyFile(d + "/src", folder + "/dst", true, false, &progress); });
         EXPECT_FALSE(ok);
-        EXPECT_EQ(readAll(folder + "/dst"), "the old contents");
+        EXPECT_EQ(readWhole(folder + "/dst"), "the old contents");
         EXPECT_EQ(leftovers(folder, {"dst"}), std::vector<std::string>{}) << "nothing half-written stays";
     }
 }
@@ -611,8 +611,8 @@ TEST(FileUtilCopy, OnlyARegularFileAtTheDestinationIsReplaced) {
         EXPECT_FALSE(FileUtil::copyItem(d + "/src", dst, nullptr));
         EXPECT_EQ(fs::symlink_status(dst).type(), c.type) << "left as it was";
     }
-    EXPECT_EQ(readAll(d + "/dst0/inside.txt"), "kept");
-    EXPECT_EQ(readAll(d + "/target.txt"), "a file a link points to");
+    EXPECT_EQ(readWhole(d + "/dst0/inside.txt"), "kept");
+    EXPECT_EQ(readWhole(d + "/target.txt"), "a file a link points to");
 }
 
 TEST(FileUtilCopy, PipesSocketsAndDevicesInATreeAreSkippedWithoutWaiting) {
@@ -630,8 +630,8 @@ TEST(FileUtilCopy, PipesSocketsAndDevicesInATreeAreSkippedWithoutWaiting) {
         << "the copy waits for a writer on the pipe";
     ASSERT_TRUE(endsOnJobThread([&] { pipeOk = FileUtil::copyFile(d + "/tree/pipe", d + "/p", true, false, nullptr); }));
     EXPECT_TRUE(treeOk);
-    EXPECT_EQ(readAll(d + "/copy/a.txt"), "a");
-    EXPECT_EQ(readAll(d + "/copy/sub/b.txt"), "b");
+    EXPECT_EQ(readWhole(d + "/copy/a.txt"), "a");
+    EXPECT_EQ(readWhole(d + "/copy/sub/b.txt"), "b");
     for (const char* special : {"pipe", "sub/pipe2", "socket", "null"})
         EXPECT_FALSE(fs::exists(fs::symlink_status(d + "/copy/" + special))) << special;
     EXPECT_FALSE(pipeOk);
@@ -666,7 +666,7 @@ TEST(FileUtilCreate, FoldersThatCannotBeMadeAreReported) {
     // A folder copied over a file in the tree is reported too.
     writeFile(d + "/over/a", "a file where the tree has a folder");
     EXPECT_FALSE(FileUtil::copyItem(d + "/tree", d + "/over", nullptr));
-    EXPECT_EQ(readAll(d + "/over/a"), "a file where the tree has a folder");
+    EXPECT_EQ(readWhole(d + "/over/a"), "a file where the tree has a folder");
     EXPECT_TRUE(FileUtil::createFolder(d + "/tree/a")) << "an existing folder is fine";
 }
 

@@ -17,7 +17,7 @@ using platform::Image;
 using platform::Size;
 
 namespace {
-bool near(const Color& a, const Color& b, double tol = 0.2) {
+bool nearColour(const Color& a, const Color& b, double tol = 0.2) {
     return std::abs(a.red - b.red) <= tol && std::abs(a.green - b.green) <= tol && std::abs(a.blue - b.blue) <= tol;
 }
 // Stored quadrants: red TL, green TR, blue BL, white BR.
@@ -46,8 +46,8 @@ TEST(ImageUtilCropFill, ResultIsExactlyTheTargetAndCutsTheOverflowEvenly) {
         EXPECT_EQ(out.scale(), 1.0);
         // Cut evenly: the picture's centre stays at the centre, so every quadrant keeps a corner.
         const int w = out.pixelWidth(), h = out.pixelHeight();
-        EXPECT_TRUE(near(out.pixelAt(2, 2), Color{1, 0, 0, 1})) << c.w;
-        EXPECT_TRUE(near(out.pixelAt(w - 3, h - 3), Color{1, 1, 1, 1})) << c.w;
+        EXPECT_TRUE(nearColour(out.pixelAt(2, 2), Color{1, 0, 0, 1})) << c.w;
+        EXPECT_TRUE(nearColour(out.pixelAt(w - 3, h - 3), Color{1, 1, 1, 1})) << c.w;
         EXPECT_EQ(out.pixelAt(w / 2, h / 2).alpha, 1.0);  // filled, no transparent band
     }
     EXPECT_TRUE(ImageUtil::imageByScalingAndCroppingForSize(Image(), {10, 10}).isNull());
@@ -98,13 +98,13 @@ TEST(ImageUtilOrientation, TurnedPictureResizesUprightAndTransposedFlagsFollowTh
     EXPECT_EQ(out.pixelWidth(), 100);
     EXPECT_EQ(out.pixelHeight(), 200);
     // Turned clockwise: the stored bottom-left (blue) is now the top-left.
-    EXPECT_TRUE(near(out.pixelAt(5, 5), Color{0, 0, 1, 1}));
+    EXPECT_TRUE(nearColour(out.pixelAt(5, 5), Color{0, 0, 1, 1}));
 
     Image fixed = ImageUtil::fixOrientation(quadrants(80, 40).withOrientation(Image::Orientation::LeftMirrored));
     EXPECT_EQ(fixed.orientation(), Image::Orientation::Up);
     EXPECT_EQ(fixed.pixelWidth(), 40);
-    EXPECT_TRUE(near(fixed.pixelAt(3, 3), Color{1, 0, 0, 1}));   // a transpose keeps the top-left
-    EXPECT_TRUE(near(fixed.pixelAt(3, 76), Color{0, 1, 0, 1}));  // and swaps the other two
+    EXPECT_TRUE(nearColour(fixed.pixelAt(3, 3), Color{1, 0, 0, 1}));   // a transpose keeps the top-left
+    EXPECT_TRUE(nearColour(fixed.pixelAt(3, 76), Color{0, 1, 0, 1}));  // and swaps the other two
     for (int o : {2, 3, 6, 7}) EXPECT_TRUE(ImageUtil::isTransepose(stored.withOrientation(Image::Orientation(o))));
     for (int o : {0, 1, 4, 5}) EXPECT_FALSE(ImageUtil::isTransepose(stored.withOrientation(Image::Orientation(o))));
 }
@@ -116,12 +116,12 @@ TEST(ImageUtilBadge, BadgeNeverHangsBelowTheBottomAndTextIsOptional) {
     Image badge = Image::filled(100, 20, Color{0, 1, 0, 1});
     Image out = ImageUtil::combinationImage(base, badge, 40, "");
     ASSERT_EQ(out.pixelHeight(), 50);
-    EXPECT_TRUE(near(out.pixelAt(5, 31), Color{0, 1, 0, 1}));  // moved up to 30
-    EXPECT_TRUE(near(out.pixelAt(5, 28), Color::blackColor()));
+    EXPECT_TRUE(nearColour(out.pixelAt(5, 31), Color{0, 1, 0, 1}));  // moved up to 30
+    EXPECT_TRUE(nearColour(out.pixelAt(5, 28), Color::blackColor()));
 
     Image top = ImageUtil::combinationImage(base, badge, 0, "");
-    EXPECT_TRUE(near(top.pixelAt(5, 5), Color{0, 1, 0, 1}));
-    EXPECT_TRUE(near(top.pixelAt(5, 25), Color::blackColor()));
+    EXPECT_TRUE(nearColour(top.pixelAt(5, 5), Color{0, 1, 0, 1}));
+    EXPECT_TRUE(nearColour(top.pixelAt(5, 25), Color::blackColor()));
 
     // The text lies right of 30 x scale over the badge, white.
     Image text = ImageUtil::combinationImage(base, Image::filled(100, 30, Color::blackColor()), 20,

@@ -19,7 +19,7 @@ using platform::Value;
 
 namespace {
 
-void touch(const fs::path& p) {
+void touchFile(const fs::path& p) {
     fs::create_directories(p.parent_path());
     std::ofstream(p) << "x";
 }
@@ -36,7 +36,7 @@ protected:
     void SetUp() override {
         root = FileUtil::documentDirectory() + "/album";
         for (const char* f : {"A.JPG", "b.png", ".hidden.jpg", "README", "x/c.jpg", "x/d.txt", "x/y/e.JPEG"})
-            touch(root + "/" + f);
+            touchFile(root + "/" + f);
     }
     TestContainer tc;
     std::string root;
@@ -88,8 +88,8 @@ TEST_F(ListingFixture, CountsAddSubfoldersAtEveryDepth) {
 }
 
 TEST_F(ListingFixture, WalksSkipMacFoldersAndReportFoldersBeforeTheirContents) {
-    touch(root + "/__MACOSX/junk.jpg");
-    touch(root + "/.DS_Store");
+    touchFile(root + "/__MACOSX/junk.jpg");
+    touchFile(root + "/.DS_Store");
     const FolderListing::Filter jpg{"jpg", "jpeg"};
     std::vector<std::string> files, folders;
     FolderListing::filesFoldersInFolder(root, files, folders, &jpg, true);
@@ -124,7 +124,7 @@ TEST_F(ListingFixture, MatchWalkStopsOnACancelledThread) {
 }
 
 TEST_F(ListingFixture, MusicWalkLeavesLyricsAlone) {
-    touch(root + "/lyrics/song.lrc");
+    touchFile(root + "/lyrics/song.lrc");
     std::vector<std::string> files;
     FolderListing::filesInMusicFolder(root, files, false, nullptr);
     EXPECT_EQ(std::count_if(files.begin(), files.end(),
@@ -143,7 +143,7 @@ TEST_F(ListingFixture, RemoveNullFoldersGoesInnermostFirst) {
 
 TEST_F(ListingFixture, DateWalks) {
     const std::string uuid = "0123456789ABCDEF0123456789ABCDEF0123";
-    touch(root + "/" + uuid);
+    touchFile(root + "/" + uuid);
     std::vector<CommonUtil::Dictionary> items;
     FolderListing::filesByModDate(root, items);
     ASSERT_EQ(items.size(), 1u);
@@ -151,7 +151,7 @@ TEST_F(ListingFixture, DateWalks) {
     std::map<std::string, platform::Date> dates;
     FolderListing::filesOfDirectoryDate(root, dates);
     EXPECT_EQ(dates.count(root + "/x/y/e.JPEG"), 1u);
-    touch(root + "/DownloadTemp/t.mp3");
+    touchFile(root + "/DownloadTemp/t.mp3");
     std::map<std::string, std::string> upper;
     FolderListing::filesOfAllDirectoryDate(root, upper);
     std::string key = root + "/X/Y/E.JPEG";
@@ -163,8 +163,8 @@ TEST_F(ListingFixture, DateWalks) {
 TEST(CommonUtilBookmarks, RoundTripReplaceRemoveAndCheck) {
     TestContainer tc;
     const std::string docs = FileUtil::documentDirectory();
-    touch(docs + "/a/same.txt");
-    touch(docs + "/b/same.txt");
+    touchFile(docs + "/a/same.txt");
+    touchFile(docs + "/b/same.txt");
     CommonUtil::saveBookMarkPath(docs + "/a/same.txt", 14, 300, true);
     CommonUtil::saveBookMarkPathZoom(docs + "/b/same.txt", 120, 40, std::nullopt);
     auto a = CommonUtil::getBookMarkByPath(docs + "/a/same.txt");

@@ -27,7 +27,7 @@ Bytes bytesOf(std::initializer_list<int> list) {
 
 Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-Bytes encoded(const std::string& text, const char* charset) {
+Bytes encodedAs(const std::string& text, const char* charset) {
     auto bytes = EncodingUtil::encode(text, EncodingUtil::convertStringToNSStringEncoding(std::string(charset)));
     EXPECT_TRUE(bytes.has_value()) << charset;
     return bytes.value_or(Bytes{});
@@ -100,7 +100,7 @@ TEST(EncodingUtilDecoding, KnownBytesDecodeAndEncode) {
         std::string taken(bytes.begin(), bytes.end());
         EXPECT_EQ(EncodingUtil::decodeTaking(taken, encoding), std::optional<std::string>(text)) << charset;
     }
-    EXPECT_EQ(encoded("日本語", "Shift_JIS"), bytesOf({0x93, 0xFA, 0x96, 0x7B, 0x8C, 0xEA}));
+    EXPECT_EQ(encodedAs("日本語", "Shift_JIS"), bytesOf({0x93, 0xFA, 0x96, 0x7B, 0x8C, 0xEA}));
     EXPECT_EQ(EncodingUtil::encode("日本語", EncodingUtil::convertStringToNSStringEncoding(std::string("ISO-8859-1"))),
               std::nullopt)
         << "a character without a form there fails instead of becoming '?'";
@@ -229,7 +229,7 @@ TEST(EncodingUtilRemembered, FileContentUsesTheRememberedEncodingElseDetection) 
     TestContainer container;
     const std::string text = "これは日本語のテキストです。今日はとても良い天気ですね。私たちは公園に行きました。";
     const auto path = (container.home() / "Documents" / "ja.txt").string();
-    writeFile(path, encoded(text, "Shift_JIS"));
+    writeFile(path, encodedAs(text, "Shift_JIS"));
 
     EXPECT_EQ(EncodingUtil::getFileContent(path), text) << "never remembered: detected";
     EncodingUtil::saveFileEncoding(path, "Automatic");
@@ -268,16 +268,16 @@ TEST(EncodingUtilFileText, WholeFilesReadInChunksDecodeLikeTheBytes) {
     const std::tuple<const char*, Bytes> cases[] = {
         {"UTF-8", bytesOf(big)},
         {"UTF-8", bytesOf("\xEF\xBB\xBF" + big)},
-        {"UTF-16LE", encoded(big, "UTF-16LE")},
-        {"UTF-16BE", encoded("\xEF\xBB\xBF" + big, "UTF-16BE")},
-        {"Shift_JIS", encoded(std::string(7, 'y') + "日本語のテキスト。" + std::string(300 * 1024, 'z') + "今日は", "Shift_JIS")},
-        {"GBK", encoded(std::string(3, 'y') + std::string(400 * 1024, 'w') + "中文的文字", "GBK")},
-        {"ISO-8859-1", encoded(std::string(300 * 1024, 'a') + "café", "ISO-8859-1")},
+        {"UTF-16LE", encodedAs(big, "UTF-16LE")},
+        {"UTF-16BE", encodedAs("\xEF\xBB\xBF" + big, "UTF-16BE")},
+        {"Shift_JIS", encodedAs(std::string(7, 'y') + "日本語のテキスト。" + std::string(300 * 1024, 'z') + "今日は", "Shift_JIS")},
+        {"GBK", encodedAs(std::string(3, 'y') + std::string(400 * 1024, 'w') + "中文的文字", "GBK")},
+        {"ISO-8859-1", encodedAs(std::string(300 * 1024, 'a') + "café", "ISO-8859-1")},
         {"UTF-8", Bytes{}},
         // Bad bytes at the very end of a file longer than a chunk.
         {"UTF-8", [&] { auto b = bytesOf(big); b.push_back(0xE6); b.push_back(0x97); return b; }()},
         {"UTF-8", [&] { auto b = bytesOf(big); b.insert(b.begin() + 300000, 0xFF); return b; }()},
-        {"UTF-16LE", [&] { auto b = encoded(big, "UTF-16LE"); b.push_back(0x00); b.push_back(0xD8); return b; }()},
+        {"UTF-16LE", [&] { auto b = encodedAs(big, "UTF-16LE"); b.push_back(0x00); b.push_back(0xD8); return b; }()},
         {"Shift_JIS", [&] { auto b = bytesOf(std::string(300 * 1024, 'q')); b.push_back(0x82); return b; }()},
     };
     for (const auto& [charset, bytes] : cases) {
