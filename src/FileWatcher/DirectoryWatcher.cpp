@@ -8,6 +8,10 @@
 
 #include "platform/foundation/Log.h"
 
+namespace {
+constexpr const char* kLogClass = "DirectoryWatcher";
+}  // namespace
+
 std::shared_ptr<DirectoryWatcher> DirectoryWatcher::watchFolderWithPath(
         const std::string& path, std::weak_ptr<DirectoryWatcherDelegate> delegate) {
     if (path.empty() || delegate.expired()) return nullptr;
@@ -24,7 +28,7 @@ bool DirectoryWatcher::startMonitoringDirectory(const std::string& path) {
     if (fd_ || source_ != 0) return false;
     platform::FileDescriptor fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (!fd) {
-        PZ_LOG_WARN("DirectoryWatcher", __func__, "inotify_init1 errno={}", errno);
+        PZ_LOG_WARN(kLogClass, __func__, "inotify_init1 errno={}", errno);
         return false;
     }
     // Entries added, removed or renamed; the folder itself only, not its contents' writes.
@@ -58,7 +62,7 @@ void DirectoryWatcher::eventsReady() {
         }
     }
     if (gone) {
-        PZ_LOG("DirectoryWatcher", __func__, "the watched folder is gone: {}", folderPath_);
+        PZ_LOG(kLogClass, __func__, "the watched folder is gone: {}", folderPath_);
         invalidate();
     }
     // Last: the delegate may let go of this watcher.

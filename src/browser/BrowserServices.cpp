@@ -8,6 +8,10 @@
 #include "platform/foundation/Log.h"
 
 namespace {
+constexpr const char* kLogClass = "BrowserServices";
+
+// The stand-in archive service when no archive library gave its own.
+constexpr const char* kArchiveServiceLogClass = "IBrowserArchiveService";
 
 struct Slots {
     std::mutex mutex;
@@ -41,14 +45,14 @@ void write(std::shared_ptr<T> Slots::*slot, std::shared_ptr<T> service) {
 
 void IBrowserArchiveService::loadArchiveFileURL(FileManagerController& screen, FileManagerJob& job,
                                                 const std::string& path) {
-    PZ_LOG("IBrowserArchiveService", __func__, "no archive reader for {}", path);
+    PZ_LOG(kArchiveServiceLogClass, __func__, "no archive reader for {}", path);
     job.onMain([](FileManagerController& s) { s.stopAnimating(); });
     BrowserServices::notAvailable(screen, "Archives");
 }
 
 void IBrowserArchiveService::zipFiles(FileManagerController& screen, FileManagerJob& job,
                                       const std::vector<std::string>& items, const std::optional<ZipRequest>&) {
-    PZ_LOG("IBrowserArchiveService", __func__, "no zip writer for {} items", items.size());
+    PZ_LOG(kArchiveServiceLogClass, __func__, "no zip writer for {} items", items.size());
     job.onMain([](FileManagerController& s) { s.stopAnimating(); });
     BrowserServices::notAvailable(screen, "Archives");
 }

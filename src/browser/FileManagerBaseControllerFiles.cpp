@@ -14,20 +14,17 @@
 #include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "browser/FileManagerBaseController.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/views/SegmentedControl.h"
 
 namespace ui = platform::ui;
 
 namespace {
+constexpr const char* kLogClass = "FileManagerBaseController";
 
 bool fail(platform::Error* error, int code, const std::string& path) {
     return platform::setError(error, platform::Error::posix(code, path));
-}
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
 }
 
 }  // namespace
@@ -37,7 +34,7 @@ bool FileManagerBaseController::createFolder(const std::string& name, const std:
     // One plain component: "a/b" would make folders the user never named, ".." would leave the folder.
     if (!FileUtil::isSafeComponent(name)) return fail(error, EINVAL, name);
     const std::string path = fullFolderPath() + "/" + name;
-    if (exists(path)) return fail(error, EEXIST, path);
+    if (platform::FileStatus::exists(path)) return fail(error, EEXIST, path);
     if (::mkdir(path.c_str(), 0755) != 0) return fail(error, errno, path);
     setScrollToValue(path);
     // Recorded only now that the folder exists; an empty password locks nothing.
@@ -69,7 +66,7 @@ bool FileManagerBaseController::copyOrCutFile(const std::string& path, const std
     if (path.empty() || desPath.empty()) return fail(error, EINVAL, desPath);
     if (pType == 1) {
         // The copy is locked from the moment it appears; a failed copy takes its locks with it.
-        if (exists(desPath)) return fail(error, EEXIST, desPath);
+        if (platform::FileStatus::exists(desPath)) return fail(error, EEXIST, desPath);
         const auto before = FileManagerUtil::getAllPasswordFileList(desPath);
         FileManagerUtil::copyFileAndPassword(path, desPath);
         platform::Error e;
@@ -77,13 +74,13 @@ bool FileManagerBaseController::copyOrCutFile(const std::string& path, const std
         for (const auto& locked : FileManagerUtil::getAllPasswordFileList(desPath))
             if (std::find(before.begin(), before.end(), locked) == before.end())
                 FileManagerUtil::removeFilePassword(locked);
-        PZ_LOG_WARN("FileManagerBaseController", __func__, "copy {} -> {} failed ({})", path, desPath, e.code);
+        PZ_LOG_WARN(kLogClass, __func__, "copy {} -> {} failed ({})", path, desPath, e.code);
         if (error) *error = e;
         return false;
     }
     // A move never replaces: a name taken meanwhile fails the move and destroys nothing.
     if (!FileMoveUtil::moveItem(path, desPath, error)) {
-        PZ_LOG_WARN("FileManagerBaseController", __func__, "move {} -> {} failed", path, desPath);
+        PZ_LOG_WARN(kLogClass, __func__, "move {} -> {} failed", path, desPath);
         return false;
     }
     FileManagerUtil::cutFileAndPassword(path, desPath);
@@ -91,7 +88,7 @@ bool FileManagerBaseController::copyOrCutFile(const std::string& path, const std
 }
 
 void FileManagerBaseController::removePath(const std::string& path, bool isRemovePWD) {
-    if (!exists(path)) return;
+    if (!platform::FileStatus::exists(path)) return;
     if (isRemovePWD) FileManagerUtil::removePath(path);
     else FileUtil::deleteFile(path);
 }

@@ -21,6 +21,7 @@
 #include "browser/FileManagerBaseController.h"
 #include "browser/ShowItemsIconCell.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/ui/IndexedCollation.h"
 #include "platform/ui/views/TextMetrics.h"
 
@@ -41,7 +42,9 @@ int compareIgnoringCase(const std::string& a, const std::string& b) {
     return a.compare(b);
 }
 
-void fillAttributes(struct stat& st, bool ok, bool& hasDate, int64_t& modified, uint64_t& size) {
+const struct stat noStat {};
+
+void fillAttributes(const struct stat& st, bool ok, bool& hasDate, int64_t& modified, uint64_t& size) {
     hasDate = ok;
     modified = ok ? int64_t(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec : 0;
     size = ok ? uint64_t(st.st_size) : 0;
@@ -92,10 +95,9 @@ std::vector<FileManagerBaseController::ListingItem> FileManagerBaseController::i
         ListingItem item;
         item.path = p;
         item.name = FileUtil::getFileName(p);
-        struct stat st;
-        bool ok = ::lstat(p.c_str(), &st) == 0;
-        item.isFolder = ok && S_ISDIR(st.st_mode);
-        if (needStat) fillAttributes(st, ok, item.hasDate, item.modified, item.size);
+        const std::optional<struct stat> st = platform::FileStatus::entry(p);
+        item.isFolder = st && S_ISDIR(st->st_mode);
+        if (needStat) fillAttributes(st ? *st : noStat, st.has_value(), item.hasDate, item.modified, item.size);
         items.push_back(std::move(item));
     }
     return items;
@@ -232,20 +234,17 @@ std::optional<ui::IndexPath> FileManagerBaseController::findItemByFilePath(const
 
 void FileManagerBaseController::checkFilesExistsAndRemove(std::vector<std::string>& paths) {
     for (size_t i = paths.size(); i-- > 0;) {
-        struct stat st;
-        if (::lstat(paths[i].c_str(), &st) != 0) paths.erase(paths.begin() + std::ptrdiff_t(i));
+        if (!platform::FileStatus::exists(paths[i])) paths.erase(paths.begin() + std::ptrdiff_t(i));
     }
 }
 
 bool FileManagerBaseController::isExists(const std::string& nameOrPath, bool isCreate) const {
     const std::string path = isCreate ? fullFolderPath() + "/" + nameOrPath : nameOrPath;
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
+    return platform::FileStatus::exists(path);
 }
 
 bool FileManagerBaseController::isDirectory(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return FileUtil::isDirectoryFileType(path);
 }
 
 void FileManagerBaseController::loadFileDisplayType(int64_t segmentIndex) {
@@ -417,11 +416,12 @@ std::shared_ptr<ui::TableViewCell> FileManagerBaseController::cellForRowAtIndexP
     cell->imageView()->setImage({});
     if (cell->detailTextLabel()) cell->detailTextLabel()->setText({});
     cell->textLabel()->setText(getTextLabelText(path));
-    struct stat st;
-    if (path.empty() || ::lstat(path.c_str(), &st) != 0) {
+    const auto found = platform::FileStatus::entry(path);
+    if (!found) {
         cell->setAccessoryType(ui::AccessoryType::None);
         return cell;  // no detail and no accessory for an item that cannot be read
     }
+    const struct stat& st = *found;
     const bool isDir = S_ISDIR(st.st_mode);
     const auto modified = platform::Date::dateWithTimeIntervalSince1970(double(st.st_mtim.tv_sec) +
                                                                          double(st.st_mtim.tv_nsec) / 1e9);

@@ -23,6 +23,7 @@
 #include "browser/PropertyViewController.h"
 #include "browser/RenameMutipleController.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Pasteboard.h"
@@ -31,14 +32,8 @@ namespace {
 
 constexpr const char* kLogClass = "FileManagerController";
 
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 bool isRealFolder(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return FileUtil::isDirectoryFileType(path);
 }
 
 std::string folderOf(const std::string& path) { return FileUtil::getFileDirectory(path); }
@@ -127,7 +122,7 @@ void FileManagerController::pasteSingle(FileManagerJob& job, const PasteRequest&
             progressUpdateCurrentSize(++moved);
             if (folderOf(item.source) == request.folder) continue;  // already here
         }
-        if (!exists(item.source) || item.name.empty()) continue;  // gone since it was copied
+        if (!platform::FileStatus::exists(item.source) || item.name.empty()) continue;  // gone since it was copied
         const bool folder = isRealFolder(item.source);
         setActionObject(item.name);
         // A name taken between its choice and the claim fails with EEXIST: the next free one is
@@ -142,7 +137,7 @@ void FileManagerController::pasteSingle(FileManagerJob& job, const PasteRequest&
                 break;
             }
             ok = copyOrCutFile(item.source, target, request.isCopy ? 1 : 2, progressDelegate(), &error);
-            if (ok || error.code != EEXIST || exists(item.source) == false || job.isCancelled()) break;
+            if (ok || error.code != EEXIST || platform::FileStatus::exists(item.source) == false || job.isCancelled()) break;
         }
         if (ok) {
             pasted.push_back(target);
@@ -259,7 +254,7 @@ bool FileManagerController::CreateFile(const std::string& name, const std::strin
     const std::string folder = fullFolderPath();
     const std::string path = folder + "/" + name;
     const bool replacing = addType != 0 && name == oldName;
-    if (!replacing && exists(path)) return platform::setError(error, platform::Error::posix(EEXIST, path));
+    if (!replacing && platform::FileStatus::exists(path)) return platform::setError(error, platform::Error::posix(EEXIST, path));
     const std::string oldPath = addType != 0 && !oldName.empty() && !replacing ? folder + "/" + oldName : std::string();
     if (!oldPath.empty() && checkItemName(oldName)) return platform::setError(error, platform::Error::posix(EINVAL, oldName));
 
@@ -274,7 +269,7 @@ bool FileManagerController::CreateFile(const std::string& name, const std::strin
         PZ_LOG_WARN(kLogClass, __func__, "cannot write {}", path);
         return false;
     }
-    if (!oldPath.empty() && exists(oldPath)) {
+    if (!oldPath.empty() && platform::FileStatus::exists(oldPath)) {
         // The saved copy keeps the old file's lock.
         FileManagerUtil::cutFileAndPassword(oldPath, path);
         if (platform::Error e; !FileUtil::deleteFile(oldPath, &e))
@@ -301,13 +296,13 @@ bool FileManagerController::renameFile(const std::string& newName, const std::st
     const std::string oldPath = directory + "/" + oldName;
     std::string newPath = directory + "/" + newName;
     if (newName != oldName) {
-        if (exists(newPath)) return platform::setError(error, platform::Error::posix(EEXIST, newPath));
-        if (!exists(oldPath)) return platform::setError(error, platform::Error::posix(ENOENT, oldPath));
+        if (platform::FileStatus::exists(newPath)) return platform::setError(error, platform::Error::posix(EEXIST, newPath));
+        if (!platform::FileStatus::exists(oldPath)) return platform::setError(error, platform::Error::posix(ENOENT, oldPath));
         // The no-replace move; the item's locks follow it.
         if (!copyOrCutFile(oldPath, newPath, 2, nullptr, error)) return false;
         FileManagerUtil::dealwithThumbnailAndScreenImage(oldPath, newPath, false);
         CommonUtil::checkBookMark();
-    } else if (!exists(oldPath)) {
+    } else if (!platform::FileStatus::exists(oldPath)) {
         return platform::setError(error, platform::Error::posix(ENOENT, oldPath));
     }
     if (isPassword) {

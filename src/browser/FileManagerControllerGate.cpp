@@ -9,6 +9,8 @@
 namespace ui = platform::ui;
 
 namespace {
+constexpr const char* kLogClass = "FileManagerController";
+
 // The Documents-relative path without its leading and trailing "/".
 std::string trimmedRelative(const std::string& path) {
     std::string rel = FileUtil::getDocumentRelativePath(path);
@@ -52,7 +54,7 @@ void FileManagerController::openGate(int64_t tag, std::vector<std::string> items
 
 void FileManagerController::promptGate() {
     if (!gate_ || gate_->queue.empty()) return;
-    PZ_LOG("FileManagerController", __func__, "tag={} left={}", gate_->tag, gate_->queue.size());
+    PZ_LOG(kLogClass, __func__, "tag={} left={}", gate_->tag, gate_->queue.size());
     gate_->prompt = openPasswordView(gate_->tag, getAlertRelativePath(gate_->queue.front()));
 }
 
@@ -77,7 +79,7 @@ void FileManagerController::answerGate(ui::AlertController& alert, int64_t index
     }
     const std::string asked = gate_->queue.front();
     if (!FileManagerUtil::isSamePasswordFile(asked, field ? field->text() : std::string())) {
-        PZ_LOG("FileManagerController", __func__, "wrong password tag={}", gate_->tag);
+        PZ_LOG(kLogClass, __func__, "wrong password tag={}", gate_->tag);
         MessageUtil::alertMsg("'" + trimmedRelative(asked) + "' " + FileBundleLocalizedString("PasswordIsError"));
         endGate();
         removeSelectedRowsNotEditing();

@@ -15,6 +15,7 @@
 #include "Common/Utils/settings/CommonUtil.h"
 #include "browser/FileManagerController.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -197,8 +198,7 @@ void FileManagerController::importActionThread(FileManagerJob& job, const std::v
     std::vector<std::string> files;
     for (auto& item : items) {
         if (job.isCancelled()) break;
-        struct stat st;
-        if (::lstat(item.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (FileUtil::isDirectoryFileType(item)) {
             std::vector<std::string> below;
             FileUtil::filesInFolder(item, below, false, nullptr);
             std::sort(below.begin(), below.end());
@@ -246,8 +246,7 @@ void FileManagerController::onSelectedDirectory(const std::string& folder, int t
 // ---- Open-in ----
 
 bool FileManagerController::isCanOpenInFile(const std::string& path) const {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return platform::FileStatus::leadsToFile(path);
 }
 
 void FileManagerController::handOpenIn(const std::shared_ptr<ui::TableViewCell>& cell, const std::string& path) {

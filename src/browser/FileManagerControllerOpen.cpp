@@ -137,9 +137,9 @@ void FileManagerController::loadFilePath(const std::string& path, bool isBookMar
         platform::performOnMain([=, this] { loadFilePath(path, isBookMark, isLoadFromServer); }, true);
         return;
     }
-    PZ_LOG("FileManagerController", __func__, "{} bookmark={} server={}", FileUtil::getFileName(path), isBookMark,
+    PZ_LOG(kLogClass, __func__, "{} bookmark={} server={}", FileUtil::getFileName(path), isBookMark,
            isLoadFromServer);
-    if (FileUtil::isDirectoryFileType(path) && isFolder(path)) {
+    if (FileUtil::isDirectoryFileType(path)) {
         auto next = createFileManager();
         next->setFileterType(fileterType());
         const std::string rel = FileUtil::getDocumentRelativePath(path);
@@ -315,7 +315,7 @@ void FileManagerController::zipFiles(FileManagerJob& job, const std::vector<std:
 std::string FileManagerController::moveSoureToDestination(const std::string& path, const std::string& desPath) {
     platform::Error error;
     if (!FileMoveUtil::moveItem(path, desPath, &error))
-        PZ_LOG_WARN("FileManagerController", __func__, "{} -> {} failed ({})", path, desPath, error.code);
+        PZ_LOG_WARN(kLogClass, __func__, "{} -> {} failed ({})", path, desPath, error.code);
     return desPath;
 }
 
@@ -328,7 +328,7 @@ std::string FileManagerController::tempArchiveDirectory() {
     const std::string path = TempDirectoryUtil::archiveDirectory() + "/" + StringUtil::stringWithUUID();
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
-    if (ec) PZ_LOG_WARN("FileManagerController", __func__, "cannot make {}: {}", path, ec.message());
+    if (ec) PZ_LOG_WARN(kLogClass, __func__, "cannot make {}: {}", path, ec.message());
     return path;
 }
 

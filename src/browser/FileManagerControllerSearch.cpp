@@ -9,6 +9,10 @@
 #include "platform/ui/controllers/Application.h"
 #include "platform/ui/views/SearchBar.h"
 
+namespace {
+constexpr const char* kLogClass = "FileManagerController";
+}  // namespace
+
 namespace ui = platform::ui;
 
 bool FileManagerController::isMatchName(const std::string& name, const std::string& text) {
@@ -37,7 +41,7 @@ void FileManagerController::searchThread(FileManagerJob& job, const std::string&
     if (isResult) hits = FilePropertySearchFiles::searchWithURL(folder, text).files;
     // Cancelled: a newer search is in charge of the look, or whoever cancelled restored it.
     if (job.isCancelled()) {
-        PZ_LOG("FileManagerController", __func__, "search for \"{}\" cancelled", text);
+        PZ_LOG(kLogClass, __func__, "search for \"{}\" cancelled", text);
         return;
     }
     job.onMain([hits = std::move(hits), isResult](FileManagerController& s) mutable {

@@ -15,6 +15,7 @@
 #include "Common/Utils/ui/UShareUtil.h"
 #include "browser/FileManagerController.h"
 #include "browser/screens/AddFile.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 
 namespace ui = platform::ui;
@@ -22,13 +23,7 @@ namespace ui = platform::ui;
 namespace {
 
 bool isExistingFolder(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
+    return FileUtil::isDirectoryFileType(path);
 }
 
 std::string lower(std::string s) {
@@ -68,7 +63,7 @@ bool FileManagerController::isSupportImportToPhotoLib(const std::vector<std::str
 }
 
 bool FileManagerController::isCanOpenIn() {
-    return selectedRows().size() == 1 && exists(selectedRows().front()) && !isExistingFolder(selectedRows().front());
+    return selectedRows().size() == 1 && platform::FileStatus::exists(selectedRows().front()) && !isExistingFolder(selectedRows().front());
 }
 
 bool FileManagerController::isCanShare() {
@@ -79,7 +74,7 @@ bool FileManagerController::isCanShare() {
 bool FileManagerController::isCanUnZip() const {
     auto& self = const_cast<FileManagerController&>(*this);
     for (const auto& p : self.selectedRows()) {
-        if (!exists(p)) continue;
+        if (!platform::FileStatus::exists(p)) continue;
         if (isExistingFolder(p) || lower(FileUtil::getFileExtension(p)) != "zip") return false;
     }
     return true;

@@ -15,6 +15,7 @@
 #include "browser/FileManagerController.h"
 #include "browser/engine/FilePropertyTotalSize.h"
 #include "browser/engine/FilePropertyTotalFiles.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -23,10 +24,7 @@
 #include "platform/ui/controllers/NavigationController.h"
 
 namespace {
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
+constexpr const char* kLogClass = "FileManagerController";
 }  // namespace
 
 // ---- The frame ----
@@ -51,7 +49,7 @@ void FileManagerController::startThread(JobBody body, bool animating, const std:
         },
         name.empty() ? "FileManagerController" : name);
     job->setThread(currentThread_);
-    PZ_LOG("FileManagerController", __func__, "job={} generation={}", name, generation);
+    PZ_LOG(kLogClass, __func__, "job={} generation={}", name, generation);
 }
 
 void FileManagerController::cancelThread() { cancelThread(false); }
@@ -190,7 +188,7 @@ void FileManagerController::deleteThread(FileManagerJob& job, const std::vector<
     if (list.wasCancelled) {
         // The walk was stopped from outside (a cancel of the measuring jobs): a partial list is
         // not the selection, so nothing is deleted.
-        PZ_LOG("FileManagerController", __func__, "listing cut short, nothing deleted");
+        PZ_LOG(kLogClass, __func__, "listing cut short, nothing deleted");
         job.onMain([](FileManagerController& s) {
             s.stopAnimating();
             s.reloadData();
@@ -200,8 +198,7 @@ void FileManagerController::deleteThread(FileManagerJob& job, const std::vector<
     setTotalSizeWithNum(list.files.size());
     job.onMain([](FileManagerController& s) { s.BaseUIViewController::updateTitle(FileBundleLocalizedString("Deleting")); });
     for (const auto& item : items) {
-        struct stat st;
-        if (::lstat(item.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) FileManagerUtil::removeDirectoryThumbAndScreenImage(item);
+        if (FileUtil::isDirectoryFileType(item)) FileManagerUtil::removeDirectoryThumbAndScreenImage(item);
         else FileManagerUtil::removeThumbAndScreenImage(item);
     }
     uint64_t done = 0;
@@ -221,7 +218,7 @@ void FileManagerController::deleteThread(FileManagerJob& job, const std::vector<
         }
         ++done;
         if (platform::Error error; !FileUtil::deleteFile(entry, &error))
-            PZ_LOG_WARN("FileManagerController", __func__, "cannot delete {}: {}", entry, error.code);
+            PZ_LOG_WARN(kLogClass, __func__, "cannot delete {}: {}", entry, error.code);
     }
     // The passwords go with their items. After a cancel, exactly the entries of what is gone go:
     // a lock on something not reached stays on it.
@@ -231,7 +228,7 @@ void FileManagerController::deleteThread(FileManagerJob& job, const std::vector<
             continue;
         }
         for (const auto& locked : FileManagerUtil::getAllPasswordFileList(item))
-            if (!exists(locked)) FileManagerUtil::removeFilePassword(locked);
+            if (!platform::FileStatus::exists(locked)) FileManagerUtil::removeFilePassword(locked);
     }
     job.onMain([](FileManagerController& s) {
         CommonUtil::checkBookMark();

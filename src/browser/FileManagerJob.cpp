@@ -10,6 +10,8 @@
 #include "platform/foundation/Thread.h"
 
 namespace {
+constexpr const char* kLogClass = "FileManagerJob";
+
 thread_local FileManagerJob* tlsJob = nullptr;
 
 // One hand-off to the main thread that the waiting worker may give up before it starts.
@@ -111,7 +113,7 @@ void FileManagerJob::run(const std::function<void(FileManagerJob&)>& body) {
     try {
         body(*this);
     } catch (const std::exception& e) {
-        PZ_LOG_ERROR("FileManagerJob", __func__, "job failed: {}", e.what());
+        PZ_LOG_ERROR(kLogClass, __func__, "job failed: {}", e.what());
     }
     tlsJob = nullptr;
     finish();

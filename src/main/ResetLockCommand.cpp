@@ -17,6 +17,7 @@
 namespace fs = std::filesystem;
 
 namespace {
+constexpr const char* kLogClass = "ResetLockCommand";
 
 bool confirmed(std::istream& in) {
     std::string answer;
@@ -77,7 +78,7 @@ int ResetLockCommand::run(std::istream& in, std::ostream& out, std::ostream& err
         }
         out << "The damaged key file is now " << aside.string() << ".\n";
     }
-    PZ_LOG("ResetLockCommand", __func__, "lockPassword={} autoLogin={} damagedKey={}", lockPassword, autoLogin, damagedKey);
+    PZ_LOG(kLogClass, __func__, "lockPassword={} autoLogin={} damagedKey={}", lockPassword, autoLogin, damagedKey);
     out << "The lock is reset: the application opens without a lock password; set a new one in Preferences, "
            "Authentication."
         << std::endl;

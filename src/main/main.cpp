@@ -110,16 +110,16 @@ void answerPhotoAccess(const ProgramOptions& options) {
     if (options.photoAccess) {
         const AuthorizationStatus wanted = *options.photoAccess ? AuthorizationStatus::Authorized : AuthorizationStatus::Denied;
         if (before != wanted) library->setAuthorizationStatus(wanted);
-        PZ_LOG_WARN("main", __func__, "photo-library access: {} (--photo-access)", *options.photoAccess ? "yes" : "no");
+        PZ_LOG_WARN(kLogClass, __func__, "photo-library access: {} (--photo-access)", *options.photoAccess ? "yes" : "no");
         return;
     }
     if (options.console) return;
     if (before == AuthorizationStatus::NotDetermined) {
         library->setAuthorizationStatus(AuthorizationStatus::Denied);
-        PZ_LOG_WARN("main", __func__,
+        PZ_LOG_WARN(kLogClass, __func__,
                     "photo-library access: no (no console to ask; --photo-access yes allows it)");
     } else if (before != AuthorizationStatus::Authorized) {
-        PZ_LOG_WARN("main", __func__, "photo-library access: no (answered before; --photo-access yes allows it)");
+        PZ_LOG_WARN(kLogClass, __func__, "photo-library access: no (answered before; --photo-access yes allows it)");
     }
 }
 

@@ -20,6 +20,8 @@ using platform::Rect;
 using platform::Size;
 
 namespace {
+constexpr const char* kLogClass = "ImageScrollView";
+
 // The aspect-fit content mode of an image view.
 constexpr int64_t kContentModeAspectFit = 1;
 
@@ -274,7 +276,7 @@ void ImageScrollView::startOriginalLoad() {
             if (!size || thread->isCancelled()) return;
             Image picture = Image::thumbnailOfFile(path, capW, capW, Image::ThumbnailMode::FitDown);
             if (!picture || thread->isCancelled()) return;
-            PZ_LOG("ImageScrollView", "loadOriginImage", "{} {}x{} read as {}x{}", FileUtil::getFileName(path),
+            PZ_LOG(kLogClass, "loadOriginImage", "{} {}x{} read as {}x{}", FileUtil::getFileName(path),
                    size->width, size->height, picture.pixelWidth(), picture.pixelHeight());
             platform::RunLoop::main().post([weak, thread, picture, index] {
                 auto self = weak.lock();

@@ -27,6 +27,8 @@ using platform::Rect;
 using platform::Size;
 
 namespace {
+constexpr const char* kLogClass = "ImageViewScrollController";
+
 // What the notification carries: the viewer it is meant for, and the request (none: only a wake).
 struct LoadPost {
     const ImageViewScrollController* viewer;

@@ -19,17 +19,14 @@
 #include "media/ImageViewScrollController.h"
 #include "media/MainThreadRelease.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/controllers/NavigationController.h"
 
 namespace ui = platform::ui;
 
 namespace {
-bool pathExists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
+constexpr const char* kLogClass = "ImageViewScrollController";
 }  // namespace
 
 void ImageViewScrollController::dismissActionSheet() {
@@ -170,7 +167,7 @@ void ImageViewScrollController::peoplePickerDidSelectPerson(platform::contacts::
         // stored, so a failed save leaves the contact as it was.
         platform::Error error;
         if (!store->setImageData(person.identifier, picture.jpegData(1.0), &error)) {
-            PZ_LOG("ImageViewScrollController", __func__, "{}: {}", person.fullName(), error.localizedDescription());
+            PZ_LOG(kLogClass, __func__, "{}: {}", person.fullName(), error.localizedDescription());
             std::string text = FileBundleLocalizedString("ContactNotSaved");
             if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, person.fullName());
             showFailedMessage(text);
@@ -188,7 +185,7 @@ void ImageViewScrollController::peoplePickerDidCancel(platform::contacts::People
 void ImageViewScrollController::deleteItem(const ImageViewerItem& entry) {
     if (!entry.asset) {
         FileManagerUtil::removePath(entry.filepath);
-        finishDelete(entry, !pathExists(entry.filepath));
+        finishDelete(entry, !platform::FileStatus::exists(entry.filepath));
         return;
     }
     if (!isSystem()) return;
@@ -211,7 +208,7 @@ void ImageViewScrollController::deleteItem(const ImageViewerItem& entry) {
 
 void ImageViewScrollController::finishDelete(const ImageViewerItem& entry, bool deleted) {
     const std::string name = entry.asset ? UPickPhotoUtil::getALAssetName(*entry.asset) : FileUtil::getFileName(entry.filepath);
-    PZ_LOG("ImageViewScrollController", "deleteCurrentItem", "{} deleted={}", name, deleted);
+    PZ_LOG(kLogClass, "deleteCurrentItem", "{} deleted={}", name, deleted);
     if (!deleted) {
         std::string text = FileBundleLocalizedString("DeleteFailed");
         if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, name);

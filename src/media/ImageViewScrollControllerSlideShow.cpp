@@ -11,6 +11,10 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/Animation.h"
 
+namespace {
+constexpr const char* kLogClass = "ImageViewScrollController";
+}  // namespace
+
 namespace ui = platform::ui;
 
 std::pair<std::string, std::string> ImageViewScrollController::slideTransition(int64_t kind, int64_t direction) {
@@ -60,7 +64,7 @@ void ImageViewScrollController::playPhoto() {
     } else {
         postNotification(currentIndex(), {}, slideShowView_);
     }
-    PZ_LOG("ImageViewScrollController", __func__, "from {} of {}", currentIndex() + 1, count());
+    PZ_LOG(kLogClass, __func__, "from {} of {}", currentIndex() + 1, count());
     if (isVideo(currentIndex())) {
         slideShowView_->playVideo();
         return;
@@ -151,7 +155,7 @@ void ImageViewScrollController::pausePhoto() {
         scrollView_->setHidden(false);
     }
     removeSlideShow();
-    PZ_LOG("ImageViewScrollController", __func__, "at {} of {}", currentIndex() + 1, count());
+    PZ_LOG(kLogClass, __func__, "at {} of {}", currentIndex() + 1, count());
 }
 
 void ImageViewScrollController::initSlideShow() {

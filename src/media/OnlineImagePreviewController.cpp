@@ -8,6 +8,10 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/SafePath.h"
 
+namespace {
+constexpr const char* kLogClass = "OnlineImagePreviewController";
+}  // namespace
+
 namespace ui = platform::ui;
 
 std::shared_ptr<OnlineImagePreviewController> OnlineImagePreviewController::instance() {
@@ -84,7 +88,7 @@ void OnlineImagePreviewController::removeTempFiles() {
         if (!entry) continue;
         const std::string folder = FileUtil::getFileDirectory(*entry);
         if (folder.empty() || folder == temp || !platform::SafePath::isWithin(temp, folder)) {
-            PZ_LOG("OnlineImagePreviewController", __func__, "kept {} (outside the temporary folder)", folder);
+            PZ_LOG(kLogClass, __func__, "kept {} (outside the temporary folder)", folder);
             continue;
         }
         std::error_code ec;

@@ -8,16 +8,13 @@
 #include "Common/Utils/media/PictureUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 
 namespace {
 constexpr const char* kLogClass = "PlayBackgroundController";
 
-bool exists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
-}
 }  // namespace
 
 std::string PlayBackgroundController::directoryPath() { return FileOpertion::GetPlayBackgroundDirectory(); }
@@ -43,7 +40,7 @@ void PlayBackgroundController::saveImage(const platform::Image& picture) {
     for (;; ++n) {
         const std::string name = fmt::format("Default{}.png", n);
         const std::string file = backgroundFullPath(name);
-        if (!exists(file)) break;
+        if (!platform::FileStatus::exists(file)) break;
         // A picture file that the list does not name is a stray one: it goes.
         if (!listed.empty() && std::find(listed.begin(), listed.end(), name) == listed.end()) {
             PZ_LOG(kLogClass, __func__, "removing the stray {}", name);

@@ -12,6 +12,7 @@
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "photolibrary/ELcAssetCellProtocol.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/JobPool.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"

@@ -20,6 +20,7 @@
 #include "Common/Utils/ui/MessageUtil.h"
 #include "archive/core/UZipFileArchive.h"
 #include "browser/FileManagerJob.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -33,16 +34,6 @@ using platform::photos::PhotoLibrary;
 namespace {
 
 constexpr const char* kLogClass = "PhotoFileManagerController";
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-bool isFolder(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 bool hasPrefix(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -288,7 +279,7 @@ PhotoFileManagerController::ZipResult PhotoFileManagerController::zipMethod(cons
                 } else {
                     writer.setRelative_const(currentFolder);
                 }
-                if (!exists(item)) {
+                if (!platform::FileStatus::exists(item)) {
                     result.leftOut.push_back(FileManagerUtil::trimLeftPoingOfFileName(item));
                     continue;
                 }
@@ -380,21 +371,21 @@ void PhotoFileManagerController::zipFiles(FileManagerJob& job, const std::vector
 // ---- Core hooks ----
 
 void PhotoFileManagerController::removePath(const std::string& path, bool isRemovePWD) {
-    const bool folder = isFolder(path);
+    const bool folder = FileUtil::isDirectoryFileType(path);
     // The cache goes first: it is found through the item, which must still be there.
     FileManagerUtil::removeThumbAndScreenImage(path);
     if (folder) FileManagerUtil::removeDirectoryThumbAndScreenImage(path);
     FileManagerController::removePath(path, false);
-    if (isRemovePWD && !exists(path)) FileManagerUtil::removeFileAndChildrenPassword(path);
+    if (isRemovePWD && !platform::FileStatus::exists(path)) FileManagerUtil::removeFileAndChildrenPassword(path);
 }
 
 bool PhotoFileManagerController::copyOrCutFile(const std::string& path, const std::string& desPath, int pType,
                                                IActionProgress* progress, platform::Error* error) {
     if (path.empty() || desPath.empty()) return platform::setError(error, platform::Error::posix(EINVAL, desPath));
     // Checked before the cache moves, so that the cache of an item already there is never touched.
-    if (exists(desPath)) return platform::setError(error, platform::Error::posix(EEXIST, desPath));
+    if (platform::FileStatus::exists(desPath)) return platform::setError(error, platform::Error::posix(EEXIST, desPath));
     const bool isCopy = pType == 1;
-    const bool folder = isFolder(path);
+    const bool folder = FileUtil::isDirectoryFileType(path);
     FileManagerUtil::dealwithThumbnailAndScreenImage(path, desPath, isCopy);
     if (FileManagerController::copyOrCutFile(path, desPath, pType, progress, error)) return true;
     if (isCopy) removeCache(desPath, folder);
@@ -422,7 +413,7 @@ size_t PhotoFileManagerController::getAllPasswordFilesBySelect(const std::vector
         if (isLibraryItem(item)) continue;
         if (isLocalDocumentItem(item)) {
             candidates.push_back(PhotoZeltoUtils::localDocumentFullPath());
-        } else if (isFolder(item)) {
+        } else if (FileUtil::isDirectoryFileType(item)) {
             std::vector<std::string> below;
             FolderListing::foldersOfDirectoryDate(item, below);
             candidates.insert(candidates.end(), below.begin(), below.end());

@@ -29,8 +29,7 @@ namespace {
 constexpr const char* kLogClass = "PhotoZeltoLocalDocument";
 
 bool isRealFolder(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return FileUtil::isDirectoryFileType(path);
 }
 
 // Takes out of an extracted folder every file an album grid would not show (anything but pictures

@@ -29,6 +29,7 @@
 #include "photolibrary/PhotoZeltoViewImages.h"
 #include "photolibrary/PhotoZeltoViewSysImages.h"
 #include "photolibrary/QVHttpConnection.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -44,16 +45,6 @@ namespace photos = platform::photos;
 namespace {
 
 constexpr const char* kLogClass = "PhotoZeltoManager";
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-bool isFolder(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 std::vector<photos::AssetCollection> byTitle(std::vector<photos::AssetCollection> list) {
     std::stable_sort(list.begin(), list.end(),
@@ -195,10 +186,10 @@ void PhotoZeltoManager::moveLooseMedia(std::weak_ptr<PhotoZeltoManager> weak, st
         const std::string text = FileBundleLocalizedString("Importing") + "...[" + std::to_string(done) + "/" +
                                  std::to_string(total) + "]";
         onMain([text](PhotoZeltoManager& s) { s.updateAnimating(text); });
-        struct stat st;
-        const bool present = ::lstat(file.c_str(), &st) == 0;
+        const auto st = platform::FileStatus::entry(file);
+        const bool present = st.has_value();
         std::string went;
-        if (present && S_ISREG(st.st_mode) && st.st_size > 0) {
+        if (present && S_ISREG(st->st_mode) && st->st_size > 0) {
             // The no-replace move into the next free name of the album.
             platform::Error error;
             went = FileMoveUtil::moveItemToFreeName(file, album, FileUtil::getFileName(file), &error);
@@ -210,7 +201,7 @@ void PhotoZeltoManager::moveLooseMedia(std::weak_ptr<PhotoZeltoManager> weak, st
         {
             std::lock_guard lock(loose->mutex);
             loose->files.erase(file);
-            if (went.empty() && present) loose->skipped[file] = {int64_t(st.st_size), int64_t(st.st_mtime)};
+            if (went.empty() && present) loose->skipped[file] = {int64_t(st->st_size), int64_t(st->st_mtime)};
         }
         onMain([](PhotoZeltoManager&) {
             platform::NotificationCenter::defaultCenter().postNotification(kImportToDefaultAlbumNotification);
@@ -660,7 +651,7 @@ void PhotoZeltoManager::openRenameController(const std::vector<std::string>& pat
     if (paths.empty()) return;
     const std::string path = paths.front();
     if (isLibraryItem(path)) return;
-    const bool folder = FileUtil::getFileName(path) == kLocalDocumentKey || isFolder(path);
+    const bool folder = FileUtil::getFileName(path) == kLocalDocumentKey || FileUtil::isDirectoryFileType(path);
     auto form = AddFolderController::instance();
     if (folder) form->setOldpassword(FileManagerUtil::getFilePassword(path).value_or(""));
     form->setIsDirectory(folder);
@@ -675,10 +666,10 @@ bool PhotoZeltoManager::createFolder(const std::string& typed, const std::string
     if (checkItemName(typed)) return false;
     const std::string folder = fullFolderPath();
     std::string name = typed;
-    if (exists(folder + "/" + name)) return false;
+    if (platform::FileStatus::exists(folder + "/" + name)) return false;
     if (folderpath().empty()) name = PhotoZeltoUtils::getDocumentAlbumName(name);
     const std::string path = folder + "/" + name;
-    if (checkItemName(name) || exists(path)) return false;
+    if (checkItemName(name) || platform::FileStatus::exists(path)) return false;
     std::error_code ec;
     if (!fs::create_directory(path, ec) || ec) {
         PZ_LOG_WARN(kLogClass, __func__, "cannot make {} ({})", path, ec.message());
@@ -708,8 +699,8 @@ bool PhotoZeltoManager::renameFile(const std::string& typedName, const std::stri
     const std::string oldPath = folder + "/" + oldName;
     if (newName != oldName) {
         if (checkItemName(newName) || checkItemName(oldName)) return failWith("NameNotValid");
-        if (exists(newPath)) return failWith("FileExists");
-        if (!exists(oldPath)) return failWith("Failed");
+        if (platform::FileStatus::exists(newPath)) return failWith("FileExists");
+        if (!platform::FileStatus::exists(oldPath)) return failWith("Failed");
         // The no-replace move: the album's thumbnails and every lock at or below it follow it, and
         // only once it succeeded.
         platform::Error error;
@@ -724,7 +715,7 @@ bool PhotoZeltoManager::renameFile(const std::string& typedName, const std::stri
         // A file's form has no password fields: its lock stays as it is.
         if (isDir) FileManagerUtil::saveFilePassword(newPath, password);
         // The shell redraws every listing that shows it (its cached thumbnails made again).
-        if ((localDocument && parentpath().empty()) || isFolder(newPath)) {
+        if ((localDocument && parentpath().empty()) || FileUtil::isDirectoryFileType(newPath)) {
             if (auto app = CommonApplication::sharedAppDelegate()) app->updateControllerTableViewCell(newPath);
         }
     }

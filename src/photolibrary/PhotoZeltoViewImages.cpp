@@ -22,6 +22,7 @@
 #include "photolibrary/ELCAssetCell.h"
 #include "photolibrary/PhotoZeltoManager.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -136,12 +137,13 @@ void PhotoZeltoViewImages::configureSections() {
         if (fs::is_directory(st)) {
             folders.push_back(e);
         } else if (fs::is_regular_file(st) && isAlbumMedia(it->path().filename().string())) {
-            struct stat s;
             // Only the date and size orders read the files' details (a call per file otherwise spent
             // on the main loop for nothing).
-            if (byDetails && ::lstat(e.path.c_str(), &s) == 0) {
-                e.modified = int64_t(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec;
-                e.size = uint64_t(s.st_size);
+            if (byDetails) {
+                if (const auto s = platform::FileStatus::entry(e.path)) {
+                    e.modified = int64_t(s->st_mtim.tv_sec) * 1000000000 + s->st_mtim.tv_nsec;
+                    e.size = uint64_t(s->st_size);
+                }
             }
             files.push_back(e);
         }
@@ -410,9 +412,8 @@ void PhotoZeltoViewImages::loadThumbNoti() {
     std::vector<std::pair<std::string, std::weak_ptr<ELCAsset>>> missing;
     for (size_t i = 0; i < pictures.size(); ++i) {
         // An empty thumbnail is what a power cut can leave of one being written: made again too.
-        struct stat st;
-        if (!thumbs[i].empty() && (::stat(thumbs[i].c_str(), &st) != 0 || st.st_size == 0))
-            missing.emplace_back(std::move(paths[i]), pictures[i]);
+        const auto st = platform::FileStatus::target(thumbs[i]);
+        if (!thumbs[i].empty() && (!st || st->st_size == 0)) missing.emplace_back(std::move(paths[i]), pictures[i]);
     }
     if (missing.empty()) return;
     PZ_LOG(kLogClass, __func__, "missing={}", missing.size());

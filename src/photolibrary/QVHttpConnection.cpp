@@ -26,6 +26,7 @@
 #include "photolibrary/PhotoFileManagerController.h"
 #include "platform/foundation/Ascii.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PercentCoding.h"
@@ -207,9 +208,9 @@ std::vector<std::string> QVHttpConnection::loadCurrentFileList(const std::string
     FolderListing::filesnameInCurrentFolder(folder, names, true, nullptr);
     std::erase_if(names, [&](const std::string& n) {
         if (n == ".DS_Store" || n == "__MACOSX") return true;
-        struct stat st {};
-        if (::lstat((folder + "/" + n).c_str(), &st) != 0) return true;
-        if (!S_ISDIR(st.st_mode)) return !isMediaName(n);
+        const auto st = platform::FileStatus::entry(folder + "/" + n);
+        if (!st) return true;
+        if (!S_ISDIR(st->st_mode)) return !isMediaName(n);
         // Its cover, as the albums at the root have theirs: the listing names it as the icon.
         if (platform::SafePath::isSafeName(n)) ThumbnailCache::getFirstThumbnail(folder + "/" + n);
         return false;
@@ -410,7 +411,7 @@ void QVHttpConnection::createFolders(const std::vector<std::string>& names) {
         const std::string path = FileUtil::getCreateFolderName(base->path, name);
         if (path.empty()) continue;
         // Only the last component: the folder it goes into is the one resolved above.
-        if (::mkdir(path.c_str(), 0755) != 0) PZ_LOG_WARN("QVHttpConnection", __func__, "a folder could not be made");
+        if (::mkdir(path.c_str(), 0755) != 0) PZ_LOG_WARN(kLogClass, __func__, "a folder could not be made");
     }
     if (!trimmedPath().empty()) postParentChange(trimmedPath());
 }
@@ -425,7 +426,7 @@ bool QVHttpConnection::finishUploadFile(const ShareUpload::StagedFile& file, pla
     // was refused before it was staged).
     if (isArchiveName(name) || !UAudioCommonUtil::isSupportPhotoOrVideo(name)) {
         if (FileMoveUtil::moveItemToFreeName(file.path, documents(), name, error).empty()) {
-            PZ_LOG_WARN("QVHttpConnection", __func__, "an upload could not be moved into place");
+            PZ_LOG_WARN(kLogClass, __func__, "an upload could not be moved into place");
             return false;
         }
         return true;
@@ -446,7 +447,7 @@ bool QVHttpConnection::finishUploadFile(const ShareUpload::StagedFile& file, pla
     if (target.empty()) return platform::setError(error, platform::Error::posix(ENOENT, "the default album"));
     const std::string placed = FileMoveUtil::moveItemToFreeName(file.path, target, name, error);
     if (placed.empty()) {
-        PZ_LOG_WARN("QVHttpConnection", __func__, "an upload could not be moved into place");
+        PZ_LOG_WARN(kLogClass, __func__, "an upload could not be moved into place");
         return false;
     }
     // Made on the thumbnail pool: a picture that takes long to decode holds no request thread.

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <sys/stat.h>
 
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 
 namespace {
@@ -11,10 +12,10 @@ constexpr const char* kLogClass = "UPDFDocument";
 
 UPDFDocument::UPDFDocument(const std::string& path, const std::string& password) : path_(path), password_(password) {
     assert(!path.empty() && "UPDFDocument: fileURL == nil");
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && uint64_t(st.st_size) >= kMaxFileSize) {
+    const auto st = platform::FileStatus::target(path);
+    if (st && uint64_t(st->st_size) >= kMaxFileSize) {
         failure_ = Failure::TooLarge;
-        PZ_LOG_WARN(kLogClass, "initWithURL", "not opened, {} bytes", uint64_t(st.st_size));
+        PZ_LOG_WARN(kLogClass, "initWithURL", "not opened, {} bytes", uint64_t(st->st_size));
         return;
     }
     platform::PdfDocument::Status status = platform::PdfDocument::Status::Damaged;

@@ -12,6 +12,7 @@
 #include "platform/foundation/Thread.h"
 
 namespace {
+constexpr const char* kLogClass = "WebBase";
 
 std::mutex gCredentialMutex;
 std::map<WebProtectionSpace, WebCredential>& credentials() {
@@ -213,7 +214,7 @@ bool WebBase::didReceiveResponse(int64_t statusCode, const std::map<std::string,
     receivedData_.clear();
     std::string names;
     for (const auto& [name, value] : headers) names += (names.empty() ? "" : ", ") + name;
-    PZ_LOG_DEBUG("WebBase", "response", "{} headers: {}", statusCode, names);
+    PZ_LOG_DEBUG(kLogClass, "response", "{} headers: {}", statusCode, names);
     if (statusCode > 399) setStatus(localizedStringForStatusCode(statusCode));
     return true;
 }
@@ -247,7 +248,7 @@ bool WebBase::initConnection(const Request& request) {
         list = curl_slist_append(list, (name + ": " + value).c_str());
         names += (names.empty() ? "" : ", ") + name;
     }
-    PZ_LOG_DEBUG("WebBase", "request", "{} {} headers: {}", request.method, address, names);
+    PZ_LOG_DEBUG(kLogClass, "request", "{} {} headers: {}", request.method, address, names);
 
     Transfer t;
     t.owner = this;
@@ -285,7 +286,7 @@ bool WebBase::initConnection(const Request& request) {
         curl_easy_setopt(curl, CURLOPT_USERNAME, credential->user.c_str());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, credential->password.c_str());
     } else if (credential) {
-        PZ_LOG_WARN("WebBase", "request", "credentials not sent over plain http to {}", host_);
+        PZ_LOG_WARN(kLogClass, "request", "credentials not sent over plain http to {}", host_);
     }
 
     const CURLcode result = curl_easy_perform(curl);
@@ -294,7 +295,7 @@ bool WebBase::initConnection(const Request& request) {
     curl_slist_free_all(list);
     curl_easy_cleanup(curl);
     const bool wasCancelled = cancelled_.load() || threadCancelled();
-    PZ_LOG_DEBUG("WebBase", "response", "{} {} -> {} ({})", request.method, address, code, curl_easy_strerror(result));
+    PZ_LOG_DEBUG(kLogClass, "response", "{} {} -> {} ({})", request.method, address, code, curl_easy_strerror(result));
     if (t.rejected) {
         connection_ = false;
         return true;

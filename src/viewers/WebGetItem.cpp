@@ -68,7 +68,7 @@ void WebGetItem::startWithURL(const platform::URL& url) {
         initConnection(request);
         if (!restart_) return;
         // The answer did not continue the file: it starts again from the first byte.
-        PZ_LOG("WebGetItem", __func__, "the server did not resume at {}: downloading again", startOffset());
+        PZ_LOG(kLogClass, __func__, "the server did not resume at {}: downloading again", startOffset());
         setStartOffset(0);
         if (!filePath_.empty() && !openFile(false)) {
             stop(std::string("The file cannot be written: ") + filePath_);

@@ -2,86 +2,18 @@
 // the place, on each kind of back-edge planted in the copy.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "TestContainer.h"
-
-namespace fs = std::filesystem;
+#include "ScriptTree.h"
 
 namespace {
 
-struct ScriptRun {
-    int status = -1;
-    std::string output;
-};
-
 // A copy of what the script reads (src/, fuzz/, bench/) inside the test's container.
-class LayeringScript : public ::testing::Test {
+class LayeringScript : public ScriptTree {
 protected:
     void SetUp() override { copyTree(); }
-
-    void copyTree() {
-        tree_ = container_.home() / "tree";
-        fs::remove_all(tree_);
-        for (const char* folder : {"src", "fuzz", "bench"}) {
-            const fs::path from = fs::path(PZ_SOURCE_DIR) / folder;
-            fs::create_directories(tree_ / folder);
-            for (const auto& entry : fs::recursive_directory_iterator(from)) {
-                const fs::path to = tree_ / folder / entry.path().lexically_relative(from);
-                if (entry.is_directory()) {
-                    fs::create_directories(to);
-                } else if (entry.is_regular_file() && isRead(entry.path())) {
-                    fs::copy_file(entry.path(), to);
-                }
-            }
-        }
-    }
-
-    static bool isRead(const fs::path& path) {
-        const std::string ext = path.extension().string();
-        return path.filename() == "CMakeLists.txt" || ext == ".h" || ext == ".cpp" || ext == ".in";
-    }
-
-    // Adds a line at the end of a file of the copy (a new file when there is none); the line's number.
-    int append(const std::string& file, const std::string& line) {
-        const fs::path path = tree_ / file;
-        int lines = 0;
-        if (fs::exists(path)) {
-            std::ifstream in(path);
-            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            for (char c : text) lines += c == '\n';
-            if (!text.empty() && text.back() != '\n') ++lines;
-        }
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::app) << line << "\n";
-        return lines + 1;
-    }
-
-    ScriptRun run() {
-        const std::string command = std::string("'") + PZ_PYTHON + "' '" + PZ_SOURCE_DIR + "/scripts/check-layering' '" +
-                                    tree_.string() + "' 2>&1";
-        ScriptRun result;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) {
-            ADD_FAILURE() << "cannot run " << command;
-            return result;
-        }
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-        const int status = ::pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return result;
-    }
-
-    TestContainer container_;
-    fs::path tree_;
+    void copyTree() { ScriptTree::copyTree({"src", "fuzz", "bench"}); }
+    ScriptRun run() { return ScriptTree::run("check-layering"); }
 };
 
 TEST_F(LayeringScript, PassesOnTheTreeAsItIs) {

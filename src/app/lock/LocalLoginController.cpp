@@ -13,6 +13,8 @@
 using namespace platform::ui;
 
 namespace {
+constexpr const char* kLogClass = "LocalLoginController";
+
 const char* const kCellIdentifier = "Cell";
 
 // Removes `what` from both ends of `text`, repeatedly.
@@ -142,12 +144,12 @@ void LocalLoginController::LoginSystem() {
     if (txtField_ && txtField_->isFirstResponder()) txtField_->resignFirstResponder();
     const std::string typed = txtField_ ? txtField_->text() : std::string();
     if (isRightPassword(typed)) {
-        PZ_LOG("LocalLoginController", __func__, "unlocked");
+        PZ_LOG(kLogClass, __func__, "unlocked");
         // The flag stays set: the owner removes this screen.
         if (auto d = delegate()) d->loginWithPassword();
         return;
     }
-    PZ_LOG("LocalLoginController", __func__, "wrong password");
+    PZ_LOG(kLogClass, __func__, "wrong password");
     // Asked from the overlay, so the answer shows in front of it.
     MessageUtil::alertMsg(FileBundleLocalizedString("PasswordIsError"), isViewLoaded() ? view() : nullptr);
     std::lock_guard lock(loginMutex_);

@@ -17,6 +17,8 @@
 namespace ui = platform::ui;
 
 namespace {
+constexpr const char* kLogClass = "AboutUsController";
+
 constexpr double kHeaderHeight = 67;
 const char* const kAppInfoTable = "AppInfo";
 
@@ -107,7 +109,7 @@ void AboutUsController::loadSoftInfos() {
     auto names = appInfoList(kOtherAppNamesKey);
     auto links = appInfoList(kOtherAppLinksKey);
     if (names.size() != links.size()) {
-        PZ_LOG("AboutUsController", __func__, "names {} and links {} do not match", names.size(), links.size());
+        PZ_LOG(kLogClass, __func__, "names {} and links {} do not match", names.size(), links.size());
         return;
     }
     // This product itself is never offered.

@@ -19,6 +19,8 @@
 namespace ui = platform::ui;
 
 namespace {
+constexpr const char* kLogClass = "SettingsLoginPassword";
+
 std::string touchIDReason() { return "Touch ID " + FileBundleLocalizedString("Authentication"); }
 }  // namespace
 
@@ -219,7 +221,7 @@ void SettingsLoginPassword::savePassword() {
         MessageUtil::alertMsg(FileBundleLocalizedString("PasswordsNotSaved") + " " + error.localizedDescription());
         return;
     }
-    PZ_LOG("SettingsLoginPassword", __func__, "stored");
+    PZ_LOG(kLogClass, __func__, "stored");
     if (auto nav = navigationController()) nav->popViewController(true);
 }
 

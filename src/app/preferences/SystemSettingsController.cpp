@@ -29,6 +29,7 @@
 namespace ui = platform::ui;
 
 namespace {
+constexpr const char* kLogClass = "SystemSettingsController";
 }  // namespace
 
 std::shared_ptr<SystemSettingsController> SystemSettingsController::instance() { return SystemSettings::instance(); }
@@ -152,7 +153,7 @@ void SystemSettingsController::loadSoftInfos() {
     auto names = AboutUsController::appInfoList(AboutUsController::kOtherAppNamesKey);
     auto links = AboutUsController::appInfoList(AboutUsController::kOtherAppLinksKey);
     if (names.size() != links.size()) {
-        PZ_LOG("SystemSettingsController", __func__, "names {} and links {} do not match", names.size(), links.size());
+        PZ_LOG(kLogClass, __func__, "names {} and links {} do not match", names.size(), links.size());
         return;
     }
     std::vector<SettingsRowRecord> apps;
@@ -220,7 +221,7 @@ void SystemSettingsController::clearCacheAndTempFiles(const ui::IndexPath&) {
     // Granted only while no zip, upload, extraction or copy works in these folders; jobs that start
     // meanwhile wait until the clearing ends.
     if (!RunningFileJobs::tryBeginClearing()) {
-        PZ_LOG("SystemSettingsController", __func__, "refused: {} file jobs running", RunningFileJobs::count());
+        PZ_LOG(kLogClass, __func__, "refused: {} file jobs running", RunningFileJobs::count());
         MessageUtil::alertMsg(FileBundleLocalizedString(kClearCacheBusyKey));
         return;
     }
@@ -247,6 +248,6 @@ void SystemSettingsController::clearCacheAndTempFilesDetail() {
                 AppOtherUIViewController::kBackgroundChangeNotification);
         }, true);
     }
-    PZ_LOG("SystemSettingsController", __func__, "done");
+    PZ_LOG(kLogClass, __func__, "done");
     stopAnimating();
 }

@@ -23,6 +23,8 @@ using platform::Color;
 using platform::Rect;
 
 namespace {
+constexpr const char* kLogClass = "BaseUIViewController";
+
 const char* const kDefaultBackground = "Background.png";
 const char* const kBarSkin = "nav_bar.png";
 }  // namespace
@@ -80,7 +82,7 @@ void BaseUIViewController::loadEdges() {
 }
 
 void BaseUIViewController::didReceiveMemoryWarning() {
-    PZ_LOG("BaseUIViewController", __func__, "{}", className());
+    PZ_LOG(kLogClass, __func__, "{}", className());
     ViewController::didReceiveMemoryWarning();
 }
 
@@ -101,7 +103,7 @@ ui::ImageRef BaseUIViewController::getBackgroundImage() {
     platform::Image picture = BackgroundSettings::getOtherBackgroundImagePath(isDefault);
     if (!isDefault && picture.isNull()) {
         // The chosen file is gone (clearing the cache deletes it): show the built-in picture.
-        PZ_LOG_WARN("BaseUIViewController", __func__, "background picture missing, using {}", kDefaultBackground);
+        PZ_LOG_WARN(kLogClass, __func__, "background picture missing, using {}", kDefaultBackground);
         picture = UIImageCategory::bundleImageName(kDefaultBackground);
         isDefault = true;
     }
@@ -408,12 +410,12 @@ bool BaseUIViewController::isPopCurrentController() {
     if (!nav) return false;
     const auto& stack = nav->viewControllers();
     if (stack.size() > 1 && stack.back().get() == this) {
-        PZ_LOG("BaseUIViewController", __func__, "New view controller was pushed");
+        PZ_LOG(kLogClass, __func__, "New view controller was pushed");
         return false;
     }
     bool inStack = std::any_of(stack.begin(), stack.end(), [this](const auto& vc) { return vc.get() == this; });
     if (!inStack) {
-        PZ_LOG("BaseUIViewController", __func__, "View controller was popped");
+        PZ_LOG(kLogClass, __func__, "View controller was popped");
         return true;
     }
     return false;

@@ -22,6 +22,8 @@
 using namespace platform::ui;
 
 namespace {
+constexpr const char* kLogClass = "AppDelegate";
+
 // A screen that only says what will come in its place (a tab whose subsystem is not built).
 std::shared_ptr<ViewController> placeholderScreen(const std::string& title) {
     auto screen = std::make_shared<ViewController>();
@@ -52,7 +54,7 @@ bool AppDelegate::checkPassword() {
         const std::string why = localController() ? std::string()
                                                   : LoginPasswordUtil::unreadableReason(LoginPasswordUtil::kLocalPasswordKey);
         if (!why.empty())
-            PZ_LOG_ERROR("AppDelegate", __func__,
+            PZ_LOG_ERROR(kLogClass, __func__,
                          "the lock password cannot be read, so no password opens the lock: {}. Run photozelto "
                          "--reset-lock to remove it",
                          why);
@@ -142,7 +144,7 @@ void AppDelegate::saveStateWhenTerminate() { FileUtil::deleteFile(FileOpertion::
 
 void AppDelegate::exitCurrentApplication() {
     saveStateWhenTerminate();
-    PZ_LOG("AppDelegate", __func__, "the application ends");
+    PZ_LOG(kLogClass, __func__, "the application ends");
     // What the user set is not lost with the process.
     platform::UserDefaults::standard().synchronize();
     std::fflush(nullptr);

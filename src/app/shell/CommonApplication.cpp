@@ -23,6 +23,7 @@
 #include "app/lock/TouchIDSettings.h"
 #include "platform/auth/LocalAuthentication.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -32,6 +33,10 @@
 #include "platform/graphics/Image.h"
 #include "platform/media/VideoAsset.h"
 #include "platform/ui/controllers/Window.h"
+
+namespace {
+constexpr const char* kLogClass = "CommonApplication";
+}  // namespace
 
 namespace fs = std::filesystem;
 
@@ -122,7 +127,7 @@ void CommonApplication::clearTempFinished() {
         std::lock_guard lock(clearMutex_);
         clearing_ = false;
     }
-    PZ_LOG("CommonApplication", __func__, "pendingServerStart={}", serverStartPending_);
+    PZ_LOG(kLogClass, __func__, "pendingServerStart={}", serverStartPending_);
     // A start that waited for the clean-up happens now, unless the application has gone to the
     // background meanwhile: then it happens on the return to the foreground.
     if (serverStartPending_ &&
@@ -161,7 +166,7 @@ void CommonApplication::isSecurity(bool touchID) {
             if (key && !key->subviews().empty()) host = key->subviews().front();
         }
         if (!host) {
-            PZ_LOG("CommonApplication", __func__, "no window to host the lock");
+            PZ_LOG(kLogClass, __func__, "no window to host the lock");
             return;
         }
         // In the window the overlay stays in front of whatever is presented while it is up.
@@ -238,7 +243,7 @@ void CommonApplication::setNetworkProbeURL(const std::string& url) {
 }
 
 void CommonApplication::launchBase() {
-    PZ_LOG("CommonApplication", __func__, "documents={}", FileUtil::documentDirectory());
+    PZ_LOG(kLogClass, __func__, "documents={}", FileUtil::documentDirectory());
     // This product runs no network-status watcher (isLoadNetWorkWatcher), so networkState stays 0.
     SystemUtils::systemLogin();
     window_ = MyWindow::create();
@@ -285,7 +290,7 @@ void CommonApplication::willEnterForeground(platform::ui::Application&) {
 }
 
 void CommonApplication::willTerminate(platform::ui::Application&) {
-    PZ_LOG("CommonApplication", __func__, "");
+    PZ_LOG(kLogClass, __func__, "");
     // The launch clean-up ends before the folders and settings it works on go.
     jobs_.endJobs();
 }
@@ -297,8 +302,7 @@ std::optional<std::string> CommonApplication::inboxFileOfURL(const std::string& 
     // can plant one) would make "inside the Inbox" mean a folder anywhere, and its files would be
     // moved away from where they belong.
     const fs::path documents = platform::Container::documents();
-    struct stat st {};
-    if (::lstat((documents / "Inbox").c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    if (!platform::FileStatus::isFolder((documents / "Inbox").string())) return std::nullopt;
     // The named path, "." and ".." resolved by its text, must lie below the Inbox (Documents spelled
     // as the container gives it, or without the links above it); from there on no link is followed.
     const fs::path named = fs::path(*path).lexically_normal();
@@ -309,7 +313,7 @@ std::optional<std::string> CommonApplication::inboxFileOfURL(const std::string& 
         const fs::path relative = named.lexically_relative(inbox);
         if (relative.empty() || relative == ".") return std::nullopt;
         auto resolved = platform::SafePath::resolveBeneath(inbox.string(), relative.string());
-        if (!resolved || ::lstat(resolved->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+        if (!resolved || !platform::FileStatus::isFile(*resolved)) return std::nullopt;
         return resolved;
     }
     return std::nullopt;
@@ -318,12 +322,12 @@ std::optional<std::string> CommonApplication::inboxFileOfURL(const std::string& 
 bool CommonApplication::openURL(platform::ui::Application&, const std::string& url, const std::string& sourceApplication) {
     auto parsed = platform::URL::URLWithString(url);
     if (!parsed || !parsed->isFileURL()) {
-        PZ_LOG("CommonApplication", __func__, "ignored url={} source={}", url, sourceApplication);
+        PZ_LOG(kLogClass, __func__, "ignored url={} source={}", url, sourceApplication);
         return true;
     }
     auto file = inboxFileOfURL(url);
     if (!file) {
-        PZ_LOG_WARN("CommonApplication", __func__, "refused url={} source={}: not a file in Documents/Inbox", url,
+        PZ_LOG_WARN(kLogClass, __func__, "refused url={} source={}: not a file in Documents/Inbox", url,
                     sourceApplication);
         return false;
     }
@@ -344,7 +348,7 @@ void CommonApplication::handleOpenURL(const std::string& url) {
     for (const auto& name : items) {
         platform::Error error;
         if (FileMoveUtil::moveItemToFreeName(inbox + "/" + name, imported, name, &error).empty())
-            PZ_LOG_WARN("CommonApplication", __func__, "{} stays in the Inbox: {}", name, error.localizedDescription());
+            PZ_LOG_WARN(kLogClass, __func__, "{} stays in the Inbox: {}", name, error.localizedDescription());
     }
     platform::NotificationCenter::defaultCenter().postNotification(IFileExplorer::kParentChangeNotification,
                                                                    std::string());

@@ -14,6 +14,7 @@
 #include "archive/core/ArchiveEntryWriter.h"
 #include "archive/core/UTarManager.h"
 #include "archive/core/ZipEntry.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 
 namespace {
@@ -32,9 +33,9 @@ uint64_t freeSpace(const std::string& folder) {
 }
 
 bool regularFile(const std::string& path, uint64_t* size = nullptr) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (size) *size = static_cast<uint64_t>(st.st_size);
+    const auto st = platform::FileStatus::target(path);
+    if (!st || !S_ISREG(st->st_mode)) return false;
+    if (size) *size = static_cast<uint64_t>(st->st_size);
     return true;
 }
 

@@ -14,17 +14,14 @@
 #include "archive/core/ArchiveError.h"
 #include "archive/core/EntrySelection.h"
 #include "archive/core/ZipEntry.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 
 namespace {
 
 constexpr const char* kLogClass = "URarArchive";
-constexpr size_t kMaxLinkTarget = 4096;
 
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+constexpr size_t kMaxLinkTarget = 4096;
 
 }  // namespace
 
@@ -50,7 +47,7 @@ std::vector<std::string> URarArchive::volumePaths(const std::string& path) {
             std::string digits = std::to_string(n);
             if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
             std::string part = prefix + stem + ".part" + digits + "." + ext;
-            if (!exists(part)) break;
+            if (!platform::FileStatus::leadsToFile(part)) break;
             out.push_back(part);
         }
         // Part 1 missing: the file alone, so that its own error tells what is wrong.
@@ -70,7 +67,7 @@ std::vector<std::string> URarArchive::volumePaths(const std::string& path) {
             std::snprintf(suffix, sizeof suffix, ".%c%02d",
                           upper ? platform::Ascii::toUpper(letter) : letter, n);
             std::string part = stem + suffix;
-            if (!exists(part)) return out;
+            if (!platform::FileStatus::leadsToFile(part)) return out;
             out.push_back(part);
         }
     }

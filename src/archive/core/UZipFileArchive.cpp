@@ -12,14 +12,17 @@
 #include <ctime>
 #include <vector>
 
+#include "Common/Utils/files/FileUtil.h"
 #include "archive/core/MinizipStream.h"
 #include "archive/core/ParallelDeflate.h"
 #include "archive/core/Utf8CtypeScope.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
 
 namespace {
+constexpr const char* kLogClass = "UZipFileArchive";
 
 constexpr size_t kBlock = 65536;
 constexpr uint64_t kZip64Threshold = 0xFFFFFFFEull;
@@ -45,7 +48,7 @@ UZipFileArchive::UZipFileArchive(std::string zipPath, const FilePropertyOptions*
     : ZipBase(std::move(zipPath), options, delegate), file_(filePath_) {
     platform::Error error;
     if (!file_.open(&error)) {
-        PZ_LOG("UZipFileArchive", "open", "{} errno={}", filePath_, error.code);
+        PZ_LOG(kLogClass, "open", "{} errno={}", filePath_, error.code);
     } else if (password_.empty()) {
         stream_ = std::make_unique<MinizipStream>(file_.descriptor().get());
         zip_ = zipOpen2_64(filePath_.c_str(), APPEND_STATUS_CREATE, nullptr, stream_->functions());
@@ -87,7 +90,7 @@ bool UZipFileArchive::close() {
     stream_.reset();
     platform::Error error;
     if (ok && !file_.commit(&error)) {
-        PZ_LOG("UZipFileArchive", "close", "{} errno={}", filePath_, error.code);
+        PZ_LOG(kLogClass, "close", "{} errno={}", filePath_, error.code);
         ok = false;
     }
     if (!ok) {
@@ -100,8 +103,7 @@ bool UZipFileArchive::close() {
 
 bool UZipFileArchive::zip(const std::string& path) {
     if (failed()) return false;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return zipFolder(path);
+    if (FileUtil::isDirectoryFileType(path)) return zipFolder(path);
     return zipFileToDesFile(path);
 }
 
@@ -128,8 +130,7 @@ bool UZipFileArchive::zipFolder(const std::string& path) {
             if (n == "." || n == "..") continue;
             if (options_.isIgnoreHiddenFile() && n[0] == '.') continue;
             std::string full = folder + "/" + n;
-            struct stat st {};
-            bool isFolder = ::lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+            bool isFolder = FileUtil::isDirectoryFileType(full);
             level->items.emplace_back(full, isFolder);
         }
         ::closedir(dir);
@@ -171,11 +172,12 @@ bool UZipFileArchive::zipFileToDesFile(const std::string& path) {
     if (failed()) return false;
     std::string name = getRelativePath(path);
     if (name.empty()) return true;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
+    const auto found = platform::FileStatus::entry(path);
+    if (!found) {
         fail("Can't read '" + path + "'");
         return false;
     }
+    const struct stat& st = *found;
     if (S_ISLNK(st.st_mode)) {
         // The link itself, never what it points to.
         std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0) + 4096);
@@ -231,7 +233,7 @@ bool UZipFileArchive::zipLargeFile(int fd, const std::string& name, uint64_t siz
     if (!ok) {
         // A failed write has said so already.
         if (!failed()) {
-            PZ_LOG("UZipFileArchive", "zipLargeFile", "{}: {}", path, why);
+            PZ_LOG(kLogClass, "zipLargeFile", "{}: {}", path, why);
             fail(cancelled() ? "Cancelled" : "Can't read '" + path + "'");
         }
         return false;

@@ -9,6 +9,10 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
 
+namespace {
+constexpr const char* kLogClass = "ZipBase";
+}  // namespace
+
 ZipBase::ZipBase(std::string zipPath, const FilePropertyOptions* options, IActionProgress* delegate)
     : filePath_(std::move(zipPath)), delegate_(delegate) {
     if (options) {
@@ -65,7 +69,7 @@ std::string ZipBase::getRelativePath(const std::string& path) const {
 }
 
 void ZipBase::fail(std::string message) {
-    PZ_LOG("ZipBase", "fail", "{}: {}", filePath_, message);
+    PZ_LOG(kLogClass, "fail", "{}: {}", filePath_, message);
     zipMsg_ = std::move(message);
     failed_ = true;
 }

@@ -23,16 +23,12 @@
 #include "browser/FileManagerController.h"
 #include "browser/engine/FilePropertyOptions.h"
 #include "browser/engine/FilePropertyTotalSize.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 
 namespace {
 
 constexpr const char* kLogClass = "ArchiveBrowserService";
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 // The reader's error as the user sees it; none for success and cancel.
 std::optional<std::string> shownError(const IArchive& reader) {
@@ -60,7 +56,7 @@ std::vector<std::string> writtenTopItems(const IArchive& reader, const std::stri
         std::string rest = p.substr(prefix.size());
         std::string top = rest.substr(0, rest.find('/'));
         if (top.empty() || !seen.insert(top).second) continue;
-        if (exists(prefix + top)) out.push_back(top);
+        if (platform::FileStatus::exists(prefix + top)) out.push_back(top);
     }
     return out;
 }
@@ -114,8 +110,7 @@ bool ArchiveBrowserService::readArchive(FileManagerController& screen, FileManag
     screen.setIsNeedPassword(false);
     screen.setIsCheckExistsPwd(false);
     if (reader->isProgressListFiles()) {
-        struct stat sb {};
-        if (::stat(path.c_str(), &sb) == 0) screen.setTotalSizeWithNum(static_cast<uint64_t>(sb.st_size));
+        if (const auto sb = platform::FileStatus::target(path)) screen.setTotalSizeWithNum(static_cast<uint64_t>(sb->st_size));
     }
     reader->listFiles();
     // Names that need the password to be read: ask, and list again with it, until something lists
@@ -254,8 +249,7 @@ std::string ArchiveBrowserService::unArchive(FileManagerController& screen, File
         std::string source, desPath;
         if (items.size() == 1) {
             source = scratch + "/" + items.front();
-            struct stat sb {};
-            const bool folder = ::lstat(source.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode);
+            const bool folder = FileUtil::isDirectoryFileType(source);
             desPath = folder ? FileUtil::getCreateFolderName(target, items.front())
                              : FileUtil::getCreateFileName(target, FileUtil::getFileNameNoExtension(items.front()),
                                                            FileUtil::getFileExtension(items.front()));
@@ -274,7 +268,7 @@ std::string ArchiveBrowserService::unArchive(FileManagerController& screen, File
             const std::string went = screen.moveSoureToDestination(source, desPath);
             // Placed once it has left the scratch folder: at `went`, or handed on elsewhere (the
             // albums hand an item to the photo library and remove the copy).
-            if (!exists(source) && (exists(went) || went == desPath)) placed = went;
+            if (!platform::FileStatus::exists(source) && (platform::FileStatus::exists(went) || went == desPath)) placed = went;
         }
         if (placed.empty()) {
             PZ_LOG_WARN(kLogClass, __func__, "cannot place {} at {}", source, desPath);

@@ -320,8 +320,7 @@ void ViewArchiveController::viewThread(FileManagerJob& job, const std::shared_pt
             error = err->localizedDescription();
     }
     if (job.isCancelled()) return;
-    struct stat sb {};
-    if (!opened.empty() && (::lstat(opened.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode))) opened.clear();
+    if (!opened.empty() && !FileUtil::isReguralFilePath(opened)) opened.clear();
     job.onMain([opened, error](FileManagerController& s) {
         s.stopAnimating();
         if (!opened.empty()) return s.loadFilePathFromServer(opened);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/text/NSStringCategory.h"
 #include "platform/foundation/Thread.h"
 
@@ -54,8 +55,7 @@ bool FilePropertyBase::isDirectoryAndExecute(const std::string& path) const {
 }
 
 bool FilePropertyBase::isRealDirectory(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return FileUtil::isDirectoryFileType(path);
 }
 
 void FilePropertyBase::forEachEntry(const std::string& folder, bool withSizes,

@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/IActionProgress.h"
 #include "browser/engine/FilePropertyBase.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
 
@@ -109,8 +111,7 @@ bool FilePropertyCopyFile::execute(platform::Error* error) {
     struct stat st;
     if (::fstat(source.get(), &st) != 0) return platform::setError(error, platform::Error::posix(errno, sourcePath_));
     if (S_ISDIR(st.st_mode)) return platform::setError(error, platform::Error::posix(EISDIR, sourcePath_));
-    struct stat dst;
-    if (!isOverWrite_ && ::lstat(desPath_.c_str(), &dst) == 0)
+    if (!isOverWrite_ && platform::FileStatus::exists(desPath_))
         return platform::setError(error, platform::Error::posix(EEXIST, desPath_));
     totalSize_ = uint64_t(st.st_size);
     ::posix_fadvise(source.get(), 0, 0, POSIX_FADV_SEQUENTIAL);

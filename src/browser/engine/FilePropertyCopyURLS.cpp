@@ -10,6 +10,7 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "browser/engine/FilePropertyCopyFile.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/URL.h"
 
@@ -114,8 +115,9 @@ bool FilePropertyCopyURLS::createSymblink(const std::string& destPath, const std
 
 void FilePropertyCopyURLS::stageItem(const std::string& source, const std::string& staged) {
     if (shouldStop() || hasFailed()) return;
-    struct stat st;
-    if (::lstat(source.c_str(), &st) != 0) return failWith(platform::Error::posix(errno, source));
+    const auto found = platform::FileStatus::entry(source);
+    if (!found) return failWith(platform::Error::posix(errno, source));
+    const struct stat& st = *found;
     if (S_ISLNK(st.st_mode)) {
         std::vector<char> text(size_t(st.st_size) + 256);
         const ssize_t n = ::readlink(source.c_str(), text.data(), text.size());
@@ -145,8 +147,7 @@ void FilePropertyCopyURLS::stageItem(const std::string& source, const std::strin
 bool FilePropertyCopyURLS::execute(platform::Error* error) {
     PZ_LOG(kLogClass, __func__, "Start");
     beginExecute();
-    struct stat st;
-    if (::stat(desFolder_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (!platform::FileStatus::leadsToFolder(desFolder_))
         return platform::setError(error, platform::Error::posix(ENOTDIR, desFolder_));
     std::vector<std::string> staged;
     for (size_t i = 0; i < urls_.size() && !shouldStop() && !hasFailed(); ++i) {

@@ -114,8 +114,7 @@ std::optional<HistoryBase::Dictionary> HistoryBase::getActionHistoryByFullPath(c
 }
 
 bool HistoryBase::removeRecordInside(const std::string& root, const std::string& path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!FileUtil::isReguralFilePath(path)) return false;
     if (!platform::SafePath::isWithin(root, path)) return false;
     ::unlink(path.c_str());
     return true;

@@ -9,6 +9,7 @@
 #include "Common/Utils/ui/ControlUtil.h"
 #include "browser/history/HistoryDetailController.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/views/TableViewCell.h"
@@ -34,9 +35,9 @@ void HistoryController::loadData() {
 void HistoryController::configureSections() {
     records_ = delegate_ ? delegate_->getActionHistoryFiles() : std::vector<std::string>{};
     auto modified = [](const std::string& p) {
-        struct stat st;
-        if (::stat(p.c_str(), &st) != 0) return int64_t(0);
-        return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        const auto st = platform::FileStatus::target(p);
+        if (!st) return int64_t(0);
+        return int64_t(st->st_mtim.tv_sec) * 1000000000 + st->st_mtim.tv_nsec;
     };
     std::vector<std::pair<int64_t, std::string>> keyed;
     for (auto& r : records_) keyed.emplace_back(modified(r), r);

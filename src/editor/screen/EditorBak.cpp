@@ -13,12 +13,14 @@
 #include "Common/Utils/settings/SettingsStore.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Utf.h"
 
 namespace {
 
 constexpr const char* kLogClass = "EditorBak";
+
 constexpr size_t kCompareChunk = 64 * 1024;
 
 // Whether `name` is `stem` + tail or `stem N` + tail (N from 2): one of the backups of a name.
@@ -52,11 +54,11 @@ bool sameBytes(const std::string& path, uint64_t size, Source&& next) {
 }
 
 bool sameFiles(const std::string& a, const std::string& b) {
-    struct stat st;
-    if (::stat(a.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const auto st = platform::FileStatus::target(a);
+    if (!st || !S_ISREG(st->st_mode)) return false;
     platform::FileDescriptor other = platform::FileDescriptor::open(a, O_RDONLY);
     if (!other) return false;
-    return sameBytes(b, static_cast<uint64_t>(st.st_size), [&](char* out, size_t want) -> size_t {
+    return sameBytes(b, static_cast<uint64_t>(st->st_size), [&](char* out, size_t want) -> size_t {
         const ssize_t r = other.readFully(out, want);
         return r < 0 ? SIZE_MAX : static_cast<size_t>(r);
     });
@@ -102,15 +104,15 @@ std::optional<std::string> EditorBak::latestBackupOf(const std::string& fileName
     struct timespec bestTime {};
     for (const auto& path : FileUtil::getCurrentFilesFullPath(folder)) {
         if (!isBackupName(FileUtil::getFileName(path), stem, tail)) continue;
-        struct stat st;
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        const bool newer = !best || st.st_mtim.tv_sec > bestTime.tv_sec ||
-                           (st.st_mtim.tv_sec == bestTime.tv_sec && st.st_mtim.tv_nsec > bestTime.tv_nsec) ||
-                           (st.st_mtim.tv_sec == bestTime.tv_sec && st.st_mtim.tv_nsec == bestTime.tv_nsec &&
+        const auto st = platform::FileStatus::entry(path);
+        if (!st || !S_ISREG(st->st_mode)) continue;
+        const bool newer = !best || st->st_mtim.tv_sec > bestTime.tv_sec ||
+                           (st->st_mtim.tv_sec == bestTime.tv_sec && st->st_mtim.tv_nsec > bestTime.tv_nsec) ||
+                           (st->st_mtim.tv_sec == bestTime.tv_sec && st->st_mtim.tv_nsec == bestTime.tv_nsec &&
                             path.size() >= best->size() && path > *best);
         if (newer) {
             best = path;
-            bestTime = st.st_mtim;
+            bestTime = st->st_mtim;
         }
     }
     return best;
@@ -168,8 +170,7 @@ namespace {
 bool writeText(const std::string& path, const std::u16string& text, bool onlyNew, platform::Error* error) {
     const std::string utf8 = platform::Utf::toUtf8Lenient(text);
     mode_t mode = 0644;
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+    if (const auto st = platform::FileStatus::target(path); st && S_ISREG(st->st_mode)) mode = st->st_mode & 07777;
     platform::AtomicFile file(path, mode);
     const bool ok = file.open(error) && file.write(utf8, error) && (onlyNew ? file.commitIfAbsent(error) : file.commit(error));
     if (!ok) PZ_LOG_WARN(kLogClass, __func__, "cannot write {}", path);

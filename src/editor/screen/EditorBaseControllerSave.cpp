@@ -11,6 +11,7 @@
 #include "Common/Utils/ui/MessageUtil.h"
 #include "editor/screen/EditorBaseController.h"
 #include "editor/screen/EditorBak.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SafePath.h"
@@ -20,6 +21,7 @@ namespace ui = platform::ui;
 
 namespace {
 constexpr const char* kLogClass = "EditorBaseController";
+
 // How many taken names a new file tries before it gives up.
 constexpr int kFreeNameAttempts = 100;
 
@@ -258,8 +260,7 @@ void EditorBaseController::alertViewDidDismissWithButtonIndex(ui::AlertControlle
                 return;
             }
             const std::string target = folderPathCommon() + "/" + full;
-            struct stat st;
-            if (target != filePath_ && ::lstat(target.c_str(), &st) == 0) {
+            if (target != filePath_ && platform::FileStatus::exists(target)) {
                 showAlert(FileBundleLocalizedString("FileExists"));
                 return;
             }

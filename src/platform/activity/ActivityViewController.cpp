@@ -12,6 +12,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Utf.h"
 #include "platform/print/PrintInteractionController.h"
@@ -27,6 +28,7 @@ namespace platform::activity {
 namespace {
 
 constexpr const char* kLogClass = "ActivityViewController";
+
 // A text file larger than this goes to other applications as a file, not as copied text.
 constexpr uintmax_t kMaxCopiedText = 1024 * 1024;
 
@@ -56,8 +58,7 @@ std::optional<std::string> textOf(const std::string& path) {
 }
 
 bool isRegularFile(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return platform::FileStatus::leadsToFile(path);
 }
 
 // A new file in `folder` named after `stem` and `ext` (" 2", " 3", ... when taken), never replacing

@@ -11,6 +11,10 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 
+namespace {
+constexpr const char* kLogClass = "LocalAuthentication";
+}  // namespace
+
 namespace platform {
 
 namespace {
@@ -156,7 +160,7 @@ void LocalAuthentication::evaluatePolicy(Policy policy, const std::string& local
         available = settings().available && policy == Policy::DeviceOwnerAuthenticationWithBiometrics;
         a = settings().answer;
     }
-    PZ_LOG("LocalAuthentication", __func__, "available={} answer={}", available, static_cast<int>(a));
+    PZ_LOG(kLogClass, __func__, "available={} answer={}", available, static_cast<int>(a));
     if (!available) return deliver(shared, false, kErrorTouchIDNotAvailable);
     if (a != Answer::Ask) return deliver(shared, a == Answer::Approve, kErrorAuthenticationFailed);
 

@@ -16,6 +16,10 @@
 #include "platform/ui/controllers/Application.h"
 #include "platform/ui/views/DumpText.h"
 
+namespace {
+constexpr const char* kLogClass = "Console";
+}  // namespace
+
 namespace fs = std::filesystem;
 
 namespace platform::ui {
@@ -62,7 +66,7 @@ Console::Result Console::openIn(const ConsoleCommand& cmd) {
     auto& app = Application::shared();
     if (app.applicationState() == ApplicationState::Background) app.enterForeground();
     bool accepted = app.handleOpenURL(url, kOpenInSource);
-    PZ_LOG("Console", __func__, "url={} accepted={}", url, accepted);
+    PZ_LOG(kLogClass, __func__, "url={} accepted={}", url, accepted);
     return {true, true, "Open-in: Documents/Inbox/" + dest.filename().string() + (accepted ? " accepted" : " refused")};
 }
 
@@ -121,7 +125,7 @@ void Console::askTouchID(const std::string& reason, std::function<void(bool)> an
         old(false);
     }
     touchID_ = Question{reason, std::move(answer)};
-    PZ_LOG("Console", __func__, "reason={}", reason);
+    PZ_LOG(kLogClass, __func__, "reason={}", reason);
     if (options_.liveRedraw) checkRedraw();
 }
 

@@ -13,6 +13,10 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/SafePath.h"
 
+namespace {
+constexpr const char* kLogClass = "ContactStore";
+}  // namespace
+
 namespace platform::contacts {
 
 namespace fs = std::filesystem;
@@ -54,7 +58,7 @@ std::vector<Contact> ContactStore::load() const {
     if (!in) return out;
     auto json = nlohmann::json::parse(in, nullptr, false);
     if (!json.is_array()) {
-        PZ_LOG_WARN("ContactStore", __func__, "{} cannot be read", (folder_ / kIndexName).string());
+        PZ_LOG_WARN(kLogClass, __func__, "{} cannot be read", (folder_ / kIndexName).string());
         return out;
     }
     for (const auto& j : json) {

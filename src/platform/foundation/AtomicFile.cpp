@@ -13,6 +13,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Utf.h"
 
 namespace platform {
@@ -132,8 +133,7 @@ bool AtomicFile::flush(bool replace, Error* error) {
             case Durability::Cache: return true;
             case Durability::Copy: {
                 // Only a file that is there is replaced: a new name needs no flush.
-                struct stat st;
-                if (!replace || ::lstat(path_.c_str(), &st) != 0) return true;
+                if (!replace || !FileStatus::exists(path_)) return true;
                 return fd_.syncData(&step);
             }
         }

@@ -8,6 +8,10 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 
+namespace {
+constexpr const char* kLogClass = "Container";
+}  // namespace
+
 namespace platform {
 namespace fs = std::filesystem;
 
@@ -49,7 +53,7 @@ bool Container::open(const fs::path& home) {
                             "tmp", "device"}) {
         fs::create_directories(root / sub, ec);
         if (ec) {
-            PZ_LOG_ERROR("Container", __func__, "cannot create folder={} error={}", (root / sub).string(), ec.message());
+            PZ_LOG_ERROR(kLogClass, __func__, "cannot create folder={} error={}", (root / sub).string(), ec.message());
             return false;
         }
     }
@@ -63,7 +67,7 @@ bool Container::open(const fs::path& home) {
         homePath() = root;
     }
     UserDefaults::standard().open(root / "Library" / "Preferences" / (Bundle::main().bundleIdentifier() + ".json"));
-    PZ_LOG("Container", __func__, "home={}", root.string());
+    PZ_LOG(kLogClass, __func__, "home={}", root.string());
     return true;
 }
 

@@ -4,6 +4,10 @@
 
 #include "platform/foundation/Log.h"
 
+namespace {
+constexpr const char* kLogClass = "JobPool";
+}  // namespace
+
 namespace platform {
 
 JobPool::JobPool(std::string name, size_t maxWorkers)
@@ -109,7 +113,7 @@ void JobPool::work() {
         try {
             entry.task();
         } catch (const std::exception& e) {
-            PZ_LOG_ERROR("JobPool", __func__, "pool={} task failed: {}", name_, e.what());
+            PZ_LOG_ERROR(kLogClass, __func__, "pool={} task failed: {}", name_, e.what());
         }
         entry.task = nullptr;  // what the task captured goes before the pool hears it ended
         std::lock_guard lock(mutex_);

@@ -10,6 +10,10 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
 
+namespace {
+constexpr const char* kLogClass = "URLSession";
+}  // namespace
+
 namespace platform {
 namespace {
 
@@ -114,7 +118,7 @@ void URLSession::loadSynchronously(const URL& url, const Completion& completion)
     }
     curl_easy_cleanup(curl);
     if (rc != CURLE_OK) {
-        PZ_LOG_DEBUG("URLSession", __func__, "scheme={} error={}", scheme, curl_easy_strerror(rc));
+        PZ_LOG_DEBUG(kLogClass, __func__, "scheme={} error={}", scheme, curl_easy_strerror(rc));
         if (completion) completion(std::nullopt, std::nullopt, Error{"URLSession", static_cast<int64_t>(rc), {}});
         return;
     }

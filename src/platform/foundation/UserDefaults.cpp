@@ -7,6 +7,10 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Log.h"
 
+namespace {
+constexpr const char* kLogClass = "UserDefaults";
+}  // namespace
+
 namespace platform {
 namespace fs = std::filesystem;
 
@@ -36,7 +40,7 @@ void UserDefaults::open(const fs::path& file) {
             fs::path aside = file;
             aside += ".damaged-" + std::to_string(static_cast<int64_t>(Date::now().timeIntervalSince1970()));
             fs::rename(file, aside, ec);
-            PZ_LOG_ERROR("UserDefaults", __func__, "damaged file={} movedTo={}", file.string(), aside.string());
+            PZ_LOG_ERROR(kLogClass, __func__, "damaged file={} movedTo={}", file.string(), aside.string());
         }
     }
     std::lock_guard lock(mutex_);
@@ -139,7 +143,7 @@ bool UserDefaults::synchronize(Error* errorOut) {
     fs::create_directories(file.parent_path(), ec);
     Error error;
     if (!AtomicFile::write(file, text, &error)) {
-        PZ_LOG_ERROR("UserDefaults", __func__, "cannot write file={} error={}", file.string(), error.localizedDescription());
+        PZ_LOG_ERROR(kLogClass, __func__, "cannot write file={} error={}", file.string(), error.localizedDescription());
         return setError(errorOut, std::move(error));
     }
     std::lock_guard lock(mutex_);

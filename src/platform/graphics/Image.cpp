@@ -11,6 +11,10 @@
 
 #include "platform/foundation/Log.h"
 
+namespace {
+constexpr const char* kLogClass = "Image";
+}  // namespace
+
 namespace platform {
 
 namespace {
@@ -35,7 +39,7 @@ void ensureVips() {
     static std::once_flag once;
     std::call_once(once, [] {
         g_log_set_default_handler(logFromGLib, nullptr);
-        if (VIPS_INIT("photozelto") != 0) PZ_LOG_ERROR("Image", __func__, "vips_init failed: {}", vips_error_buffer());
+        if (VIPS_INIT("photozelto") != 0) PZ_LOG_ERROR(kLogClass, __func__, "vips_init failed: {}", vips_error_buffer());
         // Results are never reused by file name: a cached decode would hide a file rewritten in place.
         vips_cache_set_max(0);
         vips_leak_set(FALSE);
@@ -134,7 +138,7 @@ Image Image::fromVips(const VImage& image, double scale, Orientation o) {
         return img;
     } catch (const vips::VError& e) {
         const std::string why = failure(e);
-        PZ_LOG_WARN("Image", __func__, "{}", why);
+        PZ_LOG_WARN(kLogClass, __func__, "{}", why);
         return {};
     }
 }
@@ -159,7 +163,7 @@ Image Image::contentsOfFile(const std::string& path, double scale) {
         return decoded(VImage::new_from_file(path.c_str()), scale);
     } catch (const vips::VError& e) {
         const std::string why = failure(e);
-        PZ_LOG_DEBUG("Image", __func__, "path={} {}", path, why);
+        PZ_LOG_DEBUG(kLogClass, __func__, "path={} {}", path, why);
         return {};
     }
 }
@@ -171,7 +175,7 @@ Image Image::withData(const std::vector<uint8_t>& data, double scale) {
         return decoded(VImage::new_from_buffer(data.data(), data.size(), ""), scale);
     } catch (const vips::VError& e) {
         const std::string why = failure(e);
-        PZ_LOG_DEBUG("Image", __func__, "{}", why);
+        PZ_LOG_DEBUG(kLogClass, __func__, "{}", why);
         return {};
     }
 }
@@ -189,7 +193,7 @@ Image Image::thumbnailOfFile(const std::string& path, int width, int height, Thu
         return fromVips(normalised(im));
     } catch (const vips::VError& e) {
         const std::string why = failure(e);
-        PZ_LOG_DEBUG("Image", __func__, "path={} {}", path, why);
+        PZ_LOG_DEBUG(kLogClass, __func__, "path={} {}", path, why);
         return {};
     }
 }
@@ -311,7 +315,7 @@ Image Image::upright() const {
         return fromVips(im.autorot(), scale_);
     } catch (const vips::VError& e) {
         const std::string why = failure(e);
-        PZ_LOG_WARN("Image", __func__, "{}", why);
+        PZ_LOG_WARN(kLogClass, __func__, "{}", why);
         return {};
     }
 }
@@ -347,7 +351,7 @@ Image Image::drawnInto(int width, int height, const Rect& dest) const {
         return fromVips(im);
     } catch (const vips::VError& e) {
         const std::string why = failure(e);
-        PZ_LOG_WARN("Image", __func__, "{}", why);
+        PZ_LOG_WARN(kLogClass, __func__, "{}", why);
         return {};
     }
 }
@@ -364,7 +368,7 @@ Image Image::rotatedInto(int width, int height, double degrees, bool mirrored) c
         return fromVips(im.gravity(VIPS_COMPASS_DIRECTION_CENTRE, width, height));
     } catch (const vips::VError& e) {
         const std::string why = failure(e);
-        PZ_LOG_WARN("Image", __func__, "{}", why);
+        PZ_LOG_WARN(kLogClass, __func__, "{}", why);
         return {};
     }
 }
@@ -406,7 +410,7 @@ Image Image::compositing(const Image& overlay, Point at) const {
         return fromVips(out);
     } catch (const vips::VError& e) {
         const std::string why = failure(e);
-        PZ_LOG_WARN("Image", __func__, "{}", why);
+        PZ_LOG_WARN(kLogClass, __func__, "{}", why);
         return {};
     }
 }
@@ -445,7 +449,7 @@ Image Image::drawingText(const std::string& text, const Rect& rect, double fontP
         return compositing(ink, {x, rect.minY()});
     } catch (const vips::VError& e) {
         const std::string why = failure(e);
-        PZ_LOG_WARN("Image", __func__, "{}", why);
+        PZ_LOG_WARN(kLogClass, __func__, "{}", why);
         return upright().withScale(1.0);
     }
 }
@@ -477,7 +481,7 @@ Image Image::clippedToRoundedRect(const Rect& rect, double cornerWidth, double c
         return fromVips(im.extract_band(0, VImage::option()->set("n", 3)).bandjoin(alpha), up.scale());
     } catch (const vips::VError& e) {
         const std::string why = failure(e);
-        PZ_LOG_WARN("Image", __func__, "{}", why);
+        PZ_LOG_WARN(kLogClass, __func__, "{}", why);
         return {};
     }
 }
@@ -509,7 +513,7 @@ std::vector<uint8_t> Image::jpegData(double quality) const {
         return out;
     } catch (const vips::VError& e) {
         const std::string why = failure(e);
-        PZ_LOG_WARN("Image", __func__, "{}", why);
+        PZ_LOG_WARN(kLogClass, __func__, "{}", why);
         return {};
     }
 }
@@ -526,7 +530,7 @@ std::vector<uint8_t> Image::pngData() const {
         return out;
     } catch (const vips::VError& e) {
         const std::string why = failure(e);
-        PZ_LOG_WARN("Image", __func__, "{}", why);
+        PZ_LOG_WARN(kLogClass, __func__, "{}", why);
         return {};
     }
 }

@@ -18,6 +18,10 @@
 #include "platform/http/NetworkInterfaces.h"
 #include "platform/http/ServiceAnnouncer.h"
 
+namespace {
+constexpr const char* kLogClass = "HTTPServer";
+}  // namespace
+
 namespace platform::http {
 
 namespace {
@@ -88,7 +92,7 @@ struct HTTPServer::Internals {
                 try {
                     holder->connection->requestCompleted(code == MHD_REQUEST_TERMINATED_COMPLETED_OK);
                 } catch (const std::exception& e) {
-                    PZ_LOG_ERROR("HTTPServer", "completed", "{}", e.what());
+                    PZ_LOG_ERROR(kLogClass, "completed", "{}", e.what());
                 } catch (...) {
                 }
             }
@@ -275,7 +279,7 @@ struct HTTPServer::Internals {
             connection.prepareResponseHeaders(*response);
             return queue(mc, *server, request, *response);
         } catch (const std::exception& e) {
-            PZ_LOG_ERROR("HTTPServer", "handle", "request failed: {}", e.what());
+            PZ_LOG_ERROR(kLogClass, "handle", "request failed: {}", e.what());
             return queueError(mc, *server, request, 500);
         } catch (...) {
             return queueError(mc, *server, request, 500);
@@ -309,7 +313,7 @@ bool HTTPServer::start(platform::Error* error) {
     std::lock_guard lock(mutex_);
     if (daemon_) return true;
     auto fail = [&](int64_t code, const std::string& what) {
-        PZ_LOG_WARN("HTTPServer", "start", "cannot listen on {}:{}: {}", listenAddress_.empty() ? "*" : listenAddress_,
+        PZ_LOG_WARN(kLogClass, "start", "cannot listen on {}:{}: {}", listenAddress_.empty() ? "*" : listenAddress_,
                     port_, what);
         if (error) *error = platform::Error{kErrorDomain, code, platform::Value(what)};
         return false;
@@ -357,7 +361,7 @@ bool HTTPServer::start(platform::Error* error) {
     daemon_ = daemon;
     const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon, MHD_DAEMON_INFO_BIND_PORT);
     boundPort_ = info ? info->port : port_;
-    PZ_LOG("HTTPServer", "start", "listening on {}:{}", listenAddress_.empty() ? "*" : listenAddress_, boundPort_);
+    PZ_LOG(kLogClass, "start", "listening on {}:{}", listenAddress_.empty() ? "*" : listenAddress_, boundPort_);
     if (!type_.empty()) {
         announcer_ = std::make_unique<ServiceAnnouncer>(name_, type_, boundPort_);
         if (!announcer_->start()) announcer_.reset();
@@ -377,7 +381,7 @@ void HTTPServer::stop() {
     announcer.reset();
     if (!daemon) return;
     MHD_stop_daemon(daemon);
-    PZ_LOG("HTTPServer", "stop", "port {}", boundPort_);
+    PZ_LOG(kLogClass, "stop", "port {}", boundPort_);
 }
 
 bool HTTPServer::isRunning() const {

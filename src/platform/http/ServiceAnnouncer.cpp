@@ -11,6 +11,10 @@
 #include <avahi-common/error.h>
 #include <avahi-common/malloc.h>
 #include <avahi-common/thread-watch.h>
+
+namespace {
+constexpr const char* kLogClass = "ServiceAnnouncer";
+}  // namespace
 #endif
 
 namespace platform::http {
@@ -56,7 +60,7 @@ struct ServiceAnnouncer::State {
         if (avahi_entry_group_add_service(group, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, AvahiPublishFlags(0),
                                           name.c_str(), type.c_str(), nullptr, nullptr, port, nullptr) < 0 ||
             avahi_entry_group_commit(group) < 0) {
-            PZ_LOG("ServiceAnnouncer", "publish", "failed: {}", avahi_strerror(avahi_client_errno(c)));
+            PZ_LOG(kLogClass, "publish", "failed: {}", avahi_strerror(avahi_client_errno(c)));
         }
     }
 #endif
@@ -80,7 +84,7 @@ bool ServiceAnnouncer::start() {
     state_->client = avahi_client_new(avahi_threaded_poll_get(state_->poll), AvahiClientFlags(0),
                                       State::clientCallback, state_.get(), &error);
     if (!state_->client) {
-        PZ_LOG("ServiceAnnouncer", __func__, "no announcement: {}", avahi_strerror(error));
+        PZ_LOG(kLogClass, __func__, "no announcement: {}", avahi_strerror(error));
         avahi_threaded_poll_free(state_->poll);
         state_->poll = nullptr;
         return false;
@@ -91,7 +95,7 @@ bool ServiceAnnouncer::start() {
     }
     return true;
 #else
-    PZ_LOG("ServiceAnnouncer", __func__, "no announcement: built without Avahi");
+    PZ_LOG(kLogClass, __func__, "no announcement: built without Avahi");
     return false;
 #endif
 }

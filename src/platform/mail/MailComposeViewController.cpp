@@ -14,6 +14,10 @@
 #include "platform/ui/views/Label.h"
 #include "platform/ui/views/TextView.h"
 
+namespace {
+constexpr const char* kLogClass = "MailComposeViewController";
+}  // namespace
+
 namespace platform::mail {
 
 namespace {
@@ -170,11 +174,11 @@ std::optional<std::filesystem::path> MailComposeViewController::send() {
     auto path = AtomicFile::writeNew([&](int n) { return outbox() / fmt::format("Mail-{}-{}.eml", stamp, n); }, text,
                                      10000, &error);
     if (!path) {
-        PZ_LOG_ERROR("MailComposeViewController", __func__, "cannot write to the outbox: {}", error.localizedDescription());
+        PZ_LOG_ERROR(kLogClass, __func__, "cannot write to the outbox: {}", error.localizedDescription());
         finish(MailComposeResult::Failed, Error{"MFMailComposeErrorDomain", 1, {}});
         return std::nullopt;
     }
-    PZ_LOG("MailComposeViewController", __func__, "sent {} attachments={}", path->filename().string(), attachments_.size());
+    PZ_LOG(kLogClass, __func__, "sent {} attachments={}", path->filename().string(), attachments_.size());
     finish(MailComposeResult::Sent, std::nullopt);
     return path;
 }

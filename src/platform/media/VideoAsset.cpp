@@ -16,6 +16,10 @@ extern "C" {
 
 #include "platform/foundation/Log.h"
 
+namespace {
+constexpr const char* kLogClass = "VideoAsset";
+}  // namespace
+
 namespace platform {
 
 namespace {
@@ -161,7 +165,7 @@ VideoAsset::FirstFrame VideoAsset::firstFrameAndDuration(const std::string& path
         }
         av_packet_unref(pkt.get());
     }
-    PZ_LOG_DEBUG("VideoAsset", __func__, "no frame path={}", path);
+    PZ_LOG_DEBUG(kLogClass, __func__, "no frame path={}", path);
     return result;
 }
 

@@ -15,6 +15,10 @@
 #include "platform/photos/PhotoLibraryIndex.h"
 #include "platform/ui/controllers/AlertController.h"
 
+namespace {
+constexpr const char* kLogClass = "PhotoLibrary";
+}  // namespace
+
 namespace fs = std::filesystem;
 
 namespace platform::photos {
@@ -64,7 +68,7 @@ bool PhotoLibrary::openIndex() {
     const std::string path = (folder_ / kIndexName).string();
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
-        PZ_LOG_ERROR("PhotoLibrary", __func__, "cannot open {}: {}", path, db_ ? sqlite3_errmsg(db_) : "?");
+        PZ_LOG_ERROR(kLogClass, __func__, "cannot open {}: {}", path, db_ ? sqlite3_errmsg(db_) : "?");
         return false;
     }
     sqlite3_busy_timeout(db_, 10000);
@@ -112,7 +116,7 @@ void PhotoLibrary::sweepOrphans() {
         }
         for (auto& p : doomed) removed += fs::remove_all(p, ec) > 0;
     }
-    if (removed) PZ_LOG("PhotoLibrary", __func__, "removed {} files without an index entry", removed);
+    if (removed) PZ_LOG(kLogClass, __func__, "removed {} files without an index entry", removed);
 }
 
 // ---------------------------------------------------------------------------------------------

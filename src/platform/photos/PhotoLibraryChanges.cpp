@@ -12,6 +12,7 @@
 
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -19,6 +20,10 @@
 #include "platform/media/VideoAsset.h"
 #include "platform/photos/PhotoLibraryIndex.h"
 #include "platform/ui/controllers/AlertController.h"
+
+namespace {
+constexpr const char* kLogClass = "PhotoLibrary";
+}  // namespace
 
 namespace fs = std::filesystem;
 
@@ -43,9 +48,9 @@ bool writeFileDurably(const fs::path& path, const std::vector<uint8_t>* data, co
 }
 
 double fileModificationDate(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return 0;
-    return double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9;
+    const auto st = FileStatus::target(path);
+    if (!st) return 0;
+    return double(st->st_mtim.tv_sec) + double(st->st_mtim.tv_nsec) / 1e9;
 }
 
 // A staged asset: its row and the files it owns (relative to the library folder).
@@ -125,7 +130,7 @@ bool PhotoLibrary::confirmDeletion(size_t count, bool videosOnly, bool picturesO
 
 bool PhotoLibrary::apply(ChangeRequest& request, bool checkAuthorization, Error* error) {
     auto fail = [&](int64_t code, const std::string& why) {
-        PZ_LOG_WARN("PhotoLibrary", "performChanges", "failed: {}", why);
+        PZ_LOG_WARN(kLogClass, "performChanges", "failed: {}", why);
         if (error) *error = makeError(code, why);
         return false;
     };
@@ -285,7 +290,7 @@ bool PhotoLibrary::apply(ChangeRequest& request, bool checkAuthorization, Error*
         fs::remove_all(fs::path(a.filePath).parent_path(), ec);
         if (!a.posterPath.empty()) fs::remove(a.posterPath, ec);
     }
-    PZ_LOG("PhotoLibrary", "performChanges", "created {} assets, {} collections, inserted {}, deleted {}",
+    PZ_LOG(kLogClass, "performChanges", "created {} assets, {} collections, inserted {}, deleted {}",
            staged.size(), request.newCollections_.size(), request.insertions_.size(), doomed.size());
     NotificationCenter::defaultCenter().postNotification(kDidChangeNotification);
     return true;

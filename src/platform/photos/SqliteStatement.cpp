@@ -4,11 +4,15 @@
 
 #include "platform/foundation/Log.h"
 
+namespace {
+constexpr const char* kLogClass = "PhotoLibrary";
+}  // namespace
+
 namespace platform::photos {
 
 SqliteStatement::SqliteStatement(sqlite3* db, const char* sql) {
     if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK) {
-        PZ_LOG_ERROR("PhotoLibrary", "prepare", "{}: {}", sql, sqlite3_errmsg(db));
+        PZ_LOG_ERROR(kLogClass, "prepare", "{}: {}", sql, sqlite3_errmsg(db));
         st_ = nullptr;
     }
 }
@@ -53,7 +57,7 @@ bool SqliteStatement::isNull(int c) const { return sqlite3_column_type(st_, c) =
 bool SqliteStatement::exec(sqlite3* db, const char* sql) {
     char* err = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        PZ_LOG_ERROR("PhotoLibrary", "exec", "{}: {}", sql, err ? err : "?");
+        PZ_LOG_ERROR(kLogClass, "exec", "{}: {}", sql, err ? err : "?");
         sqlite3_free(err);
         return false;
     }

@@ -20,6 +20,10 @@
 #include "platform/ui/controllers/PopoverController.h"
 #include "platform/ui/controllers/Window.h"
 
+namespace {
+constexpr const char* kLogClass = "PrintInteractionController";
+}  // namespace
+
 namespace fs = std::filesystem;
 
 namespace platform::print {
@@ -210,7 +214,7 @@ std::optional<PrintJob> PrintInteractionController::print() {
     }
     auto out = writeNew(printsFolder(), stem, ext, data);
     if (!out) {
-        PZ_LOG_ERROR("PrintInteractionController", __func__, "cannot write the copy of {}", info_.jobName);
+        PZ_LOG_ERROR(kLogClass, __func__, "cannot write the copy of {}", info_.jobName);
         return std::nullopt;
     }
     job.output = *out;
@@ -227,14 +231,14 @@ std::optional<PrintJob> PrintInteractionController::print() {
     job.ticket = fs::path(out->string() + ".job");
     Error error;
     if (!AtomicFile::write(job.ticket, ticket.dump(2) + "\n", &error)) {
-        PZ_LOG_ERROR("PrintInteractionController", __func__, "cannot write the ticket of {}: {}", info_.jobName,
+        PZ_LOG_ERROR(kLogClass, __func__, "cannot write the ticket of {}: {}", info_.jobName,
                      error.localizedDescription());
         std::error_code ec;
         fs::remove(*out, ec);
         return std::nullopt;
     }
     jobs_.push_back(job);
-    PZ_LOG("PrintInteractionController", __func__, "job={} output={} copies={} pages={}", job.jobName,
+    PZ_LOG(kLogClass, __func__, "job={} output={} copies={} pages={}", job.jobName,
            out->filename().string(), job.copies, job.pages.toString());
     close(true);
     return job;

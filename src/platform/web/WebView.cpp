@@ -10,11 +10,16 @@
 
 #include <fmt/format.h>
 
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URLSession.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/views/DumpText.h"
+
+namespace {
+constexpr const char* kLogClass = "WebView";
+}  // namespace
 
 namespace platform::ui {
 
@@ -111,7 +116,7 @@ bool WebView::tapLink(size_t index) {
 
 void WebView::navigate(Content content, WebNavigationType type, std::optional<size_t> historyTarget) {
     if (auto d = delegate(); d && !d->webViewShouldStartLoad(*this, content.url, type)) {
-        PZ_LOG_DEBUG("WebView", __func__, "refused {}", content.url);
+        PZ_LOG_DEBUG(kLogClass, __func__, "refused {}", content.url);
         return;
     }
     if (loading_) {
@@ -160,15 +165,15 @@ void WebView::begin(uint64_t generation, const Content& content) {
     }
     if (scheme == "file") {
         auto path = url->filePath();
-        struct stat st {};
-        if (!path || ::stat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        const auto st = path ? FileStatus::target(*path) : std::nullopt;
+        if (!st || !S_ISREG(st->st_mode)) {
             const std::string name = path ? path->substr(path->find_last_of('/') + 1) : content.url;
             fail(generation, loadError(kErrorFileDoesNotExist,
                                        "The file \u201c" + name + "\u201d couldn\u2019t be opened because there is no such file.",
                                        content.url));
             return;
         }
-        if (uint64_t(st.st_size) > kMaxFileBytes) {
+        if (uint64_t(st->st_size) > kMaxFileBytes) {
             fail(generation, loadError(-1103, "The resource exceeds the maximum size.", content.url));
             return;
         }

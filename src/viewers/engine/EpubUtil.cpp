@@ -14,6 +14,7 @@
 #include "archive/core/ZipEntry.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/SafePath.h"
 
@@ -30,8 +31,7 @@ std::string bookPlace(const std::string& path) {
 }
 
 bool isFolderNotLink(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return platform::FileStatus::isFolder(path);
 }
 }  // namespace
 
@@ -85,8 +85,9 @@ void EpubUtil::removeKey(const std::string& key) {
 std::optional<std::string> EpubUtil::getEpubDirectory(const std::string& path) {
     auto stored = SettingsStore::dictionary(kEpubDirectoryKey);
     if (!stored) return std::nullopt;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    const auto found = platform::FileStatus::target(path);
+    if (!found) return std::nullopt;
+    const struct stat& st = *found;
     auto key = bookKey(path);
     if (!key) return std::nullopt;
     auto it = stored->find(*key);
@@ -101,8 +102,9 @@ std::optional<std::string> EpubUtil::getEpubDirectory(const std::string& path) {
 }
 
 bool EpubUtil::saveEpubDirectory(const std::string& path, const std::string& desFolder) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
+    const auto found = platform::FileStatus::target(path);
+    if (!found) return false;
+    const struct stat& st = *found;
     const fs::path folder(desFolder);
     if (folder.parent_path() != fs::path(FileOpertion::getEpubDirectory()) ||
         !platform::SafePath::isSafeName(folder.filename().string()) || !isFolderNotLink(desFolder))

@@ -14,6 +14,8 @@
 using platform::http::MultipartReader;
 
 namespace {
+constexpr const char* kLogClass = "ShareUpload";
+
 constexpr size_t kMaxNameBytes = 255;
 }
 
@@ -34,7 +36,7 @@ void ShareUpload::fail(int status, std::string reason) {
     if (failure_ == 0) {
         failure_ = status;
         reason_ = std::move(reason);
-        PZ_LOG("ShareUpload", "fail", "{}: {}", status, reason_);
+        PZ_LOG(kLogClass, "fail", "{}: {}", status, reason_);
     }
     file_.reset();
     files_.clear();
@@ -46,7 +48,7 @@ void ShareUpload::discard() {
     if (folder_.empty()) return;
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
-    if (ec) PZ_LOG_WARN("ShareUpload", __func__, "staging folder left: {}", ec.message());
+    if (ec) PZ_LOG_WARN(kLogClass, __func__, "staging folder left: {}", ec.message());
     folder_.clear();
 }
 

@@ -12,6 +12,7 @@
 #include "platform/foundation/Log.h"
 
 namespace {
+constexpr const char* kLogClass = "ShareZipJobs";
 
 std::mutex& clockMutex() {
     static std::mutex m;
@@ -86,7 +87,7 @@ void ShareZipJobs::removeFolders(const std::vector<std::string>& folders) {
     for (const auto& folder : folders) {
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
-        if (ec) PZ_LOG_WARN("ShareZipJobs", "removeFolders", "left: {}", ec.message());
+        if (ec) PZ_LOG_WARN(kLogClass, "removeFolders", "left: {}", ec.message());
     }
 }
 
@@ -184,7 +185,7 @@ void ShareZipJobs::run(uint64_t id, const std::string& guid, const std::string& 
             }
         }
     }
-    PZ_LOG("ShareZipJobs", "run", "job {} ended: {}", id, keep ? "done" : cancelled ? "cancelled" : "not kept");
+    PZ_LOG(kLogClass, "run", "job {} ended: {}", id, keep ? "done" : cancelled ? "cancelled" : "not kept");
     if (!keep) removeFolders({folder});
 }
 

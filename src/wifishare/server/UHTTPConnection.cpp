@@ -39,6 +39,7 @@ using platform::http::ResolvedPath;
 using platform::http::resolveUnder;
 
 namespace {
+constexpr const char* kLogClass = "UHTTPConnection";
 
 // Each component of a path escaped on its own ("#", "?", "%" and "'" too); the "/" between them kept.
 std::string encodePathComponents(const std::string& path) {
@@ -223,7 +224,7 @@ void UHTTPConnection::prepareForBody(std::optional<uint64_t>) {
 bool UHTTPConnection::processBodyData(const uint8_t* data, size_t size) {
     if (keepsBody()) {
         if (!appendBody(data, size)) {
-            PZ_LOG("UHTTPConnection", __func__, "Could not append bytes");
+            PZ_LOG(kLogClass, __func__, "Could not append bytes");
             return false;
         }
         return true;
@@ -256,7 +257,7 @@ bool UHTTPConnection::finishUploadFile(const ShareUpload::StagedFile& file, plat
         return platform::setError(error, platform::Error::posix(EACCES, request().path));
     const std::string placed = FileMoveUtil::moveItemToFreeName(file.path, folder->path, file.name, error);
     if (placed.empty()) {
-        PZ_LOG_WARN("UHTTPConnection", __func__, "an upload could not be moved into place");
+        PZ_LOG_WARN(kLogClass, __func__, "an upload could not be moved into place");
         return false;
     }
     return true;
@@ -706,7 +707,7 @@ void UHTTPConnection::createFolders(const std::vector<std::string>& names) {
         const std::string path = FileUtil::getCreateFolderName(folder->path, name);
         if (path.empty()) continue;
         // Only the last component: the folder it goes into is the one resolved above.
-        if (::mkdir(path.c_str(), 0755) != 0) PZ_LOG_WARN("UHTTPConnection", __func__, "a folder could not be made");
+        if (::mkdir(path.c_str(), 0755) != 0) PZ_LOG_WARN(kLogClass, __func__, "a folder could not be made");
     }
 }
 

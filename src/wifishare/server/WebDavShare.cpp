@@ -16,6 +16,7 @@ using platform::http::HTTPDataResponse;
 using platform::http::HTTPResponse;
 
 namespace {
+constexpr const char* kLogClass = "WebDavShare";
 
 // Static files of Documents; on the network, behind the sharing password and the folder locks.
 class DocumentsFileConnection : public platform::http::HTTPConnection {
@@ -118,7 +119,7 @@ void WebDavShare::initHttpServer() {
 void WebDavShare::startHttpServer() {
     if (!webServer_ || webServer_->isRunning()) return;
     platform::Error error;
-    if (!webServer_->start(&error)) PZ_LOG_WARN("WebDavShare", __func__, "not serving: {}", error.userInfo.toJSON());
+    if (!webServer_->start(&error)) PZ_LOG_WARN(kLogClass, __func__, "not serving: {}", error.userInfo.toJSON());
 }
 
 void WebDavShare::stopHttpServer() {

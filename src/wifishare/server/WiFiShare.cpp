@@ -15,6 +15,7 @@
 #include "wifishare/server/UHTTPConnection.h"
 
 namespace {
+constexpr const char* kLogClass = "WiFiShare";
 
 struct ListenSetting {
     std::mutex mutex;
@@ -126,19 +127,19 @@ WiFiShare::~WiFiShare() {
     try {
         if (zipJobs_->runningCount() > 0 || zipJobs_->count() > 0) zipJobs_->stopAll();
     } catch (const std::exception& e) {
-        PZ_LOG_WARN("WiFiShare", __func__, "zip jobs not stopped: {}", e.what());
+        PZ_LOG_WARN(kLogClass, __func__, "zip jobs not stopped: {}", e.what());
     }
 }
 
 void WiFiShare::startHttpServer() {
     if (!webServer_ || webServer_->isRunning()) return;
     FileOpertion::deleteFile(ShareZipJobs::zipDirectory(false));
-    PZ_LOG("WiFiShare", __func__, "port={}", requestedPort_);
+    PZ_LOG(kLogClass, __func__, "port={}", requestedPort_);
     platform::Error error;
     if (webServer_->start(&error)) {
         startFailure_.clear();
     } else {
-        PZ_LOG_WARN("WiFiShare", __func__, "not serving: {}", error.userInfo.toJSON());
+        PZ_LOG_WARN(kLogClass, __func__, "not serving: {}", error.userInfo.toJSON());
         // The user learns that sharing is off and why; the Sharing tab tries again when it shows.
         std::string text = FileBundleLocalizedString("SharingPortUnavailable");
         if (auto at = text.find("%d"); at != std::string::npos) text.replace(at, 2, std::to_string(requestedPort_));
@@ -150,7 +151,7 @@ void WiFiShare::startHttpServer() {
 void WiFiShare::stopHttpServer() {
     if (webServer_ && webServer_->isRunning()) {
         webServer_->stop();
-        PZ_LOG("WiFiShare", __func__, "port={}", requestedPort_);
+        PZ_LOG(kLogClass, __func__, "port={}", requestedPort_);
     }
     // The workers are told to stop and end on their own threads (each removes its own folder); the
     // records and the archives already made go now.

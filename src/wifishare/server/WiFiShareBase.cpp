@@ -17,6 +17,7 @@
 #include "platform/http/NetworkInterfaces.h"
 
 namespace {
+constexpr const char* kLogClass = "WiFiShareBase";
 
 struct Logins {
     std::mutex mutex;
@@ -47,7 +48,7 @@ size_t passwordsDigest() {
 void dropLoginsIfPasswordsChanged(Logins& l) {
     const size_t digest = passwordsDigest();
     if (l.passwordsDigest && *l.passwordsDigest != digest && !l.table.empty()) {
-        PZ_LOG("WiFiShareBase", "logins", "a password changed: every browser logs in again");
+        PZ_LOG(kLogClass, "logins", "a password changed: every browser logs in again");
         l.table.clear();
         l.order.clear();
     }
@@ -229,7 +230,7 @@ void WiFiShareBase::recordWrongPassword(const std::string& clientAddress, const 
         // 30 s after the fifth wrong password, doubling with each further one up to 16 minutes.
         const int extra = std::min(e.failures - kFreeAttempts, 5);
         e.blockedUntil = at + 30.0 * (1 << extra);
-        PZ_LOG_WARN("WiFiShareBase", "password", "{} wrong passwords from {}: waiting {} s", e.failures, clientAddress,
+        PZ_LOG_WARN(kLogClass, "password", "{} wrong passwords from {}: waiting {} s", e.failures, clientAddress,
                     30 * (1 << extra));
     }
 }

@@ -19,6 +19,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
+constexpr const char* kLogClass = "PasswordCipherUtil";
 
 constexpr size_t kKeyTextLength = 36;
 
@@ -33,18 +34,18 @@ KeyState readKey(const std::filesystem::path& path, std::string& key) {
         if (error.code == ENOENT) return KeyState::Missing;
         // A link in place of the key is not followed: it is not our key file.
         if (error.code == ELOOP) return KeyState::Damaged;
-        PZ_LOG_ERROR("PasswordCipherUtil", "readKey", "cannot open the key file {}: {}", path.string(),
+        PZ_LOG_ERROR(kLogClass, "readKey", "cannot open the key file {}: {}", path.string(),
                      error.localizedDescription());
         return KeyState::Unreadable;
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return KeyState::Unreadable;
     if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-        PZ_LOG_ERROR("PasswordCipherUtil", "readKey", "key file is not a regular file of this user: {}", path.string());
+        PZ_LOG_ERROR(kLogClass, "readKey", "key file is not a regular file of this user: {}", path.string());
         return KeyState::Damaged;
     }
     if ((st.st_mode & 077) != 0) {
-        PZ_LOG_WARN("PasswordCipherUtil", "readKey", "key file was readable by others; made owner-only");
+        PZ_LOG_WARN(kLogClass, "readKey", "key file was readable by others; made owner-only");
         if (::fchmod(fd.get(), 0600) != 0) return KeyState::Unreadable;
     }
     char buffer[kKeyTextLength + 2];
@@ -55,7 +56,7 @@ KeyState readKey(const std::filesystem::path& path, std::string& key) {
     if (!text.empty() && text.back() == '\n') text.pop_back();
     if (!PasswordCipherUtil::isValidKey(text)) {
         // Never replaced: a new key would make every stored password unreadable for good.
-        PZ_LOG_ERROR("PasswordCipherUtil", "readKey", "key file is damaged: {}", path.string());
+        PZ_LOG_ERROR(kLogClass, "readKey", "key file is damaged: {}", path.string());
         return KeyState::Damaged;
     }
     key = std::move(text);
@@ -158,12 +159,12 @@ std::optional<std::string> PasswordCipherUtil::cipherKey() {
     // Values enciphered under a key that has gone stay unreadable whatever is made now: say so,
     // rather than let a new key hide it.
     if (size_t stored = storedEncipheredValueCount(); stored > 0)
-        PZ_LOG_ERROR("PasswordCipherUtil", __func__,
+        PZ_LOG_ERROR(kLogClass, __func__,
                      "{} is missing while {} enciphered values are stored: they can no longer be read; a new key "
                      "is made for the values stored from now on",
                      path.string(), stored);
     auto created = createKey(path);
-    if (!created) PZ_LOG_ERROR("PasswordCipherUtil", __func__, "cannot make the key file {}", path.string());
+    if (!created) PZ_LOG_ERROR(kLogClass, __func__, "cannot make the key file {}", path.string());
     return created;
 }
 
@@ -182,7 +183,7 @@ std::string PasswordCipherUtil::decrypt(const std::string& text) {
     if (!key) {
         static std::atomic<bool> told{false};
         if (!told.exchange(true))
-            PZ_LOG_ERROR("PasswordCipherUtil", __func__, "stored enciphered values cannot be read: {}",
+            PZ_LOG_ERROR(kLogClass, __func__, "stored enciphered values cannot be read: {}",
                          describeKeyState(keyState()));
         return {};
     }

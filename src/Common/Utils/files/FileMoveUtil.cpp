@@ -17,18 +17,15 @@
 #include "Common/Utils/text/StringUtil.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
 
 namespace {
+constexpr const char* kLogClass = "FileMoveUtil";
 
 bool fail(platform::Error* error, int code, const std::string& path) {
     return platform::setError(error, platform::Error::posix(code, path));
-}
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
 }
 
 bool cancelled() {
@@ -50,7 +47,7 @@ int renameNoReplace(const std::string& from, const std::string& to) {
         ::unlink(from.c_str());
         return 0;
     }
-    if (exists(to)) return EEXIST;
+    if (platform::FileStatus::exists(to)) return EEXIST;
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
@@ -123,14 +120,14 @@ bool FileMoveUtil::isSameTree(const std::string& a, const std::string& b) {
 
 bool FileMoveUtil::moveItem(const std::string& path, const std::string& desPath, platform::Error* error) {
     if (path.empty() || desPath.empty()) return fail(error, EINVAL, desPath);
-    if (!exists(path)) return fail(error, ENOENT, path);
+    if (!platform::FileStatus::exists(path)) return fail(error, ENOENT, path);
     if (FileUtil::hasPrefix(desPath, path)) return fail(error, EINVAL, desPath);  // into itself
-    if (exists(desPath)) return fail(error, EEXIST, desPath);
+    if (platform::FileStatus::exists(desPath)) return fail(error, EEXIST, desPath);
 
     int err = renameNoReplace(path, desPath);
     if (err == 0) return true;
     if (err != EXDEV) {
-        PZ_LOG_WARN("FileMoveUtil", __func__, "{} -> {}: {}", path, desPath, std::strerror(err));
+        PZ_LOG_WARN(kLogClass, __func__, "{} -> {}: {}", path, desPath, std::strerror(err));
         return fail(error, err, err == EEXIST ? desPath : path);
     }
 
@@ -148,7 +145,7 @@ bool FileMoveUtil::moveItem(const std::string& path, const std::string& desPath,
     }
     if (!FileUtil::deleteFile(path)) {
         // The copy stands at the target and what could not be deleted stays: nothing is lost.
-        PZ_LOG_WARN("FileMoveUtil", __func__, "copied to {}, but {} could not be deleted", desPath, path);
+        PZ_LOG_WARN(kLogClass, __func__, "copied to {}, but {} could not be deleted", desPath, path);
         return fail(error, EIO, path);
     }
     return true;
@@ -181,9 +178,9 @@ std::string FileMoveUtil::moveItemToFreeName(const std::string& path, const std:
 bool FileMoveUtil::copyItem(const std::string& path, const std::string& desPath, IActionProgress* delegate,
                             platform::Error* error) {
     if (path.empty() || desPath.empty()) return fail(error, EINVAL, desPath);
-    if (!exists(path)) return fail(error, ENOENT, path);
+    if (!platform::FileStatus::exists(path)) return fail(error, ENOENT, path);
     if (FileUtil::hasPrefix(desPath, path)) return fail(error, EINVAL, desPath);
-    if (exists(desPath)) return fail(error, EEXIST, desPath);
+    if (platform::FileStatus::exists(desPath)) return fail(error, EEXIST, desPath);
 
     // What a write to this name that was killed before it ended left beside it goes first; a file
     // still being written (its writer holds it, here or in another process) stays.

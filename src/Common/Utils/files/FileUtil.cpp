@@ -35,6 +35,8 @@ namespace fs = std::filesystem;
 using namespace fileutil_internal;
 
 namespace {
+constexpr const char* kLogClass = "FileUtil";
+
 std::string containerFolder(fs::path (*folder)()) {
     if (!platform::Container::isOpen()) return {};
     return folder().string();
@@ -196,7 +198,7 @@ std::string FileUtil::createFreeFile(const std::string& folder, const std::strin
         Fd fd(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode));
         if (fd) return candidate;
         if (errno != EEXIST) {
-            PZ_LOG_WARN("FileUtil", __func__, "cannot create {}: {}", candidate, std::strerror(errno));
+            PZ_LOG_WARN(kLogClass, __func__, "cannot create {}: {}", candidate, std::strerror(errno));
             return {};
         }
     }

@@ -27,6 +27,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Log.h"
@@ -35,6 +36,8 @@ namespace fs = std::filesystem;
 using namespace fileutil_internal;
 
 namespace {
+constexpr const char* kLogClass = "FileUtil";
+
 platform::Date toDate(const struct timespec& ts) {
     return platform::Date(static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9);
 }
@@ -167,26 +170,26 @@ bool FileUtil::copyItem(const std::string& path, const std::string& desPath, IAc
     if (ec) return false;
     const std::string s = src.string(), d = des.string();
     if (d == s || d.compare(0, s.size() + 1, s + "/") == 0) {
-        PZ_LOG_WARN("FileUtil", __func__, "refused: {} lies inside {}", d, s);
+        PZ_LOG_WARN(kLogClass, __func__, "refused: {} lies inside {}", d, s);
         return false;
     }
 
     // A tree that cannot be created answers false: a move built on copy-then-delete must not go on.
     if (!createFolder(desPath)) {
-        PZ_LOG_WARN("FileUtil", __func__, "cannot create folder {}", desPath);
+        PZ_LOG_WARN(kLogClass, __func__, "cannot create folder {}", desPath);
         return false;
     }
     bool ok = true;
     auto visit = [&](const std::string& rel, const std::string& full, unsigned char type) {
         if (cancelled()) {
-            PZ_LOG("FileUtil", "copyItem", "Cancel");
+            PZ_LOG(kLogClass, "copyItem", "Cancel");
             ok = false;
             return false;
         }
         const std::string target = join(desPath, rel);
         if (type == DT_DIR) {
             if (!createFolder(target)) {
-                PZ_LOG_WARN("FileUtil", "copyItem", "cannot create folder {}", target);
+                PZ_LOG_WARN(kLogClass, "copyItem", "cannot create folder {}", target);
                 ok = false;
             }
         } else if (type == DT_LNK) {
@@ -194,7 +197,7 @@ bool FileUtil::copyItem(const std::string& path, const std::string& desPath, IAc
             // replaces nothing but a link or a file.
             struct stat st;
             if (::lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-                PZ_LOG_WARN("FileUtil", "copyItem", "refused: a link would replace the folder {}", target);
+                PZ_LOG_WARN(kLogClass, "copyItem", "refused: a link would replace the folder {}", target);
                 ok = false;
                 return true;
             }
@@ -202,7 +205,7 @@ bool FileUtil::copyItem(const std::string& path, const std::string& desPath, IAc
             ok = createAliasPath(target, readSymlink(full)) && ok;
         } else if (type == DT_FIFO || type == DT_SOCK || type == DT_CHR || type == DT_BLK) {
             // A pipe, socket or device holds no data of its own; opening one could wait forever.
-            PZ_LOG_WARN("FileUtil", "copyItem", "skipped {}: not a regular file", full);
+            PZ_LOG_WARN(kLogClass, "copyItem", "skipped {}: not a regular file", full);
         } else {
             ok = copyFile(full, target, true, false, delegate) && ok;
         }
@@ -223,12 +226,12 @@ bool copyChunks(int in, int out, uint64_t size, IActionProgress* delegate, const
     std::vector<char> buffer;
     while (done < size) {
         if (cancelled()) {
-            PZ_LOG("FileUtil", "copyFile", "Cancel");
+            PZ_LOG(kLogClass, "copyFile", "Cancel");
             return false;
         }
         int64_t n = copyChunk(in, out, std::min(FileUtil::kCopyChunkSize, size - done), useKernelCopy, buffer);
         if (n < 0) {
-            PZ_LOG_WARN("FileUtil", "copyFile", "I/O error copying {} to {}: {}", path, desPath, std::strerror(errno));
+            PZ_LOG_WARN(kLogClass, "copyFile", "I/O error copying {} to {}: {}", path, desPath, std::strerror(errno));
             return false;
         }
         if (n == 0) break;  // the source became shorter while it was copied
@@ -249,7 +252,7 @@ bool FileUtil::copyFile(const std::string& path, const std::string& desPath, boo
     Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat sst;
     if (in.get() < 0 || ::fstat(in.get(), &sst) != 0 || !S_ISREG(sst.st_mode)) {
-        PZ_LOG_WARN("FileUtil", __func__, "cannot read {}: not a readable regular file", path);
+        PZ_LOG_WARN(kLogClass, __func__, "cannot read {}: not a readable regular file", path);
         return false;
     }
     ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
@@ -259,11 +262,11 @@ bool FileUtil::copyFile(const std::string& path, const std::string& desPath, boo
     struct stat dst;
     const bool occupied = ::lstat(desPath.c_str(), &dst) == 0;
     if (occupied && !S_ISREG(dst.st_mode)) {
-        PZ_LOG_WARN("FileUtil", __func__, "refused: {} is not a regular file", desPath);
+        PZ_LOG_WARN(kLogClass, __func__, "refused: {} is not a regular file", desPath);
         return false;
     }
     if (occupied && dst.st_dev == sst.st_dev && dst.st_ino == sst.st_ino) {
-        PZ_LOG_WARN("FileUtil", __func__, "refused: {} is the source itself", desPath);
+        PZ_LOG_WARN(kLogClass, __func__, "refused: {} is the source itself", desPath);
         return false;
     }
     const uint64_t size = static_cast<uint64_t>(sst.st_size);
@@ -278,12 +281,12 @@ bool FileUtil::copyFile(const std::string& path, const std::string& desPath, boo
         platform::AtomicFile::removeStaleTemporaries(target.parent_path(), target.filename().string());
         platform::Error error;
         if (!out.open(&error)) {
-            PZ_LOG_WARN("FileUtil", __func__, "cannot write beside {}: {}", desPath, error.localizedDescription());
+            PZ_LOG_WARN(kLogClass, __func__, "cannot write beside {}: {}", desPath, error.localizedDescription());
             return false;
         }
         if (!copyChunks(in.get(), out.descriptor().get(), size, delegate, path, desPath)) return false;  // abandoned
         if (!out.commit(&error)) {
-            PZ_LOG_WARN("FileUtil", __func__, "cannot replace {}: {}", desPath, error.localizedDescription());
+            PZ_LOG_WARN(kLogClass, __func__, "cannot replace {}: {}", desPath, error.localizedDescription());
             return false;
         }
         return true;
@@ -297,7 +300,7 @@ bool FileUtil::copyFile(const std::string& path, const std::string& desPath, boo
     }
     struct stat ost;
     if (out.get() < 0 || ::fstat(out.get(), &ost) != 0 || !S_ISREG(ost.st_mode)) {
-        PZ_LOG_WARN("FileUtil", __func__, "cannot write {}", desPath);
+        PZ_LOG_WARN(kLogClass, __func__, "cannot write {}", desPath);
         return false;
     }
     ::fcntl(out.get(), F_SETFL, ::fcntl(out.get(), F_GETFL) & ~O_NONBLOCK);
@@ -324,7 +327,7 @@ bool FileUtil::deleteFile(const std::string& path, platform::Error* error) {
     std::error_code ec;
     fs::remove_all(path, ec);
     if (ec) {
-        PZ_LOG_WARN("FileUtil", __func__, "{} {}", path, ec.message());
+        PZ_LOG_WARN(kLogClass, __func__, "{} {}", path, ec.message());
         return platform::setError(error, platform::Error::posix(ec.value(), path));
     }
     return true;
@@ -385,7 +388,7 @@ bool FileUtil::setFileModifiedDate(std::optional<platform::Date> date, std::opti
     times[1].tv_nsec = static_cast<long>((t - std::floor(t)) * 1e9);
     if (::utimensat(AT_FDCWD, fullPath.c_str(), times, 0) != 0) {
         platform::Error e = platform::Error::posix(errno, fullPath);
-        PZ_LOG_WARN("FileUtil", __func__, "{} {}", fullPath, std::strerror(static_cast<int>(e.code)));
+        PZ_LOG_WARN(kLogClass, __func__, "{} {}", fullPath, std::strerror(static_cast<int>(e.code)));
         return platform::setError(error, e);
     }
     return true;
@@ -408,17 +411,11 @@ bool FileUtil::setFilePermission(const std::string& path, uint32_t permission, p
     return true;
 }
 
-bool FileUtil::isDirectoryFilePath(const std::string& path) { return isFolderFollowing(path); }
+bool FileUtil::isDirectoryFilePath(const std::string& path) { return platform::FileStatus::leadsToFolder(path); }
 
-bool FileUtil::isDirectoryFileType(const std::string& path) {
-    struct stat st;
-    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool FileUtil::isDirectoryFileType(const std::string& path) { return platform::FileStatus::isFolder(path); }
 
-bool FileUtil::isReguralFilePath(const std::string& path) {
-    struct stat st;
-    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool FileUtil::isReguralFilePath(const std::string& path) { return platform::FileStatus::isFile(path); }
 
 bool FileUtil::isReguralFileURL(const platform::URL& url) { return isReguralFilePath(pathFromFileURL(url)); }
 

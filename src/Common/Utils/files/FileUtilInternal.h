@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Thread.h"
 
 namespace fileutil_internal {
@@ -24,10 +25,7 @@ inline std::string join(const std::string& dir, const std::string& name) {
     return dir + "/" + name;
 }
 
-inline bool lexists(const std::string& path) {
-    struct stat st;
-    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
-}
+inline bool lexists(const std::string& path) { return platform::FileStatus::exists(path); }
 
 using Fd = platform::FileDescriptor;
 
@@ -74,9 +72,6 @@ bool walk(const std::string& dir, const std::string& rel, bool honourCancel, Vis
     return true;
 }
 
-inline bool isFolderFollowing(const std::string& path) {
-    struct stat st;
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+inline bool isFolderFollowing(const std::string& path) { return platform::FileStatus::leadsToFolder(path); }
 
 }  // namespace fileutil_internal

@@ -12,6 +12,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
+constexpr const char* kLogClass = "FileManagerUtil";
 
 using Table = platform::Value::Dictionary;
 
@@ -74,12 +75,12 @@ bool FileManagerUtil::saveFilePassword(const std::string& path, const std::optio
     }
     const std::string key = keyOf(path);
     if (key.empty()) {
-        PZ_LOG_WARN("FileManagerUtil", __func__, "not inside Documents: {}", path);
+        PZ_LOG_WARN(kLogClass, __func__, "not inside Documents: {}", path);
         return false;
     }
     const std::string cipher = PasswordCipherUtil::encrypt(*password);
     if (cipher.empty()) {
-        PZ_LOG_ERROR("FileManagerUtil", __func__, "cannot encipher the password of {}", key);
+        PZ_LOG_ERROR(kLogClass, __func__, "cannot encipher the password of {}", key);
         return false;
     }
     return editTable([&](Table& table, bool) {
@@ -106,7 +107,7 @@ Entry readEntry(const std::string& path) {
     std::string plain = PasswordCipherUtil::decrypt(stored);
     if (!plain.empty()) return {std::move(plain), false};
     // Damaged, or enciphered under another key: the item stays locked behind its stored text.
-    PZ_LOG_WARN("FileManagerUtil", "getFilePassword", "password entry of {} does not decipher", key);
+    PZ_LOG_WARN(kLogClass, "getFilePassword", "password entry of {} does not decipher", key);
     return {stored, true};
 }
 }  // namespace
@@ -209,7 +210,7 @@ void FileManagerUtil::dealwithFileAndPassword(const std::string& path, const std
             if (it == table.end() || !it->second.isString() || it->second.asString()->empty()) continue;
             const std::string newKey = keyOf(destination + getRelativeTo(path, absoluteOf(key)));
             if (newKey.empty()) {
-                PZ_LOG_WARN("FileManagerUtil", __func__, "destination outside Documents: {}", desPath);
+                PZ_LOG_WARN(kLogClass, __func__, "destination outside Documents: {}", desPath);
                 continue;
             }
             if (newKey == key) continue;

@@ -11,6 +11,10 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 
+namespace {
+constexpr const char* kLogClass = "ImageUtil";
+}  // namespace
+
 using platform::Image;
 using platform::Rect;
 using platform::Size;
@@ -42,7 +46,7 @@ Image ImageUtil::imageByScalingAndCroppingForSize(const Image& sourceImage, Size
             dest = Rect(0, 0, sw, sh);
     }
     Image out = sourceImage.drawnInto(tw, th, dest);
-    if (!out) PZ_LOG("ImageUtil", __func__, "could not scale image");
+    if (!out) PZ_LOG(kLogClass, __func__, "could not scale image");
     return out;
 }
 

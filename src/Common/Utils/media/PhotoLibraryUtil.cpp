@@ -20,6 +20,7 @@ using platform::Size;
 using platform::photos::PhotoLibrary;
 
 namespace {
+constexpr const char* kLogClass = "UAudioCommonUtil";
 
 constexpr const char* kThumb = "_thumb";
 
@@ -28,11 +29,6 @@ bool endsWith(const std::string& s, const std::string& suffix) {
 }
 
 // Something (anything, a dangling link too) is at the path.
-bool exists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found && !ec;
-}
-
 bool cancelled() { return platform::Thread::current()->isCancelled(); }
 
 platform::photos::FetchOptions mediaFetch(bool ascending) {
@@ -205,7 +201,7 @@ void PhotoLibraryUtil::checkImageFileExists() {
     // Mirror folders of items that are gone.
     for (const auto& entry : FileUtil::getCurrentFilesAndFoldersFullPath(root)) {
         const std::string name = FileUtil::getFileName(entry);
-        if (!endsWith(name, kThumb) && !exists(documents + "/" + name)) FileUtil::deleteFile(entry);
+        if (!endsWith(name, kThumb) && !platform::FileStatus::exists(documents + "/" + name)) FileUtil::deleteFile(entry);
     }
     // Item cache folders of items that are gone, deepest first.
     std::vector<std::string> caches;
@@ -219,7 +215,7 @@ void PhotoLibraryUtil::checkImageFileExists() {
     }
     for (auto it = caches.rbegin(); it != caches.rend(); ++it) {
         const std::string rel = it->substr(root.size(), it->size() - root.size() - std::string(kThumb).size());
-        if (!exists(documents + rel)) FileUtil::deleteFile(*it);
+        if (!platform::FileStatus::exists(documents + rel)) FileUtil::deleteFile(*it);
     }
 }
 

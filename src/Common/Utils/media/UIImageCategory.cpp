@@ -19,6 +19,7 @@ using platform::Rect;
 using platform::Size;
 
 namespace {
+constexpr const char* kLogClass = "UIImageCategory";
 
 // The first candidate of `folder` that loads: base@3x, base@2x, base by the screen's scale.
 Image loadScaled(const std::string& folder, const std::string& dir, const std::string& base, const std::string& ext) {
@@ -112,7 +113,7 @@ std::optional<Size> UIImageCategory::newSizeWithContentMode(const Image& image, 
 
 std::optional<Size> UIImageCategory::newSizeForPictureSize(Size s, int contentMode, Size bounds) {
     if (contentMode != kContentModeScaleAspectFit && contentMode != kContentModeScaleAspectFill) {
-        PZ_LOG_ERROR("UIImageCategory", __func__, "Unsupported content mode: {}", contentMode);
+        PZ_LOG_ERROR(kLogClass, __func__, "Unsupported content mode: {}", contentMode);
         return std::nullopt;
     }
     if (s.width <= 0 || s.height <= 0) return std::nullopt;

@@ -31,6 +31,7 @@ using platform::photos::ImageRequestOptions;
 using platform::photos::PhotoLibrary;
 
 namespace {
+constexpr const char* kLogClass = "UPickPhotoUtil";
 
 
 std::string lowerCopy(std::string s) {
@@ -227,7 +228,7 @@ std::string UPickPhotoUtil::exportAssetFromLibrary(const Asset& asset, const std
         else written = PhotoLibraryUtil::saveImageFromALAsset(asset, path);
         if (!written) {
             removeLeftover(path);
-            PZ_LOG_WARN("UPickPhotoUtil", __func__, "nothing written for {}", asset.localIdentifier);
+            PZ_LOG_WARN(kLogClass, __func__, "nothing written for {}", asset.localIdentifier);
             return {};
         }
         if (isGenerateFullScreenImage)
@@ -283,7 +284,7 @@ bool UPickPhotoUtil::videoPHAssetURLToFile(const Asset& asset, const std::string
         // FileUtil::copyFile leaves no partial destination behind when it fails.
         bool ok = !source.empty() && FileUtil::copyFile(source, desPath, true, false, nullptr);
         if (ok && keepTime) FileUtil::setFileModifiedDate(asset.creationDate, asset.creationDate, desPath);
-        if (ok) PZ_LOG("UPickPhotoUtil", "videoPHAssetURLToFile", "{} Copied correctly", desPath);
+        if (ok) PZ_LOG(kLogClass, "videoPHAssetURLToFile", "{} Copied correctly", desPath);
         std::lock_guard lock(slot->m);
         slot->copied = ok;
         slot->done = true;
@@ -335,7 +336,7 @@ std::optional<std::vector<UPickPhotoUtil::Asset>> createAndAdd(
     std::string id;
     platform::Error error;
     if (!lib->performChangesAndWait([&](auto& r) { id = create(r); }, &error) || id.empty()) {
-        PZ_LOG_WARN("UPickPhotoUtil", "addAssetToGroupWithURL", "refused: {}", error.code);
+        PZ_LOG_WARN(kLogClass, "addAssetToGroupWithURL", "refused: {}", error.code);
         return std::nullopt;
     }
     auto assets = lib->fetchAssetsWithLocalIdentifiers({id});
@@ -349,7 +350,7 @@ std::optional<std::vector<UPickPhotoUtil::Asset>> UPickPhotoUtil::addAssetToGrou
                                                                                          const Album* album) {
     if (filePath.empty()) return std::nullopt;
     const bool video = UAudioCommonUtil::isVideo(filePath);
-    PZ_LOG("UPickPhotoUtil", __func__, "{} {}", video ? "video" : "picture", filePath);
+    PZ_LOG(kLogClass, __func__, "{} {}", video ? "video" : "picture", filePath);
     return createAndAdd(
         [&](platform::photos::ChangeRequest& r) {
             return video ? r.creationRequestForAssetFromVideoAtFileURL(filePath)

@@ -7,6 +7,8 @@
 #include "platform/foundation/Log.h"
 
 namespace {
+constexpr const char* kLogClass = "FileOpertion";
+
 std::string join(const std::string& dir, const std::string& name) { return dir.empty() ? std::string() : dir + "/" + name; }
 
 std::string systemSubfolder(const std::string& name) {
@@ -48,7 +50,7 @@ bool FileOpertion::SaveBackgroundImage(const std::vector<uint8_t>& data, const s
     // disk) keeps the old background, and a folder at the name is never replaced.
     platform::Error error;
     if (!platform::AtomicFile::write(path, data, &error)) {
-        PZ_LOG_WARN("FileOpertion", __func__, "cannot write {}: {}", path, error.code);
+        PZ_LOG_WARN(kLogClass, __func__, "cannot write {}: {}", path, error.code);
         return false;
     }
     return true;

@@ -11,6 +11,7 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/settings/SettingsStore.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 
 using platform::Value;
@@ -23,13 +24,8 @@ std::string docs(const std::string& name) {
     return d.empty() ? std::string() : d + "/" + name;
 }
 
-bool exists(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && std::filesystem::exists(std::filesystem::symlink_status(path, ec));
-}
-
 void deleteIfThere(const std::string& path) {
-    if (exists(path)) FileOpertion::deleteFile(path);
+    if (platform::FileStatus::exists(path)) FileOpertion::deleteFile(path);
 }
 
 std::string upper(std::string s) {
@@ -125,11 +121,11 @@ platform::Image FileOpertion::saveCoverData(const std::string& path) {
 
 platform::Image FileOpertion::getCoverData(const std::string& path, bool& isSave) {
     const std::string cover = getDownloadCoverPath(path);
-    if (exists(cover)) {
+    if (platform::FileStatus::exists(cover)) {
         isSave = true;
         return platform::Image::contentsOfFile(cover);
     }
-    if (exists(getDownloadNOCoverPath(path))) isSave = true;
+    if (platform::FileStatus::exists(getDownloadNOCoverPath(path))) isSave = true;
     return {};
 }
 

@@ -9,6 +9,7 @@
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/settings/SettingsStore.h"
 #include "Common/Utils/text/StringUtil.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentCoding.h"
 
@@ -48,11 +49,6 @@ std::string joinPath(const std::string& folder, const std::string& name) {
 
 std::string lower(std::string s) {
     return platform::Ascii::lowered(s);
-}
-
-bool exists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
 // The file name of a Content-Disposition: filename="x" first, else filename=x; case-insensitive.
@@ -130,7 +126,7 @@ std::string FileOpertion::fullfolderpath() const { return joinPath(FileUtil::doc
 
 bool FileOpertion::FileCreate() {
     createDirectory(fullfolderpath());
-    for (int64_t n = 2; exists(fullpath()); ++n) filePath_ = joinPath(path_, getNewFilefullname(n));
+    for (int64_t n = 2; platform::FileStatus::exists(fullpath()); ++n) filePath_ = joinPath(path_, getNewFilefullname(n));
     return true;
 }
 
@@ -163,7 +159,7 @@ void FileOpertion::rename() {
 
 void FileOpertion::cancelDownloadItem() const {
     const std::string path = fullpath();
-    if (exists(path)) deleteFile(path);
+    if (platform::FileStatus::exists(path)) deleteFile(path);
 }
 
 Value::Dictionary FileOpertion::encodeWithCoder() const {

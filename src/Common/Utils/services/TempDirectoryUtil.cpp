@@ -6,6 +6,8 @@
 #include "platform/foundation/Log.h"
 
 namespace {
+constexpr const char* kLogClass = "TempDirectoryUtil";
+
 std::string staging(const char* name, bool create) {
     const std::string tmp = FileUtil::tempDirectory();
     if (tmp.empty()) return {};
@@ -16,7 +18,7 @@ std::string staging(const char* name, bool create) {
 
 bool removeStaging(const char* name) {
     std::string path = staging(name, false);
-    PZ_LOG_DEBUG("TempDirectoryUtil", "delete", "{}", path);
+    PZ_LOG_DEBUG(kLogClass, "delete", "{}", path);
     FileOpertion::deleteFile(path);
     return true;
 }
@@ -88,5 +90,5 @@ std::optional<std::vector<std::string>> TempDirectoryUtil::tempFiles() {
 
 void TempDirectoryUtil::viewTempFiles() {
     if (auto files = tempFiles())
-        for (const auto& f : *files) PZ_LOG("TempDirectoryUtil", __func__, "{}", f);
+        for (const auto& f : *files) PZ_LOG(kLogClass, __func__, "{}", f);
 }

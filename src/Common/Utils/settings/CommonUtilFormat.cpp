@@ -18,6 +18,7 @@
 #include "platform/foundation/URLSession.h"
 
 namespace {
+constexpr const char* kLogClass = "CommonUtil";
 
 // The last component of the URL's path, percent-unescaped; none when the path has no "/" or the
 // component is empty. The query and fragment go first, and unescaping comes before the cut, so
@@ -121,7 +122,7 @@ std::optional<platform::URLResponse> responseFor(const std::string& url) {
 std::optional<std::string> CommonUtil::getUrlMimeType(const std::string& url) {
     auto response = responseFor(url);
     if (!response) return std::nullopt;
-    for (const auto& [name, value] : response->headerFields) PZ_LOG("CommonUtil", __func__, "{}: {}", name, value);
+    for (const auto& [name, value] : response->headerFields) PZ_LOG(kLogClass, __func__, "{}: {}", name, value);
     return response->mimeType;
 }
 

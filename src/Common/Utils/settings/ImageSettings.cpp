@@ -7,6 +7,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
+constexpr const char* kLogClass = "ImageSettings";
 
 bool equalsIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && ::strcasecmp(a.c_str(), b.c_str()) == 0;
@@ -39,5 +40,5 @@ void ImageSettings::saveImageFormatForImport(const std::string& format) {
     auto& defaults = platform::UserDefaults::standard();
     defaults.setObject(platform::Value(format), kImportFormatKey);
     defaults.synchronize();
-    PZ_LOG("ImageSettings", __func__, "format={}", getImageFormatForImport());
+    PZ_LOG(kLogClass, __func__, "format={}", getImageFormatForImport());
 }

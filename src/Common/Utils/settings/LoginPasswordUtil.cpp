@@ -94,7 +94,7 @@ std::string LoginPasswordUtil::getPassword(const std::string& key) {
     std::string stored = storedValue(key);
     if (stored.empty()) return {};
     std::string plain = PasswordCipherUtil::decrypt(stored);
-    if (plain.empty()) PZ_LOG_WARN("LoginPasswordUtil", __func__, "stored password {} does not decipher", key);
+    if (plain.empty()) PZ_LOG_WARN(kLogClass, __func__, "stored password {} does not decipher", key);
     return plain;
 }
 

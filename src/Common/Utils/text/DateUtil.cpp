@@ -12,6 +12,8 @@
 #include "platform/foundation/Log.h"
 
 namespace {
+constexpr const char* kLogClass = "DateUtil";
+
 UDateFormatStyle icuStyle(DateFormatter::Style s) {
     switch (s) {
         case DateFormatter::Style::None: return UDAT_NONE;
@@ -159,5 +161,5 @@ void DateUtil::dynamicMethod() const {
     const auto call = std::bind_front(&DateUtil::stringForDate, this);
     const std::string result = std::invoke(call, platform::Date::now(),
                                            DateFormatter(DateFormatter::Style::Medium, DateFormatter::Style::None));
-    PZ_LOG("DateUtil", __func__, "The result is: {}", result);
+    PZ_LOG(kLogClass, __func__, "The result is: {}", result);
 }

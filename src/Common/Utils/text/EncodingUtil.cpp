@@ -25,6 +25,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
+constexpr const char* kLogClass = "EncodingUtil";
 
 const char* const kAutomatic = "Automatic";
 constexpr uint64_t kFirstRegisteredValue = 0x100;
@@ -515,7 +516,7 @@ std::optional<std::string> EncodingUtil::getCorrectCharset(const std::vector<std
                                                            const std::vector<uint8_t>& data) {
     for (const auto& name : names)
         if (decodeNamed(name, data.data(), data.size()))
-            PZ_LOG("EncodingUtil", __func__, "decodes as {}", name);
+            PZ_LOG(kLogClass, __func__, "decodes as {}", name);
     return std::nullopt;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/foundation/Ascii.h"
+
 std::string PathText::fileName(const std::string& path) {
     std::string p = path;
     std::replace(p.begin(), p.end(), '\\', '/');

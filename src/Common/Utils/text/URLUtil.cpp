@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "Common/Utils/text/PathText.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/PercentCoding.h"
 
 namespace {
@@ -263,8 +264,7 @@ std::optional<std::string> URLUtil::mimeTypeForExtension(const std::string& exte
 }
 
 std::optional<std::string> URLUtil::mimeTypeOfFile(const std::string& path) {
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(path.c_str(), R_OK) != 0)
+    if (!platform::FileStatus::leadsToFile(path) || ::access(path.c_str(), R_OK) != 0)
         return std::nullopt;
     return mimeTypeForExtension(PathText::fileExtension(path)).value_or("application/octet-stream");
 }

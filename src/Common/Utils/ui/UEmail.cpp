@@ -16,6 +16,8 @@ namespace fs = std::filesystem;
 using platform::mail::MailComposeViewController;
 
 namespace {
+constexpr const char* kLogClass = "UEmail";
+
 std::string localized(const std::string& key) {
     auto bundle = platform::Bundle::named("FileBundle");
     return bundle ? bundle->localizedStringForKey(key) : key;
@@ -122,7 +124,7 @@ UEmail::Attachments UEmail::readAttachments(const std::vector<std::string>& path
         std::string type = CommonUtil::getEmailMimeType(file).value_or("application/octet-stream");
         auto data = readAll(file);
         if (!data) {
-            PZ_LOG_WARN("UEmail", __func__, "cannot read {}", FileUtil::getFileName(file));
+            PZ_LOG_WARN(kLogClass, __func__, "cannot read {}", FileUtil::getFileName(file));
             continue;
         }
         out.files.push_back({std::move(*data), std::move(type), FileUtil::getFileName(file)});
@@ -132,7 +134,7 @@ UEmail::Attachments UEmail::readAttachments(const std::vector<std::string>& path
 
 void UEmail::displayComposerSheet(const Attachments& attachments) {
     if (attachments.tooLarge) {
-        PZ_LOG("UEmail", __func__, "selection too large bytes={}", attachments.totalSize);
+        PZ_LOG(kLogClass, __func__, "selection too large bytes={}", attachments.totalSize);
         MessageUtil::alertMsg(localized("EmailMaxFilesize"));
         return;
     }
@@ -151,6 +153,6 @@ void UEmail::launchMailAppOnDevice() {
 
 void UEmail::mailComposeControllerDidFinish(MailComposeViewController&, platform::mail::MailComposeResult result,
                                             const std::optional<platform::Error>&) {
-    PZ_LOG("UEmail", __func__, "result={}", static_cast<int>(result));
+    PZ_LOG(kLogClass, __func__, "result={}", static_cast<int>(result));
     if (auto parent = parentController()) parent->dismissViewController(true);
 }

@@ -5,6 +5,10 @@
 #include "platform/foundation/Log.h"
 #include "platform/print/PrintInteractionController.h"
 
+namespace {
+constexpr const char* kLogClass = "UPrintUtil";
+}  // namespace
+
 using platform::print::PrintInfo;
 using platform::print::PrintInteractionController;
 
@@ -22,7 +26,7 @@ void UPrintUtil::printImage(const std::string& path, const std::shared_ptr<platf
     if (path.empty()) return;
     auto pc = PrintInteractionController::sharedPrintController();
     if (!pc) {
-        PZ_LOG("UPrintUtil", __func__, "Couldn't get shared UIPrintInteractionController!");
+        PZ_LOG(kLogClass, __func__, "Couldn't get shared UIPrintInteractionController!");
         return;
     }
     pc->setPrintingItem(std::nullopt);
@@ -38,7 +42,7 @@ void UPrintUtil::printPDF(const std::string& path, const std::shared_ptr<platfor
     if (path.empty()) return;
     auto pc = PrintInteractionController::sharedPrintController();
     if (!pc) {
-        PZ_LOG("UPrintUtil", __func__, "Couldn't get shared UIPrintInteractionController!");
+        PZ_LOG(kLogClass, __func__, "Couldn't get shared UIPrintInteractionController!");
         return;
     }
     if (!canPrintURL(path)) return;
@@ -53,7 +57,7 @@ void UPrintUtil::printWeb(const platform::print::Printable& webView,
                           const std::shared_ptr<platform::ui::BarButtonItem>& item, const std::string& title) {
     auto pc = PrintInteractionController::sharedPrintController();
     if (!pc) {
-        PZ_LOG("UPrintUtil", __func__, "Couldn't get shared UIPrintInteractionController!");
+        PZ_LOG(kLogClass, __func__, "Couldn't get shared UIPrintInteractionController!");
         return;
     }
     pc->setPrintInfo({title, platform::print::PrintOutputType::General, platform::print::PrintDuplex::None});

@@ -9,6 +9,10 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/controllers/Window.h"
 
+namespace {
+constexpr const char* kLogClass = "Application";
+}  // namespace
+
 namespace platform::ui {
 
 namespace {
@@ -112,7 +116,7 @@ bool Application::handleOpenURL(const std::string& url, const std::string& sourc
 
 bool Application::openURL(const std::string& url) {
     bool can = canOpenURL(url);
-    PZ_LOG("Application", __func__, "url={} handled={}", url, can);
+    PZ_LOG(kLogClass, __func__, "url={} handled={}", url, can);
     std::lock_guard lock(mutex_);
     opened_.push_back(url);
     return can;

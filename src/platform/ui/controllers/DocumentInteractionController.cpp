@@ -11,9 +11,14 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/views/View.h"
+
+namespace {
+constexpr const char* kLogClass = "DocumentInteractionController";
+}  // namespace
 
 namespace fs = std::filesystem;
 
@@ -62,8 +67,7 @@ void DocumentInteractionController::reset() {
 }
 
 bool DocumentInteractionController::present(const std::shared_ptr<View>& from) {
-    struct stat st;
-    if (::stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!FileStatus::leadsToFile(path_)) return false;
     const auto list = applications();
     if (list.empty()) return false;
     menu_ = AlertController::create(AlertStyle::ActionSheet, fs::path(path_).filename().string(), std::nullopt);
@@ -95,7 +99,7 @@ void DocumentInteractionController::alertViewDidDismissWithButtonIndex(AlertCont
     if (index < 0 || index >= alert.numberOfButtons() || index == alert.cancelButtonIndex()) return;
     Error error;
     if (!openIn(alert.buttonTitleAtIndex(index), &error))
-        PZ_LOG("DocumentInteractionController", __func__, "{}", error.localizedDescription());
+        PZ_LOG(kLogClass, __func__, "{}", error.localizedDescription());
 }
 
 bool DocumentInteractionController::openIn(const std::string& application, Error* error) {

@@ -8,6 +8,10 @@
 #include "platform/ui/views/Button.h"
 #include "platform/ui/views/DumpText.h"
 
+namespace {
+constexpr const char* kLogClass = "TableView";
+}  // namespace
+
 namespace platform::ui {
 
 TableView::TableView(Rect frame, TableViewStyle style) : ScrollView(frame), style_(style) {
@@ -174,7 +178,7 @@ void TableView::updateVisibleCells() {
             if (fresh) {
                 cell = ds->cellForRowAtIndexPath(*this, ip);
                 if (!cell) {
-                    PZ_LOG_WARN("TableView", __func__, "no cell for row {}", ip.toString());
+                    PZ_LOG_WARN(kLogClass, __func__, "no cell for row {}", ip.toString());
                     visible_.erase(ip);
                     continue;
                 }

@@ -1,0 +1,37 @@
+#include "platform/foundation/FileStatus.h"
+
+namespace platform {
+
+std::optional<struct stat> FileStatus::entry(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return st;
+}
+
+std::optional<struct stat> FileStatus::target(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return st;
+}
+
+bool FileStatus::isFolder(const std::string& path) {
+    const auto st = entry(path);
+    return st && S_ISDIR(st->st_mode);
+}
+
+bool FileStatus::isFile(const std::string& path) {
+    const auto st = entry(path);
+    return st && S_ISREG(st->st_mode);
+}
+
+bool FileStatus::leadsToFolder(const std::string& path) {
+    const auto st = target(path);
+    return st && S_ISDIR(st->st_mode);
+}
+
+bool FileStatus::leadsToFile(const std::string& path) {
+    const auto st = target(path);
+    return st && S_ISREG(st->st_mode);
+}
+
+}  // namespace platform
