@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/resources/NotAvailableText.h"
 #include "browser/FileManagerController.h"
 #include "browser/FileManagerJob.h"
 #include "platform/foundation/Log.h"
@@ -75,8 +76,6 @@ void BrowserServices::reset() {
 }
 
 void BrowserServices::notAvailable(FileManagerController& screen, const std::string& featureKey) {
-    std::string text = FileBundleLocalizedString("NotAvailableYet");
-    if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, FileBundleLocalizedString(featureKey));
-    PZ_LOG("BrowserServices", __func__, "{}", featureKey);
-    screen.showMessage(text);
+    PZ_LOG(kLogClass, __func__, "{}", featureKey);
+    screen.showMessage(NotAvailableYetText(FileBundleLocalizedString(featureKey)));
 }

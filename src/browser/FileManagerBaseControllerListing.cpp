@@ -12,6 +12,7 @@
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/PictureUtil.h"
+#include "Common/Utils/text/PathText.h"
 #include "platform/foundation/Ascii.h"
 #include "Common/Utils/media/UIImageCategory.h"
 #include "Common/Utils/resources/BundleUtil.h"
@@ -30,11 +31,6 @@ namespace ui = platform::ui;
 namespace {
 
 bool isPad() { return platform::Device::idiom() == platform::UserInterfaceIdiom::Pad; }
-
-std::string lowerExtension(const std::string& name) {
-    std::string ext = FileUtil::getFileExtension(name);
-    return platform::Ascii::lowered(ext);
-}
 
 // Case-insensitive order of texts, ties by their bytes: a strict order whatever the input order.
 int compareIgnoringCase(const std::string& a, const std::string& b) {
@@ -77,7 +73,7 @@ std::vector<FileManagerBaseController::ListingItem> FileManagerBaseController::r
             if (statOk) type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
         }
         item.isFolder = type == DT_DIR;
-        if (item.isFolder ? isNoContainsFolder_ : (fileterType_ && !fileterType_->count(lowerExtension(item.name))))
+        if (item.isFolder ? isNoContainsFolder_ : (fileterType_ && !fileterType_->count(PathText::lowerExtension(item.name))))
             continue;
         if (needStat) fillAttributes(st, statOk, item.hasDate, item.modified, item.size);
         item.path = base + item.name;
@@ -194,7 +190,7 @@ void FileManagerBaseController::sortItems(std::vector<ListingItem> items) {
         if (it.isFolder) {
             b = 0;
         } else {
-            const std::string ext = lowerExtension(it.name);
+            const std::string ext = PathText::lowerExtension(it.name);
             b = docsTypes_.count(ext) ? 1 : mediaTypes_.count(ext) ? 2 : imageTypes_.count(ext) ? 3 : 4;
         }
         buckets[b].push_back(i);
@@ -433,7 +429,7 @@ std::shared_ptr<ui::TableViewCell> FileManagerBaseController::cellForRowAtIndexP
         detail = CommonUtil::formattedFileSizeAll(uint64_t(st.st_size)) + "-" + shortTimeString(modified);
         cell->imageView()->setCornerRadius(5);
         cell->imageView()->setClipsToBounds(true);
-        const std::string ext = lowerExtension(path);
+        const std::string ext = PathText::lowerExtension(path);
         if (USupportFile::isSystemPreviewByExtension(ext)) {
             cell->imageView()->setImage(ui::ImageRef::named("Placeholder.png"));
             imageLoader_->loadImage(path, ip, std::weak_ptr<IconImageLoadDelegate>(

@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "Common/Utils/files/FileMoveUtil.h"
+#include "Common/Utils/text/PathText.h"
 #include "platform/foundation/Ascii.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/services/ArchiveTypesOnOffer.h"
@@ -29,16 +30,7 @@
 namespace ui = platform::ui;
 
 namespace {
-
-std::string lowerExtension(const std::string& path) {
-    std::string ext = FileUtil::getFileExtension(FileUtil::getFileName(path));
-    return platform::Ascii::lowered(ext);
-}
-
-bool isFolder(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+constexpr const char* kLogClass = "FileManagerController";
 
 }  // namespace
 
@@ -76,7 +68,7 @@ std::vector<std::string> FileManagerController::loadPreviewFilesFilter(const std
     std::vector<std::string> out;
     for (const auto& section : sectionsArray())
         for (const auto& path : section) {
-            if ((types.count(lowerExtension(path)) != 0) != include || isFolder(path)) continue;
+            if ((types.count(PathText::lowerExtension(path)) != 0) != include || FileUtil::isDirectoryFileType(path)) continue;
             out.push_back(fullPath ? path : FileUtil::getFileName(path));
         }
     return out;
@@ -149,7 +141,7 @@ void FileManagerController::loadFilePath(const std::string& path, bool isBookMar
         return;
     }
     selectedRows().clear();
-    const std::string ext = lowerExtension(path);
+    const std::string ext = PathText::lowerExtension(path);
     auto media = BrowserServices::media();
     auto viewers = BrowserServices::viewers();
     if (USupportFile::isSystemPreviewExtension(ext)) {

@@ -1,4 +1,5 @@
 #include "browser/ShowItemsIcon.h"
+#include "Common/Utils/text/PathText.h"
 #include "platform/foundation/Ascii.h"
 
 #include <algorithm>
@@ -20,11 +21,6 @@ namespace ui = platform::ui;
 using platform::Color;
 
 namespace {
-
-std::string lowerExtension(const std::string& path) {
-    std::string ext = FileUtil::getFileExtension(path);
-    return platform::Ascii::lowered(ext);
-}
 
 ui::ImageRef pictureRef(const platform::Image& image) {
     return {{}, std::make_shared<const platform::Image>(image), image.size(), {}};
@@ -62,7 +58,7 @@ void ShowItemsIcon::loadViews() {
         }
     } else {
         assetImageView_->setCornerRadius(5);
-        const std::string ext = lowerExtension(filepath_);
+        const std::string ext = PathText::lowerExtension(filepath_);
         if (USupportFile::isSystemPreviewByExtension(ext)) {
             assetImageView_->setImage(ui::ImageRef::named("Placeholder.png"));
             if (auto loader = delegate ? delegate->imageLoader() : nullptr)

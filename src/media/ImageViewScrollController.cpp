@@ -12,6 +12,7 @@
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/resources/NotAvailableText.h"
 #include "Common/Utils/ui/ScreenUtil.h"
 #include "media/MainThreadRelease.h"
 #include "platform/foundation/Log.h"
@@ -153,10 +154,8 @@ void ImageViewScrollController::playVideoFile(const std::string& path, std::weak
         open = opener();
     }
     if (open && open(*this, path, delegate)) return;
-    PZ_LOG("ImageViewScrollController", __func__, "no movie player for {}", FileUtil::getFileName(path));
-    std::string text = FileBundleLocalizedString("NotAvailableYet");
-    if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, FileBundleLocalizedString("MediaPlayer"));
-    showMessage(text);
+    PZ_LOG(kLogClass, __func__, "no movie player for {}", FileUtil::getFileName(path));
+    showMessage(NotAvailableYetText(FileBundleLocalizedString("MediaPlayer")));
     // A show waiting for the player's end would wait for good: it goes on instead.
     if (auto d = delegate.lock()) d->onFinishedPlayer(path, platform::Value());
 }

@@ -17,6 +17,7 @@
 #include "Common/Utils/media/PhotoZeltoUtils.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/text/PathText.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "archive/core/UZipFileArchive.h"
 #include "browser/FileManagerJob.h"
@@ -36,12 +37,6 @@ namespace {
 constexpr const char* kLogClass = "PhotoFileManagerController";
 
 bool hasPrefix(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
-std::string trimSlashes(std::string path) {
-    while (!path.empty() && path.front() == '/') path.erase(path.begin());
-    while (!path.empty() && path.back() == '/') path.pop_back();
-    return path;
-}
 
 bool cancelled() {
     auto t = platform::Thread::current();
@@ -206,7 +201,7 @@ PhotoFileManagerController::ZipResult PhotoFileManagerController::zipMethod(cons
                                                                           IActionProgress* delegate) {
     ZipResult result;
     const std::string docs = FileUtil::documentDirectory();
-    const bool atRoot = trimSlashes(currentFolder) == trimSlashes(docs);
+    const bool atRoot = PathText::trimmedSlashes(currentFolder) == PathText::trimmedSlashes(docs);
     std::vector<std::string> scratch;  // library exports, removed before answering
     std::vector<std::string> usedNames;
     bool failed = false;
@@ -395,9 +390,9 @@ bool PhotoFileManagerController::copyOrCutFile(const std::string& path, const st
 
 std::string PhotoFileManagerController::getCopyOrCutFilename(const std::string& path, const std::string& desFolder) {
     const std::string name = FileUtil::getFileName(path);
-    const std::string docs = trimSlashes(FileUtil::documentDirectory());
-    const bool inRoot = trimSlashes(FileUtil::getFileDirectory(path)) == docs;
-    if (inRoot && trimSlashes(desFolder) != docs && name.size() > 1 && name.front() == '.') return name.substr(1);
+    const std::string docs = PathText::trimmedSlashes(FileUtil::documentDirectory());
+    const bool inRoot = PathText::trimmedSlashes(FileUtil::getFileDirectory(path)) == docs;
+    if (inRoot && PathText::trimmedSlashes(desFolder) != docs && name.size() > 1 && name.front() == '.') return name.substr(1);
     return name;
 }
 

@@ -20,6 +20,7 @@
 #include "Common/Utils/services/ArchiveTypesOnOffer.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/ui/BarItemUtil.h"
+#include "Common/Utils/text/PathText.h"
 #include "platform/foundation/Ascii.h"
 #include "Common/Utils/ui/ControlUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
@@ -129,10 +130,10 @@ bool PhotoZeltoManager::moveSupportFileToDefaultAlbum() {
     std::error_code ec;
     for (fs::directory_iterator it(docs, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string file = it->path().string();
-        struct stat st;
-        if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;  // no folders, no links
-        if (!exportExtensions().count(platform::Ascii::lowered(FileUtil::getFileExtension(file)))) continue;
-        found.push_back({file, {int64_t(st.st_size), int64_t(st.st_mtime)}});
+        const auto st = platform::FileStatus::entry(file);
+        if (!st || !S_ISREG(st->st_mode)) continue;  // no folders, no links
+        if (!exportExtensions().count(PathText::lowerExtension(file))) continue;
+        found.push_back({file, {int64_t(st->st_size), int64_t(st->st_mtime)}});
     }
     bool any = false;
     {

@@ -20,6 +20,7 @@
 #include "Common/Utils/media/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/SoftUtil.h"
+#include "Common/Utils/text/PathText.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "archive/core/UZipFileArchive.h"
 #include "browser/FileManagerBaseController.h"
@@ -44,12 +45,7 @@ using platform::http::ResolvedPath;
 using platform::http::resolveUnder;
 
 namespace {
-
-std::string trimSlashes(std::string text) {
-    while (!text.empty() && text.front() == '/') text.erase(0, 1);
-    while (!text.empty() && text.back() == '/') text.pop_back();
-    return text;
-}
+constexpr const char* kLogClass = "QVHttpConnection";
 
 std::string filtered(const std::string& text) { return StringUtil::jsonCharFilter(text); }
 
@@ -96,7 +92,7 @@ bool isArchiveName(const std::string& name) { return ArchiveTypesOnOffer::isArch
 
 // Whether the item is an archive lying directly in Documents: one of the local documents.
 bool isRootArchive(const ResolvedPath& item) {
-    const std::string relative = trimSlashes(item.relative);
+    const std::string relative = PathText::trimmedSlashes(item.relative);
     return item.isRegularFile && !relative.empty() && relative.find('/') == std::string::npos && isArchiveName(relative);
 }
 
@@ -107,8 +103,6 @@ std::vector<std::string> rootArchives() {
     std::erase_if(names, [](const std::string& n) { return !isArchiveName(n); });
     return names;
 }
-
-std::string extensionLowered(const std::string& name) { return platform::Ascii::lowered(FileUtil::getFileExtension(name)); }
 
 // `name` with its extension lower-cased.
 std::string withLoweredExtension(const std::string& name) {
@@ -128,7 +122,7 @@ const std::vector<std::string>& QVHttpConnection::mediaExtensions() {
 }
 
 bool QVHttpConnection::isMediaName(const std::string& name) {
-    const std::string ext = extensionLowered(name);
+    const std::string ext = PathText::lowerExtension(name);
     const auto& all = mediaExtensions();
     return !ext.empty() && std::find(all.begin(), all.end(), ext) != all.end();
 }
@@ -170,7 +164,7 @@ std::optional<ResolvedPath> QVHttpConnection::actionFolder() const {
 bool QVHttpConnection::isAccessibleItem(const std::string& relative) const {
     if (!UHTTPConnection::isAccessibleItem(relative)) return false;
     // An archive in the root of Documents belongs to the local-documents entry and its password.
-    const std::string trimmed = trimSlashes(relative);
+    const std::string trimmed = PathText::trimmedSlashes(relative);
     if (trimmed.empty() || trimmed.find('/') != std::string::npos || !isArchiveName(trimmed)) return true;
     return UHTTPConnection::isAccessibleItem(kLocalDocumentKey);
 }
@@ -390,7 +384,7 @@ UHTTPConnection::Response QVHttpConnection::exportedItemResponse(bool download) 
 // ---- Folders and uploads ----
 
 void QVHttpConnection::postParentChange(const std::string& relative) {
-    std::string parent = FileUtil::getFileDirectory("/" + trimSlashes(relative));
+    std::string parent = FileUtil::getFileDirectory("/" + PathText::trimmedSlashes(relative));
     if (parent.empty()) parent = "/";
     platform::performOnMain(
         [parent] {
@@ -453,7 +447,7 @@ bool QVHttpConnection::finishUploadFile(const ShareUpload::StagedFile& file, pla
     // Made on the thumbnail pool: a picture that takes long to decode holds no request thread.
     ShareThumbnails::shared().requestAfterUpload(placed);
     const std::string relative = FileUtil::getDocumentRelativePath(target);
-    if (!trimSlashes(relative).empty()) postParentChange(relative);
+    if (!PathText::trimmedSlashes(relative).empty()) postParentChange(relative);
     return true;
 }
 
@@ -468,9 +462,9 @@ QVHttpConnection::Selection QVHttpConnection::parserParameters(const QueryMap& b
         const size_t q = value.find('?');
         if (q == std::string::npos) return std::nullopt;
         auto decoded = platform::PercentCoding::decodeComponent(value.substr(0, q));
-        if (!decoded || trimSlashes(*decoded).empty()) return std::nullopt;
-        auto item = resolveUnder(docs, "/" + trimSlashes(*decoded), LastComponent::Link);
-        if (!item || !item->exists || trimSlashes(item->relative).empty()) return std::nullopt;
+        if (!decoded || PathText::trimmedSlashes(*decoded).empty()) return std::nullopt;
+        auto item = resolveUnder(docs, "/" + PathText::trimmedSlashes(*decoded), LastComponent::Link);
+        if (!item || !item->exists || PathText::trimmedSlashes(item->relative).empty()) return std::nullopt;
         return item;
     };
     auto add = [](std::vector<std::string>& list, const std::string& path) {
@@ -488,12 +482,12 @@ QVHttpConnection::Selection QVHttpConnection::parserParameters(const QueryMap& b
                 if (auto asset = PhotoLibraryUtil::getItemById(*id)) s.assets.push_back(*asset);
             } else {
                 const size_t q = value.find('?');
-                auto name = platform::PercentCoding::decodeComponent(trimSlashes(value.substr(0, q)));
+                auto name = platform::PercentCoding::decodeComponent(PathText::trimmedSlashes(value.substr(0, q)));
                 if (!name || name->empty()) continue;
                 if (auto album = findLibraryAlbum(*name)) s.albums.push_back(*album);
             }
         } else if (key.starts_with("docitems")) {
-            const std::string path = trimSlashes(value.substr(0, value.find('?')));
+            const std::string path = PathText::trimmedSlashes(value.substr(0, value.find('?')));
             if (path == kLocalDocumentKey) {
                 // The local-documents entry itself: every archive it stands for.
                 for (const auto& n : rootArchives()) add(s.documents, docs + "/" + n);

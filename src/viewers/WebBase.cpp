@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "Common/Utils/text/EncodingUtil.h"
+#include "Common/Utils/text/PathText.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentCoding.h"
 #include "platform/foundation/Thread.h"
@@ -18,13 +19,6 @@ std::mutex gCredentialMutex;
 std::map<WebProtectionSpace, WebCredential>& credentials() {
     static std::map<WebProtectionSpace, WebCredential> store;
     return store;
-}
-
-std::string trimSlashes(const std::string& s) {
-    size_t b = s.find_first_not_of('/');
-    if (b == std::string::npos) return {};
-    size_t e = s.find_last_not_of('/');
-    return s.substr(b, e - b + 1);
 }
 
 std::string lower(std::string s) {
@@ -122,12 +116,12 @@ void WebBase::startWithURLString(const std::string& text) {
 bool WebBase::isExecuting() const { return connection_.load() && !threadCancelled(); }
 
 std::string WebBase::fullpath(const std::string& path) const {
-    const std::string inner = trimSlashes(path);
+    const std::string inner = PathText::trimmedSlashes(path);
     return inner.empty() ? host_ + "/" : host_ + "/" + inner + "/";
 }
 
 std::string WebBase::fullpathNoScheme() const {
-    const std::string inner = trimSlashes(path_);
+    const std::string inner = PathText::trimmedSlashes(path_);
     std::string h = host_;
     while (!h.empty() && h.back() == '/') h.pop_back();
     return inner.empty() ? h : h + "/" + inner;

@@ -4,15 +4,11 @@
 
 #include <cstdlib>
 
+#include "Common/Utils/text/PathText.h"
 #include "platform/foundation/Log.h"
 
 namespace {
-std::string trimSlashes(const std::string& s) {
-    size_t b = s.find_first_not_of('/');
-    if (b == std::string::npos) return {};
-    size_t e = s.find_last_not_of('/');
-    return s.substr(b, e - b + 1);
-}
+constexpr const char* kLogClass = "WebGetItem";
 
 // The first byte of a Content-Range value "bytes 100-199/200"; none when it is not one.
 std::optional<uint64_t> rangeStart(const std::string& value) {
@@ -40,7 +36,7 @@ void WebGetItem::closeFile() {
 }
 
 void WebGetItem::start() {
-    const std::string trimmed = trimSlashes(fullpath());
+    const std::string trimmed = PathText::trimmedSlashes(fullpath());
     auto url = encodeURL(trimmed);
     if (!url) {
         stop(std::string("unsupported URL"));

@@ -14,6 +14,7 @@
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/settings/UWebViewUtil.h"
 #include "Common/Utils/text/EncodingUtil.h"
+#include "Common/Utils/text/PathText.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/ui/BarItemUtil.h"
 #include "Common/Utils/ui/ControlUtil.h"
@@ -34,12 +35,6 @@
 namespace ui = platform::ui;
 
 namespace {
-
-std::string lowerExtension(const std::string& path) {
-    std::string ext = FileUtil::getFileExtension(FileUtil::getFileName(path));
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext;
-}
 
 
 std::optional<int64_t> integerOf(const platform::Value::Dictionary& record, const char* key) {
@@ -235,7 +230,7 @@ void WebViewPreviewController::loadData() {
     navigationItem().setRightBarButtonItem(nullptr);
     const std::string path = fullpath();
     setTitle(FileUtil::getFileName(path));
-    const std::string ext = lowerExtension(path);
+    const std::string ext = PathText::lowerExtension(path);
     if (mediaMimeTypes_.count(ext)) {
         const platform::Rect bounds = ScreenUtil::currentBounds();
         web->loadHTMLString(mediaPage(path, bounds.width(), bounds.height()));

@@ -10,6 +10,7 @@
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/services/TempDirectoryUtil.h"
+#include "Common/Utils/text/PathText.h"
 #include "app/lock/LocalLoginController.h"
 #include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "app/shell/MyWindow.h"
@@ -113,16 +114,8 @@ void AppDelegate::createTabItems() {
     window()->setRootViewController(tabBarController_);
 }
 
-namespace {
-std::string trimmedSlashes(std::string s) {
-    while (!s.empty() && s.front() == '/') s.erase(s.begin());
-    while (!s.empty() && s.back() == '/') s.pop_back();
-    return s;
-}
-}  // namespace
-
 void AppDelegate::updateControllerTableViewCell(const std::string& path) {
-    const std::string relative = trimmedSlashes(FileOpertion::getDocumentRelativePath(path));
+    const std::string relative = PathText::trimmedSlashes(FileOpertion::getDocumentRelativePath(path));
     if (relative.empty()) return;  // Documents itself, or nothing inside it
     const size_t slash = relative.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : relative.substr(0, slash);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/screens/AppOtherUIViewController.h"
+#include "browser/screens/ICreateFile.h"
 #include "platform/foundation/Error.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/views/TextField.h"
@@ -24,18 +25,6 @@ namespace platform::ui {
 class Label;
 class TextView;
 }  // namespace platform::ui
-
-// What writes the file for the form.
-class ICreateFile {
-public:
-    virtual ~ICreateFile() = default;
-    // Writes `content` as `name` (addType 0 a new file; else a save of `oldName`); false with the
-    // reason when nothing was written. Called on the form's worker thread.
-    virtual bool CreateFile(const std::string& name, const std::string& content, int addType,
-                            const std::string& oldName, platform::Error* error) = 0;
-    // The save was cancelled.
-    virtual void cancel() {}
-};
 
 class AddFile : public AppOtherUIViewController,
                 public platform::ui::TextFieldDelegate,

@@ -31,7 +31,7 @@
 #include "app/screens/AppOtherUIViewController.h"
 #include "editor/highlight/CodeFormatParser.h"
 #include "editor/highlight/CodeFormatParserDelegate.h"
-#include "editor/screen/ICreateFile.h"
+#include "editor/screen/IEditorSaveReceiver.h"
 #include "editor/screen/UTextStorage.h"
 #include "platform/ui/controllers/DocumentInteractionController.h"
 #include "platform/ui/controllers/PopoverController.h"
@@ -110,8 +110,8 @@ public:
     const std::shared_ptr<UTextStorage>& textStorage() const { return textStorage_; }
     const std::shared_ptr<platform::ui::TextView>& textView() const { return textView_; }
     std::shared_ptr<platform::Thread> currentThread() const;
-    void setDelegate(std::weak_ptr<ICreateFile> d) { delegate_ = std::move(d); }
-    std::shared_ptr<ICreateFile> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<IEditorSaveReceiver> d) { delegate_ = std::move(d); }
+    std::shared_ptr<IEditorSaveReceiver> delegate() const { return delegate_.lock(); }
     const std::any& currentObject() const { return currentObject_; }
     void setCurrentObject(std::any o) { currentObject_ = std::move(o); }
     // Whether the text was read (or made, for a new file): only such a text may be saved.
@@ -338,7 +338,7 @@ private:
     std::shared_ptr<platform::ui::TextView> textView_;
     mutable std::mutex threadMutex_;
     std::shared_ptr<platform::Thread> currentThread_;
-    std::weak_ptr<ICreateFile> delegate_;
+    std::weak_ptr<IEditorSaveReceiver> delegate_;
     std::any currentObject_;
     // The screen's lock: the position records and the bookmark.
     std::mutex lock_;

@@ -5,6 +5,7 @@
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/resources/NotAvailableText.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/text/NSStringCategory.h"
 #include "Common/Utils/ui/ControlUtil.h"
@@ -49,12 +50,6 @@ private:
     std::string text_;
 };
 
-// "<feature> is not available yet." for a hand-over this system has no receiver for.
-std::string notAvailable(const std::string& featureKey) {
-    std::string text = FileBundleLocalizedString("NotAvailableYet");
-    if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, BasicLocalizedString(featureKey));
-    return text;
-}
 }  // namespace
 
 // ---- Toolbar ----
@@ -265,7 +260,7 @@ void EditorBaseController::viewText() {
 
 void EditorBaseController::presentPreview(const std::string& path) {
     auto screen = EditorServices::preview()->createPreview(path, FileUtil::getFileName(path));
-    if (!screen) return showMessage(notAvailable("Preview"));
+    if (!screen) return showMessage(NotAvailableYetText(BasicLocalizedString("Preview")));
     auto nav = ui::NavigationController::create(screen);
     nav->setModalTransitionStyle(0);
     myPresentModalViewController(nav, true);

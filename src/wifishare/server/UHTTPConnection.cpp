@@ -19,6 +19,7 @@
 #include "Common/Utils/services/GlobalUtil.h"
 #include "Common/Utils/services/SoftUtil.h"
 #include "Common/Utils/text/DateUtil.h"
+#include "Common/Utils/text/PathText.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/text/URLUtil.h"
 #include "archive/core/UZipFileArchive.h"
@@ -66,7 +67,7 @@ UHTTPConnection::~UHTTPConnection() { GlobalUtil::lockScreen(); }
 // ---- Types ----
 
 std::string UHTTPConnection::contentTypeOfFile(const std::string& path) {
-    const std::string ext = platform::Ascii::lowered(FileUtil::getFileExtension(path));
+    const std::string ext = PathText::lowerExtension(path);
     if (ext.empty()) return "application/octet-stream";
     return URLUtil::mimeTypeForExtension(ext).value_or("application/octet-stream");
 }
@@ -504,7 +505,7 @@ std::string UHTTPConnection::getURLPath(const std::string& name, const std::stri
 
 std::string UHTTPConnection::iconurl(const std::string& path, bool isdir) {
     if (isdir) return "";
-    const std::string ext = platform::Ascii::lowered(FileUtil::getFileExtension(path));
+    const std::string ext = PathText::lowerExtension(path);
     if (!UAudioCommonUtil::supportImagesTypes().count(ext)) return "";
     // Made on the pool; the listing does not wait for it (a fetch before it is ready makes it).
     ShareThumbnails::shared().request(path);

@@ -21,6 +21,7 @@
 #include "Common/Utils/files/FileUtilInternal.h"
 #include "Common/Utils/files/IActionProgress.h"
 #include "Common/Utils/text/NSStringCategory.h"
+#include "Common/Utils/text/PathText.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/text/URLUtil.h"
 #include "platform/foundation/Ascii.h"
@@ -36,7 +37,7 @@ using namespace fileutil_internal;
 namespace {
 bool passes(const std::string& name, const FileUtil::ExtensionFilter* filters) {
     if (!filters) return true;
-    return filters->count(platform::Ascii::lowered(FileUtil::getFileExtension(name))) > 0;
+    return filters->count(PathText::lowerExtension(name)) > 0;
 }
 }  // namespace
 

@@ -39,7 +39,7 @@ std::vector<std::string> UAudioCommonUtil::supportFileTypesAndArchiveType() {
 }
 
 bool UAudioCommonUtil::isSupportPhotoOrVideo(const std::string& path) {
-    return supportFileTypes().count(lowerExtension(path)) > 0;
+    return supportFileTypes().count(PathText::lowerExtension(path)) > 0;
 }
 
 bool UAudioCommonUtil::isVideo(const std::string& path) { return supportImagesTypes().count(lowerExtension(path)) == 0; }

@@ -1,4 +1,5 @@
 #include "Common/Utils/resources/USupportFile.h"
+#include "Common/Utils/text/PathText.h"
 #include "platform/foundation/Ascii.h"
 
 #include <algorithm>
@@ -19,15 +20,10 @@ Table unionOf(std::initializer_list<const Table*> tables) {
     return out;
 }
 
-std::string lowerExtension(const std::string& path) {
-    std::string ext = FileUtil::getFileExtension(path);
-    return platform::Ascii::lowered(ext);
-}
-
 // A path without extension matches no table of this class (the editor's is the exception and
 // is asked directly).
 bool pathIn(const Table& table, const std::string& path) {
-    std::string ext = lowerExtension(path);
+    std::string ext = PathText::lowerExtension(path);
     return !ext.empty() && table.count(ext) != 0;
 }
 
@@ -170,11 +166,11 @@ bool USupportFile::isFFMPEGMedia(const std::string& path) { return pathIn(ffmpeg
 bool USupportFile::isDocumentView(const std::string& path) { return pathIn(documentExtension(), path); }
 
 bool USupportFile::isSystemEdit(const std::string& path) {
-    return CodeFactory::allSupportTextExtensions().count(lowerExtension(path)) != 0;
+    return CodeFactory::allSupportTextExtensions().count(PathText::lowerExtension(path)) != 0;
 }
 
-bool USupportFile::isPhp(const std::string& path) { return lowerExtension(path) == "php"; }
-bool USupportFile::isJs(const std::string& path) { return lowerExtension(path) == "js"; }
+bool USupportFile::isPhp(const std::string& path) { return PathText::lowerExtension(path) == "php"; }
+bool USupportFile::isJs(const std::string& path) { return PathText::lowerExtension(path) == "js"; }
 
 bool USupportFile::isSystemPreviewExtension(const std::string& extension) {
     return imageExtension().count(extension) != 0;

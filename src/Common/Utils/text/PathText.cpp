@@ -19,3 +19,11 @@ std::string PathText::fileExtension(const std::string& path) {
     if (dot == std::string::npos || dot == 0) return {};
     return name.substr(dot + 1);
 }
+
+std::string PathText::lowerExtension(const std::string& path) { return platform::Ascii::lowered(fileExtension(path)); }
+
+std::string PathText::trimmedSlashes(const std::string& text) {
+    const size_t first = text.find_first_not_of('/');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of('/') - first + 1);
+}

@@ -13,4 +13,8 @@ public:
     // The extension of the last component, case kept; "" when it has none (a leading dot starts no
     // extension: ".profile" has none).
     static std::string fileExtension(const std::string& path);
+    // The same extension with its ASCII letters lower-cased, as extension tables hold them.
+    static std::string lowerExtension(const std::string& path);
+    // `text` without the slashes at its start and end ("/a/b/" -> "a/b", "///" -> "").
+    static std::string trimmedSlashes(const std::string& text);
 };

@@ -1,13 +1,13 @@
-// ICreateFile.h — the receiver of the editor's saves of an online document (a temporary copy such
+// IEditorSaveReceiver.h — the receiver of the editor's saves of an online document (a temporary copy such
 // as an extracted archive entry): it puts the text back where the document came from. No screen of
 // this system sets one. Called on the editor's background thread.
 #pragma once
 #include <any>
 #include <string>
 
-class ICreateFile {
+class IEditorSaveReceiver {
 public:
-    virtual ~ICreateFile() = default;
+    virtual ~IEditorSaveReceiver() = default;
     // The text of the document named `fileName` (`addType`: an existing document; else a new one,
     // formerly `oldName`) in the folder `dir`; `obj` is the editor's currentObject. Answers whether
     // it was taken.

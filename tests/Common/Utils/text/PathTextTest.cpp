@@ -1,0 +1,21 @@
+// The parts of a path read from its text alone: the extension lower-cased as extension tables hold
+// them, and a path without the slashes around it.
+#include <gtest/gtest.h>
+
+#include "Common/Utils/text/PathText.h"
+
+TEST(PathText, LowerExtensionIsTheExtensionOfTheLastComponentInLowerCase) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/a/b/Photo.JPG", "jpg"}, {"archive.Tar.GZ", "gz"}, {"/a.B/noext", ""}, {".Profile", ""},
+        {"C:\\x\\Song.Mp3", "mp3"}, {"/a/b.TXT/", "txt"},   {"", ""},           {"name.", ""},
+        {"\xC3\x89T\xC3\x89.PnG", "png"},
+    };
+    for (const auto& [path, ext] : cases) EXPECT_EQ(PathText::lowerExtension(path), ext) << path;
+}
+
+TEST(PathText, TrimmedSlashesDropsTheSlashesAtBothEndsOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/a/b/", "a/b"}, {"///a//b///", "a//b"}, {"a", "a"}, {"/", ""}, {"///", ""}, {"", ""}, {"a/", "a"},
+    };
+    for (const auto& [text, trimmed] : cases) EXPECT_EQ(PathText::trimmedSlashes(text), trimmed) << text;
+}
