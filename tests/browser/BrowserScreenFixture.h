@@ -12,7 +12,7 @@
 
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
-#include "UITestEnvironment.h"
+#include "DocumentsScreenTest.h"
 #include "browser/BrowserServices.h"
 #include "browser/FileManagerController.h"
 #include "platform/ui/Driver.h"
@@ -82,18 +82,14 @@ struct Latch {
     }
 };
 
-class BrowserScreenTest : public UITestEnvironment {
+class BrowserScreenTest : public DocumentsScreenTest {
 public:
     void SetUp() override {
-        UITestEnvironment::SetUp();
+        DocumentsScreenTest::SetUp();
         BrowserServices::reset();
-        docs = FileUtil::documentDirectory();
-        fs::create_directories(docs);
     }
     void TearDown() override {
-        // Every job of the test has ended and handed its screen back before the next test.
-        if (screen && nav) driver.runUntil([&] { return !anyExecuting(); }, 10);
-        UITestEnvironment::TearDown();
+        DocumentsScreenTest::TearDown();
         BrowserServices::reset();
     }
     // A new container and screen for the next case of a table.
@@ -104,21 +100,7 @@ public:
         fresh_ = std::make_unique<TestContainer>();
         SetUp();
     }
-    bool anyExecuting() const {
-        for (auto& vc : nav->viewControllers())
-            if (auto b = std::dynamic_pointer_cast<FileManagerController>(vc); b && b->isExecuting()) return true;
-        return false;
-    }
-
-    std::string path(const std::string& rel) const { return docs + "/" + rel; }
-    void write(const std::string& rel, const std::string& text = "x") const {
-        fs::create_directories(fs::path(path(rel)).parent_path());
-        std::ofstream(path(rel), std::ios::binary) << text;
-    }
     void folder(const std::string& rel) const { fs::create_directories(path(rel)); }
-    void lock(const std::string& rel, const std::string& password) const {
-        ASSERT_TRUE(FileManagerUtil::saveFilePassword(path(rel), password)) << rel;
-    }
     static bool exists(const std::string& p) {
         struct stat st;
         return ::lstat(p.c_str(), &st) == 0;
@@ -135,16 +117,6 @@ public:
         screen = browser;
         mount(screen);
         return browser;
-    }
-    // `root` in a navigation stack in a new window, on screen.
-    void mount(const std::shared_ptr<platform::ui::ViewController>& root) {
-        nav = platform::ui::NavigationController::create(root);
-        window = platform::ui::Window::create();
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        window->layoutIfNeeded();
-        driver = platform::ui::Driver(window);
-        driver.pump();
     }
     std::shared_ptr<Browser> top() const { return std::dynamic_pointer_cast<Browser>(nav->topViewController()); }
 
@@ -203,11 +175,7 @@ public:
             seconds);
     }
 
-    std::string docs;
     std::shared_ptr<Browser> screen;
-    std::shared_ptr<platform::ui::NavigationController> nav;
-    std::shared_ptr<platform::ui::Window> window;
-    platform::ui::Driver driver;
     std::unique_ptr<TestContainer> fresh_;
 };
 

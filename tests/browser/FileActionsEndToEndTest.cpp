@@ -13,6 +13,7 @@
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
@@ -20,25 +21,17 @@
 namespace fs = std::filesystem;
 
 namespace {
-void write(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
-std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 }  // namespace
 
 TEST(BrowserConsoleEndToEnd, FileActionsWorkInAFolderOfTheFirstTab) {
     TestContainer c;
     const fs::path docs = platform::Container::documents() / "Work";
-    write(docs / "notes.txt", "hello");
-    write(docs / "old.txt", "rename me");
-    write(docs / "gone.txt", "delete me");
+    fixtures::writeText(docs / "notes.txt", "hello");
+    fixtures::writeText(docs / "old.txt", "rename me");
+    fixtures::writeText(docs / "gone.txt", "delete me");
     fs::create_directories(docs / "Pictures");
     const auto picture = platform::Image::filled(16, 12, platform::Color{1, 0, 0, 1}).jpegData(0.9);
-    write(docs / "Pictures" / "p.jpg", std::string(picture.begin(), picture.end()));
+    fixtures::writeText(docs / "Pictures" / "p.jpg", std::string(picture.begin(), picture.end()));
     CommonUtil::saveBookMark({}, (docs / "notes.txt").string());
     ASSERT_TRUE(platform::UserDefaults::standard().synchronize());
 
@@ -65,15 +58,15 @@ TEST(BrowserConsoleEndToEnd, FileActionsWorkInAFolderOfTheFirstTab) {
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.errors;
 
-    EXPECT_EQ(read(docs / "notes.txt"), "hello");
-    EXPECT_EQ(read(docs / "Pictures" / "notes 2.txt"), "hello") << r.output;
+    EXPECT_EQ(fixtures::readText(docs / "notes.txt"), "hello");
+    EXPECT_EQ(fixtures::readText(docs / "Pictures" / "notes 2.txt"), "hello") << r.output;
     EXPECT_FALSE(fs::exists(docs / "notes 2.txt"));
-    EXPECT_EQ(read(docs / "new.txt"), "rename me");
+    EXPECT_EQ(fixtures::readText(docs / "new.txt"), "rename me");
     EXPECT_FALSE(fs::exists(docs / "old.txt"));
     EXPECT_TRUE(fs::is_directory(docs / "Plain"));
     EXPECT_TRUE(fs::is_directory(docs / "Safe"));
     EXPECT_FALSE(fs::exists(docs / "gone.txt"));
-    EXPECT_EQ(read(docs / "Paste.txt"), "from elsewhere");
+    EXPECT_EQ(fixtures::readText(docs / "Paste.txt"), "from elsewhere");
     platform::UserDefaults::standard().open(platform::UserDefaults::standard().filePath());
     EXPECT_FALSE(FileManagerUtil::isPasswordFile((docs / "Plain").string()));
     EXPECT_EQ(FileManagerUtil::getFilePassword((docs / "Safe").string()).value_or(""), "pw");

@@ -14,22 +14,13 @@
 #include "AppRunner.h"
 #include "TestContainer.h"
 #include "Common/Utils/settings/LoginPasswordUtil.h"
+#include "TestFiles.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-fs::path pictures(const fs::path& folder, int n) {
-    fs::create_directories(folder);
-    const auto png = platform::Image::filled(4, 4, platform::Color::blackColor()).pngData();
-    for (int i = 0; i < n; ++i) {
-        std::ofstream out(folder / ("p" + std::to_string(100 + i) + ".png"), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-    }
-    return folder;
-}
-
 size_t count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + what.size())) ++n;
@@ -45,7 +36,7 @@ void reloadSettings() {
 TEST(CommandLineEndToEnd, BadCommandLinesExitWith2AndHelpWith0) {
     TestContainer c;
     const std::string home = c.home().string();
-    const std::string folder = pictures(c.home() / "src", 1).string();
+    const std::string folder = fixtures::writePictures(c.home() / "src", 1).string();
     std::ofstream(c.home() / "commands.txt") << "quit\n";
     const struct {
         std::vector<std::string> args;
@@ -108,7 +99,7 @@ TEST(CommandLineEndToEnd, AStopSignalEndsThePhotoImportBetweenFilesWithThePartia
         TestContainer c;
         // Enough files that the import is still running when the signal lands after the first.
         const int total = 60;
-        const fs::path src = pictures(c.home() / "src", total);
+        const fs::path src = fixtures::writePictures(c.home() / "src", total);
         AppRunOptions options;
         options.signalWhen = "imported ";
         options.signal = signal;
@@ -126,7 +117,7 @@ TEST(CommandLineEndToEnd, AStopSignalEndsThePhotoImportBetweenFilesWithThePartia
 
 TEST(CommandLineEndToEnd, ASecondLaunchOnAContainerInUseIsRefusedNamingItWhileTheImportRunsBeside) {
     TestContainer c;
-    const fs::path src = pictures(c.home() / "src", 2);
+    const fs::path src = fixtures::writePictures(c.home() / "src", 2);
     AppRun second, reset, import;
     AppRunOptions options;
     // The first stays until it is told to stop, once the others have run beside it.

@@ -12,6 +12,7 @@
 #include "AppRunner.h"
 #include "MediaFixtures.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "platform/foundation/Container.h"
 #include "platform/photos/PhotoLibrary.h"
 
@@ -20,16 +21,12 @@ PZ_LSAN_IGNORE_MEDIA_LIBRARY_CACHES()
 namespace fs = std::filesystem;
 
 namespace {
-size_t countIn(const std::string& text, const std::string& what) {
+size_t count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
     return n;
 }
 
-void writeText(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-}
 }  // namespace
 
 TEST(ConsoleAsTyped, AScriptWhoseCommandFailedEndsWithStatusOneAndNamesTheLines) {
@@ -78,11 +75,11 @@ TEST(ConsoleAsTyped, WithoutAConsoleThePhotoAccessQuestionIsAnsweredByTheOption)
     // Nobody to ask: answered no, and the log says so once, with the way to allow it.
     auto [status, log] = statusAfter({});
     EXPECT_EQ(status, AuthorizationStatus::Denied);
-    EXPECT_EQ(countIn(log, "photo-library access: no (no console to ask; --photo-access yes allows it)"), 1u) << log;
+    EXPECT_EQ(count(log, "photo-library access: no (no console to ask; --photo-access yes allows it)"), 1u) << log;
     // The option is the device's answer, whatever was answered before.
     std::tie(status, log) = statusAfter({"--photo-access", "yes"});
     EXPECT_EQ(status, AuthorizationStatus::Authorized);
-    EXPECT_EQ(countIn(log, "photo-library access: yes (--photo-access)"), 1u) << log;
+    EXPECT_EQ(count(log, "photo-library access: yes (--photo-access)"), 1u) << log;
     std::tie(status, log) = statusAfter({});
     EXPECT_EQ(status, AuthorizationStatus::Authorized) << "an answer is kept";
     EXPECT_EQ(log.find("photo-library access"), std::string::npos) << log;
@@ -101,7 +98,7 @@ TEST(ConsoleAsTyped, WithoutAConsoleThePhotoAccessQuestionIsAnsweredByTheOption)
 
 TEST(ConsoleAsTyped, TypingGoesToTheTextWithTheKeyboardEvenUnderTheSuggestionList) {
     TestContainer c;
-    writeText(platform::Container::documents() / "Notes" / "b.js", "");
+    fixtures::writeText(platform::Container::documents() / "Notes" / "b.js", "");
     // Eight lines down, the suggestion list opens over the middle of the text.
     AppRun r = runApp({"--home", c.home().string()},
                       "tap Notes\ntap b.js\nwait idle\ntap Edit\ntype \"\\n\\n\\n\\n\\n\\n\\n\\n\"\ntype doc\ntype ument\n");
@@ -127,7 +124,7 @@ TEST(ConsoleAsTyped, RowsOutOfSightAreCountedAndScrolledTo) {
     // Thirty archives in the local documents: more than a screen of rows.
     const fs::path docs = platform::Container::documents();
     const std::string zip = "PK\x05\x06" + std::string(18, '\0');  // an empty zip
-    for (int i = 1; i <= 30; ++i) writeText(docs / ((i < 10 ? "a0" : "a") + std::to_string(i) + ".zip"), zip);
+    for (int i = 1; i <= 30; ++i) fixtures::writeText(docs / ((i < 10 ? "a0" : "a") + std::to_string(i) + ".zip"), zip);
     AppRun r = runApp({"--home", c.home().string()},
                       "tap Documents\nscroll down\nscroll down\nscroll down\nscroll up\ntap 1\nalert Cancel\n");
     ASSERT_FALSE(r.timedOut) << r.output;

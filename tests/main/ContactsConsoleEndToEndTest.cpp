@@ -12,16 +12,12 @@
 #include "AppRunner.h"
 #include "MediaFixtures.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "platform/foundation/Container.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The address book of the fixture, and a picture in the first tab's folder.
 fs::path fillDevice() {
@@ -63,8 +59,8 @@ TEST(ContactsConsoleEndToEnd, ThePickerListsTheFixturesPeopleAndTheChosenOneGets
     ASSERT_TRUE(fs::exists(book / "C2.jpg")) << r.output;
     EXPECT_GT(fs::file_size(book / "C2.jpg"), 0u);
     EXPECT_FALSE(fs::exists(book / "C1.jpg"));
-    const auto index = nlohmann::json::parse(read(book / "contacts.json"), nullptr, false);
-    ASSERT_TRUE(index.is_array()) << read(book / "contacts.json");
+    const auto index = nlohmann::json::parse(fixtures::readText(book / "contacts.json"), nullptr, false);
+    ASSERT_TRUE(index.is_array()) << fixtures::readText(book / "contacts.json");
     ASSERT_EQ(index.size(), 3u);
     for (const auto& c : index) {
         EXPECT_EQ(c.value("hasImage", false), c.value("identifier", "") == "C2") << c.dump();
@@ -79,11 +75,11 @@ TEST(ContactsConsoleEndToEnd, ThePickerListsTheFixturesPeopleAndTheChosenOneGets
 TEST(ContactsConsoleEndToEnd, CancelInThePickerChangesNoContact) {
     TestContainer container;
     const fs::path book = fillDevice();
-    const std::string before = read(book / "contacts.json");
+    const std::string before = fixtures::readText(book / "contacts.json");
     AppRun r = runApp({"--home", container.home().string()}, std::string(kOpenPicker) + "tap Cancel\nwait gone \"Zoe Baker\"\n");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output;
-    EXPECT_EQ(read(book / "contacts.json"), before);
+    EXPECT_EQ(fixtures::readText(book / "contacts.json"), before);
     for (const char* id : {"C1", "C2", "C3"}) EXPECT_FALSE(fs::exists(book / (std::string(id) + ".jpg"))) << id;
 }

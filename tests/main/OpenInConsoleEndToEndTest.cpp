@@ -10,6 +10,7 @@
 #include "AppRunner.h"
 #include "PdfFixtures.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "ZipFixtures.h"
 #include "platform/foundation/Container.h"
 
@@ -17,36 +18,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void writeInbox(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string readText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A word-processor document of one paragraph: no text file, so it opens in the web preview.
-bool writeOpenInDocument(const fs::path& p, const std::string& text) {
-    return fixtures::writeStoredZip(
-        p.string(), {{"word/document.xml",
-                      "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
-                      "main\"><w:body><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:body></w:document>"}});
-}
-
-std::vector<std::string> openInNames(const fs::path& folder) {
-    std::vector<std::string> out;
-    std::error_code ec;
-    for (auto& e : fs::directory_iterator(folder, ec)) out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-fs::path fillOpenInPapers() {
+fs::path fillPapers() {
     const fs::path docs = platform::Container::documents() / "Papers";
-    writeInbox(docs / "notes.txt", "first line\nsecond line\n");
-    EXPECT_TRUE(writeOpenInDocument(docs / "page.docx", "Handed over"));
+    fixtures::writeText(docs / "notes.txt", "first line\nsecond line\n");
+    EXPECT_TRUE(fixtures::writeWordDocument((docs / "page.docx").string(), "Handed over"));
     EXPECT_TRUE(fixtures::writePdfPages((docs / "manual.pdf").string(), 2));
     return docs;
 }
@@ -67,7 +42,7 @@ TEST(OpenInConsoleEndToEnd, EachScreenHandsItsFileToTheChosenApplication) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.screen);
         TestContainer container;
-        const fs::path docs = fillOpenInPapers();
+        const fs::path docs = fillPapers();
         const std::string script = std::string("tap 1.1\n") + c.open + "alert \"Open In...\"\nwait for Files\nalert Files\n";
         AppRun r = runApp({"--home", container.home().string()}, script);
         ASSERT_FALSE(r.timedOut) << r.output;
@@ -78,20 +53,20 @@ TEST(OpenInConsoleEndToEnd, EachScreenHandsItsFileToTheChosenApplication) {
         EXPECT_NE(menu.find(c.file), std::string::npos) << menu;
         EXPECT_NE(menu.find("[Files] [Cancel]"), std::string::npos) << menu;
         const fs::path shared = platform::Container::device() / "Shared";
-        ASSERT_EQ(openInNames(shared), std::vector<std::string>{c.file}) << r.output;
-        EXPECT_EQ(readText(shared / c.file), readText(docs / c.file)) << "the receiving application got the file as stored";
+        ASSERT_EQ(fixtures::namesIn(shared), std::vector<std::string>{c.file}) << r.output;
+        EXPECT_EQ(fixtures::readText(shared / c.file), fixtures::readText(docs / c.file)) << "the receiving application got the file as stored";
     }
 }
 
 TEST(OpenInConsoleEndToEnd, CancelInTheMenuHandsOverNothing) {
     TestContainer container;
-    fillOpenInPapers();
+    fillPapers();
     AppRun r = runApp({"--home", container.home().string()},
                       "tap 1.1\ntap notes.txt\nwait idle\ntap #112\nalert \"Open In...\"\nwait for Files\nalert Cancel\n");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output;
-    EXPECT_TRUE(openInNames(platform::Container::device() / "Shared").empty());
+    EXPECT_TRUE(fixtures::namesIn(platform::Container::device() / "Shared").empty());
     EXPECT_NE(transcriptAfter(r.output, "alert Cancel").find("first line"), std::string::npos)
         << "back in the editor\n" << r.output;
 }

@@ -1,5 +1,6 @@
 // PhotoImportCommandTest.cpp — --import-photos in process: one line per file, the summary, and a
 // stop between two files.
+#include "TestFiles.h"
 #include "main/PhotoImportCommand.h"
 
 #include <gtest/gtest.h>
@@ -16,21 +17,11 @@
 namespace fs = std::filesystem;
 
 namespace {
-// `n` small PNG pictures in a fresh folder.
-fs::path importPictures(const fs::path& folder, int n) {
-    fs::create_directories(folder);
-    const auto png = platform::Image::filled(4, 4, platform::Color::blackColor()).pngData();
-    for (int i = 0; i < n; ++i) {
-        std::ofstream out(folder / ("p" + std::to_string(100 + i) + ".png"), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-    }
-    return folder;
-}
 }  // namespace
 
 TEST(PhotoImportCommand, ImportsEveryFileAndStopsBetweenFilesWhenAsked) {
     TestContainer container;
-    const fs::path src = importPictures(container.home() / "src", 5);
+    const fs::path src = fixtures::writePictures(container.home() / "src", 5);
     std::ostringstream out, err;
     EXPECT_EQ(PhotoImportCommand::run(src.string(), "Trip", {}, out, err), 0) << err.str();
     EXPECT_NE(out.str().find("imported " + (src / "p100.png").string() + "\n"), std::string::npos) << out.str();

@@ -13,6 +13,7 @@
 #include "MediaFixtures.h"
 #include "PdfFixtures.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "ZipFixtures.h"
 #include "platform/foundation/Container.h"
 
@@ -20,40 +21,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void writePrinted(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
-
-std::vector<std::string> printedNames(const fs::path& folder) {
-    std::vector<std::string> out;
-    std::error_code ec;
-    for (auto& e : fs::directory_iterator(folder, ec)) out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-// A word-processor document of one paragraph: no text file, so it opens in the web preview.
-bool writePrintDocument(const fs::path& p, const std::string& text) {
-    return fixtures::writeStoredZip(
-        p.string(), {{"word/document.xml",
-                      "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
-                      "main\"><w:body><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:body></w:document>"}});
-}
-
 nlohmann::json ticket(const fs::path& p) {
     std::ifstream in(p);
     return nlohmann::json::parse(in, nullptr, false);
 }
 
 // The folder of the first tab that every case opens, with one file of each printable kind.
-fs::path fillPrintPapers() {
+fs::path fillPapers() {
     const fs::path docs = platform::Container::documents() / "Papers";
     fs::create_directories(docs);
     EXPECT_TRUE(fixtures::writeQuadrantPicture((docs / "photo.png").string(), 64, 48));
     EXPECT_TRUE(fixtures::writePdfPages((docs / "manual.pdf").string(), 3));
-    EXPECT_TRUE(writePrintDocument(docs / "page.docx", "Printed page"));
-    writePrinted(docs / "notes.txt", "first line\nsecond line\n");
+    EXPECT_TRUE(fixtures::writeWordDocument((docs / "page.docx").string(), "Printed page"));
+    fixtures::writeText(docs / "notes.txt", "first line\nsecond line\n");
     return docs;
 }
 
@@ -82,7 +62,7 @@ TEST(PrintConsoleEndToEnd, EachScreensPrintButtonPrintsThroughThePanel) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.screen);
         TestContainer container;
-        fillPrintPapers();
+        fillPapers();
         const std::string script = std::string("tap 1.1\n") + c.open + "wait for \"Printer Options\"\n" + c.choices +
                                    "tap Print\nwait gone \"Printer Options\"\n";
         AppRun r = runApp({"--home", container.home().string()}, script);
@@ -90,7 +70,7 @@ TEST(PrintConsoleEndToEnd, EachScreensPrintButtonPrintsThroughThePanel) {
         EXPECT_EQ(r.exitCode, 0) << r.errors;
         EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output;
         const fs::path prints = platform::Container::device() / "Prints";
-        EXPECT_EQ(printedNames(prints), (std::vector<std::string>{c.document, std::string(c.document) + ".job"})) << r.output;
+        EXPECT_EQ(fixtures::namesIn(prints), (std::vector<std::string>{c.document, std::string(c.document) + ".job"})) << r.output;
         const auto t = ticket(prints / (std::string(c.document) + ".job"));
         EXPECT_EQ(t.value("copies", 0), c.copies) << t.dump();
         EXPECT_EQ(t.value("pages", ""), c.pages) << t.dump();
@@ -102,7 +82,7 @@ TEST(PrintConsoleEndToEnd, EachScreensPrintButtonPrintsThroughThePanel) {
 
 TEST(PrintConsoleEndToEnd, CancelOnThePanelPrintsNothing) {
     TestContainer container;
-    fillPrintPapers();
+    fillPapers();
     const std::string script =
         "tap 1.1\ntap manual.pdf\nwait for \"PDFPage 1 of 3\"\ntouch\nwait for 1/3-manual\ntap Action\nalert Print\n"
         "wait for \"Printer Options\"\ntap +\ntap Cancel\nwait gone \"Printer Options\"\n";
@@ -112,5 +92,5 @@ TEST(PrintConsoleEndToEnd, CancelOnThePanelPrintsNothing) {
     EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output;
     EXPECT_NE(transcriptAfter(r.output, "tap Cancel").find("PDFPage"), std::string::npos)
         << "back on the document\n" << r.output;
-    EXPECT_TRUE(printedNames(platform::Container::device() / "Prints").empty());
+    EXPECT_TRUE(fixtures::namesIn(platform::Container::device() / "Prints").empty());
 }

@@ -11,6 +11,7 @@
 #include "MediaFixtures.h"
 #include "PdfFixtures.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "ZipFixtures.h"
 #include "platform/foundation/Container.h"
 
@@ -18,37 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void write(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> names(const fs::path& folder) {
-    std::vector<std::string> out;
-    std::error_code ec;
-    for (auto& e : fs::directory_iterator(folder, ec)) out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-// A word-processor document of one paragraph: no text file, so it opens in the web preview.
-bool writeDocument(const fs::path& p, const std::string& text) {
-    return fixtures::writeStoredZip(
-        p.string(), {{"word/document.xml",
-                      "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
-                      "main\"><w:body><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:body></w:document>"}});
-}
-
 fs::path fillPapers() {
     const fs::path docs = platform::Container::documents() / "Papers";
-    write(docs / "notes.txt", "first line\nsecond line\n");
-    write(docs / "page.html", "<html><body><p>Shared page</p></body></html>");
-    EXPECT_TRUE(writeDocument(docs / "page.docx", "Shared page"));
+    fixtures::writeText(docs / "notes.txt", "first line\nsecond line\n");
+    fixtures::writeText(docs / "page.html", "<html><body><p>Shared page</p></body></html>");
+    EXPECT_TRUE(fixtures::writeWordDocument((docs / "page.docx").string(), "Shared page"));
     EXPECT_TRUE(fixtures::writePdfPages((docs / "manual.pdf").string(), 2));
     EXPECT_TRUE(fixtures::writeQuadrantPicture((docs / "photo.png").string(), 64, 48));
     return docs;
@@ -83,9 +58,9 @@ TEST(SharingConsoleEndToEnd, SaveToFilesFromTheBrowserThePictureViewerAndTheWebP
     EXPECT_NE(list.find("\"Mail\""), std::string::npos) << list;
     EXPECT_EQ(list.find("\"Print\""), std::string::npos) << "two items print as no one job\n" << list;
     const fs::path files = platform::Container::device() / "Files";
-    EXPECT_EQ(names(files), (std::vector<std::string>{"notes.txt", "page.docx", "page.html", "photo.png"})) << r.output;
-    EXPECT_EQ(read(files / "notes.txt"), read(docs / "notes.txt"));
-    EXPECT_EQ(read(files / "photo.png"), read(docs / "photo.png"));
+    EXPECT_EQ(fixtures::namesIn(files), (std::vector<std::string>{"notes.txt", "page.docx", "page.html", "photo.png"})) << r.output;
+    EXPECT_EQ(fixtures::readText(files / "notes.txt"), fixtures::readText(docs / "notes.txt"));
+    EXPECT_EQ(fixtures::readText(files / "photo.png"), fixtures::readText(docs / "photo.png"));
 }
 
 TEST(SharingConsoleEndToEnd, MailFromTheEditorGoesToTheOutbox) {
@@ -93,9 +68,9 @@ TEST(SharingConsoleEndToEnd, MailFromTheEditorGoesToTheOutbox) {
     fillPapers();
     AppRun r = run(container, "tap notes.txt\nwait idle\ntap #112\nalert Share\nwait for Mail\ntap Mail\n"
                               "wait for \"Subject: notes.txt\"\ntap Send\nwait gone \"Subject: notes.txt\"\n");
-    const auto mails = names(platform::Container::device() / "Outbox");
+    const auto mails = fixtures::namesIn(platform::Container::device() / "Outbox");
     ASSERT_EQ(mails.size(), 1u) << r.output;
-    const std::string eml = read(platform::Container::device() / "Outbox" / mails[0]);
+    const std::string eml = fixtures::readText(platform::Container::device() / "Outbox" / mails[0]);
     EXPECT_NE(eml.find("Subject: notes.txt"), std::string::npos) << eml;
     EXPECT_NE(eml.find("filename=\"notes.txt\""), std::string::npos) << eml;
     EXPECT_NE(eml.find("Content-Type: text/plain"), std::string::npos) << eml;
@@ -113,7 +88,7 @@ TEST(SharingConsoleEndToEnd, CopyFromTheEditorAndPrintFromThePdfViewer) {
                    "wait for Activities\ntap Print\nwait for \"Printer Options\"\ntap Print\nwait gone \"Printer Options\"\n");
     EXPECT_NE(transcriptAfter(r.output, "pasteboard").find("second line"), std::string::npos)
         << "the file's text is on the pasteboard\n" << r.output;
-    EXPECT_EQ(names(platform::Container::device() / "Prints"), (std::vector<std::string>{"manual.pdf", "manual.pdf.job"}))
+    EXPECT_EQ(fixtures::namesIn(platform::Container::device() / "Prints"), (std::vector<std::string>{"manual.pdf", "manual.pdf.job"}))
         << r.output;
 }
 
@@ -122,7 +97,7 @@ TEST(SharingConsoleEndToEnd, CancelOnTheSharingScreenDoesNothing) {
     fillPapers();
     AppRun r = run(container, "tap notes.txt\nwait idle\ntap #112\nalert Share\nwait for Activities\ntap Cancel\n"
                               "wait gone Activities\n");
-    EXPECT_TRUE(names(platform::Container::device() / "Files").empty());
-    EXPECT_TRUE(names(platform::Container::device() / "Outbox").empty());
+    EXPECT_TRUE(fixtures::namesIn(platform::Container::device() / "Files").empty());
+    EXPECT_TRUE(fixtures::namesIn(platform::Container::device() / "Outbox").empty());
     EXPECT_NE(transcriptAfter(r.output, "tap Cancel").find("first line"), std::string::npos) << r.output;
 }

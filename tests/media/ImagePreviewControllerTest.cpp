@@ -22,13 +22,7 @@ class ImagePreviewTest : public ViewerTest {
 public:
     void show(const std::shared_ptr<ImagePreviewController>& p) {
         preview = p;
-        nav = platform::ui::NavigationController::create(p);
-        window = platform::ui::Window::create();
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        window->layoutIfNeeded();
-        driver = platform::ui::Driver(window);
-        driver.pump();
+        mount(p);
     }
     void swipe(platform::ui::SwipeDirection d) {
         for (auto& g : preview->imageViewPreview()->gestureRecognizers())

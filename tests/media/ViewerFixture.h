@@ -9,7 +9,7 @@
 
 #include "Common/Utils/files/FileUtil.h"
 #include "MediaFixtures.h"
-#include "UITestEnvironment.h"
+#include "DocumentsScreenTest.h"
 #include "media/ImageViewScrollController.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -19,17 +19,12 @@ namespace viewer_test {
 
 namespace fs = std::filesystem;
 
-class ViewerTest : public UITestEnvironment {
+class ViewerTest : public DocumentsScreenTest {
 public:
-    void SetUp() override {
-        UITestEnvironment::SetUp();
-        docs = FileUtil::documentDirectory();
-        fs::create_directories(docs);
-    }
     void TearDown() override {
         if (viewer) viewer->waitUntilWorkerIdle();
         ImageViewScrollController::setVideoPlayerOpener({});
-        UITestEnvironment::TearDown();
+        DocumentsScreenTest::TearDown();
     }
 
     // `n` small pictures p01.png, p02.png, ... in Documents/`folder`; their paths in order.
@@ -109,12 +104,8 @@ public:
     }
     bool barsShown() const { return viewer->isShowControl() && !nav->isNavigationBarHidden(); }
 
-    std::string docs;
     std::shared_ptr<ImageViewScrollController> viewer;
     std::shared_ptr<platform::ui::ViewController> root;
-    std::shared_ptr<platform::ui::NavigationController> nav;
-    std::shared_ptr<platform::ui::Window> window;
-    platform::ui::Driver driver;
 };
 
 }  // namespace viewer_test

@@ -11,7 +11,7 @@
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "MediaFixtures.h"
-#include "UITestEnvironment.h"
+#include "DocumentsScreenTest.h"
 #include "browser/BrowserServices.h"
 #include "photolibrary/PhotoZeltoManager.h"
 #include "platform/photos/ChangeRequest.h"
@@ -25,39 +25,23 @@ namespace album_test {
 namespace fs = std::filesystem;
 namespace photos = platform::photos;
 
-class AlbumScreens : public UITestEnvironment {
+class AlbumScreens : public DocumentsScreenTest {
 protected:
     void SetUp() override {
-        UITestEnvironment::SetUp();
+        DocumentsScreenTest::SetUp();
         BrowserServices::reset();
-        docs = FileUtil::documentDirectory();
-        fs::create_directories(docs);
         library = photos::PhotoLibrary::shared();
         ASSERT_TRUE(library);
         library->setAuthorizationStatus(photos::AuthorizationStatus::Authorized);
     }
     void TearDown() override {
-        if (nav) driver.runUntil([&] { return !anyExecuting(); }, 20);
-        UITestEnvironment::TearDown();
+        DocumentsScreenTest::TearDown();
         BrowserServices::reset();
     }
-    bool anyExecuting() const {
-        for (auto& vc : nav->viewControllers())
-            if (auto b = std::dynamic_pointer_cast<FileManagerController>(vc); b && b->isExecuting()) return true;
-        return false;
-    }
 
-    std::string path(const std::string& rel) const { return docs + "/" + rel; }
-    void write(const std::string& rel, const std::string& text = "x") const {
-        fs::create_directories(fs::path(path(rel)).parent_path());
-        std::ofstream(path(rel), std::ios::binary) << text;
-    }
     void picture(const std::string& rel) const {
         fs::create_directories(fs::path(path(rel)).parent_path());
         ASSERT_TRUE(fixtures::writeQuadrantPicture(path(rel), 64, 48)) << rel;
-    }
-    void lock(const std::string& rel, const std::string& password) const {
-        ASSERT_TRUE(FileManagerUtil::saveFilePassword(path(rel), password)) << rel;
     }
     std::string password(const std::string& rel) const { return FileManagerUtil::getFilePassword(path(rel)).value_or(""); }
 
@@ -96,13 +80,7 @@ protected:
     // The album list in a navigation stack in a new window, on screen.
     std::shared_ptr<PhotoZeltoManager> show() {
         list = PhotoZeltoManager::instance();
-        nav = platform::ui::NavigationController::create(list);
-        window = platform::ui::Window::create();
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        window->layoutIfNeeded();
-        driver = platform::ui::Driver(window);
-        driver.pump();
+        mount(list);
         return list;
     }
 
@@ -157,12 +135,8 @@ protected:
         return driver.runUntil([&] { return !anyExecuting(); }, seconds);
     }
 
-    std::string docs;
     std::shared_ptr<photos::PhotoLibrary> library;
     std::shared_ptr<PhotoZeltoManager> list;
-    std::shared_ptr<platform::ui::NavigationController> nav;
-    std::shared_ptr<platform::ui::Window> window;
-    platform::ui::Driver driver;
     int made_ = 0;
 };
 

@@ -55,4 +55,13 @@ inline bool writeStoredZip(const std::string& path, const std::vector<std::pair<
     return writeStoredZipItems(path, items);
 }
 
+// A word-processor document of one paragraph `text` (stored entries): no text file, so it opens in
+// the web preview.
+inline bool writeWordDocument(const std::string& path, const std::string& text) {
+    return writeStoredZip(
+        path, {{"word/document.xml",
+                "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+                "main\"><w:body><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:body></w:document>"}});
+}
+
 }  // namespace fixtures

@@ -3,6 +3,7 @@
 // As..." in the chosen folder; enciphered zips ask for their password and ask again on a wrong one
 // before anything is written; a cancelled extraction leaves nothing behind; a selection zips into
 // the shown folder.
+#include "TestFiles.h"
 #include "archive/screens/ArchiveBrowserService.h"
 
 #include "../../browser/BrowserScreenFixture.h"
@@ -21,18 +22,6 @@ namespace {
 std::vector<std::string> localized(std::initializer_list<const char*> keys) {
     std::vector<std::string> out;
     for (auto k : keys) out.push_back(FileBundleLocalizedString(k));
-    return out;
-}
-
-std::set<std::string> tree(const fs::path& root) {
-    std::set<std::string> out;
-    std::error_code ec;
-    if (!fs::exists(root, ec)) return out;
-    // (a job may still be deleting below it: an entry that vanishes is skipped, never thrown at;
-    // the names are cut lexically, as resolving them on disk would throw for one that vanished)
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
-        out.insert(it->path().lexically_relative(root).string());
     return out;
 }
 
@@ -86,7 +75,7 @@ public:
     bool waitPrompt() {
         return driver.runUntil([&] { return alertTag() == FileManagerController::kArchivePasswordTag; }, 20);
     }
-    std::set<std::string> scratchLeft() const { return tree(TempDirectoryUtil::archiveDirectory()); }
+    std::set<std::string> scratchLeft() const { return fixtures::pathsBelow(TempDirectoryUtil::archiveDirectory()); }
 };
 
 }  // namespace
@@ -107,9 +96,9 @@ TEST_F(ArchiveActionsTest, ExtractPlacesTheResultBesideTheArchiveUnderAFreeName)
     EXPECT_EQ(archive_fixtures::readFile(path("a.txt")), "alpha");
     EXPECT_EQ(archive_fixtures::readFile(path("a 2.txt")), "alpha");
     for (const char* f : {"photos", "photos 2"})
-        EXPECT_EQ(tree(path(f)), (std::set<std::string>{"x", "x/in.txt", "y.txt"})) << f;
+        EXPECT_EQ(fixtures::pathsBelow(path(f)), (std::set<std::string>{"x", "x/in.txt", "y.txt"})) << f;
     // Several items go into a folder named after the archive, an inner "tar" name left out.
-    EXPECT_EQ(tree(path("backup")), (std::set<std::string>{"p.txt", "q.txt"}));
+    EXPECT_EQ(fixtures::pathsBelow(path("backup")), (std::set<std::string>{"p.txt", "q.txt"}));
     EXPECT_FALSE(driver.topAlert()) << alertMessage();
     EXPECT_TRUE(driver.runUntil([&] { return scratchLeft().empty(); }, 10)) << testing::PrintToString(scratchLeft());
     // The listing shows the placed result.
@@ -127,7 +116,7 @@ TEST_F(ArchiveActionsTest, ExtractAsPlacesTheResultInTheChosenFolder) {
     screen->selectedRows() = {path("one.zip")};
     screen->selectDirectory("/dest", 0);
     ASSERT_TRUE(waitIdle(30));
-    EXPECT_EQ(tree(path("dest")), (std::set<std::string>{"a.txt", "a 2.txt"}));
+    EXPECT_EQ(fixtures::pathsBelow(path("dest")), (std::set<std::string>{"a.txt", "a 2.txt"}));
     EXPECT_EQ(archive_fixtures::readFile(path("dest/a 2.txt")), "alpha");
     EXPECT_FALSE(fs::exists(path("a.txt")));
 }
@@ -143,7 +132,7 @@ TEST_F(ArchiveActionsTest, EncipheredZipsAskAgainOnAWrongPasswordBeforeWritingAn
         EXPECT_EQ(alertTitle(), fixture);
         ASSERT_TRUE(answerPassword("wrong"));
         ASSERT_TRUE(waitPrompt()) << fixture << driver.dumpScreen();
-        EXPECT_EQ(tree(docs), (std::set<std::string>{fixture})) << fixture;
+        EXPECT_EQ(fixtures::pathsBelow(docs), (std::set<std::string>{fixture})) << fixture;
         EXPECT_EQ(screen->noticeLbl() ? screen->noticeLbl()->text() : "", FileBundleLocalizedString("PasswordIsError"));
         ASSERT_TRUE(answerPassword("secret"));
         ASSERT_TRUE(waitIdle(30)) << fixture;
@@ -165,7 +154,7 @@ TEST_F(ArchiveActionsTest, EncipheredZipsAskAgainOnAWrongPasswordBeforeWritingAn
     ASSERT_TRUE(waitPrompt());
     ASSERT_TRUE(answer(FileBundleLocalizedString("Cancel")));
     ASSERT_TRUE(waitIdle(30));
-    EXPECT_EQ(tree(docs), (std::set<std::string>{"aes128.zip"}));
+    EXPECT_EQ(fixtures::pathsBelow(docs), (std::set<std::string>{"aes128.zip"}));
     EXPECT_FALSE(driver.topAlert()) << alertMessage();
 }
 
@@ -178,7 +167,7 @@ TEST_F(ArchiveActionsTest, ErrorsOtherThanCancelAreShown) {
     ASSERT_TRUE(driver.runUntil([&] { return bool(driver.topAlert()); }, 10));
     EXPECT_EQ(alertMessage(), BasicLocalizedString("Failed to open archive file"));
     ASSERT_TRUE(answer("OK"));
-    EXPECT_EQ(tree(docs), (std::set<std::string>{"truncated.zip", "crc.zip"}));
+    EXPECT_EQ(fixtures::pathsBelow(docs), (std::set<std::string>{"truncated.zip", "crc.zip"}));
     // Damaged data: what was sound is placed, the damaged file is not, and the user is told.
     extract("crc.zip");
     ASSERT_TRUE(waitIdle(30));
@@ -204,7 +193,7 @@ TEST_F(ArchiveActionsTest, ACancelledExtractionLeavesNothingHalfWritten) {
     ASSERT_TRUE(cancel->job);
     ASSERT_TRUE(driver.runUntil([&] { return cancel->job->isFinished(); }, 60));
     EXPECT_EQ(scratchLeft(), std::set<std::string>{});
-    EXPECT_EQ(tree(docs), (std::set<std::string>{"big.zip"}));
+    EXPECT_EQ(fixtures::pathsBelow(docs), (std::set<std::string>{"big.zip"}));
     EXPECT_FALSE(driver.topAlert()) << alertMessage();
 }
 

@@ -8,16 +8,13 @@
 
 #include "AppRunner.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "archive/core/ZipBase.h"
 #include "platform/foundation/Container.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-void write(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
 }  // namespace
 
 TEST(ArchiveConsoleEndToEnd, AnArchiveInAFolderIsExtractedBrowsedAndAFileZipped) {
@@ -26,15 +23,15 @@ TEST(ArchiveConsoleEndToEnd, AnArchiveInAFolderIsExtractedBrowsedAndAFileZipped)
     const fs::path root = platform::Container::documents();
     const fs::path docs = root / "Files";
     const fs::path work = c.home() / "work";
-    write(work / "one" / "a.txt", "alpha");
-    write(work / "photos" / "x" / "in.txt", "inside");
-    write(work / "photos" / "y.txt", "why");
+    fixtures::writeText(work / "one" / "a.txt", "alpha");
+    fixtures::writeText(work / "photos" / "x" / "in.txt", "inside");
+    fixtures::writeText(work / "photos" / "y.txt", "why");
     fs::create_directories(docs);
     ASSERT_TRUE(ZipBase::zipFilesWithParentRelative({(work / "one" / "a.txt").string()}, nullptr,
                                                     (docs / "one.zip").string()));
     ASSERT_TRUE(ZipBase::zipFilesWithParentRelative({(work / "photos" / "x").string(), (work / "photos" / "y.txt").string()},
                                                     nullptr, (docs / "photos.zip").string()));
-    write(docs / "notes.txt", "some notes");
+    fixtures::writeText(docs / "notes.txt", "some notes");
 
     // Each job ends before the next command looks at its result.
     const std::string script =

@@ -3,6 +3,7 @@
 // temporary copy, "Extract" takes the selection (or, with none, everything and then closes), the
 // names are listed again in another character set, and names without the UTF-8 flag are read in
 // the DOS code page unless they are plainly in another charset.
+#include "TestFiles.h"
 #include "archive/screens/ViewArchiveController.h"
 
 #include "../../browser/BrowserScreenFixture.h"
@@ -17,18 +18,6 @@
 using namespace browser_test;
 
 namespace {
-
-std::set<std::string> archiveTree(const fs::path& root) {
-    std::set<std::string> out;
-    std::error_code ec;
-    if (!fs::exists(root, ec)) return out;
-    // (a job may still be deleting below it: an entry that vanishes is skipped, never thrown at;
-    // the names are cut lexically, as resolving them on disk would throw for one that vanished)
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
-        out.insert(it->path().lexically_relative(root).string());
-    return out;
-}
 
 // An editor that records what it was asked to open and what the file held then.
 struct FakeEditor : IBrowserEditorService {
@@ -124,7 +113,7 @@ TEST_F(ArchiveScreenTest, FoldersPushAndATextEntryOpensAsATemporaryCopy) {
     EXPECT_EQ(editor->texts[0], "beta");
     EXPECT_EQ(FileUtil::getFileName(editor->requests[0].path), "b.txt");
     // Nothing was placed in Documents by viewing.
-    EXPECT_EQ(archiveTree(docs), (std::set<std::string>{"browse.zip"}));
+    EXPECT_EQ(fixtures::pathsBelow(docs), (std::set<std::string>{"browse.zip"}));
 }
 
 TEST_F(ArchiveScreenTest, ExtractTakesTheSelectionOrEverythingAndThenCloses) {
@@ -142,7 +131,7 @@ TEST_F(ArchiveScreenTest, ExtractTakesTheSelectionOrEverythingAndThenCloses) {
     // Nothing selected: the whole archive, into a folder named after it, and the screen closes.
     ASSERT_TRUE(driver.tapBarItem(FileBundleLocalizedString("Extract"))) << driver.dumpScreen();
     ASSERT_TRUE(driver.runUntil([&] { return !screen->presentedViewController(); }, 30)) << driver.dumpScreen();
-    EXPECT_EQ(archiveTree(path("browse")), (std::set<std::string>{"docs", "docs/a.txt", "docs/b.txt", "docs/c.txt", "top.txt"}));
+    EXPECT_EQ(fixtures::pathsBelow(path("browse")), (std::set<std::string>{"docs", "docs/a.txt", "docs/b.txt", "docs/c.txt", "top.txt"}));
 }
 
 TEST_F(ArchiveScreenTest, ANewEncodingListsTheNamesAgain) {
@@ -227,7 +216,7 @@ TEST_F(ArchiveScreenTest, ExtractAsTakesTheWholeArchiveFromTheRootAndTheSelectio
     ASSERT_TRUE(tapEntry("top.txt"));
     extractAs({"dest", "inner"});
     ASSERT_TRUE(driver.runUntil([&] { return !screen->presentedViewController(); }, 30)) << driver.dumpScreen();
-    EXPECT_EQ(archiveTree(path("dest/inner/pick")),
+    EXPECT_EQ(fixtures::pathsBelow(path("dest/inner/pick")),
               (std::set<std::string>{"docs", "docs/a.txt", "docs/b.txt", "docs/c.txt", "top.txt"}));
     EXPECT_FALSE(exists(path("dest/inner/top.txt")));
 
@@ -239,7 +228,7 @@ TEST_F(ArchiveScreenTest, ExtractAsTakesTheWholeArchiveFromTheRootAndTheSelectio
     extractAs({"dest"});
     ASSERT_TRUE(archiveIdle());
     EXPECT_EQ(archive_fixtures::readFile(path("dest/b.txt")), "beta");
-    EXPECT_EQ(archiveTree(path("dest")).count("a.txt"), 0u);
+    EXPECT_EQ(fixtures::pathsBelow(path("dest")).count("a.txt"), 0u);
     EXPECT_EQ(screen->presentedViewController(), archiveNav) << "a partial extraction keeps the screen";
 }
 
@@ -266,5 +255,5 @@ TEST_F(ArchiveScreenTest, ACancelledExtractAsLeavesNoDestinationBehind) {
     ASSERT_TRUE(driver.runUntil([&] { return exists(path("pick/top.txt")) || exists(path("dest/pick/top.txt")); }, 30))
         << driver.dumpScreen();
     EXPECT_TRUE(exists(path("pick/top.txt"))) << "beside the archive";
-    EXPECT_EQ(archiveTree(path("dest")), std::set<std::string>{}) << "not in the folder of the cancelled choice";
+    EXPECT_EQ(fixtures::pathsBelow(path("dest")), std::set<std::string>{}) << "not in the folder of the cancelled choice";
 }
