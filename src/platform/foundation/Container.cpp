@@ -61,7 +61,7 @@ bool Container::open(const fs::path& home) {
     // the user's own Documents are left to the copies that write there again.
     size_t stale = 0;
     for (const char* sub : {"Library", "tmp", "device"}) stale += removeStaleTemporariesBelow(root / sub);
-    if (stale) PZ_LOG("Container", __func__, "removed {} temporary files of unfinished writes", stale);
+    if (stale) PZ_LOG(kLogClass, __func__, "removed {} temporary files of unfinished writes", stale);
     {
         std::lock_guard lock(homeMutex());
         homePath() = root;
