@@ -82,12 +82,12 @@ TEST(BrowserConsoleEndToEnd, FileActionsWorkInAFolderOfTheFirstTab) {
 TEST(BrowserConsoleEndToEnd, ACopyRemovesWhatAKilledCopyToTheSameNameLeft) {
     TestContainer c;
     const fs::path docs = platform::Container::documents() / "Work";
-    write(docs / "notes.txt", "hello");
+    fixtures::writeText(docs / "notes.txt", "hello");
     // Left by copies killed before they ended: one to the name this paste takes, one to another.
-    write(docs / ".notes 2.txt.k1lled00.tmp", "half a copy");
-    write(docs / ".notes 3.txt.k1lled00.tmp", "half of another");
+    fixtures::writeText(docs / ".notes 2.txt.k1lled00.tmp", "half a copy");
+    fixtures::writeText(docs / ".notes 3.txt.k1lled00.tmp", "half of another");
     // A copy to the same name under way in another process holds its file.
-    write(docs / ".notes 2.txt.w0rk1ng0.tmp", "a copy under way");
+    fixtures::writeText(docs / ".notes 2.txt.w0rk1ng0.tmp", "a copy under way");
     const int holder = ::open((docs / ".notes 2.txt.w0rk1ng0.tmp").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
@@ -97,7 +97,7 @@ TEST(BrowserConsoleEndToEnd, ACopyRemovesWhatAKilledCopyToTheSameNameLeft) {
     ::close(holder);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.errors;
-    EXPECT_EQ(read(docs / "notes 2.txt"), "hello") << r.output;
+    EXPECT_EQ(fixtures::readText(docs / "notes 2.txt"), "hello") << r.output;
     EXPECT_FALSE(fs::exists(docs / ".notes 2.txt.k1lled00.tmp"));
     EXPECT_TRUE(fs::exists(docs / ".notes 3.txt.k1lled00.tmp")) << "another name's is not this copy's business";
     EXPECT_TRUE(fs::exists(docs / ".notes 2.txt.w0rk1ng0.tmp"));
