@@ -10,19 +10,10 @@
 #include "Common/Utils/files/RunningFileJobs.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace {
 constexpr const char* kLogClass = "ShareZipJobs";
-
-std::mutex& clockMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::function<double()>& testClock() {
-    static std::function<double()> clock;
-    return clock;
-}
 
 // Gives the idle-timer hold back however the job ends.
 struct IdleHold {
@@ -54,18 +45,8 @@ void ShareZipJobs::Context::progressFinished(uint64_t bytes) {
 
 // ---- Jobs ----
 
-double ShareZipJobs::now() {
-    {
-        std::lock_guard lock(clockMutex());
-        if (testClock()) return testClock()();
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-void ShareZipJobs::setClockForTesting(std::function<double()> clock) {
-    std::lock_guard lock(clockMutex());
-    testClock() = std::move(clock);
-}
+// The run loop's clock: steady, and under a test's virtual clock moved only by the test.
+double ShareZipJobs::now() { return platform::RunLoop::now(); }
 
 std::string ShareZipJobs::zipDirectory(bool create) {
     const std::string folder = FileOpertion::getSystemDirectory() + "/Tmp/WifiZip";

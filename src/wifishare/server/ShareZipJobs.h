@@ -98,9 +98,6 @@ public:
     // Deletes the archives and records of jobs that ended more than kArchiveLifetime ago.
     void sweep();
 
-    // The clock of the lifetime, in seconds (steady); tests set their own, {} restores it.
-    static void setClockForTesting(std::function<double()> clock);
-
 private:
     ShareZipJobs() = default;
     struct Job {

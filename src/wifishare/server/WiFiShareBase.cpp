@@ -13,6 +13,7 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/http/NetworkInterfaces.h"
 
@@ -57,7 +58,6 @@ void dropLoginsIfPasswordsChanged(Logins& l) {
 
 struct Throttle {
     std::mutex mutex;
-    std::function<double()> clock;
     struct Entry {
         int failures = 0;
         double blockedUntil = 0;
@@ -71,10 +71,8 @@ Throttle& throttle() {
     return t;
 }
 
-double now(Throttle& t) {
-    if (t.clock) return t.clock();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+// The run loop's clock: steady, and under a test's virtual clock moved only by the test.
+double now(Throttle&) { return platform::RunLoop::now(); }
 
 constexpr size_t kMaxThrottled = 10000;
 constexpr double kForgetAfter = 3600;
@@ -239,12 +237,6 @@ void WiFiShareBase::recordRightPassword(const std::string& clientAddress, const 
     auto& t = throttle();
     std::lock_guard lock(t.mutex);
     t.entries.erase(throttleKey(clientAddress, item));
-}
-
-void WiFiShareBase::setClockForTesting(std::function<double()> clock) {
-    auto& t = throttle();
-    std::lock_guard lock(t.mutex);
-    t.clock = std::move(clock);
 }
 
 void WiFiShareBase::resetThrottleForTesting() {

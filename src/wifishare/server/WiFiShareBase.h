@@ -82,8 +82,6 @@ public:
     static void recordWrongPassword(const std::string& clientAddress, const std::string& item);
     // Clears the record of that item for the address; the records of other items stay.
     static void recordRightPassword(const std::string& clientAddress, const std::string& item);
-    // The clock of the throttle, in seconds (steady); tests set their own, {} restores it.
-    static void setClockForTesting(std::function<double()> clock);
     static void resetThrottleForTesting();
 
 protected:

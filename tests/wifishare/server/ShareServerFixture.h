@@ -16,6 +16,7 @@
 #include "HttpTestClient.h"
 #include "TestContainer.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/Application.h"
 #include "wifishare/server/ShareThumbnails.h"
 #include "wifishare/server/ShareZipJobs.h"
@@ -121,7 +122,7 @@ struct ShareServer : ::testing::Test {
         http.reset();
         share->stopHttpServer();
         ShareThumbnails::shared().waitUntilIdle();
-        ShareZipJobs::setClockForTesting({});
+        platform::RunLoop::setVirtualClock(false);
         platform::ui::Application::shared().reset();
     }
     std::unique_ptr<HttpTestClient> client() const {

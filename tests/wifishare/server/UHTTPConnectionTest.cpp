@@ -26,6 +26,7 @@
 #include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/PercentCoding.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/controllers/Application.h"
 #include "wifishare/server/ShareThumbnails.h"
@@ -69,7 +70,7 @@ struct Share : ::testing::Test {
         http.reset();
         share->stopHttpServer();
         ShareThumbnails::shared().waitUntilIdle();
-        WiFiShareBase::setClockForTesting({});
+        platform::RunLoop::setVirtualClock(false);
         platform::ui::Application::shared().reset();
     }
     HttpReply get(const std::string& target) { return http->get(target); }
@@ -182,8 +183,7 @@ TEST_F(Share, APasswordThatCannotBeReadAdmitsNobody) {
 }
 
 TEST_F(Share, WrongPasswordsAreThrottledPerClientAddress) {
-    double now = 1000;
-    WiFiShareBase::setClockForTesting([&] { return now; });
+    platform::RunLoop::setVirtualClock(true);
     ASSERT_TRUE(LoginPasswordUtil::saveWifiPassword("right"));
     for (int i = 0; i < WiFiShareBase::kFreeAttempts; ++i)
         EXPECT_EQ(field(list("/", "&guid=G" + std::to_string(i) + "&password=no"), "isSame"), "0");
@@ -191,7 +191,7 @@ TEST_F(Share, WrongPasswordsAreThrottledPerClientAddress) {
     EXPECT_EQ(refused.status, 429) << "a new guid does not help";
     EXPECT_EQ(refused.header("Retry-After"), "30");
     EXPECT_EQ(field(list("/", "&guid=Other"), "isSame"), "0") << "listing without a password still answers";
-    now += 31;
+    platform::RunLoop::main().advance(31);
     EXPECT_EQ(field(list("/", "&guid=Other&password=right"), "isSame"), "1");
 }
 
@@ -213,8 +213,7 @@ TEST_F(Share, ARightPasswordElsewhereBuysNoMoreGuessesAtALockedFolder) {
         SCOPED_TRACE(c.opened);
         WiFiShareBase::resetThrottleForTesting();
         WiFiShareBase::removeAllLoginGuid();
-        double now = 1000;
-        WiFiShareBase::setClockForTesting([&] { return now; });
+        platform::RunLoop::setVirtualClock(true);
         if (c.sharing) {
             ASSERT_TRUE(LoginPasswordUtil::saveWifiPassword("s"));
             ASSERT_EQ(field(list("/", "&guid=G&password=s"), "isSame"), "1");
@@ -234,7 +233,7 @@ TEST_F(Share, ARightPasswordElsewhereBuysNoMoreGuessesAtALockedFolder) {
         EXPECT_EQ(get("/a/x.txt?type=file&guid=G").status, 403);
         // What was opened stays open to its own password.
         EXPECT_EQ(field(list(c.where, std::string("&guid=K&password=") + c.password), "isSame"), "1");
-        now += 31;
+        platform::RunLoop::main().advance(31);
         EXPECT_EQ(field(list("/a", "&guid=G&password=pa"), "isSame"), "1");
         EXPECT_EQ(get("/a/x.txt?type=file&guid=G").body, "secret a");
         if (c.sharing) {

@@ -18,6 +18,7 @@
 #include "LogCapture.h"
 #include "ShareServerFixture.h"
 #include "platform/foundation/PercentCoding.h"
+#include "platform/foundation/RunLoop.h"
 #include "wifishare/server/UHTTPConnection.h"
 
 using namespace sharetest;
@@ -290,15 +291,14 @@ TEST_F(GatedZips, StoppingTheServerDoesNotWaitForAZipJobToEnd) {
 }
 
 TEST_F(Zips, ArchivesNotFetchedExpire) {
-    double now = 1000;
-    ShareZipJobs::setClockForTesting([&] { return now; });
+    platform::RunLoop::setVirtualClock(true);
     writeFile(docs / "f.bin", "data");
     EXPECT_EQ(zip("/", {"f.bin"}, "G").status, 200);
     const std::string path = field(finished("G"), "path");
     ASSERT_NE(path, "");
-    now += ShareZipJobs::kArchiveLifetime - 1;
+    platform::RunLoop::main().advance(ShareZipJobs::kArchiveLifetime - 1);
     EXPECT_EQ(field(status("G"), "path"), path);
-    now += 2;
+    platform::RunLoop::main().advance(2);
     EXPECT_EQ(field(status("G"), "path"), "");
     EXPECT_EQ(share->downloadItemCount(), 0u);
     EXPECT_EQ(filesBelow(zipFolder()), 0u);
