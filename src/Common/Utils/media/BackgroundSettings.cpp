@@ -10,18 +10,15 @@
 #include "Common/Utils/media/UIImageCategory.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/settings/SettingsStore.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 
 using platform::Value;
 
 namespace {
+constexpr const char* kLogClass = "BackgroundSettings";
 
 const char* const kBackgroundPicture = "Background.png";
-
-bool exists(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && std::filesystem::exists(std::filesystem::symlink_status(path, ec));
-}
 
 }  // namespace
 
@@ -51,7 +48,7 @@ void BackgroundSettings::saveOtherBackgroundName(const std::string& name) {
     // The name is joined to the background folder when it is shown and deleted: only one plain
     // file name of that folder is ever stored.
     if (!FileUtil::isSafeComponent(name)) {
-        PZ_LOG_WARN("BackgroundSettings", __func__, "refused the name {}", name);
+        PZ_LOG_WARN(kLogClass, __func__, "refused the name {}", name);
         return;
     }
     SettingsStore::set(kOtherBackgroundKey, Value(name));
@@ -61,7 +58,7 @@ void BackgroundSettings::removeOtherBackgroundImage(const std::string& name) {
     SettingsStore::remove(kOtherBackgroundKey);
     if (!FileUtil::isSafeComponent(name)) return;
     std::string path = FileOpertion::GetOtherBackgroundDirectory() + "/" + name;
-    if (exists(path)) FileUtil::deleteFile(path);
+    if (platform::FileStatus::exists(path)) FileUtil::deleteFile(path);
     removeBackgroundLandscape(path);
 }
 
@@ -71,7 +68,7 @@ void BackgroundSettings::removeBackgroundLandscape(const std::string& path) {
     std::string folder = path.substr(0, slash + 1), name = path.substr(slash + 1);
     if (folder.empty() || name.empty()) return;
     std::string twin = folder + "Landscape-" + name;
-    if (exists(twin)) FileUtil::deleteFile(twin);
+    if (platform::FileStatus::exists(twin)) FileUtil::deleteFile(twin);
 }
 
 double BackgroundSettings::getSystemTransparency() {
@@ -112,7 +109,7 @@ void BackgroundSettings::savePlayBackgroundName(const std::string& path) {
 void BackgroundSettings::removePlayBackgroundImage(const std::string& entry) {
     const std::string path = playBackgroundPath(entry);
     if (!path.empty()) {
-        if (exists(path)) FileUtil::deleteFile(path);
+        if (platform::FileStatus::exists(path)) FileUtil::deleteFile(path);
         removeBackgroundLandscape(path);
     }
     auto value = SettingsStore::value(kPlayBackgroundKey);
