@@ -126,8 +126,7 @@ void ELCAsset::loadViews() {
                                              : pictureRef(ThumbnailCache::getFirstThumbnail(filepath_)));
         } else {
             const std::string thumb = ThumbnailCache::getThumbFileForPath(filepath_, false, false);
-            struct stat st;
-            if (!thumb.empty() && ::stat(thumb.c_str(), &st) == 0)
+            if (platform::FileStatus::target(thumb))
                 assetImageView_->setImage(pictureRef(platform::Image::contentsOfFile(thumb)));
         }
         addSubview(assetImageView_);
@@ -210,9 +209,8 @@ void ELCAsset::updateDirectoryTitle() {
         return;
     }
     const std::string thumb = ThumbnailCache::getThumbFileForPath(filepath_, false, false);
-    struct stat st;
     platform::Image image;
-    if (!thumb.empty() && ::stat(thumb.c_str(), &st) == 0) image = platform::Image::contentsOfFile(thumb);
+    if (platform::FileStatus::target(thumb)) image = platform::Image::contentsOfFile(thumb);
     if (!image) image = ThumbnailCache::getFirstThumbnail(filepath_);
     assetImageView_->setImage(pictureRef(image));
 }

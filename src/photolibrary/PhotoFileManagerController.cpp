@@ -56,7 +56,7 @@ void moveCacheBack(const std::string& from, const std::string& to, bool folder) 
     if (folder) {
         const std::string mirrorFrom = ThumbnailCache::getThumbMirrorDirectory(from);
         const std::string mirrorTo = ThumbnailCache::getThumbMirrorDirectory(to);
-        if (!mirrorFrom.empty() && !mirrorTo.empty() && exists(mirrorFrom)) {
+        if (!mirrorFrom.empty() && !mirrorTo.empty() && platform::FileStatus::exists(mirrorFrom)) {
             fs::create_directories(fs::path(mirrorTo).parent_path(), ec);
             fs::rename(mirrorFrom, mirrorTo, ec);
         }

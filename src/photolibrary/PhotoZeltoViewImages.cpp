@@ -427,8 +427,8 @@ void PhotoZeltoViewImages::loadThumbNoti() {
             for (const auto& [path, weakTile] : missing) {
                 if (job.isCancelled()) break;
                 platform::Image image;
-                struct stat st;
-                if (::stat(path.c_str(), &st) == 0 && st.st_size > 0)
+                const auto st = platform::FileStatus::target(path);
+                if (st && st->st_size > 0)
                     image = ThumbnailCache::generateThumbnailAndScreenFromPath(path);
                 if (made->add(weakTile, std::move(image)))
                     job.postToMain([made](FileManagerController& s) { made->deliver(s); });

@@ -124,7 +124,7 @@ void AppDelegate::updateControllerTableViewCell(const std::string& path) {
     if (!nav) return;
     for (const auto& screen : nav->viewControllers()) {
         auto listing = std::dynamic_pointer_cast<IFileExplorer>(screen);
-        if (!listing || trimmedSlashes(listing->folderKey()) != folder) continue;
+        if (!listing || PathText::trimmedSlashes(listing->folderKey()) != folder) continue;
         const std::string thumbs = ThumbnailCache::getThumbFileDirectory(path, false);
         std::error_code ec;
         if (!thumbs.empty() && std::filesystem::is_directory(thumbs, ec)) FileUtil::deleteFile(thumbs);

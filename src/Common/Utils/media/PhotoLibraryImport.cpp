@@ -10,6 +10,7 @@
 #include "platform/foundation/Thread.h"
 
 namespace {
+constexpr const char* kLogClass = "PhotoLibraryImport";
 
 bool cancelled() { return platform::Thread::current()->isCancelled(); }
 
@@ -58,7 +59,7 @@ void PhotoLibraryImport::importFilesToLibrary(const std::vector<std::string>& pa
     importResult_ = platform::Value(platform::Value::Dictionary{
         {"total", int64_t(importFiles_.size())}, {"saved", saved}, {"failed", failed}, {"skipped", skipped},
         {"cancelled", stopped}});
-    PZ_LOG("PhotoLibraryImport", __func__, "saved={} failed={} skipped={} cancelled={}", saved, failed, skipped, stopped);
+    PZ_LOG(kLogClass, __func__, "saved={} failed={} skipped={} cancelled={}", saved, failed, skipped, stopped);
     platform::NotificationCenter::defaultCenter().postNotification(kPhotoImportFinishedNotification, int64_t{0},
                                                                     importResult_);
 }

@@ -4,6 +4,7 @@
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/services/ArchiveTypesOnOffer.h"
+#include "Common/Utils/text/PathText.h"
 #include "platform/foundation/Ascii.h"
 #include "platform/graphics/Image.h"
 #include "platform/media/VideoAsset.h"
