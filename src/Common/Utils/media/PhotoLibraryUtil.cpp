@@ -9,6 +9,7 @@
 #include "Common/Utils/ui/ScreenUtil.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/UserDefaults.h"
