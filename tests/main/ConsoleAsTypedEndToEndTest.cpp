@@ -21,7 +21,7 @@ PZ_LSAN_IGNORE_MEDIA_LIBRARY_CACHES()
 namespace fs = std::filesystem;
 
 namespace {
-size_t count(const std::string& text, const std::string& what) {
+size_t countIn(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
     return n;
@@ -75,11 +75,11 @@ TEST(ConsoleAsTyped, WithoutAConsoleThePhotoAccessQuestionIsAnsweredByTheOption)
     // Nobody to ask: answered no, and the log says so once, with the way to allow it.
     auto [status, log] = statusAfter({});
     EXPECT_EQ(status, AuthorizationStatus::Denied);
-    EXPECT_EQ(count(log, "photo-library access: no (no console to ask; --photo-access yes allows it)"), 1u) << log;
+    EXPECT_EQ(countIn(log, "photo-library access: no (no console to ask; --photo-access yes allows it)"), 1u) << log;
     // The option is the device's answer, whatever was answered before.
     std::tie(status, log) = statusAfter({"--photo-access", "yes"});
     EXPECT_EQ(status, AuthorizationStatus::Authorized);
-    EXPECT_EQ(count(log, "photo-library access: yes (--photo-access)"), 1u) << log;
+    EXPECT_EQ(countIn(log, "photo-library access: yes (--photo-access)"), 1u) << log;
     std::tie(status, log) = statusAfter({});
     EXPECT_EQ(status, AuthorizationStatus::Authorized) << "an answer is kept";
     EXPECT_EQ(log.find("photo-library access"), std::string::npos) << log;

@@ -27,7 +27,7 @@ nlohmann::json ticket(const fs::path& p) {
 }
 
 // The folder of the first tab that every case opens, with one file of each printable kind.
-fs::path fillPapers() {
+fs::path fillPrintPapers() {
     const fs::path docs = platform::Container::documents() / "Papers";
     fs::create_directories(docs);
     EXPECT_TRUE(fixtures::writeQuadrantPicture((docs / "photo.png").string(), 64, 48));
@@ -62,7 +62,7 @@ TEST(PrintConsoleEndToEnd, EachScreensPrintButtonPrintsThroughThePanel) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.screen);
         TestContainer container;
-        fillPapers();
+        fillPrintPapers();
         const std::string script = std::string("tap 1.1\n") + c.open + "wait for \"Printer Options\"\n" + c.choices +
                                    "tap Print\nwait gone \"Printer Options\"\n";
         AppRun r = runApp({"--home", container.home().string()}, script);
@@ -82,7 +82,7 @@ TEST(PrintConsoleEndToEnd, EachScreensPrintButtonPrintsThroughThePanel) {
 
 TEST(PrintConsoleEndToEnd, CancelOnThePanelPrintsNothing) {
     TestContainer container;
-    fillPapers();
+    fillPrintPapers();
     const std::string script =
         "tap 1.1\ntap manual.pdf\nwait for \"PDFPage 1 of 3\"\ntouch\nwait for 1/3-manual\ntap Action\nalert Print\n"
         "wait for \"Printer Options\"\ntap +\ntap Cancel\nwait gone \"Printer Options\"\n";

@@ -16,7 +16,7 @@ using platform::RunLoop;
 
 namespace {
 
-constexpr double kWait = 10;  // generous real-time bound for things other threads do
+constexpr double kLoopWait = 10;  // generous real-time bound for things other threads do
 
 TEST(RunLoopTest, MainLoopIsTheCurrentLoopOfTheFirstThread) {
     EXPECT_TRUE(RunLoop::isMainThread());
@@ -68,7 +68,7 @@ TEST(RunLoopTest, PerformOnMainWithWaitFromWorkerRunsOnMainBeforeWorkerGoesOn) {
         sawRanAfterReturn = ran.load();
         workerReturned = true;
     });
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return workerReturned.load(); }, kWait));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return workerReturned.load(); }, kLoopWait));
     worker.join();
     EXPECT_TRUE(ranOnMain);
     EXPECT_TRUE(sawRanAfterReturn) << "the worker must wait until fn has run";
@@ -111,7 +111,7 @@ TEST(RunLoopTest, RealClockTimerAddedFromWorkerFiresWhileMainWaits) {
         });
     });
     worker.join();
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return fired.load(); }, kWait));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return fired.load(); }, kLoopWait));
     EXPECT_TRUE(onMain);
 }
 
@@ -190,7 +190,7 @@ TEST(RunLoopTest, WorkerThreadHasItsOwnLoop) {
             workerLoop = &loop;
         }
         cv.notify_all();
-        loop.runUntil([&] { return fromMainRan; }, kWait);
+        loop.runUntil([&] { return fromMainRan; }, kLoopWait);
     });
     RunLoop* loop = nullptr;
     {

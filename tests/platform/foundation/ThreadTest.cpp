@@ -34,7 +34,7 @@ void workUntilCancelled(std::atomic<int>& started) {
 bool runMainUntil(const std::function<bool()>& done) { return platform::RunLoop::main().runUntil(done, kThreadWait); }
 
 // A gate a job waits at until the test opens it; opened at scope exit so that no job is left held.
-struct Gate {
+struct ThreadGate {
     std::mutex m;
     std::condition_variable cv;
     bool open = false;
@@ -49,7 +49,7 @@ struct Gate {
         }
         cv.notify_all();
     }
-    ~Gate() { release(); }
+    ~ThreadGate() { release(); }
 };
 
 TEST(ThreadTest, JobSeesItsOwnThreadObject) {
@@ -205,7 +205,7 @@ TEST(JobOwnerTest, AJobWaitingOnAConditionIsLetGoByItsOwner) {
 }
 
 TEST(JobOwnerTest, WaitAllWaitsWithoutCancelling) {
-    Gate gate;
+    ThreadGate gate;
     JobOwner jobs;
     auto thread = jobs.start([&] { gate.wait(); });
     EXPECT_FALSE(jobs.waitAll(0.02));
@@ -251,7 +251,7 @@ TEST(JobPoolTest, RunsAtMostItsWorkersAtOnceAndHoldsNoThreadWhenIdle) {
 
 TEST(JobPoolTest, TheMostUrgentThenTheNewestRunFirstAndATaskCanBeTakenBack) {
     JobPool pool("order", 1);
-    Gate gate;
+    ThreadGate gate;
     std::mutex m;
     std::vector<std::string> order;
     auto record = [&](std::string name) {
@@ -325,7 +325,7 @@ TEST(ThreadShutdown, EveryOwnersJobsEndAndTheirNamesAreKnownMeanwhile) {
 }
 
 TEST(ThreadShutdown, CancelAllAndWaitReportsAJobThatDoesNotEnd) {
-    Gate gate;
+    ThreadGate gate;
     std::atomic<bool> started{false};
     JobOwner jobs;
     // This job ignores cancellation until the test lets it go.
