@@ -5,8 +5,8 @@
 // One convention for every comparison: "speedup" is the peer's time over ours (above 1: we are
 // faster); for a throughput it is ours over the peer's, the same direction.
 #pragma once
-#include <benchmark/benchmark.h>
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <spawn.h>
@@ -135,8 +135,8 @@ inline void tableLine(const std::string& work, const std::string& peer, double v
     const char* file = std::getenv("PZ_BENCH_TABLE");
     if (!file || !*file) return;
     std::ofstream out(file, std::ios::app);
-    out << work << '\t' << (peer.empty() ? "-" : peer) << '\t' << value << '\t' << goal << '\t' << kind << '\t'
-        << unit << '\n';
+    out << work << '\t' << (peer.empty() ? "-" : peer) << '\t' << value << '\t' << goal << '\t' << kind << '\t' << unit
+        << '\n';
 }
 
 // A comparison with a peer: the counter `counter` (default "speedup") of the benchmark and a line of

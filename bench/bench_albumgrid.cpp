@@ -1,10 +1,10 @@
 // A local album of 10,000 pictures (640 x 480 JPEG; PZ_BENCH_GRID_PICTURES sets the number) opened
 // in its grid without any cached thumbnail: the time until the first screen of tiles shows, the time
 // until the grid's worker has made every thumbnail and screen preview, and the longest stretch the
-// main loop spent in one turn meanwhile (goal: at most 50 ms; the first screen at most 100 ms). Against `vipsthumbnail` (package
-// libvips-tools) making the same two sizes of the same files in one process after another, timed
-// in the same run. Counters: "first_screen_ms", "all_thumbnails_s", "longest_stall_ms",
-// "vipsthumbnail_s" and "speedup" = vipsthumbnail's time over ours (above 1: we are faster; goal 2).
+// main loop spent in one turn meanwhile (goal: at most 50 ms; the first screen at most 100 ms). Against `vipsthumbnail`
+// (package libvips-tools) making the same two sizes of the same files in one process after another, timed in the same
+// run. Counters: "first_screen_ms", "all_thumbnails_s", "longest_stall_ms", "vipsthumbnail_s" and "speedup" =
+// vipsthumbnail's time over ours (above 1: we are faster; goal 2).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -53,7 +53,8 @@ struct Corpus {
         const fs::path folder = platform::Container::documents() / ".Bench";
         fs::create_directories(folder);
         (void)platform::Image::filled(1, 1, platform::Color::blackColor());  // starts libvips
-        for (size_t i = 0; i < count; ++i) files.push_back((folder / ("IMG_" + std::to_string(10000 + i) + ".jpg")).string());
+        for (size_t i = 0; i < count; ++i)
+            files.push_back((folder / ("IMG_" + std::to_string(10000 + i) + ".jpg")).string());
         bench::writeNoisyJpegs(files, 640, 480, 30, 85);
     }
     ~Corpus() {
@@ -115,9 +116,10 @@ double runVipsthumbnail(const Corpus& c) {
     const auto screen = ThumbnailCache::getFullScreenSize();
     const std::string thumbBox = std::to_string(int(thumb.width)) + "x" + std::to_string(int(thumb.height));
     const std::string screenBox = std::to_string(int(screen.width)) + "x" + std::to_string(int(screen.height)) + ">";
-    const std::string script = "xargs -d '\\n' vipsthumbnail -s " + thumbBox + " --smartcrop centre -o '" + out.string() +
-                               "/%s_t.jpg[Q=80,strip]' < '" + list.string() + "' && xargs -d '\\n' vipsthumbnail -s '" +
-                               screenBox + "' -o '" + out.string() + "/%s_s.jpg[Q=80,strip]' < '" + list.string() + "'";
+    const std::string script = "xargs -d '\\n' vipsthumbnail -s " + thumbBox + " --smartcrop centre -o '" +
+                               out.string() + "/%s_t.jpg[Q=80,strip]' < '" + list.string() +
+                               "' && xargs -d '\\n' vipsthumbnail -s '" + screenBox + "' -o '" + out.string() +
+                               "/%s_s.jpg[Q=80,strip]' < '" + list.string() + "'";
     const auto start = Clock::now();
     const bool ok = std::system(script.c_str()) == 0;
     const double took = since(start);
@@ -144,8 +146,8 @@ void BM_AlbumGridOfUncachedPictures(benchmark::State& state) {
     const std::string album = "album grid of " + std::to_string(c.count) + " uncached pictures";
     bench::reportCeiling(state, album + ": longest main-loop stall", "longest_stall_ms", 1000 * total.longestStall, 50,
                          "ms");
-    bench::reportCeiling(state, album + ": first screen of tiles", "first_screen_ms", 1000 * total.firstScreen / n,
-                         100, "ms");
+    bench::reportCeiling(state, album + ": first screen of tiles", "first_screen_ms", 1000 * total.firstScreen / n, 100,
+                         "ms");
     bench::reportSpeedup(state, album + ": all thumbnails and previews", "vipsthumbnail",
                          bench::speedup(theirs, total.allThumbnails), 2.0);
 }

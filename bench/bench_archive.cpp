@@ -75,8 +75,8 @@ struct Fixtures {
     const fs::path& smallFilesZip() {
         if (!zipFile.empty()) return zipFile;
         const fs::path tree = root / "small";
-        static const char* words[] = {"album ", "picture ", "archive ", "folder ", "entry ", "the ", "of ",
-                                      "and ", "2024 ", "summer ", "trip\n", "name ", "size ", "date "};
+        static const char* words[] = {"album ", "picture ", "archive ", "folder ", "entry ", "the ",  "of ",
+                                      "and ",   "2024 ",    "summer ",  "trip\n",  "name ",  "size ", "date "};
         uint64_t state = 88172645463325252ull;
         auto next = [&] {
             state ^= state << 13;
@@ -108,8 +108,8 @@ struct Fixtures {
         if (!big.empty()) return big;
         big = root / "big" / "big.txt";
         fs::create_directories(big.parent_path());
-        static const char* words[] = {"album ", "picture ", "archive ", "folder ", "entry ", "the ", "of ",
-                                      "and ", "summer ", "trip\n", "name ", "size ", "date ", "camera "};
+        static const char* words[] = {"album ", "picture ", "archive ", "folder ", "entry ", "the ",  "of ",
+                                      "and ",   "summer ",  "trip\n",   "name ",   "size ",  "date ", "camera "};
         uint64_t state = 0x9E3779B97F4A7C15ull;
         auto next = [&] {
             state ^= state << 13;
@@ -152,11 +152,14 @@ struct Fixtures {
                     // (vips' sin and cos take degrees)
                     vips::VImage shade = (x * 0.9 + shift * 37).sin() * 55 + (y * 1.3 - shift * 20).cos() * 45 +
                                          ((x + y) * 0.2).sin() * 20 + 128;
-                    vips::VImage noise = vips::VImage::gaussnoise(1600, 1200, vips::VImage::option()->set("sigma", 8.0)->set("mean", 0.0));
-                    vips::VImage r = shade + noise, g = shade.rot180() + noise.fliphor(), b = (shade * 0.7 + 30) + noise.flipver();
-                    vips::VImage rgb = vips::VImage::bandjoin({r, g, b})
-                                           .cast(VIPS_FORMAT_UCHAR)
-                                           .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+                    vips::VImage noise = vips::VImage::gaussnoise(
+                        1600, 1200, vips::VImage::option()->set("sigma", 8.0)->set("mean", 0.0));
+                    vips::VImage r = shade + noise, g = shade.rot180() + noise.fliphor(),
+                                 b = (shade * 0.7 + 30) + noise.flipver();
+                    vips::VImage rgb =
+                        vips::VImage::bandjoin({r, g, b})
+                            .cast(VIPS_FORMAT_UCHAR)
+                            .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
                     const std::string file = (pictures / ("IMG_" + std::to_string(1000 + i) + ".JPG")).string();
                     rgb.jpegsave(file.c_str(), vips::VImage::option()->set("Q", 90));
                     bytes += fs::file_size(file);
@@ -197,11 +200,12 @@ void BM_ExtractZipVsUnzipAndBsdtar(benchmark::State& state) {
             reset(out);
             bool ok = true;
             ours = std::min(ours, seconds([&] {
-                auto root = ZipEntry::rootEntry();
-                UZipArchive reader(zip.string(), root, {}, std::nullopt);
-                reader.unArchivePath(out.string());
-                ok = reader.archiveError() == nullptr && reader.extractedPaths().size() >= fixtures().files;
-            }));
+                                auto root = ZipEntry::rootEntry();
+                                UZipArchive reader(zip.string(), root, {}, std::nullopt);
+                                reader.unArchivePath(out.string());
+                                ok = reader.archiveError() == nullptr &&
+                                     reader.extractedPaths().size() >= fixtures().files;
+                            }));
             if (!ok) {
                 state.SkipWithError("extraction failed");
                 return;
@@ -211,7 +215,9 @@ void BM_ExtractZipVsUnzipAndBsdtar(benchmark::State& state) {
             unzip = std::min(unzip, seconds([&] { runTool({"unzip", "-q", "-o", zip.string(), "-d", out.string()}); }));
             reset(out);
             fs::create_directories(out);
-            bsdtar = std::min(bsdtar, seconds([&] { runTool({"bsdtar", "-x", "-f", zip.string(), "-C", out.string()}); }));
+            bsdtar = std::min(bsdtar, seconds([&] {
+                                  runTool({"bsdtar", "-x", "-f", zip.string(), "-C", out.string()});
+                              }));
         }
         state.SetIterationTime(ours);
     }
@@ -240,14 +246,17 @@ void BM_ZipPicturesVsZip(benchmark::State& state) {
             reset(ourZip);
             bool ok = false;
             ours = std::min(ours, seconds([&] {
-                ok = UZipFileArchive::zipFilesWithParentRelative({folder.string()}, nullptr, ourZip.string());
-            }));
+                                ok = UZipFileArchive::zipFilesWithParentRelative({folder.string()}, nullptr,
+                                                                                 ourZip.string());
+                            }));
             if (!ok) {
                 state.SkipWithError("zipping failed");
                 return;
             }
             reset(theirZip);
-            zip = std::min(zip, seconds([&] { runIn(folder.parent_path(), "zip -r -q -6 '" + theirZip.string() + "' Pictures"); }));
+            zip = std::min(zip, seconds([&] {
+                               runIn(folder.parent_path(), "zip -r -q -6 '" + theirZip.string() + "' Pictures");
+                           }));
         }
         state.SetIterationTime(ours);
     }
@@ -278,8 +287,9 @@ void BM_ZipBigFileVsZip(benchmark::State& state) {
         reset(ourZip);
         bool ok = false;
         ours = std::min(ours, seconds([&] {
-            ok = UZipFileArchive::zipFiles({file.string()}, nullptr, ourZip.string(), file.parent_path().string());
-        }));
+                            ok = UZipFileArchive::zipFiles({file.string()}, nullptr, ourZip.string(),
+                                                           file.parent_path().string());
+                        }));
         if (!ok) {
             state.SkipWithError("zipping failed");
             return;
@@ -287,7 +297,8 @@ void BM_ZipBigFileVsZip(benchmark::State& state) {
         ourSize = fs::file_size(ourZip);
         reset(ourZip);
         reset(theirZip);
-        zip = std::min(zip, seconds([&] { runIn(file.parent_path(), "zip -q -6 '" + theirZip.string() + "' big.txt"); }));
+        zip =
+            std::min(zip, seconds([&] { runIn(file.parent_path(), "zip -q -6 '" + theirZip.string() + "' big.txt"); }));
         theirSize = fs::file_size(theirZip);
         reset(theirZip);
         state.SetIterationTime(ours);

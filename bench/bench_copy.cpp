@@ -59,8 +59,9 @@ void BM_ChunkedCopyVsCp(benchmark::State& state) {
         auto runCp = [&] {
             c = bench::seconds([&] { bench::runTool({"cp", f.source, theirs}); });
             ::unlink(theirs.c_str());
-            cpSyncTotal += bench::seconds(
-                [&] { bench::runTool({"sh", "-c", "cp \"$0\" \"$1\" && sync \"$1\"", f.source, theirs}); });
+            cpSyncTotal += bench::seconds([&] {
+                bench::runTool({"sh", "-c", "cp \"$0\" \"$1\" && sync \"$1\"", f.source, theirs});
+            });
         };
         auto runOurs = [&] {
             resetPeakRss();

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/screens/AppOtherUIViewController.h"
 #include "editor/screen/EditorBaseController.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Device.h"
@@ -19,7 +20,6 @@
 #include "platform/ui/controllers/Application.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/Window.h"
-#include "app/screens/AppOtherUIViewController.h"
 
 namespace fs = std::filesystem;
 
@@ -29,13 +29,21 @@ constexpr size_t kLimit = 1048576;
 
 std::string cppUnit(size_t i) {
     const std::string n = std::to_string(i);
-    return "// Queue" + n + " keeps the pending jobs of one worker, oldest first.\n"
-           "#include <vector>\n\nnamespace jobs" + n + " {\n"
+    return "// Queue" + n +
+           " keeps the pending jobs of one worker, oldest first.\n"
+           "#include <vector>\n\nnamespace jobs" +
+           n +
+           " {\n"
            "/* A job: its name and its priority. */\n"
-           "struct Job" + n + " {\n    std::string name = \"job-" + n + "\";\n    int priority = " + n + ";\n};\n"
-           "class Queue" + n + " {\npublic:\n    bool push(const Job" + n + "& job) {\n"
+           "struct Job" +
+           n + " {\n    std::string name = \"job-" + n + "\";\n    int priority = " + n +
+           ";\n};\n"
+           "class Queue" +
+           n + " {\npublic:\n    bool push(const Job" + n +
+           "& job) {\n"
            "        if (jobs_.size() >= 64) return false;  // full\n        jobs_.push_back(job);\n"
-           "        return true;\n    }\nprivate:\n    std::vector<Job" + n + "> jobs_;\n};\n}  // namespace\n\n";
+           "        return true;\n    }\nprivate:\n    std::vector<Job" +
+           n + "> jobs_;\n};\n}  // namespace\n\n";
 }
 
 // A container with the C++ file, an application with a window and a root screen.

@@ -34,9 +34,7 @@ struct Fixtures {
     uint64_t copyBytes = envNumber("PZ_BENCH_COPY_BYTES", 1ULL << 30);
     uint64_t treeFiles = envNumber("PZ_BENCH_TREE_FILES", 100000);
 
-    Fixtures() {
-        root = bench::scratchFolder("bench-fileutil-");
-    }
+    Fixtures() { root = bench::scratchFolder("bench-fileutil-"); }
     ~Fixtures() {
         std::error_code ec;
         fs::remove_all(root, ec);
@@ -135,7 +133,8 @@ BENCHMARK(BM_CopyFileReplacingVsCpSync)->UseManualTime()->Unit(benchmark::kMilli
 
 // The walk that the collectors share, through three of them, each against `find` over the tree.
 template <typename Collect>
-void listingVsFind(benchmark::State& state, const std::string& work, Collect collect, std::vector<std::string> findArgs) {
+void listingVsFind(benchmark::State& state, const std::string& work, Collect collect,
+                   std::vector<std::string> findArgs) {
     const std::string& tree = fixtures().folderTree();
     findArgs.insert(findArgs.begin() + 1, tree);
     double oursTotal = 0, findTotal = 0;
@@ -153,30 +152,32 @@ void listingVsFind(benchmark::State& state, const std::string& work, Collect col
 }
 
 void BM_SubpathsFullPathVsFind(benchmark::State& state) {
-    listingVsFind(state, "subpathsFullPathAtPath of a tree", [](const std::string& t) { return FileUtil::subpathsFullPathAtPath(t).size(); },
+    listingVsFind(state, "subpathsFullPathAtPath of a tree",
+                  [](const std::string& t) { return FileUtil::subpathsFullPathAtPath(t).size(); },
                   {"find", "-mindepth", "1"});
 }
 BENCHMARK(BM_SubpathsFullPathVsFind)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_FilesInFolderFilteredVsFind(benchmark::State& state) {
     static const FileUtil::ExtensionFilter jpg{"jpg"};
-    listingVsFind(
-        state, "filesInFolder of *.jpg in a tree",
-        [](const std::string& t) {
-            std::vector<std::string> files;
-            FileUtil::filesInFolder(t, files, false, &jpg);
-            return files.size();
-        },
-        {"find", "-type", "f", "-iname", "*.jpg"});
+    listingVsFind(state, "filesInFolder of *.jpg in a tree",
+                  [](const std::string& t) {
+                      std::vector<std::string> files;
+                      FileUtil::filesInFolder(t, files, false, &jpg);
+                      return files.size();
+                  },
+                  {"find", "-type", "f", "-iname", "*.jpg"});
 }
 BENCHMARK(BM_FilesInFolderFilteredVsFind)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_FolderSizeVsFind(benchmark::State& state) {
-    listingVsFind(state, "folderSize of a tree", [](const std::string& t) {
-        uint64_t items = 0;
-        FileUtil::folderSize(t, items);
-        return static_cast<size_t>(items);
-    }, {"find", "-mindepth", "1", "-printf", "%s\n"});
+    listingVsFind(state, "folderSize of a tree",
+                  [](const std::string& t) {
+                      uint64_t items = 0;
+                      FileUtil::folderSize(t, items);
+                      return static_cast<size_t>(items);
+                  },
+                  {"find", "-mindepth", "1", "-printf", "%s\n"});
 }
 BENCHMARK(BM_FolderSizeVsFind)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 }  // namespace

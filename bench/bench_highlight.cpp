@@ -214,7 +214,8 @@ void versusTools(benchmark::State& state, const Sample& sample) {
     state.counters["ours_ms"] = ours / n * 1e3;
     state.counters["highlight_ms"] = hl / n * 1e3;
     state.counters["source_highlight_ms"] = sh / n * 1e3;
-    const std::string work = "highlighting of a " + sample.extension + " file of " + std::to_string(sample.bytes / 1024) + " KiB";
+    const std::string work =
+        "highlighting of a " + sample.extension + " file of " + std::to_string(sample.bytes / 1024) + " KiB";
     bench::reportSpeedup(state, work, "highlight", bench::speedup(hl, ours), 0, "speedup_highlight");
     bench::reportSpeedup(state, work, "source-highlight", bench::speedup(sh, ours), 0, "speedup_source_highlight");
 }

@@ -18,8 +18,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -50,7 +50,8 @@ struct WrkRun {
 WrkRun wrkRun(const std::string& url, uint64_t seconds) {
     const std::string out = capture("wrk -t2 -c64 -d" + std::to_string(seconds) + "s '" + url + "' 2>&1");
     WrkRun run;
-    if (const size_t at = out.find("Requests/sec:"); at != std::string::npos) run.rate = std::atof(out.c_str() + at + 13);
+    if (const size_t at = out.find("Requests/sec:"); at != std::string::npos)
+        run.rate = std::atof(out.c_str() + at + 13);
     if (const size_t at = out.find("Socket errors:"); at != std::string::npos) {
         const std::string line = out.substr(at, out.find('\n', at) - at);
         for (const char* key : {"connect ", "read ", "write ", "timeout "})
@@ -100,7 +101,8 @@ struct Fixture {
         // nginx serves Documents and, as its static pages, the bytes of our listings.
         for (int entries : kListingSizes) {
             const std::string name = "list" + std::to_string(entries);
-            std::ofstream(docs / (name + ".txt")) << capture("curl -s '" + ours("/" + name + "?type=list&guid=BENCH") + "'");
+            std::ofstream(docs / (name + ".txt"))
+                << capture("curl -s '" + ours("/" + name + "?type=list&guid=BENCH") + "'");
         }
         startNginx(docs);
     }
@@ -119,7 +121,9 @@ struct Fixture {
     std::string ours(const std::string& target) const {
         return "http://127.0.0.1:" + std::to_string(share->port()) + target;
     }
-    std::string theirs(const std::string& target) const { return "http://127.0.0.1:" + std::to_string(nginxPort) + target; }
+    std::string theirs(const std::string& target) const {
+        return "http://127.0.0.1:" + std::to_string(nginxPort) + target;
+    }
 
     void writeBig(const fs::path& path) { bench::writePatternFile(path, bytes); }
 
@@ -137,8 +141,8 @@ struct Fixture {
             << "/proxy;\n  fastcgi_temp_path " << temp << "/fastcgi;\n  uwsgi_temp_path " << temp
             << "/uwsgi;\n  scgi_temp_path " << temp << "/scgi;\n  server {\n    listen 127.0.0.1:" << nginxPort
             << ";\n    root " << docs.string() << ";\n    default_type text/plain;\n  }\n}\n";
-        std::vector<std::string> args = {"nginx", "-p", prefix.string(), "-c", (prefix / "nginx.conf").string(),
-                                         "-g", "daemon off;"};
+        std::vector<std::string> args = {"nginx", "-p",         prefix.string(), "-c", (prefix / "nginx.conf").string(),
+                                         "-g",    "daemon off;"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);

@@ -35,8 +35,8 @@ void makeFiles(const fs::path& dir, uint64_t count, const std::string& prefix) {
     fs::create_directories(dir);
     for (uint64_t i = 0; i < count; ++i) {
         // Names spread over the alphabet and a few digits; sizes and dates vary.
-        std::string name = prefix + char('a' + (i * 7) % 26) + std::to_string(i * 2654435761u % 1000003) + "." +
-                           kExtensions[i % 8];
+        std::string name =
+            prefix + char('a' + (i * 7) % 26) + std::to_string(i * 2654435761u % 1000003) + "." + kExtensions[i % 8];
         int fd = ::open((dir / name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
         if (fd < 0) continue;
         if (::ftruncate(fd, off_t(i % 4096)) != 0) {}
@@ -97,10 +97,10 @@ void BM_ReloadVsLs(benchmark::State& state) {
     state.counters["items"] = double(screen.listing->fileNumber());
     state.counters["ls_seconds"] = ls / double(state.iterations());
     static const char* const kOrders[] = {"name", "date", "type", "size"};
-    bench::reportSpeedup(state,
-                         "listing of " + std::to_string(screen.listing->fileNumber()) + " items by " +
-                             kOrders[state.range(0) & 3],
-                         "ls -l", bench::speedup(ls, ours), 0.5);
+    bench::reportSpeedup(
+        state,
+        "listing of " + std::to_string(screen.listing->fileNumber()) + " items by " + kOrders[state.range(0) & 3],
+        "ls -l", bench::speedup(ls, ours), 0.5);
 }
 BENCHMARK(BM_ReloadVsLs)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

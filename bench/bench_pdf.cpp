@@ -37,8 +37,10 @@ void writeBook(const std::string& path, int pages) {
     for (int k = 0; k < pages; ++k) kids << (4 + 2 * k) << " 0 R ";
     objects[1] = "<< /Type /Pages /Kids [" + kids.str() + "] /Count " + std::to_string(pages) + " >>";
     for (int k = 0; k < pages; ++k) {
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-                          "/Contents " + std::to_string(5 + 2 * k) + " 0 R >>");
+        objects.push_back(
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+            "/Contents " +
+            std::to_string(5 + 2 * k) + " 0 R >>");
         std::ostringstream body;
         body << "BT /F1 11 Tf 14 TL 50 740 Td";
         for (int line = 0; line < 45; ++line)

@@ -16,8 +16,8 @@
 //   second half of the run and its largest step there ("rss_growth_MiB": stable when near 0).
 // `make bench` installs nginx-light, wrk, curl and zip when missing; without them the benchmarks
 // report an error. Fixtures live beside this program and are deleted.
-#include <benchmark/benchmark.h>
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -30,10 +30,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <functional>
-#include <optional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,7 +180,8 @@ struct Fixture {
             << "  client_body_temp_path " << (prefix / "root" / ".body").string() << ";\n  proxy_temp_path " << temp
             << "/proxy;\n  fastcgi_temp_path " << temp << "/fastcgi;\n  uwsgi_temp_path " << temp
             << "/uwsgi;\n  scgi_temp_path " << temp << "/scgi;\n  server {\n    listen 127.0.0.1:" << nginxPort
-            << ";\n    root " << (prefix / "root").string() << ";\n    location / { dav_methods PUT DELETE; }\n  }\n}\n";
+            << ";\n    root " << (prefix / "root").string()
+            << ";\n    location / { dav_methods PUT DELETE; }\n  }\n}\n";
         nginx = spawn({"nginx", "-p", prefix.string(), "-c", (prefix / "nginx.conf").string(), "-g", "daemon off;"});
         if (nginx <= 0 || !waitFor([&] {
                 return bench::runTool({"curl", "-s", "-f", "-o", "/dev/null", "-T", "/dev/null",
@@ -219,10 +220,10 @@ void Upload4GiB(benchmark::State& state) {
         for (int turn = 0; turn < 2 && ok; ++turn) {
             bool sent = false;
             ours = std::min(ours, bench::seconds([&] {
-                sent = bench::runTool({"curl", "-s", "-f", "-o", "/dev/null", "-X", "POST", "-H", "Ajaxupload: 1", "-H",
-                                       "X-File-Name: upload.zip", "-T", source.string(),
-                                       f.ours("/incoming?type=upload&guid=BENCH")});
-            }));
+                                sent = bench::runTool({"curl", "-s", "-f", "-o", "/dev/null", "-X", "POST", "-H",
+                                                       "Ajaxupload: 1", "-H", "X-File-Name: upload.zip", "-T",
+                                                       source.string(), f.ours("/incoming?type=upload&guid=BENCH")});
+                            }));
             const fs::path stored = f.docs / "upload.zip";
             if (!sent || !bench::runTool({"cmp", "-s", source.string(), stored.string()})) {
                 state.SkipWithError("our upload failed or stored other bytes");
@@ -230,9 +231,10 @@ void Upload4GiB(benchmark::State& state) {
             }
             std::error_code ec;
             fs::remove(stored, ec);
-            theirs = std::min(theirs, bench::seconds([&] {
-                bench::runTool({"curl", "-s", "-o", "/dev/null", "-T", source.string(), f.theirs("/upload.zip")});
-            }));
+            theirs = std::min(
+                theirs, bench::seconds([&] {
+                    bench::runTool({"curl", "-s", "-o", "/dev/null", "-T", source.string(), f.theirs("/upload.zip")});
+                }));
             fs::remove(f.root / "nginx" / "root" / "upload.zip", ec);
         }
         state.SetIterationTime(ours);
@@ -244,8 +246,7 @@ void Upload4GiB(benchmark::State& state) {
     state.counters["nginx_MiBps"] = mib / theirs;
     const std::string work = "share server: upload of " + std::to_string(f.uploadBytes >> 20) + " MiB";
     bench::reportSpeedup(state, work, "nginx PUT", bench::speedup(theirs, ours), 1.0);
-    bench::reportCeiling(state, work + ": server peak memory", "peak_rss_MiB", memoryMiB(f.server, "VmHWM"), 64,
-                         "MiB");
+    bench::reportCeiling(state, work + ": server peak memory", "peak_rss_MiB", memoryMiB(f.server, "VmHWM"), 64, "MiB");
 }
 BENCHMARK(Upload4GiB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -310,9 +311,11 @@ void ZipDownloadAlbum(benchmark::State& state) {
         for (int turn = 0; turn < 3; ++turn) {
             ours = std::min(ours, bench::seconds([&] { ok = zipDownload(f, ourZip) && ok; }));
             fs::remove(ourZip);
-            theirs = std::min(theirs, bench::seconds([&] {
-                bench::runTool({"sh", "-c", "cd '" + f.docs.string() + "' && zip -r -q -6 '" + theirZip.string() + "' Album"});
-            }));
+            theirs = std::min(
+                theirs, bench::seconds([&] {
+                    bench::runTool(
+                        {"sh", "-c", "cd '" + f.docs.string() + "' && zip -r -q -6 '" + theirZip.string() + "' Album"});
+                }));
             fs::remove(theirZip);
         }
         state.SetIterationTime(ours);

@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Reading pieces = read(*boundary, body, cut == 0 ? 1 : cut);
     if (whole.result != pieces.result) __builtin_trap();
     if (whole.result == MultipartReader::Result::Ok &&
-        (whole.sink.files != pieces.sink.files || whole.sink.names != pieces.sink.names || whole.fields != pieces.fields))
+        (whole.sink.files != pieces.sink.files || whole.sink.names != pieces.sink.names ||
+         whole.fields != pieces.fields))
         __builtin_trap();
     return 0;
 }

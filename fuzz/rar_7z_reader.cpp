@@ -7,10 +7,10 @@
 #include <fstream>
 #include <string>
 
+#include "PlacedLinks.h"
 #include "archive/core/U7ZArchive.h"
 #include "archive/core/URarArchive.h"
 #include "archive/core/ZipEntry.h"
-#include "PlacedLinks.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
+#include "PlacedLinks.h"
 #include "archive/core/UZipArchive.h"
 #include "archive/core/ZipEntry.h"
-#include "PlacedLinks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace fs = std::filesystem;

@@ -13,7 +13,7 @@ constexpr const char* kLogClass = "DirectoryWatcher";
 }  // namespace
 
 std::shared_ptr<DirectoryWatcher> DirectoryWatcher::watchFolderWithPath(
-        const std::string& path, std::weak_ptr<DirectoryWatcherDelegate> delegate) {
+    const std::string& path, std::weak_ptr<DirectoryWatcherDelegate> delegate) {
     if (path.empty() || delegate.expired()) return nullptr;
     std::shared_ptr<DirectoryWatcher> watcher(new DirectoryWatcher);
     watcher->delegate_ = std::move(delegate);

@@ -1,7 +1,7 @@
 #include "browser/BookMarkController.h"
 
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -36,7 +36,8 @@ void BookMarkController::loadSectionArray() {
     setSections({std::move(keys)}, std::nullopt);
 }
 
-std::shared_ptr<ui::TableViewCell> BookMarkController::cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) {
+std::shared_ptr<ui::TableViewCell> BookMarkController::cellForRowAtIndexPath(ui::TableView& table,
+                                                                             const ui::IndexPath& ip) {
     auto cell = table.dequeueReusableCellWithIdentifier(kCellIdentifier);
     if (!cell) cell = ui::TableViewCell::create(ui::CellStyle::Subtitle, kCellIdentifier);
     const std::string key = getItem(ip);

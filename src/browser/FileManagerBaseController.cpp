@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/resources/USupportFile.h"
 #include "Common/Utils/settings/CommonUtil.h"
@@ -218,8 +218,8 @@ void FileManagerBaseController::checkTitleViewTapped() {
     auto window = view() ? view()->window() : nullptr;
     if (!window) return;
     dismissTitleViewPopover();
-    titleViewPopover_ = ui::Popover::create(BasicLocalizedString("Choose") + " " + BasicLocalizedString("Folder"),
-                                            titleViewStrings());
+    titleViewPopover_ =
+        ui::Popover::create(BasicLocalizedString("Choose") + " " + BasicLocalizedString("Folder"), titleViewStrings());
     titleViewPopover_->setDelegate(std::weak_ptr<ui::PopoverDelegate>(self()));
     const double x = (window->bounds().width() - ui::Popover::kPanelWidth) / 2;
     titleViewPopover_->presentFromPoint({x, 64}, *window);
@@ -237,8 +237,8 @@ void FileManagerBaseController::choosePopoverEntry(int64_t index) {
             if (!listing) continue;
             if (!first) first = listing;
             const std::string rel = listing->fullRelativePath();
-            if (rel == *target || NSStringCategory::isSameDirectory(rel.empty() ? "/" : rel,
-                                                                    target->empty() ? "/" : *target)) {
+            if (rel == *target ||
+                NSStringCategory::isSameDirectory(rel.empty() ? "/" : rel, target->empty() ? "/" : *target)) {
                 found = listing;
                 break;
             }
@@ -275,8 +275,9 @@ void FileManagerBaseController::initColsNumber() { setOrientationTableCellColumn
 double FileManagerBaseController::getTableViewCellWidth() const { return ScreenUtil::currentBounds().width(); }
 
 void FileManagerBaseController::setOrientationTableCellColumnNum(ui::InterfaceOrientation) {
-    double w = isViewLoaded() ? ScreenUtil::currentViewBounds(*const_cast<FileManagerBaseController*>(this)->view()).width()
-                              : ScreenUtil::currentBounds().width();
+    double w = isViewLoaded()
+                   ? ScreenUtil::currentViewBounds(*const_cast<FileManagerBaseController*>(this)->view()).width()
+                   : ScreenUtil::currentBounds().width();
     if (isPad()) w -= kTileWidth;
     colsNumber_ = std::max<uint64_t>(1, uint64_t(std::floor(w / kTileWidth)));
     const double s = getTableViewCellWidth();
@@ -344,7 +345,8 @@ void FileManagerBaseController::loadWatcher() {
         return;
     }
     if (docWatcher_) docWatcher_->invalidate();
-    docWatcher_ = DirectoryWatcher::watchFolderWithPath(fullFolderPath(), std::weak_ptr<DirectoryWatcherDelegate>(self()));
+    docWatcher_ =
+        DirectoryWatcher::watchFolderWithPath(fullFolderPath(), std::weak_ptr<DirectoryWatcherDelegate>(self()));
 }
 
 void FileManagerBaseController::clearWatcher() {

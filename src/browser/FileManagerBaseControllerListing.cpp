@@ -3,24 +3,24 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <strings.h>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
 #include <numeric>
-#include <strings.h>
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/PictureUtil.h"
-#include "Common/Utils/text/PathText.h"
-#include "platform/foundation/Ascii.h"
 #include "Common/Utils/media/UIImageCategory.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/resources/USupportFile.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/text/DateUtil.h"
+#include "Common/Utils/text/PathText.h"
 #include "browser/FileManagerBaseController.h"
 #include "browser/ShowItemsIconCell.h"
+#include "platform/foundation/Ascii.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/ui/IndexedCollation.h"
@@ -73,7 +73,8 @@ std::vector<FileManagerBaseController::ListingItem> FileManagerBaseController::r
             if (statOk) type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
         }
         item.isFolder = type == DT_DIR;
-        if (item.isFolder ? isNoContainsFolder_ : (fileterType_ && !fileterType_->count(PathText::lowerExtension(item.name))))
+        if (item.isFolder ? isNoContainsFolder_
+                          : (fileterType_ && !fileterType_->count(PathText::lowerExtension(item.name))))
             continue;
         if (needStat) fillAttributes(st, statOk, item.hasDate, item.modified, item.size);
         item.path = base + item.name;
@@ -165,8 +166,7 @@ void FileManagerBaseController::sortItems(std::vector<ListingItem> items) {
     if (type == kDisplayDate || type == kDisplaySize) {
         if (items.empty()) return;
         // Keys read once; ties (and unreadable dates, which count as oldest) keep the name order.
-        std::sort(order.begin(), order.end(),
-                  [&](size_t a, size_t b) { return items[a].path < items[b].path; });
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return items[a].path < items[b].path; });
         std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
             const ListingItem &x = items[a], &y = items[b];
             if (type == kDisplaySize) return asc ? x.size < y.size : x.size > y.size;
@@ -178,9 +178,8 @@ void FileManagerBaseController::sortItems(std::vector<ListingItem> items) {
     }
 
     // Type: folders, documents, media, pictures, the rest; each bucket by extension, then name.
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return asc ? items[a].path < items[b].path : items[b].path < items[a].path;
-    });
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return asc ? items[a].path < items[b].path : items[b].path < items[a].path; });
     std::vector<std::string> titles{FileBundleLocalizedString("Dir"), FileBundleLocalizedString("Docs"),
                                     FileBundleLocalizedString("Media"), FileBundleLocalizedString("Img"), "#"};
     std::vector<std::vector<size_t>> buckets(titles.size());
@@ -239,9 +238,7 @@ bool FileManagerBaseController::isExists(const std::string& nameOrPath, bool isC
     return platform::FileStatus::exists(path);
 }
 
-bool FileManagerBaseController::isDirectory(const std::string& path) {
-    return FileUtil::isDirectoryFileType(path);
-}
+bool FileManagerBaseController::isDirectory(const std::string& path) { return FileUtil::isDirectoryFileType(path); }
 
 void FileManagerBaseController::loadFileDisplayType(int64_t segmentIndex) {
     displayType_ = (segmentIndex >= 0 && segmentIndex <= 3) ? int(segmentIndex) : kDisplayName;
@@ -328,7 +325,9 @@ void FileManagerBaseController::scrollToTableViewCell() {
 
 // ---- Table ----
 
-int64_t FileManagerBaseController::numberOfSectionsInTableView(ui::TableView&) { return int64_t(sectionsArray_.size()); }
+int64_t FileManagerBaseController::numberOfSectionsInTableView(ui::TableView&) {
+    return int64_t(sectionsArray_.size());
+}
 
 int64_t FileManagerBaseController::numberOfRowsInSection(ui::TableView&, int64_t section) {
     if (section < 0 || size_t(section) >= sectionsArray_.size()) return 0;
@@ -358,7 +357,8 @@ ui::Font FileManagerBaseController::detailLabelFont() {
     return ui::Font::systemFont(view()->bounds().width() < 480 ? 14 : 16);
 }
 
-std::optional<double> FileManagerBaseController::heightForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) {
+std::optional<double> FileManagerBaseController::heightForRowAtIndexPath(ui::TableView& table,
+                                                                         const ui::IndexPath& ip) {
     if (showItemstype_ == 1) return imageDiffDistance_ + 90;
     const double width = table.bounds().width() - (displayType_ == kDisplayType ? 160 : 140);
     return ui::TextMetrics::sizeOfText(getTextLabelText(getItem(ip)), textLabelFont(), width).height + 24;
@@ -419,8 +419,8 @@ std::shared_ptr<ui::TableViewCell> FileManagerBaseController::cellForRowAtIndexP
     }
     const struct stat& st = *found;
     const bool isDir = S_ISDIR(st.st_mode);
-    const auto modified = platform::Date::dateWithTimeIntervalSince1970(double(st.st_mtim.tv_sec) +
-                                                                         double(st.st_mtim.tv_nsec) / 1e9);
+    const auto modified =
+        platform::Date::dateWithTimeIntervalSince1970(double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9);
     std::string detail;
     if (isDir) {
         detail = shortTimeString(modified) + " (" + std::to_string(FileUtil::getFileCountInDirectory(path)) + ")";
@@ -432,10 +432,10 @@ std::shared_ptr<ui::TableViewCell> FileManagerBaseController::cellForRowAtIndexP
         const std::string ext = PathText::lowerExtension(path);
         if (USupportFile::isSystemPreviewByExtension(ext)) {
             cell->imageView()->setImage(ui::ImageRef::named("Placeholder.png"));
-            imageLoader_->loadImage(path, ip, std::weak_ptr<IconImageLoadDelegate>(
-                                                  std::static_pointer_cast<FileManagerBaseController>(
-                                                      std::static_pointer_cast<AppTableViewController>(
-                                                          shared_from_this()))));
+            imageLoader_->loadImage(
+                path, ip,
+                std::weak_ptr<IconImageLoadDelegate>(std::static_pointer_cast<FileManagerBaseController>(
+                    std::static_pointer_cast<AppTableViewController>(shared_from_this()))));
         } else {
             cell->imageView()->setImage(ui::ImageRef::named(PictureUtil::getFileTypeImageNameByExtension(ext)));
         }
@@ -464,7 +464,8 @@ void FileManagerBaseController::onIconImageLoadFinisehd(const std::string& path,
         if (!cell) return;  // not on screen: dropped
         const double scale = platform::Device::screenScale();
         const double side = kRowThumbnailPoints * scale;
-        platform::Image shown = image.size().width > side ? UIImageCategory::resizedImage(image, {side, side}, 3) : image;
+        platform::Image shown =
+            image.size().width > side ? UIImageCategory::resizedImage(image, {side, side}, 3) : image;
         cell->imageView()->setImage({{}, std::make_shared<const platform::Image>(shown), shown.size(), {}});
     });
 }

@@ -1,11 +1,11 @@
 // Life cycle, toolbar, order, edit mode and selection of the browser core.
 #include "browser/FileManagerController.h"
 
-#include <algorithm>
 #include <strings.h>
+#include <algorithm>
 
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/resources/CodeFactory.h"
 #include "Common/Utils/settings/CommonUtil.h"
@@ -88,12 +88,14 @@ void FileManagerController::loadParameter() {
         auto s = weak.lock();
         const std::string* path = n.objectAs<std::string>();
         if (!s || !path || path->empty()) return;
-        platform::performOnMain([s, path = *path] {
-            if (NSStringCategory::isSameDirectory(FileUtil::getFileDirectory(path), s->fullFolderPath())) {
-                s->setScrollToValue(path);
-                s->scrollToTableViewCell();
-            }
-        }, false);
+        platform::performOnMain(
+            [s, path = *path] {
+                if (NSStringCategory::isSameDirectory(FileUtil::getFileDirectory(path), s->fullFolderPath())) {
+                    s->setScrollToValue(path);
+                    s->scrollToTableViewCell();
+                }
+            },
+            false);
     });
 }
 
@@ -162,11 +164,14 @@ void FileManagerController::createToolbarItems(const std::shared_ptr<ui::Toolbar
     auto actionNoEdit =
         ControlUtil::createSystemBarButtonItem(ui::SystemItem::Action, act(&FileManagerController::actionItemNoEdit));
     auto pasteItem = ControlUtil::createCustomBarButtonItem("Paste.png", act(&FileManagerController::pasteFile));
-    auto allSelect = ControlUtil::createCustomBarButtonItem("SelectAll.png", act(&FileManagerController::allSelectFile));
+    auto allSelect =
+        ControlUtil::createCustomBarButtonItem("SelectAll.png", act(&FileManagerController::allSelectFile));
     allSelect->setTag(kNotAllSelectedTag);
     if (auto b = std::dynamic_pointer_cast<ui::Button>(allSelect->customView())) b->setTag(kNotAllSelectedTag);
-    auto trash = ControlUtil::createSystemBarButtonItem(ui::SystemItem::Trash, act(&FileManagerController::deleteItems));
-    auto action = ControlUtil::createSystemBarButtonItem(ui::SystemItem::Action, act(&FileManagerController::actionitem));
+    auto trash =
+        ControlUtil::createSystemBarButtonItem(ui::SystemItem::Trash, act(&FileManagerController::deleteItems));
+    auto action =
+        ControlUtil::createSystemBarButtonItem(ui::SystemItem::Action, act(&FileManagerController::actionitem));
     auto zip = ControlUtil::createCustomBarButtonItem("Compression.png", act(&FileManagerController::compressFile));
     auto email = ControlUtil::createCustomBarButtonItem("mailto.png", act(&FileManagerController::emailFile));
     auto newFolder = ControlUtil::createCustomBarButtonItem("NewFolder.png", [weak] {
@@ -181,7 +186,8 @@ void FileManagerController::createToolbarItems(const std::shared_ptr<ui::Toolbar
     noEdit.push_back(order);
     noEdit.push_back(space());
     if (isAddWifiBarItem()) {
-        noEdit.push_back(ControlUtil::createCustomBarButtonItem("wifi.png", act(&FileManagerController::openWifiController)));
+        noEdit.push_back(
+            ControlUtil::createCustomBarButtonItem("wifi.png", act(&FileManagerController::openWifiController)));
         noEdit.push_back(space());
     }
     for (auto& item : {newFolder, addFile, actionNoEdit, pasteItem}) {
@@ -191,9 +197,15 @@ void FileManagerController::createToolbarItems(const std::shared_ptr<ui::Toolbar
     noEdit.push_back(allSelect);
     toolNoEditArray_ = std::move(noEdit);
     toolEditArray_ = {trash, space(), copyItem, space(), cutItem, space(), action, space(), zip, space(), allSelect};
-    toolDictionary_ = {{kOrderItem, order},          {kAddFileItem, addFile}, {kActionItemNoEdit, actionNoEdit},
-                       {kPasteItem, pasteItem},      {kAllSelectItem, allSelect}, {kDeleteItem, trash},
-                       {kActionItem, action},        {kZipItem, zip},         {kEmailItem, email}};
+    toolDictionary_ = {{kOrderItem, order},
+                       {kAddFileItem, addFile},
+                       {kActionItemNoEdit, actionNoEdit},
+                       {kPasteItem, pasteItem},
+                       {kAllSelectItem, allSelect},
+                       {kDeleteItem, trash},
+                       {kActionItem, action},
+                       {kZipItem, zip},
+                       {kEmailItem, email}};
     ViewController::setToolbarItems(toolNoEditArray_);
 }
 
@@ -259,7 +271,8 @@ void FileManagerController::setEditing(bool editing, bool animated) {
     }
     updateEditButton();
     if (editing) {
-        if (auto header = searchSegmentView(); header && header->searchBar()) header->searchBar()->resignFirstResponder();
+        if (auto header = searchSegmentView(); header && header->searchBar())
+            header->searchBar()->resignFirstResponder();
         selectedRows().clear();
     } else {
         auto all = toolButton(kAllSelectItem);
@@ -358,7 +371,8 @@ void FileManagerController::didDeselectRowAtIndexPath(ui::TableView&, const ui::
     setToolbarItems();
 }
 
-void FileManagerController::isSelectedTableViewCell(ui::TableViewCell&, const ui::IndexPath& ip, const std::string& item) {
+void FileManagerController::isSelectedTableViewCell(ui::TableViewCell&, const ui::IndexPath& ip,
+                                                    const std::string& item) {
     if (!contains(selectedRows(), item)) return;
     if (auto t = tableView()) t->selectRowAtIndexPath(ip, false, ui::ScrollPosition::None);
 }
@@ -366,12 +380,13 @@ void FileManagerController::isSelectedTableViewCell(ui::TableViewCell&, const ui
 ui::CellEditingStyle FileManagerController::editingStyleForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
     if (showItemstype() == 1) return ui::CellEditingStyle::None;
     // While editing: the multi-select style (insert and delete together).
-    if (isEditing()) return static_cast<ui::CellEditingStyle>(int(ui::CellEditingStyle::Delete) | int(ui::CellEditingStyle::Insert));
+    if (isEditing())
+        return static_cast<ui::CellEditingStyle>(int(ui::CellEditingStyle::Delete) | int(ui::CellEditingStyle::Insert));
     return ui::CellEditingStyle::Delete;
 }
 
 std::shared_ptr<ui::TableViewCell> FileManagerController::createTableViewCell(ui::TableView& table,
-                                                                             const std::string& identifier) {
+                                                                              const std::string& identifier) {
     if (auto cell = table.dequeueReusableCellWithIdentifier(identifier)) return cell;
     auto cell = FileManagerBaseController::createTableViewCell(table, identifier);
     std::weak_ptr<FileManagerController> weak = selfController();
@@ -424,7 +439,8 @@ void FileManagerController::handCellItem(ShowItemsIcon& icon) {
         alertActionSheet();
         return;
     }
-    const std::vector<std::string> first = sectionsArray().empty() ? std::vector<std::string>{} : sectionsArray().front();
+    const std::vector<std::string> first =
+        sectionsArray().empty() ? std::vector<std::string>{} : sectionsArray().front();
     auto indexIn = [&](const std::string& path) -> std::optional<size_t> {
         auto it = std::find(first.begin(), first.end(), path);
         return it == first.end() ? std::nullopt : std::optional<size_t>(size_t(it - first.begin()));
@@ -476,7 +492,8 @@ void FileManagerController::openWifiController() {
     presentScreen(screen, false, false);
 }
 
-void FileManagerController::presentScreen(const std::shared_ptr<ui::ViewController>& vc, bool bare, bool coverVertical) {
+void FileManagerController::presentScreen(const std::shared_ptr<ui::ViewController>& vc, bool bare,
+                                          bool coverVertical) {
     if (!vc) return;
     std::shared_ptr<ui::ViewController> shown = bare ? vc : ui::NavigationController::create(vc);
     // Cover-vertical is the platform's default transition (0).
@@ -484,4 +501,6 @@ void FileManagerController::presentScreen(const std::shared_ptr<ui::ViewControll
     myPresentModalViewController(shown, true);
 }
 
-void FileManagerController::notAvailable(const std::string& featureKey) { BrowserServices::notAvailable(*this, featureKey); }
+void FileManagerController::notAvailable(const std::string& featureKey) {
+    BrowserServices::notAvailable(*this, featureKey);
+}

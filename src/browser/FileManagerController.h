@@ -26,8 +26,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,13 +36,13 @@
 #include "browser/FileManagerBaseController.h"
 #include "browser/FileManagerJob.h"
 #include "browser/pickers/PickDirectoryDelegate.h"
+#include "platform/foundation/JobOwner.h"
 #include "platform/photos/Asset.h"
 #include "platform/photos/ImagePickerController.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/controllers/DocumentInteractionController.h"
 #include "platform/ui/controllers/PopoverController.h"
 #include "platform/ui/input/LongPressGestureRecognizer.h"
-#include "platform/foundation/JobOwner.h"
 
 namespace platform {
 class Thread;
@@ -71,8 +71,8 @@ public:
     static constexpr int64_t kCutTag = 2018;
     static constexpr int64_t kPasteTag = 2019;
     static constexpr int64_t kDeleteTag = 2020;
-    static constexpr int64_t kOpenInTag = 2021;   // "Open In..." and the row's Open-in button
-    static constexpr int64_t kShareTag = 2022;    // "Sharing"
+    static constexpr int64_t kOpenInTag = 2021;  // "Open In..." and the row's Open-in button
+    static constexpr int64_t kShareTag = 2022;   // "Sharing"
     static constexpr int64_t kArchivePasswordTag = 2023;
     static constexpr int64_t kBookmarkTag = 2024;
     static constexpr int64_t kImportToPhotoLibraryTag = 2025;
@@ -163,7 +163,10 @@ public:
     virtual void addItemToActionSheet(platform::ui::AlertController& sheet) { (void)sheet; }
     virtual void checkActionOpenOther(const std::string& rowTitle) { (void)rowTitle; }
     // Hooks deciding rows.
-    virtual bool isAlertPreferences(const platform::ui::AlertController& sheet) { (void)sheet; return false; }
+    virtual bool isAlertPreferences(const platform::ui::AlertController& sheet) {
+        (void)sheet;
+        return false;
+    }
     virtual bool isAlertShare(const platform::ui::AlertController& sheet);
     virtual bool isSupportImportToPhotoLib(const std::vector<std::string>& paths);
     virtual bool isSupportBookMarks() { return true; }
@@ -198,20 +201,20 @@ public:
     std::optional<int64_t> gateTag() const;
 
     // ---- Actions started from the sheets and the toolbar (each gated where it concerns items) ----
-    void copy();            // 2017 -> copySingle
-    void cut();             // 2018 -> cutSingle
-    void copyFolder();      // 2015 -> moveToFolder(1)
-    void moveFolder();      // 2016 -> moveToFolder(2)
-    void renameFiles();     // 2011 -> openRenameController
-    void emailFile();       // 2013 -> emailStart
-    void compressFile();    // 2014 -> compressFileThread
+    void copy();                      // 2017 -> copySingle
+    void cut();                       // 2018 -> cutSingle
+    void copyFolder();                // 2015 -> moveToFolder(1)
+    void moveFolder();                // 2016 -> moveToFolder(2)
+    void renameFiles();               // 2011 -> openRenameController
+    void emailFile();                 // 2013 -> emailStart
+    void compressFile();              // 2014 -> compressFileThread
     void compressFileWithPassword();  // 2028 -> compressFileWithPasswordThread
-    void deleteItems();     // the confirmation sheet (80002), then 2020 -> delete
-    void openInSelected();  // 2021 -> handOpenIn for the first selected item
-    void shareSelected();   // 2022 -> shareImage
-    void importToPhotoLibrary();  // 2025 -> importAction
-    void pasteFile();       // the paste item
-    void paste();           // 2019 on one locked selected item -> pasteAction
+    void deleteItems();               // the confirmation sheet (80002), then 2020 -> delete
+    void openInSelected();            // 2021 -> handOpenIn for the first selected item
+    void shareSelected();             // 2022 -> shareImage
+    void importToPhotoLibrary();      // 2025 -> importAction
+    void pasteFile();                 // the paste item
+    void paste();                     // 2019 on one locked selected item -> pasteAction
     void showProperty();
     void openWifiController();
     void openBookMark();
@@ -354,7 +357,10 @@ public:
     virtual std::shared_ptr<FileManagerController> createFileManager();
     virtual bool isSupportPlayList() { return false; }
     virtual void openCustomMusicPlayer(const std::string& path) { (void)path; }
-    virtual bool checkFileToLoaded(const std::string& path) { (void)path; return false; }
+    virtual bool checkFileToLoaded(const std::string& path) {
+        (void)path;
+        return false;
+    }
     virtual std::shared_ptr<platform::ui::ViewController> createPDFViewController(const PdfViewerRequest& request);
     virtual std::shared_ptr<platform::ui::ViewController> createWebViewPreviewController(
         const WebPreviewRequest& request);
@@ -529,8 +535,8 @@ protected:
     void notAvailable(const std::string& featureKey);
     // A screen that builds its own toolbar (createToolbarItems) hands its keyed items and the two
     // arrays over here; the no-edit array is shown.
-    void setToolItems(std::map<std::string, std::shared_ptr<platform::ui::BarButtonItem>> dictionary,
-                      ToolItems noEdit, ToolItems edit);
+    void setToolItems(std::map<std::string, std::shared_ptr<platform::ui::BarButtonItem>> dictionary, ToolItems noEdit,
+                      ToolItems edit);
     void loadParameter();
     void releaseObjectsFileManager();
 

@@ -10,18 +10,18 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/text/EncodingUtil.h"
 #include "Common/Utils/text/NSStringCategory.h"
 #include "browser/FileManagerController.h"
-#include "browser/engine/FilePropertyTotalSize.h"
 #include "browser/FileTransferController.h"
 #include "browser/PropertyViewController.h"
 #include "browser/RenameMutipleController.h"
+#include "browser/engine/FilePropertyTotalSize.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
@@ -32,16 +32,15 @@ namespace {
 
 constexpr const char* kLogClass = "FileManagerController";
 
-bool isRealFolder(const std::string& path) {
-    return FileUtil::isDirectoryFileType(path);
-}
+bool isRealFolder(const std::string& path) { return FileUtil::isDirectoryFileType(path); }
 
 std::string folderOf(const std::string& path) { return FileUtil::getFileDirectory(path); }
 
 // The first free path for `name` in `folder`: "a 2.txt" for files, "a 2" for folders.
 std::string freeTarget(const std::string& folder, const std::string& name, bool isFolder) {
     if (isFolder) return FileUtil::getCreateFolderName(folder, name);
-    return FileUtil::getCreateFileName(folder, FileUtil::getFileNameNoExtension(name), FileUtil::getFileExtension(name));
+    return FileUtil::getCreateFileName(folder, FileUtil::getFileNameNoExtension(name),
+                                       FileUtil::getFileExtension(name));
 }
 
 std::string failureText(const std::string& name, const platform::Error& error) {
@@ -97,7 +96,8 @@ void FileManagerController::pasteAction() {
         const std::string target = request.folder + "/" + FileUtil::getFileName(source);
         if (target != source && !isCanReplae(source, target)) return;
     }
-    for (const auto& source : *clipboard) request.items.push_back({source, getCopyOrCutFilename(source, request.folder)});
+    for (const auto& source : *clipboard)
+        request.items.push_back({source, getCopyOrCutFilename(source, request.folder)});
     startThread([request](FileManagerJob& job) { job.screen().pasteSingle(job, request); }, true, "paste");
 }
 
@@ -137,14 +137,14 @@ void FileManagerController::pasteSingle(FileManagerJob& job, const PasteRequest&
                 break;
             }
             ok = copyOrCutFile(item.source, target, request.isCopy ? 1 : 2, progressDelegate(), &error);
-            if (ok || error.code != EEXIST || platform::FileStatus::exists(item.source) == false || job.isCancelled()) break;
+            if (ok || error.code != EEXIST || platform::FileStatus::exists(item.source) == false || job.isCancelled())
+                break;
         }
         if (ok) {
             pasted.push_back(target);
             if (!request.isCopy) removed.push_back(item.source);
         } else if (!job.isCancelled()) {
-            PZ_LOG_WARN(kLogClass, __func__, "{} -> {} failed ({})", item.source, request.folder,
-                        error.code);
+            PZ_LOG_WARN(kLogClass, __func__, "{} -> {} failed ({})", item.source, request.folder, error.code);
             failures.push_back(failureText(item.name, error));
         }
     }
@@ -201,8 +201,9 @@ void FileManagerController::pastePasteboardImages() {
         true, "paste pictures");
 }
 
-void FileManagerController::pasteImagesThread(FileManagerJob& job, const std::vector<platform::ui::Pasteboard::Item>& items,
-                                              bool single, const std::string& folder) {
+void FileManagerController::pasteImagesThread(FileManagerJob& job,
+                                              const std::vector<platform::ui::Pasteboard::Item>& items, bool single,
+                                              const std::string& folder) {
     job.holdIdleTimer();
     job.holdFileJobScope();
     job.pauseWatcher();
@@ -254,9 +255,11 @@ bool FileManagerController::CreateFile(const std::string& name, const std::strin
     const std::string folder = fullFolderPath();
     const std::string path = folder + "/" + name;
     const bool replacing = addType != 0 && name == oldName;
-    if (!replacing && platform::FileStatus::exists(path)) return platform::setError(error, platform::Error::posix(EEXIST, path));
+    if (!replacing && platform::FileStatus::exists(path))
+        return platform::setError(error, platform::Error::posix(EEXIST, path));
     const std::string oldPath = addType != 0 && !oldName.empty() && !replacing ? folder + "/" + oldName : std::string();
-    if (!oldPath.empty() && checkItemName(oldName)) return platform::setError(error, platform::Error::posix(EINVAL, oldName));
+    if (!oldPath.empty() && checkItemName(oldName))
+        return platform::setError(error, platform::Error::posix(EINVAL, oldName));
 
     clearWatcher();
     // The new text is complete on disk before any name shows it: a new name is claimed without
@@ -296,8 +299,10 @@ bool FileManagerController::renameFile(const std::string& newName, const std::st
     const std::string oldPath = directory + "/" + oldName;
     std::string newPath = directory + "/" + newName;
     if (newName != oldName) {
-        if (platform::FileStatus::exists(newPath)) return platform::setError(error, platform::Error::posix(EEXIST, newPath));
-        if (!platform::FileStatus::exists(oldPath)) return platform::setError(error, platform::Error::posix(ENOENT, oldPath));
+        if (platform::FileStatus::exists(newPath))
+            return platform::setError(error, platform::Error::posix(EEXIST, newPath));
+        if (!platform::FileStatus::exists(oldPath))
+            return platform::setError(error, platform::Error::posix(ENOENT, oldPath));
         // The no-replace move; the item's locks follow it.
         if (!copyOrCutFile(oldPath, newPath, 2, nullptr, error)) return false;
         FileManagerUtil::dealwithThumbnailAndScreenImage(oldPath, newPath, false);
@@ -339,7 +344,8 @@ public:
     bool createFolder(const std::string& name, const std::string& password, platform::Error* error) override {
         bool ok = false;
         if (!onScreen([&](FileManagerController& s) {
-                ok = s.createFolder(name, password.empty() ? std::nullopt : std::optional<std::string>(password), error);
+                ok =
+                    s.createFolder(name, password.empty() ? std::nullopt : std::optional<std::string>(password), error);
             }))
             return platform::setError(error, platform::Error::posix(ECANCELED));
         return ok;

@@ -1,6 +1,6 @@
 // The password gate of the browser core: one mechanism for every action on locked items.
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "browser/FileManagerController.h"

@@ -7,13 +7,13 @@
 #include <filesystem>
 
 #include "Common/Utils/files/FileMoveUtil.h"
-#include "Common/Utils/media/PhotoLibraryImport.h"
-#include "platform/foundation/Ascii.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/PhotoLibraryImport.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "browser/FileManagerController.h"
+#include "platform/foundation/Ascii.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
@@ -28,9 +28,7 @@ namespace photos = platform::photos;
 namespace {
 constexpr const char* kLogClass = "FileManagerController";
 
-std::string lower(std::string s) {
-    return platform::Ascii::lowered(s);
-}
+std::string lower(std::string s) { return platform::Ascii::lowered(s); }
 
 // The screen as the picker's delegate (the picker holds it weakly; the screen owns it).
 class PickerAnswer : public photos::ImagePickerDelegate {
@@ -252,9 +250,9 @@ bool FileManagerController::isCanOpenInFile(const std::string& path) const {
 void FileManagerController::handOpenIn(const std::shared_ptr<ui::TableViewCell>& cell, const std::string& path) {
     if (!isCanOpenInFile(path)) return;
     documentController_ = ui::DocumentInteractionController::interactionControllerWithURL(path);
-    bool shown = cell ? documentController_->presentOpenInMenuFromRect(cell->frame(), cell, true)
-                      : documentController_->presentOpenInMenuFromBarButtonItem(
-                            navigationItem().rightBarButtonItem(), true);
+    bool shown =
+        cell ? documentController_->presentOpenInMenuFromRect(cell->frame(), cell, true)
+             : documentController_->presentOpenInMenuFromBarButtonItem(navigationItem().rightBarButtonItem(), true);
     if (!shown) documentController_.reset();
 }
 
@@ -273,8 +271,8 @@ void FileManagerController::handleOpenURL(const std::string& url) {
     for (auto& item : items) {
         platform::Error error;
         const std::string to = FileMoveUtil::moveItemToFreeName(item, imported, FileUtil::getFileName(item), &error);
-        if (to.empty()) PZ_LOG(kLogClass, __func__, "{} stays: {}", FileUtil::getFileName(item),
-                               error.localizedDescription());
+        if (to.empty())
+            PZ_LOG(kLogClass, __func__, "{} stays: {}", FileUtil::getFileName(item), error.localizedDescription());
     }
     searchOrReload();
 }

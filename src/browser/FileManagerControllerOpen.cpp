@@ -2,30 +2,30 @@
 // screens of the later subsystems come through BrowserServices.
 #include <sys/stat.h>
 
+#include <strings.h>
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
-#include <strings.h>
 
 #include "Common/Utils/files/FileMoveUtil.h"
-#include "Common/Utils/text/PathText.h"
-#include "platform/foundation/Ascii.h"
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/services/ArchiveTypesOnOffer.h"
-#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/resources/CodeFactory.h"
 #include "Common/Utils/resources/USupportFile.h"
+#include "Common/Utils/services/ArchiveTypesOnOffer.h"
+#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/text/PathText.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "app/shell/CommonApplication.h"
 #include "browser/FileManagerController.h"
 #include "browser/pickers/PickDirectoryController.h"
 #include "browser/screens/AddFile.h"
+#include "platform/foundation/Ascii.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/controllers/NavigationController.h"
 #include "platform/quicklook/PreviewController.h"
+#include "platform/ui/controllers/NavigationController.h"
 
 namespace ui = platform::ui;
 
@@ -68,7 +68,8 @@ std::vector<std::string> FileManagerController::loadPreviewFilesFilter(const std
     std::vector<std::string> out;
     for (const auto& section : sectionsArray())
         for (const auto& path : section) {
-            if ((types.count(PathText::lowerExtension(path)) != 0) != include || FileUtil::isDirectoryFileType(path)) continue;
+            if ((types.count(PathText::lowerExtension(path)) != 0) != include || FileUtil::isDirectoryFileType(path))
+                continue;
             out.push_back(fullPath ? path : FileUtil::getFileName(path));
         }
     return out;
@@ -117,8 +118,8 @@ void FileManagerController::openVCF(const std::string& path) {
     myPresentModalViewController(preview, true);
 }
 
-void FileManagerController::openWithService(const std::shared_ptr<ui::ViewController>& vc, const std::string& featureKey,
-                                            bool bare, bool coverVertical) {
+void FileManagerController::openWithService(const std::shared_ptr<ui::ViewController>& vc,
+                                            const std::string& featureKey, bool bare, bool coverVertical) {
     if (!vc) return notAvailable(featureKey);
     if (auto base = std::dynamic_pointer_cast<BaseUIViewController>(vc)) base->setIsCanCanceled(true);
     presentScreen(vc, bare, coverVertical);
@@ -129,8 +130,7 @@ void FileManagerController::loadFilePath(const std::string& path, bool isBookMar
         platform::performOnMain([=, this] { loadFilePath(path, isBookMark, isLoadFromServer); }, true);
         return;
     }
-    PZ_LOG(kLogClass, __func__, "{} bookmark={} server={}", FileUtil::getFileName(path), isBookMark,
-           isLoadFromServer);
+    PZ_LOG(kLogClass, __func__, "{} bookmark={} server={}", FileUtil::getFileName(path), isBookMark, isLoadFromServer);
     if (FileUtil::isDirectoryFileType(path)) {
         auto next = createFileManager();
         next->setFileterType(fileterType());
@@ -147,8 +147,9 @@ void FileManagerController::loadFilePath(const std::string& path, bool isBookMar
     if (USupportFile::isSystemPreviewExtension(ext)) {
         stopTimer();
         PictureViewerRequest request{path,
-                                     isLoadFromServer ? std::vector<std::string>{path}
-                                                      : loadPreviewFilesFilter(USupportFile::imageExtension(), true, true),
+                                     isLoadFromServer
+                                         ? std::vector<std::string>{path}
+                                         : loadPreviewFilesFilter(USupportFile::imageExtension(), true, true),
                                      displayType()};
         return openWithService(media->createPictureViewer(request), "PictureViewer", false, false);
     }
@@ -345,7 +346,8 @@ std::optional<std::string> FileManagerController::askArchivePassword() {
             if (!questionAnswered_ && job && job->isCancelled()) {
                 // Nobody waits for the answer any more: the question goes.
                 platform::RunLoop::main().post([prompt] {
-                    if (auto p = prompt.lock(); p && p->isVisible()) p->dismissWithClickedButtonIndex(p->cancelButtonIndex(), false);
+                    if (auto p = prompt.lock(); p && p->isVisible())
+                        p->dismissWithClickedButtonIndex(p->cancelButtonIndex(), false);
                 });
                 return std::nullopt;
             }

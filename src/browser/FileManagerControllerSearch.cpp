@@ -25,8 +25,7 @@ void FileManagerController::searchChange(const std::string& text) {
     cancelSearch();
     restoreSearchState(false);
     const std::string folder = fullFolderPath();
-    startThread([text, folder](FileManagerJob& job) { job.screen().searchThread(job, text, folder); }, false,
-                "search");
+    startThread([text, folder](FileManagerJob& job) { job.screen().searchThread(job, text, folder); }, false, "search");
 }
 
 void FileManagerController::cancelSearch() {
@@ -58,7 +57,8 @@ void FileManagerController::restoreSearchState(bool done) {
         return;
     }
     searchLookActive_ = !done;
-    if (auto right = navigationItem().rightBarButtonItem(); right && right->isEnabled() != done) right->setEnabled(done);
+    if (auto right = navigationItem().rightBarButtonItem(); right && right->isEnabled() != done)
+        right->setEnabled(done);
     auto& app = ui::Application::shared();
     if (app.isNetworkActivityIndicatorVisible() == done) app.setNetworkActivityIndicatorVisible(!done);
     if (auto header = searchSegmentView()) {
@@ -81,7 +81,8 @@ bool FileManagerController::isCurrentSearchResult() const {
 void FileManagerController::searchOrReload() {
     runReport([this] {
         auto header = searchSegmentView();
-        if (header && header->searchBar() && !header->searchBar()->text().empty()) searchChange(header->searchBar()->text());
+        if (header && header->searchBar() && !header->searchBar()->text().empty())
+            searchChange(header->searchBar()->text());
         else reloadData();
     });
 }
@@ -139,5 +140,6 @@ void FileManagerController::searchBarCancelButtonClicked(ui::SearchBar& bar) {
 
 void FileManagerController::scrollViewWillBeginDragging(ui::ScrollView&) {
     auto header = searchSegmentView();
-    if (header && header->searchBar() && header->searchBar()->isFirstResponder()) header->searchBar()->resignFirstResponder();
+    if (header && header->searchBar() && header->searchBar()->isFirstResponder())
+        header->searchBar()->resignFirstResponder();
 }

@@ -5,16 +5,16 @@
 #include <algorithm>
 #include <cctype>
 
-#include "Common/Utils/items/FileManagerUtil.h"
-#include "platform/foundation/Ascii.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
-#include "app/shell/CommonApplication.h"
 #include "Common/Utils/ui/UShareUtil.h"
+#include "app/shell/CommonApplication.h"
 #include "browser/FileManagerController.h"
 #include "browser/screens/AddFile.h"
+#include "platform/foundation/Ascii.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 
@@ -22,13 +22,9 @@ namespace ui = platform::ui;
 
 namespace {
 
-bool isExistingFolder(const std::string& path) {
-    return FileUtil::isDirectoryFileType(path);
-}
+bool isExistingFolder(const std::string& path) { return FileUtil::isDirectoryFileType(path); }
 
-std::string lower(std::string s) {
-    return platform::Ascii::lowered(s);
-}
+std::string lower(std::string s) { return platform::Ascii::lowered(s); }
 
 // The pictures and videos the photo library takes.
 std::shared_ptr<ui::AlertController> newSheet(int64_t tag, std::optional<std::string> title = std::nullopt) {
@@ -49,7 +45,7 @@ bool FileManagerController::isSupportICloudDrive() {
 }
 
 const std::set<std::string>& FileManagerController::exportExtensions() {
-    static const std::set<std::string> types{"mp4", "mov", "m4v", "3gp", "jpg", "jpeg", "bmp",
+    static const std::set<std::string> types{"mp4", "mov", "m4v", "3gp",  "jpg", "jpeg", "bmp",
                                              "gif", "ico", "png", "tiff", "tif", "heic"};
     return types;
 }
@@ -63,7 +59,8 @@ bool FileManagerController::isSupportImportToPhotoLib(const std::vector<std::str
 }
 
 bool FileManagerController::isCanOpenIn() {
-    return selectedRows().size() == 1 && platform::FileStatus::exists(selectedRows().front()) && !isExistingFolder(selectedRows().front());
+    return selectedRows().size() == 1 && platform::FileStatus::exists(selectedRows().front()) &&
+           !isExistingFolder(selectedRows().front());
 }
 
 bool FileManagerController::isCanShare() {
@@ -270,9 +267,21 @@ void FileManagerController::alertViewClickedButtonAtIndex(ui::AlertController& a
     if (alert.style() == ui::AlertStyle::ActionSheet) return;  // sheets are answered once gone
     const int64_t tag = alert.tag();
     switch (tag) {
-        case kRenameTag: case kOpenTag: case kEmailTag: case kZipTag: case kCopyToTag: case kCutToTag:
-        case kCopyTag: case kCutTag: case kPasteTag: case kDeleteTag: case kOpenInTag: case kShareTag:
-        case kBookmarkTag: case kImportToPhotoLibraryTag: case kPasswordZipTag:
+        case kRenameTag:
+        case kOpenTag:
+        case kEmailTag:
+        case kZipTag:
+        case kCopyToTag:
+        case kCutToTag:
+        case kCopyTag:
+        case kCutTag:
+        case kPasteTag:
+        case kDeleteTag:
+        case kOpenInTag:
+        case kShareTag:
+        case kBookmarkTag:
+        case kImportToPhotoLibraryTag:
+        case kPasswordZipTag:
             answerGate(alert, index);
             return;
         case kArchivePasswordTag: {
@@ -281,7 +290,7 @@ void FileManagerController::alertViewClickedButtonAtIndex(ui::AlertController& a
             {
                 std::lock_guard lock(archiveMutex_);
                 password_ = index == alert.cancelButtonIndex() || !field ? std::nullopt
-                                                                          : std::optional<std::string>(field->text());
+                                                                         : std::optional<std::string>(field->text());
                 questionAnswered_ = true;
             }
             archiveAnswered_.notify_all();
@@ -320,17 +329,25 @@ void FileManagerController::cut() {
     gateSelection(kCutTag, [this] { cutSingle(); });
 }
 
-void FileManagerController::copyFolder() { gateSelection(kCopyToTag, [this] { moveToFolder(1); }); }
+void FileManagerController::copyFolder() {
+    gateSelection(kCopyToTag, [this] { moveToFolder(1); });
+}
 
-void FileManagerController::moveFolder() { gateSelection(kCutToTag, [this] { moveToFolder(2); }); }
+void FileManagerController::moveFolder() {
+    gateSelection(kCutToTag, [this] { moveToFolder(2); });
+}
 
 void FileManagerController::renameFiles() {
     gateSelection(kRenameTag, [this] { openRenameController(selectedRows()); });
 }
 
-void FileManagerController::emailFile() { gateSelection(kEmailTag, [this] { emailStart(); }); }
+void FileManagerController::emailFile() {
+    gateSelection(kEmailTag, [this] { emailStart(); });
+}
 
-void FileManagerController::compressFile() { gateSelection(kZipTag, [this] { compressFileThread(); }); }
+void FileManagerController::compressFile() {
+    gateSelection(kZipTag, [this] { compressFileThread(); });
+}
 
 void FileManagerController::compressFileWithPassword() {
     gateSelection(kPasswordZipTag, [this] { compressFileWithPasswordThread(); });
@@ -339,7 +356,8 @@ void FileManagerController::compressFileWithPassword() {
 void FileManagerController::openInSelected() {
     if (selectedRows().empty()) return;
     const std::string path = selectedRows().front();
-    openGate(kOpenInTag, {path}, FileManagerUtil::getAllPasswordFileList(path), [this, path] { handOpenIn(nullptr, path); });
+    openGate(kOpenInTag, {path}, FileManagerUtil::getAllPasswordFileList(path),
+             [this, path] { handOpenIn(nullptr, path); });
 }
 
 void FileManagerController::shareSelected() {
@@ -422,7 +440,6 @@ void FileManagerController::shareImage() {
     for (const auto& path : selectedRows()) items.push_back(platform::activity::ActivityItem::file(path));
     UShareUtil::shareItems(selfController(), std::move(items), activityPopover_);
 }
-
 
 void FileManagerController::addFile(size_t formatIndex) {
     if (formatIndex >= textFileFormatsInfo_.size()) return;

@@ -6,15 +6,15 @@
 #include <cstdio>
 #include <utility>
 
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
-#include "Common/Utils/ui/UEmail.h"
 #include "Common/Utils/ui/MessageUtil.h"
+#include "Common/Utils/ui/UEmail.h"
 #include "browser/FileManagerController.h"
-#include "browser/engine/FilePropertyTotalSize.h"
 #include "browser/engine/FilePropertyTotalFiles.h"
+#include "browser/engine/FilePropertyTotalSize.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -196,7 +196,8 @@ void FileManagerController::deleteThread(FileManagerJob& job, const std::vector<
         return;
     }
     setTotalSizeWithNum(list.files.size());
-    job.onMain([](FileManagerController& s) { s.BaseUIViewController::updateTitle(FileBundleLocalizedString("Deleting")); });
+    job.onMain(
+        [](FileManagerController& s) { s.BaseUIViewController::updateTitle(FileBundleLocalizedString("Deleting")); });
     for (const auto& item : items) {
         if (FileUtil::isDirectoryFileType(item)) FileManagerUtil::removeDirectoryThumbAndScreenImage(item);
         else FileManagerUtil::removeThumbAndScreenImage(item);
@@ -270,8 +271,8 @@ void FileManagerController::emailThread(FileManagerJob& job, const std::vector<s
         });
         return;
     }
-    auto attachments = std::make_shared<UEmail::Attachments>(
-        UEmail::readAttachments(items, [&job] { return job.isCancelled(); }));
+    auto attachments =
+        std::make_shared<UEmail::Attachments>(UEmail::readAttachments(items, [&job] { return job.isCancelled(); }));
     if (job.isCancelled()) return;
     job.onMain([attachments](FileManagerController& s) {
         s.stopAnimating();

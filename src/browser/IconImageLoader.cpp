@@ -1,7 +1,7 @@
 #include "browser/IconImageLoader.h"
 
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/RunningFileJobs.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "browser/ShowItemsIcon.h"
 #include "platform/foundation/MainThreadRelease.h"
 #include "platform/foundation/Thread.h"
@@ -85,8 +85,8 @@ void IconImageLoader::loadImage(const std::string& path, const platform::ui::Ind
         std::lock_guard lock(mutex_);
         maker = maker_;
     }
-    add(std::make_shared<IconImageLoaderOperation>(path, indexPath, std::weak_ptr<ShowItemsIcon>(),
-                                                   std::move(delegate), std::move(maker)));
+    add(std::make_shared<IconImageLoaderOperation>(path, indexPath, std::weak_ptr<ShowItemsIcon>(), std::move(delegate),
+                                                   std::move(maker)));
 }
 
 void IconImageLoader::loadImage(const std::string& path, const std::shared_ptr<ShowItemsIcon>& icon,

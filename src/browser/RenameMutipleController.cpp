@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/ui/BarItemUtil.h"
@@ -115,9 +115,9 @@ std::shared_ptr<ui::TableViewCell> RenameMutipleController::cellForRowAtIndexPat
         }
         if (group < txtControls_.size() && !txtControls_[group]) {
             const double width = cell->contentView()->frame().size.width > 16 ? cell->contentView()->frame().size.width
-                                                                               : table.frame().size.width;
-            auto view = RenameTextView::create({8, 5, width - 16, kNameRowHeight}, isCreate_ ? "" : getOldName(ip.section),
-                                               isDirectory(ip.section));
+                                                                              : table.frame().size.width;
+            auto view = RenameTextView::create({8, 5, width - 16, kNameRowHeight},
+                                               isCreate_ ? "" : getOldName(ip.section), isDirectory(ip.section));
             view->setAutoresizingMask(ui::FlexibleWidth);
             view->setIndexPath({ip.section, 0});
             view->setDelegate(std::dynamic_pointer_cast<RenameTextViewDelegate>(shared_from_this()));
@@ -180,7 +180,9 @@ void RenameMutipleController::resignFirstResponderAll() {
 void RenameMutipleController::setControlBecomeFirst(int64_t group) {
     if (!platform::RunLoop::isMainThread()) {
         auto self = shared_from_this();
-        platform::performOnMain([self, group] { std::static_pointer_cast<RenameMutipleController>(self)->setControlBecomeFirst(group); }, true);
+        platform::performOnMain(
+            [self, group] { std::static_pointer_cast<RenameMutipleController>(self)->setControlBecomeFirst(group); },
+            true);
         return;
     }
     if (auto table = tableView(); table && group >= 0 && group < numberOfGroups())
@@ -409,8 +411,7 @@ void RenameMutipleController::undo(const std::vector<Step>& done) {
             continue;
         }
         if (!d->renameFile(it->from, it->to, it->oldPassword, it->changedPassword, it->directory, &error))
-            PZ_LOG_WARN(kLogClass, __func__, "cannot put back {} as {} ({})", it->to, it->from,
-                        error.code);
+            PZ_LOG_WARN(kLogClass, __func__, "cannot put back {} as {} ({})", it->to, it->from, error.code);
     }
 }
 

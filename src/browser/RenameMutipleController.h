@@ -25,8 +25,8 @@
 #include "app/screens/AppTableViewController.h"
 #include "browser/RenameTextView.h"
 #include "platform/foundation/Error.h"
-#include "platform/ui/views/TextFieldCell.h"
 #include "platform/foundation/JobOwner.h"
+#include "platform/ui/views/TextFieldCell.h"
 
 namespace platform {
 class Thread;

@@ -6,8 +6,8 @@
 #include <cctype>
 #include <filesystem>
 
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/PictureUtil.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UIImageCategory.h"
@@ -34,10 +34,10 @@ ShowItemsIcon::ShowItemsIcon(platform::Rect frame, std::string path, bool isDir,
 std::shared_ptr<ShowItemsIcon> ShowItemsIcon::create(platform::Rect frame, const std::string& path, bool isDir,
                                                      std::weak_ptr<IShowItemsIcon> delegate) {
     auto icon = std::make_shared<ShowItemsIcon>(frame, path, isDir, std::move(delegate));
-    auto press = std::make_shared<ui::LongPressGestureRecognizer>([weak = std::weak_ptr<ShowItemsIcon>(icon)](
-                                                                      ui::GestureRecognizer& g) {
-        if (auto self = weak.lock(); self && g.state() == ui::GestureState::Began) self->handleLongPress();
-    });
+    auto press = std::make_shared<ui::LongPressGestureRecognizer>(
+        [weak = std::weak_ptr<ShowItemsIcon>(icon)](ui::GestureRecognizer& g) {
+            if (auto self = weak.lock(); self && g.state() == ui::GestureState::Began) self->handleLongPress();
+        });
     press->setMinimumPressDuration(kLongPressSeconds);
     icon->addGestureRecognizer(press);
     icon->loadViews();
@@ -115,8 +115,7 @@ void ShowItemsIcon::updateDirectoryTitle() {
         if (auto picture = platform::Image::contentsOfFile(cached, platform::Device::screenScale()))
             return assetImageView_->setImage(pictureRef(picture));
     }
-    if (auto first = ThumbnailCache::getFirstThumbnail(filepath_))
-        return assetImageView_->setImage(pictureRef(first));
+    if (auto first = ThumbnailCache::getFirstThumbnail(filepath_)) return assetImageView_->setImage(pictureRef(first));
     assetImageView_->setImage(ui::ImageRef::named("Folder.png"));
 }
 
@@ -175,7 +174,8 @@ void ShowItemsIcon::onIconImageLoadFinisehd(const std::string& path, const std::
     std::weak_ptr<ShowItemsIcon> weak = std::static_pointer_cast<ShowItemsIcon>(shared_from_this());
     platform::performOnMain(
         [weak, path, image] {
-            if (auto self = weak.lock(); self && self->filepath_ == path) self->assetImageView_->setImage(pictureRef(image));
+            if (auto self = weak.lock(); self && self->filepath_ == path)
+                self->assetImageView_->setImage(pictureRef(image));
         },
         false);
 }

@@ -37,9 +37,9 @@ void ShowItemsIconCell::addAssetsView() {
     const double step = ShowItemsIcon::kTileSize + frame.minX();
     for (size_t i = 0; i < items_.size(); ++i) {
         platform::Rect f{frame.minX() + step * double(i), frame.minY(), frame.width(), frame.height()};
-        auto icon = ShowItemsIcon::create(f, items_[i], FileUtil::isDirectoryFilePath(items_[i]) &&
-                                                            !FileUtil::isSybolicLinkPath(items_[i]),
-                                          delegate_);
+        auto icon = ShowItemsIcon::create(
+            f, items_[i], FileUtil::isDirectoryFilePath(items_[i]) && !FileUtil::isSybolicLinkPath(items_[i]),
+            delegate_);
         contentView()->addSubview(icon);
         rowAssets_.push_back(icon);
     }

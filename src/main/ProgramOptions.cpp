@@ -8,7 +8,20 @@
 
 namespace {
 
-enum class Id { Home, Log, NoConsole, Script, TouchID, PhotoAccess, Listen, ImportPhotos, Album, ResetLock, Version, Help };
+enum class Id {
+    Home,
+    Log,
+    NoConsole,
+    Script,
+    TouchID,
+    PhotoAccess,
+    Listen,
+    ImportPhotos,
+    Album,
+    ResetLock,
+    Version,
+    Help
+};
 
 struct Spec {
     Id id;
@@ -24,8 +37,10 @@ constexpr Spec kSpecs[] = {
      "the application's container (default: $XDG_DATA_HOME/photozelto or ~/.local/share/photozelto)"},
     {Id::Log, "--log", "", "LEVEL", "debug, info, warning (default), error or off; log lines go to standard error"},
     {Id::NoConsole, "--no-console", "", "", "run without the console, until Ctrl-C or SIGTERM"},
-    {Id::Script, "--script", "", "FILE", "read the console's commands from FILE; the program ends at its end or on quit"},
-    {Id::TouchID, "--touch-id", "", "MODE", "the Touch ID stand-in: none (default), approve, deny or ask (the console asks)"},
+    {Id::Script, "--script", "", "FILE",
+     "read the console's commands from FILE; the program ends at its end or on quit"},
+    {Id::TouchID, "--touch-id", "", "MODE",
+     "the Touch ID stand-in: none (default), approve, deny or ask (the console asks)"},
     {Id::PhotoAccess, "--photo-access", "", "yes|no",
      "the answer to the photo-library access question, kept as the device keeps it; without the "
      "console, where nobody can answer, no unless given"},
@@ -80,15 +95,15 @@ ProgramOptions ProgramOptions::parse(const std::vector<std::string>& args) {
             fail(arg.starts_with("-") ? "unknown option " + name : "unexpected argument \"" + arg + "\"");
             continue;
         }
-        if (std::find(seen.begin(), seen.end(), spec->id) != seen.end()) fail(std::string(spec->name) + " is given twice");
+        if (std::find(seen.begin(), seen.end(), spec->id) != seen.end())
+            fail(std::string(spec->name) + " is given twice");
         seen.push_back(spec->id);
 
         std::string value;
         if (*spec->value) {
             if (eq != std::string::npos) value = arg.substr(eq + 1);
             // The next option is not this one's value: "--home --no-console" lacks its folder.
-            else if (i + 1 < args.size() && !findSpec(args[i + 1].substr(0, args[i + 1].find('='))))
-                value = args[++i];
+            else if (i + 1 < args.size() && !findSpec(args[i + 1].substr(0, args[i + 1].find('=')))) value = args[++i];
             // An empty value is as good as none: "--home ''" must not fall back to the default.
             if (value.empty()) {
                 fail(std::string(spec->name) + " needs a value (" + spec->value + ")");
@@ -99,13 +114,19 @@ ProgramOptions ProgramOptions::parse(const std::vector<std::string>& args) {
             continue;
         }
         switch (spec->id) {
-            case Id::Home: o.home = value; break;
+            case Id::Home:
+                o.home = value;
+                break;
             case Id::Log:
                 if (!platform::Log::parseLevel(value)) fail("unknown log level " + value);
                 o.logLevel = value;
                 break;
-            case Id::NoConsole: o.console = false; break;
-            case Id::Script: o.script = value; break;
+            case Id::NoConsole:
+                o.console = false;
+                break;
+            case Id::Script:
+                o.script = value;
+                break;
             case Id::TouchID:
                 if (value != "none" && value != "approve" && value != "deny" && value != "ask")
                     fail("unknown Touch ID mode " + value);
@@ -115,7 +136,9 @@ ProgramOptions ProgramOptions::parse(const std::vector<std::string>& args) {
                 if (value != "yes" && value != "no") fail("--photo-access takes yes or no, not " + value);
                 o.photoAccess = value == "yes";
                 break;
-            case Id::Listen: o.listen = value; break;
+            case Id::Listen:
+                o.listen = value;
+                break;
             case Id::ImportPhotos:
                 o.command = Command::ImportPhotos;
                 o.importFolder = value;
@@ -124,9 +147,15 @@ ProgramOptions ProgramOptions::parse(const std::vector<std::string>& args) {
                 if (onlyBlanks(value)) fail("--album needs a name that is not only blanks");
                 o.album = value;
                 break;
-            case Id::ResetLock: o.command = Command::ResetLock; break;
-            case Id::Version: o.version = true; break;
-            case Id::Help: o.help = true; break;
+            case Id::ResetLock:
+                o.command = Command::ResetLock;
+                break;
+            case Id::Version:
+                o.version = true;
+                break;
+            case Id::Help:
+                o.help = true;
+                break;
         }
     }
 

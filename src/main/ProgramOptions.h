@@ -11,18 +11,18 @@ struct ProgramOptions {
     enum class Command { Run, ImportPhotos, ResetLock };
 
     Command command = Command::Run;
-    std::optional<std::string> home;        // --home DIR; the default container when none
-    std::optional<std::string> logLevel;    // --log LEVEL, checked
-    std::optional<std::string> script;      // --script FILE
-    std::string touchID = "none";           // --touch-id MODE, checked
-    std::string importFolder;               // --import-photos DIR
-    std::optional<std::string> album;       // --album NAME
-    std::optional<std::string> listen;      // --listen ADDRESS[:PORT], checked by the share server
-    std::optional<bool> photoAccess;        // --photo-access yes|no, checked
-    bool console = true;                    // false with --no-console
-    bool version = false;                   // --version
-    bool help = false;                      // -h, --help: print the usage and exit 0, whatever else is given
-    std::string error;                      // the first fault of the command line; "" when it is sound
+    std::optional<std::string> home;      // --home DIR; the default container when none
+    std::optional<std::string> logLevel;  // --log LEVEL, checked
+    std::optional<std::string> script;    // --script FILE
+    std::string touchID = "none";         // --touch-id MODE, checked
+    std::string importFolder;             // --import-photos DIR
+    std::optional<std::string> album;     // --album NAME
+    std::optional<std::string> listen;    // --listen ADDRESS[:PORT], checked by the share server
+    std::optional<bool> photoAccess;      // --photo-access yes|no, checked
+    bool console = true;                  // false with --no-console
+    bool version = false;                 // --version
+    bool help = false;                    // -h, --help: print the usage and exit 0, whatever else is given
+    std::string error;                    // the first fault of the command line; "" when it is sound
 
     // Reads the arguments after the program's name. "--opt VALUE" and "--opt=VALUE" are the same;
     // an empty value is a missing one.

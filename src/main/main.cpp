@@ -28,10 +28,13 @@
 #include "editor/screen/EditorBrowserService.h"
 #include "editor/screen/EditorServices.h"
 #include "main/PhotoImportCommand.h"
-#include "media/MediaBrowserService.h"
 #include "main/ProgramOptions.h"
 #include "main/ResetLockCommand.h"
+#include "media/MediaBrowserService.h"
+#include "photolibrary/PhotoZeltoManager.h"
+#include "photolibrary/QVHttpConnection.h"
 #include "platform/auth/LocalAuthentication.h"
+#include "platform/console/Console.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/JobOwner.h"
@@ -41,17 +44,13 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/controllers/Application.h"
-#include "platform/console/Console.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/Window.h"
-#include "photolibrary/PhotoZeltoManager.h"
-#include "photolibrary/QVHttpConnection.h"
+#include "viewers/BaseWebViewController.h"
 #include "viewers/ViewersBrowserService.h"
 #include "wifishare/screens/FileShareController.h"
 #include "wifishare/server/FileShareUtil.h"
 #include "wifishare/server/WiFiShare.h"
-#include "viewers/BaseWebViewController.h"
-#include "viewers/ViewersBrowserService.h"
 
 // Under the leak checker (the sanitizer build) the caches that fontconfig (text drawn into pictures)
 // and libx265 keep for the whole process are theirs, not leaks of this program.
@@ -65,7 +64,7 @@ constexpr const char* kLogClass = "main";
 class HelpPreviewService : public IEditorPreviewService {
 public:
     std::shared_ptr<platform::ui::ViewController> createPreview(const std::string& path,
-                                                                 const std::string& title) override {
+                                                                const std::string& title) override {
         auto screen = HelpWebViewController::instance();
         screen->setTitle(title);
         screen->setIsCanCanceled(true);
@@ -108,16 +107,17 @@ void answerPhotoAccess(const ProgramOptions& options) {
     if (!library) return;
     const AuthorizationStatus before = library->authorizationStatus();
     if (options.photoAccess) {
-        const AuthorizationStatus wanted = *options.photoAccess ? AuthorizationStatus::Authorized : AuthorizationStatus::Denied;
+        const AuthorizationStatus wanted =
+            *options.photoAccess ? AuthorizationStatus::Authorized : AuthorizationStatus::Denied;
         if (before != wanted) library->setAuthorizationStatus(wanted);
-        PZ_LOG_WARN(kLogClass, __func__, "photo-library access: {} (--photo-access)", *options.photoAccess ? "yes" : "no");
+        PZ_LOG_WARN(kLogClass, __func__, "photo-library access: {} (--photo-access)",
+                    *options.photoAccess ? "yes" : "no");
         return;
     }
     if (options.console) return;
     if (before == AuthorizationStatus::NotDetermined) {
         library->setAuthorizationStatus(AuthorizationStatus::Denied);
-        PZ_LOG_WARN(kLogClass, __func__,
-                    "photo-library access: no (no console to ask; --photo-access yes allows it)");
+        PZ_LOG_WARN(kLogClass, __func__, "photo-library access: no (no console to ask; --photo-access yes allows it)");
     } else if (before != AuthorizationStatus::Authorized) {
         PZ_LOG_WARN(kLogClass, __func__, "photo-library access: no (answered before; --photo-access yes allows it)");
     }
@@ -190,7 +190,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Asked on the terminal, where Ctrl-C still ends it with nothing changed.
-    if (options.command == ProgramOptions::Command::ResetLock) return ResetLockCommand::run(std::cin, std::cout, std::cerr);
+    if (options.command == ProgramOptions::Command::ResetLock)
+        return ResetLockCommand::run(std::cin, std::cout, std::cerr);
 
     // A console whose reader has gone must not end the program with SIGPIPE.
     ::signal(SIGPIPE, SIG_IGN);
@@ -219,14 +220,14 @@ int main(int argc, char** argv) {
                 },
                 std::cout, std::cerr);
         case ProgramOptions::Command::ResetLock:
-        case ProgramOptions::Command::Run: break;
+        case ProgramOptions::Command::Run:
+            break;
     }
 
     auto& loop = platform::RunLoop::main();
     loop.addSource(signalFd, [&loop, signalFd] {
         signalfd_siginfo info;
-        while (::read(signalFd, &info, sizeof info) == sizeof info) {
-        }
+        while (::read(signalFd, &info, sizeof info) == sizeof info) {}
         loop.stop();
     });
 

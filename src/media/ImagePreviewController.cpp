@@ -31,7 +31,8 @@ ImagePreviewController::ImagePreviewController() { setHidesBottomBarWhenPushed(t
 
 ImagePreviewController::~ImagePreviewController() {
     if (myTimer_) platform::RunLoop::main().cancelTimer(*myTimer_);
-    if (actionSheet_ && actionSheet_->isVisible()) actionSheet_->dismissWithClickedButtonIndex(actionSheet_->cancelButtonIndex(), false);
+    if (actionSheet_ && actionSheet_->isVisible())
+        actionSheet_->dismissWithClickedButtonIndex(actionSheet_->cancelButtonIndex(), false);
 }
 
 Size ImagePreviewController::screenRealSize() { return ScreenUtil::screenRealSize(); }
@@ -45,7 +46,8 @@ void ImagePreviewController::loadEdges() { setEdgesForExtendedLayout(15); }
 
 void ImagePreviewController::viewDidLoad() {
     AppOtherUIViewController::viewDidLoad();
-    auto self = std::static_pointer_cast<ImagePreviewController>(std::static_pointer_cast<ui::ViewController>(shared_from_this()));
+    auto self = std::static_pointer_cast<ImagePreviewController>(
+        std::static_pointer_cast<ui::ViewController>(shared_from_this()));
     imageScrollView_ = ui::ScrollView::create(view()->bounds());
     imageScrollView_->setBackgroundColor(platform::Color::blackColor());
     imageScrollView_->setDelegate(std::weak_ptr<ui::ScrollViewDelegate>(self));
@@ -69,14 +71,14 @@ void ImagePreviewController::viewDidLoad() {
     if (auto nav = navigationController()) nav->setToolbarHidden(false);
     std::weak_ptr<ImagePreviewController> weak = self;
     auto space = [] { return ui::BarButtonItem::withSystemItem(ui::SystemItem::FlexibleSpace); };
-    auto prev = ui::BarButtonItem::withImage(ui::ImageRef::named("rewindWeb.png", {24, 24}), ui::BarButtonItemStyle::Plain,
-                                             [weak](ui::BarButtonItem&) {
+    auto prev = ui::BarButtonItem::withImage(ui::ImageRef::named("rewindWeb.png", {24, 24}),
+                                             ui::BarButtonItemStyle::Plain, [weak](ui::BarButtonItem&) {
                                                  if (auto s = weak.lock()) s->previousImage();
                                              });
     prev->setTag(kPreviousTag);
     prev->setEnabled(false);
-    auto next = ui::BarButtonItem::withImage(ui::ImageRef::named("forwardWeb.png", {24, 24}), ui::BarButtonItemStyle::Plain,
-                                             [weak](ui::BarButtonItem&) {
+    auto next = ui::BarButtonItem::withImage(ui::ImageRef::named("forwardWeb.png", {24, 24}),
+                                             ui::BarButtonItemStyle::Plain, [weak](ui::BarButtonItem&) {
                                                  if (auto s = weak.lock()) s->fowardImage();
                                              });
     next->setTag(kNextTag);
@@ -178,8 +180,8 @@ void ImagePreviewController::showHoverView() {
 
 void ImagePreviewController::startMyTimer() {
     stopMyTimer();
-    std::weak_ptr<ImagePreviewController> weak =
-        std::static_pointer_cast<ImagePreviewController>(std::static_pointer_cast<ui::ViewController>(shared_from_this()));
+    std::weak_ptr<ImagePreviewController> weak = std::static_pointer_cast<ImagePreviewController>(
+        std::static_pointer_cast<ui::ViewController>(shared_from_this()));
     myTimer_ = platform::RunLoop::main().addTimer(kBarsHideSeconds, false, [weak] {
         if (auto s = weak.lock()) {
             s->myTimer_.reset();
@@ -218,8 +220,8 @@ void ImagePreviewController::dismissActionSheet() {
 void ImagePreviewController::actionItem() {
     dismissActionSheet();
     auto sheet = ui::AlertController::create(ui::AlertStyle::ActionSheet, std::nullopt, std::nullopt);
-    sheet->setDelegate(std::weak_ptr<ui::AlertViewDelegate>(
-        std::static_pointer_cast<ImagePreviewController>(std::static_pointer_cast<ui::ViewController>(shared_from_this()))));
+    sheet->setDelegate(std::weak_ptr<ui::AlertViewDelegate>(std::static_pointer_cast<ImagePreviewController>(
+        std::static_pointer_cast<ui::ViewController>(shared_from_this()))));
     sheet->addButton(FileBundleLocalizedString("Open In..."));
     sheet->addButton(FileBundleLocalizedString("Email"));
     if (UPrintUtil::isSupportPrint()) sheet->addButton(FileBundleLocalizedString("Print"));
@@ -266,7 +268,9 @@ void ImagePreviewController::applyZoomLayout() {
 
 void ImagePreviewController::scrollViewDidZoom(ui::ScrollView&) { applyZoomLayout(); }
 
-std::shared_ptr<ui::View> ImagePreviewController::viewForZoomingInScrollView(ui::ScrollView&) { return imageViewPreview_; }
+std::shared_ptr<ui::View> ImagePreviewController::viewForZoomingInScrollView(ui::ScrollView&) {
+    return imageViewPreview_;
+}
 
 Rect ImagePreviewController::zoomRectForScale(double scale, Point center) const {
     if (scale == 0) scale = 1;
@@ -281,7 +285,8 @@ void ImagePreviewController::tapDetectingImageViewGotDoubleTap(TapDetectingImage
     imageScrollView_->setZoomScale(scale, true);
     const double z = imageScrollView_->zoomScale();
     const Point max = imageScrollView_->maximumContentOffset();
-    imageScrollView_->setContentOffset({std::clamp(r.minX() * z, 0.0, max.x), std::clamp(r.minY() * z, 0.0, max.y)}, true);
+    imageScrollView_->setContentOffset({std::clamp(r.minX() * z, 0.0, max.x), std::clamp(r.minY() * z, 0.0, max.y)},
+                                       true);
 }
 
 void ImagePreviewController::tapDetectingImageViewGotSingleTap(TapDetectingImageView&, Point) { showHoverView(); }

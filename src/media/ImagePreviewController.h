@@ -15,9 +15,9 @@
 
 #include "app/screens/AppOtherUIViewController.h"
 #include "media/TapDetectingImageView.h"
-#include "platform/ui/controllers/DocumentInteractionController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/DocumentInteractionController.h"
 #include "platform/ui/views/ScrollView.h"
 
 class UEmail;

@@ -276,8 +276,8 @@ void ImageScrollView::startOriginalLoad() {
             if (!size || thread->isCancelled()) return;
             Image picture = Image::thumbnailOfFile(path, capW, capW, Image::ThumbnailMode::FitDown);
             if (!picture || thread->isCancelled()) return;
-            PZ_LOG(kLogClass, "loadOriginImage", "{} {}x{} read as {}x{}", FileUtil::getFileName(path),
-                   size->width, size->height, picture.pixelWidth(), picture.pixelHeight());
+            PZ_LOG(kLogClass, "loadOriginImage", "{} {}x{} read as {}x{}", FileUtil::getFileName(path), size->width,
+                   size->height, picture.pixelWidth(), picture.pixelHeight());
             platform::RunLoop::main().post([weak, thread, picture, index] {
                 auto self = weak.lock();
                 if (!self || thread->isCancelled() || self->imageIndex() != index) return;
@@ -296,7 +296,8 @@ void ImageScrollView::playVideo() {
     if (!parent || index == kNoImageIndex) return;
     auto url = parent->getItemURL(index);
     if (!url || url->empty()) return;
-    parent->playVideoFile(*url, std::weak_ptr<IUMoviePlayer>(std::static_pointer_cast<ImageScrollView>(shared_from_this())));
+    parent->playVideoFile(*url,
+                          std::weak_ptr<IUMoviePlayer>(std::static_pointer_cast<ImageScrollView>(shared_from_this())));
 }
 
 void ImageScrollView::actionAutoPlay() {

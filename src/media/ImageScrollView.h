@@ -16,8 +16,8 @@
 #include "media/IUMoviePlayer.h"
 #include "media/ImageScrollViewProtocol.h"
 #include "media/TapDetectingImageView.h"
-#include "platform/ui/views/ScrollView.h"
 #include "platform/foundation/JobOwner.h"
+#include "platform/ui/views/ScrollView.h"
 
 namespace platform {
 class Thread;

@@ -52,7 +52,8 @@ std::shared_ptr<ImageViewScrollController> ImageViewScrollController::instance()
     return std::make_shared<ImageViewScrollController>();
 }
 
-ImageViewScrollController::ImageViewScrollController() : backgroundQueue_(std::make_shared<platform::OperationQueue>()) {
+ImageViewScrollController::ImageViewScrollController()
+    : backgroundQueue_(std::make_shared<platform::OperationQueue>()) {
     setHidesBottomBarWhenPushed(true);
     backgroundQueue_->setMaxConcurrentOperationCount(1);
 }
@@ -474,9 +475,9 @@ bool ImageViewScrollController::isInSet(uint64_t serial) const {
 
 void ImageViewScrollController::removeObjectFromSet(uint64_t serial) {
     std::lock_guard lock(scrollCondition_);
-    filesSet_.erase(std::remove_if(filesSet_.begin(), filesSet_.end(),
-                                   [&](const LoadRequest& r) { return r.serial == serial; }),
-                    filesSet_.end());
+    filesSet_.erase(
+        std::remove_if(filesSet_.begin(), filesSet_.end(), [&](const LoadRequest& r) { return r.serial == serial; }),
+        filesSet_.end());
 }
 
 std::optional<std::string> ImageViewScrollController::firstFileWithoutPreview() {
@@ -608,17 +609,13 @@ std::vector<std::shared_ptr<ui::BarButtonItem>> ImageViewScrollController::creat
     };
     auto space = [] { return ui::BarButtonItem::withSystemItem(ui::SystemItem::FlexibleSpace); };
     const bool canDelete = !group_ || UPickPhotoUtil::isGroupSupportAddPhoto(&*group_);
-    return {space(),
-            item(ui::SystemItem::Action, kActionTag, &ImageViewScrollController::actionSelect),
-            space(),
-            item(ui::SystemItem::Rewind, kRewindTag, &ImageViewScrollController::rewindPhoto),
-            space(),
-            createPlayItem(),
-            space(),
-            item(ui::SystemItem::FastForward, kForwardTag, &ImageViewScrollController::fowardPhoto),
-            space(),
-            canDelete ? item(ui::SystemItem::Trash, kTrashTag, &ImageViewScrollController::deletePhoto) : space(),
-            space()};
+    return {
+        space(), item(ui::SystemItem::Action, kActionTag, &ImageViewScrollController::actionSelect),
+        space(), item(ui::SystemItem::Rewind, kRewindTag, &ImageViewScrollController::rewindPhoto),
+        space(), createPlayItem(),
+        space(), item(ui::SystemItem::FastForward, kForwardTag, &ImageViewScrollController::fowardPhoto),
+        space(), canDelete ? item(ui::SystemItem::Trash, kTrashTag, &ImageViewScrollController::deletePhoto) : space(),
+        space()};
 }
 
 void ImageViewScrollController::createToolBar() {

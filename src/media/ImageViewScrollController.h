@@ -19,11 +19,11 @@
 // condition_, then scrollCondition_ (itemsMutex_ alone).
 #pragma once
 #include <array>
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
-#include <atomic>
-#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,11 +36,11 @@
 #include "media/ImageScrollView.h"
 #include "media/ImageScrollViewProtocol.h"
 #include "media/ImageViewerItem.h"
+#include "platform/contacts/PeoplePickerNavigationController.h"
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Thread.h"
-#include "platform/contacts/PeoplePickerNavigationController.h"
 #include "platform/photos/Asset.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/PopoverController.h"
@@ -87,8 +87,8 @@ public:
     // Opens the movie player on a file over `viewer`, telling `delegate` when it ends; none opened
     // when it answers false. The media library sets it at start-up; without one a video says it
     // cannot be played (a slide show then goes on with the next entry).
-    using VideoPlayerOpener =
-        std::function<bool(ImageViewScrollController& viewer, const std::string& path, std::weak_ptr<IUMoviePlayer> delegate)>;
+    using VideoPlayerOpener = std::function<bool(ImageViewScrollController& viewer, const std::string& path,
+                                                 std::weak_ptr<IUMoviePlayer> delegate)>;
     static void setVideoPlayerOpener(VideoPlayerOpener opener);
 
     static std::shared_ptr<ImageViewScrollController> instance();
@@ -184,8 +184,8 @@ public:
     void playPhoto();
     void autoPlay();
     void stopAutoPlay(bool clearAutoPlay);
-    void performTransition(const std::string& type, const std::string& subtype, const std::shared_ptr<ImageScrollView>& page,
-                           const std::string& key);
+    void performTransition(const std::string& type, const std::string& subtype,
+                           const std::shared_ptr<ImageScrollView>& page, const std::string& key);
     void animationDidStop(const std::shared_ptr<ImageScrollView>& page, bool finished);
     void initSlideShow();
     void removeSlideShow();
@@ -260,7 +260,7 @@ private:
     std::optional<platform::photos::AssetCollection> group_;
     std::vector<std::shared_ptr<platform::ui::BarButtonItem>> toolNoEditArray_;
     std::shared_ptr<platform::ui::AlertController> actionSheet_;
-    std::optional<ImageViewerItem> pendingDelete_;  // the entry the delete confirmation is about
+    std::optional<ImageViewerItem> pendingDelete_;   // the entry the delete confirmation is about
     std::optional<ImageViewerItem> pendingContact_;  // the entry the person picker is about
     std::shared_ptr<UEmail> email_;
     std::shared_ptr<platform::ui::PopoverController> activityPopover_;
@@ -268,7 +268,7 @@ private:
     bool holdsIdleTimer_ = false;
     std::optional<platform::RunLoop::TimerId> autoPlayTimer_;
     std::optional<platform::RunLoop::TimerId> myTimer_;
-    std::recursive_mutex showLock_;  // start and stop of the show, the bars' timer
+    std::recursive_mutex showLock_;       // start and stop of the show, the bars' timer
     mutable std::mutex condition_;        // guards isLoading_ and the admission of requests
     mutable std::mutex scrollCondition_;  // guards filesSet_
     mutable std::condition_variable idle_;

@@ -6,13 +6,13 @@
 // fails (or that the user refuses in the library's own question) keeps the entry and says so.
 #include <sys/stat.h>
 
+#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/ThumbnailCache.h"
-#include "Common/Utils/services/FileOpertion.h"
-#include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/services/FileOpertion.h"
+#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/ui/UEmail.h"
 #include "Common/Utils/ui/UPrintUtil.h"
 #include "Common/Utils/ui/UShareUtil.h"
@@ -76,7 +76,8 @@ void ImageViewScrollController::alertViewDidDismissWithButtonIndex(ui::AlertCont
     if (index < 0 || index == sheet.cancelButtonIndex()) return;
     const std::string title = sheet.buttonTitleAtIndex(index);
     if (sheet.tag() == kActionSheetTag) {
-        if (title == FileBundleLocalizedString("EmailPhoto") || title == FileBundleLocalizedString("EmailVideo")) sendEmail();
+        if (title == FileBundleLocalizedString("EmailPhoto") || title == FileBundleLocalizedString("EmailVideo"))
+            sendEmail();
         else if (title == FileBundleLocalizedString("AssignToContact")) showPeoplePickerController();
         else if (title == FileBundleLocalizedString("Sharing")) shareImage();
         else if (title == BasicLocalizedString("Print")) printCurrent();
@@ -139,8 +140,10 @@ void ImageViewScrollController::shareImage() {
     auto entry = getCurrentItem();
     if (!entry) return;
     platform::activity::ActivityItem item = platform::activity::ActivityItem::file(entry->filepath);
-    if (entry->asset) item = platform::activity::ActivityItem::image(CreateImageByIndex(currentIndex()), entry->asset->filename);
-    if (platform::Device::idiom() == platform::UserInterfaceIdiom::Pad && !(activityPopover_ && activityPopover_->isPopoverVisible()))
+    if (entry->asset)
+        item = platform::activity::ActivityItem::image(CreateImageByIndex(currentIndex()), entry->asset->filename);
+    if (platform::Device::idiom() == platform::UserInterfaceIdiom::Pad &&
+        !(activityPopover_ && activityPopover_->isPopoverVisible()))
         showControl(false);
     UShareUtil::shareItems(self(), {std::move(item)}, activityPopover_);
 }
@@ -154,8 +157,8 @@ void ImageViewScrollController::showPeoplePickerController() {
     presentViewController(picker, true);
 }
 
-void ImageViewScrollController::peoplePickerDidSelectPerson(platform::contacts::PeoplePickerNavigationController& picker,
-                                                            const platform::contacts::Contact& person) {
+void ImageViewScrollController::peoplePickerDidSelectPerson(
+    platform::contacts::PeoplePickerNavigationController& picker, const platform::contacts::Contact& person) {
     auto entry = pendingContact_;
     pendingContact_.reset();
     platform::Image picture;
@@ -207,7 +210,8 @@ void ImageViewScrollController::deleteItem(const ImageViewerItem& entry) {
 }
 
 void ImageViewScrollController::finishDelete(const ImageViewerItem& entry, bool deleted) {
-    const std::string name = entry.asset ? UPickPhotoUtil::getALAssetName(*entry.asset) : FileUtil::getFileName(entry.filepath);
+    const std::string name =
+        entry.asset ? UPickPhotoUtil::getALAssetName(*entry.asset) : FileUtil::getFileName(entry.filepath);
     PZ_LOG(kLogClass, "deleteCurrentItem", "{} deleted={}", name, deleted);
     if (!deleted) {
         std::string text = FileBundleLocalizedString("DeleteFailed");
@@ -223,7 +227,8 @@ void ImageViewScrollController::deleteAfterScroll(const ImageViewerItem& entry) 
     size_t remaining = 0;
     {
         std::lock_guard lock(itemsMutex_);
-        auto it = std::find_if(elcAssets_.begin(), elcAssets_.end(), [&](const ImageViewerItem& e) { return e.isSameEntry(entry); });
+        auto it = std::find_if(elcAssets_.begin(), elcAssets_.end(),
+                               [&](const ImageViewerItem& e) { return e.isSameEntry(entry); });
         if (it == elcAssets_.end()) return;
         a = uint64_t(it - elcAssets_.begin());
         elcAssets_.erase(it);
@@ -232,7 +237,8 @@ void ImageViewScrollController::deleteAfterScroll(const ImageViewerItem& entry) 
     if (remaining == 0) {
         disNavigationBar();
         auto nav = navigationController();
-        if (nav && nav->viewControllers().size() > 1 && nav->topViewController().get() == this) nav->popViewController(false);
+        if (nav && nav->viewControllers().size() > 1 && nav->topViewController().get() == this)
+            nav->popViewController(false);
         else dismissViewController(false);  // the root of its own presentation closes it
         return;
     }

@@ -18,8 +18,8 @@ constexpr const char* kLogClass = "ImageViewScrollController";
 namespace ui = platform::ui;
 
 std::pair<std::string, std::string> ImageViewScrollController::slideTransition(int64_t kind, int64_t direction) {
-    static const char* const kTypes[] = {"push",     "rippleEffect", "fade",       "oglFlip",
-                                         "suckEffect", "pageCurl",   "pageUnCurl", "cube"};
+    static const char* const kTypes[] = {"push",       "rippleEffect", "fade",       "oglFlip",
+                                         "suckEffect", "pageCurl",     "pageUnCurl", "cube"};
     static const char* const kSubtypes[] = {"fromTop", "fromBottom", "fromLeft", "fromRight"};
     const std::string type = kind >= 0 && kind < 8 ? kTypes[kind] : "push";
     std::string subtype;
@@ -99,12 +99,14 @@ void ImageViewScrollController::autoPlay() {
     stopAutoPlay(false);
     if (!isAutoPlay_ || !slideShowView_) return;
     if (auto under = findImageViewByIndex(currentIndex()); under && under->hasPicture()) under->clearPicture();
-    auto [type, subtype] = slideTransition(ImageSlideUtil::getSlideTypeEnum(), ImageSlideUtil::getSlideDirectionTypeEnum());
+    auto [type, subtype] =
+        slideTransition(ImageSlideUtil::getSlideTypeEnum(), ImageSlideUtil::getSlideDirectionTypeEnum());
     performTransition(type, subtype, slideShowView_, kSlideAnimationKey);
 }
 
 void ImageViewScrollController::performTransition(const std::string& type, const std::string& subtype,
-                                                  const std::shared_ptr<ImageScrollView>& page, const std::string& key) {
+                                                  const std::shared_ptr<ImageScrollView>& page,
+                                                  const std::string& key) {
     if (!page) return;
     const uint64_t n = count();
     if (n == 0) return;

@@ -8,8 +8,8 @@
 #include "platform/photos/Asset.h"
 
 struct ImageViewerItem {
-    std::string filepath;                           // the file; "" for a library item without one
-    std::optional<platform::photos::Asset> asset;   // the library item, when it is one
+    std::string filepath;                          // the file; "" for a library item without one
+    std::optional<platform::photos::Asset> asset;  // the library item, when it is one
 
     static ImageViewerItem file(std::string path) { return {std::move(path), std::nullopt}; }
     static ImageViewerItem libraryAsset(platform::photos::Asset a) { return {{}, std::move(a)}; }
@@ -22,8 +22,7 @@ struct ImageViewerItem {
     }
     // The same entry: the same library item (by identifier) or the same file.
     bool isSameEntry(const ImageViewerItem& other) const {
-        if (asset || other.asset)
-            return asset && other.asset && asset->localIdentifier == other.asset->localIdentifier;
+        if (asset || other.asset) return asset && other.asset && asset->localIdentifier == other.asset->localIdentifier;
         return filepath == other.filepath;
     }
     bool operator==(const ImageViewerItem&) const = default;

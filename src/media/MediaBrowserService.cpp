@@ -15,7 +15,8 @@ void MediaBrowserService::registerVideoPlayer() {
         });
 }
 
-std::shared_ptr<platform::ui::ViewController> MediaBrowserService::createPictureViewer(const PictureViewerRequest& request) {
+std::shared_ptr<platform::ui::ViewController> MediaBrowserService::createPictureViewer(
+    const PictureViewerRequest& request) {
     auto viewer = ImageViewScrollController::instance();
     viewer->setIsCanCanceled(true);
     viewer->setDisplayType(request.displayType);
@@ -31,12 +32,12 @@ bool MediaBrowserService::isPictureViewer(const platform::ui::ViewController& sc
     return dynamic_cast<const ImageViewScrollController*>(&screen) != nullptr;
 }
 
-std::shared_ptr<platform::ui::ViewController> MediaBrowserService::createMoviePlayer(const std::vector<std::string>& files,
-                                                                                   const std::string& path) {
+std::shared_ptr<platform::ui::ViewController> MediaBrowserService::createMoviePlayer(
+    const std::vector<std::string>& files, const std::string& path) {
     return UMoviePlayController::instanceWithFiles(files, path);
 }
 
-std::shared_ptr<platform::ui::ViewController> MediaBrowserService::createMusicPlayer(const std::vector<std::string>& files,
-                                                                                   const std::string& path) {
+std::shared_ptr<platform::ui::ViewController> MediaBrowserService::createMusicPlayer(
+    const std::vector<std::string>& files, const std::string& path) {
     return UMoviePlayer::instanceWithFiles(files, path);
 }

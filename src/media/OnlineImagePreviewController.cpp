@@ -57,8 +57,8 @@ void OnlineImagePreviewController::startFetch() {
     const uint64_t index = currentIndex_;
     const bool needed = index < files_.size() && !files_[index];
     const std::string name = index < filesName_.size() ? filesName_[index] : std::string();
-    std::weak_ptr<OnlineImagePreviewController> weak =
-        std::static_pointer_cast<OnlineImagePreviewController>(std::static_pointer_cast<ui::ViewController>(shared_from_this()));
+    std::weak_ptr<OnlineImagePreviewController> weak = std::static_pointer_cast<OnlineImagePreviewController>(
+        std::static_pointer_cast<ui::ViewController>(shared_from_this()));
     auto delegate = this->delegate();
     currentThread_ = jobs_.start(
         [weak, delegate, index, needed, name]() mutable {
@@ -92,6 +92,7 @@ void OnlineImagePreviewController::removeTempFiles() {
             continue;
         }
         std::error_code ec;
-        if (std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec))) std::filesystem::remove_all(folder, ec);
+        if (std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec)))
+            std::filesystem::remove_all(folder, ec);
     }
 }

@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
+#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/BackgroundSettings.h"
 #include "Common/Utils/media/PictureUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
-#include "Common/Utils/files/FileUtil.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -19,7 +19,9 @@ constexpr const char* kLogClass = "PlayBackgroundController";
 
 std::string PlayBackgroundController::directoryPath() { return FileOpertion::GetPlayBackgroundDirectory(); }
 
-void PlayBackgroundController::getPictures() { setContentArray(BackgroundSettings::getPlayBackgroundArray().value_or(std::vector<std::string>{})); }
+void PlayBackgroundController::getPictures() {
+    setContentArray(BackgroundSettings::getPlayBackgroundArray().value_or(std::vector<std::string>{}));
+}
 
 void PlayBackgroundController::saveImage(const platform::Image& picture) {
     std::lock_guard lock(screenLock());
@@ -35,7 +37,8 @@ void PlayBackgroundController::saveImage(const platform::Image& picture) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
 
-    const std::vector<std::string> listed = BackgroundSettings::getPlayBackgroundArray().value_or(std::vector<std::string>{});
+    const std::vector<std::string> listed =
+        BackgroundSettings::getPlayBackgroundArray().value_or(std::vector<std::string>{});
     int n = 1;
     for (;; ++n) {
         const std::string name = fmt::format("Default{}.png", n);

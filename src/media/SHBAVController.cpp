@@ -1,7 +1,7 @@
 #include "media/SHBAVController.h"
 
-#include "platform/foundation/Log.h"
 #include "media/ViewUtil.h"
+#include "platform/foundation/Log.h"
 
 namespace {
 constexpr const char* kLogClass = "SHBAVController";
@@ -31,7 +31,7 @@ void SHBAVController::playerViewControllerDidStartPictureInPicture(platform::Pla
     PZ_LOG(kLogClass, __func__, "");
 }
 void SHBAVController::playerViewControllerFailedToStartPictureInPicture(platform::PlayerViewController&,
-                                                                         const std::string& error) {
+                                                                        const std::string& error) {
     PZ_LOG(kLogClass, __func__, "{}", error);
 }
 void SHBAVController::playerViewControllerWillStopPictureInPicture(platform::PlayerViewController&) {

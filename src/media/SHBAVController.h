@@ -12,7 +12,9 @@
 class SHBAVController : public platform::ui::ViewController, public platform::PlayerViewControllerDelegate {
 public:
     // `url`: a path or a "file://" address.
-    static std::shared_ptr<SHBAVController> initWithUrl(std::string url) { return std::make_shared<SHBAVController>(std::move(url)); }
+    static std::shared_ptr<SHBAVController> initWithUrl(std::string url) {
+        return std::make_shared<SHBAVController>(std::move(url));
+    }
     explicit SHBAVController(std::string url) : url_(std::move(url)) {}
 
     const std::string& url() const { return url_; }
@@ -23,12 +25,14 @@ public:
 
     void playerViewControllerWillStartPictureInPicture(platform::PlayerViewController&) override;
     void playerViewControllerDidStartPictureInPicture(platform::PlayerViewController&) override;
-    void playerViewControllerFailedToStartPictureInPicture(platform::PlayerViewController&, const std::string&) override;
+    void playerViewControllerFailedToStartPictureInPicture(platform::PlayerViewController&,
+                                                           const std::string&) override;
     void playerViewControllerWillStopPictureInPicture(platform::PlayerViewController&) override;
     void playerViewControllerDidStopPictureInPicture(platform::PlayerViewController&) override;
     void playerViewControllerRestoreUserInterfaceForPictureInPictureStop(platform::PlayerViewController&,
-                                                                          std::function<void(bool)> done) override;
-    bool playerViewControllerShouldAutomaticallyDismissAtPictureInPictureStart(platform::PlayerViewController&) override;
+                                                                         std::function<void(bool)> done) override;
+    bool playerViewControllerShouldAutomaticallyDismissAtPictureInPictureStart(
+        platform::PlayerViewController&) override;
     std::string className() const override { return "SHBAVController"; }
 
 private:

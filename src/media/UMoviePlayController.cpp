@@ -39,10 +39,8 @@ std::shared_ptr<UMoviePlayController> UMoviePlayController::self() {
 void UMoviePlayController::setIdleHold(bool on) {
     if (on == holdsIdleTimer_) return;
     holdsIdleTimer_ = on;
-    if (on)
-        GlobalUtil::unLockScreen();
-    else
-        GlobalUtil::lockScreen();
+    if (on) GlobalUtil::unLockScreen();
+    else GlobalUtil::lockScreen();
 }
 
 void UMoviePlayController::viewDidLoad() {

@@ -22,7 +22,8 @@ public:
     static constexpr uint64_t kNotFound = std::numeric_limits<uint64_t>::max();
 
     // Starts playing `url` (a path or a "file://" address) at once; `files` are paths.
-    static std::shared_ptr<UMoviePlayController> instanceWithFiles(std::vector<std::string> files, const std::string& url);
+    static std::shared_ptr<UMoviePlayController> instanceWithFiles(std::vector<std::string> files,
+                                                                   const std::string& url);
     static std::shared_ptr<UMoviePlayController> instanceWithURL(const std::string& url);
     explicit UMoviePlayController(std::vector<std::string> files) : files_(std::move(files)) {}
     ~UMoviePlayController() override;

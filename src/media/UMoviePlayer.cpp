@@ -32,16 +32,15 @@ UMoviePlayer::~UMoviePlayer() {
 }
 
 std::shared_ptr<UMoviePlayer> UMoviePlayer::self() {
-    return std::static_pointer_cast<UMoviePlayer>(std::static_pointer_cast<platform::ui::ViewController>(shared_from_this()));
+    return std::static_pointer_cast<UMoviePlayer>(
+        std::static_pointer_cast<platform::ui::ViewController>(shared_from_this()));
 }
 
 void UMoviePlayer::setIdleHold(bool on) {
     if (on == holdsIdleTimer_) return;
     holdsIdleTimer_ = on;
-    if (on)
-        GlobalUtil::unLockScreen();
-    else
-        GlobalUtil::lockScreen();
+    if (on) GlobalUtil::unLockScreen();
+    else GlobalUtil::lockScreen();
 }
 
 void UMoviePlayer::viewDidLoad() {
@@ -93,9 +92,8 @@ void UMoviePlayer::setPlayerWithURL(const std::string& url) {
     setNavgationTitle();
     setIdleHold(true);
     observeItem();
-    timeObserver_ = player_->addPeriodicTimeObserver(1.0, [](double seconds) {
-        PZ_LOG_DEBUG(kLogClass, "timeObserver", "position {:.1f}", seconds);
-    });
+    timeObserver_ = player_->addPeriodicTimeObserver(
+        1.0, [](double seconds) { PZ_LOG_DEBUG(kLogClass, "timeObserver", "position {:.1f}", seconds); });
 }
 
 void UMoviePlayer::observeItem() {
@@ -115,13 +113,17 @@ void UMoviePlayer::observeValueForKeyPath(const std::string& keyPath) {
     }
     if (keyPath != "status") return;
     switch (item_->status()) {
-        case platform::PlayerItem::Status::ReadyToPlay: player_->play(); break;
+        case platform::PlayerItem::Status::ReadyToPlay:
+            player_->play();
+            break;
         case platform::PlayerItem::Status::Failed:
             // Nothing plays: the screen stays and says so, and the device may lock again.
             PZ_LOG_WARN(kLogClass, __func__, "{} failed: {}", currentFileName(), item_->info().error);
             setIdleHold(false);
             break;
-        case platform::PlayerItem::Status::Unknown: PZ_LOG(kLogClass, __func__, "status unknown"); break;
+        case platform::PlayerItem::Status::Unknown:
+            PZ_LOG(kLogClass, __func__, "status unknown");
+            break;
     }
 }
 
@@ -177,9 +179,11 @@ void UMoviePlayer::removeDidNotification() {
 
 void UMoviePlayer::setNavgationTitle() {
     if (!platform::RunLoop::isMainThread()) {
-        platform::performOnMain([weak = std::weak_ptr<UMoviePlayer>(self())] {
-            if (auto s = weak.lock()) s->setNavgationTitle();
-        }, true);
+        platform::performOnMain(
+            [weak = std::weak_ptr<UMoviePlayer>(self())] {
+                if (auto s = weak.lock()) s->setNavgationTitle();
+            },
+            true);
         return;
     }
     setTitle(currentFileName());
@@ -203,7 +207,8 @@ void UMoviePlayer::cancelAct() {
     AdDisplayerController::cancelAct();
 }
 
-bool UMoviePlayer::playerViewControllerShouldAutomaticallyDismissAtPictureInPictureStart(platform::PlayerViewController&) {
+bool UMoviePlayer::playerViewControllerShouldAutomaticallyDismissAtPictureInPictureStart(
+    platform::PlayerViewController&) {
     PZ_LOG(kLogClass, __func__, "");
     return true;
 }

@@ -56,7 +56,8 @@ public:
     // The player starts by itself when its item is ready.
     void play() {}
 
-    bool playerViewControllerShouldAutomaticallyDismissAtPictureInPictureStart(platform::PlayerViewController&) override;
+    bool playerViewControllerShouldAutomaticallyDismissAtPictureInPictureStart(
+        platform::PlayerViewController&) override;
     // The player covers the whole screen: no background picture behind it.
     bool initIsLoadBackground() override { return false; }
     std::string className() const override { return "UMoviePlayer"; }

@@ -10,7 +10,8 @@
 
 namespace ui = platform::ui;
 
-std::shared_ptr<UMoviePlayer> ViewUtil::openMediaController(const std::string& url, const std::vector<std::string>& files,
+std::shared_ptr<UMoviePlayer> ViewUtil::openMediaController(const std::string& url,
+                                                            const std::vector<std::string>& files,
                                                             ui::ViewController& presenter,
                                                             std::weak_ptr<IUMoviePlayer> delegate) {
     auto player = UMoviePlayer::instanceWithFiles(files, url);
@@ -49,5 +50,6 @@ void ViewUtil::createNoticeView(BaseUIViewController& screen, const std::string&
     label->setFrame({5, h / 2 - (textHeight + 30) / 2, w - 10, textHeight + 30});
     label->setText(text);
     label->setAlpha(0.7);
-    ui::Animation::animate(2.0, [label] { label->setAlpha(1.0); }, std::move(didStop));
+    ui::Animation::animate(
+        2.0, [label] { label->setAlpha(1.0); }, std::move(didStop));
 }

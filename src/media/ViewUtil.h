@@ -18,7 +18,8 @@ public:
 
     // Presents the player on `url` with `files` as its play list over `presenter` (animated, not
     // in a navigation stack); `delegate` hears of the end of the list. Answers the player.
-    static std::shared_ptr<UMoviePlayer> openMediaController(const std::string& url, const std::vector<std::string>& files,
+    static std::shared_ptr<UMoviePlayer> openMediaController(const std::string& url,
+                                                             const std::vector<std::string>& files,
                                                              platform::ui::ViewController& presenter,
                                                              std::weak_ptr<IUMoviePlayer> delegate = {});
 

@@ -1,7 +1,7 @@
 #include "photolibrary/AddFolderController.h"
 
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
@@ -35,22 +35,26 @@ bool AddFolderController::isLocalDocument() const {
 void AddFolderController::viewDidLoad() {
     AppTableViewController::viewDidLoad();
     auto weak = platform::weakSelf(this);
-    navigationItem().setRightBarButtonItem(ui::BarButtonItem::withSystemItem(ui::SystemItem::Done, [weak](ui::BarButtonItem&) {
-        if (auto self = weak.lock()) self->saveCategory();
-    }));
-    navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withSystemItem(ui::SystemItem::Cancel, [weak](ui::BarButtonItem&) {
-        if (auto self = weak.lock()) self->cancelAct();
-    }));
+    navigationItem().setRightBarButtonItem(
+        ui::BarButtonItem::withSystemItem(ui::SystemItem::Done, [weak](ui::BarButtonItem&) {
+            if (auto self = weak.lock()) self->saveCategory();
+        }));
+    navigationItem().setLeftBarButtonItem(
+        ui::BarButtonItem::withSystemItem(ui::SystemItem::Cancel, [weak](ui::BarButtonItem&) {
+            if (auto self = weak.lock()) self->cancelAct();
+        }));
     std::string header = FileBundleLocalizedString("PhotoAlbum");
     if (!isNew_) {
-        const std::string name = isLocalDocument() ? FileBundleLocalizedString(PhotoFileManagerController::kLocalDocumentKey)
-                                                   : FileUtil::getFileName(oldItemName_);
+        const std::string name = isLocalDocument()
+                                     ? FileBundleLocalizedString(PhotoFileManagerController::kLocalDocumentKey)
+                                     : FileUtil::getFileName(oldItemName_);
         header = "'" + name + "' -" + CommonUtil::dateToString(CommonUtil::getFileModDate(oldItemName_));
     }
     sectionTitles_ = {header};
     labelArray_ = {{FileBundleLocalizedString("Name")}};
     if (isDirectory_) {
-        sectionTitles_.push_back(FileBundleLocalizedString("Password") + "(" + FileBundleLocalizedString("Optional") + ")");
+        sectionTitles_.push_back(FileBundleLocalizedString("Password") + "(" + FileBundleLocalizedString("Optional") +
+                                 ")");
         labelArray_.push_back({FileBundleLocalizedString("Password"), FileBundleLocalizedString("Confirm")});
     }
     if (isNew_) setTitle(FileBundleLocalizedString("CreatePhotoAlbum"));
@@ -84,7 +88,8 @@ std::optional<std::string> AddFolderController::titleForHeaderInSection(ui::Tabl
     return sectionTitles_[size_t(section)];
 }
 
-std::shared_ptr<ui::TableViewCell> AddFolderController::cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) {
+std::shared_ptr<ui::TableViewCell> AddFolderController::cellForRowAtIndexPath(ui::TableView& table,
+                                                                              const ui::IndexPath& ip) {
     const std::string identifier = "Cell_" + std::to_string(ip.section) + "_" + std::to_string(ip.row);
     auto cell = std::dynamic_pointer_cast<ui::TextFieldCell>(table.dequeueReusableCellWithIdentifier(identifier));
     if (!cell) {
@@ -133,8 +138,7 @@ std::shared_ptr<ui::TextField> AddFolderController::fieldAt(const ui::IndexPath&
 
 void AddFolderController::textFieldCellDidReturn(ui::TextFieldCell& cell, const ui::IndexPath& ip) {
     const int64_t sections = int64_t(labelArray_.size());
-    const bool lastRow = ip.section >= sections - 1 &&
-                         ip.row >= int64_t(labelArray_[size_t(sections - 1)].size()) - 1;
+    const bool lastRow = ip.section >= sections - 1 && ip.row >= int64_t(labelArray_[size_t(sections - 1)].size()) - 1;
     if (lastRow) {
         cell.textField()->resignFirstResponder();
         return;

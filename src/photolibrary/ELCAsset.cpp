@@ -6,8 +6,8 @@
 #include <cctype>
 #include <filesystem>
 
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/PhotoLibraryUtil.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
@@ -30,7 +30,7 @@ ui::ImageRef pictureRef(const platform::Image& image) {
 
 // The pictures and videos an album shows (extensions compared lower-cased).
 bool isAlbumMedia(const std::string& name) {
-    static const char* const kTypes[] = {"mp4", "mov", "m4v", "3gp", "jpg", "jpeg", "bmp",
+    static const char* const kTypes[] = {"mp4", "mov", "m4v", "3gp",  "jpg", "jpeg", "bmp",
                                          "gif", "ico", "png", "tiff", "tif", "heic"};
     std::string ext = FileUtil::getFileExtension(name);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -60,7 +60,8 @@ std::shared_ptr<ELCAsset> ELCAsset::createWithFilePath(const std::string& path, 
 
 void ELCAsset::attachLongPress() {
     auto press = std::make_shared<ui::LongPressGestureRecognizer>(
-        [weak = std::weak_ptr<ELCAsset>(std::static_pointer_cast<ELCAsset>(shared_from_this()))](ui::GestureRecognizer& g) {
+        [weak = std::weak_ptr<ELCAsset>(std::static_pointer_cast<ELCAsset>(shared_from_this()))](
+            ui::GestureRecognizer& g) {
             if (auto self = weak.lock(); self && g.state() == ui::GestureState::Began) self->handleLongPress();
         });
     press->setMinimumPressDuration(kLongPressSeconds);
@@ -174,13 +175,15 @@ void ELCAsset::requestThumbnail() {
         [weak, asset] {
             platform::Image image = PhotoLibraryUtil::phAssetToImage(asset, ThumbnailCache::thumbSize());
             if (platform::Thread::current()->isCancelled()) return;
-            platform::performOnMain([weak, image] {
-                auto self = weak.lock();
-                if (!self) return;
-                self->thumbnailQueued_ = false;
-                self->thumbnailShown_ = true;
-                if (image) self->assetImageView_->setImage(pictureRef(image));
-            }, false);
+            platform::performOnMain(
+                [weak, image] {
+                    auto self = weak.lock();
+                    if (!self) return;
+                    self->thumbnailQueued_ = false;
+                    self->thumbnailShown_ = true;
+                    if (image) self->assetImageView_->setImage(pictureRef(image));
+                },
+                false);
         },
         0, thumbnailKey());
 }
@@ -190,7 +193,8 @@ void ELCAsset::didMoveToSuperview() {
     if (!thumbnailQueued_) return;
     // Scrolled away before its picture was made: the work goes; it is asked again when shown.
     auto grid = delegate_.lock();
-    if (auto* pool = grid ? grid->thumbnailPool() : nullptr; pool && pool->remove(thumbnailKey())) thumbnailQueued_ = false;
+    if (auto* pool = grid ? grid->thumbnailPool() : nullptr; pool && pool->remove(thumbnailKey()))
+        thumbnailQueued_ = false;
 }
 
 void ELCAsset::setDirectoryTitle(bool isPass) {

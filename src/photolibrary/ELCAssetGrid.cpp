@@ -63,7 +63,7 @@ bool ELCAssetGrid::pressRange(const Tiles& tiles, std::optional<size_t> anchorAt
 }
 
 std::shared_ptr<platform::ui::Label> ELCAssetGrid::makeCountFooter(platform::ui::TableView& table, double width,
-                                                                    int64_t tag) {
+                                                                   int64_t tag) {
     namespace ui = platform::ui;
     const bool pad = platform::Device::idiom() == platform::UserInterfaceIdiom::Pad;
     auto footer = ui::View::create({0, 0, width, pad ? 130.0 : 84.0});

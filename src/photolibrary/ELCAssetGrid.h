@@ -36,7 +36,8 @@ public:
 
     // The table's footer: a view as wide as the screen's view, 84 points high (130 on a tablet),
     // holding the count label (40 points high, centred, system font 20, on white) tagged `tag`.
-    static std::shared_ptr<platform::ui::Label> makeCountFooter(platform::ui::TableView& table, double width, int64_t tag);
+    static std::shared_ptr<platform::ui::Label> makeCountFooter(platform::ui::TableView& table, double width,
+                                                                int64_t tag);
     // The footer's "PhotoNumDesc" with the number of pictures, then of videos.
     static std::string footerText(uint64_t pictures, uint64_t videos);
     // "ItemsSelected" with the number of selected items.

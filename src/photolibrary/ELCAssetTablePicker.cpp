@@ -59,7 +59,8 @@ void ELCAssetTablePicker::preparePhotos() {
 }
 
 void ELCAssetTablePicker::loadFetchResults() {
-    assetsFetchResults_ = PhotoLibraryUtil::loadFetchResults(assetCollection_ ? &*assetCollection_ : nullptr, isOrderAsc());
+    assetsFetchResults_ =
+        PhotoLibraryUtil::loadFetchResults(assetCollection_ ? &*assetCollection_ : nullptr, isOrderAsc());
     auto delegate = cellDelegate();
     for (const auto& asset : assetsFetchResults_) {
         auto tile = ELCAsset::createWithAsset(asset, delegate);
@@ -212,9 +213,11 @@ void ELCAssetTablePicker::handELCAsset(ELCAsset& tile) {
 
 void ELCAssetTablePicker::setNavigationTitle() {
     if (!platform::RunLoop::isMainThread()) {
-        platform::performOnMain([weak = platform::weakSelf(this)] {
-            if (auto s = weak.lock()) s->setNavigationTitle();
-        }, true);
+        platform::performOnMain(
+            [weak = platform::weakSelf(this)] {
+                if (auto s = weak.lock()) s->setNavigationTitle();
+            },
+            true);
         return;
     }
     if (!selectedRows_.empty()) setTitle(ELCAssetGrid::selectionTitle(selectedRows_.size()));
@@ -251,7 +254,8 @@ int64_t ELCAssetTablePicker::numberOfRowsInSection(ui::TableView&, int64_t secti
     return ELCAssetGrid::numberOfRows(elcAssets_.size(), colsNumber_);
 }
 
-std::shared_ptr<ui::TableViewCell> ELCAssetTablePicker::cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) {
+std::shared_ptr<ui::TableViewCell> ELCAssetTablePicker::cellForRowAtIndexPath(ui::TableView& table,
+                                                                              const ui::IndexPath& ip) {
     auto tiles = assetsForIndexPath(ip);
     if (auto row = std::dynamic_pointer_cast<ELCAssetCell>(table.dequeueReusableCellWithIdentifier(kCellIdentifier))) {
         row->setAssets(std::move(tiles));

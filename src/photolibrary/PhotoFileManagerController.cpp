@@ -6,17 +6,17 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "Common/Utils/files/FolderListing.h"
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/files/FolderListing.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/PhotoLibraryUtil.h"
-#include "Common/Utils/media/ThumbnailCache.h"
-#include "Common/Utils/services/ArchiveTypesOnOffer.h"
-#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/media/PhotoZeltoUtils.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/services/ArchiveTypesOnOffer.h"
+#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/text/PathText.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "archive/core/UZipFileArchive.h"
@@ -98,14 +98,15 @@ void PhotoFileManagerController::onSelectedDirectory(const std::string& folder, 
     FileManagerController::onSelectedDirectory(folder, transferType, isSystem, album);
 }
 
-std::vector<std::string> PhotoFileManagerController::exportAssetsFromLibrary(const std::vector<platform::photos::Asset>& assets) {
+std::vector<std::string> PhotoFileManagerController::exportAssetsFromLibrary(
+    const std::vector<platform::photos::Asset>& assets) {
     return UPickPhotoUtil::exportAssetsFromLibrary(assets, fullFolderPath(), progressDelegate(), true);
 }
 
 void PhotoFileManagerController::importPhotosEndDismissModeViewController() {
-    platform::performOnMain([] {
-        platform::NotificationCenter::defaultCenter().postNotification("PhotoImportFinishedNotification");
-    }, false);
+    platform::performOnMain(
+        [] { platform::NotificationCenter::defaultCenter().postNotification("PhotoImportFinishedNotification"); },
+        false);
     if (isModalController()) myDismissModalViewControllerAnimatedOnMain(false);
 }
 
@@ -119,18 +120,24 @@ std::string PhotoFileManagerController::libraryAssetItem(const Asset& asset) {
     return kLibraryAssetPrefix + asset.localIdentifier;
 }
 
-bool PhotoFileManagerController::isLibraryAlbumItem(const std::string& item) { return hasPrefix(item, kLibraryAlbumPrefix); }
+bool PhotoFileManagerController::isLibraryAlbumItem(const std::string& item) {
+    return hasPrefix(item, kLibraryAlbumPrefix);
+}
 
-bool PhotoFileManagerController::isLibraryAssetItem(const std::string& item) { return hasPrefix(item, kLibraryAssetPrefix); }
+bool PhotoFileManagerController::isLibraryAssetItem(const std::string& item) {
+    return hasPrefix(item, kLibraryAssetPrefix);
+}
 
-std::optional<PhotoFileManagerController::Album> PhotoFileManagerController::libraryAlbumFromItem(const std::string& item) {
+std::optional<PhotoFileManagerController::Album> PhotoFileManagerController::libraryAlbumFromItem(
+    const std::string& item) {
     if (!isLibraryAlbumItem(item)) return std::nullopt;
     auto library = PhotoLibrary::shared();
     if (!library) return std::nullopt;
     return library->collectionWithLocalIdentifier(item.substr(std::string(kLibraryAlbumPrefix).size()));
 }
 
-std::optional<PhotoFileManagerController::Asset> PhotoFileManagerController::libraryAssetFromItem(const std::string& item) {
+std::optional<PhotoFileManagerController::Asset> PhotoFileManagerController::libraryAssetFromItem(
+    const std::string& item) {
     if (!isLibraryAssetItem(item)) return std::nullopt;
     auto library = PhotoLibrary::shared();
     if (!library) return std::nullopt;
@@ -185,9 +192,11 @@ uint64_t PhotoFileManagerController::getFilesSize(const std::vector<std::string>
     uint64_t total = 0;
     for (const auto& item : items) {
         if (isLocalDocumentItem(item)) total += getArchivesSize();
-        else if (auto album = libraryAlbumFromItem(item)) total += PhotoLibraryUtil::getTotalSizeForALAssetsGroup(*album);
+        else if (auto album = libraryAlbumFromItem(item))
+            total += PhotoLibraryUtil::getTotalSizeForALAssetsGroup(*album);
         else if (auto asset = libraryAssetFromItem(item)) total += UPickPhotoUtil::getFileSize(*asset);
-        else if (isAllPhotosItem(item)) total += PhotoLibraryUtil::getPhotosFileSize(PhotoLibraryUtil::loadFetchResults(nullptr));
+        else if (isAllPhotosItem(item))
+            total += PhotoLibraryUtil::getPhotosFileSize(PhotoLibraryUtil::loadFetchResults(nullptr));
         else if (!isLibraryItem(item)) total += FileUtil::getFileSizeFiles({item});
     }
     return total;
@@ -196,9 +205,9 @@ uint64_t PhotoFileManagerController::getFilesSize(const std::vector<std::string>
 // ---- Writing a zip ----
 
 PhotoFileManagerController::ZipResult PhotoFileManagerController::zipMethod(const std::string& currentFolder,
-                                                                          const std::string& zipPath,
-                                                                          const std::vector<std::string>& items,
-                                                                          IActionProgress* delegate) {
+                                                                            const std::string& zipPath,
+                                                                            const std::vector<std::string>& items,
+                                                                            IActionProgress* delegate) {
     ZipResult result;
     const std::string docs = FileUtil::documentDirectory();
     const bool atRoot = PathText::trimmedSlashes(currentFolder) == PathText::trimmedSlashes(docs);
@@ -232,7 +241,8 @@ PhotoFileManagerController::ZipResult PhotoFileManagerController::zipMethod(cons
                 fs::create_directories(albumFolder, ec);
                 for (const auto& asset : PhotoLibraryUtil::loadFetchResults(album ? &*album : nullptr, true)) {
                     if (cancelled()) break;
-                    const std::string written = UPickPhotoUtil::exportAssetFromLibrary(asset, albumFolder, nullptr, false);
+                    const std::string written =
+                        UPickPhotoUtil::exportAssetFromLibrary(asset, albumFolder, nullptr, false);
                     if (written.empty()) {
                         result.leftOut.push_back(name + "/" + safeComponent(UPickPhotoUtil::getALAssetName(asset)));
                         continue;
@@ -378,7 +388,8 @@ bool PhotoFileManagerController::copyOrCutFile(const std::string& path, const st
                                                IActionProgress* progress, platform::Error* error) {
     if (path.empty() || desPath.empty()) return platform::setError(error, platform::Error::posix(EINVAL, desPath));
     // Checked before the cache moves, so that the cache of an item already there is never touched.
-    if (platform::FileStatus::exists(desPath)) return platform::setError(error, platform::Error::posix(EEXIST, desPath));
+    if (platform::FileStatus::exists(desPath))
+        return platform::setError(error, platform::Error::posix(EEXIST, desPath));
     const bool isCopy = pType == 1;
     const bool folder = FileUtil::isDirectoryFileType(path);
     FileManagerUtil::dealwithThumbnailAndScreenImage(path, desPath, isCopy);
@@ -392,7 +403,8 @@ std::string PhotoFileManagerController::getCopyOrCutFilename(const std::string& 
     const std::string name = FileUtil::getFileName(path);
     const std::string docs = PathText::trimmedSlashes(FileUtil::documentDirectory());
     const bool inRoot = PathText::trimmedSlashes(FileUtil::getFileDirectory(path)) == docs;
-    if (inRoot && PathText::trimmedSlashes(desFolder) != docs && name.size() > 1 && name.front() == '.') return name.substr(1);
+    if (inRoot && PathText::trimmedSlashes(desFolder) != docs && name.size() > 1 && name.front() == '.')
+        return name.substr(1);
     return name;
 }
 

@@ -66,9 +66,9 @@ public:
     static std::string getZipFileNameNoExtension(const std::string& item);
     // What a zip of a selection wrote.
     struct ZipResult {
-        bool written = false;                // the zip is complete at its path
-        bool cancelled = false;              // the current thread was cancelled
-        std::vector<std::string> leftOut;    // names of items that could not be added
+        bool written = false;              // the zip is complete at its path
+        bool cancelled = false;            // the current thread was cancelled
+        std::vector<std::string> leftOut;  // names of items that could not be added
     };
     // Writes one zip of `items` at `zipPath` (nothing stays there unless it is complete). Entry
     // names are relative to `currentFolder`; at the Documents root albums lose their leading ".",
@@ -83,7 +83,7 @@ public:
     // a partial zip. Worker thread; stops when the current thread is cancelled.
     struct ZipPlacement {
         ZipResult result;
-        std::string placed;   // the zip's path in the Documents root; "" when none was put there
+        std::string placed;  // the zip's path in the Documents root; "" when none was put there
         bool cancelled = false;
     };
     static ZipPlacement zipIntoDocuments(const std::string& currentFolder, const std::vector<std::string>& items,

@@ -28,9 +28,7 @@ namespace {
 
 constexpr const char* kLogClass = "PhotoZeltoLocalDocument";
 
-bool isRealFolder(const std::string& path) {
-    return FileUtil::isDirectoryFileType(path);
-}
+bool isRealFolder(const std::string& path) { return FileUtil::isDirectoryFileType(path); }
 
 // Takes out of an extracted folder every file an album grid would not show (anything but pictures
 // and videos); answers their names, in the order met.
@@ -147,8 +145,8 @@ std::shared_ptr<FileManagerController> PhotoZeltoLocalDocument::createArchiveCon
 std::shared_ptr<ui::ViewController> PhotoZeltoLocalDocument::createFileTranser() {
     auto picker = PhotoZeltoManager::instance();
     picker->setTransferType(1);
-    picker->setTransferDelegate(std::weak_ptr<FileTransferDelete>(
-        std::static_pointer_cast<PhotoZeltoLocalDocument>(selfController())));
+    picker->setTransferDelegate(
+        std::weak_ptr<FileTransferDelete>(std::static_pointer_cast<PhotoZeltoLocalDocument>(selfController())));
     picker->setIsPickDirectory(true);
     return picker;
 }
@@ -176,9 +174,11 @@ std::string PhotoZeltoLocalDocument::moveSoureToDestination(const std::string& p
         const std::string docs = FileUtil::documentDirectory();
         std::string parent = FileUtil::getFileDirectory(receiving);
         parent = parent == docs ? std::string("/") : parent.substr(docs.size());
-        platform::performOnMain([parent] {
-            platform::NotificationCenter::defaultCenter().postNotification(kParentChangeNotification, parent);
-        }, false);
+        platform::performOnMain(
+            [parent] {
+                platform::NotificationCenter::defaultCenter().postNotification(kParentChangeNotification, parent);
+            },
+            false);
     }
     return went;
 }
@@ -190,13 +190,16 @@ void PhotoZeltoLocalDocument::createToolbarItems(const std::shared_ptr<ui::Toolb
             if (auto s = weak.lock()) ((*s).*fn)();
         };
     };
-    auto rename = ControlUtil::createSystemBarButtonItem(ui::SystemItem::Compose, act(&PhotoZeltoLocalDocument::renameFiles));
+    auto rename =
+        ControlUtil::createSystemBarButtonItem(ui::SystemItem::Compose, act(&PhotoZeltoLocalDocument::renameFiles));
     auto zip = ControlUtil::createCustomBarButtonItem("Compression.png", act(&PhotoZeltoLocalDocument::compressFile));
     auto email = ControlUtil::createCustomBarButtonItem("mailto.png", act(&PhotoZeltoLocalDocument::emailFile));
-    auto allSelect = ControlUtil::createCustomBarButtonItem("SelectAll.png", act(&PhotoZeltoLocalDocument::allSelectFile));
+    auto allSelect =
+        ControlUtil::createCustomBarButtonItem("SelectAll.png", act(&PhotoZeltoLocalDocument::allSelectFile));
     allSelect->setTag(kNotAllSelectedTag);
     if (auto b = std::dynamic_pointer_cast<ui::Button>(allSelect->customView())) b->setTag(kNotAllSelectedTag);
-    auto trash = ControlUtil::createSystemBarButtonItem(ui::SystemItem::Trash, act(&PhotoZeltoLocalDocument::deleteItems));
+    auto trash =
+        ControlUtil::createSystemBarButtonItem(ui::SystemItem::Trash, act(&PhotoZeltoLocalDocument::deleteItems));
     auto paste = ControlUtil::createCustomBarButtonItem("Paste.png", act(&PhotoZeltoLocalDocument::pasteFile));
     const bool nameOrder = displayType() == kDisplayName;
     auto order = ControlUtil::createCustomBarButtonItem(nameOrder ? "order_asc.png" : "order_dec.png",

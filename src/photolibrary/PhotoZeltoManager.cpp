@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "Common/Utils/files/FolderListing.h"
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/files/FolderListing.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/PhotoLibraryUtil.h"
 #include "Common/Utils/media/PhotoZeltoUtils.h"
 #include "Common/Utils/media/ThumbnailCache.h"
@@ -19,9 +19,8 @@
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/ArchiveTypesOnOffer.h"
 #include "Common/Utils/settings/CommonUtil.h"
-#include "Common/Utils/ui/BarItemUtil.h"
 #include "Common/Utils/text/PathText.h"
-#include "platform/foundation/Ascii.h"
+#include "Common/Utils/ui/BarItemUtil.h"
 #include "Common/Utils/ui/ControlUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "app/shell/CommonApplication.h"
@@ -30,6 +29,7 @@
 #include "photolibrary/PhotoZeltoViewImages.h"
 #include "photolibrary/PhotoZeltoViewSysImages.h"
 #include "photolibrary/QVHttpConnection.h"
+#include "platform/foundation/Ascii.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -76,14 +76,19 @@ void PhotoZeltoManager::viewDidLoad() {
         createCancel();
         setNavigationRightButton();
     } else {
-        BarItemUtil::createLeftButtonItem(*this, [weak] {
-            if (auto s = weak.lock()) s->refresh();
-        }, FileBundleLocalizedString("Refresh"));
+        BarItemUtil::createLeftButtonItem(
+            *this,
+            [weak] {
+                if (auto s = weak.lock()) s->refresh();
+            },
+            FileBundleLocalizedString("Refresh"));
     }
     observe(kImportFinishedNotification, [weak](const platform::Notification&) {
-        platform::performOnMain([weak] {
-            if (auto s = weak.lock()) s->reloadDataAndTable();
-        }, false);
+        platform::performOnMain(
+            [weak] {
+                if (auto s = weak.lock()) s->reloadDataAndTable();
+            },
+            false);
     });
     // The album list of the tab asks for photo-library access; a picker lists what it may show.
     if (isPickerScreen()) reloadDataAndTable();
@@ -168,9 +173,11 @@ void PhotoZeltoManager::startMoveSupportFileThread() {
 
 void PhotoZeltoManager::moveLooseMedia(std::weak_ptr<PhotoZeltoManager> weak, std::shared_ptr<LooseMedia> loose) {
     auto onMain = [weak](std::function<void(PhotoZeltoManager&)> fn) {
-        platform::performOnMain([weak, fn] {
-            if (auto s = weak.lock()) fn(*s);
-        }, true);
+        platform::performOnMain(
+            [weak, fn] {
+                if (auto s = weak.lock()) fn(*s);
+            },
+            true);
     };
     const auto thread = platform::Thread::current();
     const std::string album = PhotoZeltoUtils::getDefaultAlbum(true);
@@ -184,8 +191,8 @@ void PhotoZeltoManager::moveLooseMedia(std::weak_ptr<PhotoZeltoManager> weak, st
             total = loose->number;
             done = total >= loose->files.size() ? total - loose->files.size() : 0;
         }
-        const std::string text = FileBundleLocalizedString("Importing") + "...[" + std::to_string(done) + "/" +
-                                 std::to_string(total) + "]";
+        const std::string text =
+            FileBundleLocalizedString("Importing") + "...[" + std::to_string(done) + "/" + std::to_string(total) + "]";
         onMain([text](PhotoZeltoManager& s) { s.updateAnimating(text); });
         const auto st = platform::FileStatus::entry(file);
         const bool present = st.has_value();
@@ -194,7 +201,8 @@ void PhotoZeltoManager::moveLooseMedia(std::weak_ptr<PhotoZeltoManager> weak, st
             // The no-replace move into the next free name of the album.
             platform::Error error;
             went = FileMoveUtil::moveItemToFreeName(file, album, FileUtil::getFileName(file), &error);
-            if (went.empty()) PZ_LOG_WARN(kLogClass, __func__, "cannot move {} ({}); left where it is", file, error.code);
+            if (went.empty())
+                PZ_LOG_WARN(kLogClass, __func__, "cannot move {} ({}); left where it is", file, error.code);
             else ThumbnailCache::generateThumbnailAndScreen(went);
         } else if (present) {
             PZ_LOG_WARN(kLogClass, __func__, "{} is empty; left where it is", file);
@@ -228,7 +236,6 @@ bool PhotoZeltoManager::isImportingLooseMedia() const {
     return loose_->loading;
 }
 
-
 // ---- Photo-library access ----
 
 void PhotoZeltoManager::requestLibraryAccess() {
@@ -237,16 +244,18 @@ void PhotoZeltoManager::requestLibraryAccess() {
     const photos::AuthorizationStatus earlier = library->authorizationStatus();
     std::weak_ptr<PhotoZeltoManager> weak = self();
     library->requestAuthorization([weak, earlier](photos::AuthorizationStatus status) {
-        platform::performOnMain([weak, earlier, status] {
-            auto s = weak.lock();
-            if (!s) return;
-            if (status == photos::AuthorizationStatus::Authorized) {
-                s->reloadDataAndTable();
-            } else if (status == photos::AuthorizationStatus::Denied &&
-                       earlier != photos::AuthorizationStatus::NotDetermined) {
-                MessageUtil::alertMsgForPhotoLibrary();
-            }
-        }, false);
+        platform::performOnMain(
+            [weak, earlier, status] {
+                auto s = weak.lock();
+                if (!s) return;
+                if (status == photos::AuthorizationStatus::Authorized) {
+                    s->reloadDataAndTable();
+                } else if (status == photos::AuthorizationStatus::Denied &&
+                           earlier != photos::AuthorizationStatus::NotDetermined) {
+                    MessageUtil::alertMsgForPhotoLibrary();
+                }
+            },
+            false);
     });
 }
 
@@ -304,7 +313,8 @@ void PhotoZeltoManager::loadAlbums() {
 void PhotoZeltoManager::configureSections() {
     setShowItemstype(0);
     loadAlbums();
-    std::vector<std::string> titles = {FileBundleLocalizedString(kLocalPhotoKey), FileBundleLocalizedString(kSystemPhotoKey),
+    std::vector<std::string> titles = {FileBundleLocalizedString(kLocalPhotoKey),
+                                       FileBundleLocalizedString(kSystemPhotoKey),
                                        FileBundleLocalizedString(kLocalDocumentKey)};
     std::vector<std::vector<std::string>> sections(3);
     const std::string folder = fullFolderPath();
@@ -338,7 +348,8 @@ std::string PhotoZeltoManager::textFormated(const std::string& text, uint64_t co
 
 void PhotoZeltoManager::reloadDataAndTable() { reloadData(); }
 
-std::shared_ptr<ui::TableViewCell> PhotoZeltoManager::cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) {
+std::shared_ptr<ui::TableViewCell> PhotoZeltoManager::cellForRowAtIndexPath(ui::TableView& table,
+                                                                            const ui::IndexPath& ip) {
     static constexpr const char* kIdentifier = "SongCell";
     auto cell = table.dequeueReusableCellWithIdentifier(kIdentifier);
     if (!cell) {
@@ -388,8 +399,9 @@ void PhotoZeltoManager::configureCell(ui::TableViewCell& cell, const std::string
     // A folder that is no album opens as the list of everything in it (pushLocalPhoto): its count
     // is of what that list shows, or a folder of documents (the editor's backups) reads as empty.
     const bool listsEverything = !FileManagerUtil::isHiddenDirectory(entry) && !isPickerScreen();
-    cell.textLabel()->setText(textFormated(name, listsEverything ? FileUtil::getFilesNumberInFolder(entry, true, nullptr)
-                                                                 : PhotoZeltoUtils::getFileNumber(entry)));
+    cell.textLabel()->setText(textFormated(name, listsEverything
+                                                     ? FileUtil::getFilesNumberInFolder(entry, true, nullptr)
+                                                     : PhotoZeltoUtils::getFileNumber(entry)));
     // An album without pictures shows the album picture by name.
     const bool empty = ThumbnailCache::getFolderFirstPicPath(entry).empty();
     cell.imageView()->setImage(empty ? ui::ImageRef::named("AlbumThumbnail.png")
@@ -420,7 +432,8 @@ std::optional<double> PhotoZeltoManager::heightForHeaderInSection(ui::TableView&
 }
 
 ui::CellEditingStyle PhotoZeltoManager::editingStyleForRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {
-    const auto multiple = static_cast<ui::CellEditingStyle>(int(ui::CellEditingStyle::Delete) | int(ui::CellEditingStyle::Insert));
+    const auto multiple =
+        static_cast<ui::CellEditingStyle>(int(ui::CellEditingStyle::Delete) | int(ui::CellEditingStyle::Insert));
     if (ip.section == 2) return ui::CellEditingStyle::None;
     if (ip.section == 1) return isEditing() ? multiple : ui::CellEditingStyle::None;
     return isEditing() ? multiple : ui::CellEditingStyle::Delete;
@@ -612,7 +625,8 @@ void PhotoZeltoManager::saveCategory() {
         cancelAct();
         opener->setIsStop(false);
         const std::string docs = FileUtil::documentDirectory();
-        if (opener->transferRole() == TransferRole::Documents) opener->onSelectedDirectory(docs, 1, false, std::nullopt);
+        if (opener->transferRole() == TransferRole::Documents)
+            opener->onSelectedDirectory(docs, 1, false, std::nullopt);
         else opener->onSelectedDirectory(docs, transferType(), false, std::nullopt);
         return;
     }
@@ -686,8 +700,8 @@ bool PhotoZeltoManager::createFolder(const std::string& typed, const std::string
     return true;
 }
 
-bool PhotoZeltoManager::renameFile(const std::string& typedName, const std::string& oldName, const std::string& password,
-                                   bool isDir, std::string* failureKey) {
+bool PhotoZeltoManager::renameFile(const std::string& typedName, const std::string& oldName,
+                                   const std::string& password, bool isDir, std::string* failureKey) {
     auto failWith = [failureKey](const char* key) {
         if (failureKey) *failureKey = key;
         return false;

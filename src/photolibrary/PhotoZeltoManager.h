@@ -166,14 +166,14 @@ public:
 private:
     // The loose-media chain's state, shared with its worker.
     struct LooseMedia {
-        std::mutex mutex;                 // guards everything below but `stop`
-        std::set<std::string> files;      // still to move
-        size_t number = 0;                // the total shown in the progress text
-        bool loading = false;             // a worker runs
+        std::mutex mutex;             // guards everything below but `stop`
+        std::set<std::string> files;  // still to move
+        size_t number = 0;            // the total shown in the progress text
+        bool loading = false;         // a worker runs
         // Files left where they were (empty, or refused by the move) with their size and time of
         // change: found again unchanged they do not start a chain again.
         std::map<std::string, std::pair<int64_t, int64_t>> skipped;
-        std::atomic<bool> stop{true};     // the list is not on screen
+        std::atomic<bool> stop{true};  // the list is not on screen
     };
     static void moveLooseMedia(std::weak_ptr<PhotoZeltoManager> weak, std::shared_ptr<LooseMedia> loose);
     void openInNow(const std::string& path);

@@ -9,16 +9,16 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/ui/ControlUtil.h"
 #include "Common/Utils/ui/ScreenUtil.h"
 #include "browser/BrowserServices.h"
 #include "browser/FileManagerJob.h"
-#include "Common/Utils/settings/CommonUtil.h"
 #include "photolibrary/ELCAssetCell.h"
 #include "photolibrary/PhotoZeltoManager.h"
 #include "platform/foundation/Device.h"
@@ -39,7 +39,7 @@ namespace {
 constexpr const char* kLogClass = "PhotoZeltoViewImages";
 
 bool isAlbumMedia(const std::string& name) {
-    static const char* const kTypes[] = {"mp4", "mov", "m4v", "3gp", "jpg", "jpeg", "bmp",
+    static const char* const kTypes[] = {"mp4", "mov", "m4v", "3gp",  "jpg", "jpeg", "bmp",
                                          "gif", "ico", "png", "tiff", "tif", "heic"};
     std::string ext = FileUtil::getFileExtension(name);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -233,13 +233,15 @@ int64_t PhotoZeltoViewImages::numberOfRowsInSection(ui::TableView&, int64_t sect
     return ELCAssetGrid::numberOfRows(elcAssets_.size(), cols_);
 }
 
-std::shared_ptr<ui::TableViewCell> PhotoZeltoViewImages::cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) {
+std::shared_ptr<ui::TableViewCell> PhotoZeltoViewImages::cellForRowAtIndexPath(ui::TableView& table,
+                                                                               const ui::IndexPath& ip) {
     auto tiles = assetsForIndexPath(ip);
     if (auto row = std::dynamic_pointer_cast<ELCAssetCell>(table.dequeueReusableCellWithIdentifier(kCellIdentifier))) {
         row->setAssets(std::move(tiles));
         return row;
     }
-    return ELCAssetCell::create(std::move(tiles), kCellIdentifier, std::static_pointer_cast<ELcAssetCellProtocol>(self()));
+    return ELCAssetCell::create(std::move(tiles), kCellIdentifier,
+                                std::static_pointer_cast<ELcAssetCellProtocol>(self()));
 }
 
 // ---- Selection ----
@@ -428,8 +430,7 @@ void PhotoZeltoViewImages::loadThumbNoti() {
                 if (job.isCancelled()) break;
                 platform::Image image;
                 const auto st = platform::FileStatus::target(path);
-                if (st && st->st_size > 0)
-                    image = ThumbnailCache::generateThumbnailAndScreenFromPath(path);
+                if (st && st->st_size > 0) image = ThumbnailCache::generateThumbnailAndScreenFromPath(path);
                 if (made->add(weakTile, std::move(image)))
                     job.postToMain([made](FileManagerController& s) { made->deliver(s); });
                 if (made->waiting() >= MadeThumbnails::kMaxWaiting) job.onMain([](FileManagerController&) {});
@@ -498,7 +499,8 @@ void PhotoZeltoViewImages::pasteActionEnd(bool isCopy) {
     auto nav = std::dynamic_pointer_cast<ui::NavigationController>(presentedViewController());
     if (!nav || nav->viewControllers().empty()) return;
     auto picker = std::dynamic_pointer_cast<PhotoFileManagerController>(nav->viewControllers().front());
-    if (picker && picker->isPickerScreen() && picker->transferDelegate().get() == static_cast<FileTransferDelete*>(this))
+    if (picker && picker->isPickerScreen() &&
+        picker->transferDelegate().get() == static_cast<FileTransferDelete*>(this))
         myDismissModalViewControllerAnimated(true);
 }
 
@@ -511,19 +513,19 @@ void PhotoZeltoViewImages::saveCategory() {
     opener->setIsStop(false);
     if (isPickDirectory()) {
         switch (opener->transferRole()) {
-        case TransferRole::Documents:
-            opener->onSelectedDirectory(fullFolderPath(), 1, currentIsSystem(), std::nullopt);
-            cancelAct();
-            return;
-        case TransferRole::DeviceAlbum:
-            // The opener's assets are copied into this folder; the picker closes when that ends.
-            importPhotosStart(opener->transferSelectedAssets());
-            return;
-        case TransferRole::Browser:
-            // The opener put its selection on the clipboard before the picker opened.
-            pasteAction();
-            if (!isExecuting() && choose) choose->setEnabled(true);  // refused: choose again
-            return;
+            case TransferRole::Documents:
+                opener->onSelectedDirectory(fullFolderPath(), 1, currentIsSystem(), std::nullopt);
+                cancelAct();
+                return;
+            case TransferRole::DeviceAlbum:
+                // The opener's assets are copied into this folder; the picker closes when that ends.
+                importPhotosStart(opener->transferSelectedAssets());
+                return;
+            case TransferRole::Browser:
+                // The opener put its selection on the clipboard before the picker opened.
+                pasteAction();
+                if (!isExecuting() && choose) choose->setEnabled(true);  // refused: choose again
+                return;
         }
         return;
     }
@@ -582,22 +584,24 @@ void PhotoZeltoViewImages::createToolbarItems(const std::shared_ptr<ui::Toolbar>
     if (auto b = std::dynamic_pointer_cast<ui::Button>(order->customView())) b->setTag(kOrderAscTag);
     auto add = ControlUtil::createSystemBarButtonItem(ui::SystemItem::Add, act(&PhotoZeltoViewImages::copyFolder));
     auto newFolder = ControlUtil::createCustomBarButtonItem("NewFolder.png", act(&PhotoZeltoViewImages::addFolder));
-    auto camera = ControlUtil::createSystemBarButtonItem(ui::SystemItem::Camera, act(&PhotoZeltoViewImages::cameraImage));
+    auto camera =
+        ControlUtil::createSystemBarButtonItem(ui::SystemItem::Camera, act(&PhotoZeltoViewImages::cameraImage));
     camera->setEnabled(isCameraAvailable());
-    auto allSelect = ControlUtil::createCustomBarButtonItem("SelectAll.png", act(&PhotoZeltoViewImages::allSelectTiles));
+    auto allSelect =
+        ControlUtil::createCustomBarButtonItem("SelectAll.png", act(&PhotoZeltoViewImages::allSelectTiles));
     allSelect->setTag(kNotAllSelectedTag);
     if (auto b = std::dynamic_pointer_cast<ui::Button>(allSelect->customView())) b->setTag(kNotAllSelectedTag);
     auto trash = ControlUtil::createSystemBarButtonItem(ui::SystemItem::Trash, act(&PhotoZeltoViewImages::deleteItems));
     auto zip = ControlUtil::createCustomBarButtonItem("Compression.png", act(&PhotoZeltoViewImages::compressFile));
     auto copyItem = ControlUtil::createCustomBarButtonItem("Copy.png", act(&PhotoZeltoViewImages::copyFolder));
     auto cutItem = ControlUtil::createCustomBarButtonItem("Cut.png", act(&PhotoZeltoViewImages::moveFolder));
-    auto rename = ControlUtil::createSystemBarButtonItem(ui::SystemItem::Compose, act(&PhotoZeltoViewImages::renameFiles));
+    auto rename =
+        ControlUtil::createSystemBarButtonItem(ui::SystemItem::Compose, act(&PhotoZeltoViewImages::renameFiles));
     auto email = ControlUtil::createCustomBarButtonItem("mailto.png", act(&PhotoZeltoViewImages::emailFile));
     auto space = [] { return ControlUtil::createSpaceItem(); };
     if (isPickerScreen()) {
         // Inside the picker the grid makes folders, and (choosing sources) selects tiles.
-        if (isPickDirectory())
-            setToolItems({{kAddFolderItem, newFolder}}, {newFolder, space()}, {newFolder, space()});
+        if (isPickDirectory()) setToolItems({{kAddFolderItem, newFolder}}, {newFolder, space()}, {newFolder, space()});
         else
             setToolItems({{kAddFolderItem, newFolder}, {kAllSelectItem, allSelect}}, {newFolder, space(), allSelect},
                          {newFolder, space(), allSelect});

@@ -115,7 +115,9 @@ public:
     std::optional<double> heightForRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override {
         return gap_ + 100;
     }
-    std::optional<std::string> titleForHeaderInSection(platform::ui::TableView&, int64_t) override { return std::nullopt; }
+    std::optional<std::string> titleForHeaderInSection(platform::ui::TableView&, int64_t) override {
+        return std::nullopt;
+    }
     std::vector<std::string> sectionIndexTitlesForTableView(platform::ui::TableView&) override { return {}; }
     platform::ui::CellEditingStyle editingStyleForRowAtIndexPath(platform::ui::TableView&,
                                                                  const platform::ui::IndexPath&) override {

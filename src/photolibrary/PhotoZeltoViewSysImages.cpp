@@ -144,9 +144,11 @@ void PhotoZeltoViewSysImages::preparePhotos() {
 
 void PhotoZeltoViewSysImages::configeReload() {
     if (!platform::RunLoop::isMainThread()) {
-        platform::performOnMain([weak = platform::weakSelf(this)] {
-            if (auto s = weak.lock()) s->configeReload();
-        }, true);
+        platform::performOnMain(
+            [weak = platform::weakSelf(this)] {
+                if (auto s = weak.lock()) s->configeReload();
+            },
+            true);
         return;
     }
     preparePhotos();
@@ -162,9 +164,11 @@ void PhotoZeltoViewSysImages::initColsNumber() {
 
 void PhotoZeltoViewSysImages::setNavigationTitle() {
     if (!platform::RunLoop::isMainThread()) {
-        platform::performOnMain([weak = platform::weakSelf(this)] {
-            if (auto s = weak.lock()) s->setNavigationTitle();
-        }, true);
+        platform::performOnMain(
+            [weak = platform::weakSelf(this)] {
+                if (auto s = weak.lock()) s->setNavigationTitle();
+            },
+            true);
         return;
     }
     ELCAssetTablePicker::setNavigationTitle();
@@ -179,7 +183,8 @@ void PhotoZeltoViewSysImages::setEditing(bool editing, bool animated) {
     ELCAssetTablePicker::setEditing(editing, animated);
     if (editButton_) {
         // The edit button reads Done while the screen selects.
-        editButton_->setTitle(ui::BarButtonItem::withSystemItem(editing ? ui::SystemItem::Done : ui::SystemItem::Edit)->title());
+        editButton_->setTitle(
+            ui::BarButtonItem::withSystemItem(editing ? ui::SystemItem::Done : ui::SystemItem::Edit)->title());
         editButton_->setStyle(editing ? ui::BarButtonItemStyle::Done : ui::BarButtonItemStyle::Bordered);
     }
     if (!editing)
@@ -232,12 +237,16 @@ void PhotoZeltoViewSysImages::createToolbarItems(const std::shared_ptr<ui::Toolb
         };
     };
     auto dictionary = toolDictionary();
-    dictionary[kZipItem] = ControlUtil::createCustomBarButtonItem("Compression.png", act(&PhotoZeltoViewSysImages::compressFile));
-    dictionary[kCopyItem] = ControlUtil::createCustomBarButtonItem("Copy.png", act(&PhotoZeltoViewSysImages::copyFolder));
-    dictionary[kEmailItem] = ControlUtil::createCustomBarButtonItem("mailto.png", act(&PhotoZeltoViewSysImages::emailFile));
-    dictionary[kDeleteItem] =
-        ControlUtil::createSystemBarButtonItem(ui::SystemItem::Trash, act(&PhotoZeltoViewSysImages::deleteFileActionSheet));
-    addItem_ = ControlUtil::createSystemBarButtonItem(ui::SystemItem::Add, act(&PhotoZeltoViewSysImages::addFilesAction));
+    dictionary[kZipItem] =
+        ControlUtil::createCustomBarButtonItem("Compression.png", act(&PhotoZeltoViewSysImages::compressFile));
+    dictionary[kCopyItem] =
+        ControlUtil::createCustomBarButtonItem("Copy.png", act(&PhotoZeltoViewSysImages::copyFolder));
+    dictionary[kEmailItem] =
+        ControlUtil::createCustomBarButtonItem("mailto.png", act(&PhotoZeltoViewSysImages::emailFile));
+    dictionary[kDeleteItem] = ControlUtil::createSystemBarButtonItem(
+        ui::SystemItem::Trash, act(&PhotoZeltoViewSysImages::deleteFileActionSheet));
+    addItem_ =
+        ControlUtil::createSystemBarButtonItem(ui::SystemItem::Add, act(&PhotoZeltoViewSysImages::addFilesAction));
     setToolDictionary(std::move(dictionary));
     initToolBarItemArray();
     ui::ViewController::setToolbarItems(toolNoEditArray_);
@@ -261,8 +270,8 @@ void PhotoZeltoViewSysImages::initToolBarItemArray() {
     } else {
         toolEditArray_.clear();
         if (accepts) toolEditArray_.insert(toolEditArray_.end(), {d.at(kDeleteItem), space()});
-        toolEditArray_.insert(toolEditArray_.end(), {d.at(kZipItem), space(), d.at(kCopyItem), space(), d.at(kEmailItem),
-                                                     space(), d.at(kAllSelectItem)});
+        toolEditArray_.insert(toolEditArray_.end(), {d.at(kZipItem), space(), d.at(kCopyItem), space(),
+                                                     d.at(kEmailItem), space(), d.at(kAllSelectItem)});
     }
 }
 
@@ -310,7 +319,8 @@ void PhotoZeltoViewSysImages::saveCategory() {
     }
     // Source: this screen's selection goes to the opener.
     if (opener->transferRole() == TransferRole::Browser) {
-        if (auto browser = std::dynamic_pointer_cast<FileManagerController>(opener)) browser->importPhotosStart(selectedRows());
+        if (auto browser = std::dynamic_pointer_cast<FileManagerController>(opener))
+            browser->importPhotosStart(selectedRows());
         cancelAct();
     } else if (opener->transferRole() == TransferRole::DeviceAlbum) {
         if (auto target = opener->assetGroup()) addAssetsToSysLibrary(*target);  // closes the picker when it ends
@@ -335,9 +345,11 @@ void PhotoZeltoViewSysImages::copyFolder() {
 
 void PhotoZeltoViewSysImages::disMissModelController() {
     if (!platform::RunLoop::isMainThread()) {
-        platform::performOnMain([weak = platform::weakSelf(this)] {
-            if (auto s = weak.lock()) s->disMissModelController();
-        }, true);
+        platform::performOnMain(
+            [weak = platform::weakSelf(this)] {
+                if (auto s = weak.lock()) s->disMissModelController();
+            },
+            true);
         return;
     }
     if (isModalController()) cancelAct();
@@ -350,15 +362,15 @@ void PhotoZeltoViewSysImages::deleteFileActionSheet() {
         dismissActionSheet();
         return;
     }
-    actionSheet_ = ui::AlertController::create(ui::AlertStyle::ActionSheet, FileBundleLocalizedString("ConfirmDelete"), std::nullopt);
+    actionSheet_ = ui::AlertController::create(ui::AlertStyle::ActionSheet, FileBundleLocalizedString("ConfirmDelete"),
+                                               std::nullopt);
     actionSheet_->setTag(kDeleteSheetTag);
     actionSheet_->addButton(FileBundleLocalizedString("Cancel"), ui::AlertActionStyle::Cancel);
     actionSheet_->addButton(FileBundleLocalizedString("OK"), ui::AlertActionStyle::Destructive);
     actionSheet_->setDelegate(std::weak_ptr<ui::AlertViewDelegate>(platform::weakSelf(this)));
     if (auto it = toolDictionary().find(kDeleteItem); isEditing() && it != toolDictionary().end())
         actionSheet_->setSourceBarButtonItem(it->second);
-    else
-        actionSheet_->setSourceView(tableView());
+    else actionSheet_->setSourceView(tableView());
     actionSheet_->show();
 }
 

@@ -25,8 +25,8 @@
 #include "Common/Utils/files/IActionProgress.h"
 #include "photolibrary/ELCAssetTablePicker.h"
 #include "photolibrary/FileTransferDelete.h"
-#include "platform/ui/controllers/AlertController.h"
 #include "platform/foundation/JobOwner.h"
+#include "platform/ui/controllers/AlertController.h"
 
 namespace platform {
 class Thread;
@@ -109,7 +109,9 @@ public:
     using ELCAssetTablePicker::setToolbarItems;
     void setToolItemsEnabled();
     const std::vector<std::shared_ptr<platform::ui::BarButtonItem>>& toolEditArray() const { return toolEditArray_; }
-    const std::vector<std::shared_ptr<platform::ui::BarButtonItem>>& toolNoEditArray() const { return toolNoEditArray_; }
+    const std::vector<std::shared_ptr<platform::ui::BarButtonItem>>& toolNoEditArray() const {
+        return toolNoEditArray_;
+    }
     // Whether the assets may be mailed: at most 19 items of at most 60 MiB in all.
     static bool isCanEmail(const std::vector<Asset>& assets);
     // Whether the album takes new items (the whole library does; smart albums do not).
@@ -187,7 +189,8 @@ private:
 // The running job as its body sees it: the cancelled flag and the way to the screen.
 class PhotoZeltoViewSysImages::Job : public IActionProgress {
 public:
-    Job(std::weak_ptr<PhotoZeltoViewSysImages> screen, uint64_t generation) : screen_(std::move(screen)), generation_(generation) {}
+    Job(std::weak_ptr<PhotoZeltoViewSysImages> screen, uint64_t generation)
+        : screen_(std::move(screen)), generation_(generation) {}
     bool isCancelled() const;
     // Runs `task` on the main thread and waits, while the screen lives, whether or not a newer job
     // replaced this one (every job runs its end steps); answers whether it ran.

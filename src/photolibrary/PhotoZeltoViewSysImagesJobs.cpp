@@ -3,13 +3,13 @@
 #include <cstdio>
 
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/files/RunningFileJobs.h"
 #include "Common/Utils/media/PhotoLibraryUtil.h"
-#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/media/PhotoZeltoUtils.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/GlobalUtil.h"
-#include "Common/Utils/files/RunningFileJobs.h"
+#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "Common/Utils/ui/UEmail.h"
 #include "photolibrary/PhotoFileManagerController.h"
@@ -27,10 +27,12 @@ namespace {
 constexpr const char* kLogClass = "PhotoZeltoViewSysImages";
 
 void postImportFinished(const std::string& albumName) {
-    platform::performOnMain([albumName] {
-        platform::NotificationCenter::defaultCenter().postNotification(PhotoZeltoViewSysImages::kImportFinishedNotification,
-                                                                       albumName);
-    }, true);
+    platform::performOnMain(
+        [albumName] {
+            platform::NotificationCenter::defaultCenter().postNotification(
+                PhotoZeltoViewSysImages::kImportFinishedNotification, albumName);
+        },
+        true);
 }
 
 }  // namespace
@@ -45,24 +47,28 @@ bool PhotoZeltoViewSysImages::Job::isCancelled() const {
 bool PhotoZeltoViewSysImages::Job::onMain(const std::function<void(PhotoZeltoViewSysImages&)>& task) {
     bool ran = false;
     // The screen is held only on the main thread: it is never destroyed on the worker.
-    platform::performOnMain([&] {
-        auto s = screen_.lock();
-        if (!s) return;
-        task(*s);
-        ran = true;
-    }, true);
+    platform::performOnMain(
+        [&] {
+            auto s = screen_.lock();
+            if (!s) return;
+            task(*s);
+            ran = true;
+        },
+        true);
     return ran;
 }
 
 void PhotoZeltoViewSysImages::Job::setProgressTotal(double total) {
     total_ = total > 0 ? uint64_t(total) : 0;
     current_ = 0;
-    platform::performOnMain([weak = screen_, gen = generation_, total] {
-        if (auto s = weak.lock(); s && s->generation_ == gen) {
-            s->setCurrentSize(0);
-            s->BaseUIViewController::setProgressTotal(float(total));
-        }
-    }, false);
+    platform::performOnMain(
+        [weak = screen_, gen = generation_, total] {
+            if (auto s = weak.lock(); s && s->generation_ == gen) {
+                s->setCurrentSize(0);
+                s->BaseUIViewController::setProgressTotal(float(total));
+            }
+        },
+        false);
 }
 
 void PhotoZeltoViewSysImages::Job::progressFinished(uint64_t amount) {
@@ -73,12 +79,14 @@ void PhotoZeltoViewSysImages::Job::progressFinished(uint64_t amount) {
     char number[32];
     std::snprintf(number, sizeof number, "%.1f", percent);
     const std::string text = FileBundleLocalizedString("Loading...") + " " + number + "%...";
-    platform::performOnMain([weak = screen_, gen = generation_, current, text] {
-        if (auto s = weak.lock(); s && s->generation_ == gen) {
-            s->setCurrentSize(current);
-            s->setProgress(float(current), text);
-        }
-    }, false);
+    platform::performOnMain(
+        [weak = screen_, gen = generation_, current, text] {
+            if (auto s = weak.lock(); s && s->generation_ == gen) {
+                s->setCurrentSize(current);
+                s->setProgress(float(current), text);
+            }
+        },
+        false);
 }
 
 void PhotoZeltoViewSysImages::startThread(JobBody body, bool animating, const std::string& name, bool cancelTracked) {
@@ -115,23 +123,26 @@ void PhotoZeltoViewSysImages::onSelectedDirectory(const std::string& folder, int
 
 void PhotoZeltoViewSysImages::addAssetsToSysLibrary(const Album& album) {
     auto items = selectedRows();  // copied on the main thread
-    startThread([items, album](Job& job) {
-        job.setProgressTotal(double(items.size()));
-        size_t failed = 0;
-        for (const auto& asset : items) {
-            if (job.isCancelled()) break;
-            // The asset itself joins the album; nothing is copied.
-            if (!UPickPhotoUtil::addAssetToCustomAlbum({asset}, &album)) ++failed;
-            job.progressFinished(1);
-        }
-        PZ_LOG(kLogClass, "addAssetsToSysLibrary", "items={} failed={} cancelled={}", items.size(), failed, job.isCancelled());
-        job.onMain([failed](PhotoZeltoViewSysImages& s) {
-            s.stopAnimating();
-            if (failed > 0) MessageUtil::alertMsg(FileBundleLocalizedString("AddToAlbumFailed"));
-        });
-        postImportFinished(UPickPhotoUtil::getGroupName(album));
-        job.onMain([](PhotoZeltoViewSysImages& s) { s.disMissModelController(); });
-    }, true, "add-to-album", true);
+    startThread(
+        [items, album](Job& job) {
+            job.setProgressTotal(double(items.size()));
+            size_t failed = 0;
+            for (const auto& asset : items) {
+                if (job.isCancelled()) break;
+                // The asset itself joins the album; nothing is copied.
+                if (!UPickPhotoUtil::addAssetToCustomAlbum({asset}, &album)) ++failed;
+                job.progressFinished(1);
+            }
+            PZ_LOG(kLogClass, "addAssetsToSysLibrary", "items={} failed={} cancelled={}", items.size(), failed,
+                   job.isCancelled());
+            job.onMain([failed](PhotoZeltoViewSysImages& s) {
+                s.stopAnimating();
+                if (failed > 0) MessageUtil::alertMsg(FileBundleLocalizedString("AddToAlbumFailed"));
+            });
+            postImportFinished(UPickPhotoUtil::getGroupName(album));
+            job.onMain([](PhotoZeltoViewSysImages& s) { s.disMissModelController(); });
+        },
+        true, "add-to-album", true);
 }
 
 // ---- Zip ----
@@ -139,64 +150,70 @@ void PhotoZeltoViewSysImages::addAssetsToSysLibrary(const Album& album) {
 void PhotoZeltoViewSysImages::compressFile() {
     auto items = selectedRows();
     const std::string albumName = groupName();
-    startThread([items, albumName](Job& job) {
-        job.onMain([](PhotoZeltoViewSysImages& s) { s.updateTitle(FileBundleLocalizedString("Compressing")); });
-        PhotoFileManagerController::ZipPlacement zip;
-        if (!items.empty()) {
-            std::vector<std::string> texts;
-            for (const auto& a : items) texts.push_back(PhotoFileManagerController::libraryAssetItem(a));
-            std::string name = FileUtil::getFileNameNoExtension(albumName);
-            if (!platform::SafePath::isSafeName(name)) name = platform::photos::PhotoLibrary::sanitizedFileName(name);
-            if (name.empty()) name = PhotoFileManagerController::kDefaultZipName;
-            job.setProgressTotal(double(PhotoFileManagerController::getFilesSize(texts)));
-            zip = PhotoFileManagerController::zipIntoDocuments(FileUtil::documentDirectory(), texts, name, &job);
-        }
-        PZ_LOG(kLogClass, "zipFiles", "items={} placed={} cancelled={} leftOut={}", items.size(), zip.placed, zip.cancelled,
-               zip.result.leftOut.size());
-        job.onMain([&](PhotoZeltoViewSysImages& s) {
-            if (!items.empty()) s.setEditing(false, false);
-            s.stopAnimating();
-            if (!items.empty()) PhotoFileManagerController::reportZip(s, zip);
-        });
-    }, true, "zip", false);
+    startThread(
+        [items, albumName](Job& job) {
+            job.onMain([](PhotoZeltoViewSysImages& s) { s.updateTitle(FileBundleLocalizedString("Compressing")); });
+            PhotoFileManagerController::ZipPlacement zip;
+            if (!items.empty()) {
+                std::vector<std::string> texts;
+                for (const auto& a : items) texts.push_back(PhotoFileManagerController::libraryAssetItem(a));
+                std::string name = FileUtil::getFileNameNoExtension(albumName);
+                if (!platform::SafePath::isSafeName(name))
+                    name = platform::photos::PhotoLibrary::sanitizedFileName(name);
+                if (name.empty()) name = PhotoFileManagerController::kDefaultZipName;
+                job.setProgressTotal(double(PhotoFileManagerController::getFilesSize(texts)));
+                zip = PhotoFileManagerController::zipIntoDocuments(FileUtil::documentDirectory(), texts, name, &job);
+            }
+            PZ_LOG(kLogClass, "zipFiles", "items={} placed={} cancelled={} leftOut={}", items.size(), zip.placed,
+                   zip.cancelled, zip.result.leftOut.size());
+            job.onMain([&](PhotoZeltoViewSysImages& s) {
+                if (!items.empty()) s.setEditing(false, false);
+                s.stopAnimating();
+                if (!items.empty()) PhotoFileManagerController::reportZip(s, zip);
+            });
+        },
+        true, "zip", false);
 }
 
 // ---- Mail ----
 
 void PhotoZeltoViewSysImages::emailFile() {
     auto items = selectedRows();
-    startThread([items](Job& job) {
-        const uint64_t total = PhotoLibraryUtil::getPhotosFileSize(items);
-        if (total >= kMaxMailBytes) {
-            job.onMain([](PhotoZeltoViewSysImages& s) {
-                s.stopAnimating();
-                MessageUtil::alertMsg(FileBundleLocalizedString("EmailMaxFilesize"));
-            });
-            return;
-        }
-        job.setProgressTotal(double(total));
-        const std::string scratch = TempDirectoryUtil::tempDirectoryGUID();
-        UEmail::Attachments attachments;
-        size_t exported = 0;
-        if (!scratch.empty()) {
-            const auto files = UPickPhotoUtil::exportAssetsFromLibrary(items, scratch, &job);
-            exported = files.size();
-            if (!job.isCancelled()) attachments = UEmail::readAttachments(files, [&job] { return job.isCancelled(); });
-            FileUtil::deleteFile(scratch);  // the composer holds the bytes it read
-        }
-        const bool cancelled = job.isCancelled();
-        PZ_LOG(kLogClass, "sendEmail", "items={} exported={} cancelled={}", items.size(), exported, cancelled);
-        job.onMain([&](PhotoZeltoViewSysImages& s) {
-            s.stopAnimating();
-            if (cancelled) return;
-            if (scratch.empty() || exported == 0) {
-                MessageUtil::alertMsg(FileBundleLocalizedString("ExportFailed"));
+    startThread(
+        [items](Job& job) {
+            const uint64_t total = PhotoLibraryUtil::getPhotosFileSize(items);
+            if (total >= kMaxMailBytes) {
+                job.onMain([](PhotoZeltoViewSysImages& s) {
+                    s.stopAnimating();
+                    MessageUtil::alertMsg(FileBundleLocalizedString("EmailMaxFilesize"));
+                });
                 return;
             }
-            s.email_ = UEmail::create(std::static_pointer_cast<platform::ui::ViewController>(s.shared_from_this()));
-            s.email_->displayComposerSheet(attachments);
-        });
-    }, true, "mail", true);
+            job.setProgressTotal(double(total));
+            const std::string scratch = TempDirectoryUtil::tempDirectoryGUID();
+            UEmail::Attachments attachments;
+            size_t exported = 0;
+            if (!scratch.empty()) {
+                const auto files = UPickPhotoUtil::exportAssetsFromLibrary(items, scratch, &job);
+                exported = files.size();
+                if (!job.isCancelled())
+                    attachments = UEmail::readAttachments(files, [&job] { return job.isCancelled(); });
+                FileUtil::deleteFile(scratch);  // the composer holds the bytes it read
+            }
+            const bool cancelled = job.isCancelled();
+            PZ_LOG(kLogClass, "sendEmail", "items={} exported={} cancelled={}", items.size(), exported, cancelled);
+            job.onMain([&](PhotoZeltoViewSysImages& s) {
+                s.stopAnimating();
+                if (cancelled) return;
+                if (scratch.empty() || exported == 0) {
+                    MessageUtil::alertMsg(FileBundleLocalizedString("ExportFailed"));
+                    return;
+                }
+                s.email_ = UEmail::create(std::static_pointer_cast<platform::ui::ViewController>(s.shared_from_this()));
+                s.email_->displayComposerSheet(attachments);
+            });
+        },
+        true, "mail", true);
 }
 
 // ---- Delete ----
@@ -205,23 +222,25 @@ void PhotoZeltoViewSysImages::deleteItems() {
     auto items = selectedRows();  // copied on the main thread; emptied there when the job ends
     const std::string albumName = groupName();
     unLockScreen();
-    startThread([items, albumName](Job& job) {
-        job.onMain([n = items.size()](PhotoZeltoViewSysImages& s) {
-            s.updateTitle(FileBundleLocalizedString("Deleting"));
-            s.BaseUIViewController::setProgressTotal(float(n));
-        });
-        std::vector<LibraryItem> list(items.begin(), items.end());
-        const bool deleted = PhotoZeltoUtils::deletePhotos(nullptr, std::move(list));
-        PZ_LOG(kLogClass, "deleteThread", "items={} deleted={}", items.size(), deleted);
-        // The library's change notice goes round before the album is fetched again.
-        platform::Thread::sleepForTimeInterval(kDeleteReloadDelay);
-        job.onMain([](PhotoZeltoViewSysImages& s) {
-            s.selectedRows().clear();
-            s.stopAnimating();
-            s.configeReload();
-        });
-        postImportFinished(albumName);
-        // The idle-timer hold is given back however the job ends (the screen may be gone).
-        platform::performOnMain([] { GlobalUtil::lockScreen(); }, true);
-    }, true, "delete", false);
+    startThread(
+        [items, albumName](Job& job) {
+            job.onMain([n = items.size()](PhotoZeltoViewSysImages& s) {
+                s.updateTitle(FileBundleLocalizedString("Deleting"));
+                s.BaseUIViewController::setProgressTotal(float(n));
+            });
+            std::vector<LibraryItem> list(items.begin(), items.end());
+            const bool deleted = PhotoZeltoUtils::deletePhotos(nullptr, std::move(list));
+            PZ_LOG(kLogClass, "deleteThread", "items={} deleted={}", items.size(), deleted);
+            // The library's change notice goes round before the album is fetched again.
+            platform::Thread::sleepForTimeInterval(kDeleteReloadDelay);
+            job.onMain([](PhotoZeltoViewSysImages& s) {
+                s.selectedRows().clear();
+                s.stopAnimating();
+                s.configeReload();
+            });
+            postImportFinished(albumName);
+            // The idle-timer hold is given back however the job ends (the screen may be gone).
+            platform::performOnMain([] { GlobalUtil::lockScreen(); }, true);
+        },
+        true, "delete", false);
 }

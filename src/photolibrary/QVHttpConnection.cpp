@@ -5,21 +5,21 @@
 
 #include <algorithm>
 
+#include "Common/Utils/files/FileMoveUtil.h"
+#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/FolderListing.h"
 #include "Common/Utils/items/FileManagerUtil.h"
-#include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/media/PhotoLibraryImport.h"
 #include "Common/Utils/media/PhotoLibraryUtil.h"
-#include "Common/Utils/media/ThumbnailCache.h"
-#include "Common/Utils/services/ArchiveTypesOnOffer.h"
-#include "Common/Utils/services/FileOpertion.h"
-#include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/media/PhotoZeltoUtils.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/services/ArchiveTypesOnOffer.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/services/SoftUtil.h"
+#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/text/PathText.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "archive/core/UZipFileArchive.h"
@@ -34,9 +34,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SafePath.h"
 #include "platform/http/HTTPResponse.h"
+#include "wifishare/server/ShareThumbnails.h"
 #include "wifishare/server/ShareZipJobs.h"
 #include "wifishare/server/WiFiShareBase.h"
-#include "wifishare/server/ShareThumbnails.h"
 
 using platform::http::HTTPDataResponse;
 using platform::http::HTTPFileResponse;
@@ -93,7 +93,8 @@ bool isArchiveName(const std::string& name) { return ArchiveTypesOnOffer::isArch
 // Whether the item is an archive lying directly in Documents: one of the local documents.
 bool isRootArchive(const ResolvedPath& item) {
     const std::string relative = PathText::trimmedSlashes(item.relative);
-    return item.isRegularFile && !relative.empty() && relative.find('/') == std::string::npos && isArchiveName(relative);
+    return item.isRegularFile && !relative.empty() && relative.find('/') == std::string::npos &&
+           isArchiveName(relative);
 }
 
 // The archives directly in Documents, by name.
@@ -116,7 +117,7 @@ std::string withLoweredExtension(const std::string& name) {
 // ---- Library ----
 
 const std::vector<std::string>& QVHttpConnection::mediaExtensions() {
-    static const std::vector<std::string> exts{"mp4", "mov", "m4v", "3gp", "jpg",  "jpeg", "bmp",
+    static const std::vector<std::string> exts{"mp4", "mov", "m4v", "3gp",  "jpg", "jpeg", "bmp",
                                                "gif", "ico", "png", "tiff", "tif", "heic"};
     return exts;
 }
@@ -212,7 +213,9 @@ std::vector<std::string> QVHttpConnection::loadCurrentFileList(const std::string
     return names;
 }
 
-uint64_t QVHttpConnection::getFileChildsCount(const std::string& folder) { return PhotoZeltoUtils::getFileNumber(folder); }
+uint64_t QVHttpConnection::getFileChildsCount(const std::string& folder) {
+    return PhotoZeltoUtils::getFileNumber(folder);
+}
 
 std::string QVHttpConnection::iconurl(const std::string& path, bool isdir) {
     if (isdir) {
@@ -277,8 +280,9 @@ void QVHttpConnection::loadSystemPhotoGroupToOutput(std::string& out) {
         if (i > 0) out += ",";
         out += "{'name':'" + filtered(a.name) + "','url':'" + filtered(getURLPath(a.name, "child") + "&isSystem=1") +
                "','downloadurl':'" + filtered(getURLPath(a.name, "downloadtemp")) + "','iconurl':'" +
-               filtered(sysiconurl(PhotoLibraryUtil::getPhotoLibraryPath(album))) + "','isdir':1,'id':" +
-               std::to_string(i) + ",'filesize':0,'modDate':'','ispass':0,'count':" + std::to_string(count) + "}";
+               filtered(sysiconurl(PhotoLibraryUtil::getPhotoLibraryPath(album))) +
+               "','isdir':1,'id':" + std::to_string(i) +
+               ",'filesize':0,'modDate':'','ispass':0,'count':" + std::to_string(count) + "}";
         ++i;
     }
     out += "]";
@@ -287,12 +291,14 @@ void QVHttpConnection::loadSystemPhotoGroupToOutput(std::string& out) {
 void QVHttpConnection::loadLocalDocumentToOutput(std::string& out) {
     const bool locked = FileManagerUtil::isPasswordFile(PhotoZeltoUtils::localDocumentFullPath());
     // Locked and not opened by this browser: no count, as for a locked album.
-    const size_t count = UHTTPConnection::isAccessibleItem(kLocalDocumentKey) ? PhotoZeltoUtils::getLocalArchivesNumberFile() : 0;
-    out += ",'docitems':[{'name':'" + filtered(FileBundleLocalizedString(kLocalDocumentKey)) + "','url':'" +
-           filtered(std::string(kLocalDocumentKey) + "?type=child&guid=" + guid()) + "','downloadurl':'" +
-           filtered(getURLPath(kLocalDocumentKey, "downloadtemp")) +
-           "','iconurl':'AlbumThumbnail.png','isdir':1,'id':0,'filesize':0,'modDate':'','ispass':" +
-           (locked ? "1" : "0") + ",'count':" + std::to_string(count) + "}]";
+    const size_t count =
+        UHTTPConnection::isAccessibleItem(kLocalDocumentKey) ? PhotoZeltoUtils::getLocalArchivesNumberFile() : 0;
+    out +=
+        ",'docitems':[{'name':'" + filtered(FileBundleLocalizedString(kLocalDocumentKey)) + "','url':'" +
+        filtered(std::string(kLocalDocumentKey) + "?type=child&guid=" + guid()) + "','downloadurl':'" +
+        filtered(getURLPath(kLocalDocumentKey, "downloadtemp")) +
+        "','iconurl':'AlbumThumbnail.png','isdir':1,'id':0,'filesize':0,'modDate':'','ispass':" + (locked ? "1" : "0") +
+        ",'count':" + std::to_string(count) + "}]";
 }
 
 void QVHttpConnection::loadLocalDocumentChildToOutput(std::string& out, const std::vector<std::string>& names) {
@@ -315,8 +321,7 @@ std::string QVHttpConnection::actionSystemPhotoList(const LibraryAlbum& a) {
     out += ",'accesstype':" + std::string(canAdd ? "7" : "4") + ",'itemtext':'" +
            filtered(FileBundleLocalizedString("items")) + "','deletetext':'" +
            filtered(FileBundleLocalizedString("Delete")) + "','ConfirmDelete':'" +
-           filtered(FileBundleLocalizedString("ConfirmDelete")) + "','title':'" +
-           filtered(SoftUtil::title()) + "'";
+           filtered(FileBundleLocalizedString("ConfirmDelete")) + "','title':'" + filtered(SoftUtil::title()) + "'";
     out += ",'sysitems':[";
     int k = 0;
     std::string folder = request().path;
@@ -340,7 +345,8 @@ std::string QVHttpConnection::actionSystemPhotoList(const LibraryAlbum& a) {
 
 // ---- Library items for a browser ----
 
-UHTTPConnection::Response QVHttpConnection::checkOtherActionForMethod(const std::string& method, const std::string& uri) {
+UHTTPConnection::Response QVHttpConnection::checkOtherActionForMethod(const std::string& method,
+                                                                      const std::string& uri) {
     const QueryMap& q = queryParams();
     if (isType(q, "filesys")) return exportedItemResponse(false);
     if (isType(q, "downloadtempsys")) return exportedItemResponse(true);
@@ -414,7 +420,8 @@ bool QVHttpConnection::finishUploadFile(const ShareUpload::StagedFile& file, pla
     auto folder = actionFolder();
     if (!folder || !folder->exists || !folder->isDirectory)
         return platform::setError(error, platform::Error::posix(ENOENT, request().path));
-    if (!isAccessibleItem(folder->relative)) return platform::setError(error, platform::Error::posix(EACCES, request().path));
+    if (!isAccessibleItem(folder->relative))
+        return platform::setError(error, platform::Error::posix(EACCES, request().path));
     const std::string name = withLoweredExtension(file.name);
     // Archives go to the root of Documents, wherever they were sent (what no listing would show
     // was refused before it was staged).
@@ -477,7 +484,8 @@ QVHttpConnection::Selection QVHttpConnection::parserParameters(const QueryMap& b
                 if (at == std::string::npos) continue;
                 const size_t start = at + 10;
                 const size_t end = value.find("&assertname", start);
-                auto id = platform::PercentCoding::decodeComponent(value.substr(start, end == std::string::npos ? end : end - start));
+                auto id = platform::PercentCoding::decodeComponent(
+                    value.substr(start, end == std::string::npos ? end : end - start));
                 if (!id || id->empty()) continue;
                 if (auto asset = PhotoLibraryUtil::getItemById(*id)) s.assets.push_back(*asset);
             } else {

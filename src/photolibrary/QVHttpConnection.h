@@ -60,10 +60,10 @@ public:
 
     // What a delete or zip body chose.
     struct Selection {
-        std::vector<std::string> files;       // items: files and folders below Documents
-        std::vector<Asset> assets;            // sysitems inside a library album
-        std::vector<std::string> documents;   // docitems: archives in the root of Documents
-        std::vector<LibraryAlbum> albums;     // sysitems elsewhere: whole library albums
+        std::vector<std::string> files;      // items: files and folders below Documents
+        std::vector<Asset> assets;           // sysitems inside a library album
+        std::vector<std::string> documents;  // docitems: archives in the root of Documents
+        std::vector<LibraryAlbum> albums;    // sysitems elsewhere: whole library albums
         bool empty() const { return files.empty() && assets.empty() && documents.empty() && albums.empty(); }
     };
     Selection parserParameters(const QueryMap& body) const;

@@ -69,10 +69,13 @@ bool BaseWebViewController::isIgnoredFailure(const platform::Error& error) {
         case -999:
         case -1009:
         case -1005:
-        case -1004: return true;
+        case -1004:
+            return true;
         case 102:
-        case 204: return error.domain == "WebKitErrorDomain";
-        default: return false;
+        case 204:
+            return error.domain == "WebKitErrorDomain";
+        default:
+            return false;
     }
 }
 

@@ -11,7 +11,8 @@ public:
     CustomWebView* owner_;
 };
 
-CustomWebView::CustomWebView(platform::Rect frame) : WebView(frame), forwarder_(std::make_shared<ScrollForwarder>(this)) {
+CustomWebView::CustomWebView(platform::Rect frame)
+    : WebView(frame), forwarder_(std::make_shared<ScrollForwarder>(this)) {
     scrollView()->setDelegate(forwarder_);
 }
 

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/files/RunningFileJobs.h"
+#include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -42,7 +42,8 @@ EpubChapterController::~EpubChapterController() {
 }
 
 std::shared_ptr<EpubChapterController> EpubChapterController::self() {
-    return std::static_pointer_cast<EpubChapterController>(std::static_pointer_cast<ui::ViewController>(shared_from_this()));
+    return std::static_pointer_cast<EpubChapterController>(
+        std::static_pointer_cast<ui::ViewController>(shared_from_this()));
 }
 
 std::string EpubChapterController::escapeHTML(const std::string& text) {
@@ -50,12 +51,23 @@ std::string EpubChapterController::escapeHTML(const std::string& text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -95,7 +107,8 @@ void EpubChapterController::getEpubChapter() {
         bindTableDelegate();
         return;
     }
-    desPath_ = FileUtil::getCreateFolderName(FileOpertion::getEpubDirectory(), FileUtil::getFileNameNoExtension(fullpath()));
+    desPath_ =
+        FileUtil::getCreateFolderName(FileOpertion::getEpubDirectory(), FileUtil::getFileNameNoExtension(fullpath()));
     std::error_code ec;
     if (desPath_.empty() || !fs::create_directory(desPath_, ec)) {
         PZ_LOG_WARN(kLogClass, __func__, "no folder for the book: {}", ec.message());
@@ -184,7 +197,8 @@ void EpubChapterController::loadEpubData() {
 
 bool EpubChapterController::webViewShouldStartLoad(ui::WebView& webView, const std::string& url,
                                                    ui::WebNavigationType type) {
-    if (type != ui::WebNavigationType::LinkClicked) return EpubInterfaceController::webViewShouldStartLoad(webView, url, type);
+    if (type != ui::WebNavigationType::LinkClicked)
+        return EpubInterfaceController::webViewShouldStartLoad(webView, url, type);
     const auto parsed = platform::URL::URLWithString(url);
     const std::string scheme = parsed ? parsed->scheme() : "";
     if (parsed && (scheme == "http" || scheme == "https")) {

@@ -15,8 +15,8 @@
 #include "Common/Utils/ui/ScreenUtil.h"
 #include "Common/Utils/ui/UEmail.h"
 #include "Common/Utils/ui/UPrintUtil.h"
-#include "app/preferences/PDFPreferences.h"
 #include "Common/Utils/ui/UShareUtil.h"
+#include "app/preferences/PDFPreferences.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Animation.h"
@@ -76,7 +76,11 @@ void PDFViewScrollController::viewDidLoad() {
     view()->addSubview(pageScrollView_);
     std::weak_ptr<PDFViewScrollController> weak = self();
     BarItemUtil::createRightSystemItem(
-        *this, [weak] { if (auto s = weak.lock()) s->actionMethod(); }, ui::SystemItem::Action);
+        *this,
+        [weak] {
+            if (auto s = weak.lock()) s->actionMethod();
+        },
+        ui::SystemItem::Action);
 }
 
 void PDFViewScrollController::initDocument() {
@@ -105,7 +109,8 @@ bool PDFViewScrollController::isInterfacePortrait() const { return !ui::isLandsc
 
 Rect PDFViewScrollController::frameForPagingScrollView() const {
     const Size s = screenSize();
-    return isVerticalScroll_ ? Rect{{0, 0}, {s.width, s.height + kPageGap}} : Rect{{0, 0}, {s.width + kPageGap, s.height}};
+    return isVerticalScroll_ ? Rect{{0, 0}, {s.width, s.height + kPageGap}}
+                             : Rect{{0, 0}, {s.width + kPageGap, s.height}};
 }
 
 Size PDFViewScrollController::contentSizeForPagingScrollView() const {
@@ -163,7 +168,8 @@ size_t PDFViewScrollController::loadPage(uint64_t index) {
     for (int64_t i = int64_t(index) + 2; i >= int64_t(index) - 2 && found < 3; --i)
         if (i >= 0 && i < n) first = i, ++found;
     size_t loaded = 0;
-    for (int slot = 0; slot < 3 && first + slot < n; ++slot, ++loaded) loadScrollViewWithPage(slot, uint64_t(first + slot));
+    for (int slot = 0; slot < 3 && first + slot < n; ++slot, ++loaded)
+        loadScrollViewWithPage(slot, uint64_t(first + slot));
     return loaded;
 }
 
@@ -277,7 +283,8 @@ void PDFViewScrollController::pageScrollViewInitLoadPage() {
 
 void PDFViewScrollController::setPageScrollViewDetailBgColor() {
     if (!pageScrollView_) return;
-    const int64_t cells = std::max<int64_t>(1, int64_t(pageScrollView_->bounds().width() / PageScrollView::kButtonStep));
+    const int64_t cells =
+        std::max<int64_t>(1, int64_t(pageScrollView_->bounds().width() / PageScrollView::kButtonStep));
     const int64_t c = int64_t(currentIndex_);
     const int64_t from = std::max<int64_t>(0, c - cells), to = std::min<int64_t>(int64_t(pageCount_), c + 2 * cells);
     // The button lit before may lie outside that window after a long jump: it goes dark too.
@@ -394,7 +401,8 @@ void PDFViewScrollController::didRotateFromInterfaceOrientation(ui::InterfaceOri
             page->restoreCenterPoint(center, scale);
         }
         const double extent = isVerticalScroll_ ? scrollView_->bounds().height() : scrollView_->bounds().width();
-        const double at = (double(firstVisiblePageIndexBeforeRotation_) + percentScrolledIntoFirstVisiblePage_) * extent;
+        const double at =
+            (double(firstVisiblePageIndexBeforeRotation_) + percentScrolledIntoFirstVisiblePage_) * extent;
         scrollView_->setContentOffset(isVerticalScroll_ ? Point{0, at} : Point{at, 0});
     }
     isRotate_ = false;
@@ -441,8 +449,7 @@ void PDFViewScrollController::alertViewDidDismissWithButtonIndex(ui::AlertContro
     else if (is("Open In...")) {
         setupDocumentControllerWithURL(filepath_);
         docInteractionController_->presentOpenInMenuFromBarButtonItem(navigationItem().rightBarButtonItem(), true);
-    }
-    else if (is("GoToPage")) gotoPageAlert();
+    } else if (is("GoToPage")) gotoPageAlert();
     else if (is("Sharing")) shareFile();
     else if (is("Vertical display") || is("Horizontal display")) {
         isVerticalScroll_ = is("Vertical display");
@@ -472,7 +479,8 @@ void PDFViewScrollController::setupDocumentControllerWithURL(const std::string& 
 
 void PDFViewScrollController::shareFile() {
     if (filepath_.empty()) return;
-    if (platform::Device::idiom() == platform::UserInterfaceIdiom::Pad && !(activityPopover_ && activityPopover_->isPopoverVisible()))
+    if (platform::Device::idiom() == platform::UserInterfaceIdiom::Pad &&
+        !(activityPopover_ && activityPopover_->isPopoverVisible()))
         onlyShowControll();
     UShareUtil::shareItems(self(), {platform::activity::ActivityItem::file(filepath_)}, activityPopover_);
 }

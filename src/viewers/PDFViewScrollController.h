@@ -17,10 +17,10 @@
 #include <string>
 
 #include "app/screens/AppOtherUIViewController.h"
-#include "platform/ui/controllers/DocumentInteractionController.h"
-#include "platform/ui/controllers/PopoverController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/DocumentInteractionController.h"
+#include "platform/ui/controllers/PopoverController.h"
 #include "platform/ui/views/ScrollView.h"
 #include "viewers/PageScrollView.h"
 #include "viewers/UPDFDocument.h"

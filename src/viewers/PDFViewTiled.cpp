@@ -68,10 +68,10 @@ int PDFViewTiled::drawVisibleTiles(const Rect& visible, double zoom) const {
         for (double x = std::floor(want.minX() / side) * side; x < want.maxX(); x += side) {
             // The layer's backing store takes the rows as they come: no picture object per tile.
             if (hasPage())
-                document_->getPDFDoc()->renderBitmap(int(currentPage_), scale() * zoom * platform::Device::screenScale(),
-                                                     {{x * zoom * platform::Device::screenScale(),
-                                                       y * zoom * platform::Device::screenScale()},
-                                                      {tileSide(), tileSide()}});
+                document_->getPDFDoc()->renderBitmap(
+                    int(currentPage_), scale() * zoom * platform::Device::screenScale(),
+                    {{x * zoom * platform::Device::screenScale(), y * zoom * platform::Device::screenScale()},
+                     {tileSide(), tileSide()}});
             ++drawn;
         }
     return drawn;
@@ -129,6 +129,6 @@ void PDFViewTiled::handleTwoFingerTap(Point p) {
 std::string PDFViewTiled::describeSelf() const {
     if (!hasPage()) return "PDFPage (blank)";
     auto size = document_->getPDFDoc()->pageSize(int(currentPage_));
-    return fmt::format("PDFPage {} of {} {}x{}", currentPage_, pageCount(), size ? int64_t(std::lround(size->width)) : 0,
-                       size ? int64_t(std::lround(size->height)) : 0);
+    return fmt::format("PDFPage {} of {} {}x{}", currentPage_, pageCount(),
+                       size ? int64_t(std::lround(size->width)) : 0, size ? int64_t(std::lround(size->height)) : 0);
 }

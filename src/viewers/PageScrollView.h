@@ -22,7 +22,9 @@ public:
     static constexpr int64_t kButtonTagBase = 20000;
 
     using ScrollView::ScrollView;
-    static std::shared_ptr<PageScrollView> create(platform::Rect frame) { return std::make_shared<PageScrollView>(frame); }
+    static std::shared_ptr<PageScrollView> create(platform::Rect frame) {
+        return std::make_shared<PageScrollView>(frame);
+    }
 
     void setPageScrollViewDelegate(std::weak_ptr<IPageScrollView> d) { delegate_ = std::move(d); }
     // One button per page (tag 20000 + index, titled with the page number).

@@ -1,7 +1,7 @@
 #include "viewers/UPDFDocument.h"
 
-#include <cassert>
 #include <sys/stat.h>
+#include <cassert>
 
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"

@@ -17,10 +17,14 @@ constexpr double kEpsilon = 1.1920928955078125e-7;
 
 std::string failureText(UPDFDocument::Failure failure) {
     switch (failure) {
-        case UPDFDocument::Failure::Locked: return FileBundleLocalizedString("PDFIsLocked");
-        case UPDFDocument::Failure::TooLarge: return FileBundleLocalizedString("PDFIsTooLarge");
-        case UPDFDocument::Failure::Damaged: return FileBundleLocalizedString("PDFIsDamaged");
-        default: return {};
+        case UPDFDocument::Failure::Locked:
+            return FileBundleLocalizedString("PDFIsLocked");
+        case UPDFDocument::Failure::TooLarge:
+            return FileBundleLocalizedString("PDFIsTooLarge");
+        case UPDFDocument::Failure::Damaged:
+            return FileBundleLocalizedString("PDFIsDamaged");
+        default:
+            return {};
     }
 }
 }  // namespace
@@ -44,8 +48,9 @@ void UPDFScrollView::removeImageView() {
 }
 
 void UPDFScrollView::displayDocument(const std::shared_ptr<UPDFDocument>& document, int64_t index, bool isPortrait) {
-    if (!scrollDelegate()) setDelegate(std::weak_ptr<ui::ScrollViewDelegate>(
-        std::static_pointer_cast<UPDFScrollView>(std::static_pointer_cast<ui::View>(shared_from_this()))));
+    if (!scrollDelegate())
+        setDelegate(std::weak_ptr<ui::ScrollViewDelegate>(
+            std::static_pointer_cast<UPDFScrollView>(std::static_pointer_cast<ui::View>(shared_from_this()))));
     isPortrait_ = isPortrait;
     pdfDocument_ = document;
     currentIndex_ = index;

@@ -122,7 +122,8 @@ void UWebViewController::webViewDidFailLoad(ui::WebView& webView, const platform
 
 void UWebViewController::viewWillAppear(bool animated) {
     AppOtherUIViewController::viewWillAppear(animated);
-    if (defaultWebView_) defaultWebView_->setDelegate(std::dynamic_pointer_cast<ui::WebViewDelegate>(shared_from_this()));
+    if (defaultWebView_)
+        defaultWebView_->setDelegate(std::dynamic_pointer_cast<ui::WebViewDelegate>(shared_from_this()));
 }
 
 void UWebViewController::viewWillDisappear(bool animated) {

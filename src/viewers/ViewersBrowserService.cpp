@@ -13,7 +13,8 @@ std::shared_ptr<platform::ui::ViewController> ViewersBrowserService::createPdfVi
     return screen;
 }
 
-std::shared_ptr<platform::ui::ViewController> ViewersBrowserService::createWebPreview(const WebPreviewRequest& request) {
+std::shared_ptr<platform::ui::ViewController> ViewersBrowserService::createWebPreview(
+    const WebPreviewRequest& request) {
     auto screen = WebViewPreviewController::createWebViewPreviewController();
     screen->setFullpath(request.path);
     screen->setFiles(request.files);

@@ -146,7 +146,8 @@ WebProtectionSpace WebBase::protectionSpaceOf(const std::string& host) {
     const std::string hostPort = authority.substr(0, authority.find('/'));
     const size_t colon = hostPort.rfind(':');
     if (colon != std::string::npos && colon + 1 < hostPort.size() &&
-        std::all_of(hostPort.begin() + long(colon) + 1, hostPort.end(), [](unsigned char c) { return std::isdigit(c); })) {
+        std::all_of(hostPort.begin() + long(colon) + 1, hostPort.end(),
+                    [](unsigned char c) { return std::isdigit(c); })) {
         space.port = std::atoll(hostPort.c_str() + colon + 1);
     } else {
         space.port = host.rfind("https://", 0) == 0 ? 443 : 80;
@@ -186,19 +187,33 @@ void WebBase::stop(const std::optional<std::string>& status) {
     }
 }
 
-std::string WebBase::documentBody() const {
-    return EncodingUtil::decode(receivedData_, encoding_).value_or("");
-}
+std::string WebBase::documentBody() const { return EncodingUtil::decode(receivedData_, encoding_).value_or(""); }
 
 std::string WebBase::localizedStringForStatusCode(int64_t code) {
-    static const std::map<int64_t, std::string> texts = {
-        {400, "bad request"}, {401, "unauthorized"}, {402, "payment required"}, {403, "forbidden"},
-        {404, "not found"}, {405, "method not allowed"}, {406, "unacceptable"}, {407, "proxy authentication required"},
-        {408, "request timed out"}, {409, "conflict"}, {410, "no longer exists"}, {411, "length required"},
-        {412, "precondition failed"}, {413, "request too large"}, {414, "requested URL too long"},
-        {415, "unsupported media type"}, {416, "requested range not satisfiable"}, {417, "expectation failed"},
-        {500, "internal server error"}, {501, "unimplemented"}, {502, "bad gateway"}, {503, "service unavailable"},
-        {504, "gateway timed out"}, {505, "unsupported version"}};
+    static const std::map<int64_t, std::string> texts = {{400, "bad request"},
+                                                         {401, "unauthorized"},
+                                                         {402, "payment required"},
+                                                         {403, "forbidden"},
+                                                         {404, "not found"},
+                                                         {405, "method not allowed"},
+                                                         {406, "unacceptable"},
+                                                         {407, "proxy authentication required"},
+                                                         {408, "request timed out"},
+                                                         {409, "conflict"},
+                                                         {410, "no longer exists"},
+                                                         {411, "length required"},
+                                                         {412, "precondition failed"},
+                                                         {413, "request too large"},
+                                                         {414, "requested URL too long"},
+                                                         {415, "unsupported media type"},
+                                                         {416, "requested range not satisfiable"},
+                                                         {417, "expectation failed"},
+                                                         {500, "internal server error"},
+                                                         {501, "unimplemented"},
+                                                         {502, "bad gateway"},
+                                                         {503, "service unavailable"},
+                                                         {504, "gateway timed out"},
+                                                         {505, "unsupported version"}};
     auto it = texts.find(code);
     if (it != texts.end()) return it->second;
     return code >= 500 ? "server error" : "client error";
@@ -213,7 +228,9 @@ bool WebBase::didReceiveResponse(int64_t statusCode, const std::map<std::string,
     return true;
 }
 
-void WebBase::didReceiveData(const char* bytes, size_t length) { receivedData_.insert(receivedData_.end(), bytes, bytes + length); }
+void WebBase::didReceiveData(const char* bytes, size_t length) {
+    receivedData_.insert(receivedData_.end(), bytes, bytes + length);
+}
 
 void WebBase::didFailWithError(const std::string& description) { stop(description); }
 

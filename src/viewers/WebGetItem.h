@@ -4,8 +4,8 @@
 // any other answer truncates the file and the download starts again from the first byte.
 // start blocks the calling thread until the download ends or the thread is cancelled.
 #pragma once
-#include <cstdio>
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>

@@ -21,9 +21,9 @@
 #include "Common/Utils/ui/ScreenUtil.h"
 #include "Common/Utils/ui/UEmail.h"
 #include "Common/Utils/ui/UPrintUtil.h"
+#include "Common/Utils/ui/UShareUtil.h"
 #include "app/preferences/PickSystemLanguage.h"
 #include "app/shell/MyWindow.h"
-#include "Common/Utils/ui/UShareUtil.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
@@ -35,7 +35,6 @@
 namespace ui = platform::ui;
 
 namespace {
-
 
 std::optional<int64_t> integerOf(const platform::Value::Dictionary& record, const char* key) {
     auto it = record.find(key);
@@ -130,10 +129,11 @@ void WebViewPreviewController::bindWindowObserver() {
     setWindowObserver(defaultWebView());
     if (tapToken_) return;
     std::weak_ptr<WebViewPreviewController> weak = self();
-    tapToken_ = platform::NotificationCenter::defaultCenter().addObserver(
-        MyWindow::kTapOneNotification, [weak](const platform::Notification&) {
-            if (auto s = weak.lock()) s->showHoverView();
-        });
+    tapToken_ = platform::NotificationCenter::defaultCenter().addObserver(MyWindow::kTapOneNotification,
+                                                                          [weak](const platform::Notification&) {
+                                                                              if (auto s = weak.lock())
+                                                                                  s->showHoverView();
+                                                                          });
 }
 
 void WebViewPreviewController::unBindWindowObserver() {
@@ -177,10 +177,12 @@ std::string WebViewPreviewController::notSupportedPage() {
 
 std::string WebViewPreviewController::mediaPage(const std::string& path, double width, double height) {
     const std::string viewport = fmt::format(
-        "<meta name='viewport' content='width={:f}; minimum-scale=1.0; maximum-scale={:f}; user-scalable=1;'/>", width, 6.0);
+        "<meta name='viewport' content='width={:f}; minimum-scale=1.0; maximum-scale={:f}; user-scalable=1;'/>", width,
+        6.0);
     // A file name may hold quotes and tags: the path is escaped for the attribute.
     return "<html> \t\t\t<head>" + viewport +
-           " \t\t\t<title></title> \t\t\t<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />\t\t\t"
+           " \t\t\t<title></title> \t\t\t<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" "
+           "/>\t\t\t"
            "</head> \t\t\t<body  style=\"margin:0\"> \t\t\t<video id=\"myVideo\"  src=\"file://" +
            StringUtil::escapeHtml(path) + "\" autoplay width=\"" + fmt::format("{:0.0f}", width) + "\" height=\"" +
            fmt::format("{:0.0f}", height) + "\" controls> \t\t\t</video> \t\t\t</body> \t\t\t</html>";
@@ -346,7 +348,9 @@ void WebViewPreviewController::endScroll(CustomWebView&) {
 
 // ---- Load events ----
 
-void WebViewPreviewController::webViewDidStartLoad(ui::WebView& webView) { UWebViewController::webViewDidStartLoad(webView); }
+void WebViewPreviewController::webViewDidStartLoad(ui::WebView& webView) {
+    UWebViewController::webViewDidStartLoad(webView);
+}
 
 void WebViewPreviewController::webViewDidFinishLoad(ui::WebView& webView) {
     UWebViewController::webViewDidFinishLoad(webView);
@@ -419,10 +423,9 @@ void WebViewPreviewController::createToolbarItems() {
     auto smaller = imageItem("Decrease.png", kSmallerTag, [weak] {
         if (auto s = weak.lock()) s->changeTextFontSize(kSmallerTag);
     });
-    std::vector<std::shared_ptr<ui::BarButtonItem>> items = {rewind, ControlUtil::createSpaceItem(), next,
-                                                             ControlUtil::createSpaceItem(), larger,
-                                                             ControlUtil::createSpaceItem(), smaller,
-                                                             ControlUtil::createSpaceItem()};
+    std::vector<std::shared_ptr<ui::BarButtonItem>> items = {
+        rewind, ControlUtil::createSpaceItem(), next,    ControlUtil::createSpaceItem(),
+        larger, ControlUtil::createSpaceItem(), smaller, ControlUtil::createSpaceItem()};
     if (!isConnectedServer_) {
         addBookMarkItem_ = imageItem("NewBookmark.png", 0, call(&WebViewPreviewController::saveBookMark));
         items.push_back(addBookMarkItem_);

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/DocumentInteractionController.h"
 #include "platform/ui/controllers/PopoverController.h"
-#include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/views/Slider.h"
 #include "viewers/UWebViewController.h"
 

@@ -88,7 +88,8 @@ TEST_F(DirectoryWatcherTest, RemovalsAndRenamesAreReported) {
         {"folder deleted", [](const fs::path& f) { fs::remove(f / "sub"); }},
         {"renamed inside", [](const fs::path& f) { fs::rename(f / "a.txt", f / "b.txt"); }},
         {"moved out", [&](const fs::path& f) { fs::rename(f / "a.txt", outside / "a.txt"); }},
-        {"moved in", [&](const fs::path& f) {
+        {"moved in",
+         [&](const fs::path& f) {
              touch(outside / "in.txt");
              fs::rename(outside / "in.txt", f / "in.txt");
          }},

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <mutex>
 
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "DocumentsScreenTest.h"
 #include "browser/BrowserServices.h"
 #include "browser/FileManagerController.h"

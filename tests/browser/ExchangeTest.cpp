@@ -37,7 +37,8 @@ public:
     static void picture(const std::string& p) {
         auto data = platform::Image::filled(8, 8, platform::Color::whiteColor()).jpegData(0.9);
         fs::create_directories(fs::path(p).parent_path());
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
     }
     // The no-edit sheet's row, then the picker's item `name` (none: its Cancel).
     void pickFrom(const std::string& row, const std::optional<std::string>& name) {
@@ -126,7 +127,9 @@ TEST_F(ExchangeTest, LibraryImportAndExportTakeTheExportExtensionsOnly) {
     struct Case {
         std::vector<std::string> items;
         bool offered;
-    } cases[] = {{{"x.PNG", "y.mov"}, true}, {{"x.PNG", "d.pdf"}, false}, {{"x.PNG", "F"}, false},
+    } cases[] = {{{"x.PNG", "y.mov"}, true},
+                 {{"x.PNG", "d.pdf"}, false},
+                 {{"x.PNG", "F"}, false},
                  {{"a.heic", "b.tif", "c.3gp", "d.m4v", "e.ico", "f.bmp", "g.jpeg", "h.tiff", "i.mp4"}, true},
                  {{"a.webp"}, false}};
     for (auto& c : cases) {

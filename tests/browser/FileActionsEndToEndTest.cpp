@@ -20,8 +20,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 TEST(BrowserConsoleEndToEnd, FileActionsWorkInAFolderOfTheFirstTab) {
     TestContainer c;
@@ -75,7 +74,8 @@ TEST(BrowserConsoleEndToEnd, FileActionsWorkInAFolderOfTheFirstTab) {
     const std::string props = transcriptAfter(r.output, "alert Properties");
     EXPECT_NE(props.find("Cell \"Size\" | \"9B/9 bytes\""), std::string::npos) << props;
     EXPECT_NE(props.find("Cell \"Path\" | \"" + (docs / "new.txt").string() + "\""), std::string::npos) << props;
-    EXPECT_NE(transcriptAfter(r.output, "alert Bookmarks").find("\"notes.txt\" | \"/Work/notes.txt\""), std::string::npos)
+    EXPECT_NE(transcriptAfter(r.output, "alert Bookmarks").find("\"notes.txt\" | \"/Work/notes.txt\""),
+              std::string::npos)
         << r.output;
 }
 

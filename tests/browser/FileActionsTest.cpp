@@ -43,7 +43,8 @@ struct HeldBrowser : Browser {
         return Browser::copyOrCutFile(path, desPath, pType, progress, error);
     }
     size_t cancelAtStatus = 0;
-    std::shared_ptr<platform::Thread> cancelledThread;  // the Cancel of the overlay at this status line (1 is the first)
+    std::shared_ptr<platform::Thread>
+        cancelledThread;  // the Cancel of the overlay at this status line (1 is the first)
     void showStatus() override {
         statuses.push_back(actionObject());
         Browser::showStatus();

@@ -2,8 +2,8 @@
 // their sections, the title and its path popover, the watcher-driven reload with the parent
 // notification, the selection after a reload, the thumbnail hand-off in both display modes, and
 // the file services that must never destroy anything.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,13 +11,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <mutex>
 
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "FileSystemFaults.h"
 #include "UITestEnvironment.h"
 #include "browser/FileManagerBaseController.h"
@@ -114,19 +114,34 @@ TEST_F(FileManagerBaseControllerTest, OrdersAndTheirSections) {
         std::optional<Titles> titles;
     };
     const Case cases[] = {
-        {"name ascending", 0, true,
+        {"name ascending",
+         0,
+         true,
          {{"alpha", "Apple.txt"}, {"beta.txt"}, {"photo.JPG"}, {"song.mp3"}, {"Zeta"}, {"9lives.bin"}},
          Titles{"A", "B", "P", "S", "Z", "#"}},
-        {"name descending", 0, false,
+        {"name descending",
+         0,
+         false,
          {{"9lives.bin"}, {"Zeta"}, {"song.mp3"}, {"photo.JPG"}, {"beta.txt"}, {"Apple.txt", "alpha"}},
          Titles{"#", "Z", "S", "P", "B", "A"}},
-        {"date ascending: folders' dates are now, so they come last", 1, true,
-         {{"Apple.txt", "song.mp3", "beta.txt", "photo.JPG", "9lives.bin", "Zeta", "alpha"}}, std::nullopt},
-        {"size ascending: equal sizes by name, 0 bytes first", 3, true,
-         {{"9lives.bin", "Apple.txt", "photo.JPG", "song.mp3", "beta.txt", "Zeta", "alpha"}}, std::nullopt},
-        {"size descending: 0 bytes last", 3, false,
-         {{"alpha", "Zeta", "beta.txt", "photo.JPG", "song.mp3", "Apple.txt", "9lives.bin"}}, std::nullopt},
-        {"type buckets", 2, true,
+        {"date ascending: folders' dates are now, so they come last",
+         1,
+         true,
+         {{"Apple.txt", "song.mp3", "beta.txt", "photo.JPG", "9lives.bin", "Zeta", "alpha"}},
+         std::nullopt},
+        {"size ascending: equal sizes by name, 0 bytes first",
+         3,
+         true,
+         {{"9lives.bin", "Apple.txt", "photo.JPG", "song.mp3", "beta.txt", "Zeta", "alpha"}},
+         std::nullopt},
+        {"size descending: 0 bytes last",
+         3,
+         false,
+         {{"alpha", "Zeta", "beta.txt", "photo.JPG", "song.mp3", "Apple.txt", "9lives.bin"}},
+         std::nullopt},
+        {"type buckets",
+         2,
+         true,
          {{"alpha", "Zeta"}, {"Apple.txt", "beta.txt"}, {"song.mp3"}, {"photo.JPG"}, {"9lives.bin"}},
          Titles{"Folders", "Documents", "Media", "Pictures", "#"}},
     };
@@ -376,10 +391,12 @@ TEST_F(FileManagerBaseControllerTest, ThumbnailsReachVisibleRowsByPathAndStopWhe
         return c && c->imageView()->image().image != nullptr;
     }));
     auto shown = s->tableView()->cellForRowAtIndexPath(*s->findItemByFilePath((docs / "pics" / "a.jpg").string()));
-    EXPECT_LE(shown->imageView()->image().size.width, FileManagerBaseController::kRowThumbnailPoints * Device::screenScale());
+    EXPECT_LE(shown->imageView()->image().size.width,
+              FileManagerBaseController::kRowThumbnailPoints * Device::screenScale());
 
     // A thumbnail for an item no longer listed is dropped.
-    s->onIconImageLoadFinisehd((docs / "pics" / "gone.jpg").string(), IndexPath{0, 0}, Image::filled(9, 9, Color::redColor()));
+    s->onIconImageLoadFinisehd((docs / "pics" / "gone.jpg").string(), IndexPath{0, 0},
+                               Image::filled(9, 9, Color::redColor()));
     driver.pump();
 
     // Popping a listing drops the queued thumbnails of every listing, even behind a load that is
@@ -482,8 +499,9 @@ TEST_F(FileManagerBaseControllerTest, MovesAndCopiesNeverDestroyWhatIsThere) {
     auto s = show("/src");
     Error e;
     for (int kind : {1, 2}) {
-        EXPECT_FALSE(s->copyOrCutFile((docs / "src" / "secret").string(), (docs / "dst" / "secret").string(), kind,
-                                      nullptr, &e)) << kind;
+        EXPECT_FALSE(
+            s->copyOrCutFile((docs / "src" / "secret").string(), (docs / "dst" / "secret").string(), kind, nullptr, &e))
+            << kind;
         EXPECT_EQ(e.code, EEXIST);
         EXPECT_EQ(fs::file_size(docs / "dst" / "secret"), 7u);
         EXPECT_TRUE(fs::exists(docs / "src" / "secret" / "a.txt"));
@@ -494,7 +512,8 @@ TEST_F(FileManagerBaseControllerTest, MovesAndCopiesNeverDestroyWhatIsThere) {
     ASSERT_TRUE(s->copyOrCutFile((docs / "src" / "secret").string(), (docs / "dst" / "copy").string(), 1, nullptr, &e));
     EXPECT_TRUE(FileManagerUtil::isPasswordFile((docs / "dst" / "copy").string()));
     EXPECT_EQ(fs::file_size(docs / "dst" / "copy" / "a.txt"), 3u);
-    ASSERT_TRUE(s->copyOrCutFile((docs / "src" / "secret").string(), (docs / "dst" / "moved").string(), 2, nullptr, &e));
+    ASSERT_TRUE(
+        s->copyOrCutFile((docs / "src" / "secret").string(), (docs / "dst" / "moved").string(), 2, nullptr, &e));
     EXPECT_TRUE(FileManagerUtil::isPasswordFile((docs / "dst" / "moved").string()));
     EXPECT_FALSE(FileManagerUtil::isPasswordFile((docs / "src" / "secret").string()));
     EXPECT_FALSE(fs::exists(docs / "src" / "secret"));

@@ -52,19 +52,18 @@ TEST_F(BrowserScreenTest, SheetRowsFollowTheSelection) {
          {FileBundleLocalizedString("PhotoLibrary"), FileBundleLocalizedString("Bookmarks"),
           FileBundleLocalizedString("Property"), FileBundleLocalizedString("Cancel")},
          FileManagerController::kNoEditSheetTag},
-        {"one file by long press",
-         [](BrowserScreenTest& t) { ASSERT_TRUE(t.longPress("notes.txt")); },
-         localized({"Copy", "Copy To...", "Cut", "Cut To...", "Email", "Rename", "Delete", "Zip", "Sharing", "Open In...",
-                    "Property", "Cancel"}),
+        {"one file by long press", [](BrowserScreenTest& t) { ASSERT_TRUE(t.longPress("notes.txt")); },
+         localized({"Copy", "Copy To...", "Cut", "Cut To...", "Email", "Rename", "Delete", "Zip", "Sharing",
+                    "Open In...", "Property", "Cancel"}),
          FileManagerController::kEditSheetTag},
         {"one picture: it can go to the photo library",
          [](BrowserScreenTest& t) { ASSERT_TRUE(t.longPress("photo.png")); },
-         localized({"Copy", "Copy To...", "Cut", "Cut To...", "Email", "Rename", "Delete", "Zip", "Sharing", "Open In...",
-                    "ImportToPhotoLibrary", "Property", "Cancel"}),
+         localized({"Copy", "Copy To...", "Cut", "Cut To...", "Email", "Rename", "Delete", "Zip", "Sharing",
+                    "Open In...", "ImportToPhotoLibrary", "Property", "Cancel"}),
          FileManagerController::kEditSheetTag},
-        {"one folder: nothing that hands out files",
-         [](BrowserScreenTest& t) { ASSERT_TRUE(t.longPress("Album")); },
-         localized({"Copy", "Copy To...", "Cut", "Cut To...", "Email", "Rename", "Delete", "Zip", "Property", "Cancel"}),
+        {"one folder: nothing that hands out files", [](BrowserScreenTest& t) { ASSERT_TRUE(t.longPress("Album")); },
+         localized(
+             {"Copy", "Copy To...", "Cut", "Cut To...", "Email", "Rename", "Delete", "Zip", "Property", "Cancel"}),
          FileManagerController::kEditSheetTag},
         {"several in edit mode: no Delete and no Property",
          [](BrowserScreenTest& t) {
@@ -82,8 +81,8 @@ TEST_F(BrowserScreenTest, SheetRowsFollowTheSelection) {
          FileManagerController::kEditSheetTag},
         {"a locked file: the same rows, the gate comes after",
          [](BrowserScreenTest& t) { ASSERT_TRUE(t.longPress("locked.txt")); },
-         localized({"Copy", "Copy To...", "Cut", "Cut To...", "Email", "Rename", "Delete", "Zip", "Sharing", "Open In...",
-                    "Property", "Cancel"}),
+         localized({"Copy", "Copy To...", "Cut", "Cut To...", "Email", "Rename", "Delete", "Zip", "Sharing",
+                    "Open In...", "Property", "Cancel"}),
          FileManagerController::kEditSheetTag},
     };
     for (const auto& c : cases) {
@@ -175,7 +174,8 @@ TEST_F(BrowserScreenTest, SelectAllSelectsEveryRowAndAgainNone) {
     ASSERT_TRUE(driver.tapBarItemWithTag(FileManagerController::kAllSelectedTag));
     EXPECT_TRUE(screen->selectedRows().empty());
     EXPECT_TRUE(driver.table()->indexPathsForSelectedRows().empty());
-    EXPECT_EQ(screen->toolButton(FileManagerController::kAllSelectItem)->tag(), FileManagerController::kNotAllSelectedTag);
+    EXPECT_EQ(screen->toolButton(FileManagerController::kAllSelectItem)->tag(),
+              FileManagerController::kNotAllSelectedTag);
 }
 
 TEST_F(BrowserScreenTest, OpenInsFolderIsMarkedAsNotTheUsers) {
@@ -209,8 +209,7 @@ TEST_F(BrowserScreenTest, FoldersPushAndLockedItemsAskBeforeTheyOpen) {
     EXPECT_EQ(alertTag(), FileManagerController::kOpenTag);
     EXPECT_EQ(alertTitle(), "Secret");
     ASSERT_TRUE(answerPassword("nope"));
-    EXPECT_EQ(alertMessage(), "'Secret' " + FileBundleLocalizedString("PasswordIsError"))
-        << driver.dumpScreen();
+    EXPECT_EQ(alertMessage(), "'Secret' " + FileBundleLocalizedString("PasswordIsError")) << driver.dumpScreen();
     ASSERT_TRUE(answer("OK"));
     EXPECT_EQ(nav->viewControllers().size(), 1u);
     ASSERT_TRUE(tapItem("Secret"));
@@ -297,8 +296,8 @@ TEST_F(BrowserScreenTest, AnExtractedItemIsScrolledToOnlyByTheScreenOfItsFolder)
     write("elsewhere/e.txt");
     show("/out");
     auto post = [](const std::string& p) {
-        platform::NotificationCenter::defaultCenter().postNotification(FileManagerController::kExtractFinishedNotification,
-                                                                      std::string(p));
+        platform::NotificationCenter::defaultCenter().postNotification(
+            FileManagerController::kExtractFinishedNotification, std::string(p));
     };
     post(path("elsewhere/e.txt"));
     driver.pump();

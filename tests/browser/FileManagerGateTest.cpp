@@ -64,7 +64,7 @@ TEST_F(BrowserScreenTest, ThreeLockedItemsAreAskedOneAtATime) {
         if (c.runs) {
             EXPECT_FALSE(driver.topAlert());
             EXPECT_EQ(gateClipboard(), (std::vector<std::string>{path("one.txt"), path("open.txt"), path("two.txt"),
-                                                             path("three.txt")}));
+                                                                 path("three.txt")}));
             EXPECT_FALSE(screen->isEditing()) << "copy ends edit mode";
         } else {
             if (c.answers.back() != "") {
@@ -98,14 +98,18 @@ TEST_F(BrowserScreenTest, EveryHandOutOfALockedFileAsksFirst) {
     };
     const Case cases[] = {
         {"Open In...", FileManagerController::kOpenInTag, sheetRow("Open In..."),
-         [](BrowserScreenTest& t, bool) { return t.screen->openedIn == std::vector<std::string>{t.path("photo.png")}; }},
+         [](BrowserScreenTest& t, bool) {
+             return t.screen->openedIn == std::vector<std::string>{t.path("photo.png")};
+         }},
         {"the row's Open-in button", FileManagerController::kOpenInTag,
          [](BrowserScreenTest& t) {
              auto ip = t.rowOf("photo.png");
              ASSERT_TRUE(ip && t.driver.tapAccessory(ip->section, ip->row));
              t.driver.pump();
          },
-         [](BrowserScreenTest& t, bool) { return t.screen->openedIn == std::vector<std::string>{t.path("photo.png")}; }},
+         [](BrowserScreenTest& t, bool) {
+             return t.screen->openedIn == std::vector<std::string>{t.path("photo.png")};
+         }},
         {"Sharing", FileManagerController::kShareTag, sheetRow("Sharing"),
          [](BrowserScreenTest& t, bool) {
              return t.screen->shared == std::vector<std::vector<std::string>>{{t.path("photo.png")}};
@@ -254,7 +258,8 @@ struct RecordingBrowser : Browser {
     }
     void moveToFolder(int type) override { record(type == 1 ? "copy to" : "cut to"); }
     void pasteAction() override { record("paste into " + FileUtil::getFileName(selectedRows().front())); }
-    void zipFiles(FileManagerJob& job, const std::vector<std::string>& items, const std::optional<ZipRequest>&) override {
+    void zipFiles(FileManagerJob& job, const std::vector<std::string>& items,
+                  const std::optional<ZipRequest>&) override {
         record("zip " + FileUtil::getFileName(items.front()));
         job.onMain([](FileManagerController& s) { s.stopAnimating(); });
     }

@@ -36,8 +36,8 @@ public:
 
 TEST(BrowserSearchRule, CaseAndDiacriticsAreIgnored) {
     const std::tuple<const char*, const char*, bool> cases[] = {
-        {"Résumé.txt", "resume", true}, {"RESUME.TXT", "résumé", true}, {"Straße", "STRASSE", true},
-        {"naïve café", "Naive Cafe", true}, {"notes.txt", "abc", false}, {"anything", "", false},
+        {"Résumé.txt", "resume", true},     {"RESUME.TXT", "résumé", true}, {"Straße", "STRASSE", true},
+        {"naïve café", "Naive Cafe", true}, {"notes.txt", "abc", false},    {"anything", "", false},
     };
     for (auto [name, text, match] : cases) EXPECT_EQ(FileManagerController::isMatchName(name, text), match) << name;
 }

@@ -138,7 +138,8 @@ TEST_F(BrowserScreenTest, TheOverlaysCancelStopsTheJobAndTheMeasuringJobs) {
     ASSERT_TRUE(longPress("a.txt"));
     ASSERT_TRUE(answer("Busy"));
     ASSERT_TRUE(driver.runUntil([&] { return jobs.busy->isReached(); }));
-    ASSERT_TRUE(driver.tapButton(BasicLocalizedString("Cancel")) || driver.tapButton(FileBundleLocalizedString("Cancel")))
+    ASSERT_TRUE(driver.tapButton(BasicLocalizedString("Cancel")) ||
+                driver.tapButton(FileBundleLocalizedString("Cancel")))
         << driver.dumpScreen();
     driver.pump();
     EXPECT_EQ(cancelPosts, 1);

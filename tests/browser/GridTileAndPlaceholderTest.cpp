@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "UITestEnvironment.h"

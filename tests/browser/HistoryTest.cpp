@@ -81,8 +81,7 @@ TEST_F(HistoryTest, DescriptionLinesOfBothKeySets) {
         Dictionary entry;
         std::string want;
     } cases[] = {
-        {HistoryBase::createHistoryItem(7, "/a.txt", "/b", "ok"),
-         L("Copy") + " '/a.txt' " + L("To") + " '/b' ok"},
+        {HistoryBase::createHistoryItem(7, "/a.txt", "/b", "ok"), L("Copy") + " '/a.txt' " + L("To") + " '/b' ok"},
         {HistoryBase::createHistoryItem(5, "/gone", "", ""), L("Delete") + " '/gone' "},
         {HistoryBase::createHistoryItem(9, "", "/Pictures", ""),
          L("Upload") + " " + L("From") + " '" + L("PhotoLibrary") + "' " + L("to") + " '/Pictures' "},
@@ -91,17 +90,18 @@ TEST_F(HistoryTest, DescriptionLinesOfBothKeySets) {
     for (auto& c : cases) EXPECT_EQ(store.textLabelValue(c.entry, {}), c.want);
 
     write("in/x.txt");
-    auto up = HistoryBase::createHistory(HistoryBase::kUpload, {"/remote/x.txt", path("in/x.txt")}, "/remote", "", true);
+    auto up =
+        HistoryBase::createHistory(HistoryBase::kUpload, {"/remote/x.txt", path("in/x.txt")}, "/remote", "", true);
     EXPECT_EQ(HistoryBase::getFromPath(up), "/in/x.txt") << "a local path is shown relative to Documents";
     auto down = HistoryBase::createHistory(HistoryBase::kDownload, {"/remote/x.txt", ""}, path("in/x.txt"), "", true);
     EXPECT_EQ(HistoryBase::getToPath(down), "/in/x.txt");
 
     const Dictionary clientInfo = {{"Action_Client_Path", Value("/C")}, {"relative", Value("r")}};
-    const Dictionary rename = {{"type", Value(8)}, {"Action_Path", Value("/p")}, {"name", Value("n")},
-                               {"Action_New_Name", Value("m")}};
+    const Dictionary rename = {
+        {"type", Value(8)}, {"Action_Path", Value("/p")}, {"name", Value("n")}, {"Action_New_Name", Value("m")}};
     EXPECT_EQ(ActionHistoryUtil::textLabelValue(rename, clientInfo), L("Rename") + " '/p/n' " + L("To") + " '/p/m'");
-    const Dictionary download = {{"type", Value(3)}, {"Action_Path", Value("/p")}, {"name", Value("n")},
-                                 {"msg", Value("done")}};
+    const Dictionary download = {
+        {"type", Value(3)}, {"Action_Path", Value("/p")}, {"name", Value("n")}, {"msg", Value("done")}};
     EXPECT_EQ(ActionHistoryUtil::textLabelValue(download, clientInfo),
               L("Download") + " '/p/n' " + L("To") + " '/C/r/n' done");
 }
@@ -110,7 +110,8 @@ TEST_F(HistoryTest, ScreensListRecordsNewestFirstAndFilterEntries) {
     auto store = HistoryBase::historyWithHistoryType("Transfers");
     Value::Array entries;
     for (int i = 0; i < 5; ++i)
-        entries.push_back(Value(HistoryBase::createHistoryItem(7, "/f" + std::to_string(i), "/d", i < 3 ? "" : "failed")));
+        entries.push_back(
+            Value(HistoryBase::createHistoryItem(7, "/f" + std::to_string(i), "/d", i < 3 ? "" : "failed")));
     ASSERT_TRUE(store->saveHistory(info("Older"), entries));
     ASSERT_TRUE(store->saveHistory(info("Newer"), {}));
     touch(store->getActionHistoryListByHost("Older").front(), 1000);

@@ -77,7 +77,8 @@ TEST(IconImageLoader, AListingLetGoOfDuringItsDeliveryDiesOnTheMainThread) {
     TestContainer container;
     auto listing = std::make_shared<OwningListing>();
     auto shared = listing->shared;
-    listing->loader->setImageMaker([](const std::string&) { return platform::Image::filled(4, 4, platform::Color::redColor()); });
+    listing->loader->setImageMaker(
+        [](const std::string&) { return platform::Image::filled(4, 4, platform::Color::redColor()); });
     listing->loader->loadImage("/a.jpg", platform::ui::IndexPath{0, 0}, listing);
     {
         std::unique_lock lock(shared->m);

@@ -54,9 +54,9 @@ struct Recorder : IBrowserEditorService, IBrowserViewerService, IBrowserMediaSer
 }  // namespace
 
 TEST_F(BrowserScreenTest, ItemsOpenByKindAndLowerCasedExtensionInTheFixedOrder) {
-    const char* files[] = {"Photo.JPG", "b.png",    "song.mp3", "tone.m4r",  "clip.mov", "a.mp4",   "pack.zip",
-                           "book.epub", "doc.pdf",  "card.vcf", "page.mht",  "notes.txt", "README", "movie.avi",
-                           "data.bin"};
+    const char* files[] = {"Photo.JPG", "b.png",     "song.mp3",  "tone.m4r",  "clip.mov",
+                           "a.mp4",     "pack.zip",  "book.epub", "doc.pdf",   "card.vcf",
+                           "page.mht",  "notes.txt", "README",    "movie.avi", "data.bin"};
     for (auto f : files) write(f);
     write("card.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Ray\r\nTEL;TYPE=CELL:+1 555 0199\r\nEND:VCARD\r\n");
     folder("Sub");

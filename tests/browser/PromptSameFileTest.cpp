@@ -29,8 +29,12 @@ public:
 }  // namespace
 
 TEST_F(PromptSameFileTest, EachOfTheSevenChoicesAnswersItsRowAndCode) {
-    const char* keys[] = {"FTPOverrideFile",        "FTPOverrideIfSourceFileNewer", "FTPOverrideIfSizeDiff",
-                          "FTPOverrideIfSizeDiffOrFileNewer", "FTPResumeIfTheFileIsSame", "FTPRenameFile",
+    const char* keys[] = {"FTPOverrideFile",
+                          "FTPOverrideIfSourceFileNewer",
+                          "FTPOverrideIfSizeDiff",
+                          "FTPOverrideIfSizeDiffOrFileNewer",
+                          "FTPResumeIfTheFileIsSame",
+                          "FTPRenameFile",
                           "FTPSkipFile"};
     auto p = open();
     EXPECT_EQ(p->title(), FileBundleLocalizedString("FTPTransferSameFile"));

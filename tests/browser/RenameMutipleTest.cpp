@@ -122,9 +122,9 @@ TEST_F(RenameFormTest, NamesAreCheckedBeforeAnythingChanges) {
     struct Case {
         std::string file, folder, password, confirm, key;
     } cases[] = {
-        {"x/y", "F", "", "", "NameNotValid"},   {"..", "F", "", "", "NameNotValid"},
-        {"a", "   ", "", "", "NameNotNull"},    {"other", "G", "", "", "FileExists"},
-        {"b", "b.txt", "", "", "FileExists"},   {"b", "G", "p", "q", "PasswordNotEqualConfirm"},
+        {"x/y", "F", "", "", "NameNotValid"}, {"..", "F", "", "", "NameNotValid"},
+        {"a", "   ", "", "", "NameNotNull"},  {"other", "G", "", "", "FileExists"},
+        {"b", "b.txt", "", "", "FileExists"}, {"b", "G", "p", "q", "PasswordNotEqualConfirm"},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(type(RenameMutipleController::kNameFieldTag + 0, c.file)) << c.file << driver.dumpScreen();
@@ -133,10 +133,12 @@ TEST_F(RenameFormTest, NamesAreCheckedBeforeAnythingChanges) {
         ASSERT_TRUE(type(RenameMutipleController::kPasswordFieldTag + 1, c.password));
         ASSERT_TRUE(type(RenameMutipleController::kConfirmFieldTag + 1, c.confirm));
         ASSERT_TRUE(done());
-        driver.runUntil([&] {
-            auto shown = form();
-            return driver.topAlert() != nullptr && shown && !shown->isSearching();
-        }, 10);
+        driver.runUntil(
+            [&] {
+                auto shown = form();
+                return driver.topAlert() != nullptr && shown && !shown->isSearching();
+            },
+            10);
         EXPECT_EQ(alertMessage(), FileBundleLocalizedString(c.key)) << c.file << " " << c.folder;
         ASSERT_TRUE(answer(FileBundleLocalizedString("OK")));
         EXPECT_TRUE(form()) << "the form stays";

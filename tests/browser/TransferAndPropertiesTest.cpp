@@ -112,7 +112,8 @@ TEST_F(PickerTest, PropertiesOfAFileAFolderAndALink) {
     auto file = properties("a.txt");
     ASSERT_TRUE(file) << driver.dumpScreen();
     EXPECT_EQ(file->title(), "a.txt");
-    EXPECT_EQ(titles(*file), (std::vector<std::string>{L("Name"), L("File Path"), L("Size"), L("Created"), L("Modified")}));
+    EXPECT_EQ(titles(*file),
+              (std::vector<std::string>{L("Name"), L("File Path"), L("Size"), L("Created"), L("Modified")}));
     EXPECT_EQ(detail(*file, "File Path"), path("a.txt"));
     EXPECT_EQ(detail(*file, "Size"), FileUtil::formatSize(10) + "/10 " + L("bytes"));
     EXPECT_FALSE(detail(*file, "Modified").empty());
@@ -121,15 +122,15 @@ TEST_F(PickerTest, PropertiesOfAFileAFolderAndALink) {
 
     auto dir = properties("Dir");
     ASSERT_TRUE(dir && dir->isLoaded());
-    EXPECT_EQ(detail(*dir, "Size"), FileUtil::formatSize(30) + "/30 " + L("bytes") + "; 1 " + L("folders") + ",2 " +
-                                        L("files"));
+    EXPECT_EQ(detail(*dir, "Size"),
+              FileUtil::formatSize(30) + "/30 " + L("bytes") + "; 1 " + L("folders") + ",2 " + L("files"));
     dir->dismissViewController(false);
     driver.pump();
 
     auto link = properties("link.txt");
     ASSERT_TRUE(link);
-    EXPECT_EQ(titles(*link), (std::vector<std::string>{L("Name"), L("File Path"), L("Size"), L("Original"), L("Created"),
-                                                       L("Modified")}));
+    EXPECT_EQ(titles(*link), (std::vector<std::string>{L("Name"), L("File Path"), L("Size"), L("Original"),
+                                                       L("Created"), L("Modified")}));
     EXPECT_EQ(detail(*link, "Original"), path("a.txt"));
     link->dismissViewController(false);
     driver.pump();

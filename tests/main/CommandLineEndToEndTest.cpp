@@ -12,8 +12,8 @@
 #include <fstream>
 
 #include "AppRunner.h"
-#include "TestContainer.h"
 #include "Common/Utils/settings/LoginPasswordUtil.h"
+#include "TestContainer.h"
 #include "TestFiles.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
@@ -62,8 +62,9 @@ TEST(CommandLineEndToEnd, BadCommandLinesExitWith2AndHelpWith0) {
     for (const char* help : {"-h", "--help"}) {
         AppRun r = runApp({help});
         EXPECT_EQ(r.exitCode, 0) << help;
-        for (const char* option : {"--home DIR", "--log LEVEL", "--no-console", "--script FILE", "--touch-id MODE", "--listen ADDRESS[:PORT]",
-                                   "--import-photos DIR", "--album NAME", "--reset-lock", "--version", "-h, --help"})
+        for (const char* option : {"--home DIR", "--log LEVEL", "--no-console", "--script FILE", "--touch-id MODE",
+                                   "--listen ADDRESS[:PORT]", "--import-photos DIR", "--album NAME", "--reset-lock",
+                                   "--version", "-h, --help"})
             EXPECT_NE(r.output.find(option), std::string::npos) << help << " " << option;
     }
 }

@@ -39,13 +39,15 @@ TEST(ConsoleAsTyped, AScriptWhoseCommandFailedEndsWithStatusOneAndNamesTheLines)
     EXPECT_NE(r.output.find("> bogus\nerror: line 2: unknown command \"bogus\" (help lists the commands)\n"),
               std::string::npos)
         << r.output;
-    EXPECT_NE(r.output.find("> tap Nowhere\nerror: line 5: nothing titled \"Nowhere\" takes a tap\n"), std::string::npos)
+    EXPECT_NE(r.output.find("> tap Nowhere\nerror: line 5: nothing titled \"Nowhere\" takes a tap\n"),
+              std::string::npos)
         << r.output;
     EXPECT_NE(r.output.find("error: line 6: the screen did not show \"Nowhere\" within 0.2 s"), std::string::npos)
         << r.output;
     EXPECT_NE(r.errors.find("3 command(s) failed, on line(s) 2, 5, 6"), std::string::npos) << r.errors;
     EXPECT_NE(transcriptAfter(r.output, "screen", r.output.find("> wait for")).find("Nav:"), std::string::npos)
-        << "the script goes on after a failure\n" << r.output;
+        << "the script goes on after a failure\n"
+        << r.output;
 
     // A script whose commands all succeed ends with 0; so does one ended by quit before a bad line.
     for (const char* script : {"screen\n# fine\nhelp\n", "screen\nquit\nbogus\n"}) {
@@ -68,8 +70,8 @@ TEST(ConsoleAsTyped, WithoutAConsoleThePhotoAccessQuestionIsAnsweredByTheOption)
         EXPECT_FALSE(r.timedOut) << r.output << r.errors;
         EXPECT_EQ(r.exitCode, 0) << r.errors;
         auto library = platform::photos::PhotoLibrary::open(libraryFolder);
-        return std::make_pair(library ? library->authorizationStatus() : platform::photos::AuthorizationStatus::Restricted,
-                              r.errors);
+        return std::make_pair(
+            library ? library->authorizationStatus() : platform::photos::AuthorizationStatus::Restricted, r.errors);
     };
     using platform::photos::AuthorizationStatus;
     // Nobody to ask: answered no, and the log says so once, with the way to allow it.
@@ -100,8 +102,9 @@ TEST(ConsoleAsTyped, TypingGoesToTheTextWithTheKeyboardEvenUnderTheSuggestionLis
     TestContainer c;
     fixtures::writeText(platform::Container::documents() / "Notes" / "b.js", "");
     // Eight lines down, the suggestion list opens over the middle of the text.
-    AppRun r = runApp({"--home", c.home().string()},
-                      "tap Notes\ntap b.js\nwait idle\ntap Edit\ntype \"\\n\\n\\n\\n\\n\\n\\n\\n\"\ntype doc\ntype ument\n");
+    AppRun r =
+        runApp({"--home", c.home().string()},
+               "tap Notes\ntap b.js\nwait idle\ntap Edit\ntype \"\\n\\n\\n\\n\\n\\n\\n\\n\"\ntype doc\ntype ument\n");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
     const std::string listed = transcriptAfter(r.output, "type doc");
@@ -112,10 +115,12 @@ TEST(ConsoleAsTyped, TypingGoesToTheTextWithTheKeyboardEvenUnderTheSuggestionLis
     // With nothing to type into, typing says so (and shows nothing of the text).
     AppRun none = runApp({"--home", c.home().string()}, "type secret\ntype Name secret\n");
     EXPECT_EQ(none.exitCode, 1) << none.errors;
-    EXPECT_NE(none.output.find("> type \u2022\u2022\u2022\u2022\u2022\u2022\nerror: line 1: there is no field to type into here\n"),
+    EXPECT_NE(none.output.find(
+                  "> type \u2022\u2022\u2022\u2022\u2022\u2022\nerror: line 1: there is no field to type into here\n"),
               std::string::npos)
         << none.output;
-    EXPECT_NE(none.output.find("error: line 2: there is no field to type into here\n"), std::string::npos) << none.output;
+    EXPECT_NE(none.output.find("error: line 2: there is no field to type into here\n"), std::string::npos)
+        << none.output;
     EXPECT_EQ(none.output.find("secret"), std::string::npos) << none.output;
 }
 
@@ -155,7 +160,8 @@ TEST(ConsoleAsTyped, RowsOutOfSightAreCountedAndScrolledTo) {
     const std::string back = transcriptAfter(r.output, "scroll up");
     EXPECT_NE(back.find(" more above (scroll up)\n"), std::string::npos) << back;
     // A row out of sight is tapped by its number all the same: its sheet comes up.
-    EXPECT_NE(transcriptAfter(r.output, "tap 1").find("  1) Cell [zip.png] \"a01.zip\""), std::string::npos) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "tap 1").find("  1) Cell [zip.png] \"a01.zip\""), std::string::npos)
+        << r.output;
     EXPECT_NE(transcriptAfter(r.output, "tap 1").find("[Extract] [Extract To...] [View File] [Cancel]"),
               std::string::npos)
         << r.output;
@@ -188,8 +194,10 @@ TEST(ConsoleAsTyped, TheScreenAfterATouchIsTheSettledOneAndAVideoPageIsWorkedByW
               "> touch\nNav: [Cancel] \"2 of 2 - v.mp4\"\nVideo \"2 of 2 - v.mp4\"\n  Button [playVideo.png]\n"
               "Toolbar ~ [Action] ~ [Rewind] ~ [Play] ~ [FastForward](disabled) ~ [Trash] ~\n")
         << r.output;
-    EXPECT_EQ(transcriptAfter(r.output, "touch", video + 1), "> touch\nVideo \"2 of 2 - v.mp4\"\n  Button [playVideo.png]\n")
+    EXPECT_EQ(transcriptAfter(r.output, "touch", video + 1),
+              "> touch\nVideo \"2 of 2 - v.mp4\"\n  Button [playVideo.png]\n")
         << r.output;
-    EXPECT_NE(transcriptAfter(r.output, "tap playVideo.png").find("Label \"v.mp4\"\nLabel \"Video\""), std::string::npos)
+    EXPECT_NE(transcriptAfter(r.output, "tap playVideo.png").find("Label \"v.mp4\"\nLabel \"Video\""),
+              std::string::npos)
         << r.output;
 }

@@ -82,8 +82,9 @@ TEST(ConsoleEndToEnd, AStopSignalKeepsTheEditorsUnsavedTextInTheBackupFolder) {
         std::filesystem::create_directories(file.parent_path());
         { std::ofstream(file) << "Hello world\nsecond line\n"; }
         AppRunOptions options;
-        options.script = "tap 1.1\ntap notes.txt\nwait idle\ntap Edit\nselect 1:6\ntype , dear\n"
-                         "wait for \"nothing shows this\" 600\n";
+        options.script =
+            "tap 1.1\ntap notes.txt\nwait idle\ntap Edit\nselect 1:6\ntype , dear\n"
+            "wait for \"nothing shows this\" 600\n";
         options.signalWhen = "> wait for \"nothing shows this\"";
         options.signal = signal;
         options.timeoutSeconds = 300;
@@ -157,6 +158,7 @@ TEST(ConsoleEndToEnd, WaitsForTheEventAndAWaitPastItsDeadlineIsAnError) {
               "> wait for Nowhere 0.5\nerror: line 8: the screen did not show \"Nowhere\" within 0.5 s")
         << run.output;
     EXPECT_NE(transcriptAfter(run.output, "wait idle").find("\"notes.txt\""), std::string::npos)
-        << "the session goes on after the failed wait\n" << run.output;
+        << "the session goes on after the failed wait\n"
+        << run.output;
     EXPECT_TRUE(std::filesystem::is_regular_file(container.home() / "Documents" / "notes.zip")) << run.output;
 }

@@ -30,12 +30,18 @@ TEST(ContactPreviewConsoleEndToEnd, EveryCardOfTheFileWithItsFieldsAndWhatCouldN
     EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output;
     const std::string page = transcriptAfter(r.output, "wait for \"Dan Broken\"");
     const char* shown[] = {
-        "Section \"Ann Ray\"", "\"phone (cell)\" | \"+1 555 0199\"", "\"phone (work)\" | \"+1 555 0100\"",
-        "\"e-mail (home)\" | \"ann@example.org\"", "\"address (home)\" | \"1 Main St, Springfield, 62701, USA\"",
+        "Section \"Ann Ray\"",
+        "\"phone (cell)\" | \"+1 555 0199\"",
+        "\"phone (work)\" | \"+1 555 0100\"",
+        "\"e-mail (home)\" | \"ann@example.org\"",
+        "\"address (home)\" | \"1 Main St, Springfield, 62701, USA\"",
         "\"organization\" | \"Example Inc.\"",
-        "Section \"Bob Stone\"", "\"phone (home)\" | \"+44 20 7946 0000\"",
-        "Section \"Dan Broken\"", "\"e-mail\" | \"dan@example.com\"",
-        "\"not read\" | \"Line 19 could not be read: ", "this line has no colon",
+        "Section \"Bob Stone\"",
+        "\"phone (home)\" | \"+44 20 7946 0000\"",
+        "Section \"Dan Broken\"",
+        "\"e-mail\" | \"dan@example.com\"",
+        "\"not read\" | \"Line 19 could not be read: ",
+        "this line has no colon",
         "\"not read\" | \"The card ends before its END:VCARD line.\"",
     };
     size_t at = 0;

@@ -76,7 +76,8 @@ TEST(ContactsConsoleEndToEnd, CancelInThePickerChangesNoContact) {
     TestContainer container;
     const fs::path book = fillDevice();
     const std::string before = fixtures::readText(book / "contacts.json");
-    AppRun r = runApp({"--home", container.home().string()}, std::string(kOpenPicker) + "tap Cancel\nwait gone \"Zoe Baker\"\n");
+    AppRun r = runApp({"--home", container.home().string()},
+                      std::string(kOpenPicker) + "tap Cancel\nwait gone \"Zoe Baker\"\n");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output;

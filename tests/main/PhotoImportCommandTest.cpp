@@ -16,8 +16,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 TEST(PhotoImportCommand, ImportsEveryFileAndStopsBetweenFilesWhenAsked) {
     TestContainer container;

@@ -53,7 +53,8 @@ TEST(PrintConsoleEndToEnd, EachScreensPrintButtonPrintsThroughThePanel) {
     const Case cases[] = {
         {"picture viewer", "tap photo.png\nwait idle\ntouch\nwait for \"Nav: [Cancel]\"\ntap Action\nalert Print\n",
          "tap +\n", "photo.png", 2, "all", "none", "photo"},
-        {"PDF viewer", "tap manual.pdf\nwait for \"PDFPage 1 of 3\"\ntouch\nwait for 1/3-manual\ntap Action\nalert Print\n",
+        {"PDF viewer",
+         "tap manual.pdf\nwait for \"PDFPage 1 of 3\"\ntouch\nwait for 1/3-manual\ntap Action\nalert Print\n",
          "type \"All Pages\" 2-3\nswitch off\n", "manual.pdf", 1, "2-3", "none", "general"},
         {"web preview", "tap page.docx\nwait idle\ntap Action\nalert Print\n", "tap +\ntap +\n", "page.txt", 3, "all",
          "none", "general"},
@@ -70,7 +71,8 @@ TEST(PrintConsoleEndToEnd, EachScreensPrintButtonPrintsThroughThePanel) {
         EXPECT_EQ(r.exitCode, 0) << r.errors;
         EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output;
         const fs::path prints = platform::Container::device() / "Prints";
-        EXPECT_EQ(fixtures::namesIn(prints), (std::vector<std::string>{c.document, std::string(c.document) + ".job"})) << r.output;
+        EXPECT_EQ(fixtures::namesIn(prints), (std::vector<std::string>{c.document, std::string(c.document) + ".job"}))
+            << r.output;
         const auto t = ticket(prints / (std::string(c.document) + ".job"));
         EXPECT_EQ(t.value("copies", 0), c.copies) << t.dump();
         EXPECT_EQ(t.value("pages", ""), c.pages) << t.dump();
@@ -90,7 +92,7 @@ TEST(PrintConsoleEndToEnd, CancelOnThePanelPrintsNothing) {
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output;
-    EXPECT_NE(transcriptAfter(r.output, "tap Cancel").find("PDFPage"), std::string::npos)
-        << "back on the document\n" << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "tap Cancel").find("PDFPage"), std::string::npos) << "back on the document\n"
+                                                                                          << r.output;
     EXPECT_TRUE(fixtures::namesIn(platform::Container::device() / "Prints").empty());
 }

@@ -79,8 +79,8 @@ TEST(ProgramOptions, HelpWinsAndTheUsageListsEveryOption) {
         EXPECT_TRUE(ProgramOptions::parse(args).help) << args.front();
     }
     const std::string usage = ProgramOptions::usage();
-    for (const char* option : {"--home DIR", "--log LEVEL", "--no-console", "--script FILE", "--touch-id MODE", "--photo-access yes|no",
-                               "--listen ADDRESS[:PORT]",
-                               "--import-photos DIR", "--album NAME", "--reset-lock", "--version", "-h, --help"})
+    for (const char* option :
+         {"--home DIR", "--log LEVEL", "--no-console", "--script FILE", "--touch-id MODE", "--photo-access yes|no",
+          "--listen ADDRESS[:PORT]", "--import-photos DIR", "--album NAME", "--reset-lock", "--version", "-h, --help"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }

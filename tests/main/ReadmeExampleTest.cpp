@@ -134,7 +134,8 @@ TEST(ReadmeExample, TheWorkedExampleRunsAsShown) {
             ASSERT_EQ(args.size(), 2u) << step.command;
             std::vector<std::string> names;
             for (const auto& entry : fs::directory_iterator(args[1]))
-                if (!entry.path().filename().string().starts_with(".")) names.push_back(entry.path().filename().string());
+                if (!entry.path().filename().string().starts_with("."))
+                    names.push_back(entry.path().filename().string());
             std::sort(names.begin(), names.end());
             for (const auto& n : names) output += n + "\n";
         } else {
@@ -301,7 +302,8 @@ TEST(ReadmeExample, TheShareServersCurlExamplesWorkAsShown) {
     std::vector<Ran> ran;
     std::string address;
     AppRunOptions options;
-    options.script = "tab Sharing\nwait for \"http://127.0.0.1:\" 120\nwait for \"the README's requests have run\" 600\n";
+    options.script =
+        "tab Sharing\nwait for \"http://127.0.0.1:\" 120\nwait for \"the README's requests have run\" 600\n";
     options.signalWhen = "> wait for \"the README's requests have run\"";
     options.signal = SIGTERM;
     options.timeoutSeconds = 300;
@@ -318,12 +320,14 @@ TEST(ReadmeExample, TheShareServersCurlExamplesWorkAsShown) {
             };
             const std::string& out = r.shell.output;
             if (contains(command, "/?type=list'")) {
-                expect(contains(out, "'name':'.Trip'") && contains(out, "'name':'Holiday'") && contains(out, "'docitems'"),
-                       "the root lists the album, the library album and the local documents");
+                expect(
+                    contains(out, "'name':'.Trip'") && contains(out, "'name':'Holiday'") && contains(out, "'docitems'"),
+                    "the root lists the album, the library album and the local documents");
             } else if (contains(command, "/Holiday?type=list&isSystem=1'")) {
                 expect(contains(out, "'name':'sun'"), "the library album lists its picture");
             } else if (contains(command, "type=downloadtemp")) {
-                expect(readFile(work / "a.jpg") == readFile(trip / "a.jpg"), "the album's a.jpg is downloaded as a.jpg");
+                expect(readFile(work / "a.jpg") == readFile(trip / "a.jpg"),
+                       "the album's a.jpg is downloaded as a.jpg");
             } else if (contains(command, "X-File-Name: a%20b.jpg")) {
                 expect(readFile(trip / "a b.jpg") == readFile(work / "a.jpg"), "the upload lands as \"a b.jpg\"");
             } else if (contains(command, "-F 'f=@a.jpg'")) {
@@ -431,7 +435,8 @@ TEST(ReadmeExample, TheConsoleTableNamesTheConsolesCommands) {
             const std::string forms = line.substr(2, line.find("  ", 2) - 2);
             for (size_t start = 0; start < forms.size();) {
                 const size_t bar = forms.find(" | ", start);
-                const auto form = words(forms.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+                const auto form =
+                    words(forms.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
                 if (!form.empty() && std::find(listed.begin(), listed.end(), form.front()) == listed.end())
                     listed.push_back(form.front());
                 start = bar == std::string::npos ? forms.size() : bar + 3;
@@ -440,7 +445,8 @@ TEST(ReadmeExample, TheConsoleTableNamesTheConsolesCommands) {
     }
     ASSERT_FALSE(listed.empty()) << r.output;
     for (const auto& w : shown) {
-        EXPECT_NE(std::find(listed.begin(), listed.end(), w), listed.end()) << "help does not list " << w << "\n" << help;
+        EXPECT_NE(std::find(listed.begin(), listed.end(), w), listed.end()) << "help does not list " << w << "\n"
+                                                                            << help;
         const std::string answer = transcriptAfter(r.output, w);
         EXPECT_NE(answer, "") << w << " was not read\n" << r.output;
         EXPECT_FALSE(contains(answer, "unknown command")) << answer;

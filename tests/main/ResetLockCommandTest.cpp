@@ -9,10 +9,10 @@
 #include <sstream>
 
 #include "Common/Utils/data/PasswordCipherUtil.h"
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
-#include "TestContainer.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/settings/LoginPasswordUtil.h"
+#include "TestContainer.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -83,8 +83,9 @@ TEST(ResetLockCommand, SaysWhyAStoredPasswordCannotBeReadAndMovesADamagedKeyAsid
     }
     Outcome o = reset("y\n");
     EXPECT_EQ(o.status, 0) << o.out;
-    EXPECT_NE(o.out.find("the lock password (it cannot be read: the cipher key file " + keyFile.string() + " is damaged"),
-              std::string::npos)
+    EXPECT_NE(
+        o.out.find("the lock password (it cannot be read: the cipher key file " + keyFile.string() + " is damaged"),
+        std::string::npos)
         << o.out;
     EXPECT_NE(o.out.find("The damaged key file is now " + keyFile.string() + ".damaged-"), std::string::npos) << o.out;
     EXPECT_FALSE(fs::exists(keyFile));

@@ -58,7 +58,8 @@ TEST(SharingConsoleEndToEnd, SaveToFilesFromTheBrowserThePictureViewerAndTheWebP
     EXPECT_NE(list.find("\"Mail\""), std::string::npos) << list;
     EXPECT_EQ(list.find("\"Print\""), std::string::npos) << "two items print as no one job\n" << list;
     const fs::path files = platform::Container::device() / "Files";
-    EXPECT_EQ(fixtures::namesIn(files), (std::vector<std::string>{"notes.txt", "page.docx", "page.html", "photo.png"})) << r.output;
+    EXPECT_EQ(fixtures::namesIn(files), (std::vector<std::string>{"notes.txt", "page.docx", "page.html", "photo.png"}))
+        << r.output;
     EXPECT_EQ(fixtures::readText(files / "notes.txt"), fixtures::readText(docs / "notes.txt"));
     EXPECT_EQ(fixtures::readText(files / "photo.png"), fixtures::readText(docs / "photo.png"));
 }
@@ -66,8 +67,9 @@ TEST(SharingConsoleEndToEnd, SaveToFilesFromTheBrowserThePictureViewerAndTheWebP
 TEST(SharingConsoleEndToEnd, MailFromTheEditorGoesToTheOutbox) {
     TestContainer container;
     fillPapers();
-    AppRun r = run(container, "tap notes.txt\nwait idle\ntap #112\nalert Share\nwait for Mail\ntap Mail\n"
-                              "wait for \"Subject: notes.txt\"\ntap Send\nwait gone \"Subject: notes.txt\"\n");
+    AppRun r = run(container,
+                   "tap notes.txt\nwait idle\ntap #112\nalert Share\nwait for Mail\ntap Mail\n"
+                   "wait for \"Subject: notes.txt\"\ntap Send\nwait gone \"Subject: notes.txt\"\n");
     const auto mails = fixtures::namesIn(platform::Container::device() / "Outbox");
     ASSERT_EQ(mails.size(), 1u) << r.output;
     const std::string eml = fixtures::readText(platform::Container::device() / "Outbox" / mails[0]);
@@ -75,28 +77,33 @@ TEST(SharingConsoleEndToEnd, MailFromTheEditorGoesToTheOutbox) {
     EXPECT_NE(eml.find("filename=\"notes.txt\""), std::string::npos) << eml;
     EXPECT_NE(eml.find("Content-Type: text/plain"), std::string::npos) << eml;
     EXPECT_NE(transcriptAfter(r.output, "tap Send").find("first line"), std::string::npos)
-        << "the sharing screen closed with the mail\n" << r.output;
+        << "the sharing screen closed with the mail\n"
+        << r.output;
 }
 
 TEST(SharingConsoleEndToEnd, CopyFromTheEditorAndPrintFromThePdfViewer) {
     TestContainer container;
     fillPapers();
-    AppRun r = run(container,
-                   "tap notes.txt\nwait idle\ntap #112\nalert Share\nwait for Copy\ntap Copy\nwait gone Activities\n"
-                   "pasteboard\ntap Cancel\n"
-                   "tap manual.pdf\nwait for \"PDFPage 1 of 2\"\ntouch\nwait for 1/2-manual\ntap Action\nalert Sharing\n"
-                   "wait for Activities\ntap Print\nwait for \"Printer Options\"\ntap Print\nwait gone \"Printer Options\"\n");
+    AppRun r =
+        run(container,
+            "tap notes.txt\nwait idle\ntap #112\nalert Share\nwait for Copy\ntap Copy\nwait gone Activities\n"
+            "pasteboard\ntap Cancel\n"
+            "tap manual.pdf\nwait for \"PDFPage 1 of 2\"\ntouch\nwait for 1/2-manual\ntap Action\nalert Sharing\n"
+            "wait for Activities\ntap Print\nwait for \"Printer Options\"\ntap Print\nwait gone \"Printer Options\"\n");
     EXPECT_NE(transcriptAfter(r.output, "pasteboard").find("second line"), std::string::npos)
-        << "the file's text is on the pasteboard\n" << r.output;
-    EXPECT_EQ(fixtures::namesIn(platform::Container::device() / "Prints"), (std::vector<std::string>{"manual.pdf", "manual.pdf.job"}))
+        << "the file's text is on the pasteboard\n"
+        << r.output;
+    EXPECT_EQ(fixtures::namesIn(platform::Container::device() / "Prints"),
+              (std::vector<std::string>{"manual.pdf", "manual.pdf.job"}))
         << r.output;
 }
 
 TEST(SharingConsoleEndToEnd, CancelOnTheSharingScreenDoesNothing) {
     TestContainer container;
     fillPapers();
-    AppRun r = run(container, "tap notes.txt\nwait idle\ntap #112\nalert Share\nwait for Activities\ntap Cancel\n"
-                              "wait gone Activities\n");
+    AppRun r = run(container,
+                   "tap notes.txt\nwait idle\ntap #112\nalert Share\nwait for Activities\ntap Cancel\n"
+                   "wait gone Activities\n");
     EXPECT_TRUE(fixtures::namesIn(platform::Container::device() / "Files").empty());
     EXPECT_TRUE(fixtures::namesIn(platform::Container::device() / "Outbox").empty());
     EXPECT_NE(transcriptAfter(r.output, "tap Cancel").find("first line"), std::string::npos) << r.output;

@@ -117,7 +117,8 @@ TEST_F(ImagePreviewTest, OpenInHandsThePictureOnScreenToTheChosenApplication) {
         EXPECT_FALSE(std::filesystem::exists(shared / "a.png", ec));
     }
     std::ifstream got(shared / "b.png", std::ios::binary), stored(docs + "/b.png", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(got), {}), std::string(std::istreambuf_iterator<char>(stored), {}));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(got), {}),
+              std::string(std::istreambuf_iterator<char>(stored), {}));
 }
 
 TEST_F(ImagePreviewTest, OnlinePicturesAreFetchedOnDemandAndOnlyTemporaryCopiesAreDeleted) {

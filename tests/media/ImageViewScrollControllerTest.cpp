@@ -3,8 +3,8 @@
 // title and toolbar state, the bars, and zooming on a page.
 #include "ViewerFixture.h"
 
-#include "Common/Utils/media/ThumbnailCache.h"
 #include <fstream>
+#include "Common/Utils/media/ThumbnailCache.h"
 
 #include "platform/foundation/NotificationCenter.h"
 
@@ -20,14 +20,22 @@ TEST_F(ViewerTest, ThreePagesAreReusedWhilePaging) {
     struct Case {
         int count;
         size_t start;
-        std::vector<int64_t> opened;                                 // slot contents when opened
-        std::vector<std::pair<Step, std::vector<int64_t>>> steps;   // a tap on rewind or forward, then the slots
+        std::vector<int64_t> opened;                               // slot contents when opened
+        std::vector<std::pair<Step, std::vector<int64_t>>> steps;  // a tap on rewind or forward, then the slots
     };
     const Case cases[] = {
         {1, 0, {0, -1, -1}, {{Fwd, {0, -1, -1}}, {Back, {0, -1, -1}}}},
         {2, 0, {0, 1, -1}, {{Fwd, {0, 1, -1}}, {Back, {0, 1, -1}}}},
         {3, 1, {0, 1, 2}, {{Fwd, {0, 1, 2}}, {Back, {0, 1, 2}}, {Back, {0, 1, 2}}}},
-        {10, 0, {0, 1, 2}, {{Fwd, {0, 1, 2}}, {Fwd, {3, 1, 2}}, {Fwd, {3, 4, 2}}, {Fwd, {3, 4, 5}}, {Back, {3, 4, 2}}, {Back, {3, 1, 2}}}},
+        {10,
+         0,
+         {0, 1, 2},
+         {{Fwd, {0, 1, 2}},
+          {Fwd, {3, 1, 2}},
+          {Fwd, {3, 4, 2}},
+          {Fwd, {3, 4, 5}},
+          {Back, {3, 4, 2}},
+          {Back, {3, 1, 2}}}},
         {10, 9, {7, 8, 9}, {{Back, {7, 8, 9}}, {Back, {7, 8, 6}}, {Fwd, {7, 8, 9}}, {Fwd, {7, 8, 9}}}},
     };
     for (const auto& c : cases) {
@@ -115,7 +123,6 @@ TEST_F(ViewerTest, WorkerServesTheVisiblePageFirstAndBuildsEveryPreview) {
     for (auto& p : paths) ASSERT_FALSE(ThumbnailCache::isHadScreenFilePath(p));
     open(items, 4);
     for (auto& p : paths) EXPECT_TRUE(ThumbnailCache::isHadScreenFilePath(p)) << p;
-
 }
 
 TEST_F(ViewerTest, PendingRequestsKeepOnePerPageAndTheVisibleEntryGoesFirst) {
@@ -134,7 +141,8 @@ TEST_F(ViewerTest, PendingRequestsKeepOnePerPageAndTheVisibleEntryGoesFirst) {
     EXPECT_EQ(pending[2].index, 9u) << "a request without a page is appended";
 
     const std::pair<uint64_t, size_t> cases[] = {{5, 0}, {4, 1}, {9, 2}, {7, 2}};
-    for (auto [visible, chosen] : cases) EXPECT_EQ(ImageViewScrollController::chooseRequest(pending, visible), chosen) << visible;
+    for (auto [visible, chosen] : cases)
+        EXPECT_EQ(ImageViewScrollController::chooseRequest(pending, visible), chosen) << visible;
 }
 
 TEST_F(ViewerTest, BarsShowOnASingleTapAndHideAfterFiveSeconds) {

@@ -9,7 +9,8 @@ using namespace browser_test;
 
 TEST_F(BrowserScreenTest, OpeningAPictureShowsTheViewerOnTheFolderPictures) {
     folder("Trip");
-    for (auto name : {"a.png", "b.png", "c.png"}) ASSERT_TRUE(fixtures::writeQuadrantPicture(path(std::string("Trip/") + name), 40, 30));
+    for (auto name : {"a.png", "b.png", "c.png"})
+        ASSERT_TRUE(fixtures::writeQuadrantPicture(path(std::string("Trip/") + name), 40, 30));
     write("Trip/notes.txt", "text");
     BrowserServices::setMedia(std::make_shared<MediaBrowserService>());
     show("Trip");

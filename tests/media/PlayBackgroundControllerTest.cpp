@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/BackgroundSettings.h"
 #include "Common/Utils/services/FileOpertion.h"
-#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/settings/SettingsStore.h"
 #include "UITestEnvironment.h"
 #include "platform/foundation/Device.h"
@@ -44,7 +44,9 @@ protected:
         UITestEnvironment::TearDown();
     }
     std::string file(const std::string& name) const { return folder + "/" + name; }
-    std::vector<std::string> listed() const { return BackgroundSettings::getPlayBackgroundArray().value_or(std::vector<std::string>{}); }
+    std::vector<std::string> listed() const {
+        return BackgroundSettings::getPlayBackgroundArray().value_or(std::vector<std::string>{});
+    }
 
     std::shared_ptr<PlayBackgroundController> screen;
     std::shared_ptr<platform::ui::Window> window;
@@ -79,7 +81,8 @@ TEST_F(PlayBackgroundTest, APickedPictureIsStoredTwiceUnderTheFirstFreeNumber) {
 
     // Default1 forgotten by the list: a stray, deleted when the next picture comes; that one takes
     // the first free number after the files that were there.
-    SettingsStore::set(BackgroundSettings::kPlayBackgroundKey, platform::Value(platform::Value::Array{platform::Value("Default2.png")}));
+    SettingsStore::set(BackgroundSettings::kPlayBackgroundKey,
+                       platform::Value(platform::Value::Array{platform::Value("Default2.png")}));
     screen->getPictures();
     screen->saveImage(platform::Image::filled(20, 10, platform::Color::blackColor()));
     EXPECT_FALSE(fs::exists(file("Default1.png")));
@@ -107,8 +110,9 @@ TEST_F(PlayBackgroundTest, DeletingRowsDeletesTheirFilesOnlyAndTellsWhenNoneAreL
     fs::create_directories(docs);
     std::ofstream(docs + "/keep.txt") << "x";
     std::ofstream(file("keep.png")) << "x";
-    SettingsStore::set(BackgroundSettings::kPlayBackgroundKey,
-                       platform::Value(platform::Value::Array{platform::Value(""), platform::Value(".."), platform::Value("../..")}));
+    SettingsStore::set(
+        BackgroundSettings::kPlayBackgroundKey,
+        platform::Value(platform::Value::Array{platform::Value(""), platform::Value(".."), platform::Value("../..")}));
     screen->getPictures();
     screen->tableView()->reloadData();
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(driver.swipeToDelete(0, 1)) << driver.dumpScreen();

@@ -33,16 +33,18 @@ TEST(PlayerConsoleEndToEnd, ASongAndTheMoviesOfAFolderPlayInTheirPlayers) {
     EXPECT_EQ(r.exitCode, 0) << r.errors;
 
     const std::string song = transcriptAfter(r.output, "tap song.mp3");
-    EXPECT_NE(song.find("Label \"My Song\"\nLabel \"Audio\"\nLabel \"0:00 / 0:03\"\nButton \"Pause\""), std::string::npos)
+    EXPECT_NE(song.find("Label \"My Song\"\nLabel \"Audio\"\nLabel \"0:00 / 0:03\"\nButton \"Pause\""),
+              std::string::npos)
         << r.output;
     EXPECT_NE(transcriptAfter(r.output, "tap Pause").find("Button \"Play\""), std::string::npos) << r.output;
     EXPECT_NE(transcriptAfter(r.output, "tap Done").find("\"song.mp3\""), std::string::npos) << "back in the folder\n"
-                                                                                           << r.output;
+                                                                                             << r.output;
     const std::string movie = transcriptAfter(r.output, "tap a.mp4");
     EXPECT_NE(movie.find("Label \"a.mp4\"\nLabel \"Video\"\nLabel \"0:00 / 0:02\""), std::string::npos) << r.output;
     const std::string next = transcriptAfter(r.output, "wait for b.mov");
     EXPECT_NE(next.find("Label \"b.mov\"\nLabel \"Video\""), std::string::npos) << "the next movie plays\n" << r.output;
     EXPECT_NE(next.find(" / 0:06\""), std::string::npos) << r.output;
     EXPECT_NE(transcriptAfter(r.output, "wait for song.mp3").find("Cell [mp4.png] \"a.mp4\""), std::string::npos)
-        << "closed after the last movie\n" << r.output;
+        << "closed after the last movie\n"
+        << r.output;
 }

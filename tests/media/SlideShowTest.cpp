@@ -55,7 +55,8 @@ public:
 }  // namespace
 
 TEST(SlideTransitions, KindAndDirectionMapToTheTransition) {
-    const char* types[] = {"push", "rippleEffect", "fade", "oglFlip", "suckEffect", "pageCurl", "pageUnCurl", "cube", "push"};
+    const char* types[] = {"push",     "rippleEffect", "fade", "oglFlip", "suckEffect",
+                           "pageCurl", "pageUnCurl",   "cube", "push"};
     const char* subtypes[] = {"fromTop", "fromBottom", "fromLeft", "fromRight"};
     for (int64_t kind = 0; kind <= 8; ++kind)
         for (int64_t dir = -1; dir <= 4; ++dir) {
@@ -139,7 +140,8 @@ TEST_F(SlideShowTest, WithRepeatTheLastEntryIsFollowedByTheFirst) {
 TEST_F(SlideShowTest, AVideoOnTheWayPlaysAndTheShowGoesOnWhenItEnds) {
     auto paths = pictures(2);
     ASSERT_TRUE(fixtures::writeTestVideo(docs + "/Album/clip.mp4", 64, 48, 5));
-    std::vector<ImageViewerItem> items = {ImageViewerItem::file(paths[0]), ImageViewerItem::file(docs + "/Album/clip.mp4"),
+    std::vector<ImageViewerItem> items = {ImageViewerItem::file(paths[0]),
+                                          ImageViewerItem::file(docs + "/Album/clip.mp4"),
                                           ImageViewerItem::file(paths[1])};
     std::vector<std::string> played;
     std::weak_ptr<IUMoviePlayer> player;
@@ -171,15 +173,27 @@ TEST_F(SlideShowTest, AVideoOnTheWayPlaysAndTheShowGoesOnWhenItEnds) {
 TEST_F(SlideShowTest, EveryWayOutGivesTheIdleTimerHoldBack) {
     using Exit = std::function<void(SlideShowTest&)>;
     const std::pair<const char*, Exit> exits[] = {
-        {"a tap on the picture", [](SlideShowTest& t) { t.driver.tapView(t.viewer->slideShowView()->imageView());
-                                                         t.driver.advance(TapDetectingImageView::kSingleTapDelay); }},
-        {"a swipe", [](SlideShowTest& t) {
-             for (auto& g : t.viewer->slideShowView()->imageView()->gestureRecognizers())
-                 if (auto s = std::dynamic_pointer_cast<platform::ui::SwipeGestureRecognizer>(g); s && s->swipe(platform::ui::SwipeLeft)) break;
+        {"a tap on the picture",
+         [](SlideShowTest& t) {
+             t.driver.tapView(t.viewer->slideShowView()->imageView());
+             t.driver.advance(TapDetectingImageView::kSingleTapDelay);
          }},
-        {"the application going to the background", [](SlideShowTest&) { platform::ui::Application::shared().enterBackground(); }},
-        {"leaving the screen", [](SlideShowTest& t) { t.nav->popViewController(false); t.driver.pump(); }},
-        {"the screen's end", [](SlideShowTest& t) {
+        {"a swipe",
+         [](SlideShowTest& t) {
+             for (auto& g : t.viewer->slideShowView()->imageView()->gestureRecognizers())
+                 if (auto s = std::dynamic_pointer_cast<platform::ui::SwipeGestureRecognizer>(g);
+                     s && s->swipe(platform::ui::SwipeLeft))
+                     break;
+         }},
+        {"the application going to the background",
+         [](SlideShowTest&) { platform::ui::Application::shared().enterBackground(); }},
+        {"leaving the screen",
+         [](SlideShowTest& t) {
+             t.nav->popViewController(false);
+             t.driver.pump();
+         }},
+        {"the screen's end",
+         [](SlideShowTest& t) {
              t.nav->popViewController(false);
              t.viewer->waitUntilWorkerIdle();
              std::weak_ptr<ImageViewScrollController> weak = t.viewer;

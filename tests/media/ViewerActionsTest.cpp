@@ -7,8 +7,8 @@
 
 #include "Common/Utils/media/PhotoLibraryUtil.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
-#include "platform/foundation/Container.h"
 #include "platform/contacts/ContactStore.h"
+#include "platform/foundation/Container.h"
 #include "platform/mail/MailComposeViewController.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/print/PrintInteractionController.h"
@@ -60,7 +60,8 @@ TEST_F(ViewerActionsTest, TheSheetOffersWhatSuitsTheEntry) {
     items.push_back(ImageViewerItem::file(docs + "/clip.mp4"));
     open(items, 0);
     ASSERT_TRUE(tapTool(ImageViewScrollController::kActionTag));
-    EXPECT_EQ(sheetButtons(), (std::vector<std::string>{"Email Photo", "Assign to Contact", "Print", "Sharing", "Cancel"}));
+    EXPECT_EQ(sheetButtons(),
+              (std::vector<std::string>{"Email Photo", "Assign to Contact", "Print", "Sharing", "Cancel"}));
     ASSERT_TRUE(answer("Cancel"));
     ASSERT_TRUE(tapTool(ImageViewScrollController::kForwardTag));
     settle();
@@ -74,8 +75,8 @@ TEST_F(ViewerActionsTest, MailAndPrintOfThePictureOnScreen) {
     open(files(paths), 1);
     ASSERT_TRUE(tapTool(ImageViewScrollController::kActionTag));
     ASSERT_TRUE(answer("Email Photo"));
-    ASSERT_TRUE(driver.runUntil([&] { return bool(std::dynamic_pointer_cast<MailComposeViewController>(
-                                                  nav->presentedViewController())); }, 10))
+    ASSERT_TRUE(driver.runUntil(
+        [&] { return bool(std::dynamic_pointer_cast<MailComposeViewController>(nav->presentedViewController())); }, 10))
         << driver.dumpScreen();
     ASSERT_TRUE(driver.tapBarItem("Send")) << driver.dumpScreen();
     driver.advance(1);
@@ -165,10 +166,12 @@ TEST_F(ViewerActionsTest, DeletingFromTheDeviceLibraryAsksTheLibraryFirst) {
     EXPECT_TRUE(page() && page()->hasPicture());
 
     auto libraryAlert = [&] {
-        return driver.runUntil([&] {
-            auto a = driver.topAlert();
-            return a && a->tag() == platform::photos::PhotoLibrary::kDeleteConfirmationTag;
-        }, 10);
+        return driver.runUntil(
+            [&] {
+                auto a = driver.topAlert();
+                return a && a->tag() == platform::photos::PhotoLibrary::kDeleteConfirmationTag;
+            },
+            10);
     };
     // Refused in the library's own question: the item stays, and the user is told.
     ASSERT_TRUE(tapTool(ImageViewScrollController::kTrashTag));

@@ -16,7 +16,8 @@ TEST(ViewerConsoleEndToEnd, APictureOpensFullScreenPagesAndZooms) {
     TestContainer c;
     const fs::path trip = platform::Container::documents() / "Trip";
     fs::create_directories(trip);
-    for (auto name : {"a.png", "b.png", "c.png"}) ASSERT_TRUE(fixtures::writeQuadrantPicture((trip / name).string(), 64, 48));
+    for (auto name : {"a.png", "b.png", "c.png"})
+        ASSERT_TRUE(fixtures::writeQuadrantPicture((trip / name).string(), 64, 48));
 
     const std::string script =
         "tap 1.1\ntap b.png\nwait idle\n"
@@ -32,8 +33,10 @@ TEST(ViewerConsoleEndToEnd, APictureOpensFullScreenPagesAndZooms) {
     EXPECT_EQ(opened.find("Nav:"), std::string::npos) << "the bars start hidden\n" << r.output;
     const std::string bars = transcriptAfter(r.output, "wait for \"Nav: [Cancel]\"");
     EXPECT_NE(bars.find("Nav: [Cancel] \"2 of 3 - b.png\""), std::string::npos) << r.output;
-    EXPECT_NE(bars.find("Toolbar ~ [Action] ~ [Rewind] ~ [Play] ~ [FastForward] ~ [Trash] ~"), std::string::npos) << r.output;
+    EXPECT_NE(bars.find("Toolbar ~ [Action] ~ [Rewind] ~ [Play] ~ [FastForward] ~ [Trash] ~"), std::string::npos)
+        << r.output;
     EXPECT_NE(transcriptAfter(r.output, "tap #1003").find("Picture \"3 of 3 - c.png\""), std::string::npos) << r.output;
-    EXPECT_NE(transcriptAfter(r.output, "doubletap").find("Picture \"3 of 3 - c.png\" 64x48 zoom 2x"), std::string::npos)
+    EXPECT_NE(transcriptAfter(r.output, "doubletap").find("Picture \"3 of 3 - c.png\" 64x48 zoom 2x"),
+              std::string::npos)
         << r.output;
 }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Common/Utils/files/FileUtil.h"
-#include "MediaFixtures.h"
 #include "DocumentsScreenTest.h"
+#include "MediaFixtures.h"
 #include "media/ImageViewScrollController.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/controllers/NavigationController.h"

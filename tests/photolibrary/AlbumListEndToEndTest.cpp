@@ -44,21 +44,22 @@ TEST(AlbumListEndToEnd, ANewcomerImportsPhotosAndCreatesRenamesLocksAndUnlocksAn
         << r.output;
     EXPECT_NE(transcriptAfter(r.output, "tap Refresh").find("answer the alert first"), std::string::npos) << r.output;
     EXPECT_EQ(transcriptAfter(r.output, "alert OK").find("Would Like to Access"), std::string::npos)
-        << "one question, answered once\n" << r.output;
+        << "one question, answered once\n"
+        << r.output;
 
     // The device album and the whole library with their counts.
     EXPECT_NE(r.output.find("\"All Photos(3)\""), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("\"Holiday(3)\""), std::string::npos) << r.output;
     // Created, then renamed and locked: the lock picture and no count.
-    EXPECT_NE(transcriptAfter(r.output, "tap Done").find("Cell [AlbumThumbnail.png] \"Trip (0)\" (i)"), std::string::npos)
+    EXPECT_NE(transcriptAfter(r.output, "tap Done").find("Cell [AlbumThumbnail.png] \"Trip (0)\" (i)"),
+              std::string::npos)
         << r.output;
     const std::string locked = transcriptAfter(r.output, "tap Done", r.output.find("> type Confirm"));
     EXPECT_NE(locked.find("Cell [LockPhotoAlbum.png] \"Journey\" (i)"), std::string::npos) << r.output;
     // A wrong password opens nothing; the right one opens the album.
     EXPECT_NE(transcriptAfter(r.output, "tap Journey").find("Alert \"Journey\" #2012"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("\"'.Journey' The password is incorrect.\""), std::string::npos) << r.output;
-    EXPECT_NE(transcriptAfter(r.output, "alert OK \u2022\u2022").find("\"Journey(0)\""), std::string::npos)
-        << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "alert OK \u2022\u2022").find("\"Journey(0)\""), std::string::npos) << r.output;
     // Unlocked again: the count is back.
     const std::string last = r.output.substr(r.output.rfind("> tap Done"));
     EXPECT_NE(last.find("\"Journey (0)\""), std::string::npos) << last;
@@ -72,7 +73,8 @@ TEST(AlbumListEndToEnd, AnAlbumShowsAsAGridOfTilesThatSelectAndOpen) {
     TestContainer c;
     const fs::path trip = platform::Container::documents() / ".Trip";
     fs::create_directories(trip / "Day1");
-    for (auto name : {"a.png", "b.png", "c.png"}) ASSERT_TRUE(fixtures::writeQuadrantPicture((trip / name).string(), 64, 48));
+    for (auto name : {"a.png", "b.png", "c.png"})
+        ASSERT_TRUE(fixtures::writeQuadrantPicture((trip / name).string(), 64, 48));
     const std::string script =
         "tap 1.1\nwait idle\n"
         "hold a\nhold c\n"

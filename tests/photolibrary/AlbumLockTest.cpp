@@ -6,20 +6,20 @@
 #include <fstream>
 #include <functional>
 
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/services/GlobalConfig.h"
+#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "LaunchedApplication.h"
 #include "app/lock/LocalLoginController.h"
-#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "app/lock/TouchIDSettings.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/MyWindow.h"
 #include "photolibrary/PhotoZeltoManager.h"
 #include "platform/auth/LocalAuthentication.h"
 #include "platform/foundation/Container.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/URL.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/controllers/AlertRegistry.h"
 
@@ -83,7 +83,6 @@ protected:
         driver_.pump();
         return !delegate_->localController();
     }
-
 };
 
 }  // namespace

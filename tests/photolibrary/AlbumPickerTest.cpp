@@ -19,7 +19,8 @@ protected:
     std::shared_ptr<PhotoFileManagerController> pickerTop() const {
         for (auto& vc : nav->viewControllers()) {
             auto presented = std::dynamic_pointer_cast<ui::NavigationController>(vc->presentedViewController());
-            if (!presented) presented = std::dynamic_pointer_cast<ui::NavigationController>(nav->presentedViewController());
+            if (!presented)
+                presented = std::dynamic_pointer_cast<ui::NavigationController>(nav->presentedViewController());
             if (presented && !presented->viewControllers().empty())
                 return std::dynamic_pointer_cast<PhotoFileManagerController>(presented->viewControllers().back());
         }
@@ -41,7 +42,12 @@ protected:
     }
     // The picker's screens make their thumbnails first, under their busy overlay.
     void pickerIdle() {
-        driver.runUntil([&] { auto top = pickerTop(); return !top || !top->isExecuting(); }, 20);
+        driver.runUntil(
+            [&] {
+                auto top = pickerTop();
+                return !top || !top->isExecuting();
+            },
+            20);
         driver.pump();
     }
     bool tapTile(const std::string& name) {
@@ -255,14 +261,16 @@ TEST_F(AlbumPicker, ADestinationPickerLeavesOutLibraryAlbumsThatTakeNoContent) {
     picture(".A/a.jpg");
     show();
     const auto rootRows = rowTexts(1);
-    ASSERT_NE(std::find(rootRows.begin(), rootRows.end(), "Videos(1)"), rootRows.end()) << ::testing::PrintToString(rootRows);
+    ASSERT_NE(std::find(rootRows.begin(), rootRows.end(), "Videos(1)"), rootRows.end())
+        << ::testing::PrintToString(rootRows);
     auto grid = openAlbum("A (1)");
     ASSERT_TRUE(grid);
 
     ASSERT_TRUE(tap("+"));
     ASSERT_TRUE(pickerTop());
     const auto sourceRows = rowsOf(pickerTop(), 1);
-    EXPECT_NE(std::find(sourceRows.begin(), sourceRows.end(), "Videos(1)"), sourceRows.end()) << "a source may be any album";
+    EXPECT_NE(std::find(sourceRows.begin(), sourceRows.end(), "Videos(1)"), sourceRows.end())
+        << "a source may be any album";
     ASSERT_TRUE(tap("Cancel"));
     ASSERT_FALSE(pickerUp());
 

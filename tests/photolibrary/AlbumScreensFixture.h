@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
-#include "MediaFixtures.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "DocumentsScreenTest.h"
+#include "MediaFixtures.h"
 #include "browser/BrowserServices.h"
 #include "photolibrary/PhotoZeltoManager.h"
 #include "platform/photos/ChangeRequest.h"
@@ -43,7 +43,9 @@ protected:
         fs::create_directories(fs::path(path(rel)).parent_path());
         ASSERT_TRUE(fixtures::writeQuadrantPicture(path(rel), 64, 48)) << rel;
     }
-    std::string password(const std::string& rel) const { return FileManagerUtil::getFilePassword(path(rel)).value_or(""); }
+    std::string password(const std::string& rel) const {
+        return FileManagerUtil::getFilePassword(path(rel)).value_or("");
+    }
 
     // A picture or video file made for the library, outside Documents.
     std::string mediaFile(const std::string& name, bool video = false) {
@@ -58,22 +60,26 @@ protected:
     // answers its identifier.
     std::string libraryAlbum(const std::string& title, int pictures, int videos = 0, const std::string& folder = {}) {
         std::vector<std::string> files;
-        for (int i = 0; i < pictures; ++i) files.push_back(mediaFile(title.substr(0, 3) + "_p" + std::to_string(++made_) + ".jpg"));
-        for (int i = 0; i < videos; ++i) files.push_back(mediaFile(title.substr(0, 3) + "_v" + std::to_string(++made_) + ".mp4", true));
+        for (int i = 0; i < pictures; ++i)
+            files.push_back(mediaFile(title.substr(0, 3) + "_p" + std::to_string(++made_) + ".jpg"));
+        for (int i = 0; i < videos; ++i)
+            files.push_back(mediaFile(title.substr(0, 3) + "_v" + std::to_string(++made_) + ".mp4", true));
         std::string album;
         EXPECT_TRUE(library->performChangesAndWait([&](photos::ChangeRequest& r) {
             album = r.creationRequestForAssetCollectionWithTitle(title, folder);
             std::vector<std::string> assets;
             for (const auto& f : files)
-                assets.push_back(f.size() > 4 && f.substr(f.size() - 4) == ".mp4" ? r.creationRequestForAssetFromVideoAtFileURL(f)
-                                                                                   : r.creationRequestForAssetFromImageAtFileURL(f));
+                assets.push_back(f.size() > 4 && f.substr(f.size() - 4) == ".mp4"
+                                     ? r.creationRequestForAssetFromVideoAtFileURL(f)
+                                     : r.creationRequestForAssetFromImageAtFileURL(f));
             if (!assets.empty()) r.insertAssets(album, assets);
         })) << title;
         return album;
     }
     std::string libraryFolder(const std::string& title) {
         std::string id;
-        EXPECT_TRUE(library->performChangesAndWait([&](photos::ChangeRequest& r) { id = r.creationRequestForCollectionListWithTitle(title); }));
+        EXPECT_TRUE(library->performChangesAndWait(
+            [&](photos::ChangeRequest& r) { id = r.creationRequestForCollectionListWithTitle(title); }));
         return id;
     }
 

@@ -42,7 +42,9 @@ protected:
     std::shared_ptr<ui::NavigationController> presentedNav() const {
         return std::dynamic_pointer_cast<ui::NavigationController>(nav->presentedViewController());
     }
-    bool settle() { return driver.runUntil([&] { return !busy(); }, 20) && (driver.pump(), true); }
+    bool settle() {
+        return driver.runUntil([&] { return !busy(); }, 20) && (driver.pump(), true);
+    }
     bool tap(const std::string& title) {
         settle();
         bool ok = driver.tapBarItem(title) || driver.tapRowWithText(title);
@@ -90,9 +92,9 @@ TEST_F(LocalDocuments, ExtractMakesAnAlbumOfAFolderAndPutsASingleFileIntoTheDefa
         const char* archive;
         const char* arrived;
     } cases[] = {
-        {"trip.zip", ".Trip 2/a.jpg"},        // a folder becomes an album, under a free name
+        {"trip.zip", ".Trip 2/a.jpg"},          // a folder becomes an album, under a free name
         {"one.zip", ".Default Album/p 2.jpg"},  // a single file goes into the default album
-        {"mix.zip", ".mix/y.jpg"},             // several entries arrive as one album
+        {"mix.zip", ".mix/y.jpg"},              // several entries arrive as one album
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.archive);
@@ -164,7 +166,8 @@ TEST_F(LocalDocuments, ExtractToChoosesAnAlbumTheRootOrALibraryAlbumInThePicker)
     // in the folders.
     auto docsList = std::dynamic_pointer_cast<PhotoZeltoLocalDocument>(nav->topViewController());
     ASSERT_TRUE(docsList);
-    const auto album = PhotoFileManagerController::libraryAlbumFromItem(PhotoFileManagerController::kLibraryAlbumPrefix + tripAlbum);
+    const auto album =
+        PhotoFileManagerController::libraryAlbumFromItem(PhotoFileManagerController::kLibraryAlbumPrefix + tripAlbum);
     ASSERT_TRUE(album);
     const size_t before = library->fetchAssetsInCollection(*album, {}).size();
     ASSERT_TRUE(sheet("trip.zip", "Extract To..."));
@@ -194,7 +197,8 @@ TEST_F(LocalDocuments, TheArchiveBrowserExtractsIntoAlbumsToo) {
     fs::create_directories(path(".Trip"));
     ASSERT_TRUE(openDocuments());
     ASSERT_TRUE(sheet("trip.zip", "View File"));
-    ASSERT_TRUE(presentedNav() && std::dynamic_pointer_cast<ViewDocumentController>(presentedNav()->topViewController()))
+    ASSERT_TRUE(presentedNav() &&
+                std::dynamic_pointer_cast<ViewDocumentController>(presentedNav()->topViewController()))
         << driver.dumpScreen();
     settle();
     ASSERT_TRUE(tap("Trip"));
@@ -209,7 +213,8 @@ TEST_F(LocalDocuments, TheArchiveBrowserExtractsIntoAlbumsToo) {
     ASSERT_TRUE(tap("Choose"));
     driver.runUntil([&] { return fs::exists(path(".Trip 2/b.jpg")); }, 20);
     settle();
-    EXPECT_EQ(entries(".Trip 2"), (std::vector<std::string>{"a.jpg", "b.jpg"})) << ::testing::PrintToString(entries(""));
+    EXPECT_EQ(entries(".Trip 2"), (std::vector<std::string>{"a.jpg", "b.jpg"}))
+        << ::testing::PrintToString(entries(""));
     EXPECT_FALSE(fs::exists(path("Trip")));
 }
 

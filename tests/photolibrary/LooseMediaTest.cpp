@@ -32,7 +32,11 @@ protected:
     }
     // Until nothing is left to move and the list is no longer busy.
     bool settle() {
-        return driver.runUntil([&] { return list->pendingLooseMedia() == 0 && !list->isImportingLooseMedia() && !list->isSearching(); }, 30) &&
+        return driver.runUntil(
+                   [&] {
+                       return list->pendingLooseMedia() == 0 && !list->isImportingLooseMedia() && !list->isSearching();
+                   },
+                   30) &&
                (driver.pump(), true);
     }
     std::vector<std::string> in(const std::string& rel) const {
@@ -62,7 +66,8 @@ TEST_F(LooseMedia, ThreePicturesMoveOneByOneWithTheirProgressAndFreeNames) {
     EXPECT_EQ(in(".Default Album"), (std::vector<std::string>{"B.PNG", "a 2.jpg", "a.jpg", "c.heic"}));
     EXPECT_EQ(in(""), (std::vector<std::string>{"Folder", "notes.txt"})) << "neither a text file nor a folder moves";
     for (const char* moved : {"a 2.jpg", "B.PNG"})
-        EXPECT_TRUE(fs::exists(ThumbnailCache::getThumbFileForPath(path(std::string(".Default Album/") + moved), false, false)))
+        EXPECT_TRUE(
+            fs::exists(ThumbnailCache::getThumbFileForPath(path(std::string(".Default Album/") + moved), false, false)))
             << moved;
     EXPECT_TRUE(rowOf("Default Album (4)")) << ::testing::PrintToString(rowTexts(0));
 }

@@ -68,7 +68,8 @@ TEST_F(AlbumFiles, AlbumZipsGoToTheRootWithoutLeadingDots) {
 
     zipRows({"Trip (2)"});
     EXPECT_EQ(rootFiles(), (std::vector<std::string>{"Trip 2.zip", "Trip.zip"}));
-    EXPECT_EQ(zipEntries(path("Trip 2.zip")), (std::set<std::string>{"Trip", "Trip/a.jpg", "Trip/Day1", "Trip/Day1/b.txt"}));
+    EXPECT_EQ(zipEntries(path("Trip 2.zip")),
+              (std::set<std::string>{"Trip", "Trip/a.jpg", "Trip/Day1", "Trip/Day1/b.txt"}));
 }
 
 TEST_F(AlbumFiles, LocalDocumentsZipHoldsEveryArchiveButItself) {

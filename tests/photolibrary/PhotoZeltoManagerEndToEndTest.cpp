@@ -50,10 +50,14 @@ TEST(BrowserConsoleEndToEnd, AFolderOfTheFirstTabIsBrowsed) {
 
     // The locked folder asks; a wrong password opens nothing, the right one opens it (the echo
     // shows typed passwords as dots).
-    EXPECT_NE(transcriptAfter(r.output, "tap .Secret").find("Alert \"Files/.Secret\" #2012"), std::string::npos) << r.output;
-    EXPECT_NE(transcriptAfter(r.output, "alert OK \u2022\u2022\u2022\u2022\u2022").find("\"'Files/.Secret' The password is incorrect.\""), std::string::npos)
+    EXPECT_NE(transcriptAfter(r.output, "tap .Secret").find("Alert \"Files/.Secret\" #2012"), std::string::npos)
         << r.output;
-    EXPECT_NE(transcriptAfter(r.output, "alert OK \u2022\u2022").find("{Button \".Secret(0)\"}"), std::string::npos) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "alert OK \u2022\u2022\u2022\u2022\u2022")
+                  .find("\"'Files/.Secret' The password is incorrect.\""),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "alert OK \u2022\u2022").find("{Button \".Secret(0)\"}"), std::string::npos)
+        << r.output;
 
     // Descending names: zeta before notes.
     const std::string flipped = transcriptAfter(r.output, "tap #9766");
@@ -65,12 +69,14 @@ TEST(BrowserConsoleEndToEnd, AFolderOfTheFirstTabIsBrowsed) {
     const std::string selected = transcriptAfter(r.output, "tap Pictures", r.output.find("> tap Edit"));
     EXPECT_NE(selected.find("Cell * [txt.png] \"notes.txt\""), std::string::npos) << selected;
     EXPECT_NE(selected.find("Cell * [Folder.png] \"Pictures\""), std::string::npos) << selected;
-    EXPECT_NE(selected.find("Toolbar [Trash] ~ [Copy.png] ~ [Cut.png] ~ [Action] ~ [Compression.png] ~ [SelectAll.png]"),
-              std::string::npos)
+    EXPECT_NE(
+        selected.find("Toolbar [Trash] ~ [Copy.png] ~ [Cut.png] ~ [Action] ~ [Compression.png] ~ [SelectAll.png]"),
+        std::string::npos)
         << selected;
-    EXPECT_NE(transcriptAfter(r.output, "tap Action")
-                  .find("ActionSheet #79999\n  [Copy] [Copy To...] [Cut] [Move To...] [Email] [Rename] [Compress] [Cancel]"),
-              std::string::npos)
+    EXPECT_NE(
+        transcriptAfter(r.output, "tap Action")
+            .find("ActionSheet #79999\n  [Copy] [Copy To...] [Cut] [Move To...] [Email] [Rename] [Compress] [Cancel]"),
+        std::string::npos)
         << r.output;
     EXPECT_NE(transcriptAfter(r.output, "tap Action", r.output.find("> tap Done"))
                   .find("ActionSheet #80003\n  [Photos] [Bookmarks] [Properties] [Cancel]"),
@@ -117,14 +123,15 @@ TEST(BrowserConsoleEndToEnd, SearchLongPressAndSwipeToDeleteInAFolder) {
 
     // A swipe shows the Delete button; a locked file asks its password before it goes.
     EXPECT_NE(transcriptAfter(r.output, "swipe diary.txt").find("Button \"Delete\""), std::string::npos) << r.output;
-    EXPECT_NE(transcriptAfter(r.output, "tap Delete").find("Alert \"Files/diary.txt\" #2020"), std::string::npos) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "tap Delete").find("Alert \"Files/diary.txt\" #2020"), std::string::npos)
+        << r.output;
     EXPECT_NE(transcriptAfter(r.output, "alert OK \u2022\u2022\u2022\u2022\u2022")
                   .find("\"'Files/diary.txt' The password is incorrect.\""),
               std::string::npos)
         << r.output;
-    EXPECT_NE(transcriptAfter(r.output, "alert OK").find("\"diary.txt\""),
-              std::string::npos)
-        << "still there after the wrong password\n" << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "alert OK").find("\"diary.txt\""), std::string::npos)
+        << "still there after the wrong password\n"
+        << r.output;
     const std::string gone = transcriptAfter(r.output, "wait idle", r.output.find("> alert OK \u2022\u2022\n"));
     EXPECT_EQ(gone.find("diary.txt"), std::string::npos) << gone;
     EXPECT_FALSE(fs::exists(docs / "diary.txt"));

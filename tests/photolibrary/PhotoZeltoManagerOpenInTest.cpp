@@ -57,7 +57,8 @@ TEST_F(PhotoZeltoManagerOpenIn, AFileOutsideTheContainerIsNeverMovedThroughALink
         const std::string before = read(c.file);
         handOver(docs / "Inbox" / c.file.filename());
         EXPECT_EQ(read(c.file), before) << "left where it was";
-        EXPECT_EQ(std::distance(fs::directory_iterator(album), fs::directory_iterator()), 1) << "nothing new in the album";
+        EXPECT_EQ(std::distance(fs::directory_iterator(album), fs::directory_iterator()), 1)
+            << "nothing new in the album";
         fs::remove(docs / "Inbox");
     }
     fs::remove_all(outside);

@@ -159,16 +159,16 @@ TEST_F(AlbumList, NewAlbumNamesAreChecked) {
     show();
     struct Case {
         std::string typed;
-        std::string made;       // the folder made, "" for none
-        std::string message;    // the alert's key, "" for none (the form closes)
+        std::string made;     // the folder made, "" for none
+        std::string message;  // the alert's key, "" for none (the form closes)
     } cases[] = {
         {"  Home\t", ".Home", ""},
-        {".Work", ".Work", ""},        // the typed dot is the system's
-        {"a/b", ".b", ""},             // the last component only
+        {".Work", ".Work", ""},  // the typed dot is the system's
+        {"a/b", ".b", ""},       // the last component only
         {"Trip", "", "PhotoAlbumExists"},
         {".Trip", "", "PhotoAlbumExists"},
         {"   ", "", "NameNotNull"},
-        {"..", "", "NameNotValid"},    // "." after the system's dot is removed
+        {"..", "", "NameNotValid"},  // "." after the system's dot is removed
         {"PhotoZelto_Local_Document", "", ""},
     };
     for (const auto& c : cases) {

@@ -73,7 +73,10 @@ TEST(AlbumGridLayout, ColumnsAndGapFollowTheScreenWidth) {
         bool pad;
         uint64_t cols;
         double gap;
-    } cases[] = {{320, false, 4, 4}, {375, false, 4, 15}, {414, false, 5, 6.5}, {768, true, 9, 93.0 / 10},
+    } cases[] = {{320, false, 4, 4},
+                 {375, false, 4, 15},
+                 {414, false, 5, 6.5},
+                 {768, true, 9, 93.0 / 10},
                  {1024, true, 12, 124.0 / 13}};
     for (const auto& c : cases) {
         uint64_t cols = 0;

@@ -10,8 +10,8 @@
 
 #include "AlbumScreensFixture.h"
 #include "Common/Utils/media/ThumbnailCache.h"
-#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/ui/UEmail.h"
 #include "FileSystemFaults.h"
 #include "photolibrary/ELCAssetGrid.h"
@@ -147,9 +147,8 @@ TEST_F(DeviceGrid, OpensFromTheAlbumListSortedByNameThenByDateAndReversed) {
 TEST_F(DeviceGrid, TheWholeLibraryAndAnEmptyAlbum) {
     albumOf("Holiday", {mediaFile("a.jpg"), mediaFile("b.jpg")});
     mediaFile("loose.jpg");
-    ASSERT_TRUE(library->performChangesAndWait([&](photos::ChangeRequest& r) {
-        r.creationRequestForAssetFromImageAtFileURL(mediaFile("c.jpg"));
-    }));
+    ASSERT_TRUE(library->performChangesAndWait(
+        [&](photos::ChangeRequest& r) { r.creationRequestForAssetFromImageAtFileURL(mediaFile("c.jpg")); }));
     show();
     ASSERT_TRUE(tapRow("All Photos(3)"));
     grid = std::dynamic_pointer_cast<PhotoZeltoViewSysImages>(nav->topViewController());
@@ -215,7 +214,8 @@ TEST_F(DeviceGrid, ToolbarsByAlbumKindAndTheMailLimits) {
     driver.pump();
     EXPECT_EQ(toolbar(), (std::vector<std::string>{"[order_asc.png]", "[SelectAll.png]"}));
     selectAll();
-    EXPECT_EQ(toolbar(), (std::vector<std::string>{"[Compression.png]", "[Copy.png]", "[mailto.png]", "[DeselectAll.png]"}));
+    EXPECT_EQ(toolbar(),
+              (std::vector<std::string>{"[Compression.png]", "[Copy.png]", "[mailto.png]", "[DeselectAll.png]"}));
 
     auto assets = [](size_t n, uint64_t each) {
         std::vector<photos::Asset> out(n);
@@ -225,7 +225,7 @@ TEST_F(DeviceGrid, ToolbarsByAlbumKindAndTheMailLimits) {
     const uint64_t mib = 1024 * 1024;
     EXPECT_TRUE(PhotoZeltoViewSysImages::isCanEmail(assets(19, 3 * mib)));
     EXPECT_FALSE(PhotoZeltoViewSysImages::isCanEmail(assets(20, 1)));
-    EXPECT_TRUE(PhotoZeltoViewSysImages::isCanEmail(assets(1, 60 * mib)));   // exactly 60 MiB: enabled
+    EXPECT_TRUE(PhotoZeltoViewSysImages::isCanEmail(assets(1, 60 * mib)));  // exactly 60 MiB: enabled
     EXPECT_FALSE(PhotoZeltoViewSysImages::isCanEmail(assets(1, 60 * mib + 1)));
 }
 
@@ -375,7 +375,6 @@ TEST_F(DeviceGrid, ZipErrorsAreReportedNotShownAsSuccess) {
     EXPECT_NE(alertText().find("b.jpg"), std::string::npos);
     EXPECT_TRUE(tmpIsEmpty());
     ASSERT_TRUE(answer("OK"));
-
 }
 
 TEST_F(DeviceGrid, AFullTemporaryFolderIsReportedAndLeavesNothing) {
@@ -403,7 +402,8 @@ TEST_F(DeviceGrid, MailsTheSelectionWithinTheLimits) {
     grid->emailFile();
     ASSERT_TRUE(waitJob());
     driver.pump();
-    auto composer = std::dynamic_pointer_cast<platform::mail::MailComposeViewController>(grid->presentedViewController());
+    auto composer =
+        std::dynamic_pointer_cast<platform::mail::MailComposeViewController>(grid->presentedViewController());
     ASSERT_TRUE(composer) << driver.dumpScreen();
     EXPECT_EQ(composer->attachments().size(), 2u);
     EXPECT_TRUE(tmpIsEmpty());
@@ -542,7 +542,8 @@ TEST_F(DeviceGrid, MailCancelsTheRunningZipAndBothRunTheirEndSteps) {
     driver.pump();
     EXPECT_TRUE(documents().empty()) << "the cancelled zip left nothing";
     EXPECT_EQ(notice(), FileBundleLocalizedString("UserCancelAction")) << "the cancelled zip still ends its way";
-    auto composer = std::dynamic_pointer_cast<platform::mail::MailComposeViewController>(grid->presentedViewController());
+    auto composer =
+        std::dynamic_pointer_cast<platform::mail::MailComposeViewController>(grid->presentedViewController());
     ASSERT_TRUE(composer) << driver.dumpScreen();
     EXPECT_EQ(composer->attachments().size(), 2u);
     EXPECT_FALSE(grid->isSearching());
@@ -555,8 +556,8 @@ TEST_F(DeviceGrid, ADeleteReplacesTheRunningZipWithoutCancellingIt) {
     ASSERT_TRUE(driver.tapBarItem("Compression.png"));  // waits for the main thread before its first item
     grid->deleteItems();  // as the confirmed delete starts it (the zip's overlay covers the toolbar)
     // The library asks once more before it deletes; meanwhile the zip goes on to its end.
-    ASSERT_TRUE(driver.runUntil([&] { return notice() == FileBundleLocalizedString("ZipSucceefully") && driver.topAlert(); },
-                                30))
+    ASSERT_TRUE(driver.runUntil(
+        [&] { return notice() == FileBundleLocalizedString("ZipSucceefully") && driver.topAlert(); }, 30))
         << driver.dumpScreen();
     EXPECT_TRUE(fs::exists(path("Holiday.zip")));
     ASSERT_TRUE(answer("Delete"));

@@ -8,16 +8,16 @@
 #include <thread>
 
 #include "../wifishare/server/ShareServerFixture.h"
+#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/PhotoLibraryUtil.h"
 #include "Common/Utils/media/ThumbnailCache.h"
-#include "Common/Utils/services/FileOpertion.h"
-#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
-#include "Common/Utils/settings/LoginPasswordUtil.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/services/SoftUtil.h"
+#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "Common/Utils/text/DateUtil.h"
 #include "MediaFixtures.h"
 #include "photolibrary/QVHttpConnection.h"
@@ -64,10 +64,11 @@ struct PhotoShare : ShareServer {
     }
     // Starts a zip of the form `body` in `path` and fetches the archive; its entry names (and, when
     // asked, the archive's own name).
-    std::vector<std::string> zipAndFetch(const std::string& path, const std::string& body, std::string* archiveName = nullptr) {
+    std::vector<std::string> zipAndFetch(const std::string& path, const std::string& body,
+                                         std::string* archiveName = nullptr) {
         const std::string sep = path.find('?') == std::string::npos ? "?" : "&";
-        auto started = post(path + sep + "type=zip&guid=" + kGuid, body,
-                            {{"Content-Type", "application/x-www-form-urlencoded"}});
+        auto started =
+            post(path + sep + "type=zip&guid=" + kGuid, body, {{"Content-Type", "application/x-www-form-urlencoded"}});
         EXPECT_EQ(started.status, 200) << started.body;
         EXPECT_EQ(field(started.body, "isSame"), "1") << started.body;
         std::string status;
@@ -109,7 +110,7 @@ std::string modDate(const fs::path& p) {
     struct stat st {};
     ::lstat(p.c_str(), &st);
     const auto date = platform::Date::dateWithTimeIntervalSince1970(static_cast<double>(st.st_mtim.tv_sec) +
-                                                                   static_cast<double>(st.st_mtim.tv_nsec) / 1e9);
+                                                                    static_cast<double>(st.st_mtim.tv_nsec) / 1e9);
     return DateUtil::stringDateFormatter("yyyy-MM-dd HH:mm:ss").stringFromDate(date);
 }
 
@@ -134,21 +135,20 @@ TEST_F(PhotoShare, TheRootListsAlbumsThenTheLibraryThenTheLocalDocuments) {
         FileUtil::getApplicationSupportRelativePath(FileOpertion::getLocalThumbnailDirectory());
     const std::string all = BasicLocalizedString("All Photos");
     const std::string expected =
-        "{'isSecret':0,'isSame':1" + types +
-        ",'isDelete':0,'guid':'" + kGuid + "','detail':'" + FileBundleLocalizedString("Please input password") +
-        "','root':0,'accesstype':15,'itemtext':'" + FileBundleLocalizedString("items") + "','deletetext':'" +
-        FileBundleLocalizedString("Delete") + "','ConfirmDelete':'" + FileBundleLocalizedString("ConfirmDelete") +
-        "','title':'" + SoftUtil::title() + "'" +
-        ",'items':[{'name':'.Trip\\'s','url':'/.Trip%27s?type=child&guid=" + kGuid +
-        "','downloadurl':'','iconurl':'" + localThumb + "/.Trip%27s_thumb/.Trip%27s_75_75.jpg?type=supportfile'" +
-        ",'isdir':1,'id':0,'filesize':" + std::to_string(sizeOnDisk(docs / ".Trip's")) +
-        ",'modDate':'" + modDate(docs / ".Trip's") + "','ispass':0,'count':1}]" +
-        ",'PhotoZelto_Local_Photo':'items','PhotoZelto_System_Photo':'sysitems','PhotoZelto_Local_Document':'docitems'" +
+        "{'isSecret':0,'isSame':1" + types + ",'isDelete':0,'guid':'" + kGuid + "','detail':'" +
+        FileBundleLocalizedString("Please input password") + "','root':0,'accesstype':15,'itemtext':'" +
+        FileBundleLocalizedString("items") + "','deletetext':'" + FileBundleLocalizedString("Delete") +
+        "','ConfirmDelete':'" + FileBundleLocalizedString("ConfirmDelete") + "','title':'" + SoftUtil::title() + "'" +
+        ",'items':[{'name':'.Trip\\'s','url':'/.Trip%27s?type=child&guid=" + kGuid + "','downloadurl':'','iconurl':'" +
+        localThumb + "/.Trip%27s_thumb/.Trip%27s_75_75.jpg?type=supportfile'" +
+        ",'isdir':1,'id':0,'filesize':" + std::to_string(sizeOnDisk(docs / ".Trip's")) + ",'modDate':'" +
+        modDate(docs / ".Trip's") + "','ispass':0,'count':1}]" +
+        ",'PhotoZelto_Local_Photo':'items','PhotoZelto_System_Photo':'sysitems','PhotoZelto_Local_Document':'"
+        "docitems'" +
         ",'sysitems':[{'name':'" + all + "','url':'/" + enc(all) + "?type=child&guid=" + kGuid +
         "&isSystem=1','downloadurl':'/" + enc(all) + "?type=downloadtemp&guid=" + kGuid + "','iconurl':'" + sysThumb +
         "/" + enc(all) + "_thumb/" + enc(all) + "_75_75.jpg?type=supportfile','isdir':1,'id':0,'filesize':0," +
-        "'modDate':'','ispass':0,'count':1}" +
-        ",{'name':'Holiday','url':'/Holiday?type=child&guid=" + kGuid +
+        "'modDate':'','ispass':0,'count':1}" + ",{'name':'Holiday','url':'/Holiday?type=child&guid=" + kGuid +
         "&isSystem=1','downloadurl':'/Holiday?type=downloadtemp&guid=" + kGuid + "','iconurl':'" + sysThumb +
         "/Holiday_thumb/Holiday_75_75.jpg?type=supportfile','isdir':1,'id':1,'filesize':0,'modDate':'','ispass':0,"
         "'count':1}";
@@ -210,8 +210,8 @@ TEST_F(PhotoShare, ALibraryAlbumListsItsItemsWhichAreExportedOnRequest) {
     EXPECT_EQ(shown.header("Content-Type"), "image/jpeg");
     EXPECT_GT(shown.body.size(), 100u);
     // A name that is a path only names the download; nothing is written anywhere but scratch.
-    auto download = get("/Holiday/sun.jpg?type=downloadtempsys&asserturl=" + enc(id) + "&assertname=" +
-                        enc("../../evil.jpg") + "&guid=" + kGuid);
+    auto download = get("/Holiday/sun.jpg?type=downloadtempsys&asserturl=" + enc(id) +
+                        "&assertname=" + enc("../../evil.jpg") + "&guid=" + kGuid);
     EXPECT_EQ(download.status, 200);
     EXPECT_EQ(download.header("Content-Disposition").value_or("").find("evil"), std::string::npos);
     EXPECT_NE(download.header("Content-Disposition").value_or("").find("attachment"), std::string::npos);
@@ -258,7 +258,8 @@ TEST_F(PhotoShare, UploadsLandByKindAndPlace) {
     EXPECT_EQ(namesIn(docs / ".Default Album"), (std::vector<std::string>{"Beach.jpg"}));
     EXPECT_EQ(sha256(readFile(docs / ".Default Album" / "Beach.jpg")), sha256(picture));
     ShareThumbnails::shared().waitUntilIdle();
-    EXPECT_TRUE(fs::exists(ThumbnailCache::getThumbFileForPath((docs / ".Default Album" / "Beach.jpg").string(), false, false)));
+    EXPECT_TRUE(fs::exists(
+        ThumbnailCache::getThumbFileForPath((docs / ".Default Album" / "Beach.jpg").string(), false, false)));
     EXPECT_TRUE(fs::exists(ThumbnailCache::getScreenFilePath((docs / ".Default Album" / "Beach.jpg").string(), false)));
     EXPECT_EQ(upload("/.Trip", "Beach.jpg", picture).status, 200);
     EXPECT_EQ(upload("/.Trip", "Beach.jpg", picture).status, 200);
@@ -292,7 +293,8 @@ TEST_F(PhotoShare, UploadsNoListingWouldShowAreRefusedBeforeAnythingIsWritten) {
     const std::string places[] = {"/", "/.Trip", "/.Trip/Day%201", "/PhotoZelto_Local_Document", "/Holiday?isSystem=1"};
     const std::string names[] = {"notes.txt", "README", "photo.jpg.txt", "page.html"};
     for (const auto& place : places) {
-        const std::string target = place + (place.find('?') == std::string::npos ? "?" : "&") + "type=upload&guid=" + kGuid;
+        const std::string target =
+            place + (place.find('?') == std::string::npos ? "?" : "&") + "type=upload&guid=" + kGuid;
         for (const auto& name : names) {
             SCOPED_TRACE(place + " " + name);
             const std::string text = QVHttpConnection::uploadRefusalText(name);
@@ -326,7 +328,8 @@ TEST_F(PhotoShare, UploadsNoListingWouldShowAreRefusedBeforeAnythingIsWritten) {
     std::string types;
     for (const auto& e : UAudioCommonUtil::supportFileTypesAndArchiveType()) types += (types.empty() ? "" : ", ") + e;
     EXPECT_NE(text.find("(" + types + ")."), std::string::npos) << text;
-    for (const char* e : {"jpg", "png", "heic", "mp4", "mov", "zip", "rar"}) EXPECT_NE(types.find(e), std::string::npos) << e;
+    for (const char* e : {"jpg", "png", "heic", "mp4", "mov", "zip", "rar"})
+        EXPECT_NE(types.find(e), std::string::npos) << e;
 }
 
 TEST_F(PhotoShare, FolderCoversAreThereToFetchForWhoMaySeeThem) {
@@ -387,28 +390,28 @@ TEST_F(PhotoShare, MixedSelectionsZipAndDelete) {
     EXPECT_EQ(archiveName, "Trip.zip");
     const bool hasPicture = std::find(names.begin(), names.end(), "Trip/a.jpg") != names.end();
     const bool hasBox = std::find(names.begin(), names.end(), "box.zip") != names.end();
-    const bool hasLibrary = std::any_of(names.begin(), names.end(), [](const std::string& n) {
-        return n.rfind("Holiday/sun", 0) == 0;
-    });
+    const bool hasLibrary =
+        std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.rfind("Holiday/sun", 0) == 0; });
     EXPECT_TRUE(hasPicture && hasBox && hasLibrary) << ::testing::PrintToString(names);
     // The library's exports went with the job.
     EXPECT_EQ(filesBelow(ShareZipJobs::zipDirectory()), 0u);
 
     // A library album title chosen twice (the page names albums by their titles, which two albums may
     // share): two folders of the archive, the second named apart as the album list names it.
-    const auto twins = zipAndFetch("/", "sysitems0=" + enc("/Holiday?type=child&guid=x&isSystem=1") + "&sysitems1=" +
-                                            enc("/Holiday?type=child&guid=x&isSystem=1"));
+    const auto twins = zipAndFetch("/", "sysitems0=" + enc("/Holiday?type=child&guid=x&isSystem=1") +
+                                            "&sysitems1=" + enc("/Holiday?type=child&guid=x&isSystem=1"));
     const auto under = [&](const std::string& folder) {
-        return std::count_if(twins.begin(), twins.end(), [&](const std::string& n) { return n.rfind(folder + "/", 0) == 0; });
+        return std::count_if(twins.begin(), twins.end(),
+                             [&](const std::string& n) { return n.rfind(folder + "/", 0) == 0; });
     };
     EXPECT_GT(under("Holiday"), 0) << ::testing::PrintToString(twins);
     EXPECT_GT(under("Holiday_sys2"), 0) << ::testing::PrintToString(twins);
 
     // Items of a library album.
     auto items = PhotoLibraryUtil::loadFetchResults(&*holiday);
-    const auto inAlbum = zipAndFetch("/Holiday?isSystem=1",
-                                     "sysitems0=" + enc("/Holiday/sun.jpg?type=filesys&asserturl=" +
-                                                        enc(items[0].localIdentifier) + "&assertname=sun.jpg"));
+    const auto inAlbum =
+        zipAndFetch("/Holiday?isSystem=1", "sysitems0=" + enc("/Holiday/sun.jpg?type=filesys&asserturl=" +
+                                                              enc(items[0].localIdentifier) + "&assertname=sun.jpg"));
     ASSERT_EQ(inAlbum.size(), 1u);
     EXPECT_EQ(inAlbum[0].rfind("sun", 0), 0u);
 
@@ -606,7 +609,8 @@ TEST_F(PhotoShare, UploadsAreAnsweredBeforeTheirThumbnailsAndHugePicturesGetNone
         EXPECT_EQ(listing.status, 200);
         listed = listing.body;
         for (const auto& name : names) {
-            EXPECT_NE(listing.body.find("'url':'/.Default%20Album/" + name + "?"), std::string::npos) << name << " " << listing.body;
+            EXPECT_NE(listing.body.find("'url':'/.Default%20Album/" + name + "?"), std::string::npos)
+                << name << " " << listing.body;
             EXPECT_FALSE(fs::exists(thumbnailOf(name))) << name << ": made before the answer";
         }
     }

@@ -8,11 +8,11 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -83,7 +83,8 @@ TEST(QuitMidJob, QuittingWhileAnArchiveIsExtractedKeepsTheArchiveAndLeavesNoHalf
     const fs::path archive = docs / "big.zip";
     {
         // Stored entries: quick to make here, and a while to extract.
-        const std::string cmd = "cd '" + source.parent_path().string() + "' && zip -q -0 -r '" + archive.string() + "' Big";
+        const std::string cmd =
+            "cd '" + source.parent_path().string() + "' && zip -q -0 -r '" + archive.string() + "' Big";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     const auto size = fs::file_size(archive);

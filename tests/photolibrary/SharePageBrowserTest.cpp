@@ -16,11 +16,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
-#include <future>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "Common/Utils/items/FileManagerUtil.h"
@@ -88,13 +88,17 @@ struct SharePage : ::testing::Test {
         fs::create_directories(docs / ".Trip" / "Day 1");
         fs::create_directories(docs / ".Secret");
         ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Trip" / "it's #1?%.jpg").string(), 320, 240));
-        ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Trip" / "<img src=x onerror=window.__xss=1>.jpg").string(), 64, 64));
+        ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Trip" / "<img src=x onerror=window.__xss=1>.jpg").string(),
+                                                   64, 64));
         ASSERT_TRUE(fixtures::writeTestVideo((docs / ".Trip" / "clip.mp4").string(), 64, 48, 2));
         ASSERT_TRUE(fixtures::writeQuadrantPicture((expected / "sea.jpg").string(), 120, 90));
         fs::copy_file(expected / "sea.jpg", docs / ".Trip" / "Day 1" / "sea.jpg");
         ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Secret" / "hidden.jpg").string(), 64, 64));
         ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / "beach.png").string(), 64, 64));  // no album: not listed
-        { std::ofstream(expected / "box.zip", std::ios::binary) << std::string("PK\x05\x06", 4) << std::string(18, '\0'); }
+        {
+            std::ofstream(expected / "box.zip", std::ios::binary)
+                << std::string("PK\x05\x06", 4) << std::string(18, '\0');
+        }
         fs::copy_file(expected / "box.zip", docs / "box.zip");
         ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / ".Secret").string(), "album-pw"));
         ASSERT_TRUE(LoginPasswordUtil::saveWifiPassword("share-pw"));
@@ -140,8 +144,7 @@ struct SharePage : ::testing::Test {
         // than a test that waits until its time limit.
         auto ended = std::async(std::launch::async, [app] {
             int status = 0;
-            while (::waitpid(app, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(app, &status, 0) < 0 && errno == EINTR) {}
             return status;
         });
         if (ended.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
@@ -186,8 +189,8 @@ struct SharePageAtAWidth : SharePage, ::testing::WithParamInterface<const char*>
 
 TEST_P(SharePageAtAWidth, EveryEntryOpensOrDownloads) {
     const std::string width = GetParam();
-    const int code = runScript("share_page_entries.py", {expected.string(), downloads(width).string(),
-                                                          screenshot("entries-" + width), width});
+    const int code = runScript("share_page_entries.py",
+                               {expected.string(), downloads(width).string(), screenshot("entries-" + width), width});
     if (code == 77) GTEST_SKIP() << "no browser can start here (see the SKIP line above)";
     ASSERT_EQ(code, 0) << "the browser steps failed (see the FAIL line above)";
 }
@@ -198,8 +201,8 @@ TEST_F(SharePage, ItSaysWhatHappenedAndRefusesWhatNoListingWouldShow) {
     { std::ofstream(uploads / "notes.txt") << "notes"; }
     { std::ofstream(uploads / "empty.zip"); }
     ASSERT_TRUE(fixtures::writeQuadrantPicture((uploads / "up.jpg").string(), 64, 48));
-    const int code = runScript("share_page_messages.py",
-                               {uploads.string(), downloads("messages").string(), screenshot("messages")});
+    const int code =
+        runScript("share_page_messages.py", {uploads.string(), downloads("messages").string(), screenshot("messages")});
     if (code == 77) GTEST_SKIP() << "no browser can start here (see the SKIP line above)";
     ASSERT_EQ(code, 0) << "the browser steps failed (see the FAIL line above)";
 

@@ -46,7 +46,8 @@ TEST_F(ConventionsScript, FailsOnEachRuleBrokenAndPassesAnExemptionThatSaysWhy) 
         {"src/browser/FileManagerControllerOpen.cpp",
          "static bool planted(const char* p) { struct stat st; return ::lstat(p, &st) == 0; }",
          "a raw stat outside the file helpers"},
-        {"src/platform/web/WebView.cpp", "static bool planted(const char* p) { struct stat st; return stat(p, &st) == 0; }",
+        {"src/platform/web/WebView.cpp",
+         "static bool planted(const char* p) { struct stat st; return stat(p, &st) == 0; }",
          "a raw stat outside the file helpers"},
         // Exempt: a raw stat that says why, one inside the file helpers, and a test that looks at the disk.
         {"src/viewers/EpubUtil.cpp",
@@ -89,7 +90,8 @@ TEST_F(ConventionsScript, FailsOnEachRuleBrokenAndPassesAnExemptionThatSaysWhy) 
         EXPECT_EQ(result.status, 1) << planted.line << "\n" << result.output;
         const std::string where = std::string(planted.file) + ":" + std::to_string(line) + ": ";
         EXPECT_NE(result.output.find(where + planted.says), std::string::npos)
-            << "expected: " << where << planted.says << "\n" << result.output;
+            << "expected: " << where << planted.says << "\n"
+            << result.output;
         EXPECT_NE(result.output.find("check-conventions: 1 problem(s)"), std::string::npos) << result.output;
     }
 }

@@ -69,7 +69,8 @@ TEST_F(LayeringScript, FailsOnAnIncludeThatPointsTheWrongWay) {
         EXPECT_EQ(result.status, 1) << planted.file << "\n" << result.output;
         const std::string where = std::string(planted.file) + ":" + std::to_string(line) + ": ";
         EXPECT_NE(result.output.find(where + planted.says), std::string::npos)
-            << "expected: " << where << planted.says << "\n" << result.output;
+            << "expected: " << where << planted.says << "\n"
+            << result.output;
         EXPECT_NE(result.output.find("layering: 1 problem(s)"), std::string::npos) << result.output;
     }
 }

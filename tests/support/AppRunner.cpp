@@ -10,12 +10,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <thread>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "TestTime.h"
 #include "platform/photos/PhotoLibrary.h"
@@ -57,7 +57,8 @@ std::optional<std::string> homeIn(const std::vector<std::string>& args) {
 AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& options) {
     const auto& script = options.script;
     if (auto home = homeIn(args); home && script && options.photoAccessAnswered) {
-        if (auto library = platform::photos::PhotoLibrary::open(std::filesystem::path(*home) / "device" / "PhotoLibrary");
+        if (auto library =
+                platform::photos::PhotoLibrary::open(std::filesystem::path(*home) / "device" / "PhotoLibrary");
             library && library->authorizationStatus() == platform::photos::AuthorizationStatus::NotDetermined)
             library->setAuthorizationStatus(platform::photos::AuthorizationStatus::Authorized);
     }
@@ -113,7 +114,8 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
     }
     // The input is small: it fits the pipe, which is written and closed before the program runs.
     if (!options.input.empty() && ::pipe2(in, O_CLOEXEC) == 0) {
-        const bool written = ::write(in[1], options.input.data(), options.input.size()) == ssize_t(options.input.size());
+        const bool written =
+            ::write(in[1], options.input.data(), options.input.size()) == ssize_t(options.input.size());
         ::close(in[1]);
         if (!written) {
             ::close(in[0]);
@@ -150,7 +152,8 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
         bool outOpen = true, errOpen = true, signalled = false, ranBeside = false;
         while (outOpen || errOpen) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 run.timedOut = true;
                 ::kill(pid, SIGKILL);
@@ -160,9 +163,9 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
             if (::poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
             if (outOpen && fds[0].revents) outOpen = drain(out[0], run.output);
             if (errOpen && fds[1].revents) errOpen = drain(err[0], run.errors);
-            const bool seen = (!options.signalWhen.empty() && run.output.find(options.signalWhen) != std::string::npos) ||
-                              (!options.signalWhenLogged.empty() &&
-                               run.errors.find(options.signalWhenLogged) != std::string::npos);
+            const bool seen =
+                (!options.signalWhen.empty() && run.output.find(options.signalWhen) != std::string::npos) ||
+                (!options.signalWhenLogged.empty() && run.errors.find(options.signalWhenLogged) != std::string::npos);
             if (options.whileRunning && !ranBeside && seen) {
                 ranBeside = true;
                 options.whileRunning(run.output);
@@ -173,8 +176,7 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
             }
         }
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     ::close(out[0]);

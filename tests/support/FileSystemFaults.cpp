@@ -65,8 +65,9 @@ fs::path holdingMount(const fs::path& path) {
         std::string id, parent, device, root, point;
         if (!(fields >> id >> parent >> device >> root >> point)) continue;
         point = unescapeMountPoint(point);
-        const bool holds = point == "/" || p == point ||
-                           (p.size() > point.size() && p.compare(0, point.size(), point) == 0 && p[point.size()] == '/');
+        const bool holds =
+            point == "/" || p == point ||
+            (p.size() > point.size() && p.compare(0, point.size(), point) == 0 && p[point.size()] == '/');
         if (holds && (!found || point.size() >= best.size())) {
             best = point;
             found = true;
@@ -131,8 +132,9 @@ ReadOnlyFolder::ReadOnlyFolder(const fs::path& path) : path_(path) {
     if (::mkdir(probe.c_str(), 0755) == 0) ::rmdir(probe.c_str());
     else effective_ = true;
     if (!effective_)
-        whyNot_ = ::geteuid() == 0 ? "this program runs as root, which writes through a folder's mode, and may not mount"
-                                   : "this file system lets a read-only folder be written";
+        whyNot_ = ::geteuid() == 0
+                      ? "this program runs as root, which writes through a folder's mode, and may not mount"
+                      : "this file system lets a read-only folder be written";
 }
 
 ReadOnlyFolder::~ReadOnlyFolder() {

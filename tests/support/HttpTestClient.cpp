@@ -157,8 +157,7 @@ HttpReply HttpTestClient::readReply(bool isHead) {
                 if (size == 0) break;
             }
         } else {
-            while (fill()) {
-            }
+            while (fill()) {}
             reply.body = buffer_;
             buffer_.clear();
         }

@@ -6,9 +6,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "TestTime.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
-#include "TestTime.h"
 
 // Runs the main loop (a job may be waiting for it) until no job is running; a job still running
 // after `ordinarySeconds` (of an ordinary build, TestTime.h) fails the test.

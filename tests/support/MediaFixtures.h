@@ -18,10 +18,8 @@ extern "C" {
 
 // Fontconfig keeps its font cache for the life of the process, and the HEIC encoder (x265) one
 // table; neither is ours to free. Expanded in exactly one source file of a test program.
-#define PZ_LSAN_IGNORE_MEDIA_LIBRARY_CACHES()                             \
-    extern "C" const char* __lsan_default_suppressions() {             \
-        return "leak:libfontconfig.so\nleak:libx265.so\n";             \
-    }
+#define PZ_LSAN_IGNORE_MEDIA_LIBRARY_CACHES() \
+    extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libx265.so\n"; }
 
 namespace fixtures {
 
@@ -43,12 +41,9 @@ inline bool writeQuadrantPicture(const std::string& path, int w, int h, int exif
                               .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
         if (exif != 1) im.set(VIPS_META_ORIENTATION, exif);
         const std::string ext = path.substr(path.rfind('.') + 1);
-        if (ext == "ico")
-            im.magicksave(path.c_str(), vips::VImage::option()->set("format", "ico"));
-        else if (ext == "bmp")
-            im.magicksave(path.c_str(), vips::VImage::option()->set("format", "bmp"));
-        else
-            im.write_to_file(path.c_str());
+        if (ext == "ico") im.magicksave(path.c_str(), vips::VImage::option()->set("format", "ico"));
+        else if (ext == "bmp") im.magicksave(path.c_str(), vips::VImage::option()->set("format", "bmp"));
+        else im.write_to_file(path.c_str());
         return true;
     } catch (const vips::VError&) {
         return false;
@@ -70,8 +65,7 @@ inline bool writeBlackBitmapPng(const std::string& path, int w, int h) {
 // A short MPEG-4 video in an MP4 (or MOV, by the extension) file: `frames` frames of w x h spread
 // evenly over `seconds`, the left half of every frame light and the right half dark, with a
 // display matrix turning it `rotationCw` degrees clockwise when not 0. False on failure.
-inline bool writeTestVideo(const std::string& path, int w, int h, int seconds, int rotationCw = 0,
-                           int frames = 2) {
+inline bool writeTestVideo(const std::string& path, int w, int h, int seconds, int rotationCw = 0, int frames = 2) {
     AVFormatContext* fmt = nullptr;
     if (avformat_alloc_output_context2(&fmt, nullptr, nullptr, path.c_str()) < 0 || !fmt) return false;
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
@@ -93,9 +87,12 @@ inline bool writeTestVideo(const std::string& path, int w, int h, int seconds, i
         st->time_base = enc->time_base;
     }
     if (ok && rotationCw != 0) {
-        auto* m = reinterpret_cast<int32_t*>(av_stream_new_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+        auto* m =
+            reinterpret_cast<int32_t*>(av_stream_new_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
         ok = m != nullptr;
-        if (ok) av_display_rotation_set(m, rotationCw);  // "clockwise" as this FFmpeg sets it: an upright phone video holds 90
+        if (ok)
+            av_display_rotation_set(m,
+                                    rotationCw);  // "clockwise" as this FFmpeg sets it: an upright phone video holds 90
     }
     ok = ok && avio_open(&fmt->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(fmt, nullptr) >= 0;
     auto drain = [&](bool flush) {

@@ -12,8 +12,8 @@ namespace fixtures {
 struct PdfPage {
     double width = 612;
     double height = 792;
-    int rotate = 0;      // the page's /Rotate
-    std::string text;    // drawn in 24-point Helvetica near the top left ("" for "Page N")
+    int rotate = 0;    // the page's /Rotate
+    std::string text;  // drawn in 24-point Helvetica near the top left ("" for "Page N")
 };
 
 // Writes a valid PDF 1.4 file (cross-reference table with exact offsets) of `pages`.
@@ -60,9 +60,7 @@ inline bool writePdf(const std::string& path, const std::vector<PdfPage>& pages)
 }
 
 // `count` Letter pages with "Page N" on each.
-inline bool writePdfPages(const std::string& path, size_t count) {
-    return writePdf(path, std::vector<PdfPage>(count));
-}
+inline bool writePdfPages(const std::string& path, size_t count) { return writePdf(path, std::vector<PdfPage>(count)); }
 
 inline bool haveQpdf() { return std::system("qpdf --version >/dev/null 2>&1") == 0; }
 

@@ -22,13 +22,12 @@ class JobsEndWithTheirTest : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo& info) override {
         if (platform::Thread::runningCount() == 0) return;
         auto& main = platform::RunLoop::main();
-        if (!main.isClosed())
-            main.runUntil([] { return platform::Thread::runningCount() == 0; }, kJobDeadline);
+        if (!main.isClosed()) main.runUntil([] { return platform::Thread::runningCount() == 0; }, kJobDeadline);
         if (platform::Thread::runningCount() == 0) return;
         std::string names;
         for (const auto& n : platform::Thread::runningNames()) names += (names.empty() ? "" : ", ") + n;
-        ADD_FAILURE_AT(info.file(), info.line()) << "jobs still running " << kJobDeadline
-                                                 << " s after the test ended: " << names;
+        ADD_FAILURE_AT(info.file(), info.line())
+            << "jobs still running " << kJobDeadline << " s after the test ended: " << names;
         platform::JobOwner::endEveryOwnersJobs();
     }
 };

@@ -42,7 +42,8 @@ inline bool writeStoredZipItems(const std::string& path, const std::vector<ZipIt
     }
     const uint32_t at = uint32_t(out.size());
     out += central;
-    u32(out, 0x06054b50), u16(out, 0), u16(out, 0), u16(out, uint16_t(entries.size())), u16(out, uint16_t(entries.size()));
+    u32(out, 0x06054b50), u16(out, 0), u16(out, 0), u16(out, uint16_t(entries.size())),
+        u16(out, uint16_t(entries.size()));
     u32(out, uint32_t(central.size())), u32(out, at), u16(out, 0);
     std::ofstream f(path, std::ios::binary);
     f << out;
@@ -61,7 +62,8 @@ inline bool writeWordDocument(const std::string& path, const std::string& text) 
     return writeStoredZip(
         path, {{"word/document.xml",
                 "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
-                "main\"><w:body><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:body></w:document>"}});
+                "main\"><w:body><w:p><w:r><w:t>" +
+                    text + "</w:t></w:r></w:p></w:body></w:document>"}});
 }
 
 }  // namespace fixtures

@@ -13,7 +13,9 @@ using Entries = std::vector<std::pair<std::string, std::string>>;
 
 inline std::string container(const std::string& fullPath) {
     return R"(<?xml version="1.0"?><container version="1.0" xmlns="urn:oasis:names:tc:opendocument:xmlns:container">)"
-           R"(<rootfiles><rootfile full-path=")" + fullPath + R"(" media-type="application/oebps-package+xml"/>)"
+           R"(<rootfiles><rootfile full-path=")" +
+           fullPath +
+           R"(" media-type="application/oebps-package+xml"/>)"
            R"(</rootfiles></container>)";
 }
 
@@ -21,12 +23,14 @@ inline std::string container(const std::string& fullPath) {
 // chapter in a nested folder and a guide.
 inline std::string package(const std::string& title, const std::string& extraItems = {}) {
     return R"(<?xml version="1.0"?><package xmlns="http://www.idpf.org/2007/opf" version="2.0">)"
-           R"(<metadata xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title>)" + title +
+           R"(<metadata xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title>)" +
+           title +
            R"(</dc:title><dc:creator>Ann Author</dc:creator><dc:language>en</dc:language>)"
            R"(<opf:subject>ignored prefix</opf:subject></metadata>)"
            R"(<manifest><item id="c1" href="text/one.xhtml" media-type="application/xhtml+xml"/>)"
            R"(<item id="c3" href="text/deep/three.xhtml" media-type="application/xhtml+xml"/>)"
-           R"(<item href="nohref-id.xhtml"/><item id="css" href="style.css"/>)" + extraItems +
+           R"(<item href="nohref-id.xhtml"/><item id="css" href="style.css"/>)" +
+           extraItems +
            R"(</manifest><spine toc="ncx"><itemref idref="c1"/><itemref idref="missing"/><itemref/>)"
            R"(<itemref idref="c3"/></spine><guide><reference type="toc" title="Contents" href="text/one.xhtml#top"/>)"
            R"(<reference href="x.xhtml"/></guide></package>)";

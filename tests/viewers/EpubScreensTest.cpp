@@ -36,7 +36,8 @@ public:
     }
     std::vector<std::string> cacheFolders() const {
         std::vector<std::string> out;
-        for (auto& e : fs::directory_iterator(FileOpertion::getEpubDirectory())) out.push_back(e.path().filename().string());
+        for (auto& e : fs::directory_iterator(FileOpertion::getEpubDirectory()))
+            out.push_back(e.path().filename().string());
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -99,13 +100,14 @@ TEST_F(EpubScreensTest, ChaptersRefuseNavigationsThatLeaveTheBook) {
         ui_t type;
         bool allowed;
     } cases[] = {
-        {platform::URL::fileURLWithPath(screen->desPath() + "/OEBPS/text/one.xhtml").absoluteString(), ui_t::Other, true},
+        {platform::URL::fileURLWithPath(screen->desPath() + "/OEBPS/text/one.xhtml").absoluteString(), ui_t::Other,
+         true},
         {platform::URL::fileURLWithPath(screen->desPath() + "/../other/x.html").absoluteString(), ui_t::Other, false},
         {"file:///etc/passwd", ui_t::Other, false},
         {"https://example.com/track", ui_t::Other, false},
         {"about:blank", ui_t::Other, false},
-        {platform::URL::fileURLWithPath(screen->desPath() + "/OEBPS/text/one.xhtml").absoluteString(), ui_t::LinkClicked,
-         false},
+        {platform::URL::fileURLWithPath(screen->desPath() + "/OEBPS/text/one.xhtml").absoluteString(),
+         ui_t::LinkClicked, false},
         {"javascript:alert(1)", ui_t::LinkClicked, false},
     };
     for (auto& k : cases) EXPECT_EQ(chapter->webViewShouldStartLoad(web, k.url, k.type), k.allowed) << k.url;
@@ -113,8 +115,9 @@ TEST_F(EpubScreensTest, ChaptersRefuseNavigationsThatLeaveTheBook) {
 
 TEST_F(EpubScreensTest, ABooksOwnCatalogIsItsContentsPage) {
     auto entries = epub_fixtures::book();
-    entries.push_back({"catalog.html", "<html><head><title>Own list</title></head><body>"
-                                       "<a href=\"OEBPS/text/one.xhtml\">First chapter</a></body></html>"});
+    entries.push_back({"catalog.html",
+                       "<html><head><title>Own list</title></head><body>"
+                       "<a href=\"OEBPS/text/one.xhtml\">First chapter</a></body></html>"});
     const std::string book = write("Books/cat.epub", "");
     ASSERT_TRUE(epub_fixtures::write(book, entries));
     auto screen = openBook(book);

@@ -1,6 +1,6 @@
 // PdfConsoleEndToEndTest.cpp — a PDF opened from the browser in the built program, used through
-// the console (from a folder of the first tab): it opens on its first page with the controls hidden, a tap shows the title and the
-// strip, a strip button and "Go to Page" page through it, two taps zoom, and a locked PDF says so.
+// the console (from a folder of the first tab): it opens on its first page with the controls hidden, a tap shows the
+// title and the strip, a strip button and "Go to Page" page through it, two taps zoom, and a locked PDF says so.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -55,7 +55,8 @@ TEST(PdfConsoleEndToEnd, TwoTapsZoomThePageInAndTwoMoreZoomItOut) {
     EXPECT_NE(transcriptAfter(r.output, "wait for \"zoom 2x\"").find("PDFPage 1 of 3 612x792 zoom 2x"),
               std::string::npos)
         << r.output;
-    EXPECT_NE(transcriptAfter(r.output, "wait gone zoom").find("PDFPage 1 of 3 612x792"), std::string::npos) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "wait gone zoom").find("PDFPage 1 of 3 612x792"), std::string::npos)
+        << r.output;
 }
 
 TEST(PdfConsoleEndToEnd, ALockedPdfSaysItIsProtected) {

@@ -81,7 +81,8 @@ private:
             requests_.push_back(req);
         }
         const std::string path = req.substr(4, req.find(' ', 4) - 4);
-        if (path == "/missing") return send(c, "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot here!");
+        if (path == "/missing")
+            return send(c, "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot here!");
         size_t from = 0;
         const size_t at = req.find("Range: bytes=");
         if (at != std::string::npos) from = std::stoul(req.substr(at + 13));
@@ -244,8 +245,10 @@ TEST(WebGetItemTest, AddressesAndProtectionSpaces) {
         std::string host;
         int64_t port;
         std::string protocol;
-    } cases[] = {{"https://example.org", 443, "https"}, {"http://example.org", 80, "http"},
-                 {"http://example.org:8080", 8080, "http"}, {"https://[::1]:8443", 8443, "https"}};
+    } cases[] = {{"https://example.org", 443, "https"},
+                 {"http://example.org", 80, "http"},
+                 {"http://example.org:8080", 8080, "http"},
+                 {"https://[::1]:8443", 8443, "https"}};
     for (const auto& c : cases) {
         const auto space = WebBase::protectionSpaceOf(c.host);
         EXPECT_EQ(space.port, c.port) << c.host;

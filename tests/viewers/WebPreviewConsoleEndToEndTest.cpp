@@ -24,7 +24,8 @@ TEST(WebPreviewConsoleEndToEnd, DocumentsUnknownFilesAndLinks) {
         const std::string xml = R"(<w:document xmlns:w="urn:w"><w:body><w:p><w:r><w:t>Dear Ann,</w:t></w:r></w:p>)"
                                 R"(<w:p><w:r><w:t>see you soon</w:t></w:r></w:p></w:body></w:document>)";
         zip_fileinfo info{};
-        ASSERT_EQ(zipOpenNewFileInZip(z, "word/document.xml", &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6), ZIP_OK);
+        ASSERT_EQ(zipOpenNewFileInZip(z, "word/document.xml", &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6),
+                  ZIP_OK);
         zipWriteInFileInZip(z, xml.data(), unsigned(xml.size()));
         zipCloseFileInZip(z);
         zipClose(z, nullptr);

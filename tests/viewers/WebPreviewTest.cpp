@@ -27,7 +27,8 @@ public:
         request.currentIndex = index;
         request.isLoadFromBookMark = bookmark;
         request.isConnectedServer = server;
-        auto screen = std::dynamic_pointer_cast<WebViewPreviewController>(ViewersBrowserService().createWebPreview(request));
+        auto screen =
+            std::dynamic_pointer_cast<WebViewPreviewController>(ViewersBrowserService().createWebPreview(request));
         EXPECT_TRUE(screen);
         preview = screen;
         present(screen);
@@ -51,7 +52,8 @@ public:
 }  // namespace
 
 TEST_F(WebPreviewTest, AnHtmlFileOpensWithItsTitleAndTheEncodingButton) {
-    const std::string file = write("Pages/index.html", "<html><head><title>Welcome</title></head><body><p>Hello there</p></body></html>");
+    const std::string file =
+        write("Pages/index.html", "<html><head><title>Welcome</title></head><body><p>Hello there</p></body></html>");
     auto screen = open(file);
     EXPECT_EQ(screen->title(), "index.html");
     EXPECT_EQ(web()->document().title, "Welcome");
@@ -175,8 +177,8 @@ TEST_F(WebPreviewTest, SourceFilesShowEscapedTextAmpersandsIncluded) {
     EXPECT_EQ(screen->sizeZoomType(), 1);
     EXPECT_NE(screenText().find("[Encoding]"), std::string::npos);
     const std::string nbsp = "\u00a0";
-    EXPECT_EQ(web()->document().text, "a" + nbsp + "&lt;" + nbsp + "b" + nbsp + "<tag>\n" + nbsp + nbsp + nbsp + nbsp + "x" +
-                                          nbsp + "&" + nbsp + "y")
+    EXPECT_EQ(web()->document().text, "a" + nbsp + "&lt;" + nbsp + "b" + nbsp + "<tag>\n" + nbsp + nbsp + nbsp + nbsp +
+                                          "x" + nbsp + "&" + nbsp + "y")
         << "a file holding \"&lt;\" shows it as written";
     ASSERT_TRUE(tapItem("Enlarge.png"));
     EXPECT_EQ(style("zoom"), "") << "source text steps the text size only";
@@ -222,7 +224,8 @@ TEST_F(WebPreviewTest, OfficeDocumentsShowTheirTextOrANotice) {
     EXPECT_EQ(web()->document().text, "Memo\nsecond line");
     close();
     open(write("old.doc", std::string("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1\0\0", 10)));
-    EXPECT_NE(screenText().find("| The text of this document cannot be shown here."), std::string::npos) << screenText();
+    EXPECT_NE(screenText().find("| The text of this document cannot be shown here."), std::string::npos)
+        << screenText();
 }
 
 TEST_F(WebPreviewTest, PreviousAndNextPageThroughTheSiblingFiles) {
@@ -255,8 +258,9 @@ TEST_F(WebPreviewTest, PreviousAndNextPageThroughTheSiblingFiles) {
 
 TEST_F(WebPreviewTest, TheLinkPolicy) {
     const std::string other = write("Pages/other.html", "<title>Other</title>");
-    const std::string page = write("Pages/page.html",
-                                   "<title>Page</title><a href='other.html'>local</a> <a href='https://example.invalid/'>out</a>");
+    const std::string page =
+        write("Pages/page.html",
+              "<title>Page</title><a href='other.html'>local</a> <a href='https://example.invalid/'>out</a>");
     open(page);
     using T = ui::WebNavigationType;
     const std::string self = platform::URL::fileURLWithPath(page).absoluteString();
@@ -266,8 +270,12 @@ TEST_F(WebPreviewTest, TheLinkPolicy) {
         T type;
         bool allowed;
     } cases[] = {
-        {otherURL, T::Other, false},        {otherURL, T::BackForward, false}, {self, T::Other, true},
-        {"about:blank", T::Other, false},   {"mailto:a@b.c", T::LinkClicked, true}, {"https://a.example/", T::Other, true},
+        {otherURL, T::Other, false},
+        {otherURL, T::BackForward, false},
+        {self, T::Other, true},
+        {"about:blank", T::Other, false},
+        {"mailto:a@b.c", T::LinkClicked, true},
+        {"https://a.example/", T::Other, true},
     };
     for (const auto& c : cases) EXPECT_EQ(preview->webViewShouldStartLoad(*web(), c.url, c.type), c.allowed) << c.url;
 

@@ -60,16 +60,16 @@ TEST_F(WebScreenTest, FailuresThatLeaveThePageAndFailuresThatShowTheErrorPage) {
         int64_t code;
         bool errorPage;
     } cases[] = {
-        {"NSURLErrorDomain", -999, false}, {"NSURLErrorDomain", -1009, false}, {"NSURLErrorDomain", -1005, false},
-        {"NSURLErrorDomain", -1004, false}, {"NSURLErrorDomain", 101, false},  {"WebKitErrorDomain", 102, false},
-        {"WebKitErrorDomain", 204, false},  {"NSURLErrorDomain", 102, true},   {"NSURLErrorDomain", -1100, true},
+        {"NSURLErrorDomain", -999, false},  {"NSURLErrorDomain", -1009, false}, {"NSURLErrorDomain", -1005, false},
+        {"NSURLErrorDomain", -1004, false}, {"NSURLErrorDomain", 101, false},   {"WebKitErrorDomain", 102, false},
+        {"WebKitErrorDomain", 204, false},  {"NSURLErrorDomain", 102, true},    {"NSURLErrorDomain", -1100, true},
     };
     for (const auto& c : cases) {
         screen->webView()->loadRequest(platform::URL::fileURLWithPath(page));
         settle();
         ASSERT_EQ(screen->webView()->document().title, "A");
-        screen->webViewDidFailLoad(*screen->webView(),
-                                   platform::Error::withDescription(c.domain, c.code, "broken <b>" + std::to_string(c.code)));
+        screen->webViewDidFailLoad(*screen->webView(), platform::Error::withDescription(
+                                                           c.domain, c.code, "broken <b>" + std::to_string(c.code)));
         settle();
         const auto& doc = screen->webView()->document();
         if (c.errorPage) {
@@ -98,9 +98,9 @@ TEST_F(WebScreenTest, TextSizeStepsStayWithinTheirLimitsAndZoomFollowsOnlyWhenAs
         int64_t start, tag, zoomType, size;
         std::string zoom;  // the page's zoom afterwards ("" none)
     } cases[] = {
-        {600, UWebViewController::kLargerTag, 0, 600, "6"},   {590, UWebViewController::kLargerTag, 0, 600, "6"},
-        {50, UWebViewController::kSmallerTag, 0, 50, "0.5"},  {250, UWebViewController::kSmallerTag, 0, 240, "2.4"},
-        {100, UWebViewController::kLargerTag, 1, 110, ""},    {100, 7, 0, 100, "1"},
+        {600, UWebViewController::kLargerTag, 0, 600, "6"},  {590, UWebViewController::kLargerTag, 0, 600, "6"},
+        {50, UWebViewController::kSmallerTag, 0, 50, "0.5"}, {250, UWebViewController::kSmallerTag, 0, 240, "2.4"},
+        {100, UWebViewController::kLargerTag, 1, 110, ""},   {100, 7, 0, 100, "1"},
     };
     for (const auto& c : cases) {
         screen->defaultWebView()->loadHTMLString("<p>fresh</p>");

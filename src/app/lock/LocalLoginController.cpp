@@ -1,12 +1,12 @@
 #include "app/lock/LocalLoginController.h"
 
-#include "Common/Utils/resources/BundleUtil.h"
-#include "Common/Utils/ui/ControlUtil.h"
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/ui/MessageUtil.h"
-#include "Common/Utils/text/StringUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
+#include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/LoginPasswordUtil.h"
+#include "Common/Utils/text/StringUtil.h"
+#include "Common/Utils/ui/ControlUtil.h"
+#include "Common/Utils/ui/MessageUtil.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 
@@ -37,8 +37,8 @@ void LocalLoginController::viewDidLoad() {
     view()->setAutoresizingMask(FlexibleAll);
     labels_ = {FileBundleLocalizedString("Password")};
     placeholders_ = {"", ""};
-    const double height = platform::Device::idiom() == platform::UserInterfaceIdiom::Pad ? kPadHeaderHeight
-                                                                                         : kPhoneHeaderHeight;
+    const double height =
+        platform::Device::idiom() == platform::UserInterfaceIdiom::Pad ? kPadHeaderHeight : kPhoneHeaderHeight;
     if (tableView()) tableView()->setTableHeaderView(View::create({0, 0, view()->frame().width(), height}));
 }
 
@@ -75,8 +75,7 @@ std::shared_ptr<TableViewCell> LocalLoginController::cellForRowAtIndexPath(Table
     auto cell = TableViewCell::create(CellStyle::Default, "ButtonCell");
     cell->setSelectionStyle(CellSelectionStyle::None);
     const platform::Rect content = cell->contentView()->frame();
-    std::weak_ptr<LocalLoginController> weak =
-        std::static_pointer_cast<LocalLoginController>(shared_from_this());
+    std::weak_ptr<LocalLoginController> weak = std::static_pointer_cast<LocalLoginController>(shared_from_this());
     loginButton_ = ControlUtil::newButtonWithTitle(
         "Login",
         [weak] {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/screens/AppTableViewController.h"
 #include "app/lock/ILocalLogin.h"
+#include "app/screens/AppTableViewController.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/views/Button.h"
 #include "platform/ui/views/TextFieldCell.h"

@@ -5,14 +5,14 @@
 #include <set>
 
 #include "Common/Utils/resources/BundleUtil.h"
-#include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/services/SoftUtil.h"
+#include "Common/Utils/settings/CommonUtil.h"
 #include "app/preferences/LogoView.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/controllers/Application.h"
 #include "platform/foundation/WeakSelf.h"
+#include "platform/ui/controllers/Application.h"
 
 namespace ui = platform::ui;
 
@@ -48,7 +48,8 @@ std::vector<std::string> AboutUsController::appInfoList(const std::string& key) 
     return out;
 }
 
-std::function<void(const ui::IndexPath&)> AboutUsController::action(void (AboutUsController::*method)(const ui::IndexPath&)) {
+std::function<void(const ui::IndexPath&)> AboutUsController::action(
+    void (AboutUsController::*method)(const ui::IndexPath&)) {
     auto weak = platform::weakSelf(this);
     return [weak, method](const ui::IndexPath& ip) {
         if (auto self = weak.lock()) ((*self).*method)(ip);
@@ -63,7 +64,8 @@ void AboutUsController::viewDidLoad() {
 }
 
 void AboutUsController::loadCustomTableView() {
-    if (tableView()) tableView()->setTableHeaderView(LogoView::create({0, 0, view()->bounds().size.width, kHeaderHeight}));
+    if (tableView())
+        tableView()->setTableHeaderView(LogoView::create({0, 0, view()->bounds().size.width, kHeaderHeight}));
 }
 
 void AboutUsController::loadPreferences() {
@@ -79,7 +81,8 @@ void AboutUsController::loadPreferences() {
         r.event = action(&AboutUsController::emailButtonPressed);
         contact.push_back(std::move(r));
     }
-    if (auto chat = appInfo(kChatContactKey); !chat.empty() && (CommonUtil::isChinaAll() || CommonUtil::isChinaInner())) {
+    if (auto chat = appInfo(kChatContactKey);
+        !chat.empty() && (CommonUtil::isChinaAll() || CommonUtil::isChinaInner())) {
         SettingsRowRecord r;
         r.text = "QQ";
         r.detailText = chat;
@@ -156,7 +159,8 @@ std::optional<std::string> AboutUsController::titleForHeaderInSection(ui::TableV
     return first ? first->sectionTitle : std::nullopt;
 }
 
-std::shared_ptr<ui::TableViewCell> AboutUsController::cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) {
+std::shared_ptr<ui::TableViewCell> AboutUsController::cellForRowAtIndexPath(ui::TableView& table,
+                                                                            const ui::IndexPath& ip) {
     const auto* r = record(ip);
     if (!r) return nullptr;
     auto cell = table.dequeueReusableCellWithIdentifier("Cell");
@@ -203,7 +207,8 @@ void AboutUsController::ReviewApp(const ui::IndexPath&) {
 }
 
 void AboutUsController::loadApps(const ui::IndexPath& ip) {
-    if (ip.row >= 0 && ip.row < int64_t(softArrays_.size())) ui::Application::shared().openURL(softArrays_[size_t(ip.row)]);
+    if (ip.row >= 0 && ip.row < int64_t(softArrays_.size()))
+        ui::Application::shared().openURL(softArrays_[size_t(ip.row)]);
 }
 
 void AboutUsController::moreAppPressed() {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "Common/Utils/ui/UEmail.h"
-#include "app/screens/AppTableViewController.h"
 #include "app/preferences/SettingsRowRecord.h"
+#include "app/screens/AppTableViewController.h"
 
 class AboutUsController : public AppTableViewController {
 public:
@@ -64,7 +64,8 @@ public:
 
 private:
     const SettingsRowRecord* record(const platform::ui::IndexPath& ip) const;
-    std::function<void(const platform::ui::IndexPath&)> action(void (AboutUsController::*method)(const platform::ui::IndexPath&));
+    std::function<void(const platform::ui::IndexPath&)> action(
+        void (AboutUsController::*method)(const platform::ui::IndexPath&));
 
     std::vector<std::vector<SettingsRowRecord>> preferences_;
     std::vector<std::string> softArrays_;

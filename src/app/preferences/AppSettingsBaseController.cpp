@@ -70,7 +70,7 @@ std::optional<std::string> AppSettingsBaseController::titleForHeaderInSection(ui
 }
 
 std::shared_ptr<ui::TableViewCell> AppSettingsBaseController::cellForRowAtIndexPath(ui::TableView& table,
-                                                                                   const ui::IndexPath& ip) {
+                                                                                    const ui::IndexPath& ip) {
     const auto* r = record(ip);
     if (!r) return nullptr;
     auto cell = table.dequeueReusableCellWithIdentifier("cell");
@@ -97,6 +97,7 @@ void AppSettingsBaseController::didSelectRowAtIndexPath(ui::TableView&, const ui
     platform::performOnMain([event, ip] { event(ip); }, true);
 }
 
-void AppSettingsBaseController::accessoryButtonTappedForRowWithIndexPath(ui::TableView& table, const ui::IndexPath& ip) {
+void AppSettingsBaseController::accessoryButtonTappedForRowWithIndexPath(ui::TableView& table,
+                                                                         const ui::IndexPath& ip) {
     if (auto d = table.delegate()) d->didSelectRowAtIndexPath(table, ip);
 }

@@ -17,7 +17,9 @@ public:
     using Sections = std::vector<std::vector<SettingsRowRecord>>;
     static constexpr double kBottomInset = 250;
 
-    static std::shared_ptr<AppSettingsBaseController> instance() { return std::make_shared<AppSettingsBaseController>(); }
+    static std::shared_ptr<AppSettingsBaseController> instance() {
+        return std::make_shared<AppSettingsBaseController>();
+    }
     ~AppSettingsBaseController() override;
 
     // ---- Hooks ----

@@ -42,7 +42,8 @@ void AutoCloseTimingController::createDatePicker() {
     if (auto stored = SettingsStore::value(CommonUtil::kAutoCloseTimeKey); stored && stored->isDate()) {
         const std::string hm = DateUtil::stringDateFromDate(*stored->asDate(), "HH:mm");
         int h = 0, m = 0;
-        if (std::sscanf(hm.c_str(), "%d:%d", &h, &m) == 2) datePickerView_->setCountDownDuration(h * 3600.0 + m * 60.0, true);
+        if (std::sscanf(hm.c_str(), "%d:%d", &h, &m) == 2)
+            datePickerView_->setCountDownDuration(h * 3600.0 + m * 60.0, true);
     }
     view()->addSubview(datePickerView_);
 }

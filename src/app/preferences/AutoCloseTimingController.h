@@ -12,7 +12,9 @@ class AutoCloseTimingController : public AppOtherUIViewController {
 public:
     // Posted (no object) after the close time changed.
     static constexpr const char* kShutDownTimingNotification = "MFShutDownTimingNotification";
-    static std::shared_ptr<AutoCloseTimingController> instance() { return std::make_shared<AutoCloseTimingController>(); }
+    static std::shared_ptr<AutoCloseTimingController> instance() {
+        return std::make_shared<AutoCloseTimingController>();
+    }
 
     const std::shared_ptr<platform::ui::DatePicker>& datePickerView() const { return datePickerView_; }
     platform::Rect pickerFrameWithSize();

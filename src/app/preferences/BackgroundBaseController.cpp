@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "Common/Utils/media/BackgroundSettings.h"
-#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/BackgroundSettings.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "app/preferences/TransparencyView.h"
 #include "platform/foundation/Device.h"
@@ -139,7 +139,7 @@ int64_t BackgroundBaseController::numberOfRowsInSection(ui::TableView&, int64_t)
 }
 
 std::shared_ptr<ui::TableViewCell> BackgroundBaseController::cellForRowAtIndexPath(ui::TableView& table,
-                                                                                  const ui::IndexPath& ip) {
+                                                                                   const ui::IndexPath& ip) {
     auto cell = table.dequeueReusableCellWithIdentifier("Cell");
     if (!cell) cell = ui::TableViewCell::create(ui::CellStyle::Value1, "Cell");
     cell->setAccessoryType(ui::AccessoryType::None);

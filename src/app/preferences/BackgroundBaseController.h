@@ -16,8 +16,7 @@
 #include "platform/photos/ImagePickerController.h"
 #include "platform/ui/views/Slider.h"
 
-class BackgroundBaseController : public AppTableViewController,
-                                 public platform::photos::ImagePickerDelegate {
+class BackgroundBaseController : public AppTableViewController, public platform::photos::ImagePickerDelegate {
 public:
     // Posted (no object) after the transparency changed.
     static constexpr const char* kBackgroundAlphaNotification = "MFBackgroundAlphaNotication";
@@ -69,7 +68,9 @@ public:
     std::shared_ptr<platform::ui::TableViewCell> cellForRowAtIndexPath(platform::ui::TableView&,
                                                                        const platform::ui::IndexPath&) override;
     void didSelectRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override;
-    bool canEditRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath& ip) override { return ip.row > 0; }
+    bool canEditRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath& ip) override {
+        return ip.row > 0;
+    }
     platform::ui::CellEditingStyle editingStyleForRowAtIndexPath(platform::ui::TableView&,
                                                                  const platform::ui::IndexPath& ip) override;
     void commitEditingStyle(platform::ui::TableView&, platform::ui::CellEditingStyle,

@@ -24,9 +24,7 @@ namespace ui = platform::ui;
 namespace {
 constexpr const char* kLogClass = "HelpCategoryController";
 
-std::string lowerAscii(std::string s) {
-    return platform::Ascii::lowered(s);
-}
+std::string lowerAscii(std::string s) { return platform::Ascii::lowered(s); }
 
 // The text of an element and everything inside it.
 std::string textOf(const pugi::xml_node& node) {
@@ -47,7 +45,9 @@ HelpCategoryController::PageScreenFactory& pageScreenFactory() {
 }
 }  // namespace
 
-void HelpCategoryController::setPageScreenFactory(PageScreenFactory factory) { pageScreenFactory() = std::move(factory); }
+void HelpCategoryController::setPageScreenFactory(PageScreenFactory factory) {
+    pageScreenFactory() = std::move(factory);
+}
 
 HelpCategoryController::~HelpCategoryController() { releaseHelpCategoryController(); }
 
@@ -145,12 +145,13 @@ std::optional<std::string> HelpCategoryController::titleForHeaderInSection(ui::T
 }
 
 std::shared_ptr<ui::TableViewCell> HelpCategoryController::cellForRowAtIndexPath(ui::TableView& table,
-                                                                                const ui::IndexPath& ip) {
+                                                                                 const ui::IndexPath& ip) {
     auto cell = table.dequeueReusableCellWithIdentifier("Cell");
     if (!cell) cell = ui::TableViewCell::create(ui::CellStyle::Default, "Cell");
     cell->textLabel()->setText(getItem(ip));
     cell->setAccessoryType(ui::AccessoryType(tableAccessoryDetailType()));
-    if (platform::Device::idiom() != platform::UserInterfaceIdiom::Pad) cell->textLabel()->setFont(ui::Font::boldSystemFont(14));
+    if (platform::Device::idiom() != platform::UserInterfaceIdiom::Pad)
+        cell->textLabel()->setFont(ui::Font::boldSystemFont(14));
     return cell;
 }
 

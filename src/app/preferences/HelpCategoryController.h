@@ -41,8 +41,11 @@ public:
     std::optional<std::string> titleForHeaderInSection(platform::ui::TableView&, int64_t section) override;
     std::shared_ptr<platform::ui::TableViewCell> cellForRowAtIndexPath(platform::ui::TableView&,
                                                                        const platform::ui::IndexPath&) override;
-    void didSelectRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath& ip) override { openTopic(ip); }
-    void accessoryButtonTappedForRowWithIndexPath(platform::ui::TableView&, const platform::ui::IndexPath& ip) override {
+    void didSelectRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath& ip) override {
+        openTopic(ip);
+    }
+    void accessoryButtonTappedForRowWithIndexPath(platform::ui::TableView&,
+                                                  const platform::ui::IndexPath& ip) override {
         openTopic(ip);
     }
 

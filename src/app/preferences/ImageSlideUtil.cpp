@@ -9,9 +9,7 @@ void ImageSlideUtil::saveSlideInterval(int64_t seconds) {
     SettingsStore::set(kSlideIntervalKey, platform::Value(seconds < 1 ? kDefaultSlideInterval : seconds));
 }
 
-bool ImageSlideUtil::isRepeatShow() {
-    return SettingsStore::boolean(kSlideRepeatKey, false);
-}
+bool ImageSlideUtil::isRepeatShow() { return SettingsStore::boolean(kSlideRepeatKey, false); }
 
 void ImageSlideUtil::saveRepeateShow(bool repeat) { SettingsStore::set(kSlideRepeatKey, platform::Value(repeat)); }
 
@@ -20,14 +18,22 @@ void ImageSlideUtil::saveSlideType(int64_t type) { SettingsStore::set(kSlideType
 
 const char* ImageSlideUtil::slideTypeKey(int64_t type) {
     switch (type) {
-        case 1: return "Ripple";
-        case 2: return "Fade";
-        case 3: return "Flip";
-        case 4: return "SuckEffect";
-        case 5: return "PageCurl";
-        case 6: return "PageUnCurl";
-        case 7: return "Cube";
-        default: return "Erase";
+        case 1:
+            return "Ripple";
+        case 2:
+            return "Fade";
+        case 3:
+            return "Flip";
+        case 4:
+            return "SuckEffect";
+        case 5:
+            return "PageCurl";
+        case 6:
+            return "PageUnCurl";
+        case 7:
+            return "Cube";
+        default:
+            return "Erase";
     }
 }
 
@@ -41,10 +47,14 @@ void ImageSlideUtil::saveSlideDirectionType(int64_t direction) {
 
 const char* ImageSlideUtil::slideDirectionTypeKey(int64_t direction) {
     switch (direction) {
-        case 1: return "Bottom";
-        case 2: return "Left";
-        case 3: return "Right";
-        default: return "Top";
+        case 1:
+            return "Bottom";
+        case 2:
+            return "Left";
+        case 3:
+            return "Right";
+        default:
+            return "Top";
     }
 }
 
@@ -55,10 +65,14 @@ std::string ImageSlideUtil::getSlideDirectionTypeString() {
     return getSlideDirectionTypeString(getSlideDirectionTypeInt());
 }
 
-int64_t ImageSlideUtil::getExportPicureFormat() { return SettingsStore::integer(kExportPictureFormatKey, 0) == 1 ? 1 : 0; }
+int64_t ImageSlideUtil::getExportPicureFormat() {
+    return SettingsStore::integer(kExportPictureFormatKey, 0) == 1 ? 1 : 0;
+}
 void ImageSlideUtil::saveExportPictureFormat(int64_t format) {
     SettingsStore::set(kExportPictureFormatKey, platform::Value(format));
 }
 
 std::string ImageSlideUtil::getExportPicureFormatString(int64_t format) { return format == 1 ? "PNG" : "JPG"; }
-std::string ImageSlideUtil::getExportPicureFormatString() { return getExportPicureFormatString(getExportPicureFormat()); }
+std::string ImageSlideUtil::getExportPicureFormatString() {
+    return getExportPicureFormatString(getExportPicureFormat());
+}

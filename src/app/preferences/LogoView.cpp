@@ -1,7 +1,7 @@
 #include "app/preferences/LogoView.h"
 
-#include "Common/Utils/services/SoftUtil.h"
 #include "Common/Utils/media/UIImageCategory.h"
+#include "Common/Utils/services/SoftUtil.h"
 #include "platform/foundation/Device.h"
 
 namespace ui = platform::ui;

@@ -1,10 +1,10 @@
 #include "app/preferences/OtherBackgroundController.h"
 
+#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/BackgroundSettings.h"
 #include "Common/Utils/media/ThumbnailCache.h"
-#include "Common/Utils/services/FileOpertion.h"
-#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "app/screens/AppOtherUIViewController.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -13,7 +13,8 @@ namespace {
 constexpr const char* kLogClass = "OtherBackgroundController";
 
 void postBackgroundChange() {
-    platform::NotificationCenter::defaultCenter().postNotification(AppOtherUIViewController::kBackgroundChangeNotification);
+    platform::NotificationCenter::defaultCenter().postNotification(
+        AppOtherUIViewController::kBackgroundChangeNotification);
 }
 }  // namespace
 

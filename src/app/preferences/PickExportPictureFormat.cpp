@@ -20,7 +20,8 @@ std::string PickExportPictureFormat::textForValue(int64_t value) const {
 
 void PickExportPictureFormat::storeValue(int64_t value) {
     ImageSlideUtil::saveExportPictureFormat(value);
-    platform::NotificationCenter::defaultCenter().postNotification(SystemSettingsController::kSystemSettingsNotification);
+    platform::NotificationCenter::defaultCenter().postNotification(
+        SystemSettingsController::kSystemSettingsNotification);
 }
 
 void PickExportPictureFormat::setCurrentSelected(ui::TableView& table, const ui::IndexPath& ip) {

@@ -5,7 +5,9 @@
 #include "app/preferences/SystemSettingsController.h"
 #include "platform/foundation/NotificationCenter.h"
 
-void PickImageFormatController::getDefaultTypeObj() { setDefaultType(platform::Value(ImageSettings::getImageFormatForImport())); }
+void PickImageFormatController::getDefaultTypeObj() {
+    setDefaultType(platform::Value(ImageSettings::getImageFormatForImport()));
+}
 
 void PickImageFormatController::loadObjectsAndStrings() {
     std::vector<platform::Value> values;
@@ -19,5 +21,6 @@ void PickImageFormatController::setNavigationTitle() { setTitle(BasicLocalizedSt
 void PickImageFormatController::setCurrentSelected(platform::ui::TableView& table, const platform::ui::IndexPath& ip) {
     PickTypeBaseController::setCurrentSelected(table, ip);
     ImageSettings::saveImageFormatForImport(getItem(ip).stringValue().value_or(ImageSettings::defaultFormat()));
-    platform::NotificationCenter::defaultCenter().postNotification(SystemSettingsController::kSystemSettingsNotification);
+    platform::NotificationCenter::defaultCenter().postNotification(
+        SystemSettingsController::kSystemSettingsNotification);
 }

@@ -7,7 +7,9 @@
 
 class PickImageFormatController : public PickTypeBaseController {
 public:
-    static std::shared_ptr<PickImageFormatController> instance() { return std::make_shared<PickImageFormatController>(); }
+    static std::shared_ptr<PickImageFormatController> instance() {
+        return std::make_shared<PickImageFormatController>();
+    }
 
     void getDefaultTypeObj() override;
     void loadObjectsAndStrings() override;

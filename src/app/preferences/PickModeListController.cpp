@@ -14,9 +14,11 @@ void PickModeListController::viewDidLoad() {
     if (auto name = changeNotification(); !name.empty()) {
         auto weak = platform::weakSelf(this);
         observe(name, [weak](const platform::Notification& n) {
-            platform::performOnMain([weak, n] {
-                if (auto self = weak.lock()) self->playModeChange(n);
-            }, true);
+            platform::performOnMain(
+                [weak, n] {
+                    if (auto self = weak.lock()) self->playModeChange(n);
+                },
+                true);
         });
     }
 }
@@ -39,7 +41,7 @@ void PickModeListController::playModeChange(const platform::Notification&) {
 }
 
 std::shared_ptr<ui::TableViewCell> PickModeListController::cellForRowAtIndexPath(ui::TableView& table,
-                                                                                const ui::IndexPath& ip) {
+                                                                                 const ui::IndexPath& ip) {
     auto cell = table.dequeueReusableCellWithIdentifier("Cell");
     if (!cell) {
         cell = ui::TableViewCell::create(ui::CellStyle::Default, "Cell");

@@ -37,7 +37,9 @@ public:
     void viewDidLoad() override;
     void viewDidUnload() override;
     void setDefaultTableViewStyle() override { setTableViewStyle(kTableStyleGrouped); }
-    int64_t numberOfRowsInSection(platform::ui::TableView&, int64_t) override { return int64_t(playModeArrays_.size()); }
+    int64_t numberOfRowsInSection(platform::ui::TableView&, int64_t) override {
+        return int64_t(playModeArrays_.size());
+    }
     std::shared_ptr<platform::ui::TableViewCell> cellForRowAtIndexPath(platform::ui::TableView&,
                                                                        const platform::ui::IndexPath&) override;
     void didSelectRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override;

@@ -14,8 +14,10 @@ void PickShowItemsTypeController::loadObjectsAndStrings() {
 
 void PickShowItemsTypeController::setNavigationTitle() { setTitle(BasicLocalizedString("Display Options")); }
 
-void PickShowItemsTypeController::setCurrentSelected(platform::ui::TableView& table, const platform::ui::IndexPath& ip) {
+void PickShowItemsTypeController::setCurrentSelected(platform::ui::TableView& table,
+                                                     const platform::ui::IndexPath& ip) {
     PickTypeBaseController::setCurrentSelected(table, ip);
     CommonUtil::saveShowItemsOptionsValue(getItem(ip));
-    platform::NotificationCenter::defaultCenter().postNotification(SystemSettingsController::kSystemSettingsNotification);
+    platform::NotificationCenter::defaultCenter().postNotification(
+        SystemSettingsController::kSystemSettingsNotification);
 }

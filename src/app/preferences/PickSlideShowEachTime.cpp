@@ -28,7 +28,7 @@ void PickSlideShowEachTime::computeSelectedIndex() {
 }
 
 std::shared_ptr<ui::TableViewCell> PickSlideShowEachTime::cellForRowAtIndexPath(ui::TableView& table,
-                                                                               const ui::IndexPath& ip) {
+                                                                                const ui::IndexPath& ip) {
     auto cell = table.dequeueReusableCellWithIdentifier("Cell");
     if (!cell) cell = ui::TableViewCell::create(ui::CellStyle::Default, "Cell");
     if (ip.row < 0 || ip.row >= int64_t(playModeArrays_.size())) return cell;
@@ -44,7 +44,8 @@ std::shared_ptr<ui::TableViewCell> PickSlideShowEachTime::cellForRowAtIndexPath(
 void PickSlideShowEachTime::setCurrentSelected(ui::TableView&, const ui::IndexPath& ip) {
     if (ip.row < 0 || ip.row >= int64_t(playModeArrays_.size())) return;
     ImageSlideUtil::saveSlideInterval(playModeArrays_[size_t(ip.row)]);
-    platform::NotificationCenter::defaultCenter().postNotification(SystemSettingsController::kSystemSettingsNotification);
+    platform::NotificationCenter::defaultCenter().postNotification(
+        SystemSettingsController::kSystemSettingsNotification);
     playModeChange();
 }
 

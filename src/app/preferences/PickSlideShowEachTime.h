@@ -26,11 +26,14 @@ public:
 
     void viewDidLoad() override;
     void viewDidUnload() override;
-    int64_t numberOfRowsInSection(platform::ui::TableView&, int64_t) override { return int64_t(playModeArrays_.size()); }
+    int64_t numberOfRowsInSection(platform::ui::TableView&, int64_t) override {
+        return int64_t(playModeArrays_.size());
+    }
     std::shared_ptr<platform::ui::TableViewCell> cellForRowAtIndexPath(platform::ui::TableView&,
                                                                        const platform::ui::IndexPath&) override;
     // Keeps the row colours this screen gives (the base would make every cell clear).
-    void willDisplayCell(platform::ui::TableView&, platform::ui::TableViewCell&, const platform::ui::IndexPath&) override {}
+    void willDisplayCell(platform::ui::TableView&, platform::ui::TableViewCell&,
+                         const platform::ui::IndexPath&) override {}
     void didSelectRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override;
     std::string className() const override { return "PickSlideShowEachTime"; }
 

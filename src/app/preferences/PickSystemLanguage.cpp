@@ -69,7 +69,7 @@ void PickSystemLanguage::viewDidAppear(bool animated) {
 }
 
 std::shared_ptr<ui::TableViewCell> PickSystemLanguage::cellForRowAtIndexPath(ui::TableView& table,
-                                                                            const ui::IndexPath& ip) {
+                                                                             const ui::IndexPath& ip) {
     auto cell = table.dequeueReusableCellWithIdentifier("Cell");
     if (!cell) {
         cell = ui::TableViewCell::create(ui::CellStyle::Default, "Cell");
@@ -81,7 +81,7 @@ std::shared_ptr<ui::TableViewCell> PickSystemLanguage::cellForRowAtIndexPath(ui:
     const std::string& name = languagesArray_[size_t(ip.row)];
     cell->textLabel()->setText(EncodingUtil::getDefaultEncodingDescription(name));
     cell->setAccessoryType(equalsIgnoringCase(name, systemLanguage_) ? ui::AccessoryType::Checkmark
-                                                                      : ui::AccessoryType::None);
+                                                                     : ui::AccessoryType::None);
     return cell;
 }
 

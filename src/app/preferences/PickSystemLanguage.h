@@ -59,7 +59,9 @@ public:
     void viewDidAppear(bool animated) override;
     void viewDidUnload() override;
     void setDefaultTableViewStyle() override { setTableViewStyle(kTableStyleGrouped); }
-    int64_t numberOfRowsInSection(platform::ui::TableView&, int64_t) override { return int64_t(languagesArray_.size()); }
+    int64_t numberOfRowsInSection(platform::ui::TableView&, int64_t) override {
+        return int64_t(languagesArray_.size());
+    }
     std::shared_ptr<platform::ui::TableViewCell> cellForRowAtIndexPath(platform::ui::TableView&,
                                                                        const platform::ui::IndexPath&) override;
     // The choice: see the class comment.

@@ -26,7 +26,7 @@ platform::Value PickTypeBaseController::getItem(const ui::IndexPath& ip) const {
 }
 
 std::shared_ptr<ui::TableViewCell> PickTypeBaseController::cellForRowAtIndexPath(ui::TableView& table,
-                                                                                const ui::IndexPath& ip) {
+                                                                                 const ui::IndexPath& ip) {
     auto cell = table.dequeueReusableCellWithIdentifier("Cell");
     if (!cell) {
         cell = ui::TableViewCell::create(ui::CellStyle::Default, "Cell");

@@ -1,20 +1,20 @@
 #include "app/preferences/SettingsLoginPassword.h"
 
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
+#include "Common/Utils/resources/ApplicationUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "Common/Utils/ui/BarItemUtil.h"
 #include "Common/Utils/ui/ControlUtil.h"
-#include "Common/Utils/items/FileManagerUtil.h"
-#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
-#include "Common/Utils/resources/ApplicationUtil.h"
-#include "app/shell/CommonApplication.h"
-#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "app/lock/TouchIDSettings.h"
+#include "app/shell/CommonApplication.h"
 #include "platform/auth/LocalAuthentication.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/controllers/NavigationController.h"
 #include "platform/foundation/WeakSelf.h"
+#include "platform/ui/controllers/NavigationController.h"
 
 namespace ui = platform::ui;
 
@@ -26,8 +26,9 @@ std::string touchIDReason() { return "Touch ID " + FileBundleLocalizedString("Au
 
 bool SettingsLoginPassword::isSupportTouchID() const {
     if (auto app = CommonApplication::sharedAppDelegate()) return app->isSupportTouchID();
-    return ApplicationUtil::isSystemVersionAfter8() && platform::LocalAuthentication().canEvaluatePolicy(
-        platform::LocalAuthentication::Policy::DeviceOwnerAuthenticationWithBiometrics);
+    return ApplicationUtil::isSystemVersionAfter8() &&
+           platform::LocalAuthentication().canEvaluatePolicy(
+               platform::LocalAuthentication::Policy::DeviceOwnerAuthenticationWithBiometrics);
 }
 
 bool SettingsLoginPassword::isUseTouchIDAuthentication() const {
@@ -76,7 +77,7 @@ std::optional<std::string> SettingsLoginPassword::titleForHeaderInSection(ui::Ta
 }
 
 std::shared_ptr<ui::TableViewCell> SettingsLoginPassword::cellForRowAtIndexPath(ui::TableView& table,
-                                                                               const ui::IndexPath& ip) {
+                                                                                const ui::IndexPath& ip) {
     const std::string identifier = "Cell_" + std::to_string(ip.section) + "_" + std::to_string(ip.row);
     const auto& labels = ip.section == 0 ? labels_ : labels2_;
     if (ip.row < int64_t(labels.size())) {
@@ -91,19 +92,18 @@ std::shared_ptr<ui::TableViewCell> SettingsLoginPassword::cellForRowAtIndexPath(
     auto weak = platform::weakSelf(this);
     if (ip.row == int64_t(labels.size())) {
         cell->textLabel()->setText(FileBundleLocalizedString("Auto Login"));
-        cell->detailTextLabel()->setText(FileBundleLocalizedString("If it is ON,open app does not verify the password"));
+        cell->detailTextLabel()->setText(
+            FileBundleLocalizedString("If it is ON,open app does not verify the password"));
         sw->setOn(LoginPasswordUtil::getAutoLogin());
         sw->addTarget(ui::TouchUpInside, [weak](ui::Control& sender) {
-            if (auto self = weak.lock())
-                self->changeAutoLogin(static_cast<ui::Switch&>(sender));
+            if (auto self = weak.lock()) self->changeAutoLogin(static_cast<ui::Switch&>(sender));
         });
     } else {
         cell->textLabel()->setText(touchIDReason());
         cell->detailTextLabel()->setText("");
         sw->setOn(TouchIDSettings::isTouchIDAuthentication());
         sw->addTarget(ui::TouchUpInside, [weak](ui::Control& sender) {
-            if (auto self = weak.lock())
-                self->changeTouchIDAuthentication(static_cast<ui::Switch&>(sender));
+            if (auto self = weak.lock()) self->changeTouchIDAuthentication(static_cast<ui::Switch&>(sender));
         });
     }
     cell->setAccessoryView(sw);
@@ -173,11 +173,13 @@ void SettingsLoginPassword::savePasswordAction() {
     const std::string w1 = text(wifiPwdTxt1_), w2 = text(wifiPwdTxt2_);
     const std::string l1 = text(localPwdTxt1_), l2 = text(localPwdTxt2_);
     if (w1 != w2) {
-        MessageUtil::alertMsg(FileBundleLocalizedString("Wifi") + " " + FileBundleLocalizedString("PasswordNotEqualConfirm"));
+        MessageUtil::alertMsg(FileBundleLocalizedString("Wifi") + " " +
+                              FileBundleLocalizedString("PasswordNotEqualConfirm"));
         return;
     }
     if (l1 != l2) {
-        MessageUtil::alertMsg(FileBundleLocalizedString("Local") + " " + FileBundleLocalizedString("PasswordNotEqualConfirm"));
+        MessageUtil::alertMsg(FileBundleLocalizedString("Local") + " " +
+                              FileBundleLocalizedString("PasswordNotEqualConfirm"));
         return;
     }
     for (auto* f : {&wifiPwdTxt1_, &wifiPwdTxt2_, &localPwdTxt1_, &localPwdTxt2_})
@@ -207,7 +209,8 @@ void SettingsLoginPassword::savePasswordAction() {
 void SettingsLoginPassword::savePassword() {
     if (!platform::RunLoop::isMainThread()) {
         auto self = shared_from_this();
-        platform::performOnMain([self] { std::static_pointer_cast<SettingsLoginPassword>(self)->savePassword(); }, true);
+        platform::performOnMain([self] { std::static_pointer_cast<SettingsLoginPassword>(self)->savePassword(); },
+                                true);
         return;
     }
     // A field that still shows the stored password leaves it as it is (also one stored under a key
@@ -228,7 +231,9 @@ void SettingsLoginPassword::savePassword() {
 void SettingsLoginPassword::askTouchID(std::function<void(bool)> done) {
     platform::LocalAuthentication().evaluatePolicy(
         platform::LocalAuthentication::Policy::DeviceOwnerAuthenticationWithBiometrics, touchIDReason(),
-        [done](bool success, const platform::Error&) { platform::performOnMain([done, success] { done(success); }, true); });
+        [done](bool success, const platform::Error&) {
+            platform::performOnMain([done, success] { done(success); }, true);
+        });
 }
 
 // ---- Switches and the footer button ----
@@ -255,27 +260,34 @@ void SettingsLoginPassword::changeTouchIDAuthentication(ui::Switch& sender) {
     TouchIDSettings::saveTouchIDAuthentication(sender.isOn());
 }
 
-void SettingsLoginPassword::clearDirectoryPassword() { openOldPasswordAlert(kClearPasswordsAlertTag, "InputLocalPassword"); }
+void SettingsLoginPassword::clearDirectoryPassword() {
+    openOldPasswordAlert(kClearPasswordsAlertTag, "InputLocalPassword");
+}
 
 // ---- Alerts ----
 
 void SettingsLoginPassword::openOldPasswordAlert() {
     auto self = shared_from_this();
-    platform::performOnMain([self] {
-        std::static_pointer_cast<SettingsLoginPassword>(self)->openOldPasswordAlert(kOldPasswordAlertTag,
-                                                                                     "InputOldLocalPassword");
-    }, true);
+    platform::performOnMain(
+        [self] {
+            std::static_pointer_cast<SettingsLoginPassword>(self)->openOldPasswordAlert(kOldPasswordAlertTag,
+                                                                                        "InputOldLocalPassword");
+        },
+        true);
 }
 
 void SettingsLoginPassword::inputPasswordChange() {
     auto self = shared_from_this();
-    platform::performOnMain([self] {
-        std::static_pointer_cast<SettingsLoginPassword>(self)->openOldPasswordAlert(kAutoLoginAlertTag,
-                                                                                     "InputLocalPassword");
-    }, true);
+    platform::performOnMain(
+        [self] {
+            std::static_pointer_cast<SettingsLoginPassword>(self)->openOldPasswordAlert(kAutoLoginAlertTag,
+                                                                                        "InputLocalPassword");
+        },
+        true);
 }
 
-std::shared_ptr<ui::AlertController> SettingsLoginPassword::openOldPasswordAlert(int64_t tag, const std::string& titleKey) {
+std::shared_ptr<ui::AlertController> SettingsLoginPassword::openOldPasswordAlert(int64_t tag,
+                                                                                 const std::string& titleKey) {
     auto alert = ui::AlertController::create(ui::AlertStyle::Alert, FileBundleLocalizedString(titleKey), std::nullopt);
     alert->setAlertViewStyle(ui::AlertViewStyle::SecureTextInput);
     alert->addButton(FileBundleLocalizedString("Cancel"), ui::AlertActionStyle::Cancel);

@@ -32,7 +32,8 @@ int64_t SlideTypeSetting::numberOfRowsInSection(ui::TableView&, int64_t section)
     return int64_t(section == 0 ? playModeArrays_.size() : sectionsArrays_.size());
 }
 
-std::shared_ptr<ui::TableViewCell> SlideTypeSetting::cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) {
+std::shared_ptr<ui::TableViewCell> SlideTypeSetting::cellForRowAtIndexPath(ui::TableView& table,
+                                                                           const ui::IndexPath& ip) {
     auto cell = table.dequeueReusableCellWithIdentifier("Cell");
     if (!cell) {
         cell = ui::TableViewCell::create(ui::CellStyle::Default, "Cell");
@@ -55,7 +56,8 @@ void SlideTypeSetting::setCurrentSelected(ui::TableView& table, const ui::IndexP
     else ImageSlideUtil::saveSlideDirectionType(ip.row);
     computeSelectedIndex();
     table.reloadData();
-    platform::NotificationCenter::defaultCenter().postNotification(SystemSettingsController::kSystemSettingsNotification);
+    platform::NotificationCenter::defaultCenter().postNotification(
+        SystemSettingsController::kSystemSettingsNotification);
 }
 
 void SlideTypeSetting::didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) {

@@ -1,30 +1,30 @@
 #include "app/preferences/SystemSettingsController.h"
 
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/files/RunningFileJobs.h"
 #include "Common/Utils/media/BackgroundSettings.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/settings/EditorBakSettings.h"
-#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/settings/ImageSettings.h"
 #include "Common/Utils/ui/MessageUtil.h"
-#include "Common/Utils/files/RunningFileJobs.h"
 #include "app/preferences/AboutUsController.h"
-#include "app/screens/AppOtherUIViewController.h"
 #include "app/preferences/PickFileOrderType.h"
 #include "app/preferences/PickImageFormatController.h"
 #include "app/preferences/PickSystemLanguage.h"
 #include "app/preferences/SettingsLoginPassword.h"
 #include "app/preferences/SystemSettings.h"
 #include "app/preferences/WebViewHelpController.h"
+#include "app/screens/AppOtherUIViewController.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentCoding.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/WeakSelf.h"
 #include "platform/ui/controllers/Application.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/views/TextMetrics.h"
-#include "platform/foundation/WeakSelf.h"
 
 namespace ui = platform::ui;
 
@@ -42,9 +42,11 @@ void SystemSettingsController::viewDidLoad() {
     loadPreferences();
     auto weak = platform::weakSelf(this);
     observe(kSystemSettingsNotification, [weak](const platform::Notification&) {
-        platform::performOnMain([weak] {
-            if (auto self = weak.lock()) self->updateSystemSettings();
-        }, true);
+        platform::performOnMain(
+            [weak] {
+                if (auto self = weak.lock()) self->updateSystemSettings();
+            },
+            true);
     });
     if (auto nav = navigationController()) nav->setToolbarHidden(true);
 }
@@ -89,7 +91,7 @@ std::optional<std::string> SystemSettingsController::titleForHeaderInSection(ui:
 }
 
 std::shared_ptr<ui::TableViewCell> SystemSettingsController::cellForRowAtIndexPath(ui::TableView& table,
-                                                                                  const ui::IndexPath& ip) {
+                                                                                   const ui::IndexPath& ip) {
     const auto* r = record(ip);
     if (!r) return nullptr;
     const std::string identifier = "Cell_" + std::to_string(ip.section) + "_" + std::to_string(ip.row);
@@ -243,10 +245,12 @@ void SystemSettingsController::clearCacheAndTempFilesDetail() {
     FileUtil::removeCacheFiles();
     RunningFileJobs::endClearing();
     if (hadBackground) {
-        platform::performOnMain([] {
-            platform::NotificationCenter::defaultCenter().postNotification(
-                AppOtherUIViewController::kBackgroundChangeNotification);
-        }, true);
+        platform::performOnMain(
+            [] {
+                platform::NotificationCenter::defaultCenter().postNotification(
+                    AppOtherUIViewController::kBackgroundChangeNotification);
+            },
+            true);
     }
     PZ_LOG(kLogClass, __func__, "done");
     stopAnimating();

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/screens/AppTableViewController.h"
 #include "app/preferences/SettingsRowRecord.h"
+#include "app/screens/AppTableViewController.h"
 #include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Thread.h"
 #include "platform/ui/views/Switch.h"

@@ -42,19 +42,23 @@ void WebViewHelpController::viewDidLoad() {
 void WebViewHelpController::createToolbarItems() {
     auto weak = platform::weakSelf(this);
     auto picture = [](const char* name) { return ui::ImageRef::named(name); };
-    back_ = ui::BarButtonItem::withImage(picture("rewindWeb.png"), ui::BarButtonItemStyle::Plain, [weak](ui::BarButtonItem&) {
-        if (auto self = weak.lock()) self->rewindWeb();
-    });
-    forward_ = ui::BarButtonItem::withImage(picture("forwardWeb.png"), ui::BarButtonItemStyle::Plain, [weak](ui::BarButtonItem&) {
-        if (auto self = weak.lock()) self->nextWeb();
-    });
-    enlarge_ = ui::BarButtonItem::withImage(picture("Enlarge.png"), ui::BarButtonItemStyle::Plain, [weak](ui::BarButtonItem& b) {
-        if (auto self = weak.lock()) self->changeTextFontSize(b.tag());
-    });
+    back_ = ui::BarButtonItem::withImage(picture("rewindWeb.png"), ui::BarButtonItemStyle::Plain,
+                                         [weak](ui::BarButtonItem&) {
+                                             if (auto self = weak.lock()) self->rewindWeb();
+                                         });
+    forward_ = ui::BarButtonItem::withImage(picture("forwardWeb.png"), ui::BarButtonItemStyle::Plain,
+                                            [weak](ui::BarButtonItem&) {
+                                                if (auto self = weak.lock()) self->nextWeb();
+                                            });
+    enlarge_ = ui::BarButtonItem::withImage(picture("Enlarge.png"), ui::BarButtonItemStyle::Plain,
+                                            [weak](ui::BarButtonItem& b) {
+                                                if (auto self = weak.lock()) self->changeTextFontSize(b.tag());
+                                            });
     enlarge_->setTag(kEnlargeTag);
-    decrease_ = ui::BarButtonItem::withImage(picture("Decrease.png"), ui::BarButtonItemStyle::Plain, [weak](ui::BarButtonItem& b) {
-        if (auto self = weak.lock()) self->changeTextFontSize(b.tag());
-    });
+    decrease_ = ui::BarButtonItem::withImage(picture("Decrease.png"), ui::BarButtonItemStyle::Plain,
+                                             [weak](ui::BarButtonItem& b) {
+                                                 if (auto self = weak.lock()) self->changeTextFontSize(b.tag());
+                                             });
     decrease_->setTag(kDecreaseTag);
     back_->setEnabled(false);
     forward_->setEnabled(false);
@@ -65,8 +69,8 @@ void WebViewHelpController::createToolbarItems() {
 void WebViewHelpController::loadData() {
     if (!webView_) return;
     // This product has no instructions site: its own help stands in for the blank page.
-    const std::string address = fullpath_.empty() ? platform::URL::fileURLWithPath(bundledHelpIndex()).absoluteString()
-                                                   : fullpath_;
+    const std::string address =
+        fullpath_.empty() ? platform::URL::fileURLWithPath(bundledHelpIndex()).absoluteString() : fullpath_;
     auto url = platform::URL::URLWithString(address);
     if (!url) {
         PZ_LOG_WARN(kLogClass, __func__, "not a web address: {}", address);

@@ -30,7 +30,9 @@ void AppOtherUIViewController::BackgroundChange(const platform::Notification&) {
     }
     // Views are touched on the main thread only; the screen may be gone by the time it runs.
     auto weak = platform::weakSelf(this);
-    platform::performOnMain([weak] {
-        if (auto self = weak.lock()) self->setBackgroundImage();
-    }, false);
+    platform::performOnMain(
+        [weak] {
+            if (auto self = weak.lock()) self->setBackgroundImage();
+        },
+        false);
 }

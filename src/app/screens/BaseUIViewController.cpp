@@ -3,20 +3,20 @@
 #include <algorithm>
 
 #include "Common/Utils/media/BackgroundSettings.h"
+#include "Common/Utils/media/UIImageCategory.h"
 #include "Common/Utils/resources/ApplicationUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
-#include "Common/Utils/ui/ControlUtil.h"
 #include "Common/Utils/services/GlobalUtil.h"
-#include "Common/Utils/media/UIImageCategory.h"
+#include "Common/Utils/ui/ControlUtil.h"
 #include "app/shell/RotationRule.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WeakSelf.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/controllers/Application.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/views/TextMetrics.h"
-#include "platform/foundation/WeakSelf.h"
 
 namespace ui = platform::ui;
 using platform::Color;
@@ -332,24 +332,31 @@ void BaseUIViewController::showMessage(const std::string& text, bool isOk, bool 
             self->noticeLbl_->setFrame(f);
         }
     };
-    ui::Animation::animate(kNoticeSlideSeconds, [&] { slide(shift); }, [current, slide, shift](bool finished) {
-        auto self = current();
-        if (!self) return;
-        if (!finished) {
-            self->noticeLbl_->setHidden(true);
-            return;
-        }
-        // The pause, then the slide back out.
-        ui::Animation::animate(0, {}, [current, slide, shift](bool) {
-            if (!current()) return;
-            ui::Animation::animate(kNoticeSlideSeconds, [&] { slide(-shift); }, [current](bool) {
-                if (auto self = current()) {
-                    self->noticeLbl_->setHidden(true);
-                    self->noticeLbl_->setText("");
-                }
-            });
-        }, kNoticeShowSeconds);
-    });
+    ui::Animation::animate(
+        kNoticeSlideSeconds, [&] { slide(shift); },
+        [current, slide, shift](bool finished) {
+            auto self = current();
+            if (!self) return;
+            if (!finished) {
+                self->noticeLbl_->setHidden(true);
+                return;
+            }
+            // The pause, then the slide back out.
+            ui::Animation::animate(
+                0, {},
+                [current, slide, shift](bool) {
+                    if (!current()) return;
+                    ui::Animation::animate(
+                        kNoticeSlideSeconds, [&] { slide(-shift); },
+                        [current](bool) {
+                            if (auto self = current()) {
+                                self->noticeLbl_->setHidden(true);
+                                self->noticeLbl_->setText("");
+                            }
+                        });
+                },
+                kNoticeShowSeconds);
+        });
 }
 
 void BaseUIViewController::noticeAnimationDidStop(bool finished) {
@@ -361,16 +368,18 @@ void BaseUIViewController::noticeAnimationDidStop(bool finished) {
 
 void BaseUIViewController::createCancel() {
     auto weak = platform::weakSelf(this);
-    navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withSystemItem(ui::SystemItem::Cancel, [weak](ui::BarButtonItem&) {
-        if (auto self = weak.lock()) self->cancelAct();
-    }));
+    navigationItem().setLeftBarButtonItem(
+        ui::BarButtonItem::withSystemItem(ui::SystemItem::Cancel, [weak](ui::BarButtonItem&) {
+            if (auto self = weak.lock()) self->cancelAct();
+        }));
 }
 
 void BaseUIViewController::createDone() {
     auto weak = platform::weakSelf(this);
-    navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withSystemItem(ui::SystemItem::Done, [weak](ui::BarButtonItem&) {
-        if (auto self = weak.lock()) self->cancelAct();
-    }));
+    navigationItem().setLeftBarButtonItem(
+        ui::BarButtonItem::withSystemItem(ui::SystemItem::Done, [weak](ui::BarButtonItem&) {
+            if (auto self = weak.lock()) self->cancelAct();
+        }));
 }
 
 void BaseUIViewController::cancelAct() {
@@ -430,7 +439,9 @@ bool BaseUIViewController::isUnLockScreen() const { return ui::Application::shar
 // ---- Rotation ----
 
 bool BaseUIViewController::shouldAutorotate() { return RotationRule::shouldAutorotate(); }
-uint32_t BaseUIViewController::supportedInterfaceOrientations() { return RotationRule::supportedInterfaceOrientations(); }
+uint32_t BaseUIViewController::supportedInterfaceOrientations() {
+    return RotationRule::supportedInterfaceOrientations();
+}
 bool BaseUIViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) {
     return RotationRule::shouldAutorotateToInterfaceOrientation(o);
 }

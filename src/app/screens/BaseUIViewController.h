@@ -19,11 +19,11 @@
 #include "Common/Utils/ui/UProgressView.h"
 #include "app/screens/IViewController.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/controllers/Toolbar.h"
+#include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/views/ImageRef.h"
 #include "platform/ui/views/ImageView.h"
 #include "platform/ui/views/Label.h"
-#include "platform/ui/controllers/Toolbar.h"
-#include "platform/ui/controllers/ViewController.h"
 
 class BaseUIViewController : public platform::ui::ViewController, public IViewController {
 public:

@@ -4,18 +4,18 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/resources/BundleUtil.h"
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
-#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/services/TempDirectoryUtil.h"
+#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "Common/Utils/text/PathText.h"
 #include "app/lock/LocalLoginController.h"
-#include "Common/Utils/settings/LoginPasswordUtil.h"
+#include "app/preferences/SystemSettingsController.h"
 #include "app/shell/MyWindow.h"
 #include "app/shell/NavigationAutoRotate.h"
-#include "app/preferences/SystemSettingsController.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/views/ImageRef.h"
@@ -52,8 +52,9 @@ bool AppDelegate::checkPassword() {
     // A stored lock password locks even when it does not decipher: then no input opens it.
     if (LoginPasswordUtil::isLocalPasswordSet() && !LoginPasswordUtil::getAutoLogin()) {
         // Said once, when the lock goes up: the owner must learn why no password will do.
-        const std::string why = localController() ? std::string()
-                                                  : LoginPasswordUtil::unreadableReason(LoginPasswordUtil::kLocalPasswordKey);
+        const std::string why = localController()
+                                    ? std::string()
+                                    : LoginPasswordUtil::unreadableReason(LoginPasswordUtil::kLocalPasswordKey);
         if (!why.empty())
             PZ_LOG_ERROR(kLogClass, __func__,
                          "the lock password cannot be read, so no password opens the lock: {}. Run photozelto "
@@ -97,7 +98,8 @@ void AppDelegate::createTabItems() {
         const char* title;
         const char* image;
     };
-    const Tab tabs[] = {{files, "PhotoLibrary", "fm.png"}, {sharing, "Sharing", "share.png"},
+    const Tab tabs[] = {{files, "PhotoLibrary", "fm.png"},
+                        {sharing, "Sharing", "share.png"},
                         {preferences, "Preferences", "settings.png"}};
     std::vector<std::shared_ptr<ViewController>> stacks;
     for (const auto& tab : tabs) {

@@ -7,20 +7,20 @@
 #include <filesystem>
 #include <system_error>
 
+#include "Common/Utils/files/FileMoveUtil.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/files/RunningFileJobs.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/resources/ApplicationUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
-#include "Common/Utils/items/FileManagerUtil.h"
-#include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
-#include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/ui/ScreenUtil.h"
-#include "Common/Utils/files/RunningFileJobs.h"
 #include "Common/Utils/services/SystemUtils.h"
 #include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/services/WebUtils.h"
+#include "Common/Utils/ui/ScreenUtil.h"
 #include "app/lock/LocalLoginController.h"
-#include "app/shell/MyWindow.h"
 #include "app/lock/TouchIDSettings.h"
+#include "app/shell/MyWindow.h"
 #include "platform/auth/LocalAuthentication.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FileStatus.h"
@@ -39,7 +39,6 @@ constexpr const char* kLogClass = "CommonApplication";
 }  // namespace
 
 namespace fs = std::filesystem;
-
 
 CommonApplication::~CommonApplication() = default;
 
@@ -319,7 +318,8 @@ std::optional<std::string> CommonApplication::inboxFileOfURL(const std::string& 
     return std::nullopt;
 }
 
-bool CommonApplication::openURL(platform::ui::Application&, const std::string& url, const std::string& sourceApplication) {
+bool CommonApplication::openURL(platform::ui::Application&, const std::string& url,
+                                const std::string& sourceApplication) {
     auto parsed = platform::URL::URLWithString(url);
     if (!parsed || !parsed->isFileURL()) {
         PZ_LOG(kLogClass, __func__, "ignored url={} source={}", url, sourceApplication);

@@ -16,8 +16,8 @@
 #include <string>
 
 #include "Common/Utils/services/GlobalConfig.h"
-#include "app/shell/IFileExplorer.h"
 #include "app/lock/ILocalLogin.h"
+#include "app/shell/IFileExplorer.h"
 #include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/Value.h"

@@ -41,7 +41,8 @@ bool HttpRequest::load(const std::string& url, platform::Error* error, const std
     return true;
 }
 
-bool HttpRequest::webRequest(const std::string& url, platform::Error* error, const std::optional<std::string>& referer) {
+bool HttpRequest::webRequest(const std::string& url, platform::Error* error,
+                             const std::optional<std::string>& referer) {
     return load(url, error, referer, true);
 }
 

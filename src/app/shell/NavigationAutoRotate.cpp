@@ -21,5 +21,6 @@ uint32_t NavigationAutoRotate::supportedInterfaceOrientations(NavigationControll
 
 bool NavigationAutoRotate::shouldAutorotateToInterfaceOrientation(NavigationController& nav, InterfaceOrientation o) {
     auto top = nav.topViewController();
-    return top ? top->shouldAutorotateToInterfaceOrientation(o) : RotationRule::shouldAutorotateToInterfaceOrientation(o);
+    return top ? top->shouldAutorotateToInterfaceOrientation(o)
+               : RotationRule::shouldAutorotateToInterfaceOrientation(o);
 }

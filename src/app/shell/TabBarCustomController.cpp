@@ -14,5 +14,6 @@ uint32_t TabBarCustomController::supportedInterfaceOrientations() {
 
 bool TabBarCustomController::shouldAutorotateToInterfaceOrientation(platform::ui::InterfaceOrientation o) {
     auto sel = selectedViewController();
-    return sel ? sel->shouldAutorotateToInterfaceOrientation(o) : RotationRule::shouldAutorotateToInterfaceOrientation(o);
+    return sel ? sel->shouldAutorotateToInterfaceOrientation(o)
+               : RotationRule::shouldAutorotateToInterfaceOrientation(o);
 }

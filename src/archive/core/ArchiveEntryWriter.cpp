@@ -71,13 +71,9 @@ std::optional<std::string> ArchiveEntryWriter::cleanName(std::string_view name, 
     return out;
 }
 
-uint32_t ArchiveEntryWriter::filePermissions(uint32_t mode) {
-    return mode == 0 ? 0644 : ((mode & 0755) | 0600);
-}
+uint32_t ArchiveEntryWriter::filePermissions(uint32_t mode) { return mode == 0 ? 0644 : ((mode & 0755) | 0600); }
 
-uint32_t ArchiveEntryWriter::folderPermissions(uint32_t mode) {
-    return mode == 0 ? 0755 : ((mode & 0755) | 0700);
-}
+uint32_t ArchiveEntryWriter::folderPermissions(uint32_t mode) { return mode == 0 ? 0755 : ((mode & 0755) | 0700); }
 
 bool ArchiveEntryWriter::linkStaysInside(const std::string& cleanedName, const std::string& target) {
     if (target.empty() || target.front() == '/' || target.find('\0') != std::string::npos) return false;
@@ -300,8 +296,8 @@ std::unique_ptr<ArchiveEntryWriter::File> ArchiveEntryWriter::createFile(const s
         st = Status::CreateFailed;
         return nullptr;
     }
-    return std::unique_ptr<File>(new File(*this, std::move(folder), leaf, fullPath(name), std::move(fd),
-                                          declaredSize, filePermissions(mode), applyItemDates_ ? date : std::nullopt));
+    return std::unique_ptr<File>(new File(*this, std::move(folder), leaf, fullPath(name), std::move(fd), declaredSize,
+                                          filePermissions(mode), applyItemDates_ ? date : std::nullopt));
 }
 
 ArchiveEntryWriter::Status ArchiveEntryWriter::makeLink(const std::string& name, const std::string& target,

@@ -148,8 +148,7 @@ private:
     // The descriptor of the folder holding `name`'s last component, making missing folders; -1 on
     // failure. The descriptor belongs to the writer (cached for the next entry); `keep`, when given,
     // shares it (null for the destination itself).
-    int parentFolder(const std::string& name, std::string* leaf,
-                     std::shared_ptr<const platform::FileDescriptor>* keep);
+    int parentFolder(const std::string& name, std::string* leaf, std::shared_ptr<const platform::FileDescriptor>* keep);
     // Removes a file or link at `leaf` so that a new item can take its name; false for a folder.
     bool clearName(int dirFd, const std::string& leaf);
     std::string fullPath(const std::string& name) const;

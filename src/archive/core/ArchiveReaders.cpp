@@ -8,8 +8,7 @@
 #include "archive/core/UTarManager.h"
 #include "archive/core/UZipArchive.h"
 
-std::shared_ptr<ArchiveBase> ArchiveReaders::readerFor(const std::string& filePath,
-                                                       std::shared_ptr<ZipEntry> rootEntry,
+std::shared_ptr<ArchiveBase> ArchiveReaders::readerFor(const std::string& filePath, std::shared_ptr<ZipEntry> rootEntry,
                                                        std::weak_ptr<IActionProgress> action,
                                                        std::optional<std::string> password, uint64_t fileEncoding) {
     if (USupportFile::isZip(filePath))

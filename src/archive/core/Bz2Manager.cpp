@@ -7,9 +7,8 @@
 #include <cstring>
 #include <vector>
 
-Bz2Manager::Bz2Manager(std::string filePath, std::shared_ptr<ZipEntry> rootEntry,
-                       std::weak_ptr<IActionProgress> action, std::optional<std::string> password,
-                       uint64_t fileEncoding)
+Bz2Manager::Bz2Manager(std::string filePath, std::shared_ptr<ZipEntry> rootEntry, std::weak_ptr<IActionProgress> action,
+                       std::optional<std::string> password, uint64_t fileEncoding)
     : CompressedFileArchive(std::move(filePath), std::move(rootEntry), std::move(action), std::move(password),
                             fileEncoding, {"tbz", "tbz2"}) {}
 
@@ -31,7 +30,7 @@ CompressedFileArchive::Decoded Bz2Manager::decompress(int in, const std::functio
     }
     std::vector<char> buffer(65536);
     std::vector<char> unused;
-    bool laterStream = false;   // a stream after the first
+    bool laterStream = false;  // a stream after the first
     bool readFromStream = false;
     Decoded result = Decoded::Ok;
     for (;;) {
@@ -58,7 +57,8 @@ CompressedFileArchive::Decoded Bz2Manager::decompress(int in, const std::functio
                 if (c == EOF) break;
                 std::ungetc(c, f);
             }
-            b = BZ2_bzReadOpen(&err, f, 0, 0, unused.empty() ? nullptr : unused.data(), static_cast<int>(unused.size()));
+            b = BZ2_bzReadOpen(&err, f, 0, 0, unused.empty() ? nullptr : unused.data(),
+                               static_cast<int>(unused.size()));
             if (err != BZ_OK) {
                 b = nullptr;
                 result = Decoded::Damaged;

@@ -21,9 +21,7 @@ namespace {
 
 constexpr const char* kLogClass = "CompressedFileArchive";
 
-std::string lower(std::string s) {
-    return platform::Ascii::lowered(s);
-}
+std::string lower(std::string s) { return platform::Ascii::lowered(s); }
 
 uint64_t freeSpace(const std::string& folder) {
     struct statvfs vfs {};
@@ -42,9 +40,8 @@ bool regularFile(const std::string& path, uint64_t* size = nullptr) {
 }  // namespace
 
 CompressedFileArchive::CompressedFileArchive(std::string filePath, std::shared_ptr<ZipEntry> rootEntry,
-                                             std::weak_ptr<IActionProgress> action,
-                                             std::optional<std::string> password, uint64_t fileEncoding,
-                                             std::vector<std::string> tarExtensions)
+                                             std::weak_ptr<IActionProgress> action, std::optional<std::string> password,
+                                             uint64_t fileEncoding, std::vector<std::string> tarExtensions)
     : ArchiveBase(std::move(filePath), std::move(rootEntry), std::move(action), std::move(password), fileEncoding),
       tarExtensions_(std::move(tarExtensions)) {}
 
@@ -156,12 +153,10 @@ bool CompressedFileArchive::generateTempFile() {
             break;
         case Decoded::WriteFailed:
         case Decoded::Ok:
-            if (cancelled)
-                errorCancelOpertion();
+            if (cancelled) errorCancelOpertion();
             else if (failed == ArchiveEntryWriter::Status::TooLarge)
                 errorNoSpace();  // decompressed past the room there is: a bomb, or a full disk
-            else
-                errorFailedToCreateFile(name);
+            else errorFailedToCreateFile(name);
             break;
     }
     PZ_LOG(kLogClass, "generateTempFile", "{}: decompression failed", filePath_);

@@ -47,7 +47,7 @@ public:
     };
     // Details of an extraction that did not end Ok.
     struct Failure {
-        std::string name;  // the item it stopped at
+        std::string name;      // the item it stopped at
         int writerStatus = 0;  // ArchiveEntryWriter::Status of a WriteFailed
     };
 

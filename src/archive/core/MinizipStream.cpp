@@ -126,8 +126,8 @@ bool MinizipStream::flush() {
     if (dirty_) {
         size_t done = 0;
         while (done < bufferLength_ && !failed_) {
-            ssize_t n = ::pwrite(fd_, buffer_.data() + done, bufferLength_ - done,
-                                 static_cast<off_t>(bufferStart_ + done));
+            ssize_t n =
+                ::pwrite(fd_, buffer_.data() + done, bufferLength_ - done, static_cast<off_t>(bufferStart_ + done));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) failed_ = true;
             else done += static_cast<size_t>(n);

@@ -10,9 +10,8 @@ namespace {
 constexpr const char* kLogClass = "U7ZArchive";
 }  // namespace
 
-U7ZArchive::U7ZArchive(std::string filePath, std::shared_ptr<ZipEntry> rootEntry,
-                       std::weak_ptr<IActionProgress> action, std::optional<std::string> password,
-                       uint64_t fileEncoding)
+U7ZArchive::U7ZArchive(std::string filePath, std::shared_ptr<ZipEntry> rootEntry, std::weak_ptr<IActionProgress> action,
+                       std::optional<std::string> password, uint64_t fileEncoding)
     : ArchiveBase(std::move(filePath), std::move(rootEntry), std::move(action), std::move(password), fileEncoding) {}
 
 int U7ZArchive::listed(const LV_LZMAUtil::ListRecord& r) {

@@ -64,8 +64,7 @@ std::vector<std::string> URarArchive::volumePaths(const std::string& path) {
     for (char letter = 'r'; letter <= 'z'; ++letter) {
         for (int n = 0; n < 100; ++n) {
             char suffix[8];
-            std::snprintf(suffix, sizeof suffix, ".%c%02d",
-                          upper ? platform::Ascii::toUpper(letter) : letter, n);
+            std::snprintf(suffix, sizeof suffix, ".%c%02d", upper ? platform::Ascii::toUpper(letter) : letter, n);
             std::string part = stem + suffix;
             if (!platform::FileStatus::leadsToFile(part)) return out;
             out.push_back(part);
@@ -192,10 +191,8 @@ void URarArchive::errorForFailedHeader(const LibArchiveReader& reader) {
         if (!rar5Encryption_) rar5Encryption_ = scanRar5Encryption(volumePaths(filePath_));
         rar5Headers = rar5Encryption_->headersEncrypted;
     }
-    if (reader.headersEncrypted() || rar5Headers)
-        errorEnciphered();
-    else
-        errorArchive();
+    if (reader.headersEncrypted() || rar5Headers) errorEnciphered();
+    else errorArchive();
 }
 
 void URarArchive::detectorEncoding() {
@@ -290,7 +287,8 @@ bool URarArchive::isEncrypted() {
 
 void URarArchive::unArchivePath(const std::string& destination) {
     mutableExtractedPaths().clear();
-    extract(destination, [](const std::string& name) { return std::optional<std::string>(name); }, {}, std::nullopt);
+    extract(
+        destination, [](const std::string& name) { return std::optional<std::string>(name); }, {}, std::nullopt);
 }
 
 void URarArchive::unArchivePath(const std::shared_ptr<ZipEntry>& entry, const std::string& destination) {

@@ -278,10 +278,8 @@ bool UTarManager::walk(int fd, uint64_t fileSize, bool gather, const std::functi
                     text = charToNSString(rawName.data(), rawName.size());
                     if (text && !prefix.empty() && !longName) {
                         auto p = charToNSString(prefix.data(), prefix.size());
-                        if (p)
-                            text = *p + "/" + *text;
-                        else
-                            text.reset();
+                        if (p) text = *p + "/" + *text;
+                        else text.reset();
                     }
                 }
                 item.text = text.value_or(rawName);
@@ -292,8 +290,7 @@ bool UTarManager::walk(int fd, uint64_t fileSize, bool gather, const std::functi
                     if (auto it = pax.find("linkpath"); it != pax.end())
                         target = EncodingUtil::decode(reinterpret_cast<const uint8_t*>(it->second.data()),
                                                       it->second.size(), EncodingUtil::kUTF8Encoding);
-                    else if (longLink && !longLinkTooLong)
-                        target = charToNSString(longLink->data(), longLink->size());
+                    else if (longLink && !longLinkTooLong) target = charToNSString(longLink->data(), longLink->size());
                     else if (!longLink) {
                         std::string raw = field(b.data() + kLinkName, kLinkNameLen);
                         target = charToNSString(raw.data(), raw.size());

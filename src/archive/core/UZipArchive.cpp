@@ -241,9 +241,9 @@ bool UZipArchive::isDetectionConfident(const std::vector<uint8_t>& names) {
     auto best = DetectorCharacter::bestMatch(sample.data(), std::min(sample.size(), DetectorCharacter::kDetectLength));
     if (!best || best->confidence < kConfidentDetection) return false;
     // DOS code page bytes look like these to the detector; zip names are never UTF-16 or UTF-32.
-    static constexpr const char* kLookAlikes[] = {"ISO-8859-1", "ISO-8859-2", "ISO-8859-9", "windows-1250",
-                                                  "windows-1252", "windows-1254", "UTF-16BE", "UTF-16LE",
-                                                  "UTF-32BE", "UTF-32LE"};
+    static constexpr const char* kLookAlikes[] = {"ISO-8859-1",   "ISO-8859-2",   "ISO-8859-9", "windows-1250",
+                                                  "windows-1252", "windows-1254", "UTF-16BE",   "UTF-16LE",
+                                                  "UTF-32BE",     "UTF-32LE"};
     return std::none_of(std::begin(kLookAlikes), std::end(kLookAlikes),
                         [&](const char* n) { return platform::Ascii::equalsIgnoringCase(best->name, n); });
 }

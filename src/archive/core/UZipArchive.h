@@ -3,10 +3,10 @@
 // subtrees through the one safe writer, and answers whether any entry is enciphered.
 //
 // Plain entries (stored and deflated) are read with minizip. Enciphered entries (ZipCrypto and
-// WinZip AES), entries with zip64 sizes and other methods are read with libarchive's seekable zip reader, matched to their
-// directory records by raw name bytes and size. Every entry's data is checked: minizip's CRC result,
-// and libarchive's CRC or authentication-code check; a damaged file is removed. A wrong password
-// is known by decoding the first enciphered entry to its check, before anything is written.
+// WinZip AES), entries with zip64 sizes and other methods are read with libarchive's seekable zip reader, matched to
+// their directory records by raw name bytes and size. Every entry's data is checked: minizip's CRC result, and
+// libarchive's CRC or authentication-code check; a damaged file is removed. A wrong password is known by decoding the
+// first enciphered entry to its check, before anything is written.
 //
 // Names: the UTF-8 flag is honoured unless the user chose an encoding; other names are decoded in
 // the character set detected over all of them (ArchiveBase) when the detector recognises it with
@@ -56,7 +56,7 @@ public:
         bool utf8 = false;
         bool encrypted = false;
         bool zip64 = false;  // sizes from the zip64 extra field
-        uint32_t mode = 0;  // Unix mode from the external attributes; 0 when none
+        uint32_t mode = 0;   // Unix mode from the external attributes; 0 when none
         uint32_t crc = 0;
         uint64_t compressedSize = 0;
         uint64_t uncompressedSize = 0;
@@ -101,8 +101,7 @@ private:
     std::optional<std::string> decodeName(const std::string& raw, bool utf8) const;
     // Extracts the records, each under `names[i]` (a cleaned name relative to the destination).
     void extract(const std::vector<const Record*>& records, const std::vector<std::string>& names,
-                 const std::string& destination, const std::string& topFolder,
-                 std::optional<platform::Date> topDate);
+                 const std::string& destination, const std::string& topFolder, std::optional<platform::Date> topDate);
     // false: stop the extraction.
     bool extractPlain(const Record& record, const std::string& name, ArchiveEntryWriter& writer);
     bool extractDeferred(const std::vector<size_t>& which, const std::vector<const Record*>& records,

@@ -36,9 +36,12 @@ bool cancelled() { return platform::Thread::current()->isCancelled(); }
 
 uLong externalAttributes(int kind) {
     switch (kind) {
-        case 0: return 0x41ED0000ul;  // folder 040755
-        case 1: return 0xA1A40000ul;  // link 0120644
-        default: return 0x81A40000ul;  // file 0100644
+        case 0:
+            return 0x41ED0000ul;  // folder 040755
+        case 1:
+            return 0xA1A40000ul;  // link 0120644
+        default:
+            return 0x81A40000ul;  // file 0100644
     }
 }
 
@@ -55,10 +58,11 @@ UZipFileArchive::UZipFileArchive(std::string zipPath, const FilePropertyOptions*
     } else {
         Utf8CtypeScope ctype;
         writer_ = archive_write_new();
-        if (writer_ && (archive_write_set_format_zip(writer_) != ARCHIVE_OK ||
-                        archive_write_set_options(writer_, "zip:encryption=aes256,zip:hdrcharset=UTF-8") != ARCHIVE_OK ||
-                        archive_write_set_passphrase(writer_, password_.c_str()) != ARCHIVE_OK ||
-                        archive_write_open_fd(writer_, file_.descriptor().get()) != ARCHIVE_OK)) {
+        if (writer_ &&
+            (archive_write_set_format_zip(writer_) != ARCHIVE_OK ||
+             archive_write_set_options(writer_, "zip:encryption=aes256,zip:hdrcharset=UTF-8") != ARCHIVE_OK ||
+             archive_write_set_passphrase(writer_, password_.c_str()) != ARCHIVE_OK ||
+             archive_write_open_fd(writer_, file_.descriptor().get()) != ARCHIVE_OK)) {
             archive_write_free(writer_);
             writer_ = nullptr;
         }

@@ -49,8 +49,8 @@ private:
 
     platform::AtomicFile file_;
     std::unique_ptr<MinizipStream> stream_;  // minizip's writes into file_
-    void* zip_ = nullptr;            // zipFile (plain)
-    struct archive* writer_ = nullptr;  // libarchive (with a password)
+    void* zip_ = nullptr;                    // zipFile (plain)
+    struct archive* writer_ = nullptr;       // libarchive (with a password)
     archive_entry* pendingEntry_ = nullptr;  // a link waits for its target before its header
     bool pendingLink_ = false;
     bool closed_ = false;

@@ -56,9 +56,7 @@ bool ZipBase::zipFolders(const std::vector<std::string>& paths) {
 }
 
 std::string ZipBase::getRelativePath(const std::string& path) const {
-    auto lower = [](std::string s) {
-        return platform::Ascii::lowered(s);
-    };
+    auto lower = [](std::string s) { return platform::Ascii::lowered(s); };
     size_t at = lower(path).find(lower(relative_const_));
     if (at == std::string::npos) return {};
     std::string rest = path.substr(at + relative_const_.size());

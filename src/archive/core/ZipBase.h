@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "browser/engine/FilePropertyOptions.h"
 #include "archive/core/IZipBase.h"
+#include "browser/engine/FilePropertyOptions.h"
 
 class IActionProgress;
 
@@ -34,7 +34,10 @@ public:
     ZipBase(std::string zipPath, const FilePropertyOptions* options, IActionProgress* delegate);
     ~ZipBase() override = default;
 
-    bool zip(const std::string& path) override { (void)path; return false; }
+    bool zip(const std::string& path) override {
+        (void)path;
+        return false;
+    }
     void setRelative_const(const std::string& prefix) override { relative_const_ = prefix; }
     const std::string& relative_const() const { return relative_const_; }
     // zip() for each path in order (prefix unchanged); false when any failed.

@@ -63,9 +63,7 @@ ZipEntry::~ZipEntry() {
     }
 }
 
-std::shared_ptr<ZipEntry> ZipEntry::rootEntry() {
-    return std::shared_ptr<ZipEntry>(new ZipEntry("/", Info{}, false));
-}
+std::shared_ptr<ZipEntry> ZipEntry::rootEntry() { return std::shared_ptr<ZipEntry>(new ZipEntry("/", Info{}, false)); }
 
 std::shared_ptr<ZipEntry> ZipEntry::create(const std::string& path, const Info& info, std::optional<bool> isLeaf) {
     bool leaf = isLeaf ? *isLeaf : (path.empty() || path.back() != '/');
@@ -162,7 +160,9 @@ uint64_t ZipEntry::totalSizes(const std::vector<std::shared_ptr<ZipEntry>>& entr
 std::string ZipEntry::filesizeString() const { return sizeText(info_.uncompressedSize); }
 std::string ZipEntry::compressedString() const { return sizeText(info_.compressedSize); }
 
-std::string ZipEntry::modifiedString() const { return info_.date ? CommonUtil::dateToString(info_.date) : std::string(); }
+std::string ZipEntry::modifiedString() const {
+    return info_.date ? CommonUtil::dateToString(info_.date) : std::string();
+}
 
 std::string ZipEntry::description() const {
     char identity[32];

@@ -8,18 +8,18 @@
 
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/resources/USupportFile.h"
+#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/text/EncodingUtil.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
+#include "archive/core/ArchiveEntryWriter.h"
 #include "archive/core/ArchiveError.h"
 #include "archive/core/ArchiveReaders.h"
 #include "archive/core/UZipArchive.h"
-#include "archive/screens/ViewArchiveController.h"
 #include "archive/core/ZipBase.h"
-#include "archive/core/ArchiveEntryWriter.h"
+#include "archive/screens/ViewArchiveController.h"
 #include "browser/FileManagerController.h"
 #include "browser/engine/FilePropertyOptions.h"
 #include "browser/engine/FilePropertyTotalSize.h"
@@ -99,7 +99,8 @@ bool ArchiveBrowserService::readArchive(FileManagerController& screen, FileManag
     st->root()->clear();
     screen.setFilePath(path);
     screen.setActionObject(FileUtil::getFileName(path));
-    if (!st->progress) st->progress = std::shared_ptr<IActionProgress>(screen.progressDelegate(), [](IActionProgress*) {});
+    if (!st->progress)
+        st->progress = std::shared_ptr<IActionProgress>(screen.progressDelegate(), [](IActionProgress*) {});
     auto reader = ArchiveReaders::readerFor(path, st->root(), st->progress, std::nullopt,
                                             EncodingUtil::getCurrentFileEncoding(path));
     if (!reader) return false;
@@ -110,7 +111,8 @@ bool ArchiveBrowserService::readArchive(FileManagerController& screen, FileManag
     screen.setIsNeedPassword(false);
     screen.setIsCheckExistsPwd(false);
     if (reader->isProgressListFiles()) {
-        if (const auto sb = platform::FileStatus::target(path)) screen.setTotalSizeWithNum(static_cast<uint64_t>(sb->st_size));
+        if (const auto sb = platform::FileStatus::target(path))
+            screen.setTotalSizeWithNum(static_cast<uint64_t>(sb->st_size));
     }
     reader->listFiles();
     // Names that need the password to be read: ask, and list again with it, until something lists
@@ -268,11 +270,13 @@ std::string ArchiveBrowserService::unArchive(FileManagerController& screen, File
             const std::string went = screen.moveSoureToDestination(source, desPath);
             // Placed once it has left the scratch folder: at `went`, or handed on elsewhere (the
             // albums hand an item to the photo library and remove the copy).
-            if (!platform::FileStatus::exists(source) && (platform::FileStatus::exists(went) || went == desPath)) placed = went;
+            if (!platform::FileStatus::exists(source) && (platform::FileStatus::exists(went) || went == desPath))
+                placed = went;
         }
         if (placed.empty()) {
             PZ_LOG_WARN(kLogClass, __func__, "cannot place {} at {}", source, desPath);
-            alert(BasicLocalizedString("Failed to create file") + " " + FileUtil::getFileName(desPath.empty() ? source : desPath));
+            alert(BasicLocalizedString("Failed to create file") + " " +
+                  FileUtil::getFileName(desPath.empty() ? source : desPath));
         }
     }
     FileUtil::deleteFile(scratchParent);
@@ -287,7 +291,8 @@ void ArchiveBrowserService::loadArchiveFileURL(FileManagerController& screen, Fi
     job.holdIdleTimer();
     job.holdFileJobScope();
     const bool autoExtract = screen.isAutoExtract();
-    if (autoExtract) job.onMain([](FileManagerController& s) { s.startAnimating(BasicLocalizedString("Loading..."), true); });
+    if (autoExtract)
+        job.onMain([](FileManagerController& s) { s.startAnimating(BasicLocalizedString("Loading..."), true); });
     const bool listed = readArchive(screen, job, path);
     if (!autoExtract) {
         job.onMain([](FileManagerController& s) {
@@ -331,8 +336,8 @@ void ArchiveBrowserService::zipFiles(FileManagerController& screen, FileManagerJ
     // the final, checked move into the shown folder.
     const std::string scratch = FileManagerController::tempArchiveDirectory();
     const std::string zipPath = scratch + "/archive.zip";
-    const bool written = !job.isCancelled() &&
-                         ZipBase::zipFilesWithParentRelative(items, screen.progressDelegate(), zipPath, &options);
+    const bool written =
+        !job.isCancelled() && ZipBase::zipFilesWithParentRelative(items, screen.progressDelegate(), zipPath, &options);
     std::string placed;
     platform::Error moveError;
     if (written && !job.isCancelled())

@@ -4,12 +4,12 @@
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/PictureUtil.h"
-#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/ui/ControlUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
-#include "archive/core/ArchiveError.h"
 #include "app/preferences/PickSystemLanguage.h"
+#include "archive/core/ArchiveError.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -80,7 +80,7 @@ std::string ViewArchiveController::getTextLabelText(const std::string& key) cons
 }
 
 std::shared_ptr<ui::TableViewCell> ViewArchiveController::cellForRowAtIndexPath(ui::TableView& table,
-                                                                               const ui::IndexPath& ip) {
+                                                                                const ui::IndexPath& ip) {
     auto cell = createTableViewCell(table, kCellIdentifier);
     auto e = entryForKey(getItem(ip));
     cell->setAccessoryType(ui::AccessoryType::None);
@@ -103,8 +103,7 @@ std::shared_ptr<ui::TableViewCell> ViewArchiveController::cellForRowAtIndexPath(
 // ---- Toolbar and sheet ----
 
 void ViewArchiveController::createToolbarItems(const std::shared_ptr<ui::Toolbar>&) {
-    std::weak_ptr<ViewArchiveController> weak =
-        std::static_pointer_cast<ViewArchiveController>(selfController());
+    std::weak_ptr<ViewArchiveController> weak = std::static_pointer_cast<ViewArchiveController>(selfController());
     auto done = ControlUtil::createSystemBarButtonItem(ui::SystemItem::Done, [weak] {
         if (auto s = weak.lock()) s->cancelAct();
     });
@@ -120,8 +119,8 @@ void ViewArchiveController::createToolbarItems(const std::shared_ptr<ui::Toolbar
     all->setTag(kNotAllSelectedTag);
     if (auto b = std::dynamic_pointer_cast<ui::Button>(all->customView())) b->setTag(kNotAllSelectedTag);
     allSelectItem_ = all;
-    toolItems_ = {done, ControlUtil::createSpaceItem(), extract, ControlUtil::createSpaceItem(), action,
-                  ControlUtil::createSpaceItem(), all};
+    toolItems_ = {done,   ControlUtil::createSpaceItem(), extract, ControlUtil::createSpaceItem(),
+                  action, ControlUtil::createSpaceItem(), all};
     setToolbarItems();
 }
 

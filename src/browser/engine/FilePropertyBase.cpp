@@ -54,9 +54,7 @@ bool FilePropertyBase::isDirectoryAndExecute(const std::string& path) const {
     return systemDirectory_.empty() || !NSStringCategory::isSameDirectory(path, systemDirectory_);
 }
 
-bool FilePropertyBase::isRealDirectory(const std::string& path) {
-    return FileUtil::isDirectoryFileType(path);
-}
+bool FilePropertyBase::isRealDirectory(const std::string& path) { return FileUtil::isDirectoryFileType(path); }
 
 void FilePropertyBase::forEachEntry(const std::string& folder, bool withSizes,
                                     const std::function<bool(const Entry&)>& visit) {

@@ -26,8 +26,8 @@ bool kernelCannotCopy(int code) {
 }
 }  // namespace
 
-FilePropertyCopyFile::FilePropertyCopyFile(std::string sourcePath, std::string desPath, bool isOverWrite,
-                                           bool isAppend, IActionProgress* delegate)
+FilePropertyCopyFile::FilePropertyCopyFile(std::string sourcePath, std::string desPath, bool isOverWrite, bool isAppend,
+                                           IActionProgress* delegate)
     : sourcePath_(std::move(sourcePath)),
       desPath_(std::move(desPath)),
       isOverWrite_(isOverWrite),
@@ -92,7 +92,8 @@ bool FilePropertyCopyFile::copyChunk(int in, int out, uint64_t offset, size_t si
         if (n < 0) return platform::setError(error, platform::Error::posix(errno, sourcePath_));
         if (n == 0) return platform::setError(error, platform::Error::posix(EIO, sourcePath_));
         for (ssize_t written = 0; written < n;) {
-            const ssize_t w = ::pwrite(out, buffer_.get() + written, size_t(n - written), off_t(offset + done) + written);
+            const ssize_t w =
+                ::pwrite(out, buffer_.get() + written, size_t(n - written), off_t(offset + done) + written);
             if (w < 0 && errno == EINTR) continue;
             if (w < 0) return platform::setError(error, platform::Error::posix(errno, desPath_));
             written += w;

@@ -80,7 +80,7 @@ private:
     IActionProgress* delegate_;
     uint64_t totalSize_ = 0;
 
-    bool kernelCopy_ = true;   // copy_file_range works between the two files
+    bool kernelCopy_ = true;          // copy_file_range works between the two files
     std::unique_ptr<char[]> buffer_;  // the one chunk buffer where it does not
     uint64_t peakChunks_ = 0;
     uint64_t readOperations_ = 0;

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 
 std::string FilePropertySearchFiles::foldForMatch(const std::string& text) {
     icu::UnicodeString folded = icu::UnicodeString::fromUTF8(text).foldCase();

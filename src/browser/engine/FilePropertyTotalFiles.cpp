@@ -101,7 +101,8 @@ bool FilePropertyTotalFiles::addFiles(std::vector<std::string> paths) {
 void FilePropertyTotalFiles::startURL(const std::string& folder, bool nested) {
     auto op = std::make_shared<FilePropertyTotalFilesOperation>(this, folder);
     // Nested folders first, so the walk goes deep before it goes wide and no folder starves.
-    op->setQueuePriority(nested ? platform::Operation::QueuePriority::High : platform::Operation::QueuePriority::Normal);
+    op->setQueuePriority(nested ? platform::Operation::QueuePriority::High
+                                : platform::Operation::QueuePriority::Normal);
     queue().addOperation(op);
 }
 

@@ -40,7 +40,10 @@ public:
     // Queues the walk of one folder.
     virtual void startURL(const std::string& folder, bool nested);
     // Whether this entry is collected (every entry; the search tests its name).
-    virtual bool isCollected(const std::string& name) const { (void)name; return true; }
+    virtual bool isCollected(const std::string& name) const {
+        (void)name;
+        return true;
+    }
 
 protected:
     using FilePropertyBase::FilePropertyBase;

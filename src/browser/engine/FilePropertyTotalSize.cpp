@@ -92,7 +92,8 @@ void FilePropertyTotalSize::increaseSize(uint64_t bytes) {
 
 void FilePropertyTotalSize::addOpeartion(const std::string& folder, bool nested) {
     auto op = std::make_shared<FileTotalSizeOperation>(this, folder);
-    op->setQueuePriority(nested ? platform::Operation::QueuePriority::High : platform::Operation::QueuePriority::Normal);
+    op->setQueuePriority(nested ? platform::Operation::QueuePriority::High
+                                : platform::Operation::QueuePriority::Normal);
     queue().addOperation(op);
 }
 

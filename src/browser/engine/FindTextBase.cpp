@@ -85,7 +85,7 @@ void FindTextInStrings::execute() {
         const std::string source = options->sourceObjects[i];
         // Each operation searches with its own copy of the options (the regular-expression search
         // may rewrite the pattern).
-        auto op = std::make_shared<platform::BlockOperation>([weak, source, tag, opts = *options] () mutable {
+        auto op = std::make_shared<platform::BlockOperation>([weak, source, tag, opts = *options]() mutable {
             auto self = weak.lock();
             if (!self) return;
             platform::Error err;

@@ -97,7 +97,8 @@ uint64_t FindTextInString::findNextNewLineOrEnd(const std::u16string& text, Rang
     return at == std::u16string::npos ? text.size() : uint64_t(at);
 }
 
-std::u16string FindTextInString::expandTemplate(const std::u16string& templ, const std::vector<std::u16string>& groups) {
+std::u16string FindTextInString::expandTemplate(const std::u16string& templ,
+                                                const std::vector<std::u16string>& groups) {
     std::u16string out;
     for (size_t i = 0; i < templ.size(); ++i) {
         const char16_t c = templ[i];
@@ -165,8 +166,8 @@ bool FindTextInString::regexSearch(const std::u16string& text, FindTextOptions& 
     const icu::UnicodeString icuText = toIcu(text);
     CallbackContext context{&shouldStop};
     auto matcher = makeMatcher(platform::Utf::toUtf16Lenient(options.findString),
-                               options.isCaseSensitive ? UREGEX_CASE_INSENSITIVE : 0, icuText,
-                               options.regexTimeLimit, context, error);
+                               options.isCaseSensitive ? UREGEX_CASE_INSENSITIVE : 0, icuText, options.regexTimeLimit,
+                               context, error);
     if (!matcher) return false;
     struct Match {
         Range range;
@@ -191,7 +192,8 @@ std::optional<std::vector<Range>> FindTextInString::findText(const std::string& 
                                                              platform::Error* error, const StopCheck& shouldStop) {
     if (text.empty()) return std::nullopt;
     std::vector<Range> out;
-    plainSearch(platform::Utf::toUtf16Lenient(text), options, [&](Range r) { out.push_back(r); }, shouldStop, error);
+    plainSearch(
+        platform::Utf::toUtf16Lenient(text), options, [&](Range r) { out.push_back(r); }, shouldStop, error);
     return out;
 }
 
@@ -215,7 +217,8 @@ std::vector<std::shared_ptr<FindTextItem>> FindTextInString::findTextItems(const
             },
             shouldStop, error);
     } else {
-        plainSearch(u, options, [&](Range r) { item(r, options.replaceString); }, shouldStop, error);
+        plainSearch(
+            u, options, [&](Range r) { item(r, options.replaceString); }, shouldStop, error);
     }
     return out;
 }

@@ -13,15 +13,24 @@ std::string joined(const std::string& a, const std::string& b) {
 
 std::string ActionHistoryUtil::getActionName(int64_t code) {
     switch (code) {
-        case 0: return "";
-        case 1: return BasicLocalizedString("List");
-        case 3: return BasicLocalizedString("Download");
-        case 4: return BasicLocalizedString("CreateFolder");
-        case 5: return BasicLocalizedString("Delete");
-        case 6: return BasicLocalizedString("Cut");
-        case 7: return BasicLocalizedString("Copy");
-        case 8: return BasicLocalizedString("Rename");
-        default: return BasicLocalizedString("Upload");  // 2, 9 (photo import) and anything else
+        case 0:
+            return "";
+        case 1:
+            return BasicLocalizedString("List");
+        case 3:
+            return BasicLocalizedString("Download");
+        case 4:
+            return BasicLocalizedString("CreateFolder");
+        case 5:
+            return BasicLocalizedString("Delete");
+        case 6:
+            return BasicLocalizedString("Cut");
+        case 7:
+            return BasicLocalizedString("Copy");
+        case 8:
+            return BasicLocalizedString("Rename");
+        default:
+            return BasicLocalizedString("Upload");  // 2, 9 (photo import) and anything else
     }
 }
 
@@ -35,12 +44,20 @@ std::string ActionHistoryUtil::textLabelValue(const platform::Value::Dictionary&
     const std::string to = BasicLocalizedString("To");
     std::string line;
     switch (code) {
-        case 4: case 5: line = name + " '" + p + "'"; break;
-        case 6: case 7: line = name + " '" + p + "' " + to + " '" + s(entry, "Action_New_Name") + "'"; break;
-        case 3: line = name + " '" + p + "' " + to + " '" + c + "'"; break;
+        case 4:
+        case 5:
+            line = name + " '" + p + "'";
+            break;
+        case 6:
+        case 7:
+            line = name + " '" + p + "' " + to + " '" + s(entry, "Action_New_Name") + "'";
+            break;
+        case 3:
+            line = name + " '" + p + "' " + to + " '" + c + "'";
+            break;
         case 8:
-            line = name + " '" + p + "' " + to + " '" + joined(s(entry, "Action_Path"), s(entry, "Action_New_Name")) +
-                   "'";
+            line =
+                name + " '" + p + "' " + to + " '" + joined(s(entry, "Action_Path"), s(entry, "Action_New_Name")) + "'";
             break;
         default:
             line = name + " " + BasicLocalizedString("From") + " '" +

@@ -14,5 +14,6 @@ public:
     ActionHistoryUtil() = delete;
     // The name of the code (localized, "Basic" table); "" for 0; "Upload" for anything unknown.
     static std::string getActionName(int64_t code);
-    static std::string textLabelValue(const platform::Value::Dictionary& entry, const platform::Value::Dictionary& info);
+    static std::string textLabelValue(const platform::Value::Dictionary& entry,
+                                      const platform::Value::Dictionary& info);
 };

@@ -61,8 +61,7 @@ bool HistoryBase::writeRecord(const std::string& folder, const Dictionary& recor
 
 bool HistoryBase::saveHistory(const Dictionary& info, const Array& lists, platform::Error* error) {
     const std::string name = getHistoryDisplayName(info);
-    if (!platform::SafePath::isSafeName(name))
-        return platform::setError(error, platform::Error::posix(EINVAL, name));
+    if (!platform::SafePath::isSafeName(name)) return platform::setError(error, platform::Error::posix(EINVAL, name));
     const std::string day = DateUtil::stringDateFromDate(platform::Date::now(), "yyyy-MM-dd");
     const std::string folder = ActionHistoryDirectory() + "/" + name + "/" + day;
     std::error_code ec;
@@ -132,7 +131,10 @@ bool HistoryBase::removeActionHistoryAll() {
 
 HistoryBase::Dictionary HistoryBase::createHistoryItem(uint32_t code, const std::string& from, const std::string& to,
                                                        const std::string& message, bool isSuccess) {
-    return {{"type", Value(code)}, {"from", Value(from)}, {"to", Value(to)}, {"msg", Value(message)},
+    return {{"type", Value(code)},
+            {"from", Value(from)},
+            {"to", Value(to)},
+            {"msg", Value(message)},
             {"result", Value(isSuccess)}};
 }
 
@@ -140,13 +142,24 @@ HistoryBase::Dictionary HistoryBase::createHistory(uint32_t code, const Item& it
                                                    const std::string& message, bool isSuccess) {
     std::string from, to = toPath;
     switch (code) {
-        case kList: case kDelete: case kCut: case kCopy: case kRename: from = item.fullpath; break;
-        case kUpload: case kCreateFolder: case kImportPhotos: from = documentsForm(item.path); break;
+        case kList:
+        case kDelete:
+        case kCut:
+        case kCopy:
+        case kRename:
+            from = item.fullpath;
+            break;
+        case kUpload:
+        case kCreateFolder:
+        case kImportPhotos:
+            from = documentsForm(item.path);
+            break;
         case kDownload:
             from = item.fullpath;
             to = documentsForm(toPath);
             break;
-        default: break;
+        default:
+            break;
     }
     return createHistoryItem(code, from, to, message, isSuccess);
 }

@@ -26,8 +26,18 @@ public:
     static constexpr const char* kDisplayNameKey = "Action_DisplayName";
     static constexpr const char* kListKey = "Action_History_List";
     // Action codes.
-    enum : uint32_t { kNone = 0, kList = 1, kUpload = 2, kDownload = 3, kCreateFolder = 4, kDelete = 5, kCut = 6,
-                      kCopy = 7, kRename = 8, kImportPhotos = 9 };
+    enum : uint32_t {
+        kNone = 0,
+        kList = 1,
+        kUpload = 2,
+        kDownload = 3,
+        kCreateFolder = 4,
+        kDelete = 5,
+        kCut = 6,
+        kCopy = 7,
+        kRename = 8,
+        kImportPhotos = 9
+    };
 
     static std::shared_ptr<HistoryBase> history() { return std::make_shared<HistoryBase>(""); }
     static std::shared_ptr<HistoryBase> historyWithHistoryType(const std::string& type) {

@@ -26,9 +26,7 @@ void HistoryDetailController::viewDidLoad() {
 
 std::string HistoryDetailController::totalString() const { return counted("All", total_, total_); }
 std::string HistoryDetailController::successString() const { return counted("Successful", successTotal_, total_); }
-std::string HistoryDetailController::failedString() const {
-    return counted("Failed", total_ - successTotal_, total_);
-}
+std::string HistoryDetailController::failedString() const { return counted("Failed", total_ - successTotal_, total_); }
 
 void HistoryDetailController::configureSections() {
     dictInfo_.clear();
@@ -76,7 +74,8 @@ std::shared_ptr<ui::TableViewCell> HistoryDetailController::cellForRowAtIndexPat
     cell->textLabel()->setLineBreakMode(0);
     cell->textLabel()->setFont(ui::Font::boldSystemFont(15));
     cell->textLabel()->setText(textLabelValue(ip));
-    const bool ok = ip.row >= 0 && size_t(ip.row) < entries_.size() && HistoryBase::isHistorySuccess(entries_[size_t(ip.row)]);
+    const bool ok =
+        ip.row >= 0 && size_t(ip.row) < entries_.size() && HistoryBase::isHistorySuccess(entries_[size_t(ip.row)]);
     cell->imageView()->setImage(ControlUtil::bundleImage(ok ? "select.png" : "delete.png"));
     return cell;
 }

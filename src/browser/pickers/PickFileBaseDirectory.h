@@ -74,9 +74,7 @@ public:
     // level's delegate, tag and filter.
     void pushSelfController(const std::string& folderPath);
     // The check box's action once every password was given; default: the row's tap.
-    virtual void checkButtonTouch(const std::string& path, const platform::ui::IndexPath& ip) {
-        tableSelect(path, ip);
-    }
+    virtual void checkButtonTouch(const std::string& path, const platform::ui::IndexPath& ip) { tableSelect(path, ip); }
 
     // ---- Hooks of the pickers ----
     virtual void saveCategory() {}
@@ -118,6 +116,6 @@ private:
     int singleOrMultiple_ = 0;
     int64_t tag_ = 0;
     std::vector<std::string> scratchRows_;
-    std::string enterPath_;                  // the locked folder whose password 3024 asks
-    std::function<void()> afterPasswords_;   // what 3023 runs after the last right password
+    std::string enterPath_;                 // the locked folder whose password 3024 asks
+    std::function<void()> afterPasswords_;  // what 3023 runs after the last right password
 };

@@ -41,15 +41,18 @@ void AddFile::viewDidLoad() {
     filenameTxt_ = ui::TextField::create({{10, 36}, {w - 100, 31}});
     extensionField_ = ui::TextField::create({{w - 85, 36}, {75, 31}});
     fileContent_ = ui::TextView::create({{0, 75}, {w, h - 75}});
-    for (auto& v : std::initializer_list<std::shared_ptr<ui::View>>{filenameLbl_, filenameTxt_, extensionField_,
-                                                                    fileContent_})
+    for (auto& v :
+         std::initializer_list<std::shared_ptr<ui::View>>{filenameLbl_, filenameTxt_, extensionField_, fileContent_})
         view()->addSubview(v);
     filenameTxt_->setAutocapitalizationType(2);  // words
     filenameTxt_->setAutocorrectionType(1);      // off
     if (addType_ != 0) {
-        BarItemUtil::createRightSystemItem(*this, [weak] {
-            if (auto s = weak.lock()) s->actionMethod();
-        }, ui::SystemItem::Action);
+        BarItemUtil::createRightSystemItem(
+            *this,
+            [weak] {
+                if (auto s = weak.lock()) s->actionMethod();
+            },
+            ui::SystemItem::Action);
     } else {
         BarItemUtil::createRightDoneItem(*this, [weak] {
             if (auto s = weak.lock()) s->saveCategory();

@@ -14,9 +14,9 @@
 #include "app/screens/AppOtherUIViewController.h"
 #include "browser/screens/ICreateFile.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/JobOwner.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/views/TextField.h"
-#include "platform/foundation/JobOwner.h"
 
 namespace platform {
 class Thread;

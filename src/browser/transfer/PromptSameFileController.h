@@ -27,8 +27,7 @@ class PromptSameFileController : public AppTableViewController {
 public:
     // The choices' codes.
     static constexpr int64_t kOverride = 1, kOverrideIfSourceNewer = 2, kOverrideIfSizeDiff = 3,
-                             kOverrideIfSizeDiffOrNewer = 4, kResumeIfSame = 5, kRename = 6, kSkip = 7,
-                             kCancelled = -1;
+                             kOverrideIfSizeDiffOrNewer = 4, kResumeIfSame = 5, kRename = 6, kSkip = 7, kCancelled = -1;
 
     static std::shared_ptr<PromptSameFileController> instance() { return std::make_shared<PromptSameFileController>(); }
 

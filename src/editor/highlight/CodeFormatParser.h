@@ -442,10 +442,8 @@ template <typename Item>
 const Item* CodeFormatParser::getRangeDistanceNearItems(platform::Range range, const std::vector<Item>& items) {
     if (items.empty()) return nullptr;
     auto start = [](const Item& i) -> uint64_t {
-        if constexpr (requires { i->range(); })
-            return i->range().location;
-        else
-            return i.range().location;
+        if constexpr (requires { i->range(); }) return i->range().location;
+        else return i.range().location;
     };
     if (start(items.front()) > range.location) return &items.back();
     const Item* found = &items.front();
@@ -460,10 +458,8 @@ template <typename Item>
 const Item* CodeFormatParser::getRangeDistanceNearItemsNext(platform::Range range, const std::vector<Item>& items) {
     for (const auto& item : items) {
         uint64_t s;
-        if constexpr (requires { item->range(); })
-            s = item->range().location;
-        else
-            s = item.range().location;
+        if constexpr (requires { item->range(); }) s = item->range().location;
+        else s = item.range().location;
         if (s > range.location) return &item;
     }
     return nullptr;

@@ -146,10 +146,8 @@ std::shared_ptr<CodeElement> CodeFormatParser::scanHtmlElement() {
             loadOtherExtensionParser(isJavascript(*element) ? "js" : "vbs", content);
         } else {
             const auto language = unquotedAttributeValue(*element, u"LANGUAGE");
-            if (!language || CharClassUtil::equalsIgnoreCase(*language, u"cs"))
-                loadOtherExtensionParser("cs", content);
-            else if (CharClassUtil::equalsIgnoreCase(*language, u"vb"))
-                loadOtherExtensionParser("vb", content);
+            if (!language || CharClassUtil::equalsIgnoreCase(*language, u"cs")) loadOtherExtensionParser("cs", content);
+            else if (CharClassUtil::equalsIgnoreCase(*language, u"vb")) loadOtherExtensionParser("vb", content);
         }
         currentIndex_ = static_cast<int64_t>(end.end());
     } else if (CharClassUtil::equalsIgnoreCase(name, u"style")) {

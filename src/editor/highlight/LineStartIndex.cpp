@@ -9,7 +9,8 @@ void LineStartIndex::build(const char16_t* text, int64_t from, int64_t limit, co
         const int64_t start = i + 1;
         int64_t end = start;
         while (end < limit && !delimiters.contains(text[end])) ++end;
-        if (end > start) entries_.push_back({std::u16string_view(text + start, static_cast<size_t>(end - start)), start});
+        if (end > start)
+            entries_.push_back({std::u16string_view(text + start, static_cast<size_t>(end - start)), start});
         i = end - 1;
     }
     std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
@@ -30,8 +31,8 @@ int64_t LineStartIndex::find(std::u16string_view word, int64_t from) const {
         const std::u16string_view group = it->word;
         auto groupEnd = std::upper_bound(it, entries_.end(), group,
                                          [](std::u16string_view w, const Entry& e) { return w < e.word; });
-        auto hit = std::lower_bound(it, groupEnd, from + 1,
-                                    [](const Entry& e, int64_t start) { return e.lineStart < start; });
+        auto hit =
+            std::lower_bound(it, groupEnd, from + 1, [](const Entry& e, int64_t start) { return e.lineStart < start; });
         if (hit != groupEnd && (best < 0 || hit->lineStart - 1 < best)) best = hit->lineStart - 1;
         ++steps_;
         it = groupEnd;

@@ -14,8 +14,6 @@ void AsaxFormatParser::parserStart() {
     skipWhiteChar();
     platform::Range inner;
     if (scanElementBeginEnd(u"script", inner).length == 0) return;
-    if (lanuageType_ == AspxHtmlFormatParser::kVbPage)
-        loadOtherExtensionParser("vb", inner);
-    else if (lanuageType_ == AspxHtmlFormatParser::kCSharpPage)
-        loadOtherExtensionParser("cs", inner);
+    if (lanuageType_ == AspxHtmlFormatParser::kVbPage) loadOtherExtensionParser("vb", inner);
+    else if (lanuageType_ == AspxHtmlFormatParser::kCSharpPage) loadOtherExtensionParser("cs", inner);
 }

@@ -13,10 +13,8 @@ void AshxFormatParser::parserStart() {
     const auto from = block.end();
     if (static_cast<int64_t>(from) < lastIndex_) {
         const platform::Range rest{from, static_cast<uint64_t>(lastIndex_) - from};
-        if (lanuageType_ == AspxHtmlFormatParser::kCSharpPage)
-            loadOtherExtensionParser("cs", rest);
-        else if (lanuageType_ == AspxHtmlFormatParser::kVbPage)
-            loadOtherExtensionParser("vb", rest);
+        if (lanuageType_ == AspxHtmlFormatParser::kCSharpPage) loadOtherExtensionParser("cs", rest);
+        else if (lanuageType_ == AspxHtmlFormatParser::kVbPage) loadOtherExtensionParser("vb", rest);
     }
     currentIndex_ = lastIndex_;
 }

@@ -24,10 +24,8 @@ bool AspxHtmlFormatParser::scanOtherPattern() {
     const platform::Range block = scanMultilineComment(u"<%", u"%>");
     if (block.length == 0) return false;
     const platform::Range inside{block.location + 2, block.length - 4};
-    if (lanuageType_ == kVbPage)
-        loadOtherExtensionParser("vb", inside);
-    else if (lanuageType_ == kCSharpPage)
-        loadOtherExtensionParser("cs", inside);
+    if (lanuageType_ == kVbPage) loadOtherExtensionParser("vb", inside);
+    else if (lanuageType_ == kCSharpPage) loadOtherExtensionParser("cs", inside);
     currentIndex_ = static_cast<int64_t>(block.end());
     return true;
 }

@@ -90,10 +90,8 @@ bool HtmlFormatParser::checkIncludFile(platform::Range range, const CharTest& el
     currentIndex_ = after - 1;
     const int64_t limit = static_cast<int64_t>(range.end()) - static_cast<int64_t>(commentOff_.size());
     auto element = scanHtmlElementWithCondition([this, limit] { return currentIndex_ < limit; });
-    if (element)
-        elementItems_.push_back(std::move(element));
-    else
-        multilineComment1Items_.emplace_back(range, CodeRangeItem::kBlockComment1);
+    if (element) elementItems_.push_back(std::move(element));
+    else multilineComment1Items_.emplace_back(range, CodeRangeItem::kBlockComment1);
     currentIndex_ = saved;
     return true;
 }

@@ -172,7 +172,8 @@ bool writeText(const std::string& path, const std::u16string& text, bool onlyNew
     mode_t mode = 0644;
     if (const auto st = platform::FileStatus::target(path); st && S_ISREG(st->st_mode)) mode = st->st_mode & 07777;
     platform::AtomicFile file(path, mode);
-    const bool ok = file.open(error) && file.write(utf8, error) && (onlyNew ? file.commitIfAbsent(error) : file.commit(error));
+    const bool ok =
+        file.open(error) && file.write(utf8, error) && (onlyNew ? file.commitIfAbsent(error) : file.commit(error));
     if (!ok) PZ_LOG_WARN(kLogClass, __func__, "cannot write {}", path);
     return ok;
 }

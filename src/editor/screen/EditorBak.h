@@ -44,7 +44,8 @@ public:
     static bool saveDataToPath(const std::string& path, const std::u16string& text, platform::Error* error = nullptr);
     // The same, but only when nothing is at `path` yet (EEXIST otherwise): a new file never
     // replaces one that appeared meanwhile.
-    static bool saveDataToNewPath(const std::string& path, const std::u16string& text, platform::Error* error = nullptr);
+    static bool saveDataToNewPath(const std::string& path, const std::u16string& text,
+                                  platform::Error* error = nullptr);
 
     static bool getSystemEditorAutoBak();
     static void saveSystemEditorAutoBak(bool on);

@@ -18,10 +18,10 @@
 #include "editor/syntax/FontUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WeakSelf.h"
 #include "platform/ui/controllers/KeyboardView.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/Toolbar.h"
-#include "platform/foundation/WeakSelf.h"
 
 namespace ui = platform::ui;
 
@@ -74,8 +74,8 @@ std::shared_ptr<platform::Thread> EditorBaseController::currentThread() const {
 }
 
 void EditorBaseController::scheduleOnMain(std::function<void(EditorBaseController&)> fn, bool wait) const {
-    auto self = std::static_pointer_cast<EditorBaseController>(
-        std::const_pointer_cast<ui::ViewController>(shared_from_this()));
+    auto self =
+        std::static_pointer_cast<EditorBaseController>(std::const_pointer_cast<ui::ViewController>(shared_from_this()));
     platform::performOnMain([self, fn] { fn(*self); }, wait);
 }
 
@@ -142,8 +142,7 @@ void EditorBaseController::viewDidLoad() {
         if (auto self = weak.lock()) self->actionItemText();
     });
     editItem_ = ui::BarButtonItem::withSystemItem(ui::SystemItem::Edit, [weak](ui::BarButtonItem&) {
-        if (auto self = weak.lock())
-            self->setEditing(!self->isEditing(), true);
+        if (auto self = weak.lock()) self->setEditing(!self->isEditing(), true);
     });
     navigationItem().setRightBarButtonItems({menuItem_, editItem_});
     contentChangeLength_ = 0;
@@ -172,21 +171,25 @@ void EditorBaseController::loadTextView() {
 void EditorBaseController::loadTextInThread(const std::shared_ptr<platform::Thread>& thread) {
     std::optional<std::string> name;
     std::string path;
-    scheduleOnMain([&](EditorBaseController& s) {
-        name = s.encodingString_;
-        path = s.filePath_;
-    }, true);
+    scheduleOnMain(
+        [&](EditorBaseController& s) {
+            name = s.encodingString_;
+            path = s.filePath_;
+        },
+        true);
     std::optional<std::string> used;
     auto text = readText(path, name, used);
     if (thread->isCancelled()) return;  // the overlay's cancel closed the screen already
     if (text && FileUtil::getFileDirectory(path) != EditorBak::bakDirectory(false)) EditorBak::backupFilePath(path);
     auto shared = std::make_shared<std::optional<std::u16string>>(std::move(text));
-    scheduleOnMain([shared, used, thread](EditorBaseController& s) {
-        if (thread->isCancelled()) return;
-        if (*shared) s.encodingString_ = used;
-        else s.encodingString_.reset();
-        s.setContent(std::move(*shared));
-    }, true);
+    scheduleOnMain(
+        [shared, used, thread](EditorBaseController& s) {
+            if (thread->isCancelled()) return;
+            if (*shared) s.encodingString_ = used;
+            else s.encodingString_.reset();
+            s.setContent(std::move(*shared));
+        },
+        true);
     stopAnimating();
 }
 
@@ -392,8 +395,8 @@ platform::Range EditorBaseController::visibleRangeOfTextView() const {
 
 platform::Rect EditorBaseController::frameOfTextRange(platform::Range range) const {
     // The rectangle of the character just before the location.
-    if (!textView_ || !range.found() || range.location == 0) return textView_ ? textView_->firstRectForRange({0, 0})
-                                                                               : platform::Rect{INFINITY, INFINITY, 0, 0};
+    if (!textView_ || !range.found() || range.location == 0)
+        return textView_ ? textView_->firstRectForRange({0, 0}) : platform::Rect{INFINITY, INFINITY, 0, 0};
     return textView_->firstRectForRange({range.location - 1, 1});
 }
 

@@ -33,11 +33,11 @@
 #include "editor/highlight/CodeFormatParserDelegate.h"
 #include "editor/screen/IEditorSaveReceiver.h"
 #include "editor/screen/UTextStorage.h"
-#include "platform/ui/controllers/DocumentInteractionController.h"
-#include "platform/ui/controllers/PopoverController.h"
 #include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Thread.h"
 #include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/DocumentInteractionController.h"
+#include "platform/ui/controllers/PopoverController.h"
 #include "platform/ui/views/Slider.h"
 #include "platform/ui/views/TableView.h"
 #include "platform/ui/views/TextView.h"
@@ -48,7 +48,7 @@ class UEmail;
 namespace platform::ui {
 class ScrollView;
 class Toolbar;
-}
+}  // namespace platform::ui
 
 class EditorBaseController : public AppOtherUIViewController,
                              public platform::ui::TextViewDelegate,

@@ -166,7 +166,8 @@ void EditorBaseController::replaceWithString(const std::u16string& text, int64_t
     if (!textView_) return;
     const uint64_t n = textView_->length();
     const uint64_t start = static_cast<uint64_t>(std::clamp<int64_t>(startOffset, 0, static_cast<int64_t>(n)));
-    const uint64_t end = static_cast<uint64_t>(std::clamp<int64_t>(endOffset, static_cast<int64_t>(start), static_cast<int64_t>(n)));
+    const uint64_t end =
+        static_cast<uint64_t>(std::clamp<int64_t>(endOffset, static_cast<int64_t>(start), static_cast<int64_t>(n)));
     textView_->replace({start, end - start}, text);
     contentChangeLength_ = 0;
     if (formatParser_) formatParser_->setLastInputString(text);
@@ -240,7 +241,8 @@ void EditorBaseController::loadSuggestItems() {
     SuggestContext context;
     int64_t fieldType = 0;
     if (!parser->isCanLoadSuggestItems(context, formatParser_->lastInputString(), sel, fieldType)) return;
-    std::u16string term = formatParser_->previousStringBySplitChar(textView_->string(), static_cast<int64_t>(sel.location));
+    std::u16string term =
+        formatParser_->previousStringBySplitChar(textView_->string(), static_cast<int64_t>(sel.location));
     formatParser_->setSearchTerm(term);
     formatParser_->setSearchTermLocation(sel.location);
     suggestItems_ = term.empty() ? std::vector<std::u16string>{} : parser->searchText(term, u"", context, fieldType);
@@ -365,7 +367,8 @@ void EditorBaseController::selectedKeywordsItem(const std::u16string& item, bool
         if (sel.location < term.size()) return;
         busy_ = true;
         const int64_t diff = formatParser_->selectedKeywordsItemFocusDiff(sel);
-        replaceWithString(item, static_cast<int64_t>(sel.location - term.size()), static_cast<int64_t>(sel.location), diff);
+        replaceWithString(item, static_cast<int64_t>(sel.location - term.size()), static_cast<int64_t>(sel.location),
+                          diff);
     }
     clearBusy();
 }
@@ -395,5 +398,6 @@ void EditorBaseController::changeInputAccessoryView() {
         if (formatParser_->accessoryType() != want) rebuild(want);
         return;
     }
-    if (formatParser_->accessoryType() != formatParser_->defaultAccessoryType()) rebuild(formatParser_->defaultAccessoryType());
+    if (formatParser_->accessoryType() != formatParser_->defaultAccessoryType())
+        rebuild(formatParser_->defaultAccessoryType());
 }

@@ -7,9 +7,9 @@
 #include "editor/screen/EditorKeyboardItems.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Utf.h"
+#include "platform/foundation/WeakSelf.h"
 #include "platform/ui/controllers/Toolbar.h"
 #include "platform/ui/views/ScrollView.h"
-#include "platform/foundation/WeakSelf.h"
 
 namespace ui = platform::ui;
 
@@ -51,9 +51,11 @@ void EditorBaseController::loadInputView() {
         toolbarCropper_->setAutoresizingMask(ui::FlexibleLeftMargin);
         toolbarCropper_->setClipsToBounds(true);
         auto weak = platform::weakSelf(this);
-        auto hide = ControlUtil::createButtonImageName("ZSSkeyboard.png", [weak] {
-            if (auto self = weak.lock()) self->dismissKeyboard();
-        }, {0, 0, toolbarItemWidth(), h});
+        auto hide = ControlUtil::createButtonImageName("ZSSkeyboard.png",
+                                                       [weak] {
+                                                           if (auto self = weak.lock()) self->dismissKeyboard();
+                                                       },
+                                                       {0, 0, toolbarItemWidth(), h});
         toolbarCropper_->addSubview(hide);
         toolbarHolder_->addSubview(toolbarCropper_);
     }
@@ -63,9 +65,9 @@ void EditorBaseController::loadInputView() {
 void EditorBaseController::setLoadToolbarItems() {
     if (!toolbar_) return;
     for (auto& sub : std::vector<std::shared_ptr<ui::View>>(toolbar_->subviews())) sub->removeFromSuperview();
-    auto keys = EditorKeyboardItems::instanceWithTarget(
-                    std::static_pointer_cast<EditorBaseController>(shared_from_this()))
-                    ->getInputViewItemsByType(formatParser_ ? formatParser_->accessoryType() : 0);
+    auto keys =
+        EditorKeyboardItems::instanceWithTarget(std::static_pointer_cast<EditorBaseController>(shared_from_this()))
+            ->getInputViewItemsByType(formatParser_ ? formatParser_->accessoryType() : 0);
     const double h = toolbarHeight();
     double x = 3;
     for (auto& key : keys) {

@@ -11,19 +11,19 @@
 #include "Common/Utils/ui/ControlUtil.h"
 #include "Common/Utils/ui/UEmail.h"
 #include "Common/Utils/ui/UPrintUtil.h"
+#include "Common/Utils/ui/UShareUtil.h"
 #include "app/preferences/PickSystemLanguage.h"
 #include "app/shell/CommonApplication.h"
 #include "app/shell/IFileExplorer.h"
-#include "Common/Utils/ui/UShareUtil.h"
 #include "editor/markup/HtmlFormatParser.h"
-#include "editor/screen/EditorBaseController.h"
 #include "editor/screen/EditorBak.h"
+#include "editor/screen/EditorBaseController.h"
 #include "editor/screen/EditorServices.h"
 #include "editor/syntax/FontUtils.h"
 #include "platform/foundation/Utf.h"
+#include "platform/foundation/WeakSelf.h"
 #include "platform/print/PrintInfo.h"
 #include "platform/ui/controllers/NavigationController.h"
-#include "platform/foundation/WeakSelf.h"
 
 namespace ui = platform::ui;
 
@@ -66,20 +66,26 @@ void EditorBaseController::createToolbarItems() {
         if (!items.empty()) items.push_back(ControlUtil::createSpaceItem());
         items.push_back(std::move(item));
     };
-    auto enlarge = ControlUtil::createCustomBarSysButtonItem("Enlarge.png", call(&EditorBaseController::enlargeFontSize));
+    auto enlarge =
+        ControlUtil::createCustomBarSysButtonItem("Enlarge.png", call(&EditorBaseController::enlargeFontSize));
     enlarge->setTag(kEnlargeTag);
     add(enlarge);
-    auto reduce = ControlUtil::createCustomBarSysButtonItem("Decrease.png", call(&EditorBaseController::reduceFontSize));
+    auto reduce =
+        ControlUtil::createCustomBarSysButtonItem("Decrease.png", call(&EditorBaseController::reduceFontSize));
     reduce->setTag(kReduceTag);
     add(reduce);
-    if (isSupportView()) add(ControlUtil::createSystemBarButtonItem(ui::SystemItem::Play, call(&EditorBaseController::viewText)));
+    if (isSupportView())
+        add(ControlUtil::createSystemBarButtonItem(ui::SystemItem::Play, call(&EditorBaseController::viewText)));
     if (!isOnline_ && !isAddFile_) {
-        addBookMarkItem_ = ControlUtil::createCustomBarSysButtonItem("NewBookmark.png", call(&EditorBaseController::saveBookMark));
+        addBookMarkItem_ =
+            ControlUtil::createCustomBarSysButtonItem("NewBookmark.png", call(&EditorBaseController::saveBookMark));
         add(addBookMarkItem_);
     }
-    sliderBarItem_ = ControlUtil::createCustomBarSysButtonItem("slider_bar_item.png", call(&EditorBaseController::changeProgress));
+    sliderBarItem_ =
+        ControlUtil::createCustomBarSysButtonItem("slider_bar_item.png", call(&EditorBaseController::changeProgress));
     add(sliderBarItem_);
-    actionBarItem_ = ControlUtil::createSystemBarButtonItem(ui::SystemItem::Action, call(&EditorBaseController::actionItem));
+    actionBarItem_ =
+        ControlUtil::createSystemBarButtonItem(ui::SystemItem::Action, call(&EditorBaseController::actionItem));
     // The navigation bar has an Action item of its own (the file menu): the tag tells this one apart.
     actionBarItem_->setTag(kShareItemTag);
     add(actionBarItem_);
@@ -182,7 +188,8 @@ void EditorBaseController::showActionSheet(int64_t tag, const std::vector<std::s
     sheet->setTag(tag);
     for (const auto& key : keys) sheet->addButton(BasicLocalizedString(key));
     sheet->addButton(BasicLocalizedString("Cancel"), ui::AlertActionStyle::Cancel);
-    sheet->setDelegate(std::weak_ptr<ui::AlertViewDelegate>(std::static_pointer_cast<EditorBaseController>(shared_from_this())));
+    sheet->setDelegate(
+        std::weak_ptr<ui::AlertViewDelegate>(std::static_pointer_cast<EditorBaseController>(shared_from_this())));
     sheet->setSourceBarButtonItem(from);
     actionSheet_ = sheet;
     sheet->show();

@@ -9,8 +9,8 @@
 #include "Common/Utils/text/NSStringCategory.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
-#include "editor/screen/EditorBaseController.h"
 #include "editor/screen/EditorBak.h"
+#include "editor/screen/EditorBaseController.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -25,8 +25,9 @@ constexpr const char* kLogClass = "EditorBaseController";
 // How many taken names a new file tries before it gives up.
 constexpr int kFreeNameAttempts = 100;
 
-std::string trimBlanks(const std::string& text) { return NSStringCategory::trimLeftCharactersInSet(
-    NSStringCategory::trimRightCharactersInSet(text, " \t"), " \t"); }
+std::string trimBlanks(const std::string& text) {
+    return NSStringCategory::trimLeftCharactersInSet(NSStringCategory::trimRightCharactersInSet(text, " \t"), " \t");
+}
 }  // namespace
 
 void EditorBaseController::showAlert(const std::string& message) {
@@ -49,10 +50,10 @@ void EditorBaseController::willTerminate() {
 void EditorBaseController::cancelAct() {
     if (textView_) textView_->resignFirstResponder();
     if (hasUnsavedChanges()) {
-        MessageUtil::alertMsg(BasicLocalizedString("Would you like to save your changes?"),
-                              std::weak_ptr<ui::AlertViewDelegate>(std::static_pointer_cast<EditorBaseController>(
-                                  shared_from_this())),
-                              kSaveChangesTag);
+        MessageUtil::alertMsg(
+            BasicLocalizedString("Would you like to save your changes?"),
+            std::weak_ptr<ui::AlertViewDelegate>(std::static_pointer_cast<EditorBaseController>(shared_from_this())),
+            kSaveChangesTag);
         return;
     }
     if (isTextLoaded_) saveLastOpenBookMark();
@@ -62,8 +63,7 @@ void EditorBaseController::cancelAct() {
 void EditorBaseController::cancelCurrent() {
     auto weak = platform::weakSelf(this);
     platform::RunLoop::main().post([weak] {
-        if (auto self = weak.lock())
-            self->myDismissModalViewControllerAnimated(true);
+        if (auto self = weak.lock()) self->myDismissModalViewControllerAnimated(true);
     });
 }
 
@@ -78,7 +78,8 @@ bool EditorBaseController::writeText(const std::string& path, const std::string&
     const std::u16string& text = textView_->string();
     EditorBak::backupToFileName(backupName, text);
     platform::Error error;
-    const bool ok = onlyNew ? EditorBak::saveDataToNewPath(path, text, &error) : EditorBak::saveDataToPath(path, text, &error);
+    const bool ok =
+        onlyNew ? EditorBak::saveDataToNewPath(path, text, &error) : EditorBak::saveDataToPath(path, text, &error);
     if (ok || (onlyNew && error.code == EEXIST)) return ok;
     PZ_LOG_WARN(kLogClass, __func__, "{}: {}", path, error.localizedDescription());
     std::string message = BasicLocalizedString("SaveFailed");
@@ -159,14 +160,16 @@ void EditorBaseController::saveToFileByOnline(const std::shared_ptr<platform::Th
     std::u16string text;
     bool isNew = false;
     std::any object;
-    scheduleOnMain([&](EditorBaseController& s) {
-        name = s.fileNameCommon();
-        oldName = FileUtil::getFileName(s.filePath_);
-        folder = s.folderPathCommon();
-        text = s.textView_->string();
-        isNew = s.isAddFile_;
-        object = s.currentObject_;
-    }, true);
+    scheduleOnMain(
+        [&](EditorBaseController& s) {
+            name = s.fileNameCommon();
+            oldName = FileUtil::getFileName(s.filePath_);
+            folder = s.folderPathCommon();
+            text = s.textView_->string();
+            isNew = s.isAddFile_;
+            object = s.currentObject_;
+        },
+        true);
     if (name.empty()) {
         MessageUtil::alertMsg(FileBundleLocalizedString("NameNotNull"));
         stopAnimating();
@@ -212,7 +215,8 @@ void EditorBaseController::alertViewChangeFileName(int64_t tag) {
     if (textView_) textView_->resignFirstResponder();
     auto alert = ui::AlertController::create(ui::AlertStyle::Alert, BasicLocalizedString("Rename"), std::nullopt);
     alert->setTag(tag);
-    alert->setDelegate(std::weak_ptr<ui::AlertViewDelegate>(std::static_pointer_cast<EditorBaseController>(shared_from_this())));
+    alert->setDelegate(
+        std::weak_ptr<ui::AlertViewDelegate>(std::static_pointer_cast<EditorBaseController>(shared_from_this())));
     alert->addButton(BasicLocalizedString("Cancel"), ui::AlertActionStyle::Cancel);
     alert->addButton(BasicLocalizedString("OK"));
     alert->setAlertViewStyle(ui::AlertViewStyle::LoginAndPasswordInput);
@@ -241,7 +245,8 @@ void EditorBaseController::alertViewDidDismissWithButtonIndex(ui::AlertControlle
     switch (alert.tag()) {
         case kSaveChangesTag:
             if (ok) return saveAndClose();
-            if (textView_ && !textView_->string().empty()) EditorBak::backupToFileName(fileNameCommon(), textView_->string());
+            if (textView_ && !textView_->string().empty())
+                EditorBak::backupToFileName(fileNameCommon(), textView_->string());
             return cancelCurrent();
         case kRenameTag:
         case kRenameBeforeSaveTag: {

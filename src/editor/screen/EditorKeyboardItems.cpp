@@ -50,26 +50,27 @@ void EditCommonButton::setAction(const std::string& name) {
 void EditCommonButton::longPressActive() {
     if (longPress_.empty()) return;
     auto keep = std::static_pointer_cast<EditCommonButton>(shared_from_this());
-    platform::performOnMain([keep] {
-        auto screen = keep->target();
-        auto op = EditorBaseController::keyOperation(keep->longPress_);
-        if (screen && op) op(*screen, *keep);
-    }, true);
+    platform::performOnMain(
+        [keep] {
+            auto screen = keep->target();
+            auto op = EditorBaseController::keyOperation(keep->longPress_);
+            if (screen && op) op(*screen, *keep);
+        },
+        true);
 }
 
 // ---- EditorKeyboardItems ----
 
 using Keys = std::vector<std::shared_ptr<EditCommonButton>>;
 
-std::shared_ptr<EditorKeyboardItems> EditorKeyboardItems::instanceWithTarget(std::weak_ptr<EditorBaseController> target) {
+std::shared_ptr<EditorKeyboardItems> EditorKeyboardItems::instanceWithTarget(
+    std::weak_ptr<EditorBaseController> target) {
     return std::make_shared<EditorKeyboardItems>(std::move(target));
 }
 
-std::shared_ptr<EditCommonButton> EditorKeyboardItems::createButton(const std::string& title, const std::string& selector,
-                                                                    const std::string& longPress,
-                                                                    const std::string& stringTag,
-                                                                    const std::string& stringTag2,
-                                                                    const std::optional<ui::Font>& font) {
+std::shared_ptr<EditCommonButton> EditorKeyboardItems::createButton(
+    const std::string& title, const std::string& selector, const std::string& longPress, const std::string& stringTag,
+    const std::string& stringTag2, const std::optional<ui::Font>& font) {
     auto key = std::make_shared<EditCommonButton>();
     key->setTitle(title);
     key->setStringTag(stringTag);
@@ -94,7 +95,8 @@ std::shared_ptr<EditCommonButton> EditorKeyboardItems::createButton(const std::s
     return createButton(title, selector, "", title, title, std::nullopt);
 }
 
-std::shared_ptr<EditCommonButton> EditorKeyboardItems::createButton(const std::string& title, const std::string& selector,
+std::shared_ptr<EditCommonButton> EditorKeyboardItems::createButton(const std::string& title,
+                                                                    const std::string& selector,
                                                                     const std::string& longPress) {
     return createButton(title, selector, longPress, title, title, std::nullopt);
 }
@@ -109,13 +111,15 @@ std::shared_ptr<EditCommonButton> EditorKeyboardItems::createButtonTitle2(const 
     return createButton(title, "clickBarItem:", "clickBarLongClickBackTag2:", title, title2, std::nullopt);
 }
 
-std::shared_ptr<EditCommonButton> EditorKeyboardItems::createButton(const std::string& title, const std::string& selector,
+std::shared_ptr<EditCommonButton> EditorKeyboardItems::createButton(const std::string& title,
+                                                                    const std::string& selector,
                                                                     const std::string& longPress,
                                                                     const std::string& stringTag) {
     return createButton(title, selector, longPress, stringTag, std::nullopt);
 }
 
-std::shared_ptr<EditCommonButton> EditorKeyboardItems::createButton(const std::string& title, const std::string& selector,
+std::shared_ptr<EditCommonButton> EditorKeyboardItems::createButton(const std::string& title,
+                                                                    const std::string& selector,
                                                                     const std::string& longPress,
                                                                     const std::string& stringTag,
                                                                     const std::optional<ui::Font>& font) {
@@ -131,7 +135,9 @@ std::shared_ptr<EditCommonButton> EditorKeyboardItems::opener(const std::string&
 std::shared_ptr<EditCommonButton> EditorKeyboardItems::doublingKey(const std::string& c) {
     return createButtonLongPress(c, "clickBarItem2CharZeroOffset:");
 }
-std::shared_ptr<EditCommonButton> EditorKeyboardItems::angleOpen() { return createButtonLongPress("<", "clickHtmlTags:"); }
+std::shared_ptr<EditCommonButton> EditorKeyboardItems::angleOpen() {
+    return createButtonLongPress("<", "clickHtmlTags:");
+}
 std::shared_ptr<EditCommonButton> EditorKeyboardItems::angleClose() {
     return createButtonLongPress(">", "clickLongGreatChar:");
 }
@@ -234,14 +240,28 @@ Keys EditorKeyboardItems::loadToolbarItems() {
 Keys EditorKeyboardItems::getInputViewItemsByType(int32_t type) {
     using L = CodeFormatParser;
     switch (type) {
-        case L::kNone: return {};
-        case L::kHtml: case L::kShtml: case L::kAspPage: case L::kPhpPage: case L::kJspCode: case L::kAspxPage:
+        case L::kNone:
+            return {};
+        case L::kHtml:
+        case L::kShtml:
+        case L::kAspPage:
+        case L::kPhpPage:
+        case L::kJspCode:
+        case L::kAspxPage:
             return loadHtmlToolbarItems();
-        case L::kPhpCode: return loadPhpToolbarItems();
-        case L::kJavaScript: case L::kJson: return loadJsToolbarItems();
-        case L::kCss: return loadCssToolbarItems();
-        case L::kVbScript: case L::kVbNet: return loadVbsToolbarItems();
-        case L::kXml: return loadXmlToolbarItems();
-        default: return loadToolbarItems();
+        case L::kPhpCode:
+            return loadPhpToolbarItems();
+        case L::kJavaScript:
+        case L::kJson:
+            return loadJsToolbarItems();
+        case L::kCss:
+            return loadCssToolbarItems();
+        case L::kVbScript:
+        case L::kVbNet:
+            return loadVbsToolbarItems();
+        case L::kXml:
+            return loadXmlToolbarItems();
+        default:
+            return loadToolbarItems();
     }
 }

@@ -18,7 +18,7 @@ public:
     // The help web screen showing the file at `path` under `title`, with a Cancel item; none when
     // not available. The editor presents it. Main thread.
     virtual std::shared_ptr<platform::ui::ViewController> createPreview(const std::string& path,
-                                                                         const std::string& title) {
+                                                                        const std::string& title) {
         (void)path, (void)title;
         return nullptr;
     }

@@ -8,12 +8,18 @@ namespace ui = platform::ui;
 namespace {
 const char* styleName(CodeStyle style) {
     switch (style) {
-        case CodeStyle::Comment: return "comment";
-        case CodeStyle::Quote: return "quote";
-        case CodeStyle::Keyword: return "keyword";
-        case CodeStyle::Attribute: return "attribute";
-        case CodeStyle::Other: return "other";
-        case CodeStyle::Default: break;
+        case CodeStyle::Comment:
+            return "comment";
+        case CodeStyle::Quote:
+            return "quote";
+        case CodeStyle::Keyword:
+            return "keyword";
+        case CodeStyle::Attribute:
+            return "attribute";
+        case CodeStyle::Other:
+            return "other";
+        case CodeStyle::Default:
+            break;
     }
     return "";
 }

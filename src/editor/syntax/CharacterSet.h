@@ -22,10 +22,8 @@ public:
         if (lineBreaks)
             for (char16_t c = 0x0A; c <= 0x0D; ++c) s.addAscii(c);
         for (char16_t c : extra) {
-            if (c < 128)
-                s.addAscii(c);
-            else
-                s.others_.push_back(c);
+            if (c < 128) s.addAscii(c);
+            else s.others_.push_back(c);
         }
         std::sort(s.others_.begin(), s.others_.end());
         s.others_.erase(std::unique(s.others_.begin(), s.others_.end()), s.others_.end());

@@ -31,8 +31,10 @@ std::string decode(const std::string& bytes, ID3Tag::Encoding encoding) {
             }
             return platform::Utf::toUtf8Lenient(units);
         }
-        case ID3Tag::Encoding::Utf8: return platform::Utf::sanitizeUtf8(bytes);
-        case ID3Tag::Encoding::Ascii: break;
+        case ID3Tag::Encoding::Utf8:
+            return platform::Utf::sanitizeUtf8(bytes);
+        case ID3Tag::Encoding::Ascii:
+            break;
     }
     // One byte per character (ISO-8859-1, of which ASCII is the lower half).
     std::string out;
@@ -54,10 +56,14 @@ ID3Tag::ID3Tag(std::string path) : filepath_(std::move(path)) {
 
 ID3Tag::Encoding ID3Tag::getEncoding(uint8_t value) {
     switch (value) {
-        case 1: return Encoding::Utf16;
-        case 2: return Encoding::Utf16BigEndian;
-        case 3: return Encoding::Utf8;
-        default: return Encoding::Ascii;
+        case 1:
+            return Encoding::Utf16;
+        case 2:
+            return Encoding::Utf16BigEndian;
+        case 3:
+            return Encoding::Utf8;
+        default:
+            return Encoding::Ascii;
     }
 }
 
@@ -76,7 +82,7 @@ bool ID3Tag::readAt(uint64_t offset, void* out, size_t size) {
 bool ID3Tag::readByte(uint8_t& out) { return readAt(position_, &out, 1); }
 
 std::optional<std::string> ID3Tag::readText(int64_t maxLength, uint8_t encoding, int64_t& readLong,
-                                             bool detectEncoding) {
+                                            bool detectEncoding) {
     int64_t n = maxLength;
     if (n < 1) return std::nullopt;
     const uint64_t start = position_;

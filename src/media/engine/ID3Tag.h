@@ -55,6 +55,6 @@ private:
     uint64_t iStart_ = kHeaderSize;
     uint64_t iLength_ = 0;
     uint8_t iTextEncoding_ = 0;
-    uint64_t position_ = 0;     // the handle's read position
+    uint64_t position_ = 0;       // the handle's read position
     bool syncsafeSizes_ = false;  // a version 2.4 tag
 };

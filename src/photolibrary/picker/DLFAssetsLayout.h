@@ -31,11 +31,20 @@ public:
 
     // The enlarged item: setting its centre or scale invalidates the layout.
     const std::optional<int64_t>& pinchedCellPath() const { return pinchedCellPath_; }
-    void setPinchedCellPath(std::optional<int64_t> item) { pinchedCellPath_ = item; invalidateLayout(); }
+    void setPinchedCellPath(std::optional<int64_t> item) {
+        pinchedCellPath_ = item;
+        invalidateLayout();
+    }
     platform::Point pinchedCellCenter() const { return pinchedCellCenter_; }
-    void setPinchedCellCenter(platform::Point p) { pinchedCellCenter_ = p; invalidateLayout(); }
+    void setPinchedCellCenter(platform::Point p) {
+        pinchedCellCenter_ = p;
+        invalidateLayout();
+    }
     double pinchedCellScale() const { return pinchedCellScale_; }
-    void setPinchedCellScale(double s) { pinchedCellScale_ = s; invalidateLayout(); }
+    void setPinchedCellScale(double s) {
+        pinchedCellScale_ = s;
+        invalidateLayout();
+    }
     // Bounds changes always invalidate the layout.
     bool shouldInvalidateLayoutForBoundsChange() const { return true; }
     void setInvalidationHandler(std::function<void()> handler) { onInvalidate_ = std::move(handler); }

@@ -62,13 +62,18 @@ DLFDetailViewController::~DLFDetailViewController() {
 void DLFDetailViewController::listen() {
     if (changeToken_) return;
     std::weak_ptr<DLFDetailViewController> weak = std::static_pointer_cast<DLFDetailViewController>(shared_from_this());
-    changeToken_ = platform::NotificationCenter::defaultCenter().addObserver(
-        DLFPhotosLibrary::kDidChangeNotification, [weak](const platform::Notification&) {
-            // Changes arrive on the changing thread; the grid refetches on the main one.
-            platform::performOnMain([weak] {
-                if (auto self = weak.lock()) self->libraryDidChange();
-            }, false);
-        });
+    changeToken_ = platform::NotificationCenter::defaultCenter().addObserver(DLFPhotosLibrary::kDidChangeNotification,
+                                                                             [weak](const platform::Notification&) {
+                                                                                 // Changes arrive on the changing
+                                                                                 // thread; the grid refetches on the
+                                                                                 // main one.
+                                                                                 platform::performOnMain(
+                                                                                     [weak] {
+                                                                                         if (auto self = weak.lock())
+                                                                                             self->libraryDidChange();
+                                                                                     },
+                                                                                     false);
+                                                                             });
 }
 
 void DLFDetailViewController::stopListening() {
@@ -215,7 +220,8 @@ void DLFDetailViewController::loadFetchResults() {
     assets_.clear();
     appliedChange_ = DLFPhotosLibrary::sharedLibrary().changeInstance();
     if (auto library = PhotoLibrary::shared()) {
-        assets_ = assetCollection_ ? library->fetchAssetsInCollection(*assetCollection_, options) : library->fetchAssets(options);
+        assets_ = assetCollection_ ? library->fetchAssetsInCollection(*assetCollection_, options)
+                                   : library->fetchAssets(options);
         // The selection follows its assets by identifier: a changed asset is taken anew, a
         // deleted one leaves the selection.
         selectionManager().refreshFromLibrary(*library);
@@ -294,18 +300,20 @@ void DLFDetailViewController::configureCell(DLFPhotoCell& cell, int64_t item) {
             asset, {side, side}, platform::photos::ContentMode::AspectFill, options_,
             [weakCell, weak, token, id](const platform::Image& image, const platform::Value& info) {
                 const bool degraded = info["PHImageResultIsDegradedKey"].boolValue();
-                platform::performOnMain([weakCell, weak, token, id, image, degraded] {
-                    auto self = weak.lock();
-                    if (self && !image.isNull() && !degraded) self->imagesCache_[id] = image;
-                    // A tile given another asset meanwhile keeps its own picture.
-                    auto c = weakCell.lock();
-                    if (c && c->tag() == token) c->setThumbnailImage(image);
-                }, false);
+                platform::performOnMain(
+                    [weakCell, weak, token, id, image, degraded] {
+                        auto self = weak.lock();
+                        if (self && !image.isNull() && !degraded) self->imagesCache_[id] = image;
+                        // A tile given another asset meanwhile keeps its own picture.
+                        auto c = weakCell.lock();
+                        if (c && c->tag() == token) c->setThumbnailImage(image);
+                    },
+                    false);
             });
     }
     cell.setHighlighted(selectionManager().containsAsset(asset));
     cell.setDuration(asset.mediaType == platform::photos::MediaType::Video ? std::optional<double>(asset.duration)
-                                                                          : std::nullopt);
+                                                                           : std::nullopt);
     if (auto d = delegate()) d->detailViewControllerConfigureCell(*this, cell, item, asset);
 }
 

@@ -28,9 +28,12 @@ class DLFDetailViewControllerDelegate {
 public:
     virtual ~DLFDetailViewControllerDelegate() = default;
     // Whether several assets may be chosen; none: the delegate has no opinion (several).
-    virtual std::optional<bool> multipleSelectionsInDetailViewController(DLFDetailViewController&) { return std::nullopt; }
+    virtual std::optional<bool> multipleSelectionsInDetailViewController(DLFDetailViewController&) {
+        return std::nullopt;
+    }
     virtual void detailViewControllerDidSelectPhoto(DLFDetailViewController&, const platform::photos::Asset&) {}
-    virtual void detailViewControllerDidTapNextButton(DLFDetailViewController&, const std::vector<platform::photos::Asset>&) {}
+    virtual void detailViewControllerDidTapNextButton(DLFDetailViewController&,
+                                                      const std::vector<platform::photos::Asset>&) {}
     virtual void detailViewControllerConfigureCell(DLFDetailViewController&, DLFPhotoCell&, int64_t,
                                                    const platform::photos::Asset&) {}
 };
@@ -61,7 +64,9 @@ public:
     void setDelegate(std::weak_ptr<DLFDetailViewControllerDelegate> d) { delegate_ = std::move(d); }
     std::shared_ptr<DLFDetailViewControllerDelegate> delegate() const { return delegate_.lock(); }
     const std::optional<platform::photos::AssetCollection>& assetCollection() const { return assetCollection_; }
-    void setAssetCollection(std::optional<platform::photos::AssetCollection> album) { assetCollection_ = std::move(album); }
+    void setAssetCollection(std::optional<platform::photos::AssetCollection> album) {
+        assetCollection_ = std::move(album);
+    }
     const std::vector<platform::photos::Asset>& assetsFetchResults() const { return assets_; }
     void setAssetsFetchResults(std::vector<platform::photos::Asset> assets);
     const std::shared_ptr<DLFCollectionView>& collectionView() const { return collectionView_; }

@@ -17,11 +17,12 @@ using platform::photos::PhotoLibrary;
 
 namespace {
 const std::set<platform::photos::MediaType> kPicturesAndVideos = {platform::photos::MediaType::Image,
-                                                                   platform::photos::MediaType::Video};
+                                                                  platform::photos::MediaType::Video};
 
 void sortByTitle(std::vector<AssetCollection>& albums) {
-    std::stable_sort(albums.begin(), albums.end(),
-                     [](const AssetCollection& a, const AssetCollection& b) { return a.localizedTitle < b.localizedTitle; });
+    std::stable_sort(albums.begin(), albums.end(), [](const AssetCollection& a, const AssetCollection& b) {
+        return a.localizedTitle < b.localizedTitle;
+    });
 }
 }  // namespace
 
@@ -34,9 +35,11 @@ std::shared_ptr<DLFMasterViewController> DLFMasterViewController::create() {
     // Changes arrive on the changing thread; the list follows on the main one.
     list->token_ = platform::NotificationCenter::defaultCenter().addObserver(
         PhotoLibrary::kDidChangeNotification, [weak](const platform::Notification&) {
-            platform::performOnMain([weak] {
-                if (auto self = weak.lock()) self->photoLibraryDidChange();
-            }, false);
+            platform::performOnMain(
+                [weak] {
+                    if (auto self = weak.lock()) self->photoLibraryDidChange();
+                },
+                false);
         });
     list->setTitle(BasicLocalizedString("Albums"));
     list->navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withTitle(
@@ -63,7 +66,8 @@ void DLFMasterViewController::fetchCollections() {
     collectionsFetchResults_.push_back(library->fetchAssetCollections(platform::photos::CollectionType::SmartAlbum));
 }
 
-std::vector<AssetCollection> DLFMasterViewController::doExtractAssetCollectionsFrom(const AssetCollection& folder) const {
+std::vector<AssetCollection> DLFMasterViewController::doExtractAssetCollectionsFrom(
+    const AssetCollection& folder) const {
     std::vector<AssetCollection> out;
     auto library = PhotoLibrary::shared();
     if (!library) return out;
@@ -134,7 +138,7 @@ std::optional<std::string> DLFMasterViewController::titleForHeaderInSection(ui::
 }
 
 std::shared_ptr<ui::TableViewCell> DLFMasterViewController::cellForRowAtIndexPath(ui::TableView& table,
-                                                                                 const ui::IndexPath& ip) {
+                                                                                  const ui::IndexPath& ip) {
     const std::string identifier = ip.section == 0 ? "AllPhotosCell" : "CollectionCell";
     auto cell = table.dequeueReusableCellWithIdentifier(identifier);
     if (!cell) cell = ui::TableViewCell::create(ui::CellStyle::Default, identifier);

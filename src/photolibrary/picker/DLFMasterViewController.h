@@ -29,7 +29,9 @@ public:
 
     void setDelegate(std::weak_ptr<DLFMasterViewControllerDelegate> d) { delegate_ = std::move(d); }
     std::shared_ptr<DLFMasterViewControllerDelegate> delegate() const { return delegate_.lock(); }
-    const std::vector<std::vector<platform::photos::AssetCollection>>& collectionsArrays() const { return collectionsArrays_; }
+    const std::vector<std::vector<platform::photos::AssetCollection>>& collectionsArrays() const {
+        return collectionsArrays_;
+    }
     const std::vector<std::string>& collectionsLocalizedTitles() const { return titles_; }
     const std::shared_ptr<platform::ui::TableView>& tableView() const { return tableView_; }
 

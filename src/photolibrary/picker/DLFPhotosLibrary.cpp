@@ -41,5 +41,6 @@ void DLFPhotosLibrary::photoLibraryDidChange() {
         change = ++changeInstance_;
     }
     platform::NotificationCenter::defaultCenter().postNotification(
-        kDidChangeNotification, std::any{}, platform::Value(platform::Value::Dictionary{{kChangeKey, platform::Value(change)}}));
+        kDidChangeNotification, std::any{},
+        platform::Value(platform::Value::Dictionary{{kChangeKey, platform::Value(change)}}));
 }

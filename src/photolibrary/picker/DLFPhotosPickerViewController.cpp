@@ -12,7 +12,8 @@ std::shared_ptr<DLFPhotosPickerViewController> DLFPhotosPickerViewController::cr
     picker->splitVC_->setDelegate(std::static_pointer_cast<ui::SplitViewControllerDelegate>(picker));
     auto master = DLFMasterViewController::create();
     auto grid = DLFDetailViewController::create(std::make_shared<DLFAssetsLayout>());
-    picker->splitVC_->setViewControllers({ui::NavigationController::create(master), ui::NavigationController::create(grid)});
+    picker->splitVC_->setViewControllers(
+        {ui::NavigationController::create(master), ui::NavigationController::create(grid)});
     return picker;
 }
 
@@ -55,7 +56,8 @@ void DLFPhotosPickerViewController::adoptRoots(const std::vector<std::shared_ptr
     auto self = std::static_pointer_cast<DLFPhotosPickerViewController>(shared_from_this());
     for (const auto& c : containers) {
         auto nav = std::dynamic_pointer_cast<ui::NavigationController>(c);
-        std::shared_ptr<ui::ViewController> root = nav && !nav->viewControllers().empty() ? nav->viewControllers().front() : c;
+        std::shared_ptr<ui::ViewController> root =
+            nav && !nav->viewControllers().empty() ? nav->viewControllers().front() : c;
         if (auto master = std::dynamic_pointer_cast<DLFMasterViewController>(root)) master->setDelegate(self);
         if (auto grid = std::dynamic_pointer_cast<DLFDetailViewController>(root)) grid->setDelegate(self);
     }
@@ -68,7 +70,8 @@ bool DLFPhotosPickerViewController::showDetailViewController(ui::SplitViewContro
     return false;  // the split view shows it
 }
 
-bool DLFPhotosPickerViewController::collapseSecondaryViewController(ui::SplitViewController&, ui::ViewController& secondary,
+bool DLFPhotosPickerViewController::collapseSecondaryViewController(ui::SplitViewController&,
+                                                                    ui::ViewController& secondary,
                                                                     ui::ViewController& primary) {
     adoptRoots({secondary.shared_from_this(), primary.shared_from_this()});
     return false;
@@ -92,6 +95,7 @@ void DLFPhotosPickerViewController::detailViewControllerDidTapNextButton(
 }
 
 void DLFPhotosPickerViewController::detailViewControllerConfigureCell(DLFDetailViewController& grid, DLFPhotoCell& cell,
-                                                                      int64_t item, const platform::photos::Asset& asset) {
+                                                                      int64_t item,
+                                                                      const platform::photos::Asset& asset) {
     if (auto d = delegate_.lock()) d->photosPickerConfigureCell(*this, grid, cell, item, asset);
 }

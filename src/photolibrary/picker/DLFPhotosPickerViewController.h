@@ -38,7 +38,8 @@ public:
     std::shared_ptr<DLFMasterViewController> masterViewController() const;
 
     // ---- Split view ----
-    bool showDetailViewController(platform::ui::SplitViewController&, const std::shared_ptr<platform::ui::ViewController>&,
+    bool showDetailViewController(platform::ui::SplitViewController&,
+                                  const std::shared_ptr<platform::ui::ViewController>&,
                                   platform::ui::ViewController*) override;
     bool collapseSecondaryViewController(platform::ui::SplitViewController&, platform::ui::ViewController& secondary,
                                          platform::ui::ViewController& primary) override;
@@ -49,7 +50,8 @@ public:
         return multipleSelections_;
     }
     void detailViewControllerDidSelectPhoto(DLFDetailViewController&, const platform::photos::Asset&) override;
-    void detailViewControllerDidTapNextButton(DLFDetailViewController&, const std::vector<platform::photos::Asset>&) override;
+    void detailViewControllerDidTapNextButton(DLFDetailViewController&,
+                                              const std::vector<platform::photos::Asset>&) override;
     void detailViewControllerConfigureCell(DLFDetailViewController&, DLFPhotoCell&, int64_t item,
                                            const platform::photos::Asset&) override;
 

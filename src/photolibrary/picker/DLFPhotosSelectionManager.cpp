@@ -58,14 +58,17 @@ void DLFPhotosSelectionManager::removeAllAssets() {
     items_.clear();
     selectedPhotosView_->removeAllAssets();
     std::weak_ptr<DLFPhotosSelectionView> weak = selectedPhotosView_;
-    ui::Animation::animate(kFadeDuration, [weak] {
-        if (auto v = weak.lock()) v->setAlpha(0);
-    }, [weak](bool) {
-        if (auto v = weak.lock()) {
-            v->setHidden(true);
-            v->setAlpha(1);
-        }
-    });
+    ui::Animation::animate(
+        kFadeDuration,
+        [weak] {
+            if (auto v = weak.lock()) v->setAlpha(0);
+        },
+        [weak](bool) {
+            if (auto v = weak.lock()) {
+                v->setHidden(true);
+                v->setAlpha(1);
+            }
+        });
 }
 
 void DLFPhotosSelectionManager::refreshFromLibrary(const platform::photos::PhotoLibrary& library) {

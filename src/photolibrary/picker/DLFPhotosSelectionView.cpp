@@ -36,9 +36,11 @@ void DLFPhotosSelectionView::build() {
     clearSelectionButton_->setTitleFont(ui::Font::systemFont(14));
     clearSelectionButton_->setTitleColor(platform::Color::redColor());
     clearSelectionButton_->setBackgroundColor(platform::Color::clearColor());
-    const double titleWidth = ui::TextMetrics::sizeOfText(clearSelectionButton_->currentTitle(), ui::Font::systemFont(14), 1e6).width;
+    const double titleWidth =
+        ui::TextMetrics::sizeOfText(clearSelectionButton_->currentTitle(), ui::Font::systemFont(14), 1e6).width;
     clearSelectionButton_->setFrame({w - titleWidth - 10, 0, titleWidth + 20, h});
-    clearSelectionButton_->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleTopMargin | ui::FlexibleBottomMargin);
+    clearSelectionButton_->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleTopMargin |
+                                               ui::FlexibleBottomMargin);
     addSubview(clearSelectionButton_);
 
     collectionView_ = ui::ScrollView::create({0, 20, w - clearSelectionButton_->frame().width() - 20, h - 20});
@@ -84,14 +86,16 @@ std::shared_ptr<DLFPhotosSelectionViewCell> DLFPhotosSelectionView::makeCell(con
         asset, {side, side}, platform::photos::ContentMode::AspectFill, options,
         [weak, token](const platform::Image& image, const platform::Value&) {
             if (image.isNull()) return;
-            platform::performOnMain([weak, token, image] {
-                auto c = weak.lock();
-                if (!c || c->tag() != token) return;
-                ui::ImageRef ref;
-                ref.image = std::make_shared<const platform::Image>(image);
-                ref.size = image.size();
-                c->imageView()->setImage(ref);
-            }, false);
+            platform::performOnMain(
+                [weak, token, image] {
+                    auto c = weak.lock();
+                    if (!c || c->tag() != token) return;
+                    ui::ImageRef ref;
+                    ref.image = std::make_shared<const platform::Image>(image);
+                    ref.size = image.size();
+                    c->imageView()->setImage(ref);
+                },
+                false);
         });
     return cell;
 }

@@ -57,9 +57,7 @@ std::optional<std::string> textOf(const std::string& path) {
     return bytes;
 }
 
-bool isRegularFile(const std::string& path) {
-    return platform::FileStatus::leadsToFile(path);
-}
+bool isRegularFile(const std::string& path) { return platform::FileStatus::leadsToFile(path); }
 
 // A new file in `folder` named after `stem` and `ext` (" 2", " 3", ... when taken), never replacing
 // anything there. `fill` writes the contents into the open temporary file.
@@ -124,7 +122,8 @@ public:
     void didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override {
         table.deselectRowAtIndexPath(ip, false);
         auto o = owner.lock();
-        if (o && ip.section == 1 && size_t(ip.row) < o->activities().size()) o->perform(o->activities()[size_t(ip.row)]);
+        if (o && ip.section == 1 && size_t(ip.row) < o->activities().size())
+            o->perform(o->activities()[size_t(ip.row)]);
     }
     std::string className() const override { return "ActivityList"; }
 
@@ -144,10 +143,14 @@ std::string ActivityItem::displayName() const { return isPicture() ? name : fs::
 
 std::string activityTitle(ActivityType type) {
     switch (type) {
-    case ActivityType::SaveToFiles: return "Save to Files";
-    case ActivityType::Mail: return "Mail";
-    case ActivityType::CopyToPasteboard: return "Copy";
-    case ActivityType::Print: return "Print";
+        case ActivityType::SaveToFiles:
+            return "Save to Files";
+        case ActivityType::Mail:
+            return "Mail";
+        case ActivityType::CopyToPasteboard:
+            return "Copy";
+        case ActivityType::Print:
+            return "Print";
     }
     return {};
 }
@@ -162,7 +165,8 @@ std::shared_ptr<ActivityViewController> ActivityViewController::create(std::vect
         if (mail::MailComposeViewController::canSendMail()) vc->activities_.push_back(ActivityType::Mail);
         bool copies = true;
         for (const auto& item : vc->items_)
-            copies = copies && (item.isPicture() || isPictureFile(item.path) || (vc->items_.size() == 1 && textOf(item.path)));
+            copies = copies &&
+                     (item.isPicture() || isPictureFile(item.path) || (vc->items_.size() == 1 && textOf(item.path)));
         if (copies) vc->activities_.push_back(ActivityType::CopyToPasteboard);
         const auto& only = vc->items_.front();
         if (vc->items_.size() == 1 && print::PrintInteractionController::isPrintingAvailable() &&
@@ -187,10 +191,14 @@ void ActivityViewController::perform(ActivityType type) {
     if (reported_ || std::find(activities_.begin(), activities_.end(), type) == activities_.end()) return;
     auto keep = std::static_pointer_cast<ActivityViewController>(shared_from_this());
     switch (type) {
-    case ActivityType::SaveToFiles: return finish(type, saveToFiles());
-    case ActivityType::CopyToPasteboard: return finish(type, copyToPasteboard());
-    case ActivityType::Mail: return composeMail();
-    case ActivityType::Print: return print();
+        case ActivityType::SaveToFiles:
+            return finish(type, saveToFiles());
+        case ActivityType::CopyToPasteboard:
+            return finish(type, copyToPasteboard());
+        case ActivityType::Mail:
+            return composeMail();
+        case ActivityType::Print:
+            return print();
     }
 }
 
@@ -202,15 +210,19 @@ bool ActivityViewController::saveToFiles() {
         std::optional<fs::path> saved;
         if (item.isPicture()) {
             const auto jpeg = item.picture.jpegData(1.0);
-            saved = writeFree(filesFolder(), fs::path(item.name).stem().string(), ".jpg",
-                              [&](AtomicFile& out, Error* e) { return out.write(jpeg.data(), jpeg.size(), e); }, &error);
+            saved = writeFree(
+                filesFolder(), fs::path(item.name).stem().string(), ".jpg",
+                [&](AtomicFile& out, Error* e) { return out.write(jpeg.data(), jpeg.size(), e); }, &error);
         } else {
             auto in = FileDescriptor::open(item.path, O_RDONLY | O_CLOEXEC, 0, &error);
             if (in && isRegularFile(item.path)) {
                 const fs::path source(item.path);
-                saved = writeFree(filesFolder(), source.stem().string(), source.extension().string(),
-                                  [&](AtomicFile& out, Error* e) { return ::lseek(in.get(), 0, SEEK_SET) == 0 && out.writeFrom(in, e); },
-                                  &error);
+                saved = writeFree(
+                    filesFolder(), source.stem().string(), source.extension().string(),
+                    [&](AtomicFile& out, Error* e) {
+                        return ::lseek(in.get(), 0, SEEK_SET) == 0 && out.writeFrom(in, e);
+                    },
+                    &error);
             }
         }
         if (!saved) {
@@ -248,8 +260,8 @@ bool ActivityViewController::copyToPasteboard() {
 
 void ActivityViewController::composeMail() {
     composer_ = mail::MailComposeViewController::create();
-    composer_->setMailComposeDelegate(std::weak_ptr<mail::MailComposeDelegate>(
-        std::static_pointer_cast<ActivityViewController>(shared_from_this())));
+    composer_->setMailComposeDelegate(
+        std::weak_ptr<mail::MailComposeDelegate>(std::static_pointer_cast<ActivityViewController>(shared_from_this())));
     composer_->setSubject(items_.front().displayName());
     composer_->setMessageBody("", false);
     for (const auto& item : items_) {
@@ -268,7 +280,8 @@ void ActivityViewController::composeMail() {
 }
 
 void ActivityViewController::mailComposeControllerDidFinish(mail::MailComposeViewController& composer,
-                                                            mail::MailComposeResult result, const std::optional<Error>&) {
+                                                            mail::MailComposeResult result,
+                                                            const std::optional<Error>&) {
     auto keep = std::static_pointer_cast<ActivityViewController>(shared_from_this());
     composer.dismissViewController(true);
     composer_.reset();
@@ -284,8 +297,9 @@ void ActivityViewController::print() {
         // The print dialog prints files: the picture goes through a copy of its own.
         Error error;
         const auto jpeg = item.picture.jpegData(1.0);
-        auto copy = writeFree(Container::temporary(), fs::path(item.name).stem().string(), ".jpg",
-                              [&](AtomicFile& out, Error* e) { return out.write(jpeg.data(), jpeg.size(), e); }, &error);
+        auto copy = writeFree(
+            Container::temporary(), fs::path(item.name).stem().string(), ".jpg",
+            [&](AtomicFile& out, Error* e) { return out.write(jpeg.data(), jpeg.size(), e); }, &error);
         if (!copy) return finish(ActivityType::Print, false);
         path = copy->string();
     }

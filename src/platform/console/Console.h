@@ -223,8 +223,8 @@ private:
     std::optional<PendingWait> wait_;
     std::string input_;
     std::string lastScreen_;
-    size_t linesRead_ = 0;    // the input's lines taken so far
-    size_t lineNumber_ = 0;   // the input line being run (0: a command not read from the input)
+    size_t linesRead_ = 0;   // the input's lines taken so far
+    size_t lineNumber_ = 0;  // the input line being run (0: a command not read from the input)
     std::vector<size_t> failedLines_;
     bool running_ = false;
     bool eof_ = false;

@@ -33,10 +33,12 @@ std::optional<ConsoleCommand> ConsoleCommand::parse(std::string_view line, std::
                 quoted = !quoted;
             } else if (c == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
                 word += line[++i];
-            } else if (c == '\\' && i + 1 < line.size() && (line[i + 1] == 'n' || line[i + 1] == 'r' || line[i + 1] == 't')) {
+            } else if (c == '\\' && i + 1 < line.size() &&
+                       (line[i + 1] == 'n' || line[i + 1] == 'r' || line[i + 1] == 't')) {
                 char e = line[++i];
                 word += e == 'n' ? '\n' : e == 'r' ? '\r' : '\t';
-            } else if (c == '\\' && i + 3 < line.size() && line[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(line[i + 2])) &&
+            } else if (c == '\\' && i + 3 < line.size() && line[i + 1] == 'x' &&
+                       std::isxdigit(static_cast<unsigned char>(line[i + 2])) &&
                        std::isxdigit(static_cast<unsigned char>(line[i + 3]))) {
                 word += static_cast<char>(std::stoi(std::string(line.substr(i + 2, 2)), nullptr, 16));
                 i += 3;

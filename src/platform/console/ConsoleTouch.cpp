@@ -100,7 +100,8 @@ Console::Result Console::pan(const ConsoleCommand& cmd) {
 Console::Result Console::scroll(const ConsoleCommand& cmd) {
     const bool down = cmd.args[0] == "down";
     auto scrollView = driver_.scrollable(down);
-    if (!scrollView) return {false, false, std::string("there is nothing to scroll ") + (down ? "down" : "up") + " here"};
+    if (!scrollView)
+        return {false, false, std::string("there is nothing to scroll ") + (down ? "down" : "up") + " here"};
     if (!driver_.scrollPage(scrollView, down)) return {false, false, "the finger did not move the list"};
     return {};
 }

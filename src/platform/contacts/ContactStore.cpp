@@ -152,7 +152,8 @@ bool ContactStore::setImageData(const std::string& identifier, const std::vector
     // The picture first, then the index that names it: a save cut short leaves the old index,
     // which still describes the contact as it was (a new picture file without its flag is unused).
     const fs::path picture = imagePath(identifier);
-    if (!data.empty() && !AtomicFile::write(picture, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), error))
+    if (!data.empty() &&
+        !AtomicFile::write(picture, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), error))
         return false;
     it->hasImage = !data.empty();
     if (!save(list, error)) return false;

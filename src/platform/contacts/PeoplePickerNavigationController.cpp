@@ -26,7 +26,8 @@ public:
     }
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) override {
         auto cell = ui::TableViewCell::create(ui::CellStyle::Default, "person");
-        if (auto p = picker.lock(); p && size_t(ip.row) < p->people_.size()) cell->textLabel()->setText(p->people_[ip.row].fullName());
+        if (auto p = picker.lock(); p && size_t(ip.row) < p->people_.size())
+            cell->textLabel()->setText(p->people_[ip.row].fullName());
         return cell;
     }
     void didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) override {
@@ -42,9 +43,10 @@ std::shared_ptr<PeoplePickerNavigationController> PeoplePickerNavigationControll
     list->picker = picker;
     list->setTitle("Contacts");
     std::weak_ptr<PeoplePickerNavigationController> weak = picker;
-    list->navigationItem().setRightBarButtonItem(ui::BarButtonItem::withSystemItem(ui::SystemItem::Cancel, [weak](ui::BarButtonItem&) {
-        if (auto p = weak.lock()) p->cancel();
-    }));
+    list->navigationItem().setRightBarButtonItem(
+        ui::BarButtonItem::withSystemItem(ui::SystemItem::Cancel, [weak](ui::BarButtonItem&) {
+            if (auto p = weak.lock()) p->cancel();
+        }));
     picker->setViewControllers({list}, false);
     return picker;
 }

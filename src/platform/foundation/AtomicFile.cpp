@@ -92,7 +92,8 @@ bool AtomicFile::open(Error* error) {
             temp_ = std::move(candidate);
             return true;
         }
-        if (openError.code != EEXIST) return setError(error, Error::posix(static_cast<int>(openError.code), path_.string()));
+        if (openError.code != EEXIST)
+            return setError(error, Error::posix(static_cast<int>(openError.code), path_.string()));
     }
     return setError(error, Error::posix(EEXIST, path_.string()));
 }
@@ -129,8 +130,10 @@ bool AtomicFile::flush(bool replace, Error* error) {
     int code = failed_ ? EIO : 0;
     auto sync = [&] {
         switch (durability_) {
-            case Durability::Durable: return fd_.sync(&step);
-            case Durability::Cache: return true;
+            case Durability::Durable:
+                return fd_.sync(&step);
+            case Durability::Cache:
+                return true;
             case Durability::Copy: {
                 // Only a file that is there is replaced: a new name needs no flush.
                 if (!replace || !FileStatus::exists(path_)) return true;
@@ -157,7 +160,8 @@ bool AtomicFile::finish(bool replace, Error* error) {
     temp_.clear();
     forget();
     if (code) return setError(error, Error::posix(code, path_.string()));
-    if (durability_ == Durability::Durable) syncDirectory(path_.parent_path().empty() ? fs::path(".") : path_.parent_path());
+    if (durability_ == Durability::Durable)
+        syncDirectory(path_.parent_path().empty() ? fs::path(".") : path_.parent_path());
     return true;
 }
 

@@ -27,7 +27,9 @@ public:
 
     static std::string encode(const void* data, size_t size, const Lines& lines);
     static std::string encode(const Bytes& data, const Lines& lines) { return encode(data.data(), data.size(), lines); }
-    static std::string encode(std::string_view bytes, const Lines& lines) { return encode(bytes.data(), bytes.size(), lines); }
+    static std::string encode(std::string_view bytes, const Lines& lines) {
+        return encode(bytes.data(), bytes.size(), lines);
+    }
     // On one line.
     static std::string encode(const void* data, size_t size) { return encode(data, size, Lines()); }
     static std::string encode(const Bytes& data) { return encode(data.data(), data.size(), Lines()); }

@@ -22,7 +22,7 @@ std::unique_ptr<Bundle>& mainSlot() {
 
 Value::Dictionary mainInfo() {
     return {
-        {"CFBundleDisplayName", buildinfo::kDisplayName}, {"CFBundleName", buildinfo::kDisplayName},
+        {"CFBundleDisplayName", buildinfo::kDisplayName},         {"CFBundleName", buildinfo::kDisplayName},
         {"CFBundleShortVersionString", buildinfo::kShortVersion}, {"CFBundleVersion", buildinfo::kBuildVersion},
         {"CFBundleIdentifier", buildinfo::kBundleIdentifier},
     };
@@ -100,7 +100,10 @@ private:
         int64_t v = 0;
         for (size_t k = at; k < at + 4; ++k) {
             char c = s_[k];
-            int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            int d = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
             if (d < 0) return -1;
             v = v * 16 + d;
         }
@@ -118,10 +121,17 @@ private:
             if (i_ >= s_.size()) return false;
             char e = s_[i_++];
             switch (e) {
-                case 'n': out += '\n'; break;
-                case 't': out += '\t'; break;
-                case 'r': out += '\r'; break;
-                case 'u': case 'U': {
+                case 'n':
+                    out += '\n';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 'u':
+                case 'U': {
                     int64_t cp = hex4(i_);
                     if (cp < 0) return false;
                     i_ += 4;
@@ -138,7 +148,9 @@ private:
                     appendUtf8(out, static_cast<uint32_t>(cp));
                     break;
                 }
-                default: out += e; break;  // \" \\ \' and anything else stand for themselves
+                default:
+                    out += e;
+                    break;  // \" \\ \' and anything else stand for themselves
             }
         }
         return false;
@@ -156,8 +168,8 @@ fs::path Bundle::defaultResourceRoot() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        for (const fs::path& candidate : {exe.parent_path() / "resources",
-                                          exe.parent_path().parent_path() / "share" / "photozelto" / "resources"})
+        for (const fs::path& candidate :
+             {exe.parent_path() / "resources", exe.parent_path().parent_path() / "share" / "photozelto" / "resources"})
             if (fs::is_directory(candidate, ec)) return candidate;
     }
     return PZ_SOURCE_RESOURCES_DIR;
@@ -219,7 +231,8 @@ Value Bundle::objectForInfoDictionaryKey(const std::string& key) const {
 
 std::string Bundle::bundleIdentifier() const {
     auto it = info_.find("CFBundleIdentifier");
-    return it != info_.end() && it->second.isString() ? *it->second.asString() : std::string(buildinfo::kBundleIdentifier);
+    return it != info_.end() && it->second.isString() ? *it->second.asString()
+                                                      : std::string(buildinfo::kBundleIdentifier);
 }
 
 const std::map<std::string, std::string>* Bundle::table(const std::string& language, const std::string& name) const {

@@ -32,7 +32,8 @@ size_t removeStaleTemporariesBelow(const fs::path& root) {
     for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         std::error_code typeError;
-        if (it->is_directory(typeError) && !it->is_symlink(typeError)) removed += AtomicFile::removeStaleTemporaries(it->path());
+        if (it->is_directory(typeError) && !it->is_symlink(typeError))
+            removed += AtomicFile::removeStaleTemporaries(it->path());
     }
     return removed;
 }
@@ -49,8 +50,8 @@ bool Container::open(const fs::path& home) {
     fs::path root = fs::absolute(home, ec).lexically_normal();
     if (ec) return false;
     if (root.has_filename() == false) root = root.parent_path();
-    for (const char* sub : {"Documents", "Library/Application Support", "Library/Caches", "Library/Preferences",
-                            "tmp", "device"}) {
+    for (const char* sub :
+         {"Documents", "Library/Application Support", "Library/Caches", "Library/Preferences", "tmp", "device"}) {
         fs::create_directories(root / sub, ec);
         if (ec) {
             PZ_LOG_ERROR(kLogClass, __func__, "cannot create folder={} error={}", (root / sub).string(), ec.message());

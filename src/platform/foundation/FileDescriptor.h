@@ -49,7 +49,9 @@ public:
 
     // Writes every byte, retrying short writes and EINTR.
     bool writeAll(const void* data, size_t size, Error* error = nullptr) const;
-    bool writeAll(std::string_view bytes, Error* error = nullptr) const { return writeAll(bytes.data(), bytes.size(), error); }
+    bool writeAll(std::string_view bytes, Error* error = nullptr) const {
+        return writeAll(bytes.data(), bytes.size(), error);
+    }
     // Reads up to `size` bytes, retrying EINTR; fewer only at the end of the file. -1 on failure.
     ssize_t readFully(void* data, size_t size, Error* error = nullptr) const;
     // Reads to the end of the file; none on failure or when the file holds more than `limit` bytes.

@@ -48,7 +48,8 @@ struct JobOwner::State {
             running.erase(std::remove_if(running.begin(), running.end(),
                                          [&](const auto& t) {
                                              // A job ending its own owner is on its way out.
-                                             return t->isCallingThread() || std::find(later.begin(), later.end(), t) != later.end();
+                                             return t->isCallingThread() ||
+                                                    std::find(later.begin(), later.end(), t) != later.end();
                                          }),
                           running.end());
             if (running.empty()) break;
@@ -58,8 +59,8 @@ struct JobOwner::State {
                     // Called from inside the main-thread task this job waits for: the job can only
                     // go on once the task has returned. It is abandoned, so it ends without asking
                     // the main thread again; it is joined on the loop's next turn.
-                    PZ_LOG_WARN(kLogClass, "endJobs", "owner={} job={} joined after the current main-thread task",
-                                name, t->name());
+                    PZ_LOG_WARN(kLogClass, "endJobs", "owner={} job={} joined after the current main-thread task", name,
+                                t->name());
                     RunLoop::main().post([t] { t->join(); });
                     later.push_back(t);
                     continue;
@@ -133,8 +134,8 @@ bool JobOwner::waitAll(double timeoutSeconds) {
 
 size_t JobOwner::runningCount() const {
     std::lock_guard lock(state_->mutex);
-    return size_t(std::count_if(state_->jobs.begin(), state_->jobs.end(),
-                                [](const auto& t) { return !t->isFinished(); }));
+    return size_t(
+        std::count_if(state_->jobs.begin(), state_->jobs.end(), [](const auto& t) { return !t->isFinished(); }));
 }
 
 void JobOwner::endEveryOwnersJobs() {

@@ -8,12 +8,12 @@
 // tasks are dropped unrun, running ones are cancelled (Thread::current()->isCancelled()) and waited
 // for.
 #pragma once
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 

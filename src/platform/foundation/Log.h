@@ -32,10 +32,9 @@ public:
 }  // namespace platform
 
 // PZ_LOG("FileUtil", __func__, "path={}", path): the values are formatted only when the level is on.
-#define PZ_LOG_AT(lvl, cls, op, ...)                                                                 \
-    do {                                                                                             \
-        if (::platform::Log::enabled(lvl))                                                           \
-            ::platform::Log::write(lvl, cls, op, ::fmt::format(__VA_ARGS__));                        \
+#define PZ_LOG_AT(lvl, cls, op, ...)                                                                         \
+    do {                                                                                                     \
+        if (::platform::Log::enabled(lvl)) ::platform::Log::write(lvl, cls, op, ::fmt::format(__VA_ARGS__)); \
     } while (0)
 #define PZ_LOG(cls, op, ...) PZ_LOG_AT(::platform::LogLevel::Info, cls, op, __VA_ARGS__)
 #define PZ_LOG_DEBUG(cls, op, ...) PZ_LOG_AT(::platform::LogLevel::Debug, cls, op, __VA_ARGS__)

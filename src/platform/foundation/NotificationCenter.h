@@ -41,9 +41,12 @@ public:
     Token addObserver(const std::shared_ptr<T>& owner, const std::string& name,
                       void (T::*method)(const Notification&)) {
         std::weak_ptr<T> weak = owner;
-        return addObserver(name, [weak, method](const Notification& n) {
-            if (auto self = weak.lock()) ((*self).*method)(n);
-        }, std::weak_ptr<const void>(owner));
+        return addObserver(
+            name,
+            [weak, method](const Notification& n) {
+                if (auto self = weak.lock()) ((*self).*method)(n);
+            },
+            std::weak_ptr<const void>(owner));
     }
 
     // Removes one registration. After this returns, the handler is not called again, except by a

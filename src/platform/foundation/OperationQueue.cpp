@@ -152,26 +152,30 @@ void OperationQueue::schedule(const std::shared_ptr<State>& state) {
     }
     if (!dropped.empty()) {
         // One thread ends them all, in the order they were added.
-        state->jobs.start([state, dropped] {
-            for (const auto& op : dropped) {
-                op->start();
-                std::lock_guard lock(state->mutex);
-                state->running.erase(std::find(state->running.begin(), state->running.end(), op));
-            }
-            schedule(state);
-            state->idle.notify_all();
-        }, "OperationQueue");
+        state->jobs.start(
+            [state, dropped] {
+                for (const auto& op : dropped) {
+                    op->start();
+                    std::lock_guard lock(state->mutex);
+                    state->running.erase(std::find(state->running.begin(), state->running.end(), op));
+                }
+                schedule(state);
+                state->idle.notify_all();
+            },
+            "OperationQueue");
     }
     for (auto& op : toStart) {
-        state->jobs.start([state, op] {
-            op->start();
-            {
-                std::lock_guard lock(state->mutex);
-                state->running.erase(std::find(state->running.begin(), state->running.end(), op));
-            }
-            schedule(state);
-            state->idle.notify_all();
-        }, "OperationQueue");
+        state->jobs.start(
+            [state, op] {
+                op->start();
+                {
+                    std::lock_guard lock(state->mutex);
+                    state->running.erase(std::find(state->running.begin(), state->running.end(), op));
+                }
+                schedule(state);
+                state->idle.notify_all();
+            },
+            "OperationQueue");
     }
 }
 

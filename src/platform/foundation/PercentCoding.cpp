@@ -40,7 +40,7 @@ std::optional<std::string> PercentCoding::encodeInCharset(std::string_view utf8,
     if (!units) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UConverter, void (*)(UConverter*)> conv(ucnv_open(std::string(charset).c_str(), &status),
-                                                             ucnv_close);
+                                                            ucnv_close);
     if (U_FAILURE(status) || !conv) return std::nullopt;
     if (!substitute) ucnv_setFromUCallBack(conv.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     const auto* src = reinterpret_cast<const UChar*>(units->data());

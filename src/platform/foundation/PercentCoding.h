@@ -20,7 +20,9 @@ class PercentAllowed {
 public:
     constexpr PercentAllowed() = default;
     // The ASCII letters and digits plus the bytes of `chars`.
-    static constexpr PercentAllowed alphanumericAnd(std::string_view chars) { return PercentAllowed().with(chars).withAlphanumerics(); }
+    static constexpr PercentAllowed alphanumericAnd(std::string_view chars) {
+        return PercentAllowed().with(chars).withAlphanumerics();
+    }
     // Every byte but those of `chars`.
     static constexpr PercentAllowed allExcept(std::string_view chars) {
         PercentAllowed a;
@@ -77,9 +79,9 @@ public:
                                                       const Allowed& allowed, bool substitute = false);
 
     struct DecodeOptions {
-        bool plusAsSpace = false;    // "+" means " " (HTML forms, query strings)
-        bool strict = false;         // a "%" that starts no well-formed escape fails (else it stays)
-        bool rejectNul = false;      // an escaped NUL fails
+        bool plusAsSpace = false;  // "+" means " " (HTML forms, query strings)
+        bool strict = false;       // a "%" that starts no well-formed escape fails (else it stays)
+        bool rejectNul = false;    // an escaped NUL fails
     };
     // The bytes the escapes stand for; none only under the options' failures.
     static std::optional<std::string> decode(std::string_view text, const DecodeOptions& options);

@@ -32,8 +32,12 @@ std::optional<Date> parseIsoDate(const std::string& text) {
 
 void write(pugi::xml_node parent, const Value& v) {
     switch (v.type()) {
-        case Value::Type::Null: parent.append_child("string"); break;
-        case Value::Type::Bool: parent.append_child(*v.asBool() ? "true" : "false"); break;
+        case Value::Type::Null:
+            parent.append_child("string");
+            break;
+        case Value::Type::Bool:
+            parent.append_child(*v.asBool() ? "true" : "false");
+            break;
         case Value::Type::Integer:
             parent.append_child("integer").text().set(static_cast<long long>(*v.asInteger()));
             break;
@@ -43,11 +47,15 @@ void write(pugi::xml_node parent, const Value& v) {
             parent.append_child("real").text().set(buffer);
             break;
         }
-        case Value::Type::String: parent.append_child("string").text().set(v.asString()->c_str()); break;
+        case Value::Type::String:
+            parent.append_child("string").text().set(v.asString()->c_str());
+            break;
         case Value::Type::Data:
             parent.append_child("data").text().set(Base64::encode(*v.asData()).c_str());
             break;
-        case Value::Type::Date: parent.append_child("date").text().set(isoDate(*v.asDate()).c_str()); break;
+        case Value::Type::Date:
+            parent.append_child("date").text().set(isoDate(*v.asDate()).c_str());
+            break;
         case Value::Type::Array: {
             auto node = parent.append_child("array");
             for (auto& e : *v.asArray()) write(node, e);
@@ -120,7 +128,8 @@ std::string PropertyList::toXML(const Value& value) {
     decl.append_attribute("version") = "1.0";
     decl.append_attribute("encoding") = "UTF-8";
     auto doctype = doc.append_child(pugi::node_doctype);
-    doctype.set_value("plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\"");
+    doctype.set_value(
+        "plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\"");
     auto plist = doc.append_child("plist");
     plist.append_attribute("version") = "1.0";
     write(plist, value);

@@ -87,8 +87,7 @@ void RunLoop::wake() {
 
 void RunLoop::drainWake() {
     uint64_t value;
-    while (::read(wakeFd_, &value, sizeof value) > 0) {
-    }
+    while (::read(wakeFd_, &value, sizeof value) > 0) {}
 }
 
 void RunLoop::post(std::function<void()> task) {
@@ -366,7 +365,7 @@ struct Handoff {
     std::mutex mutex;
     std::condition_variable cv;
     bool started = false;
-    bool done = false;     // the task ran, or will never run
+    bool done = false;  // the task ran, or will never run
     bool ran = false;
     bool abandoned = false;
 };
@@ -430,7 +429,8 @@ bool performOnMain(std::function<void()> fn, bool wait) {
         handoff->cv.notify_all();
     });
     std::unique_lock lock(handoff->mutex);
-    handoff->cv.wait(lock, [&] { return handoff->done || (!handoff->started && (!watching || caller->isAbandoned())); });
+    handoff->cv.wait(lock,
+                     [&] { return handoff->done || (!handoff->started && (!watching || caller->isAbandoned())); });
     if (!handoff->done) {
         // Abandoned before the main thread took the task: nobody waits for the answer any more.
         handoff->abandoned = true;

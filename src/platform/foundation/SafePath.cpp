@@ -107,7 +107,8 @@ bool SafePath::makeDirectoriesBeneath(int rootFd, std::string_view relative, mod
     FileDescriptor dir;
     int at = rootFd;
     for (const auto& part : *parts) {
-        if (::mkdirat(at, part.c_str(), mode) != 0 && errno != EEXIST) return setError(error, Error::posix(errno, part));
+        if (::mkdirat(at, part.c_str(), mode) != 0 && errno != EEXIST)
+            return setError(error, Error::posix(errno, part));
         Error openError;
         dir = FileDescriptor::openAt(at, part, O_PATH | O_DIRECTORY | O_NOFOLLOW, 0, &openError);
         if (!dir) {

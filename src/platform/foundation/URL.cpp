@@ -12,7 +12,8 @@ std::optional<URL> URL::URLWithString(const std::string& text) {
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (c == '%') {
-            if (i + 2 >= text.size() || !PercentCoding::isHexDigit(text[i + 1]) || !PercentCoding::isHexDigit(text[i + 2]))
+            if (i + 2 >= text.size() || !PercentCoding::isHexDigit(text[i + 1]) ||
+                !PercentCoding::isHexDigit(text[i + 2]))
                 return std::nullopt;
             i += 2;
         } else if (!PercentCoding::kURL.contains(static_cast<unsigned char>(c))) {

@@ -40,7 +40,9 @@ size_t onHeader(char* ptr, size_t size, size_t count, void* user) {
 
 // A cancelled job (its owner ends it, or the program ends) stops its transfer at once instead of
 // running into its timeout.
-int onProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return Thread::current()->isCancelled() ? 1 : 0; }
+int onProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return Thread::current()->isCancelled() ? 1 : 0;
+}
 
 // The loads started by dataTask, ended with the program.
 JobOwner& loads() {
@@ -60,9 +62,9 @@ URLSession& URLSession::shared() {
 
 void URLSession::dataTask(const URL& url, Completion completion) {
     // The task works on a copy of the settings: the session may be gone before the load ends.
-    loads().start([session = *this, url, completion = std::move(completion)] {
-        session.loadSynchronously(url, completion);
-    }, "URLSession");
+    loads().start(
+        [session = *this, url, completion = std::move(completion)] { session.loadSynchronously(url, completion); },
+        "URLSession");
 }
 
 void URLSession::loadSynchronously(const URL& url, const Completion& completion) const {
@@ -96,7 +98,8 @@ void URLSession::loadSynchronously(const URL& url, const Completion& completion)
     curl_slist* requestHeaders = nullptr;
     for (const auto& [name, value] : headers_) {
         // A line break would start a header (or a request) of the caller's choosing.
-        if (name.empty() || (name + value).find_first_of("\r\n") != std::string::npos || name.find(':') != std::string::npos)
+        if (name.empty() || (name + value).find_first_of("\r\n") != std::string::npos ||
+            name.find(':') != std::string::npos)
             continue;
         requestHeaders = curl_slist_append(requestHeaders, (name + ": " + value).c_str());
     }

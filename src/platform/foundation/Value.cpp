@@ -58,18 +58,24 @@ std::string unescapeKey(const std::string& key) { return key.size() > 1 && key[0
 
 json toJson(const Value& v) {
     switch (v.type()) {
-        case Value::Type::Null: return nullptr;
-        case Value::Type::Bool: return *v.asBool();
-        case Value::Type::Integer: return *v.asInteger();
+        case Value::Type::Null:
+            return nullptr;
+        case Value::Type::Bool:
+            return *v.asBool();
+        case Value::Type::Integer:
+            return *v.asInteger();
         case Value::Type::Real: {
             double d = *v.asReal();
             // JSON has no infinities or NaN: keep them as text tags rather than lose the type.
             if (!std::isfinite(d)) return json{{"$real", std::isnan(d) ? "nan" : (d > 0 ? "inf" : "-inf")}};
             return d;
         }
-        case Value::Type::String: return *v.asString();
-        case Value::Type::Data: return json{{kDataTag, Base64::encode(*v.asData())}};
-        case Value::Type::Date: return json{{kDateTag, v.asDate()->timeIntervalSince1970()}};
+        case Value::Type::String:
+            return *v.asString();
+        case Value::Type::Data:
+            return json{{kDataTag, Base64::encode(*v.asData())}};
+        case Value::Type::Date:
+            return json{{kDateTag, v.asDate()->timeIntervalSince1970()}};
         case Value::Type::Array: {
             json a = json::array();
             for (const auto& item : *v.asArray()) a.push_back(toJson(item));
@@ -87,16 +93,21 @@ json toJson(const Value& v) {
 std::optional<Value> fromJson(const json& j, int depth = 0) {
     if (depth > kMaxDepth) return std::nullopt;
     switch (j.type()) {
-        case json::value_t::null: return Value();
-        case json::value_t::boolean: return Value(j.get<bool>());
-        case json::value_t::number_integer: return Value(j.get<int64_t>());
+        case json::value_t::null:
+            return Value();
+        case json::value_t::boolean:
+            return Value(j.get<bool>());
+        case json::value_t::number_integer:
+            return Value(j.get<int64_t>());
         case json::value_t::number_unsigned: {
             auto u = j.get<uint64_t>();
             if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return Value(static_cast<double>(u));
             return Value(static_cast<int64_t>(u));
         }
-        case json::value_t::number_float: return Value(j.get<double>());
-        case json::value_t::string: return Value(j.get<std::string>());
+        case json::value_t::number_float:
+            return Value(j.get<double>());
+        case json::value_t::string:
+            return Value(j.get<std::string>());
         case json::value_t::array: {
             Value::Array a;
             a.reserve(j.size());
@@ -140,7 +151,8 @@ std::optional<Value> fromJson(const json& j, int depth = 0) {
             }
             return Value(std::move(d));
         }
-        default: return std::nullopt;  // binary, discarded
+        default:
+            return std::nullopt;  // binary, discarded
     }
 }
 
@@ -148,8 +160,10 @@ std::optional<Value> fromJson(const json& j, int depth = 0) {
 
 int64_t Value::integerValue() const {
     switch (type()) {
-        case Type::Bool: return *asBool() ? 1 : 0;
-        case Type::Integer: return *asInteger();
+        case Type::Bool:
+            return *asBool() ? 1 : 0;
+        case Type::Integer:
+            return *asInteger();
         case Type::Real: {
             double d = *asReal();
             if (std::isnan(d)) return 0;
@@ -157,27 +171,38 @@ int64_t Value::integerValue() const {
             if (d <= -9.2233720368547758e18) return std::numeric_limits<int64_t>::min();
             return static_cast<int64_t>(d);
         }
-        case Type::String: return parseInteger(*asString());
-        default: return 0;
+        case Type::String:
+            return parseInteger(*asString());
+        default:
+            return 0;
     }
 }
 
 double Value::doubleValue() const {
     switch (type()) {
-        case Type::Bool: return *asBool() ? 1.0 : 0.0;
-        case Type::Integer: return static_cast<double>(*asInteger());
-        case Type::Real: return *asReal();
-        case Type::String: return parseDouble(*asString());
-        case Type::Date: return asDate()->timeIntervalSince1970();
-        default: return 0;
+        case Type::Bool:
+            return *asBool() ? 1.0 : 0.0;
+        case Type::Integer:
+            return static_cast<double>(*asInteger());
+        case Type::Real:
+            return *asReal();
+        case Type::String:
+            return parseDouble(*asString());
+        case Type::Date:
+            return asDate()->timeIntervalSince1970();
+        default:
+            return 0;
     }
 }
 
 bool Value::boolValue() const {
     switch (type()) {
-        case Type::Bool: return *asBool();
-        case Type::Integer: return *asInteger() != 0;
-        case Type::Real: return *asReal() != 0;
+        case Type::Bool:
+            return *asBool();
+        case Type::Integer:
+            return *asInteger() != 0;
+        case Type::Real:
+            return *asReal() != 0;
         case Type::String: {
             const std::string& s = *asString();
             const char* p = skipSpace(s.data(), s.data() + s.size());
@@ -188,22 +213,27 @@ bool Value::boolValue() const {
             char c = *p;
             return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
 std::optional<std::string> Value::stringValue() const {
     switch (type()) {
-        case Type::String: return *asString();
-        case Type::Bool: return std::string(*asBool() ? "1" : "0");
-        case Type::Integer: return std::to_string(*asInteger());
+        case Type::String:
+            return *asString();
+        case Type::Bool:
+            return std::string(*asBool() ? "1" : "0");
+        case Type::Integer:
+            return std::to_string(*asInteger());
         case Type::Real: {
             char buf[64];
             auto [end, ec] = std::to_chars(buf, buf + sizeof buf, *asReal());
             (void)ec;
             return std::string(buf, end);
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 

@@ -21,7 +21,6 @@ namespace {
 
 using vips::VImage;
 
-
 // libvips and the libraries under it (GLib, its loaders) write warnings and messages through
 // GLib's log; they go to our log instead, at the matching level, so that --log governs them.
 void logFromGLib(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
@@ -39,7 +38,8 @@ void ensureVips() {
     static std::once_flag once;
     std::call_once(once, [] {
         g_log_set_default_handler(logFromGLib, nullptr);
-        if (VIPS_INIT("photozelto") != 0) PZ_LOG_ERROR(kLogClass, __func__, "vips_init failed: {}", vips_error_buffer());
+        if (VIPS_INIT("photozelto") != 0)
+            PZ_LOG_ERROR(kLogClass, __func__, "vips_init failed: {}", vips_error_buffer());
         // Results are never reused by file name: a cached decode would hide a file rewritten in place.
         vips_cache_set_max(0);
         vips_leak_set(FALSE);
@@ -76,9 +76,7 @@ VImage normalised(VImage im) {
     return im;
 }
 
-VImage addAlpha(const VImage& im) {
-    return im.bands() == 4 ? im : im.bandjoin_const({255});
-}
+VImage addAlpha(const VImage& im) { return im.bands() == 4 ? im : im.bandjoin_const({255}); }
 
 // Resamples to exactly w x h, keeping transparent edges clean.
 VImage resampled(VImage im, int w, int h) {
@@ -91,8 +89,7 @@ VImage resampled(VImage im, int w, int h) {
     // Rounding inside resize can leave a pixel over or under: cut or repeat the edge.
     if (im.width() > w || im.height() > h)
         im = im.extract_area(0, 0, std::min(w, im.width()), std::min(h, im.height()));
-    if (im.width() < w || im.height() < h)
-        im = im.embed(0, 0, w, h, VImage::option()->set("extend", VIPS_EXTEND_COPY));
+    if (im.width() < w || im.height() < h) im = im.embed(0, 0, w, h, VImage::option()->set("extend", VIPS_EXTEND_COPY));
     return im;
 }
 
@@ -100,10 +97,17 @@ std::string escapedMarkup(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -185,10 +189,8 @@ Image Image::thumbnailOfFile(const std::string& path, int width, int height, Thu
     if (path.empty() || width <= 0 || height <= 0) return {};
     try {
         auto opts = VImage::option()->set("height", height);
-        if (mode == ThumbnailMode::Fill)
-            opts->set("crop", VIPS_INTERESTING_CENTRE);
-        else
-            opts->set("size", VIPS_SIZE_DOWN);
+        if (mode == ThumbnailMode::Fill) opts->set("crop", VIPS_INTERESTING_CENTRE);
+        else opts->set("size", VIPS_SIZE_DOWN);
         VImage im = VImage::thumbnail(path.c_str(), width, opts);
         return fromVips(normalised(im));
     } catch (const vips::VError& e) {
@@ -233,10 +235,11 @@ Image Image::fromPixels(int width, int height, int bytesPerPixel, const uint8_t*
     if (width <= 0 || height <= 0 || !data || (bytesPerPixel != 3 && bytesPerPixel != 4)) return {};
     std::vector<uint8_t> packed(size_t(width) * height * bytesPerPixel);
     for (int y = 0; y < height; ++y)
-        std::copy_n(data + y * stride, size_t(width) * bytesPerPixel, packed.data() + size_t(y) * width * bytesPerPixel);
+        std::copy_n(data + y * stride, size_t(width) * bytesPerPixel,
+                    packed.data() + size_t(y) * width * bytesPerPixel);
     try {
-        VImage im = VImage::new_from_memory(packed.data(), packed.size(), width, height, bytesPerPixel,
-                                            VIPS_FORMAT_UCHAR);
+        VImage im =
+            VImage::new_from_memory(packed.data(), packed.size(), width, height, bytesPerPixel, VIPS_FORMAT_UCHAR);
         return fromVips(im);
     } catch (const vips::VError& e) {
         failure(e);
@@ -281,28 +284,44 @@ Color Image::pixelAt(int x, int y) const {
 
 int Image::exifOrientation(Orientation o) {
     switch (o) {
-        case Orientation::Up: return 1;
-        case Orientation::Down: return 3;
-        case Orientation::Left: return 8;
-        case Orientation::Right: return 6;
-        case Orientation::UpMirrored: return 2;
-        case Orientation::DownMirrored: return 4;
-        case Orientation::LeftMirrored: return 5;
-        case Orientation::RightMirrored: return 7;
+        case Orientation::Up:
+            return 1;
+        case Orientation::Down:
+            return 3;
+        case Orientation::Left:
+            return 8;
+        case Orientation::Right:
+            return 6;
+        case Orientation::UpMirrored:
+            return 2;
+        case Orientation::DownMirrored:
+            return 4;
+        case Orientation::LeftMirrored:
+            return 5;
+        case Orientation::RightMirrored:
+            return 7;
     }
     return 1;
 }
 
 Image::Orientation Image::orientationFromExif(int tag) {
     switch (tag) {
-        case 3: return Orientation::Down;
-        case 8: return Orientation::Left;
-        case 6: return Orientation::Right;
-        case 2: return Orientation::UpMirrored;
-        case 4: return Orientation::DownMirrored;
-        case 5: return Orientation::LeftMirrored;
-        case 7: return Orientation::RightMirrored;
-        default: return Orientation::Up;
+        case 3:
+            return Orientation::Down;
+        case 8:
+            return Orientation::Left;
+        case 6:
+            return Orientation::Right;
+        case 2:
+            return Orientation::UpMirrored;
+        case 4:
+            return Orientation::DownMirrored;
+        case 5:
+            return Orientation::LeftMirrored;
+        case 7:
+            return Orientation::RightMirrored;
+        default:
+            return Orientation::Up;
     }
 }
 
@@ -364,7 +383,9 @@ Image Image::rotatedInto(int width, int height, double degrees, bool mirrored) c
         VImage im = addAlpha(up.vipsImage());
         if (mirrored) im = im.flip(VIPS_DIRECTION_HORIZONTAL);
         if (std::fmod(degrees, 360.0) != 0)
-            im = im.similarity(VImage::option()->set("angle", degrees)->set("background", std::vector<double>(size_t(im.bands()), 0.0)));
+            im = im.similarity(VImage::option()
+                                   ->set("angle", degrees)
+                                   ->set("background", std::vector<double>(size_t(im.bands()), 0.0)));
         return fromVips(im.gravity(VIPS_COMPASS_DIRECTION_CENTRE, width, height));
     } catch (const vips::VError& e) {
         const std::string why = failure(e);
@@ -404,8 +425,7 @@ Image Image::compositing(const Image& overlay, Point at) const {
         int ox1 = std::min(o.width(), b.width() - x), oy1 = std::min(o.height(), b.height() - y);
         if (ox1 <= ox0 || oy1 <= oy0) return fromVips(b);
         o = o.extract_area(ox0, oy0, ox1 - ox0, oy1 - oy0);
-        VImage out = b.composite2(o, VIPS_BLEND_MODE_OVER,
-                                  VImage::option()->set("x", x + ox0)->set("y", y + oy0));
+        VImage out = b.composite2(o, VIPS_BLEND_MODE_OVER, VImage::option()->set("x", x + ox0)->set("y", y + oy0));
         if (out.format() != VIPS_FORMAT_UCHAR) out = out.cast(VIPS_FORMAT_UCHAR);
         return fromVips(out);
     } catch (const vips::VError& e) {
@@ -441,11 +461,13 @@ Image Image::drawingText(const std::string& text, const Rect& rect, double fontP
         double x = rect.minX();
         if (alignment == TextAlignment::Right) x = rect.maxX() - mask.width();
         if (alignment == TextAlignment::Center) x = rect.minX() + (rect.width() - mask.width()) / 2;
-        if (mask.height() > rect.height()) mask = mask.extract_area(0, 0, mask.width(), std::max(1, int(rect.height())));
+        if (mask.height() > rect.height())
+            mask = mask.extract_area(0, 0, mask.width(), std::max(1, int(rect.height())));
         auto v = [](double c) { return std::clamp(std::round(c * 255.0), 0.0, 255.0); };
         VImage rgb = mask.new_from_image({v(color.red), v(color.green), v(color.blue)}).cast(VIPS_FORMAT_UCHAR);
         VImage alpha = (mask * std::clamp(color.alpha, 0.0, 1.0)).cast(VIPS_FORMAT_UCHAR);
-        Image ink = fromVips(rgb.bandjoin(alpha).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)));
+        Image ink =
+            fromVips(rgb.bandjoin(alpha).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)));
         return compositing(ink, {x, rect.minY()});
     } catch (const vips::VError& e) {
         const std::string why = failure(e);

@@ -9,7 +9,9 @@
 namespace platform::http {
 
 namespace {
-bool isAsciiAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAsciiAlnum(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 bool parseNumber(std::string_view text, uint64_t* out) {
     if (text.empty() || text.size() > 19) return false;
@@ -45,7 +47,8 @@ QueryMap parseQuery(std::string_view text) {
 RangeRequest parseRange(std::string_view header, uint64_t size, ByteRange* range) {
     header = trim(header);
     constexpr std::string_view kUnit = "bytes=";
-    if (header.size() < kUnit.size() || Ascii::lowered(header.substr(0, kUnit.size())) != kUnit) return RangeRequest::Whole;
+    if (header.size() < kUnit.size() || Ascii::lowered(header.substr(0, kUnit.size())) != kUnit)
+        return RangeRequest::Whole;
     std::string_view spec = trim(header.substr(kUnit.size()));
     if (spec.find(',') != std::string_view::npos) return RangeRequest::Whole;
     const size_t dash = spec.find('-');

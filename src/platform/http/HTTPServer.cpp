@@ -93,14 +93,14 @@ struct HTTPServer::Internals {
                     holder->connection->requestCompleted(code == MHD_REQUEST_TERMINATED_COMPLETED_OK);
                 } catch (const std::exception& e) {
                     PZ_LOG_ERROR(kLogClass, "completed", "{}", e.what());
-                } catch (...) {
-                }
+                } catch (...) {}
             }
         }
         delete state;
     }
 
-    static void notifyConnection(void* cls, MHD_Connection*, void** socketContext, MHD_ConnectionNotificationCode code) {
+    static void notifyConnection(void* cls, MHD_Connection*, void** socketContext,
+                                 MHD_ConnectionNotificationCode code) {
         auto* server = static_cast<HTTPServer*>(cls);
         if (code == MHD_CONNECTION_NOTIFY_STARTED) {
             auto* holder = new ConnectionHolder;
@@ -294,10 +294,14 @@ HTTPServer::~HTTPServer() { stop(); }
 std::string HTTPServer::contentTypeForPath(const std::string& path) const {
     if (contentTypeResolver_) return contentTypeResolver_(path);
     static const std::pair<const char*, const char*> kTypes[] = {
-        {"html", "text/html; charset=utf-8"}, {"htm", "text/html; charset=utf-8"},
-        {"css", "text/css; charset=utf-8"},   {"js", "text/javascript; charset=utf-8"},
-        {"png", "image/png"},                 {"jpg", "image/jpeg"},
-        {"gif", "image/gif"},                 {"ico", "image/x-icon"},
+        {"html", "text/html; charset=utf-8"},
+        {"htm", "text/html; charset=utf-8"},
+        {"css", "text/css; charset=utf-8"},
+        {"js", "text/javascript; charset=utf-8"},
+        {"png", "image/png"},
+        {"jpg", "image/jpeg"},
+        {"gif", "image/gif"},
+        {"ico", "image/x-icon"},
     };
     const size_t dot = path.rfind('.');
     const size_t slash = path.rfind('/');
@@ -397,7 +401,8 @@ uint16_t HTTPServer::port() const {
 size_t HTTPServer::connectionCount() const {
     std::lock_guard lock(mutex_);
     if (!daemon_) return 0;
-    const MHD_DaemonInfo* info = MHD_get_daemon_info(static_cast<MHD_Daemon*>(daemon_), MHD_DAEMON_INFO_CURRENT_CONNECTIONS);
+    const MHD_DaemonInfo* info =
+        MHD_get_daemon_info(static_cast<MHD_Daemon*>(daemon_), MHD_DAEMON_INFO_CURRENT_CONNECTIONS);
     return info ? info->num_connections : 0;
 }
 
@@ -418,8 +423,8 @@ bool HTTPServer::isLocalHostName(const std::string& hostText) const {
     std::lock_guard lock(hostsMutex_);
     auto known = [&] { return std::find(localHosts_.begin(), localHosts_.end(), host) != localHosts_.end(); };
     if (known()) return true;
-    const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                            std::chrono::steady_clock::now().time_since_epoch()).count();
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
     if (hostsReadAt_ != 0 && now - hostsReadAt_ < 1) return false;
     hostsReadAt_ = now;
     localHosts_.clear();

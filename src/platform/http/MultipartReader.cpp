@@ -96,7 +96,8 @@ std::string fileNameOf(std::string_view sent) {
 std::optional<std::string> MultipartReader::boundaryOf(std::string_view contentType) {
     std::string type;
     const auto params = parameters(contentType, &type);
-    if (type.size() < 10 || !Ascii::equalsIgnoringCase(std::string_view(type).substr(0, 10), "multipart/")) return std::nullopt;
+    if (type.size() < 10 || !Ascii::equalsIgnoringCase(std::string_view(type).substr(0, 10), "multipart/"))
+        return std::nullopt;
     for (const auto& [name, value] : params) {
         if (name != "boundary") continue;
         if (value.empty() || value.size() > kMaxBoundary) return std::nullopt;
@@ -129,11 +130,19 @@ bool MultipartReader::feed(const uint8_t* data, size_t size) {
     while (n > 0) {
         switch (state_) {
             case State::Preamble:
-            case State::Body: scan(p, n); break;
-            case State::AfterDelimiter: afterDelimiter(p, n); break;
-            case State::Headers: headers(p, n); break;
-            case State::Epilogue: return true;  // whatever follows the closing delimiter is not read
-            case State::Failed: return false;
+            case State::Body:
+                scan(p, n);
+                break;
+            case State::AfterDelimiter:
+                afterDelimiter(p, n);
+                break;
+            case State::Headers:
+                headers(p, n);
+                break;
+            case State::Epilogue:
+                return true;  // whatever follows the closing delimiter is not read
+            case State::Failed:
+                return false;
         }
     }
     return state_ != State::Failed;
@@ -203,7 +212,8 @@ void MultipartReader::content(const uint8_t* p, size_t n) {
             }
             fieldValue_.append(reinterpret_cast<const char*>(p), n);
             break;
-        case PartKind::Skip: break;
+        case PartKind::Skip:
+            break;
     }
 }
 

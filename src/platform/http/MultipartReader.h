@@ -69,7 +69,8 @@ public:
     static std::optional<std::string> boundaryOf(std::string_view contentType);
 
     MultipartReader(std::string boundary, Delegate* delegate, Limits limits);
-    MultipartReader(std::string boundary, Delegate* delegate) : MultipartReader(std::move(boundary), delegate, Limits{}) {}
+    MultipartReader(std::string boundary, Delegate* delegate)
+        : MultipartReader(std::move(boundary), delegate, Limits{}) {}
 
     // Reads the next bytes of the body; false once the reading has failed.
     bool feed(const uint8_t* data, size_t size);

@@ -17,8 +17,9 @@ std::vector<InterfaceAddress> NetworkInterfaces::addresses() {
         const int family = i->ifa_addr->sa_family;
         if (family != AF_INET && family != AF_INET6) continue;
         char text[INET6_ADDRSTRLEN] = {};
-        const void* raw = family == AF_INET ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr)
-                                            : static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(i->ifa_addr)->sin6_addr);
+        const void* raw = family == AF_INET
+                              ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr)
+                              : static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(i->ifa_addr)->sin6_addr);
         if (!::inet_ntop(family, raw, text, sizeof text)) continue;
         InterfaceAddress a;
         a.interfaceName = i->ifa_name;

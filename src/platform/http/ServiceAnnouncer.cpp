@@ -66,7 +66,8 @@ struct ServiceAnnouncer::State {
 #endif
 };
 
-ServiceAnnouncer::ServiceAnnouncer(std::string name, std::string type, uint16_t port) : state_(std::make_unique<State>()) {
+ServiceAnnouncer::ServiceAnnouncer(std::string name, std::string type, uint16_t port)
+    : state_(std::make_unique<State>()) {
     if (type.ends_with('.')) type.pop_back();
     state_->name = std::move(name);
     state_->type = std::move(type);
@@ -81,8 +82,8 @@ bool ServiceAnnouncer::start() {
     state_->poll = avahi_threaded_poll_new();
     if (!state_->poll) return false;
     int error = 0;
-    state_->client = avahi_client_new(avahi_threaded_poll_get(state_->poll), AvahiClientFlags(0),
-                                      State::clientCallback, state_.get(), &error);
+    state_->client = avahi_client_new(avahi_threaded_poll_get(state_->poll), AvahiClientFlags(0), State::clientCallback,
+                                      state_.get(), &error);
     if (!state_->client) {
         PZ_LOG(kLogClass, __func__, "no announcement: {}", avahi_strerror(error));
         avahi_threaded_poll_free(state_->poll);

@@ -81,7 +81,8 @@ public:
         addLabel("To: " + join(mail.toRecipients()));
         if (!mail.ccRecipients().empty()) addLabel("Cc: " + join(mail.ccRecipients()));
         addLabel("Subject: " + mail.subject());
-        for (auto& a : mail.attachments()) addLabel(fmt::format("Attachment: {} ({}, {} bytes)", a.fileName, a.mimeType, a.data.size()));
+        for (auto& a : mail.attachments())
+            addLabel(fmt::format("Attachment: {} ({}, {} bytes)", a.fileName, a.mimeType, a.data.size()));
         auto body = ui::TextView::create({0, y, v->frame().width(), std::max(0.0, v->frame().height() - y)});
         body->setText(mail.messageBody());
         v->addSubview(body);
@@ -95,12 +96,14 @@ std::shared_ptr<MailComposeViewController> MailComposeViewController::create() {
     mail->form_ = form;
     mail->setViewControllers({form}, false);
     std::weak_ptr<MailComposeViewController> weak = mail;
-    form->navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withSystemItem(ui::SystemItem::Cancel, [weak](ui::BarButtonItem&) {
-        if (auto m = weak.lock()) m->cancel();
-    }));
-    form->navigationItem().setRightBarButtonItem(ui::BarButtonItem::withTitle("Send", ui::BarButtonItemStyle::Done, [weak](ui::BarButtonItem&) {
-        if (auto m = weak.lock()) m->send();
-    }));
+    form->navigationItem().setLeftBarButtonItem(
+        ui::BarButtonItem::withSystemItem(ui::SystemItem::Cancel, [weak](ui::BarButtonItem&) {
+            if (auto m = weak.lock()) m->cancel();
+        }));
+    form->navigationItem().setRightBarButtonItem(
+        ui::BarButtonItem::withTitle("Send", ui::BarButtonItemStyle::Done, [weak](ui::BarButtonItem&) {
+            if (auto m = weak.lock()) m->send();
+        }));
     mail->refresh();
     return mail;
 }
@@ -121,7 +124,8 @@ void MailComposeViewController::setMessageBody(std::string body, bool isHTML) {
     refresh();
 }
 
-void MailComposeViewController::addAttachmentData(std::vector<uint8_t> data, std::string mimeType, std::string fileName) {
+void MailComposeViewController::addAttachmentData(std::vector<uint8_t> data, std::string mimeType,
+                                                  std::string fileName) {
     attachments_.push_back({std::move(data), std::move(mimeType), std::move(fileName)});
     refresh();
 }
@@ -141,7 +145,8 @@ std::string MailComposeViewController::composeMIME() const {
     out += std::string("Date: ") + date + "\r\n";
     out += "MIME-Version: 1.0\r\n";
     std::string bodyType = std::string(isHTML_ ? "text/html" : "text/plain") + "; charset=UTF-8";
-    std::string bodyPart = "Content-Type: " + bodyType + "\r\nContent-Transfer-Encoding: base64\r\n\r\n" + base64Lines(body_.data(), body_.size());
+    std::string bodyPart = "Content-Type: " + bodyType + "\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                           base64Lines(body_.data(), body_.size());
     if (attachments_.empty()) return out + bodyPart;
 
     std::mt19937_64 rng(std::random_device{}());

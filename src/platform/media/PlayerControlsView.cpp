@@ -40,10 +40,8 @@ void PlayerControlsView::build() {
         auto self = weak.lock();
         if (!self || !self->player_) return;
         const bool play = self->player_->rate() == 0;
-        if (play)
-            self->player_->play();
-        else
-            self->player_->pause();
+        if (play) self->player_->play();
+        else self->player_->pause();
         self->update();
         if (self->onPlayPause_) self->onPlayPause_(play);
     });
@@ -85,8 +83,12 @@ void PlayerControlsView::update() {
     if (auto slash = name.rfind('/'); slash != std::string::npos) name = name.substr(slash + 1);
     title_->setText(info.title.empty() ? name : info.title);
     switch (item->status()) {
-        case PlayerItem::Status::Unknown: kind_->setText("Loading"); break;
-        case PlayerItem::Status::Failed: kind_->setText("Cannot play this file"); break;
+        case PlayerItem::Status::Unknown:
+            kind_->setText("Loading");
+            break;
+        case PlayerItem::Status::Failed:
+            kind_->setText("Cannot play this file");
+            break;
         case PlayerItem::Status::ReadyToPlay:
             kind_->setText(info.hasVideo ? "Video" : info.artist.empty() ? "Audio" : "Audio - " + info.artist);
             break;

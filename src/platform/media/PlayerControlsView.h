@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/graphics/Geometry.h"
 #include "platform/media/Player.h"
 #include "platform/ui/views/Button.h"
 #include "platform/ui/views/Label.h"
-#include "platform/graphics/Geometry.h"
 #include "platform/ui/views/View.h"
 
 namespace platform {

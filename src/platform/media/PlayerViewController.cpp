@@ -13,8 +13,8 @@ void PlayerViewController::viewDidLoad() {
     done_->setTitle("Done");
     done_->setTag(kDoneTag);
     done_->setHidden(!doneAction_);
-    std::weak_ptr<PlayerViewController> weak =
-        std::static_pointer_cast<PlayerViewController>(std::static_pointer_cast<ui::ViewController>(shared_from_this()));
+    std::weak_ptr<PlayerViewController> weak = std::static_pointer_cast<PlayerViewController>(
+        std::static_pointer_cast<ui::ViewController>(shared_from_this()));
     done_->addTarget(ui::TouchUpInside, [weak](ui::Control&) {
         auto self = weak.lock();
         if (self && self->doneAction_) {

@@ -25,7 +25,7 @@ public:
     virtual void playerViewControllerWillStopPictureInPicture(PlayerViewController&) {}
     virtual void playerViewControllerDidStopPictureInPicture(PlayerViewController&) {}
     virtual void playerViewControllerRestoreUserInterfaceForPictureInPictureStop(PlayerViewController&,
-                                                                                  std::function<void(bool)> done) {
+                                                                                 std::function<void(bool)> done) {
         done(true);
     }
     virtual bool playerViewControllerShouldAutomaticallyDismissAtPictureInPictureStart(PlayerViewController&) {

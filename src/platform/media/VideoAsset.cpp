@@ -42,7 +42,7 @@ using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
 // level instead of standard error, so that --log governs them. A message may come in pieces: the
 // pieces of one thread are joined until its line ends.
 void logFromFFmpeg(void* context, int level, const char* format, va_list args) {
-    LogLevel ours = level <= AV_LOG_ERROR ? LogLevel::Error
+    LogLevel ours = level <= AV_LOG_ERROR     ? LogLevel::Error
                     : level <= AV_LOG_WARNING ? LogLevel::Warning
                     : level <= AV_LOG_INFO    ? LogLevel::Info
                                               : LogLevel::Debug;
@@ -94,18 +94,22 @@ Image::Orientation displayOrientation(const AVStream* st) {
     int cw = int(std::lround(-ccw / 90.0)) % 4;
     if (cw < 0) cw += 4;
     switch (cw) {
-        case 1: return Image::Orientation::Right;
-        case 2: return Image::Orientation::Down;
-        case 3: return Image::Orientation::Left;
-        default: return Image::Orientation::Up;
+        case 1:
+            return Image::Orientation::Right;
+        case 2:
+            return Image::Orientation::Down;
+        case 3:
+            return Image::Orientation::Left;
+        default:
+            return Image::Orientation::Up;
     }
 }
 
 Image frameToImage(const AVFrame* frame) {
     if (frame->width <= 0 || frame->height <= 0) return {};
-    SwsContext* sws = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                     frame->width, frame->height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr,
-                                     nullptr);
+    SwsContext* sws =
+        sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
+                       frame->height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!sws) return {};
     const int stride = frame->width * 3;
     std::vector<uint8_t> rgb(size_t(stride) * frame->height);

@@ -13,8 +13,8 @@ public:
     VideoAsset() = delete;
 
     struct FirstFrame {
-        Image image;            // null when the file has no decodable video frame
-        double duration = 0;    // seconds; 0 when unknown or unreadable
+        Image image;          // null when the file has no decodable video frame
+        double duration = 0;  // seconds; 0 when unknown or unreadable
     };
 
     // The extensions (lower case) of the video files the albums take: the one table of video types.
@@ -31,7 +31,7 @@ public:
     // decoded to tell).
     struct MediaInfo {
         bool decodable = false;
-        std::string error;   // why not, for the log and the screen
+        std::string error;    // why not, for the log and the screen
         double duration = 0;  // seconds; 0 when unknown
         bool hasVideo = false;
         bool hasAudio = false;

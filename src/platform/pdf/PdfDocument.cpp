@@ -28,10 +28,14 @@ void quietPoppler() {
 
 int rotationDegrees(poppler::page::orientation_enum o) {
     switch (o) {
-        case poppler::page::landscape: return 90;
-        case poppler::page::upside_down: return 180;
-        case poppler::page::seascape: return 270;
-        default: return 0;
+        case poppler::page::landscape:
+            return 90;
+        case poppler::page::upside_down:
+            return 180;
+        case poppler::page::seascape:
+            return 270;
+        default:
+            return 0;
     }
 }
 }  // namespace
@@ -53,8 +57,7 @@ std::shared_ptr<PdfDocument> PdfDocument::open(const std::string& path, const st
         std::unique_ptr<poppler::document> probe;
         try {
             probe.reset(poppler::document::load_from_file(path));
-        } catch (...) {
-        }
+        } catch (...) {}
         set(probe && probe->is_locked() ? Status::Locked : Status::Damaged);
         return nullptr;
     }

@@ -36,11 +36,11 @@ struct Asset {
     int pixelWidth = 0;
     int pixelHeight = 0;
     Date creationDate;
-    double duration = 0;      // seconds; 0 for pictures
-    std::string filename;     // the original file name, as the user gave it (made safe)
-    uint64_t fileSize = 0;    // bytes of the original file
-    std::string filePath;     // the stored original (absolute); read it, never change it
-    std::string posterPath;   // a video's poster frame (JPEG), "" for pictures
+    double duration = 0;     // seconds; 0 for pictures
+    std::string filename;    // the original file name, as the user gave it (made safe)
+    uint64_t fileSize = 0;   // bytes of the original file
+    std::string filePath;    // the stored original (absolute); read it, never change it
+    std::string posterPath;  // a video's poster frame (JPEG), "" for pictures
 
     bool isVideo() const { return mediaType == MediaType::Video; }
     bool operator==(const Asset&) const = default;
@@ -51,8 +51,8 @@ struct AssetCollection {
     std::string localizedTitle;
     CollectionType type = CollectionType::Album;
     CollectionSubtype subtype = CollectionSubtype::AlbumRegular;
-    bool canAddContent = true;           // user albums; smart albums and folders never
-    std::string parentIdentifier;        // the folder holding it, "" at the top level
+    bool canAddContent = true;     // user albums; smart albums and folders never
+    std::string parentIdentifier;  // the folder holding it, "" at the top level
 
     bool isFolder() const { return type == CollectionType::Folder; }
     // What the user may do with the collection: user albums take, create, remove and delete

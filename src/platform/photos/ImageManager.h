@@ -29,7 +29,7 @@ struct ImageRequestOptions {
     bool networkAccessAllowed = false;  // every asset is on the device here
     int deliveryMode = 0;               // opportunistic (0), high quality (1), fast (2): one answer each
     int resizeMode = 0;
-    int version = 0;                    // current (0) or unadjusted: there are no edits here
+    int version = 0;  // current (0) or unadjusted: there are no edits here
 };
 
 // The target size that asks for the asset's full size.
@@ -39,7 +39,8 @@ class ImageManager {
 public:
     using RequestID = int32_t;
     using ImageHandler = std::function<void(const Image& image, const Value& info)>;
-    using DataHandler = std::function<void(const std::vector<uint8_t>& data, const std::string& filename, const Value& info)>;
+    using DataHandler =
+        std::function<void(const std::vector<uint8_t>& data, const std::string& filename, const Value& info)>;
     using VideoHandler = std::function<void(const std::string& path, const Value& info)>;
 
     static ImageManager& defaultManager();

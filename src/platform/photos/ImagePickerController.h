@@ -28,11 +28,11 @@ enum class ImagePickerSourceType { PhotoLibrary = 0, Camera = 1, SavedPhotosAlbu
 struct ImagePickerInfo {
     static constexpr const char* kImage = "public.image";
     static constexpr const char* kMovie = "public.movie";
-    std::string mediaType;                 // kImage or kMovie
-    platform::Image originalImage;         // a picture (empty when the file gave none)
-    platform::Image editedImage;           // the same, as edited (this stand-in does not edit)
-    std::optional<std::string> mediaURL;   // a video: "file://" URL of its copy
-    std::optional<Asset> asset;            // a library item
+    std::string mediaType;                // kImage or kMovie
+    platform::Image originalImage;        // a picture (empty when the file gave none)
+    platform::Image editedImage;          // the same, as edited (this stand-in does not edit)
+    std::optional<std::string> mediaURL;  // a video: "file://" URL of its copy
+    std::optional<Asset> asset;           // a library item
 };
 
 class ImagePickerDelegate {

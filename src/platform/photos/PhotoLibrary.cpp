@@ -72,7 +72,8 @@ bool PhotoLibrary::openIndex() {
         return false;
     }
     sqlite3_busy_timeout(db_, 10000);
-    bool ok = SqliteStatement::exec(db_, "PRAGMA journal_mode=WAL;") && SqliteStatement::exec(db_, "PRAGMA synchronous=NORMAL;") &&
+    bool ok = SqliteStatement::exec(db_, "PRAGMA journal_mode=WAL;") &&
+              SqliteStatement::exec(db_, "PRAGMA synchronous=NORMAL;") &&
               SqliteStatement::exec(db_, "PRAGMA foreign_keys=ON;") && SqliteStatement::exec(db_, "BEGIN IMMEDIATE;");
     if (ok) {
         ok = SqliteStatement::exec(db_, kSchema);
@@ -82,8 +83,8 @@ bool PhotoLibrary::openIndex() {
             {CollectionSubtype::SmartAlbumVideos, kVideosTitle},
         };
         for (auto [subtype, title] : smart) {
-            SqliteStatement st(db_,
-                         "INSERT OR IGNORE INTO collections(local_id, title, type, subtype, can_add) VALUES(?,?,?,?,0)");
+            SqliteStatement st(
+                db_, "INSERT OR IGNORE INTO collections(local_id, title, type, subtype, can_add) VALUES(?,?,?,?,0)");
             ok = ok && st.bind(1, std::string("SMART-") + std::to_string(int(subtype)))
                            .bind(2, std::string(title))
                            .bind(3, int64_t(CollectionType::SmartAlbum))
@@ -109,7 +110,8 @@ void PhotoLibrary::sweepOrphans() {
     size_t removed = 0;
     for (const char* sub : {kAssetsFolder, kPostersFolder}) {
         std::vector<fs::path> doomed;
-        for (auto it = fs::directory_iterator(folder_ / sub, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        for (auto it = fs::directory_iterator(folder_ / sub, ec); !ec && it != fs::directory_iterator();
+             it.increment(ec)) {
             std::string name = it->path().filename().string();
             if (std::string(sub) == kPostersFolder) name = it->path().stem().string();
             if (!assetIds.count(name)) doomed.push_back(it->path());
@@ -131,7 +133,8 @@ std::string PhotoLibrary::metaValue(const std::string& key) const {
 
 void PhotoLibrary::setMetaValue(const std::string& key, const std::string& value) {
     std::lock_guard lock(dbMutex_);
-    SqliteStatement st(db_, "INSERT INTO meta(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    SqliteStatement st(
+        db_, "INSERT INTO meta(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     st.bind(1, key).bind(2, value).run();
 }
 
@@ -162,10 +165,11 @@ void PhotoLibrary::requestAuthorization(std::function<void(AuthorizationStatus)>
         authAsking_ = true;
     }
     std::string app = "This application";
-    if (auto name = Bundle::main().objectForInfoDictionaryKey("CFBundleDisplayName").stringValue(); name && !name->empty())
+    if (auto name = Bundle::main().objectForInfoDictionaryKey("CFBundleDisplayName").stringValue();
+        name && !name->empty())
         app = "\u201C" + *name + "\u201D";
-    auto alert = ui::AlertController::create(ui::AlertStyle::Alert, app + " Would Like to Access Your Photos",
-                                             std::nullopt);
+    auto alert =
+        ui::AlertController::create(ui::AlertStyle::Alert, app + " Would Like to Access Your Photos", std::nullopt);
     std::weak_ptr<PhotoLibrary> weak = weak_from_this();
     auto answer = [weak](AuthorizationStatus s) {
         auto lib = weak.lock();
@@ -203,12 +207,13 @@ struct AssetScope {
 std::optional<AssetScope> scopeOf(const CollectionRow* row) {
     if (!row) return AssetScope{"FROM assets a WHERE 1", {}, "a.id"};
     if (row->type == CollectionType::Album)
-        return AssetScope{"FROM assets a JOIN members m ON m.asset = a.id WHERE m.collection = ?", {row->id},
-                          "m.position, a.id"};
+        return AssetScope{
+            "FROM assets a JOIN members m ON m.asset = a.id WHERE m.collection = ?", {row->id}, "m.position, a.id"};
     if (row->type == CollectionType::SmartAlbum) {
         if (row->subtype == CollectionSubtype::SmartAlbumVideos)
             return AssetScope{"FROM assets a WHERE a.media_type = ?", {int64_t(MediaType::Video)}, "a.id"};
-        if (row->subtype == CollectionSubtype::SmartAlbumUserLibrary) return AssetScope{"FROM assets a WHERE 1", {}, "a.id"};
+        if (row->subtype == CollectionSubtype::SmartAlbumUserLibrary)
+            return AssetScope{"FROM assets a WHERE 1", {}, "a.id"};
     }
     return std::nullopt;
 }
@@ -244,11 +249,18 @@ std::vector<Asset> PhotoLibrary::fetchAssetsInCollection(const AssetCollection& 
     auto scope = scopeOf(row ? &*row : nullptr);
     if (!scope) return {};
     std::vector<int64_t> params = scope->params;
-    std::string sql = std::string("SELECT ") + kAssetColumns + " " + scope->from + filterClause(options.mediaTypes, params);
+    std::string sql =
+        std::string("SELECT ") + kAssetColumns + " " + scope->from + filterClause(options.mediaTypes, params);
     switch (options.sort) {
-        case FetchOptions::Sort::CreationDateAscending: sql += " ORDER BY a.creation_date ASC, a.id ASC"; break;
-        case FetchOptions::Sort::CreationDateDescending: sql += " ORDER BY a.creation_date DESC, a.id DESC"; break;
-        case FetchOptions::Sort::None: sql += " ORDER BY " + scope->ownOrder; break;
+        case FetchOptions::Sort::CreationDateAscending:
+            sql += " ORDER BY a.creation_date ASC, a.id ASC";
+            break;
+        case FetchOptions::Sort::CreationDateDescending:
+            sql += " ORDER BY a.creation_date DESC, a.id DESC";
+            break;
+        case FetchOptions::Sort::None:
+            sql += " ORDER BY " + scope->ownOrder;
+            break;
     }
     if (options.fetchLimit > 0) {
         sql += " LIMIT ?";
@@ -266,7 +278,8 @@ std::vector<Asset> PhotoLibrary::fetchAssetsWithLocalIdentifiers(const std::vect
     if (!isAuthorized()) return out;
     std::lock_guard lock(dbMutex_);
     for (const auto& id : identifiers) {
-        SqliteStatement one(db_, (std::string("SELECT ") + kAssetColumns + " FROM assets a WHERE a.local_id = ?").c_str());
+        SqliteStatement one(db_,
+                            (std::string("SELECT ") + kAssetColumns + " FROM assets a WHERE a.local_id = ?").c_str());
         one.bind(1, id);
         if (one.step()) out.push_back(readAsset(one, folder_));
     }
@@ -315,7 +328,8 @@ std::vector<AssetCollection> PhotoLibrary::fetchTopLevelUserCollections() const 
     if (!isAuthorized()) return out;
     std::lock_guard lock(dbMutex_);
     SqliteStatement st(db_, (std::string("SELECT ") + kCollectionColumns +
-                       " FROM collections c WHERE c.type IN (?, ?) AND c.parent IS NULL ORDER BY c.id").c_str());
+                             " FROM collections c WHERE c.type IN (?, ?) AND c.parent IS NULL ORDER BY c.id")
+                                .c_str());
     st.bind(1, int64_t(CollectionType::Album)).bind(2, int64_t(CollectionType::Folder));
     while (st.step()) out.push_back(readCollection(st));
     return out;
@@ -325,9 +339,10 @@ std::vector<AssetCollection> PhotoLibrary::fetchCollectionsInFolder(const AssetC
     std::vector<AssetCollection> out;
     if (!isAuthorized()) return out;
     std::lock_guard lock(dbMutex_);
-    SqliteStatement st(db_, (std::string("SELECT ") + kCollectionColumns +
-                       " FROM collections c JOIN collections f ON c.parent = f.id WHERE f.local_id = ? ORDER BY c.id")
-                          .c_str());
+    SqliteStatement st(db_,
+                       (std::string("SELECT ") + kCollectionColumns +
+                        " FROM collections c JOIN collections f ON c.parent = f.id WHERE f.local_id = ? ORDER BY c.id")
+                           .c_str());
     st.bind(1, folder.localIdentifier);
     while (st.step()) out.push_back(readCollection(st));
     return out;
@@ -336,7 +351,8 @@ std::vector<AssetCollection> PhotoLibrary::fetchCollectionsInFolder(const AssetC
 std::optional<AssetCollection> PhotoLibrary::collectionWithLocalIdentifier(const std::string& identifier) const {
     if (!isAuthorized()) return std::nullopt;
     std::lock_guard lock(dbMutex_);
-    SqliteStatement st(db_, (std::string("SELECT ") + kCollectionColumns + " FROM collections c WHERE c.local_id = ?").c_str());
+    SqliteStatement st(
+        db_, (std::string("SELECT ") + kCollectionColumns + " FROM collections c WHERE c.local_id = ?").c_str());
     st.bind(1, identifier);
     if (!st.step()) return std::nullopt;
     return readCollection(st);
@@ -345,9 +361,10 @@ std::optional<AssetCollection> PhotoLibrary::collectionWithLocalIdentifier(const
 std::optional<AssetCollection> PhotoLibrary::albumWithTitle(const std::string& title) const {
     if (!isAuthorized()) return std::nullopt;
     std::lock_guard lock(dbMutex_);
-    SqliteStatement st(db_, (std::string("SELECT ") + kCollectionColumns +
-                       " FROM collections c WHERE c.type = ? AND c.title = ? COLLATE NOCASE ORDER BY c.id LIMIT 1")
-                          .c_str());
+    SqliteStatement st(db_,
+                       (std::string("SELECT ") + kCollectionColumns +
+                        " FROM collections c WHERE c.type = ? AND c.title = ? COLLATE NOCASE ORDER BY c.id LIMIT 1")
+                           .c_str());
     st.bind(1, int64_t(CollectionType::Album)).bind(2, title);
     if (!st.step()) return std::nullopt;
     return readCollection(st);

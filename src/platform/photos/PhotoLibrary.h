@@ -32,11 +32,11 @@ class PhotoLibrary : public std::enable_shared_from_this<PhotoLibrary> {
 public:
     static constexpr const char* kErrorDomain = "PHPhotosErrorDomain";
     enum ErrorCode : int64_t {
-        kErrorUserCancelled = 3072,   // the user refused the deletion
-        kErrorInvalidResource = 3300, // a file that is no picture or video, or cannot be stored
-        kErrorNotAllowed = 3301,      // an album that does not accept content, a missing asset
-        kErrorAccessDenied = 3311,    // the application is not authorized
-        kErrorIndex = 3302,           // the index could not be written
+        kErrorUserCancelled = 3072,    // the user refused the deletion
+        kErrorInvalidResource = 3300,  // a file that is no picture or video, or cannot be stored
+        kErrorNotAllowed = 3301,       // an album that does not accept content, a missing asset
+        kErrorAccessDenied = 3311,     // the application is not authorized
+        kErrorIndex = 3302,            // the index could not be written
     };
     // Posted on the changing thread after every change that was applied.
     static constexpr const char* kDidChangeNotification = "PHPhotoLibraryDidChangeNotification";
@@ -144,10 +144,10 @@ private:
     std::filesystem::path folder_;
     sqlite3* db_ = nullptr;
     FileDescriptor lockFd_;
-    mutable std::mutex dbMutex_;   // every use of db_
-    std::mutex changeMutex_;       // one change at a time, confirmation included
-    std::mutex authMutex_;         // authAsking_, authWaiting_
-    bool authAsking_ = false;      // the access question is up, unanswered
+    mutable std::mutex dbMutex_;  // every use of db_
+    std::mutex changeMutex_;      // one change at a time, confirmation included
+    std::mutex authMutex_;        // authAsking_, authWaiting_
+    bool authAsking_ = false;     // the access question is up, unanswered
     std::vector<std::function<void(AuthorizationStatus)>> authWaiting_;
 };
 

@@ -76,14 +76,15 @@ bool PhotoLibrary::performChangesAndWait(const std::function<void(ChangeRequest&
 
 bool PhotoLibrary::confirmDeletion(size_t count, bool videosOnly, bool picturesOnly) {
     std::string app = "this application";
-    if (auto name = Bundle::main().objectForInfoDictionaryKey("CFBundleDisplayName").stringValue(); name && !name->empty())
+    if (auto name = Bundle::main().objectForInfoDictionaryKey("CFBundleDisplayName").stringValue();
+        name && !name->empty())
         app = "\u201C" + *name + "\u201D";
-    const char* noun = videosOnly ? (count == 1 ? "video" : "videos")
+    const char* noun = videosOnly     ? (count == 1 ? "video" : "videos")
                        : picturesOnly ? (count == 1 ? "photo" : "photos")
                                       : (count == 1 ? "item" : "items");
     const std::string what = count == 1 ? std::string("this ") + noun : std::to_string(count) + " " + noun;
-    auto alert = ui::AlertController::create(ui::AlertStyle::Alert, "Allow " + app + " to delete " + what + "?",
-                                             std::nullopt);
+    auto alert =
+        ui::AlertController::create(ui::AlertStyle::Alert, "Allow " + app + " to delete " + what + "?", std::nullopt);
     alert->setTag(kDeleteConfirmationTag);
 
     // The answer: a press of "Delete" confirms; "Don't Allow" or any dismissal refuses.
@@ -110,17 +111,18 @@ bool PhotoLibrary::confirmDeletion(size_t count, bool videosOnly, bool picturesO
             std::lock_guard lock(answer->m);
             return answer->confirmed.has_value();
         };
-        while (!RunLoop::main().runUntil(answered, 3600)) {
-        }
+        while (!RunLoop::main().runUntil(answered, 3600)) {}
     } else {
         std::unique_lock lock(answer->m);
         // A job whose owner ends it (its screen went, the program ends) stops waiting for a person:
         // nothing is deleted, and the question goes.
         if (!Thread::waitUnlessAbandoned(answer->cv, lock, [&] { return answer->confirmed.has_value(); })) {
             lock.unlock();
-            performOnMain([alert] {
-                if (alert->isVisible()) alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
-            }, false);
+            performOnMain(
+                [alert] {
+                    if (alert->isVisible()) alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+                },
+                false);
             return false;
         }
     }
@@ -165,7 +167,8 @@ bool PhotoLibrary::apply(ChangeRequest& request, bool checkAuthorization, Error*
             }
         }
         for (auto& id : request.deletions_) {
-            SqliteStatement st(db_, (std::string("SELECT ") + kAssetColumns + " FROM assets a WHERE a.local_id = ?").c_str());
+            SqliteStatement st(
+                db_, (std::string("SELECT ") + kAssetColumns + " FROM assets a WHERE a.local_id = ?").c_str());
             st.bind(1, id);
             if (st.step()) doomed.push_back(readAsset(st, folder_));
         }
@@ -247,8 +250,8 @@ bool PhotoLibrary::apply(ChangeRequest& request, bool checkAuthorization, Error*
         ok = SqliteStatement::exec(db_, "BEGIN IMMEDIATE;");
         for (auto& c : request.newCollections_) {
             SqliteStatement st(db_,
-                         "INSERT INTO collections(local_id, title, type, subtype, can_add, parent) "
-                         "VALUES(?, ?, ?, ?, ?, (SELECT id FROM collections WHERE local_id = ?))");
+                               "INSERT INTO collections(local_id, title, type, subtype, can_add, parent) "
+                               "VALUES(?, ?, ?, ?, ?, (SELECT id FROM collections WHERE local_id = ?))");
             st.bind(1, c.identifier).bind(2, c.title).bind(3, int64_t(c.type));
             st.bind(4, int64_t(c.type == CollectionType::Folder ? 0 : int(CollectionSubtype::AlbumRegular)));
             st.bind(5, int64_t(c.type == CollectionType::Album ? 1 : 0));
@@ -257,9 +260,10 @@ bool PhotoLibrary::apply(ChangeRequest& request, bool checkAuthorization, Error*
             ok = ok && st.run();
         }
         for (auto& s : staged) {
-            SqliteStatement st(db_,
-                         "INSERT INTO assets(local_id, media_type, width, height, creation_date, duration, filename, "
-                         "file_size, file, poster) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            SqliteStatement st(
+                db_,
+                "INSERT INTO assets(local_id, media_type, width, height, creation_date, duration, filename, "
+                "file_size, file, poster) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
             st.bind(1, s.identifier).bind(2, int64_t(s.mediaType)).bind(3, int64_t(s.width)).bind(4, int64_t(s.height));
             st.bind(5, s.creationDate).bind(6, s.duration).bind(7, s.filename).bind(8, int64_t(s.fileSize));
             st.bind(9, s.file).bind(10, s.poster);
@@ -268,10 +272,11 @@ bool PhotoLibrary::apply(ChangeRequest& request, bool checkAuthorization, Error*
         for (auto& ins : request.insertions_) {
             // Inserted at the front in the order given: the last one first.
             for (auto it = ins.assetIdentifiers.rbegin(); ok && it != ins.assetIdentifiers.rend(); ++it) {
-                SqliteStatement st(db_,
-                             "INSERT OR REPLACE INTO members(collection, asset, position) "
-                             "SELECT c.id, a.id, (SELECT COALESCE(MIN(position), 0) - 1 FROM members WHERE collection = c.id) "
-                             "FROM collections c, assets a WHERE c.local_id = ? AND a.local_id = ?");
+                SqliteStatement st(
+                    db_,
+                    "INSERT OR REPLACE INTO members(collection, asset, position) "
+                    "SELECT c.id, a.id, (SELECT COALESCE(MIN(position), 0) - 1 FROM members WHERE collection = c.id) "
+                    "FROM collections c, assets a WHERE c.local_id = ? AND a.local_id = ?");
                 st.bind(1, ins.albumIdentifier).bind(2, *it);
                 ok = st.run() && sqlite3_changes(db_) > 0;
             }
@@ -290,8 +295,8 @@ bool PhotoLibrary::apply(ChangeRequest& request, bool checkAuthorization, Error*
         fs::remove_all(fs::path(a.filePath).parent_path(), ec);
         if (!a.posterPath.empty()) fs::remove(a.posterPath, ec);
     }
-    PZ_LOG(kLogClass, "performChanges", "created {} assets, {} collections, inserted {}, deleted {}",
-           staged.size(), request.newCollections_.size(), request.insertions_.size(), doomed.size());
+    PZ_LOG(kLogClass, "performChanges", "created {} assets, {} collections, inserted {}, deleted {}", staged.size(),
+           request.newCollections_.size(), request.insertions_.size(), doomed.size());
     NotificationCenter::defaultCenter().postNotification(kDidChangeNotification);
     return true;
 }

@@ -40,9 +40,10 @@ PhotoLibrary::ImportResult PhotoLibrary::importFolder(const std::string& folder,
         std::optional<AssetCollection> album;
         {
             std::lock_guard lock(dbMutex_);
-            SqliteStatement st(db_, (std::string("SELECT ") + kCollectionColumns +
-                               " FROM collections c WHERE c.type = ? AND c.title = ? COLLATE NOCASE ORDER BY c.id LIMIT 1")
-                                  .c_str());
+            SqliteStatement st(
+                db_, (std::string("SELECT ") + kCollectionColumns +
+                      " FROM collections c WHERE c.type = ? AND c.title = ? COLLATE NOCASE ORDER BY c.id LIMIT 1")
+                         .c_str());
             st.bind(1, int64_t(CollectionType::Album)).bind(2, albumName);
             if (st.step()) album = readCollection(st);
         }
@@ -76,9 +77,9 @@ PhotoLibrary::ImportResult PhotoLibrary::importFolder(const std::string& folder,
     return result;
 }
 
-PhotoLibrary::ImportResult PhotoLibrary::importFolderToShared(const std::string& folder, const std::string& albumName,
-                                                              const std::function<void(const std::string&, bool)>& progress,
-                                                              const std::function<bool()>& shouldStop) {
+PhotoLibrary::ImportResult PhotoLibrary::importFolderToShared(
+    const std::string& folder, const std::string& albumName,
+    const std::function<void(const std::string&, bool)>& progress, const std::function<bool()>& shouldStop) {
     auto lib = shared();
     if (!lib) return {};
     return lib->importFolder(folder, albumName, progress, shouldStop);

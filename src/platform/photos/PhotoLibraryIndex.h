@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/photos/Asset.h"
 #include "platform/foundation/Ascii.h"
+#include "platform/photos/Asset.h"
 #include "platform/photos/SqliteStatement.h"
 
 namespace platform::photos::index {
@@ -84,9 +84,7 @@ inline AssetCollection readCollection(const SqliteStatement& st) {
     return c;
 }
 
-inline std::string lower(std::string s) {
-    return platform::Ascii::lowered(s);
-}
+inline std::string lower(std::string s) { return platform::Ascii::lowered(s); }
 
 // A collection's row: what decides which assets it holds and whether it takes more.
 struct CollectionRow {

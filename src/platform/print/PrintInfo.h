@@ -51,13 +51,13 @@ struct PrintJob {
     PrintOutputType outputType = PrintOutputType::General;
     PrintDuplex duplex = PrintDuplex::None;
     bool showsPageRange = false;
-    bool fromBarButtonItem = false;   // the dialog pointed at a bar button (iPad)
-    std::string printer;              // the printer chosen on the panel
+    bool fromBarButtonItem = false;  // the dialog pointed at a bar button (iPad)
+    std::string printer;             // the printer chosen on the panel
     int64_t copies = 1;
     PageRange pages;
-    std::string source;               // the printed file, or "formatter"
-    std::filesystem::path output;     // the copy in device/Prints
-    std::filesystem::path ticket;     // the job's settings beside it ("<copy name>.job", JSON)
+    std::string source;            // the printed file, or "formatter"
+    std::filesystem::path output;  // the copy in device/Prints
+    std::filesystem::path ticket;  // the job's settings beside it ("<copy name>.job", JSON)
 };
 
 }  // namespace platform::print

@@ -111,7 +111,8 @@ std::optional<PageRange> PageRange::parse(const std::string& text) {
         blanks();
         const size_t start = at;
         int64_t n = 0;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 9) n = n * 10 + (text[at++] - '0');
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 9)
+            n = n * 10 + (text[at++] - '0');
         if (at == start || (at < text.size() && text[at] >= '0' && text[at] <= '9')) return std::nullopt;
         blanks();
         return n;
@@ -191,8 +192,17 @@ void PrintInteractionController::close(bool printed) {
 
 std::optional<PrintJob> PrintInteractionController::print() {
     if (!presented_) return std::nullopt;
-    PrintJob job{info_.jobName, info_.outputType, info_.duplex, showsPageRange_, fromItem_ != nullptr,
-                 printerName(), copies_, pages_, {}, {}, {}};
+    PrintJob job{info_.jobName,
+                 info_.outputType,
+                 info_.duplex,
+                 showsPageRange_,
+                 fromItem_ != nullptr,
+                 printerName(),
+                 copies_,
+                 pages_,
+                 {},
+                 {},
+                 {}};
     std::vector<uint8_t> data;
     std::string ext;
     // The job name without its extension; the copy takes the printed data's own.
@@ -238,8 +248,8 @@ std::optional<PrintJob> PrintInteractionController::print() {
         return std::nullopt;
     }
     jobs_.push_back(job);
-    PZ_LOG(kLogClass, __func__, "job={} output={} copies={} pages={}", job.jobName,
-           out->filename().string(), job.copies, job.pages.toString());
+    PZ_LOG(kLogClass, __func__, "job={} output={} copies={} pages={}", job.jobName, out->filename().string(),
+           job.copies, job.pages.toString());
     close(true);
     return job;
 }

@@ -89,7 +89,8 @@ std::vector<Line> logicalLines(std::string_view bytes) {
             out.push_back({number, std::move(physical)});
         }
         softBreak = false;
-        if (!out.empty() && !out.back().text.empty() && out.back().text.back() == '=' && isQuotedPrintable(out.back().text)) {
+        if (!out.empty() && !out.back().text.empty() && out.back().text.back() == '=' &&
+            isQuotedPrintable(out.back().text)) {
             out.back().text.pop_back();
             softBreak = true;
         }
@@ -138,7 +139,8 @@ std::optional<Property> parseProperty(const std::string& line) {
                     at = close + 1;
                 } else {
                     const size_t start = at;
-                    while (at < line.size() && line[at] != ';' && line[at] != ':' && line[at] != ',' && line[at] != '"') ++at;
+                    while (at < line.size() && line[at] != ';' && line[at] != ':' && line[at] != ',' && line[at] != '"')
+                        ++at;
                     value = line.substr(start, at - start);
                 }
                 param.values.push_back(value);
@@ -163,10 +165,9 @@ std::optional<Property> parseProperty(const std::string& line) {
 // What each shown property is called; the others are read and not shown.
 const char* labelOf(const std::string& name) {
     static const std::pair<const char*, const char*> kLabels[] = {
-        {"TEL", "phone"},         {"EMAIL", "e-mail"},      {"ADR", "address"},   {"ORG", "organization"},
-        {"TITLE", "job title"},   {"ROLE", "role"},         {"BDAY", "birthday"}, {"ANNIVERSARY", "anniversary"},
-        {"URL", "web page"},      {"NOTE", "note"},         {"NICKNAME", "nickname"},
-        {"IMPP", "instant message"},
+        {"TEL", "phone"},       {"EMAIL", "e-mail"}, {"ADR", "address"},       {"ORG", "organization"},
+        {"TITLE", "job title"}, {"ROLE", "role"},    {"BDAY", "birthday"},     {"ANNIVERSARY", "anniversary"},
+        {"URL", "web page"},    {"NOTE", "note"},    {"NICKNAME", "nickname"}, {"IMPP", "instant message"},
     };
     for (auto [n, label] : kLabels)
         if (name == n) return label;
@@ -208,10 +209,10 @@ std::string paramValue(const Property& p, const char* name) {
 std::string libraryLine(const Property& p) {
     std::string out = p.name;
     for (const auto& param : p.params) {
-        const bool encoding = param.name == "ENCODING" ||
-                              (param.name.empty() && !param.values.empty() &&
-                               (Ascii::uppered(param.values.front()) == "QUOTED-PRINTABLE" ||
-                                Ascii::uppered(param.values.front()) == "BASE64"));
+        const bool encoding =
+            param.name == "ENCODING" || (param.name.empty() && !param.values.empty() &&
+                                         (Ascii::uppered(param.values.front()) == "QUOTED-PRINTABLE" ||
+                                          Ascii::uppered(param.values.front()) == "BASE64"));
         if (!encoding || param.values.empty()) continue;
         std::string v = Ascii::uppered(param.values.front());
         if (v == "B") v = "BASE64";
@@ -350,8 +351,8 @@ public:
             if (!card) {
                 // Blank text between cards is no loss; anything else is named once per run.
                 if (!outsideNoted && !trimmed(line.text).empty())
-                    file.unread.push_back("Line " + std::to_string(line.number) + " lies outside any card: " +
-                                          quote(line.text));
+                    file.unread.push_back("Line " + std::to_string(line.number) +
+                                          " lies outside any card: " + quote(line.text));
                 outsideNoted = true;
                 continue;
             }

@@ -1,7 +1,7 @@
 #include "platform/ui/Animation.h"
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -36,8 +36,8 @@ std::string Transition::describe() const {
     return out + buf;
 }
 
-void Animation::animate(double duration, const std::function<void()>& changes,
-                        std::function<void(bool)> completion, double delay) {
+void Animation::animate(double duration, const std::function<void()>& changes, std::function<void(bool)> completion,
+                        double delay) {
     if (changes) changes();
     double total = duration + delay;
     if (total <= 0) {

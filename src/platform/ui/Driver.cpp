@@ -119,7 +119,8 @@ std::shared_ptr<ViewController> Driver::topViewController() const {
 }
 
 std::shared_ptr<TableView> Driver::table() const {
-    return std::static_pointer_cast<TableView>(findView([](View& v) { return dynamic_cast<TableView*>(&v) != nullptr; }));
+    return std::static_pointer_cast<TableView>(
+        findView([](View& v) { return dynamic_cast<TableView*>(&v) != nullptr; }));
 }
 
 bool Driver::tapView(const std::shared_ptr<View>& view, int tapCount) {
@@ -163,7 +164,8 @@ bool Driver::drag(const std::shared_ptr<View>& view, Point from, Point to, int s
     for (int i = 1; i <= steps; ++i) {
         if (seconds > 0) advance(seconds / steps);
         const double f = double(i) / steps;
-        Event move{{Touch{TouchPhase::Moved, 1, {start.x + (end.x - start.x) * f, start.y + (end.y - start.y) * f}, hit}}};
+        Event move{
+            {Touch{TouchPhase::Moved, 1, {start.x + (end.x - start.x) * f, start.y + (end.y - start.y) * f}, hit}}};
         w->sendEvent(move);
     }
     Event up{{Touch{TouchPhase::Ended, 1, end, hit}}};

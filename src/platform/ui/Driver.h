@@ -26,11 +26,11 @@
 
 #include "platform/foundation/Range.h"
 #include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/Orientation.h"
+#include "platform/ui/controllers/Window.h"
 #include "platform/ui/input/SwipeGestureRecognizer.h"
 #include "platform/ui/views/IndexPath.h"
-#include "platform/ui/controllers/Orientation.h"
 #include "platform/ui/views/TableView.h"
-#include "platform/ui/controllers/Window.h"
 
 namespace platform::ui {
 
@@ -85,8 +85,8 @@ public:
     // only one a finger reaches; none, and why, otherwise. A row is scrolled into view first.
     template <class T>
     std::shared_ptr<T> control(const std::string& target, const std::string& kind, std::string* why) const {
-        return std::static_pointer_cast<T>(
-            controlNamed(target, [](View& v) { return dynamic_cast<T*>(&v) != nullptr; }, kind, why));
+        return std::static_pointer_cast<T>(controlNamed(
+            target, [](View& v) { return dynamic_cast<T*>(&v) != nullptr; }, kind, why));
     }
     std::shared_ptr<View> controlNamed(const std::string& target, const std::function<bool(View&)>& isKind,
                                        const std::string& kind, std::string* why) const;

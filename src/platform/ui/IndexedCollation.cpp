@@ -17,7 +17,7 @@ namespace platform::ui {
 struct IndexedCollation::Impl {
     std::unique_ptr<icu::AlphabeticIndex::ImmutableIndex> index;
     std::unique_ptr<icu::Collator> collator;  // case-insensitive (secondary strength)
-    std::vector<size_t> sectionOfBucket;       // ICU bucket -> our section
+    std::vector<size_t> sectionOfBucket;      // ICU bucket -> our section
 };
 
 namespace {
@@ -150,7 +150,7 @@ std::vector<std::vector<size_t>> IndexedCollation::partition(const std::vector<s
             (bucketAt(mid) == b ? lo : hi) = mid;
         }
         size_t section = (b < 0 || size_t(b) >= impl_->sectionOfBucket.size()) ? titles_.size() - 1
-                                                                                : impl_->sectionOfBucket[size_t(b)];
+                                                                               : impl_->sectionOfBucket[size_t(b)];
         auto& out = sections[section];
         out.insert(out.end(), order.begin() + std::ptrdiff_t(i), order.begin() + std::ptrdiff_t(hi));
         i = hi;

@@ -13,7 +13,6 @@
 #include <map>
 #include <vector>
 
-
 namespace platform::ui {
 
 namespace {
@@ -21,9 +20,7 @@ namespace {
 // A zip part larger than this is not read (a document's text never comes near it).
 constexpr uint64_t kMaxPartBytes = 64ull << 20;
 
-std::string lower(std::string s) {
-    return platform::Ascii::lowered(s);
-}
+std::string lower(std::string s) { return platform::Ascii::lowered(s); }
 
 std::string extensionOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -243,8 +240,11 @@ bool isOffice(const std::string& ext) {
 
 std::string extensionForMime(const std::string& mime) {
     static const std::map<std::string, std::string> types = {
-        {"text/rtf", "rtf"}, {"application/rtf", "rtf"}, {"application/msword", "doc"},
-        {"application/vnd.ms-excel", "xls"}, {"application/vnd.ms-powerpoint", "ppt"},
+        {"text/rtf", "rtf"},
+        {"application/rtf", "rtf"},
+        {"application/msword", "doc"},
+        {"application/vnd.ms-excel", "xls"},
+        {"application/vnd.ms-powerpoint", "ppt"},
         {"application/vnd.openxmlformats-officedocument.wordprocessingml.document", "docx"},
         {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", "xlsx"},
         {"application/vnd.openxmlformats-officedocument.presentationml.presentation", "pptx"}};
@@ -262,10 +262,11 @@ std::string OfficeText::rtfText(std::string_view rtf) {
     };
     std::vector<Group> stack{{}};
     // Destinations whose contents are not text.
-    static const char* const kSkipped[] = {"fonttbl", "colortbl", "stylesheet", "info", "pict", "header", "footer",
-                                           "headerl", "headerr", "footerl", "footerr", "object", "themedata",
-                                           "datastore", "latentstyles", "listtable", "listoverridetable",
-                                           "rsidtbl", "generator", "xmlnstbl", "filetbl", "revtbl"};
+    static const char* const kSkipped[] = {
+        "fonttbl",      "colortbl",  "stylesheet",        "info",    "pict",      "header",    "footer",
+        "headerl",      "headerr",   "footerl",           "footerr", "object",    "themedata", "datastore",
+        "latentstyles", "listtable", "listoverridetable", "rsidtbl", "generator", "xmlnstbl",  "filetbl",
+        "revtbl"};
     int pendingSkip = 0;  // fallback characters still to skip after \uN
     size_t i = 0;
     auto emit = [&](char32_t cp) {
@@ -315,7 +316,8 @@ std::string OfficeText::rtfText(std::string_view rtf) {
         if (s == '\'') {
             if (i + 2 < rtf.size() && std::isxdigit(static_cast<unsigned char>(rtf[i + 1])) &&
                 std::isxdigit(static_cast<unsigned char>(rtf[i + 2]))) {
-                const unsigned char byte = static_cast<unsigned char>(std::stoi(std::string(rtf.substr(i + 1, 2)), nullptr, 16));
+                const unsigned char byte =
+                    static_cast<unsigned char>(std::stoi(std::string(rtf.substr(i + 1, 2)), nullptr, 16));
                 emit(cp1252(byte));
                 i += 3;
             } else {

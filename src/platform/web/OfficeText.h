@@ -10,8 +10,8 @@
 namespace platform::ui {
 
 struct OfficeContent {
-    std::string text;       // the document's text, or the notice
-    bool readable = true;   // false when `text` is the notice
+    std::string text;      // the document's text, or the notice
+    bool readable = true;  // false when `text` is the notice
 };
 
 class OfficeText {

@@ -17,9 +17,7 @@ namespace platform::ui {
 
 namespace {
 
-std::string lower(std::string s) {
-    return platform::Ascii::lowered(s);
-}
+std::string lower(std::string s) { return platform::Ascii::lowered(s); }
 
 std::string nameOf(const xmlNode* node) { return node->name ? lower(reinterpret_cast<const char*>(node->name)) : ""; }
 
@@ -27,7 +25,7 @@ std::string attribute(const xmlNode* node, const char* name) {
     for (const xmlAttr* a = node->properties; a; a = a->next) {
         if (!a->name || lower(reinterpret_cast<const char*>(a->name)) != name) continue;
         std::unique_ptr<xmlChar, void (*)(void*)> value(xmlNodeGetContent(reinterpret_cast<const xmlNode*>(a)),
-                                                         xmlFree);
+                                                        xmlFree);
         return value ? reinterpret_cast<const char*>(value.get()) : "";
     }
     return {};
@@ -53,10 +51,10 @@ std::string collapse(std::string_view text) {
 
 const std::set<std::string>& blockTags() {
     static const std::set<std::string> tags = {
-        "address", "article", "aside", "blockquote", "body", "br", "caption", "dd", "div", "dl", "dt",
-        "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2", "h3", "h4", "h5", "h6", "header",
-        "hr", "li", "main", "nav", "ol", "p", "pre", "section", "table", "tbody", "td", "text", "th",
-        "thead", "tr", "ul", "video", "audio"};
+        "address",  "article",    "aside",  "blockquote", "body", "br", "caption", "dd",   "div",     "dl",    "dt",
+        "fieldset", "figcaption", "figure", "footer",     "form", "h1", "h2",      "h3",   "h4",      "h5",    "h6",
+        "header",   "hr",         "li",     "main",       "nav",  "ol", "p",       "pre",  "section", "table", "tbody",
+        "td",       "text",       "th",     "thead",      "tr",   "ul", "video",   "audio"};
     return tags;
 }
 
@@ -181,9 +179,9 @@ bool looksLikeText(std::string_view data) {
 }  // namespace
 
 std::string WebDocument::resolve(const std::string& href, const std::string& base) {
-    xmlChar* built = xmlBuildURI(reinterpret_cast<const xmlChar*>(href.c_str()),
-                                 base.empty() || base == "about:blank" ? nullptr
-                                                                       : reinterpret_cast<const xmlChar*>(base.c_str()));
+    xmlChar* built =
+        xmlBuildURI(reinterpret_cast<const xmlChar*>(href.c_str()),
+                    base.empty() || base == "about:blank" ? nullptr : reinterpret_cast<const xmlChar*>(base.c_str()));
     if (!built) return {};
     std::string out = reinterpret_cast<const char*>(built);
     xmlFree(built);
@@ -198,9 +196,9 @@ WebDocument WebDocument::parseHTML(std::string_view html, const std::string& url
     doc.mimeType = "text/html";
     if (html.empty()) return doc;
     const int size = static_cast<int>(std::min<size_t>(html.size(), INT_MAX));
-    htmlDocPtr tree = htmlReadMemory(html.data(), size, url.c_str(), nullptr,
-                                     HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                                         HTML_PARSE_NONET | HTML_PARSE_COMPACT);
+    htmlDocPtr tree = htmlReadMemory(
+        html.data(), size, url.c_str(), nullptr,
+        HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | HTML_PARSE_COMPACT);
     if (!tree) return doc;
     TextWalker walker(doc);
     walker.walk(xmlDocGetRootElement(tree), false);
@@ -211,16 +209,32 @@ WebDocument WebDocument::parseHTML(std::string_view html, const std::string& url
 
 std::string WebDocument::mimeTypeForPath(const std::string& path) {
     static const std::map<std::string, std::string> types = {
-        {"html", "text/html"}, {"htm", "text/html"}, {"shtml", "text/html"}, {"xhtml", "application/xhtml+xml"},
-        {"xht", "application/xhtml+xml"}, {"svg", "image/svg+xml"}, {"xml", "text/xml"}, {"txt", "text/plain"},
-        {"text", "text/plain"}, {"csv", "text/csv"}, {"rtf", "text/rtf"}, {"pdf", "application/pdf"},
-        {"doc", "application/msword"}, {"dot", "application/msword"}, {"xls", "application/vnd.ms-excel"},
+        {"html", "text/html"},
+        {"htm", "text/html"},
+        {"shtml", "text/html"},
+        {"xhtml", "application/xhtml+xml"},
+        {"xht", "application/xhtml+xml"},
+        {"svg", "image/svg+xml"},
+        {"xml", "text/xml"},
+        {"txt", "text/plain"},
+        {"text", "text/plain"},
+        {"csv", "text/csv"},
+        {"rtf", "text/rtf"},
+        {"pdf", "application/pdf"},
+        {"doc", "application/msword"},
+        {"dot", "application/msword"},
+        {"xls", "application/vnd.ms-excel"},
         {"ppt", "application/vnd.ms-powerpoint"},
         {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
         {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
         {"pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
-        {"png", "image/png"}, {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"}, {"gif", "image/gif"},
-        {"css", "text/css"}, {"js", "text/javascript"}, {"json", "application/json"}};
+        {"png", "image/png"},
+        {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"},
+        {"gif", "image/gif"},
+        {"css", "text/css"},
+        {"js", "text/javascript"},
+        {"json", "application/json"}};
     const size_t slash = path.find_last_of('/');
     const size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};

@@ -26,7 +26,7 @@ struct WebDocument {
     std::string url;       // the page's address ("about:blank" for a string without base)
     std::string mimeType;  // as loaded
     std::string title;
-    std::string text;      // the visible text, one paragraph per line
+    std::string text;  // the visible text, one paragraph per line
     std::vector<WebLink> links;
     std::vector<WebMedia> media;
     // A <meta http-equiv="refresh"> target, resolved: the page goes there by itself once loaded.

@@ -72,7 +72,9 @@ void WebView::setFrame(const Rect& frame) {
     updateContentSize();
 }
 
-void WebView::loadRequest(const URL& url) { navigate({url.absoluteString(), std::nullopt, {}}, WebNavigationType::Other, std::nullopt); }
+void WebView::loadRequest(const URL& url) {
+    navigate({url.absoluteString(), std::nullopt, {}}, WebNavigationType::Other, std::nullopt);
+}
 
 void WebView::loadHTMLString(const std::string& html, const std::optional<URL>& baseURL) {
     navigate({baseURL ? baseURL->absoluteString() : kBlank, html, "text/html"}, WebNavigationType::Other, std::nullopt);
@@ -168,9 +170,10 @@ void WebView::begin(uint64_t generation, const Content& content) {
         const auto st = path ? FileStatus::target(*path) : std::nullopt;
         if (!st || !S_ISREG(st->st_mode)) {
             const std::string name = path ? path->substr(path->find_last_of('/') + 1) : content.url;
-            fail(generation, loadError(kErrorFileDoesNotExist,
-                                       "The file \u201c" + name + "\u201d couldn\u2019t be opened because there is no such file.",
-                                       content.url));
+            fail(generation,
+                 loadError(kErrorFileDoesNotExist,
+                           "The file \u201c" + name + "\u201d couldn\u2019t be opened because there is no such file.",
+                           content.url));
             return;
         }
         if (uint64_t(st->st_size) > kMaxFileBytes) {
@@ -181,7 +184,8 @@ void WebView::begin(uint64_t generation, const Content& content) {
         std::ostringstream data;
         data << in.rdbuf();
         if (!in && !in.eof()) {
-            fail(generation, loadError(-1102, "You do not have permission to access the requested resource.", content.url));
+            fail(generation,
+                 loadError(-1102, "You do not have permission to access the requested resource.", content.url));
             return;
         }
         finish(generation, WebDocument::make(data.str(), WebDocument::mimeTypeForPath(*path), content.url, *path));
@@ -192,17 +196,19 @@ void WebView::begin(uint64_t generation, const Content& content) {
         URLSession::shared().dataTask(*url, [weak, generation, address = content.url](
                                                 std::optional<Value::Data> data, std::optional<URLResponse> response,
                                                 std::optional<Error> error) {
-            performOnMain([=] {
-                auto self = std::static_pointer_cast<WebView>(weak.lock());
-                if (!self) return;
-                if (error || !data) {
-                    self->fail(generation, loadError(error ? error->code : kErrorCannotConnect,
-                                                     "Could not connect to the server.", address));
-                    return;
-                }
-                const std::string body(data->begin(), data->end());
-                self->finish(generation, WebDocument::make(body, response ? response->mimeType : "", address));
-            }, false);
+            performOnMain(
+                [=] {
+                    auto self = std::static_pointer_cast<WebView>(weak.lock());
+                    if (!self) return;
+                    if (error || !data) {
+                        self->fail(generation, loadError(error ? error->code : kErrorCannotConnect,
+                                                         "Could not connect to the server.", address));
+                        return;
+                    }
+                    const std::string body(data->begin(), data->end());
+                    self->finish(generation, WebDocument::make(body, response ? response->mimeType : "", address));
+                },
+                false);
         });
         return;
     }
@@ -225,7 +231,8 @@ void WebView::finish(uint64_t generation, WebDocument doc) {
     RunLoop::main().post([weak, generation, target] {
         auto self = std::static_pointer_cast<WebView>(weak.lock());
         if (!self || self->generation_ != generation || self->loading_) return;
-        if (URL::URLWithString(target)) self->navigate({target, std::nullopt, {}}, WebNavigationType::Other, std::nullopt);
+        if (URL::URLWithString(target))
+            self->navigate({target, std::nullopt, {}}, WebNavigationType::Other, std::nullopt);
     });
 }
 
@@ -239,7 +246,8 @@ void WebView::fail(uint64_t generation, Error error) {
 void WebView::updateContentSize() {
     const double width = frame().width() > 0 ? frame().width() : 320;
     double scale = 1;
-    if (auto size = bodyStyle("webkitTextSizeAdjust"); !size.empty()) scale *= std::max(0.1, std::atof(size.c_str()) / 100);
+    if (auto size = bodyStyle("webkitTextSizeAdjust"); !size.empty())
+        scale *= std::max(0.1, std::atof(size.c_str()) / 100);
     if (auto zoom = bodyStyle("zoom"); !zoom.empty()) scale *= std::max(0.1, std::atof(zoom.c_str()));
     const double perRow = std::max(1.0, std::floor(width / (8 * scale)));
     double rows = 0;
@@ -287,7 +295,8 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& s
     }
     const std::string s = trim(script);
     if (s == "document.title") return document_.title;
-    if (s == "window.pageYOffset" || s == "document.body.scrollTop") return formatNumber(scrollView_->contentOffset().y);
+    if (s == "window.pageYOffset" || s == "document.body.scrollTop")
+        return formatNumber(scrollView_->contentOffset().y);
     if (s == "window.location.href" || s == "document.URL") return document_.url;
     return {};
 }
@@ -325,7 +334,8 @@ void WebView::describe(std::string& out, int indent) const {
     if (lines.size() > kDumpLines) out += inner + fmt::format("| \u2026 {} more lines\n", lines.size() - kDumpLines);
     for (size_t i = 0; i < document_.links.size() && i < kDumpLines; ++i) {
         const auto& link = document_.links[i];
-        out += inner + fmt::format("link {} {} -> {}\n", i + 1, quotedText(link.text), link.url.empty() ? link.href : link.url);
+        out += inner +
+               fmt::format("link {} {} -> {}\n", i + 1, quotedText(link.text), link.url.empty() ? link.href : link.url);
     }
     for (const auto& m : document_.media) out += inner + fmt::format("{} {}\n", m.tag, quotedText(m.src));
 }

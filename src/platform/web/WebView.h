@@ -33,7 +33,14 @@ namespace platform::ui {
 class Driver;
 class WebView;
 
-enum class WebNavigationType { LinkClicked = 0, FormSubmitted = 1, BackForward = 2, Reload = 3, FormResubmitted = 4, Other = 5 };
+enum class WebNavigationType {
+    LinkClicked = 0,
+    FormSubmitted = 1,
+    BackForward = 2,
+    Reload = 3,
+    FormResubmitted = 4,
+    Other = 5
+};
 
 // Every kind of data detection (phone numbers, links, addresses, events).
 constexpr uint32_t kWebDataDetectorAll = 0xFFFFFFFFu;

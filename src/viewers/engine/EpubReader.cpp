@@ -34,9 +34,9 @@ std::string attr(const pugi::xml_node& node, const char* name) { return node.att
 }  // namespace
 
 const std::vector<std::string>& EpubReader::metadataNames() {
-    static const std::vector<std::string> names{"dc:title",       "dc:creator",   "dc:description",
-                                                "dc:language",    "dc:date",      "dc:contributor",
-                                                "dc:publisher",   "dc:identifier", "dc:subject"};
+    static const std::vector<std::string> names{"dc:title",     "dc:creator",    "dc:description",
+                                                "dc:language",  "dc:date",       "dc:contributor",
+                                                "dc:publisher", "dc:identifier", "dc:subject"};
     return names;
 }
 
@@ -65,7 +65,8 @@ void EpubReader::parser() {
     const pugi::xml_node package = doc->document_element();
     if (const pugi::xml_node metadata = package.child("metadata"))
         for (const auto& name : metadataNames())
-            if (const pugi::xml_node node = metadata.child(name.c_str())) metadataInfo_[name] = node.text().as_string("");
+            if (const pugi::xml_node node = metadata.child(name.c_str()))
+                metadataInfo_[name] = node.text().as_string("");
     for (pugi::xml_node item = package.child("manifest").child("item"); item; item = item.next_sibling("item")) {
         const std::string id = attr(item, "id");
         if (id.empty()) continue;

@@ -21,7 +21,7 @@ public:
 };
 
 struct EpubManifestItem {
-    std::string href;       // as written, relative to the package file
+    std::string href;  // as written, relative to the package file
     std::string id;
     std::string mediaType;  // "media-type"
 };

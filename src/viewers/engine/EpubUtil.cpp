@@ -2,13 +2,13 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
-#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/settings/SettingsStore.h"
 #include "archive/core/UZipArchive.h"
 #include "archive/core/ZipEntry.h"
@@ -30,9 +30,7 @@ std::string bookPlace(const std::string& path) {
     return rel.empty() ? path : rel;
 }
 
-bool isFolderNotLink(const std::string& path) {
-    return platform::FileStatus::isFolder(path);
-}
+bool isFolderNotLink(const std::string& path) { return platform::FileStatus::isFolder(path); }
 }  // namespace
 
 std::optional<std::string> EpubUtil::bookKey(const std::string& path) {
@@ -57,7 +55,9 @@ std::optional<std::string> EpubUtil::bookKey(const std::string& path) {
     return out;
 }
 
-Dictionary EpubUtil::getAllEpubDictionary() { return SettingsStore::dictionary(kEpubDirectoryKey).value_or(Dictionary{}); }
+Dictionary EpubUtil::getAllEpubDictionary() {
+    return SettingsStore::dictionary(kEpubDirectoryKey).value_or(Dictionary{});
+}
 
 std::optional<std::string> EpubUtil::recordFolder(const Dictionary& record) {
     auto it = record.find(kRelativePathKey);
@@ -120,8 +120,7 @@ bool EpubUtil::saveEpubDirectory(const std::string& path, const std::string& des
         if (p != record->end() && p->second.asString() && *p->second.asString() == place) removeKey(other);
     }
     const Dictionary record{
-        {kModificationDateKey, platform::Value(platform::Date(double(st.st_mtim.tv_sec) +
-                                                                                          st.st_mtim.tv_nsec / 1e9))},
+        {kModificationDateKey, platform::Value(platform::Date(double(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9))},
         {kFileSizeKey, platform::Value(int64_t(st.st_size))},
         {kRelativePathKey, platform::Value(folder.filename().string())},
         {kSaveDateKey, platform::Value(platform::Date::now())},

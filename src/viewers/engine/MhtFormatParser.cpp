@@ -205,9 +205,8 @@ void MhtFormatParser::parserText(std::string_view text, int depth) {
                     // The last part ends at the closing delimiter, or at the end of the text when
                     // the closing delimiter is missing.
                     const size_t close = body.find(closing, partStart);
-                    const std::string_view last =
-                        body.substr(partStart, close == std::string_view::npos ? std::string_view::npos
-                                                                               : close - partStart);
+                    const std::string_view last = body.substr(
+                        partStart, close == std::string_view::npos ? std::string_view::npos : close - partStart);
                     if (!last.empty()) parserText(last, depth + 1);
                 }
                 break;
@@ -467,8 +466,12 @@ void MhtFormatParser::decodeContent() {
     for (const auto& f : files_) {
         if (isCancelled()) return;
         switch (f->encoding()) {
-            case MhtFile::kEncodingQuotedPrintable: f->setBinContent(decodeQuotedPrintable(f->content())); break;
-            case MhtFile::kEncodingBase64: f->setBinContent(atob(f->content())); break;
+            case MhtFile::kEncodingQuotedPrintable:
+                f->setBinContent(decodeQuotedPrintable(f->content()));
+                break;
+            case MhtFile::kEncodingBase64:
+                f->setBinContent(atob(f->content()));
+                break;
             default:
                 f->setCharset("UTF-8");
                 f->setBinContent(bytesOf(f->content()));
@@ -515,9 +518,10 @@ void MhtFormatParser::collectLinks(FindObjects& rewrites) const {
             auto options = FindTextOptions::instanceWithString(picture->location());
             auto ranges = FindTextInString::findText(text, *options, nullptr, [] { return false; });
             if (!ranges || ranges->empty()) continue;
-            addFindObjects(*ranges, sheet,
-                           platform::Utf::toUtf16Lenient(MhtFile::relativeLink(picture->placeInOutput(), sheet->folderPath())),
-                           rewrites);
+            addFindObjects(
+                *ranges, sheet,
+                platform::Utf::toUtf16Lenient(MhtFile::relativeLink(picture->placeInOutput(), sheet->folderPath())),
+                rewrites);
         }
     }
     auto link = [&](const std::shared_ptr<MhtFile>& from, const std::shared_ptr<MhtFile>& to) {
@@ -554,8 +558,9 @@ void MhtFormatParser::addFindObjects(const std::vector<platform::Range>& ranges,
 
 void MhtFormatParser::orderedFindObjects(FindObjects& findRangeObjects) {
     for (auto& [file, list] : findRangeObjects)
-        std::stable_sort(list.begin(), list.end(),
-                         [](const MhtFindObject& a, const MhtFindObject& b) { return a.range.location > b.range.location; });
+        std::stable_sort(list.begin(), list.end(), [](const MhtFindObject& a, const MhtFindObject& b) {
+            return a.range.location > b.range.location;
+        });
 }
 
 void MhtFormatParser::replaceFileFindObjects(FindObjects& findRangeObjects) {

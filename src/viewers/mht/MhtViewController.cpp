@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/files/RunningFileJobs.h"
+#include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/ui/ControlUtil.h"
 #include "app/shell/CommonApplication.h"
 #include "app/shell/IFileExplorer.h"
@@ -30,7 +30,8 @@ MhtViewController::~MhtViewController() {
 }
 
 std::shared_ptr<MhtViewController> MhtViewController::self() {
-    return std::static_pointer_cast<MhtViewController>(std::static_pointer_cast<ui::ViewController>(shared_from_this()));
+    return std::static_pointer_cast<MhtViewController>(
+        std::static_pointer_cast<ui::ViewController>(shared_from_this()));
 }
 
 std::string MhtViewController::filePath() const {

@@ -94,9 +94,11 @@ void FileShareController::loadPreferences() {
 void FileShareController::reloadData() {
     if (!platform::Thread::isMainThread()) {
         std::weak_ptr<FileShareController> weak = std::dynamic_pointer_cast<FileShareController>(shared_from_this());
-        platform::performOnMain([weak] {
-            if (auto self = weak.lock()) self->reloadData();
-        }, true);
+        platform::performOnMain(
+            [weak] {
+                if (auto self = weak.lock()) self->reloadData();
+            },
+            true);
         return;
     }
     loadPreferences();

@@ -17,7 +17,7 @@ namespace {
 constexpr const char* kLogClass = "ShareUpload";
 
 constexpr size_t kMaxNameBytes = 255;
-}
+}  // namespace
 
 ShareUpload::ShareUpload(std::string stagingRoot) : stagingRoot_(std::move(stagingRoot)) {}
 
@@ -120,9 +120,15 @@ bool ShareUpload::feed(const uint8_t* data, size_t size) {
     }
     if (!reader_->feed(data, size)) {
         switch (reader_->result()) {
-            case MultipartReader::Result::Malformed: fail(400, "the multipart body is malformed"); break;
-            case MultipartReader::Result::TooLarge: fail(413, "the form values are too large"); break;
-            default: fail(500, "the upload was refused"); break;  // a refusal has failed already
+            case MultipartReader::Result::Malformed:
+                fail(400, "the multipart body is malformed");
+                break;
+            case MultipartReader::Result::TooLarge:
+                fail(413, "the form values are too large");
+                break;
+            default:
+                fail(500, "the upload was refused");
+                break;  // a refusal has failed already
         }
         return false;
     }

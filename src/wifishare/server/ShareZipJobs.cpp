@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <set>
 
-#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/services/GlobalUtil.h"
 #include "Common/Utils/files/RunningFileJobs.h"
+#include "Common/Utils/services/FileOpertion.h"
+#include "Common/Utils/services/GlobalUtil.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"

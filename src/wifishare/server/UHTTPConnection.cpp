@@ -7,17 +7,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Common/Utils/files/FileMoveUtil.h"
+#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/FolderListing.h"
 #include "Common/Utils/items/FileManagerUtil.h"
-#include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/media/ThumbnailCache.h"
-#include "Common/Utils/services/FileOpertion.h"
-#include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/services/GlobalUtil.h"
 #include "Common/Utils/services/SoftUtil.h"
+#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/text/DateUtil.h"
 #include "Common/Utils/text/PathText.h"
 #include "Common/Utils/text/StringUtil.h"
@@ -216,7 +216,8 @@ void UHTTPConnection::prepareForBody(std::optional<uint64_t>) {
         if (auto sent = request().header("X-File-Name")) name = platform::PercentCoding::decodeComponent(*sent);
         if (!name) upload_->fail(400, "X-File-Name is not percent-encoded UTF-8");
         else upload_->beginRaw(*name);
-    } else if (auto boundary = platform::http::MultipartReader::boundaryOf(request().header("Content-Type").value_or(""))) {
+    } else if (auto boundary =
+                   platform::http::MultipartReader::boundaryOf(request().header("Content-Type").value_or(""))) {
         upload_->beginMultipart(*boundary);
     }
     // Else a body of no bytes uploads nothing, and its first byte fails the upload (400).
@@ -271,7 +272,9 @@ UHTTPConnection::Response UHTTPConnection::completeUpload() {
             platform::Error error;
             if (finishUploadFile(file, &error)) continue;
             const int code = static_cast<int>(error.code);
-            upload_->fail(code == ENOENT ? 404 : code == EACCES ? 403 : ShareUpload::statusForErrno(code),
+            upload_->fail(code == ENOENT   ? 404
+                          : code == EACCES ? 403
+                                           : ShareUpload::statusForErrno(code),
                           "the file could not be moved into place");
             break;
         }
@@ -407,7 +410,8 @@ UHTTPConnection::Response UHTTPConnection::fileResponse(const std::string& root,
 bool UHTTPConnection::isServableSupportFile(const ResolvedPath& resolved) {
     // The browser's own finished zip archive.
     if (auto jobs = zipJobs(); jobs && resolved.exists) {
-        if (auto item = jobs->getDownloadItem(getGUID()); item && item->hasArchive() && item->archivePath == resolved.path)
+        if (auto item = jobs->getDownloadItem(getGUID());
+            item && item->hasArchive() && item->archivePath == resolved.path)
             return true;
     }
     // A cached thumbnail or preview of an item the browser may see: <cache>/<item's place>_thumb/<file>.
@@ -425,8 +429,7 @@ bool UHTTPConnection::isServableSupportFile(const ResolvedPath& resolved) {
     const std::string thumb = ThumbnailCache::getThumbFileForPath(source->path, false, false);
     const bool isThumb = thumb == resolved.path;
     if (!isThumb && ThumbnailCache::getScreenFilePath(source->path, false) != resolved.path) return false;
-    if (!resolved.exists && isThumb && source->isRegularFile &&
-        UAudioCommonUtil::isSupportPhotoOrVideo(source->path))
+    if (!resolved.exists && isThumb && source->isRegularFile && UAudioCommonUtil::isSupportPhotoOrVideo(source->path))
         ShareThumbnails::shared().makeNow(source->path);
     return true;
 }
@@ -444,7 +447,8 @@ UHTTPConnection::Response UHTTPConnection::getCurrentList(const QueryMap& map) {
     return setOutputString(actionList(value("password"), guid));
 }
 
-std::string UHTTPConnection::actionList(const std::optional<std::string>& password, const std::optional<std::string>& guid) {
+std::string UHTTPConnection::actionList(const std::optional<std::string>& password,
+                                        const std::optional<std::string>& guid) {
     auto folder = folderPath();
     const std::string relative = folder ? folder->relative : std::string();
     bool isSecret = WiFiShareBase::isPasswordGuarded(relative);
@@ -612,7 +616,8 @@ bool UHTTPConnection::isSameWithPassword(const std::string& file, const std::opt
     return false;
 }
 
-bool UHTTPConnection::isSameWithFiles(const std::vector<std::string>& files, const std::optional<std::string>& password) {
+bool UHTTPConnection::isSameWithFiles(const std::vector<std::string>& files,
+                                      const std::optional<std::string>& password) {
     auto locked = getPasswordsFiles(files);
     if (locked.empty()) return true;
     if (locked.size() > 1) return false;
@@ -624,7 +629,8 @@ UHTTPConnection::Response UHTTPConnection::getDeleteCheckPasswordResponse(const 
     auto locked = getPasswordsFiles(files);
     if (locked.size() >= 2)
         return setOutputString(getCurrentResonse(
-            false, true, FileBundleLocalizedString("More than one folder that contains the password, unable to do directly!"),
+            false, true,
+            FileBundleLocalizedString("More than one folder that contains the password, unable to do directly!"),
             request().path));
     if (locked.empty()) return nullptr;
     std::optional<std::string> password;
@@ -796,8 +802,8 @@ std::string UHTTPConnection::showStatus() const {
     return "{'date':'" + DateUtil::stringDateFromDate(platform::Date::now(), "yyyy-MM-dd HH:mm:ss Z") + "','dir':'" +
            StringUtil::jsonCharFilter(request().path) + "','currentSize':" + std::to_string(current) +
            ",'totalSize':" + std::to_string(total) + ",'status':'" + StringUtil::jsonCharFilter(status) + "','path':'" +
-           StringUtil::jsonCharFilter(path) + "','isCancel':" +
-           flag(record && record->state == WifiDownloadItem::State::Cancelled) +
-           ",'isFinished':" + flag(!record || record->isFinishedZip) + ",'error':'" + StringUtil::jsonCharFilter(error) +
-           "'}";
+           StringUtil::jsonCharFilter(path) +
+           "','isCancel':" + flag(record && record->state == WifiDownloadItem::State::Cancelled) +
+           ",'isFinished':" + flag(!record || record->isFinishedZip) + ",'error':'" +
+           StringUtil::jsonCharFilter(error) + "'}";
 }

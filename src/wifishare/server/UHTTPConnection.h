@@ -125,10 +125,10 @@ public:
     // The request path joined with `name`, each component percent-encoded, then "?type=" and
     // "&guid=".
     std::string getURLPath(const std::string& name, const std::string& type) const;
-    virtual std::string iconurl(const std::string& path, bool isdir);  // hook
-    virtual bool isShowFileExtension() const { return true; }          // hook
-    virtual void appendSettingsToOutPut(std::string&) {}               // hook
-    virtual void loadOther(std::string&) {}                            // hook
+    virtual std::string iconurl(const std::string& path, bool isdir);                               // hook
+    virtual bool isShowFileExtension() const { return true; }                                       // hook
+    virtual void appendSettingsToOutPut(std::string&) {}                                            // hook
+    virtual void loadOther(std::string&) {}                                                         // hook
     virtual Response checkOtherActionForMethod(const std::string& method, const std::string& uri);  // hook
 
     // ---- Passwords ----

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Log.h"
 #include "platform/http/ResolvedPath.h"
@@ -111,7 +111,8 @@ void WebDavShare::initHttpServer() {
     webServer_->setDocumentRoot(FileUtil::documentDirectory());
     webServer_->setType("_http._tcp.");
     webServer_->setCheckHostAndOrigin(true);
-    webServer_->setContentTypeResolver([](const std::string& path) { return UHTTPConnection::contentTypeOfFile(path); });
+    webServer_->setContentTypeResolver(
+        [](const std::string& path) { return UHTTPConnection::contentTypeOfFile(path); });
     const bool guarded = onNetwork_;
     webServer_->setConnectionFactory([guarded] { return std::make_shared<DocumentsFileConnection>(guarded); });
 }

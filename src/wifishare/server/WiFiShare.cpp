@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
-#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/services/GlobalConfig.h"
+#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/text/URLUtil.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
@@ -101,7 +101,8 @@ void WiFiShare::initHttpServer() {
     webServer_->setDocumentRoot(documentRoot_);
     webServer_->setType(kBonjourType);
     webServer_->setCheckHostAndOrigin(true);
-    webServer_->setContentTypeResolver([](const std::string& path) { return UHTTPConnection::contentTypeOfFile(path); });
+    webServer_->setContentTypeResolver(
+        [](const std::string& path) { return UHTTPConnection::contentTypeOfFile(path); });
     std::weak_ptr<WiFiShare> weak = weak_from_this();
     ConnectionFactory factory = factory_;
     webServer_->setConnectionFactory([weak, factory]() -> std::shared_ptr<platform::http::HTTPConnection> {

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "TestContainer.h"
-#include "app/preferences/PDFPreferences.h"
 #include "app/lock/TouchIDSettings.h"
+#include "app/preferences/PDFPreferences.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {

@@ -2,10 +2,10 @@
 // have content (this product gives none).
 #include <gtest/gtest.h>
 
+#include "Common/Utils/services/SoftUtil.h"
 #include "PreferencesScreens.h"
 #include "app/preferences/AboutUsController.h"
 #include "app/preferences/LogoView.h"
-#include "Common/Utils/services/SoftUtil.h"
 #include "platform/foundation/Device.h"
 
 using namespace platform;

@@ -59,9 +59,11 @@ struct BackgroundControllerTest : PreferencesScreens {
         nav->pushViewController(screen, false);
         return screen;
     }
-    std::string stored() const { return BackgroundSettings::getOtherBackgroundArray().value_or(std::vector<std::string>{}).empty()
-                                     ? ""
-                                     : BackgroundSettings::getOtherBackgroundArray()->front(); }
+    std::string stored() const {
+        return BackgroundSettings::getOtherBackgroundArray().value_or(std::vector<std::string>{}).empty()
+                   ? ""
+                   : BackgroundSettings::getOtherBackgroundArray()->front();
+    }
     void pick(const std::string& name) {
         ASSERT_TRUE(driver->tapBarItem("Photo Library"));
         auto picker = std::dynamic_pointer_cast<photos::ImagePickerController>(nav->presentedViewController());

@@ -67,7 +67,8 @@ TEST_F(HelpScreensTest, TheInstructionsPageShowsTheBundledHelpAndFollowsItsLinks
     ASSERT_TRUE(web);
     EXPECT_EQ(help->title(), "Instructions");
     EXPECT_EQ(web->currentURL(), helpPage("index.html"));
-    EXPECT_NE(driver->dumpScreen().find("link 2 \"Documents and archives\""), std::string::npos) << driver->dumpScreen();
+    EXPECT_NE(driver->dumpScreen().find("link 2 \"Documents and archives\""), std::string::npos)
+        << driver->dumpScreen();
     EXPECT_EQ(buttons(*help), (std::vector<bool>{false, false, true, true}));
     EXPECT_EQ(textSize(*help), "250%") << "a phone opens the page larger";
 
@@ -141,9 +142,9 @@ TEST_F(HelpScreensTest, TopicsComeFromTheIndexAndOpenTheirPageTitledWithTheTopic
     auto topics = HelpCategoryController::instance();
     show(topics);
     EXPECT_EQ(topics->title(), "Help");
-    EXPECT_EQ(rows(*topics->tableView()), (std::vector<std::string>{"# Albums and files", "Albums and pictures",
-                                                                     "Documents and archives", "# Sharing",
-                                                                     "Wi-Fi sharing", "Settings"}));
+    EXPECT_EQ(rows(*topics->tableView()),
+              (std::vector<std::string>{"# Albums and files", "Albums and pictures", "Documents and archives",
+                                        "# Sharing", "Wi-Fi sharing", "Settings"}));
     ASSERT_TRUE(driver->tapRowWithText("Wi-Fi sharing"));
     driver->advance(1);
     EXPECT_EQ(asked, (std::vector<std::string>{helpPage("sharing.html")}));
@@ -169,7 +170,8 @@ TEST_F(HelpScreensTest, IndexShapesAndLinksThatWouldLeaveTheHelpFolder) {
         {"not well-formed", "<body><ul><li><a href='a.html'>A</li></ul></body>", {}, {}},
         {"a section whose titles are all empty is left out",
          "<BODY> <ul><li><span>Empty</span><ul><li><a href='x.html'> </a></li></ul></li>"
-         "<li><span>B &amp; C</span><ul><li><a href='b.html'>B</a></li><li><a href='c.html'>C &lt;1&gt;</a></li></ul></li>"
+         "<li><span>B &amp; C</span><ul><li><a href='b.html'>B</a></li><li><a href='c.html'>C "
+         "&lt;1&gt;</a></li></ul></li>"
          "<li><a href='d.html'>D</a></li></ul> </BODY>",
          {{"B", "C <1>"}, {"D"}},
          {"B & C", ""}},

@@ -65,11 +65,12 @@ TEST(ImageSlideUtil, StoredTextAndStrangeValuesRead) {
 
 TEST(ImageSlideUtil, NamesOfEveryValue) {
     TestContainer container;
-    const std::pair<int64_t, const char*> types[] = {{0, "Erase"}, {1, "Ripple"},     {2, "Fade"},
-                                                     {3, "Flip"},  {4, "SuckEffect"}, {5, "PageCurl"},
-                                                     {6, "PageUnCurl"}, {7, "Cube"}, {8, "Erase"}, {-1, "Erase"}};
+    const std::pair<int64_t, const char*> types[] = {{0, "Erase"},      {1, "Ripple"},   {2, "Fade"},       {3, "Flip"},
+                                                     {4, "SuckEffect"}, {5, "PageCurl"}, {6, "PageUnCurl"}, {7, "Cube"},
+                                                     {8, "Erase"},      {-1, "Erase"}};
     for (auto [v, key] : types) EXPECT_STREQ(ImageSlideUtil::slideTypeKey(v), key) << v;
-    const std::pair<int64_t, const char*> directions[] = {{0, "Top"}, {1, "Bottom"}, {2, "Left"}, {3, "Right"}, {4, "Top"}};
+    const std::pair<int64_t, const char*> directions[] = {
+        {0, "Top"}, {1, "Bottom"}, {2, "Left"}, {3, "Right"}, {4, "Top"}};
     for (auto [v, key] : directions) EXPECT_STREQ(ImageSlideUtil::slideDirectionTypeKey(v), key) << v;
     EXPECT_EQ(ImageSlideUtil::getExportPicureFormatString(1), "PNG");
     EXPECT_EQ(ImageSlideUtil::getExportPicureFormatString(7), "JPG");

@@ -8,8 +8,8 @@
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/text/EncodingUtil.h"
 #include "PreferencesScreens.h"
-#include "app/screens/AppTableViewController.h"
 #include "app/preferences/PickSystemLanguage.h"
+#include "app/screens/AppTableViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 
 using namespace platform;

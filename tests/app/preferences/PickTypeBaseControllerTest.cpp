@@ -5,7 +5,6 @@
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/settings/ImageSettings.h"
 #include "PreferencesScreens.h"
-#include "app/screens/AppTableViewController.h"
 #include "app/preferences/ImageSlideUtil.h"
 #include "app/preferences/PickExportPictureFormat.h"
 #include "app/preferences/PickFileOrderType.h"
@@ -15,6 +14,7 @@
 #include "app/preferences/PickSlideShowEachTime.h"
 #include "app/preferences/SlideTypeSetting.h"
 #include "app/preferences/SystemSettingsController.h"
+#include "app/screens/AppTableViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -58,22 +58,46 @@ TEST_F(PickerTest, StartingCheckmarkFollowsTheStoredValue) {
         Strings marked;
     };
     const Case cases[] = {
-        {"import format in another case", "SystemSettingsImageImportFormat", Value("PNG"),
-         [] { return PickImageFormatController::instance(); }, {"0.2"}},
-        {"unknown import format", "SystemSettingsImageImportFormat", Value("gif"),
-         [] { return PickImageFormatController::instance(); }, {"0.0"}},
-        {"file order out of range", "SYSTEM_FILE_TYPE_ORDER_KEY", Value("9"),
-         [] { return PickFileOrderType::instance(); }, {"0.0"}},
-        {"file order as text", "SYSTEM_FILE_TYPE_ORDER_KEY", Value("2"),
-         [] { return PickFileOrderType::instance(); }, {"0.2"}},
-        {"play mode out of range", "System_play_mode_key", Value(7),
-         [] { return PickPlayModeController::instance(); }, {}},
-        {"export format", "SYSTEM_EXPORT_PICTURE_FORMAT", Value(1),
-         [] { return PickExportPictureFormat::instance(); }, {"0.1"}},
-        {"interval not offered", "SYSTEM_SLIDE_INTERVAL", Value(11),
-         [] { return PickSlideShowEachTime::instance(); }, {}},
-        {"show items as icons", "SystemShowItemsOptions", Value(1),
-         [] { return PickShowItemsTypeController::instance(); }, {"0.1"}},
+        {"import format in another case",
+         "SystemSettingsImageImportFormat",
+         Value("PNG"),
+         [] { return PickImageFormatController::instance(); },
+         {"0.2"}},
+        {"unknown import format",
+         "SystemSettingsImageImportFormat",
+         Value("gif"),
+         [] { return PickImageFormatController::instance(); },
+         {"0.0"}},
+        {"file order out of range",
+         "SYSTEM_FILE_TYPE_ORDER_KEY",
+         Value("9"),
+         [] { return PickFileOrderType::instance(); },
+         {"0.0"}},
+        {"file order as text",
+         "SYSTEM_FILE_TYPE_ORDER_KEY",
+         Value("2"),
+         [] { return PickFileOrderType::instance(); },
+         {"0.2"}},
+        {"play mode out of range",
+         "System_play_mode_key",
+         Value(7),
+         [] { return PickPlayModeController::instance(); },
+         {}},
+        {"export format",
+         "SYSTEM_EXPORT_PICTURE_FORMAT",
+         Value(1),
+         [] { return PickExportPictureFormat::instance(); },
+         {"0.1"}},
+        {"interval not offered",
+         "SYSTEM_SLIDE_INTERVAL",
+         Value(11),
+         [] { return PickSlideShowEachTime::instance(); },
+         {}},
+        {"show items as icons",
+         "SystemShowItemsOptions",
+         Value(1),
+         [] { return PickShowItemsTypeController::instance(); },
+         {"0.1"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,20 +133,48 @@ TEST_F(PickerTest, ChoicesStoreAnnounceAndCloseOrStay) {
         Strings marked;
     };
     const Case cases[] = {
-        {"import format", [] { return PickImageFormatController::instance(); }, {0, 2},
-         [] { return ImageSettings::getImageFormatForImport() == "png"; }, 1, true, {}},
-        {"show items", [] { return PickShowItemsTypeController::instance(); }, {0, 1},
-         [] { return CommonUtil::getShowItemsOptionsValue() == 1; }, 1, true, {}},
-        {"export format", [] { return PickExportPictureFormat::instance(); }, {0, 1},
-         [] { return ImageSlideUtil::getExportPicureFormat() == 1; }, 1, true, {}},
-        {"file order", [] { return PickFileOrderType::instance(); }, {0, 3},
-         [] { return UserDefaults::standard().objectForKey("SYSTEM_FILE_TYPE_ORDER_KEY") == Value("3"); }, 0, false,
+        {"import format",
+         [] { return PickImageFormatController::instance(); },
+         {0, 2},
+         [] { return ImageSettings::getImageFormatForImport() == "png"; },
+         1,
+         true,
+         {}},
+        {"show items",
+         [] { return PickShowItemsTypeController::instance(); },
+         {0, 1},
+         [] { return CommonUtil::getShowItemsOptionsValue() == 1; },
+         1,
+         true,
+         {}},
+        {"export format",
+         [] { return PickExportPictureFormat::instance(); },
+         {0, 1},
+         [] { return ImageSlideUtil::getExportPicureFormat() == 1; },
+         1,
+         true,
+         {}},
+        {"file order",
+         [] { return PickFileOrderType::instance(); },
+         {0, 3},
+         [] { return UserDefaults::standard().objectForKey("SYSTEM_FILE_TYPE_ORDER_KEY") == Value("3"); },
+         0,
+         false,
          {"0.3"}},
-        {"play mode", [] { return PickPlayModeController::instance(); }, {0, 2},
-         [] { return CommonUtil::getPlayModeEnum() == 2; }, 0, false, {"0.2"}},
-        {"slide direction", [] { return SlideTypeSetting::instance(); }, {1, 3},
-         [] { return ImageSlideUtil::getSlideDirectionTypeInt() == 3 && ImageSlideUtil::getSlideTypeInt() == 0; }, 1,
-         false, {"0.0", "1.3"}},
+        {"play mode",
+         [] { return PickPlayModeController::instance(); },
+         {0, 2},
+         [] { return CommonUtil::getPlayModeEnum() == 2; },
+         0,
+         false,
+         {"0.2"}},
+        {"slide direction",
+         [] { return SlideTypeSetting::instance(); },
+         {1, 3},
+         [] { return ImageSlideUtil::getSlideDirectionTypeInt() == 3 && ImageSlideUtil::getSlideTypeInt() == 0; },
+         1,
+         false,
+         {"0.0", "1.3"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

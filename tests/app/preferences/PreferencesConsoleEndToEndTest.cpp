@@ -6,8 +6,8 @@
 
 #include "AppRunner.h"
 #include "Common/Utils/settings/CommonUtil.h"
-#include "TestContainer.h"
 #include "Common/Utils/settings/LoginPasswordUtil.h"
+#include "TestContainer.h"
 #include "app/lock/TouchIDSettings.h"
 #include "app/preferences/ImageSlideUtil.h"
 #include "platform/foundation/UserDefaults.h"
@@ -26,7 +26,8 @@ TEST(PreferencesConsoleEndToEnd, EverySwitchFlipsAndIsStored) {
     EXPECT_NE(r.output.find("  2.2) Cell \"Lock Orientation\"\n    Switch [on]\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("> switch 5 on\n"), std::string::npos);
     EXPECT_EQ(r.output.find("> switch 5 on\nerror"), std::string::npos) << "already on: nothing to do, no error";
-    EXPECT_NE(r.output.find("> switch\nerror: line 8: which switch? name its row or #TAG\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("> switch\nerror: line 8: which switch? name its row or #TAG\n"), std::string::npos)
+        << r.output;
 
     auto& defaults = platform::UserDefaults::standard();
     defaults.open(defaults.filePath());
@@ -37,8 +38,9 @@ TEST(PreferencesConsoleEndToEnd, EverySwitchFlipsAndIsStored) {
 
     // The next launch shows what was stored.
     r = runApp({"--home", c.home().string(), "--touch-id", "approve"}, "tab 3\ntap Authentication\n");
-    EXPECT_NE(r.output.find("Cell \"Open Without Passcode\" | \"When on, the app opens without asking for the passcode.\"\n"
-                            "    Switch [on]\n  2.4) Cell \"Touch ID Authentication\"\n    Switch [off]\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.output.find("Cell \"Open Without Passcode\" | \"When on, the app opens without asking for the passcode.\"\n"
+                      "    Switch [on]\n  2.4) Cell \"Touch ID Authentication\"\n    Switch [off]\n"),
+        std::string::npos)
         << r.output;
 }

@@ -8,13 +8,14 @@
 #include "UITestEnvironment.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/controllers/NavigationController.h"
-#include "platform/ui/views/TableView.h"
 #include "platform/ui/controllers/Window.h"
+#include "platform/ui/views/TableView.h"
 
 class PreferencesScreens : public UITestEnvironment {
 protected:
     // Shows `root` in a new window and answers the navigation stack.
-    std::shared_ptr<platform::ui::NavigationController> show(const std::shared_ptr<platform::ui::ViewController>& root) {
+    std::shared_ptr<platform::ui::NavigationController> show(
+        const std::shared_ptr<platform::ui::ViewController>& root) {
         window = platform::ui::Window::create(platform::Rect{0, 0, 320, 480});
         nav = platform::ui::NavigationController::create(root);
         window->setRootViewController(nav);

@@ -5,14 +5,14 @@
 
 #include <filesystem>
 
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
+#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "FileSystemFaults.h"
 #include "PreferencesScreens.h"
-#include "app/screens/AppTableViewController.h"
-#include "Common/Utils/settings/LoginPasswordUtil.h"
-#include "app/preferences/SettingsLoginPassword.h"
 #include "app/lock/TouchIDSettings.h"
+#include "app/preferences/SettingsLoginPassword.h"
+#include "app/screens/AppTableViewController.h"
 #include "platform/auth/LocalAuthentication.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/views/Button.h"

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Common/Utils/media/BackgroundSettings.h"
-#include "Common/Utils/settings/CommonUtil.h"
-#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/settings/ImageSettings.h"
 #include "Common/Utils/files/RunningFileJobs.h"
+#include "Common/Utils/media/BackgroundSettings.h"
+#include "Common/Utils/services/FileOpertion.h"
+#include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/settings/ImageSettings.h"
 #include "PreferencesScreens.h"
 #include "app/preferences/AboutUsController.h"
 #include "app/preferences/ImageSlideUtil.h"
@@ -65,12 +65,19 @@ struct SystemSettingsTest : PreferencesScreens {
 TEST_F(SystemSettingsTest, FreshInstallationShowsTheProductRows) {
     EXPECT_EQ(screen->title(), "Settings");
     const std::vector<std::string> expected = {
-        "# Slideshow", "Play Each Slide For 3 s", "Push Top", "Repeat",
-        "Authentication", "Lock Orientation",
-        "# Import Picture Format", "Automatic", "Clear Cache and Temporary Files",
+        "# Slideshow",
+        "Play Each Slide For 3 s",
+        "Push Top",
+        "Repeat",
+        "Authentication",
+        "Lock Orientation",
+        "# Import Picture Format",
+        "Automatic",
+        "Clear Cache and Temporary Files",
         "Instructions",
         "About",
-        "Help", "Background Picture",
+        "Help",
+        "Background Picture",
     };
     EXPECT_EQ(preferenceRows(), expected);
     struct Row {
@@ -187,7 +194,7 @@ TEST_F(SystemSettingsTest, CacheClearingEmptiesTheCachesAndLeavesDocuments) {
     BackgroundSettings::saveOtherBackgroundName("Default1.png");
     int backgroundChanges = 0;
     auto token = NotificationCenter::defaultCenter().addObserver("MFOtherBackgroundChangeNotification",
-                                                                [&](const Notification&) { ++backgroundChanges; });
+                                                                 [&](const Notification&) { ++backgroundChanges; });
 
     clearCache();
     NotificationCenter::defaultCenter().removeObserver(token);

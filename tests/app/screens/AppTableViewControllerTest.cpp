@@ -10,8 +10,8 @@
 #include "app/screens/AppTableViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/controllers/NavigationController.h"
-#include "platform/ui/views/TableViewCell.h"
 #include "platform/ui/controllers/Window.h"
+#include "platform/ui/views/TableViewCell.h"
 
 using namespace platform;
 using namespace platform::ui;

@@ -19,8 +19,8 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/controllers/NavigationController.h"
-#include "platform/ui/views/TextMetrics.h"
 #include "platform/ui/controllers/Window.h"
+#include "platform/ui/views/TextMetrics.h"
 
 using namespace platform;
 using namespace platform::ui;
@@ -45,14 +45,16 @@ struct BaseUIViewControllerTest : UITestEnvironment {
         std::string dir = FileOpertion::GetOtherBackgroundDirectory();
         std::filesystem::create_directories(dir);
         auto data = Image::filled(8, 8, Color::redColor()).jpegData(0.8);
-        std::ofstream(dir + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+        std::ofstream(dir + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
     }
 };
 }  // namespace
 
 TEST_F(BaseUIViewControllerTest, TwoThreadsStartOneOverlayAndTheToolbarIgnoresTouchesMeanwhile) {
     int goes = 0;
-    screen->setToolbarItems({BarButtonItem::withTitle("Go", BarButtonItemStyle::Plain, [&](BarButtonItem&) { ++goes; })});
+    screen->setToolbarItems(
+        {BarButtonItem::withTitle("Go", BarButtonItemStyle::Plain, [&](BarButtonItem&) { ++goes; })});
     show();
     nav->setToolbarHidden(false);
     Driver driver(window);

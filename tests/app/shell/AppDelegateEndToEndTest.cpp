@@ -13,8 +13,8 @@
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/services/SystemUtils.h"
-#include "TestContainer.h"
 #include "Common/Utils/settings/LoginPasswordUtil.h"
+#include "TestContainer.h"
 #include "app/lock/TouchIDSettings.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
@@ -78,9 +78,11 @@ TEST(AppDelegateEndToEnd, FreshLaunchShowsThreeTabsCountsAndCleansUp) {
     EXPECT_NE(r.output.find("(launch 1)"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Tabs: [*Photos*] [Sharing] [Settings]\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Nav: [Refresh] \"Photos\" [Edit]\n"), std::string::npos)
-        << "the first tab shows the album list\n" << r.output;
+        << "the first tab shows the album list\n"
+        << r.output;
     EXPECT_NE(transcriptAfter(r.output, "tab 2").find("Cell \"http://127.0.0.1:"), std::string::npos) << r.output;
-    EXPECT_NE(transcriptAfter(r.output, "tab Settings").find("Tabs: [Photos] [Sharing] [*Settings*]"), std::string::npos)
+    EXPECT_NE(transcriptAfter(r.output, "tab Settings").find("Tabs: [Photos] [Sharing] [*Settings*]"),
+              std::string::npos)
         << r.output;
     EXPECT_EQ(r.output.find("Passcode"), std::string::npos) << "no lock on a fresh container";
 
@@ -103,27 +105,53 @@ TEST(AppDelegateEndToEnd, LockFlows) {
         const char* name;
         const char* lockPassword;  // "" none
         bool autoLogin;
-        bool lockedAlbum;          // ".Trip" locked with "t"
+        bool lockedAlbum;  // ".Trip" locked with "t"
         const char* script;
         const char* touchID;
         std::optional<bool> lockedAtLaunch;  // none: not checked
-        std::vector<std::string> expected;  // in the transcript
+        std::vector<std::string> expected;   // in the transcript
         bool unlockedAtEnd;
     };
     const Case cases[] = {
-        {"lock password, wrong then right", "abc", false, false,
-         "type ABC\ntap Login\nalert OK\ntype abc\ntap Login\n", "none", true,
-         {kWrongPassword, "Cell \"Password\""}, true},
+        {"lock password, wrong then right",
+         "abc",
+         false,
+         false,
+         "type ABC\ntap Login\nalert OK\ntype abc\ntap Login\n",
+         "none",
+         true,
+         {kWrongPassword, "Cell \"Password\""},
+         true},
         {"empty password is wrong", "abc", false, false, "tap Login\n", "none", true, {kWrongPassword}, false},
         {"auto-login switches the lock off", "abc", true, false, "screen\n", "none", false, {}, true},
-        {"lock password wins over a locked folder", "abc", false, true, "type t\ntap Login\n", "none", true,
-         {kWrongPassword}, false},
-        {"a locked folder shown by the explorer locks on background", "", false, true,
-         "tap 1\nalert OK t\nbackground\nforeground\ntype x\ntap Login\nalert OK\ntype t\ntap Login\n", "none", false,
-         {"Section \"/Trip\"", "Nav: <[Photos] \"Trip(0)\"", kWrongPassword}, true},
+        {"lock password wins over a locked folder",
+         "abc",
+         false,
+         true,
+         "type t\ntap Login\n",
+         "none",
+         true,
+         {kWrongPassword},
+         false},
+        {"a locked folder shown by the explorer locks on background",
+         "",
+         false,
+         true,
+         "tap 1\nalert OK t\nbackground\nforeground\ntype x\ntap Login\nalert OK\ntype t\ntap Login\n",
+         "none",
+         false,
+         {"Section \"/Trip\"", "Nav: <[Photos] \"Trip(0)\"", kWrongPassword},
+         true},
         {"Touch ID approves at launch", "abc", false, false, "screen\n", "approve", false, {}, true},
-        {"Touch ID denies: the password is still asked", "abc", false, false, "type abc\ntap Login\n", "deny", true,
-         {}, true},
+        {"Touch ID denies: the password is still asked",
+         "abc",
+         false,
+         false,
+         "type abc\ntap Login\n",
+         "deny",
+         true,
+         {},
+         true},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -143,7 +171,8 @@ TEST(AppDelegateEndToEnd, LockFlows) {
         if (tc.lockedAtLaunch) {
             EXPECT_EQ(launch.find(kLockHeader) != std::string::npos, *tc.lockedAtLaunch) << r.output;
         }
-        for (const auto& text : tc.expected) EXPECT_NE(r.output.find(text), std::string::npos) << text << "\n" << r.output;
+        for (const auto& text : tc.expected)
+            EXPECT_NE(r.output.find(text), std::string::npos) << text << "\n" << r.output;
         // The last screen written: locked screens show the login row.
         const std::string last = r.output.substr(r.output.rfind("\n> "));
         EXPECT_EQ(last.find("Cell \"Password\"") == std::string::npos, tc.unlockedAtEnd) << r.output;
@@ -166,7 +195,8 @@ TEST(AppDelegateEndToEnd, AStoredLockPasswordOfAnotherTypeLocksAtLaunchAndTheLog
     for (const auto& [kind, json] : cases) {
         SCOPED_TRACE(kind);
         TestContainer c;
-        platform::UserDefaults::standard().setObject(*platform::Value::fromJSON(json), LoginPasswordUtil::kLocalPasswordKey);
+        platform::UserDefaults::standard().setObject(*platform::Value::fromJSON(json),
+                                                     LoginPasswordUtil::kLocalPasswordKey);
         saveSettings();
         AppRun r = run(c, "type abc\ntap Login\nalert OK\ntype 12\ntap Login\n");
         EXPECT_NE(r.output.substr(0, r.output.find("\n> ")).find(kLockHeader), std::string::npos) << r.output;
@@ -190,12 +220,16 @@ TEST(AppDelegateEndToEnd, OpenInUnderTheLockOfAnAlbumLeavesItLockedUntilItsPassw
                           "\ntype x\ntap Login\nalert OK\ntype \"\"\ntap Login\nalert OK\ntype pw\ntap Login\n");
     EXPECT_NE(transcriptAfter(r.output, "foreground").find("Section \"/Secret\""), std::string::npos) << r.output;
     const std::string openIn = transcriptAfter(r.output, "open " + given.string());
-    EXPECT_NE(openIn.find("Section \"/Secret\""), std::string::npos) << "the header names what the lock guards\n" << r.output;
+    EXPECT_NE(openIn.find("Section \"/Secret\""), std::string::npos) << "the header names what the lock guards\n"
+                                                                     << r.output;
     EXPECT_EQ(openIn.find("Default Album"), std::string::npos)
-        << "the listing moved under the lock, where it cannot be seen\n" << r.output;
+        << "the listing moved under the lock, where it cannot be seen\n"
+        << r.output;
     EXPECT_EQ(count(r.output, kWrongPassword), 2u) << "neither x nor the empty text opens it\n" << r.output;
-    EXPECT_NE(transcriptAfter(r.output, "alert OK", r.output.find("> type \"\"")).find("Cell \"Password\""), std::string::npos)
-        << "still locked after the empty text\n" << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "alert OK", r.output.find("> type \"\"")).find("Cell \"Password\""),
+              std::string::npos)
+        << "still locked after the empty text\n"
+        << r.output;
     const std::string last = r.output.substr(r.output.rfind("\n> "));
     EXPECT_EQ(last.find("Cell \"Password\""), std::string::npos) << "pw opens it\n" << r.output;
     EXPECT_NE(last.find("Nav: <[Photos] \"Default Album(1)\""), std::string::npos) << r.output;
@@ -210,7 +244,8 @@ TEST(AppDelegateEndToEnd, BackgroundStopsSharingAndForegroundResumesItOnlyWhenIt
         saveSettings();
         AppRun r = run(c, "wait idle\ntab 2\nbackground\ntab 2\nforeground\n", {"--log", "info"}, 1);
         EXPECT_NE(transcriptAfter(r.output, "tab 2").find(address), std::string::npos) << r.output;
-        EXPECT_NE(transcriptAfter(r.output, "tab 2", r.output.find("> background\n")).find("error: "), std::string::npos)
+        EXPECT_NE(transcriptAfter(r.output, "tab 2", r.output.find("> background\n")).find("error: "),
+                  std::string::npos)
             << "the screen takes no touch meanwhile";
         EXPECT_NE(transcriptAfter(r.output, "foreground").find(address), std::string::npos) << r.output;
         EXPECT_EQ(count(r.errors, "WiFiShare:startHttpServer"), 2u) << r.errors;

@@ -4,23 +4,23 @@
 
 #include <atomic>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 
-#include "Common/Utils/services/GlobalConfig.h"
 #include "Common/Utils/files/RunningFileJobs.h"
+#include "Common/Utils/services/GlobalConfig.h"
+#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "JobsEnd.h"
 #include "TestContainer.h"
-#include "app/shell/AppDelegate.h"
 #include "app/lock/LocalLoginController.h"
-#include "Common/Utils/settings/LoginPasswordUtil.h"
+#include "app/shell/AppDelegate.h"
 #include "app/shell/MyWindow.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URL.h"
+#include "platform/ui/Driver.h"
 #include "platform/ui/controllers/AlertRegistry.h"
 #include "platform/ui/controllers/Application.h"
-#include "platform/ui/Driver.h"
 
 namespace fs = std::filesystem;
 
@@ -29,7 +29,8 @@ struct Launched {
     TestContainer container;
     std::shared_ptr<CommonApplication> delegate;
 
-    explicit Launched(std::shared_ptr<CommonApplication> d, const std::string& lockPassword = {}) : delegate(std::move(d)) {
+    explicit Launched(std::shared_ptr<CommonApplication> d, const std::string& lockPassword = {})
+        : delegate(std::move(d)) {
         if (!lockPassword.empty()) LoginPasswordUtil::saveLocalPassword(lockPassword);
         platform::ui::Application::shared().setDelegate(delegate);
         platform::ui::Application::shared().finishLaunching();

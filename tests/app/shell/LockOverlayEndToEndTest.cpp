@@ -8,8 +8,8 @@
 
 #include "AppRunner.h"
 #include "Common/Utils/items/FileManagerUtil.h"
-#include "TestContainer.h"
 #include "Common/Utils/settings/LoginPasswordUtil.h"
+#include "TestContainer.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -35,7 +35,8 @@ TEST(LockOverlayEndToEnd, NothingUnderTheLockCanBeSeenOrTouched) {
     // in front of the question.
     const std::string script =
         "type lock\ntap Login\ntap Secret\nbackground\nforeground\n"
-        "tab 3\ntab Settings\nback\ntap Secret\ntap Cancel\nswitch Repeat\nswitch\nswipe 1\nswipe 1 left\nalert OK pw\ntype pw\nscreen\n"
+        "tab 3\ntab Settings\nback\ntap Secret\ntap Cancel\nswitch Repeat\nswitch\nswipe 1\nswipe 1 left\nalert OK "
+        "pw\ntype pw\nscreen\n"
         "tap Login\nalert OK\n"
         "type lock\ntap Login\n";
     AppRun r = runApp({"--home", c.home().string()}, script);
@@ -62,7 +63,8 @@ TEST(LockOverlayEndToEnd, NothingUnderTheLockCanBeSeenOrTouched) {
         {"alert OK \u2022\u2022", "error: line 15: there is no alert"},
     };
     for (auto [command, error] : refused)
-        EXPECT_EQ(transcriptAfter(r.output, command, r.output.find("> foreground")), "> " + std::string(command) + "\n" + error)
+        EXPECT_EQ(transcriptAfter(r.output, command, r.output.find("> foreground")),
+                  "> " + std::string(command) + "\n" + error)
             << r.output;
     // Typing goes to the lock's own field (the question's field behind it takes nothing); the
     // lock's own answer shows in front of it.

@@ -50,11 +50,14 @@ struct MyWindowTest : UITestEnvironment {
         window->addSubview(outside);
         button->addTarget(TouchUpInside, [this](Control&) { ++buttonTaps; });
         for (const char* name : {MyWindow::kTapOneNotification, MyWindow::kTapAndHoldNotification}) {
-            NotificationCenter::defaultCenter().addObserver(name, [this](const Notification& n) {
-                const auto* pos = n.objectAs<Value>();
-                ASSERT_TRUE(pos && pos->isDictionary());
-                reports.push_back({n.name, (*pos)["x"].doubleValue(), (*pos)["y"].doubleValue()});
-            }, owner);
+            NotificationCenter::defaultCenter().addObserver(
+                name,
+                [this](const Notification& n) {
+                    const auto* pos = n.objectAs<Value>();
+                    ASSERT_TRUE(pos && pos->isDictionary());
+                    reports.push_back({n.name, (*pos)["x"].doubleValue(), (*pos)["y"].doubleValue()});
+                },
+                owner);
         }
     }
 
@@ -80,38 +83,61 @@ TEST_F(MyWindowTest, TouchSequences) {
     };
     const Report tapAt10{MyWindow::kTapOneNotification, 30, 30};
     const Case cases[] = {
-        {"a tap on a descendant reports where the finger went down", true,
+        {"a tap on a descendant reports where the finger went down",
+         true,
          {{{touch(P::Began, {30, 30})}}, {{touch(P::Moved, {31, 32})}, 0.1}, {{touch(P::Ended, {33, 33})}}},
-         {tapAt10}, 0},
-        {"a tap outside the watched view reports nothing", true,
-         {{{touch(P::Began, {30, 300})}}, {{touch(P::Ended, {30, 300})}}}, {}, 0},
-        {"no watched view: nothing", false,
-         {{{touch(P::Began, {30, 30})}}, {{touch(P::Ended, {30, 30})}}}, {}, 0},
-        {"a double tap reports nothing", true,
-         {{{touch(P::Began, {30, 30}, 2)}}, {{touch(P::Ended, {30, 30}, 2)}}}, {}, 0},
-        {"a tap on a button inside the watched view: the button acts and the tap is reported", true,
+         {tapAt10},
+         0},
+        {"a tap outside the watched view reports nothing",
+         true,
+         {{{touch(P::Began, {30, 300})}}, {{touch(P::Ended, {30, 300})}}},
+         {},
+         0},
+        {"no watched view: nothing", false, {{{touch(P::Began, {30, 30})}}, {{touch(P::Ended, {30, 30})}}}, {}, 0},
+        {"a double tap reports nothing",
+         true,
+         {{{touch(P::Began, {30, 30}, 2)}}, {{touch(P::Ended, {30, 30}, 2)}}},
+         {},
+         0},
+        {"a tap on a button inside the watched view: the button acts and the tap is reported",
+         true,
          {{{touch(P::Began, {240, 40})}}, {{touch(P::Ended, {240, 40})}}},
-         {{MyWindow::kTapOneNotification, 240, 40}}, 1},
-        {"a hold of 0.8 s reports the hold", true,
+         {{MyWindow::kTapOneNotification, 240, 40}},
+         1},
+        {"a hold of 0.8 s reports the hold",
+         true,
          {{{touch(P::Began, {30, 300.5})}, 0.8}, {{touch(P::Ended, {30, 300.5})}}},
-         {{MyWindow::kTapAndHoldNotification, 30, 300.5}}, 0},
-        {"a still finger (stationary) does not stop the hold", true,
+         {{MyWindow::kTapAndHoldNotification, 30, 300.5}},
+         0},
+        {"a still finger (stationary) does not stop the hold",
+         true,
          {{{touch(P::Began, {30, 300})}, 0.5}, {{touch(P::Stationary, {30, 300})}, 0.3}},
-         {{MyWindow::kTapAndHoldNotification, 30, 300}}, 0},
-        {"0.79 s is not a hold", true,
-         {{{touch(P::Began, {30, 300})}, 0.79}, {{touch(P::Ended, {30, 300})}}}, {}, 0},
-        {"moving before 0.8 s ends the hold", true,
-         {{{touch(P::Began, {30, 300})}, 0.5}, {{touch(P::Moved, {40, 300})}}}, {}, 0},
-        {"a cancelled touch ends the hold", true,
-         {{{touch(P::Began, {30, 300})}, 0.5}, {{touch(P::Cancelled, {30, 300})}}}, {}, 0},
-        {"a second finger ends the hold", true,
-         {{{touch(P::Began, {30, 300})}, 0.5}, {{touch(P::Stationary, {30, 300}), touch(P::Began, {60, 300})}}}, {}, 0},
-        {"a new touch restarts the hold from its own start", true,
+         {{MyWindow::kTapAndHoldNotification, 30, 300}},
+         0},
+        {"0.79 s is not a hold", true, {{{touch(P::Began, {30, 300})}, 0.79}, {{touch(P::Ended, {30, 300})}}}, {}, 0},
+        {"moving before 0.8 s ends the hold",
+         true,
+         {{{touch(P::Began, {30, 300})}, 0.5}, {{touch(P::Moved, {40, 300})}}},
+         {},
+         0},
+        {"a cancelled touch ends the hold",
+         true,
+         {{{touch(P::Began, {30, 300})}, 0.5}, {{touch(P::Cancelled, {30, 300})}}},
+         {},
+         0},
+        {"a second finger ends the hold",
+         true,
+         {{{touch(P::Began, {30, 300})}, 0.5}, {{touch(P::Stationary, {30, 300}), touch(P::Began, {60, 300})}}},
+         {},
+         0},
+        {"a new touch restarts the hold from its own start",
+         true,
          {{{touch(P::Began, {30, 300})}, 0.5},
           {{touch(P::Ended, {30, 300})}},
           {{touch(P::Began, {50, 350})}, 0.5},
           {{touch(P::Ended, {50, 350})}}},
-         {}, 0},
+         {},
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/services/FileOpertion.h"
-#include "Common/Utils/files/FileUtil.h"
 #include "TestContainer.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/IFileExplorer.h"

@@ -128,8 +128,9 @@ TEST(NSArrayCategory, SearchesIgnoringCaseAndJoins) {
 }
 
 TEST(HttpRequest, SendsItsHeadersAndReadsThePageInItsEncoding) {
-    OneShotServer server("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 5\r\nConnection: close\r\n\r\n"
-                         "caf\xe9!");
+    OneShotServer server(
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 5\r\nConnection: close\r\n\r\n"
+        "caf\xe9!");
     HttpRequest http;
     EXPECT_EQ(http.contentType(), "text/html");
     http.setEncoding(EncodingUtil::convertStringToNSStringEncoding("ISO-8859-1"));

@@ -15,11 +15,22 @@ using Status = ArchiveEntryWriter::Status;
 
 TEST(ArchiveEntryWriterNames, CleaningRule) {
     const std::pair<const char*, const char*> cases[] = {
-        {"a/b/c.txt", "a/b/c.txt"}, {"dir\\file.txt", "dir/file.txt"}, {"/abs.txt", "abs.txt"},
-        {"C:/drive.txt", "drive.txt"}, {"c:\\x\\y", "x/y"}, {"./dot/./x.txt", "dot/x.txt"},
-        {"a//b", "a/b"}, {"folder/", "folder/"}, {"bs\\", "bs/"}, {"../evil", nullptr},
-        {"a/../../evil", nullptr}, {"..\\evil", nullptr}, {"ok/..", nullptr}, {"", nullptr},
-        {"/", nullptr}, {"./", nullptr},
+        {"a/b/c.txt", "a/b/c.txt"},
+        {"dir\\file.txt", "dir/file.txt"},
+        {"/abs.txt", "abs.txt"},
+        {"C:/drive.txt", "drive.txt"},
+        {"c:\\x\\y", "x/y"},
+        {"./dot/./x.txt", "dot/x.txt"},
+        {"a//b", "a/b"},
+        {"folder/", "folder/"},
+        {"bs\\", "bs/"},
+        {"../evil", nullptr},
+        {"a/../../evil", nullptr},
+        {"..\\evil", nullptr},
+        {"ok/..", nullptr},
+        {"", nullptr},
+        {"/", nullptr},
+        {"./", nullptr},
     };
     for (auto [in, want] : cases) {
         auto got = ArchiveEntryWriter::cleanName(in);
@@ -39,11 +50,16 @@ TEST(ArchiveEntryWriterNames, CleaningRule) {
 
 TEST(ArchiveEntryWriterNames, LinksMustStayInside) {
     const std::tuple<const char*, const char*, bool> cases[] = {
-        {"in", "target.txt", true},          {"sub/up", "../target.txt", true},
-        {"d/l1", "..", true},                {"x", ".", true},
-        {"out", "../outside.txt", false},    {"sub/out", "../../x", false},
-        {"abs", "/etc/passwd", false},       {"l2", "d/l1/..", false},
-        {"a/b/c", "../../x/../y", false},    {"a/b/c", "../../x/y", true},
+        {"in", "target.txt", true},
+        {"sub/up", "../target.txt", true},
+        {"d/l1", "..", true},
+        {"x", ".", true},
+        {"out", "../outside.txt", false},
+        {"sub/out", "../../x", false},
+        {"abs", "/etc/passwd", false},
+        {"l2", "d/l1/..", false},
+        {"a/b/c", "../../x/../y", false},
+        {"a/b/c", "../../x/y", true},
     };
     for (auto [name, target, inside] : cases)
         EXPECT_EQ(ArchiveEntryWriter::linkStaysInside(name, target), inside) << name << " -> " << target;
@@ -52,9 +68,8 @@ TEST(ArchiveEntryWriterNames, LinksMustStayInside) {
 TEST(ArchiveEntryWriterNames, Permissions) {
     const std::tuple<uint32_t, uint32_t, uint32_t> cases[] = {
         // stored mode, file, folder
-        {0, 0644, 0755},           {0100644, 0644, 0744},     {0100755, 0755, 0755},
-        {0104755, 0755, 0755},     {0100000, 0600, 0700},     {0102777, 0755, 0755},
-        {0040000, 0600, 0700},     {0100444, 0644, 0744},
+        {0, 0644, 0755},       {0100644, 0644, 0744}, {0100755, 0755, 0755}, {0104755, 0755, 0755},
+        {0100000, 0600, 0700}, {0102777, 0755, 0755}, {0040000, 0600, 0700}, {0100444, 0644, 0744},
     };
     for (auto [mode, file, folder] : cases) {
         EXPECT_EQ(ArchiveEntryWriter::filePermissions(mode), file) << std::oct << mode;

@@ -13,6 +13,7 @@
 #include "Common/Utils/services/GlobalConfig.h"
 #include "ReaderTestSupport.h"
 #include "TestContainer.h"
+#include "archive/core/ArchiveEntryWriter.h"
 #include "archive/core/ArchiveError.h"
 #include "archive/core/Bz2Manager.h"
 #include "archive/core/U7ZArchive.h"
@@ -20,7 +21,6 @@
 #include "archive/core/URarArchive.h"
 #include "archive/core/UTarManager.h"
 #include "archive/core/UZipArchive.h"
-#include "archive/core/ArchiveEntryWriter.h"
 #include "platform/foundation/JobOwner.h"
 
 using namespace reader_test;
@@ -35,10 +35,10 @@ const std::string kUstarMid = kUstarDir + "/mid-" + std::string(40, 'm');
 const std::string kUstarName = kUstarMid + "/name-" + std::string(80, 'n') + ".txt";
 const std::string kBigTail = "tail";
 
-const std::set<std::string> kRarTree = {"docs/", "docs/a.txt", "top.txt", "a/", "a/b/", "a/b/c.txt",
-                                        "big.bin", "lnk",   "out"};
-const std::set<std::string> kGnuTree = {"docs/", "docs/sub/", "docs/sub/y.txt", "docs/x.txt", "top.sh", "big.bin",
-                                        "in",    kLongDir + "/", kLong,         "longlink"};
+const std::set<std::string> kRarTree = {"docs/",     "docs/a.txt", "top.txt", "a/", "a/b/",
+                                        "a/b/c.txt", "big.bin",    "lnk",     "out"};
+const std::set<std::string> kGnuTree = {"docs/",   "docs/sub/", "docs/sub/y.txt", "docs/x.txt", "top.sh",
+                                        "big.bin", "in",        kLongDir + "/",   kLong,        "longlink"};
 const std::set<std::string> kSevenTree = {"a/",      "a/b/",    "a/b/c.txt",   "docs/", "docs/x.txt", "empty/",
                                           "top.txt", "big.bin", "Ünïcödé.txt", "in",    "out"};
 const std::set<std::string> kGbkTree = {"中文文件名测试.txt", "图片/", "图片/风景照片.jpg", "文档/",
@@ -70,14 +70,19 @@ void onJobThread(const std::function<void()>& job) {
 
 TEST(ArchiveReaders, FactoryChoosesByExtensionAndTheSwitchDecidesWhatIsOffered) {
     const std::pair<const char*, const char*> cases[] = {
-        {"a.zip", "zip"}, {"a.CBR", "rar"}, {"a.rar", "rar"},   {"a.tgz", "gz"},   {"a.tar.gz", "gz"},
-        {"a.tar", "tar"}, {"a.tbz2", "bz2"}, {"a.bz2", "bz2"}, {"a.7z", "7z"},    {"a.txt", ""},
+        {"a.zip", "zip"}, {"a.CBR", "rar"},  {"a.rar", "rar"}, {"a.tgz", "gz"}, {"a.tar.gz", "gz"},
+        {"a.tar", "tar"}, {"a.tbz2", "bz2"}, {"a.bz2", "bz2"}, {"a.7z", "7z"},  {"a.txt", ""},
     };
     for (auto [name, kind] : cases) {
         auto r = ArchiveReaders::readerFor(std::string("/x/") + name, ZipEntry::rootEntry(), {}, std::nullopt);
-        std::string got = !r ? "" : dynamic_cast<UZipArchive*>(r.get()) ? "zip" : dynamic_cast<URarArchive*>(r.get()) ? "rar"
-                              : dynamic_cast<UGZipArchive*>(r.get()) ? "gz" : dynamic_cast<UTarManager*>(r.get()) ? "tar"
-                              : dynamic_cast<Bz2Manager*>(r.get()) ? "bz2" : dynamic_cast<U7ZArchive*>(r.get()) ? "7z" : "?";
+        std::string got = !r                                     ? ""
+                          : dynamic_cast<UZipArchive*>(r.get())  ? "zip"
+                          : dynamic_cast<URarArchive*>(r.get())  ? "rar"
+                          : dynamic_cast<UGZipArchive*>(r.get()) ? "gz"
+                          : dynamic_cast<UTarManager*>(r.get())  ? "tar"
+                          : dynamic_cast<Bz2Manager*>(r.get())   ? "bz2"
+                          : dynamic_cast<U7ZArchive*>(r.get())   ? "7z"
+                                                                 : "?";
         EXPECT_EQ(got, kind) << name;
     }
     struct All : IApplicationDelegate {
@@ -91,14 +96,15 @@ TEST(ArchiveReaders, FactoryChoosesByExtensionAndTheSwitchDecidesWhatIsOffered) 
     EXPECT_FALSE(ArchiveTypesOnOffer::isArchive("/x/a.tgz"));  // this product: zip and rar only
     EXPECT_FALSE(ArchiveTypesOnOffer::isArchive("/x/a.7z"));
     app->on = true;
-    for (const char* name : {"/x/a.tgz", "/x/a.tar", "/x/a.bz2", "/x/a.7z"}) EXPECT_TRUE(ArchiveTypesOnOffer::isArchive(name));
+    for (const char* name : {"/x/a.tgz", "/x/a.tar", "/x/a.bz2", "/x/a.7z"})
+        EXPECT_TRUE(ArchiveTypesOnOffer::isArchive(name));
     GlobalConfig::resetForTesting();
 }
 
 TEST(ArchiveReaders, ListingFillsTheTree) {
     TestContainer c;
-    const std::set<std::string> ustar = {"docs/", "docs/sub/", "docs/sub/y.txt", "docs/x.txt", "top.sh",
-                                         "in",    kUstarDir + "/", kUstarMid + "/", kUstarName};
+    const std::set<std::string> ustar = {"docs/", "docs/sub/",     "docs/sub/y.txt", "docs/x.txt", "top.sh",
+                                         "in",    kUstarDir + "/", kUstarMid + "/",  kUstarName};
     const std::pair<const char*, std::set<std::string>> cases[] = {
         {"plain4.rar", kRarTree},
         {"plain5.rar", kRarTree},
@@ -142,7 +148,8 @@ TEST(ArchiveReaders, ListingFillsTheTree) {
     Reader gz("notes.txt.gz");
     gz.reader->listFiles();
     EXPECT_EQ(find(gz.root, "notes.txt")->uncompressedSize(), 5000u);
-    EXPECT_EQ(find(gz.root, "notes.txt")->compressedSize(), fs::file_size(archive_fixtures::readerPath("notes.txt.gz")));
+    EXPECT_EQ(find(gz.root, "notes.txt")->compressedSize(),
+              fs::file_size(archive_fixtures::readerPath("notes.txt.gz")));
 }
 
 TEST(ArchiveReaders, ListingFailuresByCode) {
@@ -242,8 +249,7 @@ TEST(ArchiveReaders, WholeExtractionWritesEveryItemSafely) {
     EXPECT_EQ(readFile(c.home() / "out" / "two.txt.bz2" / "two.txt"), "first stream\nsecond stream\n");
     EXPECT_EQ(readFile(c.home() / "out" / "set.part1.rar" / "set/small.txt"), "small\n");
     EXPECT_EQ(fs::file_size(c.home() / "out" / "set.part1.rar" / "set/big.bin"), 2560u);
-    EXPECT_EQ(fs::status(c.home() / "out" / "plain4.rar" / "top.txt").permissions() & fs::perms::all,
-              fs::perms(0755));
+    EXPECT_EQ(fs::status(c.home() / "out" / "plain4.rar" / "top.txt").permissions() & fs::perms::all, fs::perms(0755));
     EXPECT_EQ(linkTarget(c.home() / "out" / "plain5.rar" / "lnk"), "top.txt");
     EXPECT_EQ(readFile(c.home() / "out" / "plain.7z" / "out"), "../../outside.txt");
 }
@@ -263,8 +269,10 @@ TEST(ArchiveReaders, AnItemPlacedApartKeepsNoLinkToItsSiblings) {
         reader->unArchivePath(dest.string());
         EXPECT_EQ(linkTarget(dest / "f/a.png"), "../.Locked/secret.png") << "the writer's own rule lets it be";
         EXPECT_EQ(ArchiveEntryWriter::containLinks((dest / "f").string()), 3u);
-        for (const auto& [name, target] : std::vector<std::pair<std::string, std::string>>{
-                 {"a.png", "../.Locked/secret.png"}, {"dir", "../.Locked"}, {"sub/deep.png", "../../.Locked/secret.png"}}) {
+        for (const auto& [name, target] :
+             std::vector<std::pair<std::string, std::string>>{{"a.png", "../.Locked/secret.png"},
+                                                              {"dir", "../.Locked"},
+                                                              {"sub/deep.png", "../../.Locked/secret.png"}}) {
             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dest / "f" / name))) << name;
             EXPECT_EQ(readFile(dest / "f" / name), target) << name;
         }
@@ -299,7 +307,8 @@ TEST(ArchiveReaders, PartialExtractionNamesItemsBelowTheChosenEntrysFolder) {
         r.reader->listFiles();
         auto e = find(r.root, entry);
         ASSERT_TRUE(e) << fixture << " " << entry;
-        fs::path dest = c.home() / "part" / (std::string(fixture) + "-" + std::to_string(std::hash<std::string>{}(entry)));
+        fs::path dest =
+            c.home() / "part" / (std::string(fixture) + "-" + std::to_string(std::hash<std::string>{}(entry)));
         r.reader->unArchivePath(e, dest.string());
         EXPECT_EQ(code(*r.reader), 0) << fixture << " " << entry;
         EXPECT_EQ(diskItems(dest), want) << fixture << " " << entry;
@@ -376,7 +385,7 @@ TEST(ArchiveReaders, DamagedOrCutDataIsReportedAndItsItemRemoved) {
 TEST(ArchiveReaders, CancelStopsWithCode100AndRemovesTheUnfinishedItem) {
     TestContainer c;
     const std::pair<const char*, const char*> cases[] = {
-        {"plain4.rar", "big.bin"}, {"plain5.rar", "big.bin"}, {"gnu.tar", "big.bin"},
+        {"plain4.rar", "big.bin"}, {"plain5.rar", "big.bin"},   {"gnu.tar", "big.bin"},
         {"plain.7z", "big.bin"},   {"bomb.txt.gz", "bomb.txt"}, {"bomb.txt.bz2", "bomb.txt"},
     };
     for (auto [fixture, unfinished] : cases) {

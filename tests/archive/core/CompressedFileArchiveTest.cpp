@@ -14,8 +14,9 @@ using namespace reader_test;
 
 TEST(CompressedFileArchive, ScratchNamesFollowTheArchiveName) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/x/photos.tgz", "photos.tar"}, {"/x/photos.tar.gz", "photos.tar"}, {"/x/notes.txt.gz", "notes.txt"},
-        {"/x/A.TGZ", "A.tar"},           {"/x/..gz", "archive"},
+        {"/x/photos.tgz", "photos.tar"},  {"/x/photos.tar.gz", "photos.tar"},
+        {"/x/notes.txt.gz", "notes.txt"}, {"/x/A.TGZ", "A.tar"},
+        {"/x/..gz", "archive"},
     };
     for (auto [path, name] : cases)
         EXPECT_EQ(UGZipArchive(path, ZipEntry::rootEntry(), {}, std::nullopt).scratchFileName(), name) << path;

@@ -88,8 +88,8 @@ struct Reader {
     explicit Reader(const std::string& fixture, std::shared_ptr<IActionProgress> progress = nullptr,
                     uint64_t encoding = ArchiveBase::kNoFileEncoding)
         : root(ZipEntry::rootEntry()),
-          reader(ArchiveReaders::readerFor(archive_fixtures::readerPath(fixture), root, progress, std::nullopt,
-                                           encoding)),
+          reader(
+              ArchiveReaders::readerFor(archive_fixtures::readerPath(fixture), root, progress, std::nullopt, encoding)),
           progress_(std::move(progress)) {}
     std::shared_ptr<ZipEntry> root;
     std::shared_ptr<ArchiveBase> reader;

@@ -29,8 +29,7 @@ TEST(URarArchive, EncipheredArchivesGiveAClearErrorAndNoPasswordLoop) {
         r.reader->listFiles();
         EXPECT_EQ(treePaths(r.root), listed) << fixture;
         ASSERT_EQ(code(*r.reader), archive_error::kArchive) << fixture;
-        EXPECT_EQ(r.reader->archiveError()->localizedDescription(), text)
-            << fixture;
+        EXPECT_EQ(r.reader->archiveError()->localizedDescription(), text) << fixture;
         // The listing flow asks for a password only while this says so.
         EXPECT_FALSE(r.reader->isEncryptedFileName()) << fixture;
         r.reader->setPassword("anything");
@@ -48,8 +47,8 @@ TEST(URarArchive, VolumesOfASetAreFoundFromAnyPart) {
     TestContainer c;
     fs::path d = c.home() / "vols";
     fs::create_directories(d);
-    for (const char* n : {"x.part1.rar", "x.part2.rar", "x.part3.rar", "y.part01.rar", "y.part02.rar",
-                          "y.part04.rar", "z.rar", "z.r00", "z.r01", "w.rar", "q.part2.rar", "U.RAR", "U.R00"})
+    for (const char* n : {"x.part1.rar", "x.part2.rar", "x.part3.rar", "y.part01.rar", "y.part02.rar", "y.part04.rar",
+                          "z.rar", "z.r00", "z.r01", "w.rar", "q.part2.rar", "U.RAR", "U.R00"})
         std::ofstream(d / n) << "v";
     const std::pair<const char*, std::vector<const char*>> cases[] = {
         {"x.part1.rar", {"x.part1.rar", "x.part2.rar", "x.part3.rar"}},

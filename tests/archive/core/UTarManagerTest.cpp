@@ -20,7 +20,7 @@ TEST(UTarManager, NumericFieldsInOctalTextAndBase256) {
         {std::string("xyz", 3), 0},
         {std::string("\x80\0\0\0\0\0\0\x01\0\0\0\0", 12), 1ull << 32},
         {std::string("\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff", 12), 0},  // negative
-        {std::string("77777777777777777777777", 23), UINT64_MAX},  // past 64 bits
+        {std::string("77777777777777777777777", 23), UINT64_MAX},                  // past 64 bits
     };
     for (auto& [text, value] : cases)
         EXPECT_EQ(UTarManager::charToUnsignedLongLong(text.data(), text.size()), value) << text;

@@ -62,10 +62,9 @@ TEST(UZipArchiveListing, EntriesBecomeTheTreeWithoutLitterOrEscapingNames) {
     TestContainer c;
     const std::pair<const char*, std::set<std::string>> cases[] = {
         {"plain.zip",
-         {"docs/", "docs/x.txt", "docs/sub/", "docs/sub/y.txt", "top.txt", "a/", "a/b/", "a/b/c.txt",
-          "Thumbs.db.txt", "MACOSX/", "MACOSX/x", "setuid.bin", "locked/", "locked/inner.txt", "noattr.txt"}},
-        {"traversal.zip",
-         {"abs.txt", "drive.txt", "dot/", "dot/x.txt", "ok.txt", "dir/", "dir/file.txt", "bsdir/"}},
+         {"docs/", "docs/x.txt", "docs/sub/", "docs/sub/y.txt", "top.txt", "a/", "a/b/", "a/b/c.txt", "Thumbs.db.txt",
+          "MACOSX/", "MACOSX/x", "setuid.bin", "locked/", "locked/inner.txt", "noattr.txt"}},
+        {"traversal.zip", {"abs.txt", "drive.txt", "dot/", "dot/x.txt", "ok.txt", "dir/", "dir/file.txt", "bsdir/"}},
         {"utf8.zip", {"Ünïcödé/", "Ünïcödé/名前.txt"}},
         {"zip64.zip", {"big.bin"}},
         {"aes256.zip", {"inner/", "inner/more.txt", "secret.txt"}},
@@ -85,10 +84,8 @@ TEST(UZipArchiveListing, EntriesBecomeTheTreeWithoutLitterOrEscapingNames) {
 TEST(UZipArchiveListing, FailuresByCode) {
     TestContainer c;
     const std::pair<const char*, int64_t> cases[] = {
-        {"missing.zip", archive_error::kFailedOpenFile},
-        {"notzip.zip", archive_error::kFailedOpenFile},
-        {"truncated.zip", archive_error::kFailedOpenFile},
-        {"empty.zip", archive_error::kFailedOpenFile},
+        {"missing.zip", archive_error::kFailedOpenFile},     {"notzip.zip", archive_error::kFailedOpenFile},
+        {"truncated.zip", archive_error::kFailedOpenFile},   {"empty.zip", archive_error::kFailedOpenFile},
         {"baddir.zip", archive_error::kFailedOpenFirstFile},
     };
     for (auto [fixture, want] : cases) {
@@ -104,11 +101,13 @@ TEST(UZipArchiveCharsets, LegacyNamesAreDetectedAndTheUsersChoiceWins) {
     TestContainer c;
     const uint64_t ibm437 = EncodingUtil::convertStringToNSStringEncoding(std::string("IBM437"));
     const std::tuple<const char*, uint64_t, std::set<std::string>> cases[] = {
-        {"gbk.zip", ArchiveBase::kNoFileEncoding,
+        {"gbk.zip",
+         ArchiveBase::kNoFileEncoding,
          {"中文文件名测试.txt", "图片/", "图片/风景照片.jpg", "文档/", "文档/年度报告总结.doc", "新建文件夹/",
           "新建文件夹/说明书.txt"}},
         // The last name ends in 0x5C, the second byte of its last character: a file, not a folder.
-        {"sjis.zip", ArchiveBase::kNoFileEncoding,
+        {"sjis.zip",
+         ArchiveBase::kNoFileEncoding,
          {"日本語のファイル名.txt", "写真/", "写真/旅行の記録.jpg", "書類/", "書類/会議の資料です.txt", "予定表"}},
         {"cp437.zip", ibm437, {"Größe.txt", "Müller/", "Müller/Übersicht.txt", "Café.txt"}},
         // Without a choice, names the detector takes for a Western charset are the DOS code page.
@@ -133,13 +132,12 @@ TEST(UZipArchiveExtraction, WholeArchiveWithModesDatesAndTheIgnoreRule) {
     z.reader.unArchivePath(dest.string());
     EXPECT_EQ(code(z.reader), 0);
     EXPECT_EQ(zipDiskItems(dest), (std::set<std::string>{"docs", "docs/x.txt", "docs/sub", "docs/sub/y.txt", "top.txt",
-                                                       "a", "a/b", "a/b/c.txt", "Thumbs.db.txt", "MACOSX",
-                                                       "MACOSX/x", "setuid.bin", "locked", "locked/inner.txt",
-                                                       "noattr.txt"}));
+                                                         "a", "a/b", "a/b/c.txt", "Thumbs.db.txt", "MACOSX", "MACOSX/x",
+                                                         "setuid.bin", "locked", "locked/inner.txt", "noattr.txt"}));
     EXPECT_EQ(readFile(dest / "docs/sub/y.txt").size(), 800u);
     const std::pair<const char*, uint32_t> modes[] = {
-        {"top.txt", 0755}, {"setuid.bin", 0755}, {"noattr.txt", 0644}, {"locked", 0700}, {"locked/inner.txt", 0600},
-        {"docs", 0755},
+        {"top.txt", 0755}, {"setuid.bin", 0755},       {"noattr.txt", 0644},
+        {"locked", 0700},  {"locked/inner.txt", 0600}, {"docs", 0755},
     };
     for (auto [name, mode] : modes) {
         struct stat st {};
@@ -148,7 +146,7 @@ TEST(UZipArchiveExtraction, WholeArchiveWithModesDatesAndTheIgnoreRule) {
     }
     struct stat st {};
     ::stat((dest / "docs/x.txt").c_str(), &st);
-    EXPECT_EQ(st.st_mtime, 1589711400);  // 2020-05-17 10:30:00 in the pinned UTC zone
+    EXPECT_EQ(st.st_mtime, 1589711400);                // 2020-05-17 10:30:00 in the pinned UTC zone
     EXPECT_EQ(z.reader.extractedPaths().size(), 11u);  // the items of entries; not the folders made on the way
 }
 
@@ -184,9 +182,9 @@ TEST(UZipArchiveExtraction, NamesThatWouldLeaveTheDestinationAreRefusedAndTheRes
     Zip z("traversal.zip");
     z.reader.unArchivePath(dest.string());
     EXPECT_EQ(code(z.reader), archive_error::kFailedToCreateFile);
-    EXPECT_EQ(zipDiskItems(box), (std::set<std::string>{"dest", "dest/abs.txt", "dest/drive.txt", "dest/dot",
-                                                      "dest/dot/x.txt", "dest/ok.txt", "dest/dir", "dest/dir/file.txt",
-                                                      "dest/bsdir"}));
+    EXPECT_EQ(zipDiskItems(box),
+              (std::set<std::string>{"dest", "dest/abs.txt", "dest/drive.txt", "dest/dot", "dest/dot/x.txt",
+                                     "dest/ok.txt", "dest/dir", "dest/dir/file.txt", "dest/bsdir"}));
     EXPECT_EQ(readFile(dest / "dir/file.txt"), "backslash");
 }
 
@@ -197,15 +195,13 @@ TEST(UZipArchiveExtraction, LinksOnlyWhenTheyStayInside) {
     z.reader.unArchivePath(dest.string());
     EXPECT_EQ(code(z.reader), 0);
     const std::tuple<const char*, bool, const char*> cases[] = {
-        {"in", true, "target.txt"},      {"sub/up", true, "../target.txt"}, {"d/l1", true, ".."},
-        {"out", false, "../../outside.txt"}, {"abs", false, "/etc/passwd"}, {"l2", false, "d/l1/.."},
+        {"in", true, "target.txt"},          {"sub/up", true, "../target.txt"}, {"d/l1", true, ".."},
+        {"out", false, "../../outside.txt"}, {"abs", false, "/etc/passwd"},     {"l2", false, "d/l1/.."},
     };
     for (auto [name, isLink, target] : cases) {
         EXPECT_EQ(fs::is_symlink(dest / name), isLink) << name;
-        if (isLink)
-            EXPECT_EQ(fs::read_symlink(dest / name).string(), target) << name;
-        else
-            EXPECT_EQ(readFile(dest / name), target) << name;
+        if (isLink) EXPECT_EQ(fs::read_symlink(dest / name).string(), target) << name;
+        else EXPECT_EQ(readFile(dest / name), target) << name;
     }
     // A link planted by one entry is never written through by the next one.
     fs::path box = c.home() / "box";
@@ -323,7 +319,7 @@ TEST(UZipArchiveExtraction, CancellingLeavesCode100) {
 
 TEST(ArchiveBaseRules, IgnoreRule) {
     const std::pair<const char*, bool> cases[] = {
-        {"a/.DS_Store", true},  {"Thumbs.db", true},   {"__MACOSX/x.txt", true}, {"a\\Thumbs.db", true},
+        {"a/.DS_Store", true},    {"Thumbs.db", true}, {"__MACOSX/x.txt", true}, {"a\\Thumbs.db", true},
         {"Thumbs.db.txt", false}, {"MACOSX/x", false}, {"a/b.txt", false},
     };
     for (auto [name, ignored] : cases) EXPECT_EQ(ArchiveBase::isIgnore(name), ignored) << name;
@@ -334,8 +330,9 @@ TEST(ArchiveBaseRules, AShortNameIsRepeatedForDetectionAndAnUndecodableChoiceFal
     UZipArchive reader("/nowhere.zip", ZipEntry::rootEntry(), {}, std::nullopt,
                        EncodingUtil::convertStringToNSStringEncoding(std::string("UTF-8")));
     std::string name = "中文文件名测试说明书年度报告总结.txt";
-    std::string gbk = "\xd6\xd0\xce\xc4\xce\xc4\xbc\xfe\xc3\xfb\xb2\xe2\xca\xd4\xcb\xb5\xc3\xf7\xca\xe9\xc4\xea"
-                      "\xb6\xc8\xb1\xa8\xb8\xe6\xd7\xdc\xbd\xe1.txt";
+    std::string gbk =
+        "\xd6\xd0\xce\xc4\xce\xc4\xbc\xfe\xc3\xfb\xb2\xe2\xca\xd4\xcb\xb5\xc3\xf7\xca\xe9\xc4\xea"
+        "\xb6\xc8\xb1\xa8\xb8\xe6\xd7\xdc\xbd\xe1.txt";
     reader.appendDataToEncodingData(gbk.data(), gbk.size());
     reader.convertDetectorEncoding();
     EXPECT_NE(reader.encodingName(), "utf-8");

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "../ArchiveFixtures.h"
-#include "TestContainer.h"
 #include "Common/Utils/files/IActionProgress.h"
+#include "TestContainer.h"
 #include "archive/core/ParallelDeflate.h"
 #include "archive/core/UZipArchive.h"
 #include "archive/core/ZipEntry.h"
@@ -39,13 +39,14 @@ std::pair<bool, std::string> run(const std::string& cmd) {
 
 // Python's zipfile: each entry as "name kind" lines (kind: dir, link, file), after testzip().
 std::string pythonListing(const fs::path& zip) {
-    auto [ok, out] = run("python3 -c \"import sys,zipfile,stat\n"
-                         "z=zipfile.ZipFile(sys.argv[1])\n"
-                         "assert z.testzip() is None\n"
-                         "for i in sorted(z.infolist(), key=lambda i: i.filename):\n"
-                         "  m=i.external_attr>>16\n"
-                         "  print(i.filename, 'link' if stat.S_ISLNK(m) else 'dir' if i.is_dir() else 'file')\" '" +
-                         zip.string() + "'");
+    auto [ok, out] =
+        run("python3 -c \"import sys,zipfile,stat\n"
+            "z=zipfile.ZipFile(sys.argv[1])\n"
+            "assert z.testzip() is None\n"
+            "for i in sorted(z.infolist(), key=lambda i: i.filename):\n"
+            "  m=i.external_attr>>16\n"
+            "  print(i.filename, 'link' if stat.S_ISLNK(m) else 'dir' if i.is_dir() else 'file')\" '" +
+            zip.string() + "'");
     return ok ? out : "python failed: " + out;
 }
 
@@ -85,7 +86,10 @@ TEST(ZipWriter, EntryNamesByPrefix) {
     UZipFileArchive w(c.home() / "unused.zip");
     w.setRelative_const("/a/B");
     const std::pair<const char*, const char*> names[] = {
-        {"/A/b/docs/x.txt", "docs/x.txt"}, {"/a/b/", ""}, {"/elsewhere/x", ""}, {"/a/b/c/", "c"},
+        {"/A/b/docs/x.txt", "docs/x.txt"},
+        {"/a/b/", ""},
+        {"/elsewhere/x", ""},
+        {"/a/b/c/", "c"},
     };
     for (auto [path, want] : names) EXPECT_EQ(w.getRelativePath(path), want) << path;
 }

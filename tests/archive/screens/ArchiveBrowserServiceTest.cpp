@@ -8,8 +8,8 @@
 
 #include "../../browser/BrowserScreenFixture.h"
 #include "../ArchiveFixtures.h"
-#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "archive/core/UZipArchive.h"
 #include "archive/core/ZipBase.h"
 #include "platform/foundation/RunLoop.h"
@@ -69,7 +69,8 @@ public:
     }
     void extract(const std::string& archive) {
         ASSERT_TRUE(tapItem(archive)) << driver.dumpScreen();
-        ASSERT_EQ(alertButtons(), localized({"Extract", "Extract As...", "View File", "Cancel"})) << driver.dumpScreen();
+        ASSERT_EQ(alertButtons(), localized({"Extract", "Extract As...", "View File", "Cancel"}))
+            << driver.dumpScreen();
         ASSERT_TRUE(answer(FileBundleLocalizedString("Extract")));
     }
     bool waitPrompt() {

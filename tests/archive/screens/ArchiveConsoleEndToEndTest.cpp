@@ -14,8 +14,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 TEST(ArchiveConsoleEndToEnd, AnArchiveInAFolderIsExtractedBrowsedAndAFileZipped) {
     TestContainer c;
@@ -27,10 +26,11 @@ TEST(ArchiveConsoleEndToEnd, AnArchiveInAFolderIsExtractedBrowsedAndAFileZipped)
     fixtures::writeText(work / "photos" / "x" / "in.txt", "inside");
     fixtures::writeText(work / "photos" / "y.txt", "why");
     fs::create_directories(docs);
-    ASSERT_TRUE(ZipBase::zipFilesWithParentRelative({(work / "one" / "a.txt").string()}, nullptr,
-                                                    (docs / "one.zip").string()));
-    ASSERT_TRUE(ZipBase::zipFilesWithParentRelative({(work / "photos" / "x").string(), (work / "photos" / "y.txt").string()},
-                                                    nullptr, (docs / "photos.zip").string()));
+    ASSERT_TRUE(
+        ZipBase::zipFilesWithParentRelative({(work / "one" / "a.txt").string()}, nullptr, (docs / "one.zip").string()));
+    ASSERT_TRUE(
+        ZipBase::zipFilesWithParentRelative({(work / "photos" / "x").string(), (work / "photos" / "y.txt").string()},
+                                            nullptr, (docs / "photos.zip").string()));
     fixtures::writeText(docs / "notes.txt", "some notes");
 
     // Each job ends before the next command looks at its result.
@@ -58,5 +58,6 @@ TEST(ArchiveConsoleEndToEnd, AnArchiveInAFolderIsExtractedBrowsedAndAFileZipped)
     EXPECT_TRUE(fs::is_regular_file(root / "notes.zip")) << r.output;
     EXPECT_EQ(transcriptAfter(r.output, "wait idle", r.output.find("> alert Compress")).find("\"notes.zip\""),
               std::string::npos)
-        << "the zip went to the root of Documents, not into the folder shown\n" << r.output;
+        << "the zip went to the root of Documents, not into the folder shown\n"
+        << r.output;
 }

@@ -8,9 +8,9 @@
 
 #include "../../browser/BrowserScreenFixture.h"
 #include "../ArchiveFixtures.h"
-#include "ZipFixtures.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/text/EncodingUtil.h"
+#include "ZipFixtures.h"
 #include "app/preferences/PickSystemLanguage.h"
 #include "archive/core/ZipBase.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -55,8 +55,12 @@ public:
         if (!nav) return nullptr;
         archiveNav = nav;
         auto shown = std::dynamic_pointer_cast<ViewArchiveController>(nav->topViewController());
-        EXPECT_TRUE(driver.runUntil([&] { return shown && !shown->isExecuting() && !shown->sectionsArray().empty() &&
-                                              !shown->sectionsArray()[0].empty(); }, 30))
+        EXPECT_TRUE(driver.runUntil(
+            [&] {
+                return shown && !shown->isExecuting() && !shown->sectionsArray().empty() &&
+                       !shown->sectionsArray()[0].empty();
+            },
+            30))
             << driver.dumpScreen();
         return shown;
     }
@@ -131,7 +135,8 @@ TEST_F(ArchiveScreenTest, ExtractTakesTheSelectionOrEverythingAndThenCloses) {
     // Nothing selected: the whole archive, into a folder named after it, and the screen closes.
     ASSERT_TRUE(driver.tapBarItem(FileBundleLocalizedString("Extract"))) << driver.dumpScreen();
     ASSERT_TRUE(driver.runUntil([&] { return !screen->presentedViewController(); }, 30)) << driver.dumpScreen();
-    EXPECT_EQ(fixtures::pathsBelow(path("browse")), (std::set<std::string>{"docs", "docs/a.txt", "docs/b.txt", "docs/c.txt", "top.txt"}));
+    EXPECT_EQ(fixtures::pathsBelow(path("browse")),
+              (std::set<std::string>{"docs", "docs/a.txt", "docs/b.txt", "docs/c.txt", "top.txt"}));
 }
 
 TEST_F(ArchiveScreenTest, ANewEncodingListsTheNamesAgain) {
@@ -168,12 +173,21 @@ TEST_F(ArchiveScreenTest, NamesWithoutTheUtf8FlagAreReadAsTheDosCodePageUnlessPl
     };
     const Case cases[] = {
         {"dos.zip",
-         {"M\x81ller Stra\xe1" "e.txt", "Gr\x94\xe1" "e/\x9a" "bersicht.txt", "Caf\x82 cr\x8a" "me.doc"},
+         {"M\x81ller Stra\xe1"
+          "e.txt",
+          "Gr\x94\xe1"
+          "e/\x9a"
+          "bersicht.txt",
+          "Caf\x82 cr\x8a"
+          "me.doc"},
          {"Müller Straße.txt", "Größe", "Café crème.doc"}},
         {"cyrillic.zip",
          {"\xce\xf2\xf7\xb8\xf2 \xee \xf0\xe0\xe1\xee\xf2\xe5 \xe7\xe0 \xef\xf0\xee\xf8\xeb\xfb\xe9 \xe3\xee\xe4.txt"},
          {"Отчёт о работе за прошлый год.txt"}},
-        {"unflagged-utf8.zip", {"M\xc3\xbcller Stra\xc3\x9f" "e.txt"}, {"Müller Straße.txt"}},
+        {"unflagged-utf8.zip",
+         {"M\xc3\xbcller Stra\xc3\x9f"
+          "e.txt"},
+         {"Müller Straße.txt"}},
         {"ascii.zip", {"plain/name.txt", "readme.txt"}, {"plain", "readme.txt"}},
     };
     for (const auto& c : cases) {
@@ -245,7 +259,8 @@ TEST_F(ArchiveScreenTest, ACancelledExtractAsLeavesNoDestinationBehind) {
     ASSERT_TRUE(driver.tapBarItem("Done")) << driver.dumpScreen();
     // The job shows its overlay first and waits for it: the job cannot have ended yet.
     ASSERT_TRUE(driver.runUntil([&] { return screen->isSearching(); }, 30)) << driver.dumpScreen();
-    ASSERT_TRUE(driver.tapButton(BasicLocalizedString("Cancel")) || driver.tapButton(FileBundleLocalizedString("Cancel")))
+    ASSERT_TRUE(driver.tapButton(BasicLocalizedString("Cancel")) ||
+                driver.tapButton(FileBundleLocalizedString("Cancel")))
         << driver.dumpScreen();
     driver.pump();
     EXPECT_FALSE(screen->isSearching());
@@ -255,5 +270,6 @@ TEST_F(ArchiveScreenTest, ACancelledExtractAsLeavesNoDestinationBehind) {
     ASSERT_TRUE(driver.runUntil([&] { return exists(path("pick/top.txt")) || exists(path("dest/pick/top.txt")); }, 30))
         << driver.dumpScreen();
     EXPECT_TRUE(exists(path("pick/top.txt"))) << "beside the archive";
-    EXPECT_EQ(fixtures::pathsBelow(path("dest")), std::set<std::string>{}) << "not in the folder of the cancelled choice";
+    EXPECT_EQ(fixtures::pathsBelow(path("dest")), std::set<std::string>{})
+        << "not in the folder of the cancelled choice";
 }

@@ -131,8 +131,8 @@ TEST_F(CopyJobsTest, AShrinkingSourceACancelAndAFullDiskAnswerNoAndLeaveTheDesti
     writeFile(root / "src.bin", bytes);  // before the fault: it may limit every write of this program
     testfaults::FullFolder fault(full, 512 * 1024);
     ASSERT_TRUE(fault.effective()) << fault.whyNot();
-    EXPECT_FALSE(FilePropertyCopyFile::execute((root / "src.bin").string(), (full / "dst.bin").string(), true, false,
-                                               nullptr));
+    EXPECT_FALSE(
+        FilePropertyCopyFile::execute((root / "src.bin").string(), (full / "dst.bin").string(), true, false, nullptr));
     EXPECT_TRUE(names(full).empty());
 }
 

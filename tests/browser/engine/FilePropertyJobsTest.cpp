@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "TestContainer.h"
 #include "browser/engine/FilePropertySearchFiles.h"
 #include "browser/engine/FilePropertyTotalFiles.h"
@@ -89,8 +89,8 @@ TEST_F(FilePropertyJobsTest, NameSearchSkipsLockedFolders) {
     ASSERT_TRUE(FileManagerUtil::saveFilePassword(p(root / "abc1"), std::string("pw")));
     // The search is given the folder in another spelling of the same path: keys still match.
     auto result = FilePropertySearchFiles::searchWithURL(p(root) + "/", "abc");
-    EXPECT_EQ(result.files, (std::vector<std::string>{p(root / "abc1"), p(root / "open" / "ABC.doc"),
-                                                      p(root / "xABCy.txt")}));
+    EXPECT_EQ(result.files,
+              (std::vector<std::string>{p(root / "abc1"), p(root / "open" / "ABC.doc"), p(root / "xABCy.txt")}));
     EXPECT_FALSE(result.wasCancelled);
     EXPECT_FALSE(result.isTruncated);
 }

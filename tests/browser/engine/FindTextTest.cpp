@@ -30,13 +30,13 @@ TEST(FindTextTest, PlainSearchWholeWordsCaseAndNonBmpText) {
         Ranges want;
     } cases[] = {
         {"cat_dog cat-x cat.", "cat", true, false, {{14, 3}}},  // "_" and "-" are word characters
-        {"a cat", "cat", true, false, {{2, 3}}},                 // the text's end is a boundary
+        {"a cat", "cat", true, false, {{2, 3}}},                // the text's end is a boundary
         {"aaaa", "aa", true, false, {}},
-        {"aaaa", "aa", false, false, {{0, 2}, {2, 2}}},          // never at 1: no overlaps
+        {"aaaa", "aa", false, false, {{0, 2}, {2, 2}}},  // never at 1: no overlaps
         {"\U0001F600cat \U0001F600 cat", "cat", false, false, {{2, 3}, {9, 3}}},
         {"\U0001F600cat \U0001F600 cat", "cat", true, false, {{2, 3}, {9, 3}}},  // an emoji is a boundary
-        {"\U0001D400cat cat", "cat", true, false, {{6, 3}}},    // a letter outside the BMP is not
-        {"Cat CAT cat", "cat", false, false, {{8, 3}}},         // exact by default
+        {"\U0001D400cat cat", "cat", true, false, {{6, 3}}},                     // a letter outside the BMP is not
+        {"Cat CAT cat", "cat", false, false, {{8, 3}}},                          // exact by default
         {"Cat CAT cat", "cat", false, true, {{0, 3}, {4, 3}, {8, 3}}},
         {"x\u00E9x \u00C9X", "\u00E9x", false, true, {{1, 2}, {4, 2}}},
         {"abc", "", false, false, {}},

@@ -3,12 +3,12 @@
 // preview of unsaved changes and the reading position.
 #include <gtest/gtest.h>
 
-#include "EditorScreenFixture.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/settings/UWebViewUtil.h"
-#include "platform/print/PrintInteractionController.h"
+#include "EditorScreenFixture.h"
 #include "editor/screen/EditorKeyboardItems.h"
 #include "editor/screen/EditorServices.h"
+#include "platform/print/PrintInteractionController.h"
 
 namespace {
 

@@ -19,7 +19,8 @@ std::string encode(const std::string& text, const char* charset) {
 }
 
 const std::string kJapanese = "これは日本語のテキストです。今日はとても良い天気ですね。私たちは公園に行きました。\n";
-const std::string kChinese = "这是一个简体中文的测试文本。我们今天去公园散步，天气非常好。中华人民共和国的首都是北京。\n";
+const std::string kChinese =
+    "这是一个简体中文的测试文本。我们今天去公园散步，天气非常好。中华人民共和国的首都是北京。\n";
 const std::string kFrench =
     "Ça a été très agréable. Les élèves étudient à l'école près de la forêt. Où êtes-vous allés hier?\n";
 
@@ -76,7 +77,7 @@ TEST_F(EditorOpenSave, AChosenEncodingReadsTheFileAgain) {
     ASSERT_EQ(text(), kFrench);
     // The encoding picker announces the choice; the screen reads the same bytes again in it.
     platform::NotificationCenter::defaultCenter().postNotification(EditorBaseController::kEncodingChangeNotification,
-                                                                      std::string("windows-1251"));
+                                                                   std::string("windows-1251"));
     driver->pump();
     EXPECT_EQ(editor->encodingString(), std::optional<std::string>("windows-1251"));
     const std::string latin = encode(kFrench, "ISO-8859-1");
@@ -87,7 +88,7 @@ TEST_F(EditorOpenSave, AChosenEncodingReadsTheFileAgain) {
     const std::string sjis = write("ja.txt", encode(kJapanese, "Shift_JIS"));
     open(sjis);
     platform::NotificationCenter::defaultCenter().postNotification(EditorBaseController::kEncodingChangeNotification,
-                                                                      std::string("UTF-8"));
+                                                                   std::string("UTF-8"));
     driver->pump();
     EXPECT_EQ(text(), kJapanese);
     EXPECT_EQ(editor->encodingString(), std::optional<std::string>("Shift_JIS"));

@@ -110,7 +110,8 @@ protected:
     }
     std::vector<std::string> backups() {
         std::vector<std::string> out;
-        for (auto& p : FileUtil::getCurrentFilesFullPath(EditorBak::bakDirectory(false))) out.push_back(FileUtil::getFileName(p));
+        for (auto& p : FileUtil::getCurrentFilesFullPath(EditorBak::bakDirectory(false)))
+            out.push_back(FileUtil::getFileName(p));
         std::sort(out.begin(), out.end());
         return out;
     }

@@ -61,7 +61,8 @@ Bytes tag(uint8_t version, const std::vector<Bytes>& frames) {
 
 std::string write(TestContainer& tc, const std::string& name, const Bytes& bytes) {
     const std::string path = (tc.home() / name).string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
 }
 
@@ -77,18 +78,20 @@ TEST(ID3Tag, FindsTheCoverInTheFramesOfATag) {
         append(t, Bytes(199, 'T'));
         return t;
     }();
-    Bytes utf16Description{0xFF, 0xFE, 'C', 0, 'o', 0, 'v', 0, 0, 0};   // "Cov", little-endian with a mark
-    Bytes utf16BigDescription{0xFE, 0xFF, 0, 'C', 0, 'o', 0, 0};          // "Co", big-endian with a mark
-    Bytes utf16Unmarked{'C', 0, 'o', 0, 0, 0};                            // no mark: the encoding byte decides
-    Bytes utf8Description{0xEF, 0xBB, 0xBF, 0xC3, 0xA9, 0};               // "é" with a mark
+    Bytes utf16Description{0xFF, 0xFE, 'C', 0, 'o', 0, 'v', 0, 0, 0};  // "Cov", little-endian with a mark
+    Bytes utf16BigDescription{0xFE, 0xFF, 0, 'C', 0, 'o', 0, 0};       // "Co", big-endian with a mark
+    Bytes utf16Unmarked{'C', 0, 'o', 0, 0, 0};                         // no mark: the encoding byte decides
+    Bytes utf8Description{0xEF, 0xBB, 0xBF, 0xC3, 0xA9, 0};            // "é" with a mark
     struct Case {
         const char* name;
         uint8_t version;
         std::vector<Bytes> frames;
     } cases[] = {
-        {"v2.3 after a title", 3,
+        {"v2.3 after a title",
+         3,
          {frame("TIT2", longTitle, false), frame("APIC", apicData(0, text(std::string("desc") + '\0'), png), false)}},
-        {"v2.4 syncsafe sizes", 4,
+        {"v2.4 syncsafe sizes",
+         4,
          {frame("TIT2", longTitle, true), frame("APIC", apicData(3, text(std::string("d") + '\0'), png), true)}},
         {"lower-case identifier", 3, {frame("apic", apicData(0, {0}, png), false)}},
         {"UTF-16 description with a mark", 3, {frame("APIC", apicData(1, utf16Description, png), false)}},

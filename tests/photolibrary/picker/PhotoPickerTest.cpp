@@ -83,7 +83,8 @@ protected:
         for (int i = 0; i < count; ++i) {
             const fs::path p = src / ("IMG_" + std::to_string(serial) + "_" + std::to_string(i) + ".png");
             auto data = Image::filled(8, 8, Color::redColor()).pngData();
-            std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+            std::ofstream(p, std::ios::binary)
+                .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
             fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(1000 - 10 * serial - i));
         }
         library->importFolder(src.string(), album);
@@ -109,10 +110,13 @@ protected:
     std::vector<std::string> highlighted(DLFDetailViewController& grid) {
         std::vector<std::string> out;
         for (size_t i = 0; i < grid.assetsFetchResults().size(); ++i)
-            if (auto cell = grid.cellForItem(int64_t(i)); cell && cell->isHighlighted()) out.push_back(cell->assetIdentifier());
+            if (auto cell = grid.cellForItem(int64_t(i)); cell && cell->isHighlighted())
+                out.push_back(cell->assetIdentifier());
         return out;
     }
-    std::vector<std::string> selected() const { return ids(DLFPhotosSelectionManager::sharedManager().selectedAssets()); }
+    std::vector<std::string> selected() const {
+        return ids(DLFPhotosSelectionManager::sharedManager().selectedAssets());
+    }
     // Deletes assets as the device does: on a job, after the user allows it.
     void deleteFromLibrary(const std::vector<std::string>& doomed) {
         std::atomic<int> outcome{-1};
@@ -141,7 +145,7 @@ TEST(DLFPhotoPickerParts, TileSizesAndDurationTexts) {
     EXPECT_EQ(DLFAssetsLayout::itemSideForWidth(414, 3), 102);
     EXPECT_EQ(DLFAssetsLayout::itemSideForWidth(375, 2), 124);
     EXPECT_EQ(DLFAssetsLayout::columnsForScale(3), 4);
-    const std::pair<double, const char*> cases[] = {{0, "0:00"}, {59.9, "0:59"}, {61, "1:01"}, {3599, "59:59"},
+    const std::pair<double, const char*> cases[] = {{0, "0:00"},       {59.9, "0:59"},    {61, "1:01"}, {3599, "59:59"},
                                                     {3600, "1:00:00"}, {3725, "1:02:05"}, {-5, "0:00"}};
     for (auto [seconds, text] : cases) EXPECT_EQ(DLFPhotoCell::getDurationText(seconds), text) << seconds;
 

@@ -61,7 +61,9 @@ struct SharingScreen : UITestEnvironment {
     }
     std::shared_ptr<ActivityViewController> present(std::vector<ActivityItem> items) {
         auto vc = ActivityViewController::create(std::move(items));
-        vc->setCompletionWithItemsHandler([this](std::optional<ActivityType> a, bool done) { outcomes.push_back({a, done}); });
+        vc->setCompletionWithItemsHandler([this](std::optional<ActivityType> a, bool done) {
+            outcomes.push_back({a, done});
+        });
         screen->presentViewController(vc, false);
         driver->pump();
         return vc;
@@ -83,7 +85,8 @@ struct SharingScreen : UITestEnvironment {
 }  // namespace
 
 TEST_F(SharingScreen, OffersWhatTheDeviceCanDoWithTheItems) {
-    const auto text = file("notes.txt", "hello"), pdf = file("doc.pdf", "%PDF-1.4"), bin = file("data.bin", std::string("\0\1", 2));
+    const auto text = file("notes.txt", "hello"), pdf = file("doc.pdf", "%PDF-1.4"),
+               bin = file("data.bin", std::string("\0\1", 2));
     const auto pic = picture("p.png");
     struct Case {
         const char* what;
@@ -95,11 +98,22 @@ TEST_F(SharingScreen, OffersWhatTheDeviceCanDoWithTheItems) {
         {"a text file", {ActivityItem::file(text)}, true, true, {"Save to Files", "Mail", "Copy"}},
         {"a PDF", {ActivityItem::file(pdf)}, true, true, {"Save to Files", "Mail", "Print"}},
         {"a picture file", {ActivityItem::file(pic)}, true, true, {"Save to Files", "Mail", "Copy", "Print"}},
-        {"a picture in memory", {ActivityItem::image(Image::filled(4, 4, Color{1, 0, 0, 1}), "IMG_1.JPG")}, true, true,
+        {"a picture in memory",
+         {ActivityItem::image(Image::filled(4, 4, Color{1, 0, 0, 1}), "IMG_1.JPG")},
+         true,
+         true,
          {"Save to Files", "Mail", "Copy", "Print"}},
         {"binary data", {ActivityItem::file(bin)}, true, true, {"Save to Files", "Mail"}},
-        {"two pictures", {ActivityItem::file(pic), ActivityItem::file(pic)}, true, true, {"Save to Files", "Mail", "Copy"}},
-        {"a text and a picture", {ActivityItem::file(text), ActivityItem::file(pic)}, true, true, {"Save to Files", "Mail"}},
+        {"two pictures",
+         {ActivityItem::file(pic), ActivityItem::file(pic)},
+         true,
+         true,
+         {"Save to Files", "Mail", "Copy"}},
+        {"a text and a picture",
+         {ActivityItem::file(text), ActivityItem::file(pic)},
+         true,
+         true,
+         {"Save to Files", "Mail"}},
         {"no mail account, no printer", {ActivityItem::file(pic)}, false, false, {"Save to Files", "Copy"}},
     };
     for (const auto& c : cases) {
@@ -123,7 +137,8 @@ TEST_F(SharingScreen, SaveToFilesCopiesUnderFreeNamesAndCloses) {
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].activity, ActivityType::SaveToFiles);
     EXPECT_TRUE(outcomes[0].completed);
-    EXPECT_EQ(names(ActivityViewController::filesFolder()), (std::vector<std::string>{"IMG_7.jpg", "notes 2.txt", "notes.txt"}));
+    EXPECT_EQ(names(ActivityViewController::filesFolder()),
+              (std::vector<std::string>{"IMG_7.jpg", "notes 2.txt", "notes.txt"}));
     std::ifstream kept(ActivityViewController::filesFolder() / "notes.txt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "already there") << "nothing is replaced";
     EXPECT_FALSE(Image::contentsOfFile((ActivityViewController::filesFolder() / "IMG_7.jpg").string()).isNull());
@@ -178,7 +193,8 @@ TEST_F(SharingScreen, PrintClosesTheSharingScreenAndReportsThePanelsEnd) {
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].activity, ActivityType::Print);
     EXPECT_TRUE(outcomes[0].completed);
-    EXPECT_EQ(names(print::PrintInteractionController::printsFolder()), (std::vector<std::string>{"IMG_2.jpg", "IMG_2.jpg.job"}));
+    EXPECT_EQ(names(print::PrintInteractionController::printsFolder()),
+              (std::vector<std::string>{"IMG_2.jpg", "IMG_2.jpg.job"}));
     EXPECT_FALSE(screen->presentedViewController());
 }
 

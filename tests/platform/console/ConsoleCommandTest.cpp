@@ -61,13 +61,20 @@ TEST(ConsoleCommandParse, TheTargetBeforeTrailingValuesAndWordsReadAsNumbers) {
     EXPECT_EQ(cmd->targetBefore(9), "") << "fewer words than values";
 
     // A count is what a row, tab or button number can be: digits only, few enough not to overflow.
-    const std::pair<const char*, std::optional<int64_t>> counts[] = {
-        {"3", 3}, {"0", 0}, {"007", 7}, {"999999999", 999999999}, {"1234567890", std::nullopt},
-        {"", std::nullopt}, {"-1", std::nullopt}, {"+1", std::nullopt}, {"3a", std::nullopt}, {"1.5", std::nullopt}};
+    const std::pair<const char*, std::optional<int64_t>> counts[] = {{"3", 3},
+                                                                     {"0", 0},
+                                                                     {"007", 7},
+                                                                     {"999999999", 999999999},
+                                                                     {"1234567890", std::nullopt},
+                                                                     {"", std::nullopt},
+                                                                     {"-1", std::nullopt},
+                                                                     {"+1", std::nullopt},
+                                                                     {"3a", std::nullopt},
+                                                                     {"1.5", std::nullopt}};
     for (auto [word, count] : counts) EXPECT_EQ(ConsoleCommand::countOf(word), count) << word;
     const std::pair<const char*, std::optional<double>> numbers[] = {
-        {"0.5", 0.5}, {"-2", -2}, {"1e2", 100}, {"", std::nullopt}, {"x", std::nullopt}, {"1x", std::nullopt},
-        {"inf", std::nullopt}, {"nan", std::nullopt}};
+        {"0.5", 0.5},        {"-2", -2},           {"1e2", 100},          {"", std::nullopt},
+        {"x", std::nullopt}, {"1x", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt}};
     for (auto [word, number] : numbers) EXPECT_EQ(ConsoleCommand::numberOf(word), number) << word;
 }
 

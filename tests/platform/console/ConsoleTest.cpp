@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <thread>
 #include <tuple>
@@ -23,6 +23,7 @@
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/TabBarController.h"
+#include "platform/ui/controllers/Window.h"
 #include "platform/ui/input/LongPressGestureRecognizer.h"
 #include "platform/ui/views/Button.h"
 #include "platform/ui/views/Label.h"
@@ -34,7 +35,6 @@
 #include "platform/ui/views/Switch.h"
 #include "platform/ui/views/TableViewCell.h"
 #include "platform/ui/views/TextField.h"
-#include "platform/ui/controllers/Window.h"
 
 using namespace platform;
 using namespace platform::ui;
@@ -108,15 +108,19 @@ platform::JobOwner& testJobs() {
 // A job that, once let through, adds a name to the list.
 std::shared_ptr<Thread> addNameLater(const std::shared_ptr<Gate>& gate, std::weak_ptr<NamesScreen> screen,
                                      std::string name) {
-    return testJobs().start([gate, screen, name] {
-        gate->pass();
-        performOnMain([screen, name] {
-            if (auto s = screen.lock()) {
-                s->names.push_back(name);
-                s->table->reloadData();
-            }
-        }, false);
-    }, "console-test");
+    return testJobs().start(
+        [gate, screen, name] {
+            gate->pass();
+            performOnMain(
+                [screen, name] {
+                    if (auto s = screen.lock()) {
+                        s->names.push_back(name);
+                        s->table->reloadData();
+                    }
+                },
+                false);
+        },
+        "console-test");
 }
 
 struct LifeCycle : ApplicationDelegate {
@@ -160,7 +164,8 @@ struct ConsoleTest : UITestEnvironment {
     }
 
     std::shared_ptr<Console> makeConsole(ConsoleOptions options = {}) {
-        return Console::create(pipeFds[0], [this](std::string_view s) { output += s; }, options);
+        return Console::create(
+            pipeFds[0], [this](std::string_view s) { output += s; }, options);
     }
     void feed(const std::string& text, bool close) {
         ASSERT_EQ(::write(pipeFds[1], text.data(), text.size()), ssize_t(text.size()));
@@ -268,10 +273,9 @@ TEST_F(ConsoleTest, BadCommandsAnswerWithOneLineAndLeaveTheScreen) {
 TEST_F(ConsoleTest, UnderAnAlertNoTouchReachesTheScreenButTheAlertsFieldAndTheConsolesOwnCommandsDo) {
     auto console = makeConsole();
     ASSERT_TRUE(console->execute("tap Add"));
-    const char* touches[] = {
-        "tap 1",  "touch",  "doubletap", "link 1",    "detail 1",  "hold 1",  "swipe 1", "swipe left", "select all",
-        "delete", "undo",   "switch",    "slide 0.5", "segment 1", "pick 1",  "return",  "pan 0 10",   "pinch 2",
-        "back",   "tab 2"};
+    const char* touches[] = {"tap 1",      "touch",      "doubletap", "link 1",  "detail 1", "hold 1",    "swipe 1",
+                             "swipe left", "select all", "delete",    "undo",    "switch",   "slide 0.5", "segment 1",
+                             "pick 1",     "return",     "pan 0 10",  "pinch 2", "back",     "tab 2"};
     for (const char* line : touches) {
         output.clear();
         EXPECT_FALSE(console->execute(line)) << line;
@@ -337,7 +341,8 @@ TEST_F(ConsoleTest, RowsOfSeveralSectionsAreNumberedSectionDotRow) {
     window->setRootViewController(NavigationController::create(screen));
     auto console = makeConsole();
     ASSERT_TRUE(console->execute("screen"));
-    EXPECT_EQ(output, "Nav: \"\"\nTable (grouped)\n  1.1) Cell \"Same\"\n  1.2) Cell \"Same\"\n  2.1) Cell \"Same\"\n\n");
+    EXPECT_EQ(output,
+              "Nav: \"\"\nTable (grouped)\n  1.1) Cell \"Same\"\n  1.2) Cell \"Same\"\n  2.1) Cell \"Same\"\n\n");
     ASSERT_TRUE(console->execute("tap 2.1"));
     ASSERT_TRUE(console->execute("tap 2")) << "a plain number counts through the sections";
     ASSERT_TRUE(console->execute("tap 3"));
@@ -481,7 +486,8 @@ TEST_F(ConsoleTest, TouchIDAskedOnTheConsoleAnswersOnAnotherThread) {
     };
     std::thread worker(evaluate);
     worker.join();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return console->screenText().find("TouchID") != std::string::npos; }, 10));
+    ASSERT_TRUE(
+        RunLoop::main().runUntil([&] { return console->screenText().find("TouchID") != std::string::npos; }, 10));
     EXPECT_NE(console->screenText().find("TouchID \"Touch ID Authentication\" (y/n)\n"), std::string::npos);
     output.clear();
     EXPECT_FALSE(console->execute("tap 1"));
@@ -500,10 +506,12 @@ TEST_F(ConsoleTest, TouchIDAskedOnTheConsoleAnswersOnAnotherThread) {
     evaluate();
     ASSERT_NE(console->screenText().find("TouchID"), std::string::npos) << "asked inline on the main thread";
     console->stop();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] {
-        std::lock_guard lock(answer->mutex);
-        return answer->success.has_value();
-    }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            std::lock_guard lock(answer->mutex);
+            return answer->success.has_value();
+        },
+        10));
     EXPECT_FALSE(*answer->success);
     EXPECT_EQ(answer->code, LocalAuthentication::kErrorAuthenticationFailed);
 }
@@ -516,8 +524,9 @@ TEST_F(ConsoleTest, BackgroundForegroundAndOpenInGoThroughTheApplication) {
     output.clear();
     EXPECT_FALSE(console->execute("background"));
     EXPECT_FALSE(console->execute("tap 1")) << "a screen in the background takes no touches";
-    EXPECT_EQ(output, "error: the application is already in the background\n"
-                      "error: the application is in the background (foreground returns to it)\n");
+    EXPECT_EQ(output,
+              "error: the application is already in the background\n"
+              "error: the application is in the background (foreground returns to it)\n");
     ASSERT_TRUE(console->execute("foreground"));
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"background", "foreground"}));
 
@@ -537,8 +546,9 @@ TEST_F(ConsoleTest, BackgroundForegroundAndOpenInGoThroughTheApplication) {
     const auto inbox = Container::documents() / "Inbox";
     ASSERT_EQ(delegate->calls.size(), 3u);
     EXPECT_EQ(delegate->calls[1], "foreground");
-    EXPECT_EQ(delegate->calls[0], "open " + URL::fileURLWithPath((inbox / "outside photo.jpg").string()).absoluteString() +
-                                      " from console");
+    EXPECT_EQ(
+        delegate->calls[0],
+        "open " + URL::fileURLWithPath((inbox / "outside photo.jpg").string()).absoluteString() + " from console");
     std::ifstream copied(inbox / "outside photo-1.jpg");
     std::string content((std::istreambuf_iterator<char>(copied)), std::istreambuf_iterator<char>());
     EXPECT_EQ(content, "jpeg bytes");
@@ -629,9 +639,10 @@ TEST_F(ConsoleTest, PasswordsNeverReachTheTranscript) {
     EXPECT_EQ(secure->text(), "again");
     for (const char* secret : {"s3cret", "again", "typo-secret", "hunter2"})
         EXPECT_EQ(output.find(secret), std::string::npos) << secret << " shows in\n" << output;
-    for (const char* shown : {"> type #5 \u2022\u2022\u2022\u2022\u2022\u2022\n", "> type \u2022\u2022\u2022\u2022\u2022\n",
-                              "> type Name Bob\n", "> alert OK bob \u2022\u2022\u2022\u2022\u2022\u2022\u2022\n",
-                              "TextField \"\u2022\u2022\u2022\u2022\u2022\" #5"})
+    for (const char* shown :
+         {"> type #5 \u2022\u2022\u2022\u2022\u2022\u2022\n", "> type \u2022\u2022\u2022\u2022\u2022\n",
+          "> type Name Bob\n", "> alert OK bob \u2022\u2022\u2022\u2022\u2022\u2022\u2022\n",
+          "TextField \"\u2022\u2022\u2022\u2022\u2022\" #5"})
         EXPECT_NE(output.find(shown), std::string::npos) << shown << " missing in\n" << output;
 }
 
@@ -643,7 +654,8 @@ TEST_F(ConsoleTest, ALineOverTheLimitIsDroppedWholeWithItsTail) {
     ASSERT_GE(fd, 0);
     ConsoleOptions options;
     options.echo = true;
-    auto console = Console::create(fd, [this](std::string_view s) { output += s; }, options);
+    auto console = Console::create(
+        fd, [this](std::string_view s) { output += s; }, options);
     bool ended = false;
     console->setOnEnd([&] { ended = true; });
     console->start();
@@ -718,14 +730,13 @@ TEST_F(ConsoleTest, SwitchesSlidersSegmentsAndPickersAreWorkedByTouch) {
     EXPECT_EQ(screen->changes, 2 + 4 + 2) << "two switch taps, a value at each of the drag's four moves, two segments";
     output.clear();
     ASSERT_TRUE(console->execute("screen"));
-    EXPECT_NE(output.find("Slider 7.5 [0..10]\nSegments [Name] [Date] [*Size*]\nPicker [Green] [30%]\n"), std::string::npos)
+    EXPECT_NE(output.find("Slider 7.5 [0..10]\nSegments [Name] [Date] [*Size*]\nPicker [Green] [30%]\n"),
+              std::string::npos)
         << output;
 
     const std::pair<const char*, const char*> bad[] = {
-        {"segment Week", "error: there is no segment Week\n"},
-        {"pick Mauve", "error: the wheel has no row Mauve\n"},
-        {"pick Red 3", "error: there is no wheel 3\n"},
-        {"slide soon", "error: slide to what value? soon\n"},
+        {"segment Week", "error: there is no segment Week\n"}, {"pick Mauve", "error: the wheel has no row Mauve\n"},
+        {"pick Red 3", "error: there is no wheel 3\n"},        {"slide soon", "error: slide to what value? soon\n"},
         {"switch #4", "error: there is no switch at #4\n"},
     };
     for (auto [line, error] : bad) {
@@ -739,8 +750,9 @@ TEST_F(ConsoleTest, SwitchesSlidersSegmentsAndPickersAreWorkedByTouch) {
     window->addOverlay(cover);
     for (const char* line : {"switch Repeat", "switch", "slide 1", "segment Name", "pick Red"})
         EXPECT_FALSE(console->execute(line)) << line;
-    EXPECT_EQ(std::make_tuple(screen->rowSwitch->isOn(), screen->slider->value(), screen->segments->selectedSegmentIndex()),
-              std::make_tuple(false, 7.5, int64_t(2)));
+    EXPECT_EQ(
+        std::make_tuple(screen->rowSwitch->isOn(), screen->slider->value(), screen->segments->selectedSegmentIndex()),
+        std::make_tuple(false, 7.5, int64_t(2)));
 }
 
 namespace {

@@ -55,7 +55,8 @@ struct ConsoleTextViewTest : UITestEnvironment {
     void run(const std::string& script) {
         ConsoleOptions options;
         options.echo = true;
-        auto console = Console::create(pipeFds[0], [this](std::string_view s) { output += s; }, options);
+        auto console = Console::create(
+            pipeFds[0], [this](std::string_view s) { output += s; }, options);
         bool ended = false;
         console->setOnEnd([&] { ended = true; });
         ASSERT_EQ(::write(pipeFds[1], script.data(), script.size()), ssize_t(script.size()));
@@ -80,12 +81,18 @@ TEST_F(ConsoleTextViewTest, TypeSelectDeleteUndoRedoAndHold) {
         "select all\n");
     EXPECT_EQ(view->text(), "hello world\n(()");
     // The transcript shows the lines with the caret.
-    EXPECT_NE(output.find("> type hello world\\nbye\nTextView (editing), 2 lines, caret 2:4\n  1 | hello world\n  2 | bye\u2038\n"),
-              std::string::npos) << output;
-    EXPECT_NE(output.find("> delete 3\nTextView (editing), 2 lines, caret 1:3\n  1 | he\u2038 world\n"), std::string::npos)
+    EXPECT_NE(
+        output.find(
+            "> type hello world\\nbye\nTextView (editing), 2 lines, caret 2:4\n  1 | hello world\n  2 | bye\u2038\n"),
+        std::string::npos)
         << output;
-    EXPECT_NE(output.find("> select 2:1 2:4\nTextView (editing), 2 lines, selection 2:1-2:4\n  1 | hello world\n  2 | \u00abbye\u00bb\n"),
-              std::string::npos) << output;
+    EXPECT_NE(output.find("> delete 3\nTextView (editing), 2 lines, caret 1:3\n  1 | he\u2038 world\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("> select 2:1 2:4\nTextView (editing), 2 lines, selection 2:1-2:4\n  1 | hello world\n  2 | "
+                          "\u00abbye\u00bb\n"),
+              std::string::npos)
+        << output;
     EXPECT_NE(output.find("Keyboard [(]"), std::string::npos);
     EXPECT_NE(output.find("> redo\nerror: there is nothing to redo"), std::string::npos) << output;
     EXPECT_NE(output.find("> select 9:1\nerror: there is no such place in the text"), std::string::npos) << output;

@@ -16,7 +16,7 @@ TEST(Ascii, ChangesOnlyAsciiLettersWhateverTheLocale) {
         {"", "", ""},
         {"Content-Type", "content-type", "CONTENT-TYPE"},
         {"IMG_0001.JPG", "img_0001.jpg", "IMG_0001.JPG"},
-        {"@[`{", "@[`{", "@[`{"},                                    // the neighbours of the letters
+        {"@[`{", "@[`{", "@[`{"},                                      // the neighbours of the letters
         {"\xC3\x84rger.TXT", "\xC3\x84rger.txt", "\xC3\x84RGER.TXT"},  // "Ä" in UTF-8 stays
         {"\xC4\xD6\xDC", "\xC4\xD6\xDC", "\xC4\xD6\xDC"},              // so do Latin-1 bytes
         {std::string("a\0B", 3), std::string("a\0b", 3), std::string("A\0B", 3)},

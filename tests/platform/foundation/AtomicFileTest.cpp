@@ -34,15 +34,13 @@ TEST(AtomicFile, ReplacesWholeOrNotAtAllAndLeavesNoTemporaryFile) {
     const fs::path dir = container.home() / "w";
     fs::create_directories(dir);
     const fs::path file = dir / "settings.json";
-    {
-        std::ofstream(file) << "old";
-    }
+    { std::ofstream(file) << "old"; }
     // A fixed "<file>.tmp" of someone else must neither be used nor disturbed.
     { std::ofstream(dir / "settings.json.tmp") << "foreign"; }
 
     struct Step {
         const char* what;
-        bool commit;   // false: abandoned (or the object just goes away)
+        bool commit;  // false: abandoned (or the object just goes away)
         AtomicFile::Durability durability;
         const char* contents;
         const char* expected;
@@ -91,7 +89,7 @@ TEST(AtomicFile, ReplacesWholeOrNotAtAllAndLeavesNoTemporaryFile) {
 
 TEST(AtomicFile, TemporaryNamesAreRecognisedAndFitTheNameLimit) {
     const std::pair<std::string, bool> names[] = {
-        {".a.jpg.0123abcd.tmp", true}, {"a.jpg.tmp", false}, {".a.jpg.0123ABCD.tmp", false},
+        {".a.jpg.0123abcd.tmp", true}, {"a.jpg.tmp", false},      {".a.jpg.0123ABCD.tmp", false},
         {".a.jpg.0123abc.tmp", false}, {"..0123abcd.tmp", false}, {"a.jpg", false},
     };
     for (const auto& [name, temporary] : names) EXPECT_EQ(AtomicFile::isTemporaryName(name), temporary) << name;
@@ -112,7 +110,8 @@ TEST(AtomicFile, OfSeveralFirstWritersExactlyOneWins) {
         threads.emplace_back([&, i] {
             AtomicFile writer(file);
             Error error;
-            if (writer.open() && writer.write("writer " + std::to_string(i)) && writer.commitIfAbsent(&error)) ++winners;
+            if (writer.open() && writer.write("writer " + std::to_string(i)) && writer.commitIfAbsent(&error))
+                ++winners;
             else if (error.code == EEXIST) ++refused;
         });
     }
@@ -128,7 +127,8 @@ TEST(AtomicFile, WriteNewTakesTheFirstFreeNameAndNeverReplaces) {
     TestContainer container;
     const fs::path dir = container.home();
     auto nameFor = [&](int n) { return dir / (n == 1 ? std::string("Job.pdf") : "Job " + std::to_string(n) + ".pdf"); };
-    const std::pair<const char*, const char*> writes[] = {{"first", "Job.pdf"}, {"second", "Job 2.pdf"}, {"third", "Job 3.pdf"}};
+    const std::pair<const char*, const char*> writes[] = {
+        {"first", "Job.pdf"}, {"second", "Job 2.pdf"}, {"third", "Job 3.pdf"}};
     for (auto [text, name] : writes) {
         auto path = AtomicFile::writeNew(nameFor, text);
         ASSERT_TRUE(path) << text;

@@ -25,10 +25,10 @@ TEST(Base64, EncodesAndDecodesEveryPaddingAndLineLayout) {
         {"foo", {}, "Zm9v"},
         {"foobar", {}, "Zm9vYmFy"},
         {"\xFB\xFF", {}, "+/8="},
-        {"abcdef", {4, "\n", false}, "YWJj\nZGVm\n"},                    // a full last line is ended too
-        {"abcdefg", {8, "\n", false}, "YWJjZGVm\nZw=="},                 // a short one is not
-        {"abcdefg", {8, "\r\n", true}, "YWJjZGVm\r\nZw==\r\n"},          // unless asked (mail)
-        {"abcdef", {6, "\n", false}, "YWJjZGVm\n"},                      // lines hold whole groups
+        {"abcdef", {4, "\n", false}, "YWJj\nZGVm\n"},            // a full last line is ended too
+        {"abcdefg", {8, "\n", false}, "YWJjZGVm\nZw=="},         // a short one is not
+        {"abcdefg", {8, "\r\n", true}, "YWJjZGVm\r\nZw==\r\n"},  // unless asked (mail)
+        {"abcdef", {6, "\n", false}, "YWJjZGVm\n"},              // lines hold whole groups
         {"", {76, "\r\n", true}, ""},
     };
     for (const auto& c : cases) {
@@ -48,10 +48,10 @@ TEST(Base64, EncodesAndDecodesEveryPaddingAndLineLayout) {
 
 TEST(Base64, StrictReadingRefusesWhatLenientReadingSkips) {
     const std::pair<const char*, std::string> cases[] = {
-        {"Zg", "f"},                   // no padding: one byte from two values
-        {"Zm9v\nYmFy", "foobar"},      // line break skipped
-        {"Zm 9v", "foo"},              // blank skipped
-        {"Zg==Zm9v", "f"},             // the first "=" ends the reading
+        {"Zg", "f"},               // no padding: one byte from two values
+        {"Zm9v\nYmFy", "foobar"},  // line break skipped
+        {"Zm 9v", "foo"},          // blank skipped
+        {"Zg==Zm9v", "f"},         // the first "=" ends the reading
         {"=Zm9v", ""},
         {"Zm9v!", "foo"},
         {"YWJjB", std::string("abc\x04", 4)},  // one value left: its 6 bits shifted up
@@ -60,8 +60,7 @@ TEST(Base64, StrictReadingRefusesWhatLenientReadingSkips) {
         EXPECT_FALSE(Base64::decode(text).has_value()) << text;
         EXPECT_EQ(Base64::decodeLenient(text), bytesOf(lenient)) << text;
     }
-    for (const char* bad : {"Z===", "Zg=a", "Zm9", "Zg==Zg=="})
-        EXPECT_FALSE(Base64::decode(bad).has_value()) << bad;
+    for (const char* bad : {"Z===", "Zg=a", "Zm9", "Zg==Zg=="}) EXPECT_FALSE(Base64::decode(bad).has_value()) << bad;
 }
 
 TEST(Base64, RoundTripsTheRFCVectorsAndRejectsBadInput) {

@@ -110,8 +110,8 @@ TEST_F(BundleTest, LocalizedStringFollowsLanguageThenEnglishThenValueThenKey) {
         {"missing", "Fallback", "", "Fallback"},
         {"missing", "", "", "missing"},
         {"title", "", "Other", "Titre"},
-        {"hello", "", "Other", "hello"},      // tables do not mix
-        {"title", "", "", "title"},           // the default table is Localizable
+        {"hello", "", "Other", "hello"},  // tables do not mix
+        {"title", "", "", "title"},       // the default table is Localizable
         {"title", "", "NoSuchTable", "title"},
     };
     for (const Case& c : cases)

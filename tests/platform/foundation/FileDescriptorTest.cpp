@@ -125,9 +125,7 @@ TEST(FileDescriptor, ReadsWholeFilesAndPrefixesExactly) {
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
     FileDescriptor readEnd(ends[0]);
-    std::thread writer([fd = FileDescriptor(ends[1]), &bytes]() mutable {
-        EXPECT_TRUE(fd.writeAll(bytes));
-    });
+    std::thread writer([fd = FileDescriptor(ends[1]), &bytes]() mutable { EXPECT_TRUE(fd.writeAll(bytes)); });
     std::string piped;
     EXPECT_TRUE(readEnd.readUpTo(piped, SIZE_MAX));
     writer.join();

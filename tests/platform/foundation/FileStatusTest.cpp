@@ -25,12 +25,9 @@ TEST(FileStatus, TellsTheEntryFromWhatItLeadsTo) {
         bool exists, isFolder, isFile, leadsToFolder, leadsToFile;
     };
     const Case cases[] = {
-        {"folder", true, true, false, true, false},
-        {"file.txt", true, false, true, false, true},
-        {"link-to-folder", true, false, false, true, false},
-        {"link-to-file", true, false, false, false, true},
-        {"dangling", true, false, false, false, false},
-        {"missing", false, false, false, false, false},
+        {"folder", true, true, false, true, false},          {"file.txt", true, false, true, false, true},
+        {"link-to-folder", true, false, false, true, false}, {"link-to-file", true, false, false, false, true},
+        {"dangling", true, false, false, false, false},      {"missing", false, false, false, false, false},
     };
     for (const auto& c : cases) {
         const std::string path = (home / c.name).string();

@@ -57,7 +57,8 @@ TEST(NotificationCenterTest, ObserverWhoseOwnerIsGoneIsNeverCalledAndDropped) {
     NotificationCenter center;
     int calls = 0;
     auto owner = std::make_shared<int>(7);
-    center.addObserver("N", [&](const Notification&) { ++calls; }, owner);
+    center.addObserver(
+        "N", [&](const Notification&) { ++calls; }, owner);
     center.addObserver("N", [](const Notification&) {});  // no owner: stays
     center.postNotification("N");
     EXPECT_EQ(calls, 1);
@@ -73,7 +74,8 @@ TEST(NotificationCenterTest, ObserverWhoseOwnerIsGoneIsNeverCalledAndDropped) {
         auto gone = std::make_shared<int>(1);
         dead = gone;
     }
-    center.addObserver("N", [&](const Notification&) { ++calls; }, dead);
+    center.addObserver(
+        "N", [&](const Notification&) { ++calls; }, dead);
     center.postNotification("N");
     EXPECT_EQ(calls, 1);
 }
@@ -84,13 +86,16 @@ TEST(NotificationCenterTest, RemovedObserversAreNotCalled) {
     auto otherOwner = std::make_shared<int>(0);
     int byToken = 0, byOwnerA = 0, byOwnerB = 0, kept = 0;
     auto token = center.addObserver("N", [&](const Notification&) { ++byToken; });
-    center.addObserver("N", [&](const Notification&) { ++byOwnerA; }, owner);
-    center.addObserver("M", [&](const Notification&) { ++byOwnerB; }, owner);
-    center.addObserver("N", [&](const Notification&) { ++kept; }, otherOwner);
+    center.addObserver(
+        "N", [&](const Notification&) { ++byOwnerA; }, owner);
+    center.addObserver(
+        "M", [&](const Notification&) { ++byOwnerB; }, owner);
+    center.addObserver(
+        "N", [&](const Notification&) { ++kept; }, otherOwner);
     EXPECT_EQ(center.observerCount(), 4u);
 
     center.removeObserver(token);
-    center.removeObserver(owner.get());  // both of its registrations
+    center.removeObserver(owner.get());                        // both of its registrations
     center.removeObserver(static_cast<const void*>(nullptr));  // harmless
     EXPECT_EQ(center.observerCount(), 1u);
     center.postNotification("N");
@@ -180,10 +185,14 @@ TEST(NotificationCenterTest, ConcurrentPostsWhileObserversComeAndGo) {
         for (int i = 0; i < kChurnRounds && !stopChurn; ++i) {
             auto owner = std::make_shared<int>(i);
             auto token = center.addObserver("Tick", [&](const Notification&) { ++churnCalls; });
-            center.addObserver("Tick", [&, owner = owner.get()](const Notification&) {
-                if (*owner >= 0) ++churnCalls;  // the owner is alive while its handler runs
-            }, owner);
-            center.addObserver("", [&](const Notification&) { ++churnCalls; }, owner);
+            center.addObserver(
+                "Tick",
+                [&, owner = owner.get()](const Notification&) {
+                    if (*owner >= 0) ++churnCalls;  // the owner is alive while its handler runs
+                },
+                owner);
+            center.addObserver(
+                "", [&](const Notification&) { ++churnCalls; }, owner);
             center.removeObserver(token);
             if (i % 2) center.removeObserver(owner.get());
         }

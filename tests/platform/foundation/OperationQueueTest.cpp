@@ -112,7 +112,7 @@ TEST(OperationQueueTest, HigherPriorityOperationsRunFirst) {
     std::mutex m;
     std::vector<std::string> order;
     const std::vector<std::pair<std::string, P>> added = {
-        {"normal1", P::Normal}, {"low", P::Low},     {"high1", P::High},      {"normal2", P::Normal},
+        {"normal1", P::Normal},  {"low", P::Low},    {"high1", P::High},       {"normal2", P::Normal},
         {"veryLow", P::VeryLow}, {"high2", P::High}, {"veryHigh", P::VeryHigh}};
     for (const auto& [name, priority] : added) {
         auto op = std::make_shared<platform::BlockOperation>([&, name = name] {

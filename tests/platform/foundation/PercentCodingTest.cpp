@@ -35,10 +35,10 @@ TEST(PercentCoding, EncodesEachFormAndCharset) {
     const std::tuple<std::string, std::string, bool, std::optional<std::string>> charsets[] = {
         {"\xC3\xA9 x", "ISO-8859-1", false, "%E9%20x"},
         {"\xE3\x81\x82", "Shift_JIS", false, "%82%A0"},
-        {"\xE2\x82\xAC", "ISO-8859-1", false, std::nullopt},   // no euro sign there
-        {"\xE2\x82\xAC", "ISO-8859-1", true, "%1A"},           // unless substituted
+        {"\xE2\x82\xAC", "ISO-8859-1", false, std::nullopt},  // no euro sign there
+        {"\xE2\x82\xAC", "ISO-8859-1", true, "%1A"},          // unless substituted
         {"x", "no-such-charset", false, std::nullopt},
-        {"\xFF", "UTF-8", false, std::nullopt},                 // not UTF-8 to begin with
+        {"\xFF", "UTF-8", false, std::nullopt},  // not UTF-8 to begin with
     };
     for (const auto& [text, charset, substitute, encoded] : charsets)
         EXPECT_EQ(PercentCoding::encodeInCharset(text, charset, PercentCoding::kUnreserved, substitute), encoded)
@@ -58,7 +58,7 @@ TEST(PercentCoding, DecodesLenientlyOrStrictly) {
         {"a+b", "a+b", "a+b"},
         {"100%", "100%", std::nullopt},
         {"%zz%4", "%zz%4", std::nullopt},
-        {"%2e%2e%2f", "../", "../"},          // only a string: SafePath judges it as a path
+        {"%2e%2e%2f", "../", "../"},  // only a string: SafePath judges it as a path
         {"a%00b", std::string("a\0b", 3), std::nullopt},
         {"%FF", "\xFF", std::nullopt},
         {"", "", ""},

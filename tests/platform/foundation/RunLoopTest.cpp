@@ -60,11 +60,13 @@ TEST(RunLoopTest, PerformOnMainWithWaitFromWorkerRunsOnMainBeforeWorkerGoesOn) {
     std::atomic<bool> ran{false}, ranOnMain{false}, workerReturned{false}, returnedBeforeRun{false};
     std::atomic<bool> sawRanAfterReturn{false};
     std::thread worker([&] {
-        platform::performOnMain([&] {
-            ranOnMain = RunLoop::isMainThread();
-            returnedBeforeRun = workerReturned.load();
-            ran = true;
-        }, true);
+        platform::performOnMain(
+            [&] {
+                ranOnMain = RunLoop::isMainThread();
+                returnedBeforeRun = workerReturned.load();
+                ran = true;
+            },
+            true);
         sawRanAfterReturn = ran.load();
         workerReturned = true;
     });
@@ -89,10 +91,12 @@ TEST(RunLoopTest, PerformOnMainWithoutWaitFromWorkerQueues) {
     std::atomic<int> calls{0};
     std::atomic<bool> onMain{false};
     std::thread worker([&] {
-        platform::performOnMain([&] {
-            onMain = RunLoop::isMainThread();
-            ++calls;
-        }, false);
+        platform::performOnMain(
+            [&] {
+                onMain = RunLoop::isMainThread();
+                ++calls;
+            },
+            false);
     });
     worker.join();  // returned without the main loop running
     EXPECT_EQ(calls, 0);
@@ -278,8 +282,8 @@ TEST_F(RunLoopVirtualClockTest, TimersFireInDueOrderWithTheirPostedTasksInBetwee
     add(1.25, true, [&] { note("r"); });
     loop().advance(4.0);
 
-    const std::vector<std::pair<std::string, double>> expected = {
-        {"a", 1.0}, {"a-task", 1.0}, {"r", 1.25}, {"b", 2.0}, {"r", 2.5}, {"c", 3.0}, {"r", 3.75}};
+    const std::vector<std::pair<std::string, double>> expected = {{"a", 1.0}, {"a-task", 1.0}, {"r", 1.25}, {"b", 2.0},
+                                                                  {"r", 2.5}, {"c", 3.0},      {"r", 3.75}};
     ASSERT_EQ(seen.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(seen[i].first, expected[i].first) << "at " << i;

@@ -17,8 +17,8 @@ using platform::SafePath;
 
 TEST(SafePath, ChecksNamesAndSplitsRelativePaths) {
     const std::pair<std::string, bool> names[] = {
-        {"photo.jpg", true}, {".hidden", true}, {"...", true}, {"a b", true}, {"", false}, {".", false},
-        {"..", false}, {"a/b", false}, {"/", false}, {std::string("a\0b", 3), false},
+        {"photo.jpg", true}, {".hidden", true}, {"...", true},  {"a b", true}, {"", false},
+        {".", false},        {"..", false},     {"a/b", false}, {"/", false},  {std::string("a\0b", 3), false},
     };
     for (const auto& [name, safe] : names) {
         EXPECT_EQ(SafePath::isSafeName(name), safe) << name;
@@ -40,8 +40,8 @@ TEST(SafePath, ChecksNamesAndSplitsRelativePaths) {
     for (const auto& [path, parts] : paths) EXPECT_EQ(SafePath::components(path), parts) << path;
 
     const std::tuple<const char*, const char*, bool> within[] = {
-        {"/r", "/r/a/b", true}, {"/r", "/r", true}, {"/r", "/r/a/../b", true}, {"/r", "/r/../x", false},
-        {"/r", "/rx", false}, {"/r/", "/r/a", true}, {"/r", "a", false},
+        {"/r", "/r/a/b", true}, {"/r", "/r", true},    {"/r", "/r/a/../b", true}, {"/r", "/r/../x", false},
+        {"/r", "/rx", false},   {"/r/", "/r/a", true}, {"/r", "a", false},
     };
     for (auto [root, path, inside] : within) EXPECT_EQ(SafePath::isWithin(root, path), inside) << path;
 }
@@ -63,9 +63,9 @@ TEST(SafePath, NeverLeavesTheRootThroughALink) {
     const Case cases[] = {
         {"real/file", 0},
         {"./real//file", 0},
-        {"real/new-file", ENOENT},     // resolves by text, opening it for reading fails
-        {"linkdir/secret", ENOTDIR},   // a link to a folder on the way
-        {"linkfile", ELOOP},           // the last part is a link
+        {"real/new-file", ENOENT},    // resolves by text, opening it for reading fails
+        {"linkdir/secret", ENOTDIR},  // a link to a folder on the way
+        {"linkfile", ELOOP},          // the last part is a link
         {"../outside/secret", EINVAL},
         {"/etc/passwd", EINVAL},
         {"real/file/x", ENOTDIR},

@@ -56,10 +56,12 @@ TEST(ThreadTest, JobSeesItsOwnThreadObject) {
     std::shared_ptr<Thread> seen;
     bool jobOnMain = true;
     JobOwner jobs;
-    auto thread = jobs.start([&] {
-        seen = Thread::current();
-        jobOnMain = Thread::isMainThread();
-    }, "worker");
+    auto thread = jobs.start(
+        [&] {
+            seen = Thread::current();
+            jobOnMain = Thread::isMainThread();
+        },
+        "worker");
     ASSERT_TRUE(thread);
     EXPECT_EQ(thread->name(), "worker");
     ASSERT_TRUE(thread->waitUntilFinished(kThreadWait));
@@ -237,8 +239,7 @@ TEST(JobPoolTest, RunsAtMostItsWorkersAtOnceAndHoldsNoThreadWhenIdle) {
         pool.add([&] {
             const int now = ++running;
             int seen = most;
-            while (now > seen && !most.compare_exchange_weak(seen, now)) {
-            }
+            while (now > seen && !most.compare_exchange_weak(seen, now)) {}
             std::this_thread::yield();
             --running;
             ++done;

@@ -57,7 +57,8 @@ TEST(URLTest, SchemeIsLowerCaseOrEmpty) {
         std::string text, scheme;
     } cases[] = {
         {"HTTP://h/p", "http"}, {"file:///tmp/x", "file"}, {"x-my.app+v2:thing", "x-my.app+v2"},
-        {"relative/path", ""},  {"/abs/path:colon", ""},   {"1abc:def", ""}, {":nothing", ""},
+        {"relative/path", ""},  {"/abs/path:colon", ""},   {"1abc:def", ""},
+        {":nothing", ""},
     };
     for (const auto& c : cases) {
         auto url = URL::URLWithString(c.text);

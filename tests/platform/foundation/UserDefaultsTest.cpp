@@ -105,7 +105,7 @@ TEST(UserDefaults, NullRemovesAndRegisteredDefaultsAreNeverWritten) {
 }
 
 TEST(UserDefaults, TypedReadersConvertLikeThePlatform) {
-    UserDefaults defaults;  // memory only
+    UserDefaults defaults;                 // memory only
     defaults.setObject("42", "percentD");  // written with "%d"
     defaults.setObject(7, "number");
     defaults.setObject(0.5, "half");
@@ -318,8 +318,7 @@ TEST(UserDefaultsWriterChild, DISABLED_WriteRounds) {
     char c = '+';
     ASSERT_EQ(::write(kReadyFd, &c, 1), 1);
     ::close(kReadyFd);
-    while (::read(kStartGateFd, &c, 1) > 0) {
-    }
+    while (::read(kStartGateFd, &c, 1) > 0) {}
     for (int round = 0; round < kWriterRounds; ++round) {
         for (const auto& [key, value] : writerStore(writer, round)) defaults.setObject(value, key);
         ASSERT_TRUE(defaults.synchronize()) << "round " << round;

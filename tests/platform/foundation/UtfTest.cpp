@@ -18,18 +18,23 @@ TEST(Utf, Utf8ValidationAndLenientReadingOfIllFormedBytes) {
     };
     const Case cases[] = {
         {"", true, "", 0},
-        {"plain ascii text, long enough for the fast path", true, "plain ascii text, long enough for the fast path", 47},
+        {"plain ascii text, long enough for the fast path", true, "plain ascii text, long enough for the fast path",
+         47},
         {"\xC3\xA9t\xC3\xA9", true, "\xC3\xA9t\xC3\xA9", 3},
-        {"\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80", 2},          // outside the BMP: a surrogate pair
-        {"\xEF\xBB\xBF", true, "\xEF\xBB\xBF", 1},                  // a byte-order mark is a character
-        {"a\xFF" "b", false, "a" + R + "b", 3},                     // never a lead byte
-        {"\xC0\xAF", false, R + R, 2},                              // overlong "/"
-        {"\xE0\x80\xAF", false, R + R + R, 3},                      // overlong, three bytes
-        {"\xED\xA0\x80", false, R + R + R, 3},                      // an encoded surrogate
-        {"\xF4\x90\x80\x80", false, R + R + R + R, 4},              // above U+10FFFF
-        {"\xE2\x82", false, R, 1},                                  // cut at the end: one part
-        {"\xF0\x9F\x98" "x", false, R + "x", 2},                    // cut in the middle
-        {"\x80\x80", false, R + R, 2},                              // lone continuation bytes
+        {"\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80", 2},  // outside the BMP: a surrogate pair
+        {"\xEF\xBB\xBF", true, "\xEF\xBB\xBF", 1},          // a byte-order mark is a character
+        {"a\xFF"
+         "b",
+         false, "a" + R + "b", 3},                      // never a lead byte
+        {"\xC0\xAF", false, R + R, 2},                  // overlong "/"
+        {"\xE0\x80\xAF", false, R + R + R, 3},          // overlong, three bytes
+        {"\xED\xA0\x80", false, R + R + R, 3},          // an encoded surrogate
+        {"\xF4\x90\x80\x80", false, R + R + R + R, 4},  // above U+10FFFF
+        {"\xE2\x82", false, R, 1},                      // cut at the end: one part
+        {"\xF0\x9F\x98"
+         "x",
+         false, R + "x", 2},            // cut in the middle
+        {"\x80\x80", false, R + R, 2},  // lone continuation bytes
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Utf::isValidUtf8(c.bytes), c.valid) << c.sanitized;
@@ -50,9 +55,13 @@ TEST(Utf, Utf16ConversionsStrictAndLenient) {
         {u"", "", ""},
         {u"caf\u00E9", "caf\xC3\xA9", "caf\xC3\xA9"},
         {u"\U0001F600", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-        {std::u16string(1, char16_t(0xD800)), std::nullopt, "\xEF\xBF\xBD"},         // lone lead
-        {std::u16string{char16_t(0xDC00), u'a'}, std::nullopt, "\xEF\xBF\xBD" "a"},  // lone trail
-        {std::u16string{char16_t(0xD83D), u'a'}, std::nullopt, "\xEF\xBF\xBD" "a"},  // lead without trail
+        {std::u16string(1, char16_t(0xD800)), std::nullopt, "\xEF\xBF\xBD"},  // lone lead
+        {std::u16string{char16_t(0xDC00), u'a'}, std::nullopt,
+         "\xEF\xBF\xBD"
+         "a"},  // lone trail
+        {std::u16string{char16_t(0xD83D), u'a'}, std::nullopt,
+         "\xEF\xBF\xBD"
+         "a"},  // lead without trail
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Utf::toUtf8(c.units), c.strict) << c.lenient;
@@ -66,7 +75,7 @@ TEST(Utf, Utf16ConversionsStrictAndLenient) {
 
 TEST(Utf, TruncationNeverCutsASequence) {
     const std::tuple<std::string, size_t, std::string> cases[] = {
-        {"abc", 5, "abc"}, {"abc", 2, "ab"}, {"a\xC3\xA9", 2, "a"}, {"a\xC3\xA9", 3, "a\xC3\xA9"},
+        {"abc", 5, "abc"},           {"abc", 2, "ab"}, {"a\xC3\xA9", 2, "a"}, {"a\xC3\xA9", 3, "a\xC3\xA9"},
         {"\xF0\x9F\x98\x80", 3, ""}, {"", 0, ""},
     };
     for (const auto& [text, max, cut] : cases) EXPECT_EQ(Utf::truncateUtf8(text, max), cut) << max;

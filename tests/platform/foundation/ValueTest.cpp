@@ -25,13 +25,8 @@ Value roundTrip(const Value& v, bool pretty = false) {
 TEST(ValueJSON, RoundTripKeepsEveryTypeApart) {
     Value::Dictionary tagLike{{"$data", "AAEC"}};  // a plain dictionary that looks like a data tag
     Value::Dictionary inner{
-        {"$data", Value::Data{1, 2}},
-        {"$date", 5},
-        {"$real", "nan"},
-        {"$", "dollar"},
-        {"$$x", "two dollars"},
-        {"", "empty key"},
-        {"tagLike", tagLike},
+        {"$data", Value::Data{1, 2}}, {"$date", 5},      {"$real", "nan"},     {"$", "dollar"},
+        {"$$x", "two dollars"},       {"", "empty key"}, {"tagLike", tagLike},
     };
     Value tree(Value::Dictionary{
         {"bool", true},
@@ -114,15 +109,15 @@ TEST(ValueJSON, MalformedTextOrBadTagGivesNone) {
         "{\"a\":1}x",
         "nul",
         "{'a':1}",
-        "{\"$data\":\"!!!!\"}",       // not Base64
-        "{\"$data\":\"AAE\"}",        // wrong length
+        "{\"$data\":\"!!!!\"}",  // not Base64
+        "{\"$data\":\"AAE\"}",   // wrong length
         "{\"$data\":5}",
         "{\"$date\":\"yesterday\"}",
         "{\"$real\":\"huge\"}",
         "{\"$real\":1}",
         "{\"$unknown\":1}",
-        "{\"$\":1}",                  // a lone "$" key is written as "$$"
-        "{\"$data\":\"AAEC\",\"x\":1}", // a tag among other keys is no tag, and unescaped
+        "{\"$\":1}",                      // a lone "$" key is written as "$$"
+        "{\"$data\":\"AAEC\",\"x\":1}",   // a tag among other keys is no tag, and unescaped
         "[1,{\"a\":{\"$data\":\"A\"}}]",  // a bad tag deep inside spoils the whole document
     };
     for (const char* text : cases) EXPECT_FALSE(Value::fromJSON(text).has_value()) << text;
@@ -211,4 +206,3 @@ TEST(ValueReadings, LenientConversionsFollowThePlatform) {
     EXPECT_TRUE(Value(Value::Dictionary{{"k", 5}})["k"].isInteger());
     EXPECT_TRUE(Value(5)["k"].isNull());
 }
-

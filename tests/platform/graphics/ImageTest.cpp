@@ -5,8 +5,8 @@
 #include <cmath>
 #include <fstream>
 
-#include "MediaFixtures.h"
 #include "LogCapture.h"
+#include "MediaFixtures.h"
 #include "TestContainer.h"
 
 using platform::Color;
@@ -29,7 +29,8 @@ struct Corners {
 };
 Corners cornersOf(const Image& img) {
     const int w = img.pixelWidth(), h = img.pixelHeight(), dx = w / 8, dy = h / 8;
-    return {img.pixelAt(dx, dy), img.pixelAt(w - 1 - dx, dy), img.pixelAt(dx, h - 1 - dy), img.pixelAt(w - 1 - dx, h - 1 - dy)};
+    return {img.pixelAt(dx, dy), img.pixelAt(w - 1 - dx, dy), img.pixelAt(dx, h - 1 - dy),
+            img.pixelAt(w - 1 - dx, h - 1 - dy)};
 }
 
 std::string writeBytes(const std::filesystem::path& p, const std::string& bytes) {
@@ -84,9 +85,9 @@ TEST(ImageDecode, DamagedOrMissingFilesGiveNullWithoutCrashing) {
 
 TEST(ImageOrientation, ExifFlagsMapToThePlatformValuesAndBack) {
     const std::pair<int, Image::Orientation> table[] = {
-        {1, Image::Orientation::Up},         {3, Image::Orientation::Down},
-        {8, Image::Orientation::Left},       {6, Image::Orientation::Right},
-        {2, Image::Orientation::UpMirrored}, {4, Image::Orientation::DownMirrored},
+        {1, Image::Orientation::Up},           {3, Image::Orientation::Down},
+        {8, Image::Orientation::Left},         {6, Image::Orientation::Right},
+        {2, Image::Orientation::UpMirrored},   {4, Image::Orientation::DownMirrored},
         {5, Image::Orientation::LeftMirrored}, {7, Image::Orientation::RightMirrored},
     };
     for (auto [exif, o] : table) {
@@ -203,7 +204,8 @@ TEST(ImageDrawing, AnOpaquePictureCoveringTheSurfaceDrawsLikeOneWithAlpha) {
     } cases[] = {
         {"cut left and right at half a pixel", Image::Orientation::Up, 150, 150, Rect(-12.5, 0, 203, 150)},
         {"turned, cut top and bottom", Image::Orientation::Right, 150, 150, Rect(0, -50, 150, 250)},
-        {"mirrored, enlarged one way and shrunk the other", Image::Orientation::LeftMirrored, 90, 40, Rect(0, 0, 90, 40)},
+        {"mirrored, enlarged one way and shrunk the other", Image::Orientation::LeftMirrored, 90, 40,
+         Rect(0, 0, 90, 40)},
         {"enlarged past every edge", Image::Orientation::Down, 80, 80, Rect(-7, -9, 100, 95)},
     };
     for (const auto& c : cases) {
@@ -221,7 +223,8 @@ TEST(ImageDrawing, AnOpaquePictureCoveringTheSurfaceDrawsLikeOneWithAlpha) {
             for (int x = 0; x < c.width; ++x) {
                 const Color a = fast.pixelAt(x, y), b = reference.pixelAt(x, y);
                 EXPECT_EQ(a.alpha, 1.0);
-                worst = std::max({worst, std::abs(a.red - b.red), std::abs(a.green - b.green), std::abs(a.blue - b.blue)});
+                worst =
+                    std::max({worst, std::abs(a.red - b.red), std::abs(a.green - b.green), std::abs(a.blue - b.blue)});
             }
         EXPECT_LE(worst, 3 / 255.0 + 1e-9) << worst * 255;
     }
@@ -284,7 +287,8 @@ std::string truncatedJpeg(const TestContainer& container) {
     auto jpeg = platform::Image::filled(256, 256, platform::Color::blackColor()).jpegData(0.8);
     jpeg.resize(jpeg.size() / 2);
     const std::string path = (container.home() / "truncated.jpg").string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
     return path;
 }
 

@@ -27,7 +27,8 @@ public:
         return method == "POST" || HTTPConnection::supportsMethod(method, path);
     }
     std::shared_ptr<HTTPResponse> httpResponseForMethod(const std::string& method, const std::string& path) override {
-        if (method == "POST") return HTTPDataResponse::create(std::string(request().body.begin(), request().body.end()));
+        if (method == "POST")
+            return HTTPDataResponse::create(std::string(request().body.begin(), request().body.end()));
         return HTTPConnection::httpResponseForMethod(method, path);
     }
 };
@@ -106,8 +107,8 @@ TEST_F(LimitedServer, SilentConnectionsCloseAfterTheHeadTimeoutWhileARequestUnde
     start(limits);
     // A request whose head arrived and whose body stops half-way: it is under way.
     auto working = client();
-    ASSERT_TRUE(working->sendRaw("POST /echo HTTP/1.1\r\nHost: " + working->hostHeader() +
-                                 "\r\nContent-Length: 5\r\n\r\nab"));
+    ASSERT_TRUE(
+        working->sendRaw("POST /echo HTTP/1.1\r\nHost: " + working->hostHeader() + "\r\nContent-Length: 5\r\n\r\nab"));
     // A kept-alive connection after its answer, and one that never says anything; both opened and
     // last heard of after the one under way.
     auto kept = client();

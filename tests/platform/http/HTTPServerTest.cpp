@@ -9,8 +9,8 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "HttpTestClient.h"
@@ -57,7 +57,8 @@ public:
     void finishBody() override { log_->push_back("finish"); }
     std::shared_ptr<HTTPResponse> httpResponseForMethod(const std::string& method, const std::string& path) override {
         log_->push_back("response " + path + " query=" + request().query);
-        if (method == "POST") return HTTPDataResponse::create(std::string(request().body.begin(), request().body.end()));
+        if (method == "POST")
+            return HTTPDataResponse::create(std::string(request().body.begin(), request().body.end()));
         return HTTPConnection::httpResponseForMethod(method, path);
     }
     void prepareResponseHeaders(HTTPResponse& response) override {
@@ -157,8 +158,8 @@ TEST_F(ServerFixture, HooksRunInOrderAndSeeTheRawQuery) {
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body, "hello body");
     EXPECT_EQ(reply.header("X-Hooked"), "1");
-    const std::vector<std::string> expected = {"supports POST", "before",  "prepare 10",
-                                               "finish",        "response /echo query=a=1+2&b=%2B", "headers"};
+    const std::vector<std::string> expected = {
+        "supports POST", "before", "prepare 10", "finish", "response /echo query=a=1+2&b=%2B", "headers"};
     EXPECT_EQ(log.lines, expected);
 
     log.lines.clear();
@@ -200,8 +201,8 @@ TEST_F(ServerFixture, GarbageHugeHeadsAndLyingLengthsLeaveTheServerServing) {
     }
     {
         auto c = client();
-        const std::string huge = "GET / HTTP/1.1\r\nHost: " + c.hostHeader() + "\r\nX-Big: " + std::string(1 << 20, 'h') +
-                                 "\r\n\r\n";
+        const std::string huge =
+            "GET / HTTP/1.1\r\nHost: " + c.hostHeader() + "\r\nX-Big: " + std::string(1 << 20, 'h') + "\r\n\r\n";
         c.sendRaw(huge);  // the server may close before all of it is written
         auto reply = c.readReply();
         EXPECT_TRUE(reply.status == 0 || reply.status == 431 || reply.status == 413) << reply.status;
@@ -209,14 +210,15 @@ TEST_F(ServerFixture, GarbageHugeHeadsAndLyingLengthsLeaveTheServerServing) {
     {
         // Announces more than it sends, then goes away.
         auto c = client();
-        ASSERT_TRUE(c.sendRaw("POST /echo HTTP/1.1\r\nHost: " + c.hostHeader() +
-                              "\r\nContent-Length: 100000\r\n\r\nshort"));
+        ASSERT_TRUE(
+            c.sendRaw("POST /echo HTTP/1.1\r\nHost: " + c.hostHeader() + "\r\nContent-Length: 100000\r\n\r\nshort"));
         c.close();
     }
     {
         // Sends more than it announces: the rest is read as the next request.
         auto c = client();
-        ASSERT_TRUE(c.sendRaw("POST /echo HTTP/1.1\r\nHost: " + c.hostHeader() + "\r\nContent-Length: 3\r\n\r\nabcdef"));
+        ASSERT_TRUE(
+            c.sendRaw("POST /echo HTTP/1.1\r\nHost: " + c.hostHeader() + "\r\nContent-Length: 3\r\n\r\nabcdef"));
         auto reply = c.readReply();
         EXPECT_EQ(reply.status, 200);
         EXPECT_EQ(reply.body, "abc");

@@ -67,13 +67,16 @@ const std::string kTricky = std::string("a\r\n--BOUNDAR\r\nb\r\r\n-\r\n--BOUNDAR
 TEST(MultipartReader, FilesArriveByteForByteInChunksOfEverySize) {
     const std::string boundary = "BOUNDARY";
     // The page's own form: one field, then a file part whose last header is the octet-stream type.
-    const std::string pageForm = "--BOUNDARY\r\nContent-Disposition: form-data; name=\"dir\"\r\n\r\n/Trip\r\n"
-                                 "--BOUNDARY\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.bin\"\r\n"
-                                 "Content-Type: application/octet-stream\r\n\r\n" + kTricky + "\r\n--BOUNDARY--\r\n";
+    const std::string pageForm =
+        "--BOUNDARY\r\nContent-Disposition: form-data; name=\"dir\"\r\n\r\n/Trip\r\n"
+        "--BOUNDARY\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.bin\"\r\n"
+        "Content-Type: application/octet-stream\r\n\r\n" +
+        kTricky + "\r\n--BOUNDARY--\r\n";
     // What a browser sends: a preamble, two files of any type, an empty file field, an epilogue,
     // transport padding after a delimiter, a Windows path and a quote written as %22.
     const std::string browserForm =
-        "preamble\r\n--BOUNDARY  \r\nContent-Disposition: form-data; name=\"f\"; filename=\"C:\\Users\\me\\say %22hi%22.jpg\"\r\n"
+        "preamble\r\n--BOUNDARY  \r\nContent-Disposition: form-data; name=\"f\"; filename=\"C:\\Users\\me\\say "
+        "%22hi%22.jpg\"\r\n"
         "Content-Type: image/jpeg\r\n\r\n\xFF\xD8jpeg\r\n--BOUNDARY\r\ncontent-disposition: form-data; name=\"g\"; "
         "filename*=UTF-8''%C3%BC%20b.txt\r\n\r\n\r\n--BOUNDARY\r\nContent-Disposition: form-data; name=\"h\"; "
         "filename=\"\"\r\nContent-Type: application/octet-stream\r\n\r\n\r\n--BOUNDARY--\r\nepilogue --BOUNDARY\r\n";
@@ -104,7 +107,8 @@ TEST(MultipartReader, BoundaryOfTheContentType) {
     const std::pair<const char*, const char*> cases[] = {
         {"multipart/form-data; boundary=abc", "abc"},
         {"Multipart/Form-Data;boundary=\"a b;c\"; charset=utf-8", "a b;c"},
-        {"multipart/form-data; charset=utf-8; BOUNDARY=----WebKitFormBoundary7MA4YWxk", "----WebKitFormBoundary7MA4YWxk"},
+        {"multipart/form-data; charset=utf-8; BOUNDARY=----WebKitFormBoundary7MA4YWxk",
+         "----WebKitFormBoundary7MA4YWxk"},
         {"multipart/form-data", nullptr},
         {"multipart/form-data; boundary=", nullptr},
         {"multipart/form-data; boundary=\"\"", nullptr},
@@ -118,7 +122,8 @@ TEST(MultipartReader, BoundaryOfTheContentType) {
     }
     EXPECT_FALSE(MultipartReader::boundaryOf("multipart/form-data; boundary=" + std::string(201, 'x')));
     // A quoted boundary is used without its quotes.
-    auto quoted = read("a b;c", "--a b;c\r\nContent-Disposition: form-data; name=\"x\"; filename=\"x\"\r\n\r\n1\r\n--a b;c--", 3);
+    auto quoted =
+        read("a b;c", "--a b;c\r\nContent-Disposition: form-data; name=\"x\"; filename=\"x\"\r\n\r\n1\r\n--a b;c--", 3);
     EXPECT_EQ(quoted.result, MultipartReader::Result::Ok);
     ASSERT_EQ(quoted.sink.files.size(), 1u);
     EXPECT_EQ(quoted.sink.files[0].data, "1");

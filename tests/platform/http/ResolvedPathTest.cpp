@@ -62,9 +62,9 @@ TEST_F(Tree, InsideNamesResolveAndMissingOnesHaveTheirPlace) {
 
 TEST_F(Tree, EverythingThatWouldLeaveTheRootIsRefused) {
     const std::string overlong(256, 'x');
-    for (std::string bad : std::vector<std::string>{"..", "/../sentinel", "a/../../sentinel", "a/up/sentinel", "abs-link",
-                            "//etc/passwd", "a/up", std::string("a\0b", 3), overlong, "/a/f.txt/x", "a/up/missing/x",
-                            "inner/x", "dangling"}) {
+    for (std::string bad : std::vector<std::string>{"..", "/../sentinel", "a/../../sentinel", "a/up/sentinel",
+                                                    "abs-link", "//etc/passwd", "a/up", std::string("a\0b", 3),
+                                                    overlong, "/a/f.txt/x", "a/up/missing/x", "inner/x", "dangling"}) {
         EXPECT_FALSE(resolveUnder(root.string(), bad)) << bad;
     }
     // Backslashes are ordinary characters here.

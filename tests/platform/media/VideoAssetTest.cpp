@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "MediaFixtures.h"
 #include "LogCapture.h"
+#include "MediaFixtures.h"
 #include "TestContainer.h"
 
 using platform::VideoAsset;

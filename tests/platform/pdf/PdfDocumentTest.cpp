@@ -35,7 +35,8 @@ int darkPixels(const platform::Image& image, int x0, int y0, int x1, int y1) {
 TEST(PdfDocument, PageCountAndShownSizesFollowTheRotation) {
     TestContainer c;
     const std::string path = (c.home() / "mixed.pdf").string();
-    ASSERT_TRUE(fixtures::writePdf(path, {{612, 792, 0, ""}, {612, 792, 90, ""}, {400, 300, 180, ""}, {200, 500, 270, ""}}));
+    ASSERT_TRUE(
+        fixtures::writePdf(path, {{612, 792, 0, ""}, {612, 792, 90, ""}, {400, 300, 180, ""}, {200, 500, 270, ""}}));
     PdfDocument::Status status{};
     auto doc = PdfDocument::open(path, "", &status);
     ASSERT_TRUE(doc);

@@ -133,8 +133,8 @@ TEST_F(PhotoLibraryTest, WithoutAuthorizationNothingIsFetchedOrChanged) {
         EXPECT_TRUE(lib_->fetchAssets().empty());
         EXPECT_TRUE(lib_->fetchAssetCollections(CollectionType::SmartAlbum).empty());
         platform::Error error;
-        EXPECT_FALSE(lib_->performChangesAndWait([](ChangeRequest& r) { r.creationRequestForAssetCollectionWithTitle("X"); },
-                                                 &error));
+        EXPECT_FALSE(lib_->performChangesAndWait(
+            [](ChangeRequest& r) { r.creationRequestForAssetCollectionWithTitle("X"); }, &error));
         EXPECT_EQ(error.code, PhotoLibrary::kErrorAccessDenied);
     }
     lib_->setAuthorizationStatus(AuthorizationStatus::Authorized);
@@ -213,7 +213,11 @@ TEST_F(PhotoLibraryTest, DeletionIsAskedOnceAndIsAllOrNothing) {
             EXPECT_EQ(outcome, 1);
             EXPECT_TRUE(lib_->fetchAssets().empty());
             for (auto& a : assets) EXPECT_FALSE(fs::exists(a.filePath));
-            { auto trip = lib_->albumWithTitle("Trip"); ASSERT_TRUE(trip); EXPECT_EQ(lib_->countOfAssets(&*trip), 0u); }
+            {
+                auto trip = lib_->albumWithTitle("Trip");
+                ASSERT_TRUE(trip);
+                EXPECT_EQ(lib_->countOfAssets(&*trip), 0u);
+            }
         } else {
             EXPECT_EQ(outcome, 0);
             EXPECT_EQ(error.code, PhotoLibrary::kErrorUserCancelled);
@@ -225,21 +229,29 @@ TEST_F(PhotoLibraryTest, DeletionIsAskedOnceAndIsAllOrNothing) {
 TEST_F(PhotoLibraryTest, ChangesAreRefusedWholeForAlbumsThatTakeNothingOrUnreadableFiles) {
     const auto src = makeFolder(container_.home() / "src", 1);
     const std::string bad = (container_.home() / "bad.jpg").string();
-    { std::FILE* f = std::fopen(bad.c_str(), "w"); std::fputs("no picture", f); std::fclose(f); }
+    {
+        std::FILE* f = std::fopen(bad.c_str(), "w");
+        std::fputs("no picture", f);
+        std::fclose(f);
+    }
     auto smart = lib_->fetchAssetCollections(CollectionType::SmartAlbum, CollectionSubtype::SmartAlbumUserLibrary);
     ASSERT_EQ(smart.size(), 1u);
     EXPECT_FALSE(smart[0].canPerformEditOperation(EditOperation::AddContent));
 
     platform::Error error;
-    EXPECT_FALSE(lib_->performChangesAndWait([&](ChangeRequest& r) {
-        auto id = r.creationRequestForAssetFromImageAtFileURL(src + "/IMG_1000.jpg");
-        r.insertAssets(smart[0].localIdentifier, {id});
-    }, &error));
+    EXPECT_FALSE(lib_->performChangesAndWait(
+        [&](ChangeRequest& r) {
+            auto id = r.creationRequestForAssetFromImageAtFileURL(src + "/IMG_1000.jpg");
+            r.insertAssets(smart[0].localIdentifier, {id});
+        },
+        &error));
     EXPECT_EQ(error.code, PhotoLibrary::kErrorNotAllowed);
-    EXPECT_FALSE(lib_->performChangesAndWait([&](ChangeRequest& r) {
-        r.creationRequestForAssetFromImageAtFileURL(src + "/IMG_1000.jpg");
-        r.creationRequestForAssetFromImageAtFileURL(bad);
-    }, &error));
+    EXPECT_FALSE(lib_->performChangesAndWait(
+        [&](ChangeRequest& r) {
+            r.creationRequestForAssetFromImageAtFileURL(src + "/IMG_1000.jpg");
+            r.creationRequestForAssetFromImageAtFileURL(bad);
+        },
+        &error));
     EXPECT_EQ(error.code, PhotoLibrary::kErrorInvalidResource);
     EXPECT_TRUE(lib_->fetchAssets().empty());
     // Nothing staged stays behind.
@@ -248,8 +260,8 @@ TEST_F(PhotoLibraryTest, ChangesAreRefusedWholeForAlbumsThatTakeNothingOrUnreada
 
 TEST(PhotoLibraryNames, UserNamesBecomeOneSafeComponent) {
     const std::pair<std::string, std::string> cases[] = {
-        {"a.jpg", "a.jpg"}, {"../../etc/passwd", ".._.._etc_passwd"}, {"..", "__"}, {".", "_"},
-        {"", "Untitled"}, {std::string("a\0b", 3), "a_b"}, {"x\\y\n", "x_y_"},
+        {"a.jpg", "a.jpg"}, {"../../etc/passwd", ".._.._etc_passwd"}, {"..", "__"},       {".", "_"},
+        {"", "Untitled"},   {std::string("a\0b", 3), "a_b"},          {"x\\y\n", "x_y_"},
     };
     for (auto& [in, out] : cases) EXPECT_EQ(PhotoLibrary::sanitizedFileName(in), out) << in;
     const std::string longName(300, 'e');

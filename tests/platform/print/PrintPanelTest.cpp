@@ -95,9 +95,9 @@ TEST_F(PrintPanel, CopiesRangeAndOneSideReachTheJobAndItsTicket) {
     ASSERT_TRUE(driver->tapButton("-"));
     EXPECT_NE(driver->dumpScreen().find("Copies: 2"), std::string::npos);
     ASSERT_TRUE(driver->typeInto("All Pages", " 2 - 4 "));
-    ASSERT_TRUE(driver->setSwitch(std::static_pointer_cast<ui::Switch>(driver->findView([](ui::View& v) {
-        return v.tag() == PrintPanelController::kDuplexTag;
-    })), false));
+    ASSERT_TRUE(driver->setSwitch(std::static_pointer_cast<ui::Switch>(driver->findView(
+                                      [](ui::View& v) { return v.tag() == PrintPanelController::kDuplexTag; })),
+                                  false));
     ASSERT_TRUE(driver->tapBarItem("Print"));
     driver->pump();
 
@@ -165,9 +165,9 @@ TEST_F(PrintPanel, OnATabletThePanelPointsAtTheItemAndATapBesideItCancels) {
 
 TEST(PrintPageRange, ParsesTheFormsThePanelTakes) {
     const std::pair<const char*, const char*> cases[] = {
-        {"", "all"}, {"  ", "all"}, {"3", "3"}, {"2-5", "2-5"}, {" 2 - 5 ", "2-5"}, {"7-7", "7"},
-        {"0", nullptr}, {"5-2", nullptr}, {"-3", nullptr}, {"2-", nullptr}, {"a", nullptr},
-        {"1,2", nullptr}, {"1-2-3", nullptr}, {"99999999999", nullptr},
+        {"", "all"},    {"  ", "all"},    {"3", "3"},         {"2-5", "2-5"},           {" 2 - 5 ", "2-5"},
+        {"7-7", "7"},   {"0", nullptr},   {"5-2", nullptr},   {"-3", nullptr},          {"2-", nullptr},
+        {"a", nullptr}, {"1,2", nullptr}, {"1-2-3", nullptr}, {"99999999999", nullptr},
     };
     for (auto [text, expected] : cases) {
         auto r = PageRange::parse(text);

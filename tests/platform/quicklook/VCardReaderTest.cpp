@@ -53,7 +53,8 @@ TEST(VCardReader, ReadsTheFieldsOfEachVersion) {
         {"4.0",
          "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Carol Wu\r\nN:Wu;Carol;;;\r\n"
          "TEL;VALUE=uri;TYPE=\"voice,home\":tel:+1-555-555-5555;ext=5555\r\nTEL;TYPE=cell:+1 555 000\r\n"
-         "EMAIL;TYPE=work;PID=1.1:carol@example.com\r\nADR;TYPE=home;LABEL=\"12 Elm St\\nTown: US\":;;12 Elm St;Town;;12345;US\r\n"
+         "EMAIL;TYPE=work;PID=1.1:carol@example.com\r\nADR;TYPE=home;LABEL=\"12 Elm St\\nTown: US\":;;12 Elm "
+         "St;Town;;12345;US\r\n"
          "ORG:O\\;Hare Ltd\r\nEND:VCARD\r\n",
          "Carol Wu",
          {"phone (voice, home)=+1-555-555-5555;ext=5555", "phone (cell)=+1 555 000", "e-mail (work)=carol@example.com",

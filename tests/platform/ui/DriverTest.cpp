@@ -9,16 +9,16 @@
 #include "UITestEnvironment.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/Animation.h"
-#include "platform/ui/views/Button.h"
 #include "platform/ui/Driver.h"
-#include "platform/ui/input/LongPressGestureRecognizer.h"
+#include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/TabBarController.h"
-#include "platform/ui/input/TapGestureRecognizer.h"
-#include "platform/ui/views/TextField.h"
 #include "platform/ui/controllers/Window.h"
+#include "platform/ui/input/LongPressGestureRecognizer.h"
+#include "platform/ui/input/TapGestureRecognizer.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/TextField.h"
 
 using namespace platform;
 using namespace platform::ui;
@@ -56,8 +56,8 @@ struct ListScreen : ViewController, TableViewDataSource, TableViewDelegate {
     }
     void didSelectRowAtIndexPath(TableView&, const IndexPath& ip) override {
         log->push_back(name + " tapped " + ip.toString());
-        if (auto nav = navigationController()) nav->pushViewController(
-            std::make_shared<ListScreen>(name + "/" + std::to_string(ip.row), log), true);
+        if (auto nav = navigationController())
+            nav->pushViewController(std::make_shared<ListScreen>(name + "/" + std::to_string(ip.row), log), true);
     }
 };
 
@@ -89,8 +89,8 @@ TEST_F(DriverTest, TableScreenReadsAsTextAndRowsPushScreens) {
     log.clear();
     ASSERT_TRUE(d.tapRow(0, 1));
     EXPECT_EQ(d.topViewController()->title(), "Files/1");
-    EXPECT_EQ(log, (std::vector<std::string>{"Files tapped 0.1", "Files/1 load", "Files willDisappear", "Files didDisappear",
-                                             "Files/1 willAppear", "Files/1 didAppear"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"Files tapped 0.1", "Files/1 load", "Files willDisappear",
+                                             "Files didDisappear", "Files/1 willAppear", "Files/1 didAppear"}));
     EXPECT_NE(d.dumpScreen().find("Nav: <[Files] \"Files/1\""), std::string::npos) << d.dumpScreen();
     log.clear();
     ASSERT_TRUE(d.back());
@@ -128,10 +128,13 @@ TEST_F(DriverTest, AnimationPausesKeepWhatTheyShowWithoutHoldingAnyoneUp) {
     std::vector<std::string> steps;
     Animation::animate(0.5, {}, [&](bool) {
         steps.push_back("in");
-        Animation::animate(0, {}, [&](bool) {
-            steps.push_back("rested");
-            Animation::animate(0.5, {}, [&](bool) { steps.push_back("out"); });
-        }, 2.0);
+        Animation::animate(
+            0, {},
+            [&](bool) {
+                steps.push_back("rested");
+                Animation::animate(0.5, {}, [&](bool) { steps.push_back("out"); });
+            },
+            2.0);
     });
     EXPECT_EQ(Animation::pendingCount(), before + 1) << "sliding in";
     RunLoop::main().advance(0.5);
@@ -207,8 +210,10 @@ TEST_F(DriverTest, AlertWithSecureFieldRequestedFromAWorkerThread) {
     Driver d;
     ASSERT_TRUE(d.runUntil([&] { return d.topAlert() != nullptr; }, 10));
     ASSERT_TRUE(d.typeIntoAlert(0, "abc"));
-    EXPECT_NE(d.dumpScreen().find("Alert \"InputLocalPassword\" #1024\n  TextField \"\u2022\u2022\u2022\" (editing)\n  [Cancel] [OK]\n"),
-              std::string::npos)
+    EXPECT_NE(
+        d.dumpScreen().find(
+            "Alert \"InputLocalPassword\" #1024\n  TextField \"\u2022\u2022\u2022\" (editing)\n  [Cancel] [OK]\n"),
+        std::string::npos)
         << d.dumpScreen();
     ASSERT_TRUE(d.answerAlert("OK"));
     EXPECT_EQ(dispatcher->thread, std::this_thread::get_id()) << "answered on the main thread";
@@ -361,8 +366,8 @@ TEST_F(DriverTest, BarsAreViewsThatTakeTouchesOnlyWhereAFingerReachesThem) {
     auto custom = Button::create(ButtonType::Custom, {0, 0, 60, 30});
     custom->setTitle("Sort");
     custom->addTarget(TouchUpInside, [&](Control&) { taps += 10; });
-    root->setToolbarItems({edit, BarButtonItem::withSystemItem(SystemItem::FlexibleSpace),
-                           BarButtonItem::withCustomView(custom)});
+    root->setToolbarItems(
+        {edit, BarButtonItem::withSystemItem(SystemItem::FlexibleSpace), BarButtonItem::withCustomView(custom)});
     nav->setToolbarHidden(false);
     EXPECT_EQ(d.dumpScreen(),
               "Nav: \"Files\"\nTable\n  Cell \"Files row 0\" >\n  Cell \"Files row 1\" >\nToolbar [Edit] ~ [Sort]\n");

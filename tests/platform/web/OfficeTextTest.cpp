@@ -22,7 +22,8 @@ void writeZip(const fs::path& path, const std::map<std::string, std::string>& pa
     ASSERT_NE(z, nullptr);
     for (const auto& [name, data] : parts) {
         zip_fileinfo info{};
-        ASSERT_EQ(zipOpenNewFileInZip64(z, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0), ZIP_OK);
+        ASSERT_EQ(zipOpenNewFileInZip64(z, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0),
+                  ZIP_OK);
         ASSERT_EQ(zipWriteInFileInZip(z, data.data(), unsigned(data.size())), ZIP_OK);
         zipCloseFileInZip(z);
     }
@@ -35,15 +36,20 @@ TEST(OfficeTextTest, XmlOfficeFormatsGiveTheirText) {
     TestContainer container;
     const fs::path docx = container.home() / "letter.docx", xlsx = container.home() / "sums.xlsx",
                    pptx = container.home() / "talk.pptx";
-    writeZip(docx, {{"word/document.xml",
-                     R"(<w:document xmlns:w="urn:w"><w:body><w:p><w:r><w:t>Dear </w:t></w:r><w:r><w:t>Ann,</w:t></w:r></w:p>)"
-                     R"(<w:p><w:r><w:t>a</w:t><w:tab/><w:t>b &amp; c</w:t></w:r></w:p></w:body></w:document>)"}});
-    writeZip(xlsx, {{"xl/sharedStrings.xml", R"(<sst><si><t>Name</t></si><si><r><t>To</t></r><r><t>tal</t></r></si></sst>)"},
-                    {"xl/worksheets/sheet1.xml",
-                     R"(<worksheet><sheetData><row><c t="s"><v>0</v></c><c t="s"><v>1</v></c></row>)"
-                     R"(<row><c t="inlineStr"><is><t>x</t></is></c><c><v>42</v></c><c t="s"><v>9</v></c></row></sheetData></worksheet>)"}});
-    writeZip(pptx, {{"ppt/slides/slide1.xml", R"(<p:sld xmlns:p="p" xmlns:a="a"><a:p><a:r><a:t>Title</a:t></a:r></a:p></p:sld>)"},
-                    {"ppt/slides/slide2.xml", R"(<p:sld xmlns:p="p" xmlns:a="a"><a:p><a:r><a:t>Second</a:t></a:r></a:p></p:sld>)"}});
+    writeZip(docx,
+             {{"word/document.xml",
+               R"(<w:document xmlns:w="urn:w"><w:body><w:p><w:r><w:t>Dear </w:t></w:r><w:r><w:t>Ann,</w:t></w:r></w:p>)"
+               R"(<w:p><w:r><w:t>a</w:t><w:tab/><w:t>b &amp; c</w:t></w:r></w:p></w:body></w:document>)"}});
+    writeZip(
+        xlsx,
+        {{"xl/sharedStrings.xml", R"(<sst><si><t>Name</t></si><si><r><t>To</t></r><r><t>tal</t></r></si></sst>)"},
+         {"xl/worksheets/sheet1.xml",
+          R"(<worksheet><sheetData><row><c t="s"><v>0</v></c><c t="s"><v>1</v></c></row>)"
+          R"(<row><c t="inlineStr"><is><t>x</t></is></c><c><v>42</v></c><c t="s"><v>9</v></c></row></sheetData></worksheet>)"}});
+    writeZip(pptx, {{"ppt/slides/slide1.xml",
+                     R"(<p:sld xmlns:p="p" xmlns:a="a"><a:p><a:r><a:t>Title</a:t></a:r></a:p></p:sld>)"},
+                    {"ppt/slides/slide2.xml",
+                     R"(<p:sld xmlns:p="p" xmlns:a="a"><a:p><a:r><a:t>Second</a:t></a:r></a:p></p:sld>)"}});
     struct Case {
         fs::path path;
         std::string text;
@@ -60,7 +66,8 @@ TEST(OfficeTextTest, UnreadableDocumentsGetANoticeAndOtherFilesAreNoOfficeDocume
     TestContainer container;
     const fs::path broken = container.home() / "broken.docx";
     std::ofstream(broken) << "not a zip";
-    for (const std::string& name : {broken.string(), std::string("/x/old.doc"), std::string("/x/old.xls"), std::string("/x/old.ppt")}) {
+    for (const std::string& name :
+         {broken.string(), std::string("/x/old.doc"), std::string("/x/old.xls"), std::string("/x/old.ppt")}) {
         auto got = ui::OfficeText::extract("\xd0\xcf\x11\xe0", name, "");
         ASSERT_TRUE(got) << name;
         EXPECT_FALSE(got->readable) << name;
@@ -68,7 +75,8 @@ TEST(OfficeTextTest, UnreadableDocumentsGetANoticeAndOtherFilesAreNoOfficeDocume
     }
     EXPECT_FALSE(ui::OfficeText::extract("x", "/x/a.txt", "text/plain"));
     // Through the web view's document: the notice is shown, the page marked as not shown.
-    auto doc = ui::WebDocument::make("\xd0\xcf\x11\xe0", ui::WebDocument::mimeTypeForPath("/x/old.doc"), "file:///x/old.doc", "/x/old.doc");
+    auto doc = ui::WebDocument::make("\xd0\xcf\x11\xe0", ui::WebDocument::mimeTypeForPath("/x/old.doc"),
+                                     "file:///x/old.doc", "/x/old.doc");
     EXPECT_TRUE(doc.unsupported);
     EXPECT_EQ(doc.text, ui::OfficeText::kNotice);
 }
@@ -77,7 +85,8 @@ TEST(OfficeTextTest, RtfControlWordsGroupsAndCharacters) {
     struct Case {
         std::string rtf, text;
     } cases[] = {
-        {R"({\rtf1\ansi{\fonttbl{\f0 Times;}}{\colortbl;\red0;}\f0 Hello \b world\b0.\par Next\tab line})", "Hello world.\nNext\tline"},
+        {R"({\rtf1\ansi{\fonttbl{\f0 Times;}}{\colortbl;\red0;}\f0 Hello \b world\b0.\par Next\tab line})",
+         "Hello world.\nNext\tline"},
         {R"({\rtf1 caf\'e9 \'80 5\par})", "caf\xc3\xa9 \xe2\x82\xac 5"},
         {R"({\rtf1\uc1 \u8364?uro \u-4064?x})", "\xe2\x82\xacuro \xef\x80\xa0x"},
         {R"({\rtf1 a\{b\}c\\d {\*\generator Writer;}end})", "a{b}c\\d end"},

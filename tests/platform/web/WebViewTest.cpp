@@ -46,7 +46,9 @@ protected:
         std::ofstream(dir / name, std::ios::binary) << text;
         return (dir / name).string();
     }
-    static std::string fileURL(const std::string& path) { return platform::URL::fileURLWithPath(path).absoluteString(); }
+    static std::string fileURL(const std::string& path) {
+        return platform::URL::fileURLWithPath(path).absoluteString();
+    }
     void settle() {
         platform::RunLoop::main().runUntil([&] { return !web->isLoading(); }, 10);
         platform::RunLoop::main().pump();
@@ -69,7 +71,8 @@ c</pre><a href="other%20page.html">Other</a> <a href="https://example.org/x?y=1"
     EXPECT_TRUE(web->isLoading());
     EXPECT_TRUE(recorder->events.size() == 1) << "loads are asynchronous: only the question comes at once";
     settle();
-    ASSERT_EQ(recorder->events, (std::vector<std::string>{"ask " + fileURL(page) + " 5", "start", "finish " + fileURL(page)}));
+    ASSERT_EQ(recorder->events,
+              (std::vector<std::string>{"ask " + fileURL(page) + " 5", "start", "finish " + fileURL(page)}));
     const auto& doc = web->document();
     EXPECT_EQ(doc.title, "My Page");
     EXPECT_EQ(doc.mimeType, "text/html");
@@ -82,7 +85,8 @@ c</pre><a href="other%20page.html">Other</a> <a href="https://example.org/x?y=1"
     const std::string dump = web->description();
     EXPECT_NE(dump.find("WebView \"My Page\" <" + fileURL(page) + ">"), std::string::npos) << dump;
     EXPECT_NE(dump.find("| First & bold text."), std::string::npos) << dump;
-    EXPECT_NE(dump.find("link 1 \"Other\" -> " + fileURL((dir / "other page.html").string())), std::string::npos) << dump;
+    EXPECT_NE(dump.find("link 1 \"Other\" -> " + fileURL((dir / "other page.html").string())), std::string::npos)
+        << dump;
 }
 
 TEST_F(WebViewTest, LinksAreAskedAsTappedAndHistoryGoesBackAndForward) {
@@ -123,8 +127,8 @@ TEST_F(WebViewTest, StringsLoadAsAboutBlankAndANewLoadCancelsTheRunningOne) {
     web->loadHTMLString("<title>First</title>");
     web->loadData("plain text\nsecond line", "text/plain", "utf-8");
     settle();
-    EXPECT_EQ(recorder->events, (std::vector<std::string>{"ask about:blank 5", "ask about:blank 5", "fail -999", "start",
-                                                          "finish about:blank"}));
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"ask about:blank 5", "ask about:blank 5", "fail -999",
+                                                          "start", "finish about:blank"}));
     EXPECT_EQ(web->document().text, "plain text\nsecond line");
     EXPECT_EQ(web->document().title, "");
 }
@@ -144,7 +148,8 @@ TEST_F(WebViewTest, FailuresNameTheFileAndUnknownSchemesAreRefused) {
 
 TEST_F(WebViewTest, AMetaRefreshMovesOnByItselfAsAnUntappedNavigation) {
     const std::string target = write("next.html", "<title>Next</title>");
-    const std::string page = write("go.html", "<meta http-equiv='Refresh' content=\"0; URL='next.html'\"><title>Go</title>");
+    const std::string page =
+        write("go.html", "<meta http-equiv='Refresh' content=\"0; URL='next.html'\"><title>Go</title>");
     web->loadRequest(platform::URL::fileURLWithPath(page));
     settle();
     settle();

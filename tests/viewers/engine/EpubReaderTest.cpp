@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Common/Utils/services/FileOpertion.h"
-#include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/settings/SettingsStore.h"
 #include "../EpubFixtures.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/services/FileOpertion.h"
+#include "Common/Utils/settings/SettingsStore.h"
 #include "TestContainer.h"
 #include "viewers/engine/EpubUtil.h"
 
@@ -36,8 +36,9 @@ TEST(EpubReader, ReadsMetadataManifestSpineAndGuideOfAPackageInASubfolder) {
     EXPECT_EQ(reader.containFullPath(), "OEBPS/content.opf");
     EXPECT_EQ(reader.containMediaType(), "application/oebps-package+xml");
     reader.parser();
-    EXPECT_EQ(reader.metadataInfo(), (std::map<std::string, std::string>{
-                                          {"dc:title", "Tom & Jerry"}, {"dc:creator", "Ann Author"}, {"dc:language", "en"}}));
+    EXPECT_EQ(reader.metadataInfo(),
+              (std::map<std::string, std::string>{
+                  {"dc:title", "Tom & Jerry"}, {"dc:creator", "Ann Author"}, {"dc:language", "en"}}));
     const struct {
         const char* id;
         const char* href;
@@ -69,10 +70,18 @@ TEST(EpubReader, HrefsThatLeaveTheBookAreRefused) {
     const struct {
         const char* href;
         bool inside;
-    } cases[] = {{"text/one.xhtml", true},     {"../img/p.png", true},         {"a%20b.xhtml", true},
-                 {"../../outside.xhtml", false}, {"../../../etc/passwd", false}, {"/etc/passwd", false},
-                 {"file:///etc/passwd", false},  {"http://example.com/", false}, {"javascript:alert(1)", false},
-                 {"%2e%2e/%2e%2e/x", false},     {"", false},                    {"#frag", false}};
+    } cases[] = {{"text/one.xhtml", true},
+                 {"../img/p.png", true},
+                 {"a%20b.xhtml", true},
+                 {"../../outside.xhtml", false},
+                 {"../../../etc/passwd", false},
+                 {"/etc/passwd", false},
+                 {"file:///etc/passwd", false},
+                 {"http://example.com/", false},
+                 {"javascript:alert(1)", false},
+                 {"%2e%2e/%2e%2e/x", false},
+                 {"", false},
+                 {"#frag", false}};
     for (auto& k : cases) EXPECT_EQ(reader.resolveHref(k.href).has_value(), k.inside) << k.href;
 }
 
@@ -127,7 +136,8 @@ TEST(EpubUnpack, NestedFoldersArriveAndHostileEntriesStayOut) {
 TEST(EpubRecords, ABookIsFoundAgainByItsContentWhereverItLies) {
     TestContainer c;
     const std::string cache = FileOpertion::getEpubDirectory();
-    const std::string first = (c.home() / "tmp-1" / "novel.epub").string(), second = (c.home() / "tmp-2" / "novel.epub").string();
+    const std::string first = (c.home() / "tmp-1" / "novel.epub").string(),
+                      second = (c.home() / "tmp-2" / "novel.epub").string();
     fs::create_directories(fs::path(first).parent_path());
     fs::create_directories(fs::path(second).parent_path());
     ASSERT_TRUE(epub_fixtures::write(first, epub_fixtures::book()));
@@ -181,7 +191,8 @@ TEST(EpubRecords, RemovingARecordNeverLeavesTheBooksOwnFolder) {
                                   {EpubUtil::kFileSizeKey, platform::Value(int64_t(fs::file_size(book)))}});
         EXPECT_FALSE(EpubUtil::getEpubDirectory(book)) << '"' << name << '"';
         EXPECT_TRUE(EpubUtil::getAllEpubDictionary().empty()) << "the bad record is dropped: " << name;
-        SettingsStore::setRecord(EpubUtil::kEpubDirectoryKey, key, {{EpubUtil::kRelativePathKey, platform::Value(name)}});
+        SettingsStore::setRecord(EpubUtil::kEpubDirectoryKey, key,
+                                 {{EpubUtil::kRelativePathKey, platform::Value(name)}});
         EpubUtil::removeEpubItem(book);
         EXPECT_TRUE(fs::exists(cache + "/other book/keep.txt")) << name;
         EXPECT_TRUE(fs::exists(FileUtil::documentDirectory() + "/Album/keep.txt")) << name;

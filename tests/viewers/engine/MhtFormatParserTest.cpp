@@ -91,8 +91,10 @@ TEST_F(MhtDecoderTest, PageWithPictureStyleSheetAndFrameBecomesAFolderWithRelati
         EXPECT_EQ(page("img/p.png"), pictureBytes());
         EXPECT_EQ(page("css/s.css"), "body { background: url(../img/p.png); }" + rc);
         // A page's links to other parts are rewritten, its links to an earlier page are not.
-        EXPECT_EQ(page("frame.htm"), "<html><body><img src=\"img/p.png\"><a href=\"http://www.example.com/a/page.htm\">"
-                                     "up</a></body></html>" + rc);
+        EXPECT_EQ(page("frame.htm"),
+                  "<html><body><img src=\"img/p.png\"><a href=\"http://www.example.com/a/page.htm\">"
+                  "up</a></body></html>" +
+                      rc);
         EXPECT_EQ(decoder->rootFile()->charset(), "windows-1252");
     }
 }
@@ -102,14 +104,14 @@ TEST_F(MhtDecoderTest, PartsAreFiledByAddressRelativeToTheRootPage) {
     m.parts.push_back({{{"Content-Type", "text/html"}, {"Content-Location", "http://example.com/a/b/page.htm"}},
                        "<img src=\"http://example.com/a/img/up.png\"><img src=\"http://cdn.example.org/x/y.png\">"
                        "<img src=\"http://example.com/a/b/one.png\"><img src=\"http://example.com/a/b/sub/one.png\">"});
-    for (const char* loc : {"http://example.com/a/img/up.png", "http://cdn.example.org/x/y.png",
-                            "http://example.com/a/b/one.png", "http://example.com/a/b/sub/one.png",
-                            "http://example.com/a/b/ONE.png"})
+    for (const char* loc :
+         {"http://example.com/a/img/up.png", "http://cdn.example.org/x/y.png", "http://example.com/a/b/one.png",
+          "http://example.com/a/b/sub/one.png", "http://example.com/a/b/ONE.png"})
         m.parts.push_back({{{"Content-Type", "image/png"}, {"Content-Location", loc}}, "x"});
     decode(m.text());
     // Outside the root's folder: leading dots and slashes go; a place taken gets " 2".
-    EXPECT_EQ(tree(out), (std::set<std::string>{"index.html", "img/up.png", "x/y.png", "one.png",
-                                                "sub/one.png", "ONE 2.png"}));
+    EXPECT_EQ(tree(out),
+              (std::set<std::string>{"index.html", "img/up.png", "x/y.png", "one.png", "sub/one.png", "ONE 2.png"}));
     const std::string index = page("index.html");
     EXPECT_NE(index.find("src=\"img/up.png\""), std::string::npos) << index;
     EXPECT_NE(index.find("src=\"sub/one.png\""), std::string::npos) << index;
@@ -140,8 +142,9 @@ TEST_F(MhtDecoderTest, TheStartParameterChoosesTheRootPage) {
     Mht m;
     m.type = "multipart/related; start=\"<second@x>\"";
     m.parts.push_back({{{"Content-Type", "text/html"}, {"Content-Location", "http://x/first.html"}}, "first"});
-    m.parts.push_back({{{"Content-Type", "text/html"}, {"Content-ID", "<second@x>"}, {"Content-Location", "http://x/second.html"}},
-                       "second"});
+    m.parts.push_back(
+        {{{"Content-Type", "text/html"}, {"Content-ID", "<second@x>"}, {"Content-Location", "http://x/second.html"}},
+         "second"});
     m.parts.push_back({{{"Content-Type", "text/html"}, {"Content-Location", "http://x/third.html"}}, "third"});
     decode(m.text());
     EXPECT_EQ(page("index.html"), "second\r\n");
@@ -185,8 +188,8 @@ TEST_F(MhtDecoderTest, HostileAddressesAreWrittenInsideTheOutputFolder) {
 
 TEST_F(MhtDecoderTest, ARootPartNamedByAClimbingAddressIsWrittenUnderASafeName) {
     // No page at all: the first part, a picture whose address ends in "..", is what is shown.
-    const std::string root = decode(
-        "MIME-Version: 1.0\r\nContent-Type: image/png\r\nContent-Location: http://x/a/..\r\n\r\npx");
+    const std::string root =
+        decode("MIME-Version: 1.0\r\nContent-Type: image/png\r\nContent-Location: http://x/a/..\r\n\r\npx");
     EXPECT_EQ(root, (out / "Untitle").string());
     EXPECT_EQ(tree(out), (std::set<std::string>{"Untitle"}));
 }
@@ -255,9 +258,9 @@ TEST_F(MhtDecoderTest, NestingIsBoundedAndShallowLevelsStillRead) {
 }
 
 TEST_F(MhtDecoderTest, WhatIsNoMhtGivesNothing) {
-    for (const std::string text : {"", "one line without an end", "Content-Type: text/html\r\nno empty line\r\n",
-                                   "Content-Type: multipart/related\r\n\r\n--x\r\n\r\n",
-                                   "Content-Type: text/html\r\n\r\n"}) {
+    for (const std::string text :
+         {"", "one line without an end", "Content-Type: text/html\r\nno empty line\r\n",
+          "Content-Type: multipart/related\r\n\r\n--x\r\n\r\n", "Content-Type: text/html\r\n\r\n"}) {
         EXPECT_EQ(decode(text), "") << text;
     }
     // A page alone, without any multipart level, is the page.

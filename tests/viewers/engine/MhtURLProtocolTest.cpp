@@ -15,14 +15,17 @@ struct Recorder : platform::URLProtocolClient {
     void didFailWithError(platform::URLProtocol&, const platform::Error& e) override { error = e; }
 };
 
-platform::URLRequest request(const std::string& url) { return platform::URLRequest(*platform::URL::URLWithString(url)); }
+platform::URLRequest request(const std::string& url) {
+    return platform::URLRequest(*platform::URL::URLWithString(url));
+}
 
 }  // namespace
 
 TEST(MhtURLProtocol, AnswersAttachedDataForItsSchemeInAnyCase) {
     MhtURLProtocol::registerMhtProtocol();
     ASSERT_TRUE(platform::URLProtocol::isRegistered(MhtURLProtocol::kClassName));
-    for (const char* url : {"applewebdata://x/page.html", "AppleWebData://x/y"}) EXPECT_TRUE(MhtURLProtocol::canInitWithRequest(request(url))) << url;
+    for (const char* url : {"applewebdata://x/page.html", "AppleWebData://x/y"})
+        EXPECT_TRUE(MhtURLProtocol::canInitWithRequest(request(url))) << url;
     for (const char* url : {"http://applewebdata/x", "file:///applewebdata"}) {
         EXPECT_FALSE(MhtURLProtocol::canInitWithRequest(request(url))) << url;
         EXPECT_EQ(platform::URLProtocol::protocolForRequest(request(url), std::make_shared<Recorder>()), nullptr);

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../MhtFixtures.h"
 #include "../WebScreenFixture.h"
 #include "Common/Utils/resources/BundleUtil.h"
-#include "../MhtFixtures.h"
 #include "app/shell/CommonApplication.h"
 #include "browser/BrowserServices.h"
 #include "browser/FileManagerController.h"

@@ -133,7 +133,8 @@ TEST_F(SharingTab, APortInUseSaysSharingIsOffAndTheNextVisitTriesAgain) {
     EXPECT_FALSE(share()->isRunning());
     std::string screen = driver.dumpScreen();
     EXPECT_EQ(screen.find("http://"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("Cell \"Sharing is off\" | \"Port " + port + " cannot be opened"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Cell \"Sharing is off\" | \"Port " + port + " cannot be opened"), std::string::npos)
+        << screen;
 
     ::close(holder);
     ASSERT_TRUE(driver.tapTab(0));

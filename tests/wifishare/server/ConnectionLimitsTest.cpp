@@ -34,6 +34,5 @@ TEST_F(ShareServer, OnePeersIdleConnectionsLeaveAnotherBrowserServed) {
     auto listing = other->get("/?type=list&guid=G");
     EXPECT_EQ(listing.status, 200);
     EXPECT_NE(listing.body.find("'name':'note.txt'"), std::string::npos) << listing.body;
-    EXPECT_LE(share->webServer()->connectionCount(), perAddress + 1)
-        << "the peer holds more than one address may";
+    EXPECT_LE(share->webServer()->connectionCount(), perAddress + 1) << "the peer holds more than one address may";
 }

@@ -50,8 +50,8 @@ TEST_F(Ranges, OneRangeIsSentAndEveryOtherHeaderGetsTheWholeFile) {
         {"with If-Range of this version", "bytes=10-19", lastModified, 206, 10, 10},
         {"with If-Range of another version", "bytes=10-19", "Mon, 01 Jan 2001 00:00:00 GMT", 200, 0, kSize},
         {"with If-Range of an entity tag", "bytes=10-19", "\"v1\"", 200, 0, kSize},
-        {"with If-Range of another version, unsatisfiable", "bytes=100000-", "Mon, 01 Jan 2001 00:00:00 GMT", 200,
-         0, kSize},
+        {"with If-Range of another version, unsatisfiable", "bytes=100000-", "Mon, 01 Jan 2001 00:00:00 GMT", 200, 0,
+         kSize},
     };
     for (const char* type : {"file", "downloadtemp"}) {
         for (const auto& c : cases) {
@@ -67,10 +67,8 @@ TEST_F(Ranges, OneRangeIsSentAndEveryOtherHeaderGetsTheWholeFile) {
             if (c.status == 206)
                 EXPECT_EQ(reply.header("Content-Range"), "bytes " + std::to_string(c.first) + "-" +
                                                              std::to_string(c.first + c.length - 1) + "/" + size);
-            else if (c.status == 416)
-                EXPECT_EQ(reply.header("Content-Range"), "bytes */" + size);
-            else
-                EXPECT_FALSE(reply.header("Content-Range"));
+            else if (c.status == 416) EXPECT_EQ(reply.header("Content-Range"), "bytes */" + size);
+            else EXPECT_FALSE(reply.header("Content-Range"));
         }
     }
 }

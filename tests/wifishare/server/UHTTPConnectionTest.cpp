@@ -11,19 +11,19 @@
 #include <fstream>
 #include <set>
 
+#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/FolderListing.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/ThumbnailCache.h"
-#include "Common/Utils/services/FileOpertion.h"
-#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/services/SoftUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "HttpTestClient.h"
 #include "MediaFixtures.h"
 #include "ShareServerFixture.h"
 #include "TestContainer.h"
-#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/PercentCoding.h"
 #include "platform/foundation/RunLoop.h"
@@ -45,7 +45,9 @@ void write(const fs::path& p, const std::string& text) {
 }
 
 void setTime(const fs::path& p, time_t t) {
-    struct utimbuf times {t, t};
+    struct utimbuf times {
+        t, t
+    };
     ::utime(p.c_str(), &times);
 }
 
@@ -74,7 +76,9 @@ struct Share : ::testing::Test {
         platform::ui::Application::shared().reset();
     }
     HttpReply get(const std::string& target) { return http->get(target); }
-    HttpReply post(const std::string& target, const std::string& body) { return http->request("POST", target, {}, body); }
+    HttpReply post(const std::string& target, const std::string& body) {
+        return http->request("POST", target, {}, body);
+    }
     std::string list(const std::string& path, const std::string& extra = "") {
         auto r = get(path + "?type=list" + extra);
         EXPECT_EQ(r.status, 200) << path;
@@ -103,11 +107,14 @@ TEST_F(Share, FolderListingFieldsInTheirOrderByteForByte) {
     FolderListing::filesnameInCurrentFolder((docs / "Trip").string(), order, true, nullptr);
     const std::string day =
         "{'name':'Day 1','url':'/Trip/Day%201?type=child&guid=GUID','downloadurl':'','iconurl':'','isdir':1,'id':%ID,"
-        "'filesize':" + dirSize + ",'modDate':'2020-05-01 10:00:00','ispass':0,'count':3}";
+        "'filesize':" +
+        dirSize + ",'modDate':'2020-05-01 10:00:00','ispass':0,'count':3}";
     const std::string pic =
-        "{'name':'a.jpg','url':'/Trip/a.jpg?type=file&guid=GUID','downloadurl':'/Trip/a.jpg?type=downloadtemp&guid=GUID',"
+        "{'name':'a.jpg','url':'/Trip/a.jpg?type=file&guid=GUID','downloadurl':'/Trip/"
+        "a.jpg?type=downloadtemp&guid=GUID',"
         "'iconurl':'/System/LocalThumbnail/Trip/a.jpg_thumb/a_75_75.jpg?type=supportfile','isdir':0,'id':%ID,"
-        "'filesize':" + picSize + ",'modDate':'2020-05-01 10:02:13','ispass':0,'count':0}";
+        "'filesize':" +
+        picSize + ",'modDate':'2020-05-01 10:02:13','ispass':0,'count':0}";
     auto withId = [](std::string s, int id) { return s.replace(s.find("%ID"), 3, std::to_string(id)); };
     const bool dayFirst = order.front() == "Day 1";
     const std::string items = dayFirst ? withId(day, 0) + "," + withId(pic, 1) : withId(pic, 0) + "," + withId(day, 1);
@@ -318,9 +325,11 @@ TEST_F(Share, SupportFilesAreThumbnailsOfAccessibleItemsOnly) {
     EXPECT_FALSE(fs::exists(ThumbnailCache::getThumbFileForPath((docs / ".Album" / "p.jpg").string(), false, false)));
 
     write(fs::path(FileOpertion::getEpubDirectory()) / "book" / "page.xhtml", "epub");
-    write(fs::path(FileUtil::appliationSupportDirectory()) / "System" / "LocalThumbnail" / "_thumb" / "x_75_75.jpg", "t");
-    for (const char* other : {"/System/Epub/book/page.xhtml?type=supportfile", "/System/LocalThumbnail/_thumb/x_75_75.jpg?type=supportfile",
-                              "/System/LocalThumbnail/.Album/p.jpg_thumb/other.jpg?type=supportfile&guid=G"})
+    write(fs::path(FileUtil::appliationSupportDirectory()) / "System" / "LocalThumbnail" / "_thumb" / "x_75_75.jpg",
+          "t");
+    for (const char* other :
+         {"/System/Epub/book/page.xhtml?type=supportfile", "/System/LocalThumbnail/_thumb/x_75_75.jpg?type=supportfile",
+          "/System/LocalThumbnail/.Album/p.jpg_thumb/other.jpg?type=supportfile&guid=G"})
         EXPECT_EQ(get(other).status, 404) << other;
 
     EXPECT_EQ(field(list("/.Album", "&guid=G&password=pw"), "isSame"), "1");
@@ -335,7 +344,8 @@ TEST_F(Share, CreateAndDeleteWithHostileNames) {
     const std::vector<std::string> names = {"it's", "back\\slash", "hash#tag", "a?b.jpg", "100%", "ünï 日本"};
     std::string body;
     for (size_t i = 0; i < names.size(); ++i)
-        body += (i ? "&" : "") + std::string("n") + std::to_string(i) + "=" + platform::PercentCoding::encodeComponent(names[i]);
+        body += (i ? "&" : "") + std::string("n") + std::to_string(i) + "=" +
+                platform::PercentCoding::encodeComponent(names[i]);
     const std::string created = post("/box?type=createdir&guid=G", body).body;
     for (const auto& n : names) EXPECT_TRUE(fs::is_directory(docs / "box" / n)) << n;
     EXPECT_NE(created.find("'name':'it\\'s'"), std::string::npos) << created;
@@ -420,19 +430,31 @@ TEST_F(Share, TraversalNeverTouchesAnythingOutsideDocuments) {
     fs::create_directory_symlink(outside, docs / "link-out");
     fs::create_symlink(container.home() / "sentinel.txt", docs / "file-out.txt");
     fs::create_directory_symlink("../..", docs / "inside" / "up");
-    const std::string prefsName = fs::directory_iterator(platform::Container::home() / "Library" / "Preferences") ==
-                                          fs::directory_iterator()
-                                      ? std::string("x.json")
-                                      : fs::directory_iterator(platform::Container::home() / "Library" / "Preferences")
-                                            ->path()
-                                            .filename()
-                                            .string();
-    const std::vector<std::string> paths = {
-        "/../sentinel.txt", "/../../" + outside.filename().string() + "/sentinel.txt", "/%2e%2e/sentinel.txt",
-        "/%2E%2E%2Fsentinel.txt", "/..%2fsentinel.txt", "/inside/..%2f..%2fsentinel.txt", "/..\\sentinel.txt",
-        "/..%5c..%5csentinel.txt", "//etc/passwd", "/%2Fetc%2Fpasswd", "/inside/ok.txt%00.jpg", "/link-out/sentinel.txt",
-        "/link-out", "/file-out.txt", "/inside/up/sentinel.txt", "/" + std::string(300, 'n'),
-        "/../Library/Preferences/" + prefsName, "/../../Library/Preferences/" + prefsName};
+    const std::string prefsName =
+        fs::directory_iterator(platform::Container::home() / "Library" / "Preferences") == fs::directory_iterator()
+            ? std::string("x.json")
+            : fs::directory_iterator(platform::Container::home() / "Library" / "Preferences")
+                  ->path()
+                  .filename()
+                  .string();
+    const std::vector<std::string> paths = {"/../sentinel.txt",
+                                            "/../../" + outside.filename().string() + "/sentinel.txt",
+                                            "/%2e%2e/sentinel.txt",
+                                            "/%2E%2E%2Fsentinel.txt",
+                                            "/..%2fsentinel.txt",
+                                            "/inside/..%2f..%2fsentinel.txt",
+                                            "/..\\sentinel.txt",
+                                            "/..%5c..%5csentinel.txt",
+                                            "//etc/passwd",
+                                            "/%2Fetc%2Fpasswd",
+                                            "/inside/ok.txt%00.jpg",
+                                            "/link-out/sentinel.txt",
+                                            "/link-out",
+                                            "/file-out.txt",
+                                            "/inside/up/sentinel.txt",
+                                            "/" + std::string(300, 'n'),
+                                            "/../Library/Preferences/" + prefsName,
+                                            "/../../Library/Preferences/" + prefsName};
     for (const auto& p : paths) {
         for (const char* type : {"list", "file", "downloadtemp", "supportfile", "child", "nothing"}) {
             auto r = get(p + "?type=" + type + "&guid=G");
@@ -444,7 +466,8 @@ TEST_F(Share, TraversalNeverTouchesAnythingOutsideDocuments) {
             if (std::string(type) == "list" && r.status == 200) {
                 EXPECT_NE(r.body.find("'items':[]"), std::string::npos) << p;
             } else if (std::string(type) != "child") {
-                EXPECT_TRUE(r.status == 404 || r.status == 403 || r.status == 400) << p << " " << type << " " << r.status;
+                EXPECT_TRUE(r.status == 404 || r.status == 403 || r.status == 400)
+                    << p << " " << type << " " << r.status;
             }
         }
         post(p + "?type=createdir&guid=G", "n=made");
@@ -456,7 +479,8 @@ TEST_F(Share, TraversalNeverTouchesAnythingOutsideDocuments) {
     post("/inside?type=createdir&guid=G", "n=..%2Fescaped&m=%2Ftmp%2Fescaped");
 
     EXPECT_EQ(FileUtil::readFileToChar((outside / "sentinel.txt").string()).value_or(""), "SENTINEL-OUTSIDE");
-    EXPECT_EQ(FileUtil::readFileToChar((container.home() / "sentinel.txt").string()).value_or(""), "SENTINEL-CONTAINER");
+    EXPECT_EQ(FileUtil::readFileToChar((container.home() / "sentinel.txt").string()).value_or(""),
+              "SENTINEL-CONTAINER");
     std::set<std::string> outsideNow;
     for (auto& e : fs::directory_iterator(outside)) outsideNow.insert(e.path().filename().string());
     EXPECT_EQ(outsideNow, std::set<std::string>{"sentinel.txt"});

@@ -25,8 +25,8 @@ struct Uploads : ShareServer {
     HttpReply multipart(const std::string& folder, const std::string& boundary, const std::string& body,
                         HttpTestClient* via = nullptr) {
         return (via ? via : http.get())
-            ->request("POST", folder + "?type=upload&guid=G", {{"Content-Type", "multipart/form-data; boundary=" + boundary}},
-                      body);
+            ->request("POST", folder + "?type=upload&guid=G",
+                      {{"Content-Type", "multipart/form-data; boundary=" + boundary}}, body);
     }
     // Nothing of an upload stays in staging.
     void expectStagingEmpty(const std::string& what) {
@@ -65,12 +65,12 @@ TEST_F(Uploads, RawAndMultipartBodiesArriveWholeUnderFreeNames) {
                                  "--XyZ--\r\n";
     EXPECT_EQ(multipart("/Trip", "XyZ", pageForm).status, 200);
     const std::string b = "----WebKitFormBoundary 7MA";
-    const std::string browserForm =
-        part(b, "name=\"f\"; filename=\"C:\\Users\\me\\photo.jpg\"", small, "image/jpeg") +
-        part(b, "name=\"f\"; filename=\"photo.jpg\"", other, "image/jpeg") +
-        part(b, "name=\"g\"; filename=\"say %22hi%22 \xC3\xBC.txt\"", big, "text/plain") +
-        part(b, "name=\"h\"; filename=\"empty.txt\"", "", "text/plain") +
-        part(b, "name=\"i\"; filename=\"\"", "", "application/octet-stream") + "--" + b + "--\r\n";
+    const std::string browserForm = part(b, "name=\"f\"; filename=\"C:\\Users\\me\\photo.jpg\"", small, "image/jpeg") +
+                                    part(b, "name=\"f\"; filename=\"photo.jpg\"", other, "image/jpeg") +
+                                    part(b, "name=\"g\"; filename=\"say %22hi%22 \xC3\xBC.txt\"", big, "text/plain") +
+                                    part(b, "name=\"h\"; filename=\"empty.txt\"", "", "text/plain") +
+                                    part(b, "name=\"i\"; filename=\"\"", "", "application/octet-stream") + "--" + b +
+                                    "--\r\n";
     EXPECT_EQ(multipart("/Trip", "\"" + b + "\"", browserForm).status, 200);
 
     EXPECT_EQ(sha256(readFile(docs / "Trip" / "page.bin")), sha256(big));
@@ -109,14 +109,20 @@ TEST_F(Uploads, RefusedNamesAndBadBodiesAnswerErrorsAndLeaveNothing) {
         {"a multipart body without its closing delimiter",
          [&] { return multipart("/In", "B", ok + part("B", "name=\"g\"; filename=\"two.txt\"", "cut")); }, 400},
         {"a multipart body cut inside a part",
-         [&] { return multipart("/In", "B", ok + "--B\r\nContent-Disposition: form-data; name=\"g\"; filename=\"x\"\r\n\r\nhal"); },
+         [&] {
+             return multipart("/In", "B",
+                              ok + "--B\r\nContent-Disposition: form-data; name=\"g\"; filename=\"x\"\r\n\r\nhal");
+         },
          400},
         {"a header line over 16 KiB",
-         [&] { return multipart("/In", "B", "--B\r\nX-Long: " + std::string(17 * 1024, 'h') + "\r\n\r\n\r\n--B--\r\n"); }, 400},
-        {"form values over 1 MiB", [&] { return multipart("/In", "B", ok + part("B", "name=\"v\"", std::string(1100000, 'v')) + "--B--"); },
-         413},
-        {"a refused name among good ones", [&] { return multipart("/In", "B", ok + part("B", "name=\"g\"; filename=\"..\"", "x") + "--B--"); },
+         [&] {
+             return multipart("/In", "B", "--B\r\nX-Long: " + std::string(17 * 1024, 'h') + "\r\n\r\n\r\n--B--\r\n");
+         },
          400},
+        {"form values over 1 MiB",
+         [&] { return multipart("/In", "B", ok + part("B", "name=\"v\"", std::string(1100000, 'v')) + "--B--"); }, 413},
+        {"a refused name among good ones",
+         [&] { return multipart("/In", "B", ok + part("B", "name=\"g\"; filename=\"..\"", "x") + "--B--"); }, 400},
     };
     for (const auto& c : cases) {
         auto reply = c.send();
@@ -134,22 +140,20 @@ TEST_F(Uploads, RefusedNamesAndBadBodiesAnswerErrorsAndLeaveNothing) {
 }
 
 TEST_F(Uploads, AnEmptyFileIsStoredLikeAnyOther) {
-    const std::string head = "POST /?type=upload&guid=G HTTP/1.1\r\nHost: " + http->hostHeader() +
-                             "\r\nAjaxupload: 1\r\nX-File-Name: ";
+    const std::string head =
+        "POST /?type=upload&guid=G HTTP/1.1\r\nHost: " + http->hostHeader() + "\r\nAjaxupload: 1\r\nX-File-Name: ";
     const struct {
         const char* what;
         std::string name;
         std::function<HttpReply()> send;
     } cases[] = {
         {"a raw body of length 0", "zero.txt", [&] { return raw("/", "zero.txt", ""); }},
-        {"a raw body without a length",
-         "nolength.txt",
+        {"a raw body without a length", "nolength.txt",
          [&] {
              http->sendRaw(head + "nolength.txt\r\n\r\n");
              return http->readReply();
          }},
-        {"a chunked raw body of no chunks",
-         "chunked.txt",
+        {"a chunked raw body of no chunks", "chunked.txt",
          [&] {
              http->sendRaw(head + "chunked.txt\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n");
              return http->readReply();
@@ -181,11 +185,13 @@ TEST_F(Uploads, SameNameUploadsAtOnceKeepEveryFile) {
             auto c = client();
             // Half raw, half multipart: both stage in folders of their own.
             if (i % 2 == 0) {
-                statuses[i] = c->request("POST", "/?type=upload&guid=G", {{"Ajaxupload", "1"}, {"X-File-Name", "same.bin"}},
-                                         contents[i]).status;
+                statuses[i] = c->request("POST", "/?type=upload&guid=G",
+                                         {{"Ajaxupload", "1"}, {"X-File-Name", "same.bin"}}, contents[i])
+                                  .status;
             } else {
-                statuses[i] = multipart("/", "S", part("S", "name=\"f\"; filename=\"same.bin\"", contents[i]) + "--S--",
-                                        c.get()).status;
+                statuses[i] =
+                    multipart("/", "S", part("S", "name=\"f\"; filename=\"same.bin\"", contents[i]) + "--S--", c.get())
+                        .status;
             }
         });
     }
@@ -236,7 +242,8 @@ TEST_F(Uploads, AFullDiskAnswers507AndLeavesNothing) {
         // before it sends the body; one that sends it at once gets the answer after it.
         ASSERT_TRUE(http->sendRaw("POST /?type=upload&guid=G HTTP/1.1\r\nHost: " + http->hostHeader() +
                                   "\r\nAjaxupload: 1\r\nX-File-Name: big.bin\r\nExpect: 100-continue\r\n"
-                                  "Content-Length: " + std::to_string(tooBig.size()) + "\r\n\r\n"));
+                                  "Content-Length: " +
+                                  std::to_string(tooBig.size()) + "\r\n\r\n"));
         EXPECT_EQ(http->readReply().status, 507);
         http->close();
         EXPECT_EQ(raw("/", "big.bin", tooBig).status, 507);

@@ -9,9 +9,9 @@
 #include <fstream>
 
 #include "Common/Utils/items/FileManagerUtil.h"
+#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "HttpTestClient.h"
 #include "TestContainer.h"
-#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Container.h"
 

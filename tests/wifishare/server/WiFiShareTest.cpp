@@ -112,7 +112,8 @@ TEST(WiFiShareBaseLogins, ListsHoldNoDuplicatesStayBoundedAndGoWhenAPasswordChan
     EXPECT_TRUE(WiFiShareBase::isLoginGuid("g", "/a"));
     EXPECT_FALSE(WiFiShareBase::isLoginGuid("g", "/a/b")) << "a path, not a prefix";
     EXPECT_FALSE(WiFiShareBase::isLoginGuid("other", "/a"));
-    for (size_t i = 0; i < WiFiShareBase::kMaxPathsPerLogin; ++i) WiFiShareBase::addLoginGuid("g", "/p" + std::to_string(i));
+    for (size_t i = 0; i < WiFiShareBase::kMaxPathsPerLogin; ++i)
+        WiFiShareBase::addLoginGuid("g", "/p" + std::to_string(i));
     EXPECT_FALSE(WiFiShareBase::isLoginGuid("g", "/a")) << "the oldest goes first";
     EXPECT_TRUE(WiFiShareBase::isLoginGuid("g", "/p0"));
     for (size_t i = 0; i < WiFiShareBase::kMaxLogins + 5; ++i) WiFiShareBase::addLoginGuid("b" + std::to_string(i), "");

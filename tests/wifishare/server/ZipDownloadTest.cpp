@@ -11,8 +11,8 @@
 #include <regex>
 #include <set>
 
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "FileSystemFaults.h"
 #include "LogCapture.h"
@@ -75,7 +75,8 @@ struct Zips : ShareServer {
         auto g = gate;
         const bool on = gated;
         if (!on) return {};
-        return [g]() -> std::shared_ptr<platform::http::HTTPConnection> { return std::make_shared<GatedConnection>(g); };
+        return
+            [g]() -> std::shared_ptr<platform::http::HTTPConnection> { return std::make_shared<GatedConnection>(g); };
     }
 
     // The selection's names, each encoded twice as the page sends them.
@@ -132,8 +133,8 @@ TEST_F(Zips, ASelectionIsZippedPolledToItsEndAndFetchedOnce) {
     const std::string done = finished("G1");
     EXPECT_EQ(field(done, "isCancel"), "0");
     EXPECT_EQ(field(done, "error"), "");
-    const uint64_t total =
-        FileUtil::getFileSizeFiles({(docs / "Trip" / "photos.2020").string(), (docs / "Trip" / "\xC3\xBC 'n' #.txt").string()});
+    const uint64_t total = FileUtil::getFileSizeFiles(
+        {(docs / "Trip" / "photos.2020").string(), (docs / "Trip" / "\xC3\xBC 'n' #.txt").string()});
     EXPECT_EQ(field(done, "totalSize"), std::to_string(total));
     EXPECT_TRUE(std::regex_match(field(done, "date"), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \+0000)"))) << done;
     EXPECT_EQ(field(get("/Trip?type=status&guid=G1").body, "dir"), "/Trip") << "the folder of the status request";
@@ -166,8 +167,9 @@ TEST_F(Zips, TheStatusTextReadsTheRecordOfItsBrowser) {
     record.currentSize = 1000;
     share->addDownloadItem(record);
     const std::string s = status("G");
-    EXPECT_TRUE(std::regex_match(s, std::regex("\\{'date':'[^']+','dir':'/','currentSize':1000,'totalSize':3000,'status':'" +
-                                               loading + " 33\\.3%','path':'','isCancel':0,'isFinished':0,'error':''\\}")))
+    EXPECT_TRUE(
+        std::regex_match(s, std::regex("\\{'date':'[^']+','dir':'/','currentSize':1000,'totalSize':3000,'status':'" +
+                                       loading + " 33\\.3%','path':'','isCancel':0,'isFinished':0,'error':''\\}")))
         << s;
     // No record: nothing to show, and finished.
     const std::string none = status("Nobody");
@@ -188,7 +190,8 @@ TEST_F(Zips, LockedItemsAskForTheirPasswordFirst) {
     ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / "a").string(), "pa"));
     ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / "b").string(), "pb"));
     auto two = zip("/", {"a", "b"}, "G");
-    EXPECT_EQ(field(two.body, "detail"), FileBundleLocalizedString("More than one folder that contains the password, unable to do directly!"));
+    EXPECT_EQ(field(two.body, "detail"),
+              FileBundleLocalizedString("More than one folder that contains the password, unable to do directly!"));
     auto one = zip("/", {"a"}, "G");
     EXPECT_EQ(field(one.body, "isSame"), "0");
     EXPECT_EQ(field(one.body, "dir"), "a");

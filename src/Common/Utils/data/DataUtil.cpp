@@ -57,7 +57,8 @@ std::string DataUtil::readChar(const std::vector<uint8_t>& data, uint64_t offset
 std::string DataUtil::readString(const std::vector<uint8_t>& data, uint64_t offset) {
     if (offset > data.size()) return {};
     size_t end = zeroTerminatedEnd(data, offset);
-    std::string raw(data.begin() + static_cast<std::ptrdiff_t>(offset), data.begin() + static_cast<std::ptrdiff_t>(end));
+    std::string raw(data.begin() + static_cast<std::ptrdiff_t>(offset),
+                    data.begin() + static_cast<std::ptrdiff_t>(end));
     return platform::Utf::sanitizeUtf8(raw);  // invalid sequences become U+FFFD
 }
 

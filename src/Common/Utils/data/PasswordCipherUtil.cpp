@@ -117,10 +117,14 @@ PasswordCipherUtil::KeyState PasswordCipherUtil::keyState() {
 std::string PasswordCipherUtil::describeKeyState(KeyState state) {
     const std::string file = "the cipher key file " + keyFilePath().string();
     switch (state) {
-        case KeyState::Present: return {};
-        case KeyState::Missing: return file + " is missing";
-        case KeyState::Damaged: return file + " is damaged (not a key, or not a regular file of this user)";
-        case KeyState::Unreadable: return file + " cannot be read";
+        case KeyState::Present:
+            return {};
+        case KeyState::Missing:
+            return file + " is missing";
+        case KeyState::Damaged:
+            return file + " is damaged (not a key, or not a regular file of this user)";
+        case KeyState::Unreadable:
+            return file + " cannot be read";
     }
     return {};
 }
@@ -151,10 +155,13 @@ std::optional<std::string> PasswordCipherUtil::cipherKey() {
     const auto path = keyFilePath();
     std::string key;
     switch (readKey(path, key)) {
-        case KeyState::Present: return key;
+        case KeyState::Present:
+            return key;
         case KeyState::Damaged:
-        case KeyState::Unreadable: return std::nullopt;
-        case KeyState::Missing: break;
+        case KeyState::Unreadable:
+            return std::nullopt;
+        case KeyState::Missing:
+            break;
     }
     // Values enciphered under a key that has gone stay unreadable whatever is made now: say so,
     // rather than let a new key hide it.

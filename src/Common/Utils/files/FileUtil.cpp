@@ -27,8 +27,8 @@
 #include "platform/foundation/Ascii.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
 namespace fs = std::filesystem;
@@ -49,7 +49,8 @@ std::vector<std::string> components(const std::string& path) {
     std::vector<std::string> parts{""};
     if (t.empty()) return parts;
     size_t pos = 0;
-    for (size_t hit; (hit = t.find('/', pos)) != std::string::npos; pos = hit + 1) parts.push_back(t.substr(pos, hit - pos));
+    for (size_t hit; (hit = t.find('/', pos)) != std::string::npos; pos = hit + 1)
+        parts.push_back(t.substr(pos, hit - pos));
     parts.push_back(t.substr(pos));
     return parts;
 }

@@ -26,9 +26,9 @@
 #include "platform/foundation/Ascii.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Container.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/FileStatus.h"
-#include "platform/foundation/Container.h"
 #include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
@@ -371,7 +371,8 @@ std::optional<platform::Date> FileUtil::getFileMidified(const std::string& path)
 
 std::optional<platform::Date> FileUtil::getFileCreated(const std::string& path) {
     struct statx stx;
-    if (path.empty() || ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &stx) != 0) return std::nullopt;
+    if (path.empty() || ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &stx) != 0)
+        return std::nullopt;
     if (!(stx.stx_mask & STATX_BTIME)) return std::nullopt;
     return platform::Date(static_cast<double>(stx.stx_btime.tv_sec) + stx.stx_btime.tv_nsec / 1e9);
 }

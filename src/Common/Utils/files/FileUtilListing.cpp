@@ -27,8 +27,8 @@
 #include "platform/foundation/Ascii.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
 namespace fs = std::filesystem;

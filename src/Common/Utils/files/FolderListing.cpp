@@ -60,13 +60,13 @@ bool isCancelled() {
 // ---- One level ----
 
 void FolderListing::filesInCurrentFolder(const std::string& folder, std::vector<std::string>& tFiles,
-                                      bool containsFolder, const Filter* filters) {
+                                         bool containsFolder, const Filter* filters) {
     for (auto& e : entriesOf(folder))
         if (e.folder ? containsFolder : passes(e.name, filters)) tFiles.push_back(e.path);
 }
 
 void FolderListing::filesnameInCurrentFolder(const std::string& folder, std::vector<std::string>& tFiles,
-                                          bool containsFolder, const Filter* filters) {
+                                             bool containsFolder, const Filter* filters) {
     for (auto& e : entriesOf(folder))
         if (e.folder ? containsFolder : passes(e.name, filters)) tFiles.push_back(e.name);
 }
@@ -81,7 +81,7 @@ uint64_t FolderListing::getFilesNumberInFolder(const std::string& folder, bool c
 }
 
 uint64_t FolderListing::getFilesNumberInFolder(const std::string& folder, bool containsFolder, const Filter* filters,
-                                            bool containsChild) {
+                                               bool containsChild) {
     uint64_t count = 0;
     for (auto& e : entriesOf(folder)) {
         if (!e.folder) {
@@ -99,7 +99,7 @@ uint64_t FolderListing::getFilesNumberInFolder(const std::string& folder, bool c
 // ---- Walks ----
 
 void FolderListing::filesInFolder(const std::string& folder, std::vector<std::string>& tFiles, bool containsFolder,
-                               const Filter* filters) {
+                                  const Filter* filters) {
     FileUtil::filesInFolder(folder, tFiles, containsFolder, filters);
 }
 
@@ -119,7 +119,8 @@ bool isRealFolder(const std::string& path) {
 }  // namespace
 
 void FolderListing::filesFoldersInFolder(const std::string& folder, std::vector<std::string>& tFiles,
-                                      std::vector<std::string>& tFolders, const Filter* filters, bool containsChild) {
+                                         std::vector<std::string>& tFolders, const Filter* filters,
+                                         bool containsChild) {
     for (auto& e : entriesOf(folder)) {
         if (isSkippedByWalks(e.name)) continue;
         if (e.folder) {
@@ -157,7 +158,7 @@ void FolderListing::filesMatchInFolder(const std::string& folder, std::vector<st
 }
 
 void FolderListing::filesInMusicFolder(const std::string& folder, std::vector<std::string>& tFiles, bool containsFolder,
-                                    const Filter* filters) {
+                                       const Filter* filters) {
     for (auto& e : entriesOf(folder)) {
         if (!e.folder) {
             if (e.name != ".DS_Store" && passes(e.name, filters)) tFiles.push_back(e.path);

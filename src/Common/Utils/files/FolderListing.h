@@ -21,8 +21,8 @@ public:
     using Filter = std::set<std::string>;
 
     // ---- One level, in the order the file system lists them ----
-    static void filesInCurrentFolder(const std::string& folder, std::vector<std::string>& tFiles,
-                                     bool containsFolder, const Filter* filters);
+    static void filesInCurrentFolder(const std::string& folder, std::vector<std::string>& tFiles, bool containsFolder,
+                                     const Filter* filters);
     // The same with entry names instead of full paths.
     static void filesnameInCurrentFolder(const std::string& folder, std::vector<std::string>& tFiles,
                                          bool containsFolder, const Filter* filters);

@@ -5,9 +5,9 @@
 #include <functional>
 #include <mutex>
 
+#include "Common/Utils/data/PasswordCipherUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/FolderListing.h"
-#include "Common/Utils/data/PasswordCipherUtil.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -21,15 +21,15 @@ std::mutex& tableMutex() {
     return *m;
 }
 
-std::optional<Table> readTable() { return platform::UserDefaults::standard().dictionaryForKey(FileManagerUtil::kPasswordTableKey); }
+std::optional<Table> readTable() {
+    return platform::UserDefaults::standard().dictionaryForKey(FileManagerUtil::kPasswordTableKey);
+}
 
 // Stores the table, or removes it when no item is locked any more.
 void writeTable(Table table) {
     auto& defaults = platform::UserDefaults::standard();
-    if (table.empty())
-        defaults.removeObjectForKey(FileManagerUtil::kPasswordTableKey);
-    else
-        defaults.setObject(platform::Value(std::move(table)), FileManagerUtil::kPasswordTableKey);
+    if (table.empty()) defaults.removeObjectForKey(FileManagerUtil::kPasswordTableKey);
+    else defaults.setObject(platform::Value(std::move(table)), FileManagerUtil::kPasswordTableKey);
     platform::UserDefaults::resetStandardUserDefaults();
 }
 

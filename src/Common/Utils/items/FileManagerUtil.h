@@ -7,11 +7,11 @@
 // lock, so concurrent changes from several threads are never lost (a lost entry would silently
 // unlock an item).
 #pragma once
-#include "platform/graphics/Image.h"
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+#include "platform/graphics/Image.h"
 
 #include "Common/Utils/data/PasswordCipherUtil.h"
 #include "platform/foundation/Value.h"

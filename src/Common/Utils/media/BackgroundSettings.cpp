@@ -24,7 +24,9 @@ const char* const kBackgroundPicture = "Background.png";
 
 // ---- Screen background ----
 
-bool BackgroundSettings::isCustomBackgroundImage() { return !SettingsStore::text(kOtherBackgroundKey).value_or("").empty(); }
+bool BackgroundSettings::isCustomBackgroundImage() {
+    return !SettingsStore::text(kOtherBackgroundKey).value_or("").empty();
+}
 
 platform::Image BackgroundSettings::getOtherBackgroundImagePath(bool& isDefault) {
     std::string name = SettingsStore::text(kOtherBackgroundKey).value_or("");
@@ -83,7 +85,9 @@ void BackgroundSettings::saveSystemTransparency(double value) {
 
 // ---- Player backgrounds ----
 
-std::optional<std::vector<std::string>> BackgroundSettings::getPlayBackgroundArray() { return SettingsStore::strings(kPlayBackgroundKey); }
+std::optional<std::vector<std::string>> BackgroundSettings::getPlayBackgroundArray() {
+    return SettingsStore::strings(kPlayBackgroundKey);
+}
 
 namespace {
 // The picture an entry of the player-background list names: a file of the background folder. An
@@ -126,7 +130,8 @@ platform::Image BackgroundSettings::getPlayBackgroundName(int64_t index, bool& i
         if (platform::Image picture = PictureUtil::initWithImageNameContainsIPad(kBackgroundPicture)) return picture;
         // The application's own pictures live in the "FileBundle" bundle: the iPad variant when it
         // has one, else the common picture.
-        if (platform::Image picture = UIImageCategory::bundleImageName(PictureUtil::getIpadImageName(kBackgroundPicture)))
+        if (platform::Image picture =
+                UIImageCategory::bundleImageName(PictureUtil::getIpadImageName(kBackgroundPicture)))
             return picture;
         return UIImageCategory::bundleImageName(kBackgroundPicture);
     }
@@ -139,4 +144,6 @@ platform::Image BackgroundSettings::getPlayBackgroundName(int64_t index, bool& i
 
 int64_t BackgroundSettings::getPlayBackgroundIndex() { return SettingsStore::integer(kPlayBackgroundIndexKey, 0); }
 
-void BackgroundSettings::savePlayBackgoundIndex(int64_t index) { SettingsStore::setIntegerText(kPlayBackgroundIndexKey, index); }
+void BackgroundSettings::savePlayBackgoundIndex(int64_t index) {
+    SettingsStore::setIntegerText(kPlayBackgroundIndexKey, index);
+}

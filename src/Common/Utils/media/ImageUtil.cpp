@@ -1,6 +1,5 @@
 #include "Common/Utils/media/ImageUtil.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -38,12 +37,9 @@ Image ImageUtil::imageByScalingAndCroppingForSize(const Image& sourceImage, Size
         const double wf = targetSize.width / s.width, hf = targetSize.height / s.height;
         const double scale = std::max(wf, hf);
         const double sw = s.width * scale, sh = s.height * scale;
-        if (wf > hf)
-            dest = Rect(0, (targetSize.height - sh) / 2, sw, sh);
-        else if (hf > wf)
-            dest = Rect((targetSize.width - sw) / 2, 0, sw, sh);
-        else
-            dest = Rect(0, 0, sw, sh);
+        if (wf > hf) dest = Rect(0, (targetSize.height - sh) / 2, sw, sh);
+        else if (hf > wf) dest = Rect((targetSize.width - sw) / 2, 0, sw, sh);
+        else dest = Rect(0, 0, sw, sh);
     }
     Image out = sourceImage.drawnInto(tw, th, dest);
     if (!out) PZ_LOG(kLogClass, __func__, "could not scale image");
@@ -103,19 +99,24 @@ Image ImageUtil::rotateImage(const Image& image, int flag) {
     if (!image) return {};
     Image up = image.upright();
     switch (flag) {
-        case 0: return up.withScale(1.0);
-        case 1: return up.withOrientation(Image::Orientation::Down).upright().withScale(1.0);
-        case 2: return up.withOrientation(Image::Orientation::LeftMirrored).upright().withScale(1.0);
-        case 3: return up.withOrientation(Image::Orientation::Left).upright().withScale(1.0);
-        default: return {};
+        case 0:
+            return up.withScale(1.0);
+        case 1:
+            return up.withOrientation(Image::Orientation::Down).upright().withScale(1.0);
+        case 2:
+            return up.withOrientation(Image::Orientation::LeftMirrored).upright().withScale(1.0);
+        case 3:
+            return up.withOrientation(Image::Orientation::Left).upright().withScale(1.0);
+        default:
+            return {};
     }
 }
 
 bool ImageUtil::sliceImageToPieces(const Image& image, const std::string& name) {
     if (!image || !FileUtil::isSafeComponent(name)) return false;
     const Size s = image.size();
-    Image half = UIImageCategory::resizedImageWithContentMode(
-        image, UIImageCategory::kContentModeScaleAspectFit, Size{s.width / 2, s.height / 2}, 3);
+    Image half = UIImageCategory::resizedImageWithContentMode(image, UIImageCategory::kContentModeScaleAspectFit,
+                                                              Size{s.width / 2, s.height / 2}, 3);
     if (!half) return false;
     const std::string folder = FileUtil::documentDirectory() + "/tileImages/" + name;
     FileUtil::createFolder(folder);

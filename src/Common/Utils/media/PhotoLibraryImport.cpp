@@ -32,8 +32,7 @@ void PhotoLibraryImport::importFilesToLibrary(const std::vector<std::string>& pa
         if (cancelled()) break;
         if (FileUtil::isDirectoryFilePath(path))
             FileUtil::filesInFolder(path, importFiles_, false, &UAudioCommonUtil::supportFileTypes());
-        else
-            importFiles_.push_back(path);
+        else importFiles_.push_back(path);
     }
     if (importFiles_.empty()) return;
     if (target_) target_->setProgressTotal(double(importFiles_.size()));
@@ -56,22 +55,24 @@ void PhotoLibraryImport::importFilesToLibrary(const std::vector<std::string>& pa
         if (target_) target_->progressFinished(1);
     }
     isSuccess_ = failed == 0 && !stopped;
-    importResult_ = platform::Value(platform::Value::Dictionary{
-        {"total", int64_t(importFiles_.size())}, {"saved", saved}, {"failed", failed}, {"skipped", skipped},
-        {"cancelled", stopped}});
+    importResult_ = platform::Value(platform::Value::Dictionary{{"total", int64_t(importFiles_.size())},
+                                                                {"saved", saved},
+                                                                {"failed", failed},
+                                                                {"skipped", skipped},
+                                                                {"cancelled", stopped}});
     PZ_LOG(kLogClass, __func__, "saved={} failed={} skipped={} cancelled={}", saved, failed, skipped, stopped);
     platform::NotificationCenter::defaultCenter().postNotification(kPhotoImportFinishedNotification, int64_t{0},
-                                                                    importResult_);
+                                                                   importResult_);
 }
 
 std::shared_ptr<PhotoLibraryImport> PhotoLibraryImport::importFilesToLibrary(const std::vector<std::string>& paths,
-                                                                         std::shared_ptr<IActionProgress> target) {
+                                                                             std::shared_ptr<IActionProgress> target) {
     return importFilesToLibrary(paths, std::move(target), std::nullopt);
 }
 
-std::shared_ptr<PhotoLibraryImport> PhotoLibraryImport::importFilesToLibrary(const std::vector<std::string>& paths,
-                                                                         std::shared_ptr<IActionProgress> target,
-                                                                         const std::optional<LibraryAlbum>& assetGroup) {
+std::shared_ptr<PhotoLibraryImport> PhotoLibraryImport::importFilesToLibrary(
+    const std::vector<std::string>& paths, std::shared_ptr<IActionProgress> target,
+    const std::optional<LibraryAlbum>& assetGroup) {
     auto job = instanse(std::move(target), false);
     job->setAssetGroup(assetGroup);
     job->importFilesToLibrary(paths);

@@ -27,10 +27,10 @@ public:
     void importFilesToLibrary(const std::vector<std::string>& paths);
     // Class-level shortcuts: a job with that target (may be null) and album (null: none).
     static std::shared_ptr<PhotoLibraryImport> importFilesToLibrary(const std::vector<std::string>& paths,
-                                                                  std::shared_ptr<IActionProgress> target);
+                                                                    std::shared_ptr<IActionProgress> target);
     static std::shared_ptr<PhotoLibraryImport> importFilesToLibrary(const std::vector<std::string>& paths,
-                                                                  std::shared_ptr<IActionProgress> target,
-                                                                  const std::optional<LibraryAlbum>& assetGroup);
+                                                                    std::shared_ptr<IActionProgress> target,
+                                                                    const std::optional<LibraryAlbum>& assetGroup);
     const std::shared_ptr<IActionProgress>& target() const { return target_; }
     void setTarget(std::shared_ptr<IActionProgress> t) { target_ = std::move(t); }
     const std::optional<LibraryAlbum>& assetGroup() const { return assetGroup_; }

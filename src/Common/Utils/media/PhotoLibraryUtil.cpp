@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/ImageUtil.h"
-#include "Common/Utils/ui/ScreenUtil.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
+#include "Common/Utils/services/FileOpertion.h"
+#include "Common/Utils/ui/ScreenUtil.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
@@ -58,7 +58,8 @@ void storeDate(const char* key, platform::Date date) {
 
 // ---- Fetching and rendering ----
 
-std::vector<PhotoLibraryUtil::LibraryAsset> PhotoLibraryUtil::loadFetchResults(const LibraryAlbum* album, bool isOrder) {
+std::vector<PhotoLibraryUtil::LibraryAsset> PhotoLibraryUtil::loadFetchResults(const LibraryAlbum* album,
+                                                                               bool isOrder) {
     auto lib = PhotoLibrary::shared();
     if (!lib) return {};
     return album ? lib->fetchAssetsInCollection(*album, mediaFetch(isOrder)) : lib->fetchAssets(mediaFetch(isOrder));
@@ -77,7 +78,8 @@ std::optional<PhotoLibraryUtil::LibraryAsset> PhotoLibraryUtil::getItemById(cons
     return lib->assetWithLocalIdentifier(id);
 }
 
-std::vector<PhotoLibraryUtil::LibraryAsset> PhotoLibraryUtil::getItemByIds(const std::vector<std::string>& identifiers) {
+std::vector<PhotoLibraryUtil::LibraryAsset> PhotoLibraryUtil::getItemByIds(
+    const std::vector<std::string>& identifiers) {
     std::vector<LibraryAsset> out;
     for (const auto& id : identifiers)
         if (auto a = getItemById(id)) out.push_back(std::move(*a));
@@ -113,9 +115,12 @@ Image PhotoLibraryUtil::phAssetToImage(const LibraryAsset& asset, Size size) {
     return ImageUtil::resizedImage(picture, size);
 }
 
-Image PhotoLibraryUtil::generateThumbnailToSys(const LibraryAsset& asset) { return phAssetToImage(asset, ThumbnailCache::thumbSize()); }
+Image PhotoLibraryUtil::generateThumbnailToSys(const LibraryAsset& asset) {
+    return phAssetToImage(asset, ThumbnailCache::thumbSize());
+}
 
-std::vector<std::string> PhotoLibraryUtil::generateFilesForLibrary(const LibraryAlbum* album, const std::string& folder) {
+std::vector<std::string> PhotoLibraryUtil::generateFilesForLibrary(const LibraryAlbum* album,
+                                                                   const std::string& folder) {
     if (!album) return {};
     FileOpertion::createDirectory(folder);
     std::vector<std::string> written;
@@ -162,7 +167,8 @@ std::string PhotoLibraryUtil::getThumbFileDirectory(const LibraryAlbum& album, b
     return pseudo.empty() ? std::string() : ThumbnailCache::getThumbFileForPath(pseudo, true, isCreate);
 }
 
-std::string PhotoLibraryUtil::getThumbFileDirectory(const LibraryAlbum& album, const LibraryAsset& asset, bool isCreate) {
+std::string PhotoLibraryUtil::getThumbFileDirectory(const LibraryAlbum& album, const LibraryAsset& asset,
+                                                    bool isCreate) {
     const std::string pseudo = getPhotoLibraryAssetPath(album, asset);
     return pseudo.empty() ? std::string() : ThumbnailCache::getThumbFileForPath(pseudo, true, isCreate);
 }
@@ -179,7 +185,8 @@ Image PhotoLibraryUtil::generateScreenForPath(const std::string& path, const Lib
 void PhotoLibraryUtil::generateThumbnailWithAsset(const LibraryAsset& asset, const LibraryAlbum& album) {
     const std::string pseudo = getPhotoLibraryAssetPath(album, asset);
     if (pseudo.empty() || FileUtil::isReguralFilePath(ThumbnailCache::getThumbFileForPath(pseudo, true, false))) return;
-    ThumbnailCache::generateThumbnailForPath(pseudo, generateThumbnailToSys(asset), asset.isVideo(), true, asset.duration);
+    ThumbnailCache::generateThumbnailForPath(pseudo, generateThumbnailToSys(asset), asset.isVideo(), true,
+                                             asset.duration);
 }
 
 std::vector<PhotoLibraryUtil::LibraryAsset> PhotoLibraryUtil::generateThumbnailForLibraryReturnAssets(
@@ -202,7 +209,8 @@ void PhotoLibraryUtil::checkImageFileExists() {
     // Mirror folders of items that are gone.
     for (const auto& entry : FileUtil::getCurrentFilesAndFoldersFullPath(root)) {
         const std::string name = FileUtil::getFileName(entry);
-        if (!endsWith(name, kThumb) && !platform::FileStatus::exists(documents + "/" + name)) FileUtil::deleteFile(entry);
+        if (!endsWith(name, kThumb) && !platform::FileStatus::exists(documents + "/" + name))
+            FileUtil::deleteFile(entry);
     }
     // Item cache folders of items that are gone, deepest first.
     std::vector<std::string> caches;

@@ -2,9 +2,9 @@
 
 #include "Common/Utils/data/PasswordCipherUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/services/ArchiveTypesOnOffer.h"
 #include "Common/Utils/text/NSStringCategory.h"
-#include "Common/Utils/media/UAudioCommonUtil.h"
 #include "platform/photos/PhotoLibrary.h"
 
 namespace {

@@ -21,7 +21,8 @@ Image PictureUtil::createRoundedRectImage(const Image& image, Size size, Size ar
     Image drawn = image.drawnInto(w, h, platform::Rect(0, 0, w, h));
     if (!drawn) return {};
     const bool plain = arcSize.width == 0 || arcSize.height == 0;
-    return drawn.clippedToRoundedRect(platform::Rect(0, 0, w, h), plain ? 0 : arcSize.width, plain ? 0 : arcSize.height);
+    return drawn.clippedToRoundedRect(platform::Rect(0, 0, w, h), plain ? 0 : arcSize.width,
+                                      plain ? 0 : arcSize.height);
 }
 
 Image PictureUtil::createRoundedRectImage(const Image& image, Size arcSize) {

@@ -11,13 +11,13 @@
 #include <optional>
 #include <vector>
 
-#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/files/RunningFileJobs.h"
 #include "Common/Utils/media/ImageUtil.h"
 #include "Common/Utils/media/UAudioUtil.h"
 #include "Common/Utils/media/UIImageCategory.h"
 #include "Common/Utils/resources/USupportFile.h"
-#include "Common/Utils/files/RunningFileJobs.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
@@ -177,7 +177,8 @@ bool writeCachePicture(const std::string& path, const Image& img) {
 }
 
 bool writeCacheData(const std::string& path, const std::vector<uint8_t>& data) {
-    return !path.empty() && platform::AtomicFile::write(path, data, nullptr, 0644, platform::AtomicFile::Durability::Cache);
+    return !path.empty() &&
+           platform::AtomicFile::write(path, data, nullptr, 0644, platform::AtomicFile::Durability::Cache);
 }
 
 // A cache file that is there and holds something.
@@ -188,7 +189,8 @@ Image storeMade(const std::string& path, int gType, const Image& thumb, const Im
     if (!path.empty()) {
         if (gType & ThumbnailCache::kGenerateThumbnail)
             writeCachePicture(ThumbnailCache::getThumbFileForPath(path, false, true), thumb);
-        if (gType & ThumbnailCache::kGenerateScreen) writeCachePicture(ThumbnailCache::getScreenFilePath(path, true), screen);
+        if (gType & ThumbnailCache::kGenerateScreen)
+            writeCachePicture(ThumbnailCache::getScreenFilePath(path, true), screen);
     }
     return gType == ThumbnailCache::kGenerateThumbnail ? thumb : screen;
 }
@@ -291,12 +293,16 @@ Image ThumbnailCache::generateThumbnailAndScreen(const std::string& path, int gT
     return storeMade(path, gType, placeholderOr(thumb), placeholderOr(screen));
 }
 
-Image ThumbnailCache::generateThumbnail(const std::string& path) { return generateThumbnailAndScreen(path, kGenerateThumbnail); }
-Image ThumbnailCache::generateScreen(const std::string& path) { return generateThumbnailAndScreen(path, kGenerateScreen); }
+Image ThumbnailCache::generateThumbnail(const std::string& path) {
+    return generateThumbnailAndScreen(path, kGenerateThumbnail);
+}
+Image ThumbnailCache::generateScreen(const std::string& path) {
+    return generateThumbnailAndScreen(path, kGenerateScreen);
+}
 
 Image ThumbnailCache::generateThumbnailAndScreenWithSourceImage(const Image& image, int gType,
-                                                                  const std::string& durText,
-                                                                  const std::string& filepath) {
+                                                                const std::string& durText,
+                                                                const std::string& filepath) {
     Image thumb, screen;
     if (image) {
         if (gType & kGenerateThumbnail) {
@@ -313,7 +319,7 @@ Image ThumbnailCache::generateThumbnailAndScreenWithSourceImage(const Image& ima
 }
 
 Image ThumbnailCache::generateThumbnailForPath(const std::string& path, const Image& thumbnail, bool isCombination,
-                                                 bool isSystem, double duration) {
+                                               bool isSystem, double duration) {
     const std::string thumbPath = getThumbFileForPath(path, isSystem, true);
     Image img = placeholderOr(thumbnail);
     if (img.size().width * img.scale() > 160) img = ImageUtil::resizedImage(img, thumbSize());
@@ -326,7 +332,8 @@ Image ThumbnailCache::createFullScreenItemPicture(const std::string& path) {
     Image screen;
     if (UAudioCommonUtil::supportAudioTypes().count(lowerExtension(path))) {
         double seconds = 0;
-        screen = ImageUtil::resizedImage(UAudioUtil::getGenerateThumbNailDataWithVideo(path, &seconds), getFullScreenSize());
+        screen =
+            ImageUtil::resizedImage(UAudioUtil::getGenerateThumbNailDataWithVideo(path, &seconds), getFullScreenSize());
     } else {
         screen = getScreenImageScaleImageFormPath(path);
     }
@@ -360,7 +367,8 @@ std::string ThumbnailCache::getFolderFirstPicPath(const std::string& folder) {
     // is shown to whoever may see this folder.
     for (const auto& e : entries) {
         std::error_code ec;
-        if (e.is_regular_file(ec) && !e.is_symlink(ec) && UAudioCommonUtil::isSupportPhotoOrVideo(e.path().string())) return e.path().string();
+        if (e.is_regular_file(ec) && !e.is_symlink(ec) && UAudioCommonUtil::isSupportPhotoOrVideo(e.path().string()))
+            return e.path().string();
     }
     // Links to folders are not followed: a link to an ancestor would never end the search.
     for (const auto& e : entries) {
@@ -423,7 +431,8 @@ void ThumbnailCache::genearteThumbFileForFolderPath(const std::string& folder) {
     for (const auto& e : sortedEntries(folder)) {
         if (isCancelled()) return;
         std::error_code ec;
-        if (e.is_directory(ec) || UAudioCommonUtil::isSupportPhotoOrVideo(e.path().string())) generateThumbnailFromPath(e.path().string());
+        if (e.is_directory(ec) || UAudioCommonUtil::isSupportPhotoOrVideo(e.path().string()))
+            generateThumbnailFromPath(e.path().string());
     }
 }
 
@@ -548,12 +557,14 @@ void ThumbnailCache::dealwithThumbnailAndScreenImage(const std::string& path, co
     const std::string to = getThumbFileDirectory(desPath, false, false);
     if (from.empty() || to.empty() || from == to || !exists(from)) return;
     carry(from, to, isCopy);
-    const std::string oldName = FileUtil::getFileNameNoExtension(path), newName = FileUtil::getFileNameNoExtension(desPath);
+    const std::string oldName = FileUtil::getFileNameNoExtension(path),
+                      newName = FileUtil::getFileNameNoExtension(desPath);
     if (oldName == newName) return;
     std::error_code ec;
     fs::rename(to + "/" + oldName + kThumbFileSuffix + ".jpg", to + "/" + newName + kThumbFileSuffix + ".jpg", ec);
     if (!isFolder)
-        fs::rename(to + "/" + oldName + kScreenFileSuffix + ".jpg", to + "/" + newName + kScreenFileSuffix + ".jpg", ec);
+        fs::rename(to + "/" + oldName + kScreenFileSuffix + ".jpg", to + "/" + newName + kScreenFileSuffix + ".jpg",
+                   ec);
 }
 
 void ThumbnailCache::removeFileImageLocalCache() {

@@ -33,7 +33,8 @@ const std::set<std::string>& UAudioCommonUtil::supportFileTypes() {
 
 std::vector<std::string> UAudioCommonUtil::supportFileTypesAndArchiveType() {
     // The archive table follows the product's switch, so it is read on every call.
-    std::vector<std::string> types(ArchiveTypesOnOffer::archiveExtension().begin(), ArchiveTypesOnOffer::archiveExtension().end());
+    std::vector<std::string> types(ArchiveTypesOnOffer::archiveExtension().begin(),
+                                   ArchiveTypesOnOffer::archiveExtension().end());
     for (const auto& e : supportFileTypes())
         if (std::find(types.begin(), types.end(), e) == types.end()) types.push_back(e);
     return types;
@@ -43,4 +44,6 @@ bool UAudioCommonUtil::isSupportPhotoOrVideo(const std::string& path) {
     return supportFileTypes().count(PathText::lowerExtension(path)) > 0;
 }
 
-bool UAudioCommonUtil::isVideo(const std::string& path) { return supportImagesTypes().count(lowerExtension(path)) == 0; }
+bool UAudioCommonUtil::isVideo(const std::string& path) {
+    return supportImagesTypes().count(lowerExtension(path)) == 0;
+}

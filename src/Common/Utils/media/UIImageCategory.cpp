@@ -4,12 +4,12 @@
 #include <map>
 #include <mutex>
 
-#include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/resources/BundleUtil.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
-#include "platform/foundation/SafePath.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/SafePath.h"
 #include "platform/ui/views/ImageView.h"
 #include "platform/ui/views/Label.h"
 #include "platform/ui/views/View.h"
@@ -54,7 +54,8 @@ Image UIImageCategory::bundleImageName(const std::string& name) {
     if (ext.empty()) ext = "png";
     Image img = loadScaled(platform::Bundle::main().resourcePath().string(), dir, base, ext);
     if (!img) {
-        if (auto bundle = BundleUtil::fileShareBundle()) img = loadScaled(bundle->resourcePath().string(), dir, base, ext);
+        if (auto bundle = BundleUtil::fileShareBundle())
+            img = loadScaled(bundle->resourcePath().string(), dir, base, ext);
     }
     if (img) {
         std::lock_guard lock(mutex);
@@ -139,8 +140,8 @@ Image UIImageCategory::roundedCornerImage(const Image& image, int cornerSize, in
     if (!image) return {};
     Image up = imageWithAlpha(image).upright();
     const double b = std::max(0, borderSize);
-    return up.clippedToRoundedRect(Rect(b, b, up.pixelWidth() - 2 * b, up.pixelHeight() - 2 * b), cornerSize,
-                                   cornerSize)
+    return up
+        .clippedToRoundedRect(Rect(b, b, up.pixelWidth() - 2 * b, up.pixelHeight() - 2 * b), cornerSize, cornerSize)
         .withScale(1.0);
 }
 
@@ -183,17 +184,18 @@ Image drawView(const platform::ui::View& view, double scale) {
     if (auto label = dynamic_cast<const platform::ui::Label*>(&view); label && !label->text().empty()) {
         using A = Image::TextAlignment;
         const auto align = label->textAlignment();
-        const A a = align == platform::ui::TextAlignment::Center ? A::Center
+        const A a = align == platform::ui::TextAlignment::Center  ? A::Center
                     : align == platform::ui::TextAlignment::Right ? A::Right
                                                                   : A::Left;
-        canvas = canvas.drawingText(label->text(), Rect(0, 0, w, h), label->font().pointSize * scale,
-                                    label->textColor(), a);
+        canvas =
+            canvas.drawingText(label->text(), Rect(0, 0, w, h), label->font().pointSize * scale, label->textColor(), a);
     }
     const platform::Point origin = view.bounds().origin;
     for (const auto& sub : view.subviews()) {
         if (!sub || sub->isHidden() || sub->alpha() <= 0) continue;
         if (const Image drawn = drawView(*sub, scale)) {
-            const platform::Point at{(sub->frame().origin.x - origin.x) * scale, (sub->frame().origin.y - origin.y) * scale};
+            const platform::Point at{(sub->frame().origin.x - origin.x) * scale,
+                                     (sub->frame().origin.y - origin.y) * scale};
             canvas = canvas.compositing(drawn, at);
         }
     }

@@ -5,17 +5,17 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "Common/Utils/media/PhotoLibraryUtil.h"
-#include "Common/Utils/media/ThumbnailCache.h"
-#include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/IActionProgress.h"
-#include "Common/Utils/settings/ImageSettings.h"
-#include "Common/Utils/media/ImageUtil.h"
-#include "Common/Utils/ui/ScreenUtil.h"
-#include "Common/Utils/services/TempDirectoryUtil.h"
-#include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/files/RunningFileJobs.h"
+#include "Common/Utils/media/ImageUtil.h"
+#include "Common/Utils/media/PhotoLibraryUtil.h"
+#include "Common/Utils/media/ThumbnailCache.h"
+#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/services/TempDirectoryUtil.h"
+#include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/settings/ImageSettings.h"
+#include "Common/Utils/ui/ScreenUtil.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
@@ -33,10 +33,7 @@ using platform::photos::PhotoLibrary;
 namespace {
 constexpr const char* kLogClass = "UPickPhotoUtil";
 
-
-std::string lowerCopy(std::string s) {
-    return platform::Ascii::lowered(s);
-}
+std::string lowerCopy(std::string s) { return platform::Ascii::lowered(s); }
 
 std::vector<std::string> identifiersOf(const std::vector<UPickPhotoUtil::Asset>& assets) {
     std::vector<std::string> ids;
@@ -153,7 +150,8 @@ std::vector<uint8_t> UPickPhotoUtil::getImageData(const Asset& asset) {
     options.synchronous = true;
     options.networkAccessAllowed = true;
     ImageManager::defaultManager().requestImageData(
-        asset, options, [&](const std::vector<uint8_t>& data, const std::string&, const platform::Value&) { out = data; });
+        asset, options,
+        [&](const std::vector<uint8_t>& data, const std::string&, const platform::Value&) { out = data; });
     return out;
 }
 
@@ -180,7 +178,9 @@ Image UPickPhotoUtil::posterImage(const Album* album, Size size) {
     return picture ? ImageUtil::resizedImage(picture, size) : Image();
 }
 
-std::string UPickPhotoUtil::posterImageToPath(const Album& album) { return posterImageToPath(album, posterImage(&album)); }
+std::string UPickPhotoUtil::posterImageToPath(const Album& album) {
+    return posterImageToPath(album, posterImage(&album));
+}
 
 std::string UPickPhotoUtil::posterImageToPath(const Album& album, const Image& poster) {
     const std::string pseudo = PhotoLibraryUtil::getPhotoLibraryPath(album);
@@ -279,16 +279,16 @@ bool UPickPhotoUtil::videoPHAssetURLToFile(const Asset& asset, const std::string
     };
     auto slot = std::make_shared<Slot>();
     const bool keepTime = isKeepOriginDatetime();
-    ImageManager::defaultManager().requestVideoFile(asset, [slot, desPath, asset, keepTime](const std::string& source,
-                                                                                           const platform::Value&) {
-        // FileUtil::copyFile leaves no partial destination behind when it fails.
-        bool ok = !source.empty() && FileUtil::copyFile(source, desPath, true, false, nullptr);
-        if (ok && keepTime) FileUtil::setFileModifiedDate(asset.creationDate, asset.creationDate, desPath);
-        if (ok) PZ_LOG(kLogClass, "videoPHAssetURLToFile", "{} Copied correctly", desPath);
-        std::lock_guard lock(slot->m);
-        slot->copied = ok;
-        slot->done = true;
-    });
+    ImageManager::defaultManager().requestVideoFile(
+        asset, [slot, desPath, asset, keepTime](const std::string& source, const platform::Value&) {
+            // FileUtil::copyFile leaves no partial destination behind when it fails.
+            bool ok = !source.empty() && FileUtil::copyFile(source, desPath, true, false, nullptr);
+            if (ok && keepTime) FileUtil::setFileModifiedDate(asset.creationDate, asset.creationDate, desPath);
+            if (ok) PZ_LOG(kLogClass, "videoPHAssetURLToFile", "{} Copied correctly", desPath);
+            std::lock_guard lock(slot->m);
+            slot->copied = ok;
+            slot->done = true;
+        });
     // The caller's run loop keeps turning while the library answers.
     bool cancelled = false;
     auto& loop = platform::RunLoop::current();
@@ -309,7 +309,7 @@ std::string UPickPhotoUtil::createLibraryTempPath(const std::string& urlOrPath, 
     std::string fileName = name;
     if (fileName.empty())
         fileName = urlOrPath.find("://") != std::string::npos ? CommonUtil::getUrlFileName(urlOrPath)
-                                                               : FileUtil::getFileName(urlOrPath);
+                                                              : FileUtil::getFileName(urlOrPath);
     const std::string folder = TempDirectoryUtil::tempDirectoryGUID();
     if (folder.empty()) return {};
     return folder + "/" + PhotoLibrary::sanitizedFileName(fileName);

@@ -87,8 +87,9 @@ public:
     static std::string exportAssetFromLibrary(const Asset& asset, const std::string& desPath, IActionProgress* delegate,
                                               bool isGenerateFullScreenImage);
     // Each asset in order until the current thread is cancelled; the paths written.
-    static std::vector<std::string> exportAssetsFromLibrary(const std::vector<Asset>& assets, const std::string& desPath,
-                                                            IActionProgress* delegate, bool isGenerateFullScreenImage = false);
+    static std::vector<std::string> exportAssetsFromLibrary(const std::vector<Asset>& assets,
+                                                            const std::string& desPath, IActionProgress* delegate,
+                                                            bool isGenerateFullScreenImage = false);
     // The asset's full-size picture as JPEG at quality 1.0, respectively as PNG; false on failure.
     static bool assetToJpgFile(const Asset& asset, const std::string& path);
     static bool assetToPngFile(const Asset& asset, const std::string& path);

@@ -40,8 +40,8 @@ BundleSlot& basicBundleSlot() {
     return *slot;
 }
 
-std::string lookup(const std::shared_ptr<platform::Bundle>& bundle, const std::string& key,
-                   const std::string& value, const std::string& table) {
+std::string lookup(const std::shared_ptr<platform::Bundle>& bundle, const std::string& key, const std::string& value,
+                   const std::string& table) {
     if (!bundle) return value.empty() ? key : value;
     return bundle->localizedStringForKey(key, value, table);
 }

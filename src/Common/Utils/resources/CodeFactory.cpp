@@ -6,18 +6,22 @@ const std::set<std::string>& CodeFactory::allSupportTextExtensions() {
 }
 
 std::set<std::string> CodeFactory::textExtension() {
-    return {"txt",    "html",       "htm",      "shtml", "shtm",    "htc",     "mht",
-            "xhtml",  "css",        "scss",     "asp",   "aspx",    "ascx",    "cs",
-            "vb",     "xml",        "xib",      "js",    "json",    "php",     "c",
-            "cc",     "cxx",        "h",        "hx",    "m",       "mm",      "markdown",
-            "md",     "cpp",        "erl",      "erb",   "strings", "plist",   "scriptterminology",
-            "scriptsuite", "sdef",  "properties", "rtf", "sql",     "config",  "py",
-            "java",   "jsp",        "project",  "classpath", "build", "csproj", "sln",
-            "resx",   "xslt",       "xsl",      "lrc",   "pch",     "tiff",    "sh",
-            "in",     "m4",         "am",       "log",   "lua",     "ini",     "asm",
-            "rb",     "rhtml",      "pl",       "asax",  "asmx",    "ashx",    "pm",
-            "hpp",    "hxx",        "s",        "v",     "inc",     "url",     "yaml",
-            "yml",    "cfg",        ""};
+    return {"txt",         "html",  "htm",        "shtml", "shtm",
+            "htc",         "mht",   "xhtml",      "css",   "scss",
+            "asp",         "aspx",  "ascx",       "cs",    "vb",
+            "xml",         "xib",   "js",         "json",  "php",
+            "c",           "cc",    "cxx",        "h",     "hx",
+            "m",           "mm",    "markdown",   "md",    "cpp",
+            "erl",         "erb",   "strings",    "plist", "scriptterminology",
+            "scriptsuite", "sdef",  "properties", "rtf",   "sql",
+            "config",      "py",    "java",       "jsp",   "project",
+            "classpath",   "build", "csproj",     "sln",   "resx",
+            "xslt",        "xsl",   "lrc",        "pch",   "tiff",
+            "sh",          "in",    "m4",         "am",    "log",
+            "lua",         "ini",   "asm",        "rb",    "rhtml",
+            "pl",          "asax",  "asmx",       "ashx",  "pm",
+            "hpp",         "hxx",   "s",          "v",     "inc",
+            "url",         "yaml",  "yml",        "cfg",   ""};
 }
 
 const std::map<std::string, CodeFormatEntry>& CodeFactory::supportFormats() {
@@ -80,10 +84,9 @@ const std::map<std::string, CodeFormatEntry>& CodeFactory::supportFormats() {
 }
 
 const std::vector<std::string>& CodeFactory::createTextFileFormat() {
-    static const std::vector<std::string> types = {"txt", "html", "shtml", "css", "xml", "php", "js",
-                                                   "json", "aspx", "asp", "cs", "java", "jsp", "c",
-                                                   "cpp", "h", "sql", "m", "mm", "asm", "pl", "py",
-                                                   "rb", "xsl", "vbs", "vb"};
+    static const std::vector<std::string> types = {"txt", "html", "shtml", "css", "xml", "php", "js",  "json", "aspx",
+                                                   "asp", "cs",   "java",  "jsp", "c",   "cpp", "h",   "sql",  "m",
+                                                   "mm",  "asm",  "pl",    "py",  "rb",  "xsl", "vbs", "vb"};
     return types;
 }
 

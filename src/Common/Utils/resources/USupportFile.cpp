@@ -6,8 +6,8 @@
 #include <cctype>
 #include <initializer_list>
 
-#include "Common/Utils/resources/CodeFactory.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/resources/CodeFactory.h"
 #include "platform/graphics/Image.h"
 
 namespace {
@@ -37,11 +37,11 @@ const Table& USupportFile::docTypesExtension() {
 }
 
 const Table& USupportFile::mediaTypesExtension() {
-    static const Table t = {"aa",   "aac",  "a52",  "ac3",  "aif", "aifc", "aiff", "au",   "snd",  "cda", "cue",
-                            "dis",  "diswav", "fla", "flac", "mid", "midi", "rmi", "ape",  "mac",  "mp1", "mp2",
-                            "mp3",  "mpa",  "m4a",  "mpc",  "ra",  "tak",  "tta",  "ogg",  "wav",  "wma", "m3u",
-                            "ttbl", "ttpl", "wmv",  "asf",  "asx", "rm",   "rmvb", "mpg",  "mpeg", "mpe", "3gp",
-                            "mov",  "mp4",  "m4v",  "avi",  "dat", "mkv",  "flv",  "vob"};
+    static const Table t = {"aa",   "aac",    "a52", "ac3",  "aif", "aifc", "aiff", "au",  "snd",  "cda", "cue",
+                            "dis",  "diswav", "fla", "flac", "mid", "midi", "rmi",  "ape", "mac",  "mp1", "mp2",
+                            "mp3",  "mpa",    "m4a", "mpc",  "ra",  "tak",  "tta",  "ogg", "wav",  "wma", "m3u",
+                            "ttbl", "ttpl",   "wmv", "asf",  "asx", "rm",   "rmvb", "mpg", "mpeg", "mpe", "3gp",
+                            "mov",  "mp4",    "m4v", "avi",  "dat", "mkv",  "flv",  "vob"};
     return t;
 }
 
@@ -140,11 +140,10 @@ const Table& USupportFile::imageMimeType() {
 
 const std::map<std::string, std::string>& USupportFile::directlyDisplayType() {
     static const std::map<std::string, std::string> t = {
-        {"3gp", "video.png"},   {"3g2", "video.png"},  {"dat", "video.png"},  {"rm", "video.png"},
-        {"hlv", "video.png"},   {"wav", "audio.png"},  {"caf", "audio.png"},  {"wma", "audio.png"},
-        {"aif", "audio.png"},   {"dot", "doc.png"},    {"svg", "image.png"},  {"heic", "image.png"},
-        {"ear", "zip.png"},     {"war", "zip.png"},    {"shtml", "html.png"}, {"shtm", "html.png"},
-        {"stm", "html.png"},
+        {"3gp", "video.png"}, {"3g2", "video.png"},  {"dat", "video.png"}, {"rm", "video.png"},  {"hlv", "video.png"},
+        {"wav", "audio.png"}, {"caf", "audio.png"},  {"wma", "audio.png"}, {"aif", "audio.png"}, {"dot", "doc.png"},
+        {"svg", "image.png"}, {"heic", "image.png"}, {"ear", "zip.png"},   {"war", "zip.png"},   {"shtml", "html.png"},
+        {"shtm", "html.png"}, {"stm", "html.png"},
     };
     return t;
 }

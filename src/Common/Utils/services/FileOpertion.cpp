@@ -1,6 +1,5 @@
 #include "Common/Utils/services/FileOpertion.h"
 
-
 #include "Common/Utils/files/FileUtil.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Container.h"
@@ -9,7 +8,9 @@
 namespace {
 constexpr const char* kLogClass = "FileOpertion";
 
-std::string join(const std::string& dir, const std::string& name) { return dir.empty() ? std::string() : dir + "/" + name; }
+std::string join(const std::string& dir, const std::string& name) {
+    return dir.empty() ? std::string() : dir + "/" + name;
+}
 
 std::string systemSubfolder(const std::string& name) {
     std::string path = join(FileUtil::systemPath(), name);
@@ -19,7 +20,9 @@ std::string systemSubfolder(const std::string& name) {
 }  // namespace
 
 std::string FileOpertion::applicationDocumentsDirectory() { return FileUtil::documentDirectory(); }
-std::string FileOpertion::getDocumentRelativePath(const std::string& path) { return FileUtil::getDocumentRelativePath(path); }
+std::string FileOpertion::getDocumentRelativePath(const std::string& path) {
+    return FileUtil::getDocumentRelativePath(path);
+}
 std::string FileOpertion::getSystemDirectory() { return FileUtil::systemPath(); }
 
 std::string FileOpertion::getTempDirectory() { return systemSubfolder("Tmp"); }

@@ -88,10 +88,14 @@ public:
     // A task without URL is not stored: every task of a list needs a key of its own.
     static bool saveDownloadInfoItem(const FileOpertion& task, const std::string& key);
     static bool saveDownloadItem(const FileOpertion& task) { return saveDownloadInfoItem(task, kDownloadListKey); }
-    static bool saveHadDownloadItem(const FileOpertion& task) { return saveDownloadInfoItem(task, kHadDownloadListKey); }
+    static bool saveHadDownloadItem(const FileOpertion& task) {
+        return saveDownloadInfoItem(task, kHadDownloadListKey);
+    }
     static bool saveOnlineItem(const FileOpertion& task) { return saveDownloadInfoItem(task, kOnlineListKey); }
     static void removeDownloadInfoItem(const FileOpertion& task, const std::string& key);
-    static void removeDownloadItemNotSaveToHad(const FileOpertion& task) { removeDownloadInfoItem(task, kDownloadListKey); }
+    static void removeDownloadItemNotSaveToHad(const FileOpertion& task) {
+        removeDownloadInfoItem(task, kDownloadListKey);
+    }
     static void removeHadDownloadItem(const FileOpertion& task) { removeDownloadInfoItem(task, kHadDownloadListKey); }
     // From the running list to the finished list.
     static void removeDownloadItem(const FileOpertion& task);
@@ -103,7 +107,9 @@ public:
     // None when the list is missing or empty; else the tasks in key order.
     static std::optional<std::vector<FileOpertion>> getDownloadInfoList(const std::string& key);
     static std::optional<std::vector<FileOpertion>> getDownloadList() { return getDownloadInfoList(kDownloadListKey); }
-    static std::optional<std::vector<FileOpertion>> getHadDownloadList() { return getDownloadInfoList(kHadDownloadListKey); }
+    static std::optional<std::vector<FileOpertion>> getHadDownloadList() {
+        return getDownloadInfoList(kHadDownloadListKey);
+    }
 
     // ---- Music folders and companion files (FileOpertionMusic.cpp) ----
     // "Downloads" and "Music", relative to Documents.

@@ -5,11 +5,11 @@
 #include <map>
 #include <mutex>
 
+#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/FolderListing.h"
 #include "Common/Utils/services/FileOpertion.h"
-#include "platform/foundation/Ascii.h"
-#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/settings/SettingsStore.h"
+#include "platform/foundation/Ascii.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
@@ -28,14 +28,13 @@ void deleteIfThere(const std::string& path) {
     if (platform::FileStatus::exists(path)) FileOpertion::deleteFile(path);
 }
 
-std::string upper(std::string s) {
-    return platform::Ascii::uppered(s);
-}
+std::string upper(std::string s) { return platform::Ascii::uppered(s); }
 
 // The path up to its last "." (the whole path when the last component has none), then the tail.
 std::string coverCompanion(const std::string& path, const char* tail) {
     size_t dot = path.rfind('.'), slash = path.rfind('/');
-    std::string stem = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path : path.substr(0, dot);
+    std::string stem =
+        dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path : path.substr(0, dot);
     return stem + tail + ".png";
 }
 

@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <sstream>
 
-#include "Common/Utils/services/FileOpertion.h"
-#include "platform/foundation/Ascii.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/settings/SettingsStore.h"
 #include "Common/Utils/text/StringUtil.h"
+#include "platform/foundation/Ascii.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentCoding.h"
@@ -47,9 +47,7 @@ std::string joinPath(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-std::string lower(std::string s) {
-    return platform::Ascii::lowered(s);
-}
+std::string lower(std::string s) { return platform::Ascii::lowered(s); }
 
 // The file name of a Content-Disposition: filename="x" first, else filename=x; case-insensitive.
 std::string dispositionName(const std::string& header) {
@@ -68,7 +66,9 @@ std::string dispositionName(const std::string& header) {
     return platform::PercentCoding::decode(name, options).value_or(name);
 }
 
-Value::Dictionary listOf(const std::string& key) { return SettingsStore::dictionary(key).value_or(Value::Dictionary{}); }
+Value::Dictionary listOf(const std::string& key) {
+    return SettingsStore::dictionary(key).value_or(Value::Dictionary{});
+}
 }  // namespace
 
 FileOpertion::FileOpertion(const std::string& webURL, const Value::Dictionary& mp3Info, int64_t taskType) {
@@ -126,7 +126,8 @@ std::string FileOpertion::fullfolderpath() const { return joinPath(FileUtil::doc
 
 bool FileOpertion::FileCreate() {
     createDirectory(fullfolderpath());
-    for (int64_t n = 2; platform::FileStatus::exists(fullpath()); ++n) filePath_ = joinPath(path_, getNewFilefullname(n));
+    for (int64_t n = 2; platform::FileStatus::exists(fullpath()); ++n)
+        filePath_ = joinPath(path_, getNewFilefullname(n));
     return true;
 }
 
@@ -221,7 +222,9 @@ std::optional<FileOpertion> itemOf(const std::string& key, const std::string& ur
 }
 }  // namespace
 
-std::optional<FileOpertion> FileOpertion::getDownloadItem(const std::string& url) { return itemOf(kDownloadListKey, url); }
+std::optional<FileOpertion> FileOpertion::getDownloadItem(const std::string& url) {
+    return itemOf(kDownloadListKey, url);
+}
 std::optional<FileOpertion> FileOpertion::getOnlineItem(const std::string& url) { return itemOf(kOnlineListKey, url); }
 
 bool FileOpertion::saveDownloadInfoItem(const FileOpertion& task, const std::string& key) {

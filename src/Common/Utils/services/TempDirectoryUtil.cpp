@@ -1,7 +1,7 @@
 #include "Common/Utils/services/TempDirectoryUtil.h"
 
-#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "platform/foundation/Log.h"
 

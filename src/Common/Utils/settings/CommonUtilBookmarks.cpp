@@ -21,8 +21,8 @@ bool exists(const std::string& path) {
 // A file outside Documents has the empty relative path; records are never kept under it, or every
 // such file would share one.
 
-CommonUtil::Dictionary CommonUtil::readingPositionRecord(int64_t textSize, int64_t scrollY, std::optional<bool> isSource,
-                                                         std::optional<double> zoom) {
+CommonUtil::Dictionary CommonUtil::readingPositionRecord(int64_t textSize, int64_t scrollY,
+                                                         std::optional<bool> isSource, std::optional<double> zoom) {
     Dictionary record{{kRecordFontSizeKey, Value(textSize)}, {kRecordScrollYKey, Value(scrollY)}};
     if (isSource) record[kRecordIsSourceKey] = Value(*isSource);
     if (zoom) record[kRecordZoomKey] = Value(*zoom);
@@ -127,7 +127,9 @@ void CommonUtil::removeCHMBookMarkPath(const std::string& bookKey, const std::st
     SettingsStore::set(kChmBookmarkKey, Value(std::move(*table)));
 }
 
-std::optional<CommonUtil::Dictionary> CommonUtil::getCHMBookMark() { return SettingsStore::dictionary(kChmBookmarkKey); }
+std::optional<CommonUtil::Dictionary> CommonUtil::getCHMBookMark() {
+    return SettingsStore::dictionary(kChmBookmarkKey);
+}
 
 std::optional<CommonUtil::Dictionary> CommonUtil::getCHMBookMark(const std::string& bookKey) {
     auto table = SettingsStore::dictionary(kChmBookmarkKey);

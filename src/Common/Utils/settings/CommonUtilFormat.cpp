@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <limits>
 
+#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/text/DateUtil.h"
-#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/text/NSStringCategory.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/text/URLUtil.h"
@@ -68,8 +68,8 @@ bool scanInteger(int64_t& value, const std::string& source) {
     if (i < source.size() && (source[i] == '+' || source[i] == '-')) negative = source[i++] == '-';
     if (i >= source.size() || !std::isdigit(static_cast<unsigned char>(source[i]))) return false;
     uint64_t magnitude = 0;
-    const uint64_t limit = negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1
-                                    : uint64_t(std::numeric_limits<int64_t>::max());
+    const uint64_t limit =
+        negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1 : uint64_t(std::numeric_limits<int64_t>::max());
     for (; i < source.size() && std::isdigit(static_cast<unsigned char>(source[i])); ++i) {
         uint64_t digit = uint64_t(source[i] - '0');
         magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
@@ -114,7 +114,8 @@ std::optional<platform::URLResponse> responseFor(const std::string& url) {
     if (!target) return std::nullopt;
     std::optional<platform::URLResponse> result;
     platform::URLSession::shared().loadSynchronously(
-        *target, [&result](auto, std::optional<platform::URLResponse> response, auto) { result = std::move(response); });
+        *target,
+        [&result](auto, std::optional<platform::URLResponse> response, auto) { result = std::move(response); });
     return result;
 }
 }  // namespace
@@ -206,10 +207,14 @@ bool CommonUtil::isFolderByName(const std::string& text) {
 std::string CommonUtil::stringWithUUID() { return StringUtil::stringWithUUID(); }
 std::string CommonUtil::getFileExtension(const std::string& path) { return FileUtil::getFileExtension(path); }
 std::string CommonUtil::getFileName(const std::string& path) { return FileUtil::getFileName(path); }
-std::string CommonUtil::getFileNameNoExtension(const std::string& path) { return FileUtil::getFileNameNoExtension(path); }
+std::string CommonUtil::getFileNameNoExtension(const std::string& path) {
+    return FileUtil::getFileNameNoExtension(path);
+}
 std::string CommonUtil::getFileDirectory(const std::string& path) { return FileUtil::getFileDirectory(path); }
 uint64_t CommonUtil::getFileSize(const std::string& path) { return FileUtil::getFileSize(path); }
-std::optional<platform::Date> CommonUtil::getFileModDate(const std::string& path) { return FileUtil::getFileMidified(path); }
+std::optional<platform::Date> CommonUtil::getFileModDate(const std::string& path) {
+    return FileUtil::getFileMidified(path);
+}
 
 // ---- Locale ----
 

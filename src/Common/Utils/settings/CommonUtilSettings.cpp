@@ -5,11 +5,11 @@
 #include <limits>
 #include <sstream>
 
+#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/settings/SettingsStore.h"
 #include "Common/Utils/text/DateUtil.h"
-#include "Common/Utils/files/FileUtil.h"
 #include "platform/foundation/Log.h"
 
 using platform::Value;
@@ -36,10 +36,14 @@ int CommonUtil::getFileDisplayType() { return clampToInt(SettingsStore::integer(
 
 std::string CommonUtil::getFileDisplayTypeString(int type) {
     switch (type) {
-        case 1: return "Date";
-        case 2: return "Type";
-        case 3: return "Size";
-        default: return "Name";
+        case 1:
+            return "Date";
+        case 2:
+            return "Type";
+        case 3:
+            return "Size";
+        default:
+            return "Name";
     }
 }
 
@@ -99,11 +103,16 @@ void CommonUtil::savePlayMode(int mode) { SettingsStore::setIntegerText(kPlayMod
 
 std::string CommonUtil::getPlayModeString(int mode) {
     switch (mode) {
-        case 0: return "PlayModeGeneralMode";
-        case 1: return "PlayModeCategoryRepeat";
-        case 2: return "PlayModeOneRepeat";
-        case 3: return "PlayModeRandom";
-        default: return "";
+        case 0:
+            return "PlayModeGeneralMode";
+        case 1:
+            return "PlayModeCategoryRepeat";
+        case 2:
+            return "PlayModeOneRepeat";
+        case 3:
+            return "PlayModeRandom";
+        default:
+            return "";
     }
 }
 
@@ -117,7 +126,8 @@ bool CommonUtil::isSameTime() {
 }
 
 bool CommonUtil::isSameTime(platform::Date date) {
-    return DateUtil::stringDateFromDate(date, "HH:mm:ss") == DateUtil::stringDateFromDate(platform::Date::now(), "HH:mm:ss");
+    return DateUtil::stringDateFromDate(date, "HH:mm:ss") ==
+           DateUtil::stringDateFromDate(platform::Date::now(), "HH:mm:ss");
 }
 
 // ---- Accessors of features this product does not show ----
@@ -137,12 +147,18 @@ std::optional<std::string> CommonUtil::getHomePage() {
 }
 void CommonUtil::saveHomePage(const std::string& page) { SettingsStore::set(kHomePageKey, Value(page)); }
 bool CommonUtil::getHomePageDefaultLoading() { return SettingsStore::integer(kHomePageLoadingKey, 0) != 0; }
-void CommonUtil::saveHomePageDefaultLoading(bool loading) { SettingsStore::set(kHomePageLoadingKey, Value(loading ? 1 : 0)); }
+void CommonUtil::saveHomePageDefaultLoading(bool loading) {
+    SettingsStore::set(kHomePageLoadingKey, Value(loading ? 1 : 0));
+}
 
 platform::Date CommonUtil::getRemoveOnlinePlayKeyDate() { return storedDateOrNow(kRemoveOnlinePlayDateKey); }
-void CommonUtil::saveRemoveOnlinePlayKeyData(platform::Date date) { SettingsStore::set(kRemoveOnlinePlayDateKey, Value(date)); }
+void CommonUtil::saveRemoveOnlinePlayKeyData(platform::Date date) {
+    SettingsStore::set(kRemoveOnlinePlayDateKey, Value(date));
+}
 platform::Date CommonUtil::getRemoveDownloadMusicDate() { return storedDateOrNow(kRemoveDownloadMusicsDateKey); }
-void CommonUtil::saveRemoveDownloadMusicDate(platform::Date date) { SettingsStore::set(kRemoveDownloadMusicsDateKey, Value(date)); }
+void CommonUtil::saveRemoveDownloadMusicDate(platform::Date date) {
+    SettingsStore::set(kRemoveDownloadMusicsDateKey, Value(date));
+}
 
 // ---- Web-view text settings ----
 
@@ -159,7 +175,9 @@ void CommonUtil::saveWebViewFontsize(double size, const std::string& mimeType, s
 
 int64_t CommonUtil::getDefaultWebViewFontSize() { return SettingsStore::integer(kWebViewDefaultFontSizeKey, 100); }
 
-void CommonUtil::saveDefaultWebViewFontSize(int64_t size) { SettingsStore::set(kWebViewDefaultFontSizeKey, Value(size)); }
+void CommonUtil::saveDefaultWebViewFontSize(int64_t size) {
+    SettingsStore::set(kWebViewDefaultFontSizeKey, Value(size));
+}
 
 // ---- CHM records ----
 

@@ -46,9 +46,9 @@ bool LoginPasswordUtil::storePasswords(const std::vector<std::pair<std::string, 
         if (!password.empty() && cipher.empty()) {
             PZ_LOG_ERROR(kLogClass, __func__, "cannot encipher the password of {}", key);
             std::string why = PasswordCipherUtil::describeKeyState(PasswordCipherUtil::keyState());
-            return platform::setError(error, platform::Error::withDescription(
-                                                 kErrorDomain, kCannotEncipher,
-                                                 why.empty() ? "the password cannot be enciphered" : why));
+            return platform::setError(
+                error, platform::Error::withDescription(kErrorDomain, kCannotEncipher,
+                                                        why.empty() ? "the password cannot be enciphered" : why));
         }
         ciphers.push_back(std::move(cipher));
     }
@@ -115,7 +115,8 @@ std::string LoginPasswordUtil::unreadableReason(const std::string& key) {
     if (!getPassword(key).empty()) return {};
     if (auto state = PasswordCipherUtil::keyState(); state != PasswordCipherUtil::KeyState::Present)
         return PasswordCipherUtil::describeKeyState(state);
-    return "the stored value of " + key + " does not decipher with the cipher key (damaged, or enciphered under "
+    return "the stored value of " + key +
+           " does not decipher with the cipher key (damaged, or enciphered under "
            "another key)";
 }
 

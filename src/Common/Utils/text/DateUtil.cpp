@@ -16,11 +16,16 @@ constexpr const char* kLogClass = "DateUtil";
 
 UDateFormatStyle icuStyle(DateFormatter::Style s) {
     switch (s) {
-        case DateFormatter::Style::None: return UDAT_NONE;
-        case DateFormatter::Style::Short: return UDAT_SHORT;
-        case DateFormatter::Style::Medium: return UDAT_MEDIUM;
-        case DateFormatter::Style::Long: return UDAT_LONG;
-        case DateFormatter::Style::Full: return UDAT_FULL;
+        case DateFormatter::Style::None:
+            return UDAT_NONE;
+        case DateFormatter::Style::Short:
+            return UDAT_SHORT;
+        case DateFormatter::Style::Medium:
+            return UDAT_MEDIUM;
+        case DateFormatter::Style::Long:
+            return UDAT_LONG;
+        case DateFormatter::Style::Full:
+            return UDAT_FULL;
     }
     return UDAT_NONE;
 }

@@ -49,7 +49,6 @@ std::optional<std::vector<std::string>> detect(const uint8_t* bytes, size_t leng
     return names;
 }
 
-
 std::vector<std::string> orUTF8(std::optional<std::vector<std::string>> names) {
     if (!names || names->empty()) return {"UTF-8"};
     return std::move(*names);
@@ -127,8 +126,8 @@ std::optional<std::string> DetectorCharacter::detectorWithFilePath(const std::st
     auto fd = platform::FileDescriptor::open(path, O_RDONLY);
     std::string bytes;
     if (!fd || !fd.readUpTo(bytes, SIZE_MAX)) return std::nullopt;
-    auto candidates = detectorBytesEncoding(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                            std::min(bytes.size(), kDetectLength));
+    auto candidates =
+        detectorBytesEncoding(reinterpret_cast<const uint8_t*>(bytes.data()), std::min(bytes.size(), kDetectLength));
     if (!candidates) return std::nullopt;
     for (const auto& name : *candidates) {
         if (platform::Thread::current()->isCancelled()) return std::nullopt;
@@ -141,12 +140,13 @@ std::optional<std::string> DetectorCharacter::detectorWithFilePath(const std::st
 }
 
 std::optional<std::u16string> DetectorCharacter::detectorTextWithData(const std::vector<uint8_t>& data,
-                                                                     std::string& outEncoding) {
+                                                                      std::string& outEncoding) {
     auto candidates = detectorDataEncoding(data);
     if (!candidates) return std::nullopt;
     for (const auto& name : *candidates) {
         if (platform::Thread::current()->isCancelled()) return std::nullopt;
-        if (auto text = EncodingUtil::decodeText(data.data(), data.size(), EncodingUtil::convertStringToNSStringEncoding(name))) {
+        if (auto text = EncodingUtil::decodeText(data.data(), data.size(),
+                                                 EncodingUtil::convertStringToNSStringEncoding(name))) {
             outEncoding = name;
             return text;
         }
@@ -155,7 +155,7 @@ std::optional<std::u16string> DetectorCharacter::detectorTextWithData(const std:
 }
 
 std::optional<std::u16string> DetectorCharacter::detectorTextWithFilePath(const std::string& path,
-                                                                         std::string& outEncoding) {
+                                                                          std::string& outEncoding) {
     // The head decides the candidates; each is then tried on the whole file, read in chunks.
     platform::FileDescriptor fd = platform::FileDescriptor::open(path, O_RDONLY);
     if (!fd) return std::nullopt;
@@ -168,7 +168,8 @@ std::optional<std::u16string> DetectorCharacter::detectorTextWithFilePath(const 
     auto cancelled = [&thread] { return thread->isCancelled(); };
     for (const auto& name : *candidates) {
         if (cancelled()) return std::nullopt;
-        if (auto text = EncodingUtil::readFileText(fd.get(), EncodingUtil::convertStringToNSStringEncoding(name), cancelled)) {
+        if (auto text =
+                EncodingUtil::readFileText(fd.get(), EncodingUtil::convertStringToNSStringEncoding(name), cancelled)) {
             outEncoding = name;
             return text;
         }
@@ -178,14 +179,16 @@ std::optional<std::u16string> DetectorCharacter::detectorTextWithFilePath(const 
 
 std::optional<std::string> DetectorCharacter::detectorForCChar(const char* bytes, size_t length) {
     size_t n = bytes ? length : 0;
-    if (const void* nul = n ? std::memchr(bytes, '\0', n) : nullptr) n = static_cast<size_t>(static_cast<const char*>(nul) - bytes);
+    if (const void* nul = n ? std::memchr(bytes, '\0', n) : nullptr)
+        n = static_cast<size_t>(static_cast<const char*>(nul) - bytes);
     auto names = orUTF8(detectorBytesEncoding(reinterpret_cast<const uint8_t*>(bytes), n));
     return EncodingUtil::detectWithCharsetsAndChar(names, bytes, n);
 }
 
 std::optional<std::string> DetectorCharacter::detectorForCharArray(const char* bytes, size_t length) {
     size_t n = bytes ? length : 0;
-    if (const void* nul = n ? std::memchr(bytes, '\0', n) : nullptr) n = static_cast<size_t>(static_cast<const char*>(nul) - bytes);
+    if (const void* nul = n ? std::memchr(bytes, '\0', n) : nullptr)
+        n = static_cast<size_t>(static_cast<const char*>(nul) - bytes);
     auto names = orUTF8(detectorBytesEncoding(reinterpret_cast<const uint8_t*>(bytes), n));
     return EncodingUtil::detectWithCharsets(names, bytes, n);
 }

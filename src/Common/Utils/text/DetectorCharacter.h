@@ -43,7 +43,8 @@ public:
     // The same as UTF-16 units, the text a text view shows: the candidates of the first 8192 bytes
     // decode the whole data in order (no UTF-8 fallback), none when none decodes or as soon as the
     // calling thread is cancelled.
-    static std::optional<std::u16string> detectorTextWithData(const std::vector<uint8_t>& data, std::string& outEncoding);
+    static std::optional<std::u16string> detectorTextWithData(const std::vector<uint8_t>& data,
+                                                              std::string& outEncoding);
     static std::optional<std::u16string> detectorTextWithFilePath(const std::string& path, std::string& outEncoding);
     // Name bytes (not necessarily terminated): detection and decoding of the bytes up to the first
     // NUL, never past `length`.

@@ -1,12 +1,12 @@
+#include "Common/Utils/text/EncodingUtil.h"
 #include "platform/foundation/Ascii.h"
 #include "platform/foundation/Bundle.h"
-#include "Common/Utils/text/EncodingUtil.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <unicode/ucnv.h>
 #include <unicode/utf16.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -19,10 +19,10 @@
 #include "Common/Utils/text/DetectorCharacter.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileDescriptor.h"
-#include "platform/foundation/Memory.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/Utf.h"
+#include "platform/foundation/Memory.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Utf.h"
 
 namespace {
 constexpr const char* kLogClass = "EncodingUtil";
@@ -147,7 +147,6 @@ std::optional<std::string> decodeNamed(const std::string& name, const uint8_t* b
     return EncodingUtil::decode(bytes, length, EncodingUtil::convertStringToNSStringEncoding(name));
 }
 
-
 bool equalsIgnoringCase(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 size_t lengthToNul(const char* bytes, size_t length) {
@@ -249,14 +248,15 @@ std::optional<std::string> EncodingUtil::getCharsetFromLCID(uint32_t lcid) {
         std::vector<uint32_t> ids;
     };
     static const Group groups[] = {
-        {"ISO-8859-1", {1027, 1030, 1031, 1033, 1034, 1035, 1036, 1039, 1040, 1043, 1044, 1046, 1053, 1057, 1069,
-                        1078, 1080, 1086, 1089, 2055, 2057, 2058, 2060, 2064, 2067, 2068, 2070, 2077, 2110, 3079,
-                        3081, 3082, 3084, 4103, 4105, 4106, 4108, 5127, 5129, 5130, 5132, 6153, 6154, 6156, 7177,
-                        7178, 8201, 8202, 9225, 9226, 10249, 10250, 11273, 11274, 12297, 12298, 13321, 13322,
-                        14346, 15370, 16394, 17418, 18442, 19466, 20490}},
+        {"ISO-8859-1", {1027,  1030,  1031,  1033,  1034,  1035,  1036,  1039,  1040,  1043,  1044,  1046,  1053,
+                        1057,  1069,  1078,  1080,  1086,  1089,  2055,  2057,  2058,  2060,  2064,  2067,  2068,
+                        2070,  2077,  2110,  3079,  3081,  3082,  3084,  4103,  4105,  4106,  4108,  5127,  5129,
+                        5130,  5132,  6153,  6154,  6156,  7177,  7178,  8201,  8202,  9225,  9226,  10249, 10250,
+                        11273, 11274, 12297, 12298, 13321, 13322, 14346, 15370, 16394, 17418, 18442, 19466, 20490}},
         {"ISO-8859-2", {1029, 1038, 1045, 1048, 1050, 1051, 1052, 1060, 2074}},
-        {"ISO-8859-6", {1025, 1056, 1065, 2049, 3073, 4097, 5121, 6145, 7169, 8193, 9217, 10241, 11265, 12289,
-                        13313, 14337, 15361, 16385}},
+        {"ISO-8859-6",
+         {1025, 1056, 1065, 2049, 3073, 4097, 5121, 6145, 7169, 8193, 9217, 10241, 11265, 12289, 13313, 14337, 15361,
+          16385}},
         {"ISO-8859-7", {1032}},
         {"ISO-8859-8", {1037}},
         {"ISO-8859-9", {1055, 1068, 1091}},
@@ -304,7 +304,8 @@ std::optional<std::string> EncodingUtil::decode(const uint8_t* bytes, size_t len
             bytes += 3;
             length -= 3;
         }
-        if (!platform::Utf::isValidUtf8(std::string_view(reinterpret_cast<const char*>(bytes), length))) return std::nullopt;
+        if (!platform::Utf::isValidUtf8(std::string_view(reinterpret_cast<const char*>(bytes), length)))
+            return std::nullopt;
         return std::string(reinterpret_cast<const char*>(bytes), length);
     }
     auto converter = Registry::shared().converterName(encoding);
@@ -315,7 +316,8 @@ std::optional<std::string> EncodingUtil::decode(const uint8_t* bytes, size_t len
 }
 
 std::optional<std::string> EncodingUtil::decodeTaking(std::string& bytes, uint64_t encoding) {
-    if (encoding != kUTF8Encoding) return decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), encoding);
+    if (encoding != kUTF8Encoding)
+        return decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), encoding);
     const size_t bom = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     if (!platform::Utf::isValidUtf8(std::string_view(bytes).substr(bom))) return std::nullopt;
     std::string text = std::move(bytes);
@@ -386,7 +388,7 @@ std::optional<std::u16string> EncodingUtil::readFileText(int fd, uint64_t encodi
     if (S_ISREG(st.st_mode) && st.st_size > 0) reserveText(out, static_cast<size_t>(st.st_size));
     std::vector<uint8_t> buf(kReadChunk + 4);
     std::vector<char16_t> units(kReadChunk + 16);
-    size_t pending = 0;  // bytes of a cut sequence carried to the next chunk (UTF-8)
+    size_t pending = 0;                     // bytes of a cut sequence carried to the next chunk (UTF-8)
     bool first = true, markChecked = utf8;  // UTF-8 drops its mark as bytes
     for (;;) {
         if (cancelled && cancelled()) return std::nullopt;
@@ -515,8 +517,7 @@ std::optional<std::string> EncodingUtil::detectWithCharsetsAndChar(const std::ve
 std::optional<std::string> EncodingUtil::getCorrectCharset(const std::vector<std::string>& names,
                                                            const std::vector<uint8_t>& data) {
     for (const auto& name : names)
-        if (decodeNamed(name, data.data(), data.size()))
-            PZ_LOG(kLogClass, __func__, "decodes as {}", name);
+        if (decodeNamed(name, data.data(), data.size())) PZ_LOG(kLogClass, __func__, "decodes as {}", name);
     return std::nullopt;
 }
 
@@ -542,7 +543,8 @@ std::vector<EncodingItem> EncodingUtil::allAvailableStringEncodingsOrdered() {
 
 // --- Language-based guess ---
 
-std::string EncodingUtil::autoDetectEncoding(const std::vector<uint8_t>& data, std::vector<std::string>* backEncodings) {
+std::string EncodingUtil::autoDetectEncoding(const std::vector<uint8_t>& data,
+                                             std::vector<std::string>* backEncodings) {
     if (data.size() >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) return "UTF-8";
     std::vector<std::string> back;
     const std::string language = platform::Device::language();
@@ -556,9 +558,14 @@ std::string EncodingUtil::autoDetectEncoding(const std::vector<uint8_t>& data, s
         std::vector<std::string> charsets;
     };
     static const ByLanguage table[] = {
-        {"zh-Hans", {"GBK", "GB18030"}}, {"zh-Hant", {"Big5", "Big5-HKSCS"}}, {"ko", {"Korean"}},
-        {"ru", {"Cyrillic1251"}},         {"tr", {"Turkish"}},               {"el", {"Greek7", "Greek1253"}},
-        {"th", {"Thai"}},                 {"vi", {"Vietnamese"}},
+        {"zh-Hans", {"GBK", "GB18030"}},
+        {"zh-Hant", {"Big5", "Big5-HKSCS"}},
+        {"ko", {"Korean"}},
+        {"ru", {"Cyrillic1251"}},
+        {"tr", {"Turkish"}},
+        {"el", {"Greek7", "Greek1253"}},
+        {"th", {"Thai"}},
+        {"vi", {"Vietnamese"}},
     };
     for (const auto& entry : table)
         if (equalsIgnoringCase(language, entry.language)) back = entry.charsets;

@@ -92,8 +92,8 @@ public:
     // C strings that need not be terminated: the bytes up to the first NUL, never past `length`.
     static std::optional<std::string> detectWithCharsets(const std::vector<std::string>& names, const char* chars,
                                                          size_t length);
-    static std::optional<std::string> detectWithCharsetsAndChar(const std::vector<std::string>& names,
-                                                                const char* ch, size_t length);
+    static std::optional<std::string> detectWithCharsetsAndChar(const std::vector<std::string>& names, const char* ch,
+                                                                size_t length);
     // Logs every name that decodes the data; answers none (a diagnostic).
     static std::optional<std::string> getCorrectCharset(const std::vector<std::string>& names,
                                                         const std::vector<uint8_t>& data);
@@ -108,7 +108,9 @@ public:
     // The primary charset for the data (UTF-8 for a UTF-8 byte-order mark) and, into `backEncodings`
     // when given, the fallbacks to try after it.
     static std::string autoDetectEncoding(const std::vector<uint8_t>& data, std::vector<std::string>* backEncodings);
-    static std::string autoDetectEncoding(const std::vector<uint8_t>& data) { return autoDetectEncoding(data, nullptr); }
+    static std::string autoDetectEncoding(const std::vector<uint8_t>& data) {
+        return autoDetectEncoding(data, nullptr);
+    }
     static std::optional<std::string> autoDetectReturnString(const std::optional<std::vector<uint8_t>>& data,
                                                              std::string* outEncoding = nullptr);
 };

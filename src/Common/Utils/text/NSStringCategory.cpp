@@ -47,7 +47,8 @@ std::string trimWhere(const std::string& text, Pred drop, bool left, bool right)
 std::vector<std::string> split(const std::string& s, char sep) {
     std::vector<std::string> parts;
     size_t pos = 0;
-    for (size_t hit; (hit = s.find(sep, pos)) != std::string::npos; pos = hit + 1) parts.push_back(s.substr(pos, hit - pos));
+    for (size_t hit; (hit = s.find(sep, pos)) != std::string::npos; pos = hit + 1)
+        parts.push_back(s.substr(pos, hit - pos));
     parts.push_back(s.substr(pos));
     return parts;
 }
@@ -78,7 +79,8 @@ std::string stripTrailingSlashes(std::string s) {
 }  // namespace
 
 std::string NSStringCategory::trim(const std::string& text) {
-    return trimWhere(text, [](UChar32 c) { return isWhite(c) || isNewline(c); }, true, true);
+    return trimWhere(
+        text, [](UChar32 c) { return isWhite(c) || isNewline(c); }, true, true);
 }
 
 std::string NSStringCategory::trimNewLine(const std::string& text) { return trim(text); }
@@ -114,12 +116,14 @@ std::string NSStringCategory::trimRightOne(const std::string& text, const std::s
 
 std::string NSStringCategory::trimLeftCharactersInSet(const std::string& text, const std::string& characters) {
     icu::UnicodeString set = icu::UnicodeString::fromUTF8(characters);
-    return trimWhere(text, [&](UChar32 c) { return set.indexOf(c) >= 0; }, true, false);
+    return trimWhere(
+        text, [&](UChar32 c) { return set.indexOf(c) >= 0; }, true, false);
 }
 
 std::string NSStringCategory::trimRightCharactersInSet(const std::string& text, const std::string& characters) {
     icu::UnicodeString set = icu::UnicodeString::fromUTF8(characters);
-    return trimWhere(text, [&](UChar32 c) { return set.indexOf(c) >= 0; }, false, true);
+    return trimWhere(
+        text, [&](UChar32 c) { return set.indexOf(c) >= 0; }, false, true);
 }
 
 std::string NSStringCategory::trimWhiteAndIllegal(const std::string& text) {

@@ -109,7 +109,7 @@ std::string StringUtil::substringFromIndex(const std::string& text, uint64_t ind
 }
 
 platform::Range StringUtil::rangeOfString(const std::string& text, const std::string& part, uint32_t options,
-                                      std::optional<platform::Range> searchRange) {
+                                          std::optional<platform::Range> searchRange) {
     std::u16string h = toUTF16(text);
     size_t lo = 0, hi = h.size();
     if (searchRange) {
@@ -124,7 +124,7 @@ platform::Range StringUtil::rangeOfString(const std::string& text, const std::st
 namespace {
 // The range between `prev` (searched in [lo, hi)) and the next `end`; none when empty or missing.
 platform::Range between16(const std::u16string& h, const std::u16string& prev, const std::u16string& end,
-                      uint32_t options, size_t lo, size_t hi) {
+                          uint32_t options, size_t lo, size_t hi) {
     platform::Range p = find16(h, prev, options, lo, hi);
     if (p.location == platform::Range::kNotFound) return {};
     size_t after = p.location + p.length;
@@ -175,16 +175,16 @@ std::string StringUtil::subStringPrev(const std::string& text, const std::string
 }
 
 platform::Range StringUtil::subStringRange(const std::string& text, const std::string& prev, const std::string& end,
-                                       uint32_t options) {
+                                           uint32_t options) {
     std::u16string h = toUTF16(text);
     return between16(h, toUTF16(prev), toUTF16(end), options, 0, h.size());
 }
 
 platform::Range StringUtil::subStringRange(const std::string& text, const std::string& prev, const std::string& end,
-                                       uint32_t options, platform::Range withRange) {
+                                           uint32_t options, platform::Range withRange) {
     std::u16string h = toUTF16(text);
     auto [lo, hi] = withRange.location != platform::Range::kNotFound ? clampRange(h, withRange)
-                                                                  : std::pair<size_t, size_t>{0, h.size()};
+                                                                     : std::pair<size_t, size_t>{0, h.size()};
     return between16(h, toUTF16(prev), toUTF16(end), options, lo, hi);
 }
 
@@ -316,12 +316,23 @@ std::string StringUtil::escapeHtml(const std::string& text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;

@@ -35,7 +35,7 @@ public:
     static std::string substringFromIndex(const std::string& text, uint64_t index);
     // Where `part` occurs in `text` (within `searchRange` when given); kNotFound location when not.
     static platform::Range rangeOfString(const std::string& text, const std::string& part, uint32_t options = 0,
-                                     std::optional<platform::Range> searchRange = std::nullopt);
+                                         std::optional<platform::Range> searchRange = std::nullopt);
 
     // ---- Cutting by markers ----
     // The text between the occurrence of `prev` and the next `end` after it (at least one unit);
@@ -53,10 +53,10 @@ public:
     static std::string subStringPrev(const std::string& text, const std::string& prev, uint32_t options);
     // Where subString(text, prev, end, options) lies; kNotFound when it is "".
     static platform::Range subStringRange(const std::string& text, const std::string& prev, const std::string& end,
-                                      uint32_t options);
+                                          uint32_t options);
     // As above with `prev` searched in `withRange` unless its location is kNotFound.
     static platform::Range subStringRange(const std::string& text, const std::string& prev, const std::string& end,
-                                      uint32_t options, platform::Range withRange);
+                                          uint32_t options, platform::Range withRange);
     // Searches with a fresh UUID as the end marker, so it finds nothing in ordinary text.
     static platform::Range subStringRange(const std::string& text, const std::string& prev, uint32_t options);
     // The text after the first `left` up to the next `right` (or the end); "" without `left`.

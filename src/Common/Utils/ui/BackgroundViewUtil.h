@@ -6,7 +6,7 @@
 namespace platform::ui {
 class View;
 class ViewController;
-}
+}  // namespace platform::ui
 
 class BackgroundViewUtil {
 public:

@@ -29,11 +29,13 @@ void BarItemUtil::createLeftButtonItem(ui::ViewController& screen, Action action
 }
 
 void BarItemUtil::createRightSystemItem(ui::ViewController& screen, Action action, ui::SystemItem flag) {
-    screen.navigationItem().setRightBarButtonItem(ui::BarButtonItem::withSystemItem(flag, itemAction(std::move(action))));
+    screen.navigationItem().setRightBarButtonItem(
+        ui::BarButtonItem::withSystemItem(flag, itemAction(std::move(action))));
 }
 
 void BarItemUtil::createLeftSystemItem(ui::ViewController& screen, Action action, ui::SystemItem flag) {
-    screen.navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withSystemItem(flag, itemAction(std::move(action))));
+    screen.navigationItem().setLeftBarButtonItem(
+        ui::BarButtonItem::withSystemItem(flag, itemAction(std::move(action))));
 }
 
 void BarItemUtil::createNowPlayingItem(ui::ViewController& screen, Action action) {

@@ -21,8 +21,10 @@ public:
     static void createRightButtonItem(platform::ui::ViewController& screen, Action action, const std::string& title);
     static void createLeftButtonItem(platform::ui::ViewController& screen, Action action, const std::string& title);
     // A system item of kind `flag` on the right / left.
-    static void createRightSystemItem(platform::ui::ViewController& screen, Action action, platform::ui::SystemItem flag);
-    static void createLeftSystemItem(platform::ui::ViewController& screen, Action action, platform::ui::SystemItem flag);
+    static void createRightSystemItem(platform::ui::ViewController& screen, Action action,
+                                      platform::ui::SystemItem flag);
+    static void createLeftSystemItem(platform::ui::ViewController& screen, Action action,
+                                     platform::ui::SystemItem flag);
     // A 28 x 28 button showing "now_play.png" on the right.
     static void createNowPlayingItem(platform::ui::ViewController& screen, Action action);
 };

@@ -30,7 +30,9 @@ platform::Size pngSize(const std::filesystem::path& path) {
     if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return {};
     static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (!std::equal(sig, sig + 8, h)) return {};
-    auto be = [&](int at) { return double((uint32_t(h[at]) << 24) | (uint32_t(h[at + 1]) << 16) | (uint32_t(h[at + 2]) << 8) | h[at + 3]); };
+    auto be = [&](int at) {
+        return double((uint32_t(h[at]) << 24) | (uint32_t(h[at + 1]) << 16) | (uint32_t(h[at + 2]) << 8) | h[at + 3]);
+    };
     return {be(16), be(20)};
 }
 }  // namespace
@@ -56,9 +58,9 @@ ui::ImageRef ControlUtil::bundleImage(const std::string& name) {
     return ref;
 }
 
-std::shared_ptr<ui::Button> ControlUtil::newButtonWithTitle(const std::string& title, Action action,
-                                                            const Rect& frame, const std::string& image,
-                                                            const std::string& imagePressed, bool darkTextColor) {
+std::shared_ptr<ui::Button> ControlUtil::newButtonWithTitle(const std::string& title, Action action, const Rect& frame,
+                                                            const std::string& image, const std::string& imagePressed,
+                                                            bool darkTextColor) {
     auto b = ui::Button::create(ui::ButtonType::Custom, frame);
     b->setContentHorizontalAlignment(0);  // centred
     b->setContentVerticalAlignment(0);
@@ -87,8 +89,7 @@ std::shared_ptr<ui::BarButtonItem> ControlUtil::createSystemBarButtonItemTitle(c
     return ui::BarButtonItem::withTitle(title, ui::BarButtonItemStyle::Bordered, wrapItem(std::move(action)));
 }
 
-std::shared_ptr<ui::BarButtonItem> ControlUtil::createCustomBarButtonItem(const std::string& imageName,
-                                                                          Action action) {
+std::shared_ptr<ui::BarButtonItem> ControlUtil::createCustomBarButtonItem(const std::string& imageName, Action action) {
     auto img = bundleImage(imageName);
     auto b = ui::Button::create(ui::ButtonType::Custom, {0, 0, img.size.width, img.size.height});
     b->setImage(img);
@@ -123,7 +124,8 @@ std::shared_ptr<ui::Button> ControlUtil::plainTitleButton(const std::string& tit
 
 std::shared_ptr<ui::BarButtonItem> ControlUtil::createCustomBarButtonTitle(const std::string& title, Action action,
                                                                            platform::Size size) {
-    auto item = ui::BarButtonItem::withCustomView(plainTitleButton(title, std::move(action), {0, 0, size.width, size.height}));
+    auto item =
+        ui::BarButtonItem::withCustomView(plainTitleButton(title, std::move(action), {0, 0, size.width, size.height}));
     item->setWidth(size.width);
     return item;
 }
@@ -163,14 +165,17 @@ std::string ControlUtil::imageSkinPath(const std::string& name, int skin) {
     return "Skin/" + std::to_string(skin) + "/" + name;
 }
 
-ui::ImageRef ControlUtil::imageSkin(const std::string& name, int skin) { return bundleImage(imageSkinPath(name, skin)); }
+ui::ImageRef ControlUtil::imageSkin(const std::string& name, int skin) {
+    return bundleImage(imageSkinPath(name, skin));
+}
 
 void ControlUtil::addControlWithTapGesture(const std::shared_ptr<ui::View>& view, Action action) {
     if (!view) return;
     for (auto& g : view->gestureRecognizers())
         if (std::dynamic_pointer_cast<ui::TapGestureRecognizer>(g)) return;
     view->setUserInteractionEnabled(true);
-    view->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([action = std::move(action)](ui::GestureRecognizer&) {
-        if (action) action();
-    }));
+    view->addGestureRecognizer(
+        std::make_shared<ui::TapGestureRecognizer>([action = std::move(action)](ui::GestureRecognizer&) {
+            if (action) action();
+        }));
 }

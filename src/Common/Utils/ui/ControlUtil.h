@@ -49,8 +49,7 @@ public:
     // An item wrapping a plain title button of `size` (the title, not localized, is also the
     // button's string tag); the item is as wide as the size.
     static std::shared_ptr<platform::ui::BarButtonItem> createCustomBarButtonTitle(const std::string& title,
-                                                                                   Action action,
-                                                                                   platform::Size size);
+                                                                                   Action action, platform::Size size);
     // The same plain title button, sized to fit its title.
     static std::shared_ptr<platform::ui::Button> createButton(const std::string& title, Action action);
     static std::shared_ptr<platform::ui::Button> createButtonImageName(const std::string& imageName, Action action,

@@ -74,10 +74,9 @@ void MessageUtil::alertMsgForPhotoLibrary() {
     // Queued like alertMsg: shown on the main thread whoever asks.
     platform::RunLoop::main().post([] {
         bool old = isSystemBefore("6.0");
-        std::string msg = fmt::format("{} \r{} --> {} --> {} {}", localized("LocationServicesClose"),
-                                      localized(old ? "Settings" : "Privacy"),
-                                      localized(old ? "LocationServices" : "Photos"), SoftUtil::title(),
-                                      localized("On"));
+        std::string msg = fmt::format(
+            "{} \r{} --> {} --> {} {}", localized("LocationServicesClose"), localized(old ? "Settings" : "Privacy"),
+            localized(old ? "LocationServices" : "Photos"), SoftUtil::title(), localized("On"));
         auto alert = AlertController::create(AlertStyle::Alert, std::nullopt, msg);
         alert->addButton(localized("OK"), AlertActionStyle::Cancel);
         alert->show();
@@ -121,7 +120,7 @@ std::shared_ptr<AlertController> MessageUtil::alertWithTextWithTag(int64_t tag, 
     field->setTag(textFieldTag);
     field->setClearButtonMode(TextFieldViewMode::WhileEditing);
     field->setPlaceholder(placeholder);
-    field->setAutocorrectionType(1);    // no autocorrection
+    field->setAutocorrectionType(1);      // no autocorrection
     field->setAutocapitalizationType(1);  // capitalise words
     field->setKeyboardType(keyboardType);
     if (!defaultValue.empty()) field->setText(defaultValue);

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/ui/MessageUtil.h"
+#include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/text/URLUtil.h"
+#include "Common/Utils/ui/MessageUtil.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/controllers/Application.h"
@@ -106,7 +106,9 @@ std::vector<std::string> UEmail::expandFiles(const std::vector<std::string>& pat
     return out;
 }
 
-void UEmail::displayComposerSheet(const std::vector<std::string>& paths) { displayComposerSheet(readAttachments(paths)); }
+void UEmail::displayComposerSheet(const std::vector<std::string>& paths) {
+    displayComposerSheet(readAttachments(paths));
+}
 
 UEmail::Attachments UEmail::readAttachments(const std::vector<std::string>& paths,
                                             const std::function<bool()>& isCancelled) {

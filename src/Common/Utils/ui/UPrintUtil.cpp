@@ -18,7 +18,8 @@ bool UPrintUtil::canPrintURL(const std::string& path) { return PrintInteractionC
 
 void UPrintUtil::present(const std::shared_ptr<platform::ui::BarButtonItem>& item) {
     auto pc = PrintInteractionController::sharedPrintController();
-    if (platform::Device::idiom() == platform::UserInterfaceIdiom::Pad && item) pc->presentFromBarButtonItem(item, true);
+    if (platform::Device::idiom() == platform::UserInterfaceIdiom::Pad && item)
+        pc->presentFromBarButtonItem(item, true);
     else pc->presentAnimated(true);
 }
 
@@ -30,8 +31,8 @@ void UPrintUtil::printImage(const std::string& path, const std::shared_ptr<platf
         return;
     }
     pc->setPrintingItem(std::nullopt);
-    pc->setPrintInfo({FileUtil::getFileName(path), platform::print::PrintOutputType::Photo,
-                      platform::print::PrintDuplex::None});
+    pc->setPrintInfo(
+        {FileUtil::getFileName(path), platform::print::PrintOutputType::Photo, platform::print::PrintDuplex::None});
     pc->setShowsPageRange(false);
     if (!canPrintURL(path)) return;
     pc->setPrintingItem(path);

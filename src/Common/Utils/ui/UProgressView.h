@@ -22,9 +22,8 @@ public:
     // Builds the overlay over `frame` and shows it at once. The cancel button appears only when
     // `cancelTarget` is alive and `cancelAction` is given; the target is not owned and the action
     // runs only while it lives.
-    static std::shared_ptr<UProgressView> create(const platform::Rect& frame, const std::string& title,
-                                                 bool isProgress, std::weak_ptr<const void> cancelTarget,
-                                                 CancelAction cancelAction);
+    static std::shared_ptr<UProgressView> create(const platform::Rect& frame, const std::string& title, bool isProgress,
+                                                 std::weak_ptr<const void> cancelTarget, CancelAction cancelAction);
     explicit UProgressView(const platform::Rect& frame) : View(frame) {}
 
     // Fade in (each show starts the amounts from 0) / fade out; the overlay stays in its view,
@@ -88,7 +87,7 @@ private:
     std::atomic<bool> isShowProgress_{false};
     std::atomic<bool> isShowCancel_{false};
 
-    mutable std::mutex shownMutex_;   // guards isAnimating_
+    mutable std::mutex shownMutex_;  // guards isAnimating_
     bool isAnimating_ = false;
     mutable std::mutex amountsMutex_;  // guards currentProgress_ and max_
     double currentProgress_ = 0;

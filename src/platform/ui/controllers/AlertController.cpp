@@ -20,11 +20,14 @@ void AlertController::setAlertViewStyle(AlertViewStyle s) {
     viewStyle_ = s;
     fields_.clear();
     switch (s) {
-        case AlertViewStyle::Default: break;
+        case AlertViewStyle::Default:
+            break;
         case AlertViewStyle::SecureTextInput:
             addTextField([](TextField& f) { f.setSecureTextEntry(true); });
             break;
-        case AlertViewStyle::PlainTextInput: addTextField(); break;
+        case AlertViewStyle::PlainTextInput:
+            addTextField();
+            break;
         case AlertViewStyle::LoginAndPasswordInput:
             addTextField([](TextField& f) { f.setPlaceholder("Login"); });
             addTextField([](TextField& f) {

@@ -47,8 +47,10 @@ void AlertView::layoutSubviews() {
     // Two answers of an alert sit side by side; otherwise (and in a sheet) one per row.
     const bool sideBySide = alert_->style() == AlertStyle::Alert && buttons_.size() == 2;
     const size_t buttonRows = sideBySide ? 1 : buttons_.size();
-    const bool titled = (alert_->title() && !alert_->title()->empty()) || (alert_->message() && !alert_->message()->empty());
-    double height = (titled ? kTitleHeight * 2 : 0) + kFieldHeight * double(fields.size()) + kRowHeight * double(buttonRows);
+    const bool titled =
+        (alert_->title() && !alert_->title()->empty()) || (alert_->message() && !alert_->message()->empty());
+    double height =
+        (titled ? kTitleHeight * 2 : 0) + kFieldHeight * double(fields.size()) + kRowHeight * double(buttonRows);
     const double scale = height > b.height() && height > 0 ? b.height() / height : 1;
     height *= scale;
     const double width = std::min(kBoxWidth, b.width());

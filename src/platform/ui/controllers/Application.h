@@ -19,7 +19,10 @@ class Window;
 class ApplicationDelegate {
 public:
     virtual ~ApplicationDelegate() = default;
-    virtual bool didFinishLaunchingWithOptions(Application&, const Value& options) { (void)options; return true; }
+    virtual bool didFinishLaunchingWithOptions(Application&, const Value& options) {
+        (void)options;
+        return true;
+    }
     virtual void willResignActive(Application&) {}
     virtual void didEnterBackground(Application&) {}
     virtual void willEnterForeground(Application&) {}
@@ -48,8 +51,8 @@ public:
     // The life cycle as the platform drives it; each delegate call is followed by the notification
     // of the same name ("UIApplicationDidEnterBackgroundNotification", ...). On the main thread.
     bool finishLaunching(const Value& options = {});
-    void enterBackground();   // resign active, then enter the background
-    void enterForeground();   // enter the foreground, then become active
+    void enterBackground();  // resign active, then enter the background
+    void enterForeground();  // enter the foreground, then become active
     void terminate();
     void receiveMemoryWarning();
     bool handleOpenURL(const std::string& url, const std::string& sourceApplication);

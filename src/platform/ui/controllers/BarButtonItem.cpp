@@ -38,30 +38,53 @@ std::shared_ptr<BarButtonItem> BarButtonItem::withCustomView(std::shared_ptr<Vie
 std::string BarButtonItem::title() const {
     if (!title_.empty() || !systemItem_) return title_;
     switch (*systemItem_) {
-        case SystemItem::Done: return "Done";
-        case SystemItem::Cancel: return "Cancel";
-        case SystemItem::Edit: return "Edit";
-        case SystemItem::Save: return "Save";
-        case SystemItem::Undo: return "Undo";
-        case SystemItem::Redo: return "Redo";
-        case SystemItem::Add: return "+";
-        case SystemItem::Compose: return "Compose";
-        case SystemItem::Reply: return "Reply";
-        case SystemItem::Action: return "Action";
-        case SystemItem::Organize: return "Organize";
-        case SystemItem::Bookmarks: return "Bookmarks";
-        case SystemItem::Search: return "Search";
-        case SystemItem::Refresh: return "Refresh";
-        case SystemItem::Stop: return "Stop";
-        case SystemItem::Camera: return "Camera";
-        case SystemItem::Trash: return "Trash";
-        case SystemItem::Play: return "Play";
-        case SystemItem::Pause: return "Pause";
-        case SystemItem::Rewind: return "Rewind";
-        case SystemItem::FastForward: return "FastForward";
-        case SystemItem::PageCurl: return "PageCurl";
+        case SystemItem::Done:
+            return "Done";
+        case SystemItem::Cancel:
+            return "Cancel";
+        case SystemItem::Edit:
+            return "Edit";
+        case SystemItem::Save:
+            return "Save";
+        case SystemItem::Undo:
+            return "Undo";
+        case SystemItem::Redo:
+            return "Redo";
+        case SystemItem::Add:
+            return "+";
+        case SystemItem::Compose:
+            return "Compose";
+        case SystemItem::Reply:
+            return "Reply";
+        case SystemItem::Action:
+            return "Action";
+        case SystemItem::Organize:
+            return "Organize";
+        case SystemItem::Bookmarks:
+            return "Bookmarks";
+        case SystemItem::Search:
+            return "Search";
+        case SystemItem::Refresh:
+            return "Refresh";
+        case SystemItem::Stop:
+            return "Stop";
+        case SystemItem::Camera:
+            return "Camera";
+        case SystemItem::Trash:
+            return "Trash";
+        case SystemItem::Play:
+            return "Play";
+        case SystemItem::Pause:
+            return "Pause";
+        case SystemItem::Rewind:
+            return "Rewind";
+        case SystemItem::FastForward:
+            return "FastForward";
+        case SystemItem::PageCurl:
+            return "PageCurl";
         case SystemItem::FlexibleSpace:
-        case SystemItem::FixedSpace: return "";
+        case SystemItem::FixedSpace:
+            return "";
     }
     return "";
 }

@@ -24,8 +24,8 @@ class DocumentInteractionController : public std::enable_shared_from_this<Docume
 public:
     struct HandOver {
         std::string application;
-        std::string source;                // the file handed over
-        std::filesystem::path copy;        // what the application received
+        std::string source;          // the file handed over
+        std::filesystem::path copy;  // what the application received
     };
 
     static std::shared_ptr<DocumentInteractionController> interactionControllerWithURL(const std::string& path);

@@ -65,7 +65,8 @@ void NavigationBar::layoutSubviews() {
     for (auto& v : leftSide) leftWidth += v->preferredWidth();
     for (auto& v : right_) rightWidth += v->preferredWidth();
     const double room = std::max(0.0, w - 2 * kMargin);
-    const double scale = leftWidth + rightWidth > room && leftWidth + rightWidth > 0 ? room / (leftWidth + rightWidth) : 1;
+    const double scale =
+        leftWidth + rightWidth > room && leftWidth + rightWidth > 0 ? room / (leftWidth + rightWidth) : 1;
     layoutBarItems(leftSide, kMargin, kMargin + leftWidth * scale, h);
     layoutBarItems(right_, w - kMargin - rightWidth * scale, w - kMargin, h);
     if (shownTitleView_) {

@@ -31,7 +31,8 @@ void NavigationController::loadView() {
 std::shared_ptr<NavigationBar> NavigationController::navigationBar() {
     if (!navigationBar_) {
         double w = isViewLoaded() ? view()->bounds().width() : Device::screenSize().width;
-        navigationBar_ = std::make_shared<NavigationBar>(std::static_pointer_cast<NavigationController>(shared_from_this()));
+        navigationBar_ =
+            std::make_shared<NavigationBar>(std::static_pointer_cast<NavigationController>(shared_from_this()));
         navigationBar_->setFrame({0, 0, w, kNavigationBarHeight});
         navigationBar_->setAutoresizingMask(FlexibleWidth | FlexibleBottomMargin);
         navigationBar_->setHidden(barHidden_);
@@ -141,7 +142,8 @@ void NavigationController::setToolbarHidden(bool hidden, bool) {
 
 std::shared_ptr<Toolbar> NavigationController::toolbar() {
     if (!toolbar_) {
-        Rect b = isViewLoaded() ? view()->bounds() : Rect{0, 0, Device::screenSize().width, Device::screenSize().height};
+        Rect b =
+            isViewLoaded() ? view()->bounds() : Rect{0, 0, Device::screenSize().width, Device::screenSize().height};
         toolbar_ = Toolbar::create({0, b.height() - kToolbarHeight, b.width(), kToolbarHeight});
         toolbar_->setAutoresizingMask(FlexibleWidth | FlexibleTopMargin);
         toolbar_->setHidden(toolbarHidden_);

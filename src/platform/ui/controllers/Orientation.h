@@ -4,7 +4,13 @@
 
 namespace platform::ui {
 
-enum class InterfaceOrientation { Unknown = 0, Portrait = 1, PortraitUpsideDown = 2, LandscapeRight = 3, LandscapeLeft = 4 };
+enum class InterfaceOrientation {
+    Unknown = 0,
+    Portrait = 1,
+    PortraitUpsideDown = 2,
+    LandscapeRight = 3,
+    LandscapeLeft = 4
+};
 
 constexpr uint32_t orientationMask(InterfaceOrientation o) { return 1u << static_cast<uint32_t>(o); }
 constexpr uint32_t kOrientationMaskAll = 30;

@@ -21,7 +21,8 @@ std::vector<std::weak_ptr<PopoverController>>& visiblePopovers() {
 // every touch that misses the panel.
 class PopoverCover : public View {
 public:
-    PopoverCover(Rect frame, std::function<void()> onOutsideTap) : View(frame), onOutsideTap_(std::move(onOutsideTap)) {}
+    PopoverCover(Rect frame, std::function<void()> onOutsideTap)
+        : View(frame), onOutsideTap_(std::move(onOutsideTap)) {}
     bool touchUpInside() override {
         if (onOutsideTap_) onOutsideTap_();
         return true;
@@ -140,9 +141,9 @@ void PopoverController::dismissPopoverAnimated(bool animated) {
     cover_->removeFromSuperview();
     cover_.reset();
     auto& list = visiblePopovers();
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [this](auto& w) { return w.expired() || w.lock().get() == this; }),
-               list.end());
+    list.erase(
+        std::remove_if(list.begin(), list.end(), [this](auto& w) { return w.expired() || w.lock().get() == this; }),
+        list.end());
 }
 
 void PopoverController::outsideTapped() {

@@ -36,15 +36,17 @@ void SplitViewController::layoutScreens() {
             if (s->isViewLoaded()) s->view()->removeFromSuperview();
             continue;
         }
-        Rect frame = collapsed ? b : (i == 0 ? Rect{0, 0, kPrimaryWidth, b.height()}
-                                             : Rect{kPrimaryWidth + 1, 0, b.width() - kPrimaryWidth - 1, b.height()});
+        Rect frame = collapsed ? b
+                               : (i == 0 ? Rect{0, 0, kPrimaryWidth, b.height()}
+                                         : Rect{kPrimaryWidth + 1, 0, b.width() - kPrimaryWidth - 1, b.height()});
         s->view()->setFrame(frame);
         s->view()->setAutoresizingMask(i == 0 && !collapsed ? FlexibleHeight : FlexibleWidth | FlexibleHeight);
         if (s->view()->superview() != view()) view()->addSubview(s->view());
     }
 }
 
-void SplitViewController::showDetailViewController(const std::shared_ptr<ViewController>& screen, ViewController* sender) {
+void SplitViewController::showDetailViewController(const std::shared_ptr<ViewController>& screen,
+                                                   ViewController* sender) {
     if (!screen) return;
     auto keep = shared_from_this();
     if (auto d = delegate(); d && d->showDetailViewController(*this, screen, sender)) return;

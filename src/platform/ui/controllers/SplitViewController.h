@@ -17,11 +17,13 @@ class SplitViewControllerDelegate {
 public:
     virtual ~SplitViewControllerDelegate() = default;
     // True when the delegate showed the detail itself.
-    virtual bool showDetailViewController(SplitViewController&, const std::shared_ptr<ViewController>&, ViewController*) {
+    virtual bool showDetailViewController(SplitViewController&, const std::shared_ptr<ViewController>&,
+                                          ViewController*) {
         return false;
     }
     // True when the delegate took care of the secondary as the container collapses.
-    virtual bool collapseSecondaryViewController(SplitViewController&, ViewController& secondary, ViewController& primary) {
+    virtual bool collapseSecondaryViewController(SplitViewController&, ViewController& secondary,
+                                                 ViewController& primary) {
         (void)secondary, (void)primary;
         return false;
     }

@@ -29,9 +29,7 @@ void TabBar::layoutSubviews() {
     for (size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->setFrame({w * double(i), 0, w, bounds().height()});
 }
 
-std::shared_ptr<View> TabBar::hitTest(Point point) {
-    return isShown() ? View::hitTest(point) : nullptr;
-}
+std::shared_ptr<View> TabBar::hitTest(Point point) { return isShown() ? View::hitTest(point) : nullptr; }
 
 void TabBar::describe(std::string& out, int indent) const {
     if (!isShown() || alpha() < 0.01) return;

@@ -83,7 +83,8 @@ std::vector<std::string> TabBarController::tabTitles() const {
     std::vector<std::string> out;
     for (auto& tab : tabs_) {
         std::string title = tab->tabBarItem().title.empty() ? tab->title() : tab->tabBarItem().title;
-        if (auto nav = std::dynamic_pointer_cast<NavigationController>(tab); title.empty() && nav && !nav->viewControllers().empty())
+        if (auto nav = std::dynamic_pointer_cast<NavigationController>(tab);
+            title.empty() && nav && !nav->viewControllers().empty())
             title = nav->viewControllers().front()->title();
         out.push_back(std::move(title));
     }
@@ -121,7 +122,8 @@ uint32_t TabBarController::supportedInterfaceOrientations() {
 
 bool TabBarController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation o) {
     auto sel = selectedViewController();
-    return sel ? sel->shouldAutorotateToInterfaceOrientation(o) : ViewController::shouldAutorotateToInterfaceOrientation(o);
+    return sel ? sel->shouldAutorotateToInterfaceOrientation(o)
+               : ViewController::shouldAutorotateToInterfaceOrientation(o);
 }
 
 }  // namespace platform::ui

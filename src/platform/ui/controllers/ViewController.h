@@ -49,7 +49,9 @@ public:
     virtual bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation o) {
         return (supportedInterfaceOrientations() & orientationMask(o)) != 0;
     }
-    virtual void willRotateToInterfaceOrientation(InterfaceOrientation to, double duration) { (void)to, (void)duration; }
+    virtual void willRotateToInterfaceOrientation(InterfaceOrientation to, double duration) {
+        (void)to, (void)duration;
+    }
     virtual void didRotateFromInterfaceOrientation(InterfaceOrientation from) { (void)from; }
     // The application's current interface orientation.
     InterfaceOrientation interfaceOrientation() const;

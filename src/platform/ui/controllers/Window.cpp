@@ -4,13 +4,13 @@
 #include <utility>
 
 #include "platform/foundation/Device.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/AlertRegistry.h"
 #include "platform/ui/controllers/AlertView.h"
 #include "platform/ui/controllers/Application.h"
 #include "platform/ui/controllers/KeyboardView.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/input/GestureArena.h"
 #include "platform/ui/input/GestureRecognizer.h"
 
@@ -60,8 +60,8 @@ void Window::addOverlay(const std::shared_ptr<View>& view) {
     if (!wasUp) addSubview(view);
     else subviewsDidChangeOrder();
     // A field the overlay hides gives up the keyboard: nothing typed may land behind it.
-    if (auto focus = View::currentFirstResponder(); focus && focus->window().get() == this &&
-                                                    !focus->isDescendantOfView(view.get()))
+    if (auto focus = View::currentFirstResponder();
+        focus && focus->window().get() == this && !focus->isDescendantOfView(view.get()))
         focus->resignFirstResponder();
 }
 
@@ -176,8 +176,7 @@ void Window::sendEvent(Event& event) {
     auto keep = shared_from_this();
     layoutIfNeeded();
     if (!arena_) {
-        arena_ = std::make_shared<GestureArena>([weak = platform::weakSelf(this)](
-                                                    const GestureArena::HeldTap& tap) {
+        arena_ = std::make_shared<GestureArena>([weak = platform::weakSelf(this)](const GestureArena::HeldTap& tap) {
             if (auto w = weak.lock()) w->deliverTap(tap.view.lock(), tap.point, tap.tapCount);
         });
     }
@@ -223,7 +222,8 @@ void Window::sendEvent(Event& event) {
         it->second.last = touch.location;
         if (touch.phase == TouchPhase::Moved) {
             it->second.moved = true;
-            if (auto follower = it->second.follower.lock()) follower->touchMoved(follower->convertFromWindow(touch.location));
+            if (auto follower = it->second.follower.lock())
+                follower->touchMoved(follower->convertFromWindow(touch.location));
             else moves.emplace_back(touch.id, touch.location);
             continue;
         }
@@ -243,7 +243,8 @@ void Window::finishTouch(const Touch& touch) {
         follower->touchEnded(follower->convertFromWindow(touch.location));
         // A follower that moved was dragged, not tapped.
         if (cancelled || tracked.moved) return;
-        if (view && view->pointInside(view->convertFromWindow(touch.location))) deliverTap(view, touch.location, touch.tapCount);
+        if (view && view->pointInside(view->convertFromWindow(touch.location)))
+            deliverTap(view, touch.location, touch.tapCount);
         return;
     }
     auto arena = arena_;

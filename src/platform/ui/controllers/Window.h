@@ -13,9 +13,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/input/Event.h"
 #include "platform/ui/views/View.h"
-#include "platform/ui/controllers/ViewController.h"
 
 namespace platform::ui {
 

@@ -15,9 +15,9 @@ enum class TouchPhase { Began = 0, Moved = 1, Stationary = 2, Ended = 3, Cancell
 struct Touch {
     TouchPhase phase = TouchPhase::Began;
     int tapCount = 1;
-    Point location;             // in the window
-    std::weak_ptr<View> view;   // the hit-tested view; filled by the window when empty
-    int id = 0;                 // tells the fingers of a multi-finger gesture apart
+    Point location;            // in the window
+    std::weak_ptr<View> view;  // the hit-tested view; filled by the window when empty
+    int id = 0;                // tells the fingers of a multi-finger gesture apart
 };
 
 struct Event {

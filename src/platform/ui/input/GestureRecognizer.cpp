@@ -128,7 +128,8 @@ void GestureRecognizer::change(Point windowPoint) {
 
 void GestureRecognizer::end(Point windowPoint) {
     if (started()) deliver(GestureState::Ended, windowPoint);
-    else if (state_ == GestureState::Possible && !finished_ && !recognized_) tryRecognize(GestureState::Ended, windowPoint);
+    else if (state_ == GestureState::Possible && !finished_ && !recognized_)
+        tryRecognize(GestureState::Ended, windowPoint);
 }
 
 void GestureRecognizer::fail() {

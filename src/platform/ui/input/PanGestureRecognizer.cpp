@@ -46,8 +46,6 @@ void PanGestureRecognizer::fingerEnded(int id) {
     else fail();
 }
 
-void PanGestureRecognizer::resetGesture() {
-    translation_ = velocity_ = {};
-}
+void PanGestureRecognizer::resetGesture() { translation_ = velocity_ = {}; }
 
 }  // namespace platform::ui

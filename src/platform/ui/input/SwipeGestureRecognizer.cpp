@@ -24,7 +24,8 @@ void SwipeGestureRecognizer::fingerMoved(int) {
     const double dx = (now.x - start.x) / n, dy = (now.y - start.y) / n;
     const double along = std::max(std::abs(dx), std::abs(dy)), across = std::min(std::abs(dx), std::abs(dy));
     if (along < kAllowableMovement) return;
-    const SwipeDirection d = std::abs(dx) >= std::abs(dy) ? (dx > 0 ? SwipeRight : SwipeLeft) : (dy > 0 ? SwipeDown : SwipeUp);
+    const SwipeDirection d =
+        std::abs(dx) >= std::abs(dy) ? (dx > 0 ? SwipeRight : SwipeLeft) : (dy > 0 ? SwipeDown : SwipeUp);
     if (!(direction_ & d) || across > along / 2) {
         fail();
         return;

@@ -17,7 +17,8 @@ std::optional<T> Button::lookup(const std::map<uint32_t, T>& m, uint32_t state) 
 std::string Button::title(uint32_t state) const { return lookup(titles_, state).value_or(""); }
 
 Color Button::titleColor(uint32_t state) const {
-    return lookup(titleColors_, state).value_or(type_ == ButtonType::System ? Color::rgb(0, 122, 255) : Color::whiteColor());
+    return lookup(titleColors_, state)
+        .value_or(type_ == ButtonType::System ? Color::rgb(0, 122, 255) : Color::whiteColor());
 }
 
 ImageRef Button::image(uint32_t state) const { return lookup(images_, state).value_or(ImageRef{}); }

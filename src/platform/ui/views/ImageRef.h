@@ -13,10 +13,10 @@ class Image;
 namespace platform::ui {
 
 struct ImageRef {
-    std::string name;                            // bundle picture name ("now_play.png"); may be empty
+    std::string name;                              // bundle picture name ("now_play.png"); may be empty
     std::shared_ptr<const platform::Image> image;  // a decoded picture, when one was given
-    Size size;                                   // points; zero when unknown
-    EdgeInsets capInsets;                        // stretchable picture caps
+    Size size;                                     // points; zero when unknown
+    EdgeInsets capInsets;                          // stretchable picture caps
 
     static ImageRef named(std::string name, Size size = {}) { return {std::move(name), nullptr, size, {}}; }
     bool isEmpty() const { return name.empty() && !image; }

@@ -29,7 +29,8 @@ void PickerView::selectRow(int64_t row, int64_t component, bool) {
 }
 
 void PickerView::reloadAllComponents() {
-    for (size_t c = 0; c < selected_.size(); ++c) selected_[c] = std::max<int64_t>(0, selectedRowInComponent(int64_t(c)));
+    for (size_t c = 0; c < selected_.size(); ++c)
+        selected_[c] = std::max<int64_t>(0, selectedRowInComponent(int64_t(c)));
 }
 
 void PickerView::spinTo(int64_t row, int64_t component) {

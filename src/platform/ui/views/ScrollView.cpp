@@ -66,7 +66,8 @@ void ScrollView::setZoomScale(double scale, bool animated) {
         // The size at scale 1, learnt again whenever the view is another or was resized meanwhile
         // (a new picture), so that zooming back to 1 gives the size it had exactly.
         const Rect r = v->frame();
-        if (zoomBaseView_.lock() != v || !(r.size == Size{zoomBase_.width * zoomScale_, zoomBase_.height * zoomScale_})) {
+        if (zoomBaseView_.lock() != v ||
+            !(r.size == Size{zoomBase_.width * zoomScale_, zoomBase_.height * zoomScale_})) {
             zoomBase_ = {r.width() / zoomScale_, r.height() / zoomScale_};
             zoomBaseView_ = v;
         }
@@ -156,8 +157,9 @@ void ScrollView::panned(PanGestureRecognizer& pan) {
                     else if (speed > kFlick) to = from - 1;
                     return std::clamp(to, from - 1, from + 1) * page;
                 };
-                target = clampedOffset({canScrollAlong(true) ? snap(target.x, dragStart_.x, frame().width(), v.x) : target.x,
-                                        canScrollAlong(false) ? snap(target.y, dragStart_.y, frame().height(), v.y) : target.y});
+                target = clampedOffset(
+                    {canScrollAlong(true) ? snap(target.x, dragStart_.x, frame().width(), v.x) : target.x,
+                     canScrollAlong(false) ? snap(target.y, dragStart_.y, frame().height(), v.y) : target.y});
             }
             const bool settles = !(target == boundsOrigin_);
             if (d) d->scrollViewDidEndDragging(*this, settles);
@@ -188,7 +190,8 @@ void ScrollView::pinched(PinchGestureRecognizer& pinch) {
     // they have moved.
     const Point onScreen{c.x - boundsOrigin_.x, c.y - boundsOrigin_.y};
     setZoomScale(pinchStart_ * pinch.scale());
-    setContentOffset(clampedOffset({pinchAnchor_.x * zoomScale_ - onScreen.x, pinchAnchor_.y * zoomScale_ - onScreen.y}));
+    setContentOffset(
+        clampedOffset({pinchAnchor_.x * zoomScale_ - onScreen.x, pinchAnchor_.y * zoomScale_ - onScreen.y}));
 }
 
 }  // namespace platform::ui

@@ -107,7 +107,7 @@ private:
 
     std::shared_ptr<PanGestureRecognizer> pan_;
     std::shared_ptr<PinchGestureRecognizer> pinch_;
-    Point dragStart_{};     // the offset when the drag began
+    Point dragStart_{};      // the offset when the drag began
     double pinchStart_ = 1;  // the zoom scale when the pinch began
     Point pinchAnchor_{};    // the content point (at scale 1) between the fingers then
     Size zoomBase_{};        // the zooming view's size at scale 1

@@ -66,9 +66,7 @@ public:
 
 private:
     // The thumb at either end is still on the slider.
-    bool within(Point p) const {
-        return p.x >= 0 && p.x <= bounds().width() && p.y >= 0 && p.y <= bounds().height();
-    }
+    bool within(Point p) const { return p.x >= 0 && p.x <= bounds().width() && p.y >= 0 && p.y <= bounds().height(); }
     void follow(Point p) {
         double w = bounds().width();
         if (w <= 0) return;

@@ -56,9 +56,7 @@ int64_t TableView::totalRows() const {
     return n;
 }
 
-bool TableView::isValid(const IndexPath& ip) const {
-    return ip.row >= 0 && ip.row < numberOfRowsInSection(ip.section);
-}
+bool TableView::isValid(const IndexPath& ip) const { return ip.row >= 0 && ip.row < numberOfRowsInSection(ip.section); }
 
 void TableView::computeLayout() {
     for (auto& s : sections_) {
@@ -84,10 +82,10 @@ void TableView::computeLayout() {
         bool hasHeader = sec.headerView || (sec.headerTitle && !sec.headerTitle->empty());
         bool hasFooter = sec.footerView || (sec.footerTitle && !sec.footerTitle->empty());
         auto hh = d ? d->heightForHeaderInSection(*this, s) : std::nullopt;
-        sec.headerHeight = hh ? *hh
-                              : sec.headerView ? sec.headerView->frame().height()
-                              : hasHeader      ? (grouped ? 38 : 22)
-                                               : (grouped ? 18 : 0);
+        sec.headerHeight = hh               ? *hh
+                           : sec.headerView ? sec.headerView->frame().height()
+                           : hasHeader      ? (grouped ? 38 : 22)
+                                            : (grouped ? 18 : 0);
         sec.headerY = y;
         y += sec.headerHeight;
         for (int64_t r = 0; r < sec.rows; ++r) {
@@ -96,10 +94,10 @@ void TableView::computeLayout() {
             y += sec.rowLayout.back().height;
         }
         auto fh = d ? d->heightForFooterInSection(*this, s) : std::nullopt;
-        sec.footerHeight = fh ? *fh
-                              : sec.footerView ? sec.footerView->frame().height()
-                              : hasFooter      ? 30
-                                               : (grouped ? 18 : 0);
+        sec.footerHeight = fh               ? *fh
+                           : sec.footerView ? sec.footerView->frame().height()
+                           : hasFooter      ? 30
+                                            : (grouped ? 18 : 0);
         sec.footerY = y;
         y += sec.footerHeight;
         if (sec.headerView) {
@@ -153,9 +151,7 @@ void TableView::updateVisibleCells() {
     auto d = delegate();
     double top = contentOffset().y;
     double height = frame().height();
-    auto inView = [&](const RowLayout& r) {
-        return height <= 0 || (r.y + r.height > top && r.y < top + height);
-    };
+    auto inView = [&](const RowLayout& r) { return height <= 0 || (r.y + r.height > top && r.y < top + height); };
     // Rows that left the view go to the reuse queue first, so the data source can take them.
     for (auto it = visible_.begin(); it != visible_.end();) {
         const IndexPath& ip = it->first;
@@ -246,10 +242,19 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& ip, ScrollPosition posit
     double visible = frame().height() - in.top - in.bottom;
     Point o = contentOffset();
     switch (position) {
-        case ScrollPosition::Top: o.y = r.minY() - in.top; break;
-        case ScrollPosition::Middle: o.y = r.midY() - visible / 2 - in.top; break;
-        case ScrollPosition::Bottom: o.y = r.maxY() - visible - in.top; break;
-        case ScrollPosition::None: scrollRectToVisible(r, animated); updateVisibleCells(); return;
+        case ScrollPosition::Top:
+            o.y = r.minY() - in.top;
+            break;
+        case ScrollPosition::Middle:
+            o.y = r.midY() - visible / 2 - in.top;
+            break;
+        case ScrollPosition::Bottom:
+            o.y = r.maxY() - visible - in.top;
+            break;
+        case ScrollPosition::None:
+            scrollRectToVisible(r, animated);
+            updateVisibleCells();
+            return;
     }
     Point max = maximumContentOffset();
     o.y = std::clamp(o.y, -in.top, max.y);

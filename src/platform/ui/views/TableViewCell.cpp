@@ -145,11 +145,20 @@ std::string TableViewCell::describeSelf() const {
     if (detailTextLabel_ && !detailTextLabel_->text().empty()) out += " | " + quotedText(detailTextLabel_->text());
     if (!accessoryView_) {
         switch (accessoryType_) {
-            case AccessoryType::DisclosureIndicator: out += " >"; break;
-            case AccessoryType::DetailDisclosureButton: out += " (i)>"; break;
-            case AccessoryType::Checkmark: out += " \u2713"; break;
-            case AccessoryType::DetailButton: out += " (i)"; break;
-            case AccessoryType::None: break;
+            case AccessoryType::DisclosureIndicator:
+                out += " >";
+                break;
+            case AccessoryType::DetailDisclosureButton:
+                out += " (i)>";
+                break;
+            case AccessoryType::Checkmark:
+                out += " \u2713";
+                break;
+            case AccessoryType::DetailButton:
+                out += " (i)";
+                break;
+            case AccessoryType::None:
+                break;
         }
     }
     return out;

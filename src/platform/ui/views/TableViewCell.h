@@ -13,7 +13,13 @@ namespace platform::ui {
 class TableView;
 
 enum class CellStyle { Default = 0, Value1 = 1, Value2 = 2, Subtitle = 3 };
-enum class AccessoryType { None = 0, DisclosureIndicator = 1, DetailDisclosureButton = 2, Checkmark = 3, DetailButton = 4 };
+enum class AccessoryType {
+    None = 0,
+    DisclosureIndicator = 1,
+    DetailDisclosureButton = 2,
+    Checkmark = 3,
+    DetailButton = 4
+};
 enum class CellSelectionStyle { None = 0, Blue = 1, Gray = 2, Default = 3 };
 
 class TableViewCell : public View {

@@ -64,7 +64,8 @@ Size TextMetrics::sizeOfText(const std::string& text, const Font& font, double m
     auto lines = wrap(text, perLine);
     if (maxLines > 0 && lines.size() > static_cast<size_t>(maxLines)) lines.resize(static_cast<size_t>(maxLines));
     size_t widest = *std::max_element(lines.begin(), lines.end());
-    return {std::ceil(static_cast<double>(widest) * adv), std::ceil(static_cast<double>(lines.size()) * lineHeight(font))};
+    return {std::ceil(static_cast<double>(widest) * adv),
+            std::ceil(static_cast<double>(lines.size()) * lineHeight(font))};
 }
 
 int TextMetrics::lineCount(const std::string& text, const Font& font, double maxWidth) {

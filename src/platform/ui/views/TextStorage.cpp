@@ -99,7 +99,8 @@ void TextStorage::replaceCharacters(Range range, std::u16string_view text) {
     range = clamp(range, text_.size());
     uint32_t attr;
     if (text_.empty()) attr = runs_[0].attribute;
-    else if (range.length > 0 || range.location == 0) attr = runs_[runAt(std::min<uint64_t>(range.location, text_.size() - 1))].attribute;
+    else if (range.length > 0 || range.location == 0)
+        attr = runs_[runAt(std::min<uint64_t>(range.location, text_.size() - 1))].attribute;
     else attr = runs_[runAt(range.location - 1)].attribute;
     replaceCharacters(range, text, palette_[attr]);
 }

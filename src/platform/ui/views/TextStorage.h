@@ -103,8 +103,8 @@ private:
     void normalize();
 
     std::u16string text_;
-    std::vector<Run> runs_;                 // never empty; runs_[0].start == 0
-    std::vector<TextAttributes> palette_;   // palette_[0]: the defaults of an empty text
+    std::vector<Run> runs_;                // never empty; runs_[0].start == 0
+    std::vector<TextAttributes> palette_;  // palette_[0]: the defaults of an empty text
     int editingLevel_ = 0;
     bool processing_ = false;
     uint32_t editedMask_ = 0;

@@ -91,7 +91,8 @@ struct TextView::Layout {
 };
 
 TextView::TextView(Rect frame, std::shared_ptr<TextStorage> storage)
-    : ScrollView(frame), storage_(storage ? std::move(storage) : std::make_shared<TextStorage>()),
+    : ScrollView(frame),
+      storage_(storage ? std::move(storage) : std::make_shared<TextStorage>()),
       layout_(std::make_unique<Layout>()) {
     connectStorage();
 }
@@ -240,7 +241,8 @@ void TextView::setMarkedText(std::u16string_view text, Range selectedInMarked) {
         return;
     }
     marked_ = Range{loc, text.size()};
-    const uint64_t inLoc = std::min<uint64_t>(selectedInMarked.found() ? selectedInMarked.location : text.size(), text.size());
+    const uint64_t inLoc =
+        std::min<uint64_t>(selectedInMarked.found() ? selectedInMarked.location : text.size(), text.size());
     setSelectedRange({loc + inLoc, std::min<uint64_t>(selectedInMarked.length, text.size() - inLoc)});
 }
 
@@ -355,9 +357,9 @@ bool TextView::change(Range range, std::u16string_view text, StepKind kind) {
     const uint64_t loc = range.found() ? std::min(range.location, n) : n;
     range = {loc, std::min(range.length, n - loc)};
     if (range.length == 0 && text.empty()) return false;
-    const bool joins = kind != StepKind::None && kind == step_ && undo_.groupingLevel() > 0 &&
-                       (kind == StepKind::Typing ? range.length == 0 && range.location == stepEnd_
-                                                 : range.end() == stepEnd_);
+    const bool joins =
+        kind != StepKind::None && kind == step_ && undo_.groupingLevel() > 0 &&
+        (kind == StepKind::Typing ? range.length == 0 && range.location == stepEnd_ : range.end() == stepEnd_);
     if (!joins) {
         endTypingStep();
         undo_.beginUndoGrouping();
@@ -412,8 +414,7 @@ bool TextView::insertText(std::u16string_view text) {
         target = *marked_;
         marked_.reset();
     }
-    const bool oneCharacter =
-        text.size() == 1 || (text.size() == 2 && isLead(text[0]) && isTrail(text[1]));
+    const bool oneCharacter = text.size() == 1 || (text.size() == 2 && isLead(text[0]) && isTrail(text[1]));
     const bool ok = change(target, text, target.length == 0 && oneCharacter ? StepKind::Typing : StepKind::None);
     if (ok) scrollRangeToVisible(selection_);
     return ok;
@@ -481,7 +482,9 @@ std::string TextView::describeSelf() const {
     };
     if (selection_.length > 0) line += ", selection " + where(selection_.location) + "-" + where(selection_.end());
     else if (isFirstResponder()) line += ", caret " + where(selection_.location);
-    if (marked_) line += ", marked " + quotedText(Utf::toUtf8Lenient(std::u16string_view(storage_->string()).substr(marked_->location, marked_->length)));
+    if (marked_)
+        line += ", marked " + quotedText(Utf::toUtf8Lenient(
+                                  std::u16string_view(storage_->string()).substr(marked_->location, marked_->length)));
     return line;
 }
 
@@ -496,8 +499,9 @@ void TextView::describe(std::string& out, int indent) const {
     const Range visible = self.visibleRange();
     const size_t first = layout_->lineOf(visible.location);
     // The line after a final line feed is visible when the end of the text is.
-    const size_t last = visible.end() >= t.size() ? layout_->lineOf(t.size())
-                                                   : layout_->lineOf(visible.length ? visible.end() - 1 : visible.location);
+    const size_t last = visible.end() >= t.size()
+                            ? layout_->lineOf(t.size())
+                            : layout_->lineOf(visible.length ? visible.end() - 1 : visible.location);
     const bool showCaret = isFirstResponder() && selection_.length == 0;
     const std::string pad(static_cast<size_t>(indent + 1) * 2, ' ');
     const int width = static_cast<int>(fmt::formatted_size("{}", last + 1));
@@ -521,7 +525,8 @@ void TextView::describe(std::string& out, int indent) const {
             }
             char32_t c = t[i];
             uint64_t units = 1;
-            if (isLead(t[i]) && i + 1 < e && isTrail(t[i + 1])) c = 0x10000 + ((t[i] - 0xD800) << 10) + (t[i + 1] - 0xDC00), units = 2;
+            if (isLead(t[i]) && i + 1 < e && isTrail(t[i + 1]))
+                c = 0x10000 + ((t[i] - 0xD800) << 10) + (t[i + 1] - 0xDC00), units = 2;
             if (c == U'\t') text += "\u2192";
             else if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF)) text += "\u00b7";
             else Utf::appendUtf8(text, c);

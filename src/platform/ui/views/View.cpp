@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/ui/input/GestureRecognizer.h"
 #include "platform/ui/controllers/Window.h"
+#include "platform/ui/input/GestureRecognizer.h"
 
 namespace platform::ui {
 
@@ -128,7 +128,7 @@ void View::stableSortSubviews(const std::function<double(const View&)>& rank) {
 
 bool View::isDescendantOfView(const View* view) const {
     if (!view) return false;
-    for (const View* v = this; v; ) {
+    for (const View* v = this; v;) {
         if (v == view) return true;
         auto parent = v->superview_.lock();
         v = parent.get();

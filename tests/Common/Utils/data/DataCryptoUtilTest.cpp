@@ -43,19 +43,17 @@ TEST(DataCryptoUtilCipher, SizesFollowThePadding) {
 TEST(DataCryptoUtilCipher, DamagedInputAndUnusableKeysFail) {
     const std::string good = "ztaXFEU5tXADdI8bh/EeKg==";
     const char* damaged[] = {
-        "",                               // nothing
-        "not base64 at all!",             // reads as 10 bytes: not whole blocks
-        "ztaXFEU5tXADdI8bh/Ee",           // cut: 15 bytes
-        "ztaXFEU5tXADdI8bh/EeKgAA",       // 17 bytes
-        "AAAAAAAAAAAAAAAAAAAAAA==",       // whole block, bad padding (for this key)
-        "ztaXFEU5tXADdI8bh/EeKg==ztaX",   // reading stops at "=": still fine
+        "",                              // nothing
+        "not base64 at all!",            // reads as 10 bytes: not whole blocks
+        "ztaXFEU5tXADdI8bh/Ee",          // cut: 15 bytes
+        "ztaXFEU5tXADdI8bh/EeKgAA",      // 17 bytes
+        "AAAAAAAAAAAAAAAAAAAAAA==",      // whole block, bad padding (for this key)
+        "ztaXFEU5tXADdI8bh/EeKg==ztaX",  // reading stops at "=": still fine
     };
     for (const char* text : damaged) {
         auto plain = DataCryptoUtil::AES256DecryptStringWithKey(text, kKey);
-        if (std::string(text).rfind(good, 0) == 0)
-            EXPECT_EQ(plain, "secret") << text;
-        else
-            EXPECT_EQ(plain, std::nullopt) << text;
+        if (std::string(text).rfind(good, 0) == 0) EXPECT_EQ(plain, "secret") << text;
+        else EXPECT_EQ(plain, std::nullopt) << text;
     }
     EXPECT_EQ(DataCryptoUtil::AES256DecryptStringWithKey(good, "another key"), std::nullopt);
     // An empty key would be the all-zero key: refused both ways.
@@ -80,15 +78,13 @@ TEST(DataCryptoUtilBase64, WritesWithOptionalLineBreaks) {
 
 TEST(DataCryptoUtilBase64, ReadsTolerantlyAndStopsAtTheFirstPad) {
     const std::pair<std::optional<std::string>, std::string> cases[] = {
-        {"YWJj\n", "abc"},             // line break skipped
-        {" Y W\tJj ", "abc"},          // blanks skipped
-        {"YWI=YWJj", "ab"},            // the first "=" ends the reading
-        {"YQ", "a"},                   // two values left: one byte
-        {"YWI", "ab"},                 // three values left: two bytes
-        {"=YWJj", ""},
-        {"YWJjä", ""},                 // not pure ASCII: no bytes at all
-        {std::nullopt, ""},
-        {"+/8=", "\xFB\xFF"},
+        {"YWJj\n", "abc"},                    // line break skipped
+        {" Y W\tJj ", "abc"},                 // blanks skipped
+        {"YWI=YWJj", "ab"},                   // the first "=" ends the reading
+        {"YQ", "a"},                          // two values left: one byte
+        {"YWI", "ab"},                        // three values left: two bytes
+        {"=YWJj", ""},        {"YWJjä", ""},  // not pure ASCII: no bytes at all
+        {std::nullopt, ""},   {"+/8=", "\xFB\xFF"},
     };
     for (const auto& [text, plain] : cases)
         EXPECT_EQ(DataCryptoUtil::dataWithBase64EncodedString(text), bytesOf(plain)) << text.value_or("(none)");

@@ -94,7 +94,8 @@ TEST(PasswordCipherUtilKey, DamagedOrForeignKeyFilesFailInsteadOfFallingBack) {
         std::ofstream out(keyFile);
         out << "3F2504E0-4F89-11D3-9A0C-0305E82C3301\n";
     }
-    fs::permissions(keyFile, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(keyFile,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     EXPECT_EQ(PasswordCipherUtil::cipherKey(), "3F2504E0-4F89-11D3-9A0C-0305E82C3301");
     EXPECT_EQ(fs::status(keyFile).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(PasswordCipherUtil::encrypt("secret"), "ztaXFEU5tXADdI8bh/EeKg==");
@@ -135,8 +136,9 @@ TEST(PasswordCipherUtilKey, AKeyGoneWhileValuesAreStoredIsLoggedInsteadOfReplace
     EXPECT_TRUE(errors.empty());
     auto& defaults = platform::UserDefaults::standard();
     defaults.setString(lock, "SYSTEM_LOCAL_LOGIN_PASSWORD");
-    defaults.setObject(platform::Value(platform::Value::Dictionary{{"/.A", platform::Value(lock)}, {"/.B", platform::Value(lock)}}),
-                       "SYSTEM_FILE_PASSWORD");
+    defaults.setObject(
+        platform::Value(platform::Value::Dictionary{{"/.A", platform::Value(lock)}, {"/.B", platform::Value(lock)}}),
+        "SYSTEM_FILE_PASSWORD");
     EXPECT_EQ(PasswordCipherUtil::storedEncipheredValueCount(), 3u);
 
     fs::remove(PasswordCipherUtil::keyFilePath());

@@ -59,8 +59,8 @@ TEST_F(FileMoveUtilTest, FreeNamesAndLinks) {
     writeFile(docs / "in" / "photo.jpg", "1");
     writeFile(docs / "out" / "photo.jpg", "0");
     writeFile(docs / "out" / "photo 2.jpg", "0");
-    auto to = FileMoveUtil::moveItemToFreeName((docs / "in" / "photo.jpg").string(), (docs / "out").string(),
-                                               "photo.jpg");
+    auto to =
+        FileMoveUtil::moveItemToFreeName((docs / "in" / "photo.jpg").string(), (docs / "out").string(), "photo.jpg");
     EXPECT_EQ(to, (docs / "out" / "photo 3.jpg").string());
     EXPECT_EQ(readFile(to), "1");
     EXPECT_EQ(FileMoveUtil::moveItemToFreeName((docs / "out" / "photo.jpg").string(), (docs / "out").string(), "../x"),
@@ -96,7 +96,8 @@ TEST_F(FileMoveUtilTest, AcrossFileSystemsIsAVerifiedCopyThenDelete) {
     EXPECT_EQ(fs::file_size(docs / "tree" / "sub" / "b.txt"), 100000u);
     EXPECT_EQ(fs::read_symlink(docs / "tree" / "rel-link"), "a.txt");
     // No staging copy is left beside the target.
-    for (auto& e : fs::directory_iterator(docs)) EXPECT_EQ(e.path().filename().string().find(".moving-"), std::string::npos);
+    for (auto& e : fs::directory_iterator(docs))
+        EXPECT_EQ(e.path().filename().string().find(".moving-"), std::string::npos);
 
     // Onto a taken name across file systems: refused, both stay.
     writeFile(there / "b.txt", "new");

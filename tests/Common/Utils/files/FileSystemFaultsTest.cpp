@@ -3,8 +3,8 @@
 // whatever this machine lets the program do (mount, or only lower its file-size limit).
 #include "FileSystemFaults.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>

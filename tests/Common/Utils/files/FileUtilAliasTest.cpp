@@ -17,9 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void write(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 }  // namespace
 
@@ -61,8 +59,8 @@ TEST(FileUtilAlias, NothingElseCountsAsAnAlias) {
     fs::create_directories(dir / "folder");
     ASSERT_TRUE(FileUtil::createAlias((dir / "real").string(), "/etc"));
     ASSERT_EQ(::symlink((dir / "real").c_str(), (dir / "link").c_str()), 0);
-    for (const char* name : {"plain.txt", "magic only", "relative", "two lines", "large", "no end", "folder", "link",
-                             "missing"}) {
+    for (const char* name :
+         {"plain.txt", "magic only", "relative", "two lines", "large", "no end", "folder", "link", "missing"}) {
         std::string target = "unchanged";
         EXPECT_FALSE(FileUtil::fileIsAlias((dir / name).string(), &target)) << name;
         EXPECT_EQ(target, "unchanged") << name;

@@ -151,9 +151,8 @@ TEST(FileUtilRelative, HasPrefixIsAnchoredByComponents) {
         bool yes;
     };
     const Case cases[] = {
-        {"/a/b/c", "/a/b", true},  {"/a/b", "/a/b/", true},  {"/a/b/", "/a/b", true},
-        {"/a/bc", "/a/b", false},  {"/b/a/c", "/a", false},  {"/x/a/b", "/a", false},
-        {"/a", "/a/b", false},     {"/anything", "/", true},
+        {"/a/b/c", "/a/b", true}, {"/a/b", "/a/b/", true}, {"/a/b/", "/a/b", true}, {"/a/bc", "/a/b", false},
+        {"/b/a/c", "/a", false},  {"/x/a/b", "/a", false}, {"/a", "/a/b", false},   {"/anything", "/", true},
     };
     for (const auto& c : cases) EXPECT_EQ(FileUtil::hasPrefix(c.path, c.prefix), c.yes) << c.path << " " << c.prefix;
 }
@@ -592,15 +591,22 @@ TEST(FileUtilCopy, OnlyARegularFileAtTheDestinationIsReplaced) {
         fs::file_type type;
     } cases[] = {
         {"a folder with contents",
-         [](const std::string& p) { writeFile(p + "/inside.txt", "kept"); return true; }, fs::file_type::directory},
+         [](const std::string& p) {
+             writeFile(p + "/inside.txt", "kept");
+             return true;
+         },
+         fs::file_type::directory},
         {"a named pipe", [](const std::string& p) { return ::mkfifo(p.c_str(), 0644) == 0; }, fs::file_type::fifo},
         {"a socket", [](const std::string& p) { return makeSocket(p); }, fs::file_type::socket},
         // The null device's numbers: harmless should it ever be opened. Only root may make one.
-        {"a device node",
-         [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+        {"a device node", [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
          fs::file_type::character},
         {"a link to a file",
-         [&](const std::string& p) { fs::create_symlink(d + "/target.txt", p); return true; }, fs::file_type::symlink},
+         [&](const std::string& p) {
+             fs::create_symlink(d + "/target.txt", p);
+             return true;
+         },
+         fs::file_type::symlink},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -628,7 +634,8 @@ TEST(FileUtilCopy, PipesSocketsAndDevicesInATreeAreSkippedWithoutWaiting) {
     bool treeOk = false, pipeOk = true;
     ASSERT_TRUE(endsOnJobThread([&] { treeOk = FileUtil::copyItem(d + "/tree", d + "/copy", nullptr); }))
         << "the copy waits for a writer on the pipe";
-    ASSERT_TRUE(endsOnJobThread([&] { pipeOk = FileUtil::copyFile(d + "/tree/pipe", d + "/p", true, false, nullptr); }));
+    ASSERT_TRUE(
+        endsOnJobThread([&] { pipeOk = FileUtil::copyFile(d + "/tree/pipe", d + "/p", true, false, nullptr); }));
     EXPECT_TRUE(treeOk);
     EXPECT_EQ(readWhole(d + "/copy/a.txt"), "a");
     EXPECT_EQ(readWhole(d + "/copy/sub/b.txt"), "b");

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <thread>
 
+#include "Common/Utils/data/PasswordCipherUtil.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/ThumbnailCache.h"
-#include "Common/Utils/data/PasswordCipherUtil.h"
 #include "TestContainer.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
@@ -70,7 +70,7 @@ TEST(FileManagerUtilPasswords, ComparisonRule) {
         bool same;
     };
     const Case cases[] = {
-        {"anything", "", true}, {"", "", true},      {"abc", "abc", true},      {"ABC", "abc", false},
+        {"anything", "", true}, {"", "", true},        {"abc", "abc", true},    {"ABC", "abc", false},
         {"", "abc", false},     {"abc", stored, true}, {"abcd", stored, false}, {"ab", "abc", false},
     };
     for (const auto& c : cases)
@@ -80,7 +80,8 @@ TEST(FileManagerUtilPasswords, ComparisonRule) {
 TEST(FileManagerUtilPasswords, AnEntryThatDoesNotDecipherKeepsTheItemLocked) {
     TestContainer container;
     platform::UserDefaults::standard().setObject(
-        platform::Value(platform::Value::Dictionary{{"/.Old", platform::Value("not-a-cipher")}}), "SYSTEM_FILE_PASSWORD");
+        platform::Value(platform::Value::Dictionary{{"/.Old", platform::Value("not-a-cipher")}}),
+        "SYSTEM_FILE_PASSWORD");
     EXPECT_TRUE(FileManagerUtil::isPasswordFile(doc("/.Old")));
     EXPECT_FALSE(FileManagerUtil::isSamePasswordFile(doc("/.Old"), ""));
     EXPECT_FALSE(FileManagerUtil::isSamePasswordFile(doc("/.Old"), "guess"));
@@ -99,9 +100,9 @@ TEST(FileManagerUtilTree, NearestLockedAncestorAndSubtreeListing) {
     FileManagerUtil::saveFilePassword(doc("/.Trip/x/y/z.jpg"), "three");
 
     const std::pair<std::optional<std::string>, std::optional<std::string>> ancestors[] = {
-        {"/.Trip/x/y", "/.Trip"},           {"/.Trip", "/.Trip"}, {"/.Trip/x/y/z.jpg", "/.Trip/x/y/z.jpg"},
-        {"/.Trip2/a", "/.Trip2"},           {"/.Other/a", std::nullopt}, {"/", std::nullopt},
-        {"", std::nullopt},                 {std::nullopt, std::nullopt}, {"/.Trip/", "/.Trip"},
+        {"/.Trip/x/y", "/.Trip"}, {"/.Trip", "/.Trip"},         {"/.Trip/x/y/z.jpg", "/.Trip/x/y/z.jpg"},
+        {"/.Trip2/a", "/.Trip2"}, {"/.Other/a", std::nullopt},  {"/", std::nullopt},
+        {"", std::nullopt},       {std::nullopt, std::nullopt}, {"/.Trip/", "/.Trip"},
     };
     for (const auto& [path, locked] : ancestors)
         EXPECT_EQ(FileManagerUtil::isExistsPasswordInPathComponents(path), locked) << path.value_or("(none)");
@@ -109,7 +110,8 @@ TEST(FileManagerUtilTree, NearestLockedAncestorAndSubtreeListing) {
     EXPECT_EQ(FileManagerUtil::getAllPasswordFileList(doc("/.Trip")),
               (std::vector<std::string>{doc("/.Trip"), doc("/.Trip/x/y/z.jpg")}))
         << "/.Trip2 merely shares the prefix";
-    EXPECT_EQ(FileManagerUtil::getAllPasswordFileList(doc("/.Trip/x/")), std::vector<std::string>{doc("/.Trip/x/y/z.jpg")});
+    EXPECT_EQ(FileManagerUtil::getAllPasswordFileList(doc("/.Trip/x/")),
+              std::vector<std::string>{doc("/.Trip/x/y/z.jpg")});
     EXPECT_EQ(FileManagerUtil::getAllPasswordFileList(platform::Container::documents().string()).size(), 3u);
 
     EXPECT_EQ(FileManagerUtil::getRelativeTo(doc("/.Trip"), doc("/.Trip/x/y")), "/x/y");

@@ -22,9 +22,10 @@ bool nearColour(const Color& a, const Color& b, double tol = 0.2) {
 }
 // Stored quadrants: red TL, green TR, blue BL, white BR.
 Image quadrants(int w, int h) {
-    const std::string path = (std::filesystem::temp_directory_path() / ("pz-imageutil-" + std::to_string(::getpid()) +
-                                                                        "-" + std::to_string(w) + "x" +
-                                                                        std::to_string(h) + ".png")).string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() /
+         ("pz-imageutil-" + std::to_string(::getpid()) + "-" + std::to_string(w) + "x" + std::to_string(h) + ".png"))
+            .string();
     EXPECT_TRUE(fixtures::writeQuadrantPicture(path, w, h));
     Image img = Image::contentsOfFile(path);
     std::remove(path.c_str());
@@ -64,8 +65,10 @@ TEST(ImageUtilFit, NeverEnlargesAndTurnsTheBoxToThePicture) {
         int w, h;
         Size box;
         int ew, eh;
-    } cases[] = {{3000, 2000, {750, 1334}, 1125, 750}, {3000, 2000, {1125, 750}, 1125, 750},
-                 {2000, 3000, {1125, 2436}, 1125, 1688}, {4000, 3000, {1125, 2436}, 1500, 1125},
+    } cases[] = {{3000, 2000, {750, 1334}, 1125, 750},
+                 {3000, 2000, {1125, 750}, 1125, 750},
+                 {2000, 3000, {1125, 2436}, 1125, 1688},
+                 {4000, 3000, {1125, 2436}, 1500, 1125},
                  {1000, 1000, {750, 1334}, 750, 750}};
     for (const Case& c : cases) {
         Image out = ImageUtil::resizedImage(Image::filled(c.w, c.h, Color::redColor()), c.box);

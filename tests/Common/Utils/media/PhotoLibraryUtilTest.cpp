@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/PhotoLibraryUtil.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "MediaFixtures.h"
 #include "UITestEnvironment.h"
 #include "platform/photos/PhotoLibrary.h"
@@ -32,7 +32,8 @@ TEST_F(LibraryCacheTest, LibraryThumbnailsKeepTheAspectAndPurgesDropWhatIsGone) 
     ASSERT_TRUE(fixtures::writeTestVideo((src / "clip.mp4").string(), 64, 48, 65));
     auto album = UPickPhotoUtil::createAlbum("Trip");
     ASSERT_TRUE(album);
-    for (auto name : {"wide.png", "clip.mp4"}) ASSERT_TRUE(UPickPhotoUtil::addAssetToGroupWithURL((src / name).string(), &*album));
+    for (auto name : {"wide.png", "clip.mp4"})
+        ASSERT_TRUE(UPickPhotoUtil::addAssetToGroupWithURL((src / name).string(), &*album));
 
     auto items = PhotoLibraryUtil::generateThumbnailForLibraryReturnAssets(*album);
     ASSERT_EQ(items.size(), 2u);
@@ -106,8 +107,8 @@ TEST_F(LibraryCacheTest, LocalPurgeKeepsOnlyCachesOfExistingItems) {
     const std::string local = FileOpertion::getLocalThumbnailDirectory();
     fs::create_directories(docs + "/.Trip");
     { std::ofstream(docs + "/.Trip/a.jpg") << "x"; }
-    for (auto dir : {"/.Trip/a.jpg_thumb", "/.Trip/gone.jpg_thumb", "/.Trip_thumb", "/.Gone/b.jpg_thumb", "/.Gone_thumb",
-                     "/_thumb/0123"})
+    for (auto dir : {"/.Trip/a.jpg_thumb", "/.Trip/gone.jpg_thumb", "/.Trip_thumb", "/.Gone/b.jpg_thumb",
+                     "/.Gone_thumb", "/_thumb/0123"})
         fs::create_directories(local + dir);
     PhotoLibraryUtil::checkImageFileExists();
     EXPECT_TRUE(fs::exists(local + "/.Trip/a.jpg_thumb"));

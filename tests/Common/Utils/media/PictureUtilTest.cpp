@@ -14,14 +14,14 @@ std::vector<uint8_t> pixels(const platform::Image& image) { return image ? image
 TEST(PictureUtilIcons, FileTypeIconFallsBackThroughAliasesTextAndExecutables) {
     TestContainer container;
     const std::pair<const char*, const char*> cases[] = {
-        {"PDF", "pdf.png"},    // its own picture, extension lower-cased
-        {"jpg", "jpg.png"},    //
-        {"3g2", "video.png"},  // no picture of its own: the icon alias
-        {"sql", "text.png"},   // plain text the editor opens
-        {"dmg", "exec.png"},   // an executable
-        {"zzz", "unknow.png"}, // in no table
-        {"", "unknow.png"},    // no extension
-        {"..", "unknow.png"},  // never a path out of the bundle
+        {"PDF", "pdf.png"},     // its own picture, extension lower-cased
+        {"jpg", "jpg.png"},     //
+        {"3g2", "video.png"},   // no picture of its own: the icon alias
+        {"sql", "text.png"},    // plain text the editor opens
+        {"dmg", "exec.png"},    // an executable
+        {"zzz", "unknow.png"},  // in no table
+        {"", "unknow.png"},     // no extension
+        {"..", "unknow.png"},   // never a path out of the bundle
     };
     for (auto [ext, icon] : cases) {
         auto expected = UIImageCategory::bundleImageName(icon);
@@ -30,5 +30,6 @@ TEST(PictureUtilIcons, FileTypeIconFallsBackThroughAliasesTextAndExecutables) {
         ASSERT_TRUE(got) << ext;
         EXPECT_EQ(pixels(got), pixels(expected)) << ext << " should show " << icon;
     }
-    EXPECT_EQ(pixels(PictureUtil::getFileTypeImageByName("/a/Report.Pdf")), pixels(UIImageCategory::bundleImageName("pdf.png")));
+    EXPECT_EQ(pixels(PictureUtil::getFileTypeImageByName("/a/Report.Pdf")),
+              pixels(UIImageCategory::bundleImageName("pdf.png")));
 }

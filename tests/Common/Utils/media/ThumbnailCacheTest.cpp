@@ -46,7 +46,8 @@ struct CacheTest : ::testing::Test {
 }  // namespace
 
 TEST_F(CacheTest, CacheNamesFollowTheRelativePathAndNeverLeaveTheCache) {
-    EXPECT_EQ(U::getThumbFileForPath(docs + "/.Trip/IMG.HEIC", false, false), local + "/.Trip/IMG.HEIC_thumb/IMG_75_75.jpg");
+    EXPECT_EQ(U::getThumbFileForPath(docs + "/.Trip/IMG.HEIC", false, false),
+              local + "/.Trip/IMG.HEIC_thumb/IMG_75_75.jpg");
     EXPECT_EQ(U::getScreenFilePath(docs + "/.Trip/IMG.HEIC", false), local + "/.Trip/IMG.HEIC_thumb/IMG_screen.jpg");
     EXPECT_EQ(U::getThumbFileForPath(docs + "/.Trip", false, false), local + "/.Trip_thumb/.Trip_75_75.jpg");
     EXPECT_EQ(U::getThumbMirrorDirectory(docs + "/.Trip"), local + "/.Trip");
@@ -145,7 +146,8 @@ TEST_F(CacheTest, ExtremeShapesGetTheirThumbnailFromThePictureNotFromASmallerPre
         fs::create_directories(fs::path(path).parent_path());
         const std::vector<uint8_t> png = Image::fromPixels(w, h, 3, rgb.data(), size_t(w) * 3).pngData();
         EXPECT_FALSE(png.empty());
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
         return path;
     };
     const struct {
@@ -314,8 +316,8 @@ TEST_F(CacheTest, ConcurrentMakersNeverLetAReaderSeeHalfAFile) {
 
 TEST(UAudioCommonUtilTypes, MediaSetsAndVideoTest) {
     EXPECT_EQ(UAudioCommonUtil::supportFileTypes().size(), 13u);
-    const std::pair<const char*, bool> video[] = {{"a.MP4", true}, {"a.jpg", false}, {"a.HEIC", false},
-                                                  {"notes.pdf", true}, {"noext", true}};
+    const std::pair<const char*, bool> video[] = {
+        {"a.MP4", true}, {"a.jpg", false}, {"a.HEIC", false}, {"notes.pdf", true}, {"noext", true}};
     for (auto [p, v] : video) EXPECT_EQ(UAudioCommonUtil::isVideo(p), v) << p;
     EXPECT_TRUE(UAudioCommonUtil::isSupportPhotoOrVideo("/x/A.TIF"));
     EXPECT_FALSE(UAudioCommonUtil::isSupportPhotoOrVideo("/x/notes.pdf"));

@@ -9,9 +9,9 @@
 
 TEST(UAudioUtil, DurationTextCutsTowardZeroAndAddsHoursFrom3600) {
     const std::pair<double, const char*> cases[] = {
-        {0, "0:00"},        {7, "0:07"},          {7.99, "0:07"},        {65, "1:05"},      {725, "12:05"},
-        {3599.9, "59:59"},  {3600, "1:00:00"},    {3723, "1:02:03"},     {3725, "1:02:05"}, {360000, "100:00:00"},
-        {-5, "0:00"},       {NAN, "0:00"},        {INFINITY, "0:00"},
+        {0, "0:00"},       {7, "0:07"},       {7.99, "0:07"},     {65, "1:05"},      {725, "12:05"},
+        {3599.9, "59:59"}, {3600, "1:00:00"}, {3723, "1:02:03"},  {3725, "1:02:05"}, {360000, "100:00:00"},
+        {-5, "0:00"},      {NAN, "0:00"},     {INFINITY, "0:00"},
     };
     for (auto [seconds, text] : cases) EXPECT_EQ(UAudioUtil::getDurationText(seconds), text) << seconds;
 }

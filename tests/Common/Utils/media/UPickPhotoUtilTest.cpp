@@ -8,16 +8,16 @@
 #include <fstream>
 #include <functional>
 
-#include "Common/Utils/media/AlAssetMethod.h"
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/IActionProgress.h"
+#include "Common/Utils/files/RunningFileJobs.h"
+#include "Common/Utils/items/FileManagerUtil.h"
+#include "Common/Utils/media/AlAssetMethod.h"
 #include "Common/Utils/media/PhotoLibraryImport.h"
 #include "Common/Utils/media/PhotoLibraryUtil.h"
+#include "Common/Utils/media/PhotoZeltoUtils.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/settings/ImageSettings.h"
-#include "Common/Utils/media/PhotoZeltoUtils.h"
-#include "Common/Utils/files/RunningFileJobs.h"
 #include "MediaFixtures.h"
 #include "UITestEnvironment.h"
 #include "platform/foundation/JobOwner.h"
@@ -61,8 +61,8 @@ protected:
         std::atomic<int> outcome{-1};
         platform::JobOwner jobs;  // ends the job before what it uses goes
         auto t = jobs.start([&] { outcome = job() ? 1 : 0; });
-        EXPECT_TRUE(platform::RunLoop::main().runUntil(
-            [] { return platform::ui::AlertRegistry::shared().count() == 1; }, 10));
+        EXPECT_TRUE(
+            platform::RunLoop::main().runUntil([] { return platform::ui::AlertRegistry::shared().count() == 1; }, 10));
         if (auto alert = platform::ui::AlertRegistry::shared().top()) alert->pressButton(*alert->indexOfButton(button));
         EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return outcome >= 0; }, 10));
         t->waitUntilFinished(10);
@@ -154,8 +154,7 @@ TEST_F(PhotoAccessTest, TwoExportsOfSameNamedItemsIntoOneFolderAtOnceKeepBoth) {
             for (int i = 0; i < 2; ++i)
                 threads[i] = jobs.start([&, i] {
                     ++ready;
-                    while (ready < 2) {
-                    }
+                    while (ready < 2) {}
                     paths[i] = UPickPhotoUtil::exportAssetFromLibrary(c.assets[i], out.string(), nullptr, false);
                 });
             for (auto& t : threads) ASSERT_TRUE(t->waitUntilFinished(60));
@@ -210,7 +209,8 @@ TEST_F(PhotoAccessTest, VideoExportKeepsTheOriginTimeWhenAskedAndFailsWithoutLea
 TEST_F(PhotoAccessTest, SaveJobCountsSavedFailedAndSkippedAndAlwaysAnnouncesTheEnd) {
     const fs::path folder = src_ / "album";
     fs::create_directories(folder);
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(fixtures::writeQuadrantPicture((folder / ("p" + std::to_string(i) + ".jpg")).string(), 32, 32));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(fixtures::writeQuadrantPicture((folder / ("p" + std::to_string(i) + ".jpg")).string(), 32, 32));
     ASSERT_TRUE(fixtures::writeTestVideo((folder / "v.mov").string(), 32, 32, 2));
     { std::ofstream(folder / "notes.txt") << "text"; }
     { std::ofstream(folder / "broken.png") << "not a picture"; }
@@ -245,8 +245,9 @@ TEST_F(PhotoAccessTest, SaveJobCountsSavedFailedAndSkippedAndAlwaysAnnouncesTheE
     };
     auto cancelledJob = PhotoLibraryImport::instanse(std::make_shared<CancellingProgress>(), false);
     platform::JobOwner jobs;  // ends the job before what it uses goes
-    auto t = jobs.start(
-        [&] { cancelledJob->importFilesToLibrary({(folder / "p0.jpg").string(), (folder / "p1.jpg").string()}); });
+    auto t = jobs.start([&] {
+        cancelledJob->importFilesToLibrary({(folder / "p0.jpg").string(), (folder / "p1.jpg").string()});
+    });
     ASSERT_TRUE(t->waitUntilFinished(10));
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_TRUE(heard[1]["cancelled"].boolValue());
@@ -328,7 +329,8 @@ TEST_F(PhotoAccessTest, DeletionReportsWhetherItHappened) {
 TEST_F(PhotoAccessTest, AlbumsNamesAndLookups) {
     ASSERT_TRUE(UPickPhotoUtil::createAlbum("zoo"));
     ASSERT_TRUE(UPickPhotoUtil::createAlbum("Beach"));
-    EXPECT_EQ(UPickPhotoUtil::createAlbum("Beach")->localIdentifier, UPickPhotoUtil::createAlbum("Beach")->localIdentifier);
+    EXPECT_EQ(UPickPhotoUtil::createAlbum("Beach")->localIdentifier,
+              UPickPhotoUtil::createAlbum("Beach")->localIdentifier);
     auto all = UPickPhotoUtil::getAllAlbums();
     ASSERT_EQ(all.size(), 4u);
     EXPECT_EQ(all[0].localizedTitle, "Beach");

@@ -17,9 +17,8 @@ TEST(ApplicationUtilVersions, ComparesVersionsAsNumbersNotAsText) {
         bool after5, after6, after7, after8;
     };
     const Case cases[] = {
-        {"4.3.5", false, false, false, false}, {"5.0", true, false, false, false},
-        {"7.0", true, true, true, false},      {"7.1", true, true, true, false},
-        {"8", true, true, true, true},         {"10.0", true, true, true, true},
+        {"4.3.5", false, false, false, false}, {"5.0", true, false, false, false}, {"7.0", true, true, true, false},
+        {"7.1", true, true, true, false},      {"8", true, true, true, true},      {"10.0", true, true, true, true},
         {"", false, false, false, false},
     };
     for (const auto& c : cases) {
@@ -36,7 +35,8 @@ TEST(ApplicationUtilVersions, ComparesVersionsAsNumbersNotAsText) {
 
 TEST(ApplicationUtilScreen, RetinaMeansExactlyTwoAndThree) {
     TestContainer container;
-    const std::tuple<double, bool, bool> cases[] = {{1, false, false}, {2, true, false}, {3, false, true}, {2.5, false, false}};
+    const std::tuple<double, bool, bool> cases[] = {
+        {1, false, false}, {2, true, false}, {3, false, true}, {2.5, false, false}};
     for (auto [scale, retina, retina3] : cases) {
         platform::Device::setScreenScale(scale);
         EXPECT_EQ(ApplicationUtil::isRetinaScreen(), retina) << scale;
@@ -50,8 +50,10 @@ TEST(ApplicationUtilScreen, LandscapeIsEitherLandscapeOrientation) {
     auto& app = platform::ui::Application::shared();
     const InterfaceOrientation before = app.statusBarOrientation();
     const std::pair<InterfaceOrientation, bool> cases[] = {
-        {InterfaceOrientation::Portrait, false},      {InterfaceOrientation::PortraitUpsideDown, false},
-        {InterfaceOrientation::LandscapeLeft, true},  {InterfaceOrientation::LandscapeRight, true},
+        {InterfaceOrientation::Portrait, false},
+        {InterfaceOrientation::PortraitUpsideDown, false},
+        {InterfaceOrientation::LandscapeLeft, true},
+        {InterfaceOrientation::LandscapeRight, true},
     };
     for (auto [orientation, landscape] : cases) {
         app.setStatusBarOrientation(orientation);

@@ -27,9 +27,9 @@ const fs::path kSource = PZ_SOURCE_DIR;
 // Literals ending in ".png" that are no picture of a bundle, and where the file really is.
 // An empty place: the name is part of a file name the program makes itself.
 const std::map<std::string, std::string> kNotBundlePictures = {
-    {"_cover.png", ""},                     // suffix of the cover beside a music file
-    {"_nocover.png", ""},                   // suffix of the marker of a music file without cover
-    {"Default1.png", ""},                   // the user's own background, in the backgrounds folder
+    {"_cover.png", ""},                    // suffix of the cover beside a music file
+    {"_nocover.png", ""},                  // suffix of the marker of a music file without cover
+    {"Default1.png", ""},                  // the user's own background, in the backgrounds folder
     {"archive.png", "resources/docroot"},  // the web page's own icon of an archive
 };
 

@@ -14,9 +14,9 @@ TEST(CodeFactory, TablesHoldTheirEntries) {
     const auto& formats = CodeFactory::supportFormats();
     EXPECT_EQ(formats.size(), 51u);
     const std::tuple<const char*, const char*, const char*> rows[] = {
-        {"c", "CppFormatParser", "cpp"},       {"htm", "HtmlFormatParser", "html"},
+        {"c", "CppFormatParser", "cpp"},        {"htm", "HtmlFormatParser", "html"},
         {"shtm", "ShtmlFormatParser", "shtml"}, {"ascs", "AspxHtmlFormatParser", "aspx"},
-        {"xib", "XmlFormatParser", "xib"},     {"phpcore", "PhpFormatParser", "phpcore"},
+        {"xib", "XmlFormatParser", "xib"},      {"phpcore", "PhpFormatParser", "phpcore"},
     };
     for (auto [ext, cls, key] : rows) EXPECT_EQ(formats.at(ext), (CodeFormatEntry{cls, key})) << ext;
 

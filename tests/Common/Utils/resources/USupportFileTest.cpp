@@ -3,9 +3,9 @@
 
 #include <memory>
 
+#include "Common/Utils/resources/USupportFile.h"
 #include "Common/Utils/services/ArchiveTypesOnOffer.h"
 #include "Common/Utils/services/GlobalConfig.h"
-#include "Common/Utils/resources/USupportFile.h"
 
 namespace {
 
@@ -52,7 +52,8 @@ TEST_F(USupportFileTest, ArchivesFollowTheProductSwitch) {
         EXPECT_TRUE(ArchiveTypesOnOffer::isArchive("/d/comic.cbr"));
         EXPECT_TRUE(ArchiveTypesOnOffer::isArchiveWithExteinsion("zip"));
         EXPECT_FALSE(ArchiveTypesOnOffer::isArchiveWithExteinsion("ZIP"));
-        for (const char* path : others) EXPECT_EQ(ArchiveTypesOnOffer::isArchive(path), all) << path << " state " << state;
+        for (const char* path : others)
+            EXPECT_EQ(ArchiveTypesOnOffer::isArchive(path), all) << path << " state " << state;
         EXPECT_EQ(ArchiveTypesOnOffer::isArchiveWithExteinsion("7z"), all);
         // The reader choices do not depend on the switch.
         EXPECT_TRUE(USupportFile::is7Z("/d/a.7Z"));

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/settings/SettingsStore.h"
 #include "TestContainer.h"
 #include "platform/foundation/UserDefaults.h"
@@ -37,16 +37,36 @@ TEST(FileOpertionTask, NamesTheTaskFromTheUrlOrTheGivenInformation) {
         {"url name", "http://h/a/song.mp3?x=1", {}, 0, "Downloads/song.mp3.Download", "song.mp3", false},
         {"no extension", "http://h/a/readme", {}, 0, "Downloads/readme.Download", "readme", false},
         {"online music folder", "http://h/b.mp3", {}, 1, "Music Online/b.mp3.Download", "b.mp3", false},
-        {"given name and path", "http://h/b.mp3", {{"FileName", Value("Mine")}, {"Path", Value("Music/Rock")}}, 0,
-         "Music/Rock/Mine.mp3.Download", "Mine.mp3", true},
+        {"given name and path",
+         "http://h/b.mp3",
+         {{"FileName", Value("Mine")}, {"Path", Value("Music/Rock")}},
+         0,
+         "Music/Rock/Mine.mp3.Download",
+         "Mine.mp3",
+         true},
         {"nothing left of the url", "http://h/", {}, 0, "Downloads/Untitle.Download", "Untitle", false},
         // Names and folders that could leave Documents are not taken.
-        {"escaping name", "http://h/b.mp3", {{"FileName", Value("../../evil")}}, 0, "Downloads/b.mp3.Download",
-         "b.mp3", false},
-        {"escaping path", "http://h/b.mp3", {{"Path", Value("../../etc")}}, 0, "Downloads/b.mp3.Download", "b.mp3",
+        {"escaping name",
+         "http://h/b.mp3",
+         {{"FileName", Value("../../evil")}},
+         0,
+         "Downloads/b.mp3.Download",
+         "b.mp3",
          false},
-        {"escaped slash in url: only the last name counts", "http://h/%2E%2E%2Fx.mp3", {}, 0,
-         "Downloads/x.mp3.Download", "x.mp3", false},
+        {"escaping path",
+         "http://h/b.mp3",
+         {{"Path", Value("../../etc")}},
+         0,
+         "Downloads/b.mp3.Download",
+         "b.mp3",
+         false},
+        {"escaped slash in url: only the last name counts",
+         "http://h/%2E%2E%2Fx.mp3",
+         {},
+         0,
+         "Downloads/x.mp3.Download",
+         "x.mp3",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -77,21 +97,48 @@ TEST(FileOpertionTask, FileCreateFindsAFreeNameAndRenameTakesTheServersName) {
         std::string filePath, fileName, extension;
     };
     const Case cases[] = {
-        {"quoted disposition", "http://h/get?id=1",
-         {{"Content-Disposition", Value("attachment; FILENAME=\"Report%20One.pdf\"")}}, "Downloads/Report One.pdf",
-         "Report One", "pdf"},
-        {"bare disposition", "http://h/get", {{"Content-Disposition", Value("attachment; filename=a.zip")}},
-         "Downloads/a.zip", "a", "zip"},
-        {"content type only", "http://h/get", {{"Content-Type", Value("Image/JPEG; charset=x")}},
-         "Downloads/Untitle.jpg", "Untitle", "jpg"},
-        {"content type ignored when the url has an extension", "http://h/x.txt",
-         {{"Content-Type", Value("image/png")}}, "Downloads/x.txt", "x", "txt"},
-        {"user name kept", "http://h/get", {{"FileName", Value("Mine")}, {"Content-Disposition", Value("filename=b.doc")}},
-         "Downloads/Mine.doc", "Mine", "doc"},
-        {"an escaping server name keeps only its last name", "http://h/s.mp3",
-         {{"Content-Disposition", Value("filename=\"..%2F..%2Fevil.sh\"")}}, "Downloads/evil.sh", "evil", "sh"},
-        {"a server name of dots is not taken", "http://h/s.mp3", {{"Content-Disposition", Value("filename=..")}},
-         "Downloads/s.mp3", "s", "mp3"},
+        {"quoted disposition",
+         "http://h/get?id=1",
+         {{"Content-Disposition", Value("attachment; FILENAME=\"Report%20One.pdf\"")}},
+         "Downloads/Report One.pdf",
+         "Report One",
+         "pdf"},
+        {"bare disposition",
+         "http://h/get",
+         {{"Content-Disposition", Value("attachment; filename=a.zip")}},
+         "Downloads/a.zip",
+         "a",
+         "zip"},
+        {"content type only",
+         "http://h/get",
+         {{"Content-Type", Value("Image/JPEG; charset=x")}},
+         "Downloads/Untitle.jpg",
+         "Untitle",
+         "jpg"},
+        {"content type ignored when the url has an extension",
+         "http://h/x.txt",
+         {{"Content-Type", Value("image/png")}},
+         "Downloads/x.txt",
+         "x",
+         "txt"},
+        {"user name kept",
+         "http://h/get",
+         {{"FileName", Value("Mine")}, {"Content-Disposition", Value("filename=b.doc")}},
+         "Downloads/Mine.doc",
+         "Mine",
+         "doc"},
+        {"an escaping server name keeps only its last name",
+         "http://h/s.mp3",
+         {{"Content-Disposition", Value("filename=\"..%2F..%2Fevil.sh\"")}},
+         "Downloads/evil.sh",
+         "evil",
+         "sh"},
+        {"a server name of dots is not taken",
+         "http://h/s.mp3",
+         {{"Content-Disposition", Value("filename=..")}},
+         "Downloads/s.mp3",
+         "s",
+         "mp3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -218,8 +265,12 @@ TEST(FileOpertionMusic, OnlineCleanUpKeepsFreshRecordsAndTheKeptFile) {
 
 TEST(FileOpertionMusic, ExtensionByContentType) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Image/JPEG; charset=x", "jpg"}, {"application/octet-stream", "xls"}, {"application/x-none", ""},
-        {"", ""}, {"audio/mpeg", "mp3"}, {"application/rss+xml", "rss"},
+        {"Image/JPEG; charset=x", "jpg"},
+        {"application/octet-stream", "xls"},
+        {"application/x-none", ""},
+        {"", ""},
+        {"audio/mpeg", "mp3"},
+        {"application/rss+xml", "rss"},
     };
     for (auto [type, ext] : cases) EXPECT_EQ(FileOpertion::extensionByContentType(type), ext) << type;
 }

@@ -92,9 +92,11 @@ TEST(FileOpertionFiles, SaveBackgroundImageThatFailsKeepsWhatWasThere) {
         if (c.full) std::ofstream(place + "/Default1.png") << "old picture";
         else fs::create_directories(place + "/Default1.png/inside");
         EXPECT_FALSE(FileOpertion::SaveBackgroundImage(big, place, "Default1.png"));
-        if (c.full) EXPECT_EQ(FileUtil::readFileToChar(place + "/Default1.png"), std::optional<std::string>("old picture"));
+        if (c.full)
+            EXPECT_EQ(FileUtil::readFileToChar(place + "/Default1.png"), std::optional<std::string>("old picture"));
         else EXPECT_TRUE(fs::is_directory(place + "/Default1.png/inside"));
-        EXPECT_EQ(std::distance(fs::directory_iterator(place), fs::directory_iterator()), 1) << "no temporary file left";
+        EXPECT_EQ(std::distance(fs::directory_iterator(place), fs::directory_iterator()), 1)
+            << "no temporary file left";
     }
 }
 

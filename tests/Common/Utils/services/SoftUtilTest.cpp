@@ -40,18 +40,21 @@ TEST_F(SoftUtilTest, TitleAndVersionFallBacks) {
     const Case cases[] = {
         {"short version wins",
          {{"CFBundleDisplayName", "Foto"}, {"CFBundleShortVersionString", "2.1"}, {"CFBundleVersion", "17"}},
-         nullptr, "Foto v2.1"},
-        {"no short version",
-         {{"CFBundleDisplayName", "Foto"}, {"CFBundleVersion", "17"}}, nullptr, "Foto v17"},
+         nullptr,
+         "Foto v2.1"},
+        {"no short version", {{"CFBundleDisplayName", "Foto"}, {"CFBundleVersion", "17"}}, nullptr, "Foto v17"},
         {"empty short version",
          {{"CFBundleDisplayName", "Foto"}, {"CFBundleShortVersionString", ""}, {"CFBundleVersion", "17"}},
-         nullptr, "Foto v17"},
+         nullptr,
+         "Foto v17"},
         {"localized display name",
          {{"CFBundleDisplayName", "Foto"}, {"CFBundleShortVersionString", "2.1"}},
-         "\"CFBundleDisplayName\" = \"Fot\\u00F3 Album\";\n", "Fot\xC3\xB3 Album v2.1"},
+         "\"CFBundleDisplayName\" = \"Fot\\u00F3 Album\";\n",
+         "Fot\xC3\xB3 Album v2.1"},
         {"localized table without the name",
          {{"CFBundleDisplayName", "Foto"}, {"CFBundleShortVersionString", "2.1"}},
-         "\"CFBundleName\" = \"Other\";\n", "Foto v2.1"},
+         "\"CFBundleName\" = \"Other\";\n",
+         "Foto v2.1"},
     };
     for (const auto& c : cases) {
         TestContainer container;

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "TestContainer.h"
 #include "platform/foundation/Container.h"
 
@@ -52,7 +52,8 @@ TEST(TempDirectoryUtilStaging, EachRowNamesItsFolder) {
         const char* name;
     };
     const Row rows[] = {
-        {&TempDirectoryUtil::ftpDirectory, &TempDirectoryUtil::ftpDirectory, &TempDirectoryUtil::deleteFtpDirectory, "ftp"},
+        {&TempDirectoryUtil::ftpDirectory, &TempDirectoryUtil::ftpDirectory, &TempDirectoryUtil::deleteFtpDirectory,
+         "ftp"},
         {&TempDirectoryUtil::httpServerDirectory, &TempDirectoryUtil::httpServerDirectory,
          &TempDirectoryUtil::deleteHttpServerDirectory, "wifishare"},
         {&TempDirectoryUtil::skydriveDirectory, &TempDirectoryUtil::skydriveDirectory,

@@ -16,8 +16,8 @@
 #include <string>
 #include <thread>
 
-#include "Common/Utils/text/URLUtil.h"
 #include "Common/Utils/services/WebUtils.h"
+#include "Common/Utils/text/URLUtil.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 
@@ -31,7 +31,7 @@ TEST(URLUtilEscape, TextBecomesAURLWhereItCan) {
         {"http://127.0.0.1/a/b?x=1&y=2#top", "http://127.0.0.1/a/b?x=1&y=2#top"},
         {"http://127.0.0.1/my file.txt", "http://127.0.0.1/my%20file.txt"},
         {"http://127.0.0.1/\xC3\xBC", "http://127.0.0.1/%C3%BC"},
-        {"http://127.0.0.1/a%20b", "http://127.0.0.1/a%20b"},  // an escape already made is kept
+        {"http://127.0.0.1/a%20b", "http://127.0.0.1/a%20b"},              // an escape already made is kept
         {"http://127.0.0.1/100% sure", "http://127.0.0.1/100%25%20sure"},  // a stray "%" is escaped too
     };
     for (auto [text, expected] : cases) {
@@ -100,8 +100,9 @@ private:
             request_ = head;
             cv_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; });
         }
-        std::string response = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
-                               std::to_string(body_.size()) + "\r\n\r\n" + body_;
+        std::string response =
+            "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body_.size()) +
+            "\r\n\r\n" + body_;
         size_t done = 0;
         while (done < response.size()) {
             ssize_t n = ::write(client, response.data() + done, response.size() - done);
@@ -141,10 +142,13 @@ TEST_F(WebUtilsTest, UnusableURLCompletesAtOnceWithNoDataAndAnError) {
     bool called = false;
     std::optional<Value::Data> received = Value::Data{1};
     platform::Error error;
-    WebUtils::getData("", [&](const auto& data) {
-        called = true;
-        received = data;
-    }, &error);
+    WebUtils::getData(
+        "",
+        [&](const auto& data) {
+            called = true;
+            received = data;
+        },
+        &error);
     EXPECT_TRUE(called);
     EXPECT_FALSE(received.has_value());
     EXPECT_EQ(error.domain, "urlError");
@@ -166,14 +170,15 @@ TEST_F(WebUtilsTest, DeliversTheBodyAfterReturning) {
 
     platform::Error error{"untouched", 42, {}};
     // The space is escaped on the way: the request must name the escaped path.
-    WebUtils::getData("http://127.0.0.1:" + std::to_string(server.port()) + "/album list.txt",
-                      [&](const auto& data) {
-                          std::lock_guard lock(mutex);
-                          calledBeforeReturn = !returned;
-                          received = data;
-                          called = true;
-                      },
-                      &error);
+    WebUtils::getData(
+        "http://127.0.0.1:" + std::to_string(server.port()) + "/album list.txt",
+        [&](const auto& data) {
+            std::lock_guard lock(mutex);
+            calledBeforeReturn = !returned;
+            received = data;
+            called = true;
+        },
+        &error);
     returned = true;
     server.release();
 
@@ -198,8 +203,7 @@ TEST_F(WebUtilsTest, FailedLoadCallsNothing) {
     ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
 
     std::atomic<int> calls{0};
-    WebUtils::getData("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/x",
-                      [&](const auto&) { ++calls; });
+    WebUtils::getData("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/x", [&](const auto&) { ++calls; });
     ASSERT_TRUE(waitForLoadsToEnd());
     RunLoop::main().pump();
     EXPECT_EQ(calls.load(), 0);

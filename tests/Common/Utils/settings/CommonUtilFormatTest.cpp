@@ -44,8 +44,13 @@ TEST(CommonUtilUrlNames, NameWithoutExtensionIsTrimmedAndCut) {
 
 TEST(CommonUtilFormat, SizeTexts) {
     const std::pair<uint64_t, const char*> all[] = {
-        {0, "0"},          {1023, "1023B"},        {1024, "1.0K"},          {1048575, "1024.0K"},
-        {1048576, "1.00M"}, {1073741824, "1.000G"}, {5368709120ull, "5.000G"},
+        {0, "0"},
+        {1023, "1023B"},
+        {1024, "1.0K"},
+        {1048575, "1024.0K"},
+        {1048576, "1.00M"},
+        {1073741824, "1.000G"},
+        {5368709120ull, "5.000G"},
     };
     for (auto [bytes, text] : all) EXPECT_EQ(CommonUtil::formattedFileSizeAll(bytes), text) << bytes;
     EXPECT_EQ(CommonUtil::formattedFileSize(1572864), "1.50 MB");
@@ -54,13 +59,17 @@ TEST(CommonUtilFormat, SizeTexts) {
 
 TEST(CommonUtilFormat, DurationTexts) {
     const std::pair<double, const char*> spoken[] = {
-        {3725, "1 h 2 m 5 s"}, {86400 + 3600 + 61, "1 d 1 h "}, {3605, "1 h 0 m 5 s"},
-        {75, "1 m 15 s"},      {30, "30 s"},                    {0, "0 s"},
+        {3725, "1 h 2 m 5 s"}, {86400 + 3600 + 61, "1 d 1 h "},
+        {3605, "1 h 0 m 5 s"}, {75, "1 m 15 s"},
+        {30, "30 s"},          {0, "0 s"},
         {-5, "0 s"},
     };
     for (auto [s, text] : spoken) EXPECT_EQ(CommonUtil::formattedTime(s), text) << s;
     const std::pair<double, const char*> clock[] = {
-        {75, "1:15"}, {30, "0:30"}, {3605, "1:0:5"}, {2 * 86400 + 7200 + 5, "2 d 2:"},
+        {75, "1:15"},
+        {30, "0:30"},
+        {3605, "1:0:5"},
+        {2 * 86400 + 7200 + 5, "2 d 2:"},
     };
     for (auto [s, text] : clock) EXPECT_EQ(CommonUtil::formattedTime2(s), text) << s;
 }
@@ -94,8 +103,13 @@ TEST(CommonUtilFormat, IntegerScanning) {
         int64_t value;
     };
     const Case cases[] = {
-        {"42", true, 42},   {"  -7xyz", true, -7}, {"+3", true, 3}, {"abc", false, 99}, {"", false, 99},
-        {"99999999999999999999", true, INT64_MAX},   {"-99999999999999999999", true, INT64_MIN},
+        {"42", true, 42},
+        {"  -7xyz", true, -7},
+        {"+3", true, 3},
+        {"abc", false, 99},
+        {"", false, 99},
+        {"99999999999999999999", true, INT64_MAX},
+        {"-99999999999999999999", true, INT64_MIN},
     };
     for (const auto& c : cases) {
         int64_t v = 99, w = 99;
@@ -111,7 +125,8 @@ TEST(CommonUtilNames, ShortNamesFoldersAndUUIDs) {
     EXPECT_EQ(CommonUtil::convertLongNameToShort(thirty, 24), thirty.substr(0, 24) + "..");
     EXPECT_EQ(CommonUtil::convertLongNameToShort(thirty, 30), thirty);
     // Counted in characters of the platform's text, never splitting one.
-    EXPECT_EQ(CommonUtil::convertLongNameToShort("\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97", 2), "\xE4\xB8\xAD\xE6\x96\x87..");
+    EXPECT_EQ(CommonUtil::convertLongNameToShort("\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97", 2),
+              "\xE4\xB8\xAD\xE6\x96\x87..");
     const std::pair<const char*, bool> folders[] = {{"/", false}, {"a/", true}, {"a", false}, {"", false}};
     for (auto [text, isFolder] : folders) EXPECT_EQ(CommonUtil::isFolderByName(text), isFolder) << text;
     std::string uuid = CommonUtil::stringWithUUID();

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/FolderListing.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
-#include "Common/Utils/files/FileUtil.h"
 #include "TestContainer.h"
 #include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Thread.h"

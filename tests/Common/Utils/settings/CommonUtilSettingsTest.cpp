@@ -6,14 +6,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Common/Utils/media/BackgroundSettings.h"
-#include "Common/Utils/settings/CommonUtil.h"
-#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/BackgroundSettings.h"
 #include "Common/Utils/media/UIImageCategory.h"
+#include "Common/Utils/services/FileOpertion.h"
+#include "Common/Utils/settings/CommonUtil.h"
 #include "TestContainer.h"
-#include "platform/foundation/Device.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 
@@ -32,7 +32,8 @@ std::optional<Value> onDisk(const std::string& key) {
 void writePicture(const std::string& path) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     auto data = platform::Image::filled(4, 4, platform::Color::redColor()).pngData();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
 }
 
 }  // namespace
@@ -162,9 +163,12 @@ TEST(CommonUtilSettings, EncodingAndLabels) {
     EXPECT_EQ(CommonUtil::getShowItemOptionsString(1), labels[1]);
     EXPECT_EQ(CommonUtil::getShowItemOptionsString(2), "");
     EXPECT_EQ(CommonUtil::getShowItemOptionsString(), labels[0]);
-    const std::pair<int, const char*> modes[] = {{0, "PlayModeGeneralMode"}, {1, "PlayModeCategoryRepeat"},
-                                                 {2, "PlayModeOneRepeat"},   {3, "PlayModeRandom"},
-                                                 {4, ""},                    {-1, ""}};
+    const std::pair<int, const char*> modes[] = {{0, "PlayModeGeneralMode"},
+                                                 {1, "PlayModeCategoryRepeat"},
+                                                 {2, "PlayModeOneRepeat"},
+                                                 {3, "PlayModeRandom"},
+                                                 {4, ""},
+                                                 {-1, ""}};
     for (auto [mode, label] : modes) EXPECT_EQ(CommonUtil::getPlayModeString(mode), label) << mode;
 }
 
@@ -232,8 +236,8 @@ TEST(CommonUtilSettings, PlayerBackgroundsRotateAndAdvanceTheIndex) {
     }
     const std::string docs = FileUtil::documentDirectory();
     writePicture(docs + "/d.png");
-    BackgroundSettings::savePlayBackgroundName(docs + "/d.png");             // not in the background folder: not added
-    BackgroundSettings::savePlayBackgroundName(folder + "/sub/e.png");       // nor below it
+    BackgroundSettings::savePlayBackgroundName(docs + "/d.png");        // not in the background folder: not added
+    BackgroundSettings::savePlayBackgroundName(folder + "/sub/e.png");  // nor below it
     BackgroundSettings::savePlayBackgroundName("/outside/d.png");
     EXPECT_EQ(BackgroundSettings::getPlayBackgroundArray(), (std::vector<std::string>{"a.png", "b.png", "c.png"}));
 

@@ -3,8 +3,8 @@
 
 #include <fstream>
 
-#include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/ui/BarItemUtil.h"
 #include "UITestEnvironment.h"
 #include "platform/ui/controllers/ViewController.h"
@@ -16,9 +16,12 @@ using CommonUtilTest = UITestEnvironment;
 TEST_F(CommonUtilTest, MimeTypeByExtensionIgnoringCase) {
     const std::string docs = FileUtil::documentDirectory();
     const std::pair<const char*, const char*> cases[] = {
-        {"IMG_0001.JPG", "image/jpeg"},          {"b.tar.pdf", "application/pdf"},
-        {"card.vcf", "text/vcard"},              {"noext", "application/octet-stream"},
-        {".hidden", "application/octet-stream"}, {"x.unknownext", "application/octet-stream"},
+        {"IMG_0001.JPG", "image/jpeg"},
+        {"b.tar.pdf", "application/pdf"},
+        {"card.vcf", "text/vcard"},
+        {"noext", "application/octet-stream"},
+        {".hidden", "application/octet-stream"},
+        {"x.unknownext", "application/octet-stream"},
     };
     for (auto [name, type] : cases) {
         std::ofstream(docs + "/" + name) << "x";
@@ -32,7 +35,8 @@ TEST_F(CommonUtilTest, BarItemsAreInstalledOnTheScreen) {
     int fired = 0;
     BarItemUtil::createRightDoneItem(screen, [&] { ++fired; });
     EXPECT_EQ(screen.navigationItem().rightBarButtonItem()->systemItem(), SystemItem::Done);
-    BarItemUtil::createLeftButtonItem(screen, [&] { fired += 10; }, "Edit");
+    BarItemUtil::createLeftButtonItem(
+        screen, [&] { fired += 10; }, "Edit");
     EXPECT_EQ(screen.navigationItem().leftBarButtonItem()->title(), "Edit");
     EXPECT_EQ(screen.navigationItem().leftBarButtonItem()->style(), BarButtonItemStyle::Bordered);
     screen.navigationItem().rightBarButtonItem()->tap();

@@ -10,8 +10,8 @@ TEST(ImageSettings, StoredFormatReadsIgnoringCaseAndFallsBackToAutomatic) {
     auto& defaults = platform::UserDefaults::standard();
     EXPECT_EQ(ImageSettings::getImageFormatForImport(), "Automatic");
     const std::pair<platform::Value, const char*> cases[] = {
-        {platform::Value(std::string("jpg")), "jpg"},  {platform::Value(std::string("JPG")), "jpg"},
-        {platform::Value(std::string("Png")), "png"},  {platform::Value(std::string("jpeg")), "Automatic"},
+        {platform::Value(std::string("jpg")), "jpg"},    {platform::Value(std::string("JPG")), "jpg"},
+        {platform::Value(std::string("Png")), "png"},    {platform::Value(std::string("jpeg")), "Automatic"},
         {platform::Value(std::string("")), "Automatic"}, {platform::Value(int64_t(1)), "Automatic"},
     };
     for (const auto& [stored, expected] : cases) {

@@ -5,9 +5,9 @@
 #include <fstream>
 
 #include "Common/Utils/data/PasswordCipherUtil.h"
+#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "FileSystemFaults.h"
 #include "TestContainer.h"
-#include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
@@ -104,8 +104,8 @@ TEST(LoginPasswordUtilPasswords, AStoredValueOfAnotherTypeLocksAndAdmitsNoInput)
     TestContainer container;
     using platform::Value;
     const std::pair<const char*, std::string> cases[] = {
-        {"array", R"(["abc"])"}, {"data", R"({"$data": "YWI="})"}, {"dictionary", R"({"a": "abc"})"},
-        {"number", "12"}, {"bool", "true"},
+        {"array", R"(["abc"])"}, {"data", R"({"$data": "YWI="})"}, {"dictionary", R"({"a": "abc"})"}, {"number", "12"},
+        {"bool", "true"},
     };
     for (const auto& [kind, json] : cases) {
         auto value = Value::fromJSON(json);

@@ -37,7 +37,8 @@ TEST(SettingsStore, ReadsWithDefaultsAndWritesThrough) {
 
     SettingsStore::setIntegerText("n", -5);
     EXPECT_EQ(SettingsStore::text("n"), "-5");
-    SettingsStore::set("list", Value(Value::Array{Value(std::string("a")), Value(int64_t(1)), Value(std::string("b"))}));
+    SettingsStore::set("list",
+                       Value(Value::Array{Value(std::string("a")), Value(int64_t(1)), Value(std::string("b"))}));
     EXPECT_EQ(SettingsStore::strings("list"), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(SettingsStore::strings("n"), std::nullopt);
 

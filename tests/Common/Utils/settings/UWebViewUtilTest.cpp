@@ -1,8 +1,8 @@
 // Last-open records: per whole relative path, never for files outside Documents.
 #include <gtest/gtest.h>
 
-#include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/settings/UWebViewUtil.h"
 #include "TestContainer.h"
 
@@ -13,9 +13,9 @@ TEST(UWebViewUtil, RecordsAreKeptPerRelativePath) {
     const std::string docs = FileUtil::documentDirectory();
     UWebViewUtil::saveLastOpenPath(docs + "/a/page.html", 120, 300, std::nullopt);
     UWebViewUtil::saveLastOpenPath(docs + "/b/page.html", 90, 10, 2.0);
-    EXPECT_EQ(UWebViewUtil::getLastOpenByPath(docs + "/a/page.html"),
-              (UWebViewUtil::Dictionary{{"SYSTEM_BOOKMARK_FONT_SIZE", Value(120)},
-                                        {"SYSTEM_BOOKMARK_SCROLLY", Value(300)}}));
+    EXPECT_EQ(
+        UWebViewUtil::getLastOpenByPath(docs + "/a/page.html"),
+        (UWebViewUtil::Dictionary{{"SYSTEM_BOOKMARK_FONT_SIZE", Value(120)}, {"SYSTEM_BOOKMARK_SCROLLY", Value(300)}}));
     EXPECT_EQ((*UWebViewUtil::getLastOpenByPath(docs + "/b/page.html"))["ZOOM_SIZE"], Value(2.0));
 
     UWebViewUtil::saveLastOpen(docs + "/a/page.html", 14, 5, true);  // a newer record replaces

@@ -29,7 +29,8 @@ const std::string kTraditional =
 const std::string kKorean =
     "이것은 한국어 테스트 텍스트입니다. 오늘 날씨가 아주 좋습니다. 우리는 공원에 갔습니다. 서울은 한국의 수도입니다.";
 const std::string kRussian =
-    "Это тестовый текст на русском языке. Сегодня очень хорошая погода. Мы пошли в парк. Москва является столицей России.";
+    "Это тестовый текст на русском языке. Сегодня очень хорошая погода. Мы пошли в парк. Москва является столицей "
+    "России.";
 const std::string kFrench =
     "Ça a été très agréable. Les élèves étudient à l'école près de la forêt. Où êtes-vous allés hier? Über die Brücke "
     "gehen die Mädchen.";
@@ -167,7 +168,8 @@ TEST(DetectorCharacterFiles, FilesAreReadWhole) {
     EXPECT_EQ(DetectorCharacter::detectorWithFilePath(path, used), kKorean) << "the byte-order mark is not text";
     EXPECT_EQ(used, "UTF-8");
     std::ofstream(path, std::ios::trunc).close();
-    EXPECT_EQ(DetectorCharacter::detectorTextWithFilePath(path, used), std::u16string()) << "an empty file is an empty text";
+    EXPECT_EQ(DetectorCharacter::detectorTextWithFilePath(path, used), std::u16string())
+        << "an empty file is an empty text";
 
     const auto missing = (container.home() / "missing.txt").string();
     EXPECT_EQ(DetectorCharacter::detectorFileEncoding(missing), std::nullopt);

@@ -1,9 +1,9 @@
 // Charset names and values, strict trial decoding, remembered encodings and reading text files.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cstring>
 #include <memory>
 #include <thread>
 #include <tuple>
@@ -52,13 +52,13 @@ TEST(EncodingUtilNames, NamesMapToValuesAndBack) {
     EXPECT_NE(EncodingUtil::convertStringToNSStringEncoding(std::string("EUC-JP")), sjis);
 
     const std::pair<const char*, const char*> roundTrips[] = {
-        {"UTF-8", "UTF-8"}, {"shift_jis", "Shift_JIS"}, {"latin1", "ISO-8859-1"},
-        {"cp1251", "windows-1251"}, {"EUC-KR", "EUC-KR"}, {"GB18030", "GB18030"}, {"UTF-16LE", "UTF-16LE"},
+        {"UTF-8", "UTF-8"},   {"shift_jis", "Shift_JIS"}, {"latin1", "ISO-8859-1"}, {"cp1251", "windows-1251"},
+        {"EUC-KR", "EUC-KR"}, {"GB18030", "GB18030"},     {"UTF-16LE", "UTF-16LE"},
     };
     for (auto [name, standard] : roundTrips)
-        EXPECT_EQ(EncodingUtil::encodingForStringEncoding(
-                      EncodingUtil::convertStringToNSStringEncoding(std::string(name))),
-                  std::optional<std::string>(standard))
+        EXPECT_EQ(
+            EncodingUtil::encodingForStringEncoding(EncodingUtil::convertStringToNSStringEncoding(std::string(name))),
+            std::optional<std::string>(standard))
             << name;
     EXPECT_EQ(EncodingUtil::encodingForStringEncoding(EncodingUtil::kInvalidEncoding), std::nullopt);
     EXPECT_EQ(EncodingUtil::encodingForStringEncoding(0), std::nullopt);
@@ -108,19 +108,19 @@ TEST(EncodingUtilDecoding, KnownBytesDecodeAndEncode) {
 
 TEST(EncodingUtilDecoding, InvalidBytesFailInsteadOfBeingReplaced) {
     const std::pair<const char*, Bytes> cases[] = {
-        {"UTF-8", bytesOf({0x61, 0xC3, 0x28})},        // bad continuation
-        {"UTF-8", bytesOf({0xE6, 0x97})},              // cut sequence
-        {"UTF-8", bytesOf({0xC0, 0xAF})},              // overlong "/"
-        {"UTF-8", bytesOf({0xED, 0xA0, 0x80})},        // surrogate
-        {"UTF-8", bytesOf({0xF4, 0x90, 0x80, 0x80})},  // above U+10FFFF
-        {"UTF-16LE", bytesOf({0x41, 0x00, 0x42})},     // odd length
+        {"UTF-8", bytesOf({0x61, 0xC3, 0x28})},           // bad continuation
+        {"UTF-8", bytesOf({0xE6, 0x97})},                 // cut sequence
+        {"UTF-8", bytesOf({0xC0, 0xAF})},                 // overlong "/"
+        {"UTF-8", bytesOf({0xED, 0xA0, 0x80})},           // surrogate
+        {"UTF-8", bytesOf({0xF4, 0x90, 0x80, 0x80})},     // above U+10FFFF
+        {"UTF-16LE", bytesOf({0x41, 0x00, 0x42})},        // odd length
         {"UTF-16LE", bytesOf({0x00, 0xD8, 0x41, 0x00})},  // lone high surrogate
-        {"Shift_JIS", bytesOf({0x61, 0x82})},          // lead byte at the end
-        {"GBK", bytesOf({0x81, 0x20})},                // bad trail byte
+        {"Shift_JIS", bytesOf({0x61, 0x82})},             // lead byte at the end
+        {"GBK", bytesOf({0x81, 0x20})},                   // bad trail byte
         {"EUC-KR", bytesOf({0xC7, 0x41})},
         {"Big5", bytesOf({0xA4, 0x20})},
         {"US-ASCII", bytesOf({0x41, 0x80})},
-        {"EUC-JP", bytesOf({0x41, 0xA4})},             // lead byte at the end
+        {"EUC-JP", bytesOf({0x41, 0xA4})},  // lead byte at the end
     };
     for (const auto& [charset, bytes] : cases) {
         auto encoding = EncodingUtil::convertStringToNSStringEncoding(std::string(charset));
@@ -192,7 +192,8 @@ TEST(EncodingUtilRemembered, EncodingsAreRememberedPerFile) {
     EncodingUtil::saveFileEncoding(a, "Shift_JIS");
     EncodingUtil::saveFileEncoding(b, "Automatic");
     EXPECT_EQ(EncodingUtil::getFileEncoding(a), "Shift_JIS");
-    EXPECT_EQ(EncodingUtil::getCurrentFileEncoding(a), EncodingUtil::convertStringToNSStringEncoding(std::string("Shift_JIS")));
+    EXPECT_EQ(EncodingUtil::getCurrentFileEncoding(a),
+              EncodingUtil::convertStringToNSStringEncoding(std::string("Shift_JIS")));
     EXPECT_EQ(EncodingUtil::getFileEncoding(b), "Automatic");
     EXPECT_EQ(EncodingUtil::getCurrentFileEncoding(b), EncodingUtil::kInvalidEncoding);
     EncodingUtil::saveFileEncoding(b, "");
@@ -270,15 +271,38 @@ TEST(EncodingUtilFileText, WholeFilesReadInChunksDecodeLikeTheBytes) {
         {"UTF-8", bytesOf("\xEF\xBB\xBF" + big)},
         {"UTF-16LE", encodedAs(big, "UTF-16LE")},
         {"UTF-16BE", encodedAs("\xEF\xBB\xBF" + big, "UTF-16BE")},
-        {"Shift_JIS", encodedAs(std::string(7, 'y') + "日本語のテキスト。" + std::string(300 * 1024, 'z') + "今日は", "Shift_JIS")},
+        {"Shift_JIS",
+         encodedAs(std::string(7, 'y') + "日本語のテキスト。" + std::string(300 * 1024, 'z') + "今日は", "Shift_JIS")},
         {"GBK", encodedAs(std::string(3, 'y') + std::string(400 * 1024, 'w') + "中文的文字", "GBK")},
         {"ISO-8859-1", encodedAs(std::string(300 * 1024, 'a') + "café", "ISO-8859-1")},
         {"UTF-8", Bytes{}},
         // Bad bytes at the very end of a file longer than a chunk.
-        {"UTF-8", [&] { auto b = bytesOf(big); b.push_back(0xE6); b.push_back(0x97); return b; }()},
-        {"UTF-8", [&] { auto b = bytesOf(big); b.insert(b.begin() + 300000, 0xFF); return b; }()},
-        {"UTF-16LE", [&] { auto b = encodedAs(big, "UTF-16LE"); b.push_back(0x00); b.push_back(0xD8); return b; }()},
-        {"Shift_JIS", [&] { auto b = bytesOf(std::string(300 * 1024, 'q')); b.push_back(0x82); return b; }()},
+        {"UTF-8",
+         [&] {
+             auto b = bytesOf(big);
+             b.push_back(0xE6);
+             b.push_back(0x97);
+             return b;
+         }()},
+        {"UTF-8",
+         [&] {
+             auto b = bytesOf(big);
+             b.insert(b.begin() + 300000, 0xFF);
+             return b;
+         }()},
+        {"UTF-16LE",
+         [&] {
+             auto b = encodedAs(big, "UTF-16LE");
+             b.push_back(0x00);
+             b.push_back(0xD8);
+             return b;
+         }()},
+        {"Shift_JIS",
+         [&] {
+             auto b = bytesOf(std::string(300 * 1024, 'q'));
+             b.push_back(0x82);
+             return b;
+         }()},
     };
     for (const auto& [charset, bytes] : cases) {
         const auto encoding = EncodingUtil::convertStringToNSStringEncoding(std::string(charset));

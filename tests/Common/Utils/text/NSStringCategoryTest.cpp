@@ -29,7 +29,8 @@ TEST(NSStringCategoryTrim, Table) {
 }
 
 TEST(NSStringCategoryTrim, WhiteSpaceSets) {
-    const std::string nbsp = "\xC2\xA0", lineSep = "\xE2\x80\xA8", unassigned = "\xF4\x8F\xBF\xBD";  // U+10FFFD is private use
+    const std::string nbsp = "\xC2\xA0", lineSep = "\xE2\x80\xA8",
+                      unassigned = "\xF4\x8F\xBF\xBD";  // U+10FFFD is private use
     EXPECT_EQ(NSStringCategory::trim(" \t\n a b \r\n" + nbsp + lineSep), "a b");
     EXPECT_EQ(NSStringCategory::trimNewLine("\n x \n"), "x");
     // U+0378 is unassigned; illegal characters go first, then white space.
@@ -48,7 +49,7 @@ TEST(NSStringCategoryPaths, ParentAndSameDirectory) {
         bool yes;
     };
     const Case cases[] = {
-        {"/a", "/a/b", true}, {"/a", "/ab/c", false}, {"/a", "/a", false},  {"/", "/x", true},
+        {"/a", "/a/b", true}, {"/a", "/ab/c", false},  {"/a", "/a", false},   {"/", "/x", true},
         {"/", "/", false},    {"/a/", "/a/b/c", true}, {"/A", "/a/b", false}, {"a", "/a/b", true},
     };
     for (const auto& c : cases)

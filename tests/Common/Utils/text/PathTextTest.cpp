@@ -6,8 +6,8 @@
 
 TEST(PathText, LowerExtensionIsTheExtensionOfTheLastComponentInLowerCase) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/a/b/Photo.JPG", "jpg"}, {"archive.Tar.GZ", "gz"}, {"/a.B/noext", ""}, {".Profile", ""},
-        {"C:\\x\\Song.Mp3", "mp3"}, {"/a/b.TXT/", "txt"},   {"", ""},           {"name.", ""},
+        {"/a/b/Photo.JPG", "jpg"},        {"archive.Tar.GZ", "gz"}, {"/a.B/noext", ""}, {".Profile", ""},
+        {"C:\\x\\Song.Mp3", "mp3"},       {"/a/b.TXT/", "txt"},     {"", ""},           {"name.", ""},
         {"\xC3\x89T\xC3\x89.PnG", "png"},
     };
     for (const auto& [path, ext] : cases) EXPECT_EQ(PathText::lowerExtension(path), ext) << path;

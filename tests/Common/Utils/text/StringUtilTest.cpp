@@ -50,13 +50,15 @@ TEST(StringUtilMarkers, RangesCountUtf16UnitsAndNeverSplitPairs) {
     EXPECT_EQ(StringUtil::subStringRange(text, "[", "]", 0), (platform::Range{3, 2}));
     EXPECT_EQ(StringUtil::subStringRange("abc", "[", "]", 0).location, platform::Range::kNotFound);
     EXPECT_EQ(StringUtil::subStringRange("[x]", "[", 0).location, platform::Range::kNotFound);
-    EXPECT_EQ(StringUtil::subStringRange("[a][b]", "[", "]", 0, platform::Range{platform::Range::kNotFound, 0}), (platform::Range{1, 1}));
+    EXPECT_EQ(StringUtil::subStringRange("[a][b]", "[", "]", 0, platform::Range{platform::Range::kNotFound, 0}),
+              (platform::Range{1, 1}));
     EXPECT_EQ(StringUtil::rangeOfString(text, kEacute), (platform::Range{6, 1}));
     EXPECT_EQ(StringUtil::rangeOfString("ABC", "b", kCaseInsensitiveSearch), (platform::Range{1, 1}));
     EXPECT_EQ(StringUtil::rangeOfString("abcabc", "abc", kBackwardsSearch), (platform::Range{3, 3}));
     EXPECT_EQ(StringUtil::rangeOfString("abc", "").location, platform::Range::kNotFound);
     // Case-insensitive matching beyond ASCII.
-    EXPECT_EQ(StringUtil::subString("\xC3\x89T\xC3\x89=1;", kEacute + "t" + kEacute + "=", ";", kCaseInsensitiveSearch), "1");
+    EXPECT_EQ(StringUtil::subString("\xC3\x89T\xC3\x89=1;", kEacute + "t" + kEacute + "=", ";", kCaseInsensitiveSearch),
+              "1");
 }
 
 TEST(StringUtilMarkers, CutsByIndexKeepPairsWhole) {

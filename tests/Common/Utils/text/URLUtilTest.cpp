@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/text/URLUtil.h"
 #include "TestContainer.h"
 
@@ -19,7 +19,6 @@ TEST(URLUtilEscape, EscapesWhatCannotStandInAURLInTheGivenEncoding) {
     // No form in the target encoding, or an unknown encoding: the text is left as it was.
     EXPECT_EQ(URLUtil::stringPercentEscape("\xE4\xB8\xAD", "ISO-8859-1"), "\xE4\xB8\xAD");
     EXPECT_EQ(URLUtil::stringPercentEscape("a b", "no-such-charset"), "a b");
-
 }
 
 TEST(URLUtilValid, SchemeWhitelistAndWellFormedRest) {
@@ -51,10 +50,14 @@ TEST(URLUtilMime, TablesAndLookup) {
     const auto& byExt = URLUtil::extensionsWithContentType();
     EXPECT_EQ(byExt.size(), 326u);
     const std::pair<const char*, const char*> rows[] = {
-        {"tif", "image/tiff"},         {"001", "application/x-001"},
-        {"class", "java/*"},           {"torrent", "application/x-bittorrent"},
-        {"ipa", "application/vnd.iphone"}, {"apk", "application/vnd.android.package-archive"},
-        {"xap", "application/x-silverlight-app"}, {"IVF", "video/x-ivf"},
+        {"tif", "image/tiff"},
+        {"001", "application/x-001"},
+        {"class", "java/*"},
+        {"torrent", "application/x-bittorrent"},
+        {"ipa", "application/vnd.iphone"},
+        {"apk", "application/vnd.android.package-archive"},
+        {"xap", "application/x-silverlight-app"},
+        {"IVF", "video/x-ivf"},
     };
     for (auto [ext, type] : rows) EXPECT_EQ(byExt.at(ext), type) << ext;
     EXPECT_EQ(std::count_if(byExt.begin(), byExt.end(), [](const auto& kv) { return kv.second == "text/xml"; }), 25);
@@ -65,9 +68,9 @@ TEST(URLUtilMime, TablesAndLookup) {
     EXPECT_EQ(byType.at("application/vnd.iphone"), "ipa");
 
     const std::pair<const char*, std::optional<std::string>> lookups[] = {
-        {"JPG", "image/jpeg"}, {"ivf", "video/x-ivf"}, {"heic", "image/heic"}, {"zip", "application/zip"},
-        {"bmp", "image/bmp"},  {"ico", "image/vnd.microsoft.icon"}, {"txt", "text/plain"},
-        {"nope", std::nullopt}, {"", std::nullopt},
+        {"JPG", "image/jpeg"},      {"ivf", "video/x-ivf"}, {"heic", "image/heic"},
+        {"zip", "application/zip"}, {"bmp", "image/bmp"},   {"ico", "image/vnd.microsoft.icon"},
+        {"txt", "text/plain"},      {"nope", std::nullopt}, {"", std::nullopt},
     };
     for (const auto& [ext, type] : lookups) EXPECT_EQ(URLUtil::mimeTypeForExtension(ext), type) << ext;
 }
@@ -76,8 +79,10 @@ TEST(URLUtilMime, FileTypesNeedAReadableFile) {
     TestContainer tc;
     const std::string docs = FileUtil::documentDirectory();
     const std::pair<const char*, const char*> files[] = {
-        {"a.PDF", "application/pdf"}, {"README", "application/octet-stream"},
-        {".hidden", "application/octet-stream"}, {"x.unknownext", "application/octet-stream"},
+        {"a.PDF", "application/pdf"},
+        {"README", "application/octet-stream"},
+        {".hidden", "application/octet-stream"},
+        {"x.unknownext", "application/octet-stream"},
     };
     for (auto [name, type] : files) {
         std::ofstream(docs + "/" + name) << "x";

@@ -13,7 +13,8 @@ using ControlUtilTest = UITestEnvironment;
 
 TEST_F(ControlUtilTest, ButtonsSendTheirActionOnTouchUpInside) {
     int fired = 0;
-    auto b = ControlUtil::newButtonWithTitle("Login", [&] { ++fired; }, {0, 0, 200, 43}, "whiteButton.png", "", true);
+    auto b = ControlUtil::newButtonWithTitle(
+        "Login", [&] { ++fired; }, {0, 0, 200, 43}, "whiteButton.png", "", true);
     EXPECT_EQ(b->titleColor(), Color::blackColor());
     EXPECT_EQ(b->backgroundImage().name, "whiteButton.png");
     EXPECT_EQ(b->backgroundImage().capInsets.left, 12);

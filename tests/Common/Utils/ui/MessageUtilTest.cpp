@@ -3,13 +3,13 @@
 
 #include <thread>
 
-#include "Common/Utils/ui/MessageUtil.h"
 #include "Common/Utils/services/SoftUtil.h"
+#include "Common/Utils/ui/MessageUtil.h"
 #include "UITestEnvironment.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
-#include "platform/ui/controllers/AlertRegistry.h"
 #include "platform/ui/Driver.h"
+#include "platform/ui/controllers/AlertRegistry.h"
 
 using namespace platform::ui;
 
@@ -85,8 +85,9 @@ TEST_F(MessageUtilTest, TextEntryAlerts) {
 }
 
 TEST_F(MessageUtilTest, PhotoLibraryHelpNamesTheSettingsPathOfTheSystem) {
-    const std::pair<const char*, std::string> cases[] = {{"9.3", text("Privacy") + " --> " + text("Photos")},
-                                                        {"5.1", text("Settings") + " --> " + text("LocationServices")}};
+    const std::pair<const char*, std::string> cases[] = {
+        {"9.3", text("Privacy") + " --> " + text("Photos")},
+        {"5.1", text("Settings") + " --> " + text("LocationServices")}};
     for (auto [version, path] : cases) {
         platform::Device::setSystemVersion(version);
         MessageUtil::alertMsgForPhotoLibrary();
@@ -94,8 +95,7 @@ TEST_F(MessageUtilTest, PhotoLibraryHelpNamesTheSettingsPathOfTheSystem) {
         auto a = AlertRegistry::shared().top();
         ASSERT_TRUE(a);
         EXPECT_FALSE(a->title().has_value());
-        EXPECT_NE(a->message()->find("\r" + path + " --> " + SoftUtil::title()), std::string::npos)
-            << *a->message();
+        EXPECT_NE(a->message()->find("\r" + path + " --> " + SoftUtil::title()), std::string::npos) << *a->message();
         AlertRegistry::shared().reset();
     }
 }

@@ -26,8 +26,10 @@ TEST_F(ScreenUtilTest, HeightClasses) {
         ScreenSize size;
         bool five, six, plus;
     };
-    const Case cases[] = {{{320, 480}, false, false, false}, {{320, 568}, true, false, false},
-                          {{667, 375}, true, true, false}, {{414, 736}, true, true, true}};
+    const Case cases[] = {{{320, 480}, false, false, false},
+                          {{320, 568}, true, false, false},
+                          {{667, 375}, true, true, false},
+                          {{414, 736}, true, true, true}};
     for (auto& c : cases) {
         Device::setScreenSize(c.size);
         EXPECT_EQ(ScreenUtil::isGreaterThanOrEqualHeightIPhone5(), c.five) << c.size.height;

@@ -9,8 +9,8 @@
 #include "UITestEnvironment.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Container.h"
-#include "platform/ui/controllers/AlertRegistry.h"
 #include "platform/ui/Driver.h"
+#include "platform/ui/controllers/AlertRegistry.h"
 #include "platform/ui/controllers/Window.h"
 
 namespace fs = std::filesystem;
@@ -84,9 +84,10 @@ TEST_F(UEmailTest, FolderIsExpandedIntoAttachmentsAndSentToTheOutbox) {
     std::string eml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(eml.find("Subject: note.txt\r\n"), std::string::npos);
     EXPECT_NE(eml.find("Content-Type: multipart/mixed; boundary="), std::string::npos);
-    EXPECT_NE(eml.find("Content-Type: image/jpeg; name=\"a.jpg\"\r\nContent-Disposition: attachment; filename=\"a.jpg\"\r\n"
-                       "Content-Transfer-Encoding: base64\r\n\r\nSlBFR0RBVEE=\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        eml.find("Content-Type: image/jpeg; name=\"a.jpg\"\r\nContent-Disposition: attachment; filename=\"a.jpg\"\r\n"
+                 "Content-Transfer-Encoding: base64\r\n\r\nSlBFR0RBVEE=\r\n"),
+        std::string::npos)
         << eml;
     EXPECT_NE(eml.find("filename=\"c.weird\""), std::string::npos);
 }
@@ -152,7 +153,8 @@ TEST_F(UEmailTest, ALinkInTheSelectionCountsWhatItAttaches) {
     mail->emailFile(selection);
     ASSERT_TRUE(composer());
     std::vector<std::string> names;
-    for (auto& a : composer()->attachments()) names.push_back(a.fileName + "=" + std::string(a.data.begin(), a.data.end()));
+    for (auto& a : composer()->attachments())
+        names.push_back(a.fileName + "=" + std::string(a.data.begin(), a.data.end()));
     EXPECT_EQ(names, (std::vector<std::string>{"small-link=small", "inner.txt=inner"}));
     composer()->cancel();
 }

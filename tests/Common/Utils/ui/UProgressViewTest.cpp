@@ -21,7 +21,8 @@ struct UProgressViewTest : UITestEnvironment {
     std::shared_ptr<int> target = std::make_shared<int>(0);
     int cancels = 0;
     std::shared_ptr<UProgressView> make(Rect frame, const std::string& title, bool progress, bool cancel) {
-        auto v = UProgressView::create(frame, title, progress, cancel ? std::weak_ptr<const void>(target) : std::weak_ptr<const void>(),
+        auto v = UProgressView::create(frame, title, progress,
+                                       cancel ? std::weak_ptr<const void>(target) : std::weak_ptr<const void>(),
                                        [this] { ++cancels; });
         v->layoutIfNeeded();
         return v;

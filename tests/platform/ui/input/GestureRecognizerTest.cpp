@@ -64,12 +64,18 @@ Step mark() { return {Step::Mark}; }
 
 const char* stateName(GestureState s) {
     switch (s) {
-        case GestureState::Possible: return "Possible";
-        case GestureState::Began: return "Began";
-        case GestureState::Changed: return "Changed";
-        case GestureState::Ended: return "Ended";
-        case GestureState::Cancelled: return "Cancelled";
-        case GestureState::Failed: return "Failed";
+        case GestureState::Possible:
+            return "Possible";
+        case GestureState::Began:
+            return "Began";
+        case GestureState::Changed:
+            return "Changed";
+        case GestureState::Ended:
+            return "Ended";
+        case GestureState::Cancelled:
+            return "Cancelled";
+        case GestureState::Failed:
+            return "Failed";
     }
     return "?";
 }
@@ -101,7 +107,8 @@ struct GestureRecognizerTest : UITestEnvironment {
                 if (g.state() == GestureState::Ended) line << " x" << std::round(p->scale() * 10) / 10;
             } else if (auto p = dynamic_cast<PanGestureRecognizer*>(&g)) {
                 line << ":" << stateName(g.state());
-                if (g.state() == GestureState::Ended) line << " (" << p->translation().x << "," << p->translation().y << ")";
+                if (g.state() == GestureState::Ended)
+                    line << " (" << p->translation().x << "," << p->translation().y << ")";
             } else if (dynamic_cast<LongPressGestureRecognizer*>(&g)) {
                 line << ":" << stateName(g.state());
             } else if (auto s = dynamic_cast<SwipeGestureRecognizer*>(&g)) {
@@ -168,76 +175,127 @@ TEST_F(GestureRecognizerTest, GesturesFromTheTouchStream) {
     const Case cases[] = {
         // Taps
         {"a tap is recognised and keeps the tap from the view", Tap, {down(50, 50), up(52, 51)}, "tap "},
-        {"a finger that wanders is no tap; the view gets its own tap", Tap, {down(50, 50), move(70, 50), up(70, 50)},
+        {"a finger that wanders is no tap; the view gets its own tap",
+         Tap,
+         {down(50, 50), move(70, 50), up(70, 50)},
          "view-tap "},
-        {"a tap that does not cancel touches leaves the view its tap", TapKeepsTouches, {down(50, 50), up(50, 50)},
+        {"a tap that does not cancel touches leaves the view its tap",
+         TapKeepsTouches,
+         {down(50, 50), up(50, 50)},
          "tap view-tap "},
-        {"two fingers are no one-finger tap", Tap, {down(50, 50, 1), down(90, 50, 2), up(50, 50, 1), up(90, 50, 2)}, ""},
+        {"two fingers are no one-finger tap",
+         Tap,
+         {down(50, 50, 1), down(90, 50, 2), up(50, 50, 1), up(90, 50, 2)},
+         ""},
         {"a double tap", DoubleTap, {down(50, 50), up(50, 50), down(52, 50), up(52, 50)}, "double "},
-        {"the view's tap waits until the double tap has failed", DoubleTap, {down(50, 50), up(50, 50), mark()},
+        {"the view's tap waits until the double tap has failed",
+         DoubleTap,
+         {down(50, 50), up(50, 50), mark()},
          "| view-tap "},
-        {"a second tap too late: no double tap", DoubleTap,
-         {down(50, 50), up(50, 50), wait(0.4), down(50, 50), up(50, 50)}, "view-tap view-tap "},
-        {"a second tap too far away: no double tap", DoubleTap,
-         {down(50, 50), up(50, 50), down(150, 50), up(150, 50)}, "view-tap view-tap "},
-        {"a single tap waiting for the double tap: the double tap wins", TapWaitsForDouble | DoubleTap,
-         {down(50, 50), up(50, 50), down(50, 50), up(50, 50)}, "double "},
-        {"a single tap waiting for the double tap fires once that has failed", TapWaitsForDouble | DoubleTap,
-         {down(50, 50), up(50, 50), mark(), wait(0.2), mark(), wait(0.2)}, "| | tap "},
+        {"a second tap too late: no double tap",
+         DoubleTap,
+         {down(50, 50), up(50, 50), wait(0.4), down(50, 50), up(50, 50)},
+         "view-tap view-tap "},
+        {"a second tap too far away: no double tap",
+         DoubleTap,
+         {down(50, 50), up(50, 50), down(150, 50), up(150, 50)},
+         "view-tap view-tap "},
+        {"a single tap waiting for the double tap: the double tap wins",
+         TapWaitsForDouble | DoubleTap,
+         {down(50, 50), up(50, 50), down(50, 50), up(50, 50)},
+         "double "},
+        {"a single tap waiting for the double tap fires once that has failed",
+         TapWaitsForDouble | DoubleTap,
+         {down(50, 50), up(50, 50), mark(), wait(0.2), mark(), wait(0.2)},
+         "| | tap "},
         {"without the requirement both fire: the single tap on each tap, the double tap on the second",
-         Tap | DoubleTap, {down(50, 50), up(50, 50), down(50, 50), up(50, 50)}, "tap tap double "},
+         Tap | DoubleTap,
+         {down(50, 50), up(50, 50), down(50, 50), up(50, 50)},
+         "tap tap double "},
         // Long press
-        {"a hold begins after half a second and ends when the finger lifts", Hold | Tap,
+        {"a hold begins after half a second and ends when the finger lifts",
+         Hold | Tap,
          {down(50, 50), wait(0.3), mark(), wait(0.3), move(53, 50), up(53, 50)},
          "| hold:Began hold:Changed hold:Ended "},
         {"a short press is a tap", Hold | Tap, {down(50, 50), wait(0.3), up(50, 50)}, "tap "},
-        {"moving away before the time is no hold", Hold, {down(50, 50), move(80, 50), wait(0.6), up(80, 50)},
+        {"moving away before the time is no hold",
+         Hold,
+         {down(50, 50), move(80, 50), wait(0.6), up(80, 50)},
          "view-tap "},
-        {"a second finger is no one-finger hold", Hold, {down(50, 50, 1), down(90, 50, 2), wait(0.6), up(50, 50, 1),
-                                                          up(90, 50, 2)}, ""},
-        {"a cancelled touch cancels a hold that began", Hold, {down(50, 50), wait(0.6), cancel()},
+        {"a second finger is no one-finger hold",
+         Hold,
+         {down(50, 50, 1), down(90, 50, 2), wait(0.6), up(50, 50, 1), up(90, 50, 2)},
+         ""},
+        {"a cancelled touch cancels a hold that began",
+         Hold,
+         {down(50, 50), wait(0.6), cancel()},
          "hold:Began hold:Cancelled "},
         // Pinch
-        {"two fingers apart: a pinch to twice the size", Pinch,
+        {"two fingers apart: a pinch to twice the size",
+         Pinch,
          {down(100, 200, 1), down(150, 200, 2), move(175, 200, 2), move(200, 200, 2), up(200, 200, 2), up(100, 200, 1)},
          "pinch:Began pinch:Changed pinch:Ended x2 "},
-        {"two fingers together: a pinch to half the size", Pinch,
+        {"two fingers together: a pinch to half the size",
+         Pinch,
          {down(100, 200, 1), down(200, 200, 2), move(110, 200, 1), move(150, 200, 2), up(150, 200, 2), up(110, 200, 1)},
          "pinch:Began pinch:Changed pinch:Ended x0.4 "},
         {"one finger is no pinch", Pinch, {down(100, 200), move(200, 200), up(200, 200)}, "view-tap "},
-        {"a pinch cancels the view's tap", Pinch | Tap,
+        {"a pinch cancels the view's tap",
+         Pinch | Tap,
          {down(100, 200, 1), down(150, 200, 2), move(200, 200, 2), up(200, 200, 2), up(100, 200, 1)},
          "pinch:Began pinch:Ended x2 "},
         // Pan
-        {"a drag is a pan, measured from where it began", Pan,
+        {"a drag is a pan, measured from where it began",
+         Pan,
          {down(100, 100), move(110, 100), move(120, 104), move(130, 108), up(130, 108)},
          "pan:Began pan:Changed pan:Ended (30,8) "},
-        {"a drag shorter than the pan's distance is a tap", Pan | Tap, {down(100, 100), move(105, 100), up(105, 100)},
+        {"a drag shorter than the pan's distance is a tap",
+         Pan | Tap,
+         {down(100, 100), move(105, 100), up(105, 100)},
          "tap "},
-        {"a pan's second finger moves the centre, not the content", Pan,
+        {"a pan's second finger moves the centre, not the content",
+         Pan,
          {down(100, 100, 1), move(120, 100, 1), down(200, 100, 2), move(140, 100, 1), up(140, 100, 1), up(200, 100, 2)},
          "pan:Began pan:Changed pan:Ended (30,0) "},
-        {"a cancelled finger cancels the pan", Pan, {down(100, 100), move(130, 100), move(140, 100), cancel()},
+        {"a cancelled finger cancels the pan",
+         Pan,
+         {down(100, 100), move(130, 100), move(140, 100), cancel()},
          "pan:Began pan:Changed pan:Cancelled "},
         // Swipe
-        {"a quick stroke left is a swipe", LeftSwipe, {down(250, 100), move(220, 100), move(180, 102), up(180, 102)},
+        {"a quick stroke left is a swipe",
+         LeftSwipe,
+         {down(250, 100), move(220, 100), move(180, 102), up(180, 102)},
          "swipe:left "},
-        {"a stroke to the right is not the swipe left", LeftSwipe, {down(100, 100), move(180, 100), up(180, 100)},
+        {"a stroke to the right is not the swipe left",
+         LeftSwipe,
+         {down(100, 100), move(180, 100), up(180, 100)},
          "view-tap "},
-        {"a slow stroke is no swipe", LeftSwipe, {down(250, 100), wait(0.6), move(180, 100), up(180, 100)}, "view-tap "},
+        {"a slow stroke is no swipe",
+         LeftSwipe,
+         {down(250, 100), wait(0.6), move(180, 100), up(180, 100)},
+         "view-tap "},
         {"a slanted stroke is no swipe", LeftSwipe, {down(250, 100), move(190, 160), up(190, 160)}, "view-tap "},
         // Between gestures
-        {"pan and swipe: the first to recognise wins", Pan | LeftSwipe,
-         {down(250, 100), move(180, 100), up(180, 100)}, "pan:Began pan:Ended (-70,0) "},
-        {"a pan waiting for the swipe: a quick stroke is a swipe", Pan | LeftSwipe | PanWaitsForSwipe,
-         {down(250, 100), move(230, 100), move(180, 100), up(180, 100)}, "swipe:left "},
-        {"a pan waiting for the swipe: a slow drag pans once the swipe has failed", Pan | LeftSwipe | PanWaitsForSwipe,
+        {"pan and swipe: the first to recognise wins",
+         Pan | LeftSwipe,
+         {down(250, 100), move(180, 100), up(180, 100)},
+         "pan:Began pan:Ended (-70,0) "},
+        {"a pan waiting for the swipe: a quick stroke is a swipe",
+         Pan | LeftSwipe | PanWaitsForSwipe,
+         {down(250, 100), move(230, 100), move(180, 100), up(180, 100)},
+         "swipe:left "},
+        {"a pan waiting for the swipe: a slow drag pans once the swipe has failed",
+         Pan | LeftSwipe | PanWaitsForSwipe,
          {down(250, 100), move(230, 100), wait(0.6), move(200, 100), up(200, 100)},
          "pan:Began pan:Changed pan:Ended (-50,0) "},
-        {"a hold then a drag: the hold took the touch, no pan", Hold | Pan,
-         {down(100, 100), wait(0.6), move(150, 100), up(150, 100)}, "hold:Began hold:Changed hold:Ended "},
-        {"a drag then a wait: the pan took the touch, no hold", Hold | Pan,
-         {down(100, 100), move(150, 100), wait(0.6), up(150, 100)}, "pan:Began pan:Ended (50,0) "},
+        {"a hold then a drag: the hold took the touch, no pan",
+         Hold | Pan,
+         {down(100, 100), wait(0.6), move(150, 100), up(150, 100)},
+         "hold:Began hold:Changed hold:Ended "},
+        {"a drag then a wait: the pan took the touch, no hold",
+         Hold | Pan,
+         {down(100, 100), move(150, 100), wait(0.6), up(150, 100)},
+         "pan:Began pan:Ended (50,0) "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -318,16 +376,24 @@ TEST_F(GestureRecognizerTest, AViewTakenOutUnderAFingerEndsItsGestures) {
         const char* expected;
     };
     const Case cases[] = {
-        {"re-used during the hold: no hold, no tap", false, {down(50, 20), wait(0.2), reuse, wait(0.5), up(50, 20)}, ""},
+        {"re-used during the hold: no hold, no tap",
+         false,
+         {down(50, 20), wait(0.2), reuse, wait(0.5), up(50, 20)},
+         ""},
         {"re-used and lifted at once: no tap", false, {down(50, 20), reuse, up(50, 20)}, ""},
-        {"taken out after the hold began: cancelled", false, {down(50, 20), wait(0.6), leave, wait(0.2), up(50, 20)},
+        {"taken out after the hold began: cancelled",
+         false,
+         {down(50, 20), wait(0.6), leave, wait(0.2), up(50, 20)},
          "hold:Began hold:Cancelled "},
-        {"the pad's pan goes on when the cell under the finger leaves", false,
+        {"the pad's pan goes on when the cell under the finger leaves",
+         false,
          {down(50, 20), move(50, 40), move(50, 60), leave, move(50, 90), up(50, 90)},
          "pan:Began pan:Changed pan:Ended (0,70) "},
         {"a tap held back for a double tap is dropped with the cell", true, {down(50, 20), up(50, 20), reuse}, ""},
-        {"a double tap whose cell was re-used between its taps", true,
-         {down(50, 20), up(50, 20), reuse, down(50, 20), up(50, 20), mark()}, "| view-tap "},
+        {"a double tap whose cell was re-used between its taps",
+         true,
+         {down(50, 20), up(50, 20), reuse, down(50, 20), up(50, 20), mark()},
+         "| view-tap "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

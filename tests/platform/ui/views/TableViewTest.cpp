@@ -31,15 +31,22 @@ struct Screen : TableViewDataSource, TableViewDelegate {
         return s == 0 ? std::optional<std::string>("Letters") : std::nullopt;
     }
     void didSelectRowAtIndexPath(TableView&, const IndexPath& ip) override { log.push_back("select " + ip.toString()); }
-    void didDeselectRowAtIndexPath(TableView&, const IndexPath& ip) override { log.push_back("deselect " + ip.toString()); }
+    void didDeselectRowAtIndexPath(TableView&, const IndexPath& ip) override {
+        log.push_back("deselect " + ip.toString());
+    }
     void commitEditingStyle(TableView& t, CellEditingStyle style, const IndexPath& ip) override {
         log.push_back((style == CellEditingStyle::Delete ? "delete " : "insert ") + ip.toString());
-        if (style == CellEditingStyle::Delete) rows[size_t(ip.section)].erase(rows[size_t(ip.section)].begin() + ip.row);
+        if (style == CellEditingStyle::Delete)
+            rows[size_t(ip.section)].erase(rows[size_t(ip.section)].begin() + ip.row);
         t.deleteRowsAtIndexPaths({ip});
     }
     bool commitsEditingStyle(TableView&) override { return true; }
-    void willBeginEditingRowAtIndexPath(TableView&, const IndexPath& ip) override { log.push_back("begin " + ip.toString()); }
-    void didEndEditingRowAtIndexPath(TableView&, const IndexPath& ip) override { log.push_back("end " + ip.toString()); }
+    void willBeginEditingRowAtIndexPath(TableView&, const IndexPath& ip) override {
+        log.push_back("begin " + ip.toString());
+    }
+    void didEndEditingRowAtIndexPath(TableView&, const IndexPath& ip) override {
+        log.push_back("end " + ip.toString());
+    }
 };
 }  // namespace
 

@@ -137,7 +137,8 @@ TEST_F(TextViewTest, TheKeyboardRisesWithItsAccessoryAndGoesWithTheFocus) {
     auto show = center.addObserver(KeyboardView::kWillShowNotification, [&](const Notification& n) {
         heard.push_back("show " + KeyboardView::endFrame(n).toString());
     });
-    auto hide = center.addObserver(KeyboardView::kWillHideNotification, [&](const Notification&) { heard.push_back("hide"); });
+    auto hide =
+        center.addObserver(KeyboardView::kWillHideNotification, [&](const Notification&) { heard.push_back("hide"); });
     auto bar = View::create({0, 0, 320, 32});
     int taps = 0;
     auto key = Button::create(ButtonType::Custom, {3, 0, 20, 32});

@@ -77,7 +77,10 @@ TEST(ViewTest, OneFirstResponderAtATime) {
         void textFieldDidBeginEditing(TextField& f) override { calls.push_back("begin " + f.placeholder()); }
         void textFieldDidEndEditing(TextField& f) override { calls.push_back("end " + f.placeholder()); }
         void textFieldDidChange(TextField& f) override { calls.push_back("change " + f.text()); }
-        bool textFieldShouldReturn(TextField&) override { calls.push_back("return"); return false; }
+        bool textFieldShouldReturn(TextField&) override {
+            calls.push_back("return");
+            return false;
+        }
     };
     auto rec = std::make_shared<Recorder>();
     auto a = TextField::create(), b = TextField::create();
