@@ -18,7 +18,6 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "AppRunner.h"
@@ -337,13 +336,13 @@ TEST(ReadmeExample, TheShareServersCurlExamplesWorkAsShown) {
             } else if (contains(command, "type=zip&guid=me")) {
                 expect(contains(out, "'guid':'me'"), "the zip job is taken for the browser \"me\"");
             } else if (contains(command, "type=status&guid=me")) {
-                // As the README says: asked again until the job has finished, then its zip fetched.
+                // As the README says: asked again until the job has finished, then its zip fetched. Each
+                // ask is a whole request from a new curl, which paces the asking; the deadline only ends
+                // a job that never finishes.
                 const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
                 while (answerValue(r.shell.output, "isFinished") != "1" && r.shell.status == 0 &&
-                       std::chrono::steady_clock::now() < until) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                       std::chrono::steady_clock::now() < until)
                     r.shell = runShell(work, command);
-                }
                 const std::string path = answerValue(r.shell.output, "path");
                 expect(answerValue(r.shell.output, "isFinished") == "1" && !path.empty(),
                        "the status says the job finished, with the zip's path");
