@@ -1,7 +1,7 @@
 // CommandLineEndToEndTest.cpp — the program's options and exit statuses, run as a user would:
 // bad command lines, --help, --reset-lock answered on standard input, a stopped --import-photos,
 // a second launch on a container in use, the Touch ID question of the launch reaching the
-// console, and a launch after writes were killed.
+// console, and a launch after writes were killed (a write still under way in another process stays).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,6 +15,7 @@
 #include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "TestContainer.h"
 #include "TestFiles.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 
@@ -192,6 +193,11 @@ TEST(CommandLineEndToEnd, ALaunchRemovesWhatKilledWritesLeftInTheContainersOwnFo
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
     // A link with such a name is not a file of ours either.
     fs::create_symlink(held, settings.parent_path() / ".link.json.11111111.tmp");
+    // A write of this process under way: the hold its writer takes itself keeps the launch, another
+    // process, from taking its temporary file.
+    platform::AtomicFile writing(settings.parent_path() / "mine.json");
+    ASSERT_TRUE(writing.open());
+    ASSERT_TRUE(writing.write("{\"mine\":1}"));
 
     AppRun r = runApp({"--home", home.string()}, "quit\n");
     ::close(holder);
@@ -201,5 +207,8 @@ TEST(CommandLineEndToEnd, ALaunchRemovesWhatKilledWritesLeftInTheContainersOwnFo
     for (const auto& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
     EXPECT_TRUE(fs::exists(held));
     EXPECT_TRUE(fs::is_symlink(settings.parent_path() / ".link.json.11111111.tmp"));
+    EXPECT_TRUE(fs::exists(writing.temporaryPath())) << writing.temporaryPath();
+    EXPECT_TRUE(writing.commit());
+    EXPECT_EQ(fixtures::readText(settings.parent_path() / "mine.json"), "{\"mine\":1}");
     EXPECT_TRUE(fs::exists(settings)) << "the settings are written as before";
 }
