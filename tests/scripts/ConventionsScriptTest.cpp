@@ -11,12 +11,12 @@ namespace {
 // A copy of what the script reads (src/, tests/, bench/, fuzz/) inside the test's container.
 class ConventionsScript : public ScriptTree {
 protected:
-    void SetUp() override { copyTree(); }
     void copyTree() { ScriptTree::copyTree({"src", "tests", "bench", "fuzz"}); }
     ScriptRun run() { return ScriptTree::run("check-conventions"); }
 };
 
 TEST_F(ConventionsScript, PassesOnTheTreeAsItIs) {
+    copyTree();
     const ScriptRun result = run();
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_NE(result.output.find("the tree keeps its conventions"), std::string::npos) << result.output;
@@ -80,7 +80,9 @@ TEST_F(ConventionsScript, FailsOnEachRuleBrokenAndPassesAnExemptionThatSaysWhy) 
          "static bool planted(int fd) { struct stat st; return ::fstat(fd, &st) == 0 && statusOf(fd); }", ""},
     };
     for (const auto& planted : cases) {
-        copyTree();  // a fresh copy for each case
+        // Every rule reads one file at a time: a copy of the file the case plants into, as it is in
+        // the sources (which pass, as the test above shows), is the whole tree the case needs.
+        copyOnly(planted.file);
         const int line = append(planted.file, planted.line);
         const ScriptRun result = run();
         if (*planted.says == 0) {

@@ -63,9 +63,9 @@ TEST_F(LayeringScript, FailsOnAnIncludeThatPointsTheWrongWay) {
          "includes \"browser/FileManagerController.h\" of the screens of browser"},
     };
     for (const auto& planted : cases) {
-        copyTree();  // a fresh copy for each case
         const int line = append(planted.file, planted.line);
         const ScriptRun result = run();
+        restore(planted.file);  // each case alone in the copy
         EXPECT_EQ(result.status, 1) << planted.file << "\n" << result.output;
         const std::string where = std::string(planted.file) + ":" + std::to_string(line) + ": ";
         EXPECT_NE(result.output.find(where + planted.says), std::string::npos)

@@ -39,6 +39,26 @@ protected:
         }
     }
 
+    // A fresh copy holding only `file` of the sources (nothing when the sources have none), for a
+    // script whose rules read one file at a time.
+    void copyOnly(const std::string& file) {
+        namespace fs = std::filesystem;
+        tree_ = container_.home() / "tree";
+        fs::remove_all(tree_);
+        fs::create_directories((tree_ / file).parent_path());
+        const fs::path from = fs::path(PZ_SOURCE_DIR) / file;
+        if (fs::exists(from)) fs::copy_file(from, tree_ / file);
+    }
+
+    // Puts `file` of the copy back as it is in the sources (removes it when the sources have none):
+    // what append planted goes, without copying the whole tree again.
+    void restore(const std::string& file) {
+        namespace fs = std::filesystem;
+        const fs::path from = fs::path(PZ_SOURCE_DIR) / file;
+        fs::remove(tree_ / file);
+        if (fs::exists(from)) fs::copy_file(from, tree_ / file);
+    }
+
     static bool isRead(const std::filesystem::path& path) {
         const std::string ext = path.extension().string();
         return path.filename() == "CMakeLists.txt" || ext == ".h" || ext == ".cpp" || ext == ".in";
