@@ -23,6 +23,7 @@
 #include "browser/IShowItemsIcon.h"
 #include "browser/IconImageLoader.h"
 #include "browser/SearchSegmentView.h"
+#include "browser/engine/DocumentItemService.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/AlertController.h"
@@ -206,12 +207,16 @@ public:
     bool isCanReplae(const std::string& path, const std::string& desPath);
     bool copyOrCutFile(const std::string& path, const std::string& desPath, IActionProgress* progress = nullptr,
                        platform::Error* error = nullptr);
-    // Kind 1 copies, any other moves. Neither ever replaces what is at `desPath` (the caller chose
-    // a free name; one taken meanwhile makes the action fail and destroys nothing). A copy carries
-    // the source's locks before it starts and removes them again with the partial copy when it
-    // fails; a move carries them only after it succeeded. False on failure, with the reason.
+    // Kind 1 copies, any other moves, through DocumentItemService (copyItem, moveItem) with this
+    // screen's itemThumbnails. Neither ever replaces what is at `desPath` (the caller chose a free
+    // name; one taken meanwhile makes the action fail and destroys nothing). A copy carries the
+    // source's locks before it starts and removes them again with the partial copy when it fails; a
+    // move carries them only after it succeeded, and drops the bookmarks of vanished items. False
+    // on failure, with the reason.
     virtual bool copyOrCutFile(const std::string& path, const std::string& desPath, int pType,
                                IActionProgress* progress, platform::Error* error);
+    // Hook: whether this screen's copies and moves carry the thumbnail cache (the album screens).
+    virtual DocumentItemService::Thumbnails itemThumbnails() const { return DocumentItemService::Thumbnails::Stay; }
     void removePath(const std::string& path) { removePath(path, true); }
     virtual void removePath(const std::string& path, bool isRemovePWD);
     // passwordRows = the locked paths at or below each item; answers their number.

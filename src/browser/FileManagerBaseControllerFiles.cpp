@@ -14,6 +14,7 @@
 #include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "browser/FileManagerBaseController.h"
+#include "browser/engine/DocumentItemService.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/views/SegmentedControl.h"
@@ -63,28 +64,8 @@ bool FileManagerBaseController::copyOrCutFile(const std::string& path, const std
 
 bool FileManagerBaseController::copyOrCutFile(const std::string& path, const std::string& desPath, int pType,
                                               IActionProgress* progress, platform::Error* error) {
-    if (path.empty() || desPath.empty()) return fail(error, EINVAL, desPath);
-    if (pType == 1) {
-        // The copy is locked from the moment it appears; a failed copy takes its locks with it.
-        if (platform::FileStatus::exists(desPath)) return fail(error, EEXIST, desPath);
-        const auto before = FileManagerUtil::getAllPasswordFileList(desPath);
-        FileManagerUtil::copyFileAndPassword(path, desPath);
-        platform::Error e;
-        if (FileMoveUtil::copyItem(path, desPath, progress, &e)) return true;
-        for (const auto& locked : FileManagerUtil::getAllPasswordFileList(desPath))
-            if (std::find(before.begin(), before.end(), locked) == before.end())
-                FileManagerUtil::removeFilePassword(locked);
-        PZ_LOG_WARN(kLogClass, __func__, "copy {} -> {} failed ({})", path, desPath, e.code);
-        if (error) *error = e;
-        return false;
-    }
-    // A move never replaces: a name taken meanwhile fails the move and destroys nothing.
-    if (!FileMoveUtil::moveItem(path, desPath, error)) {
-        PZ_LOG_WARN(kLogClass, __func__, "move {} -> {} failed", path, desPath);
-        return false;
-    }
-    FileManagerUtil::cutFileAndPassword(path, desPath);
-    return true;
+    if (pType == 1) return DocumentItemService::copyItem(path, desPath, itemThumbnails(), progress, error);
+    return DocumentItemService::moveItem(path, desPath, itemThumbnails(), error);
 }
 
 void FileManagerBaseController::removePath(const std::string& path, bool isRemovePWD) {

@@ -156,7 +156,6 @@ void FileManagerController::pasteSingle(FileManagerJob& job, const PasteRequest&
         PZ_LOG(kLogClass, __func__, "cancelled after {} items", pasted.size());
         return;
     }
-    if (!request.isCopy) CommonUtil::checkBookMark();
     job.onMain([&](FileManagerController& s) {
         s.selectedRows().clear();
         // The clipboard stays while anything could not be pasted, so the user can try again.

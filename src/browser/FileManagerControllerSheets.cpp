@@ -305,10 +305,9 @@ void FileManagerController::alertViewClickedButtonAtIndex(ui::AlertController& a
             return;
         }
         case kSameNameTag: {
-            if (index == 1 && !pFromPath_.empty() && !toPath_.empty()) {
+            // A move drops the bookmarks of what vanished itself.
+            if (index == 1 && !pFromPath_.empty() && !toPath_.empty())
                 copyOrCutFile(pFromPath_, toPath_, transferType(), nullptr, nullptr);
-                if (transferType() != 1) CommonUtil::checkBookMark();
-            }
             isMoved_ = false;
             return;
         }

@@ -12,7 +12,6 @@
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/PhotoLibraryUtil.h"
 #include "Common/Utils/media/PhotoZeltoUtils.h"
-#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/ArchiveTypesOnOffer.h"
@@ -47,31 +46,6 @@ bool cancelled() {
 // component before it is joined to a folder.
 std::string safeComponent(const std::string& name) {
     return platform::SafePath::isSafeName(name) ? name : PhotoLibrary::sanitizedFileName(name);
-}
-
-// Moves the cache folders of `from` back to `to` (a move of the item that failed after its cache
-// had gone ahead).
-void moveCacheBack(const std::string& from, const std::string& to, bool folder) {
-    std::error_code ec;
-    if (folder) {
-        const std::string mirrorFrom = ThumbnailCache::getThumbMirrorDirectory(from);
-        const std::string mirrorTo = ThumbnailCache::getThumbMirrorDirectory(to);
-        if (!mirrorFrom.empty() && !mirrorTo.empty() && platform::FileStatus::exists(mirrorFrom)) {
-            fs::create_directories(fs::path(mirrorTo).parent_path(), ec);
-            fs::rename(mirrorFrom, mirrorTo, ec);
-        }
-    }
-    FileManagerUtil::dealwithThumbnailAndScreenImage(from, to, false);
-}
-
-void removeCache(const std::string& path, bool folder) {
-    std::error_code ec;
-    if (const std::string dir = ThumbnailCache::getThumbFileDirectory(path, false, false); !dir.empty())
-        fs::remove_all(dir, ec);
-    if (folder) {
-        if (const std::string mirror = ThumbnailCache::getThumbMirrorDirectory(path); !mirror.empty())
-            fs::remove_all(mirror, ec);
-    }
 }
 
 }  // namespace
@@ -382,21 +356,6 @@ void PhotoFileManagerController::removePath(const std::string& path, bool isRemo
     if (folder) FileManagerUtil::removeDirectoryThumbAndScreenImage(path);
     FileManagerController::removePath(path, false);
     if (isRemovePWD && !platform::FileStatus::exists(path)) FileManagerUtil::removeFileAndChildrenPassword(path);
-}
-
-bool PhotoFileManagerController::copyOrCutFile(const std::string& path, const std::string& desPath, int pType,
-                                               IActionProgress* progress, platform::Error* error) {
-    if (path.empty() || desPath.empty()) return platform::setError(error, platform::Error::posix(EINVAL, desPath));
-    // Checked before the cache moves, so that the cache of an item already there is never touched.
-    if (platform::FileStatus::exists(desPath))
-        return platform::setError(error, platform::Error::posix(EEXIST, desPath));
-    const bool isCopy = pType == 1;
-    const bool folder = FileUtil::isDirectoryFileType(path);
-    FileManagerUtil::dealwithThumbnailAndScreenImage(path, desPath, isCopy);
-    if (FileManagerController::copyOrCutFile(path, desPath, pType, progress, error)) return true;
-    if (isCopy) removeCache(desPath, folder);
-    else moveCacheBack(desPath, path, folder);
-    return false;
 }
 
 std::string PhotoFileManagerController::getCopyOrCutFilename(const std::string& path, const std::string& desFolder) {

@@ -103,11 +103,9 @@ public:
     // The core's removal, then the item's cached pictures (a folder's: everything inside too).
     void removePath(const std::string& path, bool isRemovePWD) override;
     using FileManagerController::removePath;
-    // Carries the cached pictures along with the item (kind 1 copies, any other moves). The target
-    // must be free; when the copy or move fails the cache is put back as it was.
-    bool copyOrCutFile(const std::string& path, const std::string& desPath, int pType, IActionProgress* progress,
-                       platform::Error* error) override;
-    using FileManagerController::copyOrCutFile;
+    // Copies and moves carry the cached pictures along with the item (the rows and tiles show
+    // them); when the copy or move fails the cache is put back as it was.
+    DocumentItemService::Thumbnails itemThumbnails() const override { return DocumentItemService::Thumbnails::Follow; }
     // An item of the Documents root pasted into another folder loses one leading ".".
     std::string getCopyOrCutFilename(const std::string& path, const std::string& desFolder) override;
     // The local-documents entry prompts with its title; albums without their leading ".".

@@ -717,13 +717,12 @@ bool PhotoZeltoManager::renameFile(const std::string& typedName, const std::stri
         if (platform::FileStatus::exists(newPath)) return failWith("FileExists");
         if (!platform::FileStatus::exists(oldPath)) return failWith("Failed");
         // The no-replace move: the album's thumbnails and every lock at or below it follow it, and
-        // only once it succeeded.
+        // only once it succeeded; the bookmarks of what vanished are dropped.
         platform::Error error;
         if (!copyOrCutFile(oldPath, newPath, 2, nullptr, &error)) {
             PZ_LOG_WARN(kLogClass, __func__, "move {} -> {} failed ({})", oldPath, newPath, error.code);
             return failWith(error.code == EEXIST ? "FileExists" : "Failed");
         }
-        CommonUtil::checkBookMark();
         if (isDir) FileManagerUtil::saveFilePassword(newPath, password);
         setScrollToValue(newPath);
     } else {

@@ -302,3 +302,31 @@ TEST_F(FileActionsTest, ACancelledDeleteDropsTheLocksOfWhatItRemovedOnly) {
     EXPECT_EQ(FileManagerUtil::getFilePassword(path("Big/f1200.txt")).value_or(""), "g");
     EXPECT_EQ(FileManagerUtil::getFilePassword(path("Big")).value_or(""), "b");
 }
+
+TEST_F(FileActionsTest, ACancelledMoveStillDropsTheBookmarksOfWhatItMoved) {
+    write("one.txt", "1");
+    write("two.txt", "2");
+    write("stay.txt", "s");
+    folder("B");
+    for (const char* name : {"one.txt", "two.txt", "stay.txt"}) CommonUtil::saveBookMark({}, path(name));
+    // Cut in the root, pasted in B by a screen whose second move waits until the test lets it go.
+    show();
+    selectAnd({"one.txt", "two.txt"}, "Cut.png");
+    ASSERT_EQ(clipboard(), (std::vector<std::string>{path("one.txt"), path("two.txt")}));
+    showHeld("B");
+    held->latch = std::make_shared<Latch>();
+    held->holdAt = 1;
+    ASSERT_TRUE(pasteItem());
+    ASSERT_TRUE(driver.runUntil([&] { return held->latch->isReached(); }, 10));
+    EXPECT_EQ(read(path("B/one.txt")), "1") << "the first move is done";
+    held->cancelledThread = held->currentThread();
+    held->cancelAction();
+    held->latch->release();
+    ASSERT_TRUE(driver.runUntil([&] { return held->cancelledThread->isFinished(); }, 10));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(exists(path("one.txt")));
+    EXPECT_FALSE(CommonUtil::getBookMarkByPath(path("one.txt"))) << "a bookmark of a moved item is dropped";
+    EXPECT_EQ(exists(path("two.txt")), CommonUtil::getBookMarkByPath(path("two.txt")).has_value())
+        << "the second item's bookmark stays exactly while the item does";
+    EXPECT_TRUE(CommonUtil::getBookMarkByPath(path("stay.txt")));
+}

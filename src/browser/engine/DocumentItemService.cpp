@@ -1,0 +1,98 @@
+#include "browser/engine/DocumentItemService.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "Common/Utils/files/FileMoveUtil.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
+#include "Common/Utils/media/ThumbnailCache.h"
+#include "Common/Utils/settings/CommonUtil.h"
+#include "platform/foundation/FileStatus.h"
+#include "platform/foundation/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kLogClass = "DocumentItemService";
+
+bool fail(platform::Error* error, int code, const std::string& path) {
+    return platform::setError(error, platform::Error::posix(code, path));
+}
+
+// Moves the cache of `from` back to `to` (a move of the item that failed after its cache had gone
+// ahead): the folder mirror first, which dealwithThumbnailAndScreenImage no longer recognises once
+// `from` is no folder on disk.
+void moveCacheBack(const std::string& from, const std::string& to, bool folder) {
+    std::error_code ec;
+    if (folder) {
+        const std::string mirrorFrom = ThumbnailCache::getThumbMirrorDirectory(from);
+        const std::string mirrorTo = ThumbnailCache::getThumbMirrorDirectory(to);
+        if (!mirrorFrom.empty() && !mirrorTo.empty() && platform::FileStatus::exists(mirrorFrom)) {
+            fs::create_directories(fs::path(mirrorTo).parent_path(), ec);
+            fs::rename(mirrorFrom, mirrorTo, ec);
+        }
+    }
+    FileManagerUtil::dealwithThumbnailAndScreenImage(from, to, false);
+}
+
+// Removes the cache made for `path` by a copy that failed (the item itself is not there).
+void removeCache(const std::string& path, bool folder) {
+    std::error_code ec;
+    if (const std::string dir = ThumbnailCache::getThumbFileDirectory(path, false, false); !dir.empty())
+        fs::remove_all(dir, ec);
+    if (folder) {
+        if (const std::string mirror = ThumbnailCache::getThumbMirrorDirectory(path); !mirror.empty())
+            fs::remove_all(mirror, ec);
+    }
+}
+
+}  // namespace
+
+bool DocumentItemService::copyItem(const std::string& path, const std::string& desPath, Thumbnails thumbnails,
+                                   IActionProgress* progress, platform::Error* error) {
+    if (path.empty() || desPath.empty()) return fail(error, EINVAL, desPath);
+    // Checked before the cache and the locks go ahead, so that those of an item already there are
+    // never touched.
+    if (platform::FileStatus::exists(desPath)) return fail(error, EEXIST, desPath);
+    const bool folder = FileUtil::isDirectoryFileType(path);
+    const bool carryCache = thumbnails == Thumbnails::Follow;
+    if (carryCache) FileManagerUtil::dealwithThumbnailAndScreenImage(path, desPath, true);
+    // The copy is locked from the moment it appears; a failed copy takes its locks with it.
+    const auto before = FileManagerUtil::getAllPasswordFileList(desPath);
+    FileManagerUtil::copyFileAndPassword(path, desPath);
+    platform::Error e;
+    if (FileMoveUtil::copyItem(path, desPath, progress, &e)) return true;
+    for (const auto& locked : FileManagerUtil::getAllPasswordFileList(desPath))
+        if (std::find(before.begin(), before.end(), locked) == before.end())
+            FileManagerUtil::removeFilePassword(locked);
+    if (carryCache) removeCache(desPath, folder);
+    PZ_LOG_WARN(kLogClass, __func__, "copy {} -> {} failed ({})", path, desPath, e.code);
+    if (error) *error = e;
+    return false;
+}
+
+bool DocumentItemService::moveItem(const std::string& path, const std::string& desPath, Thumbnails thumbnails,
+                                   platform::Error* error) {
+    if (path.empty() || desPath.empty()) return fail(error, EINVAL, desPath);
+    const bool carryCache = thumbnails == Thumbnails::Follow;
+    bool folder = false;
+    if (carryCache) {
+        if (platform::FileStatus::exists(desPath)) return fail(error, EEXIST, desPath);
+        // The cache is found through the item, which must still be at its old place.
+        folder = FileUtil::isDirectoryFileType(path);
+        FileManagerUtil::dealwithThumbnailAndScreenImage(path, desPath, false);
+    }
+    // A move never replaces: a name taken meanwhile fails the move and destroys nothing.
+    if (!FileMoveUtil::moveItem(path, desPath, error)) {
+        PZ_LOG_WARN(kLogClass, __func__, "move {} -> {} failed", path, desPath);
+        if (carryCache) moveCacheBack(desPath, path, folder);
+        return false;
+    }
+    FileManagerUtil::cutFileAndPassword(path, desPath);
+    CommonUtil::checkBookMark();
+    return true;
+}
