@@ -230,7 +230,8 @@ public:
     void emailStart();
     void compressFileThread(const std::optional<ZipRequest>& request = std::nullopt);
     void compressFileWithPasswordThread();
-    // Starts the delete job on the selection.
+    // Starts the delete job on the selection: DocumentItemService::removeItems on the worker, with
+    // the screen's overlay, title and status line.
     void deleteSelection();
     virtual void pasteAction();
     virtual void handOpenIn(const std::shared_ptr<platform::ui::TableViewCell>& cell, const std::string& path);
@@ -309,14 +310,16 @@ public:
     // Writes `content` (UTF-8) as the file `name` of the listed folder. `addType` 0: a new file,
     // false when the name is taken. Otherwise a save under `name` of the file `oldName`: the text
     // is complete on disk before it takes the name (replacing the old file in one step when the
-    // names are equal), then the old file goes and its lock passes to the new one. False, with
+    // names are equal), then the old file goes and its lock passes to the new one
+    // (DocumentItemService::supersedeItem). False, with
     // the reason and nothing changed, when the name is taken or the write fails.
     bool CreateFile(const std::string& name, const std::string& content, int addType, const std::string& oldName,
                     platform::Error* error = nullptr);
-    // The rename-many screen's rename of one item of `directory`: `oldName` becomes `newName`
-    // through the no-replace move (locks, thumbnails and bookmarks follow). With `isPassword`, a
-    // folder's password becomes `password` ("" unlocks it); a file keeps its lock. False, with
-    // the reason, when a name is not valid, the old item is missing or the new name is taken.
+    // The rename-many screen's rename of one item of `directory` (DocumentItemService::renameItem):
+    // `oldName` becomes `newName` through the no-replace move (locks, thumbnails and bookmarks
+    // follow). With `isPassword`, a folder's password becomes `password` ("" unlocks it); a file
+    // keeps its lock. False, with the reason, when a name is not valid, the old item is missing or
+    // the new name is taken.
     virtual bool renameFile(const std::string& newName, const std::string& oldName, const std::string& password,
                             bool isPassword, const std::string& directory, platform::Error* error = nullptr);
     // The toolbar's new-folder button (the rename-many screen in its create mode).

@@ -21,6 +21,7 @@
 #include "browser/FileTransferController.h"
 #include "browser/PropertyViewController.h"
 #include "browser/RenameMutipleController.h"
+#include "browser/engine/DocumentItemService.h"
 #include "browser/engine/FilePropertyTotalSize.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileStatus.h"
@@ -271,13 +272,8 @@ bool FileManagerController::CreateFile(const std::string& name, const std::strin
         PZ_LOG_WARN(kLogClass, __func__, "cannot write {}", path);
         return false;
     }
-    if (!oldPath.empty() && platform::FileStatus::exists(oldPath)) {
-        // The saved copy keeps the old file's lock.
-        FileManagerUtil::cutFileAndPassword(oldPath, path);
-        if (platform::Error e; !FileUtil::deleteFile(oldPath, &e))
-            PZ_LOG_WARN(kLogClass, __func__, "cannot remove {} ({})", oldPath, e.code);
-        CommonUtil::checkBookMark();
-    }
+    // The saved copy keeps the old file's lock; the old file goes.
+    if (!oldPath.empty()) DocumentItemService::supersedeItem(oldPath, path);
     setScrollToValue(path);
     selectedRows().clear();
     EncodingUtil::saveFileEncoding(path, "UTF-8");
@@ -293,30 +289,8 @@ bool FileManagerController::CreateFile(const std::string& name, const std::strin
 bool FileManagerController::renameFile(const std::string& newName, const std::string& oldName,
                                        const std::string& password, bool isPassword, const std::string& directory,
                                        platform::Error* error) {
-    if (checkItemName(newName)) return platform::setError(error, platform::Error::posix(EINVAL, newName));
-    if (checkItemName(oldName)) return platform::setError(error, platform::Error::posix(EINVAL, oldName));
-    const std::string oldPath = directory + "/" + oldName;
-    std::string newPath = directory + "/" + newName;
-    if (newName != oldName) {
-        if (platform::FileStatus::exists(newPath))
-            return platform::setError(error, platform::Error::posix(EEXIST, newPath));
-        if (!platform::FileStatus::exists(oldPath))
-            return platform::setError(error, platform::Error::posix(ENOENT, oldPath));
-        // The no-replace move; the item's locks follow it.
-        if (!copyOrCutFile(oldPath, newPath, 2, nullptr, error)) return false;
-        FileManagerUtil::dealwithThumbnailAndScreenImage(oldPath, newPath, false);
-        CommonUtil::checkBookMark();
-    } else if (!platform::FileStatus::exists(oldPath)) {
-        return platform::setError(error, platform::Error::posix(ENOENT, oldPath));
-    }
-    if (isPassword) {
-        // A file's form has no password fields: its lock stays as it is.
-        if (isRealFolder(newPath)) {
-            if (password.empty()) FileManagerUtil::removeFilePassword(newPath);
-            else FileManagerUtil::saveFilePassword(newPath, password);
-        }
-    }
-    return true;
+    return DocumentItemService::renameItem(directory, oldName, newName,
+                                           isPassword ? std::optional<std::string>(password) : std::nullopt, error);
 }
 
 // ---- The rename-many form ----

@@ -13,6 +13,7 @@
 #include "Common/Utils/ui/MessageUtil.h"
 #include "Common/Utils/ui/UEmail.h"
 #include "browser/FileManagerController.h"
+#include "browser/engine/DocumentItemService.h"
 #include "browser/engine/FilePropertyTotalFiles.h"
 #include "browser/engine/FilePropertyTotalSize.h"
 #include "platform/foundation/FileStatus.h"
@@ -182,57 +183,43 @@ void FileManagerController::deleteThread(FileManagerJob& job, const std::vector<
     job.holdFileJobScope();
     job.onMain([](FileManagerController& s) { s.stopTimer(); });
     job.pauseWatcher();
-    // Everything at and below the selection, contents before their folder.
-    const FilePropertyFiles list = FilePropertyTotalFiles::filesizeWithURLs(items);
-    if (job.isCancelled()) return;
-    if (list.wasCancelled) {
-        // The walk was stopped from outside (a cancel of the measuring jobs): a partial list is
-        // not the selection, so nothing is deleted.
-        PZ_LOG(kLogClass, __func__, "listing cut short, nothing deleted");
-        job.onMain([](FileManagerController& s) {
-            s.stopAnimating();
-            s.reloadData();
-        });
-        return;
-    }
-    setTotalSizeWithNum(list.files.size());
-    job.onMain(
-        [](FileManagerController& s) { s.BaseUIViewController::updateTitle(FileBundleLocalizedString("Deleting")); });
-    for (const auto& item : items) {
-        if (FileUtil::isDirectoryFileType(item)) FileManagerUtil::removeDirectoryThumbAndScreenImage(item);
-        else FileManagerUtil::removeThumbAndScreenImage(item);
-    }
-    uint64_t done = 0;
-    bool cancelled = false;
-    for (const auto& entry : list.files) {
-        if (job.isCancelled()) {
-            cancelled = true;
-            break;
+    // The service removes; the screen shows the count, the title and a status line now and then.
+    class Shown : public DocumentItemService::RemoveObserver {
+    public:
+        explicit Shown(FileManagerJob& job) : job_(job) {}
+        bool isCancelled() override { return job_.isCancelled(); }
+        void willRemove(uint64_t count) override {
+            job_.screen().setTotalSizeWithNum(count);
+            job_.onMain([](FileManagerController& s) {
+                s.BaseUIViewController::updateTitle(FileBundleLocalizedString("Deleting"));
+            });
         }
-        if (done % kDeleteStatusEvery == 0) {
-            const std::string name = FileUtil::getFileName(entry);
-            job.onMain([name, done](FileManagerController& s) {
+        void removing(const std::string& entry, uint64_t index) override {
+            if (index % kDeleteStatusEvery != 0) return;
+            job_.onMain([name = FileUtil::getFileName(entry), index](FileManagerController& s) {
                 s.actionObject_ = name;
-                s.setCurrentSize(done);
+                s.setCurrentSize(index);
                 s.showStatus();
             });
         }
-        ++done;
-        if (platform::Error error; !FileUtil::deleteFile(entry, &error))
-            PZ_LOG_WARN(kLogClass, __func__, "cannot delete {}: {}", entry, error.code);
-    }
-    // The passwords go with their items. After a cancel, exactly the entries of what is gone go:
-    // a lock on something not reached stays on it.
-    for (const auto& item : items) {
-        if (!cancelled) {
-            FileManagerUtil::removeFileAndChildrenPassword(item);
-            continue;
-        }
-        for (const auto& locked : FileManagerUtil::getAllPasswordFileList(item))
-            if (!platform::FileStatus::exists(locked)) FileManagerUtil::removeFilePassword(locked);
+
+    private:
+        FileManagerJob& job_;
+    } shown(job);
+    switch (DocumentItemService::removeItems(items, shown)) {
+        case DocumentItemService::RemoveResult::NotStarted:
+            return;
+        case DocumentItemService::RemoveResult::ListingCutShort:
+            job.onMain([](FileManagerController& s) {
+                s.stopAnimating();
+                s.reloadData();
+            });
+            return;
+        case DocumentItemService::RemoveResult::Cancelled:
+        case DocumentItemService::RemoveResult::Removed:
+            break;
     }
     job.onMain([](FileManagerController& s) {
-        CommonUtil::checkBookMark();
         s.selectedRows().clear();
         if (s.isSearchResult() && s.searchArray()) {
             auto hits = *s.searchArray();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "BrowserScreenFixture.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "FileSystemFaults.h"
@@ -329,4 +330,38 @@ TEST_F(FileActionsTest, ACancelledMoveStillDropsTheBookmarksOfWhatItMoved) {
     EXPECT_EQ(exists(path("two.txt")), CommonUtil::getBookMarkByPath(path("two.txt")).has_value())
         << "the second item's bookmark stays exactly while the item does";
     EXPECT_TRUE(CommonUtil::getBookMarkByPath(path("stay.txt")));
+}
+
+TEST_F(FileActionsTest, ACancelledDeleteDropsTheBookmarksOfWhatItRemoved) {
+    for (int i = 0; i < 250; ++i) write("Big/f" + std::to_string(1000 + i) + ".txt");
+    CommonUtil::saveBookMark({}, path("Big/f1000.txt"));
+    CommonUtil::saveBookMark({}, path("Big/f1200.txt"));
+    showHeld();
+    held->cancelAtStatus = 2;  // Cancel while entry 101 is reported
+    selectAnd({"Big"}, "Trash");
+    ASSERT_TRUE(answer(FileBundleLocalizedString("OK")));
+    ASSERT_TRUE(driver.runUntil([&] { return held->cancelledThread && held->cancelledThread->isFinished(); }, 10));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_FALSE(exists(path("Big/f1000.txt")));
+    ASSERT_TRUE(exists(path("Big/f1200.txt")));
+    EXPECT_FALSE(CommonUtil::getBookMarkByPath(path("Big/f1000.txt"))) << "its item is gone";
+    EXPECT_TRUE(CommonUtil::getBookMarkByPath(path("Big/f1200.txt"))) << "its item was not reached";
+}
+
+TEST_F(FileActionsTest, DeletingAFolderRemovesItsOwnCachedCoverAndThoseOfItsContents) {
+    write("A/pic.jpg");
+    const std::string cover = ThumbnailCache::getThumbFileDirectory(path("A"), false, true);
+    const std::string inner = ThumbnailCache::getThumbFileDirectory(path("A/pic.jpg"), false, true);
+    ASSERT_FALSE(cover.empty());
+    ASSERT_FALSE(inner.empty());
+    write("keep.jpg");
+    const std::string kept = ThumbnailCache::getThumbFileDirectory(path("keep.jpg"), false, true);
+    show();
+    selectAnd({"A"}, "Trash");
+    ASSERT_TRUE(answer(FileBundleLocalizedString("OK")));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(exists(path("A")));
+    EXPECT_FALSE(exists(cover)) << "a later folder of that name would show this one's cover";
+    EXPECT_FALSE(exists(inner));
+    EXPECT_TRUE(exists(kept));
 }

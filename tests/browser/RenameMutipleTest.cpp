@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "BrowserScreenFixture.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "browser/RenameMutipleController.h"
 
@@ -193,4 +194,20 @@ TEST_F(RenameFormTest, NewFoldersSkipEmptyGroupsAndLockWithTheirPassword) {
     EXPECT_FALSE(FileManagerUtil::isPasswordFile(path("One")));
     EXPECT_EQ(FileManagerUtil::getFilePassword(path("Two")).value_or(""), "s");
     EXPECT_TRUE(rowOf("Two")) << driver.dumpScreen();
+}
+
+TEST_F(RenameFormTest, ARenamedFolderTakesTheCachedPicturesOfItsContentsAlong) {
+    write("F/pic.jpg");
+    const std::string before = ThumbnailCache::getThumbFileDirectory(path("F/pic.jpg"), false, true);
+    ASSERT_FALSE(before.empty());
+    show();
+    auto f = openRename({"F"});
+    ASSERT_TRUE(f) << driver.dumpScreen();
+    ASSERT_TRUE(type(RenameMutipleController::kNameFieldTag + 0, "G"));
+    ASSERT_TRUE(done());
+    ASSERT_TRUE(waitClosed()) << driver.dumpScreen();
+    ASSERT_TRUE(exists(path("G/pic.jpg")));
+    const std::string after = ThumbnailCache::getThumbFileDirectory(path("G/pic.jpg"), false, false);
+    EXPECT_TRUE(exists(after)) << "the contents' cache moved with the folder";
+    EXPECT_FALSE(exists(before)) << "nothing stays under the old name for a later folder of that name";
 }

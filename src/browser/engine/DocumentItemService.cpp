@@ -10,6 +10,8 @@
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/text/NSStringCategory.h"
+#include "browser/engine/FilePropertyTotalFiles.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 
@@ -21,6 +23,11 @@ constexpr const char* kLogClass = "DocumentItemService";
 
 bool fail(platform::Error* error, int code, const std::string& path) {
     return platform::setError(error, platform::Error::posix(code, path));
+}
+
+// One plain component that is not blank.
+bool isItemName(const std::string& name) {
+    return !NSStringCategory::trim(name).empty() && FileUtil::isSafeComponent(name);
 }
 
 // Moves the cache of `from` back to `to` (a move of the item that failed after its cache had gone
@@ -95,4 +102,73 @@ bool DocumentItemService::moveItem(const std::string& path, const std::string& d
     FileManagerUtil::cutFileAndPassword(path, desPath);
     CommonUtil::checkBookMark();
     return true;
+}
+
+bool DocumentItemService::renameItem(const std::string& directory, const std::string& oldName,
+                                     const std::string& newName, const std::optional<std::string>& folderPassword,
+                                     platform::Error* error) {
+    if (!isItemName(newName)) return fail(error, EINVAL, newName);
+    if (!isItemName(oldName)) return fail(error, EINVAL, oldName);
+    const std::string oldPath = directory + "/" + oldName;
+    const std::string newPath = directory + "/" + newName;
+    if (newName != oldName) {
+        if (platform::FileStatus::exists(newPath)) return fail(error, EEXIST, newPath);
+        if (!platform::FileStatus::exists(oldPath)) return fail(error, ENOENT, oldPath);
+        // The cache goes ahead of the item while the item still tells what it is, so a folder's
+        // mirror (its children's thumbnails) goes along too.
+        if (!moveItem(oldPath, newPath, Thumbnails::Follow, error)) return false;
+    } else if (!platform::FileStatus::exists(oldPath)) {
+        return fail(error, ENOENT, oldPath);
+    }
+    // A file's form has no password fields: its lock stays as it is.
+    if (folderPassword && FileUtil::isDirectoryFileType(newPath))
+        FileManagerUtil::saveFilePassword(newPath, *folderPassword);
+    return true;
+}
+
+void DocumentItemService::supersedeItem(const std::string& oldPath, const std::string& newPath) {
+    if (oldPath.empty() || !platform::FileStatus::exists(oldPath)) return;
+    FileManagerUtil::cutFileAndPassword(oldPath, newPath);
+    if (platform::Error e; !FileUtil::deleteFile(oldPath, &e))
+        PZ_LOG_WARN(kLogClass, __func__, "cannot remove {} ({})", oldPath, e.code);
+    CommonUtil::checkBookMark();
+}
+
+DocumentItemService::RemoveResult DocumentItemService::removeItems(const std::vector<std::string>& items,
+                                                                   RemoveObserver& observer) {
+    // Everything at and below the items, contents before their folder.
+    const FilePropertyFiles list = FilePropertyTotalFiles::filesizeWithURLs(items);
+    if (observer.isCancelled()) return RemoveResult::NotStarted;
+    if (list.wasCancelled) {
+        // A partial list is not the selection, so nothing is removed.
+        PZ_LOG(kLogClass, __func__, "listing cut short, nothing removed");
+        return RemoveResult::ListingCutShort;
+    }
+    observer.willRemove(list.files.size());
+    // The caches go first: they are found through the items, which must still be there. A folder's
+    // own cache (its cover) goes with the mirror of its children's.
+    for (const auto& item : items) FileManagerUtil::removeThumbAndScreenImage(item);
+    uint64_t done = 0;
+    bool cancelled = false;
+    for (const auto& entry : list.files) {
+        if (observer.isCancelled()) {
+            cancelled = true;
+            break;
+        }
+        observer.removing(entry, done++);
+        if (platform::Error error; !FileUtil::deleteFile(entry, &error))
+            PZ_LOG_WARN(kLogClass, __func__, "cannot delete {}: {}", entry, error.code);
+    }
+    // The passwords go with their items. After a cancel, exactly the entries of what is gone go:
+    // a lock on something not reached stays on it.
+    for (const auto& item : items) {
+        if (!cancelled) {
+            FileManagerUtil::removeFileAndChildrenPassword(item);
+            continue;
+        }
+        for (const auto& locked : FileManagerUtil::getAllPasswordFileList(item))
+            if (!platform::FileStatus::exists(locked)) FileManagerUtil::removeFilePassword(locked);
+    }
+    CommonUtil::checkBookMark();
+    return cancelled ? RemoveResult::Cancelled : RemoveResult::Removed;
 }

@@ -1,12 +1,13 @@
-// DocumentItemService.h — the one way the browser's screens copy and move items of the Documents
-// tree. What hangs on an item's path goes with the item, in the same call:
+// DocumentItemService.h — the one way the browser's screens copy, move, rename and remove items of
+// the Documents tree. What hangs on an item's path goes with the item, in the same call:
 //   - its lock and every lock below it (the item passwords): a copy is locked from the moment it
-//     appears, a move takes the locks along only once it has succeeded;
-//   - its thumbnails and previews: a copy or move carries them only where the asking screen shows
-//     them (Thumbnails::Follow, the album screens), and puts them back when the item could not
-//     follow;
-//   - the reading bookmarks: after each move the bookmarks whose item is gone are dropped, also
-//     when the job was cancelled half-way.
+//     appears, a move takes the locks along only once it has succeeded, a removal drops exactly
+//     the locks of what is gone;
+//   - its thumbnails and previews: a rename and a removal always keep the cache in step; a copy or
+//     move carries it only where the asking screen shows it (Thumbnails::Follow, the album
+//     screens), and puts it back when the item could not follow;
+//   - the reading bookmarks: after a move, rename or removal the bookmarks whose item is gone are
+//     dropped, also when the job was cancelled half-way.
 //
 // Nothing here shows anything or knows a screen: a screen asks, then shows the answer (its overlay,
 // its status line, its messages). Failures answer false with an errno error naming the path
@@ -14,7 +15,10 @@
 //
 // Thread-safe (no state of its own): called from the screens' workers and from the main thread.
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Error.h"
 
@@ -41,4 +45,43 @@ public:
     // dropped. False, with nothing changed (the cache back where it was), on failure.
     static bool moveItem(const std::string& path, const std::string& desPath, Thumbnails thumbnails,
                          platform::Error* error = nullptr);
+
+    // Renames `oldName` of `directory` to `newName` (both one plain component): the no-replace move,
+    // with its thumbnails (a folder's with those of everything in it), locks and bookmarks in step.
+    // Equal names change nothing but still need the item to be there. With `folderPassword`, a
+    // folder's password becomes it afterwards ("" unlocks it); a file keeps its lock. False, with
+    // EINVAL, EEXIST or ENOENT naming the path, when a name is not valid, the new name is taken or
+    // the old item is missing.
+    static bool renameItem(const std::string& directory, const std::string& oldName, const std::string& newName,
+                           const std::optional<std::string>& folderPassword, platform::Error* error = nullptr);
+
+    // The file at `newPath`, just written in place of `oldPath` (a save under another name), takes
+    // the old one's place: the old file's lock passes to it, the old file goes, and the bookmarks of
+    // vanished items are dropped. Nothing happens when `oldPath` is gone already.
+    static void supersedeItem(const std::string& oldPath, const std::string& newPath);
+
+    // What a removal tells the job that runs it. Every call comes on the removing thread.
+    class RemoveObserver {
+    public:
+        virtual ~RemoveObserver() = default;
+        // Asked before anything is removed and between entries: true stops the removal there.
+        virtual bool isCancelled() { return false; }
+        // The number of entries about to be removed (contents before their folders), once.
+        virtual void willRemove(uint64_t count) { (void)count; }
+        // Entry `index` (from 0) of that many is removed next.
+        virtual void removing(const std::string& entry, uint64_t index) { (void)entry, (void)index; }
+    };
+
+    enum class RemoveResult {
+        Removed,          // every entry was asked to go (one the file system kept is logged)
+        Cancelled,        // stopped between entries: what is gone took its locks along
+        NotStarted,       // cancelled before the first entry: nothing changed
+        ListingCutShort,  // the listing was stopped from outside: nothing changed
+    };
+    // Removes `items` with everything at or below them, contents before their folder. Their caches
+    // go first (found through the items); after the last entry, or at a cancel, the locks of what is
+    // gone go and a lock on anything not reached stays; the bookmarks of vanished items are dropped.
+    // A listing cut short from outside (a cancel of the measuring jobs) is not the selection:
+    // nothing is removed then.
+    static RemoveResult removeItems(const std::vector<std::string>& items, RemoveObserver& observer);
 };
