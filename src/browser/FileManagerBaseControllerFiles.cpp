@@ -9,7 +9,6 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
-#include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/text/NSStringCategory.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
@@ -125,7 +124,7 @@ std::shared_ptr<ui::AlertController> FileManagerBaseController::alertDuplite(uin
                                                                              const std::string& filename, int64_t tag) {
     std::string title = FileBundleLocalizedString("OverrideFileOrFolder");
     if (auto at = title.find("%@"); at != std::string::npos)
-        title.replace(at, 2, CommonUtil::convertLongNameToShort(FileUtil::getFileNameNoExtension(filename), 10));
+        title.replace(at, 2, StringUtil::convertLongNameToShort(FileUtil::getFileNameNoExtension(filename), 10));
     auto alert = ui::AlertController::create(ui::AlertStyle::Alert, title, std::string("\n"));
     alert->setTag(tag);
     alert->setDelegate(std::weak_ptr<ui::AlertViewDelegate>(std::static_pointer_cast<FileManagerBaseController>(

@@ -15,7 +15,6 @@
 #include "Common/Utils/media/UIImageCategory.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/resources/USupportFile.h"
-#include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/text/DateUtil.h"
 #include "Common/Utils/text/PathText.h"
 #include "browser/FileManagerBaseController.h"
@@ -426,7 +425,7 @@ std::shared_ptr<ui::TableViewCell> FileManagerBaseController::cellForRowAtIndexP
         detail = shortTimeString(modified) + " (" + std::to_string(FileUtil::getFileCountInDirectory(path)) + ")";
         cell->imageView()->setImage(ui::ImageRef::named("Folder.png"));
     } else {
-        detail = CommonUtil::formattedFileSizeAll(uint64_t(st.st_size)) + "-" + shortTimeString(modified);
+        detail = FileUtil::formatSize(uint64_t(st.st_size)) + "-" + shortTimeString(modified);
         cell->imageView()->setCornerRadius(5);
         cell->imageView()->setClipsToBounds(true);
         const std::string ext = PathText::lowerExtension(path);

@@ -14,9 +14,9 @@
 #include "Common/Utils/resources/USupportFile.h"
 #include "Common/Utils/services/ArchiveTypesOnOffer.h"
 #include "Common/Utils/services/TempDirectoryUtil.h"
-#include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/text/PathText.h"
 #include "Common/Utils/text/StringUtil.h"
+#include "Common/Utils/text/URLUtil.h"
 #include "app/shell/CommonApplication.h"
 #include "browser/FileManagerController.h"
 #include "browser/pickers/PickDirectoryController.h"
@@ -179,7 +179,7 @@ void FileManagerController::loadFilePath(const std::string& path, bool isBookMar
     if (ext != "mht" && ext != "mhtml") {
         bool text = CodeFactory::isSupportTextFormat(ext, path);
         if (!text) {
-            auto mime = CommonUtil::getEmailMimeType(path);
+            auto mime = URLUtil::mimeTypeOfFile(path);
             text = mime && !mime->empty() && ::strcasestr(mime->c_str(), "image") == nullptr &&
                    ::strcasecmp(mime->c_str(), "text/plain") == 0;
         }

@@ -9,6 +9,7 @@
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/text/URLUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "Common/Utils/ui/UShareUtil.h"
 #include "app/shell/CommonApplication.h"
@@ -443,7 +444,7 @@ void FileManagerController::shareImage() {
 void FileManagerController::addFile(size_t formatIndex) {
     if (formatIndex >= textFileFormatsInfo_.size()) return;
     const std::string path =
-        FileUtil::getCreateFileName(fullFolderPath(), CommonUtil::unTitleName(), textFileFormatsInfo_[formatIndex]);
+        FileUtil::getCreateFileName(fullFolderPath(), URLUtil::unTitleName(), textFileFormatsInfo_[formatIndex]);
     EditorRequest request;
     request.path = path;
     request.isAddFile = true;

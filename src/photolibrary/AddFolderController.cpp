@@ -3,7 +3,7 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
-#include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/text/DateUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "browser/FileManagerController.h"
 #include "photolibrary/PhotoFileManagerController.h"
@@ -48,7 +48,7 @@ void AddFolderController::viewDidLoad() {
         const std::string name = isLocalDocument()
                                      ? FileBundleLocalizedString(PhotoFileManagerController::kLocalDocumentKey)
                                      : FileUtil::getFileName(oldItemName_);
-        header = "'" + name + "' -" + CommonUtil::dateToString(CommonUtil::getFileModDate(oldItemName_));
+        header = "'" + name + "' -" + DateUtil::dateToString(FileUtil::getFileMidified(oldItemName_));
     }
     sectionTitles_ = {header};
     labelArray_ = {{FileBundleLocalizedString("Name")}};

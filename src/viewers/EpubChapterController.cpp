@@ -10,7 +10,7 @@
 #include "Common/Utils/files/RunningFileJobs.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
-#include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/text/URLUtil.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -172,7 +172,7 @@ void EpubChapterController::loadEpubData() {
             std::ostringstream bytes;
             bytes << in.rdbuf();
             setBaseURL(platform::URL::fileURLWithPath(desPath_ + "/"));
-            loadPage(bytes.str(), CommonUtil::getEmailMimeType(catalog).value_or("text/html"));
+            loadPage(bytes.str(), URLUtil::mimeTypeOfFile(catalog).value_or("text/html"));
             return;
         }
     }

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/text/URLUtil.h"
 #include "platform/foundation/SafePath.h"
 #include "viewers/CustomWebView.h"
 
@@ -26,7 +26,7 @@ void EpubInterfaceController::loadPage(const std::string& data, const std::strin
 }
 
 void EpubInterfaceController::loadData() {
-    const std::string mime = CommonUtil::getEmailMimeType(fullpath()).value_or("application/xhtml+xml");
+    const std::string mime = URLUtil::mimeTypeOfFile(fullpath()).value_or("application/xhtml+xml");
     std::ifstream in(fullpath(), std::ios::binary);
     if (!in) return;
     std::ostringstream bytes;

@@ -16,6 +16,7 @@
 #include "Common/Utils/text/EncodingUtil.h"
 #include "Common/Utils/text/PathText.h"
 #include "Common/Utils/text/StringUtil.h"
+#include "Common/Utils/text/URLUtil.h"
 #include "Common/Utils/ui/BarItemUtil.h"
 #include "Common/Utils/ui/ControlUtil.h"
 #include "Common/Utils/ui/ScreenUtil.h"
@@ -239,13 +240,13 @@ void WebViewPreviewController::loadData() {
         setToolBarItemEnabled();
         return;
     }
-    if (CommonUtil::getFileSize(path) > kMaxFileSize) {
+    if (FileUtil::getFileSize(path) > kMaxFileSize) {
         // Never read: such a file could not be held in memory.
         loadNotSupported();
         setToolBarItemEnabled();
         return;
     }
-    setMimeType(CommonUtil::getEmailMimeType(path).value_or(""));
+    setMimeType(URLUtil::mimeTypeOfFile(path).value_or(""));
     if (docMimeTypes_.count(ext)) {
         setLoadType(kLoadRequest);
         setSizeZoomType(1);

@@ -6,7 +6,7 @@
 
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/SoftUtil.h"
-#include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/text/LocaleUtil.h"
 #include "app/preferences/LogoView.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
@@ -82,7 +82,7 @@ void AboutUsController::loadPreferences() {
         contact.push_back(std::move(r));
     }
     if (auto chat = appInfo(kChatContactKey);
-        !chat.empty() && (CommonUtil::isChinaAll() || CommonUtil::isChinaInner())) {
+        !chat.empty() && (LocaleUtil::isChinaAll() || LocaleUtil::isChinaInner())) {
         SettingsRowRecord r;
         r.text = "QQ";
         r.detailText = chat;

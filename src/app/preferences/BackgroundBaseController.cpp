@@ -6,7 +6,6 @@
 #include "Common/Utils/media/BackgroundSettings.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
-#include "Common/Utils/settings/CommonUtil.h"
 #include "app/preferences/TransparencyView.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
@@ -163,7 +162,7 @@ std::shared_ptr<ui::TableViewCell> BackgroundBaseController::cellForRowAtIndexPa
     cell->textLabel()->setText(rowText(entry));
     cell->textLabel()->setFont(ui::Font::boldSystemFont(15));
     const std::string path = backgroundFullPath(entry);
-    cell->detailTextLabel()->setText(CommonUtil::formattedFileSize(FileUtil::fileSizeAtPath(path)));
+    cell->detailTextLabel()->setText(FileUtil::formatMegabytes(FileUtil::fileSizeAtPath(path)));
     // A listed name whose file is gone shows a row without picture.
     platform::Image picture = platform::Image::contentsOfFile(path);
     if (!picture.isNull()) {

@@ -8,7 +8,7 @@
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
-#include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/text/DateUtil.h"
 #include "platform/foundation/Device.h"
 
 namespace {
@@ -160,9 +160,7 @@ uint64_t ZipEntry::totalSizes(const std::vector<std::shared_ptr<ZipEntry>>& entr
 std::string ZipEntry::filesizeString() const { return sizeText(info_.uncompressedSize); }
 std::string ZipEntry::compressedString() const { return sizeText(info_.compressedSize); }
 
-std::string ZipEntry::modifiedString() const {
-    return info_.date ? CommonUtil::dateToString(info_.date) : std::string();
-}
+std::string ZipEntry::modifiedString() const { return info_.date ? DateUtil::dateToString(info_.date) : std::string(); }
 
 std::string ZipEntry::description() const {
     char identity[32];

@@ -18,7 +18,6 @@
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/services/SoftUtil.h"
-#include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "HttpTestClient.h"
 #include "MediaFixtures.h"
@@ -99,7 +98,7 @@ TEST_F(Share, FolderListingFieldsInTheirOrderByteForByte) {
     const time_t may1 = 1588327200;  // 2020-05-01 10:00:00 UTC
     setTime(docs / "Trip" / "Day 1", may1);
     setTime(docs / "Trip" / "a.jpg", may1 + 133);
-    const std::string dirSize = std::to_string(CommonUtil::getFileSize((docs / "Trip" / "Day 1").string()));
+    const std::string dirSize = std::to_string(FileUtil::getFileSize((docs / "Trip" / "Day 1").string()));
     const std::string picSize = std::to_string(fs::file_size(docs / "Trip" / "a.jpg"));
 
     // "Day 1" and "a.jpg" in the order the file system lists them.

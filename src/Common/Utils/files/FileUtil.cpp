@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -104,12 +105,7 @@ std::string FileUtil::getFileName(const std::string& path) { return PathText::fi
 
 std::string FileUtil::getFileExtension(const std::string& path) { return PathText::fileExtension(path); }
 
-std::string FileUtil::getFileNameNoExtension(const std::string& path) {
-    std::string name = getFileName(path);
-    std::string ext = getFileExtension(name);
-    if (ext.empty()) return name;
-    return name.substr(0, name.size() - ext.size() - 1);
-}
+std::string FileUtil::getFileNameNoExtension(const std::string& path) { return PathText::fileNameNoExtension(path); }
 
 std::string FileUtil::getFileDirectory(const std::string& path) {
     if (path.empty()) return {};
@@ -306,3 +302,5 @@ std::string FileUtil::formatSize(uint64_t bytes) {
     else std::snprintf(buf, sizeof buf, "%.3fG", b / 1073741824.0);
     return buf;
 }
+
+std::string FileUtil::formatMegabytes(uint64_t bytes) { return fmt::format("{:.2f} MB", double(bytes) / 1048576.0); }

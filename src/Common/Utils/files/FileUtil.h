@@ -137,6 +137,8 @@ public:
     static std::optional<uint64_t> getFreeSpace(const std::string& path);
     // 1024-based size text: "0", "512B", "1.0K", "1.00M", "1.000G".
     static std::string formatSize(uint64_t bytes);
+    // Megabytes with two decimals: "1.50 MB".
+    static std::string formatMegabytes(uint64_t bytes);
 
     // ---- Listings and walks (file-system order; an unreadable folder gives nothing) ----
 

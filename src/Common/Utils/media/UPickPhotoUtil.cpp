@@ -13,8 +13,8 @@
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/services/TempDirectoryUtil.h"
-#include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/settings/ImageSettings.h"
+#include "Common/Utils/text/URLUtil.h"
 #include "Common/Utils/ui/ScreenUtil.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -308,7 +308,7 @@ bool UPickPhotoUtil::videoPHAssetURLToFile(const Asset& asset, const std::string
 std::string UPickPhotoUtil::createLibraryTempPath(const std::string& urlOrPath, const std::string& name) {
     std::string fileName = name;
     if (fileName.empty())
-        fileName = urlOrPath.find("://") != std::string::npos ? CommonUtil::getUrlFileName(urlOrPath)
+        fileName = urlOrPath.find("://") != std::string::npos ? URLUtil::getUrlFileName(urlOrPath)
                                                               : FileUtil::getFileName(urlOrPath);
     const std::string folder = TempDirectoryUtil::tempDirectoryGUID();
     if (folder.empty()) return {};

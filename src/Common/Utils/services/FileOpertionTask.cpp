@@ -5,9 +5,9 @@
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
-#include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/settings/SettingsStore.h"
 #include "Common/Utils/text/StringUtil.h"
+#include "Common/Utils/text/URLUtil.h"
 #include "platform/foundation/Ascii.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
@@ -97,9 +97,9 @@ void FileOpertion::createMusicDirectory() {
         fileName_ = given;
         isUserFileName_ = true;
     } else {
-        fileName_ = CommonUtil::getUrlFileNameNoExtension(mp3Url_);
+        fileName_ = URLUtil::getUrlFileNameNoExtension(mp3Url_);
     }
-    if (fileName_.empty() || !FileUtil::isSafeComponent(fileName_)) fileName_ = CommonUtil::unTitleName();
+    if (fileName_.empty() || !FileUtil::isSafeComponent(fileName_)) fileName_ = URLUtil::unTitleName();
     std::string folder = has(mp3Dict_, "Path") ? safeRelativeFolder(textOf(mp3Dict_, "Path")) : std::string();
     if (folder.empty()) folder = taskType_ == kTaskTypeOnlineMusic ? "Music Online" : GetRootDirectory();
     path_ = folder;
@@ -139,7 +139,7 @@ void FileOpertion::rename() {
         newName = FileUtil::getFileNameNoExtension(fromHeader);
         newExtension = FileUtil::getFileExtension(fromHeader);
     } else if (!contentType.empty() && extension_.empty()) {
-        newName = CommonUtil::unTitleName();
+        newName = URLUtil::unTitleName();
         newExtension = extensionByContentType(contentType);
     }
     // A server's name is only a suggestion: one that could leave the folder is not taken.

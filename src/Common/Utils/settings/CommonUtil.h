@@ -1,11 +1,11 @@
 // CommonUtil.h — the settings accessors (listing order and display mode, orientation lock, text
-// encoding, play mode, web-view text, CHM records), the bookmarks and the copy/cut clipboard, and
-// a file's MIME type, URL names and the formatting and naming helpers. The navigation-bar items
-// are BarItemUtil's, the picture helpers PictureUtil's, the background pictures'
-// BackgroundSettings' and the folder listings FolderListing's.
+// encoding, play mode, web-view text, CHM records), the bookmarks and the copy/cut clipboard. The
+// navigation-bar items are BarItemUtil's, the picture helpers PictureUtil's, the background
+// pictures' BackgroundSettings' and the folder listings FolderListing's; a file's MIME type and the
+// file name a URL names are URLUtil's, the texts of dates and durations DateUtil's, of sizes
+// FileUtil's, short names StringUtil's, the locale tests LocaleUtil's.
 #pragma once
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,10 +53,6 @@ public:
     static platform::Value::Dictionary readingPositionRecord(int64_t textSize, int64_t scrollY,
                                                              std::optional<bool> isSource,
                                                              std::optional<double> zoom = std::nullopt);
-
-    // The MIME type of a file by its extension (case ignored), "application/octet-stream" for an
-    // unknown one; none when no readable file is there.
-    static std::optional<std::string> getEmailMimeType(const std::string& path);
 
     // ======== Settings (CommonUtilSettings.cpp) ========
     // Every write sets the value and then writes the store out; integer settings stored as "%d"
@@ -168,59 +164,4 @@ public:
     static void saveCopySystemPath(const std::optional<std::vector<std::string>>& files);
     // The stored paths with isCopy set; none (isCopy untouched) when the clipboard is empty.
     static std::optional<std::vector<std::string>> getCopySystemPath(bool& isCopy);
-
-    // ======== URL names, MIME types, formatting and naming (CommonUtilFormat.cpp) ========
-    // "Untitle": the name used when a URL yields none.
-    static std::string unTitleName();
-    // The unescaped last component of the URL's path (query and fragment dropped); unTitleName
-    // when that is empty or could not stand as one file name.
-    static std::string getUrlFileName(const std::string& url);
-    // The same without extension, trimmed, at most 50 characters.
-    static std::string getUrlFileNameNoExtension(const std::string& url);
-    static std::string getUrlExtension(const std::string& url);
-    // The type of the response to a request for the URL; none without a response.
-    static std::optional<std::string> getUrlMimeType(const std::string& url);
-    static std::optional<std::map<std::string, std::string>> getUrlAllHeaderFields(const std::string& url);
-
-    // 1024-based: "0", "512B", "1.0K", "1.00M", "1.000G".
-    static std::string formattedFileSizeAll(uint64_t bytes);
-    // Megabytes with two decimals: "1.50 MB".
-    static std::string formattedFileSize(uint64_t bytes);
-    // Medium date and medium time of the device's locale; "" for none.
-    static std::string dateToString(const std::optional<platform::Date>& date);
-    static std::string dateToString(const std::optional<platform::Date>& date, const std::string& format);
-    // Whether `date` lies more than `seconds` before now.
-    static bool isMoreTime(platform::Date date, double seconds);
-    // "1 h 2 m 5 s"; with a day or more only days and hours ("1 d 1 h ").
-    static std::string formattedTime(double seconds);
-    // "1:15", "0:30", "1:0:5"; with a day or more "1 d 1:".
-    static std::string formattedTime2(double seconds);
-    // "mm:ss.SSS" ("03:25" is read as "03:25.00"); none when it does not parse.
-    static std::optional<platform::Date> StringToTime(const std::optional<std::string>& text);
-    static bool StringToTime(std::optional<platform::Date>& date, const std::string& source);
-    // "yyyy-MM-dd HH:mm:ss"; none when it does not parse.
-    static std::optional<platform::Date> StringToDate(const std::optional<std::string>& text);
-    // Whether a decimal integer starts the text (after white space); it goes to `value`.
-    static bool StringToLongLong(int64_t& value, const std::string& source);
-    static bool StringToInteger(int64_t& value, const std::string& source);
-
-    // The first `len` characters and ".." when the text is longer.
-    static std::string convertLongNameToShort(const std::string& text, uint64_t len);
-    // Longer than one character and ending in "/".
-    static bool isFolderByName(const std::string& text);
-    static std::string stringWithUUID();
-    static std::string getFileExtension(const std::string& path);
-    static std::string getFileName(const std::string& path);
-    static std::string getFileNameNoExtension(const std::string& path);
-    static std::string getFileDirectory(const std::string& path);
-    static uint64_t getFileSize(const std::string& path);
-    static std::optional<platform::Date> getFileModDate(const std::string& path);
-
-    // The first preferred language, "en" when there is none.
-    static std::string getSystemLanguage();
-    // The first preferred language is "zh", "zh-Hans" or "zh-Hant" (any case).
-    static bool isChinaAll();
-    // The device's time zone is Shanghai, Beijing or Harbin.
-    static bool isChinaInner();
-    static bool isChina();
 };

@@ -1,8 +1,10 @@
 #include "Common/Utils/text/DateUtil.h"
 
+#include <fmt/format.h>
 #include <unicode/udat.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -155,6 +157,86 @@ std::string DateUtil::formattedTime(double seconds) {
     std::snprintf(buf, sizeof buf, "%.f", seconds - static_cast<double>(hours * 3600 + minutes * 60));
     out += buf;
     return out;
+}
+
+// ---- Dates and durations as texts ----
+
+namespace {
+
+// The duration split into whole days, hours, minutes and the seconds left; NaN and negative
+// durations count as 0.
+struct DurationParts {
+    int64_t days, hours, minutes;
+    double seconds;
+};
+DurationParts splitDuration(double total) {
+    if (!(total > 0)) total = 0;
+    total = std::min(total, 1e15);
+    DurationParts p{};
+    p.days = int64_t(total / 86400);
+    double rest = total - double(p.days) * 86400;
+    p.hours = int64_t(rest / 3600);
+    rest -= double(p.hours) * 3600;
+    p.minutes = int64_t(rest / 60);
+    p.seconds = rest - double(p.minutes) * 60;
+    return p;
+}
+
+// "%.f": whole seconds, rounded as printf rounds.
+std::string wholeSeconds(double s) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.0f", s);
+    return buf;
+}
+
+}  // namespace
+
+std::string DateUtil::dateToString(const std::optional<platform::Date>& date) {
+    if (!date) return {};
+    return DateFormatter(DateFormatter::Style::Medium, DateFormatter::Style::Medium).stringFromDate(*date);
+}
+
+std::string DateUtil::dateToString(const std::optional<platform::Date>& date, const std::string& format) {
+    return date ? stringDateFromDate(*date, format) : std::string();
+}
+
+bool DateUtil::isMoreTime(platform::Date date, double seconds) {
+    return platform::Date::now().timeIntervalSinceDate(date) > seconds;
+}
+
+std::string DateUtil::formattedDurationInUnits(double seconds) {
+    DurationParts p = splitDuration(seconds);
+    if (p.days > 0) return fmt::format("{} d {} h ", p.days, p.hours);
+    std::string out;
+    if (p.hours > 0) out += fmt::format("{} h ", p.hours);
+    if (p.minutes > 0) out += fmt::format("{} m ", p.minutes);
+    else if (p.hours > 0) out += "0 m ";
+    return out + wholeSeconds(p.seconds) + " s";
+}
+
+std::string DateUtil::formattedDurationAsClock(double seconds) {
+    DurationParts p = splitDuration(seconds);
+    if (p.days > 0) return fmt::format("{} d {}:", p.days, p.hours);
+    std::string out;
+    if (p.hours > 0) out += fmt::format("{}:", p.hours);
+    out += p.minutes > 0 ? fmt::format("{}:", p.minutes) : std::string("0:");
+    return out + wholeSeconds(p.seconds);
+}
+
+std::optional<platform::Date> DateUtil::stringToTime(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    std::string source = StringUtil::utf16Length(*text) == 5 ? *text + ".00" : *text;
+    return stringToDate(source, "mm:ss.SSS");
+}
+
+bool DateUtil::stringToTime(std::optional<platform::Date>& date, const std::string& source) {
+    date = stringToTime(std::optional<std::string>(source));
+    return true;
+}
+
+std::optional<platform::Date> DateUtil::stringToDateTime(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    return stringToDate(*text, kDateTimePattern);
 }
 
 std::string DateUtil::stringForDate(platform::Date date, const DateFormatter& formatter) const {

@@ -1,5 +1,5 @@
 // DateUtil.h — dates to texts and back with fixed patterns, in the device's locale and (unless a
-// time zone is named) its time zone; and the text of a duration.
+// time zone is named) its time zone; the texts of durations; whether a date lies far enough back.
 #pragma once
 #include <memory>
 #include <optional>
@@ -47,6 +47,12 @@ public:
     static std::optional<platform::Date> parseDateString(const std::string& text);
     // With "dd MMM yyyy HH:mm:ss.SSS ZZZ".
     static std::optional<platform::Date> stringDateFromString(const std::string& text);
+    // "mm:ss.SSS" ("03:25" is read as "03:25.00"); none when it does not parse.
+    static std::optional<platform::Date> stringToTime(const std::optional<std::string>& text);
+    // The same into `date`; always true.
+    static bool stringToTime(std::optional<platform::Date>& date, const std::string& source);
+    // "yyyy-MM-dd HH:mm:ss" in the device's time zone; none for none and when it does not parse.
+    static std::optional<platform::Date> stringToDateTime(const std::optional<std::string>& text);
 
     // ---- Formatting ----
     // Short date and short time; "" for none.
@@ -61,6 +67,18 @@ public:
     // "h:m:s" without leading zeros ("0:5", "1:0:5"), seconds rounded ("0:60" for 59.6); a day or
     // more is written "<days> d " followed by the rest in the same form.
     static std::string formattedTime(double seconds);
+    // Medium date and medium time of the device's locale; "" for none.
+    static std::string dateToString(const std::optional<platform::Date>& date);
+    // With the given pattern; "" for none.
+    static std::string dateToString(const std::optional<platform::Date>& date, const std::string& format);
+    // "1 h 2 m 5 s"; with a day or more only days and hours ("1 d 1 h ").
+    static std::string formattedDurationInUnits(double seconds);
+    // "1:15", "0:30", "1:0:5"; with a day or more "1 d 1:".
+    static std::string formattedDurationAsClock(double seconds);
+
+    // ---- Comparing ----
+    // Whether `date` lies more than `seconds` before now.
+    static bool isMoreTime(platform::Date date, double seconds);
 
     // ---- Instance operations ----
     // The formatter's text for the date.

@@ -20,6 +20,13 @@ std::string PathText::fileExtension(const std::string& path) {
     return name.substr(dot + 1);
 }
 
+std::string PathText::fileNameNoExtension(const std::string& path) {
+    std::string name = fileName(path);
+    std::string ext = fileExtension(name);
+    if (ext.empty()) return name;
+    return name.substr(0, name.size() - ext.size() - 1);
+}
+
 std::string PathText::lowerExtension(const std::string& path) { return platform::Ascii::lowered(fileExtension(path)); }
 
 std::string PathText::trimmedSlashes(const std::string& text) {

@@ -10,6 +10,8 @@ public:
 
     // The last path component, trailing slashes dropped; "" for "" and for "/".
     static std::string fileName(const std::string& path);
+    // The last component without its extension and dot ("b.c" of "/a/b.c.txt").
+    static std::string fileNameNoExtension(const std::string& path);
     // The extension of the last component, case kept; "" when it has none (a leading dot starts no
     // extension: ".profile" has none).
     static std::string fileExtension(const std::string& path);

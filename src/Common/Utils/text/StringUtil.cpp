@@ -255,6 +255,15 @@ std::string StringUtil::stringWithUUID() {
     return out;
 }
 
+// ---- Short names ----
+
+std::string StringUtil::convertLongNameToShort(const std::string& text, uint64_t len) {
+    if (utf16Length(text) <= len) return text;
+    return substringToIndex(text, len) + "..";
+}
+
+bool StringUtil::isFolderByName(const std::string& text) { return utf16Length(text) > 1 && text.back() == '/'; }
+
 // ---- Escaping ----
 
 std::string StringUtil::urlencode(const std::string& text) {

@@ -1,6 +1,6 @@
 // StringUtil.h — text helpers shared by every subsystem: cutting text between markers, defaults for
-// missing text, escaping for URLs, HTML and the single-quoted listings, UUID text, and the UTF-16
-// view of texts.
+// missing text, escaping for URLs, HTML and the single-quoted listings, UUID text, short names, and
+// the UTF-16 view of texts.
 //
 // Texts are UTF-8 at the interface. Lengths, indexes and ranges count UTF-16 code units (the
 // platform's string semantics); a cut never splits a surrogate pair or a UTF-8 sequence.
@@ -73,6 +73,12 @@ public:
     static std::string isEmptyWhenNull(const std::optional<std::string>& text, const std::string& defaultValue);
     // A new random UUID, upper-case, 8-4-4-4-12.
     static std::string stringWithUUID();
+
+    // ---- Short names ----
+    // The first `len` characters and ".." when the text is longer.
+    static std::string convertLongNameToShort(const std::string& text, uint64_t len);
+    // Longer than one character and ending in "/".
+    static bool isFolderByName(const std::string& text);
 
     // ---- Escaping ----
     // Percent-escapes the 18 reserved characters ; / ? : @ & = + $ , [ ] # ! ' ( ) * only.

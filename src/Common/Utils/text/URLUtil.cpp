@@ -10,11 +10,17 @@
 #include <memory>
 #include <utility>
 
+#include "Common/Utils/text/NSStringCategory.h"
 #include "Common/Utils/text/PathText.h"
+#include "Common/Utils/text/StringUtil.h"
 #include "platform/foundation/FileStatus.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/PercentCoding.h"
+#include "platform/foundation/SafePath.h"
+#include "platform/foundation/URLSession.h"
 
 namespace {
+constexpr const char* kLogClass = "URLUtil";
 
 // What stringPercentEscape keeps: every character that may stand in a URL, and "%".
 constexpr auto kKeptInURL = platform::PercentCoding::kURL.with("%");
@@ -513,4 +519,66 @@ std::optional<std::string> URLUtil::mimeTypeForExtension(const std::string& exte
 std::optional<std::string> URLUtil::mimeTypeOfFile(const std::string& path) {
     if (!platform::FileStatus::leadsToFile(path) || ::access(path.c_str(), R_OK) != 0) return std::nullopt;
     return mimeTypeForExtension(PathText::fileExtension(path)).value_or("application/octet-stream");
+}
+
+// ---- The file name a URL names ----
+
+namespace {
+
+// The last component of the URL's path, percent-unescaped; none when the path has no "/" or the
+// component is empty. The query and fragment go first, and unescaping comes before the cut, so
+// that an escaped "/" cannot smuggle a folder into the name.
+std::optional<std::string> lastUrlComponent(const std::string& url) {
+    std::string path = url.substr(0, url.find_first_of("?#"));
+    std::string decoded = StringUtil::decodeString(path);
+    if (decoded.empty()) decoded = path;  // not UTF-8 once unescaped: keep the escapes
+    size_t slash = decoded.find_last_of("/\\");
+    if (slash == std::string::npos) return std::nullopt;
+    std::string name = decoded.substr(slash + 1);
+    if (name.empty()) return std::nullopt;
+    return name;
+}
+
+}  // namespace
+
+std::string URLUtil::unTitleName() { return "Untitle"; }
+
+std::string URLUtil::getUrlFileName(const std::string& url) {
+    auto name = lastUrlComponent(url);
+    return name && platform::SafePath::isSafeName(*name) ? *name : unTitleName();
+}
+
+std::string URLUtil::getUrlFileNameNoExtension(const std::string& url) {
+    auto name = lastUrlComponent(url);
+    if (!name) return unTitleName();
+    std::string base = NSStringCategory::trimWhiteAndIllegal(PathText::fileNameNoExtension(*name));
+    if (StringUtil::utf16Length(base) > 50) base = StringUtil::substringToIndex(base, 50);
+    return platform::SafePath::isSafeName(base) ? base : unTitleName();
+}
+
+// ---- Asking the network ----
+
+namespace {
+std::optional<platform::URLResponse> responseFor(const std::string& url) {
+    auto target = URLUtil::urlWithStringPercentEscape(url);
+    if (!target) return std::nullopt;
+    std::optional<platform::URLResponse> result;
+    platform::URLSession::shared().loadSynchronously(
+        *target,
+        [&result](auto, std::optional<platform::URLResponse> response, auto) { result = std::move(response); });
+    return result;
+}
+}  // namespace
+
+std::optional<std::string> URLUtil::getUrlMimeType(const std::string& url) {
+    auto response = responseFor(url);
+    if (!response) return std::nullopt;
+    for (const auto& [name, value] : response->headerFields) PZ_LOG(kLogClass, __func__, "{}: {}", name, value);
+    return response->mimeType;
+}
+
+std::optional<std::map<std::string, std::string>> URLUtil::getUrlAllHeaderFields(const std::string& url) {
+    auto response = responseFor(url);
+    if (!response) return std::nullopt;
+    return response->headerFields;
 }

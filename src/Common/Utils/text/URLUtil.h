@@ -1,5 +1,6 @@
-// URLUtil.h — percent-escaping of URL texts, the making and checking of URLs, and the tables
-// between file extensions and MIME types. Thread-safe (no state but fixed tables).
+// URLUtil.h — percent-escaping of URL texts, the making and checking of URLs, the tables between
+// file extensions and MIME types, the file name a URL names, and the type and header fields of the
+// response to a URL. Thread-safe (no state but fixed tables).
 #pragma once
 #include <map>
 #include <optional>
@@ -41,4 +42,18 @@ public:
     // The type of a file as loading it reports: by its extension, "application/octet-stream" when
     // the extension is unknown; none when no readable file is there.
     static std::optional<std::string> mimeTypeOfFile(const std::string& path);
+
+    // ---- The file name a URL names ----
+    // "Untitle": the name used when a URL yields none.
+    static std::string unTitleName();
+    // The unescaped last component of the URL's path (query and fragment dropped); unTitleName
+    // when that is empty or could not stand as one file name.
+    static std::string getUrlFileName(const std::string& url);
+    // The same without extension, trimmed, at most 50 characters.
+    static std::string getUrlFileNameNoExtension(const std::string& url);
+
+    // ---- Asking the network (each blocks the calling thread until the load ends) ----
+    // The type of the response to a request for the URL; none without a response.
+    static std::optional<std::string> getUrlMimeType(const std::string& url);
+    static std::optional<std::map<std::string, std::string>> getUrlAllHeaderFields(const std::string& url);
 };

@@ -5,7 +5,6 @@
 #include <fstream>
 
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/text/URLUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "platform/foundation/Bundle.h"
@@ -123,7 +122,7 @@ UEmail::Attachments UEmail::readAttachments(const std::vector<std::string>& path
     for (auto& file : files) {
         if (isCancelled && isCancelled()) break;
         // A type without a known MIME type still goes along, as plain bytes.
-        std::string type = CommonUtil::getEmailMimeType(file).value_or("application/octet-stream");
+        std::string type = URLUtil::mimeTypeOfFile(file).value_or("application/octet-stream");
         auto data = readAll(file);
         if (!data) {
             PZ_LOG_WARN(kLogClass, __func__, "cannot read {}", FileUtil::getFileName(file));

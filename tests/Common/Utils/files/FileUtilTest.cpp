@@ -700,3 +700,18 @@ TEST(FileUtilDelete, DeletesItemsNotLinkTargets) {
     EXPECT_TRUE(fs::is_empty(d + "/bulk"));
     EXPECT_FALSE(fs::exists(d + "/keep"));
 }
+
+TEST(FileUtilSizes, SizeTexts) {
+    const std::pair<uint64_t, const char*> all[] = {
+        {0, "0"},
+        {1023, "1023B"},
+        {1024, "1.0K"},
+        {1048575, "1024.0K"},
+        {1048576, "1.00M"},
+        {1073741824, "1.000G"},
+        {5368709120ull, "5.000G"},
+    };
+    for (auto [bytes, text] : all) EXPECT_EQ(FileUtil::formatSize(bytes), text) << bytes;
+    EXPECT_EQ(FileUtil::formatMegabytes(1572864), "1.50 MB");
+    EXPECT_EQ(FileUtil::formatMegabytes(0), "0.00 MB");
+}

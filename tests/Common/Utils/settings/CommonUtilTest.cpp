@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/text/URLUtil.h"
 #include "Common/Utils/ui/BarItemUtil.h"
 #include "UITestEnvironment.h"
 #include "platform/ui/controllers/ViewController.h"
@@ -25,9 +25,9 @@ TEST_F(CommonUtilTest, MimeTypeByExtensionIgnoringCase) {
     };
     for (auto [name, type] : cases) {
         std::ofstream(docs + "/" + name) << "x";
-        EXPECT_EQ(CommonUtil::getEmailMimeType(docs + "/" + name), type) << name;
+        EXPECT_EQ(URLUtil::mimeTypeOfFile(docs + "/" + name), type) << name;
     }
-    EXPECT_EQ(CommonUtil::getEmailMimeType(docs + "/missing.pdf"), std::nullopt) << "no file: no response";
+    EXPECT_EQ(URLUtil::mimeTypeOfFile(docs + "/missing.pdf"), std::nullopt) << "no file: no response";
 }
 
 TEST_F(CommonUtilTest, BarItemsAreInstalledOnTheScreen) {

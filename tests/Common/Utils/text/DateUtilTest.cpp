@@ -53,3 +53,42 @@ TEST(DateUtilFormat, Durations) {
     };
     for (auto [seconds, text] : cases) EXPECT_EQ(DateUtil::formattedTime(seconds), text) << seconds;
 }
+
+TEST(DateUtilFormat, DurationTexts) {
+    const std::pair<double, const char*> spoken[] = {
+        {3725, "1 h 2 m 5 s"}, {86400 + 3600 + 61, "1 d 1 h "},
+        {3605, "1 h 0 m 5 s"}, {75, "1 m 15 s"},
+        {30, "30 s"},          {0, "0 s"},
+        {-5, "0 s"},
+    };
+    for (auto [s, text] : spoken) EXPECT_EQ(DateUtil::formattedDurationInUnits(s), text) << s;
+    const std::pair<double, const char*> clock[] = {
+        {75, "1:15"},
+        {30, "0:30"},
+        {3605, "1:0:5"},
+        {2 * 86400 + 7200 + 5, "2 d 2:"},
+    };
+    for (auto [s, text] : clock) EXPECT_EQ(DateUtil::formattedDurationAsClock(s), text) << s;
+}
+
+TEST(DateUtilFormat, DatesAndParsing) {
+    TestContainer tc;
+    EXPECT_EQ(DateUtil::dateToString(std::nullopt), "");
+    EXPECT_EQ(DateUtil::dateToString(std::nullopt, "yyyy"), "");
+    EXPECT_EQ(DateUtil::dateToString(platform::Date(0), "yyyy-MM-dd HH:mm"), "1970-01-01 00:00");
+    EXPECT_FALSE(DateUtil::dateToString(platform::Date(0)).empty());
+
+    auto short5 = DateUtil::stringToTime(std::string("03:25"));
+    ASSERT_TRUE(short5);
+    EXPECT_EQ(short5, DateUtil::stringToDate("03:25.00", "mm:ss.SSS"));
+    EXPECT_EQ(DateUtil::stringDateFromDate(*short5, "mm:ss"), "03:25");
+    EXPECT_FALSE(DateUtil::stringToTime(std::nullopt));
+    std::optional<platform::Date> out = platform::Date(1);
+    EXPECT_TRUE(DateUtil::stringToTime(out, "garbage"));
+    EXPECT_FALSE(out);
+    EXPECT_EQ(DateUtil::stringToDateTime(std::string("1970-01-02 00:00:00")), platform::Date(86400));
+    EXPECT_FALSE(DateUtil::stringToDateTime(std::nullopt));
+
+    EXPECT_TRUE(DateUtil::isMoreTime(platform::Date::now().dateByAddingTimeInterval(-100), 50));
+    EXPECT_FALSE(DateUtil::isMoreTime(platform::Date::now().dateByAddingTimeInterval(-100), 1000));
+}

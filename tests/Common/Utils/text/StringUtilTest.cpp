@@ -5,6 +5,8 @@
 #include <regex>
 #include <set>
 
+#include "Common/Utils/files/FileUtil.h"
+
 // U+1F600 (a surrogate pair in UTF-16) and U+00E9.
 static const std::string kSmile = "\xF0\x9F\x98\x80";
 static const std::string kEacute = "\xC3\xA9";
@@ -148,4 +150,19 @@ TEST(StringUtilEscaping, Table) {
 TEST(StringUtilEscaping, EscapeRoundTrip) {
     const std::string text = "quote\" back\\ " + kEacute + kSmile + " end";
     EXPECT_EQ(StringUtil::unescapeUnicodeString(StringUtil::escapeUnicodeString(text)), text);
+}
+
+TEST(StringUtilNames, ShortNamesFoldersAndUUIDs) {
+    const std::string thirty = "abcdefghijklmnopqrstuvwxyz0123";
+    EXPECT_EQ(StringUtil::convertLongNameToShort(thirty, 24), thirty.substr(0, 24) + "..");
+    EXPECT_EQ(StringUtil::convertLongNameToShort(thirty, 30), thirty);
+    // Counted in characters of the platform's text, never splitting one.
+    EXPECT_EQ(StringUtil::convertLongNameToShort("\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97", 2),
+              "\xE4\xB8\xAD\xE6\x96\x87..");
+    const std::pair<const char*, bool> folders[] = {{"/", false}, {"a/", true}, {"a", false}, {"", false}};
+    for (auto [text, isFolder] : folders) EXPECT_EQ(StringUtil::isFolderByName(text), isFolder) << text;
+    std::string uuid = StringUtil::stringWithUUID();
+    EXPECT_EQ(uuid.size(), 36u);
+    EXPECT_NE(uuid, StringUtil::stringWithUUID());
+    EXPECT_EQ(FileUtil::getFileNameNoExtension("/a/b.c.txt"), "b.c");
 }

@@ -5,7 +5,6 @@
 #include <fstream>
 
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/text/URLUtil.h"
 #include "TestContainer.h"
 
@@ -92,4 +91,38 @@ TEST(URLUtilMime, FileTypesNeedAReadableFile) {
     EXPECT_EQ(URLUtil::mimeTypeOfFile(docs + "/missing.pdf"), std::nullopt);
     EXPECT_EQ(URLUtil::mimeTypeOfFile(docs), std::nullopt);
     EXPECT_EQ(FileUtil::getMimeType(docs + "/missing.pdf"), "");
+}
+
+TEST(URLUtilUrlNames, FileNameIsOneSafeUnescapedComponent) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://h/dir/", "Untitle"},
+        {"http://h/dir/a%20b.zip?x=1", "a b.zip"},
+        {"http://h/a.zip#frag", "a.zip"},
+        {"http://h/%E4%B8%AD.txt", "\xE4\xB8\xAD.txt"},
+        {"no-slash.zip", "Untitle"},
+        {"", "Untitle"},
+        // Escaped separators are unescaped before the cut, so no folder part survives.
+        {"http://h/x/..%2F..%2Fetc%2Fpasswd", "passwd"},
+        {"http://h/x/a%5Cb.txt", "b.txt"},
+        {"http://h/x/..", "Untitle"},
+        {"http://h/x/%2E%2E", "Untitle"},
+        {"http://h/x/%2F", "Untitle"},
+        {"http://h/x/a%00b", "Untitle"},
+        // A "/" inside the query is no part of the path.
+        {"http://h/get.php?f=/a/b.zip", "get.php"},
+    };
+    for (auto [url, name] : cases) EXPECT_EQ(URLUtil::getUrlFileName(url), name) << url;
+}
+
+TEST(URLUtilUrlNames, NameWithoutExtensionIsTrimmedAndCut) {
+    const std::string sixty(60, 'n');
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://h/" + sixty + ".zip", std::string(50, 'n')},
+        {"http://h/%20%20report%20.pdf?x", "report"},
+        {"http://h/dir/", "Untitle"},
+        {"http://h/%20%20.txt", "Untitle"},
+        {"http://h/..%2F...zip", "Untitle"},
+    };
+    for (const auto& [url, name] : cases) EXPECT_EQ(URLUtil::getUrlFileNameNoExtension(url), name) << url;
+    EXPECT_EQ(FileUtil::getUrlExtension("http://h/a.tar.GZ?x=1"), "GZ");
 }
