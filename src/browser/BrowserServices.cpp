@@ -6,6 +6,7 @@
 #include "Common/Utils/resources/NotAvailableText.h"
 #include "browser/FileManagerController.h"
 #include "browser/FileManagerJob.h"
+#include "browser/IArchiveScreen.h"
 #include "platform/foundation/Log.h"
 
 namespace {
@@ -44,18 +45,19 @@ void write(std::shared_ptr<T> Slots::*slot, std::shared_ptr<T> service) {
 
 }  // namespace
 
-void IBrowserArchiveService::loadArchiveFileURL(FileManagerController& screen, FileManagerJob& job,
-                                                const std::string& path) {
+void IBrowserArchiveService::loadArchiveFileURL(IArchiveScreen& screen, FileManagerJob& job, const std::string& path) {
+    (void)job;
     PZ_LOG(kArchiveServiceLogClass, __func__, "no archive reader for {}", path);
-    job.onMain([](FileManagerController& s) { s.stopAnimating(); });
-    BrowserServices::notAvailable(screen, "Archives");
+    screen.archiveJobStopped();
+    screen.notAvailable("Archives");
 }
 
-void IBrowserArchiveService::zipFiles(FileManagerController& screen, FileManagerJob& job,
+void IBrowserArchiveService::zipFiles(IArchiveScreen& screen, FileManagerJob& job,
                                       const std::vector<std::string>& items, const std::optional<ZipRequest>&) {
+    (void)job;
     PZ_LOG(kArchiveServiceLogClass, __func__, "no zip writer for {} items", items.size());
-    job.onMain([](FileManagerController& s) { s.stopAnimating(); });
-    BrowserServices::notAvailable(screen, "Archives");
+    screen.archiveJobStopped();
+    screen.notAvailable("Archives");
 }
 
 std::shared_ptr<IBrowserArchiveService> BrowserServices::archive() { return read(&Slots::archive); }

@@ -40,6 +40,7 @@ class ViewController;
 
 class FileManagerController;
 class FileManagerJob;
+class IArchiveScreen;
 
 // ---- Archives ----
 
@@ -58,25 +59,13 @@ public:
 };
 
 // The archive half of a browser screen. The browser keeps the archive fields the dispatcher
-// needs (FileManagerController: filePath, password, questionAnswered, unzipDestination,
-// destination, ...), answers the archive password prompt (tag 2023) and the zip name dialog
-// (tag 2029), and offers the worker frame, the progress callbacks and tempArchiveDirectory; the
-// service does the archive work with them. What a service uses of the screen, all public on
-// FileManagerController:
-//   - its state: archiveState() (the service's own BrowserArchiveState subclass, holding the
-//     ZipEntry root and the IArchive reader of src/archive), selectedRows, fullFolderPath,
-//     filePath / password / correctPwd / isNeedPassword / isCheckExistsPwd, unzipDestination,
-//     destination, isAutoExtract();
-//   - the frame: startThread (a further job, such as the extraction after a listing; it makes the
-//     running one stale), and from inside a job FileManagerJob::onMain / postToMain /
-//     holdIdleTimer / pauseWatcher / holdFileJobScope / isCancelled;
-//   - reports, from the job's thread (dropped once the job is stale): setTotalSizeWithNum,
-//     progressFinished, progressUpdateCurrentSize, setActionObject, showStatus, and
-//     progressDelegate() for readers and writers that take an IActionProgress;
-//   - the end of a job: stopAnimating, setEditingObject, setScrollToValue, searchOrReload /
-//     reloadData, showMessage; askArchivePassword() for the 2023 prompt (it waits, and gives
-//     none when the user cancels or the job is cancelled);
-//   - hooks the album screens replace: moveSoureToDestination, unzipFinished, zipFiles.
+// needs (filePath, the password known so far, unzipDestination, destination, ...), answers the
+// archive password prompt (tag 2023) and the zip name dialog (tag 2029), and runs the service's
+// work in its job frame. A service reaches the screen only through IArchiveScreen (the record of
+// the archive, the prompt, where results go, the job's reports and the steps shown at the start and
+// end of a job) and, inside a job, through FileManagerJob (isCancelled, holdIdleTimer,
+// holdFileJobScope, unzipDestination / destination). The album screens replace the hooks
+// moveSoureToDestination, unzipFinished and zipFiles.
 class IBrowserArchiveService {
 public:
     virtual ~IBrowserArchiveService() = default;
@@ -85,20 +74,20 @@ public:
     // A new screen's archive state (its empty root entry); none keeps nothing. Any thread.
     virtual std::shared_ptr<BrowserArchiveState> newArchiveState() { return nullptr; }
     // The worker body behind "Extract" and "Extract As...": lists the archive at `path` on the
-    // screen's worker thread (asking its password through FileManagerController::askArchivePassword)
+    // screen's worker thread (asking its password through IArchiveScreen::askArchivePassword)
     // and extracts it into the screen's unzipDestination (the archive's own folder when empty)
     // through the scratch folder `destination`. Runs on the worker (job.isCancelled between items).
-    virtual void loadArchiveFileURL(FileManagerController& screen, FileManagerJob& job, const std::string& path);
+    virtual void loadArchiveFileURL(IArchiveScreen& screen, FileManagerJob& job, const std::string& path);
     // The worker body of "Zip": the selection `items` (a copy taken when the job started) into a
     // zip in the listed folder, named by `request` (or the default name), with its password.
-    virtual void zipFiles(FileManagerController& screen, FileManagerJob& job, const std::vector<std::string>& items,
+    virtual void zipFiles(IArchiveScreen& screen, FileManagerJob& job, const std::vector<std::string>& items,
                           const std::optional<ZipRequest>& request);
     // The archive browser screen ("View File"); the browser sets its filePath, folderpath and
     // parentpath and presents it in a navigation stack. None when not available. Main thread.
     virtual std::shared_ptr<FileManagerController> createArchiveController() { return nullptr; }
     // The end of an extraction on `screen` (clears the entry tree, releases the reader and its
     // scratch folders). Any thread.
-    virtual void unzipFinished(FileManagerController& screen, bool wholeArchive) { (void)screen, (void)wholeArchive; }
+    virtual void unzipFinished(IArchiveScreen& screen, bool wholeArchive) { (void)screen, (void)wholeArchive; }
 };
 
 // ---- Editor ----

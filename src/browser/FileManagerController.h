@@ -35,6 +35,7 @@
 #include "browser/BrowserServices.h"
 #include "browser/FileManagerBaseController.h"
 #include "browser/FileManagerJob.h"
+#include "browser/IArchiveScreen.h"
 #include "browser/pickers/PickDirectoryDelegate.h"
 #include "platform/foundation/JobOwner.h"
 #include "platform/photos/Asset.h"
@@ -52,7 +53,7 @@ class RenameMutipleController;
 class ICreateFile;
 class UEmail;
 
-class FileManagerController : public FileManagerBaseController {
+class FileManagerController : public FileManagerBaseController, public IArchiveScreen {
 public:
     // ---- Sheet and alert tags ----
     static constexpr int64_t kEditSheetTag = 79999;
@@ -388,13 +389,13 @@ public:
     // Hook: the archive browser screen.
     virtual std::shared_ptr<FileManagerController> createArchiveController();
     // Hook: a finished listing is extracted at once (the archive browser answers NO).
-    virtual bool isAutoExtract() { return true; }
+    bool isAutoExtract() override { return true; }
     // Hook: the worker bodies (the album screens zip their own way).
     virtual void loadArchiveFileURL(FileManagerJob& job, const std::string& path);
     virtual void zipFiles(FileManagerJob& job, const std::vector<std::string>& items,
                           const std::optional<ZipRequest>& request);
     // Hook: places an extracted item at `desPath` (a free name); answers where it went.
-    virtual std::string moveSoureToDestination(const std::string& path, const std::string& desPath);
+    std::string moveSoureToDestination(const std::string& path, const std::string& desPath) override;
     // Hook: the end of an extraction.
     virtual void unzipFinished(bool wholeArchive);
     // NO when a selected item that exists is a folder or not a zip; YES otherwise (also empty).
@@ -404,19 +405,33 @@ public:
     // The archive password prompt (2023) for the archive being listed, waiting for its answer:
     // the typed text, or none for Cancel (and when the calling job is cancelled). From a worker
     // or the main thread.
-    std::optional<std::string> askArchivePassword();
-    const std::shared_ptr<BrowserArchiveState>& archiveState() const { return archiveState_; }
+    std::optional<std::string> askArchivePassword() override;
+    const std::shared_ptr<BrowserArchiveState>& archiveState() const override { return archiveState_; }
     // Archive fields (main thread, or the screen's worker while the screen waits for it).
-    const std::string& filePath() const { return filePath_; }
-    void setFilePath(std::string path) { filePath_ = std::move(path); }
+    const std::string& filePath() const override { return filePath_; }
+    void setFilePath(std::string path) override { filePath_ = std::move(path); }
     const std::optional<std::string>& password() const { return password_; }
     void setPassword(std::optional<std::string> p) { password_ = std::move(p); }
-    const std::optional<std::string>& correctPwd() const { return correctPwd_; }
-    void setCorrectPwd(std::optional<std::string> p) { correctPwd_ = std::move(p); }
-    bool isNeedPassword() const { return isNeedPassword_; }
-    void setIsNeedPassword(bool on) { isNeedPassword_ = on; }
-    bool isCheckExistsPwd() const { return isCheckExistsPwd_; }
-    void setIsCheckExistsPwd(bool on) { isCheckExistsPwd_ = on; }
+    const std::optional<std::string>& correctPwd() const override { return correctPwd_; }
+    void setCorrectPwd(std::optional<std::string> p) override { correctPwd_ = std::move(p); }
+    bool isNeedPassword() const override { return isNeedPassword_; }
+    void setIsNeedPassword(bool on) override { isNeedPassword_ = on; }
+    bool isCheckExistsPwd() const override { return isCheckExistsPwd_; }
+    void setIsCheckExistsPwd(bool on) override { isCheckExistsPwd_ = on; }
+    void forgetArchivePassword() override;
+    // The rest of what the archive service asks of the screen (IArchiveScreen); the reports and
+    // steps go through runReport.
+    std::string listedFolder() const override { return fullFolderPath(); }
+    void showJobTitle(const std::string& title) override;
+    void showCleanUp(const std::string& title, const std::string& message) override;
+    void showJobFailure(const std::string& text) override;
+    void archiveJobBusy(const std::string& text, bool asTitle) override;
+    void archiveJobStopped() override;
+    void archiveListed() override;
+    void archiveExtracted(const std::string& placed) override;
+    void archiveZipped(const std::string& placed, bool cancelled) override;
+    // The notice that a feature is not available yet (BrowserServices::notAvailable); from any thread.
+    void notAvailable(const std::string& featureKey) override;
     bool questionAnswered() const { return questionAnswered_.load(); }
     // Where the next job extracts to ("" next to the archive) and the scratch folder it extracts
     // in ("" a new one): set just before an extraction starts. The job takes both when it starts
@@ -450,20 +465,20 @@ public:
 
     // ---- Progress (from any thread; a stale job's reports are dropped) ----
     // The job's total (bytes or items); the done amount goes back to 0.
-    void setTotalSizeWithNum(uint64_t total);
+    void setTotalSizeWithNum(uint64_t total) override;
     // Adds to the done amount and refreshes the status text.
     void progressFinished(uint64_t bytes);
     // Sets the done amount.
     void progressUpdateCurrentSize(uint64_t size);
     // The name shown in the status line ("" shows "Loading...").
-    void setActionObject(std::string name);
+    void setActionObject(std::string name) override;
     const std::string& actionObject() const { return actionObject_; }
     // The overlay's text: the action object, with the percentage done when a total is known.
     virtual void showStatus();
     std::string statusText() const;
     // The screen as the progress receiver of helpers that take an IActionProgress (copies,
     // archives).
-    IActionProgress* progressDelegate() { return &progress_; }
+    IActionProgress* progressDelegate() override { return &progress_; }
 
     // ---- Name search and list refresh ----
     void searchBarTextDidChange(platform::ui::SearchBar& bar, const std::string& text) override;
@@ -534,8 +549,6 @@ protected:
     std::shared_ptr<FileManagerController> selfController();
     // Presents `vc` modally, wrapped in a navigation stack unless `bare`.
     void presentScreen(const std::shared_ptr<platform::ui::ViewController>& vc, bool bare, bool coverVertical);
-    // Shows the notice that a feature is not available yet.
-    void notAvailable(const std::string& featureKey);
     // A screen that builds its own toolbar (createToolbarItems) hands its keyed items and the two
     // arrays over here; the no-edit array is shown.
     void setToolItems(std::map<std::string, std::shared_ptr<platform::ui::BarButtonItem>> dictionary, ToolItems noEdit,

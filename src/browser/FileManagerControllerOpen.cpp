@@ -10,6 +10,7 @@
 
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/resources/CodeFactory.h"
 #include "Common/Utils/resources/USupportFile.h"
 #include "Common/Utils/services/ArchiveTypesOnOffer.h"
@@ -315,6 +316,70 @@ std::string FileManagerController::moveSoureToDestination(const std::string& pat
 void FileManagerController::unzipFinished(bool wholeArchive) {
     BrowserServices::archive()->unzipFinished(*this, wholeArchive);
     reloadData();
+}
+
+// ---- What the archive service asks of the screen (IArchiveScreen) ----
+
+void FileManagerController::forgetArchivePassword() {
+    setPassword(std::nullopt);
+    setCorrectPwd(std::nullopt);
+    setIsNeedPassword(false);
+    setIsCheckExistsPwd(false);
+}
+
+void FileManagerController::showJobTitle(const std::string& title) {
+    runReport([this, &title] { BaseUIViewController::updateTitle(title); });
+}
+
+void FileManagerController::showCleanUp(const std::string& title, const std::string& message) {
+    BaseUIViewController::updateTitle(title);
+    updateAnimating(message);
+}
+
+void FileManagerController::showJobFailure(const std::string& text) { showFailedMessage(text); }
+
+void FileManagerController::archiveJobBusy(const std::string& text, bool asTitle) {
+    runReport([this, &text, asTitle] {
+        startAnimating(text, true);
+        if (asTitle) BaseUIViewController::updateTitle(text);
+    });
+}
+
+void FileManagerController::archiveJobStopped() {
+    runReport([this] { stopAnimating(); });
+}
+
+void FileManagerController::archiveListed() {
+    runReport([this] {
+        stopAnimating();
+        reloadData();
+    });
+}
+
+void FileManagerController::archiveExtracted(const std::string& placed) {
+    runReport([this, &placed] {
+        selectedRows().clear();
+        if (isEditing()) setEditing(false, true);
+        stopAnimating();
+        if (!placed.empty()) setScrollToValue(placed);
+        unzipFinished(true);
+    });
+}
+
+void FileManagerController::archiveZipped(const std::string& placed, bool cancelled) {
+    runReport([this, &placed, cancelled] {
+        selectedRows().clear();
+        if (isEditing()) setEditing(false, true);
+        stopAnimating();
+        if (cancelled) return;
+        if (!placed.empty()) {
+            setScrollToValue(placed);
+            searchOrReload();
+            showMessage(FileBundleLocalizedString("ZipSucceefully"));
+        } else {
+            showFailureMessage(FileBundleLocalizedString("Failed"));
+        }
+    });
 }
 
 std::string FileManagerController::tempArchiveDirectory() {

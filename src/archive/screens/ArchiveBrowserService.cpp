@@ -63,7 +63,7 @@ std::vector<std::string> writtenTopItems(const IArchive& reader, const std::stri
 
 }  // namespace
 
-ArchiveScreenState* ArchiveBrowserService::stateOf(FileManagerController& screen) {
+ArchiveScreenState* ArchiveBrowserService::stateOf(IArchiveScreen& screen) {
     return dynamic_cast<ArchiveScreenState*>(screen.archiveState().get());
 }
 
@@ -71,7 +71,7 @@ std::shared_ptr<FileManagerController> ArchiveBrowserService::createArchiveContr
     return ViewArchiveController::create();
 }
 
-void ArchiveBrowserService::unzipFinished(FileManagerController& screen, bool wholeArchive) {
+void ArchiveBrowserService::unzipFinished(IArchiveScreen& screen, bool wholeArchive) {
     (void)wholeArchive;
     if (auto* st = stateOf(screen)) {
         st->root()->clear();
@@ -92,7 +92,7 @@ std::string ArchiveBrowserService::getZipEntryName(const ZipEntry& entry, const 
     return name;
 }
 
-bool ArchiveBrowserService::readArchive(FileManagerController& screen, FileManagerJob& job, const std::string& path) {
+bool ArchiveBrowserService::readArchive(IArchiveScreen& screen, FileManagerJob& job, const std::string& path) {
     auto* st = stateOf(screen);
     if (!st) return false;
     std::lock_guard op(st->operationLock());
@@ -105,11 +105,7 @@ bool ArchiveBrowserService::readArchive(FileManagerController& screen, FileManag
                                             EncodingUtil::getCurrentFileEncoding(path));
     if (!reader) return false;
     st->setReader(reader);
-    // A new archive: nothing is known of its password yet.
-    screen.setPassword(std::nullopt);
-    screen.setCorrectPwd(std::nullopt);
-    screen.setIsNeedPassword(false);
-    screen.setIsCheckExistsPwd(false);
+    screen.forgetArchivePassword();
     if (reader->isProgressListFiles()) {
         if (const auto sb = platform::FileStatus::target(path))
             screen.setTotalSizeWithNum(static_cast<uint64_t>(sb->st_size));
@@ -133,7 +129,7 @@ bool ArchiveBrowserService::readArchive(FileManagerController& screen, FileManag
     return true;
 }
 
-bool ArchiveBrowserService::reListArchive(FileManagerController& screen, FileManagerJob& job) {
+bool ArchiveBrowserService::reListArchive(IArchiveScreen& screen, FileManagerJob& job) {
     auto* st = stateOf(screen);
     if (!st) return false;
     std::lock_guard op(st->operationLock());
@@ -151,7 +147,7 @@ bool ArchiveBrowserService::reListArchive(FileManagerController& screen, FileMan
     return true;
 }
 
-bool ArchiveBrowserService::checkPassword(FileManagerController& screen, FileManagerJob& job) {
+bool ArchiveBrowserService::checkPassword(IArchiveScreen& screen, FileManagerJob& job) {
     auto* st = stateOf(screen);
     if (!st) return false;
     auto reader = st->reader();
@@ -178,11 +174,11 @@ bool ArchiveBrowserService::checkPassword(FileManagerController& screen, FileMan
             screen.setCorrectPwd(answer);
             return true;
         }
-        screen.showFailedMessage(FileBundleLocalizedString("PasswordIsError"));
+        screen.showJobFailure(FileBundleLocalizedString("PasswordIsError"));
     }
 }
 
-std::string ArchiveBrowserService::unArchive(FileManagerController& screen, FileManagerJob& job,
+std::string ArchiveBrowserService::unArchive(IArchiveScreen& screen, FileManagerJob& job,
                                              const std::vector<std::shared_ptr<ZipEntry>>& entries) {
     auto* st = stateOf(screen);
     if (!st) return {};
@@ -190,10 +186,7 @@ std::string ArchiveBrowserService::unArchive(FileManagerController& screen, File
     if (!reader) return {};
     const bool whole = entries.empty();
     const std::string name = FileUtil::getFileName(screen.filePath());
-    job.onMain([name](FileManagerController& s) {
-        s.startAnimating(FileBundleLocalizedString("Extracting") + " " + name, true);
-        s.updateTitle(FileBundleLocalizedString("Extracting") + " " + name);
-    });
+    screen.archiveJobBusy(FileBundleLocalizedString("Extracting") + " " + name, true);
     const uint64_t total = whole ? st->root()->totalSize() : ZipEntry::totalSizes(entries);
     // A fresh scratch folder of the temporary "archive" folder, and a hidden one inside it that
     // receives the entries.
@@ -229,8 +222,8 @@ std::string ArchiveBrowserService::unArchive(FileManagerController& screen, File
     }
     if (job.isCancelled()) {
         // Nothing half-written stays: the scratch folder goes with whatever it holds.
-        screen.updateTitle(FileBundleLocalizedString("UserCancelAction"));
-        screen.updateAnimating(FileBundleLocalizedString("Deleting the temporary files"));
+        screen.showCleanUp(FileBundleLocalizedString("UserCancelAction"),
+                           FileBundleLocalizedString("Deleting the temporary files"));
         FileUtil::deleteFile(scratchParent);
         return {};
     }
@@ -285,42 +278,25 @@ std::string ArchiveBrowserService::unArchive(FileManagerController& screen, File
     return placed;
 }
 
-void ArchiveBrowserService::loadArchiveFileURL(FileManagerController& screen, FileManagerJob& job,
-                                               const std::string& path) {
-    if (!stateOf(screen)) return BrowserServices::notAvailable(screen, "Archives");
+void ArchiveBrowserService::loadArchiveFileURL(IArchiveScreen& screen, FileManagerJob& job, const std::string& path) {
+    if (!stateOf(screen)) return screen.notAvailable("Archives");
     job.holdIdleTimer();
     job.holdFileJobScope();
     const bool autoExtract = screen.isAutoExtract();
-    if (autoExtract)
-        job.onMain([](FileManagerController& s) { s.startAnimating(BasicLocalizedString("Loading..."), true); });
+    if (autoExtract) screen.archiveJobBusy(BasicLocalizedString("Loading..."), false);
     const bool listed = readArchive(screen, job, path);
-    if (!autoExtract) {
-        job.onMain([](FileManagerController& s) {
-            s.stopAnimating();
-            s.reloadData();
-        });
-        return;
-    }
+    if (!autoExtract) return screen.archiveListed();
     std::string placed;
     if (listed && !job.isCancelled() && checkPassword(screen, job)) placed = unArchive(screen, job, {});
     if (job.isCancelled()) return;
-    job.onMain([placed](FileManagerController& s) {
-        s.selectedRows().clear();
-        if (s.isEditing()) s.setEditing(false, true);
-        s.stopAnimating();
-        if (!placed.empty()) s.setScrollToValue(placed);
-        s.unzipFinished(true);
-    });
+    screen.archiveExtracted(placed);
 }
 
-void ArchiveBrowserService::zipFiles(FileManagerController& screen, FileManagerJob& job,
-                                     const std::vector<std::string>& items, const std::optional<ZipRequest>& request) {
+void ArchiveBrowserService::zipFiles(IArchiveScreen& screen, FileManagerJob& job, const std::vector<std::string>& items,
+                                     const std::optional<ZipRequest>& request) {
     job.holdIdleTimer();
     job.holdFileJobScope();
-    if (items.empty()) {
-        job.onMain([](FileManagerController& s) { s.stopAnimating(); });
-        return;
-    }
+    if (items.empty()) return screen.archiveJobStopped();
     std::string name = FileUtil::getFileNameNoExtension(items.front());
     FilePropertyOptions options;
     if (request) {
@@ -328,7 +304,7 @@ void ArchiveBrowserService::zipFiles(FileManagerController& screen, FileManagerJ
         if (!request->name.empty()) name = request->name;
     }
     const std::string title = FileBundleLocalizedString("Compressing") + " " + name;
-    job.onMain([title](FileManagerController& s) { s.updateTitle(title); });
+    screen.showJobTitle(title);
     screen.setActionObject(name);
     const FilePropertySize size = FilePropertyTotalSize::filesizeWithURLs(items);
     screen.setTotalSizeWithNum(size.totalSize);
@@ -341,22 +317,10 @@ void ArchiveBrowserService::zipFiles(FileManagerController& screen, FileManagerJ
     std::string placed;
     platform::Error moveError;
     if (written && !job.isCancelled())
-        placed = FileMoveUtil::moveItemToFreeName(zipPath, screen.fullFolderPath(), name + ".zip", &moveError);
+        placed = FileMoveUtil::moveItemToFreeName(zipPath, screen.listedFolder(), name + ".zip", &moveError);
     FileUtil::deleteFile(scratch);
     TempDirectoryUtil::deleteArchiveDirectory();
-    const bool cancelled = job.isCancelled();
-    job.onMain([placed, cancelled, written](FileManagerController& s) {
-        s.selectedRows().clear();
-        if (s.isEditing()) s.setEditing(false, true);
-        s.stopAnimating();
-        if (cancelled) return;
-        if (!placed.empty()) {
-            s.setScrollToValue(placed);
-            s.searchOrReload();
-            s.showMessage(FileBundleLocalizedString("ZipSucceefully"));
-        } else {
-            (void)written;
-            s.showFailureMessage(FileBundleLocalizedString("Failed"));
-        }
-    });
+    if (placed.empty() && written && !job.isCancelled())
+        PZ_LOG_WARN(kLogClass, __func__, "cannot place the zip ({})", moveError.code);
+    screen.archiveZipped(placed, job.isCancelled());
 }

@@ -11,7 +11,7 @@
 // than success and cancel ends in an alert, and a cancelled extraction leaves nothing behind.
 //
 // Thread-safe: the service keeps no state; the steps run on the screen's worker and reach the
-// screen only through what FileManagerController allows from there.
+// screen only through IArchiveScreen.
 #pragma once
 #include <memory>
 #include <mutex>
@@ -22,6 +22,7 @@
 #include "archive/core/ArchiveBase.h"
 #include "archive/core/ZipEntry.h"
 #include "browser/BrowserServices.h"
+#include "browser/IArchiveScreen.h"
 
 class ArchiveScreenState : public BrowserArchiveState {
 public:
@@ -58,26 +59,26 @@ class ArchiveBrowserService : public IBrowserArchiveService {
 public:
     bool isAvailable() const override { return true; }
     std::shared_ptr<BrowserArchiveState> newArchiveState() override { return std::make_shared<ArchiveScreenState>(); }
-    void loadArchiveFileURL(FileManagerController& screen, FileManagerJob& job, const std::string& path) override;
-    void zipFiles(FileManagerController& screen, FileManagerJob& job, const std::vector<std::string>& items,
+    void loadArchiveFileURL(IArchiveScreen& screen, FileManagerJob& job, const std::string& path) override;
+    void zipFiles(IArchiveScreen& screen, FileManagerJob& job, const std::vector<std::string>& items,
                   const std::optional<ZipRequest>& request) override;
     std::shared_ptr<FileManagerController> createArchiveController() override;
-    void unzipFinished(FileManagerController& screen, bool wholeArchive) override;
+    void unzipFinished(IArchiveScreen& screen, bool wholeArchive) override;
 
     // ---- The steps, for the archive browser screen ----
-    static ArchiveScreenState* stateOf(FileManagerController& screen);
+    static ArchiveScreenState* stateOf(IArchiveScreen& screen);
     // Lists the archive at `path` into the screen's tree (a new reader); true when the listing
     // ended without an error other than cancel, which is shown as an alert. Worker.
-    static bool readArchive(FileManagerController& screen, FileManagerJob& job, const std::string& path);
+    static bool readArchive(IArchiveScreen& screen, FileManagerJob& job, const std::string& path);
     // Lists again with the reader the screen has (after a change of the names' character set).
-    static bool reListArchive(FileManagerController& screen, FileManagerJob& job);
+    static bool reListArchive(IArchiveScreen& screen, FileManagerJob& job);
     // Asks for and checks the password when the archive needs one; false when the user gave none
     // (or the job was cancelled). Worker.
-    static bool checkPassword(FileManagerController& screen, FileManagerJob& job);
+    static bool checkPassword(IArchiveScreen& screen, FileManagerJob& job);
     // Extracts the whole archive (no entries) or the entries into a scratch folder and places the
     // result in the screen's unzipDestination, else the archive's folder; answers where it went
     // ("" for nothing placed). Worker.
-    static std::string unArchive(FileManagerController& screen, FileManagerJob& job,
+    static std::string unArchive(IArchiveScreen& screen, FileManagerJob& job,
                                  const std::vector<std::shared_ptr<ZipEntry>>& entries);
     // The folder name for several extracted items: an entry's own name; for the root, the archive's
     // name without its extension, and without an inner "tar"/"part" extension too.
