@@ -1,6 +1,6 @@
 // A local album of 10,000 pictures (640 x 480 JPEG; PZ_BENCH_GRID_PICTURES sets the number) opened
 // in its grid without any cached thumbnail: the time until the first screen of tiles shows, the time
-// until the grid's worker has made every thumbnail and screen preview, and the longest stretch the
+// until the grid's workers have made every thumbnail and screen preview, and the longest stretch the
 // main loop spent in one turn meanwhile (goal: at most 50 ms; the first screen at most 100 ms). Against `vipsthumbnail`
 // (package libvips-tools) making the same two sizes of the same files in one process after another, timed in the same
 // run. Counters: "first_screen_ms", "all_thumbnails_s", "longest_stall_ms", "vipsthumbnail_s" and "speedup" =
@@ -27,6 +27,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/Window.h"
@@ -84,14 +85,25 @@ GridRun runGrid() {
     window->setRootViewController(nav);
     window->makeKeyAndVisible();
     window->layoutIfNeeded();
+    // The listing and the thumbnails are made on workers and handed to the main loop; each turn of
+    // it is timed.
+    auto turn = [&] {
+        const auto at = Clock::now();
+        const bool ran = loop.runOnce(0);
+        run.longestStall = std::max(run.longestStall, since(at));
+        return ran;
+    };
+    // The first screen: the first batch of tiles has arrived and is laid out in rows.
+    while (grid->elcAssets().empty() && grid->isListing())
+        if (!turn()) std::this_thread::sleep_for(std::chrono::microseconds(100));
     if (auto t = grid->tableView()) t->layoutIfNeeded();
     run.firstScreen = since(start);
-    // The worker reports on the main loop; each turn of it is timed.
-    while (grid->isExecuting() || loop.pump() > 0) {
-        const auto turn = Clock::now();
-        const size_t done = loop.pump();
-        run.longestStall = std::max(run.longestStall, since(turn));
-        if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto busy = [&] { return grid->isExecuting() || grid->isListing() || platform::Thread::runningCount() > 0; };
+    for (;;) {
+        if (turn()) continue;
+        // Nothing ran: done once nothing works any more and what it handed over has run.
+        if (!busy() && !turn()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     run.allThumbnails = since(start);
     window.reset();
@@ -100,7 +112,7 @@ GridRun runGrid() {
     return run;
 }
 
-// The same two sizes with vipsthumbnail, in one process after another like the grid's one worker:
+// The same two sizes with vipsthumbnail, in one process after another:
 // the thumbnail cut at the centre of its square and the fit into the screen without enlarging (">"),
 // which is what the grid writes.
 double runVipsthumbnail(const Corpus& c) {

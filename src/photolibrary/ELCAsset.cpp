@@ -189,6 +189,10 @@ void ELCAsset::requestThumbnail() {
 }
 
 void ELCAsset::didMoveToSuperview() {
+    if (!asset_) {
+        if (auto d = delegate_.lock()) d->tileVisibilityChanged(*this, superview() != nullptr);
+        return;
+    }
     if (superview()) return requestThumbnail();
     if (!thumbnailQueued_) return;
     // Scrolled away before its picture was made: the work goes; it is asked again when shown.

@@ -25,4 +25,9 @@ public:
     // Where a library tile has its thumbnail made: the grid's pool, which drops the work of tiles
     // that left the screen and ends with the grid. None: the tile makes it at once.
     virtual platform::JobPool* thumbnailPool() { return nullptr; }
+    // A file or folder tile was placed in a row (`shown`) or taken out of it.
+    virtual void tileVisibilityChanged(ELCAsset& tile, bool shown) {
+        (void)tile;
+        (void)shown;
+    }
 };

@@ -3,10 +3,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
+#include <limits>
 #include <mutex>
+#include <thread>
 #include <unordered_set>
 
 #include "Common/Utils/files/FileUtil.h"
@@ -26,6 +31,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
+#include "platform/foundation/WeakSelf.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/Orientation.h"
@@ -96,6 +103,12 @@ void PhotoZeltoViewImages::viewWillDisappear(bool animated) {
     PhotoFileManagerController::viewWillDisappear(animated);
     leftIn_ = interfaceOrientation();
     cancelThread();
+    // The thumbnails still to be made go with the job; they are asked again when the grid returns.
+    if (thumbRun_) {
+        endThumbnails();
+        thumbnails_.cancelAll();
+        if (listingPending_) startListing(beginListing());  // the cancel took the listing too
+    }
 }
 
 void PhotoZeltoViewImages::willRotateToInterfaceOrientation(ui::InterfaceOrientation to, double duration) {
@@ -114,31 +127,23 @@ void PhotoZeltoViewImages::initColsNumber() { ELCAssetGrid::columnsForScreen(col
 
 // ---- Listing ----
 
-void PhotoZeltoViewImages::configureSections() {
-    setBeginSelectedIndex(std::nullopt);
-    setEndSelectedIndex(std::nullopt);
-    std::map<std::string, std::shared_ptr<ELCAsset>> previous;
-    for (auto& t : elcAssets_) previous[t->filepath()] = t;
-    elcAssets_.clear();
-    videoNumber_ = 0;
-
+std::vector<PhotoZeltoViewImages::ListedItem> PhotoZeltoViewImages::listAlbum(const ListingRequest& request) {
     struct Entry {
         std::string path;
         int64_t modified = 0;
         uint64_t size = 0;
     };
     std::vector<Entry> folders, files;
-    const bool byDetails = displayType() == kDisplayDate || displayType() == kDisplaySize;
+    const bool byDetails = request.displayType == kDisplayDate || request.displayType == kDisplaySize;
     std::error_code ec;
-    for (fs::directory_iterator it(fullFolderPath(), ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(request.folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code sec;
         const auto st = it->symlink_status(sec);
         Entry e{it->path().string()};
         if (fs::is_directory(st)) {
             folders.push_back(e);
         } else if (fs::is_regular_file(st) && isAlbumMedia(it->path().filename().string())) {
-            // Only the date and size orders read the files' details (a call per file otherwise spent
-            // on the main loop for nothing).
+            // Only the date and size orders read the files' details.
             if (byDetails) {
                 if (const auto s = platform::FileStatus::entry(e.path)) {
                     e.modified = int64_t(s->st_mtim.tv_sec) * 1000000000 + s->st_mtim.tv_nsec;
@@ -151,50 +156,135 @@ void PhotoZeltoViewImages::configureSections() {
     auto byPath = [](const Entry& a, const Entry& b) { return a.path < b.path; };  // capitals first
     std::sort(folders.begin(), folders.end(), byPath);
     std::sort(files.begin(), files.end(), byPath);
-    const bool asc = isOrderAsc();
-    if (displayType() == kDisplayDate) {
+    const bool asc = request.asc;
+    if (request.displayType == kDisplayDate) {
         std::stable_sort(files.begin(), files.end(), [asc](const Entry& a, const Entry& b) {
             return asc ? a.modified < b.modified : a.modified > b.modified;
         });
-    } else if (displayType() == kDisplaySize) {
+    } else if (request.displayType == kDisplaySize) {
         std::stable_sort(files.begin(), files.end(),
                          [asc](const Entry& a, const Entry& b) { return asc ? a.size < b.size : a.size > b.size; });
     } else if (!asc) {
         std::reverse(files.begin(), files.end());  // the folders keep their order
     }
-    folderNumber_ = folders.size();
-    const uint64_t count = folders.size() + files.size();
+    std::vector<ListedItem> items;
+    items.reserve(folders.size() + files.size());
+    for (auto& f : folders) items.push_back({std::move(f.path), true});
+    for (auto& f : files) items.push_back({std::move(f.path), false});
+    return items;
+}
+
+PhotoZeltoViewImages::ListingRequest PhotoZeltoViewImages::beginListing() {
+    listingPending_ = true;
+    return {++listingGeneration_, fullFolderPath(), displayType(), isOrderAsc()};
+}
+
+void PhotoZeltoViewImages::configureSections() {
+    setBeginSelectedIndex(std::nullopt);
+    setEndSelectedIndex(std::nullopt);
+    setSections({}, std::nullopt);
+    startListing(beginListing());
+}
+
+void PhotoZeltoViewImages::startListing(const ListingRequest& request) {
+    // Ahead of every thumbnail; a listing asked for again before this one started replaces it.
+    thumbnails_.add(
+        [weak = platform::weakSelf(this), request] {
+            if (platform::Thread::current()->isCancelled()) return;
+            deliverListing(weak, request, listAlbum(request));
+        },
+        std::numeric_limits<int>::max(), "listing");
+}
+
+void PhotoZeltoViewImages::deliverListing(std::weak_ptr<PhotoZeltoViewImages> grid, const ListingRequest& request,
+                                          std::vector<ListedItem> items) {
+    auto listing = std::make_shared<const std::vector<ListedItem>>(std::move(items));
+    platform::performOnMain(
+        [grid, generation = request.generation, listing] {
+            if (auto s = grid.lock()) s->applyListingBatch(generation, listing, 0);
+        },
+        false);
+}
+
+void PhotoZeltoViewImages::applyListingBatch(uint64_t generation,
+                                             const std::shared_ptr<const std::vector<ListedItem>>& listing, size_t at) {
+    if (generation != listingGeneration_) return;  // a newer listing was asked for meanwhile
+    // A batch a turn of the main loop: the first fills the first screen of the largest screen, the
+    // others keep each turn short.
+    constexpr size_t kFirstBatch = 256, kBatch = 1024;
+    const bool first = at == 0;
+    const size_t end = std::min(listing->size(), at + (first ? kFirstBatch : kBatch));
+    const bool last = end == listing->size();
+    // The first listing shows each batch as it comes; a later one replaces the shown tiles whole.
+    const bool showAsItComes = !listedBefore_;
+    if (first) {
+        previous_.clear();
+        for (auto& t : elcAssets_) previous_[t->filepath()] = t;
+        incoming_.clear();
+        incomingVideos_ = incomingFolders_ = 0;
+        if (showAsItComes) {
+            elcAssets_.clear();
+            videoNumber_ = folderNumber_ = 0;
+        }
+    }
+    auto& into = showAsItComes ? elcAssets_ : incoming_;
+    std::weak_ptr<ELcAssetCellProtocol> delegate = std::static_pointer_cast<ELcAssetCellProtocol>(self());
+    const auto& rows = selectedRows();
+    const std::unordered_set<std::string> chosen(rows.begin(), rows.end());
+    for (size_t i = at; i < end; ++i) {
+        const ListedItem& item = (*listing)[i];
+        std::shared_ptr<ELCAsset> tile;
+        if (auto it = previous_.find(item.path);
+            it != previous_.end() && it->second->isDirectory() == item.isDirectory) {
+            tile = it->second;
+            if (item.isDirectory) tile->updateDirectoryTitle();
+        } else {
+            tile = ELCAsset::createWithFilePath(item.path, item.isDirectory, delegate);
+        }
+        if (item.isDirectory) ++incomingFolders_;
+        else if (UAudioCommonUtil::isVideo(item.path)) ++incomingVideos_;
+        tile->setSelected(chosen.count(item.path) > 0);
+        into.push_back(std::move(tile));
+    }
+    if (showAsItComes) {
+        videoNumber_ = incomingVideos_;
+        folderNumber_ = incomingFolders_;
+    }
+    if (last) return finishListing();
+    if (showAsItComes && tableView()) tableView()->reloadData();
+    platform::performOnMain(
+        [weak = platform::weakSelf(this), generation, listing, end] {
+            if (auto s = weak.lock()) s->applyListingBatch(generation, listing, end);
+        },
+        false);
+}
+
+void PhotoZeltoViewImages::finishListing() {
+    listingPending_ = false;
+    if (listedBefore_) {
+        elcAssets_.swap(incoming_);
+        videoNumber_ = incomingVideos_;
+        folderNumber_ = incomingFolders_;
+    }
+    incoming_.clear();
+    previous_.clear();
+    const uint64_t count = elcAssets_.size();
     if (listedBefore_ && count != itemNumber_ && !folderpath().empty())
         platform::NotificationCenter::defaultCenter().postNotification(kParentChangeNotification, parentpath());
     itemNumber_ = count;
     listedBefore_ = true;
-
-    std::weak_ptr<ELcAssetCellProtocol> delegate = std::static_pointer_cast<ELcAssetCellProtocol>(self());
-    auto tileFor = [&](const std::string& path, bool dir) {
-        auto it = previous.find(path);
-        if (it != previous.end() && it->second->isDirectory() == dir) {
-            if (dir) it->second->updateDirectoryTitle();
-            return it->second;
-        }
-        return ELCAsset::createWithFilePath(path, dir, delegate);
-    };
-    for (const auto& f : folders) elcAssets_.push_back(tileFor(f.path, true));
-    for (const auto& f : files) {
-        auto tile = tileFor(f.path, false);
-        if (UAudioCommonUtil::isVideo(f.path)) ++videoNumber_;
-        elcAssets_.push_back(tile);
-    }
-    // The selection keeps what is still listed, looked up in sets: a search through the selection per
-    // tile grew with the square of the album's size when all of it was selected.
+    // The selection keeps what is still listed, looked up in a set: a search through the selection
+    // per tile grew with the square of the album's size when all of it was selected.
     auto& rows = selectedRows();
     std::unordered_set<std::string> listed;
     listed.reserve(elcAssets_.size());
     for (const auto& t : elcAssets_) listed.insert(t->filepath());
     rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const std::string& p) { return !listed.count(p); }),
                rows.end());
-    const std::unordered_set<std::string> chosen(rows.begin(), rows.end());
-    for (auto& t : elcAssets_) t->setSelected(chosen.count(t->filepath()) > 0);
-    setSections({}, std::nullopt);
+    if (tableView()) tableView()->reloadData();
+    setNumberDisplay();
+    setNavTitle();
+    if (std::exchange(thumbnailsWanted_, false)) loadThumbNoti();
 }
 
 std::optional<size_t> PhotoZeltoViewImages::indexOf(const std::string& path) const {
@@ -360,87 +450,201 @@ void PhotoZeltoViewImages::openDiretory(const std::string& path) {
 
 // ---- Thumbnails ----
 
-namespace {
-
-// Thumbnails the worker has made, waiting for the main thread. The worker never waits for the main
-// thread to show a tile: one hand-off at a time is queued, and it takes every thumbnail made
-// until it runs. Past kMaxWaiting the worker lets the main thread catch up, so a busy main thread
-// never lets pictures pile up in memory.
-struct MadeThumbnails {
-    static constexpr size_t kMaxWaiting = 256;
+// One run of the thumbnail job: what the pool's tasks share with the job that waits for them and
+// with the main thread. Thread-safe.
+struct AlbumThumbnailRun {
     std::mutex mutex;
-    std::vector<std::pair<std::weak_ptr<ELCAsset>, platform::Image>> tiles;
+    std::condition_variable ended;  // a task ended
+    size_t remaining = 0;           // tasks queued and not yet ended
+    std::atomic<bool> cancelled{false};
+    // Made and waiting for the main thread: one hand-off at a time is queued, and it takes all
+    // made until it runs (the workers never wait for the main thread).
+    std::vector<std::pair<std::weak_ptr<ELCAsset>, platform::Image>> made;
+    std::vector<std::string> madePaths;
     uint64_t finished = 0;  // items done since the last hand-off, with or without a picture
 
-    // Adds one finished item; answers whether a hand-off must be queued for it.
-    bool add(std::weak_ptr<ELCAsset> tile, platform::Image image) {
+    // One item done; answers whether a hand-off must be queued for it.
+    bool add(const std::string& path, std::weak_ptr<ELCAsset> tile, platform::Image image) {
         std::lock_guard lock(mutex);
-        const bool first = finished == 0;
-        if (image) tiles.emplace_back(std::move(tile), std::move(image));
+        const bool firstWaiting = finished == 0;
+        if (image) made.emplace_back(std::move(tile), std::move(image));
+        madePaths.push_back(path);
         ++finished;
-        return first;
+        return firstWaiting;
     }
-    size_t waiting() {
+    void taskEnded() {
         std::lock_guard lock(mutex);
-        return size_t(finished);
+        if (remaining > 0) --remaining;
+        ended.notify_all();
     }
-    // On the main thread: shows what was made and counts it in the progress.
-    void deliver(FileManagerController& screen) {
-        std::vector<std::pair<std::weak_ptr<ELCAsset>, platform::Image>> ready;
-        uint64_t done = 0;
-        {
-            std::lock_guard lock(mutex);
-            ready.swap(tiles);
-            std::swap(done, finished);
-        }
-        for (const auto& [weakTile, image] : ready)
-            if (auto tile = weakTile.lock()) tile->setThumbnail(image);
-        if (done) screen.progressFinished(done);
+    void cancel() {
+        cancelled = true;
+        std::lock_guard lock(mutex);
+        ended.notify_all();
     }
 };
 
+namespace {
+
+// Priorities in the grid's pool: the listing first, then the thumbnails of tiles on screen (the
+// pool takes the one asked for last first), then the others in the album's order.
+constexpr int kVisiblePriority = 1;
+
+std::string thumbnailKey(const std::string& path) { return "thumb " + path; }
+
 }  // namespace
 
+PhotoZeltoViewImages::PhotoZeltoViewImages()
+    : thumbnails_("album thumbnail", std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 2, 4)) {}
+
+PhotoZeltoViewImages::~PhotoZeltoViewImages() {
+    if (thumbRun_) thumbRun_->cancel();
+    thumbnails_.endJobs();
+}
+
 void PhotoZeltoViewImages::loadThumbNoti() {
-    if (isExecuting()) return;
-    std::vector<std::shared_ptr<ELCAsset>> pictures;
-    std::vector<std::string> paths;
-    for (auto& t : elcAssets_) {
-        if (t->isDirectory()) continue;
-        pictures.push_back(t);
-        paths.push_back(t->filepath());
+    if (listingPending_) {
+        thumbnailsWanted_ = true;  // the tiles are on their way: once they are there
+        return;
     }
-    const std::vector<std::string> thumbs = ThumbnailCache::getThumbFilesForPaths(paths);
-    std::vector<std::pair<std::string, std::weak_ptr<ELCAsset>>> missing;
-    for (size_t i = 0; i < pictures.size(); ++i) {
-        // An empty thumbnail is what a power cut can leave of one being written: made again too.
-        const auto st = platform::FileStatus::target(thumbs[i]);
-        if (!thumbs[i].empty() && (!st || st->st_size == 0)) missing.emplace_back(std::move(paths[i]), pictures[i]);
-    }
-    if (missing.empty()) return;
-    PZ_LOG(kLogClass, __func__, "missing={}", missing.size());
+    if (isExecuting() || (thumbRun_ && !thumbRun_->cancelled)) return;
+    endThumbnails();
+    // Which thumbnails are missing is asked of the disk on the worker, a file per picture.
+    std::vector<std::pair<std::string, std::weak_ptr<ELCAsset>>> pictures;
+    pictures.reserve(elcAssets_.size());
+    for (auto& t : elcAssets_)
+        if (!t->isDirectory()) pictures.emplace_back(t->filepath(), t);
+    if (pictures.empty()) return;
+    auto run = std::make_shared<AlbumThumbnailRun>();
+    thumbRun_ = run;
+    const std::string folder = fullFolderPath();
     startThread(
-        [missing](FileManagerJob& job) {
-            job.onMain([n = missing.size()](FileManagerController& s) {
-                s.startAnimating(FileBundleLocalizedString("Importing"), true);
-                s.setTotalSizeWithNum(n);
-            });
-            auto made = std::make_shared<MadeThumbnails>();
-            for (const auto& [path, weakTile] : missing) {
-                if (job.isCancelled()) break;
-                platform::Image image;
-                const auto st = platform::FileStatus::target(path);
-                if (st && st->st_size > 0) image = ThumbnailCache::generateThumbnailAndScreenFromPath(path);
-                if (made->add(weakTile, std::move(image)))
-                    job.postToMain([made](FileManagerController& s) { made->deliver(s); });
-                if (made->waiting() >= MadeThumbnails::kMaxWaiting) job.onMain([](FileManagerController&) {});
+        [run, pictures = std::move(pictures), folder](FileManagerJob& job) {
+            std::vector<std::string> paths;
+            paths.reserve(pictures.size());
+            for (const auto& p : pictures) paths.push_back(p.first);
+            const std::vector<std::string> thumbs = ThumbnailCache::getThumbFilesForPaths(paths);
+            std::vector<std::pair<std::string, std::weak_ptr<ELCAsset>>> missing;
+            for (size_t i = 0; i < pictures.size() && !job.isCancelled(); ++i) {
+                // An empty thumbnail is what a power cut can leave of one being written: made again.
+                const auto st = platform::FileStatus::target(thumbs[i]);
+                if (!thumbs[i].empty() && (!st || st->st_size == 0)) missing.push_back(pictures[i]);
             }
-            job.onMain([](FileManagerController& s) {
-                s.stopAnimating();
-                s.reloadData();
+            if (missing.empty() || job.isCancelled()) {
+                run->cancel();
+                return;
+            }
+            PZ_LOG(kLogClass, "loadThumbForPath", "missing={}", missing.size());
+            {
+                std::lock_guard lock(run->mutex);
+                run->remaining = missing.size();
+            }
+            bool queued = false;
+            job.onMain([&](FileManagerController& s) {
+                s.startAnimating(FileBundleLocalizedString("Importing"), true);
+                s.setTotalSizeWithNum(missing.size());
+                queued = static_cast<PhotoZeltoViewImages&>(s).queueThumbnails(run, missing);
             });
+            if (!queued || run->cancelled) {
+                run->cancel();
+                return;
+            }
+            {
+                std::unique_lock lock(run->mutex);
+                while (run->remaining > 0 && !run->cancelled) {
+                    run->ended.wait_for(lock, std::chrono::milliseconds(50));
+                    if (job.isCancelled()) break;
+                }
+            }
+            if (job.isCancelled() || run->cancelled) {
+                run->cancel();  // what is still queued does nothing
+                return;
+            }
+            // Every thumbnail is made: the album is listed again here, and the main thread takes
+            // the listing unless another was asked for meanwhile.
+            PhotoZeltoViewImages::ListingRequest request;
+            std::weak_ptr<PhotoZeltoViewImages> grid;
+            job.onMain([&](FileManagerController& s) {
+                auto& g = static_cast<PhotoZeltoViewImages&>(s);
+                g.deliverThumbnails(run);
+                g.endThumbnails();
+                s.stopAnimating();
+                request = g.beginListing();
+                grid = g.self();
+            });
+            // Handed over even when the job has been cancelled meanwhile: the grid waits for the
+            // listing it asked for, and drops it itself when a newer one was asked for.
+            if (!grid.expired()) deliverListing(grid, request, listAlbum(request));
         },
         false, "thumbnails");
+}
+
+bool PhotoZeltoViewImages::queueThumbnails(
+    const std::shared_ptr<AlbumThumbnailRun>& run,
+    const std::vector<std::pair<std::string, std::weak_ptr<ELCAsset>>>& missing) {
+    if (run != thumbRun_ || run->cancelled) return false;
+    loadThumbDict_.clear();
+    int order = 0;
+    for (const auto& [path, weakTile] : missing) {
+        PendingThumbnail pending{weakTile, --order};
+        auto tile = weakTile.lock();
+        loadThumbDict_[path] = pending;
+        queueThumbnail(path, pending, tile && tile->superview());
+    }
+    return true;
+}
+
+void PhotoZeltoViewImages::queueThumbnail(const std::string& path, const PendingThumbnail& pending, bool shown) {
+    auto run = thumbRun_;
+    if (!run) return;
+    thumbnails_.add(
+        [weak = platform::weakSelf(this), run, path, tile = pending.tile] {
+            platform::Image image;
+            if (!run->cancelled && !platform::Thread::current()->isCancelled()) {
+                // A file of 0 bytes gets no thumbnail.
+                const auto st = platform::FileStatus::target(path);
+                if (st && st->st_size > 0) image = ThumbnailCache::generateThumbnailAndScreenFromPath(path);
+                if (!run->cancelled && run->add(path, tile, std::move(image)))
+                    platform::performOnMain(
+                        [weak, run] {
+                            if (auto s = weak.lock()) s->deliverThumbnails(run);
+                        },
+                        false);
+            }
+            run->taskEnded();
+        },
+        shown ? kVisiblePriority : pending.order, thumbnailKey(path));
+}
+
+void PhotoZeltoViewImages::tileVisibilityChanged(ELCAsset& tile, bool shown) {
+    if (tile.isDirectory() || !thumbRun_ || thumbRun_->cancelled) return;
+    auto it = loadThumbDict_.find(tile.filepath());
+    if (it == loadThumbDict_.end()) return;
+    // Only a thumbnail still queued moves; one being made is left to finish.
+    if (thumbnails_.remove(thumbnailKey(it->first))) queueThumbnail(it->first, it->second, shown);
+}
+
+void PhotoZeltoViewImages::deliverThumbnails(const std::shared_ptr<AlbumThumbnailRun>& run) {
+    std::vector<std::pair<std::weak_ptr<ELCAsset>, platform::Image>> ready;
+    std::vector<std::string> paths;
+    uint64_t done = 0;
+    {
+        std::lock_guard lock(run->mutex);
+        ready.swap(run->made);
+        paths.swap(run->madePaths);
+        std::swap(done, run->finished);
+    }
+    if (run != thumbRun_) return;
+    for (const auto& [weakTile, image] : ready)
+        if (auto tile = weakTile.lock()) tile->setThumbnail(image);
+    for (const auto& p : paths) loadThumbDict_.erase(p);
+    if (done) progressFinished(done);
+}
+
+void PhotoZeltoViewImages::endThumbnails() {
+    if (thumbRun_) thumbRun_->cancel();
+    thumbRun_.reset();
+    loadThumbDict_.clear();
 }
 
 // ---- Counts and title ----

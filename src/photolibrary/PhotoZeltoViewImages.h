@@ -6,19 +6,27 @@
 // made by the screen's worker while the grid is on screen. The footer counts pictures and videos;
 // the title shows the album name and its item count, or the size of the selection.
 //
-// Main thread only; the thumbnail worker runs in the screen's job frame and reaches the screen only
-// through it (a worker of a screen that has gone changes nothing).
+// Main thread only. The listing is read on a worker and handed to the main thread in batches of
+// finished tiles' worth (the first screen shows with the first batch); a listing that a newer one
+// overtook is dropped. The missing thumbnails are made on the grid's own pool, the tiles on screen
+// first, under one job of the screen's job frame that shows their progress, is what Cancel and
+// leaving the screen stop, and lists the album again on its worker when they are all made. The pool
+// ends with the grid: nothing it runs outlives the grid or reaches it once it has gone.
 #pragma once
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "photolibrary/ELCAsset.h"
 #include "photolibrary/ELCAssetGrid.h"
 #include "photolibrary/ELcAssetCellProtocol.h"
 #include "photolibrary/PhotoFileManagerController.h"
+#include "platform/foundation/JobPool.h"
 #include "platform/ui/views/Label.h"
+
+struct AlbumThumbnailRun;
 
 class PhotoZeltoViewImages : public PhotoFileManagerController, public ELcAssetCellProtocol {
 public:
@@ -31,6 +39,8 @@ public:
     static constexpr const char* kCutItem = "CUT_ITEM";
 
     static std::shared_ptr<PhotoZeltoViewImages> instance() { return std::make_shared<PhotoZeltoViewImages>(); }
+    PhotoZeltoViewImages();
+    ~PhotoZeltoViewImages() override;
 
     // ---- The tiles ----
     const std::vector<std::shared_ptr<ELCAsset>>& elcAssets() const { return elcAssets_; }
@@ -42,8 +52,27 @@ public:
     // The shell's redraw of a changed sub-folder: its first-picture thumbnail made again, its tile redrawn.
     void refreshChangedItem(const std::string& path, bool isLocalDocumentEntry) override;
     uint64_t itemNumber() const { return itemNumber_; }
-    // The listing: sub-folders, then pictures and videos, in the current order.
+    // The listing: sub-folders, then pictures and videos, in the current order. Starts reading the
+    // folder on a worker; the tiles change when its batches arrive (isListing until the last).
     void configureSections() override;
+    // A listing was asked for and has not all arrived yet.
+    bool isListing() const { return listingPending_; }
+    // One entry of a listing, read on a worker.
+    struct ListedItem {
+        std::string path;
+        bool isDirectory = false;
+    };
+    // What a listing reads: the folder, the order and its direction. A listing is applied only while
+    // its generation is the newest asked for.
+    struct ListingRequest {
+        uint64_t generation = 0;
+        std::string folder;
+        int64_t displayType = 0;
+        bool asc = true;
+    };
+    // Sub-folders (by path, capitals first), then the album's pictures and videos in the requested
+    // order. Any thread; an unreadable folder lists nothing.
+    static std::vector<ListedItem> listAlbum(const ListingRequest& request);
     // The tiles of a row; empty past the end.
     std::vector<std::shared_ptr<ELCAsset>> assetsForIndexPath(const platform::ui::IndexPath& ip) const;
 
@@ -90,8 +119,14 @@ public:
     void pasteActionEnd(bool isCopy) override;
 
     // ---- Thumbnails ----
-    // Starts the worker that makes the missing thumbnails, unless one runs.
+    // Starts the job that makes the missing thumbnails, unless one runs (once the listing has
+    // arrived, when it is still on its way).
     void loadThumbNoti();
+    // Where the grid's thumbnails are made: ended with the grid.
+    platform::JobPool* thumbnailPool() override { return &thumbnails_; }
+    // A tile came on screen (its thumbnail, when still to be made, goes first) or left it (back to
+    // its place in the album's order).
+    void tileVisibilityChanged(ELCAsset& tile, bool shown) override;
 
     // ---- Counts and title ----
     void setNumberDisplay();
@@ -139,6 +174,29 @@ private:
     std::shared_ptr<PhotoZeltoViewImages> self();
     std::optional<size_t> indexOf(const std::string& path) const;
 
+    // ---- Listing (main thread) ----
+    ListingRequest beginListing();
+    // Hands the finished listing to the main thread, from any thread; the grid takes it in batches,
+    // one a turn of the main loop, while `request` is still the newest listing.
+    static void deliverListing(std::weak_ptr<PhotoZeltoViewImages> grid, const ListingRequest& request,
+                               std::vector<ListedItem> items);
+    void applyListingBatch(uint64_t generation, const std::shared_ptr<const std::vector<ListedItem>>& listing,
+                           size_t at);
+    void finishListing();
+    void startListing(const ListingRequest& request);
+
+    // ---- Thumbnails (main thread) ----
+    struct PendingThumbnail {
+        std::weak_ptr<ELCAsset> tile;
+        int order = 0;  // its place in the album's order: the pool's priority while off screen
+    };
+    // Queues the run's thumbnails (those on screen first); false when the run is no longer the grid's.
+    bool queueThumbnails(const std::shared_ptr<AlbumThumbnailRun>& run,
+                         const std::vector<std::pair<std::string, std::weak_ptr<ELCAsset>>>& missing);
+    void queueThumbnail(const std::string& path, const PendingThumbnail& pending, bool shown);
+    void deliverThumbnails(const std::shared_ptr<AlbumThumbnailRun>& run);
+    void endThumbnails();
+
     std::vector<std::shared_ptr<ELCAsset>> elcAssets_;
     uint64_t videoNumber_ = 0;
     uint64_t folderNumber_ = 0;
@@ -149,4 +207,18 @@ private:
     double gap_ = 4;
     std::shared_ptr<platform::ui::Label> countLabel_;
     bool pickDirectoryForPicker_ = false;  // the mode of the picker being opened
+
+    uint64_t listingGeneration_ = 0;
+    bool listingPending_ = false;
+    bool thumbnailsWanted_ = false;  // asked for while the listing was on its way
+    // A listing that replaces shown tiles is gathered here and shown whole with its last batch.
+    std::vector<std::shared_ptr<ELCAsset>> incoming_;
+    std::unordered_map<std::string, std::shared_ptr<ELCAsset>> previous_;
+    uint64_t incomingVideos_ = 0;
+    uint64_t incomingFolders_ = 0;
+    // The thumbnails of the running job still to be made (loadThumbDict): path -> tile and order.
+    std::shared_ptr<AlbumThumbnailRun> thumbRun_;
+    std::unordered_map<std::string, PendingThumbnail> loadThumbDict_;
+    // Last: its tasks end before the rest of the grid goes.
+    platform::JobPool thumbnails_;
 };

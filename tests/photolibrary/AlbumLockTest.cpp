@@ -18,6 +18,7 @@
 #include "photolibrary/PhotoZeltoManager.h"
 #include "platform/auth/LocalAuthentication.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/Thread.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Driver.h"
@@ -45,7 +46,7 @@ protected:
         ASSERT_TRUE(driver_.topAlert()) << driver_.dumpScreen();
         ASSERT_TRUE(driver_.typeIntoAlert(0, password));
         ASSERT_TRUE(driver_.answerAlert("OK"));
-        driver_.advance(1);
+        settle();
     }
 
     // Hands a picture over as another application would.
@@ -55,7 +56,14 @@ protected:
         std::ofstream(inbox / name) << "jpeg";
         Application::shared().handleOpenURL(platform::URL::fileURLWithPath((inbox / name).string()).absoluteString(),
                                             "test");
+        settle();
+    }
+
+    // A second of the screens' timers, then what the workers hand over (an album grid lists its
+    // folder on one).
+    void settle() {
         driver_.advance(1);
+        driver_.runUntil([&] { return platform::Thread::runningCount() == 0 && driver_.pump() == 0; }, 20);
     }
 
     std::string topTitle() const {

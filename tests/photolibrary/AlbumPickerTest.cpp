@@ -6,6 +6,7 @@
 
 #include "AlbumScreensFixture.h"
 #include "photolibrary/PhotoZeltoViewImages.h"
+#include "platform/foundation/Thread.h"
 #include "platform/ui/views/Label.h"
 
 using namespace album_test;
@@ -40,12 +41,13 @@ protected:
             if (driver.isReachable(*label->superview())) return label->superview();
         return nullptr;
     }
-    // The picker's screens make their thumbnails first, under their busy overlay.
+    // The picker's screens list their folder and make their thumbnails first, on workers.
     void pickerIdle() {
         driver.runUntil(
             [&] {
                 auto top = pickerTop();
-                return !top || !top->isExecuting();
+                if (top && top->isExecuting()) return false;
+                return platform::Thread::runningCount() == 0 && driver.pump() == 0;
             },
             20);
         driver.pump();

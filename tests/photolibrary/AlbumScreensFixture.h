@@ -14,6 +14,7 @@
 #include "MediaFixtures.h"
 #include "browser/BrowserServices.h"
 #include "photolibrary/PhotoZeltoManager.h"
+#include "platform/foundation/Thread.h"
 #include "platform/photos/ChangeRequest.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Driver.h"
@@ -137,8 +138,15 @@ protected:
         auto a = driver.topAlert();
         return a ? a->message().value_or("") : "";
     }
+    // Until no screen runs a job, no worker runs (a grid's listing and thumbnails among them) and
+    // what they handed over has run.
     bool waitIdle(double seconds = 20) {
-        return driver.runUntil([&] { return !anyExecuting(); }, seconds);
+        return driver.runUntil(
+            [&] {
+                if (anyExecuting() || platform::Thread::runningCount() > 0) return false;
+                return driver.pump() == 0 && platform::Thread::runningCount() == 0 && !anyExecuting();
+            },
+            seconds);
     }
 
     std::shared_ptr<photos::PhotoLibrary> library;

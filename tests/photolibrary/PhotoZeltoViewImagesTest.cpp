@@ -4,6 +4,7 @@
 // the tiles laid out again after a turn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "AlbumScreensFixture.h"
@@ -12,6 +13,7 @@
 #include "photolibrary/ELCAsset.h"
 #include "photolibrary/ELCAssetGrid.h"
 #include "photolibrary/PhotoZeltoViewImages.h"
+#include "platform/foundation/Thread.h"
 
 using namespace album_test;
 
@@ -49,6 +51,32 @@ protected:
             if (grid->elcAssets()[i]->selected()) out.push_back(i);
         return out;
     }
+    // The album list's row of an album opened with a tap, as a finger opens it; the grid on top.
+    std::shared_ptr<PhotoZeltoViewImages> openFromList(const std::string& row) {
+        show();
+        EXPECT_TRUE(waitIdle());
+        EXPECT_TRUE(tapRow(row)) << driver.dumpScreen();
+        grid = std::dynamic_pointer_cast<PhotoZeltoViewImages>(nav->topViewController());
+        return grid;
+    }
+    // The grid tile named `name` where a finger reaches it (its row scrolled into view).
+    std::shared_ptr<platform::ui::View> reachableTile(const std::string& name) {
+        const auto& tiles = grid->elcAssets();
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            if (FileUtil::getFileName(tiles[i]->filepath()) != name) continue;
+            grid->tableView()->scrollToRowAtIndexPath({0, int64_t(i / grid->colsNumber())},
+                                                      platform::ui::ScrollPosition::None, false);
+            driver.pump();
+            return driver.isReachable(*tiles[i]) ? tiles[i] : nullptr;
+        }
+        return nullptr;
+    }
+    std::vector<std::string> selectedNames() const {
+        std::vector<std::string> out;
+        for (auto& p : grid->selectedRows()) out.push_back(FileUtil::getFileName(p));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
     std::shared_ptr<PhotoZeltoViewImages> grid;
 };
 
@@ -64,6 +92,7 @@ TEST_F(AlbumGrid, FoldersFirstThenMediaCapitalsFirstAndDescendingReversesOnlyFil
     EXPECT_EQ(grid->footerText(), "2 photos, 1 videos");
     EXPECT_EQ(grid->title(), "Trip(5)");
     grid->orderChange();
+    ASSERT_TRUE(waitIdle());  // the new order is listed on a worker
     EXPECT_EQ(names(), (std::vector<std::string>{"B", "a", "z.jpg", "m.mov", "A.PNG"}));
 }
 
@@ -189,6 +218,67 @@ TEST_F(AlbumGrid, AVideoOpensTheViewerOnPicturesAndVideosOnly) {
     ASSERT_EQ(media->requests.size(), 1u);
     EXPECT_EQ(media->requests[0].currentItem, path(".Trip/m.mp4"));
     EXPECT_EQ(media->requests[0].items, (std::vector<std::string>{path(".Trip/a.jpg"), path(".Trip/m.mp4")}));
+}
+
+TEST_F(AlbumGrid, ABigAlbumOpensScrollsAndKeepsItsTilesAndSelectionWhenListedAgain) {
+    for (int i = 0; i < 60; ++i) picture(".Big/p" + std::to_string(100 + i) + ".jpg");
+    ASSERT_TRUE(openFromList("Big (60)"));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(grid->elcAssets().size(), 60u);
+    EXPECT_EQ(grid->title(), "Big(60)");
+    for (const auto& tile : grid->elcAssets())
+        EXPECT_TRUE(fs::exists(ThumbnailCache::getThumbFileForPath(tile->filepath(), false, false)))
+            << tile->filepath();
+
+    // Down at the end of the album: a hold selects the last tile, a tap the one before it.
+    auto last = reachableTile("p159.jpg");
+    ASSERT_TRUE(last) << driver.dumpScreen();
+    ASSERT_TRUE(driver.longPress(last, 1));
+    driver.pump();
+    auto before = reachableTile("p158.jpg");
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(driver.tapView(before));
+    driver.pump();
+    EXPECT_EQ(selectedNames(), (std::vector<std::string>{"p158.jpg", "p159.jpg"}));
+    EXPECT_EQ(grid->title(), "2 items selected");
+
+    // A picture arrives in the album: it is listed again, on a worker, with the same tiles in the
+    // same order around the new one and the selection kept.
+    std::vector<const ELCAsset*> tilesBefore;
+    for (const auto& t : grid->elcAssets()) tilesBefore.push_back(t.get());
+    picture(".Big/p1305.jpg");
+    ASSERT_TRUE(driver.runUntil([&] { return grid->isReloadPending(); }, 10));
+    driver.advance(PhotoZeltoViewImages::kWatcherMaxDelay);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(grid->elcAssets().size(), 61u);
+    EXPECT_EQ(FileUtil::getFileName(grid->elcAssets()[31]->filepath()), "p1305.jpg");  // after p130.jpg
+    for (size_t i = 0, j = 0; i < grid->elcAssets().size(); ++i) {
+        if (i == 31) continue;
+        EXPECT_EQ(grid->elcAssets()[i].get(), tilesBefore[j++]) << i;
+    }
+    EXPECT_EQ(selectedNames(), (std::vector<std::string>{"p158.jpg", "p159.jpg"}));
+    EXPECT_TRUE(grid->elcAssets()[59]->selected());
+    EXPECT_TRUE(grid->elcAssets()[60]->selected());
+    EXPECT_EQ(grid->title(), "2 items selected");
+}
+
+TEST_F(AlbumGrid, LeavingWhileThumbnailsAreMadeEndsTheirWorkWithTheScreen) {
+    // Pictures big enough that their thumbnails take a while.
+    fs::create_directories(path(".Many"));
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(fixtures::writeQuadrantPicture(path(".Many/p" + std::to_string(i) + ".jpg"), 1200, 900));
+    ASSERT_TRUE(openFromList("Many (40)"));
+    std::weak_ptr<PhotoZeltoViewImages> weak = grid;
+    ASSERT_TRUE(driver.runUntil([&] { return grid->isExecuting(); }, 20)) << "the thumbnails are being made";
+    grid.reset();
+    ASSERT_TRUE(driver.back()) << driver.dumpScreen();
+    driver.pump();
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    // The grid goes once its job has let go of it; its pool ends with it and nothing it started
+    // works on.
+    ASSERT_TRUE(driver.runUntil([&] { return weak.expired(); }, 20));
+    EXPECT_TRUE(driver.runUntil([] { return platform::Thread::runningCount() == 0; }, 20));
+    EXPECT_NE(driver.dumpScreen().find("Many (40)"), std::string::npos) << driver.dumpScreen();
 }
 
 }  // namespace
