@@ -510,21 +510,20 @@ void PhotoZeltoViewImages::loadThumbNoti() {
     if (isExecuting() || (thumbRun_ && !thumbRun_->cancelled)) return;
     endThumbnails();
     // Which thumbnails are missing is asked of the disk on the worker, a file per picture.
-    std::vector<std::pair<std::string, std::weak_ptr<ELCAsset>>> pictures;
+    MissingThumbnails pictures;
     pictures.reserve(elcAssets_.size());
     for (auto& t : elcAssets_)
         if (!t->isDirectory()) pictures.emplace_back(t->filepath(), t);
     if (pictures.empty()) return;
     auto run = std::make_shared<AlbumThumbnailRun>();
     thumbRun_ = run;
-    const std::string folder = fullFolderPath();
     startThread(
-        [run, pictures = std::move(pictures), folder](FileManagerJob& job) {
+        [run, pictures = std::move(pictures)](FileManagerJob& job) {
             std::vector<std::string> paths;
             paths.reserve(pictures.size());
             for (const auto& p : pictures) paths.push_back(p.first);
             const std::vector<std::string> thumbs = ThumbnailCache::getThumbFilesForPaths(paths);
-            std::vector<std::pair<std::string, std::weak_ptr<ELCAsset>>> missing;
+            MissingThumbnails missing;
             for (size_t i = 0; i < pictures.size() && !job.isCancelled(); ++i) {
                 // An empty thumbnail is what a power cut can leave of one being written: made again.
                 const auto st = platform::FileStatus::target(thumbs[i]);
@@ -539,11 +538,12 @@ void PhotoZeltoViewImages::loadThumbNoti() {
                 std::lock_guard lock(run->mutex);
                 run->remaining = missing.size();
             }
+            auto queue = std::make_shared<const MissingThumbnails>(std::move(missing));
             bool queued = false;
             job.onMain([&](FileManagerController& s) {
                 s.startAnimating(FileBundleLocalizedString("Importing"), true);
-                s.setTotalSizeWithNum(missing.size());
-                queued = static_cast<PhotoZeltoViewImages&>(s).queueThumbnails(run, missing);
+                s.setTotalSizeWithNum(queue->size());
+                queued = static_cast<PhotoZeltoViewImages&>(s).queueThumbnails(run, queue, 0);
             });
             if (!queued || run->cancelled) {
                 run->cancel();
@@ -579,18 +579,29 @@ void PhotoZeltoViewImages::loadThumbNoti() {
         false, "thumbnails");
 }
 
-bool PhotoZeltoViewImages::queueThumbnails(
-    const std::shared_ptr<AlbumThumbnailRun>& run,
-    const std::vector<std::pair<std::string, std::weak_ptr<ELCAsset>>>& missing) {
+bool PhotoZeltoViewImages::queueThumbnails(const std::shared_ptr<AlbumThumbnailRun>& run,
+                                           const std::shared_ptr<const MissingThumbnails>& missing, size_t at) {
     if (run != thumbRun_ || run->cancelled) return false;
-    loadThumbDict_.clear();
-    int order = 0;
-    for (const auto& [path, weakTile] : missing) {
-        PendingThumbnail pending{weakTile, --order};
-        auto tile = weakTile.lock();
-        loadThumbDict_[path] = pending;
-        queueThumbnail(path, pending, tile && tile->superview());
+    // A batch a turn of the main loop, the tiles on screen first.
+    constexpr size_t kBatch = 1024;
+    if (at == 0) loadThumbDict_.clear();
+    const size_t end = std::min(missing->size(), at + kBatch);
+    for (const bool onScreen : {true, false}) {
+        for (size_t i = at; i < end; ++i) {
+            const auto& [path, weakTile] = (*missing)[i];
+            auto tile = weakTile.lock();
+            if ((tile && tile->superview()) != onScreen) continue;
+            const PendingThumbnail pending{weakTile, -1 - int(i)};
+            loadThumbDict_[path] = pending;
+            queueThumbnail(path, pending, onScreen);
+        }
     }
+    if (end < missing->size())
+        platform::performOnMain(
+            [weak = platform::weakSelf(this), run, missing, end] {
+                if (auto s = weak.lock()) s->queueThumbnails(run, missing, end);
+            },
+            false);
     return true;
 }
 

@@ -190,9 +190,11 @@ private:
         std::weak_ptr<ELCAsset> tile;
         int order = 0;  // its place in the album's order: the pool's priority while off screen
     };
-    // Queues the run's thumbnails (those on screen first); false when the run is no longer the grid's.
+    using MissingThumbnails = std::vector<std::pair<std::string, std::weak_ptr<ELCAsset>>>;
+    // Queues the run's thumbnails from `at` on, a batch a turn (those on screen first); false when
+    // the run is no longer the grid's.
     bool queueThumbnails(const std::shared_ptr<AlbumThumbnailRun>& run,
-                         const std::vector<std::pair<std::string, std::weak_ptr<ELCAsset>>>& missing);
+                         const std::shared_ptr<const MissingThumbnails>& missing, size_t at);
     void queueThumbnail(const std::string& path, const PendingThumbnail& pending, bool shown);
     void deliverThumbnails(const std::shared_ptr<AlbumThumbnailRun>& run);
     void endThumbnails();
