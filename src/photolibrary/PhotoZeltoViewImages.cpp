@@ -33,6 +33,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/WeakSelf.h"
+#include "platform/ui/ContentLoading.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/Orientation.h"
@@ -175,6 +176,7 @@ std::vector<PhotoZeltoViewImages::ListedItem> PhotoZeltoViewImages::listAlbum(co
 }
 
 PhotoZeltoViewImages::ListingRequest PhotoZeltoViewImages::beginListing() {
+    if (!listingPending_) platform::ui::ContentLoading::begin();
     listingPending_ = true;
     return {++listingGeneration_, fullFolderPath(), displayType(), isOrderAsc()};
 }
@@ -260,6 +262,7 @@ void PhotoZeltoViewImages::applyListingBatch(uint64_t generation,
 }
 
 void PhotoZeltoViewImages::finishListing() {
+    if (listingPending_) platform::ui::ContentLoading::end();
     listingPending_ = false;
     if (listedBefore_) {
         elcAssets_.swap(incoming_);
@@ -498,6 +501,7 @@ PhotoZeltoViewImages::PhotoZeltoViewImages()
     : thumbnails_("album thumbnail", std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 2, 4)) {}
 
 PhotoZeltoViewImages::~PhotoZeltoViewImages() {
+    if (listingPending_) platform::ui::ContentLoading::end();
     if (thumbRun_) thumbRun_->cancel();
     thumbnails_.endJobs();
 }

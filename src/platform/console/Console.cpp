@@ -9,6 +9,7 @@
 #include "platform/auth/LocalAuthentication.h"
 #include "platform/console/ConsoleCommand.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/ContentLoading.h"
 
 namespace platform::ui {
 
@@ -214,13 +215,14 @@ void Console::settle() {
     auto& loop = RunLoop::main();
     loop.pump();
     // What a touch started on the main thread lands before the screen is written, so that it
-    // shows what the user would see: the work it queued, its transitions, and a timer about to
-    // fire (a single tap is told once no second tap came). Background jobs go on meanwhile, and
-    // `wait` waits for them.
+    // shows what the user would see: the work it queued, its transitions, a timer about to fire
+    // (a single tap is told once no second tap came) and the content a screen it opened reads on
+    // a worker. Other background jobs go on meanwhile, and `wait` waits for them.
     if (!RunLoop::isVirtualClock())
         loop.runUntil(
             [&loop] {
-                if (loop.pump() > 0 || Animation::pendingCount() > 0 || LocalAuthentication::pendingReplies() > 0)
+                if (loop.pump() > 0 || Animation::pendingCount() > 0 || LocalAuthentication::pendingReplies() > 0 ||
+                    ContentLoading::pendingCount() > 0)
                     return false;
                 const auto due = loop.nextOneShotDue();
                 return !due || *due > RunLoop::now() + kSettleSoonSeconds;
@@ -229,7 +231,7 @@ void Console::settle() {
     // Under the virtual clock transitions end only when a test moves the clock on.
     loop.runUntil(
         [] {
-            return LocalAuthentication::pendingReplies() == 0 &&
+            return LocalAuthentication::pendingReplies() == 0 && ContentLoading::pendingCount() == 0 &&
                    (RunLoop::isVirtualClock() || Animation::pendingCount() == 0);
         },
         kSettleSeconds);

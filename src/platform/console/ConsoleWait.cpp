@@ -11,6 +11,7 @@
 #include "platform/foundation/Ascii.h"
 #include "platform/foundation/Thread.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/ContentLoading.h"
 #include "platform/ui/views/DumpText.h"
 
 namespace platform::ui {
@@ -106,6 +107,7 @@ bool Console::isIdle(std::string* why) {
     // over is queued, and a turn that finds nothing ready has run it all.
     if (const size_t jobs = Thread::runningCount()) return busy(std::to_string(jobs) + " background job(s) running");
     if (Animation::pendingCount() > 0) return busy("an animation is running");
+    if (ContentLoading::pendingCount() > 0) return busy("a screen's content is on its way");
     if (LocalAuthentication::pendingReplies() > 0) return busy("a Touch ID reply is on its way");
     if (loop.pump() > 0 || Thread::runningCount() > 0) return busy("the main loop still had work");
     return true;
