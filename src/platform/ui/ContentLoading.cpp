@@ -10,9 +10,10 @@ std::atomic<size_t> gPending{0};
 
 void ContentLoading::begin() { ++gPending; }
 
+// Never below zero: an end without its begin changes nothing.
 void ContentLoading::end() {
-    for (size_t n = gPending.load(); n > 0 && !gPending.compare_exchange_weak(n, n - 1);) {
-    }
+    size_t n = gPending.load();
+    while (n > 0 && !gPending.compare_exchange_weak(n, n - 1)) {}
 }
 
 size_t ContentLoading::pendingCount() { return gPending.load(); }
