@@ -3,10 +3,11 @@
 // - Download: one file (PZ_BENCH_HTTP_BYTES, default 1 GiB) fetched with curl from our server
 //   ("downloadtemp") and from nginx, three times each in turn, the best time of each counted;
 //   counters in MiB/s and "speedup" = nginx's time over ours (goal >= 1.0).
-// - Listings: folders of 10 and of 1,000 items listed ("list") by wrk (2 threads, 64 connections)
-//   for PZ_BENCH_HTTP_SECONDS (default 5), twice, against nginx sending the same bytes as a static
-//   page; the best requests/s of each and "speedup" = ours / nginx's (goal >= 1.0), with the most
-//   socket errors wrk saw in a run of each.
+// - Listings: folders of 10 and of 1,000 items listed ("list") by wrk (2 threads, 32 connections:
+//   as many as our server lets one address hold open, so that every connection is served rather
+//   than closed and opened again; nginx gets the same) for PZ_BENCH_HTTP_SECONDS (default 5),
+//   twice, against nginx sending the same bytes as a static page; the best requests/s of each and
+//   "speedup" = ours / nginx's (goal >= 1.0), with the most socket errors wrk saw in a run of each.
 // `make bench` installs nginx-light, wrk and curl when missing; without them the benchmarks report
 // an error and the other benchmarks still run. Fixtures live beside this program and are deleted.
 #include <benchmark/benchmark.h>
@@ -30,6 +31,7 @@
 #include "BenchSupport.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
+#include "platform/http/HTTPServer.h"
 #include "wifishare/server/WiFiShare.h"
 
 namespace fs = std::filesystem;
@@ -47,8 +49,9 @@ struct WrkRun {
     double socketErrors = 0;
 };
 
-WrkRun wrkRun(const std::string& url, uint64_t seconds) {
-    const std::string out = capture("wrk -t2 -c64 -d" + std::to_string(seconds) + "s '" + url + "' 2>&1");
+WrkRun wrkRun(const std::string& url, unsigned connections, uint64_t seconds) {
+    const std::string out =
+        capture("wrk -t2 -c" + std::to_string(connections) + " -d" + std::to_string(seconds) + "s '" + url + "' 2>&1");
     WrkRun run;
     if (const size_t at = out.find("Requests/sec:"); at != std::string::npos)
         run.rate = std::atof(out.c_str() + at + 13);
@@ -72,6 +75,10 @@ struct Fixture {
     fs::path root;
     uint64_t bytes = bench::envNumber("PZ_BENCH_HTTP_BYTES", 1ULL << 30);
     uint64_t wrkSeconds = bench::envNumber("PZ_BENCH_HTTP_SECONDS", 5);
+    // wrk's connections, for both servers alike. They all come from one address (loopback): no
+    // more than our server lets one address hold open, or it closes the rest at once and wrk
+    // spends its time opening them again.
+    unsigned wrkConnections = 64;
     std::shared_ptr<WiFiShare> share;
     pid_t nginx = -1;
     uint16_t nginxPort = 0;
@@ -98,6 +105,8 @@ struct Fixture {
             error = "our server did not start";
             return;
         }
+        if (const unsigned perAddress = share->webServer()->limits().maxConnectionsPerAddress; perAddress > 0)
+            wrkConnections = std::min(wrkConnections, perAddress);
         // nginx serves Documents and, as its static pages, the bytes of our listings.
         for (int entries : kListingSizes) {
             const std::string name = "list" + std::to_string(entries);
@@ -198,8 +207,8 @@ void SmallListings(benchmark::State& state) {
     double ours = 0, theirs = 0, oursErrors = 0, theirErrors = 0;
     for (auto _ : state) {
         for (int turn = 0; turn < 2; ++turn) {
-            const WrkRun a = wrkRun(f.ours("/" + name + "?type=list&guid=BENCH"), f.wrkSeconds);
-            const WrkRun b = wrkRun(f.theirs("/" + name + ".txt"), f.wrkSeconds);
+            const WrkRun a = wrkRun(f.ours("/" + name + "?type=list&guid=BENCH"), f.wrkConnections, f.wrkSeconds);
+            const WrkRun b = wrkRun(f.theirs("/" + name + ".txt"), f.wrkConnections, f.wrkSeconds);
             ours = std::max(ours, a.rate);
             theirs = std::max(theirs, b.rate);
             oursErrors = std::max(oursErrors, a.socketErrors);
@@ -209,9 +218,12 @@ void SmallListings(benchmark::State& state) {
     }
     state.counters["ours_rps"] = ours;
     state.counters["nginx_rps"] = theirs;
+    state.counters["connections"] = f.wrkConnections;
     state.counters["ours_socket_errors"] = oursErrors;
     state.counters["nginx_socket_errors"] = theirErrors;
-    bench::reportSpeedup(state, "share server: listing of " + std::to_string(state.range(0)) + " entries, wrk 2x64",
+    bench::reportSpeedup(state,
+                         "share server: listing of " + std::to_string(state.range(0)) + " entries, wrk 2x" +
+                             std::to_string(f.wrkConnections),
                          "nginx", theirs > 0 ? ours / theirs : 0, 1.0);
 }
 BENCHMARK(SmallListings)->Arg(10)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -49,6 +49,7 @@ void UserDefaults::open(const fs::path& file) {
     // The count only grows: a write of the previous contents still in flight then can never mark
     // later changes as saved.
     savedGeneration_ = generation_;
+    ++changeCount_;
 }
 
 fs::path UserDefaults::filePath() const {
@@ -69,11 +70,15 @@ void UserDefaults::setObject(const Value& value, const std::string& key) {
     if (value.isNull()) values_.erase(key);
     else values_[key] = value;
     ++generation_;
+    ++changeCount_;
 }
 
 void UserDefaults::removeObjectForKey(const std::string& key) {
     std::lock_guard lock(mutex_);
-    if (values_.erase(key)) ++generation_;
+    if (values_.erase(key)) {
+        ++generation_;
+        ++changeCount_;
+    }
 }
 
 std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const {
@@ -118,6 +123,12 @@ std::optional<Value::Data> UserDefaults::dataForKey(const std::string& key) cons
 void UserDefaults::registerDefaults(const Value::Dictionary& defaults) {
     std::lock_guard lock(mutex_);
     for (const auto& [key, value] : defaults) defaults_[key] = value;
+    ++changeCount_;
+}
+
+uint64_t UserDefaults::changeCount() const {
+    std::lock_guard lock(mutex_);
+    return changeCount_;
 }
 
 Value::Dictionary UserDefaults::dictionaryRepresentation() const {

@@ -57,6 +57,11 @@ public:
     // Every stored key with its value (registered defaults below them).
     Value::Dictionary dictionaryRepresentation() const;
 
+    // A count that grows with every change of what the store answers (a value set or removed, a
+    // file opened, defaults registered): whoever keeps something made from the store knows by it
+    // whether that is still current.
+    uint64_t changeCount() const;
+
     // Writes the store when it changed since the last write; false when the file cannot be written
     // (the store keeps its values and tries again next time), with the reason in `error`.
     bool synchronize(Error* error = nullptr);
@@ -69,6 +74,7 @@ private:
     Value::Dictionary defaults_;
     uint64_t generation_ = 0;       // changes made
     uint64_t savedGeneration_ = 0;  // changes on disk
+    uint64_t changeCount_ = 0;      // changes of what is answered, opening a file included
 };
 
 }  // namespace platform

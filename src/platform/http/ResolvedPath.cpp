@@ -58,6 +58,8 @@ std::optional<ResolvedPath> resolveUnder(const std::string& root, const std::str
     out.isDirectory = S_ISDIR(st.st_mode);
     out.isRegularFile = S_ISREG(st.st_mode);
     out.isSymbolicLink = S_ISLNK(st.st_mode);
+    out.device = static_cast<uint64_t>(st.st_dev);
+    out.inode = static_cast<uint64_t>(st.st_ino);
     return out;
 }
 

@@ -8,6 +8,7 @@
 // changed. A missing item answers the place it would have, below the nearest folder of its way
 // that exists, so that the caller decides what a missing item means. Thread-safe.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,10 @@ struct ResolvedPath {
     bool isDirectory = false;
     bool isRegularFile = false;
     bool isSymbolicLink = false;  // only with LastComponent::Link
+    // The item's identity (st_dev, st_ino) as it was looked at; 0 for the root itself (not looked
+    // at) and for a missing item.
+    uint64_t device = 0;
+    uint64_t inode = 0;
 };
 
 // Follow: the item must not be a link (a link answers none). Link: a link at the end is answered

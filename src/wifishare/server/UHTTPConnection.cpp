@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
@@ -25,6 +26,7 @@
 #include "archive/core/UZipFileArchive.h"
 #include "platform/foundation/Ascii.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentCoding.h"
 #include "platform/foundation/SafePath.h"
@@ -437,19 +439,25 @@ bool UHTTPConnection::isServableSupportFile(const ResolvedPath& resolved) {
 // ---- Listing ----
 
 UHTTPConnection::Response UHTTPConnection::getCurrentList(const QueryMap& map) {
-    if (!folderPath()) return nullptr;
+    auto folder = folderPath();
+    if (!folder) return nullptr;
     auto value = [&](const char* key) -> std::optional<std::string> {
         auto it = map.find(key);
         return it == map.end() ? std::nullopt : std::optional<std::string>(it->second);
     };
     std::optional<std::string> guid;
     if (!getGUID().empty()) guid = getGUID();
-    return setOutputString(actionList(value("password"), guid));
+    return setOutputString(actionList(folder, value("password"), guid));
 }
 
 std::string UHTTPConnection::actionList(const std::optional<std::string>& password,
                                         const std::optional<std::string>& guid) {
-    auto folder = folderPath();
+    return actionList(folderPath(), password, guid);
+}
+
+std::string UHTTPConnection::actionList(const std::optional<ResolvedPath>& folder,
+                                        const std::optional<std::string>& password,
+                                        const std::optional<std::string>& guid) {
     const std::string relative = folder ? folder->relative : std::string();
     bool isSecret = WiFiShareBase::isPasswordGuarded(relative);
     bool isSame = folder && isSameWithGetList(relative, password, guid);
@@ -479,13 +487,33 @@ std::string UHTTPConnection::actionList(const std::optional<std::string>& passwo
            localized("Delete") + "','ConfirmDelete':'" + localized("ConfirmDelete") + "','title':'" +
            StringUtil::jsonCharFilter(SoftUtil::title()) + "'";
     if (isSame) {
-        std::vector<std::string> names;
-        if (folder && folder->exists && folder->isDirectory) names = loadCurrentFileList(folder->path);
-        loadCurrentFileListToOutPut(out, names, folder ? folder->path : documents());
+        if (folder && folder->exists && folder->isDirectory)
+            writeListedItems(out, *listingOf(*folder), folder->path, "items");
+        else loadCurrentFileListToOutPut(out, {}, folder ? folder->path : documents());
         loadOther(out);
     }
     out += ",'dir':'" + StringUtil::jsonCharFilter(request().path) + "'}";
     return out;
+}
+
+std::shared_ptr<const ShareListingCache::Listing> UHTTPConnection::listingOf(const ResolvedPath& folder) {
+    auto make = [&](ShareListingCache::Watch& watch) { return makeListing(folder.path, watch); };
+    auto s = share();
+    auto cache = s ? s->listingCache() : nullptr;
+    if (!cache) {
+        ShareListingCache::Watch none;
+        return std::make_shared<const ShareListingCache::Listing>(make(none));
+    }
+    uint64_t device = folder.device, inode = folder.inode;
+    if (folder.relative.empty()) {
+        // Documents itself is not looked at by the resolution.
+        if (auto st = platform::FileStatus::entry(folder.path)) {
+            device = static_cast<uint64_t>(st->st_dev);
+            inode = static_cast<uint64_t>(st->st_ino);
+        }
+    }
+    // Each flavour lists its own names and counts: the key names the flavour as well.
+    return cache->listing(std::string(typeid(*this).name()) + '\n' + folder.path, device, inode, make);
 }
 
 std::vector<std::string> UHTTPConnection::loadCurrentFileList(const std::string& folder) {
@@ -519,38 +547,107 @@ std::string UHTTPConnection::iconurl(const std::string& path, bool isdir) {
 
 void UHTTPConnection::loadCurrentFileListToOutPut(std::string& out, const std::vector<std::string>& files,
                                                   const std::string& folder, const std::string& tag) {
-    out += ",'" + tag + "':[";
+    ShareListingCache::Watch none;
+    writeListedItems(out, makeListing(folder, none, &files), folder, tag);
+}
+
+namespace {
+// ICU's formatters must not be shared between threads: each serving thread keeps its own.
+const DateFormatter& listingDateFormatter() {
+    thread_local const DateFormatter formatter = DateUtil::stringDateFormatter(DateUtil::kDateTimePattern);
+    return formatter;
+}
+}  // namespace
+
+ShareListingCache::Listing UHTTPConnection::makeListing(const std::string& folder, ShareListingCache::Watch& watch,
+                                                        const std::vector<std::string>* names) {
+    ShareListingCache::Listing listing;
+    // Watched before it is read: a change from now on is seen, an earlier one is read.
+    watch.add(folder);
     // The folder was resolved without links; its entries are looked at where they are, and an
     // entry that is a link (it could lead out of Documents) is not listed.
     auto dir = platform::FileDescriptor::open(folder, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (!dateFormatter_) dateFormatter_.emplace(DateUtil::stringDateFormatter("yyyy-MM-dd HH:mm:ss"));
-    int id = 0;
-    for (const auto& name : files) {
+    if (!dir) return listing;
+    struct stat self {};
+    if (::fstat(dir.get(), &self) == 0) {
+        listing.device = static_cast<uint64_t>(self.st_dev);
+        listing.inode = static_cast<uint64_t>(self.st_ino);
+    }
+    const std::vector<std::string> read = names ? std::vector<std::string>() : loadCurrentFileList(folder);
+    const bool showExtension = isShowFileExtension();
+    for (const auto& name : names ? *names : read) {
         struct stat st {};
-        if (!dir || !platform::SafePath::isSafeName(name) ||
+        if (!platform::SafePath::isSafeName(name) ||
             ::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode))
             continue;
-        const std::string path = folder + "/" + name;
-        const bool isdir = S_ISDIR(st.st_mode);
-        const std::string shown = isShowFileExtension() ? name : FileUtil::getFileNameNoExtension(name);
-        const std::string url = getURLPath(name, isdir ? "child" : "file");
-        const std::string downloadurl = isdir ? "" : getURLPath(name, "downloadtemp");
-        const bool ispass = isdir && FileManagerUtil::isPasswordFile(path);
-        // A folder this browser has not unlocked does not tell how much it holds.
-        const uint64_t count =
-            isdir && isAccessibleItem(FileUtil::getDocumentRelativePath(path)) ? getFileChildsCount(path) : 0;
+        ShareListingCache::Item item;
+        item.name = name;
+        item.isdir = S_ISDIR(st.st_mode);
+        item.shownText = StringUtil::jsonCharFilter(showExtension ? name : FileUtil::getFileNameNoExtension(name));
+        item.urlName = encodePathComponents(name);
+        item.size = static_cast<uint64_t>(st.st_size);
         const platform::Date modified = platform::Date::dateWithTimeIntervalSince1970(
             static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9);
-        if (id > 0) out += ",";
-        out += "{'name':'" + StringUtil::jsonCharFilter(shown) + "','url':'" + StringUtil::jsonCharFilter(url) +
-               "','downloadurl':'" + StringUtil::jsonCharFilter(downloadurl) + "','iconurl':'" +
-               StringUtil::jsonCharFilter(iconurl(path, isdir)) + "','isdir':" + flag(isdir) +
-               ",'id':" + std::to_string(id) + ",'filesize':" + std::to_string(static_cast<uint64_t>(st.st_size)) +
-               ",'modDate':'" + StringUtil::jsonCharFilter(dateFormatter_->stringFromDate(modified)) +
-               "','ispass':" + flag(ispass) + ",'count':" + std::to_string(count) + "}";
+        item.modDate = StringUtil::jsonCharFilter(listingDateFormatter().stringFromDate(modified));
+        if (item.isdir) {
+            const std::string path = folder + "/" + name;
+            item.locked = FileManagerUtil::isPasswordFile(path);
+            watch.add(path);
+            item.count = getFileChildsCount(path);
+        }
+        listing.items.push_back(std::move(item));
+    }
+    return listing;
+}
+
+void UHTTPConnection::writeListedItems(std::string& out, const ShareListingCache::Listing& listing,
+                                       const std::string& folder, const std::string& tag) {
+    out += ",'" + tag + "':[";
+    // The addresses: the request path and the name, each percent-encoded (so nothing in them needs
+    // the notation's escapes: the guid is letters, digits and "-"), then the type and the guid.
+    std::string base = request().path;
+    if (!base.ends_with('/')) base += '/';
+    const std::string prefix = encodePathComponents(base);
+    const std::string guidPart = "&guid=" + guid_;
+    out.reserve(out.size() + listing.items.size() * (160 + 2 * (prefix.size() + guidPart.size())));
+    int id = 0;
+    for (const auto& item : listing.items) {
+        const std::string path = folder + "/" + item.name;
+        // A folder this browser has not unlocked does not tell how much it holds.
+        const uint64_t count = item.isdir && isAccessibleItem(FileUtil::getDocumentRelativePath(path)) ? item.count : 0;
+        if (id > 0) out += ',';
+        out += "{'name':'";
+        out += item.shownText;
+        out += "','url':'";
+        out += prefix;
+        out += item.urlName;
+        out += item.isdir ? "?type=child" : "?type=file";
+        out += guidPart;
+        out += "','downloadurl':'";
+        if (!item.isdir) {
+            out += prefix;
+            out += item.urlName;
+            out += "?type=downloadtemp";
+            out += guidPart;
+        }
+        out += "','iconurl':'";
+        out += StringUtil::jsonCharFilter(iconurl(path, item.isdir));
+        out += "','isdir':";
+        out += flag(item.isdir);
+        out += ",'id':";
+        out += std::to_string(id);
+        out += ",'filesize':";
+        out += std::to_string(item.size);
+        out += ",'modDate':'";
+        out += item.modDate;
+        out += "','ispass':";
+        out += flag(item.locked);
+        out += ",'count':";
+        out += std::to_string(count);
+        out += '}';
         ++id;
     }
-    out += "]";
+    out += ']';
 }
 
 // ---- Passwords ----

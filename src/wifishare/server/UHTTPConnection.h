@@ -35,10 +35,10 @@
 #include <string>
 #include <vector>
 
-#include "Common/Utils/text/DateUtil.h"
 #include "platform/http/HTTPConnection.h"
 #include "platform/http/HTTPQuery.h"
 #include "platform/http/ResolvedPath.h"
+#include "wifishare/server/ShareListingCache.h"
 #include "wifishare/server/ShareUpload.h"
 #include "wifishare/server/ShareZipJobs.h"
 
@@ -121,6 +121,14 @@ public:
     virtual std::vector<std::string> loadCurrentFileList(const std::string& folder);  // hook
     void loadCurrentFileListToOutPut(std::string& out, const std::vector<std::string>& files, const std::string& folder,
                                      const std::string& tag = "items");
+    // The items of `folder` as every browser sees them: names from loadCurrentFileList (or
+    // `names`), each looked at once; `watch` is told of the folder before it is read and of each
+    // folder in it before that is counted.
+    ShareListingCache::Listing makeListing(const std::string& folder, ShareListingCache::Watch& watch,
+                                           const std::vector<std::string>* names = nullptr);
+    // Appends the entries array `tag` of a listing of `folder`, with what this browser may see.
+    void writeListedItems(std::string& out, const ShareListingCache::Listing& listing, const std::string& folder,
+                          const std::string& tag);
     virtual uint64_t getFileChildsCount(const std::string& folder);  // hook
     // The request path joined with `name`, each component percent-encoded, then "?type=" and
     // "&guid=".
@@ -206,6 +214,11 @@ protected:
     std::shared_ptr<ShareZipJobs> zipJobs() const;
 
 private:
+    // The listing text of the folder the request path resolved to (none: refused).
+    std::string actionList(const std::optional<platform::http::ResolvedPath>& folder,
+                           const std::optional<std::string>& password, const std::optional<std::string>& guid);
+    // The items of the resolved folder, kept by the server until the folder changes.
+    std::shared_ptr<const ShareListingCache::Listing> listingOf(const platform::http::ResolvedPath& folder);
     // The response hook's work (httpResponseForMethod turns it into 429 when a password was not
     // checked for the throttle).
     Response dispatch(const std::string& method, const std::string& path);
@@ -223,8 +236,6 @@ private:
     std::string guid_;
     bool isDownload_ = false;
     std::string downloadName_;
-    // Made once per connection: a browser asks for many listings on one connection.
-    std::optional<DateFormatter> dateFormatter_;
     // The upload of the current request, when it has one.
     std::unique_ptr<ShareUpload> upload_;
     // The zip archive the current request sends whole, deleted once it was sent.

@@ -123,6 +123,7 @@ WiFiShare::~WiFiShare() {
     if (backgroundToken_) center.removeObserver(backgroundToken_);
     if (foregroundToken_) center.removeObserver(foregroundToken_);
     if (webServer_) webServer_->stop();
+    listingCache_->stop();
     // The holder may go as late as the process's exit, when the container's folders are gone:
     // only jobs still there are stopped.
     try {
@@ -154,6 +155,8 @@ void WiFiShare::stopHttpServer() {
         webServer_->stop();
         PZ_LOG(kLogClass, __func__, "port={}", requestedPort_);
     }
+    // No connection is left to read the listings: their watch closes with the server.
+    listingCache_->stop();
     // The workers are told to stop and end on their own threads (each removes its own folder); the
     // records and the archives already made go now.
     zipJobs_->stopAll();

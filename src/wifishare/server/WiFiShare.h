@@ -8,8 +8,9 @@
 // application left (a server the user had stopped stays stopped). Every start and stop empties the
 // Wi-Fi zip folder (System/Tmp/WifiZip; the rest of the job staging folder belongs to other jobs);
 // every start attempt posts "FileShareChangeNotifiation"; a stop stops the zip jobs and drops
-// their records and archives. Start, stop and the life-cycle run on the main thread; the zip jobs
-// and records are thread-safe (connections and zip workers use them).
+// their records and archives, and drops the kept folder listings and closes their watch. Start,
+// stop and the life-cycle run on the main thread; the zip jobs, their records and the kept
+// listings are thread-safe (connections and zip workers use them).
 #pragma once
 #include <cstdint>
 #include <map>
@@ -20,6 +21,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/http/HTTPServer.h"
+#include "wifishare/server/ShareListingCache.h"
 #include "wifishare/server/ShareZipJobs.h"
 #include "wifishare/server/WiFiShareBase.h"
 #include "wifishare/server/WifiDownloadItem.h"
@@ -60,6 +62,9 @@ public:
 
     // The zip jobs and their records.
     const std::shared_ptr<ShareZipJobs>& zipJobs() const { return zipJobs_; }
+    // The folder listings kept while their folders do not change; emptied, and its watch closed,
+    // when the server stops.
+    const std::shared_ptr<ShareListingCache>& listingCache() const { return listingCache_; }
 
     // ---- Zip progress records, by guid (nothing happens for an empty guid) ----
     void addDownloadItem(const WifiDownloadItem& item);
@@ -78,6 +83,7 @@ private:
     bool resumeOnForeground_ = false;
     ConnectionFactory factory_;
     std::shared_ptr<ShareZipJobs> zipJobs_ = ShareZipJobs::create();
+    std::shared_ptr<ShareListingCache> listingCache_ = std::make_shared<ShareListingCache>();
     platform::NotificationCenter::Token backgroundToken_ = 0;
     platform::NotificationCenter::Token foregroundToken_ = 0;
 };

@@ -1,0 +1,115 @@
+// ShareListingCache.h — what the share server's listings of a folder say alike to every browser,
+// kept until the folder changes. Thread-safe (the server's threads share one).
+//
+// A kept listing holds, for each item of the folder, only what is the same for every browser: its
+// name (as listed and as it goes into an address), whether it is a folder, its size, its
+// modification date as the listing writes it, whether a password locks it and, for a folder, how
+// many items it holds. What depends on the browser (its guid in the addresses, the locked folders
+// it has opened and so whether it may see their counts) is added to it for each request.
+//
+// A listing is kept only while the server's own inotify watch covers it: the folder, and each
+// folder in it, is watched before it is read, and the watch's events are read (without waiting)
+// before every listing is answered, so that any change made by this server, by the application or
+// by another process is seen by the next listing. An overflow of the watch's queue or any failure
+// of the watch drops every kept listing; a folder that cannot be watched is answered but not kept.
+// Passwords are stored in the settings, not in the folder: a listing is kept only while the
+// settings are unchanged since it was made. A listing is also dropped when the path now leads to
+// another folder than the one read (an ancestor renamed and replaced).
+//
+// At most kMaxListings listings, kMaxItems items and kMaxWatches watched folders are kept (the
+// least recently used listings go first); a listing larger than that is answered and not kept. The
+// watch's descriptor is opened on first use and closed by stop(), which the server calls once its
+// connections are gone; the next use opens it again.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class ShareListingCache {
+public:
+    static constexpr size_t kMaxListings = 64;
+    static constexpr size_t kMaxItems = 200000;
+    static constexpr size_t kMaxWatches = 8192;
+
+    struct Item {
+        std::string name;       // the name in the folder
+        std::string shownText;  // the name as listed, ready for the notation
+        std::string urlName;    // the name as a component of an address
+        bool isdir = false;
+        bool locked = false;  // a password is stored for it
+        uint64_t size = 0;
+        uint64_t count = 0;    // a folder's items, whoever may see them
+        std::string modDate;   // ready for the notation; "" when unreadable
+    };
+    struct Listing {
+        std::vector<Item> items;
+        // The folder that was read (st_dev, st_ino).
+        uint64_t device = 0;
+        uint64_t inode = 0;
+    };
+
+    // Handed to whatever makes a listing: it calls add for the folder before reading it and for
+    // each folder in it before counting that one.
+    class Watch {
+    public:
+        virtual ~Watch() = default;
+        // Watches the folder at `path` from now on; false when it cannot be (the listing is then
+        // answered but not kept). Here, where nothing is kept: always true.
+        virtual bool add(const std::string&) { return true; }
+    };
+    using Make = std::function<Listing(Watch&)>;
+
+    ShareListingCache() = default;
+    ~ShareListingCache();
+    ShareListingCache(const ShareListingCache&) = delete;
+    ShareListingCache& operator=(const ShareListingCache&) = delete;
+
+    // The listing kept under `key` when nothing changed since it was made and it was made of the
+    // folder (device, inode); else one made now by `make` (called without any lock held), and kept
+    // when its folders could be watched throughout.
+    std::shared_ptr<const Listing> listing(const std::string& key, uint64_t device, uint64_t inode, const Make& make);
+
+    // Drops every listing and closes the watch.
+    void stop();
+    // Listings kept now (after the changes seen so far).
+    size_t count();
+
+private:
+    class Pending;
+    struct Kept {
+        std::string key;
+        std::shared_ptr<const Listing> listing;
+        uint64_t settings = 0;
+        std::vector<int> watches;
+    };
+    struct Watched {
+        size_t holders = 0;              // kept listings and listings being made that use it
+        uint64_t lastEvent = 0;          // the event count when it last saw a change
+        std::vector<std::string> keys;   // kept listings that use it
+    };
+
+    // All under mutex_.
+    void drainLocked();
+    bool openLocked();
+    void clearLocked();
+    void dropLocked(std::list<Kept>::iterator kept);
+    void releaseLocked(int wd, const std::string* key);
+    bool addWatch(Pending& pending, const std::string& path);
+
+    std::mutex mutex_;
+    int fd_ = -1;
+    // Grows whenever everything is dropped: watches of an older descriptor are no longer valid.
+    uint64_t epoch_ = 0;
+    // Events read so far.
+    uint64_t events_ = 0;
+    size_t items_ = 0;
+    std::list<Kept> kept_;  // most recently used first
+    std::unordered_map<std::string, std::list<Kept>::iterator> byKey_;
+    std::unordered_map<int, Watched> watched_;
+};
