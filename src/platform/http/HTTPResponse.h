@@ -43,6 +43,12 @@ public:
     static std::shared_ptr<HTTPDataResponse> error(int status);
 
     const std::string& data() const { return data_; }
+    // Hands the bytes over (to the server); empty afterwards.
+    std::string takeData() {
+        std::string bytes = std::move(data_);
+        data_.clear();
+        return bytes;
+    }
 
 private:
     std::string data_;

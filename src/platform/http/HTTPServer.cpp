@@ -117,15 +117,27 @@ struct HTTPServer::Internals {
         }
     }
 
+    static void freeBytes(void* bytes) { delete static_cast<std::string*>(bytes); }
+
     static MHD_Result queue(MHD_Connection* mc, const HTTPServer& server, const HTTPRequest& request,
-                            HTTPResponse& response) {
+                            std::shared_ptr<HTTPResponse> held) {
         (void)server;
+        HTTPResponse& response = *held;
         MHD_Response* out = nullptr;
         int status = response.status();
         std::vector<std::pair<std::string, std::string>> extra;
         if (auto* data = dynamic_cast<HTTPDataResponse*>(&response)) {
-            out = MHD_create_response_from_buffer(data->data().size(), const_cast<char*>(data->data().data()),
-                                                  MHD_RESPMEM_MUST_COPY);
+            if (held.use_count() == 1) {
+                // Nobody else holds the response: its bytes are handed over rather than copied (a
+                // listing can be large).
+                auto* bytes = new std::string(data->takeData());
+                out = MHD_create_response_from_buffer_with_free_callback_cls(bytes->size(), bytes->data(), &freeBytes,
+                                                                             bytes);
+                if (!out) delete bytes;
+            } else {
+                out = MHD_create_response_from_buffer(data->data().size(), const_cast<char*>(data->data().data()),
+                                                      MHD_RESPMEM_MUST_COPY);
+            }
         } else if (auto* file = dynamic_cast<HTTPFileResponse*>(&response)) {
             uint64_t first = 0, length = file->size();
             RangeRequest kind = RangeRequest::Whole;
@@ -184,7 +196,7 @@ struct HTTPServer::Internals {
                                  const std::string& allow = {}) {
         auto response = HTTPDataResponse::error(status);
         if (!allow.empty()) response->setHeader("Allow", allow);
-        return queue(mc, server, request, *response);
+        return queue(mc, server, request, std::move(response));
     }
 
     // Whether the request may be served at all (Host, and Origin or Referer of a changing request).
@@ -249,7 +261,7 @@ struct HTTPServer::Internals {
                     return queueError(mc, *server, request, 405, "GET, HEAD");
                 if (auto early = connection.responseBeforeBody(request.method, request.path)) {
                     connection.prepareResponseHeaders(*early);
-                    return queue(mc, *server, request, *early);
+                    return queue(mc, *server, request, std::move(early));
                 }
                 // A body of no bytes is a body all the same (an empty file uploaded is a file);
                 // a POST or PUT that announces no length has such a body.
@@ -277,7 +289,7 @@ struct HTTPServer::Internals {
             auto response = connection.httpResponseForMethod(request.method, request.path);
             if (!response) response = HTTPDataResponse::error(404);
             connection.prepareResponseHeaders(*response);
-            return queue(mc, *server, request, *response);
+            return queue(mc, *server, request, std::move(response));
         } catch (const std::exception& e) {
             PZ_LOG_ERROR(kLogClass, "handle", "request failed: {}", e.what());
             return queueError(mc, *server, request, 500);

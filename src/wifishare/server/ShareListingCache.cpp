@@ -36,7 +36,7 @@ public:
 ShareListingCache::~ShareListingCache() { stop(); }
 
 std::shared_ptr<const ShareListingCache::Listing> ShareListingCache::listing(const std::string& key, uint64_t device,
-                                                                            uint64_t inode, const Make& make) {
+                                                                             uint64_t inode, const Make& make) {
     const uint64_t settings = settingsNow();
     uint64_t epoch = 0, events = 0;
     bool watching = false;
@@ -62,8 +62,8 @@ std::shared_ptr<const ShareListingCache::Listing> ShareListingCache::listing(con
     std::lock_guard lock(mutex_);
     drainLocked();
     if (epoch_ != epoch) return made;  // every watch it took went with the old descriptor
-    bool keep = pending.ok && fd_ >= 0 && made->device == device && made->inode == inode &&
-                settingsNow() == settings && made->items.size() <= kMaxItems;
+    bool keep = pending.ok && fd_ >= 0 && made->device == device && made->inode == inode && settingsNow() == settings &&
+                made->items.size() <= kMaxItems;
     for (int wd : pending.watches) {
         auto w = watched_.find(wd);
         // A folder changed while it was read, or its watch went: the listing may be out of date.

@@ -3,9 +3,10 @@
 //
 // A kept listing holds, for each item of the folder, only what is the same for every browser: its
 // name (as listed and as it goes into an address), whether it is a folder, its size, its
-// modification date as the listing writes it, whether a password locks it and, for a folder, how
-// many items it holds. What depends on the browser (its guid in the addresses, the locked folders
-// it has opened and so whether it may see their counts) is added to it for each request.
+// modification date, whether a password locks it and, for a folder, how many items it holds, the
+// whole ready to be written. What depends on the browser (the address of the folder it asked for,
+// its guid, the locked folders it has opened and so whether it may see their counts, the icons
+// made for it) is added to it for each request.
 //
 // A listing is kept only while the server's own inotify watch covers it: the folder, and each
 // folder in it, is watched before it is read, and the watch's events are read (without waiting)
@@ -37,15 +38,18 @@ public:
     static constexpr size_t kMaxItems = 200000;
     static constexpr size_t kMaxWatches = 8192;
 
+    // An item as the listing writes it, in the fragments that are the same for every browser.
     struct Item {
-        std::string name;       // the name in the folder
-        std::string shownText;  // the name as listed, ready for the notation
-        std::string urlName;    // the name as a component of an address
+        std::string name;  // the name in the folder
         bool isdir = false;
-        bool locked = false;  // a password is stored for it
-        uint64_t size = 0;
-        uint64_t count = 0;    // a folder's items, whoever may see them
-        std::string modDate;   // ready for the notation; "" when unreadable
+        uint64_t count = 0;  // a folder's items, whoever may see them
+        // "{'name':'…','url':'", before the address of the folder shown.
+        std::string head;
+        // The item's part of its address ("name?type=file"), and of its download address.
+        std::string urlTail;
+        std::string downloadTail;
+        // "','isdir':…,'id':…,'filesize':…,'modDate':'…','ispass':…,'count':", before the count.
+        std::string tail;
     };
     struct Listing {
         std::vector<Item> items;
@@ -89,9 +93,9 @@ private:
         std::vector<int> watches;
     };
     struct Watched {
-        size_t holders = 0;              // kept listings and listings being made that use it
-        uint64_t lastEvent = 0;          // the event count when it last saw a change
-        std::vector<std::string> keys;   // kept listings that use it
+        size_t holders = 0;             // kept listings and listings being made that use it
+        uint64_t lastEvent = 0;         // the event count when it last saw a change
+        std::vector<std::string> keys;  // kept listings that use it
     };
 
     // All under mutex_.

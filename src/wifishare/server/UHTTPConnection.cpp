@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <typeinfo>
 
@@ -396,8 +397,8 @@ std::shared_ptr<HTTPResponse> UHTTPConnection::checkOtherActionForMethod(const s
 
 // ---- Answers ----
 
-UHTTPConnection::Response UHTTPConnection::setOutputString(const std::string& text) {
-    auto response = HTTPDataResponse::create(text);
+UHTTPConnection::Response UHTTPConnection::setOutputString(std::string text) {
+    auto response = HTTPDataResponse::create(std::move(text));
     response->setHeader("Content-Type", "text/plain; charset=utf-8");
     response->setHeader("Cache-Control", "no-store");
     return response;
@@ -583,18 +584,25 @@ ShareListingCache::Listing UHTTPConnection::makeListing(const std::string& folde
         ShareListingCache::Item item;
         item.name = name;
         item.isdir = S_ISDIR(st.st_mode);
-        item.shownText = StringUtil::jsonCharFilter(showExtension ? name : FileUtil::getFileNameNoExtension(name));
-        item.urlName = encodePathComponents(name);
-        item.size = static_cast<uint64_t>(st.st_size);
-        const platform::Date modified = platform::Date::dateWithTimeIntervalSince1970(
-            static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9);
-        item.modDate = StringUtil::jsonCharFilter(listingDateFormatter().stringFromDate(modified));
+        bool locked = false;
         if (item.isdir) {
             const std::string path = folder + "/" + name;
-            item.locked = FileManagerUtil::isPasswordFile(path);
+            locked = FileManagerUtil::isPasswordFile(path);
             watch.add(path);
             item.count = getFileChildsCount(path);
         }
+        const platform::Date modified = platform::Date::dateWithTimeIntervalSince1970(
+            static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9);
+        const std::string encoded = encodePathComponents(name);
+        item.head = "{'name':'" +
+                    StringUtil::jsonCharFilter(showExtension ? name : FileUtil::getFileNameNoExtension(name)) +
+                    "','url':'";
+        item.urlTail = encoded + (item.isdir ? "?type=child" : "?type=file");
+        if (!item.isdir) item.downloadTail = encoded + "?type=downloadtemp";
+        item.tail = "','isdir':" + flag(item.isdir) + ",'id':" + std::to_string(listing.items.size()) +
+                    ",'filesize':" + std::to_string(static_cast<uint64_t>(st.st_size)) + ",'modDate':'" +
+                    StringUtil::jsonCharFilter(listingDateFormatter().stringFromDate(modified)) +
+                    "','ispass':" + flag(locked) + ",'count':";
         listing.items.push_back(std::move(item));
     }
     return listing;
@@ -610,42 +618,32 @@ void UHTTPConnection::writeListedItems(std::string& out, const ShareListingCache
     const std::string prefix = encodePathComponents(base);
     const std::string guidPart = "&guid=" + guid_;
     out.reserve(out.size() + listing.items.size() * (160 + 2 * (prefix.size() + guidPart.size())));
-    int id = 0;
+    std::string path = folder + "/";
+    const size_t folderLength = path.size();
+    bool first = true;
     for (const auto& item : listing.items) {
-        const std::string path = folder + "/" + item.name;
+        path.resize(folderLength);
+        path += item.name;
         // A folder this browser has not unlocked does not tell how much it holds.
         const uint64_t count = item.isdir && isAccessibleItem(FileUtil::getDocumentRelativePath(path)) ? item.count : 0;
-        if (id > 0) out += ',';
-        out += "{'name':'";
-        out += item.shownText;
-        out += "','url':'";
+        if (!first) out += ',';
+        first = false;
+        out += item.head;
         out += prefix;
-        out += item.urlName;
-        out += item.isdir ? "?type=child" : "?type=file";
+        out += item.urlTail;
         out += guidPart;
         out += "','downloadurl':'";
         if (!item.isdir) {
             out += prefix;
-            out += item.urlName;
-            out += "?type=downloadtemp";
+            out += item.downloadTail;
             out += guidPart;
         }
         out += "','iconurl':'";
-        out += StringUtil::jsonCharFilter(iconurl(path, item.isdir));
-        out += "','isdir':";
-        out += flag(item.isdir);
-        out += ",'id':";
-        out += std::to_string(id);
-        out += ",'filesize':";
-        out += std::to_string(item.size);
-        out += ",'modDate':'";
-        out += item.modDate;
-        out += "','ispass':";
-        out += flag(item.locked);
-        out += ",'count':";
-        out += std::to_string(count);
+        if (const std::string icon = iconurl(path, item.isdir); !icon.empty()) out += StringUtil::jsonCharFilter(icon);
+        out += item.tail;
+        char digits[24];
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, count).ptr);
         out += '}';
-        ++id;
     }
     out += ']';
 }

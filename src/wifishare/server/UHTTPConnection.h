@@ -189,7 +189,7 @@ public:
 
     // ---- Answers ----
     // The text as UTF-8 in "text/plain; charset=utf-8", not cached.
-    static Response setOutputString(const std::string& text);
+    static Response setOutputString(std::string text);
     // A file of Documents, Application Support or the page's folder, resolved; null when missing.
     Response fileResponse(const std::string& root, const platform::http::ResolvedPath& resolved) const;
     // Whether the support file at real place `relative` (below Application Support) may be given to

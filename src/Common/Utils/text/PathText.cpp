@@ -1,24 +1,34 @@
 #include "Common/Utils/text/PathText.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/foundation/Ascii.h"
 
-std::string PathText::fileName(const std::string& path) {
-    std::string p = path;
-    std::replace(p.begin(), p.end(), '\\', '/');
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    if (p == "/") return {};
-    size_t slash = p.rfind('/');
-    return slash == std::string::npos ? p : p.substr(slash + 1);
+namespace {
+// The last component, looked up in place ("\\" separates as "/" does; trailing separators are not
+// part of it): listings ask for the extension of every item they write.
+std::string_view lastComponent(const std::string& path) {
+    auto isSeparator = [](char c) { return c == '/' || c == '\\'; };
+    size_t end = path.size();
+    while (end > 1 && isSeparator(path[end - 1])) --end;
+    if (end == 1 && isSeparator(path[0])) return {};
+    size_t start = end;
+    while (start > 0 && !isSeparator(path[start - 1])) --start;
+    return std::string_view(path.data() + start, end - start);
 }
 
-std::string PathText::fileExtension(const std::string& path) {
-    std::string name = fileName(path);
-    size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return {};
+std::string_view extensionOf(const std::string& path) {
+    const std::string_view name = lastComponent(path);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return {};
     return name.substr(dot + 1);
 }
+}  // namespace
+
+std::string PathText::fileName(const std::string& path) { return std::string(lastComponent(path)); }
+
+std::string PathText::fileExtension(const std::string& path) { return std::string(extensionOf(path)); }
 
 std::string PathText::fileNameNoExtension(const std::string& path) {
     std::string name = fileName(path);
@@ -27,7 +37,7 @@ std::string PathText::fileNameNoExtension(const std::string& path) {
     return name.substr(0, name.size() - ext.size() - 1);
 }
 
-std::string PathText::lowerExtension(const std::string& path) { return platform::Ascii::lowered(fileExtension(path)); }
+std::string PathText::lowerExtension(const std::string& path) { return platform::Ascii::lowered(extensionOf(path)); }
 
 std::string PathText::trimmedSlashes(const std::string& text) {
     const size_t first = text.find_first_not_of('/');

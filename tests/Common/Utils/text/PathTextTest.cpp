@@ -13,6 +13,15 @@ TEST(PathText, LowerExtensionIsTheExtensionOfTheLastComponentInLowerCase) {
     for (const auto& [path, ext] : cases) EXPECT_EQ(PathText::lowerExtension(path), ext) << path;
 }
 
+TEST(PathText, FileNameIsTheLastComponentWhicheverSlashSeparates) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/a/b", "b"},     {"a\\b", "b"}, {"/a/b//", "b"}, {"a/b\\", "b"}, {"C:\\x\\Song.Mp3", "Song.Mp3"},
+        {"/", ""},         {"\\", ""},    {"//", ""},      {"", ""},       {"name", "name"},
+        {"/name", "name"}, {"x/", "x"},
+    };
+    for (const auto& [path, name] : cases) EXPECT_EQ(PathText::fileName(path), name) << path;
+}
+
 TEST(PathText, TrimmedSlashesDropsTheSlashesAtBothEndsOnly) {
     const std::pair<const char*, const char*> cases[] = {
         {"/a/b/", "a/b"}, {"///a//b///", "a//b"}, {"a", "a"}, {"/", ""}, {"///", ""}, {"", ""}, {"a/", "a"},
