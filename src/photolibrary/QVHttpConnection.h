@@ -73,6 +73,8 @@ public:
     std::vector<std::string> loadCurrentFileList(const std::string& folder) override;
     uint64_t getFileChildsCount(const std::string& folder) override;
     std::string iconurl(const std::string& path, bool isdir) override;
+    // A locked album's cover goes only to a browser that opened it.
+    bool isIconPerBrowser(bool isdir) const override { return isdir; }
     bool isShowFileExtension() const override { return false; }
     void appendSettingsToOutPut(std::string& out) override;
     void loadOther(std::string& out) override;

@@ -358,6 +358,17 @@ TEST_F(PhotoShare, FolderCoversAreThereToFetchForWhoMaySeeThem) {
     const std::string opened = iconOf(list("/"), ".Locked");
     ASSERT_NE(opened.find("?type=supportfile"), std::string::npos);
     EXPECT_EQ(get(opened + "&guid=" + kGuid).status, 200);
+
+    // A cover gone since its album's listing was made (the thumbnails were cleared; nothing in the
+    // album changed) is made again when it is fetched.
+    const std::string coverFile =
+        ThumbnailCache::getThumbFileForPath((docs / ".Trip" / "Day 1").string(), false, false);
+    ASSERT_TRUE(fs::remove(coverFile));
+    const std::string icon = iconOf(list("/.Trip"), "Day 1");
+    ASSERT_NE(icon.find("?type=supportfile"), std::string::npos);
+    auto cover = get(icon + "&guid=" + kGuid);
+    EXPECT_EQ(cover.status, 200);
+    EXPECT_EQ(cover.header("Content-Type"), "image/jpeg");
 }
 
 TEST_F(PhotoShare, NewFoldersAtTheRootAreAlbums) {

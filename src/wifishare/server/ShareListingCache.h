@@ -48,7 +48,10 @@ public:
         // The item's part of its address ("name?type=file"), and of its download address.
         std::string urlTail;
         std::string downloadTail;
-        // "','isdir':…,'id':…,'filesize':…,'modDate':'…','ispass':…,'count':", before the count.
+        // Whether its icon is asked for each browser; when not, it is written in `tail`.
+        bool iconPerBrowser = false;
+        // "','iconurl':'…" (unless asked for each browser), then "','isdir':…,'id':…,'filesize':…,
+        // 'modDate':'…','ispass':…,'count':", before the count.
         std::string tail;
     };
     struct Listing {

@@ -434,6 +434,8 @@ bool UHTTPConnection::isServableSupportFile(const ResolvedPath& resolved) {
     if (!isThumb && ThumbnailCache::getScreenFilePath(source->path, false) != resolved.path) return false;
     if (!resolved.exists && isThumb && source->isRegularFile && UAudioCommonUtil::isSupportPhotoOrVideo(source->path))
         ShareThumbnails::shared().makeNow(source->path);
+    // A folder's cover: made when its listing is made, and again when it has gone since.
+    if (!resolved.exists && isThumb && source->isDirectory) ThumbnailCache::getFirstThumbnail(source->path);
     return true;
 }
 
@@ -540,7 +542,8 @@ std::string UHTTPConnection::iconurl(const std::string& path, bool isdir) {
     if (isdir) return "";
     const std::string ext = PathText::lowerExtension(path);
     if (!UAudioCommonUtil::supportImagesTypes().count(ext)) return "";
-    // Made on the pool; the listing does not wait for it (a fetch before it is ready makes it).
+    // Made on the pool when the folder's listing is made, which does not wait for it; a fetch of a
+    // thumbnail that is not there (not ready yet, or deleted since) makes it.
     ShareThumbnails::shared().request(path);
     const std::string thumb = ThumbnailCache::getThumbFileForPath(path, false, false);
     return encodePathComponents(FileUtil::getApplicationSupportRelativePath(thumb)) + "?type=supportfile";
@@ -584,9 +587,9 @@ ShareListingCache::Listing UHTTPConnection::makeListing(const std::string& folde
         ShareListingCache::Item item;
         item.name = name;
         item.isdir = S_ISDIR(st.st_mode);
+        const std::string path = folder + "/" + name;
         bool locked = false;
         if (item.isdir) {
-            const std::string path = folder + "/" + name;
             locked = FileManagerUtil::isPasswordFile(path);
             watch.add(path);
             item.count = getFileChildsCount(path);
@@ -599,10 +602,12 @@ ShareListingCache::Listing UHTTPConnection::makeListing(const std::string& folde
                     "','url':'";
         item.urlTail = encoded + (item.isdir ? "?type=child" : "?type=file");
         if (!item.isdir) item.downloadTail = encoded + "?type=downloadtemp";
-        item.tail = "','isdir':" + flag(item.isdir) + ",'id':" + std::to_string(listing.items.size()) +
-                    ",'filesize':" + std::to_string(static_cast<uint64_t>(st.st_size)) + ",'modDate':'" +
-                    StringUtil::jsonCharFilter(listingDateFormatter().stringFromDate(modified)) +
-                    "','ispass':" + flag(locked) + ",'count':";
+        item.iconPerBrowser = isIconPerBrowser(item.isdir);
+        if (!item.iconPerBrowser) item.tail = "','iconurl':'" + StringUtil::jsonCharFilter(iconurl(path, item.isdir));
+        item.tail += "','isdir':" + flag(item.isdir) + ",'id':" + std::to_string(listing.items.size()) +
+                     ",'filesize':" + std::to_string(static_cast<uint64_t>(st.st_size)) + ",'modDate':'" +
+                     StringUtil::jsonCharFilter(listingDateFormatter().stringFromDate(modified)) +
+                     "','ispass':" + flag(locked) + ",'count':";
         listing.items.push_back(std::move(item));
     }
     return listing;
@@ -622,10 +627,13 @@ void UHTTPConnection::writeListedItems(std::string& out, const ShareListingCache
     const size_t folderLength = path.size();
     bool first = true;
     for (const auto& item : listing.items) {
-        path.resize(folderLength);
-        path += item.name;
-        // A folder this browser has not unlocked does not tell how much it holds.
-        const uint64_t count = item.isdir && isAccessibleItem(FileUtil::getDocumentRelativePath(path)) ? item.count : 0;
+        uint64_t count = 0;
+        if (item.isdir || item.iconPerBrowser) {
+            path.resize(folderLength);
+            path += item.name;
+            // A folder this browser has not unlocked does not tell how much it holds.
+            if (item.isdir && isAccessibleItem(FileUtil::getDocumentRelativePath(path))) count = item.count;
+        }
         if (!first) out += ',';
         first = false;
         out += item.head;
@@ -638,8 +646,10 @@ void UHTTPConnection::writeListedItems(std::string& out, const ShareListingCache
             out += item.downloadTail;
             out += guidPart;
         }
-        out += "','iconurl':'";
-        if (const std::string icon = iconurl(path, item.isdir); !icon.empty()) out += StringUtil::jsonCharFilter(icon);
+        if (item.iconPerBrowser) {
+            out += "','iconurl':'";
+            out += StringUtil::jsonCharFilter(iconurl(path, item.isdir));
+        }
         out += item.tail;
         char digits[24];
         out.append(digits, std::to_chars(digits, digits + sizeof digits, count).ptr);

@@ -133,7 +133,11 @@ public:
     // The request path joined with `name`, each component percent-encoded, then "?type=" and
     // "&guid=".
     std::string getURLPath(const std::string& name, const std::string& type) const;
-    virtual std::string iconurl(const std::string& path, bool isdir);                               // hook
+    virtual std::string iconurl(const std::string& path, bool isdir);  // hook
+    // Whether iconurl of such an item depends on the browser asking: then it is asked for every
+    // listing; else once, when the folder's listing is made (hook: the base's icons are the same
+    // for every browser).
+    virtual bool isIconPerBrowser(bool /*isdir*/) const { return false; }                           // hook
     virtual bool isShowFileExtension() const { return true; }                                       // hook
     virtual void appendSettingsToOutPut(std::string&) {}                                            // hook
     virtual void loadOther(std::string&) {}                                                         // hook

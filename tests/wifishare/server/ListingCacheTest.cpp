@@ -120,9 +120,13 @@ TEST_F(ListingChanges, EveryKindOfChangeShowsInTheNextListing) {
          [](const std::string&, const fs::path& dir) {
              return runAsAnotherProcess("mv " + shellQuoted(dir / "keep.txt") + " " + shellQuoted(dir / "kept.txt"));
          },
-         [](const std::string& l) { return listedEntry(l, "keep.txt").empty() && !listedEntry(l, "kept.txt").empty(); }},
+         [](const std::string& l) {
+             return listedEntry(l, "keep.txt").empty() && !listedEntry(l, "kept.txt").empty();
+         }},
         {"a file removed by another process",
-         [](const std::string&, const fs::path& dir) { return runAsAnotherProcess("rm " + shellQuoted(dir / "old.txt")); },
+         [](const std::string&, const fs::path& dir) {
+             return runAsAnotherProcess("rm " + shellQuoted(dir / "old.txt"));
+         },
          [](const std::string& l) { return listedEntry(l, "old.txt").empty(); }},
         {"an item added to a folder inside",
          [](const std::string&, const fs::path& dir) {
