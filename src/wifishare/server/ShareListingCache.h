@@ -35,8 +35,10 @@
 class ShareListingCache {
 public:
     static constexpr size_t kMaxListings = 64;
-    static constexpr size_t kMaxItems = 200000;
-    static constexpr size_t kMaxWatches = 8192;
+    static constexpr size_t kMaxItems = 50000;
+    // A small share of what the system grants a user (8192 watches on some), so that the
+    // application's own folder watchers keep theirs.
+    static constexpr size_t kMaxWatches = 1024;
 
     // An item as the listing writes it, in the fragments that are the same for every browser.
     struct Item {
