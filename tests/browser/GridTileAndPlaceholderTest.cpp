@@ -122,8 +122,10 @@ TEST_F(GridTileTest, TheVideoStripAndTheLabelsOpenTheItem) {
     tile->labelTapped();
     EXPECT_EQ(s->opened, std::vector<std::string>{path});
     auto label = tile->viewWithTag(ShowItemsIcon::kNameLabelTag);
-    auto press =
-        std::make_shared<LongPressGestureRecognizer>([tile](GestureRecognizer& g) { tile->handleLongPressLabel(g); });
+    // The label is the tile's own: a recognizer on it that held the tile would keep both alive.
+    auto press = std::make_shared<LongPressGestureRecognizer>([weak = std::weak_ptr(tile)](GestureRecognizer& g) {
+        if (auto t = weak.lock()) t->handleLongPressLabel(g);
+    });
     label->addGestureRecognizer(press);
     ASSERT_TRUE(press->fire(GestureState::Began, {1, 1}));
     EXPECT_EQ(s->opened.size(), 2u);
