@@ -28,6 +28,7 @@
 #include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "MediaFixtures.h"
 #include "TestContainer.h"
+#include "TestTime.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/photos/PhotoLibrary.h"
@@ -125,7 +126,7 @@ struct SharePage : ::testing::Test {
                     static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(testSeconds(60));
         while (!accepts(port) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         int code = -1;
@@ -147,7 +148,7 @@ struct SharePage : ::testing::Test {
             while (::waitpid(app, &status, 0) < 0 && errno == EINTR) {}
             return status;
         });
-        if (ended.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        if (ended.wait_for(std::chrono::duration<double>(testSeconds(60))) != std::future_status::ready) {
             ::kill(app, SIGKILL);
             ADD_FAILURE() << "the program did not end within 60 s of SIGTERM";
         }

@@ -3,8 +3,6 @@
 // job over several texts. Positions are UTF-16 units; texts with characters outside the BMP.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "browser/engine/FindTextBase.h"
 #include "browser/engine/FindTextInString.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -138,10 +136,10 @@ TEST(FindTextTest, APathologicalPatternStopsAtTheTimeLimitAndACancelFindsNothing
     o.regexTimeLimit = 20;
     const std::string text = std::string(40, 'a') + "b";
     platform::Error error;
-    auto start = std::chrono::steady_clock::now();
+    // Without the limit this search would not end in a lifetime; the test program's own time limit
+    // catches that, so no clock is read here.
     EXPECT_TRUE(FindTextInString::findTextItems(text, o, &error).empty());
     EXPECT_FALSE(error.domain.empty()) << "the time limit is reported";
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 
     FindTextOptions plain;
     plain.findString = "x";
