@@ -468,9 +468,9 @@ void ImageViewScrollController::waitUntilWorkerIdle() const {
     idle_.wait(lock, [this] { return !isLoading_; });
 }
 
-bool ImageViewScrollController::isInSet(uint64_t serial) const {
+void ImageViewScrollController::setWorkerPauseForTesting(std::function<void()> pause) {
     std::lock_guard lock(scrollCondition_);
-    return std::any_of(filesSet_.begin(), filesSet_.end(), [&](const LoadRequest& r) { return r.serial == serial; });
+    workerPauseForTesting_ = std::move(pause);
 }
 
 void ImageViewScrollController::removeObjectFromSet(uint64_t serial) {
@@ -494,10 +494,25 @@ void ImageViewScrollController::loadImageForPath() {
     if (!snapshot.empty()) {
         // The visible page first, the newest request otherwise.
         const LoadRequest& request = snapshot[chooseRequest(snapshot, currentIndex())];
+        std::function<void()> pause;
+        {
+            std::lock_guard lock(scrollCondition_);
+            pause = workerPauseForTesting_;
+        }
+        if (pause) pause();
         auto page = request.page.lock();
         if (page) {
-            page->setImageIndex(request.index);
-            if (isInSet(request.serial)) page->loadImage(request.index, request.image);
+            // The page takes the request's entry only while no newer request for it was admitted
+            // (admission takes the same lock): the slide show moves its page on the main thread
+            // meanwhile, and an older entry written back would make the show repeat a picture.
+            bool newest = false;
+            {
+                std::lock_guard lock(scrollCondition_);
+                newest = std::any_of(filesSet_.begin(), filesSet_.end(),
+                                     [&](const LoadRequest& r) { return r.serial == request.serial; });
+                if (newest) page->setImageIndex(request.index);
+            }
+            if (newest) page->loadImage(request.index, request.image);
         }
         removeObjectFromSet(request.serial);
         releaseOnMain(page);

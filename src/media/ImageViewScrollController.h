@@ -167,6 +167,9 @@ public:
     bool isLoading() const;
     // Waits (real time) until the worker has nothing left to do; for tests and teardown.
     void waitUntilWorkerIdle() const;
+    // Tests: called on the worker after it took its copy of the pending requests and before it
+    // acts on the one it chose, so that a test can let the main thread move on in between.
+    void setWorkerPauseForTesting(std::function<void()> pause);
 
     // ---- Bars and toolbar ----
     bool showControl(bool hide);
@@ -241,7 +244,6 @@ private:
     // One worker run (on the queue's thread).
     void loadImageForPath();
     void removeObjectFromSet(uint64_t serial);
-    bool isInSet(uint64_t serial) const;
     // The first listed file without a screen preview (none in library mode).
     std::optional<std::string> firstFileWithoutPreview();
     void releaseImageViewScroll();
@@ -273,6 +275,7 @@ private:
     mutable std::mutex scrollCondition_;  // guards filesSet_
     mutable std::condition_variable idle_;
     std::vector<LoadRequest> filesSet_;
+    std::function<void()> workerPauseForTesting_;  // guarded by scrollCondition_
     uint64_t nextSerial_ = 1;
     bool isLoading_ = false;
     std::set<std::string> previewsTried_;  // worker only: files whose preview was attempted

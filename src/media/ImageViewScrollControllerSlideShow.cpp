@@ -115,9 +115,11 @@ void ImageViewScrollController::performTransition(const std::string& type, const
     currentIndex_ = next;
     currentItem_ = getItem(next);
     setToolItemEnalbed();
-    page->setImageIndex(next);
-    // Read on the worker like every page: the main thread never decodes a picture.
+    // Read on the worker like every page: the main thread never decodes a picture. The request
+    // goes in before the page takes the entry, so that a worker still serving the previous step
+    // finds its request replaced and leaves the page's entry alone.
     postNotification(next, {}, page);
+    page->setImageIndex(next);
     ui::Transition transition{type, subtype, double(ImageSlideUtil::getSlideInterval()), "easeInEaseOut", key};
     std::weak_ptr<ImageViewScrollController> weak = self();
     std::weak_ptr<ImageScrollView> weakPage = page;

@@ -4,8 +4,13 @@
 #include "ViewerFixture.h"
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <mutex>
 
 #include "Common/Utils/services/GlobalUtil.h"
+#include "TestTime.h"
 #include "app/preferences/ImageSlideUtil.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/controllers/Application.h"
@@ -51,6 +56,44 @@ public:
         settle();
     }
     int32_t holdsBefore = 0;
+};
+
+// Stops the viewer's worker after it took its copy of the pending requests, one run at a time,
+// so that the main thread can move on in between. Opened, and the worker waited for, when it goes.
+class SlideWorkerGate {
+public:
+    explicit SlideWorkerGate(std::shared_ptr<ImageViewScrollController> viewer) : viewer_(std::move(viewer)) {
+        viewer_->setWorkerPauseForTesting([this] { pass(); });
+    }
+    ~SlideWorkerGate() {
+        letThrough(INT_MAX);
+        viewer_->setWorkerPauseForTesting({});
+        viewer_->waitUntilWorkerIdle();
+    }
+    // Whether `n` worker runs have reached the gate (waits for them, with a generous deadline).
+    bool reached(int n) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::duration<double>(testSeconds(60)), [&] { return arrived_ >= n; });
+    }
+    // Lets the first `n` runs that reach the gate go on.
+    void letThrough(int n) {
+        std::lock_guard lock(mutex_);
+        allowed_ = n;
+        changed_.notify_all();
+    }
+
+private:
+    void pass() {
+        std::unique_lock lock(mutex_);
+        const int me = ++arrived_;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return allowed_ >= me; });
+    }
+    std::shared_ptr<ImageViewScrollController> viewer_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int arrived_ = 0;
+    int allowed_ = 0;
 };
 }  // namespace
 
@@ -104,6 +147,35 @@ TEST_F(SlideShowTest, StepsOnTheClockWithEveryTransitionAndDirection) {
     EXPECT_TRUE(viewer->findByTag(ImageViewScrollController::kPlayTag));
     EXPECT_TRUE(viewer->scrollView()->isScrollEnabled());
     EXPECT_EQ(viewer->scrollView()->contentOffset().x, viewer->frameForPageAtIndex(at).origin.x);
+}
+
+// A step taken while the worker still serves the previous step's request: the worker must not
+// write that older entry back into the show's page, or the next step shows a picture again.
+TEST_F(SlideShowTest, AStepTakenWhileTheWorkerServesThePreviousOneIsNotRepeated) {
+    ImageSlideUtil::saveRepeateShow(true);
+    open(files(pictures(5)), 0);
+    play();
+    settle();
+    driver.advance(ImageViewScrollController::kSlideStartDelay);
+    {
+        SlideWorkerGate gate(viewer);
+        driver.advance(ImageViewScrollController::kSlideStepDelay);
+        ASSERT_EQ(viewer->slideShowView()->imageIndex(), 1u);
+        ASSERT_TRUE(gate.reached(1)) << "the worker takes the first step's request";
+        driver.advance(2 + ImageViewScrollController::kSlideStepDelay);
+        ASSERT_EQ(viewer->slideShowView()->imageIndex(), 2u) << "the second step, while the worker holds";
+        gate.letThrough(1);
+        ASSERT_TRUE(gate.reached(2)) << "the worker's next run takes the second step's request";
+        EXPECT_EQ(viewer->slideShowView()->imageIndex(), 2u) << "the first step's entry was written back";
+        driver.advance(2 + ImageViewScrollController::kSlideStepDelay);
+        EXPECT_EQ(viewer->currentIndex(), 3u) << "the third step follows the second";
+    }
+    settle();
+    EXPECT_EQ(viewer->slideShowView()->imageIndex(), 3u);
+    EXPECT_EQ(viewer->title(), "4 of 5 - p04.png");
+    EXPECT_TRUE(viewer->slideShowView()->hasPicture());
+    pauseItem();
+    expectStopped("the pause item");
 }
 
 TEST_F(SlideShowTest, WithoutRepeatTheShowEndsAtTheLastEntry) {
