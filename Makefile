@@ -30,7 +30,12 @@ test-asan: deps
 # it reports fails the test; tests/tsan.supp holds the few reports inside other projects' libraries.
 # Address randomisation is turned off for the run: this sanitizer cannot place its shadow memory
 # under the widest randomisation of newer kernels.
-TSAN_OPTIONS_ALL = suppressions=$(CURDIR)/tests/tsan.supp second_deadlock_stack=1 history_size=4
+# Memory that uninstrumented libraries touch through the sanitizer's copy and allocation hooks is not
+# tracked (their locks and threads still are): libvips and GLib hand buffers between their workers
+# through futexes the sanitizer cannot see, and reporting, then suppressing, each of those tens of
+# thousands of seeming races held every worker on the sanitizer's report lock for minutes per picture.
+TSAN_OPTIONS_ALL = suppressions=$(CURDIR)/tests/tsan.supp second_deadlock_stack=1 history_size=4 \
+	ignore_noninstrumented_modules=1
 test-tsan: deps
 	@cmake --preset tsan >/dev/null
 	@cmake --build build/tsan -j $(JOBS) --target thread_tests
