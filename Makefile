@@ -1,5 +1,5 @@
 # The two commands of the README: `make run` and `make test`. Both first install what is missing.
-.PHONY: all deps build run test test-asan test-tsan bench fuzz clean
+.PHONY: all deps build run test test-asan test-tsan check-thread-safety bench fuzz clean
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
@@ -41,6 +41,15 @@ test-tsan: deps
 	@cmake --build build/tsan -j $(JOBS) --target thread_tests
 	TSAN_OPTIONS="$(TSAN_OPTIONS_ALL)" setarch $$(uname -m) -R \
 		ctest --test-dir build/tsan -L threads --output-on-failure -j $(JOBS)
+
+# The whole tree (tests and benchmarks too) built with clang in build/clang, where the analysis of the
+# lock annotations (src/platform/foundation/ThreadSafety.h) fails the build on a member used without
+# its mutex or a function called without the lock it requires. Clang comes with the fuzz build's
+# tools. `make test` runs the same analysis over the annotated files only (the test "ThreadSafety").
+check-thread-safety: deps
+	@bash scripts/setup-fuzz-deps
+	@cmake --preset clang >/dev/null
+	@cmake --build build/clang -j $(JOBS)
 
 # Runs every benchmark program once and ends with the table of comparisons and goals; BENCH_FILTER
 # (a regular expression over program and benchmark names) runs a subset, BENCH_ARGS passes Google

@@ -74,12 +74,12 @@ std::string FileManagerBaseController::fullFolderPath() const {
 }
 
 std::string FileManagerBaseController::scrollToValue() const {
-    std::lock_guard lock(scrollMutex_);
+    platform::MutexLock lock(scrollMutex_);
     return scrollToValue_;
 }
 
 void FileManagerBaseController::setScrollToValue(std::string path) {
-    std::lock_guard lock(scrollMutex_);
+    platform::MutexLock lock(scrollMutex_);
     scrollToValue_ = std::move(path);
 }
 
@@ -458,13 +458,13 @@ void FileManagerBaseController::startCheckTimer() {
     auto id = platform::RunLoop::main().addTimer(kCheckTimerSeconds, false, [weak] {
         if (auto s = weak.lock()) s->checkIsExistsVisbleCells();
     });
-    std::lock_guard lock(screenMutex_);
+    platform::MutexLock lock(screenMutex_);
     timer_ = id;
 }
 
 void FileManagerBaseController::checkIsExistsVisbleCells() {
     {
-        std::lock_guard lock(screenMutex_);
+        platform::MutexLock lock(screenMutex_);
         timer_ = 0;
     }
     startTimer();
@@ -473,7 +473,7 @@ void FileManagerBaseController::checkIsExistsVisbleCells() {
 void FileManagerBaseController::stopTimer() {
     platform::RunLoop::TimerId id;
     {
-        std::lock_guard lock(screenMutex_);
+        platform::MutexLock lock(screenMutex_);
         id = timer_;
         timer_ = 0;
     }

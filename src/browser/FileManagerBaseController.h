@@ -25,6 +25,7 @@
 #include "browser/SearchSegmentView.h"
 #include "browser/engine/DocumentItemService.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/Popover.h"
@@ -332,10 +333,10 @@ private:
     int displayType_ = kDisplayName;
     std::set<std::string> imageTypes_, mediaTypes_, docsTypes_;
     int transferType_ = 2;
-    mutable std::mutex scrollMutex_;
-    std::string scrollToValue_;
+    mutable platform::Mutex scrollMutex_;
+    std::string scrollToValue_ PZ_GUARDED_BY(scrollMutex_);
     std::shared_ptr<DirectoryWatcher> docWatcher_;
-    platform::RunLoop::TimerId timer_ = 0;
+    platform::RunLoop::TimerId timer_ PZ_GUARDED_BY(screenMutex_) = 0;
     std::optional<std::set<std::string>> fileterType_;
     bool isSearchResult_ = false;
     bool isNoContainsFolder_ = false;
@@ -352,7 +353,7 @@ private:
     std::string titleText_;
     std::optional<std::string> fixedTitle_;
     // The screen's lock: the check timer and the thumbnail hand-off (never held while calling out).
-    mutable std::mutex screenMutex_;
+    mutable platform::Mutex screenMutex_;
     platform::RunLoop::TimerId reloadTimer_ = 0;
     double firstChangeAt_ = 0, lastChangeAt_ = 0;
     platform::RunLoop::TimerId popoverTimer_ = 0;

@@ -21,8 +21,6 @@
 namespace ui = platform::ui;
 
 namespace {
-constexpr const char* kLogClass = "FileManagerBaseController";
-
 bool fail(platform::Error* error, int code, const std::string& path) {
     return platform::setError(error, platform::Error::posix(code, path));
 }

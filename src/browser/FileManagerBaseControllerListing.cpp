@@ -246,7 +246,7 @@ void FileManagerBaseController::loadFileDisplayType(int64_t segmentIndex) {
 void FileManagerBaseController::segmentAction(ui::SegmentedControl& sender) {
     {
         // The lock covers the change of order only: the reload below takes it again (stopTimer).
-        std::lock_guard lock(screenMutex_);
+        platform::MutexLock lock(screenMutex_);
         loadFileDisplayType(sender.selectedSegmentIndex());
     }
     setDefaultAsc();
@@ -449,7 +449,7 @@ void FileManagerBaseController::onIconImageLoadFinisehd(const std::string& path,
                                                         const platform::Image& image) {
     std::weak_ptr<FileManagerBaseController> weak = std::static_pointer_cast<FileManagerBaseController>(
         std::static_pointer_cast<AppTableViewController>(shared_from_this()));
-    std::lock_guard lock(screenMutex_);
+    platform::MutexLock lock(screenMutex_);
     platform::RunLoop::main().post([weak, path, ip, image] {
         auto s = weak.lock();
         if (!s || !s->tableView()) return;

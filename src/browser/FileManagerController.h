@@ -38,6 +38,7 @@
 #include "browser/IArchiveScreen.h"
 #include "browser/pickers/PickDirectoryDelegate.h"
 #include "platform/foundation/JobOwner.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/photos/Asset.h"
 #include "platform/photos/ImagePickerController.h"
 #include "platform/ui/Pasteboard.h"
@@ -410,8 +411,9 @@ public:
     // Archive fields (main thread, or the screen's worker while the screen waits for it).
     const std::string& filePath() const override { return filePath_; }
     void setFilePath(std::string path) override { filePath_ = std::move(path); }
-    const std::optional<std::string>& password() const { return password_; }
-    void setPassword(std::optional<std::string> p) { password_ = std::move(p); }
+    // The prompt's answer, which the main thread writes while a job may be reading or forgetting it.
+    std::optional<std::string> password() const PZ_EXCLUDES(archiveMutex_);
+    void setPassword(std::optional<std::string> p) PZ_EXCLUDES(archiveMutex_);
     const std::optional<std::string>& correctPwd() const override { return correctPwd_; }
     void setCorrectPwd(std::optional<std::string> p) override { correctPwd_ = std::move(p); }
     bool isNeedPassword() const override { return isNeedPassword_; }
@@ -631,12 +633,13 @@ private:
     // Archive half.
     std::shared_ptr<BrowserArchiveState> archiveState_;
     std::string filePath_;
-    std::optional<std::string> password_;
+    std::optional<std::string> password_ PZ_GUARDED_BY(archiveMutex_);
     std::optional<std::string> correctPwd_;
     bool isNeedPassword_ = false;
     bool isCheckExistsPwd_ = false;
     std::atomic<bool> questionAnswered_{false};
-    std::mutex archiveMutex_;  // password_ and questionAnswered_ between the prompt and the waiting job
+    // password_ and questionAnswered_ between the prompt and the waiting job
+    mutable platform::Mutex archiveMutex_;
     std::condition_variable archiveAnswered_;
     // The pending same-name paste.
     std::string pFromPath_, toPath_;

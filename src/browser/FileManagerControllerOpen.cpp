@@ -320,6 +320,16 @@ void FileManagerController::unzipFinished(bool wholeArchive) {
 
 // ---- What the archive service asks of the screen (IArchiveScreen) ----
 
+std::optional<std::string> FileManagerController::password() const {
+    platform::MutexLock lock(archiveMutex_);
+    return password_;
+}
+
+void FileManagerController::setPassword(std::optional<std::string> p) {
+    platform::MutexLock lock(archiveMutex_);
+    password_ = std::move(p);
+}
+
 void FileManagerController::forgetArchivePassword() {
     setPassword(std::nullopt);
     setCorrectPwd(std::nullopt);
@@ -392,7 +402,7 @@ std::string FileManagerController::tempArchiveDirectory() {
 
 std::optional<std::string> FileManagerController::askArchivePassword() {
     {
-        std::lock_guard lock(archiveMutex_);
+        platform::MutexLock lock(archiveMutex_);
         questionAnswered_ = false;
         password_.reset();
     }
@@ -405,9 +415,9 @@ std::optional<std::string> FileManagerController::askArchivePassword() {
         std::weak_ptr<ui::AlertController> prompt;
         if (!runReport([&] { prompt = openPasswordView(kArchivePasswordTag, title); })) return std::nullopt;
         auto job = FileManagerJob::current();
-        std::unique_lock lock(archiveMutex_);
+        platform::MutexLock lock(archiveMutex_);
         while (!questionAnswered_) {
-            archiveAnswered_.wait_for(lock, std::chrono::milliseconds(100));
+            archiveAnswered_.wait_for(lock.native(), std::chrono::milliseconds(100));
             if (!questionAnswered_ && job && job->isCancelled()) {
                 // Nobody waits for the answer any more: the question goes.
                 platform::RunLoop::main().post([prompt] {
@@ -418,6 +428,6 @@ std::optional<std::string> FileManagerController::askArchivePassword() {
             }
         }
     }
-    std::lock_guard lock(archiveMutex_);
+    platform::MutexLock lock(archiveMutex_);
     return password_;
 }

@@ -289,7 +289,7 @@ void FileManagerController::alertViewClickedButtonAtIndex(ui::AlertController& a
             auto field = passwordTxt(alert);
             if (field && field->isFirstResponder()) field->resignFirstResponder();
             {
-                std::lock_guard lock(archiveMutex_);
+                platform::MutexLock lock(archiveMutex_);
                 password_ = index == alert.cancelButtonIndex() || !field ? std::nullopt
                                                                          : std::optional<std::string>(field->text());
                 questionAnswered_ = true;

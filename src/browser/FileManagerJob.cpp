@@ -16,12 +16,12 @@ thread_local FileManagerJob* tlsJob = nullptr;
 
 // One hand-off to the main thread that the waiting worker may give up before it starts.
 struct Handoff {
-    std::mutex mutex;
+    platform::Mutex mutex;
     std::condition_variable cv;
-    bool started = false;
-    bool done = false;
-    bool abandoned = false;
-    bool ran = false;
+    bool started PZ_GUARDED_BY(mutex) = false;
+    bool done PZ_GUARDED_BY(mutex) = false;
+    bool abandoned PZ_GUARDED_BY(mutex) = false;
+    bool ran PZ_GUARDED_BY(mutex) = false;
 };
 }  // namespace
 
@@ -33,14 +33,14 @@ FileManagerJob::~FileManagerJob() = default;
 FileManagerJob* FileManagerJob::current() { return tlsJob; }
 
 bool FileManagerJob::isCancelled() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return thread_ && thread_->isCancelled();
 }
 
 bool FileManagerJob::isCurrent() const { return screen_->isCurrentGeneration(generation_); }
 
 void FileManagerJob::setThread(std::shared_ptr<platform::Thread> thread) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     thread_ = std::move(thread);
 }
 
@@ -56,7 +56,7 @@ bool FileManagerJob::onMain(const ScreenTask& task) {
     // The task refers to the caller's data: it runs only while the caller still waits for it.
     platform::RunLoop::main().post([handoff, self, &task] {
         {
-            std::lock_guard lock(handoff->mutex);
+            platform::MutexLock lock(handoff->mutex);
             if (handoff->abandoned) return;
             handoff->started = true;
         }
@@ -65,14 +65,14 @@ bool FileManagerJob::onMain(const ScreenTask& task) {
             task(*self->screen_);
             ran = true;
         }
-        std::lock_guard lock(handoff->mutex);
+        platform::MutexLock lock(handoff->mutex);
         handoff->done = true;
         handoff->ran = ran;
         handoff->cv.notify_all();
     });
-    std::unique_lock lock(handoff->mutex);
+    platform::MutexLock lock(handoff->mutex);
     while (!handoff->done) {
-        handoff->cv.wait_for(lock, std::chrono::milliseconds(50));
+        handoff->cv.wait_for(lock.native(), std::chrono::milliseconds(50));
         if (!handoff->done && !handoff->started && isCancelled()) {
             // Stale or shutting down: nobody needs the answer, and the main loop may never come.
             handoff->abandoned = true;
@@ -91,7 +91,7 @@ void FileManagerJob::postToMain(ScreenTask task) {
 
 void FileManagerJob::holdIdleTimer() {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (holdsIdleTimer_) return;
         holdsIdleTimer_ = true;
     }
@@ -104,7 +104,7 @@ void FileManagerJob::pauseWatcher() {
 }
 
 void FileManagerJob::holdFileJobScope() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (!scope_) scope_.emplace();
 }
 
@@ -122,7 +122,7 @@ void FileManagerJob::run(const std::function<void(FileManagerJob&)>& body) {
 void FileManagerJob::finish() {
     bool hold;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         hold = holdsIdleTimer_;
         holdsIdleTimer_ = false;
         scope_.reset();

@@ -16,12 +16,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "Common/Utils/files/RunningFileJobs.h"
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 class Thread;
@@ -86,10 +86,10 @@ private:
 
     std::shared_ptr<FileManagerController> screen_;
     const uint64_t generation_;
-    mutable std::mutex mutex_;
-    std::shared_ptr<platform::Thread> thread_;
-    bool holdsIdleTimer_ = false;
-    std::optional<RunningFileJobs::Scope> scope_;
+    mutable platform::Mutex mutex_;
+    std::shared_ptr<platform::Thread> thread_ PZ_GUARDED_BY(mutex_);
+    bool holdsIdleTimer_ PZ_GUARDED_BY(mutex_) = false;
+    std::optional<RunningFileJobs::Scope> scope_ PZ_GUARDED_BY(mutex_);
     std::string unzipDestination_;
     std::string destination_;
 };

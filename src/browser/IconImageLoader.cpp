@@ -74,7 +74,7 @@ IconImageLoader::~IconImageLoader() {
 }
 
 void IconImageLoader::setImageMaker(ImageMaker maker) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     maker_ = std::move(maker);
 }
 
@@ -82,7 +82,7 @@ void IconImageLoader::loadImage(const std::string& path, const platform::ui::Ind
                                 std::weak_ptr<IconImageLoadDelegate> delegate) {
     ImageMaker maker;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         maker = maker_;
     }
     add(std::make_shared<IconImageLoaderOperation>(path, indexPath, std::weak_ptr<ShowItemsIcon>(), std::move(delegate),
@@ -93,7 +93,7 @@ void IconImageLoader::loadImage(const std::string& path, const std::shared_ptr<S
                                 std::weak_ptr<IconImageLoadDelegate> delegate) {
     ImageMaker maker;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         maker = maker_;
     }
     add(std::make_shared<IconImageLoaderOperation>(path, std::nullopt, icon, std::move(delegate), std::move(maker)));
@@ -102,6 +102,6 @@ void IconImageLoader::loadImage(const std::string& path, const std::shared_ptr<S
 void IconImageLoader::add(std::shared_ptr<platform::Operation> op) { queue_.addOperation(std::move(op)); }
 
 void IconImageLoader::cancel() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (queue_.operationCount() > 0) queue_.cancelAllOperations();
 }

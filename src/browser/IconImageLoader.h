@@ -7,9 +7,9 @@
 #pragma once
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/graphics/Image.h"
@@ -67,8 +67,8 @@ public:
 private:
     void add(std::shared_ptr<platform::Operation> op);
 
-    mutable std::mutex mutex_;  // the loader's lock: cancel, and the maker
-    ImageMaker maker_;
+    mutable platform::Mutex mutex_;  // the loader's lock: cancel, and the maker
+    ImageMaker maker_ PZ_GUARDED_BY(mutex_);
     platform::NotificationCenter::Token observer_ = 0;
     platform::OperationQueue queue_;  // last: destroyed (waiting for the running load) first
 };

@@ -71,22 +71,22 @@ std::shared_ptr<ImageViewScrollController> ImageViewScrollController::self() {
 // ---- The list ----
 
 void ImageViewScrollController::setElcAssets(std::vector<ImageViewerItem> items) {
-    std::lock_guard lock(itemsMutex_);
+    platform::MutexLock lock(itemsMutex_);
     elcAssets_ = std::move(items);
 }
 
 std::vector<ImageViewerItem> ImageViewScrollController::elcAssets() const {
-    std::lock_guard lock(itemsMutex_);
+    platform::MutexLock lock(itemsMutex_);
     return elcAssets_;
 }
 
 size_t ImageViewScrollController::count() const {
-    std::lock_guard lock(itemsMutex_);
+    platform::MutexLock lock(itemsMutex_);
     return elcAssets_.size();
 }
 
 std::optional<ImageViewerItem> ImageViewScrollController::getItem(uint64_t index) const {
-    std::lock_guard lock(itemsMutex_);
+    platform::MutexLock lock(itemsMutex_);
     if (index >= elcAssets_.size()) return std::nullopt;
     return elcAssets_[index];
 }
@@ -99,7 +99,7 @@ std::shared_ptr<ImageScrollView> ImageViewScrollController::findImageViewByIndex
 
 std::optional<uint64_t> ImageViewScrollController::findCurrentIndex() {
     if (!currentItem_) return std::nullopt;
-    std::lock_guard lock(itemsMutex_);
+    platform::MutexLock lock(itemsMutex_);
     for (size_t i = 0; i < elcAssets_.size(); ++i)
         if (elcAssets_[i].isSameEntry(*currentItem_)) {
             currentIndex_ = i;
@@ -419,9 +419,9 @@ void ImageViewScrollController::postNotification() {
 }
 
 void ImageViewScrollController::imageLoaded(const std::optional<LoadRequest>& request) {
-    std::unique_lock lock(condition_);
+    platform::MutexLock lock(condition_);
     if (request) {
-        std::lock_guard setLock(scrollCondition_);
+        platform::MutexLock setLock(scrollCondition_);
         LoadRequest r = *request;
         r.serial = nextSerial_++;
         admitRequest(filesSet_, std::move(r));
@@ -454,27 +454,27 @@ size_t ImageViewScrollController::chooseRequest(const std::vector<LoadRequest>& 
 }
 
 std::vector<ImageViewScrollController::LoadRequest> ImageViewScrollController::filesSet() const {
-    std::lock_guard lock(scrollCondition_);
+    platform::MutexLock lock(scrollCondition_);
     return filesSet_;
 }
 
 bool ImageViewScrollController::isLoading() const {
-    std::lock_guard lock(condition_);
+    platform::MutexLock lock(condition_);
     return isLoading_;
 }
 
 void ImageViewScrollController::waitUntilWorkerIdle() const {
-    std::unique_lock lock(condition_);
-    idle_.wait(lock, [this] { return !isLoading_; });
+    platform::MutexLock lock(condition_);
+    idle_.wait(lock.native(), [this]() PZ_REQUIRES(condition_) { return !isLoading_; });
 }
 
 void ImageViewScrollController::setWorkerPauseForTesting(std::function<void()> pause) {
-    std::lock_guard lock(scrollCondition_);
+    platform::MutexLock lock(scrollCondition_);
     workerPauseForTesting_ = std::move(pause);
 }
 
 void ImageViewScrollController::removeObjectFromSet(uint64_t serial) {
-    std::lock_guard lock(scrollCondition_);
+    platform::MutexLock lock(scrollCondition_);
     filesSet_.erase(
         std::remove_if(filesSet_.begin(), filesSet_.end(), [&](const LoadRequest& r) { return r.serial == serial; }),
         filesSet_.end());
@@ -496,7 +496,7 @@ void ImageViewScrollController::loadImageForPath() {
         const LoadRequest& request = snapshot[chooseRequest(snapshot, currentIndex())];
         std::function<void()> pause;
         {
-            std::lock_guard lock(scrollCondition_);
+            platform::MutexLock lock(scrollCondition_);
             pause = workerPauseForTesting_;
         }
         if (pause) pause();
@@ -507,7 +507,7 @@ void ImageViewScrollController::loadImageForPath() {
             // meanwhile, and an older entry written back would make the show repeat a picture.
             bool newest = false;
             {
-                std::lock_guard lock(scrollCondition_);
+                platform::MutexLock lock(scrollCondition_);
                 newest = std::any_of(filesSet_.begin(), filesSet_.end(),
                                      [&](const LoadRequest& r) { return r.serial == request.serial; });
                 if (newest) page->setImageIndex(request.index);
@@ -524,7 +524,7 @@ void ImageViewScrollController::loadImageForPath() {
     // The follow-up: the next run is queued while the flag stays set, so that nobody sees the
     // worker idle while it still has work; a request admitted meanwhile is served by that run.
     const bool morePreviews = firstFileWithoutPreview().has_value();
-    std::unique_lock lock(condition_);
+    platform::MutexLock lock(condition_);
     if (filesSet().empty() && !morePreviews) {
         isLoading_ = false;
         idle_.notify_all();

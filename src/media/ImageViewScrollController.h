@@ -38,6 +38,7 @@
 #include "media/ImageViewerItem.h"
 #include "platform/contacts/PeoplePickerNavigationController.h"
 #include "platform/foundation/JobOwner.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
@@ -130,6 +131,8 @@ public:
     void showHoverView() override;
     void pausePhoto() override;
     void playVideoFile(const std::string& path, std::weak_ptr<IUMoviePlayer> delegate) override;
+    // The screen's other forms (no title, a message) stay callable beside the one overridden here.
+    using AppOtherUIViewController::startAnimating;
     void startAnimating(const std::string& title, bool isProgress) override;
     void stopAnimating() override;
     void setProgressTotal(float total) override;
@@ -254,8 +257,8 @@ private:
     std::shared_ptr<platform::ui::ScrollView> scrollView_;
     std::optional<ImageViewerItem> currentItem_;
     std::atomic<uint64_t> currentIndex_{0};
-    mutable std::mutex itemsMutex_;  // guards elcAssets_
-    std::vector<ImageViewerItem> elcAssets_;
+    mutable platform::Mutex itemsMutex_;
+    std::vector<ImageViewerItem> elcAssets_ PZ_GUARDED_BY(itemsMutex_);
     std::array<std::shared_ptr<ImageScrollView>, 3> imageViews_{};
     int32_t firstVisiblePageIndexBeforeRotation_ = 0;
     double percentScrolledIntoFirstVisiblePage_ = 0;
@@ -270,14 +273,14 @@ private:
     bool holdsIdleTimer_ = false;
     std::optional<platform::RunLoop::TimerId> autoPlayTimer_;
     std::optional<platform::RunLoop::TimerId> myTimer_;
-    std::recursive_mutex showLock_;       // start and stop of the show, the bars' timer
-    mutable std::mutex condition_;        // guards isLoading_ and the admission of requests
-    mutable std::mutex scrollCondition_;  // guards filesSet_
+    std::recursive_mutex showLock_;      // start and stop of the show, the bars' timer
+    mutable platform::Mutex condition_;  // isLoading_ and the admission of requests
+    mutable platform::Mutex scrollCondition_;
     mutable std::condition_variable idle_;
-    std::vector<LoadRequest> filesSet_;
-    std::function<void()> workerPauseForTesting_;  // guarded by scrollCondition_
-    uint64_t nextSerial_ = 1;
-    bool isLoading_ = false;
+    std::vector<LoadRequest> filesSet_ PZ_GUARDED_BY(scrollCondition_);
+    std::function<void()> workerPauseForTesting_ PZ_GUARDED_BY(scrollCondition_);
+    uint64_t nextSerial_ PZ_GUARDED_BY(scrollCondition_) = 1;
+    bool isLoading_ PZ_GUARDED_BY(condition_) = false;
     std::set<std::string> previewsTried_;  // worker only: files whose preview was attempted
     bool isRotate_ = false;
     int displayType_ = 0;

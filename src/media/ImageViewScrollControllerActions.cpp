@@ -226,7 +226,7 @@ void ImageViewScrollController::deleteAfterScroll(const ImageViewerItem& entry) 
     uint64_t a = 0;
     size_t remaining = 0;
     {
-        std::lock_guard lock(itemsMutex_);
+        platform::MutexLock lock(itemsMutex_);
         auto it = std::find_if(elcAssets_.begin(), elcAssets_.end(),
                                [&](const ImageViewerItem& e) { return e.isSameEntry(entry); });
         if (it == elcAssets_.end()) return;

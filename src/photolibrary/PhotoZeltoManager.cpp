@@ -125,7 +125,7 @@ void PhotoZeltoManager::reloadData() {
 }
 
 size_t PhotoZeltoManager::pendingLooseMedia() const {
-    std::lock_guard lock(loose_->mutex);
+    platform::MutexLock lock(loose_->mutex);
     return loose_->files.size();
 }
 
@@ -142,7 +142,7 @@ bool PhotoZeltoManager::moveSupportFileToDefaultAlbum() {
     }
     bool any = false;
     {
-        std::lock_guard lock(loose_->mutex);
+        platform::MutexLock lock(loose_->mutex);
         for (const auto& [file, stamp] : found) {
             auto skipped = loose_->skipped.find(file);
             if (skipped != loose_->skipped.end()) {
@@ -161,7 +161,7 @@ bool PhotoZeltoManager::moveSupportFileToDefaultAlbum() {
 void PhotoZeltoManager::startMoveSupportFileThread() {
     if (loose_->stop) return;
     {
-        std::lock_guard lock(loose_->mutex);
+        platform::MutexLock lock(loose_->mutex);
         if (loose_->files.empty() || loose_->loading) return;
         loose_->loading = true;
     }
@@ -185,7 +185,7 @@ void PhotoZeltoManager::moveLooseMedia(std::weak_ptr<PhotoZeltoManager> weak, st
         std::string file;
         size_t done = 0, total = 0;
         {
-            std::lock_guard lock(loose->mutex);
+            platform::MutexLock lock(loose->mutex);
             if (loose->files.empty()) break;
             file = *loose->files.begin();
             total = loose->number;
@@ -208,7 +208,7 @@ void PhotoZeltoManager::moveLooseMedia(std::weak_ptr<PhotoZeltoManager> weak, st
             PZ_LOG_WARN(kLogClass, __func__, "{} is empty; left where it is", file);
         }
         {
-            std::lock_guard lock(loose->mutex);
+            platform::MutexLock lock(loose->mutex);
             loose->files.erase(file);
             if (went.empty() && present) loose->skipped[file] = {int64_t(st->st_size), int64_t(st->st_mtime)};
         }
@@ -222,17 +222,17 @@ void PhotoZeltoManager::moveLooseMedia(std::weak_ptr<PhotoZeltoManager> weak, st
     onMain([loose](PhotoZeltoManager& s) {
         s.stopAnimating();
         {
-            std::lock_guard lock(loose->mutex);
+            platform::MutexLock lock(loose->mutex);
             loose->loading = false;
         }
         if (!loose->stop) s.reloadData();
     });
-    std::lock_guard lock(loose->mutex);  // also when the list is gone
+    platform::MutexLock lock(loose->mutex);  // also when the list is gone
     loose->loading = false;
 }
 
 bool PhotoZeltoManager::isImportingLooseMedia() const {
-    std::lock_guard lock(loose_->mutex);
+    platform::MutexLock lock(loose_->mutex);
     return loose_->loading;
 }
 

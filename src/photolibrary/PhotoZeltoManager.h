@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "photolibrary/ICreateFolder.h"
 #include "photolibrary/PhotoFileManagerController.h"
 #include "platform/foundation/JobOwner.h"
+#include "platform/foundation/Mutex.h"
 
 class PhotoZeltoViewSysImages;
 
@@ -166,13 +166,13 @@ public:
 private:
     // The loose-media chain's state, shared with its worker.
     struct LooseMedia {
-        std::mutex mutex;             // guards everything below but `stop`
-        std::set<std::string> files;  // still to move
-        size_t number = 0;            // the total shown in the progress text
-        bool loading = false;         // a worker runs
+        platform::Mutex mutex;
+        std::set<std::string> files PZ_GUARDED_BY(mutex);  // still to move
+        size_t number PZ_GUARDED_BY(mutex) = 0;            // the total shown in the progress text
+        bool loading PZ_GUARDED_BY(mutex) = false;         // a worker runs
         // Files left where they were (empty, or refused by the move) with their size and time of
         // change: found again unchanged they do not start a chain again.
-        std::map<std::string, std::pair<int64_t, int64_t>> skipped;
+        std::map<std::string, std::pair<int64_t, int64_t>> skipped PZ_GUARDED_BY(mutex);
         std::atomic<bool> stop{true};  // the list is not on screen
     };
     static void moveLooseMedia(std::weak_ptr<PhotoZeltoManager> weak, std::shared_ptr<LooseMedia> loose);

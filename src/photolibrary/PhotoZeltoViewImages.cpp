@@ -10,7 +10,6 @@
 #include <condition_variable>
 #include <filesystem>
 #include <limits>
-#include <mutex>
 #include <thread>
 #include <unordered_set>
 
@@ -29,6 +28,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
@@ -456,19 +456,19 @@ void PhotoZeltoViewImages::openDiretory(const std::string& path) {
 // One run of the thumbnail job: what the pool's tasks share with the job that waits for them and
 // with the main thread. Thread-safe.
 struct AlbumThumbnailRun {
-    std::mutex mutex;
-    std::condition_variable ended;  // a task ended
-    size_t remaining = 0;           // tasks queued and not yet ended
+    platform::Mutex mutex;
+    std::condition_variable ended;              // a task ended
+    size_t remaining PZ_GUARDED_BY(mutex) = 0;  // tasks queued and not yet ended
     std::atomic<bool> cancelled{false};
     // Made and waiting for the main thread: one hand-off at a time is queued, and it takes all
     // made until it runs (the workers never wait for the main thread).
-    std::vector<std::pair<std::weak_ptr<ELCAsset>, platform::Image>> made;
-    std::vector<std::string> madePaths;
-    uint64_t finished = 0;  // items done since the last hand-off, with or without a picture
+    std::vector<std::pair<std::weak_ptr<ELCAsset>, platform::Image>> made PZ_GUARDED_BY(mutex);
+    std::vector<std::string> madePaths PZ_GUARDED_BY(mutex);
+    uint64_t finished PZ_GUARDED_BY(mutex) = 0;  // items done since the last hand-off, with or without a picture
 
     // One item done; answers whether a hand-off must be queued for it.
     bool add(const std::string& path, std::weak_ptr<ELCAsset> tile, platform::Image image) {
-        std::lock_guard lock(mutex);
+        platform::MutexLock lock(mutex);
         const bool firstWaiting = finished == 0;
         if (image) made.emplace_back(std::move(tile), std::move(image));
         madePaths.push_back(path);
@@ -476,13 +476,13 @@ struct AlbumThumbnailRun {
         return firstWaiting;
     }
     void taskEnded() {
-        std::lock_guard lock(mutex);
+        platform::MutexLock lock(mutex);
         if (remaining > 0) --remaining;
         ended.notify_all();
     }
     void cancel() {
         cancelled = true;
-        std::lock_guard lock(mutex);
+        platform::MutexLock lock(mutex);
         ended.notify_all();
     }
 };
@@ -539,7 +539,7 @@ void PhotoZeltoViewImages::loadThumbNoti() {
             }
             PZ_LOG(kLogClass, "loadThumbForPath", "missing={}", missing.size());
             {
-                std::lock_guard lock(run->mutex);
+                platform::MutexLock lock(run->mutex);
                 run->remaining = missing.size();
             }
             auto queue = std::make_shared<const MissingThumbnails>(std::move(missing));
@@ -554,9 +554,9 @@ void PhotoZeltoViewImages::loadThumbNoti() {
                 return;
             }
             {
-                std::unique_lock lock(run->mutex);
+                platform::MutexLock lock(run->mutex);
                 while (run->remaining > 0 && !run->cancelled) {
-                    run->ended.wait_for(lock, std::chrono::milliseconds(50));
+                    run->ended.wait_for(lock.native(), std::chrono::milliseconds(50));
                     if (job.isCancelled()) break;
                 }
             }
@@ -644,7 +644,7 @@ void PhotoZeltoViewImages::deliverThumbnails(const std::shared_ptr<AlbumThumbnai
     std::vector<std::string> paths;
     uint64_t done = 0;
     {
-        std::lock_guard lock(run->mutex);
+        platform::MutexLock lock(run->mutex);
         ready.swap(run->made);
         paths.swap(run->madePaths);
         std::swap(done, run->finished);

@@ -28,11 +28,6 @@ using platform::Point;
 using platform::Rect;
 using platform::Size;
 
-namespace {
-constexpr const char* kLogClass = "PDFViewScrollController";
-
-}  // namespace
-
 std::shared_ptr<PDFViewScrollController> PDFViewScrollController::instance() {
     return std::make_shared<PDFViewScrollController>();
 }

@@ -80,10 +80,11 @@ protected:
         return lines + 1;
     }
 
-    // Runs scripts/`script` of the source tree over the copy; its exit status and all it printed.
-    ScriptRun run(const std::string& script) {
+    // Runs scripts/`script` of the source tree over the copy (with `more`, arguments already
+    // quoted, after it); its exit status and all it printed.
+    ScriptRun run(const std::string& script, const std::string& more = {}) {
         const std::string command = std::string("'") + PZ_PYTHON + "' '" + PZ_SOURCE_DIR + "/scripts/" + script +
-                                    "' '" + tree_.string() + "' 2>&1";
+                                    "' '" + tree_.string() + "' " + more + " 2>&1";
         ScriptRun result;
         FILE* pipe = ::popen(command.c_str(), "r");
         if (!pipe) {

@@ -21,8 +21,6 @@ namespace {
 
 constexpr const char* kLogClass = "URarArchive";
 
-constexpr size_t kMaxLinkTarget = 4096;
-
 }  // namespace
 
 URarArchive::URarArchive(std::string filePath, std::shared_ptr<ZipEntry> rootEntry,

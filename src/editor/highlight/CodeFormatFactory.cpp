@@ -1,7 +1,6 @@
 #include "editor/highlight/CodeFormatFactory.h"
 
 #include <functional>
-#include <mutex>
 #include <unordered_map>
 
 #include "Common/Utils/files/FileUtil.h"
@@ -37,6 +36,7 @@
 #include "editor/markup/ShtmlFormatParser.h"
 #include "editor/markup/XmlFormatParser.h"
 #include "editor/markup/XslFormatParser.h"
+#include "platform/foundation/Mutex.h"
 
 namespace {
 
@@ -92,13 +92,14 @@ const std::unordered_map<std::string, Maker>& makers() {
     return table;
 }
 
-std::mutex& cacheMutex() {
-    static std::mutex m;
-    return m;
-}
+// The definitions read so far, by cache key; the editors of every thread share them.
+struct ParserCache {
+    platform::Mutex mutex;
+    std::map<std::string, std::shared_ptr<const StxParser>> parsers PZ_GUARDED_BY(mutex);
+};
 
-std::map<std::string, std::shared_ptr<const StxParser>>& cache() {
-    static std::map<std::string, std::shared_ptr<const StxParser>> c;
+ParserCache& parserCache() {
+    static ParserCache c;
     return c;
 }
 
@@ -165,13 +166,14 @@ std::shared_ptr<CodeFormatParser> CodeFormatFactory::getFormatParser(const std::
     {
         // One lock for the look-up and the first read, so that a key's definition is read once
         // even when two threads ask at the same time.
-        std::lock_guard lock(cacheMutex());
-        auto cached = cache().find(cacheKey);
-        if (cached != cache().end()) {
+        auto& cache = parserCache();
+        platform::MutexLock lock(cache.mutex);
+        auto cached = cache.parsers.find(cacheKey);
+        if (cached != cache.parsers.end()) {
             parser = make.fromStx(cached->second);
         } else {
             parser = make.fromFile();
-            cache().emplace(cacheKey, parser->stxParser());
+            cache.parsers.emplace(cacheKey, parser->stxParser());
         }
     }
     parser->setContainsLanguageType(containsLanguageType);
@@ -182,20 +184,23 @@ std::shared_ptr<CodeFormatParser> CodeFormatFactory::getFormatParser(const std::
 }
 
 std::map<std::string, std::shared_ptr<const StxParser>> CodeFormatFactory::codeFormatContainer() {
-    std::lock_guard lock(cacheMutex());
-    return cache();
+    auto& cache = parserCache();
+    platform::MutexLock lock(cache.mutex);
+    return cache.parsers;
 }
 
 std::shared_ptr<const StxParser> CodeFormatFactory::getStxParser(const std::string& cacheKey) {
-    std::lock_guard lock(cacheMutex());
-    auto it = cache().find(cacheKey);
-    return it == cache().end() ? nullptr : it->second;
+    auto& cache = parserCache();
+    platform::MutexLock lock(cache.mutex);
+    auto it = cache.parsers.find(cacheKey);
+    return it == cache.parsers.end() ? nullptr : it->second;
 }
 
 void CodeFormatFactory::saveStxParser(const std::string& cacheKey, std::shared_ptr<const StxParser> parser) {
     if (!parser) return;
-    std::lock_guard lock(cacheMutex());
-    cache().emplace(cacheKey, std::move(parser));
+    auto& cache = parserCache();
+    platform::MutexLock lock(cache.mutex);
+    cache.parsers.emplace(cacheKey, std::move(parser));
 }
 
 std::vector<std::string> CodeFormatFactory::highlighterClassNames() {

@@ -289,7 +289,9 @@ void EditorBaseController::changeEncoding() {
 // ---- Text of an HTML page ----
 
 bool EditorBaseController::isHtmlFormat() const {
-    return formatParser_ && typeid(*formatParser_) == typeid(HtmlFormatParser);
+    if (!formatParser_) return false;
+    const CodeFormatParser& parser = *formatParser_;
+    return typeid(parser) == typeid(HtmlFormatParser);
 }
 
 bool EditorBaseController::isSupportCopyHtmlText() const {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "platform/foundation/BuildInfo.h"
@@ -237,7 +238,7 @@ std::string Bundle::bundleIdentifier() const {
 
 const std::map<std::string, std::string>* Bundle::table(const std::string& language, const std::string& name) const {
     std::string cacheKey = language + "/" + name;
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     auto it = tables_.find(cacheKey);
     if (it == tables_.end()) {
         std::unique_ptr<std::map<std::string, std::string>> parsed;

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Value.h"
 
 namespace platform {
@@ -58,8 +58,8 @@ private:
 
     std::filesystem::path path_;
     Value::Dictionary info_;
-    mutable std::mutex mutex_;
-    mutable std::map<std::string, std::unique_ptr<std::map<std::string, std::string>>> tables_;
+    mutable Mutex mutex_;
+    mutable std::map<std::string, std::unique_ptr<std::map<std::string, std::string>>> tables_ PZ_GUARDED_BY(mutex_);
 };
 
 }  // namespace platform

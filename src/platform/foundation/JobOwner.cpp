@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <list>
-#include <mutex>
 #include <vector>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace platform {
@@ -17,11 +17,11 @@ constexpr const char* kLogClass = "JobOwner";
 struct JobOwner::State {
     explicit State(std::string n) : name(std::move(n)) {}
     const std::string name;
-    std::mutex mutex;
-    std::vector<std::shared_ptr<Thread>> jobs;
+    Mutex mutex;
+    std::vector<std::shared_ptr<Thread>> jobs PZ_GUARDED_BY(mutex);
 
-    // Caller holds mutex: forgets the jobs that have ended (their threads are joined as they go).
-    void prune() {
+    // Forgets the jobs that have ended (their threads are joined as they go).
+    void prune() PZ_REQUIRES(mutex) {
         std::vector<std::shared_ptr<Thread>> ended;
         for (auto it = jobs.begin(); it != jobs.end();) {
             if ((*it)->isFinished()) {
@@ -35,7 +35,7 @@ struct JobOwner::State {
     }
 
     std::vector<std::shared_ptr<Thread>> snapshot() {
-        std::lock_guard lock(mutex);
+        MutexLock lock(mutex);
         prune();
         return jobs;
     }
@@ -69,7 +69,7 @@ struct JobOwner::State {
                 t->waitUntilFinished();  // another caller may be joining it
             }
         }
-        std::lock_guard lock(mutex);
+        MutexLock lock(mutex);
         prune();
     }
 };
@@ -78,8 +78,8 @@ namespace {
 
 // Every owner alive, oldest first, for the end of the program.
 struct Owners {
-    std::mutex mutex;
-    std::list<std::weak_ptr<JobOwner::State>> states;
+    Mutex mutex;
+    std::list<std::weak_ptr<JobOwner::State>> states PZ_GUARDED_BY(mutex);
     static Owners& instance() {
         static Owners* o = new Owners;  // owners may end during static destruction
         return *o;
@@ -90,14 +90,14 @@ struct Owners {
 
 JobOwner::JobOwner(std::string name) : state_(std::make_shared<State>(std::move(name))) {
     auto& owners = Owners::instance();
-    std::lock_guard lock(owners.mutex);
+    MutexLock lock(owners.mutex);
     owners.states.push_back(state_);
 }
 
 JobOwner::~JobOwner() {
     state_->endJobs();
     auto& owners = Owners::instance();
-    std::lock_guard lock(owners.mutex);
+    MutexLock lock(owners.mutex);
     owners.states.remove_if([&](const std::weak_ptr<State>& w) {
         auto s = w.lock();
         return !s || s == state_;
@@ -109,7 +109,7 @@ std::shared_ptr<Thread> JobOwner::start(std::function<void()> body, std::string 
     // that holds it): the state is held here, and the job is on the list before anyone can end it.
     const auto state = state_;
     if (name.empty()) name = state->name;
-    std::lock_guard lock(state->mutex);
+    MutexLock lock(state->mutex);
     state->prune();
     auto thread = Thread::spawn(std::move(body), std::move(name));
     state->jobs.push_back(thread);
@@ -127,13 +127,13 @@ bool JobOwner::waitAll(double timeoutSeconds) {
         if (t->isCallingThread()) continue;
         if (!t->waitUntilFinished(timeoutSeconds)) return false;
     }
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     state_->prune();
     return true;
 }
 
 size_t JobOwner::runningCount() const {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     return size_t(
         std::count_if(state_->jobs.begin(), state_->jobs.end(), [](const auto& t) { return !t->isFinished(); }));
 }
@@ -145,7 +145,7 @@ void JobOwner::endEveryOwnersJobs() {
         std::vector<std::shared_ptr<State>> states;
         {
             auto& owners = Owners::instance();
-            std::lock_guard lock(owners.mutex);
+            MutexLock lock(owners.mutex);
             for (auto it = owners.states.rbegin(); it != owners.states.rend(); ++it)
                 if (auto s = it->lock()) states.push_back(std::move(s));
         }

@@ -20,7 +20,7 @@ JobPool::~JobPool() { endJobs(); }
 void JobPool::add(Task task, int priority, const std::string& key) {
     if (!task) return;
     Queue::node_type replaced;
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (!key.empty()) {
         if (auto it = byKey_.find(key); it != byKey_.end()) {
             replaced = queue_.extract(it->second);
@@ -38,7 +38,7 @@ void JobPool::add(Task task, int priority, const std::string& key) {
 
 bool JobPool::remove(const std::string& key) {
     Queue::node_type removed;
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     auto it = byKey_.find(key);
     if (it == byKey_.end()) return false;
     removed = queue_.extract(it->second);
@@ -49,7 +49,7 @@ bool JobPool::remove(const std::string& key) {
 void JobPool::cancelAll() {
     Queue dropped;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         dropped.swap(queue_);
         byKey_.clear();
     }
@@ -59,7 +59,7 @@ void JobPool::cancelAll() {
 void JobPool::endJobs() {
     Queue dropped;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         dropped.swap(queue_);
         byKey_.clear();
     }
@@ -67,17 +67,17 @@ void JobPool::endJobs() {
 }
 
 void JobPool::waitUntilIdle() {
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [&] { return queue_.empty() && workers_ == 0; });
+    MutexLock lock(mutex_);
+    idle_.wait(lock.native(), [&]() PZ_REQUIRES(mutex_) { return queue_.empty() && workers_ == 0; });
 }
 
 size_t JobPool::queuedCount() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return queue_.size();
 }
 
 size_t JobPool::runningCount() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return busy_;
 }
 
@@ -87,7 +87,7 @@ void JobPool::work() {
         Entry entry;
         Queue dropped;
         {
-            std::lock_guard lock(mutex_);
+            MutexLock lock(mutex_);
             if (self->isAbandoned()) {
                 // The owner ends everything: what is still queued is dropped.
                 dropped.swap(queue_);
@@ -116,7 +116,7 @@ void JobPool::work() {
             PZ_LOG_ERROR(kLogClass, __func__, "pool={} task failed: {}", name_, e.what());
         }
         entry.task = nullptr;  // what the task captured goes before the pool hears it ended
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         --busy_;
     }
 }

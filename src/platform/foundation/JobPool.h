@@ -14,10 +14,10 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "platform/foundation/JobOwner.h"
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 
@@ -60,14 +60,14 @@ private:
 
     const std::string name_;
     const size_t maxWorkers_;
-    mutable std::mutex mutex_;
+    mutable Mutex mutex_;
     std::condition_variable idle_;
-    Queue queue_;
-    std::map<std::string, Queue::key_type> byKey_;
-    uint64_t sequence_ = 0;
-    size_t workers_ = 0;  // started and not yet ended
-    size_t busy_ = 0;     // running a task
-    JobOwner jobs_;       // last: the workers end before the queue goes
+    Queue queue_ PZ_GUARDED_BY(mutex_);
+    std::map<std::string, Queue::key_type> byKey_ PZ_GUARDED_BY(mutex_);
+    uint64_t sequence_ PZ_GUARDED_BY(mutex_) = 0;
+    size_t workers_ PZ_GUARDED_BY(mutex_) = 0;  // started and not yet ended
+    size_t busy_ PZ_GUARDED_BY(mutex_) = 0;     // running a task
+    JobOwner jobs_;                             // last: the workers end before the queue goes
 };
 
 }  // namespace platform

@@ -11,7 +11,7 @@ void Operation::start() {
     std::function<void()> completion;
     bool run;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         if (state_ != State::Ready) return;
         run = !cancelled_;
         state_ = State::Executing;
@@ -25,7 +25,7 @@ void Operation::start() {
     }
     if (run) main();
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         state_ = State::Finished;
         thread_.reset();
         completion = std::move(completion_);
@@ -37,7 +37,7 @@ void Operation::start() {
 void Operation::cancel() {
     std::shared_ptr<Thread> thread;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         cancelled_ = true;
         thread = thread_.lock();
     }
@@ -45,39 +45,39 @@ void Operation::cancel() {
 }
 
 bool Operation::isCancelled() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return cancelled_;
 }
 
 bool Operation::isExecuting() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return state_ == State::Executing;
 }
 
 bool Operation::isFinished() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return state_ == State::Finished;
 }
 
 void Operation::waitUntilFinished() const {
-    std::unique_lock lock(mutex_);
-    finishedCv_.wait(lock, [this] { return state_ == State::Finished; });
+    MutexLock lock(mutex_);
+    finishedCv_.wait(lock.native(), [this]() PZ_REQUIRES(mutex_) { return state_ == State::Finished; });
 }
 
 void Operation::setCompletionBlock(std::function<void()> block) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     completion_ = std::move(block);
 }
 
 struct OperationQueue::State {
-    std::mutex mutex;
+    Mutex mutex;
     std::condition_variable idle;
-    std::vector<std::shared_ptr<Operation>> pending;  // in arrival order
-    std::vector<std::shared_ptr<Operation>> running;
-    int maxConcurrent = kDefaultMaxConcurrentOperationCount;
+    std::vector<std::shared_ptr<Operation>> pending PZ_GUARDED_BY(mutex);  // in arrival order
+    std::vector<std::shared_ptr<Operation>> running PZ_GUARDED_BY(mutex);
+    int maxConcurrent PZ_GUARDED_BY(mutex) = kDefaultMaxConcurrentOperationCount;
     JobOwner jobs{"OperationQueue"};  // the threads that run the operations
 
-    size_t limit() const {
+    size_t limit() const PZ_REQUIRES(mutex) {
         if (maxConcurrent > 0) return static_cast<size_t>(maxConcurrent);
         return std::max(1u, std::thread::hardware_concurrency());
     }
@@ -87,7 +87,7 @@ OperationQueue::OperationQueue() : state_(std::make_shared<State>()) {}
 
 OperationQueue::~OperationQueue() {
     {
-        std::lock_guard lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         for (auto& op : state_->pending) op->cancel();
     }
     schedule(state_);
@@ -98,21 +98,21 @@ OperationQueue::~OperationQueue() {
 
 void OperationQueue::setMaxConcurrentOperationCount(int count) {
     {
-        std::lock_guard lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         state_->maxConcurrent = count;
     }
     schedule(state_);
 }
 
 int OperationQueue::maxConcurrentOperationCount() const {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     return state_->maxConcurrent;
 }
 
 void OperationQueue::addOperation(std::shared_ptr<Operation> op) {
     if (!op) return;
     {
-        std::lock_guard lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         state_->pending.push_back(std::move(op));
     }
     schedule(state_);
@@ -127,7 +127,7 @@ std::shared_ptr<Operation> OperationQueue::addOperationWithBlock(std::function<v
 void OperationQueue::schedule(const std::shared_ptr<State>& state) {
     std::vector<std::shared_ptr<Operation>> toStart, dropped;
     {
-        std::lock_guard lock(state->mutex);
+        MutexLock lock(state->mutex);
         // A cancelled operation does no work: it leaves at once instead of waiting for a free
         // place behind running ones, which may take long to notice their own cancel. It counts as
         // running until its completion has run.
@@ -156,7 +156,7 @@ void OperationQueue::schedule(const std::shared_ptr<State>& state) {
             [state, dropped] {
                 for (const auto& op : dropped) {
                     op->start();
-                    std::lock_guard lock(state->mutex);
+                    MutexLock lock(state->mutex);
                     state->running.erase(std::find(state->running.begin(), state->running.end(), op));
                 }
                 schedule(state);
@@ -169,7 +169,7 @@ void OperationQueue::schedule(const std::shared_ptr<State>& state) {
             [state, op] {
                 op->start();
                 {
-                    std::lock_guard lock(state->mutex);
+                    MutexLock lock(state->mutex);
                     state->running.erase(std::find(state->running.begin(), state->running.end(), op));
                 }
                 schedule(state);
@@ -182,7 +182,7 @@ void OperationQueue::schedule(const std::shared_ptr<State>& state) {
 void OperationQueue::cancelAllOperations() {
     std::vector<std::shared_ptr<Operation>> all;
     {
-        std::lock_guard lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         all = state_->pending;
         all.insert(all.end(), state_->running.begin(), state_->running.end());
     }
@@ -191,12 +191,14 @@ void OperationQueue::cancelAllOperations() {
 }
 
 void OperationQueue::waitUntilAllOperationsAreFinished() {
-    std::unique_lock lock(state_->mutex);
-    state_->idle.wait(lock, [this] { return state_->pending.empty() && state_->running.empty(); });
+    MutexLock lock(state_->mutex);
+    state_->idle.wait(lock.native(), [this]() PZ_REQUIRES(state_->mutex) {
+        return state_->pending.empty() && state_->running.empty();
+    });
 }
 
 size_t OperationQueue::operationCount() const {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     return state_->pending.size() + state_->running.size();
 }
 

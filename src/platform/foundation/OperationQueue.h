@@ -3,9 +3,9 @@
 #include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Thread.h"
 
 namespace platform {
@@ -29,6 +29,7 @@ public:
     bool isFinished() const;
     void waitUntilFinished() const;
 
+    // Set before the operation is added to a queue, which reads it from then on.
     void setQueuePriority(QueuePriority p) { priority_ = p; }
     QueuePriority queuePriority() const { return priority_; }
     // Runs on the worker thread after main() (or after a cancelled operation is dropped).
@@ -36,12 +37,12 @@ public:
 
 private:
     enum class State { Ready, Executing, Finished };
-    mutable std::mutex mutex_;
+    mutable Mutex mutex_;
     mutable std::condition_variable finishedCv_;
-    State state_ = State::Ready;
-    bool cancelled_ = false;
-    std::weak_ptr<Thread> thread_;
-    std::function<void()> completion_;
+    State state_ PZ_GUARDED_BY(mutex_) = State::Ready;
+    bool cancelled_ PZ_GUARDED_BY(mutex_) = false;
+    std::weak_ptr<Thread> thread_ PZ_GUARDED_BY(mutex_);
+    std::function<void()> completion_ PZ_GUARDED_BY(mutex_);
     QueuePriority priority_ = QueuePriority::Normal;
 };
 

@@ -18,14 +18,14 @@ namespace platform {
 
 // Every live loop, so that a change of the virtual clock wakes the loops of other threads.
 struct RunLoopRegistry {
-    std::mutex mutex;
-    std::set<RunLoop*> loops;
+    Mutex mutex;
+    std::set<RunLoop*> loops PZ_GUARDED_BY(mutex);
     static RunLoopRegistry& instance() {
         static RunLoopRegistry* registry = new RunLoopRegistry;  // outlives every thread's loop
         return *registry;
     }
     void wakeAll() {
-        std::lock_guard lock(mutex);
+        MutexLock lock(mutex);
         for (auto* loop : loops) loop->wake();
     }
 };
@@ -50,14 +50,14 @@ int toPollTimeout(double seconds) {
 
 RunLoop::RunLoop(int ownerTid) : ownerTid_(ownerTid), wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     auto& registry = RunLoopRegistry::instance();
-    std::lock_guard lock(registry.mutex);
+    MutexLock lock(registry.mutex);
     registry.loops.insert(this);
 }
 
 RunLoop::~RunLoop() {
     {
         auto& registry = RunLoopRegistry::instance();
-        std::lock_guard lock(registry.mutex);
+        MutexLock lock(registry.mutex);
         registry.loops.erase(this);
     }
     if (wakeFd_ >= 0) ::close(wakeFd_);
@@ -92,7 +92,7 @@ void RunLoop::drainWake() {
 
 void RunLoop::post(std::function<void()> task) {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         if (!closed_) {
             tasks_.push_back(std::move(task));
             task = nullptr;
@@ -110,7 +110,7 @@ void RunLoop::post(std::function<void()> task) {
 void RunLoop::close() {
     std::deque<std::function<void()>> dropped;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         closed_ = true;
         dropped.swap(tasks_);
         timers_.clear();
@@ -121,13 +121,13 @@ void RunLoop::close() {
 }
 
 void RunLoop::reopen() {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     closed_ = false;
     stopRequested_ = false;
 }
 
 bool RunLoop::isClosed() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return closed_;
 }
 
@@ -135,7 +135,7 @@ RunLoop::TimerId RunLoop::addTimer(double interval, bool repeats, std::function<
     interval = std::max(0.0, interval);
     TimerId id;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         id = nextId_++;
         timers_.emplace(id, Timer{now() + interval, interval, repeats, std::move(fn)});
     }
@@ -144,17 +144,17 @@ RunLoop::TimerId RunLoop::addTimer(double interval, bool repeats, std::function<
 }
 
 void RunLoop::cancelTimer(TimerId id) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     timers_.erase(id);
 }
 
 bool RunLoop::hasTimer(TimerId id) const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return timers_.count(id) != 0;
 }
 
 std::optional<double> RunLoop::nextOneShotDue() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     std::optional<double> due;
     for (const auto& [id, t] : timers_)
         if (!t.repeats && (!due || t.due < *due)) due = t.due;
@@ -164,7 +164,7 @@ std::optional<double> RunLoop::nextOneShotDue() const {
 RunLoop::SourceId RunLoop::addSource(int fd, std::function<void()> onReadable) {
     SourceId id;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         id = nextId_++;
         sources_.emplace(id, Source{fd, std::move(onReadable)});
     }
@@ -173,7 +173,7 @@ RunLoop::SourceId RunLoop::addSource(int fd, std::function<void()> onReadable) {
 }
 
 void RunLoop::removeSource(SourceId id) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     sources_.erase(id);
 }
 
@@ -190,14 +190,14 @@ bool RunLoop::runTasks() {
     // queued when it began: a task that queues itself again waits for the next turn.
     size_t count;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         count = tasks_.size();
     }
     size_t ran = 0;
     for (; ran < count; ++ran) {
         std::function<void()> task;
         {
-            std::lock_guard lock(mutex_);
+            MutexLock lock(mutex_);
             if (tasks_.empty()) break;  // a nested turn ran the rest
             task = std::move(tasks_.front());
             tasks_.pop_front();
@@ -214,7 +214,7 @@ bool RunLoop::fireDueTimers() {
     for (;;) {
         std::function<void()> fn;
         {
-            std::lock_guard lock(mutex_);
+            MutexLock lock(mutex_);
             const double t = now();
             auto best = timers_.end();
             for (auto it = timers_.begin(); it != timers_.end(); ++it)
@@ -241,7 +241,7 @@ bool RunLoop::runOnce(double maxWaitSeconds) {
     std::vector<SourceId> ids;
     double wait = maxWaitSeconds;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         if (!tasks_.empty() || stopRequested_) {
             wait = 0;
         } else if (!gVirtual) {
@@ -268,7 +268,7 @@ bool RunLoop::runOnce(double maxWaitSeconds) {
             if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             std::function<void()> fn;
             {
-                std::lock_guard lock(mutex_);
+                MutexLock lock(mutex_);
                 auto it = sources_.find(ids[i - 1]);
                 if (it == sources_.end()) continue;  // removed by an earlier callback
                 fn = it->second.fn;
@@ -282,12 +282,12 @@ bool RunLoop::runOnce(double maxWaitSeconds) {
 
 void RunLoop::run() {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         stopRequested_ = false;
     }
     for (;;) {
         {
-            std::lock_guard lock(mutex_);
+            MutexLock lock(mutex_);
             if (stopRequested_ || closed_) {
                 stopRequested_ = false;
                 return;
@@ -299,7 +299,7 @@ void RunLoop::run() {
 
 void RunLoop::stop() {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         stopRequested_ = true;
     }
     wake();
@@ -343,7 +343,7 @@ void RunLoop::advance(double seconds) {
     for (;;) {
         std::optional<double> due;
         {
-            std::lock_guard lock(mutex_);
+            MutexLock lock(mutex_);
             due = nextDue();
         }
         if (!due || *due > target) break;
@@ -362,12 +362,12 @@ namespace {
 // only while the job still waits: a job that gives up first (its owner waits for it to end, or the
 // loop closed) leaves a task that does nothing.
 struct Handoff {
-    std::mutex mutex;
+    Mutex mutex;
     std::condition_variable cv;
-    bool started = false;
-    bool done = false;  // the task ran, or will never run
-    bool ran = false;
-    bool abandoned = false;
+    bool started PZ_GUARDED_BY(mutex) = false;
+    bool done PZ_GUARDED_BY(mutex) = false;  // the task ran, or will never run
+    bool ran PZ_GUARDED_BY(mutex) = false;
+    bool abandoned PZ_GUARDED_BY(mutex) = false;
 };
 
 // Marks the hand-off answered when the queued task goes unrun (a closed loop drops it).
@@ -378,7 +378,7 @@ struct DropGuard {
     std::shared_ptr<Handoff> handoff;
     ~DropGuard() {
         if (!handoff) return;
-        std::lock_guard lock(handoff->mutex);
+        MutexLock lock(handoff->mutex);
         if (!handoff->started) {
             handoff->done = true;
             handoff->cv.notify_all();
@@ -411,26 +411,27 @@ bool performOnMain(std::function<void()> fn, bool wait) {
     auto guard = std::make_shared<DropGuard>(handoff);
     main.post([handoff, guard, caller, &fn] {
         {
-            std::lock_guard lock(handoff->mutex);
+            MutexLock lock(handoff->mutex);
             if (handoff->abandoned) return;
             handoff->started = true;
         }
         caller->setServedOnMain(true);
         fn();
         caller->setServedOnMain(false);
-        std::lock_guard lock(handoff->mutex);
+        MutexLock lock(handoff->mutex);
         handoff->done = true;
         handoff->ran = true;
         handoff->cv.notify_all();
     });
     guard.reset();  // the queued task holds the only copy now
     const bool watching = caller->setAbandonWaker([handoff] {
-        std::lock_guard lock(handoff->mutex);
+        MutexLock lock(handoff->mutex);
         handoff->cv.notify_all();
     });
-    std::unique_lock lock(handoff->mutex);
-    handoff->cv.wait(lock,
-                     [&] { return handoff->done || (!handoff->started && (!watching || caller->isAbandoned())); });
+    MutexLock lock(handoff->mutex);
+    handoff->cv.wait(lock.native(), [&]() PZ_REQUIRES(handoff->mutex) {
+        return handoff->done || (!handoff->started && (!watching || caller->isAbandoned()));
+    });
     if (!handoff->done) {
         // Abandoned before the main thread took the task: nobody waits for the answer any more.
         handoff->abandoned = true;

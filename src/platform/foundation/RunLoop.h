@@ -12,9 +12,10 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <vector>
+
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 
@@ -101,17 +102,17 @@ private:
     void drainWake();
     bool runTasks();
     bool fireDueTimers();
-    std::optional<double> nextDue() const;  // caller holds mutex_
+    std::optional<double> nextDue() const PZ_REQUIRES(mutex_);
 
     const int ownerTid_;  // the kernel thread id of the thread that runs this loop
     const int wakeFd_;
-    mutable std::mutex mutex_;
-    std::deque<std::function<void()>> tasks_;
-    std::map<TimerId, Timer> timers_;
-    std::map<SourceId, Source> sources_;
-    uint64_t nextId_ = 1;
-    bool stopRequested_ = false;
-    bool closed_ = false;
+    mutable Mutex mutex_;
+    std::deque<std::function<void()>> tasks_ PZ_GUARDED_BY(mutex_);
+    std::map<TimerId, Timer> timers_ PZ_GUARDED_BY(mutex_);
+    std::map<SourceId, Source> sources_ PZ_GUARDED_BY(mutex_);
+    uint64_t nextId_ PZ_GUARDED_BY(mutex_) = 1;
+    bool stopRequested_ PZ_GUARDED_BY(mutex_) = false;
+    bool closed_ PZ_GUARDED_BY(mutex_) = false;
 
     friend struct RunLoopRegistry;
 };

@@ -17,10 +17,10 @@ thread_local std::shared_ptr<Thread> tCurrent;
 // The jobs that have not ended, for the count, the names and the last net at shutdown; and the
 // threads that ended on their own last reference, joined by the next one who looks.
 struct Running {
-    std::mutex mutex;
+    Mutex mutex;
     std::condition_variable changed;
-    std::set<std::shared_ptr<Thread>> threads;
-    std::vector<std::thread> unjoined;
+    std::set<std::shared_ptr<Thread>> threads PZ_GUARDED_BY(mutex);
+    std::vector<std::thread> unjoined PZ_GUARDED_BY(mutex);
     static Running& instance() {
         static Running* r = new Running;  // outlives jobs still ending at exit
         return *r;
@@ -29,7 +29,7 @@ struct Running {
     void reap() {
         std::vector<std::thread> done;
         {
-            std::lock_guard lock(mutex);
+            MutexLock lock(mutex);
             for (auto it = unjoined.begin(); it != unjoined.end();) {
                 if (it->get_id() == std::this_thread::get_id()) {
                     ++it;
@@ -49,7 +49,7 @@ Thread::~Thread() {
     if (!handle_.joinable()) return;
     if (handle_.get_id() == std::this_thread::get_id()) {
         // The job's own thread let go of the last reference as it ended: someone else joins it.
-        std::lock_guard lock(Running::instance().mutex);
+        MutexLock lock(Running::instance().mutex);
         Running::instance().unjoined.push_back(std::move(handle_));
         return;
     }
@@ -59,31 +59,34 @@ Thread::~Thread() {
 std::shared_ptr<Thread> Thread::spawn(std::function<void()> job, std::string name) {
     Running::instance().reap();
     std::shared_ptr<Thread> thread(new Thread(std::move(name)));
-    thread->state_ = State::Executing;
+    {
+        MutexLock lock(thread->mutex_);
+        thread->state_ = State::Executing;
+    }
     {
         auto& running = Running::instance();
-        std::lock_guard lock(running.mutex);
+        MutexLock lock(running.mutex);
         running.threads.insert(thread);
     }
     std::weak_ptr<Thread> weak = thread;
     // The handle is set before anyone can join: the lock is held until it is stored.
-    std::unique_lock lock(thread->mutex_);
+    MutexLock lock(thread->mutex_);
     thread->handle_ = std::thread([weak, job = std::move(job)]() mutable {
         std::shared_ptr<Thread> self = weak.lock();  // the registry holds it until the end
         {
-            std::lock_guard wait(self->mutex_);  // the handle is stored
+            MutexLock wait(self->mutex_);  // the handle is stored
         }
         tCurrent = self;
         job();
         job = nullptr;  // release what the job captured before anyone is told it ended
         {
-            std::lock_guard l(self->mutex_);
+            MutexLock l(self->mutex_);
             self->state_ = State::Finished;
         }
         self->finishedCv_.notify_all();
         auto& running = Running::instance();
         {
-            std::lock_guard l(running.mutex);
+            MutexLock l(running.mutex);
             running.threads.erase(self);
         }
         running.changed.notify_all();
@@ -105,27 +108,27 @@ void Thread::sleepForTimeInterval(double seconds) {
 }
 
 bool Thread::isExecuting() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return state_ == State::Executing;
 }
 
 bool Thread::isFinished() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return state_ == State::Finished;
 }
 
 bool Thread::waitUntilFinished(double timeoutSeconds) const {
-    std::unique_lock lock(mutex_);
-    auto finished = [this] { return state_ == State::Finished; };
+    MutexLock lock(mutex_);
+    auto finished = [this]() PZ_REQUIRES(mutex_) { return state_ == State::Finished; };
     if (timeoutSeconds < 0) {
-        finishedCv_.wait(lock, finished);
+        finishedCv_.wait(lock.native(), finished);
         return true;
     }
-    return finishedCv_.wait_for(lock, std::chrono::duration<double>(timeoutSeconds), finished);
+    return finishedCv_.wait_for(lock.native(), std::chrono::duration<double>(timeoutSeconds), finished);
 }
 
 bool Thread::setAbandonWaker(std::function<void()> wake) {
-    std::lock_guard lock(wakerMutex_);
+    MutexLock lock(wakerMutex_);
     if (abandoned_) return false;
     abandonWaker_ = std::move(wake);
     return true;
@@ -134,7 +137,7 @@ bool Thread::setAbandonWaker(std::function<void()> wake) {
 void Thread::clearAbandonWaker() {
     std::function<void()> old;
     {
-        std::lock_guard lock(wakerMutex_);
+        MutexLock lock(wakerMutex_);
         old.swap(abandonWaker_);
     }
 }
@@ -143,14 +146,14 @@ void Thread::abandon() {
     cancelled_ = true;
     abandoned_ = true;
     // Set before the waker is looked at: a waiter that sets its waker after this sees the flag.
-    std::lock_guard lock(wakerMutex_);
+    MutexLock lock(wakerMutex_);
     if (abandonWaker_) abandonWaker_();
 }
 
 void Thread::join() {
     std::thread handle;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         if (!handle_.joinable()) return;
         if (handle_.get_id() == std::this_thread::get_id()) return;  // the job itself: joined later
         handle = std::move(handle_);
@@ -163,15 +166,15 @@ bool Thread::cancelAllAndWait(double timeoutSeconds) {
     auto& running = Running::instance();
     std::vector<std::shared_ptr<Thread>> threads;
     {
-        std::lock_guard lock(running.mutex);
+        MutexLock lock(running.mutex);
         threads.assign(running.threads.begin(), running.threads.end());
     }
     for (const auto& t : threads) t->abandon();
     bool none;
     {
-        std::unique_lock lock(running.mutex);
-        none = running.changed.wait_for(lock, std::chrono::duration<double>(std::max(0.0, timeoutSeconds)),
-                                        [&] { return running.threads.empty(); });
+        MutexLock lock(running.mutex);
+        none = running.changed.wait_for(lock.native(), std::chrono::duration<double>(std::max(0.0, timeoutSeconds)),
+                                        [&]() PZ_REQUIRES(running.mutex) { return running.threads.empty(); });
         if (!none)
             for (const auto& t : running.threads)
                 PZ_LOG_WARN(kLogClass, __func__, "still running at the deadline: {}",
@@ -186,13 +189,13 @@ bool Thread::cancelAllAndWait(double timeoutSeconds) {
 
 size_t Thread::runningCount() {
     auto& running = Running::instance();
-    std::lock_guard lock(running.mutex);
+    MutexLock lock(running.mutex);
     return running.threads.size();
 }
 
 std::vector<std::string> Thread::runningNames() {
     auto& running = Running::instance();
-    std::lock_guard lock(running.mutex);
+    MutexLock lock(running.mutex);
     std::vector<std::string> names;
     for (const auto& t : running.threads) names.push_back(t->name().empty() ? "(unnamed)" : t->name());
     std::sort(names.begin(), names.end());

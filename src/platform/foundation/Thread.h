@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/Mutex.h"
+
 namespace platform {
 
 class JobOwner;
@@ -72,9 +74,17 @@ public:
     bool setAbandonWaker(std::function<void()> wake);
     void clearAbandonWaker();
     // Waits on `cv` with `lock` held until `done()` holds or the calling job is abandoned; answers
-    // done(). `cv` and the lock's mutex must stay alive until this returns.
+    // done(). `cv` and the lock's mutex must stay alive until this returns. Like the wait of a
+    // condition variable, it gives the lock back while it waits: the analysis of the annotations
+    // cannot follow that, and checks the caller (whose `done` says PZ_REQUIRES) instead.
     template <class Done>
-    static bool waitUnlessAbandoned(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, Done done) {
+    static bool waitUnlessAbandoned(std::condition_variable& cv, MutexLock& lock,
+                                    Done done) PZ_NO_THREAD_SAFETY_ANALYSIS {
+        return waitUnlessAbandoned(cv, lock.native(), std::move(done));
+    }
+    template <class Done>
+    static bool waitUnlessAbandoned(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
+                                    Done done) PZ_NO_THREAD_SAFETY_ANALYSIS {
         const auto self = current();
         std::mutex* m = lock.mutex();
         lock.unlock();
@@ -83,7 +93,7 @@ public:
             cv.notify_all();
         });
         lock.lock();
-        cv.wait(lock, [&] { return done() || !watching || self->isAbandoned(); });
+        while (!done() && watching && !self->isAbandoned()) cv.wait(lock);
         lock.unlock();
         self->clearAbandonWaker();
         lock.lock();
@@ -111,13 +121,14 @@ private:
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> abandoned_{false};
     std::atomic<int> served_{0};
-    mutable std::mutex mutex_;
+    mutable Mutex mutex_;
     mutable std::condition_variable finishedCv_;
-    std::mutex wakerMutex_;  // held while the waker is set, cleared or called
-    State state_ = State::NotStarted;
-    std::thread handle_;
-    std::thread::id id_;  // the job's thread, once started
-    std::function<void()> abandonWaker_;
+    Mutex wakerMutex_;  // held while the waker is set, cleared or called
+    State state_ PZ_GUARDED_BY(mutex_) = State::NotStarted;
+    std::thread handle_ PZ_GUARDED_BY(mutex_);
+    // The job's thread, set once by spawn before anyone else can see the object started.
+    std::thread::id id_;
+    std::function<void()> abandonWaker_ PZ_GUARDED_BY(wakerMutex_);
 };
 
 }  // namespace platform

@@ -26,7 +26,6 @@ namespace platform::quicklook {
 
 namespace {
 
-constexpr const char* kLogClass = "VCardReader";
 // A shown property longer than this is no contact field (a picture in the wrong place).
 constexpr size_t kMaxShownLine = 64 * 1024;
 

@@ -41,7 +41,7 @@ std::shared_ptr<const ShareListingCache::Listing> ShareListingCache::listing(con
     uint64_t epoch = 0, events = 0;
     bool watching = false;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         drainLocked();
         if (auto it = byKey_.find(key); it != byKey_.end()) {
             const auto& kept = *it->second;
@@ -59,7 +59,7 @@ std::shared_ptr<const ShareListingCache::Listing> ShareListingCache::listing(con
     pending.ok = watching;
     auto made = std::make_shared<const Listing>(make(pending));
 
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     drainLocked();
     if (epoch_ != epoch) return made;  // every watch it took went with the old descriptor
     bool keep = pending.ok && fd_ >= 0 && made->device == device && made->inode == inode && settingsNow() == settings &&
@@ -83,7 +83,7 @@ std::shared_ptr<const ShareListingCache::Listing> ShareListingCache::listing(con
 }
 
 bool ShareListingCache::addWatch(Pending& pending, const std::string& path) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (epoch_ != pending.epoch || fd_ < 0) return pending.ok = false;
     // Room for one more watch: the least recently used listings give theirs back.
     while (watched_.size() >= kMaxWatches && !kept_.empty()) dropLocked(std::prev(kept_.end()));
@@ -102,12 +102,12 @@ bool ShareListingCache::addWatch(Pending& pending, const std::string& path) {
 }
 
 void ShareListingCache::stop() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     clearLocked();
 }
 
 size_t ShareListingCache::count() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     drainLocked();
     return kept_.size();
 }

@@ -27,10 +27,11 @@
 #include <functional>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/foundation/Mutex.h"
 
 class ShareListingCache {
 public:
@@ -82,12 +83,13 @@ public:
     // The listing kept under `key` when nothing changed since it was made and it was made of the
     // folder (device, inode); else one made now by `make` (called without any lock held), and kept
     // when its folders could be watched throughout.
-    std::shared_ptr<const Listing> listing(const std::string& key, uint64_t device, uint64_t inode, const Make& make);
+    std::shared_ptr<const Listing> listing(const std::string& key, uint64_t device, uint64_t inode, const Make& make)
+        PZ_EXCLUDES(mutex_);
 
     // Drops every listing and closes the watch.
-    void stop();
+    void stop() PZ_EXCLUDES(mutex_);
     // Listings kept now (after the changes seen so far).
-    size_t count();
+    size_t count() PZ_EXCLUDES(mutex_);
 
 private:
     class Pending;
@@ -103,22 +105,21 @@ private:
         std::vector<std::string> keys;  // kept listings that use it
     };
 
-    // All under mutex_.
-    void drainLocked();
-    bool openLocked();
-    void clearLocked();
-    void dropLocked(std::list<Kept>::iterator kept);
-    void releaseLocked(int wd, const std::string* key);
-    bool addWatch(Pending& pending, const std::string& path);
+    void drainLocked() PZ_REQUIRES(mutex_);
+    bool openLocked() PZ_REQUIRES(mutex_);
+    void clearLocked() PZ_REQUIRES(mutex_);
+    void dropLocked(std::list<Kept>::iterator kept) PZ_REQUIRES(mutex_);
+    void releaseLocked(int wd, const std::string* key) PZ_REQUIRES(mutex_);
+    bool addWatch(Pending& pending, const std::string& path) PZ_EXCLUDES(mutex_);
 
-    std::mutex mutex_;
-    int fd_ = -1;
+    platform::Mutex mutex_;
+    int fd_ PZ_GUARDED_BY(mutex_) = -1;
     // Grows whenever everything is dropped: watches of an older descriptor are no longer valid.
-    uint64_t epoch_ = 0;
+    uint64_t epoch_ PZ_GUARDED_BY(mutex_) = 0;
     // Events read so far.
-    uint64_t events_ = 0;
-    size_t items_ = 0;
-    std::list<Kept> kept_;  // most recently used first
-    std::unordered_map<std::string, std::list<Kept>::iterator> byKey_;
-    std::unordered_map<int, Watched> watched_;
+    uint64_t events_ PZ_GUARDED_BY(mutex_) = 0;
+    size_t items_ PZ_GUARDED_BY(mutex_) = 0;
+    std::list<Kept> kept_ PZ_GUARDED_BY(mutex_);  // most recently used first
+    std::unordered_map<std::string, std::list<Kept>::iterator> byKey_ PZ_GUARDED_BY(mutex_);
+    std::unordered_map<int, Watched> watched_ PZ_GUARDED_BY(mutex_);
 };

@@ -46,7 +46,7 @@ ShareThumbnails& ShareThumbnails::shared() {
 
 void ShareThumbnails::done(const std::string& path) {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         pending_.erase(path);
     }
     changed_.notify_all();
@@ -60,7 +60,7 @@ void ShareThumbnails::request(const std::string& path) {
 void ShareThumbnails::requestAfterUpload(const std::string& path) { enqueue(path, true); }
 
 void ShareThumbnails::enqueue(const std::string& path, bool withPreview) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (auto it = pending_.find(path); it != pending_.end()) {
         it->second = it->second || withPreview;
         return;
@@ -83,8 +83,8 @@ void ShareThumbnails::enqueue(const std::string& path, bool withPreview) {
 void ShareThumbnails::run(const std::string& path) {
     bool withPreview = false;
     {
-        std::unique_lock lock(mutex_);
-        if (held_) platform::Thread::waitUnlessAbandoned(changed_, lock, [&] { return !held_; });
+        platform::MutexLock lock(mutex_);
+        if (held_) platform::Thread::waitUnlessAbandoned(changed_, lock, [&]() PZ_REQUIRES(mutex_) { return !held_; });
         if (auto it = pending_.find(path); it != pending_.end()) withPreview = it->second;
     }
     make(path, withPreview);
@@ -93,7 +93,7 @@ void ShareThumbnails::run(const std::string& path) {
 bool ShareThumbnails::makeNow(const std::string& path) {
     bool withPreview = false;
     {
-        std::unique_lock lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (auto it = pending_.find(path); it != pending_.end()) {
             // Queued: take it off the queue and make it here; being made: wait for the worker.
             withPreview = it->second;
@@ -101,7 +101,8 @@ bool ShareThumbnails::makeNow(const std::string& path) {
             const bool taken = pool_.remove(path);
             lock.lock();
             if (!taken) {
-                platform::Thread::waitUnlessAbandoned(changed_, lock, [&] { return !pending_.count(path); });
+                platform::Thread::waitUnlessAbandoned(changed_, lock,
+                                                      [&]() PZ_REQUIRES(mutex_) { return !pending_.count(path); });
                 return hasThumbnail(path);
             }
         }
@@ -113,13 +114,13 @@ bool ShareThumbnails::makeNow(const std::string& path) {
 }
 
 void ShareThumbnails::waitUntilIdle() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return pending_.empty(); });
+    platform::MutexLock lock(mutex_);
+    changed_.wait(lock.native(), [&]() PZ_REQUIRES(mutex_) { return pending_.empty(); });
 }
 
 void ShareThumbnails::holdForTesting(bool held) {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         held_ = held;
     }
     changed_.notify_all();

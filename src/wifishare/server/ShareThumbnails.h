@@ -13,10 +13,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
 
 #include "platform/foundation/JobPool.h"
+#include "platform/foundation/Mutex.h"
 
 class ShareThumbnails {
 public:
@@ -48,10 +48,10 @@ private:
     void run(const std::string& path);
     void done(const std::string& path);
 
-    std::mutex mutex_;
+    platform::Mutex mutex_;
     std::condition_variable changed_;
     // Queued or being made, with whether the preview is to be made too.
-    std::map<std::string, bool> pending_;
-    bool held_ = false;
+    std::map<std::string, bool> pending_ PZ_GUARDED_BY(mutex_);
+    bool held_ PZ_GUARDED_BY(mutex_) = false;
     platform::JobPool pool_{"ShareThumbnails", kWorkers};
 };

@@ -28,7 +28,7 @@ struct IdleHold {
 bool ShareZipJobs::Context::isCancelled() const { return platform::Thread::current()->isCancelled(); }
 
 void ShareZipJobs::Context::setArchive(const std::string& path, uint64_t totalSize) {
-    std::lock_guard lock(jobs_->mutex_);
+    platform::MutexLock lock(jobs_->mutex_);
     auto it = jobs_->records_.find(guid_);
     if (it == jobs_->records_.end() || it->second.jobId != id_) return;
     it->second.archivePath = path;
@@ -38,7 +38,7 @@ void ShareZipJobs::Context::setArchive(const std::string& path, uint64_t totalSi
 void ShareZipJobs::Context::setError(const std::string& reason) { error_ = reason; }
 
 void ShareZipJobs::Context::progressFinished(uint64_t bytes) {
-    std::lock_guard lock(jobs_->mutex_);
+    platform::MutexLock lock(jobs_->mutex_);
     auto it = jobs_->records_.find(guid_);
     if (it != jobs_->records_.end() && it->second.jobId == id_) it->second.addProgressSize(bytes);
 }
@@ -102,7 +102,7 @@ ShareZipJobs::Start ShareZipJobs::start(const std::string& guid, Work work) {
     std::vector<std::string> folders;
     Start result = Start::Started;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         sweepLocked(folders);
         size_t others = 0;
         for (const auto& [id, job] : jobs_) others += !job.cancelled && job.guid != guid;
@@ -148,7 +148,7 @@ void ShareZipJobs::run(uint64_t id, const std::string& guid, const std::string& 
     const bool cancelled = platform::Thread::current()->isCancelled();
     bool keep = false;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         jobs_.erase(id);
         auto it = records_.find(guid);
         if (it != records_.end() && it->second.jobId == id) {
@@ -178,7 +178,7 @@ void ShareZipJobs::addEmpty(const std::string& guid) {
     record.finishedAt = now();
     std::vector<std::string> folders;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         for (auto& [id, job] : jobs_) {
             if (job.guid == guid && !job.cancelled) {
                 job.cancelled = true;
@@ -191,7 +191,7 @@ void ShareZipJobs::addEmpty(const std::string& guid) {
 }
 
 bool ShareZipJobs::cancel(const std::string& guid) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     bool any = false;
     for (auto& [id, job] : jobs_) {
         if (job.guid != guid || job.cancelled) continue;
@@ -203,21 +203,21 @@ bool ShareZipJobs::cancel(const std::string& guid) {
 }
 
 bool ShareZipJobs::isRunning(const std::string& guid) const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     for (const auto& [id, job] : jobs_)
         if (job.guid == guid) return true;
     return false;
 }
 
 size_t ShareZipJobs::runningCount() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return jobs_.size();
 }
 
 void ShareZipJobs::stopAll() {
     std::vector<std::string> folders;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         std::set<std::string> running;
         for (auto& [id, job] : jobs_) {
             job.cancelled = true;
@@ -240,7 +240,7 @@ void ShareZipJobs::addDownloadItem(const WifiDownloadItem& item) {
     if (item.guid.empty()) return;
     std::vector<std::string> folders;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         replaceLocked(item, folders);
     }
     removeFolders(folders);
@@ -248,19 +248,19 @@ void ShareZipJobs::addDownloadItem(const WifiDownloadItem& item) {
 
 std::optional<WifiDownloadItem> ShareZipJobs::getDownloadItem(const std::string& guid) const {
     if (guid.empty()) return std::nullopt;
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto it = records_.find(guid);
     if (it == records_.end()) return std::nullopt;
     return it->second;
 }
 
 void ShareZipJobs::updateDownloaditem(const std::string& guid, uint64_t size) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (auto it = records_.find(guid); it != records_.end()) it->second.addProgressSize(size);
 }
 
 void ShareZipJobs::updateDownloaditemFinish(const std::string& guid) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (auto it = records_.find(guid); it != records_.end()) {
         it->second.finishedDownload();
         it->second.finishedAt = now();
@@ -268,14 +268,14 @@ void ShareZipJobs::updateDownloaditemFinish(const std::string& guid) {
 }
 
 size_t ShareZipJobs::count() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return records_.size();
 }
 
 void ShareZipJobs::archiveSent(const std::string& guid, const std::string& path) {
     std::string folder;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         auto it = records_.find(guid);
         if (it == records_.end() || !it->second.hasArchive() || it->second.archivePath != path) return;
         it->second.fetched = true;
@@ -287,7 +287,7 @@ void ShareZipJobs::archiveSent(const std::string& guid, const std::string& path)
 void ShareZipJobs::sweep() {
     std::vector<std::string> folders;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         sweepLocked(folders);
     }
     removeFolders(folders);

@@ -19,12 +19,12 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "Common/Utils/files/IActionProgress.h"
 #include "platform/foundation/JobOwner.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Thread.h"
 #include "wifishare/server/WifiDownloadItem.h"
 
@@ -111,14 +111,14 @@ private:
     // The job folder holding `path` when it lies below the zip folder; "" otherwise.
     static std::string jobFolderOf(const std::string& path);
     // Records to drop (under the lock): their job folders are added to `folders`.
-    void sweepLocked(std::vector<std::string>& folders);
-    void replaceLocked(const WifiDownloadItem& item, std::vector<std::string>& folders);
+    void sweepLocked(std::vector<std::string>& folders) PZ_REQUIRES(mutex_);
+    void replaceLocked(const WifiDownloadItem& item, std::vector<std::string>& folders) PZ_REQUIRES(mutex_);
     static void removeFolders(const std::vector<std::string>& folders);
     static double now();
 
-    mutable std::mutex mutex_;
-    std::map<std::string, WifiDownloadItem> records_;
-    std::map<uint64_t, Job> jobs_;
-    uint64_t nextId_ = 1;
+    mutable platform::Mutex mutex_;
+    std::map<std::string, WifiDownloadItem> records_ PZ_GUARDED_BY(mutex_);
+    std::map<uint64_t, Job> jobs_ PZ_GUARDED_BY(mutex_);
+    uint64_t nextId_ PZ_GUARDED_BY(mutex_) = 1;
     platform::JobOwner threads_{"WifiZip"};  // last: the workers end before the records go
 };

@@ -12,15 +12,16 @@
 #include "Common/Utils/text/URLUtil.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 #include "wifishare/server/UHTTPConnection.h"
 
 namespace {
 constexpr const char* kLogClass = "WiFiShare";
 
 struct ListenSetting {
-    std::mutex mutex;
-    std::string address;
-    std::optional<uint16_t> port;
+    platform::Mutex mutex;
+    std::string address PZ_GUARDED_BY(mutex);
+    std::optional<uint16_t> port PZ_GUARDED_BY(mutex);
 };
 
 ListenSetting& listenSetting() {
@@ -59,7 +60,7 @@ bool WiFiShare::setListenAddress(const std::string& text) {
     }
     if (!address.empty() && !isAddress(address)) return false;
     auto& s = listenSetting();
-    std::lock_guard lock(s.mutex);
+    platform::MutexLock lock(s.mutex);
     s.address = address;
     s.port = port;
     return true;
@@ -67,7 +68,7 @@ bool WiFiShare::setListenAddress(const std::string& text) {
 
 std::string WiFiShare::listenAddressSetting() {
     auto& s = listenSetting();
-    std::lock_guard lock(s.mutex);
+    platform::MutexLock lock(s.mutex);
     return s.address;
 }
 
@@ -87,7 +88,7 @@ void WiFiShare::initHttpServer() {
     std::string address;
     {
         auto& s = listenSetting();
-        std::lock_guard lock(s.mutex);
+        platform::MutexLock lock(s.mutex);
         address = s.address;
         if (s.port) requestedPort_ = *s.port;
     }

@@ -6,13 +6,13 @@
 #include <chrono>
 #include <deque>
 #include <map>
-#include <mutex>
 #include <vector>
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/http/NetworkInterfaces.h"
@@ -21,12 +21,12 @@ namespace {
 constexpr const char* kLogClass = "WiFiShareBase";
 
 struct Logins {
-    std::mutex mutex;
+    platform::Mutex mutex;
     // guid -> unlocked paths, in the order they were unlocked; `order` keeps the guids by age.
-    std::map<std::string, std::vector<std::string>> table;
-    std::deque<std::string> order;
+    std::map<std::string, std::vector<std::string>> table PZ_GUARDED_BY(mutex);
+    std::deque<std::string> order PZ_GUARDED_BY(mutex);
     // A digest of every stored password when the table was last used.
-    std::optional<size_t> passwordsDigest;
+    std::optional<size_t> passwordsDigest PZ_GUARDED_BY(mutex);
 };
 
 Logins& logins() {
@@ -45,8 +45,8 @@ size_t passwordsDigest() {
     return std::hash<std::string>{}(text);
 }
 
-// Under the lock: a change of any password forgets every login.
-void dropLoginsIfPasswordsChanged(Logins& l) {
+// A change of any password forgets every login.
+void dropLoginsIfPasswordsChanged(Logins& l) PZ_REQUIRES(l.mutex) {
     const size_t digest = passwordsDigest();
     if (l.passwordsDigest && *l.passwordsDigest != digest && !l.table.empty()) {
         PZ_LOG(kLogClass, "logins", "a password changed: every browser logs in again");
@@ -57,13 +57,13 @@ void dropLoginsIfPasswordsChanged(Logins& l) {
 }
 
 struct Throttle {
-    std::mutex mutex;
+    platform::Mutex mutex;
     struct Entry {
         int failures = 0;
         double blockedUntil = 0;
         double lastFailure = 0;
     };
-    std::map<std::string, Entry> entries;
+    std::map<std::string, Entry> entries PZ_GUARDED_BY(mutex);
 };
 
 Throttle& throttle() {
@@ -111,7 +111,7 @@ std::optional<std::string> WiFiShareBase::address() const {
 void WiFiShareBase::addLoginGuid(const std::string& guid, const std::string& filepath) {
     if (guid.empty()) return;
     auto& l = logins();
-    std::lock_guard lock(l.mutex);
+    platform::MutexLock lock(l.mutex);
     dropLoginsIfPasswordsChanged(l);
     auto it = l.table.find(guid);
     if (it == l.table.end()) {
@@ -131,7 +131,7 @@ void WiFiShareBase::addLoginGuid(const std::string& guid, const std::string& fil
 bool WiFiShareBase::isLoginGuid(const std::string& guid, const std::string& filepath) {
     if (guid.empty()) return false;
     auto& l = logins();
-    std::lock_guard lock(l.mutex);
+    platform::MutexLock lock(l.mutex);
     dropLoginsIfPasswordsChanged(l);
     auto it = l.table.find(guid);
     return it != l.table.end() && std::find(it->second.begin(), it->second.end(), filepath) != it->second.end();
@@ -139,14 +139,14 @@ bool WiFiShareBase::isLoginGuid(const std::string& guid, const std::string& file
 
 void WiFiShareBase::removeAllLoginGuid() {
     auto& l = logins();
-    std::lock_guard lock(l.mutex);
+    platform::MutexLock lock(l.mutex);
     l.table.clear();
     l.order.clear();
 }
 
 size_t WiFiShareBase::loginGuidCount() {
     auto& l = logins();
-    std::lock_guard lock(l.mutex);
+    platform::MutexLock lock(l.mutex);
     return l.table.size();
 }
 
@@ -206,7 +206,7 @@ std::string throttleKey(const std::string& clientAddress, const std::string& ite
 
 double WiFiShareBase::passwordRetryDelay(const std::string& clientAddress, const std::string& item) {
     auto& t = throttle();
-    std::lock_guard lock(t.mutex);
+    platform::MutexLock lock(t.mutex);
     auto it = t.entries.find(throttleKey(clientAddress, item));
     if (it == t.entries.end()) return 0;
     return std::max(0.0, it->second.blockedUntil - now(t));
@@ -214,7 +214,7 @@ double WiFiShareBase::passwordRetryDelay(const std::string& clientAddress, const
 
 void WiFiShareBase::recordWrongPassword(const std::string& clientAddress, const std::string& item) {
     auto& t = throttle();
-    std::lock_guard lock(t.mutex);
+    platform::MutexLock lock(t.mutex);
     const double at = now(t);
     if (t.entries.size() >= kMaxThrottled) {
         std::erase_if(t.entries, [&](const auto& e) { return at - e.second.lastFailure > kForgetAfter; });
@@ -235,12 +235,12 @@ void WiFiShareBase::recordWrongPassword(const std::string& clientAddress, const 
 
 void WiFiShareBase::recordRightPassword(const std::string& clientAddress, const std::string& item) {
     auto& t = throttle();
-    std::lock_guard lock(t.mutex);
+    platform::MutexLock lock(t.mutex);
     t.entries.erase(throttleKey(clientAddress, item));
 }
 
 void WiFiShareBase::resetThrottleForTesting() {
     auto& t = throttle();
-    std::lock_guard lock(t.mutex);
+    platform::MutexLock lock(t.mutex);
     t.entries.clear();
 }

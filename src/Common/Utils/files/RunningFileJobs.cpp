@@ -1,15 +1,16 @@
 #include "Common/Utils/files/RunningFileJobs.h"
 
 #include <condition_variable>
-#include <mutex>
+
+#include "platform/foundation/Mutex.h"
 
 namespace {
 
 struct State {
-    std::mutex mutex;
+    platform::Mutex mutex;
     std::condition_variable cleared;
-    uint64_t jobs = 0;
-    bool clearing = false;
+    uint64_t jobs PZ_GUARDED_BY(mutex) = 0;
+    bool clearing PZ_GUARDED_BY(mutex) = false;
 };
 
 State& state() {
@@ -21,20 +22,20 @@ State& state() {
 
 RunningFileJobs::Scope::Scope() {
     State& s = state();
-    std::unique_lock lock(s.mutex);
-    s.cleared.wait(lock, [&] { return !s.clearing; });
+    platform::MutexLock lock(s.mutex);
+    s.cleared.wait(lock.native(), [&]() PZ_REQUIRES(s.mutex) { return !s.clearing; });
     ++s.jobs;
 }
 
 RunningFileJobs::Scope::~Scope() {
     State& s = state();
-    std::lock_guard lock(s.mutex);
+    platform::MutexLock lock(s.mutex);
     --s.jobs;
 }
 
 std::unique_ptr<RunningFileJobs::Scope> RunningFileJobs::tryScope() {
     State& s = state();
-    std::lock_guard lock(s.mutex);
+    platform::MutexLock lock(s.mutex);
     if (s.clearing) return nullptr;
     ++s.jobs;
     return std::unique_ptr<Scope>(new Scope(Scope::Counted{}));
@@ -42,19 +43,19 @@ std::unique_ptr<RunningFileJobs::Scope> RunningFileJobs::tryScope() {
 
 uint64_t RunningFileJobs::count() {
     State& s = state();
-    std::lock_guard lock(s.mutex);
+    platform::MutexLock lock(s.mutex);
     return s.jobs;
 }
 
 bool RunningFileJobs::isClearing() {
     State& s = state();
-    std::lock_guard lock(s.mutex);
+    platform::MutexLock lock(s.mutex);
     return s.clearing;
 }
 
 bool RunningFileJobs::tryBeginClearing() {
     State& s = state();
-    std::lock_guard lock(s.mutex);
+    platform::MutexLock lock(s.mutex);
     if (s.jobs > 0 || s.clearing) return false;
     s.clearing = true;
     return true;
@@ -63,7 +64,7 @@ bool RunningFileJobs::tryBeginClearing() {
 void RunningFileJobs::endClearing() {
     State& s = state();
     {
-        std::lock_guard lock(s.mutex);
+        platform::MutexLock lock(s.mutex);
         s.clearing = false;
     }
     s.cleared.notify_all();

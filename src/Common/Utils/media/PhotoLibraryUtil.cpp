@@ -21,8 +21,6 @@ using platform::Size;
 using platform::photos::PhotoLibrary;
 
 namespace {
-constexpr const char* kLogClass = "UAudioCommonUtil";
-
 constexpr const char* kThumb = "_thumb";
 
 bool endsWith(const std::string& s, const std::string& suffix) {

@@ -2,13 +2,13 @@
 
 #include <cmath>
 #include <map>
-#include <mutex>
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/SafePath.h"
 #include "platform/ui/views/ImageView.h"
 #include "platform/ui/views/Label.h"
@@ -36,17 +36,21 @@ Image loadScaled(const std::string& folder, const std::string& dir, const std::s
     return {};
 }
 
+// Pictures by name are asked for again and again (rows, tiles): each is decoded once per scale.
+struct BundleImages {
+    platform::Mutex mutex;
+    std::map<std::pair<std::string, double>, Image> cache PZ_GUARDED_BY(mutex);
+};
+
 }  // namespace
 
 Image UIImageCategory::bundleImageName(const std::string& name) {
     if (!platform::SafePath::isSafeRelativePath(name)) return {};  // stays inside the bundle folder
-    // Pictures by name are asked for again and again (rows, tiles): decode each once per scale.
-    static std::mutex mutex;
-    static std::map<std::pair<std::string, double>, Image> cache;
+    static BundleImages images;
     const auto key = std::make_pair(name, platform::Device::screenScale());
     {
-        std::lock_guard lock(mutex);
-        if (auto it = cache.find(key); it != cache.end()) return it->second;
+        platform::MutexLock lock(images.mutex);
+        if (auto it = images.cache.find(key); it != images.cache.end()) return it->second;
     }
     const std::string dir = FileUtil::getFileDirectory(name);
     const std::string base = FileUtil::getFileNameNoExtension(name);
@@ -58,8 +62,8 @@ Image UIImageCategory::bundleImageName(const std::string& name) {
             img = loadScaled(bundle->resourcePath().string(), dir, base, ext);
     }
     if (img) {
-        std::lock_guard lock(mutex);
-        cache.emplace(key, img);
+        platform::MutexLock lock(images.mutex);
+        images.cache.emplace(key, img);
     }
     return img;
 }

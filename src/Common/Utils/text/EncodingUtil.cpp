@@ -21,6 +21,7 @@
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Memory.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Utf.h"
 
@@ -62,7 +63,7 @@ public:
     std::optional<uint64_t> valueOf(const std::string& name) {
         if (name.empty()) return std::nullopt;
         {
-            std::lock_guard lock(mutex_);
+            platform::MutexLock lock(mutex_);
             if (auto it = cache_.find(name); it != cache_.end()) return it->second;
         }
         std::optional<uint64_t> value;
@@ -71,7 +72,7 @@ public:
             const char* canonical = ucnv_getName(cnv.get(), &status);
             if (U_SUCCESS(status) && canonical) value = valueOfCanonical(canonical);
         }
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         cache_.emplace(name, value);
         return value;
     }
@@ -103,8 +104,8 @@ private:
 
     std::vector<std::string> names_;
     std::unordered_map<std::string, size_t> index_;
-    std::mutex mutex_;
-    std::unordered_map<std::string, std::optional<uint64_t>> cache_;
+    platform::Mutex mutex_;
+    std::unordered_map<std::string, std::optional<uint64_t>> cache_ PZ_GUARDED_BY(mutex_);
 };
 
 // Decodes with ICU into UTF-16 units, stopping at the first invalid or unmappable sequence.
