@@ -39,14 +39,14 @@ std::pair<bool, std::string> run(const std::string& cmd) {
 
 // Python's zipfile: each entry as "name kind" lines (kind: dir, link, file), after testzip().
 std::string pythonListing(const fs::path& zip) {
-    auto [ok, out] =
-        run("python3 -c \"import sys,zipfile,stat\n"
-            "z=zipfile.ZipFile(sys.argv[1])\n"
-            "assert z.testzip() is None\n"
-            "for i in sorted(z.infolist(), key=lambda i: i.filename):\n"
-            "  m=i.external_attr>>16\n"
-            "  print(i.filename, 'link' if stat.S_ISLNK(m) else 'dir' if i.is_dir() else 'file')\" '" +
-            zip.string() + "'");
+    auto [ok, out] = run(std::string("'") + PZ_PYTHON +
+                         "' -c \"import sys,zipfile,stat\n"
+                         "z=zipfile.ZipFile(sys.argv[1])\n"
+                         "assert z.testzip() is None\n"
+                         "for i in sorted(z.infolist(), key=lambda i: i.filename):\n"
+                         "  m=i.external_attr>>16\n"
+                         "  print(i.filename, 'link' if stat.S_ISLNK(m) else 'dir' if i.is_dir() else 'file')\" '" +
+                         zip.string() + "'");
     return ok ? out : "python failed: " + out;
 }
 
