@@ -1,6 +1,8 @@
 #include "platform/graphics/Image.h"
 
 #include <vips/vips8>
+// After vips8: it leans on the types that one brings.
+#include <vips/vector.h>
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +42,12 @@ void ensureVips() {
         g_log_set_default_handler(logFromGLib, nullptr);
         if (VIPS_INIT("photozelto") != 0)
             PZ_LOG_ERROR(kLogClass, __func__, "vips_init failed: {}", vips_error_buffer());
+        // No run-time generated code: libvips compiles a small program with liborc for each resize
+        // (and convolution) of 8-bit pictures and frees it with the operation, and liborc 0.4.33
+        // gives the program's code memory back without its lock. Pictures resized on several
+        // workers at once (the album grid's thumbnails) then corrupt liborc's list of code blocks
+        // and crash the process. The plain C paths make the same pictures, a little slower.
+        vips_vector_set_enabled(FALSE);
         // Results are never reused by file name: a cached decode would hide a file rewritten in place.
         vips_cache_set_max(0);
         vips_leak_set(FALSE);

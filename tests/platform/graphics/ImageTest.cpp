@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <vips/vips8>
+// After vips8: it leans on the types that one brings.
+#include <vips/vector.h>
+
 #include <cmath>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "LogCapture.h"
 #include "MediaFixtures.h"
@@ -167,6 +173,31 @@ TEST(ImageThumbnail, FillCutsAtTheCentreAndFitNeverEnlarges) {
     Corners k = cornersOf(Image::thumbnailOfFile(big, 225, 225, Image::ThumbnailMode::Fill));
     EXPECT_TRUE(near(k.tl, kRed));
     EXPECT_TRUE(near(k.br, kWhite));
+}
+
+// The album grid makes thumbnails on several workers at once. liborc 0.4.33 frees the code of a
+// program without its lock, and libvips makes and frees one for every resize of an 8-bit picture,
+// so pictures shrunk on several threads crashed now and then in liborc. The race is too narrow to
+// hit on demand: what is checked is that resizing runs none of that code, and that thumbnails
+// made side by side come out whole.
+TEST(ImageThumbnail, ThumbnailsMadeOnSeveralThreadsRunNoGeneratedCode) {
+    TestContainer tc;
+    const std::string picture = (tc.home() / "quadrants.jpg").string();
+    ASSERT_TRUE(fixtures::writeQuadrantPicture(picture, 640, 480));
+    constexpr int kThreads = 4, kEach = 10;
+    std::vector<int> whole(kThreads, 0);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t)
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                const Image thumb = Image::thumbnailOfFile(picture, 150, 150, Image::ThumbnailMode::Fill);
+                const Image drawn = Image::contentsOfFile(picture).drawnInto(75 + i, 60, Rect(0, 0, 75 + i, 60));
+                if (thumb.pixelWidth() == 150 && thumb.pixelHeight() == 150 && drawn.pixelWidth() == 75 + i) ++whole[t];
+            }
+        });
+    for (auto& w : workers) w.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(whole[t], kEach) << t;
+    EXPECT_FALSE(vips_vector_isenabled());
 }
 
 TEST(ImageDrawing, DrawnIntoPlacesAndCutsTheStretchedPicture) {
