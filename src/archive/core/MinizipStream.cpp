@@ -26,7 +26,7 @@ int ZCALLBACK errorStream(voidpf, voidpf stream) { return self(stream)->failed()
 
 }  // namespace
 
-MinizipStream::MinizipStream(int fd) : fd_(fd), buffer_(kBufferSize) {
+MinizipStream::MinizipStream(int fd) : fd_(fd), buffer_(kBufferSize), spare_(kBufferSize) {
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && st.st_size > 0) size_ = static_cast<uint64_t>(st.st_size);
     functions_ = std::make_unique<zlib_filefunc64_def_s>();
@@ -57,22 +57,30 @@ size_t MinizipStream::read(void* data, size_t size) {
             pos_ += n;
             continue;
         }
+        if (pos_ >= spareStart_ && pos_ < spareStart_ + spareLength_) {
+            swapWindows();
+            continue;
+        }
         // Past the end there is nothing to read: minizip asks there byte by byte when a damaged
         // record claims more than the file holds, and each such ask costs no system call.
         if (pos_ >= size_) break;
         // A large read goes straight to the caller; a small one fills the buffer first.
         const bool direct = size - done >= kBufferSize;
+        // The window being replaced becomes the spare one: the place read before this one is
+        // usually the place read next.
+        if (!direct) swapWindows();
         char* target = direct ? out + done : buffer_.data();
         const size_t want = direct ? size - done : kBufferSize;
         ssize_t n;
         do {
             n = ::pread(fd_, target, want, static_cast<off_t>(pos_));
         } while (n < 0 && errno == EINTR);
-        if (n < 0) {
-            failed_ = true;
+        ++fileReads_;
+        if (n <= 0) {
+            if (!direct) bufferLength_ = 0;
+            if (n < 0) failed_ = true;
             break;
         }
-        if (n == 0) break;
         if (direct) {
             done += static_cast<size_t>(n);
             pos_ += static_cast<uint64_t>(n);
@@ -84,8 +92,16 @@ size_t MinizipStream::read(void* data, size_t size) {
     return done;
 }
 
+void MinizipStream::swapWindows() {
+    buffer_.swap(spare_);
+    std::swap(bufferStart_, spareStart_);
+    std::swap(bufferLength_, spareLength_);
+}
+
 size_t MinizipStream::write(const void* data, size_t size) {
     if (failed_) return 0;
+    // What is written may lie in the spare window: it is read again when asked.
+    spareLength_ = 0;
     // Appends that follow each other gather in the buffer; any other position starts it anew.
     if (!dirty_ || pos_ != bufferStart_ + bufferLength_) {
         if (dirty_ && !flush()) return 0;

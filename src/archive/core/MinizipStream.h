@@ -7,6 +7,11 @@
 // buffer serves reads (pread) and appends (pwrite), so a directory of 10,000 entries costs a few
 // reads instead of hundreds of thousands of seeks.
 //
+// Reading an archive's entries one after the other, minizip alternates between two places: the
+// entry's record in the central directory at the end of the file and its local header and data at
+// the front. Two read windows keep both: the window missed longest ago is the one refilled, so each
+// place is read through once instead of both being read again for every entry.
+//
 // Closing the stream (minizip does so in unzClose / zipClose) flushes what is buffered; the
 // descriptor itself stays open and belongs to the caller. One stream, one thread.
 #pragma once
@@ -40,9 +45,13 @@ public:
     size_t write(const void* data, size_t size);
     uint64_t tell() const { return pos_; }
     bool seek(int64_t offset, int origin);
+    // How many reads of the file the stream made so far.
+    uint64_t fileReads() const { return fileReads_; }
 
 private:
     static constexpr size_t kBufferSize = 65536;
+
+    void swapWindows();
 
     int fd_;
     uint64_t pos_ = 0;
@@ -53,6 +62,11 @@ private:
     uint64_t bufferStart_ = 0;
     size_t bufferLength_ = 0;
     bool dirty_ = false;
+    // The other read window (never dirty): the bytes [spareStart_, spareStart_ + spareLength_).
+    std::vector<char> spare_;
+    uint64_t spareStart_ = 0;
+    size_t spareLength_ = 0;
+    uint64_t fileReads_ = 0;
     bool failed_ = false;
     std::unique_ptr<zlib_filefunc64_def_s> functions_;
 };

@@ -62,3 +62,40 @@ TEST(MinizipStream, WritesPatchesAndReadsMatchTheBytes) {
     EXPECT_FALSE(reader.seek(-1, ZLIB_FILEFUNC_SEEK_SET));
     EXPECT_FALSE(reader.failed());
 }
+
+// Reading entries one after the other, minizip alternates between the central directory at the end
+// of the file and the entries' data at the front. Both places stay buffered: walking them in step
+// reads each through once, and the bytes match; a write in between is seen by the next read.
+TEST(MinizipStream, AlternatingBetweenTwoPlacesReadsEachOnce) {
+    TestContainer c;
+    const std::string path = (c.home() / "two-places.bin").string();
+    std::string expected(600000, '\0');
+    std::mt19937 random(11);
+    for (char& ch : expected) ch = static_cast<char>(random());
+    FileDescriptor fd = FileDescriptor::open(path, O_RDWR | O_CREAT | O_TRUNC, 0644);
+    ASSERT_TRUE(fd);
+    ASSERT_TRUE(fd.writeAll(expected.data(), expected.size()));
+
+    MinizipStream stream(fd.get());
+    const size_t front = 1000, back = 500000, step = 46, steps = 2000;  // 92,000 bytes in each place
+    for (size_t i = 0; i < steps; ++i)
+        for (size_t at : {back + i * step, front + i * step}) {
+            ASSERT_TRUE(stream.seek(static_cast<int64_t>(at), ZLIB_FILEFUNC_SEEK_SET));
+            std::string got(step, '\0');
+            ASSERT_EQ(stream.read(got.data(), step), step);
+            ASSERT_EQ(got, expected.substr(at, step)) << at;
+        }
+    // Two 64 KiB windows cover 92,000 bytes of each place in two reads each.
+    EXPECT_EQ(stream.fileReads(), 4u);
+
+    ASSERT_TRUE(stream.seek(static_cast<int64_t>(back), ZLIB_FILEFUNC_SEEK_SET));
+    ASSERT_EQ(stream.write("NEW!", 4), 4u);
+    ASSERT_TRUE(stream.flush());
+    for (size_t at : {front, back}) {
+        ASSERT_TRUE(stream.seek(static_cast<int64_t>(at), ZLIB_FILEFUNC_SEEK_SET));
+        std::string got(8, '\0');
+        ASSERT_EQ(stream.read(got.data(), 8), 8u);
+        EXPECT_EQ(got, at == back ? "NEW!" + expected.substr(back + 4, 4) : expected.substr(at, 8)) << at;
+    }
+    EXPECT_FALSE(stream.failed());
+}
