@@ -12,7 +12,6 @@
 #include "media/ImageViewScrollController.h"
 #include "photolibrary/PhotoZeltoManager.h"
 #include "platform/foundation/Device.h"
-#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/WeakSelf.h"
@@ -24,8 +23,6 @@
 namespace ui = platform::ui;
 
 namespace {
-
-constexpr const char* kLogClass = "PhotoZeltoViewSysImages";
 
 bool isPad() { return platform::Device::idiom() == platform::UserInterfaceIdiom::Pad; }
 

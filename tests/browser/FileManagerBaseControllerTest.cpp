@@ -413,7 +413,7 @@ TEST_F(FileManagerBaseControllerTest, ThumbnailsReachVisibleRowsByPathAndStopWhe
     };
     auto heard = std::make_shared<Heard>();
     for (int i = 0; i < 5; ++i) s->imageLoader()->loadImage("/nowhere.jpg", IndexPath{0, 0}, heard);
-    ASSERT_TRUE(gate->waitFor([&] { return waiting == 1; })) << "the first load reaches the maker";
+    ASSERT_TRUE(gate->waitFor([&] { return gate->waiting == 1; })) << "the first load reaches the maker";
     EXPECT_EQ(s->imageLoader()->operationCount(), 5u) << "one held at the gate, four queued behind it";
     auto other = std::make_shared<Listing>();
     other->setFolderpath("pics");

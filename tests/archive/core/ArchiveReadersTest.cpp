@@ -340,7 +340,7 @@ TEST(ArchiveReaders, NamesThatLeaveTheDestinationAreRefused) {
         r.reader->unArchivePath(dest.string());
         EXPECT_EQ(code(*r.reader), archive_error::kFailedToCreateFile) << fixture;
         EXPECT_EQ(diskItems(dest), want) << fixture;
-        EXPECT_EQ(diskItems(box), [&] {
+        EXPECT_EQ(diskItems(box), [&want = want] {
             std::set<std::string> all{"dest"};
             for (auto& w : want) all.insert("dest/" + w);
             return all;
@@ -391,7 +391,7 @@ TEST(ArchiveReaders, CancelStopsWithCode100AndRemovesTheUnfinishedItem) {
     for (auto [fixture, unfinished] : cases) {
         fs::path dest = c.home() / "cancel" / fixture;
         int64_t result = 0;
-        onJobThread([&] {
+        onJobThread([&, fixture = fixture] {
             Reader r(fixture, std::make_shared<Progress>(true));
             r.reader->unArchivePath(dest.string());
             result = code(*r.reader);

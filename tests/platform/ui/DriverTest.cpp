@@ -240,7 +240,7 @@ TEST_F(DriverTest, TabsRotationAndTheApplication) {
     Device::setIdiom(UserInterfaceIdiom::Phone);
     EXPECT_FALSE(d.rotate(InterfaceOrientation::PortraitUpsideDown)) << "a phone screen refuses upside down";
     ASSERT_TRUE(d.rotate(InterfaceOrientation::LandscapeLeft));
-    EXPECT_EQ(window->frame().size, Size(667, 375));
+    EXPECT_EQ(window->frame().size, (Size{667, 375}));
     EXPECT_EQ(other->view()->window(), window);
 
     auto& app = Application::shared();

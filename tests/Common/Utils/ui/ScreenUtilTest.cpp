@@ -13,7 +13,7 @@ using ScreenUtilTest = UITestEnvironment;
 TEST_F(ScreenUtilTest, BoundsFollowTheInterfaceOrientation) {
     Device::setScreenSize({375, 667});
     Device::setScreenScale(2);
-    EXPECT_EQ(ScreenUtil::screenRealSize(), Size(750, 1334));
+    EXPECT_EQ(ScreenUtil::screenRealSize(), (Size{750, 1334}));
     EXPECT_EQ(ScreenUtil::currentBounds(), Rect(0, 0, 375, 667));
     Application::shared().setStatusBarOrientation(InterfaceOrientation::LandscapeRight);
     EXPECT_EQ(ScreenUtil::currentBounds(), Rect(0, 0, 667, 375)) << "portrait bounds turned";

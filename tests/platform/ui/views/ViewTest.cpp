@@ -63,9 +63,9 @@ TEST(ViewTest, TreeOperationsAndTags) {
 
 TEST(ViewTest, TextMeasurementIsDeterministic) {
     Font f = Font::systemFont(10);  // 5 points per character, 12 per line
-    EXPECT_EQ(TextMetrics::sizeOfText("abcd", f), Size(20, 12));
+    EXPECT_EQ(TextMetrics::sizeOfText("abcd", f), (Size{20, 12}));
     // 10 characters per line at 50 points: "hello big" | "world".
-    EXPECT_EQ(TextMetrics::sizeOfText("hello big world", f, 50), Size(45, 24));
+    EXPECT_EQ(TextMetrics::sizeOfText("hello big world", f, 50), (Size{45, 24}));
     EXPECT_EQ(TextMetrics::lineCount("aaaaaaaaaaaaaaaaaaaaaaaaa", f, 50), 3) << "a long word breaks";
     EXPECT_EQ(TextMetrics::sizeOfText("a\nb\nc", f, 0, 2).height, 24) << "line limit";
     EXPECT_EQ(TextMetrics::characterCount("\xC3\xA9t\xC3\xA9"), 3u);
