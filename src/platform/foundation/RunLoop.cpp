@@ -339,6 +339,11 @@ void RunLoop::advance(double seconds) {
         return;
     }
     const double target = gVirtualNow + std::max(0.0, seconds);
+    // A timer set for the end of this advance along another chain of additions (a 2 s transition,
+    // then a 0.1 s pause, against one advance of 2.1 s) can land a few units of the last place past
+    // the sum: it is due all the same. A microsecond is far below any timer of the system and far
+    // above the rounding of a clock of years.
+    constexpr double kRounding = 1e-6;
     pump();
     for (;;) {
         std::optional<double> due;
@@ -346,12 +351,12 @@ void RunLoop::advance(double seconds) {
             MutexLock lock(mutex_);
             due = nextDue();
         }
-        if (!due || *due > target) break;
+        if (!due || *due > target + kRounding) break;
         if (*due > gVirtualNow) gVirtualNow = *due;
         RunLoopRegistry::instance().wakeAll();
         pump();
     }
-    gVirtualNow = target;
+    gVirtualNow = std::max(target, gVirtualNow.load());
     RunLoopRegistry::instance().wakeAll();
     pump();
 }

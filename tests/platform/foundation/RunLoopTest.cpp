@@ -257,6 +257,28 @@ TEST_F(RunLoopVirtualClockTest, OneShotTimerFiresOnceWhenTheClockPassesIt) {
     EXPECT_EQ(calls, 1);
 }
 
+// A chain of timers (a transition of `a` seconds, then a pause of `b`) against one advance of
+// a + b: the chain's sum can round a few units of the last place past the advance's, and the
+// step it ends with must fire all the same. Whether a pair rounds that way depends on the clock's
+// value (the machine's uptime), so the pair is looked for at the clock as it stands.
+TEST_F(RunLoopVirtualClockTest, AChainOfTimersDueAtTheEndOfAnAdvanceFiresWhateverTheRounding) {
+    const double t = RunLoop::now();
+    double a = 0, b = 0;
+    for (int i = 1; i <= 50 && a == 0; ++i)
+        for (int j = 1; j <= 50; ++j)
+            if ((t + i / 10.0) + j / 10.0 > t + (i / 10.0 + j / 10.0)) {
+                a = i / 10.0;
+                b = j / 10.0;
+                break;
+            }
+    if (a == 0) GTEST_SKIP() << "no pair of steps rounds past its sum at the clock's value " << t;
+    bool ended = false;
+    add(a, false, [&] { add(b, false, [&] { ended = true; }); });
+    loop().advance(a + b);
+    EXPECT_TRUE(ended) << "steps of " << a << " and " << b << " s from " << t;
+    EXPECT_GE(RunLoop::now(), t + (a + b)) << "the clock never goes back";
+}
+
 TEST_F(RunLoopVirtualClockTest, RepeatingTimerFiresOncePerPeriodAtItsDueTimes) {
     const double start = RunLoop::now();
     std::vector<double> seen;
