@@ -90,20 +90,37 @@ void Utf::appendUtf16(std::u16string& out, char32_t c) {
 }
 
 bool Utf::isValidUtf8(std::string_view bytes) {
-    size_t i = 0;
+    // Whole files go through here before they are shown, so this is one tight pass: runs of ASCII
+    // sixteen bytes at a time, then the sequences of a non-ASCII run checked in place (most
+    // scripts take two or three bytes a character) until the next ASCII byte.
+    const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
     const size_t n = bytes.size();
+    size_t i = 0;
     while (i < n) {
-        // Runs of ASCII, eight bytes at a time.
-        while (i + 8 <= n) {
-            uint64_t word;
-            std::memcpy(&word, bytes.data() + i, 8);
-            if (word & 0x8080808080808080ull) break;
-            i += 8;
+        while (i + 16 <= n) {
+            uint64_t a, b;
+            std::memcpy(&a, s + i, 8);
+            std::memcpy(&b, s + i + 8, 8);
+            if ((a | b) & 0x8080808080808080ull) break;
+            i += 16;
         }
-        if (i >= n) break;
-        Decoded d = decodeUtf8(bytes, i);
-        if (!d.valid) return false;
-        i += d.length;
+        while (i < n && s[i] < 0x80) ++i;
+        while (i < n && s[i] >= 0x80) {
+            const uint8_t c = s[i];
+            if (c >= 0xE0 && c <= 0xEF && i + 2 < n) {
+                const uint8_t b1 = s[i + 1], b2 = s[i + 2];
+                const uint8_t lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+                if (b1 < lo || b1 > hi || (b2 & 0xC0) != 0x80) return false;
+                i += 3;
+            } else if (c >= 0xC2 && c <= 0xDF && i + 1 < n) {
+                if ((s[i + 1] & 0xC0) != 0x80) return false;
+                i += 2;
+            } else {
+                const Decoded d = decodeUtf8(bytes, i);
+                if (!d.valid) return false;
+                i += d.length;
+            }
+        }
     }
     return true;
 }

@@ -80,3 +80,55 @@ TEST(Utf, TruncationNeverCutsASequence) {
     };
     for (const auto& [text, max, cut] : cases) EXPECT_EQ(Utf::truncateUtf8(text, max), cut) << max;
 }
+
+namespace {
+// Well-formedness by the one-character decoder, the definition the fast checks must agree with.
+bool wellFormedByDecoder(std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+        const auto d = Utf::decodeUtf8(bytes, i);
+        if (!d.valid) return false;
+        i += d.length;
+    }
+    return true;
+}
+}  // namespace
+
+TEST(Utf, WholeTextChecksAgreeWithTheDecoderWhereverASequenceFalls) {
+    // Every lead byte, followed by the bytes at the edges of the continuation ranges (and cut short),
+    // placed around the sixteen-byte ASCII steps and at the end of the text, after ASCII and after
+    // multi-byte text: the fast paths of the whole-text checks must say what the decoder says.
+    const std::string contexts[] = {std::string(40, 'a'),
+                                    "\xE6\x97\xA5\xE6\x9C\xAC\xC3\xA9\xD0\xB6" + std::string(30, 'b')};
+    const unsigned edges[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xF0, 0xFF};
+    const size_t offsets[] = {0, 1, 13, 14, 15, 16, 17};
+    size_t checked = 0, valid = 0;
+    for (const auto& context : contexts) {
+        for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
+            for (const unsigned second : edges) {
+                for (const unsigned third : edges) {
+                    if (lead < 0xE0 && third != edges[0]) break;  // a two-byte sequence ends before it
+                    const std::string sequence{char(lead), char(second), char(third), char(0x80)};
+                    for (size_t length = 1; length <= sequence.size(); ++length) {
+                        for (const size_t at : offsets) {
+                            for (const bool atEnd : {false, true}) {
+                                std::string text = context.substr(0, at) + sequence.substr(0, length);
+                                if (!atEnd) text += context;
+                                const bool expected = wellFormedByDecoder(text);
+                                ASSERT_EQ(Utf::isValidUtf8(text), expected)
+                                    << std::hex << lead << " " << second << " " << third << " length " << length
+                                    << " at " << at << (atEnd ? " at the end" : "");
+                                std::u16string units = u"x";
+                                ASSERT_EQ(Utf::appendUtf16Strict(units, text), expected) << std::hex << lead;
+                                EXPECT_EQ(units, expected ? u"x" + Utf::toUtf16Lenient(text) : u"x");
+                                ++checked;
+                                valid += expected;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(valid, 1000u);
+    EXPECT_GT(checked, valid * 2);
+}

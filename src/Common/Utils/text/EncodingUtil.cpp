@@ -226,7 +226,9 @@ std::optional<std::string> EncodingUtil::getFileContent(const std::string& path)
 // --- Names and values ---
 
 uint64_t EncodingUtil::convertStringToNSStringEncoding(const std::optional<std::string>& name) {
-    if (!name) return kUTF8Encoding;
+    // The name the detector gives most texts needs no converter list: building that list opens
+    // every converter ICU ships, which made the first text opened in the process wait for it.
+    if (!name || *name == "UTF-8") return kUTF8Encoding;
     return Registry::shared().valueOf(*name).value_or(kUTF8Encoding);
 }
 
