@@ -1,5 +1,6 @@
 #include "archive/core/ArchiveBase.h"
 
+#include <array>
 #include <cstdio>
 
 #include "Common/Utils/files/FileUtil.h"
@@ -59,11 +60,25 @@ std::optional<platform::Date> ArchiveBase::dateFromFields(int year, int month0, 
     if (month0 < 0 || month0 > 11 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
         second < 0 || second > 60)
         return std::nullopt;
+    // The entries of one archive mostly share a handful of dates (files made together), and a
+    // parse through the formatter costs microseconds each: the dates met last are kept beside the
+    // formatter that read them, so an answer from the table is the one the formatter gave.
+    struct Recent {
+        uint64_t key = ~uint64_t{0};  // no fields pack to this
+        std::optional<platform::Date> date;
+    };
+    thread_local std::array<Recent, 64> recent;
+    const uint64_t key = (uint64_t{static_cast<uint32_t>(year)} << 32) | (uint64_t(month0) << 26) |
+                         (uint64_t(day) << 21) | (uint64_t(hour) << 16) | (uint64_t(minute) << 8) | uint64_t(second);
+    Recent& slot = recent[(key * 0x9E3779B97F4A7C15ull) >> 58];
+    if (slot.key == key) return slot.date;
     char text[32];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month0 + 1, day, hour, minute,
                   second > 59 ? 59 : second);
     thread_local DateFormatter formatter(DateUtil::kDateTimePattern);
-    return formatter.dateFromString(text);
+    slot.date = formatter.dateFromString(text);
+    slot.key = key;
+    return slot.date;
 }
 
 platform::Date ArchiveBase::dateFor1980() {

@@ -4,10 +4,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "Common/Utils/files/FileUtil.h"
 #include "platform/foundation/Log.h"
@@ -31,6 +34,30 @@ std::vector<std::string> splitComponents(std::string_view path) {
         pos = slash + 1;
     }
     return out;
+}
+
+// The process's umask as /proc shows it (reading it with umask() would change it for a moment,
+// under every other thread); none when it cannot be read.
+std::optional<uint32_t> currentUmask() {
+    FileDescriptor fd = FileDescriptor::open("/proc/self/status", O_RDONLY);
+    if (!fd) return std::nullopt;
+    char text[4096];
+    const ssize_t n = fd.readFully(text, sizeof text - 1);
+    if (n <= 0) return std::nullopt;
+    text[n] = '\0';
+    const char* line = std::strstr(text, "\nUmask:");
+    if (!line) return std::nullopt;
+    char* end = nullptr;
+    const unsigned long mask = std::strtoul(line + 7, &end, 8);
+    if (end == line + 7 || mask > 0777) return std::nullopt;
+    return static_cast<uint32_t>(mask);
+}
+
+// Whether items made in the folder get its default ACL's permissions instead of the umask's.
+// Unknown counts as yes.
+bool hasDefaultAcl(int dirFd) {
+    if (::fgetxattr(dirFd, "system.posix_acl_default", nullptr, 0) >= 0) return true;
+    return errno != ENODATA && errno != ENOTSUP;
 }
 
 timespec toTimespec(platform::Date date) {
@@ -69,6 +96,32 @@ std::optional<std::string> ArchiveEntryWriter::cleanName(std::string_view name, 
     if (out.size() > kMaxNameBytes) return std::nullopt;
     if (isFolder) out += '/';
     return out;
+}
+
+bool ArchiveEntryWriter::isCleanName(std::string_view name) {
+    // The same answer as cleanName(name) == name, without building the cleaned text: checked for
+    // every item written, where the name was cleaned once already when the archive was read.
+    if (name.empty() || name.size() > kMaxNameBytes + 1 || name.front() == '/') return false;
+    if (name.size() >= 2 && name[1] == ':' &&
+        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+        return false;
+    // A folder's name keeps one trailing "/", which cleaning gives back.
+    std::string_view body = name.back() == '/' ? name.substr(0, name.size() - 1) : name;
+    if (body.empty() || body.size() > kMaxNameBytes) return false;
+    size_t parts = 0;
+    size_t start = 0;
+    while (start <= body.size()) {
+        size_t end = start;
+        while (end < body.size() && body[end] != '/') {
+            if (body[end] == '\\' || body[end] == '\0') return false;
+            ++end;
+        }
+        const std::string_view part = body.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (++parts > kMaxDepth) return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 uint32_t ArchiveEntryWriter::filePermissions(uint32_t mode) { return mode == 0 ? 0644 : ((mode & 0755) | 0600); }
@@ -194,6 +247,8 @@ bool ArchiveEntryWriter::open() {
     platform::Error error;
     destFd_ = FileDescriptor::openDirectory(destination_, &error);
     if (!destFd_) PZ_LOG(kLogClass, "open", "{} errno={}", destination_, error.code);
+    umask_ = currentUmask();
+    destHasDefaultAcl_ = destFd_ && hasDefaultAcl(destFd_.get());
     return destFd_.valid();
 }
 
@@ -236,6 +291,7 @@ int ArchiveEntryWriter::parentFolder(const std::string& name, std::string* leaf,
         PZ_LOG(kLogClass, "parentFolder", "{} errno={}", parent, error.code);
         return -1;
     }
+    cachedParentHasDefaultAcl_ = hasDefaultAcl(fd.get());
     cachedParentFd_ = std::make_shared<const FileDescriptor>(std::move(fd));
     cachedParent_ = parent;
     if (keep) *keep = cachedParentFd_;
@@ -270,8 +326,7 @@ std::unique_ptr<ArchiveEntryWriter::File> ArchiveEntryWriter::createFile(const s
     Status local;
     Status& st = status ? *status : local;
     st = Status::Ok;
-    auto clean = cleanName(name);
-    if (!clean || *clean != name) {
+    if (!isCleanName(name)) {
         st = Status::BadName;
         return nullptr;
     }
@@ -286,24 +341,29 @@ std::unique_ptr<ArchiveEntryWriter::File> ArchiveEntryWriter::createFile(const s
         st = Status::CreateFailed;
         return nullptr;
     }
+    // The file is made with its permissions; they are set again at commit only when the umask or
+    // the folder's default ACL may have taken some away, which saves a system call per file.
+    const uint32_t permissions = filePermissions(mode);
+    const bool defaultAcl = parent == destFd_.get() ? destHasDefaultAcl_ : cachedParentHasDefaultAcl_;
+    const bool setPermissions = !umask_ || (permissions & *umask_) != 0 || defaultAcl;
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
     platform::Error error;
-    FileDescriptor fd = FileDescriptor::openAt(parent, leaf, flags, 0600, &error);
+    FileDescriptor fd = FileDescriptor::openAt(parent, leaf, flags, permissions, &error);
     if (!fd && error.code == EEXIST && clearName(parent, leaf))
-        fd = FileDescriptor::openAt(parent, leaf, flags, 0600, &error);
+        fd = FileDescriptor::openAt(parent, leaf, flags, permissions, &error);
     if (!fd) {
         PZ_LOG(kLogClass, "createFile", "{} errno={}", name, error.code);
         st = Status::CreateFailed;
         return nullptr;
     }
     return std::unique_ptr<File>(new File(*this, std::move(folder), leaf, fullPath(name), std::move(fd), declaredSize,
-                                          filePermissions(mode), applyItemDates_ ? date : std::nullopt));
+                                          setPermissions ? std::optional<uint32_t>(permissions) : std::nullopt,
+                                          applyItemDates_ ? date : std::nullopt));
 }
 
 ArchiveEntryWriter::Status ArchiveEntryWriter::makeLink(const std::string& name, const std::string& target,
                                                         std::optional<platform::Date> date) {
-    auto clean = cleanName(name);
-    if (!clean || *clean != name) return Status::BadName;
+    if (!isCleanName(name)) return Status::BadName;
     if (target.empty()) return Status::Ok;
     if (!linkStaysInside(name, target)) {
         // Pointing outside: the target's text, as a plain file, so that nothing leads out.
@@ -350,7 +410,7 @@ void ArchiveEntryWriter::finish() {
 
 ArchiveEntryWriter::File::File(ArchiveEntryWriter& owner, std::shared_ptr<const FileDescriptor> folder,
                                std::string leaf, std::string fullPath, FileDescriptor fd, uint64_t limit,
-                               uint32_t permissions, std::optional<platform::Date> date)
+                               std::optional<uint32_t> permissions, std::optional<platform::Date> date)
     : owner_(owner),
       folder_(std::move(folder)),
       leaf_(std::move(leaf)),
@@ -386,7 +446,7 @@ ArchiveEntryWriter::Status ArchiveEntryWriter::File::commit() {
         discard();
         return status_;
     }
-    ::fchmod(fd_.get(), permissions_);
+    if (permissions_) ::fchmod(fd_.get(), *permissions_);
     if (date_) {
         timespec ts[2] = {toTimespec(*date_), toTimespec(*date_)};
         ::futimens(fd_.get(), ts);

@@ -66,6 +66,8 @@ public:
     // The name as it may stand below a destination ("a/b/c.txt", a folder with a trailing "/"), or
     // none when refused. `isFolder` forces the trailing "/".
     static std::optional<std::string> cleanName(std::string_view name, bool isFolder = false);
+    // Whether `name` is already clean: cleanName(name) would give it back unchanged.
+    static bool isCleanName(std::string_view name);
     // Unix permissions of a file or folder entry by the rules above; `mode` 0 means none stored.
     static uint32_t filePermissions(uint32_t mode);
     static uint32_t folderPermissions(uint32_t mode);
@@ -113,7 +115,7 @@ public:
     private:
         friend class ArchiveEntryWriter;
         File(ArchiveEntryWriter& owner, std::shared_ptr<const platform::FileDescriptor> folder, std::string leaf,
-             std::string fullPath, platform::FileDescriptor fd, uint64_t limit, uint32_t permissions,
+             std::string fullPath, platform::FileDescriptor fd, uint64_t limit, std::optional<uint32_t> permissions,
              std::optional<platform::Date> date);
         ArchiveEntryWriter& owner_;
         // The folder holding the file (null: the destination itself), kept open for the file's
@@ -123,7 +125,7 @@ public:
         std::string fullPath_;
         platform::FileDescriptor fd_;
         uint64_t limit_;
-        uint32_t permissions_;
+        std::optional<uint32_t> permissions_;  // set at commit; none: the file was made with them
         std::optional<platform::Date> date_;
         uint64_t written_ = 0;
         Status status_ = Status::Ok;
@@ -163,6 +165,9 @@ private:
     platform::FileDescriptor destFd_;
     std::string cachedParent_;
     std::shared_ptr<const platform::FileDescriptor> cachedParentFd_;
+    bool cachedParentHasDefaultAcl_ = true;
+    bool destHasDefaultAcl_ = true;
+    std::optional<uint32_t> umask_;  // none: unknown
     bool applyItemDates_ = true;
     bool finished_ = false;
     std::vector<FolderMark> folders_;

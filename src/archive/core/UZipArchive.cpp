@@ -1,6 +1,7 @@
 #include "archive/core/UZipArchive.h"
 
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <minizip/unzip.h>
 #include <zlib.h>
 
@@ -27,6 +28,8 @@ constexpr uint32_t kTypeMask = 0xF000;
 constexpr uint32_t kTypeFolder = 0x4000;
 constexpr uint32_t kTypeLink = 0xA000;
 constexpr size_t kMaxLinkTarget = 4096;
+// Files up to this size (stored or deflated) are read and decoded whole.
+constexpr uint64_t kWholeEntry = 1 << 20;
 
 unzFile handle(void* p) { return static_cast<unzFile>(p); }
 
@@ -427,6 +430,8 @@ bool UZipArchive::extractPlain(const Record& r, const std::string& name, Archive
         errorFromWriter(st, name);
         return true;
     }
+    bool go = true;
+    if (!r.isLink && extractWhole(r, name, writer, &go)) return go;
     unz64_file_pos pos{r.posInDirectory, r.number};
     if (unzGoToFilePos64(handle(zip_), &pos) != UNZ_OK || unzOpenCurrentFile(handle(zip_)) != UNZ_OK) {
         errorArchive();
@@ -457,7 +462,8 @@ bool UZipArchive::extractPlain(const Record& r, const std::string& name, Archive
         errorFromWriter(st, name);
         return true;
     }
-    std::vector<char> buffer(kBlock);
+    std::vector<char>& buffer = buffer_;
+    buffer.resize(kBlock);
     bool damaged = false;
     for (;;) {
         int n = unzReadCurrentFile(handle(zip_), buffer.data(), static_cast<unsigned>(buffer.size()));
@@ -491,6 +497,67 @@ bool UZipArchive::extractPlain(const Record& r, const std::string& name, Archive
     if (file->written() != r.uncompressedSize) {
         file->discard();
         errorFailedToCreateFile(name);
+        return true;
+    }
+    errorFromWriter(file->commit(), name);
+    return true;
+}
+
+bool UZipArchive::extractWhole(const Record& r, const std::string& name, ArchiveEntryWriter& writer, bool* go) {
+    const bool stored = r.method == 0 && r.compressedSize == r.uncompressedSize;
+    if (!(stored || r.method == 8) || r.uncompressedSize > kWholeEntry || r.compressedSize > kWholeEntry) return false;
+    // The entry's bytes as they stand in the archive (minizip checks its local header), read whole.
+    unz64_file_pos pos{r.posInDirectory, r.number};
+    int method = 0, level = 0;
+    if (unzGoToFilePos64(handle(zip_), &pos) != UNZ_OK ||
+        unzOpenCurrentFile2(handle(zip_), &method, &level, 1) != UNZ_OK)
+        return false;
+    const auto packedSize = static_cast<size_t>(r.compressedSize);
+    const auto size = static_cast<size_t>(r.uncompressedSize);
+    packed_.resize(packedSize);
+    size_t got = 0;
+    while (got < packedSize) {
+        const int n = unzReadCurrentFile(handle(zip_), packed_.data() + got, static_cast<unsigned>(packedSize - got));
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    unzCloseCurrentFile(handle(zip_));
+    if (got != packedSize) return false;
+    const unsigned char* data = packed_.data();
+    if (!stored) {
+        if (!inflater_) {
+            libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+            if (!d) return false;
+            inflater_.reset(d, libdeflate_free_decompressor);
+        }
+        unpacked_.resize(size + 1);  // (one byte more: never an empty buffer)
+        size_t produced = 0;
+        if (libdeflate_deflate_decompress(inflater_.get(), packed_.data(), packedSize, unpacked_.data(),
+                                          unpacked_.size(), &produced) != LIBDEFLATE_SUCCESS ||
+            produced != size)
+            return false;
+        data = unpacked_.data();
+    }
+    if (libdeflate_crc32(0, data, size) != r.crc) return false;
+
+    ArchiveEntryWriter::Status st;
+    auto file = writer.createFile(name, r.mode, r.date, r.uncompressedSize, &st);
+    if (!file) {
+        errorFromWriter(st, name);
+        return true;
+    }
+    if (size > 0 && !file->write(data, size)) {
+        const auto failed = file->status();
+        file->discard();
+        errorFromWriter(failed, name);
+        *go = failed != ArchiveEntryWriter::Status::WriteFailed;
+        return true;
+    }
+    addProgress(r.uncompressedSize);
+    if (isCancelled()) {
+        file->discard();
+        errorCancelOpertion();
+        *go = false;
         return true;
     }
     errorFromWriter(file->commit(), name);

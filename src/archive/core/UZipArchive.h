@@ -2,11 +2,13 @@
 // central directory into the entry tree (never opening an entry), extracts all of it or chosen
 // subtrees through the one safe writer, and answers whether any entry is enciphered.
 //
-// Plain entries (stored and deflated) are read with minizip. Enciphered entries (ZipCrypto and
+// Plain entries (stored and deflated) are read with minizip: files of up to 1 MiB whole, inflated in
+// one call (libdeflate) and checked against their CRC, larger ones (and any that fails that way, so
+// that the error reported is the usual one) streamed through zlib. Enciphered entries (ZipCrypto and
 // WinZip AES), entries with zip64 sizes and other methods are read with libarchive's seekable zip reader, matched to
-// their directory records by raw name bytes and size. Every entry's data is checked: minizip's CRC result, and
-// libarchive's CRC or authentication-code check; a damaged file is removed. A wrong password is known by decoding the
-// first enciphered entry to its check, before anything is written.
+// their directory records by raw name bytes and size. Every entry's data is checked: the CRC (minizip's result or
+// our own), and libarchive's CRC or authentication-code check; a damaged file is removed. A wrong password is known by
+// decoding the first enciphered entry to its check, before anything is written.
 //
 // Names: the UTF-8 flag is honoured unless the user chose an encoding; other names are decoded in
 // the character set detected over all of them (ArchiveBase) when the detector recognises it with
@@ -26,6 +28,7 @@
 #include "platform/foundation/FileDescriptor.h"
 
 class MinizipStream;
+struct libdeflate_decompressor;
 
 class UZipArchive : public ArchiveBase {
 public:
@@ -104,6 +107,10 @@ private:
                  const std::string& destination, const std::string& topFolder, std::optional<platform::Date> topDate);
     // false: stop the extraction.
     bool extractPlain(const Record& record, const std::string& name, ArchiveEntryWriter& writer);
+    // A small stored or deflated file read and decoded whole, its CRC checked, then written in one
+    // go. False (nothing written, nothing reported) when it does not apply or anything is amiss:
+    // the entry is then read again the streaming way, which reports what is wrong.
+    bool extractWhole(const Record& record, const std::string& name, ArchiveEntryWriter& writer, bool* go);
     bool extractDeferred(const std::vector<size_t>& which, const std::vector<const Record*>& records,
                          const std::vector<std::string>& names, ArchiveEntryWriter& writer);
     std::optional<std::string> linkTargetText(const std::string& raw, bool utf8) const;
@@ -111,4 +118,9 @@ private:
     platform::FileDescriptor file_;
     std::unique_ptr<MinizipStream> stream_;  // minizip's reads of file_
     void* zip_ = nullptr;                    // unzFile
+    // Kept across the entries of one extraction, so that no entry allocates its own.
+    std::vector<char> buffer_;
+    std::vector<unsigned char> packed_;
+    std::vector<unsigned char> unpacked_;
+    std::shared_ptr<libdeflate_decompressor> inflater_;
 };

@@ -46,6 +46,37 @@ TEST(ArchiveEntryWriterNames, CleaningRule) {
     std::string deep;
     for (int i = 0; i < 300; ++i) deep += "d/";
     EXPECT_FALSE(ArchiveEntryWriter::cleanName(deep + "f"));
+
+    // The writer's quick check of a name it is given answers what cleaning it again would, at the
+    // caps too.
+    std::vector<std::string> names;
+    for (auto [in, want] : cases) names.emplace_back(in);
+    for (const char* more : {"a/b/",  "a//",    "a/./b", "./a", "a/.", "C:x",   "c:", "1:x",   "a:b", "a\\b",
+                             "a/b\\", "a/b/c/", ".",     "..",  "...", "a/...", "//", "a/b//", " /x", "a /b"})
+        names.emplace_back(more);
+    names.emplace_back("nul\0name", 8);
+    names.emplace_back("dir/\0", 5);
+    for (size_t length : {ArchiveEntryWriter::kMaxNameBytes - 1, ArchiveEntryWriter::kMaxNameBytes,
+                          ArchiveEntryWriter::kMaxNameBytes + 1}) {
+        names.emplace_back(length, 'x');
+        names.push_back(std::string(length, 'x') + "/");
+        names.push_back("d/" + std::string(length - 2, 'x'));
+    }
+    for (size_t depth :
+         {ArchiveEntryWriter::kMaxDepth - 1, ArchiveEntryWriter::kMaxDepth, ArchiveEntryWriter::kMaxDepth + 1}) {
+        std::string path;
+        for (size_t i = 0; i < depth; ++i) path += i == 0 ? "d" : "/d";
+        names.push_back(path);
+        names.push_back(path + "/");
+    }
+    for (const std::string& name : names) {
+        auto cleaned = ArchiveEntryWriter::cleanName(name);
+        EXPECT_EQ(ArchiveEntryWriter::isCleanName(name), cleaned && *cleaned == name)
+            << name.size() << " bytes: " << name.substr(0, 40);
+        if (cleaned) {
+            EXPECT_TRUE(ArchiveEntryWriter::isCleanName(*cleaned)) << name.substr(0, 40);
+        }
+    }
 }
 
 TEST(ArchiveEntryWriterNames, LinksMustStayInside) {

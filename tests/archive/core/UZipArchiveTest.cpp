@@ -1,6 +1,7 @@
 #include "archive/core/UZipArchive.h"
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <filesystem>
 #include <set>
@@ -148,6 +149,49 @@ TEST(UZipArchiveExtraction, WholeArchiveWithModesDatesAndTheIgnoreRule) {
     ::stat((dest / "docs/x.txt").c_str(), &st);
     EXPECT_EQ(st.st_mtime, 1589711400);                // 2020-05-17 10:30:00 in the pinned UTC zone
     EXPECT_EQ(z.reader.extractedPaths().size(), 11u);  // the items of entries; not the folders made on the way
+}
+
+namespace {
+
+// A default ACL on `folder` that gives new items only their owner's permissions (user rwx, group
+// and others none), in the kernel's own encoding of it: the umask then no longer applies.
+bool setOwnerOnlyDefaultAcl(const fs::path& folder) {
+    struct Entry {
+        uint16_t tag, perm;
+        uint32_t id;
+    };
+    struct {
+        uint32_t version = 2;
+        Entry entries[3] = {{0x01, 7, ~0u}, {0x04, 0, ~0u}, {0x20, 0, ~0u}};  // owner, group, others
+    } acl;
+    return ::setxattr(folder.c_str(), "system.posix_acl_default", &acl, sizeof acl, 0) == 0;
+}
+
+}  // namespace
+
+TEST(UZipArchiveExtraction, StoredModesHoldWhateverTheUmaskOrADefaultAclWouldGive) {
+    TestContainer c;
+    const std::pair<const char*, uint32_t> modes[] = {
+        {"top.txt", 0755}, {"noattr.txt", 0644}, {"locked/inner.txt", 0600}, {"docs/x.txt", 0644}, {"docs", 0755},
+    };
+    for (const char* how : {"umask", "acl"}) {
+        fs::path dest = c.home() / how;
+        fs::create_directories(dest);
+        const mode_t before = ::umask(std::string(how) == "umask" ? 077 : 022);
+        if (std::string(how) == "acl" && !setOwnerOnlyDefaultAcl(dest)) {
+            ::umask(before);
+            continue;  // a file system without ACLs has no default ACL to meet
+        }
+        Zip z("plain.zip");
+        z.reader.unArchivePath(dest.string());
+        ::umask(before);
+        EXPECT_EQ(code(z.reader), 0) << how;
+        for (auto [name, mode] : modes) {
+            struct stat st {};
+            ASSERT_EQ(::stat((dest / name).c_str(), &st), 0) << how << " " << name;
+            EXPECT_EQ(st.st_mode & 07777, mode) << how << " " << name;
+        }
+    }
 }
 
 TEST(UZipArchiveExtraction, PartialExtractionOfAFolderAndOfAFile) {
