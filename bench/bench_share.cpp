@@ -10,10 +10,11 @@
 // - Zip download: an album of 1,000 JPEG pictures (PZ_BENCH_ZIP_PICTURES) asked for as one zip,
 //   its status polled to the end and the archive fetched whole, against `zip -r -q` of the same
 //   folder at the same level (deflate, level 6). "speedup" = zip's time / ours (goal >= 1.5).
-// - Load: wrk with 256 connections for PZ_BENCH_LOAD_SECONDS (default 60) asking for folder
-//   listings and 64 KiB downloads in turn. Counters: requests/s, "errors" (socket errors and
-//   answers other than 200; goal 0) and the server's resident size at the start and the end of the
-//   second half of the run and its largest step there ("rss_growth_MiB": stable when near 0).
+// - Load: wrk with 32 connections (as many as the server lets one address hold open: wrk's all
+//   come from loopback, and more would be closed at once and counted as socket errors) for
+//   PZ_BENCH_LOAD_SECONDS (default 60) asking for folder listings and 64 KiB downloads in turn. Counters: requests/s,
+//   "errors" (socket errors and answers other than 200; goal 0) and the server's resident size at the start and the end
+//   of the second half of the run and its largest step there ("rss_growth_MiB": stable when near 0).
 // `make bench` installs nginx-light, wrk, curl and zip when missing; without them the benchmarks
 // report an error. Fixtures live beside this program and are deleted.
 #include <arpa/inet.h>
@@ -355,7 +356,7 @@ void LoadListingsAndDownloads(benchmark::State& state) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
             }
         });
-        out = capture("wrk -t4 -c256 -d" + std::to_string(f.loadSeconds) + "s --timeout 10s -s '" + script.string() +
+        out = capture("wrk -t4 -c32 -d" + std::to_string(f.loadSeconds) + "s --timeout 10s -s '" + script.string() +
                       "' '" + f.ours("/") + "' 2>&1");
         running = false;
         sampler.join();

@@ -26,6 +26,27 @@ std::optional<std::string> HTTPResponse::header(const std::string& name) const {
     return std::nullopt;
 }
 
+void HTTPDataResponse::append(std::string bytes) {
+    if (!bytes.empty()) parts_.push_back(std::make_shared<const std::string>(std::move(bytes)));
+}
+
+void HTTPDataResponse::appendShared(Part bytes) {
+    if (bytes && !bytes->empty()) parts_.push_back(std::move(bytes));
+}
+
+size_t HTTPDataResponse::size() const {
+    size_t n = 0;
+    for (const auto& part : parts_) n += part->size();
+    return n;
+}
+
+std::string HTTPDataResponse::data() const {
+    std::string joined;
+    joined.reserve(size());
+    for (const auto& part : parts_) joined += *part;
+    return joined;
+}
+
 std::shared_ptr<HTTPDataResponse> HTTPDataResponse::error(int status) {
     auto r = create(std::to_string(status) + " " + reasonPhrase(status) + "\n", status);
     r->setHeader("Content-Type", "text/plain; charset=utf-8");

@@ -1,7 +1,7 @@
 // HTTPResponse.h — what a connection answers: a status, headers, and the body as bytes in memory
-// (HTTPDataResponse) or as an open regular file that the server sends with sendfile and from which
-// it serves byte ranges (HTTPFileResponse). A response is made and filled on the connection's
-// thread and then handed to the server; not shared between threads.
+// (HTTPDataResponse, possibly in parts that several responses share) or as an open regular file that the server sends
+// with sendfile and from which it serves byte ranges (HTTPFileResponse). A response is made and filled on the
+// connection's thread and then handed to the server; not shared between threads.
 #pragma once
 #include <cstdint>
 #include <ctime>
@@ -35,23 +35,28 @@ private:
 
 class HTTPDataResponse : public HTTPResponse {
 public:
-    explicit HTTPDataResponse(std::string data, int status = 200) : HTTPResponse(status), data_(std::move(data)) {}
+    using Part = std::shared_ptr<const std::string>;
+
+    explicit HTTPDataResponse(std::string data, int status = 200) : HTTPResponse(status) { append(std::move(data)); }
     static std::shared_ptr<HTTPDataResponse> create(std::string data, int status = 200) {
         return std::make_shared<HTTPDataResponse>(std::move(data), status);
     }
     // A short plain-text answer for an error status ("404 Not Found").
     static std::shared_ptr<HTTPDataResponse> error(int status);
 
-    const std::string& data() const { return data_; }
-    // Hands the bytes over (to the server); empty afterwards.
-    std::string takeData() {
-        std::string bytes = std::move(data_);
-        data_.clear();
-        return bytes;
-    }
+    // Appends bytes to the body.
+    void append(std::string bytes);
+    // Appends bytes that other responses may send as well: the server sends them from where they
+    // are and keeps them alive until the response is gone, without copying them.
+    void appendShared(Part bytes);
+    // The body in the order it goes out.
+    const std::vector<Part>& parts() const { return parts_; }
+    size_t size() const;
+    // The whole body joined.
+    std::string data() const;
 
 private:
-    std::string data_;
+    std::vector<Part> parts_;
 };
 
 class HTTPFileResponse : public HTTPResponse {

@@ -26,6 +26,9 @@ namespace platform::http {
 
 namespace {
 
+// A body of several parts up to this size is sent joined (see queue).
+constexpr size_t kJoinedBodyLimit = 32 * 1024;
+
 // What the server keeps for one request, from the moment its target has been read.
 struct RequestState {
     std::string uri;
@@ -117,7 +120,7 @@ struct HTTPServer::Internals {
         }
     }
 
-    static void freeBytes(void* bytes) { delete static_cast<std::string*>(bytes); }
+    static void freeParts(void* parts) { delete static_cast<std::vector<HTTPDataResponse::Part>*>(parts); }
 
     static MHD_Result queue(MHD_Connection* mc, const HTTPServer& server, const HTTPRequest& request,
                             std::shared_ptr<HTTPResponse> held) {
@@ -127,17 +130,27 @@ struct HTTPServer::Internals {
         int status = response.status();
         std::vector<std::pair<std::string, std::string>> extra;
         if (auto* data = dynamic_cast<HTTPDataResponse*>(&response)) {
-            if (held.use_count() == 1) {
-                // Nobody else holds the response: its bytes are handed over rather than copied (a
-                // listing can be large).
-                auto* bytes = new std::string(data->takeData());
-                out = MHD_create_response_from_buffer_with_free_callback_cls(bytes->size(), bytes->data(), &freeBytes,
-                                                                             bytes);
-                if (!out) delete bytes;
-            } else {
-                out = MHD_create_response_from_buffer(data->data().size(), const_cast<char*>(data->data().data()),
-                                                      MHD_RESPMEM_MUST_COPY);
+            // The bytes are never copied when large: the parts go out from where they are (a
+            // listing's items are shared between the requests that list the same folder), kept
+            // alive until the library is done with them. A small body of several parts is joined:
+            // one buffer goes out with the head in one call, parts after it.
+            auto* parts = new std::vector<HTTPDataResponse::Part>(data->parts());
+            if (parts->size() > 1 && data->size() <= kJoinedBodyLimit) {
+                auto joined = std::make_shared<const std::string>(data->data());
+                parts->assign(1, std::move(joined));
             }
+            if (parts->size() <= 1) {
+                const std::string* bytes = parts->empty() ? nullptr : parts->front().get();
+                out = MHD_create_response_from_buffer_with_free_callback_cls(
+                    bytes ? bytes->size() : 0, bytes ? const_cast<char*>(bytes->data()) : nullptr, &freeParts, parts);
+            } else {
+                std::vector<MHD_IoVec> pieces;
+                pieces.reserve(parts->size());
+                for (const auto& part : *parts) pieces.push_back(MHD_IoVec{part->data(), part->size()});
+                out = MHD_create_response_from_iovec(pieces.data(), static_cast<unsigned>(pieces.size()), &freeParts,
+                                                     parts);
+            }
+            if (!out) delete parts;
         } else if (auto* file = dynamic_cast<HTTPFileResponse*>(&response)) {
             uint64_t first = 0, length = file->size();
             RangeRequest kind = RangeRequest::Whole;

@@ -35,14 +35,25 @@ std::optional<ResolvedPath> resolveUnder(const std::string& root, const std::str
         if (p.size() > kMaxName) return std::nullopt;
         joined += "/" + p;
     }
-    auto rootFd = FileDescriptor::openDirectory(root);
-    if (!rootFd) return std::nullopt;
-    Error error;
-    auto fd = SafePath::openBeneath(rootFd.get(), joined.substr(1), O_PATH, 0, &error);
     out.relative = joined;
     out.path = base + joined;
-    if (!fd) {
-        if (error.code != ENOENT) return std::nullopt;
+    // Every folder on the way opened without following a link; the item itself only looked at
+    // (a request resolves a path on every call: the fewer calls into the system, the better).
+    auto rootFd = FileDescriptor::open(root, O_PATH | O_DIRECTORY);
+    if (!rootFd) return std::nullopt;
+    FileDescriptor dir;
+    int at = rootFd.get();
+    int failure = 0;
+    for (size_t i = 0; i + 1 < parts->size() && failure == 0; ++i) {
+        Error error;
+        dir = FileDescriptor::openAt(at, (*parts)[i], O_PATH | O_DIRECTORY | O_NOFOLLOW, 0, &error);
+        if (dir) at = dir.get();
+        else failure = static_cast<int>(error.code);
+    }
+    struct stat st {};
+    if (failure == 0 && ::fstatat(at, parts->back().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) failure = errno;
+    if (failure != 0) {
+        if (failure != ENOENT) return std::nullopt;
         // Missing: its folder (the nearest one that exists) must be a folder inside.
         const size_t slash = joined.rfind('/');
         if (slash > 0) {
@@ -51,8 +62,6 @@ std::optional<ResolvedPath> resolveUnder(const std::string& root, const std::str
         }
         return out;
     }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return std::nullopt;
     if (S_ISLNK(st.st_mode) && last == LastComponent::Follow) return std::nullopt;
     out.exists = true;
     out.isDirectory = S_ISDIR(st.st_mode);

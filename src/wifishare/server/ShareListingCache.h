@@ -57,11 +57,20 @@ public:
         // 'modDate':'…','ispass':…,'count':", before the count.
         std::string tail;
     };
+    // The entries as last written for one request (its address, its browser and what that browser
+    // may see), kept as long as the listing: the page asks again and again for the folder it
+    // shows, and gets the bytes written for the request before it.
+    struct Written {
+        platform::Mutex mutex;
+        std::string key PZ_GUARDED_BY(mutex);
+        std::shared_ptr<const std::string> text PZ_GUARDED_BY(mutex);
+    };
     struct Listing {
         std::vector<Item> items;
         // The folder that was read (st_dev, st_ino).
         uint64_t device = 0;
         uint64_t inode = 0;
+        std::shared_ptr<Written> written = std::make_shared<Written>();
     };
 
     // Handed to whatever makes a listing: it calls add for the folder before reading it and for

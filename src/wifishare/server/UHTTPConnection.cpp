@@ -56,6 +56,14 @@ std::string localized(const std::string& key) { return StringUtil::jsonCharFilte
 
 std::string flag(bool on) { return on ? "1" : "0"; }
 
+// The text as UTF-8 in "text/plain; charset=utf-8", not cached; more may be appended.
+std::shared_ptr<HTTPDataResponse> textResponse(std::string text) {
+    auto response = HTTPDataResponse::create(std::move(text));
+    response->setHeader("Content-Type", "text/plain; charset=utf-8");
+    response->setHeader("Cache-Control", "no-store");
+    return response;
+}
+
 }  // namespace
 
 std::string UHTTPConnection::attachmentDisposition(const std::string& name) {
@@ -397,12 +405,7 @@ std::shared_ptr<HTTPResponse> UHTTPConnection::checkOtherActionForMethod(const s
 
 // ---- Answers ----
 
-UHTTPConnection::Response UHTTPConnection::setOutputString(std::string text) {
-    auto response = HTTPDataResponse::create(std::move(text));
-    response->setHeader("Content-Type", "text/plain; charset=utf-8");
-    response->setHeader("Cache-Control", "no-store");
-    return response;
-}
+UHTTPConnection::Response UHTTPConnection::setOutputString(std::string text) { return textResponse(std::move(text)); }
 
 UHTTPConnection::Response UHTTPConnection::fileResponse(const std::string& root, const ResolvedPath& resolved) const {
     auto response = HTTPFileResponse::withDescriptor(platform::http::openResolvedFile(root, resolved));
@@ -450,17 +453,23 @@ UHTTPConnection::Response UHTTPConnection::getCurrentList(const QueryMap& map) {
     };
     std::optional<std::string> guid;
     if (!getGUID().empty()) guid = getGUID();
-    return setOutputString(actionList(folder, value("password"), guid));
+    ListingText text = listingText(folder, value("password"), guid);
+    auto response = textResponse(std::move(text.head));
+    response->appendShared(std::move(text.items));
+    response->append(std::move(text.tail));
+    return response;
 }
 
 std::string UHTTPConnection::actionList(const std::optional<std::string>& password,
                                         const std::optional<std::string>& guid) {
-    return actionList(folderPath(), password, guid);
+    ListingText text = listingText(folderPath(), password, guid);
+    if (text.items) text.head += *text.items;
+    return text.head + text.tail;
 }
 
-std::string UHTTPConnection::actionList(const std::optional<ResolvedPath>& folder,
-                                        const std::optional<std::string>& password,
-                                        const std::optional<std::string>& guid) {
+UHTTPConnection::ListingText UHTTPConnection::listingText(const std::optional<ResolvedPath>& folder,
+                                                          const std::optional<std::string>& password,
+                                                          const std::optional<std::string>& guid) {
     const std::string relative = folder ? folder->relative : std::string();
     bool isSecret = WiFiShareBase::isPasswordGuarded(relative);
     bool isSame = folder && isSameWithGetList(relative, password, guid);
@@ -483,7 +492,9 @@ std::string UHTTPConnection::actionList(const std::optional<ResolvedPath>& folde
             start = end;
         }
     }
-    std::string out = "{'isSecret':" + flag(isSecret) + ",'isSame':" + flag(isSame);
+    ListingText text;
+    std::string& out = text.head;
+    out = "{'isSecret':" + flag(isSecret) + ",'isSame':" + flag(isSame);
     appendSettingsToOutPut(out);
     out += ",'isDelete':0,'guid':'" + guid_ + "','detail':'" + localized("Please input password") +
            "','root':" + flag(root) + ",'accesstype':15,'itemtext':'" + localized("items") + "','deletetext':'" +
@@ -491,12 +502,12 @@ std::string UHTTPConnection::actionList(const std::optional<ResolvedPath>& folde
            StringUtil::jsonCharFilter(SoftUtil::title()) + "'";
     if (isSame) {
         if (folder && folder->exists && folder->isDirectory)
-            writeListedItems(out, *listingOf(*folder), folder->path, "items");
+            text.items = listedItemsText(*listingOf(*folder), folder->path, "items");
         else loadCurrentFileListToOutPut(out, {}, folder ? folder->path : documents());
-        loadOther(out);
+        loadOther(text.tail);
     }
-    out += ",'dir':'" + StringUtil::jsonCharFilter(request().path) + "'}";
-    return out;
+    text.tail += ",'dir':'" + StringUtil::jsonCharFilter(request().path) + "'}";
+    return text;
 }
 
 std::shared_ptr<const ShareListingCache::Listing> UHTTPConnection::listingOf(const ResolvedPath& folder) {
@@ -615,6 +626,46 @@ ShareListingCache::Listing UHTTPConnection::makeListing(const std::string& folde
 
 void UHTTPConnection::writeListedItems(std::string& out, const ShareListingCache::Listing& listing,
                                        const std::string& folder, const std::string& tag) {
+    out += *listedItemsText(listing, folder, tag);
+}
+
+std::shared_ptr<const std::string> UHTTPConnection::listedItemsText(const ShareListingCache::Listing& listing,
+                                                                    const std::string& folder, const std::string& tag) {
+    // A folder this browser has not unlocked does not tell how much it holds: which folders it
+    // may see into is part of what the text depends on. An icon asked for each browser may depend
+    // on anything: such a text is not kept.
+    std::vector<char> access;
+    bool keep = true;
+    std::string path = folder + "/";
+    const size_t folderLength = path.size();
+    for (const auto& item : listing.items) {
+        keep = keep && !item.iconPerBrowser;
+        if (!item.isdir) continue;
+        path.resize(folderLength);
+        path += item.name;
+        access.push_back(isAccessibleItem(FileUtil::getDocumentRelativePath(path)) ? 1 : 0);
+    }
+    // Everything else the text depends on: the address (its folder), the guid and the tag.
+    std::string key;
+    if (keep) {
+        key.reserve(request().path.size() + guid_.size() + tag.size() + access.size() + 3);
+        key.append(request().path).append(1, '\n').append(guid_).append(1, '\n').append(tag).append(1, '\n');
+        key.append(access.begin(), access.end());
+        platform::MutexLock lock(listing.written->mutex);
+        if (listing.written->text && listing.written->key == key) return listing.written->text;
+    }
+    auto text = std::make_shared<std::string>();
+    writeItems(*text, listing, folder, tag, access);
+    if (keep) {
+        platform::MutexLock lock(listing.written->mutex);
+        listing.written->key = std::move(key);
+        listing.written->text = text;
+    }
+    return text;
+}
+
+void UHTTPConnection::writeItems(std::string& out, const ShareListingCache::Listing& listing, const std::string& folder,
+                                 const std::string& tag, const std::vector<char>& access) {
     out += ",'" + tag + "':[";
     // The addresses: the request path and the name, each percent-encoded (so nothing in them needs
     // the notation's escapes: the guid is letters, digits and "-"), then the type and the guid.
@@ -622,18 +673,15 @@ void UHTTPConnection::writeListedItems(std::string& out, const ShareListingCache
     if (!base.ends_with('/')) base += '/';
     const std::string prefix = encodePathComponents(base);
     const std::string guidPart = "&guid=" + guid_;
-    out.reserve(out.size() + listing.items.size() * (160 + 2 * (prefix.size() + guidPart.size())));
-    std::string path = folder + "/";
-    const size_t folderLength = path.size();
+    size_t length = 2;
+    for (const auto& item : listing.items)
+        length += item.head.size() + item.urlTail.size() + item.downloadTail.size() + item.tail.size() + 40 +
+                  2 * (prefix.size() + guidPart.size());
+    out.reserve(out.size() + length);
+    size_t folders = 0;
     bool first = true;
     for (const auto& item : listing.items) {
-        uint64_t count = 0;
-        if (item.isdir || item.iconPerBrowser) {
-            path.resize(folderLength);
-            path += item.name;
-            // A folder this browser has not unlocked does not tell how much it holds.
-            if (item.isdir && isAccessibleItem(FileUtil::getDocumentRelativePath(path))) count = item.count;
-        }
+        const uint64_t count = item.isdir && access[folders++] ? item.count : 0;
         if (!first) out += ',';
         first = false;
         out += item.head;
@@ -648,7 +696,7 @@ void UHTTPConnection::writeListedItems(std::string& out, const ShareListingCache
         }
         if (item.iconPerBrowser) {
             out += "','iconurl':'";
-            out += StringUtil::jsonCharFilter(iconurl(path, item.isdir));
+            out += StringUtil::jsonCharFilter(iconurl(folder + "/" + item.name, item.isdir));
         }
         out += item.tail;
         char digits[24];

@@ -129,6 +129,10 @@ public:
     // Appends the entries array `tag` of a listing of `folder`, with what this browser may see.
     void writeListedItems(std::string& out, const ShareListingCache::Listing& listing, const std::string& folder,
                           const std::string& tag);
+    // The same text, shared: a request that lists the same folder at the same address for the same
+    // browser, seeing into the same folders, gets the text written for the one before it.
+    std::shared_ptr<const std::string> listedItemsText(const ShareListingCache::Listing& listing,
+                                                       const std::string& folder, const std::string& tag);
     virtual uint64_t getFileChildsCount(const std::string& folder);  // hook
     // The request path joined with `name`, each component percent-encoded, then "?type=" and
     // "&guid=".
@@ -218,9 +222,19 @@ protected:
     std::shared_ptr<ShareZipJobs> zipJobs() const;
 
 private:
-    // The listing text of the folder the request path resolved to (none: refused).
-    std::string actionList(const std::optional<platform::http::ResolvedPath>& folder,
-                           const std::optional<std::string>& password, const std::optional<std::string>& guid);
+    // The listing text of the folder the request path resolved to (none: refused), in three parts:
+    // the entries in the middle (shared with other requests, see listedItemsText).
+    struct ListingText {
+        std::string head;
+        std::shared_ptr<const std::string> items;
+        std::string tail;
+    };
+    ListingText listingText(const std::optional<platform::http::ResolvedPath>& folder,
+                            const std::optional<std::string>& password, const std::optional<std::string>& guid);
+    // The entries of `listing` for this request; `access` tells for each of its folders, in order,
+    // whether this browser may see into it.
+    void writeItems(std::string& out, const ShareListingCache::Listing& listing, const std::string& folder,
+                    const std::string& tag, const std::vector<char>& access);
     // The items of the resolved folder, kept by the server until the folder changes.
     std::shared_ptr<const ShareListingCache::Listing> listingOf(const platform::http::ResolvedPath& folder);
     // The response hook's work (httpResponseForMethod turns it into 429 when a password was not

@@ -239,3 +239,38 @@ TEST_F(ListingChanges, TheWatchClosesWithTheServerAndOpensAgainWithIt) {
     EXPECT_FALSE(listedEntry(listKept("/box"), "b.txt").empty());
     EXPECT_EQ(inotifyDescriptors(), before + 1);
 }
+
+TEST_F(ListingChanges, ALargeKeptListingGoesOutWholeToEveryBrowser) {
+    // Large enough that its entries go out as a part of their own, shared between the answers.
+    constexpr int kEntries = 600;
+    for (int i = 0; i < kEntries; ++i) sharetest::writeFile(docs / "big" / ("file " + std::to_string(i) + ".txt"), "x");
+    sharetest::writeFile(docs / "big" / "sub" / "in.txt", "x");
+    auto entries = [](const std::string& listing) {
+        size_t n = 0;
+        for (size_t at = listing.find("{'name':'"); at != std::string::npos; at = listing.find("{'name':'", at + 1))
+            ++n;
+        return n;
+    };
+    const std::string first = list("/big", "&guid=One");
+    ASSERT_GT(first.size(), 64u * 1024);
+    EXPECT_EQ(entries(first), kEntries + 1u);
+    EXPECT_TRUE(first.ends_with(",'dir':'/big'}")) << first.substr(first.size() - 100);
+    for (int round = 0; round < 3; ++round) {
+        // The same browser again, on the same connection and on a new one; another browser between.
+        EXPECT_EQ(list("/big", "&guid=One"), first) << round;
+        const std::string other = list("/big", "&guid=Two");
+        EXPECT_EQ(entries(other), kEntries + 1u) << round;
+        EXPECT_EQ(other.find("guid=One"), std::string::npos) << round;
+        EXPECT_EQ(field(listedEntry(other, "file 7.txt"), "url"), "/big/file%207.txt?type=file&guid=Two");
+        EXPECT_EQ(client()->get("/big?type=list&guid=One").body, first) << round;
+        // HEAD tells the length GET sends.
+        auto head = http->request("HEAD", "/big?type=list&guid=One");
+        EXPECT_EQ(head.status, 200);
+        EXPECT_EQ(head.header("Content-Length").value_or(""), std::to_string(first.size())) << round;
+        EXPECT_TRUE(head.body.empty());
+    }
+    // The same folder at another address of it: its own addresses.
+    const std::string slashed = list("/big/", "&guid=One");
+    EXPECT_EQ(field(listedEntry(slashed, "file 7.txt"), "url"), "/big/file%207.txt?type=file&guid=One");
+    EXPECT_EQ(field(slashed, "dir"), "/big/");
+}
