@@ -86,9 +86,10 @@ uint64_t ELCAsset::mediaCountInFolder(const std::string& folder) {
     uint64_t n = 0;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        // The entry's own type as the folder read gave it, without asking the file system per entry.
         std::error_code sec;
-        const auto st = it->symlink_status(sec);
-        if (fs::is_directory(st) || (fs::is_regular_file(st) && isAlbumMedia(it->path().filename().string()))) ++n;
+        if (it->is_symlink(sec) || sec) continue;
+        if (it->is_directory(sec) || (it->is_regular_file(sec) && isAlbumMedia(it->path().filename().string()))) ++n;
     }
     return n;
 }

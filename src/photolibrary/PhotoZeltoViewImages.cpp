@@ -138,12 +138,14 @@ std::vector<PhotoZeltoViewImages::ListedItem> PhotoZeltoViewImages::listAlbum(co
     const bool byDetails = request.displayType == kDisplayDate || request.displayType == kDisplaySize;
     std::error_code ec;
     for (fs::directory_iterator it(request.folder, ec), end; !ec && it != end; it.increment(ec)) {
+        // The entry's own type as the folder read gave it: asking the file system per entry took
+        // most of the listing of a large album. A link is neither a folder nor a picture here.
         std::error_code sec;
-        const auto st = it->symlink_status(sec);
+        if (it->is_symlink(sec) || sec) continue;
         Entry e{it->path().string()};
-        if (fs::is_directory(st)) {
+        if (it->is_directory(sec)) {
             folders.push_back(e);
-        } else if (fs::is_regular_file(st) && isAlbumMedia(it->path().filename().string())) {
+        } else if (it->is_regular_file(sec) && isAlbumMedia(it->path().filename().string())) {
             // Only the date and size orders read the files' details.
             if (byDetails) {
                 if (const auto s = platform::FileStatus::entry(e.path)) {
@@ -254,11 +256,11 @@ void PhotoZeltoViewImages::applyListingBatch(uint64_t generation,
     }
     if (last) return finishListing();
     if (showAsItComes && tableView()) tableView()->reloadData();
-    platform::performOnMain(
-        [weak = platform::weakSelf(this), generation, listing, end] {
-            if (auto s = weak.lock()) s->applyListingBatch(generation, listing, end);
-        },
-        false);
+    // Queued behind what is waiting, not run inline: performOnMain on the main thread would run
+    // every batch in this same turn.
+    platform::RunLoop::main().post([weak = platform::weakSelf(this), generation, listing, end] {
+        if (auto s = weak.lock()) s->applyListingBatch(generation, listing, end);
+    });
 }
 
 void PhotoZeltoViewImages::finishListing() {
@@ -601,11 +603,9 @@ bool PhotoZeltoViewImages::queueThumbnails(const std::shared_ptr<AlbumThumbnailR
         }
     }
     if (end < missing->size())
-        platform::performOnMain(
-            [weak = platform::weakSelf(this), run, missing, end] {
-                if (auto s = weak.lock()) s->queueThumbnails(run, missing, end);
-            },
-            false);
+        platform::RunLoop::main().post([weak = platform::weakSelf(this), run, missing, end] {
+            if (auto s = weak.lock()) s->queueThumbnails(run, missing, end);
+        });
     return true;
 }
 

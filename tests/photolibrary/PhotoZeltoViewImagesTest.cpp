@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 
 #include "AlbumScreensFixture.h"
@@ -13,6 +14,7 @@
 #include "photolibrary/ELCAsset.h"
 #include "photolibrary/ELCAssetGrid.h"
 #include "photolibrary/PhotoZeltoViewImages.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 
 using namespace album_test;
@@ -260,6 +262,42 @@ TEST_F(AlbumGrid, ABigAlbumOpensScrollsAndKeepsItsTilesAndSelectionWhenListedAga
     EXPECT_TRUE(grid->elcAssets()[59]->selected());
     EXPECT_TRUE(grid->elcAssets()[60]->selected());
     EXPECT_EQ(grid->title(), "2 items selected");
+}
+
+TEST_F(AlbumGrid, ALargeAlbumArrivesABatchATurnAndEndsInOrderWithItsCounts) {
+    // Empty pictures: nothing to make of them, only tiles to list.
+    constexpr size_t kPictures = 1300;
+    for (size_t i = 0; i < kPictures; ++i) write(".Large/p" + std::to_string(10000 + i) + ".jpg", "");
+    show();
+    ASSERT_TRUE(waitIdle());
+    const auto row = rowOf("Large (1300)");
+    ASSERT_TRUE(row) << driver.dumpScreen();
+    ASSERT_TRUE(driver.tapRow(row->section, row->row));
+    // Turn by turn, as the main loop runs: no turn takes the whole album, and the screen shows
+    // the first tiles while the rest are still on their way.
+    auto& loop = platform::RunLoop::main();
+    std::vector<size_t> shown;  // the tile count after each turn that changed it
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << driver.dumpScreen();
+        loop.runOnce(0.01);
+        grid = std::dynamic_pointer_cast<PhotoZeltoViewImages>(nav->topViewController());
+        if (!grid) continue;
+        const size_t n = grid->elcAssets().size();
+        if (n != (shown.empty() ? 0 : shown.back())) shown.push_back(n);
+        if (n > 0 && !grid->isListing()) break;
+    }
+    ASSERT_GE(shown.size(), 3u) << "tiles in " << shown.size() << " turns";
+    EXPECT_LT(shown.front(), kPictures);
+    EXPECT_EQ(shown.back(), kPictures);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    ASSERT_TRUE(waitIdle());
+    const auto listed = names();
+    ASSERT_EQ(listed.size(), kPictures);
+    EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
+    EXPECT_EQ(listed.front(), "p10000.jpg");
+    EXPECT_EQ(grid->footerText(), "1300 photos, 0 videos");
+    EXPECT_EQ(grid->title(), "Large(1300)");
 }
 
 TEST_F(AlbumGrid, LeavingWhileThumbnailsAreMadeEndsTheirWorkWithTheScreen) {
