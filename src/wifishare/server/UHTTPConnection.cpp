@@ -322,7 +322,7 @@ std::shared_ptr<HTTPResponse> UHTTPConnection::httpResponseForMethod(const std::
     // A password that was not checked for want of waiting: whatever the request would have said
     // without it, the browser learns how long to wait.
     auto wait = HTTPDataResponse::error(429);
-    wait->setHeader("Retry-After", std::to_string(static_cast<long long>(std::ceil(throttledFor_))));
+    wait->setHeader("Retry-After", std::to_string(WiFiShareBase::retryAfterSeconds(throttledFor_)));
     return wait;
 }
 

@@ -3,8 +3,6 @@
 #include <arpa/inet.h>
 #include <strings.h>
 
-#include <cmath>
-
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "platform/foundation/Base64.h"
@@ -55,7 +53,7 @@ private:
         if (given) {
             if (const double wait = WiFiShareBase::passwordRetryDelay(client, ""); wait > 0) {
                 auto r = HTTPDataResponse::error(429);
-                r->setHeader("Retry-After", std::to_string(static_cast<long long>(std::ceil(wait))));
+                r->setHeader("Retry-After", std::to_string(WiFiShareBase::retryAfterSeconds(wait)));
                 return r;
             }
             if (FileManagerUtil::isSamePassword(*given, stored)) {

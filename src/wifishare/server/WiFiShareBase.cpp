@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <map>
 #include <vector>
@@ -210,6 +211,12 @@ double WiFiShareBase::passwordRetryDelay(const std::string& clientAddress, const
     auto it = t.entries.find(throttleKey(clientAddress, item));
     if (it == t.entries.end()) return 0;
     return std::max(0.0, it->second.blockedUntil - now(t));
+}
+
+int64_t WiFiShareBase::retryAfterSeconds(double wait) {
+    // The wait is the end of the block less the clock, and (t + 30) - t comes out a hair above 30
+    // for some values of t (the machine's uptime): that hair is no second more to wait.
+    return std::max<int64_t>(1, static_cast<int64_t>(std::ceil(wait - 1e-6)));
 }
 
 void WiFiShareBase::recordWrongPassword(const std::string& clientAddress, const std::string& item) {

@@ -15,6 +15,7 @@
 // started and stopped on the main thread.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -79,6 +80,8 @@ public:
     // `item` is the Documents-relative path the password guards ("" for the sharing password).
     // Seconds the address must still wait before a password for the item is checked; 0 when none.
     static double passwordRetryDelay(const std::string& clientAddress, const std::string& item);
+    // The wait as a Retry-After value: whole seconds, rounded up, at least 1.
+    static int64_t retryAfterSeconds(double wait);
     static void recordWrongPassword(const std::string& clientAddress, const std::string& item);
     // Clears the record of that item for the address; the records of other items stay.
     static void recordRightPassword(const std::string& clientAddress, const std::string& item);

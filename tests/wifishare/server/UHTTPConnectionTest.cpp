@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -199,6 +200,26 @@ TEST_F(Share, WrongPasswordsAreThrottledPerClientAddress) {
     EXPECT_EQ(field(list("/", "&guid=Other"), "isSame"), "0") << "listing without a password still answers";
     platform::RunLoop::main().advance(31);
     EXPECT_EQ(field(list("/", "&guid=Other&password=right"), "isSame"), "1");
+}
+
+// The wait is the block's end less the clock. Just below a power of two, t + 30 rounds to the
+// coarser spacing above it and the wait comes out a hair above 30 s: a machine up for about 100,
+// 230 or 500 seconds told browsers to wait 31.
+TEST_F(Share, TheWaitIsToldInWholeSecondsWhateverTheClockReads) {
+    platform::RunLoop::setVirtualClock(true);
+    const double start = platform::RunLoop::now();
+    const double power = std::exp2(std::ceil(std::log2(start + 60)));
+    double step = 0;
+    for (double d = power - 30 - start; d < power - start && step == 0; d += 0.001)
+        if (const double at = start + d; (at + 30.0) - at > 30.0) step = d;
+    ASSERT_GT(step, 0) << "no clock value below " << power << " rounds the wait up";
+    platform::RunLoop::main().advance(step);
+    ASSERT_TRUE(LoginPasswordUtil::saveWifiPassword("right"));
+    for (int i = 0; i < WiFiShareBase::kFreeAttempts; ++i)
+        EXPECT_EQ(field(list("/", "&guid=G&password=no"), "isSame"), "0");
+    auto refused = get("/?type=list&guid=G&password=right");
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_EQ(refused.header("Retry-After"), "30") << "at " << platform::RunLoop::now();
 }
 
 TEST_F(Share, ARightPasswordElsewhereBuysNoMoreGuessesAtALockedFolder) {
