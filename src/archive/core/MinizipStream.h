@@ -44,6 +44,8 @@ public:
     size_t read(void* data, size_t size);
     size_t write(const void* data, size_t size);
     uint64_t tell() const { return pos_; }
+    // The file's size (as written so far, when writing).
+    uint64_t size() const { return size_; }
     bool seek(int64_t offset, int origin);
     // How many reads of the file the stream made so far.
     uint64_t fileReads() const { return fileReads_; }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <span>
 
 #include "Common/Utils/text/DetectorCharacter.h"
 #include "Common/Utils/text/EncodingUtil.h"
@@ -120,16 +121,19 @@ std::optional<std::string> UZipArchive::linkTargetText(const std::string& raw, b
 }
 
 bool UZipArchive::readCurrent(Record* record, bool decodeNames) {
+    // One reading of the record, into buffers that hold any name and extra field (their lengths
+    // are 16-bit), kept across the records.
+    constexpr size_t kField = 65536;
+    nameField_.resize(kField);
+    extraField_.resize(kField);
     unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(handle(zip_), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
-    Record r;
-    size_t nameLength = std::min<size_t>(info.size_filename, kMaxRawNameBytes);
-    r.rawName.assign(nameLength, '\0');
-    std::vector<uint8_t> extra(info.size_file_extra);
-    if (unzGetCurrentFileInfo64(handle(zip_), &info, r.rawName.data(), static_cast<uLong>(nameLength),
-                                extra.empty() ? nullptr : extra.data(), static_cast<uLong>(extra.size()), nullptr,
+    if (unzGetCurrentFileInfo64(handle(zip_), &info, nameField_.data(), kField, extraField_.data(), kField, nullptr,
                                 0) != UNZ_OK)
         return false;
+    Record r;
+    const size_t nameLength = std::min<size_t>({info.size_filename, kMaxRawNameBytes, kField});
+    r.rawName.assign(nameField_.data(), nameLength);
+    const std::span<const uint8_t> extra(extraField_.data(), std::min<size_t>(info.size_file_extra, kField));
     // minizip does not apply the zip64 sizes here: they are read from the extra field, and such
     // entries are decoded through libarchive.
     if (info.uncompressed_size == 0xFFFFFFFFu || info.compressed_size == 0xFFFFFFFFu) {
@@ -191,6 +195,13 @@ bool UZipArchive::readCurrent(Record* record, bool decodeNames) {
 
 bool UZipArchive::readDirectory(std::vector<Record>* records, bool decodeNames) {
     if (!openArchive()) return false;
+    // Room for the records at once (growing would move them all again, several times over): as
+    // many as the directory claims, the file could hold at the smallest record size, and at most
+    // 65,536 ahead of their reading.
+    unz_global_info64 global{};
+    if (unzGetGlobalInfo64(handle(zip_), &global) == UNZ_OK)
+        records->reserve(static_cast<size_t>(
+            std::min<uint64_t>({global.number_entry, stream_->size() / 46 + 1, uint64_t{1} << 16})));
     do {
         if (isCancelled()) {
             errorCancelOpertion();
@@ -512,17 +523,16 @@ bool UZipArchive::extractWhole(const Record& r, const std::string& name, Archive
     if (unzGoToFilePos64(handle(zip_), &pos) != UNZ_OK ||
         unzOpenCurrentFile2(handle(zip_), &method, &level, 1) != UNZ_OK)
         return false;
+    // Read straight from the stream where the data starts (minizip seeks again before each read of
+    // its own): reading through minizip would copy them once more and sum a CRC of them.
+    const ZPOS64_T start = unzGetCurrentFileZStreamPos64(handle(zip_));
+    unzCloseCurrentFile(handle(zip_));
     const auto packedSize = static_cast<size_t>(r.compressedSize);
     const auto size = static_cast<size_t>(r.uncompressedSize);
-    packed_.resize(packedSize);
-    size_t got = 0;
-    while (got < packedSize) {
-        const int n = unzReadCurrentFile(handle(zip_), packed_.data() + got, static_cast<unsigned>(packedSize - got));
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    unzCloseCurrentFile(handle(zip_));
-    if (got != packedSize) return false;
+    packed_.resize(packedSize + 1);  // (one byte more: never an empty buffer)
+    if (start == 0 || !stream_->seek(static_cast<int64_t>(start), ZLIB_FILEFUNC_SEEK_SET) ||
+        stream_->read(packed_.data(), packedSize) != packedSize)
+        return false;
     const unsigned char* data = packed_.data();
     if (!stored) {
         if (!inflater_) {

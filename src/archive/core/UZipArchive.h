@@ -118,8 +118,10 @@ private:
     platform::FileDescriptor file_;
     std::unique_ptr<MinizipStream> stream_;  // minizip's reads of file_
     void* zip_ = nullptr;                    // unzFile
-    // Kept across the entries of one extraction, so that no entry allocates its own.
+    // Kept across the entries of one operation, so that no entry allocates its own.
     std::vector<char> buffer_;
+    std::vector<char> nameField_;
+    std::vector<uint8_t> extraField_;
     std::vector<unsigned char> packed_;
     std::vector<unsigned char> unpacked_;
     std::shared_ptr<libdeflate_decompressor> inflater_;
