@@ -112,8 +112,8 @@ void BM_DetectAllVsUchardet(benchmark::State& state) {
 }
 BENCHMARK(BM_DetectAllVsUchardet)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Opening a text of unknown charset as the editor does: the first 8192 bytes decide, then the
-// whole file is strictly decoded.
+// Opening a text of unknown charset as the browser's viewers do (the whole file as UTF-8 text): the
+// first 8192 bytes decide, then the whole file is strictly decoded.
 void BM_OpenTextVsUchardet(benchmark::State& state) {
     versusUchardet(state, "open a 10 MB text from the browser", 1.0, [](const std::string& path) {
         std::string used;

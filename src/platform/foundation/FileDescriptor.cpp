@@ -25,8 +25,8 @@ size_t remainingSize(int fd) {
     return static_cast<size_t>(st.st_size - at);
 }
 
-template <class Buffer>
-bool readInto(const FileDescriptor& fd, Buffer& out, size_t max, Error* error) {
+template <class Buffer, class Received>
+bool readInto(const FileDescriptor& fd, Buffer& out, size_t max, Error* error, const Received& received) {
     // Filled a piece at a time, each piece still in the cache when the kernel copies into it.
     constexpr size_t kPiece = 256 * 1024;
     out.clear();
@@ -49,6 +49,7 @@ bool readInto(const FileDescriptor& fd, Buffer& out, size_t max, Error* error) {
             return false;
         }
         got += static_cast<size_t>(n);
+        received(out.data(), got);
         if (static_cast<size_t>(n) < piece) break;  // the end of the file
     }
     out.resize(got);
@@ -141,11 +142,17 @@ std::optional<std::string> FileDescriptor::readToEnd(size_t limit, Error* error)
 }
 
 bool FileDescriptor::readUpTo(std::string& out, size_t max, Error* error) const {
-    return readInto(*this, out, max, error);
+    return readInto(*this, out, max, error, [](const char*, size_t) {});
 }
 
 bool FileDescriptor::readUpTo(std::vector<uint8_t>& out, size_t max, Error* error) const {
-    return readInto(*this, out, max, error);
+    return readInto(*this, out, max, error, [](const uint8_t*, size_t) {});
+}
+
+bool FileDescriptor::readUpTo(std::string& out, size_t max, const std::function<void(std::string_view)>& received,
+                              Error* error) const {
+    return readInto(*this, out, max, error,
+                    [&received](const char* data, size_t size) { received(std::string_view(data, size)); });
 }
 
 bool FileDescriptor::sync(Error* error) const {

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -147,19 +151,33 @@ std::optional<std::u16string> Utf::toUtf16(std::string_view utf8) {
 }
 
 bool Utf::appendUtf16Strict(std::u16string& out, std::string_view utf8) {
-    // One pass that checks and converts: a text never has more units than bytes, so the output
-    // is sized once and written through a pointer; runs of ASCII go eight bytes at a time.
+    const size_t old = out.size();
+    out.resize(old + utf8.size());
+    const auto written = convertUtf16Strict(utf8, out.data() + old);
+    out.resize(written ? old + *written : old);
+    return written.has_value();
+}
+
+std::optional<size_t> Utf::convertUtf16Strict(std::string_view utf8, char16_t* out) {
+    // One pass that checks and converts, written through a pointer: runs of ASCII sixteen bytes at
+    // a time, then the sequences of a non-ASCII run converted in place (most scripts take two or
+    // three bytes a character) until the next ASCII byte.
     const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
     const size_t n = utf8.size();
-    const size_t old = out.size();
-    out.resize(old + n);
-    char16_t* o = out.data() + old;
-    auto fail = [&] {
-        out.resize(old);
-        return false;
-    };
+    char16_t* o = out;
     size_t i = 0;
     while (i < n) {
+#ifdef __SSE2__
+        const __m128i zero = _mm_setzero_si128();
+        while (i + 16 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            if (_mm_movemask_epi8(v) != 0) break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
+            o += 16;
+            i += 16;
+        }
+#else
         while (i + 8 <= n) {
             uint64_t word;
             std::memcpy(&word, s + i, 8);
@@ -168,38 +186,44 @@ bool Utf::appendUtf16Strict(std::u16string& out, std::string_view utf8) {
             o += 8;
             i += 8;
         }
-        if (i >= n) break;
-        const uint8_t c = s[i];
-        if (c < 0x80) {
-            *o++ = c;
-            ++i;
-            continue;
+#endif
+        while (i < n && s[i] < 0x80) *o++ = s[i++];
+        while (i < n && s[i] >= 0x80) {
+            const uint8_t c = s[i];
+            if (c >= 0xE0 && c <= 0xEF && i + 2 < n) {
+                const uint8_t b1 = s[i + 1], b2 = s[i + 2];
+                const uint8_t lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+                if (b1 < lo || b1 > hi || (b2 & 0xC0) != 0x80) return std::nullopt;
+                *o++ = static_cast<char16_t>(((c & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F));
+                i += 3;
+            } else if (c >= 0xC2 && c <= 0xDF && i + 1 < n) {
+                const uint8_t b1 = s[i + 1];
+                if ((b1 & 0xC0) != 0x80) return std::nullopt;
+                *o++ = static_cast<char16_t>(((c & 0x1F) << 6) | (b1 & 0x3F));
+                i += 2;
+            } else {
+                const Decoded d = decodeUtf8(utf8, i);
+                if (!d.valid) return std::nullopt;
+                const char32_t cp = d.codePoint;
+                *o++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+                *o++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+                i += d.length;
+            }
         }
-        if (c >= 0xE0 && c <= 0xEF && i + 2 < n) {
-            // Three bytes: most of the world's scripts.
-            const uint8_t b1 = s[i + 1], b2 = s[i + 2];
-            const uint8_t lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
-            if (b1 < lo || b1 > hi || (b2 & 0xC0) != 0x80) return fail();
-            *o++ = static_cast<char16_t>(((c & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F));
-            i += 3;
-            continue;
-        }
-        if (c >= 0xC2 && c <= 0xDF && i + 1 < n) {
-            const uint8_t b1 = s[i + 1];
-            if ((b1 & 0xC0) != 0x80) return fail();
-            *o++ = static_cast<char16_t>(((c & 0x1F) << 6) | (b1 & 0x3F));
-            i += 2;
-            continue;
-        }
-        const Decoded d = decodeUtf8(utf8, i);
-        if (!d.valid) return fail();
-        const char32_t cp = d.codePoint;
-        *o++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-        *o++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        i += d.length;
     }
-    out.resize(static_cast<size_t>(o - out.data()));
-    return true;
+    return static_cast<size_t>(o - out);
+}
+
+size_t Utf::wholeUtf8Prefix(std::string_view bytes) {
+    const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
+    const size_t n = bytes.size();
+    for (size_t back = 1; back <= 3 && back <= n; ++back) {
+        const uint8_t c = s[n - back];
+        if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+        const size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return len > back ? n - back : n;
+    }
+    return n;
 }
 
 std::string Utf::toUtf8Lenient(std::u16string_view utf16) {

@@ -23,6 +23,13 @@ public:
     static std::optional<std::u16string> toUtf16(std::string_view utf8);
     // Appends the strict conversion of `utf8` to `out`; false (and `out` as it was) when ill-formed.
     static bool appendUtf16Strict(std::u16string& out, std::string_view utf8);
+    // The strict conversion written to `out`, which has room for utf8.size() units (a text never
+    // has more units than bytes): the number of units written, none when ill-formed.
+    static std::optional<size_t> convertUtf16Strict(std::string_view utf8, char16_t* out);
+    // The length of the start of `bytes` that the bytes after them cannot change: all of them but
+    // a sequence cut at the end. Text read in chunks is checked or converted up to there, the rest
+    // carried to the next chunk (an ill-formed tail is left too, and refused with the next).
+    static size_t wholeUtf8Prefix(std::string_view bytes);
     static std::u16string toUtf16Lenient(std::string_view utf8);
     static std::optional<std::string> toUtf8(std::u16string_view utf16);
     static std::string toUtf8Lenient(std::u16string_view utf16);

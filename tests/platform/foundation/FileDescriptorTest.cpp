@@ -111,6 +111,23 @@ TEST(FileDescriptor, ReadsWholeFilesAndPrefixesExactly) {
         std::string asText = "old";
         ASSERT_TRUE(fd.readUpTo(asText, c.max)) << c.name;
         EXPECT_TRUE(asText == expected) << c.name;
+        // Watched as it arrives: every look sees more of the same bytes, the last sees them all.
+        ASSERT_EQ(::lseek(fd.get(), c.offset, SEEK_SET), c.offset);
+        std::string watched = "old";
+        std::vector<size_t> seen;
+        ASSERT_TRUE(fd.readUpTo(watched, c.max, [&](std::string_view soFar) {
+            EXPECT_TRUE(soFar == std::string_view(expected).substr(0, soFar.size())) << c.name;
+            EXPECT_TRUE(seen.empty() || soFar.size() >= seen.back()) << c.name;
+            seen.push_back(soFar.size());
+        })) << c.name;
+        EXPECT_TRUE(watched == expected) << c.name;
+        if (c.max > 0) {
+            ASSERT_FALSE(seen.empty()) << c.name;
+            EXPECT_EQ(seen.back(), expected.size()) << c.name;
+        }
+        if (expected.size() > 256 * 1024) {
+            EXPECT_GT(seen.size(), 1u) << c.name << ": looked at in pieces";
+        }
     }
 
     FileDescriptor exact = FileDescriptor::open(path, O_RDONLY);

@@ -10,16 +10,20 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string_view>
 
 #include "Common/Utils/text/EncodingUtil.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Thread.h"
+#include "platform/foundation/Utf.h"
 
 namespace {
 
 struct DetectorCloser {
     void operator()(UCharsetDetector* d) const { ucsdet_close(d); }
 };
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
@@ -122,15 +126,52 @@ std::optional<std::string> DetectorCharacter::detectorWithData(const std::vector
 
 std::optional<std::string> DetectorCharacter::detectorWithFilePath(const std::string& path, std::string& outEncoding) {
     // The same as detectorWithData, but the bytes are read into the string that becomes the text
-    // when they are UTF-8 (the common case), so a large file is held once and copied never.
+    // when they are UTF-8 (the common case), so a large file is held once and copied never. The
+    // candidates are known as soon as the head is in; when the first is UTF-8, each piece is
+    // checked as it arrives, still in the cache, rather than in a second pass over the whole file.
     auto fd = platform::FileDescriptor::open(path, O_RDONLY);
+    if (!fd) return std::nullopt;
+    std::optional<std::vector<std::string>> candidates;
+    bool decided = false, checking = false, wellFormed = true;
+    size_t checked = 0;  // bytes of the text checked as UTF-8 so far, a byte-order mark counted
+    size_t mark = 0;
+    auto decide = [&](std::string_view head) {
+        decided = true;
+        candidates =
+            detectorBytesEncoding(reinterpret_cast<const uint8_t*>(head.data()), std::min(head.size(), kDetectLength));
+        checking = candidates && !candidates->empty() &&
+                   EncodingUtil::convertStringToNSStringEncoding(candidates->front()) == EncodingUtil::kUTF8Encoding;
+        checked = mark = head.starts_with(kUtf8Mark) ? kUtf8Mark.size() : 0;
+    };
+    // Checks up to the end, or up to a sequence the next piece may complete.
+    auto check = [&](std::string_view bytes, bool all) {
+        if (!checking || !wellFormed) return;
+        const size_t upTo = all ? bytes.size() : platform::Utf::wholeUtf8Prefix(bytes);
+        if (upTo <= checked) return;
+        wellFormed = platform::Utf::isValidUtf8(bytes.substr(checked, upTo - checked));
+        checked = upTo;
+    };
     std::string bytes;
-    if (!fd || !fd.readUpTo(bytes, SIZE_MAX)) return std::nullopt;
-    auto candidates =
-        detectorBytesEncoding(reinterpret_cast<const uint8_t*>(bytes.data()), std::min(bytes.size(), kDetectLength));
+    const bool read = fd.readUpTo(bytes, SIZE_MAX, [&](std::string_view soFar) {
+        if (!decided && soFar.size() >= kDetectLength) decide(soFar);
+        check(soFar, false);
+    });
+    if (!read) return std::nullopt;
+    if (!decided) decide(bytes);
+    check(bytes, true);
     if (!candidates) return std::nullopt;
-    for (const auto& name : *candidates) {
+    for (size_t i = 0; i < candidates->size(); ++i) {
+        const auto& name = (*candidates)[i];
         if (platform::Thread::current()->isCancelled()) return std::nullopt;
+        if (i == 0 && checking) {
+            if (!wellFormed) continue;
+            // Valid UTF-8: the bytes are the text, less the byte-order mark.
+            std::string text = std::move(bytes);
+            bytes.clear();
+            text.erase(0, mark);
+            outEncoding = name;
+            return text;
+        }
         if (auto text = EncodingUtil::decodeTaking(bytes, EncodingUtil::convertStringToNSStringEncoding(name))) {
             outEncoding = name;
             return text;

@@ -347,23 +347,37 @@ namespace {
 // How much of a file is read at once when it is decoded whole.
 constexpr size_t kReadChunk = 256 * 1024;
 
-// The length of the start of `bytes` that holds only whole UTF-8 sequences: a sequence cut at the
-// end is left for the next chunk (an ill-formed tail is left too; the decoder refuses it later).
-size_t wholeUtf8Prefix(const uint8_t* bytes, size_t n) {
-    for (size_t back = 1; back <= 3 && back <= n; ++back) {
-        const uint8_t c = bytes[n - back];
-        if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-        const size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        return len > back ? n - back : n;
+// A text read whole: room for the most units it can have, reserved once so that it is never copied
+// as it grows; its pages are made present a few megabytes ahead of the text rather than all at
+// once, since a text often has far fewer units than its file has bytes and pages made present for
+// nothing stay in memory as long as the text does.
+class GrowingText {
+public:
+    explicit GrowingText(size_t units) {
+        out_.reserve(units);
+        storage_ = out_.data();
     }
-    return n;
-}
+    void append(const char16_t* units, size_t count) {
+        if (out_.data() != storage_) {  // it outgrew its room: the new storage is present up to its size
+            storage_ = out_.data();
+            present_ = out_.size();
+        }
+        const size_t end = out_.size() + count;
+        if (end > present_ && end <= out_.capacity()) {
+            const size_t upTo = std::min(out_.capacity(), end + kAhead);
+            platform::makePagesPresent(storage_ + present_, (upTo - present_) * sizeof(char16_t));
+            present_ = upTo;
+        }
+        out_.append(units, count);
+    }
+    std::u16string& text() { return out_; }
 
-// A text that will grow to about `units`, its pages made present at once.
-void reserveText(std::u16string& out, size_t units) {
-    out.reserve(units);
-    platform::makePagesPresent(out.data(), units * sizeof(char16_t));
-}
+private:
+    static constexpr size_t kAhead = 1024 * 1024;
+    std::u16string out_;
+    char16_t* storage_ = nullptr;
+    size_t present_ = 0;  // units from the start of the storage whose pages are present
+};
 }  // namespace
 
 std::optional<std::u16string> EncodingUtil::readFileText(const std::string& path, uint64_t encoding,
@@ -386,9 +400,9 @@ std::optional<std::u16string> EncodingUtil::readFileText(int fd, uint64_t encodi
         ucnv_setToUCallBack(cnv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
         if (U_FAILURE(status)) return std::nullopt;
     }
-    std::u16string out;
     // A text never has more units than its file has bytes.
-    if (S_ISREG(st.st_mode) && st.st_size > 0) reserveText(out, static_cast<size_t>(st.st_size));
+    GrowingText text(S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
+    std::u16string& out = text.text();
     std::vector<uint8_t> buf(kReadChunk + 4);
     std::vector<char16_t> units(kReadChunk + 16);
     size_t pending = 0;                     // bytes of a cut sequence carried to the next chunk (UTF-8)
@@ -403,9 +417,13 @@ std::optional<std::u16string> EncodingUtil::readFileText(int fd, uint64_t encodi
         const uint8_t* bytes = buf.data();
         if (first && n >= 3 && utf8 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) bytes += 3, n -= 3;
         if (utf8) {
-            const size_t whole = end ? n : wholeUtf8Prefix(bytes, n);
-            if (!platform::Utf::appendUtf16Strict(out, std::string_view(reinterpret_cast<const char*>(bytes), whole)))
-                return std::nullopt;
+            const std::string_view chunk(reinterpret_cast<const char*>(bytes), n);
+            const size_t whole = end ? n : platform::Utf::wholeUtf8Prefix(chunk);
+            // Converted into the small buffer, still in the cache, then appended: the text's own
+            // storage is written once, never cleared first.
+            const auto count = platform::Utf::convertUtf16Strict(chunk.substr(0, whole), units.data());
+            if (!count) return std::nullopt;
+            text.append(units.data(), *count);
             pending = n - whole;
             std::memmove(buf.data(), bytes + whole, pending);
         } else {
@@ -416,7 +434,7 @@ std::optional<std::u16string> EncodingUtil::readFileText(int fd, uint64_t encodi
                 UErrorCode status = U_ZERO_ERROR;
                 ucnv_toUnicode(cnv.get(), &target, target + units.size(), &source, sourceLimit, nullptr, end, &status);
                 if (U_FAILURE(status) && status != U_BUFFER_OVERFLOW_ERROR) return std::nullopt;
-                out.append(units.data(), static_cast<size_t>(target - reinterpret_cast<UChar*>(units.data())));
+                text.append(units.data(), static_cast<size_t>(target - reinterpret_cast<UChar*>(units.data())));
                 if (status != U_BUFFER_OVERFLOW_ERROR) break;
             } while (true);
             pending = 0;
@@ -428,7 +446,7 @@ std::optional<std::u16string> EncodingUtil::readFileText(int fd, uint64_t encodi
         }
         if (end) break;
     }
-    return out;
+    return std::move(out);
 }
 
 std::optional<std::vector<uint8_t>> EncodingUtil::encode(const std::string& text, uint64_t encoding) {

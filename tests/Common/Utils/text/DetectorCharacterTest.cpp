@@ -179,4 +179,67 @@ TEST(DetectorCharacterFiles, FilesAreReadWhole) {
     EXPECT_EQ(DetectorCharacter::detectorFile(container.home().string()), std::nullopt) << "a folder";
 }
 
+// A large file is read in pieces of 256 KiB and, when its head says UTF-8, checked piece by piece as
+// it arrives: sequences cut by a piece's end, a bad byte at or far past the head, a byte-order mark
+// or a cut sequence at the very end must give what the same bytes give in memory.
+TEST(DetectorCharacterFiles, LargeFilesReadInPiecesGiveWhatTheirBytesGive) {
+    TestContainer container;
+    const auto path = (container.home() / "large.txt").string();
+    constexpr size_t kPiece = 256 * 1024;
+    // "日本語 " repeated: three-byte characters that fall across every piece boundary one way or
+    // another, with ASCII between them.
+    auto text = [](size_t size) {
+        std::string s;
+        while (s.size() < size) s += "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E abc ";
+        s.resize(size);
+        return std::string(s, 0, platform::Utf::wholeUtf8Prefix(s));
+    };
+    auto withByte = [](std::string s, size_t at, char byte) {
+        s[at] = byte;
+        return s;
+    };
+    const std::string body = text(3 * kPiece + 1000);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"valid, sequences across pieces", body},
+        {"valid, with a byte-order mark", "\xEF\xBB\xBF" + body},
+        {"a bad byte in the third piece", withByte(body, 2 * kPiece + 17, '\xFF')},
+        {"a bad byte at a piece's first byte", withByte(body, kPiece, '\x80')},
+        {"a bad byte just inside the head", withByte(body, 8000, '\xC0')},
+        {"a sequence cut at the end", body + "\xE6\x97"},
+        {"a lone lead byte at a piece's last byte", withByte(body, kPiece - 1, '\xE6')},
+        {"exactly one piece", text(kPiece)},
+        {"shorter than the head", text(5000)},
+    };
+    for (const auto& c : cases) {
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << c.bytes;
+        }
+        const Bytes data(c.bytes.begin(), c.bytes.end());
+        std::string usedInMemory = "-", usedFromFile = "-";
+        const auto expected = DetectorCharacter::detectorWithData(data, usedInMemory);
+        EXPECT_EQ(DetectorCharacter::detectorWithFilePath(path, usedFromFile), expected) << c.what;
+        EXPECT_EQ(usedFromFile, usedInMemory) << c.what;
+
+        std::string textInMemory = "-", textFromFile = "-";
+        const auto units = DetectorCharacter::detectorTextWithData(data, textInMemory);
+        EXPECT_EQ(DetectorCharacter::detectorTextWithFilePath(path, textFromFile), units) << c.what;
+        EXPECT_EQ(textFromFile, textInMemory) << c.what;
+    }
+    // The valid ones are UTF-8 texts without the mark; the bad ones are not UTF-8.
+    std::string used;
+    EXPECT_EQ(DetectorCharacter::detectorWithData(Bytes(body.begin(), body.end()), used), body);
+    EXPECT_EQ(used, "UTF-8");
+    const std::string marked = "\xEF\xBB\xBF" + body;
+    EXPECT_EQ(DetectorCharacter::detectorWithData(Bytes(marked.begin(), marked.end()), used), body);
+    const std::string bad = withByte(body, 2 * kPiece + 17, '\xFF');
+    used.clear();
+    const auto other = DetectorCharacter::detectorWithData(Bytes(bad.begin(), bad.end()), used);
+    EXPECT_NE(used, "UTF-8");
+    EXPECT_NE(other, bad);
+}
+
 }  // namespace
