@@ -56,6 +56,16 @@ bool isAlbumMedia(const std::string& name) {
 
 bool isPad() { return platform::Device::idiom() == platform::UserInterfaceIdiom::Pad; }
 
+// Lets go of tiles a batch a turn of the main loop, as they came: the last reference to each (a
+// view with its subviews) goes on the main thread, and no turn ends thousands of them at once.
+void releaseInTurns(std::shared_ptr<std::vector<std::shared_ptr<ELCAsset>>> tiles) {
+    if (tiles->empty()) return;
+    platform::RunLoop::main().post([tiles] {
+        tiles->resize(tiles->size() - std::min<size_t>(tiles->size(), 1024));
+        releaseInTurns(tiles);
+    });
+}
+
 }  // namespace
 
 std::shared_ptr<PhotoZeltoViewImages> PhotoZeltoViewImages::self() {
@@ -128,7 +138,8 @@ void PhotoZeltoViewImages::initColsNumber() { ELCAssetGrid::columnsForScreen(col
 
 // ---- Listing ----
 
-std::vector<PhotoZeltoViewImages::ListedItem> PhotoZeltoViewImages::listAlbum(const ListingRequest& request) {
+std::vector<PhotoZeltoViewImages::ListedItem> PhotoZeltoViewImages::listAlbum(
+    const ListingRequest& request, const std::function<void(std::vector<ListedItem>)>& head) {
     struct Entry {
         std::string path;
         int64_t modified = 0;
@@ -156,31 +167,45 @@ std::vector<PhotoZeltoViewImages::ListedItem> PhotoZeltoViewImages::listAlbum(co
             files.push_back(e);
         }
     }
-    auto byPath = [](const Entry& a, const Entry& b) { return a.path < b.path; };  // capitals first
+    // Folders by path (capitals first). Files in the requested order; equal dates or sizes by path,
+    // and the descending name order reverses only the files. Paths differ, so one comparison gives
+    // the whole order and a partial sort the same first items as a full one.
+    auto byPath = [](const Entry& a, const Entry& b) { return a.path < b.path; };
     std::sort(folders.begin(), folders.end(), byPath);
-    std::sort(files.begin(), files.end(), byPath);
     const bool asc = request.asc;
-    if (request.displayType == kDisplayDate) {
-        std::stable_sort(files.begin(), files.end(), [asc](const Entry& a, const Entry& b) {
+    const int64_t type = request.displayType;
+    auto order = [asc, type](const Entry& a, const Entry& b) {
+        if (type == kDisplayDate && a.modified != b.modified)
             return asc ? a.modified < b.modified : a.modified > b.modified;
-        });
-    } else if (request.displayType == kDisplaySize) {
-        std::stable_sort(files.begin(), files.end(),
-                         [asc](const Entry& a, const Entry& b) { return asc ? a.size < b.size : a.size > b.size; });
-    } else if (!asc) {
-        std::reverse(files.begin(), files.end());  // the folders keep their order
+        if (type == kDisplaySize && a.size != b.size) return asc ? a.size < b.size : a.size > b.size;
+        if (type != kDisplayDate && type != kDisplaySize && !asc) return b.path < a.path;
+        return a.path < b.path;
+    };
+    auto itemsOf = [&](size_t folderCount, size_t fileCount, bool take) {
+        std::vector<ListedItem> items;
+        items.reserve(folderCount + fileCount);
+        for (size_t i = 0; i < folderCount; ++i)
+            items.push_back({take ? std::move(folders[i].path) : folders[i].path, true});
+        for (size_t i = 0; i < fileCount; ++i)
+            items.push_back({take ? std::move(files[i].path) : files[i].path, false});
+        return items;
+    };
+    size_t sorted = 0;  // the files already in their place
+    if (head && folders.size() + files.size() > kFirstListingBatch) {
+        // The first screen's worth goes ahead, before the rest of the album is put in order.
+        const size_t headFolders = std::min(folders.size(), kFirstListingBatch);
+        sorted = kFirstListingBatch - headFolders;
+        std::partial_sort(files.begin(), files.begin() + ptrdiff_t(sorted), files.end(), order);
+        head(itemsOf(headFolders, sorted, false));
     }
-    std::vector<ListedItem> items;
-    items.reserve(folders.size() + files.size());
-    for (auto& f : folders) items.push_back({std::move(f.path), true});
-    for (auto& f : files) items.push_back({std::move(f.path), false});
-    return items;
+    std::sort(files.begin() + ptrdiff_t(sorted), files.end(), order);
+    return itemsOf(folders.size(), files.size(), true);
 }
 
 PhotoZeltoViewImages::ListingRequest PhotoZeltoViewImages::beginListing() {
     if (!listingPending_) platform::ui::ContentLoading::begin();
     listingPending_ = true;
-    return {++listingGeneration_, fullFolderPath(), displayType(), isOrderAsc()};
+    return {++listingGeneration_, fullFolderPath(), displayType(), isOrderAsc(), !listedBefore_};
 }
 
 void PhotoZeltoViewImages::configureSections() {
@@ -195,52 +220,99 @@ void PhotoZeltoViewImages::startListing(const ListingRequest& request) {
     thumbnails_.add(
         [weak = platform::weakSelf(this), request] {
             if (platform::Thread::current()->isCancelled()) return;
-            deliverListing(weak, request, listAlbum(request));
+            listAndDeliver(weak, request);
         },
         std::numeric_limits<int>::max(), "listing");
 }
 
-void PhotoZeltoViewImages::deliverListing(std::weak_ptr<PhotoZeltoViewImages> grid, const ListingRequest& request,
-                                          std::vector<ListedItem> items) {
+void PhotoZeltoViewImages::listAndDeliver(const std::weak_ptr<PhotoZeltoViewImages>& grid,
+                                          const ListingRequest& request) {
+    size_t handed = 0;
+    std::function<void(std::vector<ListedItem>)> head;
+    if (request.headFirst)
+        head = [&](std::vector<ListedItem> items) {
+            handed = items.size();
+            deliverListing(grid, request, std::move(items), 0, false);
+        };
+    auto items = listAlbum(request, head);
+    deliverListing(grid, request, std::move(items), handed, true);
+}
+
+void PhotoZeltoViewImages::deliverListing(const std::weak_ptr<PhotoZeltoViewImages>& grid,
+                                          const ListingRequest& request, std::vector<ListedItem> items, size_t at,
+                                          bool complete) {
     auto listing = std::make_shared<const std::vector<ListedItem>>(std::move(items));
     platform::performOnMain(
-        [grid, generation = request.generation, listing] {
-            if (auto s = grid.lock()) s->applyListingBatch(generation, listing, 0);
+        [grid, generation = request.generation, listing, at, complete] {
+            if (auto s = grid.lock()) s->applyListingBatch(generation, listing, at, complete);
         },
         false);
 }
 
+std::shared_ptr<ELCAsset> PhotoZeltoViewImages::keptTile(size_t i, const ListedItem& item) const {
+    const auto& before = listedBefore_ ? elcAssets_ : overtaken_;
+    std::shared_ptr<ELCAsset> tile;
+    if (i < before.size() && before[i]->filepath() == item.path) tile = before[i];
+    else if (auto it = previous_.find(item.path); it != previous_.end()) tile = it->second;
+    return tile && tile->isDirectory() == item.isDirectory ? tile : nullptr;
+}
+
 void PhotoZeltoViewImages::applyListingBatch(uint64_t generation,
-                                             const std::shared_ptr<const std::vector<ListedItem>>& listing, size_t at) {
+                                             const std::shared_ptr<const std::vector<ListedItem>>& listing, size_t at,
+                                             bool complete) {
     if (generation != listingGeneration_) return;  // a newer listing was asked for meanwhile
     // A batch a turn of the main loop: the first fills the first screen of the largest screen, the
-    // others keep each turn short.
-    constexpr size_t kFirstBatch = 256, kBatch = 1024;
+    // others keep each turn short. A first batch handed ahead is taken whole.
+    constexpr size_t kBatch = 1024;
     const bool first = at == 0;
-    const size_t end = std::min(listing->size(), at + (first ? kFirstBatch : kBatch));
-    const bool last = end == listing->size();
+    const size_t end =
+        complete ? std::min(listing->size(), at + (first ? kFirstListingBatch : kBatch)) : listing->size();
+    const bool last = complete && end == listing->size();
     // The first listing shows each batch as it comes; a later one replaces the shown tiles whole.
     const bool showAsItComes = !listedBefore_;
-    if (first) {
+    auto again = [&](size_t from) {
+        // Queued behind what is waiting, not run inline: performOnMain on the main thread would run
+        // every batch in this same turn.
+        platform::RunLoop::main().post([weak = platform::weakSelf(this), generation, listing, from, complete] {
+            if (auto s = weak.lock()) s->applyListingBatch(generation, listing, from, complete);
+        });
+    };
+    if (preparedGeneration_ != generation) {  // the listing's first turn
+        preparedGeneration_ = generation;
         previous_.clear();
-        for (auto& t : elcAssets_) previous_[t->filepath()] = t;
+        previousIndexed_ = 0;
+        listedPaths_.clear();
         incoming_.clear();
         incomingVideos_ = incomingFolders_ = 0;
         if (showAsItComes) {
+            overtaken_ = std::move(elcAssets_);
             elcAssets_.clear();
             videoNumber_ = folderNumber_ = 0;
+        }
+    }
+    // A tile that is not where it was is looked up by path: the shown tiles are indexed first, a
+    // batch a turn (a first batch handed ahead, with the rest of the listing queued behind it, at once).
+    const auto& before = showAsItComes ? overtaken_ : elcAssets_;
+    if (previousIndexed_ < before.size()) {
+        bool moved = false;
+        for (size_t i = at; i < end && !moved; ++i)
+            moved = i >= before.size() || before[i]->filepath() != (*listing)[i].path;
+        if (moved) {
+            const size_t stop = complete ? std::min(before.size(), previousIndexed_ + kBatch) : before.size();
+            for (; previousIndexed_ < stop; ++previousIndexed_)
+                previous_.emplace(before[previousIndexed_]->filepath(), before[previousIndexed_]);
+            if (previousIndexed_ < before.size()) return again(at);
         }
     }
     auto& into = showAsItComes ? elcAssets_ : incoming_;
     std::weak_ptr<ELcAssetCellProtocol> delegate = std::static_pointer_cast<ELcAssetCellProtocol>(self());
     const auto& rows = selectedRows();
-    const std::unordered_set<std::string> chosen(rows.begin(), rows.end());
+    std::unordered_set<std::string_view> chosen;
+    if (!rows.empty()) chosen.insert(rows.begin(), rows.end());
     for (size_t i = at; i < end; ++i) {
         const ListedItem& item = (*listing)[i];
-        std::shared_ptr<ELCAsset> tile;
-        if (auto it = previous_.find(item.path);
-            it != previous_.end() && it->second->isDirectory() == item.isDirectory) {
-            tile = it->second;
+        std::shared_ptr<ELCAsset> tile = keptTile(i, item);
+        if (tile) {
             if (item.isDirectory) tile->updateDirectoryTitle();
         } else {
             tile = ELCAsset::createWithFilePath(item.path, item.isDirectory, delegate);
@@ -248,6 +320,7 @@ void PhotoZeltoViewImages::applyListingBatch(uint64_t generation,
         if (item.isDirectory) ++incomingFolders_;
         else if (UAudioCommonUtil::isVideo(item.path)) ++incomingVideos_;
         tile->setSelected(chosen.count(item.path) > 0);
+        listedPaths_.insert(tile->filepath());
         into.push_back(std::move(tile));
     }
     if (showAsItComes) {
@@ -256,36 +329,35 @@ void PhotoZeltoViewImages::applyListingBatch(uint64_t generation,
     }
     if (last) return finishListing();
     if (showAsItComes && tableView()) tableView()->reloadData();
-    // Queued behind what is waiting, not run inline: performOnMain on the main thread would run
-    // every batch in this same turn.
-    platform::RunLoop::main().post([weak = platform::weakSelf(this), generation, listing, end] {
-        if (auto s = weak.lock()) s->applyListingBatch(generation, listing, end);
-    });
+    if (complete) again(end);
 }
 
 void PhotoZeltoViewImages::finishListing() {
     if (listingPending_) platform::ui::ContentLoading::end();
     listingPending_ = false;
+    auto dropped = std::make_shared<std::vector<std::shared_ptr<ELCAsset>>>(std::move(overtaken_));
+    overtaken_.clear();
     if (listedBefore_) {
         elcAssets_.swap(incoming_);
         videoNumber_ = incomingVideos_;
         folderNumber_ = incomingFolders_;
+        *dropped = std::move(incoming_);
     }
     incoming_.clear();
     previous_.clear();
+    previousIndexed_ = 0;
+    releaseInTurns(std::move(dropped));
     const uint64_t count = elcAssets_.size();
     if (listedBefore_ && count != itemNumber_ && !folderpath().empty())
         platform::NotificationCenter::defaultCenter().postNotification(kParentChangeNotification, parentpath());
     itemNumber_ = count;
     listedBefore_ = true;
-    // The selection keeps what is still listed, looked up in a set: a search through the selection
-    // per tile grew with the square of the album's size when all of it was selected.
+    // The selection keeps what is still listed, looked up in the listing's paths: a search through
+    // the selection per tile grew with the square of the album's size when all of it was selected.
     auto& rows = selectedRows();
-    std::unordered_set<std::string> listed;
-    listed.reserve(elcAssets_.size());
-    for (const auto& t : elcAssets_) listed.insert(t->filepath());
-    rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const std::string& p) { return !listed.count(p); }),
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const std::string& p) { return !listedPaths_.count(p); }),
                rows.end());
+    listedPaths_.clear();
     if (tableView()) tableView()->reloadData();
     setNumberDisplay();
     setNavTitle();
@@ -580,7 +652,7 @@ void PhotoZeltoViewImages::loadThumbNoti() {
             });
             // Handed over even when the job has been cancelled meanwhile: the grid waits for the
             // listing it asked for, and drops it itself when a newer one was asked for.
-            if (!grid.expired()) deliverListing(grid, request, listAlbum(request));
+            if (!grid.expired()) listAndDeliver(grid, request);
         },
         false, "thumbnails");
 }

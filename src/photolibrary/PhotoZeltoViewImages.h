@@ -7,16 +7,21 @@
 // the title shows the album name and its item count, or the size of the selection.
 //
 // Main thread only. The listing is read on a worker and handed to the main thread in batches of
-// finished tiles' worth (the first screen shows with the first batch); a listing that a newer one
-// overtook is dropped. The missing thumbnails are made on the grid's own pool, the tiles on screen
+// finished tiles' worth, one a turn of the main loop; a first listing hands its first batch over as
+// soon as it is known, before the rest is sorted, and the first screen shows with it. A later
+// listing keeps the tiles it lists again and shows whole with its last batch. A listing that a
+// newer one overtook is dropped. The missing thumbnails are made on the grid's own pool, the tiles on screen
 // first, under one job of the screen's job frame that shows their progress, is what Cancel and
 // leaving the screen stop, and lists the album again on its worker when they are all made. The pool
 // ends with the grid: nothing it runs outlives the grid or reaches it once it has gone.
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "photolibrary/ELCAsset.h"
@@ -69,10 +74,15 @@ public:
         std::string folder;
         int64_t displayType = 0;
         bool asc = true;
+        bool headFirst = false;  // the first batch is wanted ahead of the rest (nothing shows yet)
     };
+    // The count of items a first batch holds: enough for the first screen of the largest screen.
+    static constexpr size_t kFirstListingBatch = 256;
     // Sub-folders (by path, capitals first), then the album's pictures and videos in the requested
-    // order. Any thread; an unreadable folder lists nothing.
-    static std::vector<ListedItem> listAlbum(const ListingRequest& request);
+    // order. Any thread; an unreadable folder lists nothing. With `head`, a listing longer than
+    // kFirstListingBatch hands its first kFirstListingBatch items to `head` before the rest is sorted.
+    static std::vector<ListedItem> listAlbum(const ListingRequest& request,
+                                             const std::function<void(std::vector<ListedItem>)>& head = {});
     // The tiles of a row; empty past the end.
     std::vector<std::shared_ptr<ELCAsset>> assetsForIndexPath(const platform::ui::IndexPath& ip) const;
 
@@ -176,12 +186,17 @@ private:
 
     // ---- Listing (main thread) ----
     ListingRequest beginListing();
-    // Hands the finished listing to the main thread, from any thread; the grid takes it in batches,
-    // one a turn of the main loop, while `request` is still the newest listing.
-    static void deliverListing(std::weak_ptr<PhotoZeltoViewImages> grid, const ListingRequest& request,
-                               std::vector<ListedItem> items);
+    // Reads the album and hands it to the main thread, from any thread (its first batch ahead when
+    // the request asks for it); the grid takes it in batches, one a turn of the main loop, while
+    // `request` is still the newest listing.
+    static void listAndDeliver(const std::weak_ptr<PhotoZeltoViewImages>& grid, const ListingRequest& request);
+    // Posts `items` from `at` on to the main thread; `complete`: the whole listing, else its first batch.
+    static void deliverListing(const std::weak_ptr<PhotoZeltoViewImages>& grid, const ListingRequest& request,
+                               std::vector<ListedItem> items, size_t at, bool complete);
     void applyListingBatch(uint64_t generation, const std::shared_ptr<const std::vector<ListedItem>>& listing,
-                           size_t at);
+                           size_t at, bool complete);
+    // The shown tile the listing's item `i` can keep (same path and kind), or none.
+    std::shared_ptr<ELCAsset> keptTile(size_t i, const ListedItem& item) const;
     void finishListing();
     void startListing(const ListingRequest& request);
 
@@ -211,11 +226,19 @@ private:
     bool pickDirectoryForPicker_ = false;  // the mode of the picker being opened
 
     uint64_t listingGeneration_ = 0;
+    uint64_t preparedGeneration_ = 0;  // the listing whose batches are being taken
     bool listingPending_ = false;
     bool thumbnailsWanted_ = false;  // asked for while the listing was on its way
     // A listing that replaces shown tiles is gathered here and shown whole with its last batch.
     std::vector<std::shared_ptr<ELCAsset>> incoming_;
+    // The tiles a first listing found on screen (one it overtook had begun to show them).
+    std::vector<std::shared_ptr<ELCAsset>> overtaken_;
+    // The tiles shown before the listing by path, for those it lists at another place; filled a
+    // batch a turn, only once a tile is not where it was.
     std::unordered_map<std::string, std::shared_ptr<ELCAsset>> previous_;
+    size_t previousIndexed_ = 0;
+    // The paths of the listing so far (views of its tiles' paths): the selection keeps those.
+    std::unordered_set<std::string_view> listedPaths_;
     uint64_t incomingVideos_ = 0;
     uint64_t incomingFolders_ = 0;
     // The thumbnails of the running job still to be made (loadThumbDict): path -> tile and order.

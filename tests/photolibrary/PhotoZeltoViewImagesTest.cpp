@@ -16,6 +16,7 @@
 #include "photolibrary/PhotoZeltoViewImages.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
+#include "platform/ui/views/SegmentedControl.h"
 
 using namespace album_test;
 
@@ -96,6 +97,49 @@ TEST_F(AlbumGrid, FoldersFirstThenMediaCapitalsFirstAndDescendingReversesOnlyFil
     grid->orderChange();
     ASSERT_TRUE(waitIdle());  // the new order is listed on a worker
     EXPECT_EQ(names(), (std::vector<std::string>{"B", "a", "z.jpg", "m.mov", "A.PNG"}));
+}
+
+TEST_F(AlbumGrid, EachOrderAndDirectionChosenOnScreenBreaksTiesByName) {
+    // Sizes 1-3 bytes and dates 5-20 s apart, with a tie in each so that the name decides.
+    const auto now = fs::file_time_type::clock::now();
+    const struct {
+        const char* name;
+        const char* bytes;
+        int seconds;
+    } files[] = {{"b.jpg", "xxx", 10}, {"a.jpg", "x", 10}, {"C.jpg", "xxx", 5}, {"d.jpg", "xx", 20}};
+    for (const auto& f : files) {
+        write(std::string(".Sorts/") + f.name, f.bytes);
+        fs::last_write_time(path(std::string(".Sorts/") + f.name),
+                            now - std::chrono::hours(1) + std::chrono::seconds(f.seconds));
+    }
+    fs::create_directories(path(".Sorts/F"));
+    showGrid(".Sorts");
+    auto segments = std::dynamic_pointer_cast<platform::ui::SegmentedControl>(grid->tableView()->tableHeaderView());
+    ASSERT_TRUE(segments);
+    using Names = std::vector<std::string>;
+    const struct {
+        size_t segment;
+        bool asc;
+        Names names;
+    } cases[] = {
+        {0, true, {"F", "C.jpg", "a.jpg", "b.jpg", "d.jpg"}}, {0, false, {"F", "d.jpg", "b.jpg", "a.jpg", "C.jpg"}},
+        {1, true, {"F", "C.jpg", "a.jpg", "b.jpg", "d.jpg"}}, {1, false, {"F", "d.jpg", "a.jpg", "b.jpg", "C.jpg"}},
+        {2, true, {"F", "a.jpg", "d.jpg", "C.jpg", "b.jpg"}}, {2, false, {"F", "C.jpg", "b.jpg", "d.jpg", "a.jpg"}},
+    };
+    for (const auto& c : cases) {
+        if (segments->selectedSegmentIndex() != int64_t(c.segment)) {
+            ASSERT_TRUE(driver.tapSegment(segments, c.segment));
+            ASSERT_TRUE(waitIdle());
+        }
+        if (grid->isOrderAsc() != c.asc) {
+            ASSERT_TRUE(driver.tapButtonWithTag(grid->isOrderAsc() ? FileManagerController::kOrderAscTag
+                                                                   : FileManagerController::kOrderDescTag))
+                << driver.dumpScreen();
+            ASSERT_TRUE(waitIdle());
+        }
+        ASSERT_EQ(grid->isOrderAsc(), c.asc);
+        EXPECT_EQ(names(), c.names) << "segment " << c.segment << (c.asc ? " ascending" : " descending");
+    }
 }
 
 TEST(AlbumGridLayout, ColumnsAndGapFollowTheScreenWidth) {
@@ -266,11 +310,11 @@ TEST_F(AlbumGrid, ABigAlbumOpensScrollsAndKeepsItsTilesAndSelectionWhenListedAga
 
 TEST_F(AlbumGrid, ALargeAlbumArrivesABatchATurnAndEndsInOrderWithItsCounts) {
     // Empty pictures: nothing to make of them, only tiles to list.
-    constexpr size_t kPictures = 1300;
+    constexpr size_t kPictures = 2600;
     for (size_t i = 0; i < kPictures; ++i) write(".Large/p" + std::to_string(10000 + i) + ".jpg", "");
     show();
     ASSERT_TRUE(waitIdle());
-    const auto row = rowOf("Large (1300)");
+    const auto row = rowOf("Large (2600)");
     ASSERT_TRUE(row) << driver.dumpScreen();
     ASSERT_TRUE(driver.tapRow(row->section, row->row));
     // Turn by turn, as the main loop runs: no turn takes the whole album, and the screen shows
@@ -287,8 +331,10 @@ TEST_F(AlbumGrid, ALargeAlbumArrivesABatchATurnAndEndsInOrderWithItsCounts) {
         if (n != (shown.empty() ? 0 : shown.back())) shown.push_back(n);
         if (n > 0 && !grid->isListing()) break;
     }
+    // At most the first batch and the next in one turn (the first can be handed over ahead).
     ASSERT_GE(shown.size(), 3u) << "tiles in " << shown.size() << " turns";
-    EXPECT_LT(shown.front(), kPictures);
+    EXPECT_LE(shown.front(), PhotoZeltoViewImages::kFirstListingBatch + 1024);
+    for (size_t i = 1; i < shown.size(); ++i) EXPECT_LE(shown[i] - shown[i - 1], 1024u) << "turn " << i;
     EXPECT_EQ(shown.back(), kPictures);
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
     ASSERT_TRUE(waitIdle());
@@ -296,8 +342,36 @@ TEST_F(AlbumGrid, ALargeAlbumArrivesABatchATurnAndEndsInOrderWithItsCounts) {
     ASSERT_EQ(listed.size(), kPictures);
     EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
     EXPECT_EQ(listed.front(), "p10000.jpg");
-    EXPECT_EQ(grid->footerText(), "1300 photos, 0 videos");
-    EXPECT_EQ(grid->title(), "Large(1300)");
+    EXPECT_EQ(grid->footerText(), "2600 photos, 0 videos");
+    EXPECT_EQ(grid->title(), "Large(2600)");
+
+    // Two tiles at the end selected; then a picture arrives at the front and one of the selected
+    // goes. Listed again, every tile still listed is the one shown before, one place further on,
+    // and the selection keeps what is still there.
+    auto lastTile = reachableTile("p12599.jpg");
+    ASSERT_TRUE(lastTile) << driver.dumpScreen();
+    ASSERT_TRUE(driver.longPress(lastTile, 1));
+    driver.pump();
+    auto beforeLast = reachableTile("p12598.jpg");
+    ASSERT_TRUE(beforeLast);
+    ASSERT_TRUE(driver.tapView(beforeLast));
+    driver.pump();
+    ASSERT_EQ(selectedNames(), (std::vector<std::string>{"p12598.jpg", "p12599.jpg"}));
+    std::vector<const ELCAsset*> tilesBefore;
+    for (const auto& t : grid->elcAssets()) tilesBefore.push_back(t.get());
+    write(".Large/A.jpg", "");
+    fs::remove(path(".Large/p12599.jpg"));
+    ASSERT_TRUE(driver.runUntil([&] { return grid->isReloadPending(); }, 10));
+    driver.advance(PhotoZeltoViewImages::kWatcherMaxDelay);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(grid->elcAssets().size(), kPictures);
+    EXPECT_EQ(names().front(), "A.jpg");
+    for (size_t i = 0; i + 1 < kPictures; ++i)
+        ASSERT_EQ(grid->elcAssets()[i + 1].get(), tilesBefore[i]) << names()[i + 1];
+    EXPECT_EQ(selectedNames(), (std::vector<std::string>{"p12598.jpg"}));
+    EXPECT_EQ(selectedIndexes(), (std::vector<size_t>{kPictures - 1}));
+    EXPECT_EQ(grid->title(), ELCAssetGrid::selectionTitle(1));
+    EXPECT_EQ(grid->footerText(), "2600 photos, 0 videos");
 }
 
 TEST_F(AlbumGrid, LeavingWhileThumbnailsAreMadeEndsTheirWorkWithTheScreen) {
