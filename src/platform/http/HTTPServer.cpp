@@ -27,7 +27,7 @@ namespace platform::http {
 namespace {
 
 // A body of several parts up to this size is sent joined (see queue).
-constexpr size_t kJoinedBodyLimit = 32 * 1024;
+constexpr size_t kJoinedBodyLimit = 1024 * 1024;
 
 // What the server keeps for one request, from the moment its target has been read.
 struct RequestState {
@@ -130,10 +130,12 @@ struct HTTPServer::Internals {
         int status = response.status();
         std::vector<std::pair<std::string, std::string>> extra;
         if (auto* data = dynamic_cast<HTTPDataResponse*>(&response)) {
-            // The bytes are never copied when large: the parts go out from where they are (a
-            // listing's items are shared between the requests that list the same folder), kept
-            // alive until the library is done with them. A small body of several parts is joined:
-            // one buffer goes out with the head in one call, parts after it.
+            // A body of one part goes out from where it is, kept alive until the library is done
+            // with it (a listing's entries are shared between the requests that list the same
+            // folder). Several parts are joined unless the body is large: one buffer goes out
+            // with the head in one call and one packet, while parts go out after the head, which
+            // then costs a call and a packet through the whole network stack of its own (more
+            // than copying a listing of a few hundred kilobytes).
             auto* parts = new std::vector<HTTPDataResponse::Part>(data->parts());
             if (parts->size() > 1 && data->size() <= kJoinedBodyLimit) {
                 auto joined = std::make_shared<const std::string>(data->data());

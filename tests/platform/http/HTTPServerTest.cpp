@@ -1,16 +1,19 @@
 // HTTPServerTest.cpp — the embedded server on a loopback port: static files with ranges, HEAD and
-// keep-alive, the hooks in their order, the Host and Origin checks, and robustness against
-// garbage, huge heads, lying lengths, many idle connections and a reader that does not read.
+// keep-alive, bodies of shared parts, the hooks in their order, the Host and Origin checks, and
+// robustness against garbage, huge heads, lying lengths, many idle connections and a reader that
+// does not read.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "HttpTestClient.h"
@@ -37,10 +40,12 @@ struct HookLog {
     }
 };
 
-// Records the order of the hooks and answers POST /echo with the stored body.
+// Records the order of the hooks, answers POST /echo with the stored body, and GET /parts/K with
+// "head ", the K-th of the texts that every connection shares, and " tail".
 class HookedEchoConnection : public HTTPConnection {
 public:
-    explicit HookedEchoConnection(HookLog* log) : log_(log) {}
+    explicit HookedEchoConnection(HookLog* log, const std::vector<HTTPDataResponse::Part>* shared = nullptr)
+        : log_(log), shared_(shared) {}
     bool supportsMethod(const std::string& method, const std::string& path) override {
         log_->push_back("supports " + method);
         return method == "POST" || HTTPConnection::supportsMethod(method, path);
@@ -59,6 +64,12 @@ public:
         log_->push_back("response " + path + " query=" + request().query);
         if (method == "POST")
             return HTTPDataResponse::create(std::string(request().body.begin(), request().body.end()));
+        if (shared_ && path.starts_with("/parts/")) {
+            auto response = HTTPDataResponse::create("head ");
+            response->appendShared(shared_->at(std::stoul(path.substr(7))));
+            response->append(" tail");
+            return response;
+        }
         return HTTPConnection::httpResponseForMethod(method, path);
     }
     void prepareResponseHeaders(HTTPResponse& response) override {
@@ -68,12 +79,17 @@ public:
 
 private:
     HookLog* log_;
+    const std::vector<HTTPDataResponse::Part>* shared_;
 };
 
 struct ServerFixture : ::testing::Test {
     fs::path root = fs::temp_directory_path() / ("pz-http-" + std::to_string(::getpid()));
     std::string big = fileText(300000);
     HookLog log;
+    // Texts shared by the answers: a small body is sent joined, a large one in its parts.
+    std::vector<HTTPDataResponse::Part> shared = {std::make_shared<const std::string>(fileText(10)),
+                                                  std::make_shared<const std::string>(fileText(200000)),
+                                                  std::make_shared<const std::string>(fileText(3 << 20))};
     HTTPServer server;
 
     void SetUp() override {
@@ -85,7 +101,7 @@ struct ServerFixture : ::testing::Test {
         server.setListenAddress("127.0.0.1");
         server.setPort(0);
         server.setDocumentRoot(root.string());
-        server.setConnectionFactory([this] { return std::make_shared<HookedEchoConnection>(&log); });
+        server.setConnectionFactory([this] { return std::make_shared<HookedEchoConnection>(&log, &shared); });
         HTTPServerLimits limits;
         limits.idleTimeoutSeconds = 600;
         // These tests hold many connections of one address, silent for as long as they take.
@@ -150,6 +166,32 @@ TEST_F(ServerFixture, StaticFilesWithIndexHeadRangesAndKeepAlive) {
     EXPECT_EQ(c.get("/../" + root.filename().string() + "/index.html").status, 404);
     EXPECT_EQ(c.get("/docs/%2e%2e/%2e%2e/etc/passwd").status, 404);
     EXPECT_EQ(c.descriptor(), fd) << "every answer came on one kept-alive connection";
+}
+
+TEST_F(ServerFixture, BodiesOfSharedPartsGoOutWholeInTheirOrder) {
+    auto a = client();
+    auto b = client();
+    for (size_t k = 0; k < shared.size(); ++k) {
+        const std::string target = "/parts/" + std::to_string(k);
+        const std::string expected = "head " + *shared[k] + " tail";
+        for (int round = 0; round < 2; ++round) {
+            for (HttpTestClient* c : {&a, &b}) {
+                auto reply = c->get(target);
+                EXPECT_EQ(reply.status, 200) << k;
+                EXPECT_EQ(reply.header("Content-Length"), std::to_string(expected.size())) << k;
+                EXPECT_TRUE(reply.body == expected) << k << ": " << reply.body.size() << " bytes";
+                auto head = c->request("HEAD", target);
+                EXPECT_EQ(head.status, 200) << k;
+                EXPECT_EQ(head.header("Content-Length"), std::to_string(expected.size())) << k;
+                EXPECT_TRUE(head.body.empty()) << k;
+            }
+        }
+        // Each answer lets go of the text once sent (the last one just after its last byte).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (shared[k].use_count() > 1 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(shared[k].use_count(), 1) << k;
+    }
 }
 
 TEST_F(ServerFixture, HooksRunInOrderAndSeeTheRawQuery) {
