@@ -4,7 +4,9 @@
 // main loop spent in one turn meanwhile (goal: at most 50 ms; the first screen at most 100 ms). Against `vipsthumbnail`
 // (package libvips-tools) making the same two sizes of the same files in one process after another, timed in the same
 // run. Counters: "first_screen_ms", "all_thumbnails_s", "longest_stall_ms", "vipsthumbnail_s" and "speedup" =
-// vipsthumbnail's time over ours (above 1: we are faster; goal 2).
+// vipsthumbnail's time over ours (above 1: we are faster; goal 2). "longest_stall_listing_ms" is the longest of the
+// turns taken while the tiles were being listed (the first listing and the one after the thumbnails), which tells the
+// listing's share of the stall from the thumbnails'.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -70,7 +72,7 @@ Corpus& corpus() {
 }
 
 struct GridRun {
-    double firstScreen = 0, allThumbnails = 0, longestStall = 0;
+    double firstScreen = 0, allThumbnails = 0, longestStall = 0, longestListingStall = 0;
 };
 
 GridRun runGrid() {
@@ -88,9 +90,12 @@ GridRun runGrid() {
     // The listing and the thumbnails are made on workers and handed to the main loop; each turn of
     // it is timed.
     auto turn = [&] {
+        const bool listing = grid->isListing();
         const auto at = Clock::now();
         const bool ran = loop.runOnce(0);
-        run.longestStall = std::max(run.longestStall, since(at));
+        const double took = since(at);
+        run.longestStall = std::max(run.longestStall, took);
+        if (listing) run.longestListingStall = std::max(run.longestListingStall, took);
         return ran;
     };
     // The first screen: the first batch of tiles has arrived and is laid out in rows.
@@ -148,6 +153,7 @@ void BM_AlbumGridOfUncachedPictures(benchmark::State& state) {
         total.firstScreen += r.firstScreen;
         total.allThumbnails += r.allThumbnails;
         total.longestStall = std::max(total.longestStall, r.longestStall);
+        total.longestListingStall = std::max(total.longestListingStall, r.longestListingStall);
         if (bench::haveTool("vipsthumbnail")) theirs += runVipsthumbnail(c);
         state.SetIterationTime(r.allThumbnails);
     }
@@ -155,6 +161,7 @@ void BM_AlbumGridOfUncachedPictures(benchmark::State& state) {
     state.counters["pictures"] = double(c.count);
     state.counters["all_thumbnails_s"] = total.allThumbnails / n;
     state.counters["vipsthumbnail_s"] = theirs / n;
+    state.counters["longest_stall_listing_ms"] = 1000 * total.longestListingStall;
     const std::string album = "album grid of " + std::to_string(c.count) + " uncached pictures";
     bench::reportCeiling(state, album + ": longest main-loop stall", "longest_stall_ms", 1000 * total.longestStall, 50,
                          "ms");
