@@ -74,6 +74,17 @@ protected:
         }
         return nullptr;
     }
+    // A finger held on the tile `held` selects it; a tap on `tapped` then adds that one.
+    void holdThenTap(const std::string& held, const std::string& tapped) {
+        auto first = reachableTile(held);
+        ASSERT_TRUE(first) << driver.dumpScreen();
+        ASSERT_TRUE(driver.longPress(first, 1));
+        driver.pump();
+        auto second = reachableTile(tapped);
+        ASSERT_TRUE(second) << driver.dumpScreen();
+        ASSERT_TRUE(driver.tapView(second));
+        driver.pump();
+    }
     std::vector<std::string> selectedNames() const {
         std::vector<std::string> out;
         for (auto& p : grid->selectedRows()) out.push_back(FileUtil::getFileName(p));
@@ -277,14 +288,7 @@ TEST_F(AlbumGrid, ABigAlbumOpensScrollsAndKeepsItsTilesAndSelectionWhenListedAga
             << tile->filepath();
 
     // Down at the end of the album: a hold selects the last tile, a tap the one before it.
-    auto last = reachableTile("p159.jpg");
-    ASSERT_TRUE(last) << driver.dumpScreen();
-    ASSERT_TRUE(driver.longPress(last, 1));
-    driver.pump();
-    auto before = reachableTile("p158.jpg");
-    ASSERT_TRUE(before);
-    ASSERT_TRUE(driver.tapView(before));
-    driver.pump();
+    ASSERT_NO_FATAL_FAILURE(holdThenTap("p159.jpg", "p158.jpg"));
     EXPECT_EQ(selectedNames(), (std::vector<std::string>{"p158.jpg", "p159.jpg"}));
     EXPECT_EQ(grid->title(), "2 items selected");
 
@@ -348,14 +352,7 @@ TEST_F(AlbumGrid, ALargeAlbumArrivesABatchATurnAndEndsInOrderWithItsCounts) {
     // Two tiles at the end selected; then a picture arrives at the front and one of the selected
     // goes. Listed again, every tile still listed is the one shown before, one place further on,
     // and the selection keeps what is still there.
-    auto lastTile = reachableTile("p12599.jpg");
-    ASSERT_TRUE(lastTile) << driver.dumpScreen();
-    ASSERT_TRUE(driver.longPress(lastTile, 1));
-    driver.pump();
-    auto beforeLast = reachableTile("p12598.jpg");
-    ASSERT_TRUE(beforeLast);
-    ASSERT_TRUE(driver.tapView(beforeLast));
-    driver.pump();
+    ASSERT_NO_FATAL_FAILURE(holdThenTap("p12599.jpg", "p12598.jpg"));
     ASSERT_EQ(selectedNames(), (std::vector<std::string>{"p12598.jpg", "p12599.jpg"}));
     std::vector<const ELCAsset*> tilesBefore;
     for (const auto& t : grid->elcAssets()) tilesBefore.push_back(t.get());
