@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -40,12 +41,37 @@ struct HookLog {
     }
 };
 
+// The texts that every connection's answers share. Each answer gets its own handle on a text,
+// and the server gives it back when the answer is done with it: `held` counts the handles out.
+struct SharedParts {
+    std::vector<HTTPDataResponse::Part> texts = {std::make_shared<const std::string>(fileText(10)),
+                                                 std::make_shared<const std::string>(fileText(200000)),
+                                                 std::make_shared<const std::string>(fileText(3 << 20))};
+    HTTPDataResponse::Part handOut(size_t k) {
+        std::lock_guard lock(mutex);
+        ++held;
+        const HTTPDataResponse::Part& text = texts.at(k);
+        return HTTPDataResponse::Part(text.get(), [this, text](const std::string*) {
+            std::lock_guard lock(mutex);
+            --held;
+            released.notify_all();
+        });
+    }
+    // Whether every handle came back (waits for them, with a generous deadline).
+    bool allReleased() {
+        std::unique_lock lock(mutex);
+        return released.wait_for(lock, std::chrono::seconds(30), [&] { return held == 0; });
+    }
+    std::mutex mutex;
+    std::condition_variable released;
+    int held = 0;
+};
+
 // Records the order of the hooks, answers POST /echo with the stored body, and GET /parts/K with
 // "head ", the K-th of the texts that every connection shares, and " tail".
 class HookedEchoConnection : public HTTPConnection {
 public:
-    explicit HookedEchoConnection(HookLog* log, const std::vector<HTTPDataResponse::Part>* shared = nullptr)
-        : log_(log), shared_(shared) {}
+    explicit HookedEchoConnection(HookLog* log, SharedParts* shared = nullptr) : log_(log), shared_(shared) {}
     bool supportsMethod(const std::string& method, const std::string& path) override {
         log_->push_back("supports " + method);
         return method == "POST" || HTTPConnection::supportsMethod(method, path);
@@ -66,7 +92,7 @@ public:
             return HTTPDataResponse::create(std::string(request().body.begin(), request().body.end()));
         if (shared_ && path.starts_with("/parts/")) {
             auto response = HTTPDataResponse::create("head ");
-            response->appendShared(shared_->at(std::stoul(path.substr(7))));
+            response->appendShared(shared_->handOut(std::stoul(path.substr(7))));
             response->append(" tail");
             return response;
         }
@@ -79,7 +105,7 @@ public:
 
 private:
     HookLog* log_;
-    const std::vector<HTTPDataResponse::Part>* shared_;
+    SharedParts* shared_;
 };
 
 struct ServerFixture : ::testing::Test {
@@ -87,9 +113,7 @@ struct ServerFixture : ::testing::Test {
     std::string big = fileText(300000);
     HookLog log;
     // Texts shared by the answers: a small body is sent joined, a large one in its parts.
-    std::vector<HTTPDataResponse::Part> shared = {std::make_shared<const std::string>(fileText(10)),
-                                                  std::make_shared<const std::string>(fileText(200000)),
-                                                  std::make_shared<const std::string>(fileText(3 << 20))};
+    SharedParts shared;
     HTTPServer server;
 
     void SetUp() override {
@@ -171,9 +195,9 @@ TEST_F(ServerFixture, StaticFilesWithIndexHeadRangesAndKeepAlive) {
 TEST_F(ServerFixture, BodiesOfSharedPartsGoOutWholeInTheirOrder) {
     auto a = client();
     auto b = client();
-    for (size_t k = 0; k < shared.size(); ++k) {
+    for (size_t k = 0; k < shared.texts.size(); ++k) {
         const std::string target = "/parts/" + std::to_string(k);
-        const std::string expected = "head " + *shared[k] + " tail";
+        const std::string expected = "head " + *shared.texts[k] + " tail";
         for (int round = 0; round < 2; ++round) {
             for (HttpTestClient* c : {&a, &b}) {
                 auto reply = c->get(target);
@@ -187,10 +211,8 @@ TEST_F(ServerFixture, BodiesOfSharedPartsGoOutWholeInTheirOrder) {
             }
         }
         // Each answer lets go of the text once sent (the last one just after its last byte).
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (shared[k].use_count() > 1 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        EXPECT_EQ(shared[k].use_count(), 1) << k;
+        EXPECT_TRUE(shared.allReleased()) << k << ": " << shared.held << " still held";
+        EXPECT_EQ(shared.texts[k].use_count(), 1) << k;
     }
 }
 
