@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <type_traits>
 
 namespace platform {
 
@@ -27,12 +29,18 @@ size_t remainingSize(int fd) {
 
 template <class Buffer, class Received>
 bool readInto(const FileDescriptor& fd, Buffer& out, size_t max, Error* error, const Received& received) {
-    // Filled a piece at a time, each piece still in the cache when the kernel copies into it.
-    constexpr size_t kPiece = 256 * 1024;
+    // The kernel copies each piece into a small buffer, the same one each time and so in the cache,
+    // and the piece is appended from there: the large buffer is written once, by us, never cleared
+    // first and never written by the kernel. On a virtual machine a fresh page costs a trip to the
+    // host for each side that first touches it, the kernel's copy and the program's look at it;
+    // written by the program alone it costs one (10 MB into fresh memory: about 20 ms instead of 30).
+    constexpr size_t kPiece = 64 * 1024;
     out.clear();
     // One byte past the known size, so that the read which finds the end needs no second buffer.
     const size_t known = remainingSize(fd.get());
     size_t room = std::min(max, known > 0 && known < SIZE_MAX ? known + 1 : kReadStep);
+    const size_t pieceSize = std::min(max, kPiece);
+    const auto piece = std::make_unique_for_overwrite<typename Buffer::value_type[]>(std::max<size_t>(pieceSize, 1));
     size_t got = 0;
     while (got < max) {
         // Full: the file grew while it was read, or its size was unknown.
@@ -41,18 +49,18 @@ bool readInto(const FileDescriptor& fd, Buffer& out, size_t max, Error* error, c
             out.reserve(room);
             makePagesPresent(out.data() + got, room - got);
         }
-        const size_t piece = std::min(room - got, kPiece);
-        out.resize(got + piece);
-        const ssize_t n = fd.readFully(out.data() + got, piece, error);
+        const size_t want = std::min(room - got, pieceSize);
+        const ssize_t n = fd.readFully(piece.get(), want, error);
         if (n < 0) {
             out.clear();
             return false;
         }
+        if constexpr (std::is_same_v<Buffer, std::string>) out.append(piece.get(), static_cast<size_t>(n));
+        else out.insert(out.end(), piece.get(), piece.get() + n);
         got += static_cast<size_t>(n);
         received(out.data(), got);
-        if (static_cast<size_t>(n) < piece) break;  // the end of the file
+        if (static_cast<size_t>(n) < want) break;  // the end of the file
     }
-    out.resize(got);
     return true;
 }
 

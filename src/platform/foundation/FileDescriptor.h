@@ -63,8 +63,8 @@ public:
     // is read is read on to its end, one that shrinks ends where it ends.
     bool readUpTo(std::string& out, size_t max, Error* error = nullptr) const;
     bool readUpTo(std::vector<uint8_t>& out, size_t max, Error* error = nullptr) const;
-    // The same, calling `received` with everything read so far after each piece (a few hundred
-    // kilobytes), so that the caller can look at the bytes while they are still in the cache. The
+    // The same, calling `received` with everything read so far after each piece (64 KiB), so
+    // that the caller can look at the bytes while they are still in the cache. The
     // bytes may move between calls; the last call sees them all.
     bool readUpTo(std::string& out, size_t max, const std::function<void(std::string_view)>& received,
                   Error* error = nullptr) const;

@@ -344,8 +344,10 @@ std::optional<std::u16string> EncodingUtil::decodeText(const uint8_t* bytes, siz
 }
 
 namespace {
-// How much of a file is read at once when it is decoded whole.
-constexpr size_t kReadChunk = 256 * 1024;
+// How much of a file is read at once when it is decoded whole: small enough that the chunk and its
+// units stay in the cache and come from memory the process already has (larger blocks are fresh
+// pages from the kernel on every call, each paid for once more).
+constexpr size_t kReadChunk = 32 * 1024;
 
 // A text read whole: room for the most units it can have, reserved once so that it is never copied
 // as it grows; its pages are made present a few megabytes ahead of the text rather than all at
@@ -403,38 +405,40 @@ std::optional<std::u16string> EncodingUtil::readFileText(int fd, uint64_t encodi
     // A text never has more units than its file has bytes.
     GrowingText text(S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
     std::u16string& out = text.text();
-    std::vector<uint8_t> buf(kReadChunk + 4);
-    std::vector<char16_t> units(kReadChunk + 16);
+    // Never cleared: only what a read or a conversion wrote is ever looked at.
+    const auto buf = std::make_unique_for_overwrite<uint8_t[]>(kReadChunk + 4);
+    constexpr size_t kUnits = kReadChunk + 16;
+    const auto units = std::make_unique_for_overwrite<char16_t[]>(kUnits);
     size_t pending = 0;                     // bytes of a cut sequence carried to the next chunk (UTF-8)
     bool first = true, markChecked = utf8;  // UTF-8 drops its mark as bytes
     for (;;) {
         if (cancelled && cancelled()) return std::nullopt;
-        ssize_t r = ::read(fd, buf.data() + pending, kReadChunk);
+        ssize_t r = ::read(fd, buf.get() + pending, kReadChunk);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) return std::nullopt;
         const bool end = r == 0;
         size_t n = pending + static_cast<size_t>(r);
-        const uint8_t* bytes = buf.data();
+        const uint8_t* bytes = buf.get();
         if (first && n >= 3 && utf8 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) bytes += 3, n -= 3;
         if (utf8) {
             const std::string_view chunk(reinterpret_cast<const char*>(bytes), n);
             const size_t whole = end ? n : platform::Utf::wholeUtf8Prefix(chunk);
             // Converted into the small buffer, still in the cache, then appended: the text's own
             // storage is written once, never cleared first.
-            const auto count = platform::Utf::convertUtf16Strict(chunk.substr(0, whole), units.data());
+            const auto count = platform::Utf::convertUtf16Strict(chunk.substr(0, whole), units.get());
             if (!count) return std::nullopt;
-            text.append(units.data(), *count);
+            text.append(units.get(), *count);
             pending = n - whole;
-            std::memmove(buf.data(), bytes + whole, pending);
+            std::memmove(buf.get(), bytes + whole, pending);
         } else {
             const char* source = reinterpret_cast<const char*>(bytes);
             const char* sourceLimit = source + n;
             do {
-                UChar* target = reinterpret_cast<UChar*>(units.data());
+                UChar* target = reinterpret_cast<UChar*>(units.get());
                 UErrorCode status = U_ZERO_ERROR;
-                ucnv_toUnicode(cnv.get(), &target, target + units.size(), &source, sourceLimit, nullptr, end, &status);
+                ucnv_toUnicode(cnv.get(), &target, target + kUnits, &source, sourceLimit, nullptr, end, &status);
                 if (U_FAILURE(status) && status != U_BUFFER_OVERFLOW_ERROR) return std::nullopt;
-                text.append(units.data(), static_cast<size_t>(target - reinterpret_cast<UChar*>(units.data())));
+                text.append(units.get(), static_cast<size_t>(target - reinterpret_cast<UChar*>(units.get())));
                 if (status != U_BUFFER_OVERFLOW_ERROR) break;
             } while (true);
             pending = 0;

@@ -185,7 +185,7 @@ TEST(DetectorCharacterFiles, FilesAreReadWhole) {
 TEST(DetectorCharacterFiles, LargeFilesReadInPiecesGiveWhatTheirBytesGive) {
     TestContainer container;
     const auto path = (container.home() / "large.txt").string();
-    constexpr size_t kPiece = 256 * 1024;
+    constexpr size_t kPiece = 64 * 1024;  // what the browser's reading takes at once
     // "日本語 " repeated: three-byte characters that fall across every piece boundary one way or
     // another, with ASCII between them.
     auto text = [](size_t size) {
