@@ -6,6 +6,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define PZ_UTF8_AVX2 1
+#endif
 
 namespace platform {
 
@@ -93,12 +97,128 @@ void Utf::appendUtf16(std::u16string& out, char32_t c) {
     }
 }
 
+#ifdef PZ_UTF8_AVX2
+namespace {
+
+// Well-formedness 32 bytes at a time (the table method of Keiser and Lemire): each byte is
+// classified from its own high nibble and the high and low nibbles of the byte before it; the
+// three tables share a bit for each kind of error, so a bit left in all three is an error. Third
+// and fourth bytes of a sequence are the two continuations in a row the tables flag, expected where
+// a three- or four-byte lead stands two or three bytes back.
+#define PZ_AVX2 __attribute__((target("avx2")))
+
+constexpr uint8_t kTooShort = 1 << 0;      // a lead not followed by a continuation
+constexpr uint8_t kTooLong = 1 << 1;       // a continuation after ASCII
+constexpr uint8_t kOverlong3 = 1 << 2;     // E0 80..9F
+constexpr uint8_t kTooLarge = 1 << 3;      // F4 90..BF, F5..FF
+constexpr uint8_t kSurrogate = 1 << 4;     // ED A0..BF
+constexpr uint8_t kOverlong2 = 1 << 5;     // C0, C1
+constexpr uint8_t kTooLarge1000 = 1 << 6;  // F5..FF 80..8F
+constexpr uint8_t kOverlong4 = 1 << 6;     // F0 80..8F
+constexpr uint8_t kTwoConts = 1 << 7;      // a continuation after a continuation
+constexpr uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
+
+PZ_AVX2 inline __m256i table(uint8_t t0, uint8_t t1, uint8_t t2, uint8_t t3, uint8_t t4, uint8_t t5, uint8_t t6,
+                             uint8_t t7, uint8_t t8, uint8_t t9, uint8_t t10, uint8_t t11, uint8_t t12, uint8_t t13,
+                             uint8_t t14, uint8_t t15) {
+    return _mm256_setr_epi8(char(t0), char(t1), char(t2), char(t3), char(t4), char(t5), char(t6), char(t7), char(t8),
+                            char(t9), char(t10), char(t11), char(t12), char(t13), char(t14), char(t15), char(t0),
+                            char(t1), char(t2), char(t3), char(t4), char(t5), char(t6), char(t7), char(t8), char(t9),
+                            char(t10), char(t11), char(t12), char(t13), char(t14), char(t15));
+}
+
+PZ_AVX2 inline __m256i highNibbles(__m256i v) {
+    return _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
+}
+
+// The block shifted on by `n` bytes, the last `n` of the previous block first.
+template <int N>
+PZ_AVX2 inline __m256i previous(__m256i block, __m256i before) {
+    return _mm256_alignr_epi8(block, _mm256_permute2x128_si256(before, block, 0x21), 16 - N);
+}
+
+struct Utf8Checker {
+    __m256i error;
+    __m256i before;
+    __m256i unfinished;  // the previous block ends inside a sequence
+
+    PZ_AVX2 Utf8Checker() : error(_mm256_setzero_si256()), before(error), unfinished(error) {}
+
+    PZ_AVX2 void check(__m256i block) {
+        if (_mm256_movemask_epi8(block) == 0) {  // ASCII: only an unfinished sequence before it is wrong
+            error = _mm256_or_si256(error, unfinished);
+            unfinished = _mm256_setzero_si256();
+            before = block;
+            return;
+        }
+        const __m256i prev1 = previous<1>(block, before);
+        const __m256i byte1High = _mm256_shuffle_epi8(
+            table(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts, kTwoConts,
+                  kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,
+                  kTooShort | kTooLarge | kTooLarge1000 | kOverlong4),
+            highNibbles(prev1));
+        constexpr uint8_t kLarge = kCarry | kTooLarge | kTooLarge1000;
+        const __m256i byte1Low =
+            _mm256_shuffle_epi8(table(kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry,
+                                      kCarry, kCarry | kTooLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge,
+                                      kLarge, kLarge, kLarge | kSurrogate, kLarge, kLarge),
+                                _mm256_and_si256(prev1, _mm256_set1_epi8(0x0F)));
+        constexpr uint8_t kCont = kTooLong | kOverlong2 | kTwoConts;
+        const __m256i byte2High =
+            _mm256_shuffle_epi8(table(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+                                      kTooShort, kCont | kOverlong3 | kTooLarge1000 | kOverlong4,
+                                      kCont | kOverlong3 | kTooLarge, kCont | kSurrogate | kTooLarge,
+                                      kCont | kSurrogate | kTooLarge, kTooShort, kTooShort, kTooShort, kTooShort),
+                                highNibbles(block));
+        const __m256i special = _mm256_and_si256(_mm256_and_si256(byte1High, byte1Low), byte2High);
+        // Third bytes follow E0..FF two places back, fourth bytes F0..FF three places back.
+        const __m256i third = _mm256_subs_epu8(previous<2>(block, before), _mm256_set1_epi8(char(0xE0 - 0x80)));
+        const __m256i fourth = _mm256_subs_epu8(previous<3>(block, before), _mm256_set1_epi8(char(0xF0 - 0x80)));
+        const __m256i expected = _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(char(0x80)));
+        error = _mm256_or_si256(error, _mm256_xor_si256(expected, special));
+        // A lead among the last three bytes that its length does not let finish here.
+        const __m256i limits = _mm256_setr_epi8(
+            char(255), char(255), char(255), char(255), char(255), char(255), char(255), char(255), char(255),
+            char(255), char(255), char(255), char(255), char(255), char(255), char(255), char(255), char(255),
+            char(255), char(255), char(255), char(255), char(255), char(255), char(255), char(255), char(255),
+            char(255), char(255), char(0xF0 - 1), char(0xE0 - 1), char(0xC0 - 1));
+        unfinished = _mm256_subs_epu8(block, limits);
+        before = block;
+    }
+};
+
+PZ_AVX2 bool isValidUtf8Avx2(const uint8_t* s, size_t n) {
+    Utf8Checker checker;
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) checker.check(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)));
+    if (i < n) {  // the rest, padded with ASCII, which ends any sequence cut short
+        alignas(32) uint8_t last[32] = {};
+        std::memcpy(last, s + i, n - i);
+        checker.check(_mm256_load_si256(reinterpret_cast<const __m256i*>(last)));
+    }
+    const __m256i error = _mm256_or_si256(checker.error, checker.unfinished);
+    return _mm256_testz_si256(error, error);
+}
+
+bool haveAvx2() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+
+#undef PZ_AVX2
+}  // namespace
+#endif
+
 bool Utf::isValidUtf8(std::string_view bytes) {
-    // Whole files go through here before they are shown, so this is one tight pass: runs of ASCII
-    // sixteen bytes at a time, then the sequences of a non-ASCII run checked in place (most
-    // scripts take two or three bytes a character) until the next ASCII byte.
+    // Whole files go through here before they are shown, so this is one tight pass: 32 bytes at a
+    // time whatever the script where the processor allows, else runs of ASCII sixteen bytes at a
+    // time, then the sequences of a non-ASCII run checked in place (most scripts take two or three
+    // bytes a character) until the next ASCII byte.
     const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
     const size_t n = bytes.size();
+#ifdef PZ_UTF8_AVX2
+    if (n >= 64 && haveAvx2()) return isValidUtf8Avx2(s, n);
+#endif
     size_t i = 0;
     while (i < n) {
         while (i + 16 <= n) {

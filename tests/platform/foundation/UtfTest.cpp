@@ -2,6 +2,8 @@
 // each maximal ill-formed part, the same as ICU does.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "platform/foundation/Utf.h"
@@ -95,12 +97,13 @@ bool wellFormedByDecoder(std::string_view bytes) {
 
 TEST(Utf, WholeTextChecksAgreeWithTheDecoderWhereverASequenceFalls) {
     // Every lead byte, followed by the bytes at the edges of the continuation ranges (and cut short),
-    // placed around the sixteen-byte ASCII steps and at the end of the text, after ASCII and after
-    // multi-byte text: the fast paths of the whole-text checks must say what the decoder says.
-    const std::string contexts[] = {std::string(40, 'a'),
-                                    "\xE6\x97\xA5\xE6\x9C\xAC\xC3\xA9\xD0\xB6" + std::string(30, 'b')};
+    // placed around the sixteen-byte ASCII steps and the 32-byte blocks and at the end of the text,
+    // after ASCII and after multi-byte text: the fast paths of the whole-text checks must say what
+    // the decoder says.
+    const std::string contexts[] = {std::string(80, 'a'),
+                                    "\xE6\x97\xA5\xE6\x9C\xAC\xC3\xA9\xD0\xB6" + std::string(70, 'b')};
     const unsigned edges[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xF0, 0xFF};
-    const size_t offsets[] = {0, 1, 13, 14, 15, 16, 17};
+    const size_t offsets[] = {0, 1, 13, 14, 15, 16, 17, 29, 30, 31, 32, 33, 60, 61, 62, 63, 64};
     size_t checked = 0, valid = 0;
     for (const auto& context : contexts) {
         for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
@@ -131,4 +134,52 @@ TEST(Utf, WholeTextChecksAgreeWithTheDecoderWhereverASequenceFalls) {
     }
     EXPECT_GT(valid, 1000u);
     EXPECT_GT(checked, valid * 2);
+}
+
+TEST(Utf, WholeTextChecksAgreeWithTheDecoderOnMixedTextWithDamage) {
+    // Texts of characters of every length, some damaged (a byte changed, dropped or added), long
+    // enough that sequences fall across the checks' blocks one after another: the checks must say
+    // what the decoder says. A fixed seed: the same texts on every run.
+    const char* characters[] = {"a",
+                                "\xC3\xA9",
+                                "\xDF\xBF",
+                                "\xC2\x80",
+                                "\xE6\x97\xA5",
+                                "\xE0\xA0\x80",
+                                "\xED\x9F\xBF",
+                                "\xEE\x80\x80",
+                                "\xEF\xBF\xBF",
+                                "\xF0\x90\x80\x80",
+                                "\xF0\x9F\x98\x80",
+                                "\xF3\xBF\xBF\xBF",
+                                "\xF4\x8F\xBF\xBF"};
+    std::mt19937 random(20261214);
+    size_t valid = 0;
+    constexpr size_t kTexts = 20000;
+    for (size_t n = 0; n < kTexts; ++n) {
+        std::string text;
+        const size_t length = random() % 200;
+        while (text.size() < length) text += characters[random() % std::size(characters)];
+        for (unsigned damage = random() % 3; damage > 0 && !text.empty(); --damage) {
+            const size_t at = random() % text.size();
+            switch (random() % 3) {
+                case 0:
+                    text[at] = static_cast<char>(random() % 256);
+                    break;
+                case 1:
+                    text.erase(at, 1);
+                    break;
+                default:
+                    text.insert(at, 1, static_cast<char>(0x80 + random() % 0x80));
+                    break;
+            }
+        }
+        const bool expected = wellFormedByDecoder(text);
+        ASSERT_EQ(Utf::isValidUtf8(text), expected) << testing::PrintToString(text);
+        std::u16string units;
+        ASSERT_EQ(Utf::appendUtf16Strict(units, text), expected) << testing::PrintToString(text);
+        valid += expected;
+    }
+    EXPECT_GT(valid, kTexts / 4);
+    EXPECT_LT(valid, kTexts * 3 / 4);
 }
