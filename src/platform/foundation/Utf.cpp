@@ -200,6 +200,52 @@ PZ_AVX2 bool isValidUtf8Avx2(const uint8_t* s, size_t n) {
     return _mm256_testz_si256(error, error);
 }
 
+// Runs of three-byte characters (most of Chinese and Japanese), eight at a time: 24 bytes in, 16
+// units out, the two halves of 12 bytes side by side. Stops before eight characters that are not all
+// three bytes long with leads E1..EC or EE..EF (E0 and ED limit their second byte: left to the
+// character-by-character path); answers the bytes it converted.
+PZ_AVX2 size_t convertThreeByteRunsAvx2(const uint8_t* s, size_t left, char16_t* out) {
+    const __m256i pattern = _mm256_setr_epi8(
+        char(0xF0), char(0xC0), char(0xC0), char(0xF0), char(0xC0), char(0xC0), char(0xF0), char(0xC0), char(0xC0),
+        char(0xF0), char(0xC0), char(0xC0), 0, 0, 0, 0, char(0xF0), char(0xC0), char(0xC0), char(0xF0), char(0xC0),
+        char(0xC0), char(0xF0), char(0xC0), char(0xC0), char(0xF0), char(0xC0), char(0xC0), 0, 0, 0, 0);
+    const __m256i expected = _mm256_setr_epi8(
+        char(0xE0), char(0x80), char(0x80), char(0xE0), char(0x80), char(0x80), char(0xE0), char(0x80), char(0x80),
+        char(0xE0), char(0x80), char(0x80), 0, 0, 0, 0, char(0xE0), char(0x80), char(0x80), char(0xE0), char(0x80),
+        char(0x80), char(0xE0), char(0x80), char(0x80), char(0xE0), char(0x80), char(0x80), 0, 0, 0, 0);
+    constexpr char z = char(0x80);  // a shuffle index that gives 0
+    const __m256i leads = _mm256_setr_epi8(0, z, 3, z, 6, z, 9, z, z, z, z, z, z, z, z, z, 0, z, 3, z, 6, z, 9, z, z, z,
+                                           z, z, z, z, z, z);
+    const __m256i seconds = _mm256_setr_epi8(1, z, 4, z, 7, z, 10, z, z, z, z, z, z, z, z, z, 1, z, 4, z, 7, z, 10, z,
+                                             z, z, z, z, z, z, z, z);
+    const __m256i thirds = _mm256_setr_epi8(2, z, 5, z, 8, z, 11, z, z, z, z, z, z, z, z, z, 2, z, 5, z, 8, z, 11, z, z,
+                                            z, z, z, z, z, z, z);
+    constexpr uint32_t kAllThree = 0x0FFF0FFF;   // the 12 bytes of each half
+    constexpr uint32_t kLeadBytes = 0x02490249;  // bytes 0, 3, 6 and 9 of each half
+    size_t done = 0;
+    while (left - done >= 28) {
+        const __m256i v =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + done))),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + done + 12)), 1);
+        const auto shape =
+            static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(v, pattern), expected)));
+        const auto limited = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(
+            _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(0xE0))), _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(0xED))))));
+        if ((shape & kAllThree) != kAllThree || (limited & kLeadBytes) != 0) break;
+        const __m256i units = _mm256_or_si256(
+            _mm256_or_si256(
+                _mm256_slli_epi16(_mm256_and_si256(_mm256_shuffle_epi8(v, leads), _mm256_set1_epi16(0x0F)), 12),
+                _mm256_slli_epi16(_mm256_and_si256(_mm256_shuffle_epi8(v, seconds), _mm256_set1_epi16(0x3F)), 6)),
+            _mm256_and_si256(_mm256_shuffle_epi8(v, thirds), _mm256_set1_epi16(0x3F)));
+        // Each half holds its four units in its low eight bytes: those two side by side.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm256_castsi256_si128(_mm256_permute4x64_epi64(units, 0x08)));
+        out += 8;
+        done += 24;
+    }
+    return done;
+}
+
 bool haveAvx2() {
     static const bool have = __builtin_cpu_supports("avx2");
     return have;
@@ -281,11 +327,15 @@ bool Utf::appendUtf16Strict(std::u16string& out, std::string_view utf8) {
 std::optional<size_t> Utf::convertUtf16Strict(std::string_view utf8, char16_t* out) {
     // One pass that checks and converts, written through a pointer: runs of ASCII sixteen bytes at
     // a time, then the sequences of a non-ASCII run converted in place (most scripts take two or
-    // three bytes a character) until the next ASCII byte.
+    // three bytes a character; long runs of three, eight at a time where the processor allows)
+    // until the next ASCII byte.
     const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
     const size_t n = utf8.size();
     char16_t* o = out;
     size_t i = 0;
+#ifdef PZ_UTF8_AVX2
+    const bool runs = n >= 28 && haveAvx2();
+#endif
     while (i < n) {
 #ifdef __SSE2__
         const __m128i zero = _mm_setzero_si128();
@@ -308,9 +358,25 @@ std::optional<size_t> Utf::convertUtf16Strict(std::string_view utf8, char16_t* o
         }
 #endif
         while (i < n && s[i] < 0x80) *o++ = s[i++];
+#ifdef PZ_UTF8_AVX2
+        // Eight three-byte characters in a row are looked for once a run of non-ASCII, and only where
+        // the fifth and the eighth character start where they would: words of a few characters
+        // (Korean) are not worth a look each.
+        bool lookForRun = runs;
+#endif
         while (i < n && s[i] >= 0x80) {
             const uint8_t c = s[i];
             if (c >= 0xE0 && c <= 0xEF && i + 2 < n) {
+#ifdef PZ_UTF8_AVX2
+                if (lookForRun && i + 28 <= n && (s[i + 12] & 0xF0) == 0xE0 && (s[i + 21] & 0xF0) == 0xE0) {
+                    lookForRun = false;
+                    if (const size_t done = convertThreeByteRunsAvx2(s + i, n - i, o)) {
+                        i += done;
+                        o += done / 3;
+                        continue;
+                    }
+                }
+#endif
                 const uint8_t b1 = s[i + 1], b2 = s[i + 2];
                 const uint8_t lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
                 if (b1 < lo || b1 > hi || (b2 & 0xC0) != 0x80) return std::nullopt;

@@ -183,3 +183,42 @@ TEST(Utf, WholeTextChecksAgreeWithTheDecoderOnMixedTextWithDamage) {
     EXPECT_GT(valid, kTexts / 4);
     EXPECT_LT(valid, kTexts * 3 / 4);
 }
+
+TEST(Utf, LongRunsOfThreeByteCharactersConvertLikeTheDecoderWhateverBreaksThem) {
+    // Chinese long enough to be converted eight characters at a time, alone and with the leads whose
+    // second byte is limited (E0, ED) inside, after ASCII of several lengths, then broken at each of
+    // its bytes in turn by each kind of damage: the conversion must say what the decoder says.
+    const std::string run = "这是一个简体中文的段落用来测试字符集检测的速度";
+    const std::string runs[] = {run, run.substr(0, 12) + "\xE0\xA0\x80" + run.substr(12),
+                                run.substr(0, 27) + "\xED\x9F\xBF" + run.substr(27)};
+    const std::string prefixes[] = {"", "a", "ab", "abc", std::string(17, 'x')};
+    const char damages[] = {'a', '\x80', '\xBF', '\xC3', '\xE0', '\xED', '\xF0', '\xFF'};
+    size_t checked = 0, valid = 0;
+    auto check = [&](const std::string& text) {
+        const bool expected = wellFormedByDecoder(text);
+        std::u16string units = u"x";
+        ASSERT_EQ(Utf::appendUtf16Strict(units, text), expected) << testing::PrintToString(text);
+        EXPECT_EQ(units, expected ? u"x" + Utf::toUtf16Lenient(text) : u"x") << testing::PrintToString(text);
+        EXPECT_EQ(Utf::isValidUtf8(text), expected) << testing::PrintToString(text);
+        ++checked;
+        valid += expected;
+    };
+    for (const auto& prefix : prefixes) {
+        for (const auto& body : runs) {
+            const std::string whole = prefix + body + "z";
+            check(whole);
+            for (size_t at = prefix.size(); at < whole.size(); ++at) {
+                for (const char damage : damages) {
+                    std::string text = whole;
+                    text[at] = damage;
+                    check(text);
+                }
+                std::string shorter = whole;
+                shorter.erase(at, 1);
+                check(shorter);
+            }
+        }
+    }
+    EXPECT_GT(valid, 100u);
+    EXPECT_GT(checked, valid * 5);
+}
