@@ -57,10 +57,15 @@ fs::path UserDefaults::filePath() const {
     return file_;
 }
 
+const Value* UserDefaults::findLocked(const std::string& key) const {
+    if (auto it = values_.find(key); it != values_.end()) return &it->second;
+    if (auto it = defaults_.find(key); it != defaults_.end()) return &it->second;
+    return nullptr;
+}
+
 std::optional<Value> UserDefaults::objectForKey(const std::string& key) const {
     std::lock_guard lock(mutex_);
-    if (auto it = values_.find(key); it != values_.end()) return it->second;
-    if (auto it = defaults_.find(key); it != defaults_.end()) return it->second;
+    if (const Value* found = findLocked(key)) return *found;
     return std::nullopt;
 }
 
@@ -102,22 +107,26 @@ bool UserDefaults::boolForKey(const std::string& key) const {
     return v ? v->boolValue() : false;
 }
 
+// The containers are copied once, out of the store, not twice.
 std::optional<Value::Array> UserDefaults::arrayForKey(const std::string& key) const {
-    auto v = objectForKey(key);
-    if (!v || !v->isArray()) return std::nullopt;
-    return *v->asArray();
+    return readObjectForKey(key, [](const Value* v) -> std::optional<Value::Array> {
+        if (!v || !v->isArray()) return std::nullopt;
+        return *v->asArray();
+    });
 }
 
 std::optional<Value::Dictionary> UserDefaults::dictionaryForKey(const std::string& key) const {
-    auto v = objectForKey(key);
-    if (!v || !v->isDictionary()) return std::nullopt;
-    return *v->asDictionary();
+    return readObjectForKey(key, [](const Value* v) -> std::optional<Value::Dictionary> {
+        if (!v || !v->isDictionary()) return std::nullopt;
+        return *v->asDictionary();
+    });
 }
 
 std::optional<Value::Data> UserDefaults::dataForKey(const std::string& key) const {
-    auto v = objectForKey(key);
-    if (!v || !v->isData()) return std::nullopt;
-    return *v->asData();
+    return readObjectForKey(key, [](const Value* v) -> std::optional<Value::Data> {
+        if (!v || !v->isData()) return std::nullopt;
+        return *v->asData();
+    });
 }
 
 void UserDefaults::registerDefaults(const Value::Dictionary& defaults) {

@@ -34,6 +34,14 @@ public:
 
     // The stored value, else the registered default, else none.
     std::optional<Value> objectForKey(const std::string& key) const;
+    // Calls `read` with the value objectForKey would answer (null for none) under the store's lock,
+    // and answers what it answers: a look into a large value (a table of many entries) copies only
+    // what it takes out. `read` must not call the store.
+    template <class Read>
+    auto readObjectForKey(const std::string& key, Read&& read) const {
+        std::lock_guard lock(mutex_);
+        return read(findLocked(key));
+    }
     void setObject(const Value& value, const std::string& key);
     void removeObjectForKey(const std::string& key);
 
@@ -67,6 +75,8 @@ public:
     bool synchronize(Error* error = nullptr);
 
 private:
+    const Value* findLocked(const std::string& key) const;
+
     mutable std::mutex mutex_;
     std::mutex writeMutex_;  // one writer of the file at a time, without holding mutex_ while writing
     std::filesystem::path file_;

@@ -26,8 +26,10 @@ struct Logins {
     // guid -> unlocked paths, in the order they were unlocked; `order` keeps the guids by age.
     std::map<std::string, std::vector<std::string>> table PZ_GUARDED_BY(mutex);
     std::deque<std::string> order PZ_GUARDED_BY(mutex);
-    // A digest of every stored password when the table was last used.
+    // A digest of every stored password when the table was last used, and the settings' change
+    // count when it was taken: while that count stands, no password can have changed.
     std::optional<size_t> passwordsDigest PZ_GUARDED_BY(mutex);
+    uint64_t digestSettings PZ_GUARDED_BY(mutex) = 0;
 };
 
 Logins& logins() {
@@ -48,6 +50,10 @@ size_t passwordsDigest() {
 
 // A change of any password forgets every login.
 void dropLoginsIfPasswordsChanged(Logins& l) PZ_REQUIRES(l.mutex) {
+    // Counted before the digest is taken: a change in between is seen by the next use.
+    const uint64_t settings = platform::UserDefaults::standard().changeCount();
+    if (l.passwordsDigest && l.digestSettings == settings) return;
+    l.digestSettings = settings;
     const size_t digest = passwordsDigest();
     if (l.passwordsDigest && *l.passwordsDigest != digest && !l.table.empty()) {
         PZ_LOG(kLogClass, "logins", "a password changed: every browser logs in again");
@@ -169,17 +175,20 @@ std::string trimmedRelative(std::string relative) {
 }
 }  // namespace
 
+// Items are looked up by their Documents-relative path as the table names them: asked for every
+// request and every folder on the way, a path built and taken apart again each time would cost more
+// than the lookup.
 bool WiFiShareBase::isPasswordGuarded(const std::string& relative) {
     const std::string trimmed = trimmedRelative(relative);
     if (trimmed.empty()) return LoginPasswordUtil::isWifiPasswordSet();
-    return FileManagerUtil::isPasswordFile(FileUtil::documentDirectory() + "/" + trimmed);
+    return FileManagerUtil::isPasswordItem("/" + trimmed);
 }
 
 bool WiFiShareBase::isRightPassword(const std::string& relative, const std::string& given) {
     const std::string trimmed = trimmedRelative(relative);
     if (trimmed.empty()) return LoginPasswordUtil::isWifiPasswordSet() && LoginPasswordUtil::isSameWifiPassword(given);
-    const std::string path = FileUtil::documentDirectory() + "/" + trimmed;
-    return FileManagerUtil::isPasswordFile(path) && FileManagerUtil::isSamePasswordFile(path, given);
+    const std::string key = "/" + trimmed;
+    return FileManagerUtil::isPasswordItem(key) && FileManagerUtil::isSamePasswordItem(key, given);
 }
 
 bool WiFiShareBase::isAccessible(const std::string& guid, const std::string& relative) {

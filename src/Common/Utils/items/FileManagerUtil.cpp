@@ -8,6 +8,7 @@
 #include "Common/Utils/data/PasswordCipherUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/FolderListing.h"
+#include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -96,19 +97,38 @@ struct Entry {
     bool unreadable = false;
 };
 
-Entry readEntry(const std::string& path) {
-    const std::string key = keyOf(path);
-    auto table = readTable();
-    if (!table || key.empty()) return {};
-    auto it = table->find(key);
-    if (it == table->end() || !it->second.isString()) return {};
-    const std::string& stored = *it->second.asString();
+// The stored text of the entry `key`, looked up in the table where it is kept: the server asks for
+// every request, and a copy of the whole table each time would cost more than the rest of the check.
+std::optional<std::string> storedEntry(const std::string& key) {
+    return platform::UserDefaults::standard().readObjectForKey(
+        FileManagerUtil::kPasswordTableKey, [&](const platform::Value* table) -> std::optional<std::string> {
+            const Table* entries = table ? table->asDictionary() : nullptr;
+            if (!entries) return std::nullopt;
+            auto it = entries->find(key);
+            if (it == entries->end() || !it->second.isString()) return std::nullopt;
+            return *it->second.asString();
+        });
+}
+
+Entry readEntryOfKey(const std::string& key) {
+    if (key.empty()) return {};
+    auto found = storedEntry(key);
+    if (!found) return {};
+    const std::string& stored = *found;
     if (stored.empty()) return {stored, false};
     std::string plain = PasswordCipherUtil::decrypt(stored);
     if (!plain.empty()) return {std::move(plain), false};
     // Damaged, or enciphered under another key: the item stays locked behind its stored text.
     PZ_LOG_WARN(kLogClass, "getFilePassword", "password entry of {} does not decipher", key);
     return {stored, true};
+}
+
+Entry readEntry(const std::string& path) { return readEntryOfKey(keyOf(path)); }
+
+// The table's key of a Documents-relative path: none outside an open container, as keyOf.
+std::string keyOfRelative(const std::string& relative) {
+    if (relative.empty() || relative.front() != '/' || !platform::Container::isOpen()) return {};
+    return relative;
 }
 }  // namespace
 
@@ -123,9 +143,21 @@ bool FileManagerUtil::removeFilePassword(const std::string& path) {
     });
 }
 
-bool FileManagerUtil::isPasswordFile(const std::string& path) {
-    auto password = getFilePassword(path);
-    return password && !password->empty();
+// Locked: a stored text that is not empty. Whether it deciphers does not matter (one that does not
+// keeps the item locked behind it), so it is not deciphered.
+bool FileManagerUtil::isPasswordFile(const std::string& path) { return isPasswordItem(keyOf(path)); }
+
+bool FileManagerUtil::isPasswordItem(const std::string& relative) {
+    const std::string key = keyOfRelative(relative);
+    if (key.empty()) return false;
+    auto stored = storedEntry(key);
+    return stored && !stored->empty();
+}
+
+bool FileManagerUtil::isSamePasswordItem(const std::string& relative, const std::string& pwd) {
+    Entry entry = readEntryOfKey(keyOfRelative(relative));
+    if (entry.unreadable) return false;
+    return isSamePassword(pwd, entry.text.value_or(std::string()));
 }
 
 bool FileManagerUtil::isSamePasswordFile(const std::string& path, const std::string& pwd) {

@@ -39,6 +39,10 @@ public:
     // Whether `pwd` opens the item (isSamePassword against its password); nothing opens an item
     // whose entry does not decipher.
     static bool isSamePasswordFile(const std::string& path, const std::string& pwd);
+    // The same two, for the item at the Documents-relative path `relative` as the table names it
+    // ("/Trip/a.jpg": "/" and the components joined by "/"): no path is built or taken apart.
+    static bool isPasswordItem(const std::string& relative);
+    static bool isSamePasswordItem(const std::string& relative, const std::string& pwd);
     // Whether `text` matches the stored plain `password`: an empty one admits anything; else the
     // text itself or its enciphered form must equal it. Compared in constant time.
     static bool isSamePassword(const std::string& text, const std::string& password);
