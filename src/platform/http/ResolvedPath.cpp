@@ -39,19 +39,30 @@ std::optional<ResolvedPath> resolveUnder(const std::string& root, const std::str
     out.path = base + joined;
     // Every folder on the way opened without following a link; the item itself only looked at
     // (a request resolves a path on every call: the fewer calls into the system, the better).
-    auto rootFd = FileDescriptor::open(root, O_PATH | O_DIRECTORY);
-    if (!rootFd) return std::nullopt;
-    FileDescriptor dir;
-    int at = rootFd.get();
-    int failure = 0;
-    for (size_t i = 0; i + 1 < parts->size() && failure == 0; ++i) {
-        Error error;
-        dir = FileDescriptor::openAt(at, (*parts)[i], O_PATH | O_DIRECTORY | O_NOFOLLOW, 0, &error);
-        if (dir) at = dir.get();
-        else failure = static_cast<int>(error.code);
-    }
+    // The walk from `at`, its first name prefixed by `first`; 0, or the errno of the step that failed.
     struct stat st {};
-    if (failure == 0 && ::fstatat(at, parts->back().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) failure = errno;
+    auto walk = [&](int at, const std::string& first) {
+        FileDescriptor dir;
+        for (size_t i = 0; i < parts->size(); ++i) {
+            const std::string& name = i == 0 && !first.empty() ? first + (*parts)[0] : (*parts)[i];
+            if (i + 1 == parts->size()) return ::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+            Error error;
+            dir = FileDescriptor::openAt(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW, 0, &error);
+            if (!dir) return static_cast<int>(error.code);
+            at = dir.get();
+        }
+        return 0;
+    };
+    // The first step is taken from the root's own path rather than from the root opened: the root's
+    // names are followed and the first name is not, as from the root opened, for one call less. A
+    // failure is looked at again from the root opened, which tells a root that is not there (none)
+    // from an item that is not there.
+    int failure = walk(AT_FDCWD, base + "/");
+    if (failure != 0) {
+        auto rootFd = FileDescriptor::open(root, O_PATH | O_DIRECTORY);
+        if (!rootFd) return std::nullopt;
+        failure = walk(rootFd.get(), {});
+    }
     if (failure != 0) {
         if (failure != ENOENT) return std::nullopt;
         // Missing: its folder (the nearest one that exists) must be a folder inside.
