@@ -45,6 +45,8 @@ public:
     struct Item {
         std::string name;  // the name in the folder
         bool isdir = false;
+        // A folder's Documents-relative place ("" for an item outside Documents, or no folder).
+        std::string relative;
         uint64_t count = 0;  // a folder's items, whoever may see them
         // "{'name':'…','url':'", before the address of the folder shown.
         std::string head;
@@ -64,9 +66,18 @@ public:
         platform::Mutex mutex;
         std::string key PZ_GUARDED_BY(mutex);
         std::shared_ptr<const std::string> text PZ_GUARDED_BY(mutex);
+        // The whole body last answered with `text`: the head and the tail it went out between, and
+        // the three joined, which a request asking for the same three is answered from where they are.
+        std::string head PZ_GUARDED_BY(mutex);
+        std::string tail PZ_GUARDED_BY(mutex);
+        std::shared_ptr<const std::string> whole PZ_GUARDED_BY(mutex);
     };
     struct Listing {
         std::vector<Item> items;
+        // The places in `items` of its folders, in order, and whether any item's icon is asked for
+        // each browser: what a request looks at of every item, found once.
+        std::vector<size_t> folders;
+        bool iconPerBrowser = false;
         // The folder that was read (st_dev, st_ino).
         uint64_t device = 0;
         uint64_t inode = 0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <tuple>
 #include <typeinfo>
 
 #include "Common/Utils/files/FileMoveUtil.h"
@@ -454,10 +455,36 @@ UHTTPConnection::Response UHTTPConnection::getCurrentList(const QueryMap& map) {
     std::optional<std::string> guid;
     if (!getGUID().empty()) guid = getGUID();
     ListingText text = listingText(folder, value("password"), guid);
+    if (text.written) {
+        auto response = textResponse({});
+        response->appendShared(wholeListing(text));
+        return response;
+    }
     auto response = textResponse(std::move(text.head));
     response->appendShared(std::move(text.items));
     response->append(std::move(text.tail));
     return response;
+}
+
+std::shared_ptr<const std::string> UHTTPConnection::wholeListing(const ListingText& text) {
+    // The page asks for the folder it shows again and again: the body it gets is the one it got
+    // before, joined once and then sent from where it is.
+    ShareListingCache::Written& kept = *text.written;
+    {
+        platform::MutexLock lock(kept.mutex);
+        if (kept.whole && kept.text == text.items && kept.head == text.head && kept.tail == text.tail)
+            return kept.whole;
+    }
+    auto whole = std::make_shared<std::string>();
+    whole->reserve(text.head.size() + text.items->size() + text.tail.size());
+    whole->append(text.head).append(*text.items).append(text.tail);
+    platform::MutexLock lock(kept.mutex);
+    if (kept.text == text.items) {
+        kept.head = text.head;
+        kept.tail = text.tail;
+        kept.whole = whole;
+    }
+    return whole;
 }
 
 std::string UHTTPConnection::actionList(const std::optional<std::string>& password,
@@ -502,7 +529,7 @@ UHTTPConnection::ListingText UHTTPConnection::listingText(const std::optional<Re
            StringUtil::jsonCharFilter(SoftUtil::title()) + "'";
     if (isSame) {
         if (folder && folder->exists && folder->isDirectory)
-            text.items = listedItemsText(*listingOf(*folder), folder->path, "items");
+            std::tie(text.items, text.written) = keptItemsText(*listingOf(*folder), folder->path, "items");
         else loadCurrentFileListToOutPut(out, {}, folder ? folder->path : documents());
         loadOther(text.tail);
     }
@@ -604,6 +631,8 @@ ShareListingCache::Listing UHTTPConnection::makeListing(const std::string& folde
             locked = FileManagerUtil::isPasswordFile(path);
             watch.add(path);
             item.count = getFileChildsCount(path);
+            item.relative = FileUtil::getDocumentRelativePath(path);
+            listing.folders.push_back(listing.items.size());
         }
         const platform::Date modified = platform::Date::dateWithTimeIntervalSince1970(
             static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9);
@@ -614,6 +643,7 @@ ShareListingCache::Listing UHTTPConnection::makeListing(const std::string& folde
         item.urlTail = encoded + (item.isdir ? "?type=child" : "?type=file");
         if (!item.isdir) item.downloadTail = encoded + "?type=downloadtemp";
         item.iconPerBrowser = isIconPerBrowser(item.isdir);
+        listing.iconPerBrowser = listing.iconPerBrowser || item.iconPerBrowser;
         if (!item.iconPerBrowser) item.tail = "','iconurl':'" + StringUtil::jsonCharFilter(iconurl(path, item.isdir));
         item.tail += "','isdir':" + flag(item.isdir) + ",'id':" + std::to_string(listing.items.size()) +
                      ",'filesize':" + std::to_string(static_cast<uint64_t>(st.st_size)) + ",'modDate':'" +
@@ -631,20 +661,19 @@ void UHTTPConnection::writeListedItems(std::string& out, const ShareListingCache
 
 std::shared_ptr<const std::string> UHTTPConnection::listedItemsText(const ShareListingCache::Listing& listing,
                                                                     const std::string& folder, const std::string& tag) {
+    return keptItemsText(listing, folder, tag).first;
+}
+
+std::pair<std::shared_ptr<const std::string>, std::shared_ptr<ShareListingCache::Written>>
+UHTTPConnection::keptItemsText(const ShareListingCache::Listing& listing, const std::string& folder,
+                               const std::string& tag) {
     // A folder this browser has not unlocked does not tell how much it holds: which folders it
     // may see into is part of what the text depends on. An icon asked for each browser may depend
     // on anything: such a text is not kept.
     std::vector<char> access;
-    bool keep = true;
-    std::string path = folder + "/";
-    const size_t folderLength = path.size();
-    for (const auto& item : listing.items) {
-        keep = keep && !item.iconPerBrowser;
-        if (!item.isdir) continue;
-        path.resize(folderLength);
-        path += item.name;
-        access.push_back(isAccessibleItem(FileUtil::getDocumentRelativePath(path)) ? 1 : 0);
-    }
+    access.reserve(listing.folders.size());
+    const bool keep = !listing.iconPerBrowser;
+    for (size_t index : listing.folders) access.push_back(isAccessibleItem(listing.items[index].relative) ? 1 : 0);
     // Everything else the text depends on: the address (its folder), the guid and the tag.
     std::string key;
     if (keep) {
@@ -652,16 +681,16 @@ std::shared_ptr<const std::string> UHTTPConnection::listedItemsText(const ShareL
         key.append(request().path).append(1, '\n').append(guid_).append(1, '\n').append(tag).append(1, '\n');
         key.append(access.begin(), access.end());
         platform::MutexLock lock(listing.written->mutex);
-        if (listing.written->text && listing.written->key == key) return listing.written->text;
+        if (listing.written->text && listing.written->key == key) return {listing.written->text, listing.written};
     }
     auto text = std::make_shared<std::string>();
     writeItems(*text, listing, folder, tag, access);
-    if (keep) {
-        platform::MutexLock lock(listing.written->mutex);
-        listing.written->key = std::move(key);
-        listing.written->text = text;
-    }
-    return text;
+    if (!keep) return {text, nullptr};
+    platform::MutexLock lock(listing.written->mutex);
+    listing.written->key = std::move(key);
+    listing.written->text = text;
+    listing.written->whole.reset();
+    return {text, listing.written};
 }
 
 void UHTTPConnection::writeItems(std::string& out, const ShareListingCache::Listing& listing, const std::string& folder,

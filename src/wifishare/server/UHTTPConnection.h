@@ -228,9 +228,16 @@ private:
         std::string head;
         std::shared_ptr<const std::string> items;
         std::string tail;
+        // Where `items` is kept, when it is: the whole body is then kept there as well.
+        std::shared_ptr<ShareListingCache::Written> written;
     };
     ListingText listingText(const std::optional<platform::http::ResolvedPath>& folder,
                             const std::optional<std::string>& password, const std::optional<std::string>& guid);
+    // The body of `text` in one piece: the one kept with its entries when it joined the same three.
+    static std::shared_ptr<const std::string> wholeListing(const ListingText& text);
+    // The entries text of `listing` for this request, and where it is kept when it is.
+    std::pair<std::shared_ptr<const std::string>, std::shared_ptr<ShareListingCache::Written>> keptItemsText(
+        const ShareListingCache::Listing& listing, const std::string& folder, const std::string& tag);
     // The entries of `listing` for this request; `access` tells for each of its folders, in order,
     // whether this browser may see into it.
     void writeItems(std::string& out, const ShareListingCache::Listing& listing, const std::string& folder,
