@@ -208,11 +208,13 @@ TEST_F(Share, WrongPasswordsAreThrottledPerClientAddress) {
 TEST_F(Share, TheWaitIsToldInWholeSecondsWhateverTheClockReads) {
     platform::RunLoop::setVirtualClock(true);
     const double start = platform::RunLoop::now();
-    const double power = std::exp2(std::ceil(std::log2(start + 60)));
+    // Below some powers of two no clock value the steps reach rounds up (which depends on where the
+    // clock starts, the machine's uptime): the next ones are tried in turn.
     double step = 0;
-    for (double d = power - 30 - start; d < power - start && step == 0; d += 0.001)
-        if (const double at = start + d; (at + 30.0) - at > 30.0) step = d;
-    ASSERT_GT(step, 0) << "no clock value below " << power << " rounds the wait up";
+    for (double power = std::exp2(std::ceil(std::log2(start + 60))); step == 0 && power <= std::exp2(40); power *= 2)
+        for (double d = power - 30 - start; d < power - start && step == 0; d += 0.001)
+            if (const double at = start + d; (at + 30.0) - at > 30.0) step = d;
+    ASSERT_GT(step, 0) << "no clock value below a power of two up to 2^40 rounds the wait up";
     platform::RunLoop::main().advance(step);
     ASSERT_TRUE(LoginPasswordUtil::saveWifiPassword("right"));
     for (int i = 0; i < WiFiShareBase::kFreeAttempts; ++i)
