@@ -25,6 +25,11 @@ fs::path& homePath() {
     static auto* home = new fs::path;
     return *home;
 }
+// home()/"Documents" as text, set with it.
+std::string& documentsPath() {
+    static auto* documents = new std::string;
+    return *documents;
+}
 // Removes what writes killed before their commit left below `root` (links are not followed).
 size_t removeStaleTemporariesBelow(const fs::path& root) {
     size_t removed = AtomicFile::removeStaleTemporaries(root);
@@ -66,6 +71,7 @@ bool Container::open(const fs::path& home) {
     {
         std::lock_guard lock(homeMutex());
         homePath() = root;
+        documentsPath() = (root / "Documents").string();
     }
     UserDefaults::standard().open(root / "Library" / "Preferences" / (Bundle::main().bundleIdentifier() + ".json"));
     PZ_LOG(kLogClass, __func__, "home={}", root.string());
@@ -83,6 +89,11 @@ fs::path Container::home() {
 }
 
 fs::path Container::documents() { return home() / "Documents"; }
+
+std::string Container::documentsText() {
+    std::lock_guard lock(homeMutex());
+    return documentsPath();
+}
 fs::path Container::library() { return home() / "Library"; }
 fs::path Container::applicationSupport() { return library() / "Application Support"; }
 fs::path Container::caches() { return library() / "Caches"; }

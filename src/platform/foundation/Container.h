@@ -31,6 +31,9 @@ public:
     static std::filesystem::path preferences();
     static std::filesystem::path temporary();
     static std::filesystem::path device();
+    // documents() as text, "" while no container is open: one look under the lock, for what asks
+    // on every request (the share server resolves each one under Documents).
+    static std::string documentsText();
 };
 
 }  // namespace platform

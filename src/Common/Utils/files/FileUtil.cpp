@@ -64,7 +64,7 @@ std::string stripTrailingSlashes(std::string s) {
 
 // ---- The application's folders ----
 
-std::string FileUtil::documentDirectory() { return containerFolder(&platform::Container::documents); }
+std::string FileUtil::documentDirectory() { return platform::Container::documentsText(); }
 std::string FileUtil::appliationSupportDirectory() { return containerFolder(&platform::Container::applicationSupport); }
 std::string FileUtil::cachePath() { return containerFolder(&platform::Container::caches); }
 std::string FileUtil::tempDirectory() { return containerFolder(&platform::Container::temporary); }
