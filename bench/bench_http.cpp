@@ -3,11 +3,14 @@
 // - Download: one file (PZ_BENCH_HTTP_BYTES, default 1 GiB) fetched with curl from our server
 //   ("downloadtemp") and from nginx, three times each in turn, the best time of each counted;
 //   counters in MiB/s and "speedup" = nginx's time over ours (goal >= 1.0).
-// - Listings: folders of 10 and of 1,000 items listed ("list") by wrk (2 threads, 32 connections:
+// - Listings: folders of 10 and of 1,000 items listed ("list") by wrk (4 threads, 32 connections:
 //   as many as our server lets one address hold open, so that every connection is served rather
 //   than closed and opened again; nginx gets the same) for PZ_BENCH_HTTP_SECONDS (default 5),
 //   twice, against nginx sending the same bytes as a static page; the best requests/s of each and
 //   "speedup" = ours / nginx's (goal >= 1.0), with the most socket errors wrk saw in a run of each.
+// nginx runs as many workers as our server has threads, so that each side has the same cores. wrk has
+// four threads: with two, wrk itself was the limit of the 1,000-entry listing (both of its threads
+// fully busy, both servers partly idle), and that row measured wrk rather than the servers.
 // `make bench` installs nginx-light, wrk and curl when missing; without them the benchmarks report
 // an error and the other benchmarks still run. Fixtures live beside this program and are deleted.
 #include <benchmark/benchmark.h>
@@ -49,9 +52,11 @@ struct WrkRun {
     double socketErrors = 0;
 };
 
+constexpr unsigned kWrkThreads = 4;
+
 WrkRun wrkRun(const std::string& url, unsigned connections, uint64_t seconds) {
-    const std::string out =
-        capture("wrk -t2 -c" + std::to_string(connections) + " -d" + std::to_string(seconds) + "s '" + url + "' 2>&1");
+    const std::string out = capture("wrk -t" + std::to_string(kWrkThreads) + " -c" + std::to_string(connections) +
+                                    " -d" + std::to_string(seconds) + "s '" + url + "' 2>&1");
     WrkRun run;
     if (const size_t at = out.find("Requests/sec:"); at != std::string::npos)
         run.rate = std::atof(out.c_str() + at + 13);
@@ -79,6 +84,7 @@ struct Fixture {
     // more than our server lets one address hold open, or it closes the rest at once and wrk
     // spends its time opening them again.
     unsigned wrkConnections = 64;
+    unsigned serverThreads = 1;
     std::shared_ptr<WiFiShare> share;
     pid_t nginx = -1;
     uint16_t nginxPort = 0;
@@ -107,6 +113,7 @@ struct Fixture {
         }
         if (const unsigned perAddress = share->webServer()->limits().maxConnectionsPerAddress; perAddress > 0)
             wrkConnections = std::min(wrkConnections, perAddress);
+        serverThreads = std::max(1u, share->webServer()->limits().threads);
         // nginx serves Documents and, as its static pages, the bytes of our listings.
         for (int entries : kListingSizes) {
             const std::string name = "list" + std::to_string(entries);
@@ -143,7 +150,7 @@ struct Fixture {
         fs::create_directories(prefix / "temp");
         const std::string temp = (prefix / "temp").string();
         std::ofstream(prefix / "nginx.conf")
-            << (::geteuid() == 0 ? "user root;\n" : "") << "worker_processes 2;\n"
+            << (::geteuid() == 0 ? "user root;\n" : "") << "worker_processes " << serverThreads << ";\n"
             << "error_log " << (prefix / "logs/error.log").string() << ";\npid " << (prefix / "nginx.pid").string()
             << ";\nevents { worker_connections 1024; }\nhttp {\n  access_log off;\n  sendfile on;\n  tcp_nopush on;\n"
             << "  keepalive_requests 1000000;\n  client_body_temp_path " << temp << "/body;\n  proxy_temp_path " << temp
@@ -222,8 +229,8 @@ void SmallListings(benchmark::State& state) {
     state.counters["ours_socket_errors"] = oursErrors;
     state.counters["nginx_socket_errors"] = theirErrors;
     bench::reportSpeedup(state,
-                         "share server: listing of " + std::to_string(state.range(0)) + " entries, wrk 2x" +
-                             std::to_string(f.wrkConnections),
+                         "share server: listing of " + std::to_string(state.range(0)) + " entries, wrk " +
+                             std::to_string(kWrkThreads) + "x" + std::to_string(f.wrkConnections),
                          "nginx", theirs > 0 ? ours / theirs : 0, 1.0);
 }
 BENCHMARK(SmallListings)->Arg(10)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
