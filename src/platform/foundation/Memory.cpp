@@ -23,7 +23,9 @@ void makePagesPresent(void* data, size_t bytes) {
     while (from < last) {
         const size_t pages = std::min<size_t>(kWindow, (last - from) / kPage);
         if (::mincore(reinterpret_cast<void*>(from), pages * kPage, present) != 0) break;
-        const size_t missing = static_cast<size_t>(std::find(present, present + pages, 0) - present);
+        // Only the lowest bit of each answer tells; the others are reserved.
+        const size_t missing = static_cast<size_t>(
+            std::find_if(present, present + pages, [](unsigned char page) { return (page & 1) == 0; }) - present);
         from += missing * kPage;
         if (missing < pages) break;
     }

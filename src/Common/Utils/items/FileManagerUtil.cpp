@@ -156,15 +156,13 @@ bool FileManagerUtil::isPasswordItem(const std::string& relative) {
 
 bool FileManagerUtil::isSamePasswordItem(const std::string& relative, const std::string& pwd) {
     Entry entry = readEntryOfKey(keyOfRelative(relative));
+    // A password that cannot be read back matches nothing, its stored text included.
     if (entry.unreadable) return false;
     return isSamePassword(pwd, entry.text.value_or(std::string()));
 }
 
 bool FileManagerUtil::isSamePasswordFile(const std::string& path, const std::string& pwd) {
-    Entry entry = readEntry(path);
-    // A password that cannot be read back matches nothing, its stored text included.
-    if (entry.unreadable) return false;
-    return isSamePassword(pwd, entry.text.value_or(std::string()));
+    return isSamePasswordItem(keyOf(path), pwd);
 }
 
 bool FileManagerUtil::isSamePassword(const std::string& text, const std::string& password) {
