@@ -232,6 +232,8 @@ int main(int argc, char** argv) {
     });
 
     answerPhotoAccess(options);
+    // The library's deletion question, too, has nobody to answer it without a console.
+    platform::photos::PhotoLibrary::setCanAskUser(options.console);
     auto& app = platform::ui::Application::shared();
     app.setDelegate(makeApplicationDelegate());
     app.finishLaunching();

@@ -127,7 +127,7 @@ TEST(CommandLineEndToEnd, ASecondLaunchOnAContainerInUseIsRefusedNamingItWhileTh
     options.signalWhen = " running in ";
     options.signal = SIGTERM;
     options.timeoutSeconds = 300;
-    options.whileRunning = [&](const std::string&) {
+    options.whileRunning = [&](const std::string&, const std::string&) {
         second = runApp({"--home", c.home().string()}, "quit\n");
         AppRunOptions confirmed;
         confirmed.input = "y\n";

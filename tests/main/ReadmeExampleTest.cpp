@@ -306,7 +306,7 @@ TEST(ReadmeExample, TheShareServersCurlExamplesWorkAsShown) {
     options.signalWhen = "> wait for \"the README's requests have run\"";
     options.signal = SIGTERM;
     options.timeoutSeconds = 300;
-    options.whileRunning = [&](const std::string& output) {
+    options.whileRunning = [&](const std::string& output, const std::string&) {
         // The address the Sharing tab shows.
         const size_t at = output.find("\"http://127.0.0.1:");
         if (at == std::string::npos) return;

@@ -168,7 +168,7 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
                 (!options.signalWhenLogged.empty() && run.errors.find(options.signalWhenLogged) != std::string::npos);
             if (options.whileRunning && !ranBeside && seen) {
                 ranBeside = true;
-                options.whileRunning(run.output);
+                options.whileRunning(run.output, run.errors);
             }
             if (options.signal && !signalled && seen) {
                 ::kill(pid, options.signal);

@@ -29,8 +29,8 @@ struct AppRunOptions {
     int signal = 0;                     // ...this signal is sent to the program, once
     // Once standard output holds `signalWhen` (or the log `signalWhenLogged`), run before the
     // signal is sent, while the program runs (another program started beside it, say), with what
-    // standard output holds by then (an address the screen shows, say).
-    std::function<void(const std::string& output)> whileRunning;
+    // standard output and the log hold by then (an address the screen shows or the log names, say).
+    std::function<void(const std::string& output, const std::string& log)> whileRunning;
     double timeoutSeconds = 60;
     // With a script and --home, the device already knows the user's answer to the photo-library
     // question (granted), as on any launch but the very first; false leaves it unasked, so the

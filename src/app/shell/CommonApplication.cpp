@@ -290,6 +290,9 @@ void CommonApplication::willEnterForeground(platform::ui::Application&) {
 
 void CommonApplication::willTerminate(platform::ui::Application&) {
     PZ_LOG(kLogClass, __func__, "");
+    // Nothing is served while the program ends: the share server stops first, which ends every
+    // request still waiting for the main thread or for the user's answer to a question.
+    if (httpServer_) httpServer_->stopHttpServer();
     // The launch clean-up ends before the folders and settings it works on go.
     jobs_.endJobs();
 }

@@ -202,4 +202,47 @@ std::vector<std::string> Thread::runningNames() {
     return names;
 }
 
+namespace {
+// The pool and generation the calling thread was adopted in, if any.
+thread_local const AdoptedThreads* tAdoptedBy = nullptr;
+thread_local uint64_t tAdoptedGeneration = 0;
+}  // namespace
+
+void AdoptedThreads::adoptCallingThread() {
+    const uint64_t generation = generation_.load(std::memory_order_acquire);
+    if (tAdoptedBy == this && tAdoptedGeneration == generation) return;
+    auto self = Thread::current();
+    bool abandon;
+    {
+        MutexLock lock(mutex_);
+        threads_.push_back(self);
+        abandon = abandoned_;
+    }
+    tAdoptedBy = this;
+    tAdoptedGeneration = generation;
+    if (abandon) self->abandon();
+}
+
+void AdoptedThreads::abandonAll() {
+    std::vector<std::shared_ptr<Thread>> threads;
+    {
+        MutexLock lock(mutex_);
+        abandoned_ = true;
+        threads = threads_;
+    }
+    for (const auto& t : threads) t->abandon();
+}
+
+void AdoptedThreads::reset() {
+    MutexLock lock(mutex_);
+    threads_.clear();
+    abandoned_ = false;
+    generation_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+size_t AdoptedThreads::count() const {
+    MutexLock lock(mutex_);
+    return threads_.size();
+}
+
 }  // namespace platform

@@ -25,6 +25,7 @@
 
 namespace platform {
 
+class AdoptedThreads;
 class JobOwner;
 
 class Thread : public std::enable_shared_from_this<Thread> {
@@ -105,6 +106,7 @@ public:
     bool isServedOnMain() const { return served_ > 0; }
 
 private:
+    friend class AdoptedThreads;
     friend class JobOwner;
     explicit Thread(std::string name) : name_(std::move(name)) {}
     enum class State { NotStarted, Executing, Finished };
@@ -129,6 +131,34 @@ private:
     // The job's thread, set once by spawn before anyone else can see the object started.
     std::thread::id id_;
     std::function<void()> abandonWaker_ PZ_GUARDED_BY(wakerMutex_);
+};
+
+// The threads of a pool that another library starts and ends (the HTTP server's): they run our
+// code (a request) and may wait for the main thread or a person there, like a job. Their owner
+// adopts each one as it first runs our code, and before it waits for the pool to end it abandons
+// them all, so that each such wait ends at once (performOnMain answers false, a question is
+// dismissed unanswered) and the pool can end while the main thread waits for it. A thread that
+// comes after abandonAll() is abandoned as it is adopted. Thread-safe.
+class AdoptedThreads {
+public:
+    AdoptedThreads() = default;
+    AdoptedThreads(const AdoptedThreads&) = delete;
+    AdoptedThreads& operator=(const AdoptedThreads&) = delete;
+
+    // Adopts the calling thread; cheap when it is adopted already (a look at a thread-local).
+    void adoptCallingThread();
+    // Abandons every thread adopted so far and each one adopted from now on.
+    void abandonAll();
+    // For a new pool (the server starts again): forgets the threads and their abandonment.
+    void reset();
+    size_t count() const;
+
+private:
+    mutable Mutex mutex_;
+    std::vector<std::shared_ptr<Thread>> threads_ PZ_GUARDED_BY(mutex_);
+    bool abandoned_ PZ_GUARDED_BY(mutex_) = false;
+    // Bumped by reset(): a thread adopted before it belongs to a pool that has ended.
+    std::atomic<uint64_t> generation_{1};
 };
 
 }  // namespace platform

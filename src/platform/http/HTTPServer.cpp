@@ -83,6 +83,7 @@ struct HTTPServer::Internals {
     static void completed(void* cls, MHD_Connection* mc, void** context, MHD_RequestTerminationCode code) {
         auto* state = static_cast<RequestState*>(*context);
         *context = nullptr;
+        static_cast<HTTPServer*>(cls)->requestThreads_.adoptCallingThread();
         // Answered and kept alive: the connection waits for its next head, on the short timeout.
         if (state && state->started && code == MHD_REQUEST_TERMINATED_COMPLETED_OK) {
             auto* server = static_cast<HTTPServer*>(cls);
@@ -105,6 +106,7 @@ struct HTTPServer::Internals {
     static void notifyConnection(void* cls, MHD_Connection*, void** socketContext,
                                  MHD_ConnectionNotificationCode code) {
         auto* server = static_cast<HTTPServer*>(cls);
+        server->requestThreads_.adoptCallingThread();
         if (code == MHD_CONNECTION_NOTIFY_STARTED) {
             auto* holder = new ConnectionHolder;
             try {
@@ -236,6 +238,7 @@ struct HTTPServer::Internals {
     static MHD_Result handle(void* cls, MHD_Connection* mc, const char* url, const char* method, const char* version,
                              const char* uploadData, size_t* uploadSize, void** context) {
         auto* server = static_cast<HTTPServer*>(cls);
+        server->requestThreads_.adoptCallingThread();
         auto* state = static_cast<RequestState*>(*context);
         if (!state) {
             state = new RequestState;
@@ -386,6 +389,7 @@ bool HTTPServer::start(platform::Error* error) {
     };
     if (haveAddress) options.push_back({MHD_OPTION_SOCK_ADDR, 0, &address});
     options.push_back({MHD_OPTION_END, 0, nullptr});
+    requestThreads_.reset();
     MHD_Daemon* daemon = MHD_start_daemon(flags, port_, nullptr, nullptr, &Internals::handle, this, MHD_OPTION_ARRAY,
                                           options.data(), MHD_OPTION_END);
     if (!daemon) return fail(2, "the address or port is not available");
@@ -411,6 +415,10 @@ void HTTPServer::stop() {
     }
     announcer.reset();
     if (!daemon) return;
+    // A request waiting for the main thread (or for the user's answer to a question) would keep
+    // the daemon from ending while the main thread waits here for it: each such wait ends first,
+    // the request answered as if refused.
+    requestThreads_.abandonAll();
     MHD_stop_daemon(daemon);
     PZ_LOG(kLogClass, "stop", "port {}", boundPort_);
 }

@@ -18,7 +18,10 @@
 // through a visitor's browser.
 //
 // Configure before start() (the settings are read by the serving threads while running); start,
-// stop and the getters are thread-safe. stop() waits for the requests being served and closes every
+// stop and the getters are thread-safe. stop() first ends every wait of a request for the main
+// thread or for a person (the serving threads are abandoned: performOnMain answers them false at
+// once, a question they asked is dismissed unanswered), so that it may be called on the main thread
+// while a request waits for it; then it waits for the requests being served and closes every
 // connection (their objects are destroyed before it returns). Nothing here logs a request's target,
 // its query or its headers.
 #pragma once
@@ -29,6 +32,7 @@
 #include <string>
 
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Thread.h"
 #include "platform/http/HTTPConnection.h"
 
 namespace platform::http {
@@ -118,6 +122,8 @@ private:
     void* daemon_ = nullptr;
     uint16_t boundPort_ = 0;
     std::unique_ptr<ServiceAnnouncer> announcer_;
+    // The threads serving requests, adopted as each first serves one; stop() abandons them.
+    platform::AdoptedThreads requestThreads_;
 
     // Addresses of this machine, refreshed when a Host is not among them (at most once a second).
     mutable std::mutex hostsMutex_;

@@ -94,6 +94,11 @@ public:
 
     // ---- Changes ----
 
+    // Whether a person is there to answer the deletion question (the program runs with a console;
+    // the default). Without one a deletion is refused at once, as "Don't Allow" refuses it, and the
+    // log says so the first time. Process-wide.
+    static void setCanAskUser(bool canAsk);
+
     // Runs `changes` to fill a request and applies it all in one transaction; false (with the
     // reason in `error`) when anything of it could not be done, and then nothing changed.
     bool performChangesAndWait(const std::function<void(ChangeRequest&)>& changes, Error* error = nullptr);

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <system_error>
@@ -74,7 +75,22 @@ bool PhotoLibrary::performChangesAndWait(const std::function<void(ChangeRequest&
     return apply(request, true, error);
 }
 
+namespace {
+std::atomic<bool> gCanAskUser{true};
+std::atomic<bool> gToldNobodyAsked{false};
+}  // namespace
+
+void PhotoLibrary::setCanAskUser(bool canAsk) { gCanAskUser = canAsk; }
+
 bool PhotoLibrary::confirmDeletion(size_t count, bool videosOnly, bool picturesOnly) {
+    if (!gCanAskUser) {
+        // Nobody could ever answer: a question left open would hold its caller for good.
+        if (!gToldNobodyAsked.exchange(true))
+            PZ_LOG_WARN(kLogClass, __func__,
+                        "deletions from the photo library are refused (\"Don't Allow\"): "
+                        "no console to ask");
+        return false;
+    }
     std::string app = "this application";
     if (auto name = Bundle::main().objectForInfoDictionaryKey("CFBundleDisplayName").stringValue();
         name && !name->empty())

@@ -249,7 +249,7 @@ TEST(AppDelegateEndToEnd, BackgroundStopsSharingAndForegroundResumesItOnlyWhenIt
             << "the screen takes no touch meanwhile";
         EXPECT_NE(transcriptAfter(r.output, "foreground").find(address), std::string::npos) << r.output;
         EXPECT_EQ(count(r.errors, "WiFiShare:startHttpServer"), 2u) << r.errors;
-        EXPECT_EQ(count(r.errors, "WiFiShare:stopHttpServer"), 1u) << r.errors;
+        EXPECT_EQ(count(r.errors, "WiFiShare:stopHttpServer"), 2u) << "the background, and the end" << r.errors;
         EXPECT_FALSE(fs::exists(platform::Container::temporary() / "wifishare"));
     }
     {

@@ -1,7 +1,7 @@
 // HTTPServerTest.cpp — the embedded server on a loopback port: static files with ranges, HEAD and
-// keep-alive, bodies of shared parts, the hooks in their order, the Host and Origin checks, and
+// keep-alive, bodies of shared parts, the hooks in their order, the Host and Origin checks,
 // robustness against garbage, huge heads, lying lengths, many idle connections and a reader that
-// does not read.
+// does not read, and a stop that ends a request's wait for the main thread.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -14,10 +14,14 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "HttpTestClient.h"
+#include "TestTime.h"
+#include "platform/foundation/JobOwner.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/http/HTTPServer.h"
 
 namespace fs = std::filesystem;
@@ -359,4 +363,60 @@ TEST(HTTPServerLifecycle, StartTwiceStopTwiceAndAPortInUseIsAnError) {
     HTTPServer c;
     c.setListenAddress("not an address");
     EXPECT_FALSE(c.start());
+}
+
+namespace {
+// Answers every request with what the main thread made of a task it was asked to run, waiting.
+class WaitsForMainConnection : public HTTPConnection {
+public:
+    struct Record {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool asked = false;
+        std::optional<bool> answered;
+        std::atomic<bool> ran{false};
+    };
+    explicit WaitsForMainConnection(Record* record) : record_(record) {}
+    std::shared_ptr<HTTPResponse> httpResponseForMethod(const std::string&, const std::string&) override {
+        {
+            std::lock_guard lock(record_->mutex);
+            record_->asked = true;
+        }
+        record_->changed.notify_all();
+        const bool answered = platform::performOnMain([this] { record_->ran = true; }, true);
+        {
+            std::lock_guard lock(record_->mutex);
+            record_->answered = answered;
+        }
+        record_->changed.notify_all();
+        return HTTPDataResponse::create(answered ? "ran" : "refused");
+    }
+
+private:
+    Record* record_;
+};
+}  // namespace
+
+TEST(HTTPServerLifecycle, StopEndsARequestsWaitForTheMainThreadBeforeWaitingForTheRequest) {
+    WaitsForMainConnection::Record record;
+    HTTPServer server;
+    server.setListenAddress("127.0.0.1");
+    server.setConnectionFactory([&record] { return std::make_shared<WaitsForMainConnection>(&record); });
+    ASSERT_TRUE(server.start());
+    platform::JobOwner jobs("test");
+    jobs.start([port = server.port()] { HttpTestClient("127.0.0.1", port).get("/"); }, "client");
+    {
+        std::unique_lock lock(record.mutex);
+        ASSERT_TRUE(record.changed.wait_for(lock, std::chrono::duration<double>(testSeconds(30)),
+                                            [&] { return record.asked; }));
+    }
+    // The main thread (here, busy) does not serve the request's task while the server stops.
+    auto stopping = jobs.start([&server] { server.stop(); }, "stop");
+    const bool stopped = stopping->waitUntilFinished(testSeconds(30));
+    EXPECT_TRUE(stopped) << "the stop waited for a request that waited for the main thread";
+    if (!stopped) platform::RunLoop::main().runUntil([&] { return stopping->isFinished(); }, testSeconds(60));
+    jobs.endJobs();
+    std::lock_guard lock(record.mutex);
+    EXPECT_EQ(record.answered, std::optional<bool>(false)) << "the request's wait was refused";
+    EXPECT_FALSE(record.ran) << "the task was never run for it";
 }

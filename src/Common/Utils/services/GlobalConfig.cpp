@@ -25,9 +25,13 @@ std::shared_ptr<IApplicationDelegate> GlobalConfig::app() const {
     return app_;
 }
 
+// The value replaced goes after the lock is given back: its end may wait for threads (the share
+// server's) that ask this object meanwhile.
 void GlobalConfig::setApp(std::shared_ptr<IApplicationDelegate> app) {
-    std::lock_guard lock(mutex_);
-    app_ = std::move(app);
+    {
+        std::lock_guard lock(mutex_);
+        app_.swap(app);
+    }
 }
 
 std::shared_ptr<IShareServer> GlobalConfig::httpServer() const {
@@ -36,8 +40,10 @@ std::shared_ptr<IShareServer> GlobalConfig::httpServer() const {
 }
 
 void GlobalConfig::setHttpServer(std::shared_ptr<IShareServer> server) {
-    std::lock_guard lock(mutex_);
-    httpServer_ = std::move(server);
+    {
+        std::lock_guard lock(mutex_);
+        httpServer_.swap(server);
+    }
 }
 
 bool GlobalConfig::isExtractAllSupportedArchive() const {
