@@ -13,6 +13,7 @@
 #include "MediaFixtures.h"
 #include "TestContainer.h"
 #include "TestFiles.h"
+#include "TestPaths.h"
 #include "platform/foundation/Container.h"
 
 namespace fs = std::filesystem;

@@ -24,6 +24,7 @@
 #include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "MediaFixtures.h"
 #include "TestContainer.h"
+#include "TestPaths.h"
 #include "platform/foundation/UserDefaults.h"
 
 // (The media libraries' caches are ignored once for this program, in ConsoleAsTypedEndToEndTest.cpp.)

@@ -6,6 +6,7 @@
 #include <fstream>
 #include "Common/Utils/media/ThumbnailCache.h"
 
+#include "TestTime.h"
 #include "platform/foundation/NotificationCenter.h"
 
 PZ_LSAN_IGNORE_MEDIA_LIBRARY_CACHES()
@@ -174,7 +175,10 @@ TEST_F(ViewerTest, DoubleTapZoomsInWithTheFullPictureAndBackOut) {
     EXPECT_EQ(p->zoomScale(), min);
     ASSERT_TRUE(doubleTapPicture());
     EXPECT_DOUBLE_EQ(p->zoomScale(), min * 2);
-    EXPECT_TRUE(driver.runUntil([&] { return p->isOriginal(); }, 10)) << "the full picture replaces the preview";
+    // Decoding a large picture under a loaded machine takes many seconds: the deadline only catches a
+    // picture that never comes.
+    EXPECT_TRUE(driver.runUntil([&] { return p->isOriginal(); }, testSeconds(60)))
+        << "the full picture replaces the preview";
     auto full = p->imageView()->image().image;
     ASSERT_TRUE(full);
     EXPECT_EQ(full->pixelWidth(), 3000);
@@ -192,7 +196,7 @@ TEST_F(ViewerTest, TheFullPictureIsShrunkToWhatTheZoomCanShow) {
     open({ImageViewerItem::file(docs + "/huge.jpg")}, 0);
     auto p = page();
     ASSERT_TRUE(doubleTapPicture());
-    ASSERT_TRUE(driver.runUntil([&] { return p->isOriginal(); }, 30));
+    ASSERT_TRUE(driver.runUntil([&] { return p->isOriginal(); }, testSeconds(90)));
     auto full = p->imageView()->image().image;
     const auto screen = ThumbnailCache::getFullScreenSize();
     const double cap = std::max(screen.width, screen.height) * ImageScrollView::kOriginalScreenFactor;

@@ -28,6 +28,7 @@
 #include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "MediaFixtures.h"
 #include "TestContainer.h"
+#include "TestPaths.h"
 #include "TestTime.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
@@ -122,8 +123,8 @@ struct SharePage : ::testing::Test {
         if (app == 0) {
             const std::string listen = "127.0.0.1:" + std::to_string(port);
             const std::string home = container.home().string();
-            ::execl(PZ_APP_PATH, PZ_APP_PATH, "--no-console", "--listen", listen.c_str(), "--home", home.c_str(),
-                    static_cast<char*>(nullptr));
+            ::execl(PZ_APP_EXECUTABLE, PZ_APP_EXECUTABLE, "--no-console", "--listen", listen.c_str(), "--home",
+                    home.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(testSeconds(60));

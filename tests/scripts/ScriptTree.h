@@ -12,6 +12,7 @@
 #include <string>
 
 #include "TestContainer.h"
+#include "TestPaths.h"
 
 struct ScriptRun {
     int status = -1;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ScriptTree.h"
+#include "TestPaths.h"
 
 namespace {
 

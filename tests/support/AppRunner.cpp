@@ -17,6 +17,7 @@
 #include <fstream>
 #include <thread>
 
+#include "TestPaths.h"
 #include "TestTime.h"
 #include "platform/photos/PhotoLibrary.h"
 

@@ -10,6 +10,7 @@
 #include "../ArchiveFixtures.h"
 #include "Common/Utils/files/IActionProgress.h"
 #include "TestContainer.h"
+#include "TestPaths.h"
 #include "archive/core/ParallelDeflate.h"
 #include "archive/core/UZipArchive.h"
 #include "archive/core/ZipEntry.h"

@@ -16,6 +16,7 @@
 #include "Common/Utils/resources/USupportFile.h"
 #include "Common/Utils/ui/ControlUtil.h"
 #include "TestContainer.h"
+#include "TestPaths.h"
 #include "platform/foundation/Device.h"
 
 namespace fs = std::filesystem;
