@@ -79,7 +79,7 @@ int ResetLockCommand::run(std::istream& in, std::ostream& out, std::ostream& err
         out << "The damaged key file is now " << aside.string() << ".\n";
     }
     PZ_LOG(kLogClass, __func__, "lockPassword={} autoLogin={} damagedKey={}", lockPassword, autoLogin, damagedKey);
-    out << "The lock is reset: the application opens without a lock password; set a new one in Preferences, "
+    out << "The lock is reset: the application opens without a lock password; set a new one in Settings, "
            "Authentication."
         << std::endl;
     return 0;

@@ -39,6 +39,7 @@
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/UserDefaults.h"
@@ -173,6 +174,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "photozelto: --script %s: %s\n", options.script->c_str(),
                          folder ? "a folder, not a file of commands"
                                 : (scriptFd < 0 ? std::strerror(errno) : "not a regular file"));
+            std::fputs(ProgramOptions::usage().c_str(), stderr);
             if (scriptFd >= 0) ::close(scriptFd);
             return 2;
         }
@@ -234,6 +236,20 @@ int main(int argc, char** argv) {
     answerPhotoAccess(options);
     // The library's deletion question, too, has nobody to answer it without a console.
     platform::photos::PhotoLibrary::setCanAskUser(options.console);
+    // Where the page is: without the console (or on a port the system picked) nothing else says it
+    // but the Sharing tab. Said once, when the share server first serves.
+    bool sharingSaid = false;
+    const auto sharingToken = platform::NotificationCenter::defaultCenter().addObserver(
+        WiFiShare::kFileShareChangeNotification, [&sharingSaid](const platform::Notification&) {
+            auto config = GlobalConfig::shared();
+            auto server = config ? std::dynamic_pointer_cast<WiFiShare>(config->httpServer()) : nullptr;
+            if (sharingSaid || !server || !server->isRunning()) return;
+            const std::string url = server->addressURL();
+            if (url.empty()) return;
+            sharingSaid = true;
+            std::fprintf(stderr, "Sharing at %s\n", url.c_str());
+            std::fflush(stderr);
+        });
     auto& app = platform::ui::Application::shared();
     app.setDelegate(makeApplicationDelegate());
     app.finishLaunching();
@@ -265,6 +281,7 @@ int main(int argc, char** argv) {
     // Every job ends through its owner while what it uses is still there (the delegate ends its own
     // and stops the share server, then every other owner's jobs end); the last net only names a
     // job that still runs.
+    platform::NotificationCenter::defaultCenter().removeObserver(sharingToken);
     app.terminate();
     platform::JobOwner::endEveryOwnersJobs();
     platform::Thread::cancelAllAndWait(5.0);

@@ -50,9 +50,9 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 }
 
 // The lines of the fenced block that follows the mark.
-std::vector<std::string> exampleLines(const std::string& readme) {
+std::vector<std::string> exampleLines(const std::string& readme, const std::string& markText) {
     std::vector<std::string> lines;
-    const size_t mark = readme.find(kExampleMark);
+    const size_t mark = readme.find(markText);
     if (mark == std::string::npos) return lines;
     const size_t open = readme.find("```", mark);
     const size_t start = readme.find('\n', open) + 1;
@@ -105,41 +105,36 @@ std::vector<std::string> words(const std::string& text) {
     for (std::string w; in >> w;) out.push_back(w);
     return out;
 }
-}  // namespace
 
-TEST(ReadmeExample, TheWorkedExampleRunsAsShown) {
-    const std::string readme = readFile(fs::path(PZ_SOURCE_DIR) / "README.md");
-    const auto steps = stepsOf(exampleLines(readme));
-    ASSERT_GE(steps.size(), 4u) << "the README has its worked example after " << kExampleMark;
-
-    TestContainer c;
-    const fs::path home = c.home() / "pz";
-    const fs::path pictures = c.home() / "holiday";
-    fs::create_directories(pictures);
-    for (auto name : {"IMG_1.jpg", "IMG_2.jpg", "IMG_3.jpg"})
-        ASSERT_TRUE(fixtures::writeQuadrantPicture((pictures / name).string(), 64, 48));
+// Runs a transcript of the README (`lines`) as a new user would, on the container `home`, with the README's
+// picture folder at `pictures`: each `$` line (the program with its options, or `ls`) is run, the `>`
+// lines after it typed into its console, and every line shown after a command must be in what was
+// written after it. Answers the number of commands run.
+size_t runTranscript(const std::vector<std::string>& lines, const fs::path& home, const fs::path& pictures) {
+    const auto steps = stepsOf(lines);
+    EXPECT_GE(steps.size(), 1u) << "the README has the transcript";
     auto local = [&](std::string text) {
         return replaced(replaced(text, kReadmeHome, home.string()), kReadmePictures, pictures.string());
     };
-
     size_t commands = 0;
     for (size_t i = 0; i < steps.size(); ++i) {
         const Step& step = steps[i];
-        ASSERT_TRUE(step.command.starts_with("$ ")) << "a console command outside a session: " << step.command;
+        EXPECT_TRUE(step.command.starts_with("$ ")) << "a console command outside a session: " << step.command;
+        if (!step.command.starts_with("$ ")) return commands;
         auto args = words(local(step.command.substr(2)));
         std::string output;
         std::vector<Step> typed;
         while (i + 1 < steps.size() && steps[i + 1].command.starts_with("> ")) typed.push_back(steps[++i]);
         if (args.front() == "ls") {
-            ASSERT_EQ(args.size(), 2u) << step.command;
+            EXPECT_EQ(args.size(), 2u) << step.command;
             std::vector<std::string> names;
-            for (const auto& entry : fs::directory_iterator(args[1]))
+            for (const auto& entry : fs::directory_iterator(args.back()))
                 if (!entry.path().filename().string().starts_with("."))
                     names.push_back(entry.path().filename().string());
             std::sort(names.begin(), names.end());
             for (const auto& n : names) output += n + "\n";
         } else {
-            ASSERT_EQ(args.front(), kProgram) << "the README runs the program or ls: " << step.command;
+            EXPECT_EQ(args.front(), kProgram) << "the README runs the program or ls: " << step.command;
             args.erase(args.begin());
             // Typed at the console, as on a terminal: the program writes each line back after its
             // prompt, as the terminal shows what is typed.
@@ -147,7 +142,7 @@ TEST(ReadmeExample, TheWorkedExampleRunsAsShown) {
             for (const auto& t : typed) o.input += t.command.substr(2) + "\n";
             o.photoAccessAnswered = false;
             AppRun r = runAppWith(args, o);
-            ASSERT_FALSE(r.timedOut) << step.command << "\n" << r.output << r.errors;
+            EXPECT_FALSE(r.timedOut) << step.command << "\n" << r.output << r.errors;
             EXPECT_EQ(r.exitCode, 0) << step.command << "\n" << r.output << r.errors;
             output = r.output;
         }
@@ -161,8 +156,11 @@ TEST(ReadmeExample, TheWorkedExampleRunsAsShown) {
         size_t from = 0;
         for (const auto& t : typed) {
             ++commands;
+            // A password typed into a password field is echoed as dots: such a step shows nothing.
+            if (t.shown.empty()) continue;
             from = output.find(t.command + "\n", from);
-            ASSERT_NE(from, std::string::npos) << t.command << " was not read\n" << output;
+            EXPECT_NE(from, std::string::npos) << t.command << " was not read\n" << output;
+            if (from == std::string::npos) return commands;
             const std::string after = transcriptAfter(output, t.command.substr(2), from);
             std::vector<std::string> shown;
             for (const auto& line : t.shown) shown.push_back(local(line));
@@ -170,7 +168,22 @@ TEST(ReadmeExample, TheWorkedExampleRunsAsShown) {
             from += 1;
         }
     }
-    EXPECT_GE(commands, 8u);
+    return commands;
+}
+
+// The first session's pictures ("Put a few pictures in a folder"), then the session itself.
+void runFirstSession(const std::string& readme, const fs::path& home, const fs::path& pictures) {
+    fs::create_directories(pictures);
+    for (auto name : {"IMG_1.jpg", "IMG_2.jpg", "IMG_3.jpg"})
+        ASSERT_TRUE(fixtures::writeQuadrantPicture((pictures / name).string(), 64, 48));
+    EXPECT_GE(runTranscript(exampleLines(readme, kExampleMark), home, pictures), 8u);
+}
+}  // namespace
+
+TEST(ReadmeExample, TheWorkedExampleRunsAsShown) {
+    const std::string readme = readFile(fs::path(PZ_SOURCE_DIR) / "README.md");
+    TestContainer c;
+    runFirstSession(readme, c.home() / "pz", c.home() / "holiday");
 }
 
 namespace {
@@ -192,20 +205,40 @@ std::string sectionOf(const std::string& readme, const std::string& heading) {
     return out;
 }
 
-// The shell commands of the fenced `sh` blocks in `text` that run `program`, each joined over its
-// continued lines ("\" at a line's end).
-std::vector<std::string> shellCommands(const std::string& text, const std::string& program) {
-    std::vector<std::string> out;
-    for (size_t open = text.find("```sh\n"); open != std::string::npos; open = text.find("```sh\n", open + 1)) {
-        const size_t start = open + 6, close = text.find("\n```", start);
-        if (close == std::string::npos) break;
-        std::istringstream in(text.substr(start, close - start));
-        std::string command;
-        for (std::string line; std::getline(in, line);) {
+// What a section asks to run, in its order: each shell command of its `sh` blocks (joined over
+// continued lines, "\" at a line's end; blank and comment lines left out), and each console session
+// (the `$` and `>` lines of a plain fenced block).
+struct SectionStep {
+    bool console = false;
+    std::string command;             // a shell command
+    std::vector<std::string> lines;  // a console session's transcript
+};
+
+std::vector<SectionStep> sectionSteps(const std::string& section) {
+    std::vector<SectionStep> out;
+    std::istringstream in(section);
+    enum { kText, kShell, kConsole } where = kText;
+    std::string command;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("```")) {
+            if (where != kText) {
+                where = kText;
+            } else if (line == "```sh") {
+                where = kShell;
+            } else {
+                where = kConsole;
+                out.push_back({true, {}, {}});
+            }
+            continue;
+        }
+        if (where == kConsole) {
+            out.back().lines.push_back(line);
+        } else if (where == kShell) {
             const bool continued = line.ends_with("\\");
             command += continued ? line.substr(0, line.size() - 1) : line;
             if (continued) continue;
-            if (command.starts_with(program + " ")) out.push_back(command);
+            const size_t first = command.find_first_not_of(' ');
+            if (first != std::string::npos && command[first] != '#') out.push_back({false, command, {}});
             command.clear();
         }
     }
@@ -272,27 +305,30 @@ std::string answerValue(const std::string& answer, const std::string& key) {
 bool contains(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 }  // namespace
 
-// The share server's curl examples, run as shown (with this run's address) from a folder holding
-// the files they upload, against the program serving an album ".Trip" with a.jpg and the library
-// album "Holiday". Each is checked by what it answers or changes; a new example needs its check.
-TEST(ReadmeExample, TheShareServersCurlExamplesWorkAsShown) {
+// The section on the page's requests, run top to bottom as a new user runs it on the container of
+// the first session (run first, as the README shows it, and nothing else prepared): the server
+// started as shown (on a free port: the test cannot count on 41491 being free) and its address
+// read from what it prints, each shell command run with /bin/sh in the work folder, the console
+// session between them typed in. Each request is checked by what it answers or changes; a new one
+// needs its check.
+TEST(ReadmeExample, ThePagesRequestsRunFromAScriptAsShown) {
     const std::string readme = readFile(fs::path(PZ_SOURCE_DIR) / "README.md");
-    const auto commands = shellCommands(sectionOf(readme, "### Wi-Fi sharing"), "curl");
-    ASSERT_GE(commands.size(), 7u) << "the README shows the share server's requests with curl";
+    const auto steps = sectionSteps(sectionOf(readme, "### The page's requests, from a script"));
+    const size_t requests =
+        std::count_if(steps.begin(), steps.end(), [](const SectionStep& s) { return s.command.starts_with("curl "); });
+    ASSERT_GE(requests, 11u) << "the README shows the page's requests with curl";
     constexpr const char* kShownAddress = "127.0.0.1:41491";
+    constexpr const char* kShownWork = "/tmp/work";
 
     TestContainer c;
-    const fs::path home = c.home() / "pz", work = c.home() / "work", pictures = c.home() / "holiday";
+    const fs::path home = c.home() / "pz", pictures = c.home() / "holiday", work = c.home() / "work";
+    runFirstSession(readme, home, pictures);
+    if (HasFailure()) return;
     const fs::path trip = home / "Documents" / ".Trip";
-    fs::create_directories(trip);
-    fs::create_directories(work);
-    fs::create_directories(pictures);
-    ASSERT_TRUE(fixtures::writeQuadrantPicture((trip / "a.jpg").string(), 64, 48));
-    ASSERT_TRUE(fixtures::writeQuadrantPicture((work / "a.jpg").string(), 32, 24));
-    ASSERT_TRUE(fixtures::writeTestVideo((work / "b.mp4").string(), 64, 48, 2));
-    ASSERT_TRUE(fixtures::writeQuadrantPicture((pictures / "sun.jpg").string(), 40, 30));
-    AppRun imported = runApp({"--home", home.string(), "--import-photos", pictures.string(), "--album", "Holiday"});
-    ASSERT_EQ(imported.exitCode, 0) << imported.output << imported.errors;
+    auto local = [&](std::string text) {
+        return replaced(replaced(replaced(text, kReadmeHome, home.string()), kReadmePictures, pictures.string()),
+                        kShownWork, work.string());
+    };
 
     struct Ran {
         std::string command;
@@ -300,71 +336,132 @@ TEST(ReadmeExample, TheShareServersCurlExamplesWorkAsShown) {
         std::string failure;  // what its check found wrong; "" when right
     };
     std::vector<Ran> ran;
-    std::string address;
-    AppRunOptions options;
-    options.script =
-        "tab Sharing\nwait for \"http://127.0.0.1:\" 120\nwait for \"the README's requests have run\" 600\n";
-    options.signalWhen = "> wait for \"the README's requests have run\"";
-    options.signal = SIGTERM;
-    options.timeoutSeconds = 300;
-    options.whileRunning = [&](const std::string& output, const std::string&) {
-        // The address the Sharing tab shows.
-        const size_t at = output.find("\"http://127.0.0.1:");
-        if (at == std::string::npos) return;
-        address = output.substr(at + 8, output.find('"', at + 1) - at - 8);
-        for (const auto& shown : commands) {
-            const std::string command = replaced(shown, kShownAddress, address);
-            Ran r{shown, runShell(work, command), {}};
-            auto expect = [&r](bool ok, const std::string& what) {
-                if (!ok && r.failure.empty()) r.failure = what;
-            };
-            const std::string& out = r.shell.output;
-            if (contains(command, "/?type=list'")) {
-                expect(
-                    contains(out, "'name':'.Trip'") && contains(out, "'name':'Holiday'") && contains(out, "'docitems'"),
-                    "the root lists the album, the library album and the local documents");
-            } else if (contains(command, "/Holiday?type=list&isSystem=1'")) {
-                expect(contains(out, "'name':'sun'"), "the library album lists its picture");
-            } else if (contains(command, "type=downloadtemp")) {
-                expect(readFile(work / "a.jpg") == readFile(trip / "a.jpg"),
-                       "the album's a.jpg is downloaded as a.jpg");
-            } else if (contains(command, "X-File-Name: a%20b.jpg")) {
-                expect(readFile(trip / "a b.jpg") == readFile(work / "a.jpg"), "the upload lands as \"a b.jpg\"");
-            } else if (contains(command, "-F 'f=@a.jpg'")) {
-                expect(readFile(trip / "a 2.jpg") == readFile(work / "a.jpg") &&
-                           readFile(trip / "b.mp4") == readFile(work / "b.mp4"),
-                       "both files land, a.jpg under a free name");
-            } else if (contains(command, "type=zip&guid=me")) {
-                expect(contains(out, "'guid':'me'"), "the zip job is taken for the browser \"me\"");
-            } else if (contains(command, "type=status&guid=me")) {
-                // As the README says: asked again until the job has finished, then its zip fetched. Each
-                // ask is a whole request from a new curl, which paces the asking; the deadline only ends
-                // a job that never finishes.
-                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-                while (answerValue(r.shell.output, "isFinished") != "1" && r.shell.status == 0 &&
-                       std::chrono::steady_clock::now() < until)
-                    r.shell = runShell(work, command);
-                const std::string path = answerValue(r.shell.output, "path");
-                expect(answerValue(r.shell.output, "isFinished") == "1" && !path.empty(),
-                       "the status says the job finished, with the zip's path");
-                Shell zip = runShell(work, "curl -sS -o selection.zip " +
-                                               shellQuoted("http://" + address + path + "?type=supportfile&guid=me"));
-                const std::string bytes = readFile(work / "selection.zip");
-                expect(zip.status == 0 && bytes.starts_with("PK") && contains(bytes, "a.jpg") &&
-                           contains(bytes, "Holiday/sun.jpg"),
-                       "the path fetched with ?type=supportfile&guid=me is the zip of the selection");
-            } else {
-                expect(false, "no check for this example here: add one");
-            }
-            expect(r.shell.status == 0, "curl failed");
-            ran.push_back(std::move(r));
+    std::string prelude;  // the shell variables set so far (`B=...`), for the commands after them
+    size_t servers = 0;
+    for (size_t i = 0; i < steps.size();) {
+        if (steps[i].console) {
+            runTranscript(steps[i].lines, home, pictures);
+            ++i;
+            continue;
         }
-    };
-    AppRun app = runAppWith({"--home", home.string()}, options);
-    ASSERT_FALSE(app.timedOut) << app.output << app.errors;
-    EXPECT_EQ(app.exitCode, 0) << app.output << app.errors;
-    ASSERT_FALSE(address.empty()) << "the Sharing tab shows the address\n" << app.output;
-    EXPECT_EQ(ran.size(), commands.size());
+        const std::string command = local(steps[i].command);
+        if (!command.starts_with(std::string(kProgram) + " ")) {
+            Shell r = runShell(c.home(), command);
+            EXPECT_EQ(r.status, 0) << steps[i].command << "\n" << r.output;
+            ++i;
+            continue;
+        }
+        // The server, in the background ("&") until `kill %1`: the commands up to the next console
+        // session or server run while it serves.
+        auto args = words(command.substr(0, command.find(" #")));
+        ASSERT_EQ(args.back(), "&") << steps[i].command;
+        args.pop_back();
+        args.erase(args.begin());
+        const auto listen = std::find(args.begin(), args.end(), "--listen");
+        ASSERT_TRUE(listen != args.end() && listen + 1 != args.end() && *(listen + 1) == "127.0.0.1")
+            << "the server listens on this machine only: " << steps[i].command;
+        *(listen + 1) = "127.0.0.1:0";
+        EXPECT_NE(std::find(args.begin(), args.end(), "--no-console"), args.end()) << steps[i].command;
+        std::vector<std::string> session;
+        for (++i; i < steps.size() && !steps[i].console && !steps[i].command.starts_with(kProgram); ++i)
+            session.push_back(steps[i].command);
+        ++servers;
+
+        std::string address;
+        AppRunOptions options;
+        options.signalWhenLogged = "Sharing at http://127.0.0.1:";
+        options.signal = SIGTERM;
+        options.timeoutSeconds = 300;
+        options.whileRunning = [&](const std::string&, const std::string& errors) {
+            // The address the program prints when its server first serves.
+            const size_t at = errors.find("Sharing at http://");
+            address = errors.substr(at + 18, errors.find('\n', at) - at - 18);
+            for (const auto& shown : session) {
+                const std::string line = replaced(local(shown), kShownAddress, address);
+                const size_t equals = line.find('=');
+                if (equals != std::string::npos && line.find_first_of(" '\"") > equals) {
+                    // A variable for the commands after it, set once as a shell session sets it.
+                    const std::string name = line.substr(0, equals);
+                    const Shell value = runShell(work, prelude + line + "\nprintf %s \"$" + name + "\"");
+                    EXPECT_TRUE(value.status == 0 && !value.output.empty()) << shown << "\n" << value.output;
+                    prelude += name + "=" + shellQuoted(value.output) + "\n";
+                    continue;
+                }
+                Ran r{shown, runShell(work, prelude + line), {}};
+                auto expect = [&r](bool ok, const std::string& what) {
+                    if (!ok && r.failure.empty()) r.failure = what;
+                };
+                const std::string& out = r.shell.output;
+                if (contains(line, "/?type=list'")) {
+                    expect(contains(out, "'name':'Holiday'") && contains(out, "'docitems'"),
+                           "the root lists the library album and the local documents");
+                } else if (contains(line, "/Holiday?type=list&isSystem=1'")) {
+                    expect(contains(out, "'name':'IMG_1'"), "the library album lists its pictures");
+                } else if (contains(line, "-d 'name0=Trip'")) {
+                    expect(fs::is_directory(trip) && contains(out, "'name':'.Trip'"), "the album .Trip is made");
+                } else if (contains(line, "X-File-Name: a%20b.jpg")) {
+                    expect(readFile(trip / "a b.jpg") == readFile(pictures / "IMG_1.jpg"),
+                           "the upload lands as \"a b.jpg\"");
+                } else if (contains(line, "-F 'f=@")) {
+                    expect(readFile(trip / "IMG_2.jpg") == readFile(pictures / "IMG_2.jpg") &&
+                               readFile(trip / "IMG_3.jpg") == readFile(pictures / "IMG_3.jpg"),
+                           "both files land");
+                } else if (contains(line, "type=downloadtemp")) {
+                    expect(readFile(work / "a b.jpg") == readFile(pictures / "IMG_1.jpg"),
+                           "the uploaded \"a b.jpg\" is downloaded");
+                } else if (contains(line, "type=zip&guid=me")) {
+                    expect(contains(out, "'guid':'me'"), "the zip job is taken for the browser \"me\"");
+                } else if (contains(line, "type=status&guid=me")) {
+                    // As the README says: asked again until the job has finished, then its zip fetched.
+                    // Each ask is a whole request from a new curl, which paces the asking; the deadline
+                    // only ends a job that never finishes.
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+                    while (answerValue(r.shell.output, "isFinished") != "1" && r.shell.status == 0 &&
+                           std::chrono::steady_clock::now() < until)
+                        r.shell = runShell(work, line);
+                    const std::string path = answerValue(r.shell.output, "path");
+                    expect(answerValue(r.shell.output, "isFinished") == "1" && !path.empty(),
+                           "the status says the job finished, with the zip's path");
+                    Shell zip =
+                        runShell(work, "curl -fsS -o selection.zip " +
+                                           shellQuoted("http://" + address + path + "?type=supportfile&guid=me"));
+                    const std::string bytes = readFile(work / "selection.zip");
+                    expect(zip.status == 0 && bytes.starts_with("PK") && contains(bytes, "IMG_2.jpg") &&
+                               contains(bytes, "Holiday/IMG_1.jpg"),
+                           "the path fetched with ?type=supportfile&guid=me is the zip of the selection");
+                } else if (contains(line, "/?type=list&guid=$B&password=sesame")) {
+                    // Without the password, as the README says, nothing is listed.
+                    const Shell without = runShell(work, "curl -s " + shellQuoted("http://" + address + "/?type=list"));
+                    expect(contains(without.output, "'isSame':0") && !contains(without.output, "'name':'.Trip'"),
+                           "without the sharing password nothing is listed");
+                    expect(contains(out, "'isSame':1") && contains(out, "'name':'.Trip'"),
+                           "the sharing password opens the root");
+                } else if (contains(line, "/.Trip?type=list&guid=$B&password=trip")) {
+                    expect(contains(out, "'isSame':1") && contains(out, "'name':'a b'"),
+                           "the album's password opens the album");
+                } else if (contains(line, "/.Trip?type=list&guid=$B\"")) {
+                    const Shell other = runShell(
+                        work, "curl -s " + shellQuoted("http://" + address + "/.Trip?type=list&guid=someone-else"));
+                    expect(contains(other.output, "'isSame':0"), "another browser still needs the passwords");
+                    expect(contains(out, "'isSame':1") && contains(out, "'name':'a b'"),
+                           "the browser that gave the passwords lists the album again without them");
+                } else {
+                    expect(false, "no check for this example here: add one");
+                }
+                expect(r.shell.status == 0, "the command failed");
+                ran.push_back(std::move(r));
+            }
+        };
+        AppRun app = runAppWith(args, options);
+        ASSERT_FALSE(app.timedOut) << app.output << app.errors;
+        EXPECT_EQ(app.exitCode, 0) << app.output << app.errors;
+        ASSERT_FALSE(address.empty()) << "the program says where its page is\n" << app.errors;
+        EXPECT_EQ(app.errors.find("Sharing at ", app.errors.find("Sharing at ") + 1), std::string::npos)
+            << "said once\n"
+            << app.errors;
+    }
+    EXPECT_EQ(servers, 2u) << "the server is started, then started again after the passwords are set";
+    EXPECT_EQ(ran.size(), requests);
     for (const auto& r : ran)
         EXPECT_EQ(r.failure, "") << r.command << "\nstatus " << r.shell.status << ":\n" << r.shell.output;
 }
@@ -455,11 +552,12 @@ TEST(ReadmeExample, TheConsoleTableNamesTheConsolesCommands) {
         EXPECT_NE(std::find(shown.begin(), shown.end(), w), shown.end()) << "the README's table lacks " << w;
 }
 
-// The other make targets and scripts the README names exist; `make bench` is only looked at (its
-// recipe names scripts of the tree), never run here.
+// The other make targets and scripts the README and the page for developers name exist; `make bench` is only looked at
+// (its recipe names scripts of the tree), never run here.
 TEST(ReadmeExample, TheMakeTargetsAndScriptsItNamesExist) {
     const fs::path source(PZ_SOURCE_DIR);
-    const std::string readme = readFile(source / "README.md");
+    // The README names the two commands; the page for developers names the rest.
+    const std::string readme = readFile(source / "README.md") + readFile(source / "docs" / "DEVELOPING.md");
     std::vector<std::string> targets;
     for (size_t at = readme.find("`make "); at != std::string::npos; at = readme.find("`make ", at + 1)) {
         const auto form = words(readme.substr(at + 1, readme.find('`', at + 1) - at - 1));
