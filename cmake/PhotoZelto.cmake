@@ -33,9 +33,10 @@ endfunction()
 # pz_add_test_suite(NAME DIR [SLOW FILTER] [DEPS ...]): one GoogleTest program of every .cpp under
 # tests/DIR, each test registered with CTest on its own so that tests run in separate processes.
 # A test stops after 120 s; those the GoogleTest filter SLOW names (a real browser driving the
-# running program, which a loaded machine slows most) after 300 s, and they run one at a time,
-# counted as two processors: each is a browser and a program, and several at once would load the
-# machine beyond what the other tests' fixed budgets allow.
+# running program, which a loaded machine slows most: three times as long at a load of six per
+# core as on a quiet machine) after 600 s, each of their own waits ending far sooner on what never
+# comes. They run one at a time, counted as two processors: each is a browser and a program, and
+# several at once would load the machine beyond what the other tests' fixed budgets allow.
 # A program named in PZ_THREAD_TEST_SUITES (tests/CMakeLists.txt) has its tests labelled "threads",
 # the set `make test-tsan` runs; its browser tests are left out of that set.
 # Under a sanitizer every test runs several times slower, and its time limit grows with it
@@ -62,7 +63,7 @@ function(pz_add_test_suite name dir)
     set(scale ${PZ_TEST_TIME_SCALE})
   endif()
   math(EXPR timeout "120 * ${scale}")
-  math(EXPR slow_timeout "300 * ${scale}")
+  math(EXPR slow_timeout "600 * ${scale}")
   set(props TIMEOUT ${timeout})
   if(name IN_LIST PZ_THREAD_TEST_SUITES)
     list(APPEND props LABELS threads)

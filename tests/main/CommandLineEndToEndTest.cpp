@@ -39,9 +39,11 @@ TEST(CommandLineEndToEnd, BadCommandLinesExitWith2AndHelpWith0) {
     const std::string home = c.home().string();
     const std::string folder = fixtures::writePictures(c.home() / "src", 1).string();
     std::ofstream(c.home() / "commands.txt") << "quit\n";
+    // A bad command line is named with the usage; a folder to import that is not there is not one.
     const struct {
         std::vector<std::string> args;
         const char* error;
+        bool usage = true;
     } cases[] = {
         {{"--home", ""}, "photozelto: --home needs a value (DIR)\n"},
         {{"--home", home, "--album", "Trip"}, "photozelto: --album goes only with --import-photos\n"},
@@ -51,13 +53,16 @@ TEST(CommandLineEndToEnd, BadCommandLinesExitWith2AndHelpWith0) {
         {{"--home", home, "--script", (c.home() / "missing.txt").string()}, "No such file or directory"},
         {{"--home", home, "--import-photos", folder, "--album", "   "},
          "photozelto: --album needs a name that is not only blanks\n"},
-        {{"--home", home, "--import-photos", (c.home() / "missing").string()}, "is not a folder"},
+        {{"--home", home, "--import-photos", (c.home() / "missing").string()}, "is not a folder", false},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.error);
         AppRun r = runApp(tc.args);
         EXPECT_EQ(r.exitCode, 2) << r.output << r.errors;
         EXPECT_NE(r.errors.find(tc.error), std::string::npos) << r.errors;
+        if (tc.usage) {
+            EXPECT_NE(r.errors.find("usage: photozelto"), std::string::npos) << r.errors;
+        }
         EXPECT_EQ(r.output.find("running in"), std::string::npos) << "the application does not start";
     }
     for (const char* help : {"-h", "--help"}) {
