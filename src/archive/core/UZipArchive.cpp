@@ -229,21 +229,27 @@ bool UZipArchive::readDirectory(std::vector<Record>* records, bool decodeNames) 
 void UZipArchive::detectorEncoding() {
     std::vector<Record> records;
     if (!readDirectory(&records, false)) return;
+    std::vector<std::string> names;
     for (const Record& r : records) {
         if (encodingData_.size() > kEncodingDataLimit) break;
         if (r.utf8) continue;  // known to be UTF-8: nothing to detect
         size_t n = r.rawName.find('\0');
-        appendDataToEncodingData(r.rawName.data(), n == std::string::npos ? r.rawName.size() : n);
+        names.push_back(r.rawName.substr(0, n));
+        appendDataToEncodingData(names.back().data(), names.back().size());
     }
-    if (!isDetectionConfident(encodingData_)) {
-        // Names without the UTF-8 flag are in the DOS code page unless they are plainly something
-        // else: the zip format's own default, and what archivers of Western-language systems write.
-        encodingData_.clear();
-        encodingName_ = kDosCodePage;
-        encoding_ = EncodingUtil::convertStringToNSStringEncoding(std::string(kDosCodePage));
-        return;
+    // Names without the UTF-8 flag are in a DOS code page unless they are plainly something else:
+    // the zip format's own default, and what archivers of DOS and Windows systems write, each in
+    // the code page of its system's language. A page also wins over a detected charset that reads
+    // the names worse: a few letters of a DOS name pass for a far-eastern charset with confidence.
+    const bool confident = isDetectionConfident(encodingData_);
+    if (confident) convertDetectorEncoding();
+    encodingData_.clear();
+    int64_t dosOddities = 0;
+    std::string dosPage = DetectorCharacter::dosCodePageOf(names, &dosOddities);
+    if (!confident || dosOddities < DetectorCharacter::nameOddities(names, encoding_).value_or(INT64_MAX)) {
+        encodingName_ = dosPage;
+        encoding_ = EncodingUtil::convertStringToNSStringEncoding(encodingName_);
     }
-    convertDetectorEncoding();
 }
 
 bool UZipArchive::isDetectionConfident(const std::vector<uint8_t>& names) {

@@ -72,9 +72,8 @@ public:
         bool needsLibArchive() const { return encrypted || zip64 || (method != 0 && method != 8); }
     };
 
-    // The code page of names without the UTF-8 flag that detection does not recognise with
-    // confidence, and the detector's confidence (0 to 100) that counts.
-    static constexpr const char* kDosCodePage = "IBM437";
+    // The detector's confidence (0 to 100) that counts: names without the UTF-8 flag that it does
+    // not recognise with this much are read in the DOS code page that reads them best.
     static constexpr int kConfidentDetection = 20;
     // Whether the detector recognises the gathered name bytes as a charset of their own (a CJK or
     // Cyrillic one, UTF-8), rather than DOS code page bytes it takes for a Western one.

@@ -1,20 +1,22 @@
 // The archives in the built program, driven by a console script: an archive in Documents is
 // extracted beside itself, opened in the archive browser, browsed into a folder, extracted whole from
-// there, and a file is zipped.
+// there, and a file is zipped; archives whose names carry no charset list and extract in the one they
+// were written in.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "AppRunner.h"
+#include "Common/Utils/text/EncodingUtil.h"
 #include "TestContainer.h"
 #include "TestFiles.h"
+#include "ZipFixtures.h"
 #include "archive/core/ZipBase.h"
 #include "platform/foundation/Container.h"
+#include "platform/graphics/Image.h"
 
 namespace fs = std::filesystem;
-
-namespace {}  // namespace
 
 TEST(ArchiveConsoleEndToEnd, AnArchiveInAFolderIsExtractedBrowsedAndAFileZipped) {
     TestContainer c;
@@ -60,4 +62,45 @@ TEST(ArchiveConsoleEndToEnd, AnArchiveInAFolderIsExtractedBrowsedAndAFileZipped)
               std::string::npos)
         << "the zip went to the root of Documents, not into the folder shown\n"
         << r.output;
+}
+
+TEST(ArchiveConsoleEndToEnd, NamesWithoutACharsetListAndExtractInTheCodePageTheyWereWrittenIn) {
+    TestContainer c;
+    const fs::path docs = platform::Container::documents();
+    fs::create_directories(docs);
+    const auto png = platform::Image::filled(8, 8, platform::Color{0, 0, 1, 1}).pngData();
+    // One picture per archive, its name in the charset of a system that writes zips without the
+    // UTF-8 flag: the DOS code pages of Western, Western-European, Central-European and Russian
+    // systems, and the far-eastern charsets. Short names: the detector sees little of each.
+    const struct {
+        const char* charset;
+        const char* name;
+    } cases[] = {
+        {"IBM437", "Größe"},           {"IBM850", "Informação"},  {"IBM852", "Łódź"},
+        {"IBM866", "Документы"},       {"IBM866", "Новая папка"}, {"GBK", "中文文件名"},
+        {"Shift_JIS", "日本語の写真"}, {"EUC-KR", "한국어사진"},  {"Big5", "繁體中文相片"},
+    };
+    std::string script = "tap 3.1\nwait idle\n";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        auto raw = EncodingUtil::encode(std::string(cases[i].name) + ".png",
+                                        EncodingUtil::convertStringToNSStringEncoding(std::string(cases[i].charset)));
+        ASSERT_TRUE(raw) << cases[i].charset;
+        const std::string zip = "names" + std::to_string(i) + ".zip";
+        ASSERT_TRUE(fixtures::writeStoredZip(
+            (docs / zip).string(), {{std::string(raw->begin(), raw->end()), std::string(png.begin(), png.end())}}));
+        script += "tap " + zip + "\nalert \"View File\"\nwait idle\ntap Extract\nwait idle\n";
+    }
+    AppRun r = runApp({"--home", c.home().string()}, script, 120);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors << r.output;
+
+    size_t at = 0;
+    for (const auto& [charset, name] : cases) {
+        const std::string file = std::string(name) + ".png";
+        // The archive browser lists the name as written; the extraction into the default album keeps it.
+        at = r.output.find("> alert \"View File\"", at + 1);
+        const std::string listed = transcriptAfter(r.output, "alert \"View File\"", at);
+        EXPECT_NE(listed.find("\"" + file + "\""), std::string::npos) << charset << "\n" << listed;
+        EXPECT_TRUE(fs::is_regular_file(docs / ".Default Album" / file)) << charset;
+    }
 }

@@ -1,10 +1,13 @@
 #include "Common/Utils/text/DetectorCharacter.h"
 
 #include <fcntl.h>
+#include <unicode/uchar.h>
 #include <unicode/ucsdet.h>
+#include <unicode/uscript.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -51,6 +54,40 @@ std::optional<std::vector<std::string>> detect(const uint8_t* bytes, size_t leng
         if (name) names.emplace_back(name);
     }
     return names;
+}
+
+// A letter as names hold them: the micro sign and the ordinal indicators count as letters to
+// Unicode but stand where a DOS code page is misread.
+bool isNameLetter(char32_t c) { return u_isalpha(UChar32(c)) && c != U'\u00B5' && c != U'\u00AA' && c != U'\u00BA'; }
+
+// The scripts whose letters never meet inside a word; other letters (Han, kana, Hangul) mix freely.
+bool isAlphabetScript(UScriptCode script) {
+    return script == USCRIPT_LATIN || script == USCRIPT_GREEK || script == USCRIPT_CYRILLIC;
+}
+
+int64_t oddities(std::string_view text) {
+    int64_t odd = 0;
+    char32_t previous = 0;
+    bool previousLetter = false;
+    for (size_t i = 0; i < text.size();) {
+        const auto decoded = platform::Utf::decodeUtf8(text, i);
+        i += decoded.length;
+        const auto c = UChar32(decoded.valid ? decoded.codePoint : U'\uFFFD');
+        const bool letter = isNameLetter(char32_t(c));
+        // "№" is at home in names of the code pages that have it.
+        if (c >= 0x80 && !letter && !u_isdigit(c) && !u_isUWhiteSpace(c) && c != 0x2116) ++odd;
+        if (letter && previousLetter && (c >= 0x80 || previous >= 0x80)) {
+            UErrorCode status = U_ZERO_ERROR;
+            const UScriptCode a = uscript_getScript(UChar32(previous), &status);
+            const UScriptCode b = uscript_getScript(c, &status);
+            if (U_SUCCESS(status) && isAlphabetScript(a) && isAlphabetScript(b) &&
+                (a != b || (u_islower(UChar32(previous)) && u_isupper(c))))
+                ++odd;
+        }
+        previous = char32_t(c);
+        previousLetter = letter;
+    }
+    return odd;
 }
 
 std::vector<std::string> orUTF8(std::optional<std::vector<std::string>> names) {
@@ -216,6 +253,32 @@ std::optional<std::u16string> DetectorCharacter::detectorTextWithFilePath(const 
         }
     }
     return std::nullopt;
+}
+
+std::optional<int64_t> DetectorCharacter::nameOddities(const std::vector<std::string>& names, uint64_t encoding) {
+    int64_t odd = 0;
+    for (const std::string& name : names) {
+        auto text = EncodingUtil::decode(reinterpret_cast<const uint8_t*>(name.data()), name.size(), encoding);
+        if (!text) return std::nullopt;
+        odd += oddities(*text);
+    }
+    return odd;
+}
+
+std::string DetectorCharacter::dosCodePageOf(const std::vector<std::string>& names, int64_t* oddities) {
+    // In order of preference: a later page is taken only when it reads strictly better.
+    static constexpr const char* kPages[] = {"IBM437", "IBM850", "IBM852", "IBM866"};
+    std::string best = kPages[0];
+    int64_t least = INT64_MAX;
+    for (const char* page : kPages) {
+        const auto odd = nameOddities(names, EncodingUtil::convertStringToNSStringEncoding(std::string(page)));
+        if (odd && *odd < least) {
+            best = page;
+            least = *odd;
+        }
+    }
+    if (oddities) *oddities = least;
+    return best;
 }
 
 std::optional<std::string> DetectorCharacter::detectorForCChar(const char* bytes, size_t length) {

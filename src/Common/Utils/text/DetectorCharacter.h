@@ -46,6 +46,17 @@ public:
     static std::optional<std::u16string> detectorTextWithData(const std::vector<uint8_t>& data,
                                                               std::string& outEncoding);
     static std::optional<std::u16string> detectorTextWithFilePath(const std::string& path, std::string& outEncoding);
+    // How oddly the names (raw bytes, each without its terminating NUL) read in `encoding`: a point
+    // for each character above ASCII that is neither a letter, a digit nor a space (box drawing,
+    // block elements, fractions, signs), and one for each two neighbouring Latin, Greek or Cyrillic
+    // letters, either above ASCII, that no word holds side by side: two scripts, or a capital right
+    // after a small letter. None when a name does not decode in it.
+    static std::optional<int64_t> nameOddities(const std::vector<std::string>& names, uint64_t encoding);
+    // The DOS code page of names written without a charset of their own (zip entry names): the one
+    // of IBM437, IBM850, IBM852 and IBM866 whose reading of the names is the least odd. IBM437, the
+    // zip format's own default, is kept wherever it reads as well as another. `oddities` receives
+    // the count of the page answered.
+    static std::string dosCodePageOf(const std::vector<std::string>& names, int64_t* oddities = nullptr);
     // Name bytes (not necessarily terminated): detection and decoding of the bytes up to the first
     // NUL, never past `length`.
     static std::optional<std::string> detectorForCChar(const char* bytes, size_t length);
