@@ -1,5 +1,7 @@
 #include "photolibrary/AddFolderController.h"
 
+#include <cerrno>
+
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
@@ -162,6 +164,17 @@ void AddFolderController::textFieldCellDidBeginEditing(ui::TextFieldCell&, const
 
 // ---- Saving ----
 
+std::string AddFolderController::albumNotMadeText(const platform::Error& error) {
+    // The name is taken, or the real reason: a name too long for the file system, a full disk.
+    if (error.domain != platform::Error::kPOSIXDomain || error.code == EEXIST)
+        return FileBundleLocalizedString("PhotoAlbumExists");
+    if (error.code == ENAMETOOLONG) return FileBundleLocalizedString("NameTooLong");
+    if (error.code == ENOSPC || error.code == EDQUOT) return FileBundleLocalizedString("NoFreeSpace");
+    if (error.code == EINVAL) return FileBundleLocalizedString("NameNotValid");
+    const std::string why = error.localizedDescription();
+    return why.empty() ? FileBundleLocalizedString("Failed") : why;
+}
+
 void AddFolderController::saveCategory() {
     std::string name = trimBlanks(txtField_ ? txtField_->text() : std::string());
     name = FileUtil::getFileName(name);
@@ -193,8 +206,9 @@ void AddFolderController::saveCategory() {
             cancelAct();
             return;
         }
-        if (delegate->createFolder(name, password)) cancelAct();
-        else MessageUtil::alertMsg(FileBundleLocalizedString("PhotoAlbumExists"));
+        platform::Error error;
+        if (delegate->createFolder(name, password, &error)) cancelAct();
+        else MessageUtil::alertMsg(albumNotMadeText(error));
         return;
     }
     std::string newName = name;

@@ -59,6 +59,8 @@ public:
     std::string className() const override { return "AddFolderController"; }
 
 private:
+    // The message for an album that was not made.
+    static std::string albumNotMadeText(const platform::Error& error);
     void configureCell(platform::ui::TextFieldCell& cell, const platform::ui::IndexPath& ip);
     std::shared_ptr<platform::ui::TextField> fieldAt(const platform::ui::IndexPath& ip) const;
 

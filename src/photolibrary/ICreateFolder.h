@@ -4,12 +4,15 @@
 #pragma once
 #include <string>
 
+#include "platform/foundation/Error.h"
+
 class ICreateFolder {
 public:
     virtual ~ICreateFolder() = default;
     // Makes the album `name` (locked with `password` unless it is empty); false when an item of
-    // that name exists or the folder cannot be made.
-    virtual bool createFolder(const std::string& name, const std::string& password) = 0;
+    // that name exists (`error` EEXIST) or the folder cannot be made (`error` says why).
+    virtual bool createFolder(const std::string& name, const std::string& password,
+                              platform::Error* error = nullptr) = 0;
     // Renames the item `oldName` of the screen's folder to `newName` and, for a folder, sets its
     // password ("" clears it). False when it did not happen; `failureKey` then names the message
     // the form shows (by default the name is taken: "FileExists"); "" when the screen has already

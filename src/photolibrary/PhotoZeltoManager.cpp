@@ -677,18 +677,21 @@ void PhotoZeltoManager::openRenameController(const std::vector<std::string>& pat
     presentScreen(form, false, true);
 }
 
-bool PhotoZeltoManager::createFolder(const std::string& typed, const std::string& password) {
-    if (checkItemName(typed)) return false;
+bool PhotoZeltoManager::createFolder(const std::string& typed, const std::string& password, platform::Error* error) {
     const std::string folder = fullFolderPath();
+    if (checkItemName(typed)) return platform::setError(error, platform::Error::posix(EINVAL, typed));
     std::string name = typed;
-    if (platform::FileStatus::exists(folder + "/" + name)) return false;
+    if (platform::FileStatus::exists(folder + "/" + name))
+        return platform::setError(error, platform::Error::posix(EEXIST, folder + "/" + name));
     if (folderpath().empty()) name = PhotoZeltoUtils::getDocumentAlbumName(name);
     const std::string path = folder + "/" + name;
-    if (checkItemName(name) || platform::FileStatus::exists(path)) return false;
+    if (checkItemName(name)) return platform::setError(error, platform::Error::posix(EINVAL, path));
+    if (platform::FileStatus::exists(path)) return platform::setError(error, platform::Error::posix(EEXIST, path));
     std::error_code ec;
     if (!fs::create_directory(path, ec) || ec) {
         PZ_LOG_WARN(kLogClass, __func__, "cannot make {} ({})", path, ec.message());
-        return false;
+        // A folder made by another hand meanwhile is taken; anything else is said as it is.
+        return platform::setError(error, platform::Error::posix(ec ? ec.value() : EEXIST, path));
     }
     FileManagerUtil::saveFilePassword(path, password);
     // A cache left by an earlier album of that name is not this album's.

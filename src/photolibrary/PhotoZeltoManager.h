@@ -89,7 +89,7 @@ public:
     // ---- The album form ----
     void addFolder() override;
     void openRenameController(const std::vector<std::string>& paths) override;
-    bool createFolder(const std::string& name, const std::string& password) override;
+    bool createFolder(const std::string& name, const std::string& password, platform::Error* error = nullptr) override;
     using PhotoFileManagerController::createFolder;
     bool renameFile(const std::string& newName, const std::string& oldName, const std::string& password, bool isDir,
                     std::string* failureKey) override;

@@ -151,3 +151,26 @@ TEST(AlbumListEndToEnd, ADeviceAlbumOpensShowsAPictureZipsASelectionAndCopiesItI
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (auto name : {"IMG_0.jpg", "IMG_1.jpg", "IMG_2.jpg"}) EXPECT_NE(bytes.find(name), std::string::npos) << name;
 }
+
+TEST(AlbumListEndToEnd, ANewAlbumThatCannotBeMadeSaysWhyAndATakenNameSaysItIsTaken) {
+    TestContainer c;
+    const fs::path docs = platform::Container::documents();
+    fs::create_directories(docs / ".Trip");
+    // Longer than any name the file system takes.
+    const std::string tooLong(300, 'a');
+    const std::string script = "tap NewFolder.png\ntype " + tooLong +
+                               "\ntap Done\nalert OK\ntap Cancel\n"
+                               "tap NewFolder.png\ntype Trip\ntap Done\nalert OK\ntap Cancel\n";
+    AppRun r = runApp({"--home", c.home().string()}, script);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors << r.output;
+
+    const std::string refused = transcriptAfter(r.output, "tap Done");
+    EXPECT_NE(refused.find("\"This name is too long.\""), std::string::npos) << refused;
+    EXPECT_EQ(refused.find("already exists"), std::string::npos) << refused;
+    const std::string taken = transcriptAfter(r.output, "tap Done", r.output.find("> type Trip"));
+    EXPECT_NE(taken.find("\"An album with this name already exists.\""), std::string::npos) << taken;
+    std::vector<std::string> made;
+    for (const auto& e : fs::directory_iterator(docs)) made.push_back(e.path().filename().string());
+    EXPECT_EQ(made, std::vector<std::string>{".Trip"});
+}
