@@ -105,11 +105,11 @@ std::vector<std::string> rootArchives() {
     return names;
 }
 
-// `name` with its extension lower-cased.
+// `name` with its extension lower-cased; a backslash in it stays a character of the name.
 std::string withLoweredExtension(const std::string& name) {
-    const std::string ext = FileUtil::getFileExtension(name);
+    const std::string ext = PathText::nameExtension(name);
     if (ext.empty()) return name;
-    return FileUtil::getFileNameNoExtension(name) + "." + platform::Ascii::lowered(ext);
+    return PathText::nameNoExtension(name) + "." + platform::Ascii::lowered(ext);
 }
 
 }  // namespace

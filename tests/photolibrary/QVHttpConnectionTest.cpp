@@ -279,6 +279,41 @@ TEST_F(PhotoShare, UploadsLandByKindAndPlace) {
     EXPECT_EQ(filesBelow(staging), 0u);
 }
 
+TEST_F(PhotoShare, UploadNamesAreKeptAsSentAndATakenLongNameGetsAFreeNameThatFits) {
+    fs::create_directories(docs / ".Trip");
+    const std::string picture = readFile(src / "sun.jpg");
+    const std::string target = "/.Trip?type=upload&guid=" + std::string(kGuid);
+    // The longest name a file may have: 251 bytes before ".jpg"; its free name is shortened to fit.
+    const std::string longStem(251, 'a');
+    const std::string longFree = std::string(255 - 6, 'a') + " 2.jpg";
+    const struct {
+        bool multipart;
+        std::string sent;
+        std::string stored;
+    } cases[] = {
+        // A backslash is a character of a name a client sends raw...
+        {false, "back\\slash.jpg", "back\\slash.jpg"},
+        {false, "back\\slash.jpg", "back\\slash 2.jpg"},
+        // ...while a browser's file name is the last part of a Windows path.
+        {true, "C:\\Users\\me\\win.jpg", "win.jpg"},
+        {false, longStem + ".jpg", longStem + ".jpg"},
+        {false, longStem + ".jpg", longFree},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent);
+        const auto reply = c.multipart
+                               ? post(target,
+                                      "--M\r\nContent-Disposition: form-data; name=\"f\"; filename=\"" + c.sent +
+                                          "\"\r\nContent-Type: image/jpeg\r\n\r\n" + picture + "\r\n--M--\r\n",
+                                      {{"Content-Type", "multipart/form-data; boundary=M"}})
+                               : post(target, picture, {{"Ajaxupload", "1"}, {"X-File-Name", enc(c.sent)}});
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(sha256(readFile(docs / ".Trip" / c.stored)), sha256(picture));
+    }
+    EXPECT_EQ(namesIn(docs / ".Trip").size(), std::size(cases));
+    EXPECT_EQ(filesBelow(staging), 0u);
+}
+
 TEST_F(PhotoShare, UploadsNoListingWouldShowAreRefusedBeforeAnythingIsWritten) {
     fs::create_directories(docs / ".Trip" / "Day 1");
     const std::string picture = readFile(src / "sun.jpg");

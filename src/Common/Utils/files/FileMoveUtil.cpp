@@ -14,6 +14,7 @@
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/RunningFileJobs.h"
+#include "Common/Utils/text/PathText.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileDescriptor.h"
@@ -159,10 +160,11 @@ std::string FileMoveUtil::moveItemToFreeName(const std::string& path, const std:
     }
     // Each round picks the first free name now; losing it to a newcomer means the next round.
     for (int round = 0; round < 100; ++round) {
-        std::string target = FileUtil::isDirectoryFileType(path)
-                                 ? FileUtil::getCreateFolderName(folder, name)
-                                 : FileUtil::getCreateFileName(folder, FileUtil::getFileNameNoExtension(name),
-                                                               FileUtil::getFileExtension(name));
+        // `name` is one name: a backslash in it is a character of it.
+        std::string target =
+            FileUtil::isDirectoryFileType(path)
+                ? FileUtil::getCreateFolderName(folder, name)
+                : FileUtil::getCreateFileName(folder, PathText::nameNoExtension(name), PathText::nameExtension(name));
         if (target.empty()) break;
         platform::Error e;
         if (moveItem(path, target, &e)) return target;

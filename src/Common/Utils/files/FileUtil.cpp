@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,7 @@
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
+#include "platform/foundation/Utf.h"
 namespace fs = std::filesystem;
 using namespace fileutil_internal;
 
@@ -59,6 +61,14 @@ std::vector<std::string> components(const std::string& path) {
 std::string stripTrailingSlashes(std::string s) {
     while (s.size() > 1 && s.back() == '/') s.pop_back();
     return s;
+}
+
+// `stem` followed by a blank, `n` and `tail`, the stem shortened (never inside a character) where
+// the whole would pass the file system's limit on a name: the free name of a long name is a name.
+std::string numberedName(const std::string& stem, uint64_t n, const std::string& tail) {
+    const std::string suffix = " " + std::to_string(n) + tail;
+    if (stem.size() + suffix.size() <= NAME_MAX || suffix.size() >= NAME_MAX) return stem + suffix;
+    return platform::Utf::truncateUtf8(stem, NAME_MAX - suffix.size()) + suffix;
 }
 }  // namespace
 
@@ -181,7 +191,7 @@ std::string FileUtil::getCreateFileName(const std::string& folder, const std::st
         own = "." + ownExt;
     }
     for (uint64_t n = 2;; ++n) {
-        candidate = join(folder, stem + " " + std::to_string(n) + own + tail);
+        candidate = join(folder, numberedName(stem, n, own + tail));
         if (!lexists(candidate)) return candidate;
     }
 }
@@ -210,7 +220,7 @@ std::string FileUtil::getCreateFolderName(const std::string& folder, const std::
     const std::string stem = ext.empty() ? filename : getFileNameNoExtension(filename);
     const std::string tail = ext.empty() ? std::string() : "." + ext;
     for (uint64_t n = 2;; ++n) {
-        candidate = join(folder, stem + " " + std::to_string(n) + tail);
+        candidate = join(folder, numberedName(stem, n, tail));
         if (!lexists(candidate)) return candidate;
     }
 }

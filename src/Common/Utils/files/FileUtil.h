@@ -100,7 +100,9 @@ public:
     // ".", "..", containing "/" or NUL): the caller reports that.
 
     // name.extension, then "name 2.extension", "name 3.extension", ...; a name that carries its own
-    // extension keeps it before the given one ("archive.tar"+"gz" -> "archive 2.tar.gz").
+    // extension keeps it before the given one ("archive.tar"+"gz" -> "archive 2.tar.gz"). Where a
+    // numbered name would pass the file system's 255 bytes, its stem is shortened to fit (this and
+    // the folder form).
     static std::string getCreateFileName(const std::string& folder, const std::string& filename,
                                          const std::string& extension);
     // The same free name, taken at once: an empty file is created there exclusively, so that two

@@ -18,12 +18,13 @@ std::string_view lastComponent(const std::string& path) {
     return std::string_view(path.data() + start, end - start);
 }
 
-std::string_view extensionOf(const std::string& path) {
-    const std::string_view name = lastComponent(path);
+std::string_view extensionOfName(std::string_view name) {
     const size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return {};
     return name.substr(dot + 1);
 }
+
+std::string_view extensionOf(const std::string& path) { return extensionOfName(lastComponent(path)); }
 }  // namespace
 
 std::string PathText::fileName(const std::string& path) { return std::string(lastComponent(path)); }
@@ -35,6 +36,13 @@ std::string PathText::fileNameNoExtension(const std::string& path) {
     std::string ext = fileExtension(name);
     if (ext.empty()) return name;
     return name.substr(0, name.size() - ext.size() - 1);
+}
+
+std::string PathText::nameExtension(const std::string& name) { return std::string(extensionOfName(name)); }
+
+std::string PathText::nameNoExtension(const std::string& name) {
+    const size_t ext = extensionOfName(name).size();
+    return ext ? name.substr(0, name.size() - ext - 1) : name;
 }
 
 std::string PathText::lowerExtension(const std::string& path) { return platform::Ascii::lowered(extensionOf(path)); }

@@ -15,6 +15,10 @@ public:
     // The extension of the last component, case kept; "" when it has none (a leading dot starts no
     // extension: ".profile" has none).
     static std::string fileExtension(const std::string& path);
+    // The extension and the rest of one name, every character of it its own, a backslash too (the
+    // helpers above read a backslash as "/"): what a file is named by a client that may hold one.
+    static std::string nameExtension(const std::string& name);
+    static std::string nameNoExtension(const std::string& name);
     // The same extension with its ASCII letters lower-cased, as extension tables hold them.
     static std::string lowerExtension(const std::string& path);
     // `text` without the slashes at its start and end ("/a/b/" -> "a/b", "///" -> "").
