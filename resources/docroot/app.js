@@ -641,7 +641,7 @@ function zipDone() {
 
 async function pollZip(statusURL) {
   let answer;
-  try { answer = parseNotation(await (await fetch(statusURL)).text()); } catch (e) { zipDone(); message(e.message); return; }
+  try { answer = await request(statusURL); } catch (e) { zipDone(); message(e.message); return; }
   const percent = answer.totalSize ? Math.min(100, Math.round(answer.currentSize * 100 / answer.totalSize)) : 0;
   document.getElementById('zipprogress').value = percent;
   document.getElementById('zipstatus').textContent = (answer.status || '').trim() || 'Preparing the zip\u2026';

@@ -2,9 +2,10 @@
 """What the Wi-Fi sharing page tells its user, in headless Chromium: the display names in its
 path, a message that goes once the next action succeeds, a folder name of blanks refused, a file
 of a type the place does not take refused before a byte is sent (in the device's own words), an
-empty file uploaded, finished upload rows that go, a zip whose status ends, the local documents
-listed once in list view, and the wait the device asks for after too many wrong passwords. Any
-error in the browser's console that a step did not ask for fails it.
+empty file uploaded, finished upload rows that go, a zip whose status ends (and one whose status
+cannot be fetched: the device cannot be reached), the local documents listed once in list view,
+and the wait the device asks for after too many wrong passwords. Any error in the browser's
+console that a step did not ask for fails it.
 
 usage: share_page_messages.py URL FIXTURES DOWNLOADS SCREENSHOT
 
@@ -91,6 +92,22 @@ page.check(status[0] and "Loading" not in status[1] and status[2] == 100, "the z
 page.wait_for("the zip's download", lambda: [n for n in os.listdir(DOWNLOADS) if n.endswith(".zip")] and
               not [n for n in os.listdir(DOWNLOADS) if n.endswith(".crdownload")])
 page.console_clean("the zip")
+
+# ---- The device goes out of reach while it zips: the page says so in its own words ----
+driver.execute_cdp_cmd("Network.enable", {})
+driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": ["*type=status*"]})
+if not page.tile("it's #1?%").find_element(By.CSS_SELECTOR, "input[type=checkbox]").is_selected():
+    page.choose("it's #1?%")
+page.find("zip").click()
+page.wait_for("the zip's status to fail", lambda: page.message() != "" and
+              page.js("return document.getElementById('zipbox').hidden"))
+page.check(page.message() == "The device cannot be reached. Is it still on the same network?",
+           "with the device out of reach the page says %r" % page.message())
+driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": []})
+# The browser may or may not log the blocked requests; nothing else may show.
+unexpected = [e["message"] for e in driver.get_log("browser")
+              if e.get("level") == "SEVERE" and "ERR_BLOCKED_BY_CLIENT" not in e["message"]]
+page.check(not unexpected, "errors in the browser's console with the device out of reach: %s" % unexpected)
 
 # ---- The local documents in list view: one list with one header ----
 page.find("view").click()
