@@ -17,19 +17,26 @@ int PhotoImportCommand::run(const std::string& folder, const std::string& album,
         err << "photozelto: the photo library cannot be opened\n";
         return 1;
     }
+    using Outcome = platform::photos::PhotoLibrary::ImportOutcome;
     int signal = 0;
     auto result = library->importFolder(
         folder, album,
-        [&out](const std::string& file, bool ok) { out << (ok ? "imported " : "refused  ") << file << std::endl; },
+        [&out](const std::string& file, Outcome outcome) {
+            out << (outcome == Outcome::Imported  ? "imported "
+                    : outcome == Outcome::Skipped ? "skipped  "
+                                                  : "refused  ")
+                << file << std::endl;
+        },
         [&] {
             if (stopSignal) signal = stopSignal();
             return signal != 0;
         });
     out << result.imported << " imported, " << result.failed << " refused";
+    if (result.skipped) out << ", " << result.skipped << " skipped as imported before";
     if (!album.empty()) out << " into the album " << album;
     if (result.stopped)
-        out << "; stopped with " << (result.total - result.imported - result.failed) << " of " << result.total
-            << " not imported";
+        out << "; stopped with " << (result.total - result.imported - result.failed - result.skipped) << " of "
+            << result.total << " not imported";
     out << std::endl;
     if (result.stopped) return 128 + signal;
     return result.failed == 0 ? 0 : 1;

@@ -1,5 +1,6 @@
 // PhotoImportCommand.h — the --import-photos command: fills the device photo library of the open
 // container with the pictures and videos below a folder, writing one line per file and a summary.
+// Run again on the folder (after a stop or not), it skips the files imported before.
 #pragma once
 #include <functional>
 #include <ostream>

@@ -18,6 +18,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
+#include "platform/photos/PhotoLibrary.h"
 
 namespace fs = std::filesystem;
 
@@ -120,6 +121,45 @@ TEST(CommandLineEndToEnd, AStopSignalEndsThePhotoImportBetweenFilesWithThePartia
                   std::string::npos)
             << r.output;
     }
+}
+
+TEST(CommandLineEndToEnd, ThePhotoImportRunAgainAfterStopsImportsEachFileOnce) {
+    TestContainer c;
+    const int total = 60;
+    const fs::path src = fixtures::writePictures(c.home() / "src", total);
+    const std::vector<std::string> args = {"--home", c.home().string(), "--import-photos", src.string()};
+    // Two runs stopped once a file is imported (one that ends first is no harm), then one to the
+    // end: each file once.
+    size_t before = 0;
+    for (int stop = 0; stop < 2; ++stop) {
+        AppRunOptions options;
+        options.signalWhen = "imported ";
+        options.signal = SIGINT;
+        AppRun r = runAppWith(args, options);
+        EXPECT_TRUE(r.exitCode == 128 + SIGINT || r.exitCode == 0) << r.output << r.errors;
+        EXPECT_EQ(count(r.output, "skipped  /"), before) << r.output;
+        before += count(r.output, "imported /");
+    }
+    EXPECT_GE(before, 2u);
+    AppRun full = runApp(args);
+    ASSERT_EQ(full.exitCode, 0) << full.output << full.errors;
+    const size_t imported = count(full.output, "imported /");
+    EXPECT_EQ(count(full.output, "skipped  /"), before) << full.output;
+    EXPECT_EQ(before + imported, size_t(total));
+    EXPECT_NE(full.output.find(std::to_string(imported) + " imported, 0 refused, " + std::to_string(before) +
+                               " skipped as imported before\n"),
+              std::string::npos)
+        << full.output;
+    // Once more: nothing new.
+    AppRun again = runApp(args);
+    ASSERT_EQ(again.exitCode, 0) << again.output << again.errors;
+    EXPECT_NE(again.output.find("0 imported, 0 refused, 60 skipped as imported before\n"), std::string::npos)
+        << again.output;
+
+    auto library = platform::photos::PhotoLibrary::shared();
+    ASSERT_TRUE(library);
+    library->setAuthorizationStatus(platform::photos::AuthorizationStatus::Authorized);
+    EXPECT_EQ(library->fetchAssets().size(), size_t(total));
 }
 
 TEST(CommandLineEndToEnd, ASecondLaunchOnAContainerInUseIsRefusedNamingItWhileTheImportRunsBeside) {

@@ -13,10 +13,12 @@
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/foundation/Error.h"
@@ -108,20 +110,25 @@ public:
     struct ImportResult {
         size_t imported = 0;
         size_t failed = 0;
+        size_t skipped = 0;           // imported before: the library holds an asset of that source
         size_t total = 0;             // the pictures and videos found
         bool stopped = false;         // asked to stop before every file was done
         std::string albumIdentifier;  // "" without an album
     };
+    enum class ImportOutcome { Imported, Refused, Skipped };
+    using ImportProgress = std::function<void(const std::string& file, ImportOutcome outcome)>;
     // Imports every picture and video below `folder` (by name, at every depth), one change per
     // file, into the album titled `albumName` (made when missing; none when empty). Needs no
-    // authorization: the owner fills the device. `progress` hears of each file with its outcome;
+    // authorization: the owner fills the device. A file of the same source as an asset the
+    // library holds (the same name, size and modification time: imported by an earlier run,
+    // stopped or not) is skipped, so that running it again imports each file once; as many files
+    // alike as there are such assets are skipped. `progress` hears of each file with its outcome;
     // `shouldStop`, asked before each file, ends the import there (what was imported stays).
     ImportResult importFolder(const std::string& folder, const std::string& albumName,
-                              const std::function<void(const std::string& file, bool ok)>& progress = {},
-                              const std::function<bool()>& shouldStop = {});
+                              const ImportProgress& progress = {}, const std::function<bool()>& shouldStop = {});
     // The same for the shared library.
     static ImportResult importFolderToShared(const std::string& folder, const std::string& albumName,
-                                             const std::function<void(const std::string&, bool)>& progress = {},
+                                             const ImportProgress& progress = {},
                                              const std::function<bool()>& shouldStop = {});
 
     // ---- Helpers ----
@@ -143,6 +150,12 @@ private:
     void sweepOrphans();
     bool apply(ChangeRequest& request, bool checkAuthorization, Error* error);
     bool confirmDeletion(size_t count, bool videosOnly, bool picturesOnly);
+    // The modification time of a file, in seconds since 1970: the creation date of an asset made
+    // from it. 0 when it cannot be read.
+    static double sourceDate(const std::string& path);
+    // How many assets the library holds of each source: stored name, size and creation date.
+    using Source = std::tuple<std::string, uint64_t, double>;
+    std::map<Source, size_t> importedSources() const;
     std::string metaValue(const std::string& key) const;
     void setMetaValue(const std::string& key, const std::string& value);
 

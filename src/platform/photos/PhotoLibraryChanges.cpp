@@ -48,12 +48,6 @@ bool writeFileDurably(const fs::path& path, const std::vector<uint8_t>* data, co
     return in && file.writeFrom(in) && file.commit();
 }
 
-double fileModificationDate(const std::string& path) {
-    const auto st = FileStatus::target(path);
-    if (!st) return 0;
-    return double(st->st_mtim.tv_sec) + double(st->st_mtim.tv_nsec) / 1e9;
-}
-
 // A staged asset: its row and the files it owns (relative to the library folder).
 struct StagedAsset {
     std::string identifier;
@@ -236,7 +230,7 @@ bool PhotoLibrary::apply(ChangeRequest& request, bool checkAuthorization, Error*
                 s.width = int(size->width);
                 s.height = int(size->height);
             }
-            s.creationDate = fileModificationDate(a.sourcePath);
+            s.creationDate = sourceDate(a.sourcePath);
             s.filename = sanitizedFileName(fs::path(a.sourcePath).filename().string());
             s.fileSize = fs::file_size(a.sourcePath, ec);
         }

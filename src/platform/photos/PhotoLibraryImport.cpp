@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Utf.h"
 #include "platform/media/VideoAsset.h"
 #include "platform/photos/PhotoLibraryIndex.h"
@@ -21,8 +22,22 @@ const std::set<std::string>& PhotoLibrary::imageExtensions() { return Image::pic
 
 const std::set<std::string>& PhotoLibrary::videoExtensions() { return VideoAsset::videoExtensions(); }
 
+double PhotoLibrary::sourceDate(const std::string& path) {
+    const auto st = FileStatus::target(path);
+    if (!st) return 0;
+    return double(st->st_mtim.tv_sec) + double(st->st_mtim.tv_nsec) / 1e9;
+}
+
+std::map<PhotoLibrary::Source, size_t> PhotoLibrary::importedSources() const {
+    std::map<Source, size_t> sources;
+    std::lock_guard lock(dbMutex_);
+    SqliteStatement st(db_, "SELECT filename, file_size, creation_date FROM assets");
+    while (st.step()) ++sources[Source{st.text(0), uint64_t(st.integer(1)), st.real(2)}];
+    return sources;
+}
+
 PhotoLibrary::ImportResult PhotoLibrary::importFolder(const std::string& folder, const std::string& albumName,
-                                                      const std::function<void(const std::string&, bool)>& progress,
+                                                      const ImportProgress& progress,
                                                       const std::function<bool()>& shouldStop) {
     ImportResult result;
     std::error_code ec;
@@ -60,10 +75,21 @@ PhotoLibrary::ImportResult PhotoLibrary::importFolder(const std::string& folder,
             result.albumIdentifier = id;
         }
     }
+    // An asset keeps its source's name (made safe), size and modification time: a file that matches
+    // one was imported before, by an earlier run that ended or was stopped.
+    auto held = importedSources();
     for (const auto& file : files) {
         if (shouldStop && shouldStop()) {
             result.stopped = true;
             break;
+        }
+        const Source source{sanitizedFileName(file.filename().string()), uint64_t(fs::file_size(file, ec)),
+                            sourceDate(file.string())};
+        if (auto it = held.find(source); it != held.end() && it->second > 0) {
+            --it->second;
+            ++result.skipped;
+            if (progress) progress(file.string(), ImportOutcome::Skipped);
+            continue;
         }
         ChangeRequest one;
         const bool video = videoExtensions().count(extensionOf(file.filename().string())) > 0;
@@ -72,14 +98,14 @@ PhotoLibrary::ImportResult PhotoLibrary::importFolder(const std::string& folder,
         if (!result.albumIdentifier.empty()) one.insertAssets(result.albumIdentifier, {id});
         const bool ok = apply(one, false, nullptr);
         ++(ok ? result.imported : result.failed);
-        if (progress) progress(file.string(), ok);
+        if (progress) progress(file.string(), ok ? ImportOutcome::Imported : ImportOutcome::Refused);
     }
     return result;
 }
 
-PhotoLibrary::ImportResult PhotoLibrary::importFolderToShared(
-    const std::string& folder, const std::string& albumName,
-    const std::function<void(const std::string&, bool)>& progress, const std::function<bool()>& shouldStop) {
+PhotoLibrary::ImportResult PhotoLibrary::importFolderToShared(const std::string& folder, const std::string& albumName,
+                                                              const ImportProgress& progress,
+                                                              const std::function<bool()>& shouldStop) {
     auto lib = shared();
     if (!lib) return {};
     return lib->importFolder(folder, albumName, progress, shouldStop);

@@ -283,7 +283,7 @@ TEST(PhotoLibraryCrashChild, DISABLED_ImportUntilKilled) {
     ASSERT_TRUE(platform::Container::open(home));
     auto lib = PhotoLibrary::shared();
     ASSERT_TRUE(lib);
-    lib->importFolder(src, "Crash", [](const std::string&, bool) {
+    lib->importFolder(src, "Crash", [](const std::string&, PhotoLibrary::ImportOutcome) {
         std::fputs("+\n", stdout);
         std::fflush(stdout);
     });
