@@ -233,9 +233,11 @@ void UZipArchive::detectorEncoding() {
     for (const Record& r : records) {
         if (encodingData_.size() > kEncodingDataLimit) break;
         if (r.utf8) continue;  // known to be UTF-8: nothing to detect
-        size_t n = r.rawName.find('\0');
-        names.push_back(r.rawName.substr(0, n));
-        appendDataToEncodingData(names.back().data(), names.back().size());
+        const std::string name = r.rawName.substr(0, r.rawName.find('\0'));
+        appendDataToEncodingData(name.data(), name.size());
+        // Plain ASCII reads the same in every charset the names may be in: nothing to weigh.
+        if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            names.push_back(name);
     }
     // Names without the UTF-8 flag are in a DOS code page unless they are plainly something else:
     // the zip format's own default, and what archivers of DOS and Windows systems write, each in
