@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <vips/vips8>
-// After vips8: it leans on the types that one brings.
-#include <vips/vector.h>
+#include <dlfcn.h>
 
+#include <orc/orc.h>
+#include <vips/vips8>
+
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <thread>
@@ -175,29 +177,63 @@ TEST(ImageThumbnail, FillCutsAtTheCentreAndFitNeverEnlarges) {
     EXPECT_TRUE(near(k.br, kWhite));
 }
 
-// The album grid makes thumbnails on several workers at once. liborc 0.4.33 frees the code of a
-// program without its lock, and libvips makes and frees one for every resize of an 8-bit picture,
-// so pictures shrunk on several threads crashed now and then in liborc. The race is too narrow to
-// hit on demand: what is checked is that resizing runs none of that code, and that thumbnails
-// made side by side come out whole.
-TEST(ImageThumbnail, ThumbnailsMadeOnSeveralThreadsRunNoGeneratedCode) {
+// The album grid makes thumbnails on several workers at once. libvips compiles a small program with
+// liborc for each vertical reduction of an 8-bit picture and frees it with its pipeline, and liborc
+// 0.4.33 takes a program's memory back without its lock: a free while another thread compiled
+// corrupted liborc's list of code blocks, and the process crashed now and then. The race itself is
+// too narrow to hit on demand, so this program watches the two calls (the dynamic linker finds the
+// definitions below before liborc's own): no free may overlap a compile or another free.
+namespace {
+std::atomic<int> orcCompiling{0}, orcFreeing{0}, orcOverlaps{0}, orcCompiles{0};
+}  // namespace
+
+extern "C" OrcCompileResult orc_program_compile(OrcProgram* program) {
+    static const auto real = reinterpret_cast<OrcCompileResult (*)(OrcProgram*)>(dlsym(RTLD_NEXT, __func__));
+    ++orcCompiles;
+    ++orcCompiling;
+    if (orcFreeing.load() > 0) ++orcOverlaps;
+    const OrcCompileResult result = real(program);
+    --orcCompiling;
+    return result;
+}
+
+extern "C" void orc_program_free(OrcProgram* program) {
+    static const auto real = reinterpret_cast<void (*)(OrcProgram*)>(dlsym(RTLD_NEXT, __func__));
+    if (orcFreeing++ > 0 || orcCompiling.load() > 0) ++orcOverlaps;
+    real(program);
+    --orcFreeing;
+}
+
+TEST(ImageThumbnail, PicturesResizedOnSeveralThreadsNeverFreeAProgramWhileOneIsCompiled) {
     TestContainer tc;
-    const std::string picture = (tc.home() / "quadrants.jpg").string();
+    const std::string picture = (tc.home() / "quadrants.jpg").string(), tiny = (tc.home() / "tiny.jpg").string();
     ASSERT_TRUE(fixtures::writeQuadrantPicture(picture, 640, 480));
-    constexpr int kThreads = 4, kEach = 10;
+    ASSERT_TRUE(fixtures::writeQuadrantPicture(tiny, 16, 48));
+    // Opaque: resampled in its own 8 bits, each a compiled program.
+    const Image small = Image::contentsOfFile(tiny);
+    ASSERT_FALSE(small.hasAlpha());
+    const int compilesBefore = orcCompiles.load(), overlapsBefore = orcOverlaps.load();
+    constexpr int kThreads = 8, kEach = 100;
     std::vector<int> whole(kThreads, 0);
     std::vector<std::thread> workers;
     for (int t = 0; t < kThreads; ++t)
         workers.emplace_back([&, t] {
             for (int i = 0; i < kEach; ++i) {
-                const Image thumb = Image::thumbnailOfFile(picture, 150, 150, Image::ThumbnailMode::Fill);
-                const Image drawn = Image::contentsOfFile(picture).drawnInto(75 + i, 60, Rect(0, 0, 75 + i, 60));
-                if (thumb.pixelWidth() == 150 && thumb.pixelHeight() == 150 && drawn.pixelWidth() == 75 + i) ++whole[t];
+                const int h = 8 + (i + t) % 32;
+                const Image drawn = small.drawnInto(8, h, Rect(0, 0, 8, h));
+                bool ok = drawn.pixelWidth() == 8 && drawn.pixelHeight() == h;
+                if (i % 20 == 0) {
+                    const Image thumb = Image::thumbnailOfFile(picture, 150, 150, Image::ThumbnailMode::Fill);
+                    ok = ok && thumb.pixelWidth() == 150 && thumb.pixelHeight() == 150;
+                }
+                if (ok) ++whole[t];
             }
         });
     for (auto& w : workers) w.join();
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(whole[t], kEach) << t;
-    EXPECT_FALSE(vips_vector_isenabled());
+    // The vector path is on (the pictures were reduced by compiled programs), and never unsafely.
+    EXPECT_GT(orcCompiles.load(), compilesBefore);
+    EXPECT_EQ(orcOverlaps.load(), overlapsBefore);
 }
 
 TEST(ImageDrawing, DrawnIntoPlacesAndCutsTheStretchedPicture) {
