@@ -16,8 +16,9 @@ struct PdfPage {
     std::string text;  // drawn in 24-point Helvetica near the top left ("" for "Page N")
 };
 
-// Writes a valid PDF 1.4 file (cross-reference table with exact offsets) of `pages`.
-inline bool writePdf(const std::string& path, const std::vector<PdfPage>& pages) {
+// Writes a valid PDF 1.4 file (cross-reference table with exact offsets) of `pages`; `paint` (drawing
+// operators: "1 0 0 rg 0 0 10 10 re f") is painted on each page before its text.
+inline bool writePdf(const std::string& path, const std::vector<PdfPage>& pages, const std::string& paint = "") {
     std::vector<std::string> objects;  // object i + 1
     const size_t n = pages.size();
     // 1 catalog, 2 page tree, 3 font, then for page k: 4 + 2k page, 5 + 2k contents.
@@ -35,6 +36,7 @@ inline bool writePdf(const std::string& path, const std::vector<PdfPage>& pages)
         objects.push_back(page.str());
         const std::string text = p.text.empty() ? "Page " + std::to_string(k + 1) : p.text;
         std::ostringstream content;
+        if (!paint.empty()) content << paint << " 0 g ";
         content << "BT /F1 24 Tf 20 " << (p.height - 40) << " Td (" << text << ") Tj ET";
         const std::string body = content.str();
         objects.push_back("<< /Length " + std::to_string(body.size()) + " >>\nstream\n" + body + "\nendstream");

@@ -9,6 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/foundation/Log.h"
 
@@ -24,6 +29,25 @@ void quietPoppler() {
         poppler::set_debug_error_function(
             [](const std::string& message, void*) { PZ_LOG(kLogClass, "poppler", "{}", message); }, nullptr);
     });
+}
+
+// poppler's ARGB32 is a native-endian word per pixel: B, G, R, A in memory here. Red and blue
+// trade places where the pixels are, four at a time where SSE2 is there (a tenth of the drawing's
+// time went to doing it a byte at a time into a cleared copy).
+void bgraToRgba(uint8_t* pixels, size_t count) {
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i greenAndAlpha = _mm_set1_epi32(int(0xFF00FF00u));
+    const __m128i redAndBlue = _mm_set1_epi32(0x00FF00FF);
+    for (; i + 4 <= count; i += 4) {
+        auto* at = reinterpret_cast<__m128i*>(pixels + 4 * i);
+        const __m128i v = _mm_loadu_si128(at);
+        const __m128i rb = _mm_and_si128(v, redAndBlue);
+        const __m128i br = _mm_or_si128(_mm_srli_epi32(rb, 16), _mm_slli_epi32(rb, 16));
+        _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(v, greenAndAlpha), br));
+    }
+#endif
+    for (; i < count; ++i) std::swap(pixels[4 * i], pixels[4 * i + 2]);
 }
 
 int rotationDegrees(poppler::page::orientation_enum o) {
@@ -146,21 +170,19 @@ PdfDocument::Bitmap PdfDocument::renderBitmap(int number, double scale, const Re
     }
     ++renders_;
     if (!img.is_valid() || img.format() != poppler::image::format_argb32) return {};
-    // poppler's ARGB32 is a native-endian word per pixel: B, G, R, A in memory here.
     Bitmap out;
     out.width = img.width(), out.height = img.height();
-    out.rgba.resize(size_t(out.width) * size_t(out.height) * 4);
-    const char* bytes = img.const_data();
-    const size_t stride = size_t(img.bytes_per_row());
-    for (int y = 0; y < out.height; ++y) {
-        const auto* row = reinterpret_cast<const uint8_t*>(bytes + size_t(y) * stride);
-        uint8_t* to = out.rgba.data() + size_t(y) * size_t(out.width) * 4;
-        for (int x = 0; x < out.width; ++x) {
-            to[4 * x + 0] = row[4 * x + 2];
-            to[4 * x + 1] = row[4 * x + 1];
-            to[4 * x + 2] = row[4 * x + 0];
-            to[4 * x + 3] = row[4 * x + 3];
-        }
+    // The rows are turned into RGBA in poppler's own buffer (this image holds it alone, so data()
+    // copies nothing) and then taken whole, never cleared first.
+    auto* bytes = reinterpret_cast<uint8_t*>(img.data());
+    const size_t stride = size_t(img.bytes_per_row()), row = size_t(out.width) * 4;
+    for (int y = 0; y < out.height; ++y) bgraToRgba(bytes + size_t(y) * stride, size_t(out.width));
+    if (stride == row) {
+        out.rgba.assign(bytes, bytes + row * size_t(out.height));
+    } else {
+        out.rgba.reserve(row * size_t(out.height));
+        for (int y = 0; y < out.height; ++y)
+            out.rgba.insert(out.rgba.end(), bytes + size_t(y) * stride, bytes + size_t(y) * stride + row);
     }
     return out;
 }

@@ -94,6 +94,38 @@ TEST(PdfDocument, ATileShowsTheTextWhereThePageHasItAndWhiteElsewhere) {
     EXPECT_EQ(darkPixels(turned, 0, 0, w / 2, h), 0);
 }
 
+// Tiles come out in their colours, however wide: the pixels are turned from poppler's order four at a
+// time and the rest one by one.
+TEST(PdfDocument, TilesKeepTheColoursOfThePage) {
+    TestContainer c;
+    const std::string path = (c.home() / "colours.pdf").string();
+    // Red on the left half of the page, blue on the right, green along the bottom.
+    ASSERT_TRUE(fixtures::writePdf(path, {{612, 792, 0, ""}},
+                                   "1 0 0 rg 0 0 306 792 re f 0 0 1 rg 306 0 306 792 re f 0 1 0 rg 0 0 612 100 re f"));
+    auto doc = PdfDocument::open(path);
+    ASSERT_TRUE(doc);
+    struct Probe {
+        platform::Rect tile;
+        int x, y;
+        double red, green, blue;
+    };
+    const Probe probes[] = {
+        {{300, 400, 7, 1}, 0, 0, 1, 0, 0},    // 7 pixels wide: four at once, then three
+        {{300, 400, 7, 1}, 6, 0, 0, 0, 1},    // the last of the three, past the middle
+        {{300, 400, 13, 3}, 12, 2, 0, 0, 1},  // odd widths and several rows
+        {{0, 300, 256, 4}, 255, 3, 1, 0, 0}, {{400, 750, 100, 20}, 50, 10, 0, 1, 0},
+    };
+    for (const auto& p : probes) {
+        const platform::Image tile = doc->renderTile(1, 1.0, p.tile);
+        ASSERT_TRUE(tile) << p.tile.minX();
+        const auto colour = tile.pixelAt(p.x, p.y);
+        EXPECT_NEAR(colour.red, p.red, 0.02) << p.tile.minX() << "+" << p.x;
+        EXPECT_NEAR(colour.green, p.green, 0.02) << p.tile.minX() << "+" << p.x;
+        EXPECT_NEAR(colour.blue, p.blue, 0.02) << p.tile.minX() << "+" << p.x;
+        EXPECT_NEAR(colour.alpha, 1.0, 0.01) << p.tile.minX() << "+" << p.x;
+    }
+}
+
 TEST(PdfDocument, DamagedAndLockedFilesDoNotOpenAndSayWhy) {
     TestContainer c;
     const fs::path dir = c.home();
