@@ -51,9 +51,10 @@ check-thread-safety: deps
 	@cmake --preset clang >/dev/null
 	@cmake --build build/clang -j $(JOBS)
 
-# Runs every benchmark program once and ends with the table of comparisons and goals; BENCH_FILTER
-# (a regular expression over program and benchmark names) runs a subset, BENCH_ARGS passes Google
-# Benchmark options.
+# Runs every benchmark program, each benchmark three times, and ends with the table of comparisons
+# and goals (the median of the three, and their range); BENCH_FILTER (a regular expression over
+# program and benchmark names) runs a subset, BENCH_ARGS passes Google Benchmark options
+# (--benchmark_repetitions=1 for a single quicker run).
 BENCH_ARGS ?=
 BENCH_FILTER ?=
 bench: build

@@ -1,6 +1,6 @@
 // bench_fileutil — FileUtil's copy against `cp` (to a new name, and replacing a file durably against
 // `cp` then `sync`), and its recursive listings against `find`, each pair timed in the same run; the
-// counter "speedup" is the tool's time over FileUtil's (above 1: FileUtil is faster).
+// counter "speedup" is the tool's time over FileUtil's (above 1: FileUtil is faster; goal: at least 1).
 //
 // PZ_BENCH_COPY_BYTES (default 1 GiB) sets the size of the copied file and PZ_BENCH_TREE_FILES
 // (default 100,000) the number of files of the listed tree. The fixtures live in a temporary
@@ -148,7 +148,7 @@ void listingVsFind(benchmark::State& state, const std::string& work, Collect col
     }
     state.counters["entries"] = static_cast<double>(found);
     state.counters["find_seconds"] = findTotal / static_cast<double>(state.iterations());
-    bench::reportSpeedup(state, work, "find", bench::speedup(findTotal, oursTotal), 0);
+    bench::reportSpeedup(state, work, "find", bench::speedup(findTotal, oursTotal), 1.0);
 }
 
 void BM_SubpathsFullPathVsFind(benchmark::State& state) {

@@ -3,7 +3,7 @@
 // commands on the same files, timed in the same run. Ours is what the editor does to open such a
 // file: read it, decode it, make the highlighter, scan, paint, and resolve the painting into
 // disjoint runs. Counters: milliseconds of each, and "speedup_highlight" /
-// "speedup_source_highlight" = their time over ours (above 1: we are faster).
+// "speedup_source_highlight" = their time over ours (above 1: we are faster; goal: at least 10).
 //
 // BM_RescanUnmatchedMarkers measures one rescan (what every keystroke costs) of a text made of
 // openers without closers ("/*", "<%", here-documents), which must stay linear.
@@ -216,8 +216,8 @@ void versusTools(benchmark::State& state, const Sample& sample) {
     state.counters["source_highlight_ms"] = sh / n * 1e3;
     const std::string work =
         "highlighting of a " + sample.extension + " file of " + std::to_string(sample.bytes / 1024) + " KiB";
-    bench::reportSpeedup(state, work, "highlight", bench::speedup(hl, ours), 0, "speedup_highlight");
-    bench::reportSpeedup(state, work, "source-highlight", bench::speedup(sh, ours), 0, "speedup_source_highlight");
+    bench::reportSpeedup(state, work, "highlight", bench::speedup(hl, ours), 10, "speedup_highlight");
+    bench::reportSpeedup(state, work, "source-highlight", bench::speedup(sh, ours), 10, "speedup_source_highlight");
 }
 
 void BM_CppVsTools(benchmark::State& state) { versusTools(state, samples().cpp()); }

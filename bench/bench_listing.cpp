@@ -2,7 +2,7 @@
 // the tool a user would compare it with in the same run:
 // - BM_ReloadVsLs/<order>: reloadData of a listing of a 100,000-item folder in each order
 //   (0 name, 1 date, 2 type, 3 size) against `ls -l` of the same folder; counter "speedup" is
-//   ls's time over ours (goal: at least 0.5).
+//   ls's time over ours (goal: at least 2).
 // - BM_BurstStall: the longest stall of the main loop while 1,000 files arrive in a 10,000-item
 //   folder that is on screen (counter "max_stall_ms"; goal: under 100).
 // PZ_BENCH_LISTING_FILES and PZ_BENCH_BURST_BASE / PZ_BENCH_BURST_FILES shrink the fixtures.
@@ -100,7 +100,7 @@ void BM_ReloadVsLs(benchmark::State& state) {
     bench::reportSpeedup(
         state,
         "listing of " + std::to_string(screen.listing->fileNumber()) + " items by " + kOrders[state.range(0) & 3],
-        "ls -l", bench::speedup(ls, ours), 0.5);
+        "ls -l", bench::speedup(ls, ours), 2.0);
 }
 BENCHMARK(BM_ReloadVsLs)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -2,7 +2,7 @@
 // 1 at the phone's size and scale), then page through 50 pages drawing each screen, against
 // `pdftoppm` (package poppler-utils) rendering the same 50 pages at the same pixel size into PPM
 // files, timed in the same run. Counters: "ours_ms", "pdftoppm_ms" and "speedup" = pdftoppm's
-// time over ours (above 1: we are faster).
+// time over ours (above 1: we are faster; goal: at least 1.5).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -131,7 +131,8 @@ void BM_PdfFirstScreenAndPaging(benchmark::State& state) {
     state.counters["tiles"] = tiles;
     state.counters["ours_ms"] = oursTotal / n * 1000;
     state.counters["pdftoppm_ms"] = theirsTotal / n * 1000;
-    bench::reportSpeedup(state, "PDF first screen and 50 pages", "pdftoppm", bench::speedup(theirsTotal, oursTotal), 0);
+    bench::reportSpeedup(state, "PDF first screen and 50 pages", "pdftoppm", bench::speedup(theirsTotal, oursTotal),
+                         1.5);
 }
 BENCHMARK(BM_PdfFirstScreenAndPaging)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -1,7 +1,7 @@
 // Thumbnails and screen previews of 200 camera-size pictures (4000 x 3000 JPEG) on all cores,
 // against the `vipsthumbnail` command (package libvips-tools) making the same two sizes from the
 // same files, one process per core, timed in the same run. Counters: pictures per second of each,
-// and "speedup" = vipsthumbnail's time over ours (above 1: we are faster).
+// and "speedup" = vipsthumbnail's time over ours (above 1: we are faster; goal: at least 2).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -109,7 +109,7 @@ void BM_ThumbnailsAndPreviewsVsVipsthumbnail(benchmark::State& state) {
     state.counters["ours_pictures_per_s"] = ours > 0 ? n / ours : 0;
     state.counters["vipsthumbnail_pictures_per_s"] = theirs > 0 ? n / theirs : 0;
     bench::reportSpeedup(state, "thumbnails and previews of " + std::to_string(kPictures) + " camera pictures",
-                         "vipsthumbnail", bench::speedup(theirs, ours), 0);
+                         "vipsthumbnail", bench::speedup(theirs, ours), 2.0);
 }
 
 }  // namespace
