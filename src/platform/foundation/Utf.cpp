@@ -423,14 +423,64 @@ std::string Utf::toUtf8Lenient(std::u16string_view utf16) {
 }
 
 std::optional<std::string> Utf::toUtf8(std::u16string_view utf16) {
-    std::string out;
-    out.reserve(utf16.size() + utf16.size() / 2);
-    bool ok = walkUtf16(utf16, [&](char32_t c, bool valid) {
-        if (valid) appendUtf8(out, c);
-        return valid;
-    });
-    if (!ok) return std::nullopt;
+    // Room for what the units can take (a surrogate pair counted as six bytes, then cut back),
+    // measured in one cheap pass, then the bytes written through a pointer: a byte at a time through
+    // the string's own append took ten times as long.
+    size_t room = 0;
+    for (char16_t u : utf16) room += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+    std::string out(room, '\0');
+    const auto written = convertUtf8Strict(utf16, out.data());
+    if (!written) return std::nullopt;
+    out.resize(*written);
     return out;
+}
+
+std::optional<size_t> Utf::convertUtf8Strict(std::u16string_view utf16, char* out) {
+    // Runs of ASCII eight units at a time, then the units of a non-ASCII run one by one until the
+    // next ASCII unit (Cyrillic or Japanese text is not worth a look for ASCII at every unit).
+    const char16_t* s = utf16.data();
+    const size_t n = utf16.size();
+    auto* o = reinterpret_cast<uint8_t*>(out);
+    size_t i = 0;
+    while (i < n) {
+#ifdef __SSE2__
+        const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+        while (i + 8 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())) != 0xFFFF) break;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
+            o += 8;
+            i += 8;
+        }
+#endif
+        while (i < n && s[i] < 0x80) *o++ = static_cast<uint8_t>(s[i++]);
+        while (i < n && s[i] >= 0x80) {
+            const char16_t u = s[i];
+            if (u < 0x800) {
+                o[0] = static_cast<uint8_t>(0xC0 | (u >> 6));
+                o[1] = static_cast<uint8_t>(0x80 | (u & 0x3F));
+                o += 2;
+                ++i;
+            } else if (!isLead(u) && !isTrail(u)) {
+                o[0] = static_cast<uint8_t>(0xE0 | (u >> 12));
+                o[1] = static_cast<uint8_t>(0x80 | ((u >> 6) & 0x3F));
+                o[2] = static_cast<uint8_t>(0x80 | (u & 0x3F));
+                o += 3;
+                ++i;
+            } else if (isLead(u) && i + 1 < n && isTrail(s[i + 1])) {
+                const char32_t c = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(s[i + 1]) - 0xDC00);
+                o[0] = static_cast<uint8_t>(0xF0 | (c >> 18));
+                o[1] = static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F));
+                o[2] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+                o[3] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+                o += 4;
+                i += 2;
+            } else {
+                return std::nullopt;
+            }
+        }
+    }
+    return static_cast<size_t>(o - reinterpret_cast<uint8_t*>(out));
 }
 
 std::string Utf::sanitizeUtf8(std::string_view bytes) {

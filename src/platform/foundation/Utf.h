@@ -32,6 +32,9 @@ public:
     static size_t wholeUtf8Prefix(std::string_view bytes);
     static std::u16string toUtf16Lenient(std::string_view utf8);
     static std::optional<std::string> toUtf8(std::u16string_view utf16);
+    // The strict conversion written to `out`, which has room for three bytes a unit (no unit takes
+    // more): the number of bytes written, none at an unpaired surrogate.
+    static std::optional<size_t> convertUtf8Strict(std::u16string_view utf16, char* out);
     static std::string toUtf8Lenient(std::u16string_view utf16);
     // The bytes with every ill-formed part replaced by U+FFFD; valid UTF-8 is answered unchanged.
     static std::string sanitizeUtf8(std::string_view bytes);

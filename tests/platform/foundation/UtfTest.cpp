@@ -75,6 +75,25 @@ TEST(Utf, Utf16ConversionsStrictAndLenient) {
     }
 }
 
+// Whole texts go through the strict conversion to UTF-8 eight ASCII units at a time: it agrees with
+// the walk of the lenient one wherever the non-ASCII units fall, and refuses an unpaired surrogate
+// wherever it stands.
+TEST(Utf, Utf16ToUtf8AgreesWithTheWalkWhereverTheOtherUnitsFall) {
+    const std::u16string pieces[] = {u"a", u"\u00E9", u"\u4E2D", u"\U0001F600", u"a run of ASCII"};
+    std::u16string text;
+    for (int i = 0; i < 200; ++i) text += pieces[(i * 7) % 5];
+    for (size_t at = 0; at <= 40; ++at) {
+        const std::u16string shifted = std::u16string(at, u'x') + text, ended = text + std::u16string(at, u'x');
+        EXPECT_EQ(Utf::toUtf8(shifted), Utf::toUtf8Lenient(shifted)) << at;
+        EXPECT_EQ(Utf::toUtf8(ended), Utf::toUtf8Lenient(ended)) << at;
+        for (char16_t lone : {char16_t(0xD800), char16_t(0xDC00)}) {
+            std::u16string damaged = text;
+            damaged.insert(at, 1, lone);
+            EXPECT_FALSE(Utf::toUtf8(damaged)) << at << " " << int(lone);
+        }
+    }
+}
+
 TEST(Utf, TruncationNeverCutsASequence) {
     const std::tuple<std::string, size_t, std::string> cases[] = {
         {"abc", 5, "abc"},           {"abc", 2, "ab"}, {"a\xC3\xA9", 2, "a"}, {"a\xC3\xA9", 3, "a\xC3\xA9"},

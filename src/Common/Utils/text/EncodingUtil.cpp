@@ -138,10 +138,42 @@ std::optional<std::u16string> decodeUnitsWithConverter(const char* converterName
     return out;
 }
 
+// Decodes with ICU straight into UTF-8 text, a piece at a time through a small buffer of UTF-16
+// units that stays in the cache (a whole text's units, cleared first, then converted again, took
+// twice the memory and most of the time), stopping at the first invalid or unmappable sequence or
+// unpaired surrogate.
 std::optional<std::string> decodeWithConverter(const char* converterName, const uint8_t* bytes, size_t length) {
-    auto units = decodeUnitsWithConverter(converterName, bytes, length);
-    if (!units) return std::nullopt;
-    return platform::Utf::toUtf8(*units);
+    ConverterPtr cnv = openConverter(converterName);
+    if (!cnv) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(cnv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    if (U_FAILURE(status)) return std::nullopt;
+    constexpr size_t kUnits = 32 * 1024;
+    const auto units = std::make_unique_for_overwrite<char16_t[]>(kUnits);
+    std::string out;
+    // Most legacy texts take one or two UTF-8 bytes a byte; each piece needs three a unit of room.
+    out.reserve(2 * length + 3 * kUnits);
+    const char* source = reinterpret_cast<const char*>(bytes);
+    const char* sourceLimit = source + length;
+    size_t carried = 0;  // a lead surrogate whose trail comes with the next piece
+    for (;;) {
+        UChar* target = reinterpret_cast<UChar*>(units.get()) + carried;
+        status = U_ZERO_ERROR;
+        ucnv_toUnicode(cnv.get(), &target, reinterpret_cast<UChar*>(units.get()) + kUnits, &source, sourceLimit,
+                       nullptr, true, &status);
+        if (U_FAILURE(status) && status != U_BUFFER_OVERFLOW_ERROR) return std::nullopt;
+        const bool more = status == U_BUFFER_OVERFLOW_ERROR;
+        const size_t count = static_cast<size_t>(target - reinterpret_cast<UChar*>(units.get()));
+        carried = more && count > 0 && U16_IS_LEAD(units[count - 1]) ? 1 : 0;
+        const size_t old = out.size();
+        out.resize(old + 3 * (count - carried));
+        const auto written =
+            platform::Utf::convertUtf8Strict(std::u16string_view(units.get(), count - carried), out.data() + old);
+        if (!written) return std::nullopt;
+        out.resize(old + *written);
+        if (carried) units[0] = units[count - 1];
+        if (!more) return out;
+    }
 }
 
 std::optional<std::string> decodeNamed(const std::string& name, const uint8_t* bytes, size_t length) {
@@ -214,13 +246,20 @@ bool EncodingUtil::removeFileEncoding() {
 }
 
 std::optional<std::string> EncodingUtil::getFileContent(const std::string& path) {
-    auto data = DetectorCharacter::readFileBytes(path);
-    if (!data) return std::string();
+    // The bytes are read into the string that becomes the text when they are UTF-8, so a large
+    // text is held once and never copied; otherwise as detectorForData.
+    std::string bytes;
+    auto fd = platform::FileDescriptor::open(path, O_RDONLY);
+    if (!fd || !fd.readUpTo(bytes, SIZE_MAX)) return std::string();
     uint64_t remembered = getCurrentFileEncoding(path);
     if (remembered != kInvalidEncoding) {
-        if (auto text = decode(*data, remembered)) return text;
+        if (auto text = decodeTaking(bytes, remembered)) return text;
     }
-    return DetectorCharacter::detectorForData(*data);
+    auto names = DetectorCharacter::detectorBytesEncoding(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (!names || names->empty()) names = std::vector<std::string>{"UTF-8"};
+    for (const auto& name : *names)
+        if (auto text = decodeTaking(bytes, convertStringToNSStringEncoding(name))) return text;
+    return std::nullopt;
 }
 
 // --- Names and values ---

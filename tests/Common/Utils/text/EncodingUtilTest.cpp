@@ -275,6 +275,8 @@ TEST(EncodingUtilFileText, WholeFilesReadInChunksDecodeLikeTheBytes) {
          encodedAs(std::string(7, 'y') + "日本語のテキスト。" + std::string(300 * 1024, 'z') + "今日は", "Shift_JIS")},
         {"GBK", encodedAs(std::string(3, 'y') + std::string(400 * 1024, 'w') + "中文的文字", "GBK")},
         {"ISO-8859-1", encodedAs(std::string(300 * 1024, 'a') + "café", "ISO-8859-1")},
+        // A surrogate pair across the 32768 units a piece of a decoding into UTF-8 holds.
+        {"UTF-16LE", encodedAs(std::string(32767, 's') + "\U0001F600 end", "UTF-16LE")},
         {"UTF-8", Bytes{}},
         // Bad bytes at the very end of a file longer than a chunk.
         {"UTF-8",
