@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "Common/Utils/settings/EditorBakSettings.h"
 #include "PreferencesScreens.h"
@@ -35,24 +36,28 @@ struct SettingsBuilders : PreferencesScreens {
         Application::shared().reset();
         PreferencesScreens::TearDown();
     }
-    // The resources with the maker's details of the "AppInfo" table replaced by `entries`.
+    // The resources with the maker's details of the "AppInfo" table replaced by `entries`, in a
+    // folder of their own: a bundle is read once per folder, so a folder used again (by an earlier
+    // call, or an earlier test of this process) would still answer with the tables it had then.
     void makerDetails(const std::string& entries) {
-        const fs::path root = fs::path(testing::TempDir()) / ("pz-appinfo-" + std::to_string(::getpid()));
+        static int made = 0;
+        const fs::path root =
+            fs::path(testing::TempDir()) / ("pz-appinfo-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
         fs::remove_all(root);
         fs::copy(Bundle::defaultResourceRoot(), root, fs::copy_options::recursive);
         std::ofstream(root / "FileBundle" / "en.lproj" / "AppInfo.strings", std::ios::trunc) << entries;
         Bundle::setResourceRoot(root);
-        made_ = root;
+        made_.push_back(root);
     }
     ~SettingsBuilders() override {
-        if (!made_.empty()) fs::remove_all(made_);
+        for (const auto& root : made_) fs::remove_all(root);
     }
     std::shared_ptr<EditorAndApps> open() {
         auto screen = std::make_shared<EditorAndApps>();
         show(screen);
         return screen;
     }
-    fs::path made_;
+    std::vector<fs::path> made_;
 };
 
 }  // namespace

@@ -55,7 +55,10 @@ struct SharedParts {
         std::lock_guard lock(mutex);
         ++held;
         const HTTPDataResponse::Part& text = texts.at(k);
-        return HTTPDataResponse::Part(text.get(), [this, text](const std::string*) {
+        // The handle's own copy of the text goes before the handle counts as given back: the test,
+        // woken by the count, finds the text held by `texts` alone.
+        return HTTPDataResponse::Part(text.get(), [this, kept = text](const std::string*) mutable {
+            kept.reset();
             std::lock_guard lock(mutex);
             --held;
             released.notify_all();
