@@ -1,7 +1,8 @@
 // WebPreviewConsoleEndToEndTest.cpp — files opened from the browser in the built program, used
 // through the console: an office document shows its text in the web preview, a file of an
 // unknown type the "Not Supported" page, and an HTML page previewed from the editor shows its
-// title, text and numbered links, which `link N` follows.
+// title, text and numbered links, which `link N` follows; a page longer than the screen shows the
+// text in sight, whole, and the rest as it is scrolled to.
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
 
@@ -10,6 +11,7 @@
 
 #include "AppRunner.h"
 #include "TestContainer.h"
+#include "ZipFixtures.h"
 #include "platform/foundation/Container.h"
 
 namespace fs = std::filesystem;
@@ -58,4 +60,34 @@ TEST(WebPreviewConsoleEndToEnd, DocumentsUnknownFilesAndLinks) {
     EXPECT_NE(transcriptAfter(r.output, "wait for \"Second page\"").find("WebView \"Other\""), std::string::npos)
         << r.output;
     EXPECT_NE(transcriptAfter(r.output, "link 9").find("the page has 0 link(s)"), std::string::npos) << r.output;
+}
+
+TEST(WebPreviewConsoleEndToEnd, ThePageShowsItsWholeTextAsItIsScrolled) {
+    TestContainer c;
+    const fs::path docs = platform::Container::documents() / "Docs";
+    fs::create_directories(docs);
+    std::string long_ = "Start of a long paragraph,";
+    for (int i = 0; i < 60; ++i) long_ += " and more words";
+    long_ += " to its last words.";
+    std::string xml = R"(<w:document xmlns:w="urn:w"><w:body>)";
+    auto paragraph = [&](const std::string& text) { xml += "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"; };
+    paragraph(long_);
+    for (int i = 1; i <= 30; ++i) paragraph("Line " + std::to_string(i) + ".");
+    paragraph("The end.");
+    ASSERT_TRUE(fixtures::writeStoredZip((docs / "long.docx").string(),
+                                         {{"word/document.xml", xml + "</w:body></w:document>"}}));
+
+    AppRun r = runApp({"--home", c.home().string()}, "tap 1.1\ntap long.docx\nwait for Line\nscroll down\n");
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
+    // A paragraph longer than a row is shown whole; what lies below is counted, and the scroll
+    // brings it to the last line.
+    const std::string first = transcriptAfter(r.output, "wait for Line");
+    EXPECT_NE(first.find("  | " + long_ + "\n  | Line 1.\n"), std::string::npos) << first;
+    EXPECT_NE(first.find(" more lines below (scroll down)\n"), std::string::npos) << first;
+    EXPECT_EQ(first.find("The end."), std::string::npos) << first;
+    const std::string scrolled = transcriptAfter(r.output, "scroll down");
+    EXPECT_NE(scrolled.find(" more lines above (scroll up)\n"), std::string::npos) << scrolled;
+    EXPECT_NE(scrolled.find("  | Line 30.\n  | The end.\n"), std::string::npos) << scrolled;
+    EXPECT_EQ(scrolled.find("more lines below"), std::string::npos) << scrolled;
 }

@@ -123,6 +123,14 @@ private:
     std::string blockedBy() const;
     std::string refusal(Reach reach) const;
     static std::string buttonList(const AlertController& alert);
+    // The button of `alert` that the words of an `alert` command begin with, and how many words
+    // name it: the first (a number, or a title), or the first ones together when they name a
+    // button of several words typed without quotes, the longest such title. None: no button.
+    struct NamedButton {
+        int64_t index = 0;
+        size_t words = 1;
+    };
+    static std::optional<NamedButton> alertButtonNamed(const AlertController& alert, const ConsoleCommand& cmd);
 
     // Navigation (ConsoleNavigation.cpp): rows, buttons, links, alerts, back and tabs.
     Result tap(const ConsoleCommand& cmd);

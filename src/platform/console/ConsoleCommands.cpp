@@ -27,7 +27,10 @@ const std::vector<Console::Command>& Console::commands() {
           {"tap TITLE | tap #TAG",
            "tap a bar item or button by title (a picture button by its picture's name)\n"
            "or tag; else a row by its text (or its title without the count after it),\n"
-           "or a grid tile by its name"}},
+           "or a grid tile by its name"},
+          {"tap Toolbar TITLE",
+           "the toolbar's item, where the Nav: line shows one of that title too\n"
+           "(tap Nav TITLE: the navigation bar's)"}},
          [](C c) { return unless(!c.args.empty(), "tap what? tap N, tap S.R, tap TITLE or tap #TAG"); },
          Reach::Screen,
          &Console::tap},
@@ -100,7 +103,7 @@ const std::vector<Console::Command>& Console::commands() {
         {{"alert"},
          {{"alert BUTTON [TEXT...]",
            "answer the alert or sheet on top: button by number (1 is the first)\n"
-           "or title; the TEXTs fill its fields first"}},
+           "or title (of several words, quoted or not); the TEXTs fill its fields first"}},
          nullptr,
          Reach::Foreground,
          &Console::alert},

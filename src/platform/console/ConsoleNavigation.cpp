@@ -25,6 +25,15 @@ Console::Result Console::tap(const ConsoleCommand& cmd) {
         return {false, false, "nothing tagged " + target + " takes a tap"};
     }
     if (driver_.tapBarItem(target) || driver_.tapButton(target) || driver_.tapRowWithText(target)) return {};
+    // A bar item named by its bar as the screen's line begins ("Toolbar Action", "Nav Action"):
+    // where two bars show one title, a plain title takes the first shown.
+    if (cmd.args.size() >= 2) {
+        const std::string bar = Ascii::lowered(cmd.args[0]);
+        const auto place = bar == "toolbar"                  ? Driver::BarPlace::Toolbar
+                           : (bar == "nav" || bar == "nav:") ? Driver::BarPlace::NavigationBar
+                                                             : Driver::BarPlace::Any;
+        if (place != Driver::BarPlace::Any && driver_.tapBarItem(cmd.joinedArgs(1), place)) return {};
+    }
     if (target == "Cancel" && driver_.tapSearchBarCancel()) return {};  // the search bar's own button
     // A tile of a grid, by the name under it: the finger lands on the tile's picture.
     for (auto& v : driver_.viewsShowing(target))
@@ -53,22 +62,28 @@ Console::Result Console::alert(const ConsoleCommand& cmd) {
     auto a = driver_.topAlert();
     if (!a) return {false, false, "there is no alert"};
     if (cmd.args.empty()) return {false, false, "alert BUTTON [TEXT...]; the buttons are " + buttonList(*a)};
-    const size_t texts = cmd.args.size() - 1;
+    const auto button = alertButtonNamed(*a, cmd);
+    if (!button) return {false, false, "there is no button " + cmd.args[0] + "; the buttons are " + buttonList(*a)};
+    const size_t texts = cmd.args.size() - button->words;
     if (texts > a->textFields().size())
         return {false, false, "the alert has " + std::to_string(a->textFields().size()) + " field(s)"};
-    const std::string& button = cmd.args[0];
-    std::optional<int64_t> index;
-    if (const auto n = ConsoleCommand::countOf(button)) {
-        if (*n - 1 >= 0 && *n - 1 < a->numberOfButtons()) index = *n - 1;
-    } else {
-        index = a->indexOfButton(button);
-    }
-    if (!index) return {false, false, "there is no button " + button + "; the buttons are " + buttonList(*a)};
     for (size_t i = 0; i < texts; ++i)
-        if (!driver_.typeIntoAlert(i, cmd.args[i + 1]))
+        if (!driver_.typeIntoAlert(i, cmd.args[button->words + i]))
             return {false, false, "the alert's field did not take the text"};
-    if (!driver_.answerAlert(*index)) return {false, false, "the alert did not take the answer"};
+    if (!driver_.answerAlert(button->index)) return {false, false, "the alert did not take the answer"};
     return {};
+}
+
+std::optional<Console::NamedButton> Console::alertButtonNamed(const AlertController& alert, const ConsoleCommand& cmd) {
+    if (cmd.args.empty()) return std::nullopt;
+    if (const auto n = ConsoleCommand::countOf(cmd.args[0])) {
+        if (*n - 1 >= 0 && *n - 1 < alert.numberOfButtons()) return NamedButton{*n - 1, 1};
+        return std::nullopt;
+    }
+    for (size_t k = cmd.args.size(); k >= 1; --k)
+        if (const auto index = alert.indexOfButton(cmd.targetBefore(cmd.args.size() - k)))
+            return NamedButton{*index, k};
+    return std::nullopt;
 }
 
 Console::Result Console::back(const ConsoleCommand&) {

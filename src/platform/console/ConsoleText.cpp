@@ -184,9 +184,13 @@ std::string Console::echoOf(const std::string& line) const {
     }
     if (cmd->name == "alert" && cmd->args.size() > 1) {
         auto a = driver_.topAlert();
-        std::string out = cmd->word + " " + asWord(cmd->args[0]);
-        for (size_t i = 1; i < cmd->args.size(); ++i) {
-            auto f = a ? a->textFieldAtIndex(i - 1) : nullptr;
+        // The button's words stand as typed; the texts after them go to the fields in turn.
+        const auto button = a ? alertButtonNamed(*a, *cmd) : std::nullopt;
+        const size_t words = button ? button->words : 1;
+        std::string out = cmd->word;
+        for (size_t i = 0; i < words; ++i) out += " " + asWord(cmd->args[i]);
+        for (size_t i = words; i < cmd->args.size(); ++i) {
+            auto f = a ? a->textFieldAtIndex(i - words) : nullptr;
             out += " " + (plain(f.get()) ? asWord(cmd->args[i]) : dots(cmd->args[i]));
         }
         return out;

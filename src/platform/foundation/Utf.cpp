@@ -506,6 +506,18 @@ size_t Utf::utf16Length(std::string_view utf8) {
     return count;
 }
 
+size_t Utf::characterCount(std::string_view utf8) {
+    size_t count = 0;
+    for (size_t i = 0; i < utf8.size(); ++count) i += decodeUtf8(utf8, i).length;
+    return count;
+}
+
+size_t Utf::byteOfCharacter(std::string_view utf8, size_t index) {
+    size_t i = 0;
+    for (size_t n = 0; i < utf8.size() && n < index; ++n) i += decodeUtf8(utf8, i).length;
+    return i < utf8.size() ? i : utf8.size();
+}
+
 std::string Utf::truncateUtf8(std::string_view utf8, size_t maxBytes) {
     if (utf8.size() <= maxBytes) return std::string(utf8);
     size_t cut = maxBytes;

@@ -43,6 +43,12 @@ public:
     static size_t utf16Length(std::string_view utf8);
     // At most `maxBytes` bytes of the text, never cutting a UTF-8 sequence in two.
     static std::string truncateUtf8(std::string_view utf8, size_t maxBytes);
+    // The characters (code points) of the text, each ill-formed part counted as the one character
+    // the lenient conversion makes of it: what a line of text shows.
+    static size_t characterCount(std::string_view utf8);
+    // The byte at which character `index` (counted as characterCount counts) begins; the text's
+    // size for an index past its last character.
+    static size_t byteOfCharacter(std::string_view utf8, size_t index);
 
     // The code point starting at `bytes[i]` and the bytes it takes; -1 for an ill-formed part,
     // whose length is then that of its maximal subpart (at least 1). `i` < bytes.size().

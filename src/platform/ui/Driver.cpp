@@ -11,6 +11,7 @@
 #include "platform/ui/controllers/BarItemView.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/TabBarController.h"
+#include "platform/ui/controllers/Toolbar.h"
 #include "platform/ui/input/LongPressGestureRecognizer.h"
 #include "platform/ui/input/PanGestureRecognizer.h"
 #include "platform/ui/views/Button.h"
@@ -284,8 +285,8 @@ bool Driver::tapRowWithText(const std::string& text) {
     auto t = table();
     auto ip = t ? rowNamed(text) : std::nullopt;
     if (!ip || isRowNumber(text)) return false;
-    auto cell = t->cellForRowAtIndexPath(*ip);
-    return cell && tapView(cell);
+    // Scrolled into view first, as by its number: a row partly under a bar is tapped where it shows.
+    return tapRow(ip->section, ip->row);
 }
 
 bool Driver::tapAccessory(int64_t section, int64_t row) {
@@ -458,10 +459,16 @@ bool Driver::tapButtonWithTag(int64_t tag) {
     return tapView(findReachableView([&](View& v) { return dynamic_cast<Button*>(&v) && v.tag() == tag; }));
 }
 
-bool Driver::tapBarItem(const std::string& title) {
+bool Driver::tapBarItem(const std::string& title, BarPlace place) {
+    auto onBar = [place](const View& v) {
+        if (place == BarPlace::Any) return true;
+        auto bar = v.superview();
+        return place == BarPlace::Toolbar ? dynamic_cast<Toolbar*>(bar.get()) != nullptr
+                                          : dynamic_cast<NavigationBar*>(bar.get()) != nullptr;
+    };
     return tapView(findReachableView([&](View& v) {
         auto item = dynamic_cast<BarItemView*>(&v);
-        return item && itemTitled(*item->item(), title);
+        return item && itemTitled(*item->item(), title) && onBar(v);
     }));
 }
 

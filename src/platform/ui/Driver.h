@@ -134,7 +134,7 @@ public:
     bool pick(const std::shared_ptr<PickerView>& picker, int64_t component, int64_t row);
     // Taps a row of the table (scrolled into view first).
     bool tapRow(int64_t section, int64_t row);
-    // Taps the first visible row whose text is `text`.
+    // Taps the first visible row whose text is `text` (scrolled into view first).
     bool tapRowWithText(const std::string& text);
     // Taps the row's accessory: its accessory view (a switch, a button) or its detail button.
     bool tapAccessory(int64_t section, int64_t row);
@@ -169,9 +169,12 @@ public:
     // Drags `scroll`'s content by about a screenful (a row less, so that one stays in sight), down
     // (towards its end) or up. False when the finger could not move it.
     bool scrollPage(const std::shared_ptr<ScrollView>& scroll, bool down);
+    // The bars a bar item may be looked for on: any, the navigation bar or the toolbar (where two
+    // items of one title lie on both, as the screen's lines "Nav:" and "Toolbar" tell them apart).
+    enum class BarPlace { Any, NavigationBar, Toolbar };
     // Taps the reachable navigation bar or toolbar item titled `title` (its title, its custom
-    // button's title or its picture's name), or tagged `tag`.
-    bool tapBarItem(const std::string& title);
+    // button's title or its picture's name) on the bar `place`, or tagged `tag`.
+    bool tapBarItem(const std::string& title, BarPlace place = BarPlace::Any);
     bool tapBarItemWithTag(int64_t tag);
     // Taps the back button of the reachable navigation bar.
     bool back();

@@ -14,6 +14,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URLSession.h"
+#include "platform/foundation/Utf.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/views/DumpText.h"
 
@@ -243,23 +244,42 @@ void WebView::fail(uint64_t generation, Error error) {
     if (auto d = delegate()) d->webViewDidFailLoad(*this, error);
 }
 
-void WebView::updateContentSize() {
+namespace {
+// The page's text is set in rows: kRowHeight points each at text size 100 % and zoom 1, as many
+// characters a row as kCharWidth points each fill the view's width, kTextMargin above and below.
+constexpr double kRowHeight = 20;
+constexpr double kCharWidth = 8;
+constexpr double kTextMargin = 8;
+
+// The paragraphs (lines) of a text.
+std::vector<std::string_view> paragraphsOf(std::string_view text) {
+    std::vector<std::string_view> out;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        out.push_back(text.substr(0, end));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return out;
+}
+}  // namespace
+
+WebView::TextLayout WebView::textLayout() const {
     const double width = frame().width() > 0 ? frame().width() : 320;
     double scale = 1;
     if (auto size = bodyStyle("webkitTextSizeAdjust"); !size.empty())
         scale *= std::max(0.1, std::atof(size.c_str()) / 100);
     if (auto zoom = bodyStyle("zoom"); !zoom.empty()) scale *= std::max(0.1, std::atof(zoom.c_str()));
-    const double perRow = std::max(1.0, std::floor(width / (8 * scale)));
-    double rows = 0;
-    size_t start = 0;
-    const std::string& text = document_.text;
-    while (start <= text.size() && !text.empty()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        rows += std::max(1.0, std::ceil(double(end - start) / perRow));
-        start = end + 1;
-    }
-    scrollView_->setContentSize({width, rows > 0 ? rows * 20 * scale + 16 : 0});
+    return {std::max<size_t>(1, static_cast<size_t>(std::floor(width / (kCharWidth * scale)))), kRowHeight * scale};
+}
+
+void WebView::updateContentSize() {
+    const TextLayout layout = textLayout();
+    size_t rows = 0;
+    for (std::string_view paragraph : paragraphsOf(document_.text))
+        rows += std::max<size_t>(1, (Utf::characterCount(paragraph) + layout.perRow - 1) / layout.perRow);
+    const double width = frame().width() > 0 ? frame().width() : 320;
+    scrollView_->setContentSize({width, rows > 0 ? double(rows) * layout.rowHeight + 2 * kTextMargin : 0});
 }
 
 std::string WebView::bodyStyle(const std::string& property) const {
@@ -317,21 +337,35 @@ void WebView::describe(std::string& out, int indent) const {
     const std::string inner(static_cast<size_t>(indent + 1) * 2, ' ');
     out += pad + describeSelf() + "\n";
     if (loading_) return;
-    std::vector<std::string_view> lines;
-    std::string_view text = document_.text;
-    while (!text.empty()) {
-        size_t end = text.find('\n');
-        lines.push_back(text.substr(0, end));
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
+    // The text in sight, as the content's rows lie under the view: a paragraph cut by the view's
+    // top or bottom edge shows its part in sight, with "\u2026" where it goes on; what lies above
+    // or below is counted, and `scroll` brings it.
+    const TextLayout layout = textLayout();
+    const double top = scrollView_->contentOffset().y - kTextMargin;
+    const double height = scrollView_->bounds().height() > 0 ? scrollView_->bounds().height() : 480;
+    const auto firstRow = static_cast<size_t>(std::max(0.0, std::floor(top / layout.rowHeight)));
+    const auto endRow = static_cast<size_t>(std::max(0.0, std::ceil((top + height) / layout.rowHeight)));
+    size_t above = 0, below = 0, row = 0;
+    std::string shown;
+    for (std::string_view paragraph : paragraphsOf(document_.text)) {
+        const size_t characters = Utf::characterCount(paragraph);
+        const size_t rows = std::max<size_t>(1, (characters + layout.perRow - 1) / layout.perRow);
+        const size_t from = std::max(row, firstRow), to = std::min(row + rows, endRow);
+        if (row < firstRow) ++above;
+        if (row + rows > endRow) ++below;
+        if (from < to) {
+            const size_t start = (from - row) * layout.perRow, end = (to - row) * layout.perRow;
+            const size_t a = Utf::byteOfCharacter(paragraph, start), b = Utf::byteOfCharacter(paragraph, end);
+            shown += inner + "| " + (start > 0 ? "\u2026" : "") + std::string(paragraph.substr(a, b - a)) +
+                     (end < characters ? "\u2026" : "") + "\n";
+        }
+        row += rows;
     }
-    for (size_t i = 0; i < lines.size() && i < kDumpLines; ++i) {
-        std::string_view l = lines[i];
-        std::string shown(l.substr(0, std::min<size_t>(l.size(), 200)));
-        if (l.size() > 200) shown += "\u2026";
-        out += inner + "| " + shown + "\n";
-    }
-    if (lines.size() > kDumpLines) out += inner + fmt::format("| \u2026 {} more lines\n", lines.size() - kDumpLines);
+    if (above > 0)
+        out += inner + fmt::format("| \u2026 {} more line{} above (scroll up)\n", above, above == 1 ? "" : "s");
+    out += shown;
+    if (below > 0)
+        out += inner + fmt::format("| \u2026 {} more line{} below (scroll down)\n", below, below == 1 ? "" : "s");
     for (size_t i = 0; i < document_.links.size() && i < kDumpLines; ++i) {
         const auto& link = document_.links[i];
         out += inner +

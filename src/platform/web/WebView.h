@@ -70,7 +70,7 @@ public:
     static constexpr int64_t kErrorFileDoesNotExist = -1100;
     // Files larger than this are not read by the view (the load fails).
     static constexpr uint64_t kMaxFileBytes = 256ull << 20;
-    // Rows of the page's text the screen dump shows.
+    // Links of the page the screen dump lists.
     static constexpr size_t kDumpLines = 40;
 
     explicit WebView(Rect frame = {});
@@ -143,6 +143,12 @@ private:
     void begin(uint64_t generation, const Content& content);
     void finish(uint64_t generation, WebDocument doc);
     void fail(uint64_t generation, Error error);
+    // How the text is set at the page's text size and zoom: characters a row, and a row's height.
+    struct TextLayout {
+        size_t perRow = 1;
+        double rowHeight = 0;
+    };
+    TextLayout textLayout() const;
     void updateContentSize();
 
     std::weak_ptr<WebViewDelegate> delegate_;

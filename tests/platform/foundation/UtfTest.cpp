@@ -5,6 +5,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Utf.h"
 
@@ -44,6 +45,29 @@ TEST(Utf, Utf8ValidationAndLenientReadingOfIllFormedBytes) {
         EXPECT_EQ(Utf::utf16Length(c.bytes), c.utf16Length) << c.sanitized;
         EXPECT_EQ(Utf::toUtf16(c.bytes).has_value(), c.valid) << c.sanitized;
         EXPECT_EQ(Utf::toUtf8Lenient(Utf::toUtf16Lenient(c.bytes)), c.sanitized) << c.sanitized;
+    }
+}
+
+TEST(Utf, CharactersAreCountedAndFoundAsTheLenientReadingReadsThem) {
+    struct Case {
+        std::string bytes;
+        std::vector<size_t> starts;  // the byte of each character, then the size
+    };
+    const Case cases[] = {
+        {"", {0}},
+        {"ab", {0, 1, 2}},
+        {"\xC3\xA9t\xC3\xA9", {0, 2, 3, 5}},
+        {"\xF0\x9F\x98\x80!", {0, 4, 5}},  // outside the BMP: one character
+        {"a\xFF"
+         "b",
+         {0, 1, 2, 3}},                  // an ill-formed byte is one character, as it reads
+        {"\xE2\x82", {0, 2}},            // cut at the end: one part
+        {"\xE0\x80\xAF", {0, 1, 2, 3}},  // overlong: each byte a part
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Utf::characterCount(c.bytes), c.starts.size() - 1) << c.bytes;
+        for (size_t i = 0; i < c.starts.size(); ++i) EXPECT_EQ(Utf::byteOfCharacter(c.bytes, i), c.starts[i]) << i;
+        EXPECT_EQ(Utf::byteOfCharacter(c.bytes, c.starts.size() + 5), c.bytes.size()) << "past the last";
     }
 }
 

@@ -31,6 +31,12 @@ std::shared_ptr<TableViewCell> TableViewCell::create(CellStyle style, std::strin
     return cell;
 }
 
+void TableViewCell::setAccessoryType(AccessoryType t) {
+    if (accessoryType_ == t) return;
+    accessoryType_ = t;
+    setNeedsLayout();
+}
+
 void TableViewCell::setAccessoryView(std::shared_ptr<View> view) {
     if (accessoryView_ == view) return;
     if (accessoryView_) accessoryView_->removeFromSuperview();

@@ -36,7 +36,8 @@ public:
     const std::shared_ptr<ImageView>& imageView() const { return imageView_; }
 
     AccessoryType accessoryType() const { return accessoryType_; }
-    void setAccessoryType(AccessoryType t) { accessoryType_ = t; }
+    // A new type lays the row out again: a detail type brings its button, any other takes it away.
+    void setAccessoryType(AccessoryType t);
     // A view shown in place of the accessory type (a switch, a button).
     const std::shared_ptr<View>& accessoryView() const { return accessoryView_; }
     void setAccessoryView(std::shared_ptr<View> view);

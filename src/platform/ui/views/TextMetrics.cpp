@@ -4,18 +4,15 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/foundation/Utf.h"
+
 namespace platform::ui {
 
 double TextMetrics::advance(const Font& font) { return font.pointSize * (font.bold ? 0.55 : 0.5); }
 
 double TextMetrics::lineHeight(const Font& font) { return font.pointSize * 1.2; }
 
-size_t TextMetrics::characterCount(const std::string& text) {
-    size_t n = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
+size_t TextMetrics::characterCount(const std::string& text) { return Utf::characterCount(text); }
 
 namespace {
 // The widths, in characters, of the lines `text` wraps into at `perLine` characters (0: no wrap).
