@@ -269,6 +269,9 @@ public:
     void emailFile();
     void printText();
     void shareFile();
+    // Open-in, mail and sharing hand over the file as saved: a new file never saved has none yet,
+    // and the user is told so (`title`: the menu item chosen). Whether there is one.
+    bool hasSavedFileFor(const std::string& title);
     const std::shared_ptr<platform::ui::AlertController>& actionSheet() const { return actionSheet_; }
     const std::shared_ptr<platform::ui::Slider>& slider() const { return slider_; }
     const std::shared_ptr<platform::ui::BarButtonItem>& sliderBarItem() const { return sliderBarItem_; }
@@ -309,7 +312,8 @@ private:
     void loadTableView(const platform::Rect& frame);
     void selectRow(int64_t row, platform::ui::ScrollPosition position);
     std::optional<int64_t> selectedRow() const;
-    // Writing: the text to `path` after its backup under `backupName`; alerts on failure.
+    // Writing: the text to `path` after its backup under `backupName`; alerts on failure, naming
+    // the backup copy that holds the text.
     bool writeText(const std::string& path, const std::string& backupName, bool onlyNew);
     bool renameAndWrite();
     void applyRename(const std::string& name, const std::string& extension);
@@ -342,7 +346,8 @@ private:
     std::any currentObject_;
     // The screen's lock: the position records and the bookmark.
     std::mutex lock_;
-    std::atomic<bool> busy_{false};  // the suggestion exchange with the highlighter
+    std::atomic<bool> busy_{false};                     // the suggestion exchange with the highlighter
+    std::weak_ptr<CodeFormatParser> suggestingParser_;  // the highlighter answering a change, meanwhile
 
     // Colouring.
     uint64_t timer_ = 0;

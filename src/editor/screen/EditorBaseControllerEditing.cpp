@@ -73,8 +73,20 @@ bool EditorBaseController::setBusy() {
 void EditorBaseController::clearBusy() { busy_ = false; }
 
 void EditorBaseController::textViewDidChange(ui::TextView&) {
-    if (busy_ || !setBusy()) return;
-    if (formatParser_) formatParser_->getCodeFormatParserByAccessoryType()->loadSuggestItems(*this);
+    if (busy_) {
+        // A change the highlighter made itself while it answered the user's (a completed tag) is
+        // the change its "ignore the last input" mark stands for: it uses the mark up, so that the
+        // user's next key is completed and indented as ever.
+        if (auto parser = suggestingParser_.lock()) parser->setIsIgnoreLastInput(false);
+        return;
+    }
+    if (!setBusy()) return;
+    if (formatParser_) {
+        auto parser = formatParser_->getCodeFormatParserByAccessoryType();
+        suggestingParser_ = parser;
+        parser->loadSuggestItems(*this);
+        suggestingParser_.reset();
+    }
     clearBusy();
 }
 

@@ -240,9 +240,10 @@ void EditorBaseController::actionSheetChosen(int64_t tag, const std::string& tit
         return;
     }
     if (tag == kShareMenuTag) {
+        if (is("Print")) return printText();
+        if ((is("Open In...") || is("Email") || is("Sharing")) && !hasSavedFileFor(title)) return;
         if (is("Open In...")) return openIn();
         if (is("Email")) return emailFile();
-        if (is("Print")) return printText();
         if (is("Sharing")) return shareFile();
     }
 }
@@ -318,6 +319,14 @@ void EditorBaseController::getHtmlText() {
 }
 
 // ---- Hand-overs ----
+
+bool EditorBaseController::hasSavedFileFor(const std::string& title) {
+    if (!isAddFile_) return true;
+    std::string message = BasicLocalizedString("SaveBeforeHandingOver");
+    if (const size_t at = message.find("%@"); at != std::string::npos) message.replace(at, 2, title);
+    showAlert(message);
+    return false;
+}
 
 void EditorBaseController::setupDocumentControllerWithURL(const std::string& path) {
     if (docInteractionController_) docInteractionController_->setURL(path);

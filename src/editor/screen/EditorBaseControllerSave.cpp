@@ -74,9 +74,21 @@ void EditorBaseController::saveAndClose() {
     saveToFile();
 }
 
+namespace {
+// The notice that names the backup copy holding the text: the backup folder also keeps the copy made
+// at opening and earlier texts, under names the user cannot tell apart otherwise.
+std::string backupNotice(const std::string& keptPath) {
+    std::string kept = BasicLocalizedString("TextBackedUp");
+    if (const size_t at = kept.find("%@"); at != std::string::npos)
+        kept.replace(at, 2, FileUtil::getFileName(keptPath));
+    return kept;
+}
+}  // namespace
+
 bool EditorBaseController::writeText(const std::string& path, const std::string& backupName, bool onlyNew) {
     const std::u16string& text = textView_->string();
-    EditorBak::backupToFileName(backupName, text);
+    std::string keptPath;
+    const bool backedUp = EditorBak::backupToFileName(backupName, text, EditorBak::getSystemEditorAutoBak(), &keptPath);
     platform::Error error;
     const bool ok =
         onlyNew ? EditorBak::saveDataToNewPath(path, text, &error) : EditorBak::saveDataToPath(path, text, &error);
@@ -84,6 +96,7 @@ bool EditorBaseController::writeText(const std::string& path, const std::string&
     PZ_LOG_WARN(kLogClass, __func__, "{}: {}", path, error.localizedDescription());
     std::string message = BasicLocalizedString("SaveFailed");
     if (const std::string why = error.localizedDescription(); !why.empty()) message += "\n" + why;
+    if (backedUp) message += "\n" + backupNotice(keptPath);
     showAlert(message);
     return false;
 }
@@ -186,15 +199,9 @@ void EditorBaseController::saveToFileByOnline(const std::shared_ptr<platform::Th
             MessageUtil::alertMsg(FileBundleLocalizedString("FileExists"));
         } else {
             // Nothing takes the text back into the archive it came from; say so plainly, and name
-            // the copy that holds the text: the backup folder also keeps the copy made at opening
-            // and earlier texts, under names the user cannot tell apart otherwise.
+            // the copy that holds the text.
             std::string message = BasicLocalizedString("OnlineSaveNotSupported");
-            if (backedUp) {
-                std::string kept = BasicLocalizedString("OnlineSaveBackedUp");
-                if (const size_t at = kept.find("%@"); at != std::string::npos)
-                    kept.replace(at, 2, FileUtil::getFileName(keptPath));
-                message += " " + kept;
-            }
+            if (backedUp) message += " " + backupNotice(keptPath);
             MessageUtil::alertMsg(message);
         }
     }
