@@ -1,11 +1,13 @@
 // PrintConsoleEndToEndTest.cpp — printing from each screen that offers it, in the built program
 // through the console: the screen's print button opens the print panel, the panel's choices are
-// made with a finger, and Print leaves the job and its ticket in device/Prints; Cancel leaves
-// nothing there.
+// made with a finger, and Print leaves the job and its ticket in device/Prints; Cancel, or a page
+// range past the document's last page, leaves nothing there.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -95,4 +97,51 @@ TEST(PrintConsoleEndToEnd, CancelOnThePanelPrintsNothing) {
     EXPECT_NE(transcriptAfter(r.output, "tap Cancel").find("PDFPage"), std::string::npos) << "back on the document\n"
                                                                                           << r.output;
     EXPECT_TRUE(fixtures::namesIn(platform::Container::device() / "Prints").empty());
+}
+
+TEST(PrintConsoleEndToEnd, ARangePastTheLastPageIsRefusedAndNothingIsPrinted) {
+    struct Case {
+        const char* screen;
+        const char* open;  // from the folder's list to the print panel
+        int pages;
+        std::vector<std::string> past;  // ranges the panel refuses, in turn
+        const char* within;             // the range then printed
+    };
+    const Case cases[] = {
+        {"editor (its text on one page)",
+         "tap notes.txt\nwait idle\ntap Toolbar Action\nalert Print\n",
+         1,
+         {"3", "2-9"},
+         "1"},
+        {"PDF viewer",
+         "tap manual.pdf\nwait for \"PDFPage 1 of 3\"\ntouch\nwait for 1/3-manual\ntap Action\nalert Print\n",
+         3,
+         {"4", "3-4"},
+         "3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen);
+        TestContainer container;
+        fillPrintPapers();
+        std::string script = std::string("tap 1.1\n") + c.open + "wait for \"Printer Options\"\n";
+        for (const auto& range : c.past) script += "type \"All Pages\" " + range + "\ntap Print\n";
+        script += std::string("type \"All Pages\" ") + c.within + "\ntap Print\nwait gone \"Printer Options\"\n";
+        AppRun r = runApp({"--home", container.home().string()}, script);
+        ASSERT_FALSE(r.timedOut) << r.output;
+        EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
+        size_t at = 0;
+        for (const auto& range : c.past) {
+            at = r.output.find("> tap Print", r.output.find("> type \"All Pages\" " + range, at));
+            const std::string refused = transcriptAfter(r.output, "tap Print", at++);
+            EXPECT_NE(refused.find("The page range \\\"" + range + "\\\" goes past the last page: the document has " +
+                                   std::to_string(c.pages) + " page"),
+                      std::string::npos)
+                << refused;
+            EXPECT_NE(refused.find("Printer Options"), std::string::npos) << "the panel stays\n" << refused;
+        }
+        const fs::path prints = platform::Container::device() / "Prints";
+        const auto printed = fixtures::namesIn(prints);
+        ASSERT_EQ(printed.size(), 2u) << "one job, with the range asked last\n" << r.output;
+        EXPECT_EQ(ticket(prints / printed[1]).value("pages", ""), c.within) << printed[1];
+    }
 }

@@ -22,28 +22,18 @@
 #include "editor/syntax/FontUtils.h"
 #include "platform/foundation/Utf.h"
 #include "platform/foundation/WeakSelf.h"
-#include "platform/print/PrintInfo.h"
+#include "platform/print/TextPrintFormatter.h"
 #include "platform/ui/controllers/NavigationController.h"
 
 namespace ui = platform::ui;
 
 namespace {
 // What printing the editor hands over: the text of the text view as it stands.
-class TextPrintFormatter : public platform::print::PrintFormatter {
-public:
-    explicit TextPrintFormatter(std::string text) : text_(std::move(text)) {}
-    std::vector<uint8_t> printedData() const override { return {text_.begin(), text_.end()}; }
-    std::string fileExtension() const override { return "txt"; }
-
-private:
-    std::string text_;
-};
-
 class TextPrintable : public platform::print::Printable {
 public:
     explicit TextPrintable(std::string text) : text_(std::move(text)) {}
     std::shared_ptr<platform::print::PrintFormatter> viewPrintFormatter() const override {
-        return std::make_shared<TextPrintFormatter>(text_);
+        return std::make_shared<platform::print::TextPrintFormatter>(text_);
     }
 
 private:

@@ -26,6 +26,8 @@ public:
     virtual std::vector<uint8_t> printedData() const = 0;
     // The extension of the printed data ("pdf").
     virtual std::string fileExtension() const { return "pdf"; }
+    // The pages the printed data fills (the panel's page range may not go past the last).
+    virtual int64_t pageCount() const = 0;
 };
 
 // A view that can be printed (a web view gives its formatter).

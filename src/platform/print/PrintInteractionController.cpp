@@ -13,6 +13,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
+#include "platform/pdf/PdfDocument.h"
 #include "platform/print/PrintPanelController.h"
 #include "platform/ui/controllers/Application.h"
 #include "platform/ui/controllers/BarButtonItem.h"
@@ -94,6 +95,14 @@ void PrintInteractionController::setPrintingItem(std::optional<std::string> path
 void PrintInteractionController::setPrintFormatter(std::shared_ptr<PrintFormatter> f) {
     formatter_ = std::move(f);
     if (formatter_) item_.reset();
+}
+
+int64_t PrintInteractionController::pageCount() const {
+    if (formatter_) return formatter_->pageCount();
+    if (!item_) return 0;
+    if (Ascii::lowered(fs::path(*item_).extension().string()) != ".pdf") return 1;
+    auto document = PdfDocument::open(*item_);
+    return document ? document->pageCount() : 0;
 }
 
 std::string PageRange::toString() const {

@@ -51,6 +51,9 @@ public:
     void setPrintingItem(std::optional<std::string> path);
     const std::shared_ptr<PrintFormatter>& printFormatter() const { return formatter_; }
     void setPrintFormatter(std::shared_ptr<PrintFormatter> f);
+    // The pages of what is printed: a PDF file's pages, one for a picture, the formatter's; 0 when
+    // not known (a PDF that does not open).
+    int64_t pageCount() const;
 
     // Shows the panel over the application's screens, or in a popover pointing at a bar button.
     // A panel already up is closed first (as cancelled).

@@ -96,6 +96,15 @@ void PrintPanelController::printTapped() {
             problemLabel_->setHidden(false);
             return;
         }
+        // Nor while it names pages the document does not have.
+        if (const int64_t pages = pc->pageCount(); !range->isAll() && pages > 0 && range->last > pages) {
+            problemLabel_->setText(
+                fmt::format("The page range \"{}\" goes past the last page: the document has {} "
+                            "page{}.",
+                            rangeField_->text(), pages, pages == 1 ? "" : "s"));
+            problemLabel_->setHidden(false);
+            return;
+        }
         pc->setPageRange(*range);
     }
     // Two-sided along the edge the job asked for; off prints one side.

@@ -15,6 +15,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URLSession.h"
 #include "platform/foundation/Utf.h"
+#include "platform/print/TextPrintFormatter.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/views/DumpText.h"
 
@@ -374,21 +375,9 @@ void WebView::describe(std::string& out, int indent) const {
     for (const auto& m : document_.media) out += inner + fmt::format("{} {}\n", m.tag, quotedText(m.src));
 }
 
-namespace {
-class PageFormatter : public print::PrintFormatter {
-public:
-    explicit PageFormatter(std::string text) : text_(std::move(text)) {}
-    std::vector<uint8_t> printedData() const override { return {text_.begin(), text_.end()}; }
-    std::string fileExtension() const override { return "txt"; }
-
-private:
-    std::string text_;
-};
-}  // namespace
-
 std::shared_ptr<print::PrintFormatter> WebView::viewPrintFormatter() const {
     std::string text = document_.title.empty() ? document_.text : document_.title + "\n\n" + document_.text;
-    return std::make_shared<PageFormatter>(std::move(text));
+    return std::make_shared<print::TextPrintFormatter>(std::move(text));
 }
 
 bool tapWebLink(Driver& driver, size_t number, std::string* why) {

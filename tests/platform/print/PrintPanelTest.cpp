@@ -1,6 +1,6 @@
 // PrintPanelTest.cpp — the print panel worked with a finger: copies, page range and two-sided
 // printing reach the job and its ticket in device/Prints; Cancel, a tap beside the tablet's
-// popover and a range that is no range print nothing.
+// popover and a range that is no range print nothing; the pages a printed text fills.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/print/PrintInteractionController.h"
 #include "platform/print/PrintPanelController.h"
+#include "platform/print/TextPrintFormatter.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/BarItemView.h"
@@ -178,4 +179,30 @@ TEST(PrintPageRange, ParsesTheFormsThePanelTakes) {
         ASSERT_TRUE(r) << text;
         EXPECT_EQ(r->toString(), expected) << text;
     }
+}
+
+TEST(PrintTextPages, TextFillsPagesOfSixtyLinesOfEightyCharacters) {
+    const std::string full(80, 'x'), over(81, 'x');
+    std::string accents;  // 80 characters of two bytes each
+    for (int i = 0; i < 80; ++i) accents += "\xC3\xA9";
+    auto lines = [](int n, const std::string& line) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += line + "\n";
+        return out;
+    };
+    const std::pair<std::string, int64_t> cases[] = {
+        {"", 1},
+        {"one line", 1},
+        {lines(60, "a"), 1},
+        {lines(61, "a"), 2},
+        {lines(30, over), 1},  // each runs on to a second line: 60 lines
+        {lines(31, over), 2},
+        {lines(60, full), 1},
+        {lines(60, full) + "\xC3\xA9", 2},  // a 61st line
+        {lines(60, accents), 1},            // characters, not bytes
+        {std::string(60, '\n'), 1},
+        {std::string(61, '\n'), 2},
+    };
+    for (const auto& [text, pages] : cases)
+        EXPECT_EQ(TextPrintFormatter::pagesOf(text), pages) << text.size() << " bytes";
 }

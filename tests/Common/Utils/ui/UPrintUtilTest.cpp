@@ -34,6 +34,7 @@ struct UPrintUtilTest : UITestEnvironment {
 struct WebPage : Printable {
     struct Formatter : PrintFormatter {
         std::vector<uint8_t> printedData() const override { return {'%', 'P', 'D', 'F'}; }
+        int64_t pageCount() const override { return 1; }
     };
     std::shared_ptr<PrintFormatter> viewPrintFormatter() const override { return std::make_shared<Formatter>(); }
 };
