@@ -1,6 +1,6 @@
 // ViewerConsoleEndToEndTest.cpp — a picture opened from the browser in the built program, used
 // through the console: it shows full screen with its name, place and size, a tap shows the bars,
-// the toolbar pages, and a double tap zooms.
+// the toolbar pages, a double tap zooms, and a zoomed picture dragged past its edge turns to the next.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -38,5 +38,21 @@ TEST(ViewerConsoleEndToEnd, APictureOpensFullScreenPagesAndZooms) {
     EXPECT_NE(transcriptAfter(r.output, "tap #1003").find("Picture \"3 of 3 - c.png\""), std::string::npos) << r.output;
     EXPECT_NE(transcriptAfter(r.output, "doubletap").find("Picture \"3 of 3 - c.png\" 64x48 zoom 2x"),
               std::string::npos)
+        << r.output;
+}
+
+TEST(ViewerConsoleEndToEnd, AZoomedPictureDraggedPastItsEdgeTurnsToTheNextPicture) {
+    TestContainer c;
+    const fs::path trip = platform::Container::documents() / "Trip";
+    fs::create_directories(trip);
+    for (auto name : {"a.png", "b.png"}) ASSERT_TRUE(fixtures::writeQuadrantPicture((trip / name).string(), 64, 48));
+    AppRun r =
+        runApp({"--home", c.home().string()}, "tap 1.1\ntap a.png\nwait idle\ndoubletap\nwait idle\nswipe left\n");
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
+    EXPECT_NE(transcriptAfter(r.output, "doubletap").find("Picture \"1 of 2 - a.png\" 64x48 zoom 2x"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "swipe left").find("Picture \"2 of 2 - b.png\""), std::string::npos)
         << r.output;
 }

@@ -1,6 +1,7 @@
 // PdfConsoleEndToEndTest.cpp — a PDF opened from the browser in the built program, used through
 // the console (from a folder of the first tab): it opens on its first page with the controls hidden, a tap shows the
-// title and the strip, a strip button and "Go to Page" page through it, two taps zoom, and a locked PDF says so.
+// title and the strip, a strip button and "Go to Page" page through it, two taps zoom, a zoomed page dragged past its
+// edge turns to the next, and a locked PDF says so.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -72,4 +73,20 @@ TEST(PdfConsoleEndToEnd, ALockedPdfSaysItIsProtected) {
     EXPECT_NE(transcriptAfter(r.output, "wait for \"protected by a password\"").find("protected by a password"),
               std::string::npos)
         << r.output;
+}
+
+TEST(PdfConsoleEndToEnd, AZoomedPageDraggedPastItsEdgeTurnsToTheNextPage) {
+    TestContainer c;
+    const fs::path docs = platform::Container::documents() / "Papers";
+    fs::create_directories(docs);
+    ASSERT_TRUE(fixtures::writePdfPages((docs / "manual.pdf").string(), 3));
+    const std::string script =
+        "tap 1.1\ntap manual.pdf\nwait for \"PDFPage 1 of 3\"\n"
+        "doubletap\nwait for \"zoom 2x\"\nswipe left\n"
+        "doubletap\nwait for \"zoom 2x\"\npan -2000 0\n";
+    AppRun r = runApp({"--home", c.home().string()}, script);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
+    EXPECT_NE(transcriptAfter(r.output, "swipe left").find("PDFPage 2 of 3"), std::string::npos) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "pan -2000 0").find("PDFPage 3 of 3"), std::string::npos) << r.output;
 }

@@ -135,42 +135,96 @@ void ScrollView::panned(PanGestureRecognizer& pan) {
             dragging_ = true;
             dragStart_ = boundsOrigin_;
             if (d) d->scrollViewWillBeginDragging(*this);
-            setContentOffset(clampedOffset({dragStart_.x - moved.x, dragStart_.y - moved.y}));
+            followFinger(moved);
             break;
         case GestureState::Changed:
-            setContentOffset(clampedOffset({dragStart_.x - moved.x, dragStart_.y - moved.y}));
+            followFinger(moved);
             break;
         case GestureState::Ended:
         case GestureState::Cancelled: {
             dragging_ = false;
-            Point target = boundsOrigin_;
-            if (paging_) {
-                // The nearest page; a quick flick goes on to the next page its way (never further
-                // than one page from where the drag began).
-                constexpr double kFlick = 300;  // points per second
-                const Point v = pan.velocity();
-                auto snap = [&](double offset, double start, double page, double speed) {
-                    if (page <= 0) return offset;
-                    const double from = std::round(start / page);
-                    double to = std::round(offset / page);
-                    if (speed < -kFlick) to = from + 1;  // the finger went left (up): the next page
-                    else if (speed > kFlick) to = from - 1;
-                    return std::clamp(to, from - 1, from + 1) * page;
-                };
-                target = clampedOffset(
-                    {canScrollAlong(true) ? snap(target.x, dragStart_.x, frame().width(), v.x) : target.x,
-                     canScrollAlong(false) ? snap(target.y, dragStart_.y, frame().height(), v.y) : target.y});
-            }
-            const bool settles = !(target == boundsOrigin_);
-            if (d) d->scrollViewDidEndDragging(*this, settles);
-            if (settles) {
-                setContentOffset(target);
-                if (d) d->scrollViewDidEndDecelerating(*this);
+            endDrag(pan.velocity());
+            // The paging view that took the rest of the drag settles on its page after this view.
+            if (auto outer = handedTo_.lock()) {
+                handedTo_.reset();
+                outer->endHandedDrag(pan.velocity());
             }
             break;
         }
         default:
             break;
+    }
+}
+
+void ScrollView::followFinger(Point moved) {
+    const Point wanted{dragStart_.x - moved.x, dragStart_.y - moved.y};
+    const Point at = clampedOffset(wanted);
+    setContentOffset(at);
+    // What the finger drags past this view's edge moves the paging view around it, as far as it
+    // goes there: a zoomed page dragged past its edge turns to the next page. Dragged back, the
+    // paging view returns to where it was before this view moves again.
+    const Point beyond{wanted.x - at.x, wanted.y - at.y};
+    auto outer = handedTo_.lock();
+    if (!outer && (beyond.x != 0 || beyond.y != 0)) {
+        for (auto v = superview(); v && !outer; v = v->superview()) {
+            auto scroll = std::dynamic_pointer_cast<ScrollView>(v);
+            if (scroll && scroll->paging_ && scroll->scrollEnabled_ &&
+                ((beyond.x != 0 && scroll->canScrollAlong(true)) || (beyond.y != 0 && scroll->canScrollAlong(false))))
+                outer = scroll;
+        }
+        if (!outer) return;
+        handedTo_ = outer;
+        outer->beginHandedDrag();
+    }
+    if (outer) outer->followHandedDrag(beyond);
+}
+
+void ScrollView::beginHandedDrag() {
+    auto keep = shared_from_this();
+    dragging_ = true;
+    dragStart_ = boundsOrigin_;
+    if (auto d = scrollDelegate()) d->scrollViewWillBeginDragging(*this);
+}
+
+void ScrollView::followHandedDrag(Point beyond) {
+    auto keep = shared_from_this();
+    const Point moved{canScrollAlong(true) ? beyond.x : 0, canScrollAlong(false) ? beyond.y : 0};
+    setContentOffset(clampedOffset({dragStart_.x + moved.x, dragStart_.y + moved.y}));
+}
+
+void ScrollView::endHandedDrag(Point velocity) {
+    auto keep = shared_from_this();
+    dragging_ = false;
+    // A flick counts only the way this view was moved: one the inner view took back (the finger
+    // went past the edge and returned) leaves the page where it was.
+    auto along = [](double speed, double displaced) { return speed * displaced < 0 ? speed : 0.0; };
+    endDrag({along(velocity.x, boundsOrigin_.x - dragStart_.x), along(velocity.y, boundsOrigin_.y - dragStart_.y)});
+}
+
+void ScrollView::endDrag(Point velocity) {
+    auto d = scrollDelegate();
+    Point target = boundsOrigin_;
+    if (paging_) {
+        // The nearest page; a quick flick goes on to the next page its way (never further than one
+        // page from where the drag began).
+        constexpr double kFlick = 300;  // points per second
+        auto snap = [&](double offset, double start, double page, double speed) {
+            if (page <= 0) return offset;
+            const double from = std::round(start / page);
+            double to = std::round(offset / page);
+            if (speed < -kFlick) to = from + 1;  // the finger went left (up): the next page
+            else if (speed > kFlick) to = from - 1;
+            return std::clamp(to, from - 1, from + 1) * page;
+        };
+        target = clampedOffset(
+            {canScrollAlong(true) ? snap(target.x, dragStart_.x, frame().width(), velocity.x) : target.x,
+             canScrollAlong(false) ? snap(target.y, dragStart_.y, frame().height(), velocity.y) : target.y});
+    }
+    const bool settles = !(target == boundsOrigin_);
+    if (d) d->scrollViewDidEndDragging(*this, settles);
+    if (settles) {
+        setContentOffset(target);
+        if (d) d->scrollViewDidEndDecelerating(*this);
     }
 }
 

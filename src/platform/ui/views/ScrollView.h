@@ -6,6 +6,9 @@
 //     cannot scroll is left to other gestures (a row's swipe);
 //     with paging on, the content snaps to the nearest page when the finger lifts, or to the
 //     neighbouring page in the direction of a quick flick;
+//   - a drag that goes past the content's edge moves the nearest paging scroll view around this
+//     one by what is left, as nested scroll views do: a zoomed page of a paging view, dragged
+//     to its edge and on, turns to the neighbouring page when the finger lifts;
 //   - a pinch zooms when the delegate names a view for zooming and the zoom limits allow it,
 //     keeping the point between the fingers in place.
 // Zooming has no view transform here: the zooming view's frame is scaled (so are its bounds), and
@@ -100,6 +103,16 @@ protected:
 
 private:
     void panned(PanGestureRecognizer& pan);
+    // The content follows the finger's move since the drag began (`moved`, along the axes that
+    // scroll); what goes past the edge is handed on.
+    void followFinger(Point moved);
+    // The drag ends: paging snaps, the delegate hears of it.
+    void endDrag(Point velocity);
+    // The part of a drag that a scroll view inside this one handed on: it began, it went `beyond`
+    // that view's edge in all (offset points), it ended.
+    void beginHandedDrag();
+    void followHandedDrag(Point beyond);
+    void endHandedDrag(Point velocity);
     void pinched(PinchGestureRecognizer& pinch);
     bool canScrollAlong(bool horizontal) const;
     Point clampedOffset(Point p) const;
@@ -114,6 +127,7 @@ private:
     std::weak_ptr<View> zoomBaseView_;
     bool dragging_ = false;
     bool zooming_ = false;
+    std::weak_ptr<ScrollView> handedTo_;  // the paging view that takes the drag past the edge
 
     Size contentSize_{};
     EdgeInsets contentInset_{};

@@ -1,9 +1,10 @@
 // ScrollViewTest.cpp — scroll views worked by fingers through the driver: dragging along the axes
 // that scroll, paging (nearest page, flicks, never more than one page), pinch zoom within the
-// limits around the fingers, zoom to a rectangle, and rows swiped to their Delete button (only where
-// the list deletes them).
+// limits around the fingers, zoom to a rectangle, a zoomed page dragged past its edge turning the
+// paging view's page, and rows swiped to their Delete button (only where the list deletes them).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,99 @@ TEST_F(ScrollViewTest, ZoomToARectangleCentresIt) {
         scroll->zoomToRect(c.rect, true);
         EXPECT_DOUBLE_EQ(scroll->zoomScale(), c.scale);
         EXPECT_EQ(scroll->contentOffset(), c.offset);
+    }
+}
+
+// A paging view of three pages whose middle page zooms: a drag the zoomed page cannot follow any
+// further moves the paging view on, and the page turns when the finger lifts, as nested scroll
+// views do.
+TEST_F(ScrollViewTest, AZoomedPageDraggedPastItsEdgeTurnsThePage) {
+    scroll->setPagingEnabled(true);
+    scroll->setContentSize({320 * 3, 400});
+    auto page = ScrollView::create({320, 0, 320, 400});
+    auto picture = View::create({0, 0, 320, 400});
+    auto zooming = std::make_shared<Watcher>();
+    zooming->zooming = picture;
+    page->setDelegate(zooming);
+    page->addSubview(picture);
+    page->setContentSize({320, 400});
+    page->setZoomLimits(1, 4);
+    scroll->addSubview(page);
+
+    // One finger through `path` (points of the window), a tenth of a second a step.
+    auto dragThrough = [&](const std::vector<Point>& path) {
+        Event down{{Touch{TouchPhase::Began, 1, path.front(), {}}}};
+        window->sendEvent(down);
+        for (size_t i = 1; i < path.size(); ++i) {
+            driver.advance(0.1);
+            Event move{{Touch{TouchPhase::Moved, 1, path[i], down.touches[0].view}}};
+            window->sendEvent(move);
+        }
+        Event up{{Touch{TouchPhase::Ended, 1, path.back(), down.touches[0].view}}};
+        window->sendEvent(up);
+    };
+    struct Case {
+        const char* what;
+        double zoom;
+        Point pageAt;  // the zoomed page's offset before the drag
+        std::function<void()> drag;
+        double pageX;      // the zoomed page's offset after it
+        double shownPage;  // the paging view's page after it
+    };
+    const Case cases[] = {
+        {"a quick stroke to the zoomed page's right edge and on: the next page",
+         2,
+         {160, 200},
+         [&] { driver.swipe(page, SwipeLeft); },
+         320,
+         2},
+        {"from its left edge, a quick stroke right: the page before",
+         2,
+         {0, 200},
+         [&] { driver.swipe(page, SwipeRight); },
+         0,
+         0},
+        {"a slow drag within the zoomed page moves the picture only",
+         2,
+         {160, 200},
+         [&] {
+             driver.pan(page, {-100, 0});
+         },
+         260,
+         1},
+        {"a slow drag far past the edge: the next page",
+         2,
+         {160, 200},
+         [&] {
+             driver.pan(page, {-400, 0});
+         },
+         320,
+         2},
+        {"past the edge and back, lifted moving back: the page stays",
+         2,
+         {160, 200},
+         [&] {
+             dragThrough({{250, 200}, {100, 200}, {0, 200}, {60, 200}, {120, 200}});
+         },
+         290,
+         1},
+        {"not zoomed, the page itself is dragged", 1, {0, 0}, [&] { driver.swipe(page, SwipeLeft); }, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scroll->setContentOffset({320, 0});
+        page->setZoomScale(c.zoom);
+        page->setContentOffset(c.pageAt);
+        watcher->calls.clear();
+        c.drag();
+        EXPECT_EQ(page->contentOffset().x, c.pageX);
+        EXPECT_EQ(scroll->contentOffset(), (Point{c.shownPage * 320, 0}));
+        EXPECT_FALSE(scroll->isDragging());
+        EXPECT_FALSE(page->isDragging());
+        if (c.shownPage != 1) {
+            EXPECT_EQ(watcher->calls, (std::vector<std::string>{"begin", "end+settle", "settled"}))
+                << "the paging view hears of the drag it took as of its own";
+        }
     }
 }
 
