@@ -1,5 +1,5 @@
 // PhotoImportCommandTest.cpp — --import-photos in process: one line per file, the summary, a stop
-// between two files, and a run again that imports each file once.
+// between two files, and a run again that imports each file once (into the album asked for).
 #include "TestFiles.h"
 #include "main/PhotoImportCommand.h"
 
@@ -56,6 +56,24 @@ TEST(PhotoImportCommand, ImportsEveryFileOnceAndStopsBetweenFilesWhenAsked) {
     EXPECT_EQ(PhotoImportCommand::run(src.string(), "", {}, out4, err), 0) << err.str();
     EXPECT_NE(out4.str().find("2 imported, 0 refused, 4 skipped as imported before\n"), std::string::npos)
         << out4.str();
+    EXPECT_EQ(library->fetchAssets().size(), 7u);
+
+    // Run again into an album, the six files imported before join it, each once, and nothing is
+    // imported ("Trip" holds the earlier p104.png too).
+    const auto albumSize = [&](const std::string& title) {
+        const auto album = library->albumWithTitle(title);
+        return album ? library->fetchAssetsInCollection(*album).size() : 0u;
+    };
+    const std::pair<const char*, size_t> albums[] = {{"Trip", 7}, {"Trip", 7}, {"Later", 6}};
+    for (const auto& [album, size] : albums) {
+        std::ostringstream again;
+        EXPECT_EQ(PhotoImportCommand::run(src.string(), album, {}, again, err), 0) << err.str();
+        EXPECT_NE(again.str().find("0 imported, 0 refused, 6 skipped as imported before into the album " +
+                                   std::string(album) + "\n"),
+                  std::string::npos)
+            << again.str();
+        EXPECT_EQ(albumSize(album), size) << album;
+    }
     EXPECT_EQ(library->fetchAssets().size(), 7u);
 
     std::ostringstream out5, err5;

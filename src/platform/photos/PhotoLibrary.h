@@ -122,7 +122,8 @@ public:
     // authorization: the owner fills the device. A file of the same source as an asset the
     // library holds (the same name, size and modification time: imported by an earlier run,
     // stopped or not) is skipped, so that running it again imports each file once; as many files
-    // alike as there are such assets are skipped. `progress` hears of each file with its outcome;
+    // alike as there are such assets are skipped. A skipped file's asset is put into the album when
+    // it is not in it yet. `progress` hears of each file with its outcome;
     // `shouldStop`, asked before each file, ends the import there (what was imported stays).
     ImportResult importFolder(const std::string& folder, const std::string& albumName,
                               const ImportProgress& progress = {}, const std::function<bool()>& shouldStop = {});
@@ -153,9 +154,14 @@ private:
     // The modification time of a file, in seconds since 1970: the creation date of an asset made
     // from it. 0 when it cannot be read.
     static double sourceDate(const std::string& path);
-    // How many assets the library holds of each source: stored name, size and creation date.
+    // The assets the library holds of each source (stored name, size and creation date), those in
+    // the album `albumIdentifier` last.
     using Source = std::tuple<std::string, uint64_t, double>;
-    std::map<Source, size_t> importedSources() const;
+    struct HeldAsset {
+        std::string identifier;
+        bool inAlbum = false;
+    };
+    std::map<Source, std::vector<HeldAsset>> importedSources(const std::string& albumIdentifier) const;
     std::string metaValue(const std::string& key) const;
     void setMetaValue(const std::string& key, const std::string& value);
 

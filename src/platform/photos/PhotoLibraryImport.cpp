@@ -28,11 +28,20 @@ double PhotoLibrary::sourceDate(const std::string& path) {
     return double(st->st_mtim.tv_sec) + double(st->st_mtim.tv_nsec) / 1e9;
 }
 
-std::map<PhotoLibrary::Source, size_t> PhotoLibrary::importedSources() const {
-    std::map<Source, size_t> sources;
+std::map<PhotoLibrary::Source, std::vector<PhotoLibrary::HeldAsset>> PhotoLibrary::importedSources(
+    const std::string& albumIdentifier) const {
+    std::map<Source, std::vector<HeldAsset>> sources;
     std::lock_guard lock(dbMutex_);
-    SqliteStatement st(db_, "SELECT filename, file_size, creation_date FROM assets");
-    while (st.step()) ++sources[Source{st.text(0), uint64_t(st.integer(1)), st.real(2)}];
+    SqliteStatement st(db_,
+                       "SELECT a.filename, a.file_size, a.creation_date, a.local_id, EXISTS(SELECT 1 FROM members m "
+                       "JOIN collections c ON c.id = m.collection WHERE m.asset = a.id AND c.local_id = ?) "
+                       "FROM assets a ORDER BY a.id");
+    st.bind(1, albumIdentifier);
+    while (st.step())
+        sources[Source{st.text(0), uint64_t(st.integer(1)), st.real(2)}].push_back({st.text(3), st.integer(4) != 0});
+    // Taken from the back: a file alike to an asset already in the album takes that one first.
+    for (auto& [source, assets] : sources)
+        std::stable_partition(assets.begin(), assets.end(), [](const HeldAsset& a) { return !a.inAlbum; });
     return sources;
 }
 
@@ -77,7 +86,7 @@ PhotoLibrary::ImportResult PhotoLibrary::importFolder(const std::string& folder,
     }
     // An asset keeps its source's name (made safe), size and modification time: a file that matches
     // one was imported before, by an earlier run that ended or was stopped.
-    auto held = importedSources();
+    auto held = importedSources(result.albumIdentifier);
     for (const auto& file : files) {
         if (shouldStop && shouldStop()) {
             result.stopped = true;
@@ -85,10 +94,18 @@ PhotoLibrary::ImportResult PhotoLibrary::importFolder(const std::string& folder,
         }
         const Source source{sanitizedFileName(file.filename().string()), uint64_t(fs::file_size(file, ec)),
                             sourceDate(file.string())};
-        if (auto it = held.find(source); it != held.end() && it->second > 0) {
-            --it->second;
-            ++result.skipped;
-            if (progress) progress(file.string(), ImportOutcome::Skipped);
+        if (auto it = held.find(source); it != held.end() && !it->second.empty()) {
+            const HeldAsset asset = it->second.back();
+            it->second.pop_back();
+            // Imported before, perhaps without the album asked for now: it joins the album, once.
+            bool ok = true;
+            if (!result.albumIdentifier.empty() && !asset.inAlbum) {
+                ChangeRequest join;
+                join.insertAssets(result.albumIdentifier, {asset.identifier});
+                ok = apply(join, false, nullptr);
+            }
+            ++(ok ? result.skipped : result.failed);
+            if (progress) progress(file.string(), ok ? ImportOutcome::Skipped : ImportOutcome::Refused);
             continue;
         }
         ChangeRequest one;
