@@ -245,10 +245,16 @@ std::string QVHttpConnection::uploadRefusalText(const std::string& name) {
     return text;
 }
 
-std::optional<std::string> QVHttpConnection::uploadRefusal(const std::string& name) const {
+std::optional<ShareUpload::Refused> QVHttpConnection::uploadRefusal(const std::string& name) const {
     const std::string lowered = withLoweredExtension(name);
-    if (isArchiveName(lowered) || UAudioCommonUtil::isSupportPhotoOrVideo(lowered)) return std::nullopt;
-    return uploadRefusalText(name);
+    if (isArchiveName(lowered)) {
+        // It lands among the local documents, wherever it was sent: a password that guards them
+        // guards what is added to them too.
+        if (!UHTTPConnection::isAccessibleItem(kLocalDocumentKey)) return ShareUpload::Refused{403, {}};
+        return std::nullopt;
+    }
+    if (UAudioCommonUtil::isSupportPhotoOrVideo(lowered)) return std::nullopt;
+    return ShareUpload::Refused{415, uploadRefusalText(name)};
 }
 
 void QVHttpConnection::appendSettingsToOutPut(std::string& out) {
@@ -426,6 +432,9 @@ bool QVHttpConnection::finishUploadFile(const ShareUpload::StagedFile& file, pla
     // Archives go to the root of Documents, wherever they were sent (what no listing would show
     // was refused before it was staged).
     if (isArchiveName(name) || !UAudioCommonUtil::isSupportPhotoOrVideo(name)) {
+        // The local documents again: they may have been locked while the body arrived.
+        if (!UHTTPConnection::isAccessibleItem(kLocalDocumentKey))
+            return platform::setError(error, platform::Error::posix(EACCES, request().path));
         if (FileMoveUtil::moveItemToFreeName(file.path, documents(), name, error).empty()) {
             PZ_LOG_WARN(kLogClass, __func__, "an upload could not be moved into place");
             return false;

@@ -8,8 +8,10 @@
 // which are exported from the library when a browser opens or downloads one ("filesys",
 // "downloadtempsys"). Uploads of pictures and videos land in the album shown (the default album at
 // the root, the library album shown through an import); archives land in the root of Documents,
-// where the local documents list them. A file of any other type is refused before anything of it
-// is written, with a text that names the types uploads may have: no listing would ever show it.
+// where the local documents list them, and so only from a browser that has their access (403
+// otherwise, wherever the archive was sent). A file of any other type is refused before anything
+// of it is written, with a text that names the types uploads may have: no listing would ever show
+// it.
 // Delete and zip take mixed selections: the page posts the 'url' of each chosen entry under a key
 // that begins with the name of the array it came from ("items", "sysitems", "docitems").
 //
@@ -84,7 +86,7 @@ public:
     bool isServableSupportFile(const platform::http::ResolvedPath& resolved) override;
     void createFolders(const std::vector<std::string>& names) override;
     bool finishUploadFile(const ShareUpload::StagedFile& file, platform::Error* error) override;
-    std::optional<std::string> uploadRefusal(const std::string& name) const override;
+    std::optional<ShareUpload::Refused> uploadRefusal(const std::string& name) const override;
     Response getDeleteResponse(const QueryMap& map) override;
     Response getZipResponse(const QueryMap& map) override;
 

@@ -499,6 +499,57 @@ TEST_F(PhotoShare, TheLocalDocumentsPasswordGuardsEveryRootArchive) {
     EXPECT_EQ(get("/box.zip?type=file&guid=" + std::string(kGuid)).status, 200);
 }
 
+TEST_F(PhotoShare, ArchivesLandAmongLockedLocalDocumentsOnlyFromABrowserThatOpenedThem) {
+    fs::create_directories(docs / ".Trip");
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / "PhotoZelto_Local_Document").string(), "lp"));
+    const std::string emptyZip = "PK\x05\x06" + std::string(18, '\0');
+    const std::string picture = readFile(src / "sun.jpg");
+    enum class Body { Raw, Multipart, Chunked };
+    int n = 0;
+    for (const std::string place : {"/", "/.Trip", "/PhotoZelto_Local_Document"}) {
+        for (const bool opened : {false, true}) {
+            for (const Body body : {Body::Raw, Body::Multipart, Body::Chunked}) {
+                const std::string guid = "G" + std::to_string(++n);
+                const std::string name = "pack" + std::to_string(n) + ".zip";
+                SCOPED_TRACE(place + (opened ? " opened " : " not opened ") + name);
+                // The browser opens the local documents with their password, as the page does.
+                if (opened) {
+                    const auto listing = get("/PhotoZelto_Local_Document?type=list&guid=" + guid + "&password=lp");
+                    ASSERT_EQ(field(listing.body, "isSame"), "1");
+                }
+                const std::string target = place + "?type=upload&guid=" + guid;
+                HttpReply reply;
+                if (body == Body::Raw) {
+                    reply = post(target, emptyZip, {{"Ajaxupload", "1"}, {"X-File-Name", name}});
+                } else if (body == Body::Multipart) {
+                    // A picture first: a refused archive after it fails the whole request.
+                    const std::string form = "--M\r\nContent-Disposition: form-data; name=\"a\"; filename=\"" + name +
+                                             ".jpg\"\r\n\r\n" + picture +
+                                             "\r\n--M\r\nContent-Disposition: form-data; name=\"b\"; "
+                                             "filename=\"" +
+                                             name + "\"\r\n\r\n" + emptyZip + "\r\n--M--\r\n";
+                    reply = post(target, form, {{"Content-Type", "multipart/form-data; boundary=M"}});
+                } else {
+                    ASSERT_TRUE(http->sendRaw("POST " + target + " HTTP/1.1\r\nHost: " + http->hostHeader() +
+                                              "\r\nAjaxupload: 1\r\nX-File-Name: " + name +
+                                              "\r\nTransfer-Encoding: chunked\r\n\r\n16\r\n" + emptyZip +
+                                              "\r\n0\r\n\r\n"));
+                    reply = http->readReply();
+                }
+                http->close();
+                EXPECT_EQ(reply.status, opened ? 200 : 403) << reply.body;
+                EXPECT_EQ(fs::exists(docs / name), opened);
+                // The picture of the form lands in the album shown (the default album at the root
+                // and for the local documents), only with the rest of the request.
+                const fs::path album = place == "/.Trip" ? docs / ".Trip" : docs / ".Default Album";
+                EXPECT_EQ(fs::exists(album / (name + ".jpg")), opened && body == Body::Multipart);
+                EXPECT_FALSE(fs::exists(docs / ".Trip" / name));
+                EXPECT_EQ(filesBelow(staging), 0u);
+            }
+        }
+    }
+}
+
 TEST_F(PhotoShare, EverySelectionKeyNamingARootArchiveAsksTheLocalDocumentsPassword) {
     fs::create_directories(docs / ".Trip");
     ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Trip" / "a.jpg").string(), 20, 20));

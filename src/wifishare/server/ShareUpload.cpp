@@ -58,9 +58,10 @@ bool ShareUpload::openFile(const std::string& name) {
         return false;
     }
     if (refusal_) {
-        if (auto message = refusal_(name)) {
-            if (failure_ == 0) refusalMessage_ = std::move(*message);
-            fail(415, "the place does not take files of this type");
+        if (auto refused = refusal_(name)) {
+            if (failure_ == 0) refusalMessage_ = std::move(refused->message);
+            fail(refused->status, refused->status == 403 ? "the place the file would land in is locked"
+                                                         : "the place does not take files of this type");
             return false;
         }
     }

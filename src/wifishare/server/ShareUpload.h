@@ -40,13 +40,20 @@ public:
     // A name a file may be stored under: one safe component of UTF-8, at most 255 bytes.
     static bool isAcceptableName(const std::string& name);
 
-    // Answers, for the name of a file about to be staged, why the place it goes to does not take
-    // it (a text for the browser), or none when it does.
-    using Refusal = std::function<std::optional<std::string>(const std::string& name)>;
+    // Why the place a file goes to does not take it: the status to answer (403: the file would
+    // land where this browser has no access; 415: a type the place does not take) and a text for
+    // the browser ("" for none: the status's own page).
+    struct Refused {
+        int status = 415;
+        std::string message;
+    };
+    // Answers, for the name of a file about to be staged, why it is refused, or none when the
+    // place takes it.
+    using Refusal = std::function<std::optional<Refused>(const std::string& name)>;
     // Every file is asked about before a byte of it is written; a refused one fails the whole
-    // request with 415 and refusalMessage().
+    // request with its status and refusalMessage().
     void setRefusal(Refusal refusal) { refusal_ = std::move(refusal); }
-    // The text of the refusal that failed the request; "" when none did.
+    // The text of the refusal that failed the request; "" when none did, or it had none.
     const std::string& refusalMessage() const { return refusalMessage_; }
 
     // The whole body is the file `name`; false (and failed) when the name is not acceptable or the
@@ -62,9 +69,9 @@ public:
     bool finish();
 
     bool failed() const { return failure_ != 0; }
-    // 0 while nothing failed; else 400 (a refused name, a malformed or cut body), 413 (form
-    // values too large), 415 (a type the place does not take), 507 (no space left) or 500
-    // (another write failure).
+    // 0 while nothing failed; else 400 (a refused name, a malformed or cut body), 403 (a place
+    // this browser may not add to), 413 (form values too large), 415 (a type the place does not
+    // take), 507 (no space left) or 500 (another write failure).
     int failureStatus() const { return failure_; }
     const std::string& failureReason() const { return reason_; }
     // Fails the request (the first failure is kept) and deletes everything staged.

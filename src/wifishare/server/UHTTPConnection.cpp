@@ -195,7 +195,7 @@ std::shared_ptr<HTTPResponse> UHTTPConnection::responseBeforeBody(const std::str
         if (upload && request().hasHeader("Ajaxupload") && expectsContinue()) {
             if (auto sent = request().header("X-File-Name")) {
                 if (auto name = platform::PercentCoding::decodeComponent(*sent))
-                    if (auto refusal = uploadRefusal(*name)) return refusalResponse(*refusal);
+                    if (auto refused = uploadRefusal(*name)) return refusalResponse(*refused);
             }
         }
         if (upload && request().contentLength) {
@@ -297,19 +297,18 @@ UHTTPConnection::Response UHTTPConnection::completeUpload() {
 }
 
 UHTTPConnection::Response UHTTPConnection::uploadFailure() const {
-    if (!upload_->refusalMessage().empty()) return refusalResponse(upload_->refusalMessage());
-    auto response = HTTPDataResponse::error(upload_->failureStatus());
-    return response;
+    return refusalResponse({upload_->failureStatus(), upload_->refusalMessage()});
 }
 
-UHTTPConnection::Response UHTTPConnection::refusalResponse(const std::string& message) {
-    auto response = HTTPDataResponse::create(message, 415);
+UHTTPConnection::Response UHTTPConnection::refusalResponse(const ShareUpload::Refused& refused) {
+    if (refused.message.empty()) return HTTPDataResponse::error(refused.status);
+    auto response = HTTPDataResponse::create(refused.message, refused.status);
     response->setHeader("Content-Type", "text/plain; charset=utf-8");
     response->setHeader("Cache-Control", "no-store");
     return response;
 }
 
-std::optional<std::string> UHTTPConnection::uploadRefusal(const std::string&) const { return std::nullopt; }
+std::optional<ShareUpload::Refused> UHTTPConnection::uploadRefusal(const std::string&) const { return std::nullopt; }
 
 bool UHTTPConnection::expectsContinue() const {
     auto expect = request().header("Expect");

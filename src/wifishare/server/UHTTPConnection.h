@@ -17,9 +17,10 @@
 // by a percent-encoded UTF-8 "X-File-Name", or multipart forms with any number of files. They are
 // streamed to a staging folder of their own (ShareUpload) and moved into the folder shown under a
 // free name only once the whole body has arrived; a refused name, a malformed or cut body or a
-// failed write answers an error (400, 413, 500, 507) and leaves nothing behind. A file of a type
-// the place does not take (uploadRefusal) is answered 415 with a text that says which types it
-// takes, before anything of it is written. Free space is checked against the announced length
+// failed write answers an error (400, 413, 500, 507) and leaves nothing behind. A file the place
+// does not take (uploadRefusal) fails the request before anything of it is written: 415 with a
+// text that says which types it takes, or 403 where it would land behind a password this browser
+// has not given. Free space is checked against the announced length
 // before the body is read.
 //
 // Zip downloads run as jobs of the share server keyed by the browser's guid (ShareZipJobs): a
@@ -175,10 +176,11 @@ public:
     // Moves a staged file into the folder of the request under a free name ("a 2.txt" when
     // "a.txt" is taken). False, with the reason, when it cannot; the staged file is then dropped.
     virtual bool finishUploadFile(const ShareUpload::StagedFile& file, platform::Error* error);  // hook
-    // Why the place of this request does not take an uploaded file of that name, as a text for
-    // the browser; none when it does (hook: every folder listing shows every file, so the base
-    // takes all). A refused file is answered 415 with this text before anything of it is written.
-    virtual std::optional<std::string> uploadRefusal(const std::string& name) const;  // hook
+    // Why the place of this request does not take an uploaded file of that name (the status, and
+    // a text for the browser); none when it does (hook: every folder listing shows every file, and
+    // the folder's access was checked before the body, so the base takes all). A refused file
+    // fails the request with that answer before anything of it is written.
+    virtual std::optional<ShareUpload::Refused> uploadRefusal(const std::string& name) const;  // hook
 
     // ---- Zip downloads (hooks marked) ----
     virtual Response getZipResponse(const QueryMap& map);  // hook
@@ -251,8 +253,8 @@ private:
     Response completeUpload();
     // The response for a failed upload.
     Response uploadFailure() const;
-    // 415 with the text of uploadRefusal.
-    static Response refusalResponse(const std::string& message);
+    // The answer to a file uploadRefusal refused: its status, with its text when it has one.
+    static Response refusalResponse(const ShareUpload::Refused& refused);
     // Whether the client waits for "100 Continue" before it sends the body.
     bool expectsContinue() const;
 
