@@ -7,7 +7,7 @@ bool TouchIDSettings::isTouchIDAuthentication() {
     return !value || value->boolValue();
 }
 
-void TouchIDSettings::saveTouchIDAuthentication(bool on) {
-    platform::UserDefaults::standard().setBool(on, kAuthenticationKey);
-    platform::UserDefaults::resetStandardUserDefaults();
+bool TouchIDSettings::saveTouchIDAuthentication(bool on, platform::Error* error) {
+    // The store logs a failed write.
+    return platform::UserDefaults::standard().commit({{kAuthenticationKey, platform::Value(on)}}, error);
 }

@@ -1,5 +1,6 @@
 // TouchIDSettings.h — whether the lock asks Touch ID before the password ("SystemTouchIDAuthentication").
 #pragma once
+#include "platform/foundation/Error.h"
 
 class TouchIDSettings {
 public:
@@ -8,5 +9,7 @@ public:
 
     // True while nothing is stored (a fresh installation uses Touch ID where the device has it).
     static bool isTouchIDAuthentication();
-    static void saveTouchIDAuthentication(bool on);
+    // Stores the switch, written at once; false (and the switch as it was) when the settings cannot
+    // be written.
+    static bool saveTouchIDAuthentication(bool on, platform::Error* error = nullptr);
 };

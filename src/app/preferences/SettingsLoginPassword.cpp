@@ -221,7 +221,7 @@ void SettingsLoginPassword::savePassword() {
     platform::Error error;
     if (!LoginPasswordUtil::savePasswords(wifi, local, &error)) {
         // Nothing was stored: the user stays with what was typed and may try again.
-        MessageUtil::alertMsg(FileBundleLocalizedString("PasswordsNotSaved") + " " + error.localizedDescription());
+        showSaveFailure(error);
         return;
     }
     PZ_LOG(kLogClass, __func__, "stored");
@@ -238,9 +238,37 @@ void SettingsLoginPassword::askTouchID(std::function<void(bool)> done) {
 
 // ---- Switches and the footer button ----
 
+void SettingsLoginPassword::showSaveFailure(const platform::Error& error) {
+    MessageUtil::alertMsg(FileBundleLocalizedString("PasswordsNotSaved") + " " + error.localizedDescription());
+}
+
+void SettingsLoginPassword::storeSwitch(const std::function<bool(platform::Error*)>& save) {
+    platform::Error error;
+    if (save(&error)) return;
+    // Nothing was stored: the switches show what is (the typed passwords stay), and the user
+    // learns why.
+    showStoredSwitches();
+    showSaveFailure(error);
+}
+
+void SettingsLoginPassword::showStoredSwitches() {
+    if (!tableView()) return;
+    const auto row = static_cast<int64_t>(labels2_.size());
+    const std::pair<ui::IndexPath, bool> switches[] = {{{1, row}, LoginPasswordUtil::getAutoLogin()},
+                                                       {{1, row + 1}, TouchIDSettings::isTouchIDAuthentication()}};
+    for (const auto& [ip, on] : switches) {
+        auto cell = tableView()->cellForRowAtIndexPath(ip);
+        if (auto sw = cell ? std::dynamic_pointer_cast<ui::Switch>(cell->accessoryView()) : nullptr) sw->setOn(on);
+    }
+}
+
+void SettingsLoginPassword::storeAutoLogin(bool on) {
+    storeSwitch([on](platform::Error* error) { return LoginPasswordUtil::saveAutoLogin(on, error); });
+}
+
 void SettingsLoginPassword::changeAutoLogin(ui::Switch& sender) {
     if (!sender.isOn() || !LoginPasswordUtil::isLocalPasswordSet()) {
-        LoginPasswordUtil::saveAutoLogin(sender.isOn());
+        storeAutoLogin(sender.isOn());
         return;
     }
     if (!isUseTouchIDAuthentication()) {
@@ -251,13 +279,14 @@ void SettingsLoginPassword::changeAutoLogin(ui::Switch& sender) {
     askTouchID([weak](bool ok) {
         auto self = weak.lock();
         if (!self) return;
-        if (ok) LoginPasswordUtil::saveAutoLogin(true);
+        if (ok) self->storeAutoLogin(true);
         else self->inputPasswordChange();
     });
 }
 
 void SettingsLoginPassword::changeTouchIDAuthentication(ui::Switch& sender) {
-    TouchIDSettings::saveTouchIDAuthentication(sender.isOn());
+    const bool on = sender.isOn();
+    storeSwitch([on](platform::Error* error) { return TouchIDSettings::saveTouchIDAuthentication(on, error); });
 }
 
 void SettingsLoginPassword::clearDirectoryPassword() {
@@ -321,7 +350,9 @@ void SettingsLoginPassword::alertViewClickedButtonAtIndex(ui::AlertController& a
         case kClearPasswordsAlertTag:
             if (!ok) break;
             if (LoginPasswordUtil::isSameLocalPassword(typed)) {
-                FileManagerUtil::removeAllFilesPassword();
+                platform::Error error;
+                // Not written: every lock stays, and the button with them.
+                if (!FileManagerUtil::removeAllFilesPassword(&error)) showSaveFailure(error);
                 setTableFootView();
             } else {
                 showPasswordError();
@@ -329,7 +360,7 @@ void SettingsLoginPassword::alertViewClickedButtonAtIndex(ui::AlertController& a
             break;
         case kAutoLoginAlertTag:
             if (ok && LoginPasswordUtil::isSameLocalPassword(typed)) {
-                LoginPasswordUtil::saveAutoLogin(true);
+                storeAutoLogin(true);
                 break;
             }
             if (tableView()) tableView()->reloadData();  // the switch shows the stored state again

@@ -8,11 +8,13 @@
 // stored value that cannot be read (and so shows as an empty field) is never removed by accident.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/screens/AppTableViewController.h"
+#include "platform/foundation/Error.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/views/Switch.h"
 #include "platform/ui/views/TextField.h"
@@ -84,6 +86,14 @@ private:
     // Asks Touch ID; `done` runs on the main thread with the outcome.
     void askTouchID(std::function<void(bool)> done);
     void showPasswordError();
+    // The alert of a failed settings write (the same for every save of the screen).
+    void showSaveFailure(const platform::Error& error);
+    // Runs `save`; when it cannot write the settings, the switches show what is stored and the
+    // failure's alert shows.
+    void storeSwitch(const std::function<bool(platform::Error*)>& save);
+    void storeAutoLogin(bool on);
+    // The switches as stored.
+    void showStoredSwitches();
     void releaseSettingsLoginPassword();
 
     std::vector<std::string> labels_;

@@ -171,4 +171,34 @@ bool UserDefaults::synchronize(Error* errorOut) {
     return true;
 }
 
+bool UserDefaults::commit(const std::vector<Change>& changes, Error* error) {
+    std::vector<std::optional<Value>> previous;
+    bool changed = false;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [key, value] : changes) {
+            auto it = values_.find(key);
+            std::optional<Value> before = it == values_.end() ? std::nullopt : std::optional<Value>(it->second);
+            if (value && !value->isNull()) values_[key] = *value;
+            else values_.erase(key);
+            it = values_.find(key);
+            changed = changed || before != (it == values_.end() ? std::nullopt : std::optional<Value>(it->second));
+            previous.push_back(std::move(before));
+        }
+        if (!changed) return true;
+        ++generation_;
+        ++changeCount_;
+    }
+    Error writeError;
+    if (synchronize(&writeError)) return true;
+    std::lock_guard lock(mutex_);
+    for (size_t i = changes.size(); i-- > 0;) {
+        if (previous[i]) values_[changes[i].first] = *previous[i];
+        else values_.erase(changes[i].first);
+    }
+    ++generation_;
+    ++changeCount_;
+    return setError(error, std::move(writeError));
+}
+
 }  // namespace platform

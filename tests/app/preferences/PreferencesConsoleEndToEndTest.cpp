@@ -2,14 +2,18 @@
 // Authentication screen, flipped from a console script as a user would, and stored.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "AppRunner.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/settings/LoginPasswordUtil.h"
+#include "FileSystemFaults.h"
 #include "TestContainer.h"
 #include "app/lock/TouchIDSettings.h"
 #include "app/preferences/ImageSlideUtil.h"
+#include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
 
 TEST(PreferencesConsoleEndToEnd, EverySwitchFlipsAndIsStored) {
@@ -43,4 +47,54 @@ TEST(PreferencesConsoleEndToEnd, EverySwitchFlipsAndIsStored) {
                       "    Switch [on]\n  2.4) Cell \"Touch ID Authentication\"\n    Switch [off]\n"),
         std::string::npos)
         << r.output;
+}
+
+// The settings cannot be written (made read-only the way the suite makes unwritable places): each
+// switch and button of the Authentication screen says so with the alert of the password save, the
+// switches show what is stored, and what is stored (on disk too) is what was there: the next launch
+// still opens without the passcode, as the screen showed.
+TEST(PreferencesConsoleEndToEnd, SavesOfTheAuthenticationScreenThatCannotBeWrittenSaySoAndChangeNothing) {
+    TestContainer c;
+    const std::string album = (platform::Container::documents() / ".Secret").string();
+    std::filesystem::create_directories(album);
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword(album, "pw"));
+    ASSERT_TRUE(LoginPasswordUtil::saveLocalPassword("lock"));
+    ASSERT_TRUE(LoginPasswordUtil::saveAutoLogin(true));
+    ASSERT_TRUE(TouchIDSettings::saveTouchIDAuthentication(true));
+    auto& defaults = platform::UserDefaults::standard();
+    const auto file = defaults.filePath();
+    const std::string script =
+        "tab Settings\ntap Authentication\n"
+        "switch \"Open Without Passcode\"\nalert OK\n"
+        "switch \"Touch ID Authentication\"\nalert OK\n"
+        "tap \"Clear directory password\"\nalert OK lock\nalert OK\nscreen\n";
+    AppRun r;
+    {
+        testfaults::ReadOnlyFolder readOnly(file.parent_path());
+        if (!readOnly.effective()) GTEST_SKIP() << readOnly.whyNot();
+        r = runApp({"--home", c.home().string(), "--touch-id", "approve"}, script);
+    }
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 1) << "every command ran; the settings could not be written at the end either\n"
+                             << r.errors << r.output;
+    EXPECT_EQ(r.errors.find("command(s) failed"), std::string::npos) << r.errors;
+    const std::string failure = "The authentication settings were not saved; nothing was changed.";
+    for (const char* step : {"switch \"Open Without Passcode\"", "switch \"Touch ID Authentication\"",
+                             "alert OK \u2022\u2022\u2022\u2022"}) {
+        const std::string shown = transcriptAfter(r.output, step);
+        EXPECT_NE(shown.find(failure), std::string::npos) << step << "\n" << r.output;
+    }
+    const std::string last = transcriptAfter(r.output, "screen");
+    EXPECT_NE(last.find("Cell \"Open Without Passcode\" | \"When on, the app opens without asking for the passcode.\"\n"
+                        "    Switch [on]\n  2.4) Cell \"Touch ID Authentication\"\n    Switch [on]\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(last.find("Clear directory password"), std::string::npos) << "the item passwords are all there";
+
+    defaults.open(file);
+    EXPECT_TRUE(LoginPasswordUtil::getAutoLogin());
+    EXPECT_TRUE(TouchIDSettings::isTouchIDAuthentication());
+    EXPECT_TRUE(FileManagerUtil::isPasswordFile(album));
+    r = runApp({"--home", c.home().string()}, "screen\n");
+    EXPECT_EQ(r.output.find("Passcode Lock"), std::string::npos) << "opens as the screen showed\n" << r.output;
 }

@@ -314,7 +314,8 @@ TEST_F(SettingsLoginPasswordTest, PasswordsThatCannotBeWrittenAreReportedAndChan
             if (std::string(c.lock) != "lock") answer("lock", 1);
             auto failure = alert();
             ASSERT_TRUE(failure);
-            EXPECT_NE(failure->message().value_or("").find("The passwords were not saved; nothing was changed."),
+            EXPECT_NE(failure->message().value_or("").find(
+                          "The authentication settings were not saved; nothing was changed."),
                       std::string::npos)
                 << failure->message().value_or("");
             ASSERT_TRUE(driver->answerAlert(0));

@@ -214,11 +214,10 @@ bool FileManagerUtil::removeFileAndChildrenPassword(const std::string& path,
     });
 }
 
-bool FileManagerUtil::removeAllFilesPassword() {
+bool FileManagerUtil::removeAllFilesPassword(platform::Error* error) {
     std::lock_guard lock(tableMutex());
-    platform::UserDefaults::standard().removeObjectForKey(FileManagerUtil::kPasswordTableKey);
-    platform::UserDefaults::resetStandardUserDefaults();
-    return true;
+    // The store logs a failed write.
+    return platform::UserDefaults::standard().commit({{FileManagerUtil::kPasswordTableKey, std::nullopt}}, error);
 }
 
 void FileManagerUtil::copyFileAndPassword(const std::string& path, const std::string& desPath) {

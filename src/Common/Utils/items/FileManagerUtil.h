@@ -14,6 +14,7 @@
 #include "platform/graphics/Image.h"
 
 #include "Common/Utils/data/PasswordCipherUtil.h"
+#include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
 
 class FileManagerUtil {
@@ -55,8 +56,9 @@ public:
     // Removes the listed entries and then all the rest at and below `path`; false (nothing
     // changes) without a table or with an empty list.
     static bool removeFileAndChildrenPassword(const std::string& path, const std::vector<std::string>& passwordRows);
-    // Removes every lock.
-    static bool removeAllFilesPassword();
+    // Removes every lock, written at once; false (and every lock as it was) when the settings
+    // cannot be written.
+    static bool removeAllFilesPassword(platform::Error* error = nullptr);
 
     // Gives every locked item at or below `path` the same password at the matching place below
     // `desPath`; a cut (move or new name) also drops the source entries. Works from the table, so

@@ -52,31 +52,13 @@ bool LoginPasswordUtil::storePasswords(const std::vector<std::pair<std::string, 
         }
         ciphers.push_back(std::move(cipher));
     }
-    auto& defaults = platform::UserDefaults::standard();
-    std::vector<std::optional<platform::Value>> previous;
-    bool changed = false;
-    for (size_t i = 0; i < changes.size(); ++i) {
-        const std::string& key = changes[i].first;
-        auto before = defaults.objectForKey(key);
-        if (ciphers[i].empty()) {
-            if (before) defaults.removeObjectForKey(key);
-        } else {
-            defaults.setString(ciphers[i], key);
-        }
-        changed = changed || before != defaults.objectForKey(key);
-        previous.push_back(std::move(before));
-    }
-    if (!changed) return true;
-    platform::Error writeError;
-    if (defaults.synchronize(&writeError)) return true;
-    // The store keeps what it holds in memory for a later write: put the old passwords back, so
-    // that neither a later write nor a reader in this run sees a password that was reported unsaved.
-    for (size_t i = 0; i < changes.size(); ++i) {
-        if (previous[i]) defaults.setObject(*previous[i], changes[i].first);
-        else defaults.removeObjectForKey(changes[i].first);
-    }
-    PZ_LOG_ERROR(kLogClass, __func__, "cannot write the settings: {}", writeError.localizedDescription());
-    return platform::setError(error, std::move(writeError));
+    std::vector<platform::UserDefaults::Change> stored;
+    for (size_t i = 0; i < changes.size(); ++i)
+        stored.emplace_back(changes[i].first,
+                            ciphers[i].empty() ? std::nullopt : std::optional<platform::Value>(ciphers[i]));
+    // On a failed write the old passwords are back: neither a later write nor a reader in this run
+    // sees a password that was reported unsaved.
+    return platform::UserDefaults::standard().commit(stored, error);
 }
 
 void LoginPasswordUtil::removePassword(const std::string& key) {
@@ -135,15 +117,10 @@ bool LoginPasswordUtil::isSamePassword(const std::string& password, const std::s
     return PasswordCipherUtil::isSamePassword(password, plain);
 }
 
-void LoginPasswordUtil::saveAutoLogin(bool autoLogin) {
-    auto& defaults = platform::UserDefaults::standard();
-    if (autoLogin) {
-        defaults.setBool(true, kAutoLoginKey);
-    } else {
-        if (!defaults.objectForKey(kAutoLoginKey)) return;
-        defaults.removeObjectForKey(kAutoLoginKey);
-    }
-    platform::UserDefaults::resetStandardUserDefaults();
+bool LoginPasswordUtil::saveAutoLogin(bool autoLogin, platform::Error* error) {
+    // The store logs a failed write.
+    return platform::UserDefaults::standard().commit(
+        {{kAutoLoginKey, autoLogin ? std::optional<platform::Value>(true) : std::nullopt}}, error);
 }
 
 bool LoginPasswordUtil::getAutoLogin() {

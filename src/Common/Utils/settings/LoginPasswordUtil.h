@@ -55,8 +55,9 @@ public:
     static bool isSameWifiPassword(const std::string& password);
     static bool isSamePassword(const std::string& password, const std::string& key);
 
-    // The auto-login flag: true stores it, false removes it.
-    static void saveAutoLogin(bool autoLogin);
+    // The auto-login flag: true stores it, false removes it, written at once; false (and the flag
+    // as it was) when the settings cannot be written.
+    static bool saveAutoLogin(bool autoLogin, platform::Error* error = nullptr);
     // The stored flag when it is a number; false otherwise.
     static bool getAutoLogin();
 
