@@ -138,6 +138,10 @@ std::string AlbumExtraction::redirect(const std::string& path, const std::string
 
 // ---- The list ----
 
+std::string PhotoZeltoLocalDocument::lockKey() const {
+    return FileUtil::getDocumentRelativePath(PhotoZeltoUtils::localDocumentFullPath());
+}
+
 std::shared_ptr<FileManagerController> PhotoZeltoLocalDocument::createArchiveController() {
     return ViewDocumentController::instance();
 }

@@ -67,6 +67,9 @@ public:
     void handleLongPress(platform::ui::LongPressGestureRecognizer&) override {}
     void createToolbarItems(const std::shared_ptr<platform::ui::Toolbar>& toolbar) override;
     std::string className() const override { return "PhotoZeltoLocalDocument"; }
+    // The local documents have a password of their own, kept under their pseudo path, which
+    // guards them (and the archives opened from them) under the lock like a locked album.
+    std::string lockKey() const override;
 
 private:
     std::string pickingArchive_;  // the archive whose "Extract As..." opened the picker

@@ -1,5 +1,6 @@
 #include "app/lock/LocalLoginController.h"
 
+#include "Common/Utils/data/PasswordCipherUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
@@ -60,8 +61,11 @@ int64_t LocalLoginController::numberOfRowsInSection(TableView&, int64_t) {
 
 std::optional<std::string> LocalLoginController::titleForHeaderInSection(TableView&, int64_t) {
     if (lockTarget_.isApplicationLock) return FileBundleLocalizedString("LocalLoginPassword");
-    // A locked album at the root shows as "/" and its name without the leading dot.
-    return "/" + trimAll(trimAll(lockTarget_.path, '/'), '.');
+    // A locked album at the root shows as "/" and its name without the leading dot; the local
+    // documents, locked under their pseudo path, by their title.
+    const std::string name = trimAll(lockTarget_.path, '/');
+    if (name == PasswordCipherUtil::kLocalDocumentItemName) return "/" + FileBundleLocalizedString(name);
+    return "/" + trimAll(name, '.');
 }
 
 std::shared_ptr<TableViewCell> LocalLoginController::cellForRowAtIndexPath(TableView& table, const IndexPath& ip) {

@@ -45,7 +45,7 @@ std::shared_ptr<ViewController> AppDelegate::getFileManagerController() const {
 std::optional<std::string> AppDelegate::getFileExplorePwdPath() const {
     auto explorer = getFileExplorer();
     if (!explorer) return std::nullopt;
-    return FileManagerUtil::isExistsPasswordInPathComponents(explorer->folderKey());
+    return FileManagerUtil::isExistsPasswordInPathComponents(explorer->lockKey());
 }
 
 bool AppDelegate::checkPassword() {

@@ -21,6 +21,10 @@ public:
     virtual std::string folderpath() const = 0;
     // parentpath with folderpath appended as a path component.
     std::string folderKey() const;
+    // The Documents-relative place whose password (its own or an enclosing folder's) guards what
+    // the screen shows, for the lock: its folder (folderKey), unless the screen shows something
+    // that has a password of its own.
+    virtual std::string lockKey() const { return folderKey(); }
     // An item of the listed folder changed (its absolute path; `isLocalDocumentEntry` when it is the
     // album list's local-documents entry, whose path names no file): redraw what shows it, its
     // cached thumbnails already dropped. Nothing by default.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "AppRunner.h"
@@ -82,4 +83,43 @@ TEST(LockOverlayEndToEnd, NothingUnderTheLockCanBeSeenOrTouched) {
     const std::string unlocked = transcriptAfter(r.output, "tap Login", r.output.find("> alert OK\n"));
     EXPECT_NE(unlocked.find("Alert \"Secret\" #2012\n  TextField [Password]"), std::string::npos) << r.output;
     EXPECT_NE(unlocked.find("Tabs: [*Photos*]"), std::string::npos) << r.output;
+}
+
+// A locked album and the locked local documents, each opened with its password, are covered when
+// the program comes back from the background: the login screen names what it guards, shows nothing
+// of it, and opens with that password.
+TEST(LockOverlayEndToEnd, ALockedAlbumAndTheLockedLocalDocumentsAreCoveredOnTheirReturn) {
+    TestContainer c;
+    const std::string docs = platform::Container::documents().string();
+    fs::create_directories(docs + "/.Secret");
+    { std::ofstream(docs + "/box.zip") << "PK\x05\x06" << std::string(18, '\0'); }
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword(docs + "/.Secret", "pw"));
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword(docs + "/PhotoZelto_Local_Document", "dp"));
+    ASSERT_TRUE(platform::UserDefaults::standard().synchronize());
+
+    const struct {
+        const char* row;
+        const char* password;
+        const char* header;
+        const char* hidden;  // what the screen under the lock shows
+    } cases[] = {
+        {"Secret", "pw", "  Section \"/Secret\"\n", "Secret(0)"},
+        {"Documents", "dp", "  Section \"/Documents\"\n", "box"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.row);
+        const std::string script = "tap " + std::string(k.row) + "\nalert OK " + k.password +
+                                   "\nbackground\nforeground\ntype " + k.password + "\ntap Login\n";
+        AppRun r = runApp({"--home", c.home().string()}, script);
+        ASSERT_FALSE(r.timedOut) << r.output;
+        EXPECT_EQ(r.exitCode, 0) << r.errors << r.output;
+        // The console echoes what goes into a secure field as dots.
+        std::string dots;
+        for (size_t i = 0; k.password[i]; ++i) dots += "\u2022";
+        EXPECT_NE(transcriptAfter(r.output, "alert OK " + dots).find(k.hidden), std::string::npos) << r.output;
+        const std::string locked = transcriptAfter(r.output, "foreground");
+        EXPECT_NE(locked.find(k.header), std::string::npos) << r.output;
+        EXPECT_EQ(locked.find(k.hidden), std::string::npos) << k.hidden << " shows under the lock:\n" << locked;
+        EXPECT_NE(transcriptAfter(r.output, "tap Login").find(k.hidden), std::string::npos) << r.output;
+    }
 }
