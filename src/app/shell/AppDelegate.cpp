@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/ThumbnailCache.h"
@@ -71,7 +72,12 @@ bool AppDelegate::checkPassword() {
     return false;
 }
 
-void AppDelegate::clearTemp() { TempDirectoryUtil::deleteTemp(); }
+void AppDelegate::clearTemp() {
+    TempDirectoryUtil::deleteTemp();
+    // What moves and copies killed mid-way left in the folder tree (one at the root would show as
+    // an album); one still held by its writer, in another process say, stays.
+    FileMoveUtil::removeStaleStaging(FileUtil::documentDirectory());
+}
 
 std::shared_ptr<ViewController> AppDelegate::currentVisibleController() const {
     if (tabBarController_ && tabBarController_->selectedIndex() >= 0) {

@@ -1,7 +1,10 @@
 // AppDelegateEndToEndTest.cpp — the program launched in a prepared container and driven through
 // console scripts: the launch sequence, the lock and its login screen, the background and
 // foreground side effects, and Open-in.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -98,6 +101,42 @@ TEST(AppDelegateEndToEnd, FreshLaunchShowsThreeTabsCountsAndCleansUp) {
 
     r = run(c, "quit\n");
     EXPECT_NE(r.output.find("(launch 2)"), std::string::npos) << r.output;
+}
+
+// What moves and copies killed mid-way left beside their targets goes at launch, files and
+// folders, at the root and in albums; one its writer still holds (here, this test, as another
+// process would) stays, and so does every other name.
+TEST(AppDelegateEndToEnd, LeftoversOfKilledMovesGoAtLaunchUnlessAWriterHoldsThem) {
+    TestContainer c;
+    const fs::path docs = platform::Container::documents();
+    const std::string uuid = "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
+    const fs::path leftovers[] = {
+        docs / (".Trip.moving-" + uuid),             // a folder moved beside its album
+        docs / (".box.zip.moving-" + uuid),          // a file at the root
+        docs / ".Trip" / (".a.jpg.moving-" + uuid),  // a file in an album
+        docs / ".Trip" / (".copy-" + uuid),          // a copy's folder, where tmp/ was not used
+        docs / ".Trip" / "Sub" / (".c.jpg.moving-" + uuid),
+    };
+    touch(leftovers[0] / "a.jpg");
+    touch(leftovers[1]);
+    touch(leftovers[2]);
+    touch(leftovers[3] / "deep" / "b");
+    touch(leftovers[4]);
+    const fs::path held = docs / ".Trip" / (".held.jpg.moving-" + uuid);
+    const fs::path kept[] = {docs / ".Trip" / "a.jpg", docs / ".notes.moving-later",
+                             docs / ".Trip" / (".copy-" + uuid.substr(1))};
+    touch(held);
+    for (const auto& p : kept) touch(p);
+    const int fd = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+
+    AppRun r = run(c, "wait idle\n");
+    ::close(fd);
+    for (const auto& p : leftovers) EXPECT_FALSE(fs::exists(p)) << p;
+    EXPECT_TRUE(fs::exists(held)) << "its writer holds it";
+    for (const auto& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
+    EXPECT_TRUE(fs::exists(docs / ".Trip" / "Sub"));
 }
 
 TEST(AppDelegateEndToEnd, LockFlows) {

@@ -3,13 +3,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string_view>
 #include <vector>
 
 #include "Common/Utils/files/FileUtil.h"
@@ -52,24 +57,6 @@ int renameNoReplace(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-// A hidden name beside `target` for a copy on its way there.
-std::string stagingNameBeside(const std::string& target) {
-    return FileUtil::getFileDirectory(target) + "/." + FileUtil::getFileName(target) + ".moving-" +
-           StringUtil::stringWithUUID();
-}
-
-// Copies one item (a top-level link as the link) to `to`, which must not exist.
-bool copyRaw(const std::string& from, const std::string& to, IActionProgress* delegate) {
-    struct stat st;
-    if (::lstat(from.c_str(), &st) != 0) return false;
-    if (S_ISLNK(st.st_mode)) {
-        std::string target;
-        return FileUtil::isSybolicLinkPath(from, &target) && FileUtil::createAliasPath(to, target);
-    }
-    if (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)) return FileUtil::copyItem(from, to, delegate);
-    return false;  // devices, sockets and pipes have no place in the tree
-}
-
 bool sameFileBytes(const std::string& a, const std::string& b) {
     auto da = platform::FileDescriptor::open(a, O_RDONLY | O_NOFOLLOW);
     auto db = platform::FileDescriptor::open(b, O_RDONLY | O_NOFOLLOW);
@@ -100,6 +87,126 @@ std::vector<std::string> namesIn(const std::string& dir) {
     return out;
 }
 
+constexpr const char* kMovingMark = ".moving-";
+constexpr const char* kCopyPrefix = ".copy-";
+
+// A hidden name beside `target` for a copy on its way there.
+std::string stagingNameBeside(const std::string& target) {
+    return FileUtil::getFileDirectory(target) + "/." + FileUtil::getFileName(target) + kMovingMark +
+           StringUtil::stringWithUUID();
+}
+
+// Whether `text` is a UUID as stringWithUUID writes it (either case).
+bool isUUIDText(std::string_view text) {
+    if (text.size() != 36) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+    }
+    return true;
+}
+
+// Whether `name` is that of a staging item: ".<name>.moving-<uuid>" or ".copy-<uuid>".
+bool isStagingName(std::string_view name) {
+    if (name.starts_with(kCopyPrefix)) return isUUIDText(name.substr(std::strlen(kCopyPrefix)));
+    const size_t mark = name.rfind(kMovingMark);
+    return name.size() > 1 && name.front() == '.' && mark != std::string_view::npos && mark > 1 &&
+           isUUIDText(name.substr(mark + std::strlen(kMovingMark)));
+}
+
+// The staging items this process is making or working on: the clean-up never takes one, even in
+// the moment between its creation and its writer's lock.
+struct LiveStaging {
+    std::mutex mutex;
+    std::set<std::string> paths;
+};
+LiveStaging& liveStaging() {
+    static auto* live = new LiveStaging;
+    return *live;
+}
+
+// A staging item held by its writer from before it exists until the writer is done with it: known
+// to this process, and locked (flock) against the clean-up of any other.
+class StagingHold {
+public:
+    explicit StagingHold(std::string path) : path_(std::move(path)) {
+        std::lock_guard lock(liveStaging().mutex);
+        liveStaging().paths.insert(path_);
+    }
+    ~StagingHold() {
+        fd_.reset();
+        std::lock_guard lock(liveStaging().mutex);
+        liveStaging().paths.erase(path_);
+    }
+    StagingHold(const StagingHold&) = delete;
+    StagingHold& operator=(const StagingHold&) = delete;
+
+    // Locks the item just made; false when it cannot be opened or locked.
+    bool lock(int flags) {
+        fd_ = platform::FileDescriptor::open(path_, flags | O_NOFOLLOW);
+        return fd_ && ::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0;
+    }
+
+private:
+    std::string path_;
+    platform::FileDescriptor fd_;
+};
+
+// Copies one item (a top-level link as the link) to `to`, which must not exist. A file or a folder
+// is made first and locked by `hold` before anything is copied into it.
+bool copyRaw(const std::string& from, const std::string& to, IActionProgress* delegate, StagingHold& hold) {
+    struct stat st;
+    if (::lstat(from.c_str(), &st) != 0) return false;
+    if (S_ISLNK(st.st_mode)) {
+        std::string target;
+        return FileUtil::isSybolicLinkPath(from, &target) && FileUtil::createAliasPath(to, target);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        if (::mkdir(to.c_str(), 0755) != 0 || !hold.lock(O_RDONLY | O_DIRECTORY)) return false;
+        return FileUtil::copyItem(from, to, delegate);
+    }
+    if (S_ISREG(st.st_mode)) {
+        auto made = platform::FileDescriptor::open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+        if (!made || !hold.lock(O_RDONLY)) return false;
+        // Written into the file made and locked (appended to its nothing), not one put in its place.
+        return FileUtil::copyFile(from, to, false, true, delegate);
+    }
+    return false;  // devices, sockets and pipes have no place in the tree
+}
+
+// Removes the staging item `path` unless a writer holds it; whether it went.
+bool removeUnheldStaging(const std::string& path) {
+    platform::FileDescriptor fd;
+    {
+        std::lock_guard lock(liveStaging().mutex);
+        if (liveStaging().paths.count(path)) return false;
+        fd = platform::FileDescriptor::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+        // A link left by a move of a link holds nothing and no writer can lock it.
+        const auto status = fd ? std::nullopt : platform::FileStatus::entry(path);
+        if (!fd && !(status && S_ISLNK(status->st_mode))) return false;
+        if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;  // a writer of another process
+    }
+    // Held while it goes: its name is never made again.
+    return FileUtil::deleteFile(path);
+}
+
+// Walks `folder` (links are not followed) removing the staging items no writer holds.
+size_t removeStaleStagingBelow(const std::string& folder) {
+    size_t removed = 0;
+    std::vector<std::string> folders;
+    for (const auto& name : namesIn(folder)) {
+        if (cancelled()) return removed;
+        const std::string path = folder + "/" + name;
+        if (isStagingName(name)) {
+            if (removeUnheldStaging(path)) ++removed;
+            continue;
+        }
+        if (auto status = platform::FileStatus::entry(path); status && S_ISDIR(status->st_mode))
+            folders.push_back(path);
+    }
+    for (const auto& f : folders) removed += removeStaleStagingBelow(f);
+    return removed;
+}
 }  // namespace
 
 bool FileMoveUtil::isSameTree(const std::string& a, const std::string& b) {
@@ -135,7 +242,8 @@ bool FileMoveUtil::moveItem(const std::string& path, const std::string& desPath,
     // Another file system: copy beside the target, verify, claim, then delete the source.
     RunningFileJobs::Scope job;
     const std::string staging = stagingNameBeside(desPath);
-    if (!copyRaw(path, staging, nullptr) || !isSameTree(path, staging)) {
+    StagingHold hold(staging);
+    if (!copyRaw(path, staging, nullptr, hold) || !isSameTree(path, staging)) {
         FileUtil::deleteFile(staging);
         return fail(error, cancelled() ? ECANCELED : EIO, desPath);
     }
@@ -191,8 +299,9 @@ bool FileMoveUtil::copyItem(const std::string& path, const std::string& desPath,
     RunningFileJobs::Scope job;
     std::string tmp = FileUtil::tempDirectory();
     if (tmp.empty() || !FileUtil::createFolder(tmp)) tmp = FileUtil::getFileDirectory(desPath);
-    const std::string staging = tmp + "/.copy-" + StringUtil::stringWithUUID();
-    if (!copyRaw(path, staging, delegate)) {
+    const std::string staging = tmp + "/" + kCopyPrefix + StringUtil::stringWithUUID();
+    StagingHold hold(staging);
+    if (!copyRaw(path, staging, delegate, hold)) {
         FileUtil::deleteFile(staging);
         return fail(error, cancelled() ? ECANCELED : EIO, desPath);
     }
@@ -203,4 +312,11 @@ bool FileMoveUtil::copyItem(const std::string& path, const std::string& desPath,
         return false;
     }
     return true;
+}
+
+size_t FileMoveUtil::removeStaleStaging(const std::string& folder) {
+    if (folder.empty()) return 0;
+    const size_t removed = removeStaleStagingBelow(folder);
+    if (removed) PZ_LOG(kLogClass, __func__, "removed {} leftovers of unfinished moves and copies", removed);
+    return removed;
 }

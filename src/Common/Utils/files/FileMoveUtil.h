@@ -7,10 +7,12 @@
 // and both items stay as they were. Across file systems (EXDEV) the item is copied under a hidden
 // temporary name beside the target, the copy is compared with the source, claimed at the target
 // the same way, and only then is the source deleted; on any failure the copy is removed and the
-// source stays.
+// source stays. Such a copy is locked by its writer from the moment it exists (flock), so that
+// the clean-up of leftovers of killed moves (removeStaleStaging) never takes one being written.
 //
 // Errors are errno errors (platform::Error::posix) naming the path they concern.
 #pragma once
+#include <cstddef>
 #include <string>
 
 #include "platform/foundation/Error.h"
@@ -43,6 +45,13 @@ public:
     // to `desPath` killed before their commit left beside it, and that no writer holds, go first.
     static bool copyItem(const std::string& path, const std::string& desPath, IActionProgress* delegate,
                          platform::Error* error = nullptr);
+
+    // Removes, anywhere below `folder` (links are not followed), what moves and copies killed
+    // before they ended left there: the hidden ".<name>.moving-<uuid>" beside a target and
+    // ".copy-<uuid>", files or folders, unless their writer still holds them (a move or copy
+    // running, in this process or another). Answers how many went; stops early when the calling
+    // thread is cancelled.
+    static size_t removeStaleStaging(const std::string& folder);
 
     // Whether the two trees hold the same: same kinds, same names, the same bytes in every file,
     // the same link targets.
