@@ -395,7 +395,9 @@ public:
     virtual void loadArchiveFileURL(FileManagerJob& job, const std::string& path);
     virtual void zipFiles(FileManagerJob& job, const std::vector<std::string>& items,
                           const std::optional<ZipRequest>& request);
-    // Hook: places an extracted item at `desPath` (a free name); answers where it went.
+    // Hook: places an extracted item at `desPath` (a free name), or where a screen shows it (a
+    // picture or video for the root: the default album; what an album would not show stays in the
+    // archive, and the user is told); answers where it went. Worker.
     std::string moveSoureToDestination(const std::string& path, const std::string& desPath) override;
     // Hook: the end of an extraction.
     virtual void unzipFinished(bool wholeArchive);

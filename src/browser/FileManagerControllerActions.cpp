@@ -13,10 +13,13 @@
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/items/FileManagerUtil.h"
+#include "Common/Utils/media/AlbumPlaces.h"
+#include "Common/Utils/media/PhotoZeltoUtils.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/text/EncodingUtil.h"
 #include "Common/Utils/text/NSStringCategory.h"
+#include "Common/Utils/ui/MessageUtil.h"
 #include "browser/FileManagerController.h"
 #include "browser/FileTransferController.h"
 #include "browser/PropertyViewController.h"
@@ -26,6 +29,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Pasteboard.h"
 
@@ -42,6 +46,33 @@ std::string freeTarget(const std::string& folder, const std::string& name, bool 
     if (isFolder) return FileUtil::getCreateFolderName(folder, name);
     return FileUtil::getCreateFileName(folder, FileUtil::getFileNameNoExtension(name),
                                        FileUtil::getFileExtension(name));
+}
+
+// Where an item named `name` pasted into `folder` goes so that a screen shows it: the folder
+// itself, or the default album for a picture or video pasted into the root; "" for nowhere.
+std::string placedFolder(const std::string& folder, const std::string& name, bool isFolder) {
+    switch (AlbumPlaces::placeFor(folder, name, isFolder)) {
+        case AlbumPlaces::Place::Here:
+            return folder;
+        case AlbumPlaces::Place::DefaultAlbum:
+            return PhotoZeltoUtils::getDefaultAlbum(true);
+        case AlbumPlaces::Place::Nowhere:
+            break;
+    }
+    return {};
+}
+
+// The alert for what was not pasted into `folder` because no screen would show it there.
+void tellNotPasted(const std::vector<std::string>& names, const std::string& folder) {
+    MessageUtil::alertMsg(
+        AlbumPlaces::format("PasteNotShown", {AlbumPlaces::quotedNames(names), AlbumPlaces::whyNotShown(folder)}));
+}
+
+// The listings that show `folder` (the album list, for the default album) count its items again.
+void tellParentChanged(const std::string& folder) {
+    std::string parent = FileUtil::getDocumentRelativePath(FileUtil::getFileDirectory(folder));
+    if (parent.empty()) parent = "/";
+    platform::NotificationCenter::defaultCenter().postNotification(IFileExplorer::kParentChangeNotification, parent);
 }
 
 std::string failureText(const std::string& name, const platform::Error& error) {
@@ -115,7 +146,7 @@ void FileManagerController::pasteSingle(FileManagerJob& job, const PasteRequest&
         s.BaseUIViewController::updateTitle(FileBundleLocalizedString(isCopy ? "Copying files" : "Moving files"));
     });
 
-    std::vector<std::string> pasted, removed, failures;
+    std::vector<std::string> pasted, removed, failures, hidden;
     uint64_t moved = 0;
     for (const auto& item : request.items) {
         if (job.isCancelled()) break;
@@ -125,6 +156,12 @@ void FileManagerController::pasteSingle(FileManagerJob& job, const PasteRequest&
         }
         if (!platform::FileStatus::exists(item.source) || item.name.empty()) continue;  // gone since it was copied
         const bool folder = isRealFolder(item.source);
+        const std::string into = placedFolder(request.folder, item.name, folder);
+        if (into.empty()) {
+            hidden.push_back(item.name);
+            continue;
+        }
+        if (!request.isCopy && folderOf(item.source) == into) continue;  // already where it would go
         setActionObject(item.name);
         // A name taken between its choice and the claim fails with EEXIST: the next free one is
         // tried; what is there is never touched.
@@ -132,7 +169,7 @@ void FileManagerController::pasteSingle(FileManagerJob& job, const PasteRequest&
         std::string target;
         bool ok = false;
         for (int attempt = 0; attempt < 100 && !ok; ++attempt) {
-            target = freeTarget(request.folder, item.name, folder);
+            target = freeTarget(into, item.name, folder);
             if (target.empty()) {
                 error = platform::Error::posix(EINVAL, item.name);
                 break;
@@ -157,16 +194,25 @@ void FileManagerController::pasteSingle(FileManagerJob& job, const PasteRequest&
         PZ_LOG(kLogClass, __func__, "cancelled after {} items", pasted.size());
         return;
     }
+    // What went elsewhere (pictures for the root go into the default album) is not this listing's.
+    std::vector<std::string> pastedHere;
+    std::string elsewhere;
+    for (const auto& p : pasted) {
+        if (folderOf(p) == request.folder) pastedHere.push_back(p);
+        else elsewhere = folderOf(p);
+    }
     job.onMain([&](FileManagerController& s) {
         s.selectedRows().clear();
         // The clipboard stays while anything could not be pasted, so the user can try again.
-        if (failures.empty()) CommonUtil::saveCopySystemPath(std::nullopt);
+        if (failures.empty() && hidden.empty()) CommonUtil::saveCopySystemPath(std::nullopt);
         s.setPasteItemEnabled();
         s.stopAnimating();
         s.actionObject_.clear();
-        if (!pasted.empty()) s.setScrollToValue(pasted.back());
-        if (!failures.empty()) s.showMessage(failures.front());
-        s.addToSearchResultOrReload(pasted, removed);
+        if (!pastedHere.empty()) s.setScrollToValue(pastedHere.back());
+        if (!hidden.empty()) tellNotPasted(hidden, request.folder);
+        else if (!failures.empty()) s.showMessage(failures.front());
+        if (!elsewhere.empty()) tellParentChanged(elsewhere);
+        s.addToSearchResultOrReload(pastedHere, removed);
         s.pasteActionEnd(request.isCopy);
     });
 }
@@ -174,6 +220,10 @@ void FileManagerController::pasteSingle(FileManagerJob& job, const PasteRequest&
 // ---- The device pasteboard ----
 
 void FileManagerController::pastePasteboardText(const std::string& text) {
+    // The text becomes a text file, which no screen of the albums or of the local documents shows:
+    // it is not pasted there, and stays on the pasteboard.
+    if (placedFolder(fullFolderPath(), "Paste.txt", false).empty())
+        return tellNotPasted({"Paste.txt"}, fullFolderPath());
     clearWatcher();
     const std::string path = FileUtil::getCreateFileName(fullFolderPath(), "Paste", "txt");
     platform::Error error;
@@ -194,7 +244,9 @@ void FileManagerController::pastePasteboardImages() {
     std::vector<platform::ui::Pasteboard::Item> items = board.images();
     const bool single = items.empty();
     if (single) items.push_back({board.image(), {}});
-    const std::string folder = fullFolderPath();
+    // Pictures for the root of Documents go into the default album, where the albums show them.
+    const std::string folder = placedFolder(fullFolderPath(), "Picture.jpg", false);
+    if (folder.empty()) return tellNotPasted({"Picture.jpg"}, fullFolderPath());
     // Encoding a picture takes a while: the worker does it, under the overlay.
     startThread(
         [items, single, folder](FileManagerJob& job) { job.screen().pasteImagesThread(job, items, single, folder); },
@@ -231,7 +283,10 @@ void FileManagerController::pasteImagesThread(FileManagerJob& job,
     if (job.isCancelled()) return;  // what was saved stays; the pasteboard keeps its pictures
     job.onMain([&](FileManagerController& s) {
         s.stopAnimating();
-        if (last) s.setScrollToValue(*last);
+        // Pictures that went into the default album are not this listing's.
+        const bool here = folder == s.fullFolderPath();
+        if (last && here) s.setScrollToValue(*last);
+        if (!here && !saved.empty()) tellParentChanged(folder);
         // The pasteboard is cleared only when every picture arrived.
         if (failure.empty()) {
             auto& board = platform::ui::Pasteboard::general();
@@ -243,7 +298,7 @@ void FileManagerController::pasteImagesThread(FileManagerJob& job,
         }
         s.setPasteItemEnabled();
         if (single) s.reloadData();
-        else s.addToSearchResultOrReload(saved, {});
+        else s.addToSearchResultOrReload(here ? saved : std::vector<std::string>{}, {});
     });
 }
 

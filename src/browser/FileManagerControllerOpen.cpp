@@ -10,6 +10,8 @@
 
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/AlbumPlaces.h"
+#include "Common/Utils/media/PhotoZeltoUtils.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/resources/CodeFactory.h"
 #include "Common/Utils/resources/USupportFile.h"
@@ -18,6 +20,7 @@
 #include "Common/Utils/text/PathText.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/text/URLUtil.h"
+#include "Common/Utils/ui/MessageUtil.h"
 #include "app/shell/CommonApplication.h"
 #include "browser/FileManagerController.h"
 #include "browser/pickers/PickDirectoryController.h"
@@ -307,9 +310,32 @@ void FileManagerController::zipFiles(FileManagerJob& job, const std::vector<std:
 }
 
 std::string FileManagerController::moveSoureToDestination(const std::string& path, const std::string& desPath) {
+    // Nothing is placed where no screen would show it: a file the folder's screen does not show
+    // stays in the archive, a picture or video for the root goes into the default album, and a
+    // folder for an album keeps only what an album shows. The user is told what stayed behind.
+    std::string folder = FileUtil::getFileDirectory(desPath);
+    const std::string name = FileUtil::getFileName(desPath);
+    const bool isFolder = FileUtil::isDirectoryFileType(path);
+    const AlbumPlaces::Place place = AlbumPlaces::placeFor(folder, name, isFolder);
+    std::vector<std::string> left;
+    if (place == AlbumPlaces::Place::Nowhere) left.push_back(name);
+    else if (isFolder && AlbumPlaces::isInAlbum(folder)) left = AlbumPlaces::dropFilesAlbumsHide(path);
+    if (!left.empty())
+        MessageUtil::alertMsg(
+            AlbumPlaces::format("ExtractNotShown", {AlbumPlaces::quotedNames(left), AlbumPlaces::whyNotShown(folder)}));
+    if (place == AlbumPlaces::Place::Nowhere || (!left.empty() && !AlbumPlaces::holdsAnyFile(path))) {
+        FileUtil::deleteFile(path);
+        return desPath;
+    }
     platform::Error error;
-    if (!FileMoveUtil::moveItem(path, desPath, &error))
-        PZ_LOG_WARN(kLogClass, __func__, "{} -> {} failed ({})", path, desPath, error.code);
+    if (place == AlbumPlaces::Place::DefaultAlbum) {
+        folder = PhotoZeltoUtils::getDefaultAlbum(true);
+        const std::string went = FileMoveUtil::moveItemToFreeName(path, folder, name, &error);
+        if (!went.empty()) return went;
+    } else if (FileMoveUtil::moveItem(path, desPath, &error)) {
+        return desPath;
+    }
+    PZ_LOG_WARN(kLogClass, __func__, "{} -> {} failed ({})", path, folder, error.code);
     return desPath;
 }
 

@@ -7,6 +7,7 @@
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/items/FileManagerUtil.h"
+#include "Common/Utils/media/AlbumPlaces.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/ui/BarItemUtil.h"
@@ -223,8 +224,7 @@ void RenameMutipleController::textFieldCellDidReturn(ui::TextFieldCell& cell, co
 
 // ---- Done ----
 
-void RenameMutipleController::fail(const std::string& key, int64_t group) {
-    const std::string text = FileBundleLocalizedString(key);
+void RenameMutipleController::fail(const std::string& text, int64_t group) {
     MessageUtil::alertMsg(text);
     setControlBecomeFirst(group);
 }
@@ -244,20 +244,32 @@ std::optional<std::vector<std::string>> RenameMutipleController::getAllValues(st
     resultfileNames_.clear();
     passwords_.clear();
     prefilledPasswords_.clear();
-    auto refuse = [&](const std::string& key, int64_t group) -> std::optional<std::vector<std::string>> {
-        if (errorText) *errorText = FileBundleLocalizedString(key);
-        fail(key, group);
+    auto refuseWith = [&](const std::string& text, int64_t group) -> std::optional<std::vector<std::string>> {
+        if (errorText) *errorText = text;
+        fail(text, group);
         resultfileNames_.clear();
         passwords_.clear();
         return std::nullopt;
+    };
+    auto refuse = [&](const std::string& key, int64_t group) {
+        return refuseWith(FileBundleLocalizedString(key), group);
     };
     for (size_t i = 0; i < tTxtControls_.size(); ++i) {
         const int64_t group = groups[i];
         const std::string name = tTxtControls_[i]->text();
         if (auto why = FileManagerController::checkItemName(name)) return refuse(*why, group);
-        const std::string target = isCreate_ ? name : FileUtil::getFileDirectory(oldPaths[i]) + "/" + name;
+        const std::string folder = isCreate_ ? std::string() : FileUtil::getFileDirectory(oldPaths[i]);
+        const std::string target = isCreate_ ? name : folder + "/" + name;
         if (std::find(resultfileNames_.begin(), resultfileNames_.end(), target) != resultfileNames_.end())
             return refuse("FileExists", group);
+        // A name under which no screen would show the item (an album shows only pictures and
+        // videos, the local documents only archives) would lose it from sight: it keeps its name.
+        if (!isCreate_ && target != oldPaths[i] &&
+            AlbumPlaces::placeFor(folder, name, isDirectory(group)) != AlbumPlaces::Place::Here) {
+            return refuseWith(AlbumPlaces::format("RenameNotShown", {FileUtil::getFileName(oldPaths[i]), name,
+                                                                     AlbumPlaces::whyNotShown(folder)}),
+                              group);
+        }
         resultfileNames_.push_back(target);
         if (isCreate_ || isDirectory(group)) {
             auto pwd = passwordField(group), confirm = confirmField(group);

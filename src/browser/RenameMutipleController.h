@@ -4,12 +4,14 @@
 // ones ignored), each with an optional password.
 //
 // Done checks every name before anything is touched ("NameNotNull", "NameNotValid", "FileExists",
-// "PasswordNotEqualConfirm"), then does the work on a worker through the delegate, the screen that
-// opened the form, with "i/n...name" in the busy overlay. Names that another item of the batch
-// gives up (a swap) pass through a temporary name. A save is all or nothing: when a step fails
-// (the notice "name:reason") or the user cancels, every step already done is undone in reverse,
-// so no item is left under a temporary name or half renamed, and the form stays as it was (after
-// a failure) or closes (after a cancel). After a complete save the form closes.
+// "PasswordNotEqualConfirm", and "RenameNotShown" for a new name under which no screen would show
+// the item: an album shows only pictures and videos, the local documents only archives), then does
+// the work on a worker through the delegate, the screen that opened the form, with "i/n...name" in
+// the busy overlay. Names that another item of the batch gives up (a swap) pass through a
+// temporary name. A save is all or nothing: when a step fails (the notice "name:reason") or the
+// user cancels, every step already done is undone in reverse, so no item is left under a temporary
+// name or half renamed, and the form stays as it was (after a failure) or closes (after a cancel).
+// After a complete save the form closes.
 //
 // Main thread only, except the work, which runs on the form's worker thread.
 #pragma once
@@ -129,7 +131,7 @@ private:
         std::string oldPassword;          // the folder's password before the step
         bool changedPassword = false;
     };
-    void fail(const std::string& key, int64_t group);
+    void fail(const std::string& text, int64_t group);
     void undo(const std::vector<Step>& done);
     void finishWork(int64_t count, bool close);
     bool isCancelledWork() const;

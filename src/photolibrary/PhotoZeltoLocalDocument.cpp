@@ -9,6 +9,7 @@
 
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/AlbumPlaces.h"
 #include "Common/Utils/media/PhotoLibraryImport.h"
 #include "Common/Utils/media/PhotoZeltoUtils.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
@@ -30,47 +31,12 @@ constexpr const char* kLogClass = "PhotoZeltoLocalDocument";
 
 bool isRealFolder(const std::string& path) { return FileUtil::isDirectoryFileType(path); }
 
-// Takes out of an extracted folder every file an album grid would not show (anything but pictures
-// and videos); answers their names, in the order met.
-std::vector<std::string> dropHiddenFiles(const std::string& folder) {
-    std::vector<std::string> dropped;
-    std::vector<std::filesystem::path> files;
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-        if (it->is_regular_file(ec) || it->is_symlink(ec)) files.push_back(it->path());
-    std::sort(files.begin(), files.end());
-    for (const auto& f : files) {
-        if (UAudioCommonUtil::isSupportPhotoOrVideo(f.string())) continue;
-        std::filesystem::remove(f, ec);
-        dropped.push_back(f.filename().string());
-    }
-    return dropped;
-}
-
-bool holdsAnyFile(const std::string& folder) {
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-        if (!it->is_directory(ec)) return true;
-    return false;
-}
-
 // The alert for the files left out: their names (the first few) and the types an album takes.
 void tellNotExtracted(const std::vector<std::string>& names) {
-    constexpr size_t kNamesShown = 5;
-    std::string list;
-    for (size_t i = 0; i < names.size() && i < kNamesShown; ++i) list += (list.empty() ? "“" : ", “") + names[i] + "”";
-    if (names.size() > kNamesShown) list += ", …";
     std::string types;
     for (const auto& e : QVHttpConnection::mediaExtensions()) types += (types.empty() ? "" : ", ") + e;
-    std::string text = FileBundleLocalizedString(AlbumExtraction::kNotExtractedKey);
-    for (const std::string* value : std::initializer_list<const std::string*>{&list, &types}) {
-        const size_t at = text.find("%@");
-        if (at == std::string::npos) break;
-        text.replace(at, 2, *value);
-    }
-    MessageUtil::alertMsg(text);
+    MessageUtil::alertMsg(
+        AlbumPlaces::format(AlbumExtraction::kNotExtractedKey, {AlbumPlaces::quotedNames(names), types}));
 }
 
 }  // namespace
@@ -104,9 +70,9 @@ std::string AlbumExtraction::redirect(const std::string& path, const std::string
     // videos: anything else would be out of sight there, so it is not extracted and the user is
     // told which files were left in the archive.
     if (isRealFolder(path)) {
-        const std::vector<std::string> dropped = dropHiddenFiles(path);
+        const std::vector<std::string> dropped = AlbumPlaces::dropFilesAlbumsHide(path);
         if (!dropped.empty()) tellNotExtracted(dropped);
-        if (!dropped.empty() && !holdsAnyFile(path)) {
+        if (!dropped.empty() && !AlbumPlaces::holdsAnyFile(path)) {
             FileUtil::deleteFile(path);
             return desPath;
         }

@@ -11,6 +11,7 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/FolderListing.h"
 #include "Common/Utils/items/FileManagerUtil.h"
+#include "Common/Utils/media/AlbumPlaces.h"
 #include "Common/Utils/media/PhotoLibraryUtil.h"
 #include "Common/Utils/media/PhotoZeltoUtils.h"
 #include "Common/Utils/media/ThumbnailCache.h"
@@ -711,10 +712,16 @@ bool PhotoZeltoManager::renameFile(const std::string& typedName, const std::stri
     };
     const bool localDocument = oldName == kLocalDocumentKey;
     const std::string folder = fullFolderPath();
-    std::string newName = typedName;
-    if (folderpath().empty() && isDir && !localDocument) newName = PhotoZeltoUtils::getDocumentAlbumName(newName);
-    const std::string newPath = folder + "/" + newName;
     const std::string oldPath = folder + "/" + oldName;
+    std::string newName = typedName;
+    // A folder of the root becomes an album, except one that is no album and holds what an album
+    // would not show (the editor's backups): its contents would vanish from every screen, so it
+    // stays the list of everything in it, under the name as typed.
+    const bool staysList = !FileManagerUtil::isHiddenDirectory(oldPath) && !checkItemName(oldName) &&
+                           AlbumPlaces::holdsFilesAlbumsHide(oldPath);
+    if (folderpath().empty() && isDir && !localDocument && !staysList)
+        newName = PhotoZeltoUtils::getDocumentAlbumName(newName);
+    const std::string newPath = folder + "/" + newName;
     if (newName != oldName) {
         if (checkItemName(newName) || checkItemName(oldName)) return failWith("NameNotValid");
         if (platform::FileStatus::exists(newPath)) return failWith("FileExists");

@@ -9,6 +9,7 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/FolderListing.h"
 #include "Common/Utils/items/FileManagerUtil.h"
+#include "Common/Utils/media/AlbumPlaces.h"
 #include "Common/Utils/media/PhotoLibraryImport.h"
 #include "Common/Utils/media/PhotoLibraryUtil.h"
 #include "Common/Utils/media/PhotoZeltoUtils.h"
@@ -200,6 +201,9 @@ std::vector<std::string> QVHttpConnection::loadCurrentFileList(const std::string
             if (platform::SafePath::isSafeName(n)) ThumbnailCache::getFirstThumbnail(folder + "/" + n);
         return names;
     }
+    // A folder that is no album (nor inside one) shows as the list of everything in it, in the
+    // application as here.
+    if (!AlbumPlaces::isInAlbum(folder)) return UHTTPConnection::loadCurrentFileList(folder);
     FolderListing::filesnameInCurrentFolder(folder, names, true, nullptr);
     std::erase_if(names, [&](const std::string& n) {
         if (n == ".DS_Store" || n == "__MACOSX") return true;
@@ -214,6 +218,8 @@ std::vector<std::string> QVHttpConnection::loadCurrentFileList(const std::string
 }
 
 uint64_t QVHttpConnection::getFileChildsCount(const std::string& folder) {
+    // An album counts what its grid shows; any other folder everything its list shows.
+    if (!AlbumPlaces::isInAlbum(folder)) return UHTTPConnection::getFileChildsCount(folder);
     return PhotoZeltoUtils::getFileNumber(folder);
 }
 

@@ -6,7 +6,9 @@
 // 'docitems' (it stands for the archives in the root of Documents, which have their own password).
 // A library album ("?isSystem=1", the path is the album's name) lists its pictures and videos,
 // which are exported from the library when a browser opens or downloads one ("filesys",
-// "downloadtempsys"). Uploads of pictures and videos land in the album shown (the default album at
+// "downloadtempsys"). An album and the folders inside it list (and count) their folders, pictures
+// and videos, as their grids show them; any other folder everything in it, as its list in the
+// application shows it. Uploads of pictures and videos land in the album shown (the default album at
 // the root, the library album shown through an import); archives land in the root of Documents,
 // where the local documents list them, and so only from a browser that has their access (403
 // otherwise, wherever the archive was sent). A file of any other type is refused before anything

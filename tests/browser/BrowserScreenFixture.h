@@ -101,6 +101,13 @@ public:
         SetUp();
     }
     void folder(const std::string& rel) const { fs::create_directories(path(rel)); }
+    // The test's items and screens live in Documents/`name`, a folder that lists everything (the
+    // root of Documents shows only albums and archives): path() and show() start there.
+    void workIn(const std::string& name) {
+        home_ = name;
+        docs += "/" + name;
+        fs::create_directories(docs);
+    }
     static bool exists(const std::string& p) {
         struct stat st;
         return ::lstat(p.c_str(), &st) == 0;
@@ -113,7 +120,7 @@ public:
     // The same with a screen of the test's own making.
     template <class T>
     std::shared_ptr<T> show(std::shared_ptr<T> browser, const std::string& relative) {
-        browser->setFolder(relative);
+        browser->setFolder(home_.empty() ? relative : relative.empty() ? home_ : home_ + "/" + relative);
         screen = browser;
         mount(screen);
         return browser;
@@ -177,6 +184,7 @@ public:
 
     std::shared_ptr<Browser> screen;
     std::unique_ptr<TestContainer> fresh_;
+    std::string home_;  // see workIn
 };
 
 }  // namespace browser_test

@@ -60,6 +60,7 @@ class FileActionsTest : public BrowserScreenTest {
 public:
     void SetUp() override {
         BrowserScreenTest::SetUp();
+        workIn("Files");
         platform::ui::Pasteboard::general().clear();
     }
     void TearDown() override {

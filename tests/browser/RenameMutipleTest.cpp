@@ -49,6 +49,10 @@ struct FailingDelegate : RenameMutipleDelegate {
 
 class RenameFormTest : public BrowserScreenTest {
 public:
+    void SetUp() override {
+        BrowserScreenTest::SetUp();
+        workIn("Files");
+    }
     std::shared_ptr<RenameMutipleController> form() const {
         return std::dynamic_pointer_cast<RenameMutipleController>(driver.topViewController());
     }

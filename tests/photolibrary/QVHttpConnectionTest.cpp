@@ -635,6 +635,39 @@ TEST_F(PhotoShare, ALockedPlaceDoesNotTellHowMuchItHolds) {
     EXPECT_EQ(countOf(root, documents), "2") << root;
 }
 
+TEST_F(PhotoShare, AFolderThatIsNoAlbumListsAndCountsEverythingAsTheApplicationDoes) {
+    for (const char* name : {"t1.txt", "t2.txt", "t3.txt"}) writeFile(docs / "Text files bak" / name, name);
+    writeFile(docs / "Text files bak" / "old" / "t0.txt", "older");
+    fs::create_directories(docs / ".Trip" / "Day 1");
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Trip" / "a.jpg").string(), 20, 20));
+    writeFile(docs / ".Trip" / "notes.txt", "not shown in an album");
+    writeFile(docs / ".Trip" / "Day 1" / "notes.txt", "nor in a folder of one");
+    auto countOf = [&](const std::string& listing, const std::string& name) {
+        const size_t at = listing.find("{'name':'" + name + "'");
+        return at == std::string::npos ? std::string("<none>") : field(listing.substr(at), "count");
+    };
+    const std::string root = list("/");
+    const struct {
+        const char* listed;  // the folder's listing
+        const char* parent;  // where the folder is listed, with its count
+        const char* name;
+        const char* count;
+        std::vector<std::string> shown, hidden;
+    } cases[] = {
+        {"/Text%20files%20bak", "/", "Text files bak", "4", {"'t1'", "'t3'", "'old'"}, {}},
+        {"/Text%20files%20bak/old", "/Text%20files%20bak", "old", "1", {"'t0'"}, {}},
+        {"/.Trip", "/", ".Trip", "2", {"'a'", "'Day 1'"}, {"notes"}},
+        {"/.Trip/Day%201", "/.Trip", "Day 1", "0", {}, {"notes"}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.listed);
+        EXPECT_EQ(countOf(std::string(k.parent) == "/" ? root : list(k.parent), k.name), k.count);
+        const std::string listing = list(k.listed);
+        for (const auto& name : k.shown) EXPECT_NE(listing.find("{'name':" + name), std::string::npos) << listing;
+        for (const auto& name : k.hidden) EXPECT_EQ(listing.find(name), std::string::npos) << listing;
+    }
+}
+
 TEST_F(PhotoShare, ALinkIsNeverAnAlbumsCover) {
     auto solid = [](double r, double g, double b) {
         const auto bytes = platform::Image::filled(32, 32, platform::Color{r, g, b, 1}).pngData();

@@ -47,11 +47,12 @@ class ArchiveActionsTest : public BrowserScreenTest {
 public:
     void SetUp() override {
         BrowserScreenTest::SetUp();
+        workIn("Files");
         BrowserServices::setArchive(std::make_shared<ArchiveBrowserService>());
     }
     // A zip in Documents made of the items `rels` (created under a work folder with their text).
     void makeZip(const std::string& zipName, const std::vector<std::pair<std::string, std::string>>& items) {
-        const fs::path work = fs::path(docs).parent_path() / "zipwork" / zipName;
+        const fs::path work = fs::path(FileUtil::documentDirectory()).parent_path() / "zipwork" / zipName;
         std::vector<std::string> tops;
         for (auto& [rel, text] : items) {
             fs::path p = work / rel;
@@ -115,7 +116,7 @@ TEST_F(ArchiveActionsTest, ExtractAsPlacesTheResultInTheChosenFolder) {
     ASSERT_TRUE(answer(FileBundleLocalizedString("Cancel")));
     // The folder picker's answer for "Extract As...".
     screen->selectedRows() = {path("one.zip")};
-    screen->selectDirectory("/dest", 0);
+    screen->selectDirectory("/Files/dest", 0);  // Documents-relative
     ASSERT_TRUE(waitIdle(30));
     EXPECT_EQ(fixtures::pathsBelow(path("dest")), (std::set<std::string>{"a.txt", "a 2.txt"}));
     EXPECT_EQ(archive_fixtures::readFile(path("dest/a 2.txt")), "alpha");

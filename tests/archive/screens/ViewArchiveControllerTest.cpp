@@ -34,11 +34,12 @@ class ArchiveScreenTest : public BrowserScreenTest {
 public:
     void SetUp() override {
         BrowserScreenTest::SetUp();
+        workIn("Files");
         BrowserServices::setArchive(std::make_shared<ArchiveBrowserService>());
         BrowserServices::setEditor(editor);
     }
     void makeZip(const std::string& zipName) {
-        const fs::path work = fs::path(docs).parent_path() / "zipwork";
+        const fs::path work = fs::path(FileUtil::documentDirectory()).parent_path() / "zipwork";
         for (auto [rel, text] : std::vector<std::pair<std::string, std::string>>{
                  {"docs/a.txt", "alpha"}, {"docs/b.txt", "beta"}, {"docs/c.txt", "gamma"}, {"top.txt", "top"}}) {
             fs::create_directories((work / rel).parent_path());
@@ -228,7 +229,7 @@ TEST_F(ArchiveScreenTest, ExtractAsTakesTheWholeArchiveFromTheRootAndTheSelectio
     ASSERT_TRUE(view("pick.zip"));
     ASSERT_TRUE(driver.tapBarItem("Edit")) << driver.dumpScreen();
     ASSERT_TRUE(tapEntry("top.txt"));
-    extractAs({"dest", "inner"});
+    extractAs({"Files", "dest", "inner"});
     ASSERT_TRUE(driver.runUntil([&] { return !screen->presentedViewController(); }, 30)) << driver.dumpScreen();
     EXPECT_EQ(fixtures::pathsBelow(path("dest/inner/pick")),
               (std::set<std::string>{"docs", "docs/a.txt", "docs/b.txt", "docs/c.txt", "top.txt"}));
@@ -239,7 +240,7 @@ TEST_F(ArchiveScreenTest, ExtractAsTakesTheWholeArchiveFromTheRootAndTheSelectio
     ASSERT_TRUE(tapEntry("docs"));
     ASSERT_TRUE(driver.tapBarItem("Edit")) << driver.dumpScreen();
     ASSERT_TRUE(tapEntry("b.txt"));
-    extractAs({"dest"});
+    extractAs({"Files", "dest"});
     ASSERT_TRUE(archiveIdle());
     EXPECT_EQ(archive_fixtures::readFile(path("dest/b.txt")), "beta");
     EXPECT_EQ(fixtures::pathsBelow(path("dest")).count("a.txt"), 0u);
@@ -254,8 +255,10 @@ TEST_F(ArchiveScreenTest, ACancelledExtractAsLeavesNoDestinationBehind) {
     show();
     ASSERT_TRUE(tapItem("pick.zip")) << driver.dumpScreen();
     ASSERT_TRUE(answer(FileBundleLocalizedString("Extract As..."))) << driver.dumpScreen();
-    ASSERT_TRUE(driver.tapRowWithText("dest")) << driver.dumpScreen();
-    driver.pump();
+    for (const char* f : {"Files", "dest"}) {
+        ASSERT_TRUE(driver.tapRowWithText(f)) << driver.dumpScreen();
+        driver.pump();
+    }
     ASSERT_TRUE(driver.tapBarItem("Done")) << driver.dumpScreen();
     // The job shows its overlay first and waits for it: the job cannot have ended yet.
     ASSERT_TRUE(driver.runUntil([&] { return screen->isSearching(); }, 30)) << driver.dumpScreen();

@@ -1,0 +1,115 @@
+#include "Common/Utils/media/AlbumPlaces.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/services/ArchiveTypesOnOffer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The Documents-relative path of `path` without its leading "/" ("" for Documents itself); false
+// for a path outside Documents.
+bool relativeToDocuments(const std::string& path, std::string& relative) {
+    const std::string docs = FileUtil::documentDirectory();
+    if (docs.empty() || !FileUtil::hasPrefix(path, docs)) return false;
+    relative = path.size() > docs.size() ? path.substr(docs.size()) : std::string();
+    relative.erase(0, relative.find_first_not_of('/'));
+    return true;
+}
+
+bool isAlbumFile(const fs::path& path) { return UAudioCommonUtil::isSupportPhotoOrVideo(path.string()); }
+
+// Every file (or link) below `folder` that an album would not show, in path order.
+std::vector<fs::path> filesAlbumsHide(const std::string& folder, bool firstOnly) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!(it->is_regular_file(ec) || it->is_symlink(ec)) || isAlbumFile(it->path())) continue;
+        found.push_back(it->path());
+        if (firstOnly) break;
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::string joined(const std::set<std::string>& types) {
+    std::string text;
+    for (const auto& t : types) text += (text.empty() ? "" : ", ") + t;
+    return text;
+}
+
+}  // namespace
+
+AlbumPlaces::Place AlbumPlaces::placeFor(const std::string& folder, const std::string& name, bool isFolder) {
+    std::string relative;
+    if (!relativeToDocuments(folder, relative) || isFolder) return Place::Here;
+    const bool media = UAudioCommonUtil::isSupportPhotoOrVideo(name);
+    if (relative.empty()) {
+        if (ArchiveTypesOnOffer::isArchive(name)) return Place::Here;
+        return media ? Place::DefaultAlbum : Place::Nowhere;
+    }
+    return !isInAlbum(folder) || media ? Place::Here : Place::Nowhere;
+}
+
+bool AlbumPlaces::isInAlbum(const std::string& path) {
+    std::string relative;
+    return relativeToDocuments(path, relative) && !relative.empty() && relative.front() == '.';
+}
+
+bool AlbumPlaces::holdsFilesAlbumsHide(const std::string& folder) { return !filesAlbumsHide(folder, true).empty(); }
+
+std::vector<std::string> AlbumPlaces::dropFilesAlbumsHide(const std::string& folder) {
+    std::vector<std::string> dropped;
+    std::error_code ec;
+    for (const auto& f : filesAlbumsHide(folder, false)) {
+        fs::remove(f, ec);
+        dropped.push_back(f.filename().string());
+    }
+    return dropped;
+}
+
+bool AlbumPlaces::holdsAnyFile(const std::string& folder) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (!it->is_directory(ec) || it->is_symlink(ec)) return true;
+    return false;
+}
+
+std::string AlbumPlaces::albumTypesText() {
+    return joined(UAudioCommonUtil::supportImagesTypes()) + ", " + joined(UAudioCommonUtil::supportAudioTypes());
+}
+
+std::string AlbumPlaces::whyNotShown(const std::string& folder) {
+    std::string relative;
+    if (relativeToDocuments(folder, relative) && relative.empty())
+        return format("DocumentsShowOnly", {joined(ArchiveTypesOnOffer::archiveExtension())});
+    return format("AlbumsShowOnly", {albumTypesText()});
+}
+
+std::string AlbumPlaces::quotedNames(const std::vector<std::string>& names) {
+    constexpr size_t kNamesShown = 5;
+    std::string list;
+    for (size_t i = 0; i < names.size() && i < kNamesShown; ++i) list += (list.empty() ? "“" : ", “") + names[i] + "”";
+    if (names.size() > kNamesShown) list += ", …";
+    return list;
+}
+
+std::string AlbumPlaces::format(const std::string& key, const std::vector<std::string>& values) {
+    std::string text = FileBundleLocalizedString(key);
+    size_t from = 0;
+    for (const auto& value : values) {
+        const size_t at = text.find("%@", from);
+        if (at == std::string::npos) break;
+        text.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return text;
+}
