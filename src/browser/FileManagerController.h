@@ -559,6 +559,9 @@ protected:
                       ToolItems edit);
     void loadParameter();
     void releaseObjectsFileManager();
+    // Hook: the archive sheet's answer ("Extract", "Extract As...", "View File") for the last
+    // selected archive.
+    virtual void answerArchiveSheet(const std::string& title);
 
 private:
     struct PasswordGate {
@@ -573,7 +576,6 @@ private:
     void endGate();
     void answerEditSheet(const std::string& title);
     void answerNoEditSheet(const std::string& title);
-    void answerArchiveSheet(const std::string& title);
     void showSheet(const std::shared_ptr<platform::ui::AlertController>& sheet);
     bool dismissVisibleSheet();
     void setSelectAllButton(bool allSelected);

@@ -1,5 +1,6 @@
 #include "photolibrary/ViewDocumentController.h"
 
+#include "Common/Utils/files/FileUtil.h"
 #include "photolibrary/PhotoZeltoManager.h"
 
 std::shared_ptr<platform::ui::ViewController> ViewDocumentController::createFileTranser() {
@@ -18,6 +19,12 @@ void ViewDocumentController::openPickerController() {
 
 void ViewDocumentController::onSelectedDirectory(const std::string& folder, int, bool isSystem,
                                                  const std::optional<platform::photos::AssetCollection>& album) {
+    // The choice for an archive inside this one goes with the browser that extracts it.
+    if (auto inner = std::dynamic_pointer_cast<ViewDocumentController>(takeInnerArchiveBrowser())) {
+        std::string relative = inner->chooseDestination(folder, isSystem, album);
+        const std::string docs = FileUtil::documentDirectory();
+        return showInnerArchive(inner, relative.empty() ? docs : docs + "/" + relative);
+    }
     selectDirectory(chooseDestination(folder, isSystem, album), 0);
 }
 

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
+#include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/PictureUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
@@ -12,6 +15,7 @@
 #include "archive/core/ArchiveError.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WeakSelf.h"
 #include "platform/ui/controllers/NavigationController.h"
 
 namespace ui = platform::ui;
@@ -19,6 +23,7 @@ namespace ui = platform::ui;
 ViewArchiveController::~ViewArchiveController() {
     // The root screen owns the scratch folders of its views and extractions.
     if (ownsScratch_) TempDirectoryUtil::deleteArchiveDirectory();
+    if (!ownedCopy_.empty()) FileUtil::deleteFile(ownedCopy_);
 }
 
 ArchiveScreenState* ViewArchiveController::state() { return ArchiveBrowserService::stateOf(*this); }
@@ -147,7 +152,10 @@ void ViewArchiveController::alertViewDidDismissWithButtonIndex(ui::AlertControll
     if (cancelled) return removeSelectedRowsNotEditing();
     const std::string title = alert.buttonTitleAtIndex(index);
     if (title == FileBundleLocalizedString("Extract")) return unArchiveAction();
-    if (title == FileBundleLocalizedString("Extract As...")) return openPickerController();
+    if (title == FileBundleLocalizedString("Extract As...")) {
+        pickingInner_.clear();  // the picker chooses for this archive
+        return openPickerController();
+    }
     if (title == FileBundleLocalizedString("Encoding")) {
         if (isRootScreen()) return pickerEncoding();
         if (auto nav = navigationController()) nav->popToRootViewController(false);
@@ -209,14 +217,15 @@ void ViewArchiveController::loadArchive() {
 void ViewArchiveController::selectDirectory(const std::string& relativePath, int64_t) {
     std::string rel = relativePath;
     while (!rel.empty() && rel.front() == '/') rel.erase(rel.begin());
-    unArchiveAction(rel.empty() ? FileUtil::documentDirectory() : FileUtil::documentDirectory() + "/" + rel,
-                    isRootScreen());
+    const std::string folder = rel.empty() ? FileUtil::documentDirectory() : FileUtil::documentDirectory() + "/" + rel;
+    if (auto inner = takeInnerArchiveBrowser()) return showInnerArchive(inner, folder);
+    unArchiveAction(folder, isRootScreen());
 }
 
 void ViewArchiveController::unArchiveAction(const std::string& destination, bool wholeArchive) {
     const auto entries =
         !wholeArchive && isSelectedCanExtract() ? selectedEntries() : std::vector<std::shared_ptr<ZipEntry>>{};
-    setUnzipDestination(destination);
+    setUnzipDestination(destination.empty() ? extractFolder_ : destination);
     setDestination({});
     startThread(
         [entries](FileManagerJob& job) {
@@ -250,6 +259,68 @@ void ViewArchiveController::unzipFinished(bool wholeArchive) {
         FileUtil::deleteFile(ArchiveBase::tempRootDirectory());
         cancelAct();
     }
+}
+
+// ---- Archives inside the archive ----
+
+std::string ViewArchiveController::extractFolder() const {
+    return extractFolder_.empty() ? FileUtil::getFileDirectory(filePath()) : extractFolder_;
+}
+
+void ViewArchiveController::answerArchiveSheet(const std::string& title) {
+    // The sheet is of a file of this archive that is an archive itself: the viewed copy, the one
+    // selected path. Its answers act on that copy, never on the archive this screen lists.
+    const std::string copy = selectedRows().empty() ? std::string() : selectedRows().back();
+    selectedRows().clear();
+    if (copy.empty()) return;
+    if (title == FileBundleLocalizedString("Extract"))
+        return showInnerArchive(innerArchiveBrowser(copy), extractFolder());
+    if (title == FileBundleLocalizedString("View File"))
+        return showInnerArchive(innerArchiveBrowser(copy), std::nullopt);
+    if (title == FileBundleLocalizedString("Extract As...")) {
+        pickingInner_ = copy;
+        openPickerController();
+    }
+}
+
+std::shared_ptr<ViewArchiveController> ViewArchiveController::innerArchiveBrowser(const std::string& copy) {
+    auto browser = createFolderController();
+    // The copy leaves the extraction scratch folders (emptied after every extraction) for a folder
+    // of the new browser's own, which goes with it.
+    std::string path = copy;
+    const std::string own = TempDirectoryUtil::tempDirectoryGUID();
+    const std::string moved = own + "/" + FileUtil::getFileName(copy);
+    platform::Error error;
+    if (!own.empty() && FileMoveUtil::moveItem(copy, moved, &error)) {
+        path = moved;
+        browser->ownedCopy_ = own;
+    } else if (!own.empty()) {
+        FileUtil::deleteFile(own);
+    }
+    browser->setFilePath(path);
+    browser->setFolderpath(folderpath());
+    browser->setParentpath(parentpath());
+    browser->extractFolder_ = extractFolder();
+    return browser;
+}
+
+void ViewArchiveController::showInnerArchive(const std::shared_ptr<ViewArchiveController>& browser,
+                                             const std::optional<std::string>& extractTo) {
+    if (!browser) return;
+    if (extractTo) {
+        browser->autoExtract_ = true;
+        browser->setUnzipDestination(*extractTo);
+    }
+    // A picker that answered closes once its answer is given: the browser comes up on the next
+    // turn, over this screen rather than over the closing picker.
+    platform::RunLoop::main().post([weak = platform::weakSelf(this), browser] {
+        if (auto self = weak.lock()) self->presentScreen(browser, false, false);
+    });
+}
+
+std::shared_ptr<ViewArchiveController> ViewArchiveController::takeInnerArchiveBrowser() {
+    if (pickingInner_.empty()) return nullptr;
+    return innerArchiveBrowser(std::exchange(pickingInner_, {}));
 }
 
 void ViewArchiveController::pickerEncoding() {

@@ -9,6 +9,7 @@
 // selectedRows holds) is the entry's path in the archive. Main thread, except the workers' steps.
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,11 +55,30 @@ public:
     // Extracts `entry` to a scratch folder and opens it by its type. Worker.
     void viewThread(FileManagerJob& job, const std::shared_ptr<ZipEntry>& entry);
 
-    // Hook: the screen of a folder of the archive (a screen of the same flavour).
+    // Hook: another screen of the same flavour (for a folder of the archive, or an archive in it).
     virtual std::shared_ptr<ViewArchiveController> createFolderController() { return create(); }
 
+    // ---- Archives inside the archive ----
+    // A file of the archive that is an archive itself opens (as a viewed copy) the archive sheet;
+    // its answers act on that copy, each in a browser of this flavour on it: "View File" browses
+    // it, "Extract" and "Extract As..." extract all of it (the browser lists it, extracts and
+    // closes). Where "Extract" puts things stays that of the archive browsed first, never the
+    // scratch folder the copy lies in.
+    // The folder "Extract" puts things in: the archive's own folder unless this archive is a copy
+    // of one inside another.
+    std::string extractFolder() const;
+    // A browser of this flavour on the viewed copy at `copy` (moved into a scratch folder it owns
+    // and removes), not yet shown.
+    std::shared_ptr<ViewArchiveController> innerArchiveBrowser(const std::string& copy);
+    // Shows `browser`; with `extractTo` it extracts its whole archive there once listed, then
+    // closes.
+    void showInnerArchive(const std::shared_ptr<ViewArchiveController>& browser,
+                          const std::optional<std::string>& extractTo);
+    // The browser for the inner archive whose "Extract As..." opened the picker; none otherwise.
+    std::shared_ptr<ViewArchiveController> takeInnerArchiveBrowser();
+
     // ---- Hooks of the browser core ----
-    bool isAutoExtract() override { return false; }
+    bool isAutoExtract() override { return autoExtract_; }
     bool isSupportSearch() override { return false; }
     void loadSegment() override {}
     void loadTitleView() override {}
@@ -77,6 +97,9 @@ public:
     std::string className() const override { return "ViewArchiveController"; }
     ~ViewArchiveController() override;
 
+protected:
+    void answerArchiveSheet(const std::string& title) override;
+
 private:
     ArchiveScreenState* state();
     void showActionSheet();
@@ -87,4 +110,8 @@ private:
     std::shared_ptr<platform::ui::BarButtonItem> allSelectItem_;
     std::shared_ptr<platform::ui::AlertController> sheet_;
     bool ownsScratch_ = false;
+    std::string extractFolder_;  // "" for the archive's own folder
+    bool autoExtract_ = false;   // extract all once listed, then close
+    std::string pickingInner_;   // the inner archive's copy waiting for the picker's answer
+    std::string ownedCopy_;      // the scratch folder holding this screen's own copy of its archive
 };
