@@ -15,6 +15,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/WeakSelf.h"
+#include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/controllers/Application.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -33,6 +34,7 @@ int statusBarOrientation() { return int(ui::Application::shared().statusBarOrien
 }  // namespace
 
 PhotoZeltoViewSysImages::~PhotoZeltoViewSysImages() {
+    if (libraryChanges_) platform::NotificationCenter::defaultCenter().removeObserver(*libraryChanges_);
     if (currentThread_) currentThread_->cancel();
 }
 
@@ -63,6 +65,18 @@ void PhotoZeltoViewSysImages::viewDidLoad() {
     observe(kImportFinishedNotification, [weak](const platform::Notification&) {
         if (auto s = weak.lock()) s->importPhotosFinished();
     });
+    // The library reports its changes on the changing thread; the grid follows on the main one.
+    // (Held weakly there: a worker never holds the last reference to the screen.)
+    libraryChanges_ = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::photos::PhotoLibrary::kDidChangeNotification, [weak](const platform::Notification& n) {
+            const auto* change = n.objectAs<platform::photos::PhotoLibraryChange>();
+            if (!change) return;
+            platform::performOnMain(
+                [weak, change = *change] {
+                    if (auto s = weak.lock()) s->photoLibraryDidChange(change);
+                },
+                false);
+        });
     setNavigationTitle();
     updatePhotoNumber();
 }
@@ -71,11 +85,20 @@ void PhotoZeltoViewSysImages::viewWillAppear(bool animated) {
     const int now = statusBarOrientation();
     if (isPortrait(now) != isPortrait(lastOrientation_)) reloadData();
     ELCAssetTablePicker::viewWillAppear(animated);
-    if (isNeedReloadAssets_) {
-        configeReload();
-        if (isEditing()) setEditing(true, false);
-    }
+    if (isNeedReloadAssets_) reloadAssets();
     isNeedReloadAssets_ = false;
+}
+
+void PhotoZeltoViewSysImages::reloadAssets() {
+    configeReload();
+    if (isEditing()) setEditing(true, false);
+}
+
+void PhotoZeltoViewSysImages::photoLibraryDidChange(const platform::photos::PhotoLibraryChange& change) {
+    const auto album = assetGroup();
+    if (!change.changesContentsOf(album ? &*album : nullptr)) return;
+    if (isAppeared()) reloadAssets();
+    else isNeedReloadAssets_ = true;  // covered (by the viewer, say): when it shows again
 }
 
 void PhotoZeltoViewSysImages::viewWillDisappear(bool animated) {

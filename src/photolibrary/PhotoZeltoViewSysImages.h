@@ -26,6 +26,8 @@
 #include "photolibrary/ELCAssetTablePicker.h"
 #include "photolibrary/FileTransferDelete.h"
 #include "platform/foundation/JobOwner.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/photos/PhotoLibraryChange.h"
 #include "platform/ui/controllers/AlertController.h"
 
 namespace platform {
@@ -151,6 +153,11 @@ public:
     // The mail composer of the last mail job.
     const std::shared_ptr<UEmail>& email() const { return email_; }
 
+    // ---- Library changes ----
+    // A change the photo library reports: when it changed this album's pictures and videos, the
+    // grid reloads, at once when it is shown, else when it shows again.
+    void photoLibraryDidChange(const platform::photos::PhotoLibraryChange& change);
+
     // ---- Life cycle ----
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -167,6 +174,8 @@ private:
     // (`cancelTracked`); zipping and deleting replace it and leave it running to its end.
     void startThread(JobBody body, bool animating, const std::string& name, bool cancelTracked);
     void importPhotosFinished();
+    // Fetches, sorts and shows the album again (a selection goes).
+    void reloadAssets();
 
     int lastOrientation_ = 1;
     std::weak_ptr<FileTransferDelete> transferDelegate_;
@@ -183,6 +192,7 @@ private:
     std::shared_ptr<platform::Thread> currentThread_;
     uint64_t generation_ = 0;  // the tracked job: the one whose progress the overlay shows
     std::shared_ptr<UEmail> email_;
+    std::optional<platform::NotificationCenter::Token> libraryChanges_;
     platform::JobOwner jobs_{"PhotoZeltoViewSysImages"};  // last: its jobs end before the rest goes
 };
 

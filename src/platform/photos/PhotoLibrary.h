@@ -25,6 +25,7 @@
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/photos/Asset.h"
 #include "platform/photos/ChangeRequest.h"
+#include "platform/photos/PhotoLibraryChange.h"
 
 struct sqlite3;
 
@@ -40,7 +41,8 @@ public:
         kErrorAccessDenied = 3311,     // the application is not authorized
         kErrorIndex = 3302,            // the index could not be written
     };
-    // Posted on the changing thread after every change that was applied.
+    // Posted on the changing thread after every change that was applied; its object is the
+    // PhotoLibraryChange that says what changed.
     static constexpr const char* kDidChangeNotification = "PHPhotoLibraryDidChangeNotification";
     // The tag of the deletion confirmation alert.
     static constexpr int64_t kDeleteConfirmationTag = 0x50484454;

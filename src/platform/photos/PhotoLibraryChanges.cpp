@@ -156,6 +156,12 @@ bool PhotoLibrary::apply(ChangeRequest& request, bool checkAuthorization, Error*
     for (auto& c : request.newCollections_)
         (c.type == CollectionType::Folder ? newFolderIds : newAlbumIds).insert(c.identifier);
     std::vector<Asset> doomed;
+    PhotoLibraryChange report;
+    auto touched = [&report](const std::string& collection) {
+        auto& all = report.changedCollections;
+        if (!collection.empty() && std::find(all.begin(), all.end(), collection) == all.end())
+            all.push_back(collection);
+    };
     {
         std::lock_guard lock(dbMutex_);
         for (auto& c : request.newCollections_) {
@@ -181,6 +187,14 @@ bool PhotoLibrary::apply(ChangeRequest& request, bool checkAuthorization, Error*
                 db_, (std::string("SELECT ") + kAssetColumns + " FROM assets a WHERE a.local_id = ?").c_str());
             st.bind(1, id);
             if (st.step()) doomed.push_back(readAsset(st, folder_));
+        }
+        // The albums a deleted asset leaves, read while it is still in them.
+        for (auto& a : doomed) {
+            SqliteStatement st(db_,
+                               "SELECT c.local_id FROM members m JOIN collections c ON c.id = m.collection "
+                               "JOIN assets a ON a.id = m.asset WHERE a.local_id = ?");
+            st.bind(1, a.localIdentifier);
+            while (st.step()) touched(st.text(0));
         }
     }
     if (!doomed.empty()) {
@@ -307,7 +321,35 @@ bool PhotoLibrary::apply(ChangeRequest& request, bool checkAuthorization, Error*
     }
     PZ_LOG(kLogClass, "performChanges", "created {} assets, {} collections, inserted {}, deleted {}", staged.size(),
            request.newCollections_.size(), request.insertions_.size(), doomed.size());
-    NotificationCenter::defaultCenter().postNotification(kDidChangeNotification);
+
+    // The report of what changed, for those that follow the library.
+    bool videos = false;
+    for (auto& s : staged) {
+        report.insertedAssets.push_back(s.identifier);
+        videos = videos || s.mediaType == MediaType::Video;
+    }
+    for (auto& a : doomed) {
+        report.removedAssets.push_back(a.localIdentifier);
+        videos = videos || a.isVideo();
+    }
+    for (auto& c : request.newCollections_) {
+        touched(c.identifier);
+        touched(c.folderIdentifier);
+    }
+    for (auto& ins : request.insertions_) touched(ins.albumIdentifier);
+    if (!report.insertedAssets.empty() || !report.removedAssets.empty()) {
+        // The smart albums take assets by their rule: every asset, or every video.
+        std::lock_guard lock(dbMutex_);
+        SqliteStatement st(db_, "SELECT local_id, subtype FROM collections WHERE type = ?");
+        st.bind(1, int64_t(CollectionType::SmartAlbum));
+        while (st.step()) {
+            const auto subtype = static_cast<CollectionSubtype>(st.integer(1));
+            if (subtype == CollectionSubtype::SmartAlbumUserLibrary ||
+                (subtype == CollectionSubtype::SmartAlbumVideos && videos))
+                touched(st.text(0));
+        }
+    }
+    NotificationCenter::defaultCenter().postNotification(kDidChangeNotification, report);
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include "UITestEnvironment.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/JobOwner.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Thread.h"
 #include "platform/photos/ImageManager.h"
 #include "platform/ui/controllers/AlertController.h"
@@ -256,6 +257,66 @@ TEST_F(PhotoLibraryTest, ChangesAreRefusedWholeForAlbumsThatTakeNothingOrUnreada
     EXPECT_TRUE(lib_->fetchAssets().empty());
     // Nothing staged stays behind.
     EXPECT_TRUE(fs::is_empty(lib_->folder() / "Assets"));
+}
+
+TEST_F(PhotoLibraryTest, EachChangeReportsTheAssetsAndCollectionsItChanged) {
+    const auto src = makeFolder(container_.home() / "src", 2);
+    std::mutex m;
+    std::vector<PhotoLibraryChange> reports;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        PhotoLibrary::kDidChangeNotification, [&](const platform::Notification& n) {
+            std::lock_guard lock(m);
+            if (auto* change = n.objectAs<PhotoLibraryChange>()) reports.push_back(*change);
+        });
+    auto last = [&] {
+        std::lock_guard lock(m);
+        return reports.empty() ? PhotoLibraryChange{} : reports.back();
+    };
+    const auto smart = [&](CollectionSubtype subtype) {
+        return lib_->fetchAssetCollections(CollectionType::SmartAlbum, subtype).at(0);
+    };
+    const AssetCollection all = smart(CollectionSubtype::SmartAlbumUserLibrary);
+    const AssetCollection videos = smart(CollectionSubtype::SmartAlbumVideos);
+
+    // A picture made into a new album in a new folder.
+    std::string picture, album, folder, other;
+    ASSERT_TRUE(lib_->performChangesAndWait([&](ChangeRequest& r) {
+        folder = r.creationRequestForCollectionListWithTitle("Trips");
+        album = r.creationRequestForAssetCollectionWithTitle("Trip", folder);
+        other = r.creationRequestForAssetCollectionWithTitle("Other");
+        picture = r.creationRequestForAssetFromImageAtFileURL(src + "/IMG_1000.jpg");
+        r.insertAssets(album, {picture});
+    }));
+    const AssetCollection trip = *lib_->collectionWithLocalIdentifier(album);
+    const AssetCollection rest = *lib_->collectionWithLocalIdentifier(other);
+    EXPECT_EQ(last().insertedAssets, std::vector<std::string>{picture});
+    for (const auto* c : {&trip, &rest, &all, static_cast<const AssetCollection*>(nullptr)})
+        EXPECT_TRUE(last().changesContentsOf(c)) << (c ? c->localizedTitle : "the library");
+    EXPECT_FALSE(last().changesContentsOf(&videos)) << "no video came";
+    const AssetCollection trips = *lib_->collectionWithLocalIdentifier(folder);
+    EXPECT_TRUE(last().changesContentsOf(&trips));
+
+    // The same picture put into another album: that album alone.
+    ASSERT_TRUE(lib_->performChangesAndWait([&](ChangeRequest& r) { r.insertAssets(other, {picture}); }));
+    EXPECT_TRUE(last().changesContentsOf(&rest));
+    for (const auto* c : {&trip, &all, static_cast<const AssetCollection*>(nullptr)})
+        EXPECT_FALSE(last().changesContentsOf(c)) << (c ? c->localizedTitle : "the library");
+
+    // Deleted (the user allows it): every album it was in, and the library.
+    platform::JobOwner jobs;  // ends the job before what it uses goes
+    std::atomic<bool> deleted{false};
+    auto job = jobs.start(
+        [&] { deleted = lib_->performChangesAndWait([&](ChangeRequest& r) { r.deleteAssets({picture}); }); });
+    ASSERT_TRUE(
+        platform::RunLoop::main().runUntil([] { return platform::ui::AlertRegistry::shared().count() == 1; }, kWait));
+    auto alert = platform::ui::AlertRegistry::shared().top();
+    alert->pressButton(*alert->indexOfButton("Delete"));
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return deleted.load(); }, kWait));
+    job->waitUntilFinished(kWait);
+    EXPECT_EQ(last().removedAssets, std::vector<std::string>{picture});
+    for (const auto* c : {&trip, &rest, &all, static_cast<const AssetCollection*>(nullptr)})
+        EXPECT_TRUE(last().changesContentsOf(c)) << (c ? c->localizedTitle : "the library");
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 TEST(PhotoLibraryNames, UserNamesBecomeOneSafeComponent) {
