@@ -74,7 +74,7 @@ std::shared_ptr<FileManagerController> ArchiveBrowserService::createArchiveContr
 void ArchiveBrowserService::unzipFinished(IArchiveScreen& screen, bool wholeArchive) {
     (void)wholeArchive;
     if (auto* st = stateOf(screen)) {
-        st->root()->clear();
+        st->setRoot(ZipEntry::rootEntry());
         st->setReader(nullptr);
     }
     FileUtil::deleteFile(ArchiveBase::tempRootDirectory());
@@ -92,55 +92,90 @@ std::string ArchiveBrowserService::getZipEntryName(const ZipEntry& entry, const 
     return name;
 }
 
+namespace {
+// A listing made on the job's thread, apart from the screen.
+struct Listing {
+    std::shared_ptr<ZipEntry> root = ZipEntry::rootEntry();
+    std::shared_ptr<ArchiveBase> reader;
+    std::optional<std::string> proven;  // a password the names needed, proven by the listing
+};
+
+// Lists the archive at `path` into a new tree with a new reader; asks for the password of names
+// that need it, until something lists or the user gives none. None when no reader takes the file
+// or the user gave no password.
+std::optional<Listing> listArchive(IArchiveScreen& screen, FileManagerJob& job, const std::string& path,
+                                   const std::optional<std::string>& password,
+                                   const std::shared_ptr<IActionProgress>& progress) {
+    Listing listing;
+    listing.reader = ArchiveReaders::readerFor(path, listing.root, progress, std::nullopt,
+                                               EncodingUtil::getCurrentFileEncoding(path));
+    if (!listing.reader) return std::nullopt;
+    if (password && !password->empty()) listing.reader->setPassword(*password);
+    if (listing.reader->isProgressListFiles()) {
+        if (const auto sb = platform::FileStatus::target(path))
+            screen.setTotalSizeWithNum(static_cast<uint64_t>(sb->st_size));
+    }
+    listing.reader->listFiles();
+    // Names that need the password to be read: ask, and list again with it. (The rar reader
+    // reports such archives as unreadable instead.)
+    while (!job.isCancelled() && listing.root->children().empty() && listing.reader->isEncryptedFileName()) {
+        auto answer = screen.askArchivePassword();
+        if (!answer || answer->empty()) return std::nullopt;
+        listing.reader->setPassword(*answer);
+        listing.root->clear();
+        listing.reader->listFiles();
+        if (!listing.root->children().empty()) listing.proven = answer;
+    }
+    return listing;
+}
+
+// What the new reader reports to: the receiver the screen's state names, else the screen itself
+// (which it does not own; the screen reports through the main thread).
+std::shared_ptr<IActionProgress> progressOf(IArchiveScreen& screen, const ArchiveScreenState& st) {
+    if (st.progress) return st.progress;
+    return std::shared_ptr<IActionProgress>(screen.progressDelegate(), [](IActionProgress*) {});
+}
+}  // namespace
+
 bool ArchiveBrowserService::readArchive(IArchiveScreen& screen, FileManagerJob& job, const std::string& path) {
     auto* st = stateOf(screen);
     if (!st) return false;
     std::lock_guard op(st->operationLock());
-    st->root()->clear();
-    screen.setFilePath(path);
+    const auto progress = progressOf(screen, *st);
+    auto listing = listArchive(screen, job, path, std::nullopt, progress);
+    if (!listing || job.isCancelled()) return false;
+    // The screen's state changes on the main thread only, where it is read and drawn.
+    const bool handed = job.onMain([&](FileManagerController& s) {
+        s.setFilePath(path);
+        s.forgetArchivePassword();
+        if (listing->proven) s.setCorrectPwd(listing->proven);
+        if (!st->progress) st->progress = progress;
+        st->setRoot(listing->root);
+        st->setReader(listing->reader);
+    });
+    if (!handed) return false;
     screen.setActionObject(FileUtil::getFileName(path));
-    if (!st->progress)
-        st->progress = std::shared_ptr<IActionProgress>(screen.progressDelegate(), [](IActionProgress*) {});
-    auto reader = ArchiveReaders::readerFor(path, st->root(), st->progress, std::nullopt,
-                                            EncodingUtil::getCurrentFileEncoding(path));
-    if (!reader) return false;
-    st->setReader(reader);
-    screen.forgetArchivePassword();
-    if (reader->isProgressListFiles()) {
-        if (const auto sb = platform::FileStatus::target(path))
-            screen.setTotalSizeWithNum(static_cast<uint64_t>(sb->st_size));
-    }
-    reader->listFiles();
-    // Names that need the password to be read: ask, and list again with it, until something lists
-    // or the user gives none. (The rar reader reports such archives as unreadable instead.)
-    while (!job.isCancelled() && st->root()->children().empty() && reader->isEncryptedFileName()) {
-        auto answer = screen.askArchivePassword();
-        if (!answer || answer->empty()) return false;
-        reader->setPassword(*answer);
-        st->root()->clear();
-        reader->listFiles();
-        if (!st->root()->children().empty()) screen.setCorrectPwd(answer);
-    }
-    if (job.isCancelled()) return false;
-    if (auto text = shownError(*reader)) {
+    if (auto text = shownError(*listing->reader)) {
         alert(*text);
         return false;
     }
     return true;
 }
 
-bool ArchiveBrowserService::reListArchive(IArchiveScreen& screen, FileManagerJob& job) {
+bool ArchiveBrowserService::reListArchive(IArchiveScreen& screen, FileManagerJob& job, const std::string& path,
+                                          const std::optional<std::string>& password) {
     auto* st = stateOf(screen);
     if (!st) return false;
     std::lock_guard op(st->operationLock());
-    auto reader = st->reader();
-    if (!reader) return false;
-    reader->setFileEncoding(EncodingUtil::getCurrentFileEncoding(screen.filePath()));
-    st->root()->clear();
-    if (auto p = screen.correctPwd(); p && !p->empty()) reader->setPassword(*p);
-    reader->listFiles();
-    if (job.isCancelled()) return false;
-    if (auto text = shownError(*reader)) {
+    auto listing = listArchive(screen, job, path, password, progressOf(screen, *st));
+    if (!listing || job.isCancelled()) return false;
+    const bool handed = job.onMain([&](FileManagerController& s) {
+        if (listing->proven) s.setCorrectPwd(listing->proven);
+        st->setRoot(listing->root);
+        st->setReader(listing->reader);
+    });
+    if (!handed) return false;
+    if (auto text = shownError(*listing->reader)) {
         alert(*text);
         return false;
     }

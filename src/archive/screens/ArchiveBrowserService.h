@@ -29,7 +29,16 @@ public:
     // Held for the whole of a reader operation (listing, relisting, extraction, password check).
     std::mutex& operationLock() { return shared_->operation; }
 
-    std::shared_ptr<ZipEntry> root() const { return shared_->root; }
+    // The entry tree the screens show. A listing fills a tree of its own and hands it over here on
+    // the main thread: the tree shown is never one being filled.
+    std::shared_ptr<ZipEntry> root() const {
+        std::lock_guard l(shared_->fields);
+        return shared_->root;
+    }
+    void setRoot(std::shared_ptr<ZipEntry> root) {
+        std::lock_guard l(shared_->fields);
+        shared_->root = std::move(root);
+    }
     std::shared_ptr<ArchiveBase> reader() const {
         std::lock_guard l(shared_->fields);
         return shared_->reader;
@@ -67,11 +76,15 @@ public:
 
     // ---- The steps, for the archive browser screen ----
     static ArchiveScreenState* stateOf(IArchiveScreen& screen);
-    // Lists the archive at `path` into the screen's tree (a new reader); true when the listing
-    // ended without an error other than cancel, which is shown as an alert. Worker.
+    // Lists the archive at `path` with a new reader into a tree of the job's own, then hands the
+    // tree, the reader, the path and the password proven on to the screen on the main thread; true
+    // when the listing ended without an error other than cancel, which is shown as an alert.
+    // Worker.
     static bool readArchive(IArchiveScreen& screen, FileManagerJob& job, const std::string& path);
-    // Lists again with the reader the screen has (after a change of the names' character set).
-    static bool reListArchive(IArchiveScreen& screen, FileManagerJob& job);
+    // Lists the archive at `path` again the same way, in the character set now remembered for it
+    // (after the encoding picker's choice), with the password proven before. Worker.
+    static bool reListArchive(IArchiveScreen& screen, FileManagerJob& job, const std::string& path,
+                              const std::optional<std::string>& password);
     // Asks for and checks the password when the archive needs one; false when the user gave none
     // (or the job was cancelled). Worker.
     static bool checkPassword(IArchiveScreen& screen, FileManagerJob& job);

@@ -333,8 +333,8 @@ void ViewArchiveController::pickerEncoding() {
 void ViewArchiveController::changeEncoding() {
     if (!isRootScreen()) return;
     startThread(
-        [](FileManagerJob& job) {
-            ArchiveBrowserService::reListArchive(job.screen(), job);
+        [path = filePath(), password = correctPwd()](FileManagerJob& job) {
+            ArchiveBrowserService::reListArchive(job.screen(), job, path, password);
             job.onMain([](FileManagerController& s) { s.reloadData(); });
         },
         false, "relist");
