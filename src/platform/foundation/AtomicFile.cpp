@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/foundation/FileStatus.h"
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Utf.h"
 
 namespace platform {
@@ -22,6 +23,15 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kSuffix = ".tmp";
+// A replaced file at least this large is let go on a job: freeing its blocks took a second of a
+// 1 GiB file's replacement on the caller's thread.
+constexpr off_t kReleasedOnAJob = 8 << 20;
+
+// The jobs that let go replaced files, ended with the program.
+JobOwner& releases() {
+    static JobOwner* owner = new JobOwner("AtomicFile.release");
+    return *owner;
+}
 constexpr size_t kRandomLength = 8;
 constexpr std::string_view kAlphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
 // Room for ".", ".", the random part and the suffix within a 255-byte file name.
@@ -155,7 +165,20 @@ bool AtomicFile::finish(bool replace, Error* error) {
     if (!flush(replace, error)) return false;
     // link(2) never replaces: the way to let exactly one of several first writers win.
     int code = 0;
+    // A large copied-over file is held (by a path-only descriptor, which opens nothing) so that the
+    // rename only unlinks it; its blocks are freed when the descriptor is closed on a job.
+    FileDescriptor replaced;
+    if (replace && durability_ == Durability::Copy) {
+        replaced.reset(::open(path_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st;
+        if (replaced && (::fstat(replaced.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < kReleasedOnAJob))
+            replaced.reset();
+    }
     if ((replace ? ::rename(temp_.c_str(), path_.c_str()) : ::link(temp_.c_str(), path_.c_str())) != 0) code = errno;
+    if (!code && replaced) {
+        releases().start([fd = std::make_shared<FileDescriptor>(std::move(replaced))] { fd->reset(); },
+                         "AtomicFile.release");
+    }
     if (code || !replace) ::unlink(temp_.c_str());
     temp_.clear();
     forget();

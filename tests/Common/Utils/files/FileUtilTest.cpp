@@ -17,6 +17,7 @@
 #include "Common/Utils/files/FileListItem.h"
 #include "Common/Utils/files/IActionProgress.h"
 #include "FileSystemFaults.h"
+#include "JobsEnd.h"
 #include "TestContainer.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/JobOwner.h"
@@ -437,6 +438,25 @@ TEST(FileUtilCopy, OverwriteReplacesAndAppendFollowsExistingBytes) {
     writeFile(d + "/empty", "");
     EXPECT_TRUE(FileUtil::copyFile(d + "/empty", d + "/e2", true, false, nullptr));
     EXPECT_TRUE(fs::exists(d + "/e2"));
+}
+
+// A large file replaced by a copy is let go after the rename on a job: readers see the whole new
+// file at once, and once the job has ended nothing of this process holds the old one (its blocks
+// are freed).
+TEST(FileUtilCopy, ALargeReplacedFileIsLetGoOnceItsJobEnds) {
+    TestContainer box;
+    const std::string d = FileUtil::documentDirectory();
+    const std::string data = patterned(9 * 1048576 + 3);
+    writeFile(d + "/src.bin", data);
+    writeFile(d + "/dst.bin", std::string(10 * 1048576, 'o'));
+    EXPECT_TRUE(FileUtil::copyFile(d + "/src.bin", d + "/dst.bin", true, false, nullptr));
+    EXPECT_EQ(readWhole(d + "/dst.bin"), data);
+    waitForJobsToEnd();
+    const std::string replaced = fs::canonical(d + "/dst.bin").string() + " (deleted)";
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        EXPECT_NE(fs::read_symlink(entry.path(), ec).string(), replaced);
+    }
 }
 
 TEST(FileUtilCopy, FailuresAnswerNoAndLeaveNoPartialDestination) {
