@@ -8,7 +8,7 @@
 //   and decoded into the UTF-16 units the text view keeps (goal: at least 1);
 // - the web preview and the new-file screen (EncodingUtil::getFileContent): the whole file read,
 //   every byte given to ICU's detector, then decoded into UTF-8 text. ICU's detector over all the
-//   bytes is the algorithm of its specification; uchardet stops as soon as it is sure. The goal is
+//   bytes is how this product detects a charset; uchardet stops as soon as it is sure. The goal is
 //   what that algorithm allows here: ICU's detection alone, measured, takes most of the time;
 // - the MHT decoder's part reading (DetectorCharacter::detectorWithFilePath, UTF-8 only; the MHT
 //   viewer is off in this product): the head decides, the whole file is read and checked.
