@@ -132,7 +132,7 @@ std::optional<Listing> listArchive(IArchiveScreen& screen, FileManagerJob& job, 
 // What the new reader reports to: the receiver the screen's state names, else the screen itself
 // (which it does not own; the screen reports through the main thread).
 std::shared_ptr<IActionProgress> progressOf(IArchiveScreen& screen, const ArchiveScreenState& st) {
-    if (st.progress) return st.progress;
+    if (auto progress = st.progress()) return progress;
     return std::shared_ptr<IActionProgress>(screen.progressDelegate(), [](IActionProgress*) {});
 }
 }  // namespace
@@ -149,7 +149,7 @@ bool ArchiveBrowserService::readArchive(IArchiveScreen& screen, FileManagerJob& 
         s.setFilePath(path);
         s.forgetArchivePassword();
         if (listing->proven) s.setCorrectPwd(listing->proven);
-        if (!st->progress) st->progress = progress;
+        if (!st->progress()) st->setProgress(progress);
         st->setRoot(listing->root);
         st->setReader(listing->reader);
     });

@@ -51,8 +51,16 @@ public:
     void shareWith(const ArchiveScreenState& other) { shared_ = other.shared_; }
     bool sharesWith(const ArchiveScreenState& other) const { return shared_ == other.shared_; }
 
-    // The screen's progress receiver in the form the readers take (not owning the screen).
-    std::shared_ptr<IActionProgress> progress;
+    // The screen's progress receiver in the form the readers take (not owning the screen). Set on
+    // the main thread when the screen appears; a listing's job reads it to give its new reader.
+    std::shared_ptr<IActionProgress> progress() const {
+        std::lock_guard l(shared_->fields);
+        return progress_;
+    }
+    void setProgress(std::shared_ptr<IActionProgress> progress) {
+        std::lock_guard l(shared_->fields);
+        progress_ = std::move(progress);
+    }
 
 private:
     struct Shared {
@@ -62,6 +70,7 @@ private:
         std::shared_ptr<ArchiveBase> reader;
     };
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+    std::shared_ptr<IActionProgress> progress_;
 };
 
 class ArchiveBrowserService : public IBrowserArchiveService {

@@ -420,8 +420,8 @@ void ViewArchiveController::viewDidLoad() {
 void ViewArchiveController::viewWillAppear(bool animated) {
     FileManagerController::viewWillAppear(animated);
     if (auto* st = state()) {
-        st->progress = std::shared_ptr<IActionProgress>(progressDelegate(), [](IActionProgress*) {});
-        if (auto reader = st->reader()) reader->setActionDelegate(st->progress);
+        st->setProgress(std::shared_ptr<IActionProgress>(progressDelegate(), [](IActionProgress*) {}));
+        if (auto reader = st->reader()) reader->setActionDelegate(st->progress());
     }
     reloadData();
 }

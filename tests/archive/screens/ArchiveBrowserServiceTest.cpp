@@ -186,7 +186,7 @@ TEST_F(ArchiveActionsTest, ACancelledExtractionLeavesNothingHalfWritten) {
     ASSERT_TRUE(state);
     auto cancel = std::make_shared<CancelOnFirstBlock>();
     cancel->screen = screen;
-    state->progress = cancel;
+    state->setProgress(cancel);
     extract("big.zip");
     ASSERT_TRUE(waitIdle(30));
     ASSERT_GE(cancel->blocks.load(), 1);
