@@ -28,8 +28,6 @@ namespace photos = platform::photos;
 namespace {
 constexpr const char* kLogClass = "FileManagerController";
 
-std::string lower(std::string s) { return platform::Ascii::lowered(s); }
-
 // The screen as the picker's delegate (the picker holds it weakly; the screen owns it).
 class PickerAnswer : public photos::ImagePickerDelegate {
 public:
@@ -201,7 +199,8 @@ void FileManagerController::importActionThread(FileManagerJob& job, const std::v
             FileUtil::filesInFolder(item, below, false, nullptr);
             std::sort(below.begin(), below.end());
             for (auto& f : below)
-                if (exportExtensions().count(lower(FileUtil::getFileExtension(f)))) files.push_back(f);
+                if (exportExtensions().count(platform::Ascii::lowered(FileUtil::getFileExtension(f))))
+                    files.push_back(f);
         } else {
             files.push_back(item);
         }

@@ -25,8 +25,6 @@ namespace {
 
 bool isExistingFolder(const std::string& path) { return FileUtil::isDirectoryFileType(path); }
 
-std::string lower(std::string s) { return platform::Ascii::lowered(s); }
-
 // The pictures and videos the photo library takes.
 std::shared_ptr<ui::AlertController> newSheet(int64_t tag, std::optional<std::string> title = std::nullopt) {
     auto sheet = ui::AlertController::create(ui::AlertStyle::ActionSheet, std::move(title), std::nullopt);
@@ -54,7 +52,7 @@ const std::set<std::string>& FileManagerController::exportExtensions() {
 bool FileManagerController::isSupportImportToPhotoLib(const std::vector<std::string>& paths) {
     for (const auto& p : paths) {
         if (isExistingFolder(p)) return false;
-        if (!exportExtensions().count(lower(FileUtil::getFileExtension(p)))) return false;
+        if (!exportExtensions().count(platform::Ascii::lowered(FileUtil::getFileExtension(p)))) return false;
     }
     return true;
 }
@@ -73,7 +71,7 @@ bool FileManagerController::isCanUnZip() const {
     auto& self = const_cast<FileManagerController&>(*this);
     for (const auto& p : self.selectedRows()) {
         if (!platform::FileStatus::exists(p)) continue;
-        if (isExistingFolder(p) || lower(FileUtil::getFileExtension(p)) != "zip") return false;
+        if (isExistingFolder(p) || platform::Ascii::lowered(FileUtil::getFileExtension(p)) != "zip") return false;
     }
     return true;
 }

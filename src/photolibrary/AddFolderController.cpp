@@ -6,6 +6,7 @@
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/text/DateUtil.h"
+#include "Common/Utils/text/NSStringCategory.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "browser/FileManagerController.h"
 #include "photolibrary/PhotoFileManagerController.h"
@@ -18,13 +19,6 @@ namespace ui = platform::ui;
 namespace {
 
 constexpr const char* kLogClass = "AddFolderController";
-
-std::string trimBlanks(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
 
 }  // namespace
 
@@ -176,7 +170,7 @@ std::string AddFolderController::albumNotMadeText(const platform::Error& error) 
 }
 
 void AddFolderController::saveCategory() {
-    std::string name = trimBlanks(txtField_ ? txtField_->text() : std::string());
+    std::string name = NSStringCategory::trimBlanks(txtField_ ? txtField_->text() : std::string());
     name = FileUtil::getFileName(name);
     // The leading "." of an album is the system's: one typed by the user is dropped here and put
     // back by the album list.

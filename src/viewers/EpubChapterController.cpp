@@ -11,6 +11,7 @@
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/text/URLUtil.h"
+#include "platform/foundation/Html.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -46,33 +47,6 @@ std::shared_ptr<EpubChapterController> EpubChapterController::self() {
         std::static_pointer_cast<ui::ViewController>(shared_from_this()));
 }
 
-std::string EpubChapterController::escapeHTML(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 std::string EpubChapterController::contentsPage(const std::string& title, const std::string& heading,
                                                 const std::string& lines) {
     return fmt::format(
@@ -81,7 +55,7 @@ std::string EpubChapterController::contentsPage(const std::string& title, const 
         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"/>\n"
         "<style type=\"text/css\">@page {{ margin-bottom: 5.000000pt; margin-top: 5.000000pt; }}</style>\n"
         "</head>\n<body>\n<h1>{}<br/>{}</h1>\n<ul>{}</ul>\n</body>\n</html>\n",
-        escapeHTML(title), escapeHTML(title), escapeHTML(heading), lines);
+        platform::Html::escaped(title), platform::Html::escaped(title), platform::Html::escaped(heading), lines);
 }
 
 void EpubChapterController::viewDidLoad() {
@@ -184,8 +158,8 @@ void EpubChapterController::loadEpubData() {
         if (item == manifest.end()) continue;
         // A link that would lead out of the book is not offered.
         if (!epubreader_->resolveHref(item->second.href)) continue;
-        lines += fmt::format("<li><a href=\"{}\">{}</a></li>", escapeHTML(item->second.href),
-                             escapeHTML(fmt::format("Chapter {}", i + 1)));
+        lines += fmt::format("<li><a href=\"{}\">{}</a></li>", platform::Html::escaped(item->second.href),
+                             platform::Html::escaped(fmt::format("Chapter {}", i + 1)));
     }
     const auto& meta = epubreader_->metadataInfo();
     auto title = meta.find("dc:title");

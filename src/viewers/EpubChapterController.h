@@ -46,7 +46,6 @@ public:
 
     // The generated contents page: the title and the lines, escaped.
     static std::string contentsPage(const std::string& title, const std::string& heading, const std::string& lines);
-    static std::string escapeHTML(const std::string& text);
 
     std::string className() const override { return "EpubChapterController"; }
 

@@ -8,6 +8,7 @@
 
 #include "Common/Utils/text/EncodingUtil.h"
 #include "Common/Utils/text/PathText.h"
+#include "platform/foundation/Ascii.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentCoding.h"
 #include "platform/foundation/Thread.h"
@@ -19,11 +20,6 @@ std::mutex gCredentialMutex;
 std::map<WebProtectionSpace, WebCredential>& credentials() {
     static std::map<WebProtectionSpace, WebCredential> store;
     return store;
-}
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
 }
 
 bool threadCancelled() {
@@ -59,7 +55,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
         if (colon != std::string::npos) {
             std::string value = line.substr(colon + 1);
             value.erase(0, value.find_first_not_of(" \t"));
-            t.headers[lower(line.substr(0, colon))] = value;
+            t.headers[platform::Ascii::lowered(line.substr(0, colon))] = value;
         }
         return n;
     }

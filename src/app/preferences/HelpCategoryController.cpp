@@ -24,8 +24,6 @@ namespace ui = platform::ui;
 namespace {
 constexpr const char* kLogClass = "HelpCategoryController";
 
-std::string lowerAscii(std::string s) { return platform::Ascii::lowered(s); }
-
 // The text of an element and everything inside it.
 std::string textOf(const pugi::xml_node& node) {
     std::string out;
@@ -35,7 +33,7 @@ std::string textOf(const pugi::xml_node& node) {
 
 pugi::xml_node firstChild(const pugi::xml_node& node, const char* name) {
     for (auto child : node.children())
-        if (lowerAscii(child.name()) == name) return child;
+        if (platform::Ascii::lowered(child.name()) == name) return child;
     return {};
 }
 
@@ -91,7 +89,7 @@ void HelpCategoryController::parseHelp() {
 }
 
 void HelpCategoryController::parseHelpIndex(const std::string& html) {
-    const std::string low = lowerAscii(html);
+    const std::string low = platform::Ascii::lowered(html);
     const size_t open = low.find("<body>");
     if (open == std::string::npos) return;
     const size_t close = low.find("</body>", open + 6);
@@ -109,13 +107,13 @@ void HelpCategoryController::parseHelpIndex(const std::string& html) {
         dictTitles_[title] = a.attribute("href").value();
     };
     for (auto li : doc.document_element().children()) {
-        if (lowerAscii(li.name()) != "li") continue;
+        if (platform::Ascii::lowered(li.name()) != "li") continue;
         std::vector<std::string> titles;
         std::string header;
         if (auto ul = firstChild(li, "ul")) {
             header = StringUtil::decodeUrl(NSStringCategory::trim(textOf(firstChild(li, "span"))));
             for (auto item : ul.children())
-                if (lowerAscii(item.name()) == "li")
+                if (platform::Ascii::lowered(item.name()) == "li")
                     if (auto a = firstChild(item, "a")) addTopic(a, titles);
         } else if (auto a = firstChild(li, "a")) {
             addTopic(a, titles);

@@ -21,8 +21,6 @@ namespace {
 
 constexpr const char* kLogClass = "CompressedFileArchive";
 
-std::string lower(std::string s) { return platform::Ascii::lowered(s); }
-
 uint64_t freeSpace(const std::string& folder) {
     struct statvfs vfs {};
     if (::statvfs(folder.c_str(), &vfs) != 0) return UINT64_MAX;
@@ -49,7 +47,7 @@ CompressedFileArchive::~CompressedFileArchive() { removeTempFile(); }
 
 std::string CompressedFileArchive::scratchFileName() const {
     std::string name = FileUtil::getFileName(filePath_);
-    std::string ext = lower(FileUtil::getFileExtension(name));
+    std::string ext = platform::Ascii::lowered(FileUtil::getFileExtension(name));
     std::string base = FileUtil::getFileNameNoExtension(name);
     if (std::find(tarExtensions_.begin(), tarExtensions_.end(), ext) != tarExtensions_.end()) base += ".tar";
     // A name that cannot stand in a folder ("..", empty) gets a plain one.
@@ -57,7 +55,9 @@ std::string CompressedFileArchive::scratchFileName() const {
     return base;
 }
 
-bool CompressedFileArchive::isTar() const { return lower(FileUtil::getFileExtension(scratchFileName())) == "tar"; }
+bool CompressedFileArchive::isTar() const {
+    return platform::Ascii::lowered(FileUtil::getFileExtension(scratchFileName())) == "tar";
+}
 
 void CompressedFileArchive::setActionDelegate(std::weak_ptr<IActionProgress> delegate) {
     ArchiveBase::setActionDelegate(delegate);

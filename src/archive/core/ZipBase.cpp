@@ -56,8 +56,7 @@ bool ZipBase::zipFolders(const std::vector<std::string>& paths) {
 }
 
 std::string ZipBase::getRelativePath(const std::string& path) const {
-    auto lower = [](std::string s) { return platform::Ascii::lowered(s); };
-    size_t at = lower(path).find(lower(relative_const_));
+    size_t at = platform::Ascii::lowered(path).find(platform::Ascii::lowered(relative_const_));
     if (at == std::string::npos) return {};
     std::string rest = path.substr(at + relative_const_.size());
     size_t start = rest.find_first_not_of('/');

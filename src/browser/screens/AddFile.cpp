@@ -6,6 +6,7 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/text/EncodingUtil.h"
+#include "Common/Utils/text/NSStringCategory.h"
 #include "Common/Utils/ui/BarItemUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "app/preferences/PickSystemLanguage.h"
@@ -19,15 +20,6 @@
 #include "platform/ui/views/TextView.h"
 
 namespace ui = platform::ui;
-
-namespace {
-std::string trimBlanks(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-    return s.substr(b, e - b);
-}
-}  // namespace
 
 AddFile::~AddFile() {
     if (currentThread_) currentThread_->cancel();
@@ -176,7 +168,7 @@ void AddFile::saveCategory() {
 
 void AddFile::saveCategoryThread(const std::string& rawName, const std::string& ext, const std::string& content) {
     auto thread = platform::Thread::current();
-    std::string name = trimBlanks(rawName);
+    std::string name = NSStringCategory::trimBlanks(rawName);
     if (!ext.empty()) name = name.empty() ? "." + ext : name + "." + ext;
     auto finish = [this] { stopAnimating(); };
     if (name.empty()) {

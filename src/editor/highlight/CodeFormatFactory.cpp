@@ -36,6 +36,7 @@
 #include "editor/markup/ShtmlFormatParser.h"
 #include "editor/markup/XmlFormatParser.h"
 #include "editor/markup/XslFormatParser.h"
+#include "platform/foundation/Ascii.h"
 #include "platform/foundation/Mutex.h"
 
 namespace {
@@ -103,12 +104,6 @@ ParserCache& parserCache() {
     return c;
 }
 
-std::string lowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return s;
-}
-
 std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return "";
@@ -130,8 +125,8 @@ std::pair<std::string, std::string> entryFor(const std::string& extension) {
 
 std::shared_ptr<CodeFormatParser> choose(const std::string& extension, const std::optional<std::string>& inExtension,
                                          const std::string& filePath) {
-    std::string ext = lowerAscii(extension);
-    std::string inner = lowerAscii(inExtension.value_or(""));
+    std::string ext = platform::Ascii::lowered(extension);
+    std::string inner = platform::Ascii::lowered(inExtension.value_or(""));
     if (inner.empty()) inner = "html";
     int32_t contains = 0;
     if (ext == "erb") {

@@ -24,10 +24,6 @@ constexpr const char* kLogClass = "EditorBaseController";
 
 // How many taken names a new file tries before it gives up.
 constexpr int kFreeNameAttempts = 100;
-
-std::string trimBlanks(const std::string& text) {
-    return NSStringCategory::trimLeftCharactersInSet(NSStringCategory::trimRightCharactersInSet(text, " \t"), " \t");
-}
 }  // namespace
 
 void EditorBaseController::showAlert(const std::string& message) {
@@ -260,7 +256,7 @@ void EditorBaseController::alertViewDidDismissWithButtonIndex(ui::AlertControlle
             if (!ok) return;
             const auto fieldText = [&](size_t i) {
                 auto f = alert.textFieldAtIndex(i);
-                return f ? trimBlanks(f->text()) : std::string();
+                return f ? NSStringCategory::trimBlanks(f->text()) : std::string();
             };
             const std::string name = fieldText(0), extension = fieldText(1);
             if (name.empty()) return;

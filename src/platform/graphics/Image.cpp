@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/foundation/Html.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Mutex.h"
 
@@ -132,32 +133,12 @@ VImage resampled(VImage im, int w, int h) {
     return im;
 }
 
-std::string escapedMarkup(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 // A one-band mask of the text, or a 1x1 empty mask for nothing to draw.
 VImage textMask(const std::string& text, double px) {
     std::string font = "DejaVu Sans " + std::to_string(std::max(1, int(std::lround(px))));
     // The face comes from fontconfig (Debian's fonts-dejavu-core). libvips 8.14's "fontfile" option
     // keeps a freed name in its font table, so it is not used.
-    return VImage::text(escapedMarkup(text).c_str(), VImage::option()->set("font", font.c_str())->set("dpi", 72));
+    return VImage::text(Html::escaped(text).c_str(), VImage::option()->set("font", font.c_str())->set("dpi", 72));
 }
 
 // Starts of the UTF-8 code points of `s`, so that text is cut between whole characters.

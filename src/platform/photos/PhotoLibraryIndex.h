@@ -84,8 +84,6 @@ inline AssetCollection readCollection(const SqliteStatement& st) {
     return c;
 }
 
-inline std::string lower(std::string s) { return platform::Ascii::lowered(s); }
-
 // A collection's row: what decides which assets it holds and whether it takes more.
 struct CollectionRow {
     int64_t id = 0;
@@ -105,7 +103,7 @@ inline std::optional<CollectionRow> collectionRow(sqlite3* db, const std::string
 // The lower-case extension of a file name; "" without one (a leading dot starts no extension).
 inline std::string extensionOf(const std::string& name) {
     auto dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? std::string() : lower(name.substr(dot + 1));
+    return dot == std::string::npos || dot == 0 ? std::string() : Ascii::lowered(name.substr(dot + 1));
 }
 
 }  // namespace platform::photos::index

@@ -20,13 +20,11 @@ namespace {
 // A zip part larger than this is not read (a document's text never comes near it).
 constexpr uint64_t kMaxPartBytes = 64ull << 20;
 
-std::string lower(std::string s) { return platform::Ascii::lowered(s); }
-
 std::string extensionOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     const size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    return lower(path.substr(dot + 1));
+    return Ascii::lowered(path.substr(dot + 1));
 }
 
 class Zip {
@@ -381,7 +379,7 @@ std::string OfficeText::rtfText(std::string_view rtf) {
 std::optional<OfficeContent> OfficeText::extract(std::string_view data, const std::string& path,
                                                  const std::string& mimeType) {
     std::string ext = extensionOf(path);
-    if (!isOffice(ext)) ext = extensionForMime(lower(mimeType));
+    if (!isOffice(ext)) ext = extensionForMime(Ascii::lowered(mimeType));
     if (ext.empty()) return std::nullopt;
     if (ext == "rtf") return OfficeContent{rtfText(data), true};
     if (ext == "docx" || ext == "xlsx" || ext == "pptx") {

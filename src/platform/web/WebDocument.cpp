@@ -17,13 +17,13 @@ namespace platform::ui {
 
 namespace {
 
-std::string lower(std::string s) { return platform::Ascii::lowered(s); }
-
-std::string nameOf(const xmlNode* node) { return node->name ? lower(reinterpret_cast<const char*>(node->name)) : ""; }
+std::string nameOf(const xmlNode* node) {
+    return node->name ? Ascii::lowered(reinterpret_cast<const char*>(node->name)) : "";
+}
 
 std::string attribute(const xmlNode* node, const char* name) {
     for (const xmlAttr* a = node->properties; a; a = a->next) {
-        if (!a->name || lower(reinterpret_cast<const char*>(a->name)) != name) continue;
+        if (!a->name || Ascii::lowered(reinterpret_cast<const char*>(a->name)) != name) continue;
         std::unique_ptr<xmlChar, void (*)(void*)> value(xmlNodeGetContent(reinterpret_cast<const xmlNode*>(a)),
                                                         xmlFree);
         return value ? reinterpret_cast<const char*>(value.get()) : "";
@@ -84,7 +84,8 @@ public:
                 std::unique_ptr<xmlChar, void (*)(void*)> t(xmlNodeGetContent(node), xmlFree);
                 if (t) doc_.title = collapse(reinterpret_cast<const char*>(t.get()));
             }
-            if (tag == "meta" && lower(attribute(node, "http-equiv")) == "refresh") refresh(attribute(node, "content"));
+            if (tag == "meta" && Ascii::lowered(attribute(node, "http-equiv")) == "refresh")
+                refresh(attribute(node, "content"));
             if (hidden || hiddenTags().count(tag)) {
                 walk(node->children, pre, true, depth + 1);
                 continue;
@@ -147,7 +148,7 @@ private:
 
     void refresh(const std::string& content) {
         // "5; url=next.html"
-        const std::string l = lower(content);
+        const std::string l = Ascii::lowered(content);
         const size_t at = l.find("url=");
         if (at == std::string::npos) return;
         std::string target = content.substr(at + 4);
@@ -238,13 +239,13 @@ std::string WebDocument::mimeTypeForPath(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     const size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    auto it = types.find(lower(path.substr(dot + 1)));
+    auto it = types.find(Ascii::lowered(path.substr(dot + 1)));
     return it == types.end() ? std::string() : it->second;
 }
 
 WebDocument WebDocument::make(std::string_view data, const std::string& mimeType, const std::string& url,
                               const std::string& path) {
-    const std::string mime = lower(mimeType);
+    const std::string mime = Ascii::lowered(mimeType);
     if (isMarkup(mime)) {
         WebDocument doc = parseHTML(data, url);
         doc.mimeType = mimeType;

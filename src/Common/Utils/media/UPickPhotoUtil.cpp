@@ -33,8 +33,6 @@ using platform::photos::PhotoLibrary;
 namespace {
 constexpr const char* kLogClass = "UPickPhotoUtil";
 
-std::string lowerCopy(std::string s) { return platform::Ascii::lowered(s); }
-
 std::vector<std::string> identifiersOf(const std::vector<UPickPhotoUtil::Asset>& assets) {
     std::vector<std::string> ids;
     for (auto& a : assets) ids.push_back(a.localIdentifier);
@@ -57,7 +55,7 @@ std::vector<UPickPhotoUtil::Album> UPickPhotoUtil::getAllAlbums() {
     if (!lib) return {};
     auto user = lib->fetchTopLevelUserCollections();
     std::stable_sort(user.begin(), user.end(), [](const Album& a, const Album& b) {
-        return lowerCopy(a.localizedTitle) < lowerCopy(b.localizedTitle);
+        return platform::Ascii::lowered(a.localizedTitle) < platform::Ascii::lowered(b.localizedTitle);
     });
     // Every smart album (the device answers them all to the regular-album subtype).
     auto smart = lib->fetchAssetCollections(platform::photos::CollectionType::SmartAlbum);
@@ -69,9 +67,9 @@ std::string UPickPhotoUtil::getGroupName(const Album& album) { return album.loca
 
 std::optional<UPickPhotoUtil::Album> UPickPhotoUtil::findGroupByName(const std::string& name,
                                                                      const std::vector<Album>& groups) {
-    const std::string wanted = lowerCopy(name);
+    const std::string wanted = platform::Ascii::lowered(name);
     for (const auto& g : groups)
-        if (lowerCopy(getGroupName(g)) == wanted) return g;
+        if (platform::Ascii::lowered(getGroupName(g)) == wanted) return g;
     return std::nullopt;
 }
 

@@ -47,11 +47,9 @@ std::string joinPath(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-std::string lower(std::string s) { return platform::Ascii::lowered(s); }
-
 // The file name of a Content-Disposition: filename="x" first, else filename=x; case-insensitive.
 std::string dispositionName(const std::string& header) {
-    const std::string low = lower(header);
+    const std::string low = platform::Ascii::lowered(header);
     std::string name;
     size_t at = low.find("filename=\"");
     if (at != std::string::npos) {

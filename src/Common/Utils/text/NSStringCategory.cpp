@@ -126,6 +126,12 @@ std::string NSStringCategory::trimRightCharactersInSet(const std::string& text, 
         text, [&](UChar32 c) { return set.indexOf(c) >= 0; }, false, true);
 }
 
+std::string NSStringCategory::trimBlanks(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 std::string NSStringCategory::trimWhiteAndIllegal(const std::string& text) {
     std::string s = trimWhere(text, isIllegal, true, true);
     return trimWhere(s, isWhite, true, true);

@@ -21,6 +21,8 @@ public:
     // Without the leading / trailing characters that occur in `characters`.
     static std::string trimLeftCharactersInSet(const std::string& text, const std::string& characters);
     static std::string trimRightCharactersInSet(const std::string& text, const std::string& characters);
+    // Without leading and trailing spaces and tabs; line breaks and every other byte stay as they are.
+    static std::string trimBlanks(const std::string& text);
     // Trims unassigned (illegal) characters, then white space (not line breaks), at both ends.
     static std::string trimWhiteAndIllegal(const std::string& text);
     // As trimWhiteAndIllegal, and every space inside removed.

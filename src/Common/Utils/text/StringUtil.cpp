@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <random>
 
+#include "platform/foundation/Html.h"
 #include "platform/foundation/PercentCoding.h"
 #include "platform/foundation/Utf.h"
 
@@ -320,32 +321,7 @@ std::string StringUtil::encodeUrl(const std::string& text) {
     return s;
 }
 
-std::string StringUtil::escapeHtml(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
+std::string StringUtil::escapeHtml(const std::string& text) { return platform::Html::escaped(text); }
 
 std::string StringUtil::trimHtml(const std::string& text) {
     if (text.find('<') == std::string::npos) return text;

@@ -25,8 +25,6 @@ constexpr const char* kLogClass = "URLUtil";
 // What stringPercentEscape keeps: every character that may stand in a URL, and "%".
 constexpr auto kKeptInURL = platform::PercentCoding::kURL.with("%");
 
-std::string lower(std::string s) { return platform::Ascii::lowered(s); }
-
 bool isHostChar(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '%'; }
 
 // "//[userinfo@]host[:port]" followed by nothing or "/", "?", "#".
@@ -476,7 +474,7 @@ bool URLUtil::isValidURL(const std::optional<platform::URL>& url) {
     if (scheme == "file") {
         // file:///path or file://localhost/path: an absolute path on this machine.
         if (rest.compare(0, 3, "///") == 0) return true;
-        return lower(rest).compare(0, 12, "//localhost/") == 0;
+        return platform::Ascii::lowered(rest).compare(0, 12, "//localhost/") == 0;
     }
     if (scheme == "mailto") {
         std::string address = rest.substr(0, rest.find('?'));
@@ -507,11 +505,11 @@ const std::map<std::string, std::string>& URLUtil::contentTypeWithExtensions() {
 std::optional<std::string> URLUtil::mimeTypeForExtension(const std::string& extension) {
     static const std::map<std::string, std::string> table = [] {
         std::map<std::string, std::string> t;
-        for (auto [ext, type] : kClassicTypes) t.emplace(lower(ext), type);
+        for (auto [ext, type] : kClassicTypes) t.emplace(platform::Ascii::lowered(ext), type);
         for (auto [ext, type] : kNewerTypes) t.emplace(ext, type);
         return t;
     }();
-    auto it = table.find(lower(extension));
+    auto it = table.find(platform::Ascii::lowered(extension));
     if (it == table.end()) return std::nullopt;
     return it->second;
 }

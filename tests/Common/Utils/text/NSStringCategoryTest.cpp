@@ -40,6 +40,13 @@ TEST(NSStringCategoryTrim, WhiteSpaceSets) {
     EXPECT_EQ(NSStringCategory::trimLeftCharactersInSet("xyabcxy", "yx"), "abcxy");
     EXPECT_EQ(NSStringCategory::trimRightCharactersInSet("xyabcxy", "yx"), "xyabc");
     EXPECT_EQ(NSStringCategory::trimRightCharactersInSet("a\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"), "a");
+    // A typed name loses only its outer spaces and tabs: no-break spaces and line breaks are part of
+    // it, and bytes that are not UTF-8 pass through untouched.
+    EXPECT_EQ(NSStringCategory::trimBlanks(" \t a \t b\t "), "a \t b");
+    EXPECT_EQ(NSStringCategory::trimBlanks(nbsp + "a\n "), nbsp + "a\n");
+    const std::string notUtf8 = "\xFF\xFE";
+    EXPECT_EQ(NSStringCategory::trimBlanks(" " + notUtf8 + " "), notUtf8);
+    EXPECT_EQ(NSStringCategory::trimBlanks(" \t "), "");
 }
 
 TEST(NSStringCategoryPaths, ParentAndSameDirectory) {
