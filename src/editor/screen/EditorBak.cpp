@@ -149,10 +149,13 @@ bool EditorBak::backupToFileName(const std::string& fileName, const std::u16stri
 
 bool EditorBak::backupFilePath(const std::string& path) { return backupFilePath(path, getSystemEditorAutoBak()); }
 
-bool EditorBak::backupFilePath(const std::string& path, bool isAutoBak) {
+bool EditorBak::backupFilePath(const std::string& path, bool isAutoBak, std::string* keptPath) {
     if (!isAutoBak) return false;
     const std::string fileName = FileUtil::getFileName(path);
-    if (auto last = latestBackupOf(fileName); last && sameFiles(path, *last)) return true;
+    if (auto last = latestBackupOf(fileName); last && sameFiles(path, *last)) {
+        if (keptPath) *keptPath = *last;
+        return true;
+    }
     const std::string folder = bakDirectory(true);
     auto [stem, ext] = partsOf(fileName);
     const std::string target = FileUtil::createFreeFile(folder, stem, ext);
@@ -163,6 +166,7 @@ bool EditorBak::backupFilePath(const std::string& path, bool isAutoBak) {
         ::unlink(target.c_str());
         return false;
     }
+    if (keptPath) *keptPath = target;
     return true;
 }
 

@@ -34,9 +34,10 @@ public:
     static bool backupToFileName(const std::string& fileName, const std::u16string& text, bool isAutoBak,
                                  std::string* keptPath = nullptr);
     // A copy of the file as stored, under a free name built from its file name; false without
-    // the flag or when it could not be copied.
+    // the flag or when it could not be copied. `keptPath`, when given, receives the file that holds
+    // the copy (the newest backup when it already held the same bytes).
     static bool backupFilePath(const std::string& path);
-    static bool backupFilePath(const std::string& path, bool isAutoBak);
+    static bool backupFilePath(const std::string& path, bool isAutoBak, std::string* keptPath = nullptr);
 
     // The text as the whole new contents of `path`, UTF-8 (an unpaired surrogate becomes U+FFFD),
     // written atomically with the permissions of the file it replaces; false and `error` filled

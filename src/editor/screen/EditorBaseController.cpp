@@ -2,6 +2,8 @@
 // background job, the highlighter, editing mode, scrolling, the keyboard and the colouring timer.
 #include "editor/screen/EditorBaseController.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,6 +18,7 @@
 #include "editor/screen/EditorKeyboardItems.h"
 #include "editor/syntax/EditorUtils.h"
 #include "editor/syntax/FontUtils.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WeakSelf.h"
@@ -31,19 +34,33 @@ constexpr const char* kLogClass = "EditorBaseController";
 constexpr const char* kWillTerminateNotification = "UIApplicationWillTerminateNotification";
 
 // The text of `path` in the encoding `name` ("Automatic": detected), with what decoded it in
-// `used` (none when nothing did). A chosen encoding that fails falls back to detection.
+// `used` (none when nothing did) and whether bytes that are not text in it show as U+FFFD in
+// `replaced`. A chosen encoding that fails falls back to detection; UTF-8 chosen by name never
+// fails: what is not UTF-8 in the file shows as U+FFFD.
 std::optional<std::u16string> readText(const std::string& path, const std::optional<std::string>& name,
-                                       std::optional<std::string>& used) {
+                                       std::optional<std::string>& used, bool& replaced) {
     auto thread = platform::Thread::current();
+    auto cancelled = [&thread] { return thread->isCancelled(); };
+    replaced = false;
     if (!name || *name != EditorBaseController::kAutomatic) {
-        if (auto text = EncodingUtil::readFileText(path, EncodingUtil::convertStringToNSStringEncoding(name),
-                                                   [&thread] { return thread->isCancelled(); })) {
+        const uint64_t encoding = EncodingUtil::convertStringToNSStringEncoding(name);
+        if (auto text = EncodingUtil::readFileText(path, encoding, cancelled)) {
             used = name;
             return text;
         }
+        if (name && EncodingUtil::isKnownCharset(*name) && encoding == EncodingUtil::kUTF8Encoding) {
+            platform::Utf::Census census;
+            auto fd = platform::FileDescriptor::open(path, O_RDONLY);
+            if (auto text =
+                    fd ? DetectorCharacter::readFileLenientUTF8(fd.get(), census, cancelled, false) : std::nullopt) {
+                used = name;
+                replaced = census.illFormed > 0;
+                return text;
+            }
+        }
     }
     std::string detected;
-    if (auto text = DetectorCharacter::detectorTextWithFilePath(path, detected)) {
+    if (auto text = DetectorCharacter::detectorTextWithFilePath(path, detected, &replaced)) {
         used = detected;
         return text;
     }
@@ -178,15 +195,20 @@ void EditorBaseController::loadTextInThread(const std::shared_ptr<platform::Thre
         },
         true);
     std::optional<std::string> used;
-    auto text = readText(path, name, used);
+    bool replaced = false;
+    auto text = readText(path, name, used, replaced);
     if (thread->isCancelled()) return;  // the overlay's cancel closed the screen already
-    if (text && FileUtil::getFileDirectory(path) != EditorBak::bakDirectory(false)) EditorBak::backupFilePath(path);
+    std::string kept;
+    if (text && FileUtil::getFileDirectory(path) != EditorBak::bakDirectory(false))
+        EditorBak::backupFilePath(path, EditorBak::getSystemEditorAutoBak(), &kept);
     auto shared = std::make_shared<std::optional<std::u16string>>(std::move(text));
     scheduleOnMain(
-        [shared, used, thread](EditorBaseController& s) {
+        [shared, used, replaced, kept, thread](EditorBaseController& s) {
             if (thread->isCancelled()) return;
             if (*shared) s.encodingString_ = used;
             else s.encodingString_.reset();
+            s.readReplaced_ = replaced;
+            s.openBackup_ = kept;
             s.setContent(std::move(*shared));
         },
         true);
@@ -226,24 +248,30 @@ void EditorBaseController::refreshEditItem() {
 
 std::optional<std::u16string> EditorBaseController::loadData(const std::string& path) {
     std::optional<std::string> used;
-    auto text = readText(path, encodingString_, used);
+    bool replaced = false;
+    auto text = readText(path, encodingString_, used, replaced);
     encodingString_ = used;
+    if (text) readReplaced_ = replaced;
     return text;
 }
 
 std::optional<std::u16string> EditorBaseController::loadDataAutomatic(const std::string& path) {
     std::optional<std::string> used;
-    auto text = readText(path, std::string(kAutomatic), used);
+    bool replaced = false;
+    auto text = readText(path, std::string(kAutomatic), used, replaced);
     encodingString_ = used;
+    if (text) readReplaced_ = replaced;
     return text;
 }
 
 void EditorBaseController::loadData() {
     const auto previous = encodingString_;
+    const bool previousReplaced = readReplaced_;
     auto text = loadData(filePath_);
     if (!text) {
         // The text on screen stays: a reading that gave nothing never replaces it.
         encodingString_ = previous;
+        readReplaced_ = previousReplaced;
         showFailureMessage(BasicLocalizedString("FileNotReadAsText"));
         return;
     }

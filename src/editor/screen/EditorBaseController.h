@@ -322,6 +322,11 @@ private:
                          const std::shared_ptr<platform::ui::BarButtonItem>& from);
     void actionSheetChosen(int64_t tag, const std::string& title);
     void presentPreview(const std::string& path);
+    // Before a save of a text read with U+FFFD for bytes that were not text: the file as it was
+    // is kept in the backup folder (false, and the user told, when it cannot be).
+    bool keepOriginalOfReplaced();
+    // After such a save: an alert names the file that keeps the original.
+    void tellWhereOriginalIsKept();
     void scheduleOnMain(std::function<void(EditorBaseController&)> fn, bool wait) const;
 
     std::string filePath_;
@@ -335,6 +340,11 @@ private:
     bool isHadLoadedPage_ = false;
     bool isViewDidLoad_ = false;
     bool isTextLoaded_ = false;
+    // Bytes of the file were not text in the encoding it was read in and show as U+FFFD: a save
+    // writes those, so it says where the file as it was is kept.
+    bool readReplaced_ = false;
+    // The copy of the file made as it was opened, in the backup folder ("" none).
+    std::string openBackup_;
     platform::ui::Font defaultFont_ = platform::ui::Font::systemFont(kDefaultFontSize);
     platform::Color defaultTextColor_ = platform::Color::blackColor();
     std::shared_ptr<CodeFormatParser> formatParser_;

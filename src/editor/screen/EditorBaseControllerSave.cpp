@@ -114,8 +114,38 @@ bool EditorBaseController::renameAndWrite() {
     return writeText(filePath_, FileUtil::getFileName(filePath_), false);
 }
 
+bool EditorBaseController::keepOriginalOfReplaced() {
+    if (!readReplaced_ || isAddFile_) return true;
+    // Bytes that were not text show as U+FFFD and are written so: the file as it was is kept
+    // first, by the copy made at opening or, when backups are off, one made now.
+    if (!openBackup_.empty() && FileUtil::isReguralFilePath(openBackup_)) return true;
+    openBackup_.clear();
+    if (EditorBak::backupFilePath(filePath_, true, &openBackup_)) return true;
+    openBackup_.clear();
+    PZ_LOG_WARN(kLogClass, __func__, "{} could not be kept before a save over its unreadable bytes", filePath_);
+    showAlert(BasicLocalizedString("SaveFailed") + "\n" + BasicLocalizedString("UnreadableBytesOriginalNotKept"));
+    return false;
+}
+
+void EditorBaseController::tellWhereOriginalIsKept() {
+    if (!readReplaced_) return;
+    readReplaced_ = false;
+    if (openBackup_.empty()) return;
+    std::string message = BasicLocalizedString("UnreadableBytesSaved");
+    size_t from = 0;  // a name holding "%@" is never filled in itself
+    for (const std::string& value : {FileUtil::getFileName(filePath_), FileUtil::getFileName(openBackup_)}) {
+        const size_t at = message.find("%@", from);
+        if (at == std::string::npos) break;
+        message.replace(at, 2, value);
+        from = at + value.size();
+    }
+    // Not anchored to the editor: it stays after the editor closes.
+    MessageUtil::alertMsg(message);
+}
+
 bool EditorBaseController::saveToFileKeepingOpen() {
     if (!textView_ || !isTextLoaded_) return false;
+    if (!keepOriginalOfReplaced()) return false;
     bool ok;
     if (isAddFile_) {
         const std::string folder = folderPathCommon();
@@ -141,7 +171,10 @@ bool EditorBaseController::saveToFileKeepingOpen() {
     } else {
         ok = writeText(filePath_, FileUtil::getFileName(filePath_), false);
     }
-    if (ok) savedText_ = textView_->string();
+    if (ok) {
+        savedText_ = textView_->string();
+        tellWhereOriginalIsKept();
+    }
     setNavigationTitle();
     return ok;
 }

@@ -310,6 +310,27 @@ std::u16string Utf::toUtf16Lenient(std::string_view utf8) {
     return out;
 }
 
+void Utf::censusUtf8(std::string_view bytes, Census& census) {
+    for (size_t i = 0; i < bytes.size();) {
+        if (static_cast<uint8_t>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const Decoded d = decodeUtf8(bytes, i);
+        ++(d.valid ? census.multiByte : census.illFormed);
+        i += d.length;
+    }
+}
+
+void Utf::appendUtf16Lenient(std::u16string& out, std::string_view utf8, Census& census) {
+    for (size_t i = 0; i < utf8.size();) {
+        const Decoded d = decodeUtf8(utf8, i);
+        if (d.length > 1 || !d.valid) ++(d.valid ? census.multiByte : census.illFormed);
+        appendUtf16(out, d.codePoint);
+        i += d.length;
+    }
+}
+
 std::optional<std::u16string> Utf::toUtf16(std::string_view utf8) {
     std::u16string out;
     if (!appendUtf16Strict(out, utf8)) return std::nullopt;

@@ -39,6 +39,17 @@ public:
     // The bytes with every ill-formed part replaced by U+FFFD; valid UTF-8 is answered unchanged.
     static std::string sanitizeUtf8(std::string_view bytes);
 
+    // What a lenient reading of UTF-8 meets: the well-formed sequences of more than one byte, and
+    // the ill-formed parts (each one U+FFFD).
+    struct Census {
+        size_t multiByte = 0;
+        size_t illFormed = 0;
+    };
+    // Adds what `bytes` hold to `census`.
+    static void censusUtf8(std::string_view bytes, Census& census);
+    // The lenient conversion of `utf8` appended to `out`, what it met added to `census`.
+    static void appendUtf16Lenient(std::u16string& out, std::string_view utf8, Census& census);
+
     // The length in UTF-16 units of the lenient conversion (text positions count these).
     static size_t utf16Length(std::string_view utf8);
     // At most `maxBytes` bytes of the text, never cutting a UTF-8 sequence in two.

@@ -9,6 +9,7 @@
 #include "EditorScreenFixture.h"
 #include "FileSystemFaults.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Utf.h"
 
 namespace {
 
@@ -85,13 +86,20 @@ TEST_F(EditorOpenSave, AChosenEncodingReadsTheFileAgain) {
     EXPECT_EQ(text(), EncodingUtil::decode(std::vector<uint8_t>(latin.begin(), latin.end()),
                                            EncodingUtil::convertStringToNSStringEncoding(std::string("windows-1251"))));
     // A choice that does not fit the bytes falls back to detection.
-    const std::string sjis = write("ja.txt", encode(kJapanese, "Shift_JIS"));
+    const std::string japanese = encode(kJapanese, "Shift_JIS");
+    const std::string sjis = write("ja.txt", japanese);
     open(sjis);
     platform::NotificationCenter::defaultCenter().postNotification(EditorBaseController::kEncodingChangeNotification,
-                                                                   std::string("UTF-8"));
+                                                                   std::string("US-ASCII"));
     driver->pump();
     EXPECT_EQ(text(), kJapanese);
     EXPECT_EQ(editor->encodingString(), std::optional<std::string>("Shift_JIS"));
+    // But UTF-8 always reads the text, what is not UTF-8 in it as U+FFFD.
+    platform::NotificationCenter::defaultCenter().postNotification(EditorBaseController::kEncodingChangeNotification,
+                                                                   std::string("UTF-8"));
+    driver->pump();
+    EXPECT_EQ(text(), platform::Utf::sanitizeUtf8(japanese));
+    EXPECT_EQ(editor->encodingString(), std::optional<std::string>("UTF-8"));
 }
 
 TEST_F(EditorOpenSave, ATextThatNeverLoadedIsNeverSavedOverTheFile) {

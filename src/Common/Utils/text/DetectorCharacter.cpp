@@ -4,6 +4,9 @@
 #include <unicode/uchar.h>
 #include <unicode/ucsdet.h>
 #include <unicode/uscript.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <climits>
@@ -95,7 +98,103 @@ std::vector<std::string> orUTF8(std::optional<std::vector<std::string>> names) {
     return std::move(*names);
 }
 
+bool isUTF8Name(const std::string& name) {
+    return EncodingUtil::convertStringToNSStringEncoding(name) == EncodingUtil::kUTF8Encoding;
+}
+
+// Whether the bytes look like UTF-16 in that byte order without a byte-order mark. A text in an
+// 8-bit or multi-byte charset, UTF-8 among them, has no zero bytes at all; UTF-16 has them on the
+// high side of its units, for every character of the first 256 (line ends, blanks, digits, Latin
+// letters), and seldom on the low side (a few ideographs). At least one unit in 256 of the head
+// must have it, more than a stray zero byte in an 8-bit text gives, fewer than the line ends of a
+// text in an ideographic script.
+bool looksLikeUTF16(const uint8_t* bytes, size_t length, bool bigEndian) {
+    const size_t units = std::min(length, DetectorCharacter::kDetectLength) / 2;
+    size_t high = 0, low = 0;
+    for (size_t i = 0; i < units; ++i) {
+        high += bytes[2 * i + (bigEndian ? 0 : 1)] == 0;
+        low += bytes[2 * i + (bigEndian ? 1 : 0)] == 0;
+    }
+    return high > low && high * 256 >= units;
+}
+
+// A census of UTF-8 bytes that stops once they are plainly no UTF-8 text: more ill-formed parts
+// than a damaged text has, and too few well-formed sequences to outweigh them.
+constexpr size_t kIllFormedAtMost = 64;
+bool plainlyNotUTF8(const platform::Utf::Census& census) {
+    return census.illFormed > kIllFormedAtMost && !DetectorCharacter::isUTF8Text(census);
+}
+
+// The census of bytes held whole, stopping early as plainlyNotUTF8 says.
+platform::Utf::Census censusOf(std::string_view bytes) {
+    constexpr size_t kPiece = 32 * 1024;
+    platform::Utf::Census census;
+    for (size_t at = 0; at < bytes.size() && !plainlyNotUTF8(census);) {
+        std::string_view piece = bytes.substr(at, kPiece);
+        if (at + piece.size() < bytes.size()) piece = piece.substr(0, platform::Utf::wholeUtf8Prefix(piece));
+        if (piece.empty()) piece = bytes.substr(at, kPiece);  // an ill-formed tail longer than a piece
+        platform::Utf::censusUtf8(piece, census);
+        at += piece.size();
+    }
+    return census;
+}
+
+// Decodes bytes held whole: as UTF-8 when they are a UTF-8 text (DetectorCharacter::isUTF8Text;
+// its ill-formed parts as U+FFFD), else with the first candidate that decodes them all. `decode`
+// is the strict decoding in an encoding, `lenient` the reading of UTF-8 with replacement.
+template <class Text, class Decode, class Lenient>
+std::optional<Text> decodeHeld(std::string_view bytes, const std::vector<std::string>& candidates,
+                               std::string& outEncoding, bool* replaced, Decode decode, Lenient lenient) {
+    bool judged = false;
+    // Whatever else the head resembles, a well-formed or barely damaged UTF-8 text with characters
+    // beyond ASCII is UTF-8.
+    auto asUTF8 = [&]() -> std::optional<Text> {
+        judged = true;
+        const platform::Utf::Census census = censusOf(bytes);
+        if (!DetectorCharacter::isUTF8Text(census)) return std::nullopt;
+        outEncoding = "UTF-8";
+        if (replaced) *replaced = census.illFormed > 0;
+        return census.illFormed ? lenient() : decode(EncodingUtil::kUTF8Encoding);
+    };
+    if (candidates.empty() || !isUTF8Name(candidates.front()))
+        if (auto text = asUTF8()) return text;
+    for (const auto& name : candidates) {
+        // A cancelled job stops before the next whole-data decoding.
+        if (platform::Thread::current()->isCancelled()) return std::nullopt;
+        const uint64_t encoding = EncodingUtil::convertStringToNSStringEncoding(name);
+        if (auto text = decode(encoding)) {
+            outEncoding = name;
+            if (replaced) *replaced = false;
+            return text;
+        }
+        if (encoding == EncodingUtil::kUTF8Encoding && !judged)
+            if (auto text = asUTF8()) return text;
+    }
+    return std::nullopt;
+}
+
+// The leading bytes of UTF-8 text that are its byte-order mark.
+size_t utf8MarkLength(std::string_view bytes) { return bytes.starts_with(kUtf8Mark) ? kUtf8Mark.size() : 0; }
+
+// Bytes held whole as UTF-8 text, as decodeHeld says.
+std::optional<std::string> heldText(std::string_view bytes, const std::vector<std::string>& candidates,
+                                    std::string& outEncoding) {
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    return decodeHeld<std::string>(
+        bytes, candidates, outEncoding, nullptr,
+        [&](uint64_t encoding) { return EncodingUtil::decode(data, bytes.size(), encoding); },
+        [&] { return platform::Utf::sanitizeUtf8(bytes.substr(utf8MarkLength(bytes))); });
+}
+
+std::string_view viewOf(const std::vector<uint8_t>& data) {
+    return {reinterpret_cast<const char*>(data.data()), data.size()};
+}
+
 }  // namespace
+
+bool DetectorCharacter::isUTF8Text(const platform::Utf::Census& census) {
+    return census.multiByte > 0 && census.multiByte > 10 * census.illFormed;
+}
 
 std::optional<DetectorCharacter::Match> DetectorCharacter::bestMatch(const uint8_t* bytes, size_t length) {
     UErrorCode status = U_ZERO_ERROR;
@@ -143,22 +242,53 @@ std::optional<std::string> DetectorCharacter::detectorFile(const std::string& pa
 }
 
 std::optional<std::string> DetectorCharacter::detectorForData(const std::vector<uint8_t>& data) {
-    return EncodingUtil::detectWithCharsets(orUTF8(detectorBytesEncoding(data.data(), data.size())), data);
+    std::string used;
+    return heldText(viewOf(data), orUTF8(textEncodings(data.data(), data.size())), used);
+}
+
+std::optional<std::string> DetectorCharacter::detectorForDataTaking(std::string& bytes) {
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    std::string used;
+    return textTaking(bytes, orUTF8(textEncodings(data, bytes.size())), used);
 }
 
 std::optional<std::string> DetectorCharacter::detectorWithData(const std::vector<uint8_t>& data,
                                                                std::string& outEncoding) {
-    auto candidates = detectorDataEncoding(data);
+    auto candidates = textEncodings(data.data(), std::min(data.size(), kDetectLength));
     if (!candidates) return std::nullopt;
-    for (const auto& name : *candidates) {
-        // A cancelled job stops before the next whole-data decoding.
-        if (platform::Thread::current()->isCancelled()) return std::nullopt;
-        if (auto text = EncodingUtil::decode(data, EncodingUtil::convertStringToNSStringEncoding(name))) {
-            outEncoding = name;
-            return text;
-        }
-    }
-    return std::nullopt;
+    return heldText(viewOf(data), *candidates, outEncoding);
+}
+
+std::optional<std::vector<std::string>> DetectorCharacter::textEncodings(const uint8_t* bytes, size_t length) {
+    auto names = detect(bytes, length, true);
+    if (!names) return names;
+    // The detector offers UTF-16 without a byte-order mark for almost any even number of bytes,
+    // at a low confidence, and they decode in it without an error to tell: UTF-8 or an 8-bit text
+    // would come out as other characters. Bytes that look like UTF-16, on the other hand, decode
+    // without an error in an 8-bit charset it ranks higher, their zero bytes as control characters.
+    std::vector<std::string> looking;
+    std::erase_if(*names, [&](const std::string& name) {
+        const bool bigEndian = name == "UTF-16BE";
+        if (!bigEndian && name != "UTF-16LE") return false;
+        const bool marked =
+            length >= 2 && bytes[0] == (bigEndian ? 0xFE : 0xFF) && bytes[1] == (bigEndian ? 0xFF : 0xFE);
+        if (marked) return false;
+        if (looksLikeUTF16(bytes, length, bigEndian)) looking.push_back(name);
+        return true;
+    });
+    names->insert(names->begin(), looking.begin(), looking.end());
+    return names;
+}
+
+std::optional<std::string> DetectorCharacter::textTaking(std::string& bytes, const std::vector<std::string>& candidates,
+                                                         std::string& outEncoding) {
+    // The view stays valid: a decoding that fails leaves the bytes as they were, one that takes
+    // them is answered at once.
+    const std::string_view view(bytes);
+    return decodeHeld<std::string>(
+        view, candidates, outEncoding, nullptr,
+        [&](uint64_t encoding) { return EncodingUtil::decodeTaking(bytes, encoding); },
+        [&] { return platform::Utf::sanitizeUtf8(view.substr(utf8MarkLength(view))); });
 }
 
 std::optional<std::string> DetectorCharacter::detectorWithFilePath(const std::string& path, std::string& outEncoding) {
@@ -174,8 +304,7 @@ std::optional<std::string> DetectorCharacter::detectorWithFilePath(const std::st
     size_t mark = 0;
     auto decide = [&](std::string_view head) {
         decided = true;
-        candidates =
-            detectorBytesEncoding(reinterpret_cast<const uint8_t*>(head.data()), std::min(head.size(), kDetectLength));
+        candidates = textEncodings(reinterpret_cast<const uint8_t*>(head.data()), std::min(head.size(), kDetectLength));
         checking = candidates && !candidates->empty() &&
                    EncodingUtil::convertStringToNSStringEncoding(candidates->front()) == EncodingUtil::kUTF8Encoding;
         checked = mark = head.starts_with(kUtf8Mark) ? kUtf8Mark.size() : 0;
@@ -197,60 +326,72 @@ std::optional<std::string> DetectorCharacter::detectorWithFilePath(const std::st
     if (!decided) decide(bytes);
     check(bytes, true);
     if (!candidates) return std::nullopt;
-    for (size_t i = 0; i < candidates->size(); ++i) {
-        const auto& name = (*candidates)[i];
-        if (platform::Thread::current()->isCancelled()) return std::nullopt;
-        if (i == 0 && checking) {
-            if (!wellFormed) continue;
-            // Valid UTF-8: the bytes are the text, less the byte-order mark.
-            std::string text = std::move(bytes);
-            bytes.clear();
-            text.erase(0, mark);
-            outEncoding = name;
-            return text;
-        }
-        if (auto text = EncodingUtil::decodeTaking(bytes, EncodingUtil::convertStringToNSStringEncoding(name))) {
-            outEncoding = name;
-            return text;
-        }
+    if (platform::Thread::current()->isCancelled()) return std::nullopt;
+    if (checking && wellFormed) {
+        // Valid UTF-8: the bytes are the text, less the byte-order mark.
+        std::string text = std::move(bytes);
+        bytes.clear();
+        text.erase(0, mark);
+        outEncoding = candidates->front();
+        return text;
     }
-    return std::nullopt;
+    return textTaking(bytes, *candidates, outEncoding);
 }
 
 std::optional<std::u16string> DetectorCharacter::detectorTextWithData(const std::vector<uint8_t>& data,
-                                                                      std::string& outEncoding) {
-    auto candidates = detectorDataEncoding(data);
+                                                                      std::string& outEncoding, bool* replaced) {
+    auto candidates = textEncodings(data.data(), std::min(data.size(), kDetectLength));
     if (!candidates) return std::nullopt;
-    for (const auto& name : *candidates) {
-        if (platform::Thread::current()->isCancelled()) return std::nullopt;
-        if (auto text = EncodingUtil::decodeText(data.data(), data.size(),
-                                                 EncodingUtil::convertStringToNSStringEncoding(name))) {
-            outEncoding = name;
-            return text;
-        }
-    }
-    return std::nullopt;
+    const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+    return decodeHeld<std::u16string>(
+        bytes, *candidates, outEncoding, replaced,
+        [&](uint64_t encoding) { return EncodingUtil::decodeText(data.data(), data.size(), encoding); },
+        [&] { return readLenientUTF8(bytes.substr(utf8MarkLength(bytes))); });
+}
+
+std::u16string DetectorCharacter::readLenientUTF8(std::string_view bytes) {
+    std::u16string text;
+    platform::Utf::Census census;
+    platform::Utf::appendUtf16Lenient(text, bytes, census);
+    return text;
 }
 
 std::optional<std::u16string> DetectorCharacter::detectorTextWithFilePath(const std::string& path,
-                                                                          std::string& outEncoding) {
+                                                                          std::string& outEncoding, bool* replaced) {
     // The head decides the candidates; each is then tried on the whole file, read in chunks.
     platform::FileDescriptor fd = platform::FileDescriptor::open(path, O_RDONLY);
     if (!fd) return std::nullopt;
     std::vector<uint8_t> head(kDetectLength);
     const ssize_t n = fd.readFully(head.data(), head.size());
     if (n < 0) return std::nullopt;
-    auto candidates = detect(head.data(), static_cast<size_t>(n), true);
+    auto candidates = textEncodings(head.data(), static_cast<size_t>(n));
     if (!candidates) return std::nullopt;
     auto thread = platform::Thread::current();
     auto cancelled = [&thread] { return thread->isCancelled(); };
+    bool judged = false;
+    // As decodeHeld: a UTF-8 text (a few damaged bytes or none) is UTF-8, whatever else its head
+    // resembles; told by one reading of the file, given up as soon as it is plainly none.
+    auto asUTF8 = [&]() -> std::optional<std::u16string> {
+        judged = true;
+        platform::Utf::Census census;
+        auto text = readFileLenientUTF8(fd.get(), census, cancelled, true);
+        if (!text || !isUTF8Text(census)) return std::nullopt;
+        outEncoding = "UTF-8";
+        if (replaced) *replaced = census.illFormed > 0;
+        return text;
+    };
+    if (candidates->empty() || !isUTF8Name(candidates->front()))
+        if (auto text = asUTF8()) return text;
     for (const auto& name : *candidates) {
         if (cancelled()) return std::nullopt;
-        if (auto text =
-                EncodingUtil::readFileText(fd.get(), EncodingUtil::convertStringToNSStringEncoding(name), cancelled)) {
+        const uint64_t encoding = EncodingUtil::convertStringToNSStringEncoding(name);
+        if (auto text = EncodingUtil::readFileText(fd.get(), encoding, cancelled)) {
             outEncoding = name;
+            if (replaced) *replaced = false;
             return text;
         }
+        if (encoding == EncodingUtil::kUTF8Encoding && !judged)
+            if (auto text = asUTF8()) return text;
     }
     return std::nullopt;
 }
@@ -279,6 +420,37 @@ std::string DetectorCharacter::dosCodePageOf(const std::vector<std::string>& nam
     }
     if (oddities) *oddities = least;
     return best;
+}
+
+std::optional<std::u16string> DetectorCharacter::readFileLenientUTF8(int fd, platform::Utf::Census& census,
+                                                                     const std::function<bool()>& cancelled,
+                                                                     bool onlyText) {
+    if (::lseek(fd, 0, SEEK_SET) != 0) return std::nullopt;
+    constexpr size_t kChunk = 32 * 1024;
+    std::string buffer;
+    std::u16string text;
+    bool first = true;
+    for (;;) {
+        if (cancelled && cancelled()) return std::nullopt;
+        const size_t carried = buffer.size();
+        buffer.resize(carried + kChunk);
+        ssize_t r;
+        do r = ::read(fd, buffer.data() + carried, kChunk);
+        while (r < 0 && errno == EINTR);
+        if (r < 0) return std::nullopt;
+        buffer.resize(carried + static_cast<size_t>(r));
+        const bool end = r == 0;
+        std::string_view bytes(buffer);
+        if (first) bytes.remove_prefix(utf8MarkLength(bytes));
+        first = false;
+        // A sequence cut at the end of the chunk is read with the next one.
+        const size_t whole = end ? bytes.size() : platform::Utf::wholeUtf8Prefix(bytes);
+        platform::Utf::appendUtf16Lenient(text, bytes.substr(0, whole), census);
+        if (onlyText && plainlyNotUTF8(census)) return std::nullopt;
+        buffer.erase(0, buffer.size() - (bytes.size() - whole));
+        if (end) break;
+    }
+    return text;
 }
 
 std::optional<std::string> DetectorCharacter::detectorForCChar(const char* bytes, size_t length) {

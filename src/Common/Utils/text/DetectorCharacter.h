@@ -3,9 +3,13 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/foundation/Utf.h"
 
 class DetectorCharacter {
 public:
@@ -24,6 +28,11 @@ public:
         int confidence = 0;
     };
     static std::optional<Match> bestMatch(const uint8_t* bytes, size_t length);
+    // The candidates for reading the bytes as a text: the detector's, with UTF-16 without a
+    // byte-order mark first where the bytes look like UTF-16 in that order (zero bytes on the high
+    // side of the units), and left out where they do not (for almost any even number of bytes the
+    // detector offers it, and they decode in it without an error to tell).
+    static std::optional<std::vector<std::string>> textEncodings(const uint8_t* bytes, size_t length);
     // Candidates of the first 8192 bytes.
     static std::optional<std::vector<std::string>> detectorDataEncoding(const std::vector<uint8_t>& data);
     // Candidates of the first 8192 bytes of the file; none when it cannot be opened.
@@ -35,6 +44,13 @@ public:
     static std::optional<std::string> detectorFile(const std::string& path);
     // The data as text, the candidates of all its bytes (or UTF-8) tried in order.
     static std::optional<std::string> detectorForData(const std::vector<uint8_t>& data);
+    // The same for bytes no longer needed: a valid UTF-8 text is moved into the answer, not copied.
+    static std::optional<std::string> detectorForDataTaking(std::string& bytes);
+    // Bytes no longer needed as text: a UTF-8 text (isUTF8Text) as UTF-8, else the first of
+    // `candidates` that decodes them whole; `outEncoding` is set to what read them. A valid UTF-8
+    // text is moved into the answer, not copied.
+    static std::optional<std::string> textTaking(std::string& bytes, const std::vector<std::string>& candidates,
+                                                 std::string& outEncoding);
     // The data as text, the candidates of its first 8192 bytes tried in order, `outEncoding` set to
     // the one that decoded. No UTF-8 fallback. Answers none as soon as the calling thread is
     // cancelled.
@@ -42,10 +58,26 @@ public:
     static std::optional<std::string> detectorWithFilePath(const std::string& path, std::string& outEncoding);
     // The same as UTF-16 units, the text a text view shows: the candidates of the first 8192 bytes
     // decode the whole data in order (no UTF-8 fallback), none when none decodes or as soon as the
-    // calling thread is cancelled.
+    // calling thread is cancelled. `replaced`, when given, tells whether bytes of a damaged UTF-8
+    // text were read as U+FFFD.
     static std::optional<std::u16string> detectorTextWithData(const std::vector<uint8_t>& data,
-                                                              std::string& outEncoding);
-    static std::optional<std::u16string> detectorTextWithFilePath(const std::string& path, std::string& outEncoding);
+                                                              std::string& outEncoding, bool* replaced = nullptr);
+    static std::optional<std::u16string> detectorTextWithFilePath(const std::string& path, std::string& outEncoding,
+                                                                  bool* replaced = nullptr);
+    // Whether what a lenient UTF-8 reading met is a UTF-8 text: some well-formed sequence of more
+    // than one byte, and more than ten of them for each ill-formed part (the rule of the detector's
+    // own UTF-8 recognizer for a text with a few damaged bytes). Every text reading above takes
+    // such bytes as UTF-8, the ill-formed parts as U+FFFD, whatever else their head resembles; and
+    // UTF-16 without a byte-order mark only for bytes that look like UTF-16 (textEncodings).
+    static bool isUTF8Text(const platform::Utf::Census& census);
+    // `bytes` as UTF-8, each ill-formed part as U+FFFD.
+    static std::u16string readLenientUTF8(std::string_view bytes);
+    // The whole open file read the same way, from its start, in chunks, counting into `census`;
+    // none when it cannot be read or `cancelled` answers true, and with `onlyText` as soon as the
+    // bytes are plainly no UTF-8 text (far more ill-formed parts than a damaged text has). A
+    // leading byte-order mark is not part of the text.
+    static std::optional<std::u16string> readFileLenientUTF8(int fd, platform::Utf::Census& census,
+                                                             const std::function<bool()>& cancelled, bool onlyText);
     // How oddly the names (raw bytes, each without its terminating NUL) read in `encoding`: a point
     // for each character above ASCII that is neither a letter, a digit nor a space (box drawing,
     // block elements, fractions, signs), and one for each two neighbouring Latin, Greek or Cyrillic

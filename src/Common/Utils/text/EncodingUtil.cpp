@@ -255,11 +255,7 @@ std::optional<std::string> EncodingUtil::getFileContent(const std::string& path)
     if (remembered != kInvalidEncoding) {
         if (auto text = decodeTaking(bytes, remembered)) return text;
     }
-    auto names = DetectorCharacter::detectorBytesEncoding(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    if (!names || names->empty()) names = std::vector<std::string>{"UTF-8"};
-    for (const auto& name : *names)
-        if (auto text = decodeTaking(bytes, convertStringToNSStringEncoding(name))) return text;
-    return std::nullopt;
+    return DetectorCharacter::detectorForDataTaking(bytes);
 }
 
 // --- Names and values ---

@@ -87,6 +87,83 @@ TEST(DetectorCharacterDetection, FindsTheCharsetOfEachFixtureAndDecodesItBack) {
     }
 }
 
+// What every reading of a text makes of it: a UTF-8 text with a damaged byte (whatever its
+// length, which lets any bytes pass as UTF-16) is UTF-8 with U+FFFD for the byte; UTF-16 without
+// a byte-order mark is taken where the bytes look like it, and the other charsets as before.
+TEST(DetectorCharacterDetection, TextsAreReadInTheirCharsetAndADamagedUTF8TextStaysUTF8) {
+    std::string mixed;
+    for (int i = 0; i < 50; ++i) mixed += "日本語のテキスト。";
+    mixed += "\nbad \xFF\n";
+    for (int i = 0; i < 20; ++i) mixed += "Grüße ";
+    const std::string even = mixed.size() % 2 ? mixed + "x" : mixed;
+    const std::string odd = mixed.size() % 2 ? mixed : mixed + "x";
+    auto bytesOf = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+    auto lines = [](const std::string& line) {
+        std::string text;
+        for (int i = 0; i < 8; ++i) text += line + "\n";
+        return text;
+    };
+    const std::string japaneseLines = lines(kJapanese), russianLines = lines(kRussian);
+    const struct {
+        const char* what;
+        Bytes bytes;
+        std::set<std::string> encodings;  // what the reading may say it used
+        std::string text;                 // what it reads, as UTF-8
+        bool replaced;
+    } cases[] = {
+        {"UTF-8", bytesOf(kJapanese), {"UTF-8"}, kJapanese, false},
+        {"UTF-8, a bad byte, even length", bytesOf(even), {"UTF-8"}, platform::Utf::sanitizeUtf8(even), true},
+        {"UTF-8, a bad byte, odd length", bytesOf(odd), {"UTF-8"}, platform::Utf::sanitizeUtf8(odd), true},
+        {"UTF-16LE with BOM",
+         withPrefix({0xFF, 0xFE}, encoded(japaneseLines, "UTF-16LE")),
+         {"UTF-16LE"},
+         japaneseLines,
+         false},
+        {"UTF-16BE with BOM",
+         withPrefix({0xFE, 0xFF}, encoded(russianLines, "UTF-16BE")),
+         {"UTF-16BE"},
+         russianLines,
+         false},
+        {"UTF-16LE without BOM", encoded(japaneseLines, "UTF-16LE"), {"UTF-16LE"}, japaneseLines, false},
+        {"UTF-16BE without BOM", encoded(russianLines, "UTF-16BE"), {"UTF-16BE"}, russianLines, false},
+        {"Shift_JIS", encoded(kJapanese, "Shift_JIS"), {"Shift_JIS"}, kJapanese, false},
+        {"windows-1251", encoded(kRussian, "windows-1251"), {"windows-1251"}, kRussian, false},
+        {"Latin-1", encoded(kFrench, "ISO-8859-1"), {"ISO-8859-1", "windows-1252"}, kFrench, false},
+        {"ASCII",
+         bytesOf("Plain words, nothing more.\n"),
+         {"UTF-8", "ISO-8859-1", "windows-1252"},
+         "Plain words, nothing more.\n",
+         false},
+    };
+    TestContainer container;
+    const auto path = (container.home() / "text.txt").string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+        }
+        const std::u16string units = platform::Utf::toUtf16Lenient(c.text);
+        std::string used;
+        bool replaced = !c.replaced;
+        EXPECT_EQ(DetectorCharacter::detectorTextWithData(c.bytes, used, &replaced), units);
+        EXPECT_TRUE(c.encodings.count(used)) << used;
+        EXPECT_EQ(replaced, c.replaced);
+        used.clear();
+        replaced = !c.replaced;
+        EXPECT_EQ(DetectorCharacter::detectorTextWithFilePath(path, used, &replaced), units);
+        EXPECT_TRUE(c.encodings.count(used)) << used;
+        EXPECT_EQ(replaced, c.replaced);
+        used.clear();
+        EXPECT_EQ(DetectorCharacter::detectorWithData(c.bytes, used), c.text);
+        EXPECT_TRUE(c.encodings.count(used)) << used;
+        used.clear();
+        EXPECT_EQ(DetectorCharacter::detectorWithFilePath(path, used), c.text);
+        EXPECT_TRUE(c.encodings.count(used)) << used;
+        EXPECT_EQ(DetectorCharacter::detectorForData(c.bytes), c.text);
+    }
+}
+
 TEST(DetectorCharacterDetection, EmptyDataIsEmptyText) {
     const Bytes empty;
     EXPECT_EQ(DetectorCharacter::detectorForData(empty), std::string());
@@ -229,7 +306,7 @@ TEST(DetectorCharacterFiles, LargeFilesReadInPiecesGiveWhatTheirBytesGive) {
         EXPECT_EQ(DetectorCharacter::detectorTextWithFilePath(path, textFromFile), units) << c.what;
         EXPECT_EQ(textFromFile, textInMemory) << c.what;
     }
-    // The valid ones are UTF-8 texts without the mark; the bad ones are not UTF-8.
+    // The valid ones are UTF-8 texts without the mark; a bad byte in one is read as U+FFFD.
     std::string used;
     EXPECT_EQ(DetectorCharacter::detectorWithData(Bytes(body.begin(), body.end()), used), body);
     EXPECT_EQ(used, "UTF-8");
@@ -238,8 +315,8 @@ TEST(DetectorCharacterFiles, LargeFilesReadInPiecesGiveWhatTheirBytesGive) {
     const std::string bad = withByte(body, 2 * kPiece + 17, '\xFF');
     used.clear();
     const auto other = DetectorCharacter::detectorWithData(Bytes(bad.begin(), bad.end()), used);
-    EXPECT_NE(used, "UTF-8");
-    EXPECT_NE(other, bad);
+    EXPECT_EQ(used, "UTF-8");
+    EXPECT_EQ(other, platform::Utf::sanitizeUtf8(bad));
 }
 
 }  // namespace
