@@ -102,20 +102,25 @@ bool isUTF8Name(const std::string& name) {
     return EncodingUtil::convertStringToNSStringEncoding(name) == EncodingUtil::kUTF8Encoding;
 }
 
-// Whether the bytes look like UTF-16 in that byte order without a byte-order mark. A text in an
+// Whether the bytes look like UTF-16 in each byte order without a byte-order mark. A text in an
 // 8-bit or multi-byte charset, UTF-8 among them, has no zero bytes at all; UTF-16 has them on the
 // high side of its units, for every character of the first 256 (line ends, blanks, digits, Latin
 // letters), and seldom on the low side (a few ideographs). At least one unit in 256 of the head
 // must have it, more than a stray zero byte in an 8-bit text gives, fewer than the line ends of a
 // text in an ideographic script.
-bool looksLikeUTF16(const uint8_t* bytes, size_t length, bool bigEndian) {
+struct UTF16Look {
+    bool bigEndian = false;
+    bool littleEndian = false;
+};
+UTF16Look looksLikeUTF16(const uint8_t* bytes, size_t length) {
     const size_t units = std::min(length, DetectorCharacter::kDetectLength) / 2;
-    size_t high = 0, low = 0;
+    size_t evenZeros = 0, oddZeros = 0;  // the high bytes of big-endian units, of little-endian ones
     for (size_t i = 0; i < units; ++i) {
-        high += bytes[2 * i + (bigEndian ? 0 : 1)] == 0;
-        low += bytes[2 * i + (bigEndian ? 1 : 0)] == 0;
+        evenZeros += bytes[2 * i] == 0;
+        oddZeros += bytes[2 * i + 1] == 0;
     }
-    return high > low && high * 256 >= units;
+    auto looks = [units](size_t high, size_t low) { return high > low && high * 256 >= units; };
+    return {looks(evenZeros, oddZeros), looks(oddZeros, evenZeros)};
 }
 
 // A census of UTF-8 bytes that stops once they are plainly no UTF-8 text: more ill-formed parts
@@ -125,9 +130,10 @@ bool plainlyNotUTF8(const platform::Utf::Census& census) {
     return census.illFormed > kIllFormedAtMost && !DetectorCharacter::isUTF8Text(census);
 }
 
-// The census of bytes held whole, stopping early as plainlyNotUTF8 says.
+// The census of bytes held whole, stopping early as plainlyNotUTF8 says: a text in another charset
+// is told by its first piece or two.
 platform::Utf::Census censusOf(std::string_view bytes) {
-    constexpr size_t kPiece = 32 * 1024;
+    constexpr size_t kPiece = 1024;
     platform::Utf::Census census;
     for (size_t at = 0; at < bytes.size() && !plainlyNotUTF8(census);) {
         std::string_view piece = bytes.substr(at, kPiece);
@@ -267,13 +273,15 @@ std::optional<std::vector<std::string>> DetectorCharacter::textEncodings(const u
     // would come out as other characters. Bytes that look like UTF-16, on the other hand, decode
     // without an error in an 8-bit charset it ranks higher, their zero bytes as control characters.
     std::vector<std::string> looking;
+    std::optional<UTF16Look> look;
     std::erase_if(*names, [&](const std::string& name) {
         const bool bigEndian = name == "UTF-16BE";
         if (!bigEndian && name != "UTF-16LE") return false;
         const bool marked =
             length >= 2 && bytes[0] == (bigEndian ? 0xFE : 0xFF) && bytes[1] == (bigEndian ? 0xFF : 0xFE);
         if (marked) return false;
-        if (looksLikeUTF16(bytes, length, bigEndian)) looking.push_back(name);
+        if (!look) look = looksLikeUTF16(bytes, length);
+        if (bigEndian ? look->bigEndian : look->littleEndian) looking.push_back(name);
         return true;
     });
     names->insert(names->begin(), looking.begin(), looking.end());
@@ -373,6 +381,9 @@ std::optional<std::u16string> DetectorCharacter::detectorTextWithFilePath(const 
     // resembles; told by one reading of the file, given up as soon as it is plainly none.
     auto asUTF8 = [&]() -> std::optional<std::u16string> {
         judged = true;
+        // Most texts in another charset are told by the head, without reading on.
+        if (plainlyNotUTF8(censusOf({reinterpret_cast<const char*>(head.data()), static_cast<size_t>(n)})))
+            return std::nullopt;
         platform::Utf::Census census;
         auto text = readFileLenientUTF8(fd.get(), census, cancelled, true);
         if (!text || !isUTF8Text(census)) return std::nullopt;
