@@ -12,11 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include "TestFiles.h"
 #include "TestPaths.h"
 
 namespace archive_fixtures {
@@ -61,12 +61,5 @@ inline std::string readerFolder() {
 }
 
 inline std::string readerPath(const std::string& name) { return readerFolder() + "/" + name; }
-
-inline std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 }  // namespace archive_fixtures

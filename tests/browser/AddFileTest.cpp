@@ -3,6 +3,7 @@
 // ("NameNotNull", "FileExists") that keep the form, and the edit mode's Action, Done, Confirm.
 #include "BrowserScreenFixture.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "TestFiles.h"
 #include "browser/screens/AddFile.h"
 #include "platform/ui/views/TextView.h"
 
@@ -25,10 +26,6 @@ public:
         if (!driver.tapBarItem("Done")) return false;
         return driver.runUntil([&] { return !form->isSaving() && !form->isSearching(); });
     }
-    static std::string read(const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
 };
 }  // namespace
 
@@ -48,7 +45,7 @@ TEST_F(AddFileTest, TheFormsNameAndTextBecomeAUtf8File) {
         form->fileContent()->setText("caf\u00E9 \U0001F600\nline two");
         ASSERT_TRUE(save(form));
         ASSERT_TRUE(driver.runUntil([&] { return driver.topViewController() == screen; })) << driver.dumpScreen();
-        EXPECT_EQ(read(path(c.file)), "caf\u00E9 \U0001F600\nline two") << "written as UTF-8";
+        EXPECT_EQ(fixtures::readText(path(c.file)), "caf\u00E9 \U0001F600\nline two") << "written as UTF-8";
     }
 }
 
@@ -72,7 +69,7 @@ TEST_F(AddFileTest, AnEmptyNameOrATakenOneKeepsTheFormAndWritesNothing) {
     EXPECT_EQ(shown, FileBundleLocalizedString("FileExists"));
     answer(FileBundleLocalizedString("OK"));
     EXPECT_EQ(driver.topViewController(), form) << "the form stays";
-    EXPECT_EQ(read(path("taken.txt")), "old");
+    EXPECT_EQ(fixtures::readText(path("taken.txt")), "old");
 }
 
 TEST_F(AddFileTest, EditModeSavesThroughActionDoneAndConfirm) {
@@ -91,12 +88,12 @@ TEST_F(AddFileTest, EditModeSavesThroughActionDoneAndConfirm) {
     form->fileContent()->setText("after");
     ASSERT_TRUE(driver.tapBarItem("Action")) << driver.dumpScreen();
     ASSERT_TRUE(answer(FileBundleLocalizedString("Cancel")));
-    EXPECT_EQ(read(path("doc.txt")), "before") << "Cancel does nothing";
+    EXPECT_EQ(fixtures::readText(path("doc.txt")), "before") << "Cancel does nothing";
     ASSERT_TRUE(driver.tapBarItem("Action"));
     ASSERT_TRUE(answer(FileBundleLocalizedString("Done")));
     ASSERT_TRUE(answer(FileBundleLocalizedString("Confirm"))) << driver.dumpScreen();
     ASSERT_TRUE(driver.runUntil([&] { return driver.topViewController() == screen; })) << driver.dumpScreen();
-    EXPECT_EQ(read(path("doc.txt")), "after");
+    EXPECT_EQ(fixtures::readText(path("doc.txt")), "after");
 }
 
 namespace {
@@ -142,5 +139,5 @@ TEST_F(AddFileTest, AFormClosedWhileItsSaveRunsDiesOnTheMainThread) {
     writer->gate.release();
     ASSERT_TRUE(driver.runUntil([&] { return died->load() != 0; })) << "the form is never let go";
     EXPECT_EQ(died->load(), 1) << "the form died on the save's worker";
-    EXPECT_EQ(read(path("held.txt")), "kept") << "the save itself still completes";
+    EXPECT_EQ(fixtures::readText(path("held.txt")), "kept") << "the save itself still completes";
 }

@@ -5,6 +5,7 @@
 #include "BrowserScreenFixture.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "TestFiles.h"
 #include "platform/foundation/Container.h"
 #include "platform/graphics/Image.h"
 #include "platform/mail/MailComposeViewController.h"
@@ -171,8 +172,7 @@ TEST_F(ExchangeTest, MailKeepsToItsLimitAndOpenInHandsTheFileOver) {
     ASSERT_EQ(handed.size(), 1u);
     EXPECT_EQ(handed[0].application, "Files");
     EXPECT_EQ(handed[0].copy, platform::ui::DocumentInteractionController::sharedFolder() / "small.txt");
-    std::ifstream in(handed[0].copy);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "hello");
+    EXPECT_EQ(fixtures::readText(handed[0].copy), "hello");
 }
 
 TEST_F(ExchangeTest, HandedOverFilesMoveFromTheInboxIntoImported) {
@@ -182,9 +182,7 @@ TEST_F(ExchangeTest, HandedOverFilesMoveFromTheInboxIntoImported) {
     showScreen();
     screen->handleOpenURL("file:///ignored");
     EXPECT_EQ(fs::is_empty(path("Inbox")), true);
-    std::ifstream a(path("Imported/a 2.txt"));
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), "new");
+    EXPECT_EQ(fixtures::readText(path("Imported/a 2.txt")), "new");
     EXPECT_TRUE(exists(path("Imported/Sub/b.txt")));
-    std::ifstream old(path("Imported/a.txt"));
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "old");
+    EXPECT_EQ(fixtures::readText(path("Imported/a.txt")), "old");
 }

@@ -10,6 +10,7 @@
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "FileSystemFaults.h"
+#include "TestFiles.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Thread.h"
 #include "platform/graphics/Image.h"
@@ -18,11 +19,6 @@
 using namespace browser_test;
 
 namespace {
-
-std::string read(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::optional<std::vector<std::string>> clipboard(bool* isCopy = nullptr) {
     bool copy = true;
@@ -105,12 +101,12 @@ TEST_F(FileActionsTest, CopiesPastedIntoTheirOwnFolderTakeTheNextFreeNames) {
         ASSERT_TRUE(pasteItem());
         ASSERT_TRUE(waitIdle());
         driver.pump();
-        EXPECT_EQ(read(path(expected)), "alpha") << expected;
+        EXPECT_EQ(fixtures::readText(path(expected)), "alpha") << expected;
         EXPECT_FALSE(clipboard()) << "a finished paste empties the clipboard";
         EXPECT_FALSE(pasteEnabled());
         EXPECT_TRUE(rowOf(expected)) << driver.dumpScreen();
     }
-    EXPECT_EQ(read(path("a.txt")), "alpha");
+    EXPECT_EQ(fixtures::readText(path("a.txt")), "alpha");
 }
 
 TEST_F(FileActionsTest, AFolderIsNeverPastedIntoItselfAndTheClipboardStays) {
@@ -187,15 +183,15 @@ TEST_F(FileActionsTest, ACancelledCopyTakesBackExactlyWhatItMade) {
     selectAnd({"one.txt", "two.txt"}, "Copy.png");
     ASSERT_TRUE(pasteItem());
     ASSERT_TRUE(driver.runUntil([&] { return held->latch->isReached(); }, 10));
-    EXPECT_EQ(read(path("one 3.txt")), "1") << "the first copy is done, beside the name already taken";
+    EXPECT_EQ(fixtures::readText(path("one 3.txt")), "1") << "the first copy is done, beside the name already taken";
     screen->cancelAction();
     held->latch->release();
     ASSERT_TRUE(driver.runUntil([&] { return !exists(path("one 3.txt")); }, 10)) << "its own copy goes";
     ASSERT_TRUE(waitIdle());
     EXPECT_FALSE(exists(path("two 2.txt")));
-    EXPECT_EQ(read(path("one 2.txt")), "theirs") << "what it did not make stays";
-    EXPECT_EQ(read(path("one.txt")), "1");
-    EXPECT_EQ(read(path("two.txt")), "2");
+    EXPECT_EQ(fixtures::readText(path("one 2.txt")), "theirs") << "what it did not make stays";
+    EXPECT_EQ(fixtures::readText(path("one.txt")), "1");
+    EXPECT_EQ(fixtures::readText(path("two.txt")), "2");
 }
 
 TEST_F(FileActionsTest, DeletingALinkLeavesWhatItPointsTo) {
@@ -208,7 +204,7 @@ TEST_F(FileActionsTest, DeletingALinkLeavesWhatItPointsTo) {
     ASSERT_TRUE(answer(FileBundleLocalizedString("OK")));
     ASSERT_TRUE(waitIdle());
     EXPECT_FALSE(exists(path("link")));
-    EXPECT_EQ(read(path("Target/keep.txt")), "k");
+    EXPECT_EQ(fixtures::readText(path("Target/keep.txt")), "k");
 }
 
 TEST_F(FileActionsTest, DeletingAFolderOf250FilesReportsEveryHundredAndDropsItsLocks) {
@@ -239,8 +235,8 @@ TEST_F(FileActionsTest, PasteboardTextBecomesPasteTxtAndPicturesBecomeJpegs) {
     screen->setPasteItemEnabled();
     EXPECT_TRUE(pasteEnabled());
     ASSERT_TRUE(pasteItem());
-    EXPECT_EQ(read(path("Paste 2.txt")), "héllo\n");
-    EXPECT_EQ(read(path("Paste.txt")), "older");
+    EXPECT_EQ(fixtures::readText(path("Paste 2.txt")), "héllo\n");
+    EXPECT_EQ(fixtures::readText(path("Paste.txt")), "older");
     EXPECT_FALSE(board.string()) << "the pasteboard's text is used up";
     EXPECT_FALSE(pasteEnabled());
 
@@ -256,7 +252,7 @@ TEST_F(FileActionsTest, PasteboardTextBecomesPasteTxtAndPicturesBecomeJpegs) {
     auto first = platform::Image::contentsOfFile(path("Picture.jpg"));
     ASSERT_FALSE(first.isNull());
     EXPECT_EQ(first.size().width, 8);
-    const std::string second = read(path("Picture 2.jpg"));
+    const std::string second = fixtures::readText(path("Picture 2.jpg"));
     EXPECT_EQ(std::vector<uint8_t>(second.begin(), second.end()), jpeg);
     EXPECT_FALSE(exists(path("Picture 3.jpg")));
     EXPECT_FALSE(board.hasImages());
@@ -271,18 +267,18 @@ TEST_F(FileActionsTest, ASaveUnderANewNameWritesFirstAndKeepsTheLock) {
     platform::Error error;
     EXPECT_FALSE(screen->CreateFile("taken.txt", "x", 0, "", &error));
     EXPECT_EQ(error.code, EEXIST);
-    EXPECT_EQ(read(path("taken.txt")), "mine");
+    EXPECT_EQ(fixtures::readText(path("taken.txt")), "mine");
     EXPECT_FALSE(screen->CreateFile("taken.txt", "x", 1, "old.txt"));
-    EXPECT_EQ(read(path("old.txt")), "before") << "a refused save changes nothing";
+    EXPECT_EQ(fixtures::readText(path("old.txt")), "before") << "a refused save changes nothing";
     for (const char* bad : {"", "  ", ".", "..", "a/b"}) EXPECT_FALSE(screen->CreateFile(bad, "x", 0, "")) << bad;
 
     ASSERT_TRUE(screen->CreateFile("new.txt", "after", 1, "old.txt"));
     EXPECT_FALSE(exists(path("old.txt")));
-    EXPECT_EQ(read(path("new.txt")), "after");
+    EXPECT_EQ(fixtures::readText(path("new.txt")), "after");
     EXPECT_EQ(FileManagerUtil::getFilePassword(path("new.txt")).value_or(""), "k");
     EXPECT_FALSE(FileManagerUtil::isPasswordFile(path("old.txt")));
     ASSERT_TRUE(screen->CreateFile("new.txt", "again", 1, "new.txt"));
-    EXPECT_EQ(read(path("new.txt")), "again");
+    EXPECT_EQ(fixtures::readText(path("new.txt")), "again");
     EXPECT_EQ(FileManagerUtil::getFilePassword(path("new.txt")).value_or(""), "k");
 }
 
@@ -320,7 +316,7 @@ TEST_F(FileActionsTest, ACancelledMoveStillDropsTheBookmarksOfWhatItMoved) {
     held->holdAt = 1;
     ASSERT_TRUE(pasteItem());
     ASSERT_TRUE(driver.runUntil([&] { return held->latch->isReached(); }, 10));
-    EXPECT_EQ(read(path("B/one.txt")), "1") << "the first move is done";
+    EXPECT_EQ(fixtures::readText(path("B/one.txt")), "1") << "the first move is done";
     held->cancelledThread = held->currentThread();
     held->cancelAction();
     held->latch->release();

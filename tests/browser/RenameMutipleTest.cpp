@@ -6,16 +6,12 @@
 #include "BrowserScreenFixture.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "TestFiles.h"
 #include "browser/RenameMutipleController.h"
 
 using namespace browser_test;
 
 namespace {
-
-std::string read(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::vector<std::string> namesIn(const std::string& folder) {
     std::vector<std::string> out;
@@ -109,8 +105,8 @@ TEST_F(RenameFormTest, SwappingTwoLockedFilesKeepsEachLockOnItsItem) {
     ASSERT_TRUE(type(RenameMutipleController::kNameFieldTag + 1, "A"));
     ASSERT_TRUE(done());
     ASSERT_TRUE(waitClosed()) << driver.dumpScreen();
-    EXPECT_EQ(read(path("A.txt")), "b");
-    EXPECT_EQ(read(path("B.txt")), "a");
+    EXPECT_EQ(fixtures::readText(path("A.txt")), "b");
+    EXPECT_EQ(fixtures::readText(path("B.txt")), "a");
     EXPECT_EQ(FileManagerUtil::getFilePassword(path("A.txt")).value_or(""), "pb");
     EXPECT_EQ(FileManagerUtil::getFilePassword(path("B.txt")).value_or(""), "pa");
     EXPECT_EQ(namesIn(docs), (std::vector<std::string>{"A.txt", "B.txt"})) << "no temporary name is left";
@@ -165,9 +161,9 @@ TEST_F(RenameFormTest, AFailureHalfwayUndoesEveryStepIncludingTheTemporaryNames)
     f->save();
     driver.pump();
     EXPECT_EQ(namesIn(docs), (std::vector<std::string>{"A.txt", "B.txt", "C.txt"})) << ::testing::PrintToString(d->log);
-    EXPECT_EQ(read(path("A.txt")), "a");
-    EXPECT_EQ(read(path("B.txt")), "b");
-    EXPECT_EQ(read(path("C.txt")), "c");
+    EXPECT_EQ(fixtures::readText(path("A.txt")), "a");
+    EXPECT_EQ(fixtures::readText(path("B.txt")), "b");
+    EXPECT_EQ(fixtures::readText(path("C.txt")), "c");
     EXPECT_FALSE(f->isSearching()) << "the overlay is gone";
     ASSERT_TRUE(f->noticeLbl()) << "the failure is told";
     EXPECT_NE(f->noticeLbl()->text().find(":"), std::string::npos) << "name:reason";

@@ -10,6 +10,7 @@
 
 #include "AppRunner.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "ZipFixtures.h"
 #include "platform/console/Console.h"
 
@@ -67,9 +68,7 @@ TEST(ConsoleEndToEnd, ANewcomerEditsATextFileAndSavesIt) {
     const size_t again = run.output.find("> tap notes.txt", run.output.find("> alert Save"));
     EXPECT_NE(transcriptAfter(run.output, "wait idle", again).find("  1 | Hello, dear world\n"), std::string::npos)
         << run.output;
-    std::ifstream in(file);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
-              "Hello, dear world\nsecond line\n");
+    EXPECT_EQ(fixtures::readText(file), "Hello, dear world\nsecond line\n");
 }
 
 TEST(ConsoleEndToEnd, AStopSignalKeepsTheEditorsUnsavedTextInTheBackupFolder) {
@@ -93,16 +92,12 @@ TEST(ConsoleEndToEnd, AStopSignalKeepsTheEditorsUnsavedTextInTheBackupFolder) {
         EXPECT_EQ(run.exitCode, 0) << run.errors;
         EXPECT_NE(transcriptAfter(run.output, "type , dear").find("  1 | Hello, dear\u2038 world\n"), std::string::npos)
             << run.output;
-        auto read = [](const std::filesystem::path& p) {
-            std::ifstream in(p);
-            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        };
-        EXPECT_EQ(read(file), "Hello world\nsecond line\n") << "nothing was saved";
+        EXPECT_EQ(fixtures::readText(file), "Hello world\nsecond line\n") << "nothing was saved";
         // Beside the copy made when the file was opened, the text as it was when the program ended.
         std::set<std::string> kept;
         const auto bak = docs / "Text files bak";
         if (std::filesystem::is_directory(bak))
-            for (auto& e : std::filesystem::directory_iterator(bak)) kept.insert(read(e.path()));
+            for (auto& e : std::filesystem::directory_iterator(bak)) kept.insert(fixtures::readText(e.path()));
         EXPECT_EQ(kept, (std::set<std::string>{"Hello world\nsecond line\n", "Hello, dear world\nsecond line\n"}));
     }
 }

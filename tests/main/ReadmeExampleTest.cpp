@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -24,6 +23,7 @@
 #include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "MediaFixtures.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "TestPaths.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -37,11 +37,6 @@ constexpr const char* kReadmeHome = "/tmp/pz";
 constexpr const char* kReadmePictures = "/tmp/holiday";
 constexpr const char* kProgram = "./build/default/photozelto";
 constexpr const char* kExampleMark = "<!-- worked example -->";
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -181,7 +176,7 @@ void runFirstSession(const std::string& readme, const fs::path& home, const fs::
 }  // namespace
 
 TEST(ReadmeExample, TheWorkedExampleRunsAsShown) {
-    const std::string readme = readFile(fs::path(PZ_SOURCE_DIR) / "README.md");
+    const std::string readme = fixtures::readText(fs::path(PZ_SOURCE_DIR) / "README.md");
     TestContainer c;
     runFirstSession(readme, c.home() / "pz", c.home() / "holiday");
 }
@@ -312,7 +307,7 @@ bool contains(const std::string& text, const std::string& what) { return text.fi
 // session between them typed in. Each request is checked by what it answers or changes; a new one
 // needs its check.
 TEST(ReadmeExample, ThePagesRequestsRunFromAScriptAsShown) {
-    const std::string readme = readFile(fs::path(PZ_SOURCE_DIR) / "README.md");
+    const std::string readme = fixtures::readText(fs::path(PZ_SOURCE_DIR) / "README.md");
     const auto steps = sectionSteps(sectionOf(readme, "### The page's requests, from a script"));
     const size_t requests =
         std::count_if(steps.begin(), steps.end(), [](const SectionStep& s) { return s.command.starts_with("curl "); });
@@ -400,14 +395,14 @@ TEST(ReadmeExample, ThePagesRequestsRunFromAScriptAsShown) {
                 } else if (contains(line, "-d 'name0=Trip'")) {
                     expect(fs::is_directory(trip) && contains(out, "'name':'.Trip'"), "the album .Trip is made");
                 } else if (contains(line, "X-File-Name: a%20b.jpg")) {
-                    expect(readFile(trip / "a b.jpg") == readFile(pictures / "IMG_1.jpg"),
+                    expect(fixtures::readText(trip / "a b.jpg") == fixtures::readText(pictures / "IMG_1.jpg"),
                            "the upload lands as \"a b.jpg\"");
                 } else if (contains(line, "-F 'f=@")) {
-                    expect(readFile(trip / "IMG_2.jpg") == readFile(pictures / "IMG_2.jpg") &&
-                               readFile(trip / "IMG_3.jpg") == readFile(pictures / "IMG_3.jpg"),
+                    expect(fixtures::readText(trip / "IMG_2.jpg") == fixtures::readText(pictures / "IMG_2.jpg") &&
+                               fixtures::readText(trip / "IMG_3.jpg") == fixtures::readText(pictures / "IMG_3.jpg"),
                            "both files land");
                 } else if (contains(line, "type=downloadtemp")) {
-                    expect(readFile(work / "a b.jpg") == readFile(pictures / "IMG_1.jpg"),
+                    expect(fixtures::readText(work / "a b.jpg") == fixtures::readText(pictures / "IMG_1.jpg"),
                            "the uploaded \"a b.jpg\" is downloaded");
                 } else if (contains(line, "type=zip&guid=me")) {
                     expect(contains(out, "'guid':'me'"), "the zip job is taken for the browser \"me\"");
@@ -425,7 +420,7 @@ TEST(ReadmeExample, ThePagesRequestsRunFromAScriptAsShown) {
                     Shell zip =
                         runShell(work, "curl -fsS -o selection.zip " +
                                            shellQuoted("http://" + address + path + "?type=supportfile&guid=me"));
-                    const std::string bytes = readFile(work / "selection.zip");
+                    const std::string bytes = fixtures::readText(work / "selection.zip");
                     expect(zip.status == 0 && bytes.starts_with("PK") && contains(bytes, "IMG_2.jpg") &&
                                contains(bytes, "Holiday/IMG_1.jpg"),
                            "the path fetched with ?type=supportfile&guid=me is the zip of the selection");
@@ -469,7 +464,7 @@ TEST(ReadmeExample, ThePagesRequestsRunFromAScriptAsShown) {
 // `photozelto --home DIR --reset-lock` as the README shows it: it names what it removes, asks,
 // and exits 0 when done or when nothing was stored, 1 when declined.
 TEST(ReadmeExample, TheResetLockCommandWorksAsShown) {
-    const std::string readme = readFile(fs::path(PZ_SOURCE_DIR) / "README.md");
+    const std::string readme = fixtures::readText(fs::path(PZ_SOURCE_DIR) / "README.md");
     constexpr const char* kShown = "`photozelto --home DIR --reset-lock`";
     ASSERT_TRUE(contains(readme, kShown)) << "the README shows how to reset a forgotten lock";
     const std::string shown(kShown + 1, std::strlen(kShown) - 2);
@@ -510,7 +505,7 @@ TEST(ReadmeExample, TheResetLockCommandWorksAsShown) {
 // the console it is taken as that command (it may still find nothing to act on here); and every
 // command the help lists is in the table.
 TEST(ReadmeExample, TheConsoleTableNamesTheConsolesCommands) {
-    const std::string readme = readFile(fs::path(PZ_SOURCE_DIR) / "README.md");
+    const std::string readme = fixtures::readText(fs::path(PZ_SOURCE_DIR) / "README.md");
     const auto shown = tableCommandWords(sectionOf(readme, "### The commands"));
     ASSERT_GE(shown.size(), 20u) << "the README has the console's command table";
 
@@ -557,7 +552,8 @@ TEST(ReadmeExample, TheConsoleTableNamesTheConsolesCommands) {
 TEST(ReadmeExample, TheMakeTargetsAndScriptsItNamesExist) {
     const fs::path source(PZ_SOURCE_DIR);
     // The README names the two commands; the page for developers names the rest.
-    const std::string readme = readFile(source / "README.md") + readFile(source / "docs" / "DEVELOPING.md");
+    const std::string readme =
+        fixtures::readText(source / "README.md") + fixtures::readText(source / "docs" / "DEVELOPING.md");
     std::vector<std::string> targets;
     for (size_t at = readme.find("`make "); at != std::string::npos; at = readme.find("`make ", at + 1)) {
         const auto form = words(readme.substr(at + 1, readme.find('`', at + 1) - at - 1));
@@ -567,7 +563,7 @@ TEST(ReadmeExample, TheMakeTargetsAndScriptsItNamesExist) {
     }
     for (const char* named : {"run", "test", "test-asan", "test-tsan", "bench", "fuzz", "clean"})
         EXPECT_NE(std::find(targets.begin(), targets.end(), named), targets.end()) << "the README names make " << named;
-    const std::string makefile = readFile(source / "Makefile");
+    const std::string makefile = fixtures::readText(source / "Makefile");
     for (const auto& t : targets)
         EXPECT_TRUE(makefile.starts_with(t + ":") || contains(makefile, "\n" + t + ":")) << "no make target " << t;
 

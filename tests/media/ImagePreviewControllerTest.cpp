@@ -5,11 +5,11 @@
 #include "ViewerFixture.h"
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 
 #include "Common/Utils/services/TempDirectoryUtil.h"
+#include "TestFiles.h"
 #include "media/OnlineImagePreviewController.h"
 #include "platform/print/PrintInteractionController.h"
 #include "platform/ui/controllers/DocumentInteractionController.h"
@@ -116,9 +116,7 @@ TEST_F(ImagePreviewTest, OpenInHandsThePictureOnScreenToTheChosenApplication) {
         EXPECT_EQ(std::filesystem::exists(shared / "b.png", ec), c.handed);
         EXPECT_FALSE(std::filesystem::exists(shared / "a.png", ec));
     }
-    std::ifstream got(shared / "b.png", std::ios::binary), stored(docs + "/b.png", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(got), {}),
-              std::string(std::istreambuf_iterator<char>(stored), {}));
+    EXPECT_EQ(fixtures::readText(shared / "b.png"), fixtures::readText(docs + "/b.png"));
 }
 
 TEST_F(ImagePreviewTest, OnlinePicturesAreFetchedOnDemandAndOnlyTemporaryCopiesAreDeleted) {

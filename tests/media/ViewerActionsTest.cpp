@@ -3,10 +3,9 @@
 // tapped for.
 #include "ViewerFixture.h"
 
-#include <fstream>
-
 #include "Common/Utils/media/PhotoLibraryUtil.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
+#include "TestFiles.h"
 #include "platform/contacts/ContactStore.h"
 #include "platform/foundation/Container.h"
 #include "platform/mail/MailComposeViewController.h"
@@ -47,10 +46,6 @@ public:
         for (auto& e : fs::directory_iterator(dir, ec)) out.push_back(e.path());
         return out;
     }
-    static std::string read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), {});
-    }
 };
 }  // namespace
 
@@ -82,7 +77,7 @@ TEST_F(ViewerActionsTest, MailAndPrintOfThePictureOnScreen) {
     driver.advance(1);
     auto mails = folder(platform::Container::device() / "Outbox");
     ASSERT_EQ(mails.size(), 1u);
-    EXPECT_NE(read(mails[0]).find("p02.png"), std::string::npos) << "the picture on screen is attached";
+    EXPECT_NE(fixtures::readText(mails[0]).find("p02.png"), std::string::npos) << "the picture on screen is attached";
     EXPECT_FALSE(viewer->isSearching()) << "the busy overlay is gone";
 
     ASSERT_TRUE(tapTool(ImageViewScrollController::kActionTag));
@@ -92,7 +87,7 @@ TEST_F(ViewerActionsTest, MailAndPrintOfThePictureOnScreen) {
     auto job = pc->print();
     ASSERT_TRUE(job);
     EXPECT_EQ(job->output, platform::Container::device() / "Prints" / "p02.png");
-    EXPECT_EQ(read(job->output), read(paths[1]));
+    EXPECT_EQ(fixtures::readText(job->output), fixtures::readText(paths[1]));
 }
 
 TEST_F(ViewerActionsTest, DeletingFromAFolderClosesTheGap) {

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 #include "AppRunner.h"
 #include "MediaFixtures.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "platform/foundation/Container.h"
 
 namespace fs = std::filesystem;
@@ -147,8 +147,7 @@ TEST(AlbumListEndToEnd, ADeviceAlbumOpensShowsAPictureZipsASelectionAndCopiesItI
 
     const fs::path zip = platform::Container::documents() / "Holiday.zip";
     ASSERT_TRUE(fs::exists(zip));
-    std::ifstream in(zip, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = fixtures::readText(zip);
     for (auto name : {"IMG_0.jpg", "IMG_1.jpg", "IMG_2.jpg"}) EXPECT_NE(bytes.find(name), std::string::npos) << name;
 }
 

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "AppRunner.h"
 #include "MediaFixtures.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "ZipFixtures.h"
 #include "platform/foundation/Container.h"
 
@@ -20,8 +20,7 @@ TEST(AlbumTransferEndToEnd, AnArchiveBecomesAnAlbumWhosePicturesMoveToAnother) {
     fs::create_directories(docs / ".Home");
     const fs::path sample = c.home() / "sample.png";
     ASSERT_TRUE(fixtures::writeQuadrantPicture(sample.string(), 64, 48));
-    std::ifstream in(sample, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::string bytes = fixtures::readText(sample);
     ASSERT_TRUE(fixtures::writeStoredZip((docs / "trip.zip").string(),
                                          {{"Trip/a.png", bytes}, {"Trip/b.png", bytes}, {"Trip/c.png", bytes}}));
     const std::string script =

@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "../wifishare/server/ShareServerFixture.h"
 #include "AppRunner.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "MediaFixtures.h"
+#include "TestFiles.h"
 #include "ZipFixtures.h"
 #include "photolibrary/QVHttpConnection.h"
 #include "platform/foundation/UserDefaults.h"
@@ -80,9 +80,9 @@ TEST_F(HostileArchive, LinksThatClimbToASiblingAlbumStayInsideTheNewAlbum) {
     for (const char* name : {"a.png", "sub/deep.png"})
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(album / name))) << name;
     EXPECT_FALSE(fs::exists(fs::symlink_status(album / "dir")));
-    EXPECT_EQ(readFile(album / "a.png"), "../.Locked/secret.png");
+    EXPECT_EQ(fixtures::readText(album / "a.png"), "../.Locked/secret.png");
     EXPECT_TRUE(fs::is_symlink(album / "sub" / "up.png"));
-    EXPECT_EQ(readFile(album / "sub" / "up.png"), solidPicture(0, 0, 1));
+    EXPECT_EQ(fixtures::readText(album / "sub" / "up.png"), solidPicture(0, 0, 1));
 
     // The album's cover, as a browser gets it, is not the locked picture.
     const std::string listing = get("/?type=list&guid=G").body;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "AlbumScreensFixture.h"
+#include "TestFiles.h"
 #include "ZipFixtures.h"
 #include "archive/screens/ArchiveBrowserService.h"
 #include "photolibrary/PhotoZeltoLocalDocument.h"
@@ -26,8 +27,7 @@ protected:
     void zip(const std::string& name, const std::vector<std::string>& entries) {
         std::vector<std::pair<std::string, std::string>> content;
         const std::string sample = mediaFile("sample.jpg");
-        std::ifstream in(sample, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        const std::string bytes = fixtures::readText(sample);
         for (const auto& e : entries) content.push_back({e, bytes});
         ASSERT_TRUE(fixtures::writeStoredZip(path(name), content));
     }

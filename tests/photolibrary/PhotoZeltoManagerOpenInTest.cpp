@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "LaunchedApplication.h"
+#include "TestFiles.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/URL.h"
 
@@ -25,10 +26,6 @@ protected:
     void handOver(const fs::path& file) {
         Application::shared().handleOpenURL(platform::URL::fileURLWithPath(file.string()).absoluteString(), "test");
         driver_.advance(1);
-    }
-    static std::string read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 };
 
@@ -54,9 +51,9 @@ TEST_F(PhotoZeltoManagerOpenIn, AFileOutsideTheContainerIsNeverMovedThroughALink
         SCOPED_TRACE(c.what);
         fs::remove_all(docs / "Inbox");
         fs::create_directory_symlink(c.target, docs / "Inbox");
-        const std::string before = read(c.file);
+        const std::string before = fixtures::readText(c.file);
         handOver(docs / "Inbox" / c.file.filename());
-        EXPECT_EQ(read(c.file), before) << "left where it was";
+        EXPECT_EQ(fixtures::readText(c.file), before) << "left where it was";
         EXPECT_EQ(std::distance(fs::directory_iterator(album), fs::directory_iterator()), 1)
             << "nothing new in the album";
         fs::remove(docs / "Inbox");
@@ -67,7 +64,7 @@ TEST_F(PhotoZeltoManagerOpenIn, AFileOutsideTheContainerIsNeverMovedThroughALink
     fs::create_directories(docs / "Inbox");
     std::ofstream(docs / "Inbox" / "given.jpg") << "given";
     handOver(docs / "Inbox" / "given.jpg");
-    EXPECT_EQ(read(album / "given.jpg"), "given");
+    EXPECT_EQ(fixtures::readText(album / "given.jpg"), "given");
     EXPECT_FALSE(fs::exists(docs / "Inbox")) << "the emptied Inbox goes";
 }
 
@@ -99,7 +96,7 @@ TEST_F(PhotoZeltoManagerOpenIn, ArchivesGoToTheLocalDocumentsAndPicturesAndVideo
         fs::create_directories(docs / "Inbox");
         std::ofstream(docs / "Inbox" / c.file) << c.file;
         handOver(docs / "Inbox" / c.file);
-        EXPECT_EQ(read(c.arrived), c.file);
+        EXPECT_EQ(fixtures::readText(c.arrived), c.file);
         auto top = topOf(delegate_);
         ASSERT_TRUE(top);
         EXPECT_EQ(top->className(), c.screen);
@@ -129,7 +126,7 @@ TEST_F(PhotoZeltoManagerOpenIn, ArchivesGoToTheLocalDocumentsAndPicturesAndVideo
     std::ofstream(docs / "Inbox" / "earlier.txt") << "earlier";
     std::ofstream(docs / "Inbox" / "late.png") << "late";
     handOver(docs / "Inbox" / "late.png");
-    EXPECT_EQ(read(docs / ".Default Album" / "late.png"), "late");
+    EXPECT_EQ(fixtures::readText(docs / ".Default Album" / "late.png"), "late");
     EXPECT_TRUE(fs::exists(docs / "Inbox" / "earlier.txt"));
 }
 
@@ -148,6 +145,6 @@ TEST_F(PhotoZeltoManagerOpenIn, AModalScreenClosesItsOwnWayBeforeTheHandedFileSh
     ASSERT_TRUE(driver_.tapBarItem("Cancel"));
     driver_.advance(1);
     driver_.pump();
-    EXPECT_EQ(read(docs / ".Default Album" / "photo.jpg"), "photo");
+    EXPECT_EQ(fixtures::readText(docs / ".Default Album" / "photo.jpg"), "photo");
     EXPECT_EQ(topOf(delegate_)->className(), "PhotoZeltoViewImages");
 }

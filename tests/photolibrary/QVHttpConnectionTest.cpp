@@ -20,6 +20,7 @@
 #include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "Common/Utils/text/DateUtil.h"
 #include "MediaFixtures.h"
+#include "TestFiles.h"
 #include "photolibrary/QVHttpConnection.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/PercentCoding.h"
@@ -248,7 +249,7 @@ TEST_F(PhotoShare, TheSharingPasswordGuardsTheLibraryToo) {
 }
 
 TEST_F(PhotoShare, UploadsLandByKindAndPlace) {
-    const std::string picture = readFile(src / "sun.jpg");
+    const std::string picture = fixtures::readText(src / "sun.jpg");
     auto upload = [&](const std::string& where, const std::string& name, const std::string& bytes) {
         return post(where + (where.find('?') == std::string::npos ? "?" : "&") + "type=upload&guid=" + kGuid, bytes,
                     {{"Ajaxupload", "1"}, {"X-File-Name", enc(name)}});
@@ -256,7 +257,7 @@ TEST_F(PhotoShare, UploadsLandByKindAndPlace) {
     fs::create_directories(docs / ".Trip");
     EXPECT_EQ(upload("/", "Beach.JPG", picture).status, 200);
     EXPECT_EQ(namesIn(docs / ".Default Album"), (std::vector<std::string>{"Beach.jpg"}));
-    EXPECT_EQ(sha256(readFile(docs / ".Default Album" / "Beach.jpg")), sha256(picture));
+    EXPECT_EQ(sha256(fixtures::readText(docs / ".Default Album" / "Beach.jpg")), sha256(picture));
     ShareThumbnails::shared().waitUntilIdle();
     EXPECT_TRUE(fs::exists(
         ThumbnailCache::getThumbFileForPath((docs / ".Default Album" / "Beach.jpg").string(), false, false)));
@@ -281,7 +282,7 @@ TEST_F(PhotoShare, UploadsLandByKindAndPlace) {
 
 TEST_F(PhotoShare, UploadNamesAreKeptAsSentAndATakenLongNameGetsAFreeNameThatFits) {
     fs::create_directories(docs / ".Trip");
-    const std::string picture = readFile(src / "sun.jpg");
+    const std::string picture = fixtures::readText(src / "sun.jpg");
     const std::string target = "/.Trip?type=upload&guid=" + std::string(kGuid);
     // The longest name a file may have: 251 bytes before ".jpg"; its free name is shortened to fit.
     const std::string longStem(251, 'a');
@@ -308,7 +309,7 @@ TEST_F(PhotoShare, UploadNamesAreKeptAsSentAndATakenLongNameGetsAFreeNameThatFit
                                       {{"Content-Type", "multipart/form-data; boundary=M"}})
                                : post(target, picture, {{"Ajaxupload", "1"}, {"X-File-Name", enc(c.sent)}});
         EXPECT_EQ(reply.status, 200);
-        EXPECT_EQ(sha256(readFile(docs / ".Trip" / c.stored)), sha256(picture));
+        EXPECT_EQ(sha256(fixtures::readText(docs / ".Trip" / c.stored)), sha256(picture));
     }
     EXPECT_EQ(namesIn(docs / ".Trip").size(), std::size(cases));
     EXPECT_EQ(filesBelow(staging), 0u);
@@ -316,7 +317,7 @@ TEST_F(PhotoShare, UploadNamesAreKeptAsSentAndATakenLongNameGetsAFreeNameThatFit
 
 TEST_F(PhotoShare, UploadsNoListingWouldShowAreRefusedBeforeAnythingIsWritten) {
     fs::create_directories(docs / ".Trip" / "Day 1");
-    const std::string picture = readFile(src / "sun.jpg");
+    const std::string picture = fixtures::readText(src / "sun.jpg");
     auto everything = [&] {
         std::vector<std::string> all;
         for (const auto& e : fs::recursive_directory_iterator(docs)) all.push_back(e.path().string());
@@ -503,7 +504,7 @@ TEST_F(PhotoShare, ArchivesLandAmongLockedLocalDocumentsOnlyFromABrowserThatOpen
     fs::create_directories(docs / ".Trip");
     ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / "PhotoZelto_Local_Document").string(), "lp"));
     const std::string emptyZip = "PK\x05\x06" + std::string(18, '\0');
-    const std::string picture = readFile(src / "sun.jpg");
+    const std::string picture = fixtures::readText(src / "sun.jpg");
     enum class Body { Raw, Multipart, Chunked };
     int n = 0;
     for (const std::string place : {"/", "/.Trip", "/PhotoZelto_Local_Document"}) {
@@ -703,9 +704,9 @@ TEST_F(PhotoShare, UploadsAreAnsweredBeforeTheirThumbnailsAndHugePicturesGetNone
     // Four hundred million pixels in a file of some tens of kilobytes.
     const fs::path hugeFile = container.home() / "huge.png";
     ASSERT_TRUE(fixtures::writeBlackBitmapPng(hugeFile.string(), 20000, 20000));
-    const std::string huge = readFile(hugeFile);
+    const std::string huge = fixtures::readText(hugeFile);
     ASSERT_LT(huge.size(), size_t(1) << 20);
-    const std::string picture = readFile(src / "sun.jpg");
+    const std::string picture = fixtures::readText(src / "sun.jpg");
     const fs::path album = docs / ".Default Album";
     auto thumbnailOf = [&](const std::string& name) {
         return fs::path(ThumbnailCache::getThumbFileForPath((album / name).string(), false, false));
@@ -748,7 +749,7 @@ TEST_F(PhotoShare, UploadsAreAnsweredBeforeTheirThumbnailsAndHugePicturesGetNone
     EXPECT_TRUE(fs::exists(thumbnailOf("small.jpg")));
     EXPECT_TRUE(fs::exists(previewOf("small.jpg")));
     for (int i = 0; i < kHuge; ++i) {
-        EXPECT_EQ(sha256(readFile(album / names[i])), sha256(huge)) << "the upload itself is kept";
+        EXPECT_EQ(sha256(fixtures::readText(album / names[i])), sha256(huge)) << "the upload itself is kept";
         EXPECT_FALSE(fs::exists(thumbnailOf(names[i]))) << names[i];
         EXPECT_FALSE(fs::exists(previewOf(names[i]))) << names[i];
     }

@@ -28,6 +28,7 @@
 #include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "MediaFixtures.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "TestPaths.h"
 #include "TestTime.h"
 #include "platform/foundation/Container.h"
@@ -60,11 +61,6 @@ bool accepts(int port) {
     const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     ::close(s);
     return ok;
-}
-
-std::string bytesOf(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string quoted(const std::string& s) {
@@ -180,8 +176,8 @@ TEST_F(SharePage, APersonUsesThePage) {
     ASSERT_EQ(code, 0) << "the browser steps failed (see the FAIL line above)";
 
     // What the page did, on disk.
-    EXPECT_EQ(bytesOf(docs / ".Trip" / "up one.jpg"), bytesOf(uploads / "up one.jpg"));
-    EXPECT_EQ(bytesOf(docs / ".Trip" / "big three.jpg"), bytesOf(uploads / "big three.jpg"));
+    EXPECT_EQ(fixtures::readText(docs / ".Trip" / "up one.jpg"), fixtures::readText(uploads / "up one.jpg"));
+    EXPECT_EQ(fixtures::readText(docs / ".Trip" / "big three.jpg"), fixtures::readText(uploads / "big three.jpg"));
     EXPECT_FALSE(fs::exists(docs / ".Trip" / "up-two.png")) << "deleted after confirmation";
     EXPECT_TRUE(fs::is_directory(docs / ".Trip" / "Odd '#?% folder"));
     EXPECT_TRUE(fs::is_regular_file(shot));
@@ -211,7 +207,7 @@ TEST_F(SharePage, ItSaysWhatHappenedAndRefusesWhatNoListingWouldShow) {
     // The empty file is stored (an archive: among the local documents); the text file nowhere.
     ASSERT_TRUE(fs::is_regular_file(docs / "empty.zip"));
     EXPECT_EQ(fs::file_size(docs / "empty.zip"), 0u);
-    EXPECT_EQ(bytesOf(docs / ".Trip" / "up.jpg"), bytesOf(uploads / "up.jpg"));
+    EXPECT_EQ(fixtures::readText(docs / ".Trip" / "up.jpg"), fixtures::readText(uploads / "up.jpg"));
     for (const auto& e : fs::recursive_directory_iterator(docs)) {
         EXPECT_NE(e.path().filename(), "notes.txt") << e.path();
         EXPECT_NE(e.path().filename().string().find_first_not_of(" \t"), std::string::npos) << "a folder of blanks";

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "TestPaths.h"
 
 struct ScriptRun {
@@ -71,8 +72,7 @@ protected:
         const fs::path path = tree_ / file;
         int lines = 0;
         if (fs::exists(path)) {
-            std::ifstream in(path);
-            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const std::string text = fixtures::readText(path);
             for (char c : text) lines += c == '\n';
             if (!text.empty() && text.back() != '\n') ++lines;
         }

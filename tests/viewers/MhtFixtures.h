@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "TestFiles.h"
 #include "platform/foundation/Base64.h"
 
 namespace mht_test {
@@ -47,11 +48,6 @@ inline std::string base64Lines(const std::string& bytes, const std::string& rc =
 inline void writeFile(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Every regular file below `root`, relative to it, in sorted order.

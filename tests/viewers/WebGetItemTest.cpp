@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "viewers/WebGetItem.h"
 
 namespace fs = std::filesystem;
@@ -136,11 +137,6 @@ std::string body() {
     return b;
 }
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::unique_ptr<WebGetItem> item(const RangeServer& server, const fs::path& file, uint64_t offset,
                                  const std::shared_ptr<Ends>& ends, const std::string& path = "/file.bin") {
     auto get = std::make_unique<WebGetItem>(server.host(), path);
@@ -174,7 +170,7 @@ TEST(WebGetItemTest, ACutDownloadResumesWithRangeAndGivesTheWholeFile) {
     EXPECT_EQ(second->status(), "Success");
     EXPECT_EQ(ends->events.back(), "finished");
     EXPECT_NE(server.requests().back().find("Range: bytes=100000-\r\n"), std::string::npos) << server.requests().back();
-    EXPECT_TRUE(readFile(file) == data) << "the resumed file is the whole resource";
+    EXPECT_TRUE(fixtures::readText(file) == data) << "the resumed file is the whole resource";
     EXPECT_TRUE(second->receivedData().empty()) << "a download into a file is not kept in memory";
 }
 
@@ -191,7 +187,7 @@ TEST(WebGetItemTest, AnswersThatDoNotContinueTheFileStartItAgain) {
         get->start();
         EXPECT_TRUE(get->isSuccess()) << get->status().value_or("");
         EXPECT_FALSE(get->resumed());
-        EXPECT_TRUE(readFile(file) == data) << int(mode);
+        EXPECT_TRUE(fixtures::readText(file) == data) << int(mode);
         EXPECT_EQ(ends->events, std::vector<std::string>{"finished"});
     }
     // The wrong range was asked again from the first byte, without Range.

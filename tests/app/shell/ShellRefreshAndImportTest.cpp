@@ -12,6 +12,7 @@
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/IFileExplorer.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -113,9 +114,8 @@ TEST(CommonApplicationInbox, WhatOtherApplicationsLeftMovesIntoImportedUnderFree
     EXPECT_EQ(told, 1);
     EXPECT_EQ(object, "");
     EXPECT_TRUE(fs::is_empty(inbox));
-    std::ifstream old(imported / "report.pdf"), fresh(imported / "report 2.pdf");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "old") << "nothing there is replaced";
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(fresh), {}), "new");
+    EXPECT_EQ(fixtures::readText(imported / "report.pdf"), "old") << "nothing there is replaced";
+    EXPECT_EQ(fixtures::readText(imported / "report 2.pdf"), "new");
     EXPECT_TRUE(fs::is_regular_file(imported / "notes.txt"));
     EXPECT_TRUE(fs::is_regular_file(imported / "Scans 2" / "p1.jpg"));
     EXPECT_TRUE(fs::is_empty(imported / "Scans"));

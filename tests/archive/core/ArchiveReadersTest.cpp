@@ -13,6 +13,7 @@
 #include "Common/Utils/services/GlobalConfig.h"
 #include "ReaderTestSupport.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "archive/core/ArchiveEntryWriter.h"
 #include "archive/core/ArchiveError.h"
 #include "archive/core/Bz2Manager.h"
@@ -24,7 +25,6 @@
 #include "platform/foundation/JobOwner.h"
 
 using namespace reader_test;
-using archive_fixtures::readFile;
 
 namespace {
 
@@ -220,10 +220,10 @@ TEST(ArchiveReaders, WholeExtractionWritesEveryItemSafely) {
         EXPECT_EQ(diskItems(dest), want) << fixture;
         EXPECT_FALSE(r.reader->extractedPaths().empty()) << fixture;
         if (want.count("big.bin")) {
-            EXPECT_TRUE(readFile(dest / "big.bin") == big) << fixture;
+            EXPECT_TRUE(fixtures::readText(dest / "big.bin") == big) << fixture;
         }
         if (want.count("docs/x.txt")) {
-            EXPECT_EQ(readFile(dest / "docs/x.txt"), "hello x\n") << fixture;
+            EXPECT_EQ(fixtures::readText(dest / "docs/x.txt"), "hello x\n") << fixture;
         }
         // Links that stay inside are links; one that would point outside holds its target as text.
         for (const char* name : {"lnk", "in"}) {
@@ -238,20 +238,20 @@ TEST(ArchiveReaders, WholeExtractionWritesEveryItemSafely) {
         }
     }
     fs::path tar = c.home() / "out" / "gnu.tar";
-    EXPECT_EQ(readFile(tar / kLong), "long\n");
+    EXPECT_EQ(fixtures::readText(tar / kLong), "long\n");
     EXPECT_EQ(fs::status(tar / "top.sh").permissions() & fs::perms::all, fs::perms(0755));  // no setuid
     EXPECT_EQ(fs::last_write_time(tar / "docs/x.txt").time_since_epoch(),
               fs::last_write_time(tar / "docs/sub/y.txt").time_since_epoch());
     struct stat st {};
     ::stat((tar / "docs/x.txt").c_str(), &st);
     EXPECT_EQ(st.st_mtime, 1600000000);
-    EXPECT_EQ(readFile(c.home() / "out" / "two.txt.gz" / "two.txt"), "first member\nsecond member\n");
-    EXPECT_EQ(readFile(c.home() / "out" / "two.txt.bz2" / "two.txt"), "first stream\nsecond stream\n");
-    EXPECT_EQ(readFile(c.home() / "out" / "set.part1.rar" / "set/small.txt"), "small\n");
+    EXPECT_EQ(fixtures::readText(c.home() / "out" / "two.txt.gz" / "two.txt"), "first member\nsecond member\n");
+    EXPECT_EQ(fixtures::readText(c.home() / "out" / "two.txt.bz2" / "two.txt"), "first stream\nsecond stream\n");
+    EXPECT_EQ(fixtures::readText(c.home() / "out" / "set.part1.rar" / "set/small.txt"), "small\n");
     EXPECT_EQ(fs::file_size(c.home() / "out" / "set.part1.rar" / "set/big.bin"), 2560u);
     EXPECT_EQ(fs::status(c.home() / "out" / "plain4.rar" / "top.txt").permissions() & fs::perms::all, fs::perms(0755));
     EXPECT_EQ(linkTarget(c.home() / "out" / "plain5.rar" / "lnk"), "top.txt");
-    EXPECT_EQ(readFile(c.home() / "out" / "plain.7z" / "out"), "../../outside.txt");
+    EXPECT_EQ(fixtures::readText(c.home() / "out" / "plain.7z" / "out"), "../../outside.txt");
 }
 
 TEST(ArchiveReaders, AnItemPlacedApartKeepsNoLinkToItsSiblings) {
@@ -274,7 +274,7 @@ TEST(ArchiveReaders, AnItemPlacedApartKeepsNoLinkToItsSiblings) {
                                                               {"dir", "../.Locked"},
                                                               {"sub/deep.png", "../../.Locked/secret.png"}}) {
             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dest / "f" / name))) << name;
-            EXPECT_EQ(readFile(dest / "f" / name), target) << name;
+            EXPECT_EQ(fixtures::readText(dest / "f" / name), target) << name;
         }
         EXPECT_EQ(linkTarget(dest / "f/sub/up.png"), "../z.png") << "a link that stays inside stays a link";
         EXPECT_EQ(ArchiveEntryWriter::containLinks((dest / "f").string()), 0u) << "nothing left to replace";
@@ -284,7 +284,7 @@ TEST(ArchiveReaders, AnItemPlacedApartKeepsNoLinkToItsSiblings) {
     const fs::path alone = c.home() / "out" / "alone";
     fs::create_symlink("climb.zip/f/z.png", alone);
     EXPECT_EQ(ArchiveEntryWriter::containLinks(alone.string()), 1u);
-    EXPECT_EQ(readFile(alone), "climb.zip/f/z.png");
+    EXPECT_EQ(fixtures::readText(alone), "climb.zip/f/z.png");
 }
 
 TEST(ArchiveReaders, PartialExtractionNamesItemsBelowTheChosenEntrysFolder) {
@@ -320,7 +320,7 @@ TEST(ArchiveReaders, PartialExtractionNamesItemsBelowTheChosenEntrysFolder) {
     gz.reader->unArchivePath(gz.root->children()[0], dest.string());
     gz.reader->unArchivePath(gz.root->children()[0], dest.string());
     EXPECT_EQ(diskItems(dest), (std::set<std::string>{"notes.txt", "notes 2.txt"}));
-    EXPECT_EQ(readFile(dest / "notes 2.txt"), readFile(dest / "notes.txt"));
+    EXPECT_EQ(fixtures::readText(dest / "notes 2.txt"), fixtures::readText(dest / "notes.txt"));
 }
 
 TEST(ArchiveReaders, NamesThatLeaveTheDestinationAreRefused) {
@@ -347,7 +347,7 @@ TEST(ArchiveReaders, NamesThatLeaveTheDestinationAreRefused) {
         }()) << fixture;
         // A link that would lead out is a file holding its target.
         if (want.count("abs")) {
-            EXPECT_EQ(readFile(dest / "abs"), "/etc/passwd") << fixture;
+            EXPECT_EQ(fixtures::readText(dest / "abs"), "/etc/passwd") << fixture;
         }
     }
 }

@@ -6,10 +6,10 @@
 
 #include "ReaderTestSupport.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "archive/core/ArchiveError.h"
 
 using namespace reader_test;
-using archive_fixtures::readFile;
 
 TEST(UTarManager, NumericFieldsInOctalTextAndBase256) {
     const std::pair<std::string, uint64_t> cases[] = {
@@ -44,8 +44,8 @@ TEST(UTarManager, PaxSizeWinsOverTheHeadersField) {
     fs::path dest = c.home() / "out";
     r.reader->unArchivePath(dest.string());
     EXPECT_EQ(code(*r.reader), 0);
-    EXPECT_EQ(readFile(dest / "sized.txt"), "eleven byte");
-    EXPECT_EQ(readFile(dest / "after.txt"), "after\n");
+    EXPECT_EQ(fixtures::readText(dest / "sized.txt"), "eleven byte");
+    EXPECT_EQ(fixtures::readText(dest / "after.txt"), "after\n");
 }
 
 TEST(UTarManager, PartialExtractionOfAVanishedArchiveIsAnError) {

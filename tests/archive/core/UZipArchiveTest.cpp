@@ -11,6 +11,7 @@
 #include "../ArchiveFixtures.h"
 #include "Common/Utils/text/EncodingUtil.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "archive/core/ArchiveError.h"
 #include "archive/core/ZipEntry.h"
 #include "platform/foundation/JobOwner.h"
@@ -18,7 +19,6 @@
 
 namespace fs = std::filesystem;
 using archive_fixtures::path;
-using archive_fixtures::readFile;
 
 namespace {
 
@@ -135,7 +135,7 @@ TEST(UZipArchiveExtraction, WholeArchiveWithModesDatesAndTheIgnoreRule) {
     EXPECT_EQ(zipDiskItems(dest), (std::set<std::string>{"docs", "docs/x.txt", "docs/sub", "docs/sub/y.txt", "top.txt",
                                                          "a", "a/b", "a/b/c.txt", "Thumbs.db.txt", "MACOSX", "MACOSX/x",
                                                          "setuid.bin", "locked", "locked/inner.txt", "noattr.txt"}));
-    EXPECT_EQ(readFile(dest / "docs/sub/y.txt").size(), 800u);
+    EXPECT_EQ(fixtures::readText(dest / "docs/sub/y.txt").size(), 800u);
     const std::pair<const char*, uint32_t> modes[] = {
         {"top.txt", 0755}, {"setuid.bin", 0755},       {"noattr.txt", 0644},
         {"locked", 0700},  {"locked/inner.txt", 0600}, {"docs", 0755},
@@ -229,7 +229,7 @@ TEST(UZipArchiveExtraction, NamesThatWouldLeaveTheDestinationAreRefusedAndTheRes
     EXPECT_EQ(zipDiskItems(box),
               (std::set<std::string>{"dest", "dest/abs.txt", "dest/drive.txt", "dest/dot", "dest/dot/x.txt",
                                      "dest/ok.txt", "dest/dir", "dest/dir/file.txt", "dest/bsdir"}));
-    EXPECT_EQ(readFile(dest / "dir/file.txt"), "backslash");
+    EXPECT_EQ(fixtures::readText(dest / "dir/file.txt"), "backslash");
 }
 
 TEST(UZipArchiveExtraction, LinksOnlyWhenTheyStayInside) {
@@ -245,7 +245,7 @@ TEST(UZipArchiveExtraction, LinksOnlyWhenTheyStayInside) {
     for (auto [name, isLink, target] : cases) {
         EXPECT_EQ(fs::is_symlink(dest / name), isLink) << name;
         if (isLink) EXPECT_EQ(fs::read_symlink(dest / name).string(), target) << name;
-        else EXPECT_EQ(readFile(dest / name), target) << name;
+        else EXPECT_EQ(fixtures::readText(dest / name), target) << name;
     }
     // A link planted by one entry is never written through by the next one.
     fs::path box = c.home() / "box";
@@ -267,8 +267,8 @@ TEST(UZipArchivePasswords, RightWrongAndMissingPasswords) {
         fs::path ok = c.home() / (std::string(fixture) + "-ok");
         right.reader.unArchivePath(ok.string());
         EXPECT_EQ(code(right.reader), 0);
-        EXPECT_EQ(readFile(ok / "secret.txt").size(), 800u);
-        EXPECT_EQ(readFile(ok / "inner/more.txt"), "more secret\n");
+        EXPECT_EQ(fixtures::readText(ok / "secret.txt").size(), 800u);
+        EXPECT_EQ(fixtures::readText(ok / "inner/more.txt"), "more secret\n");
         EXPECT_EQ(right.reader.correctPwd(), "secret");
 
         for (std::optional<std::string> bad : {std::optional<std::string>("wrong"), std::optional<std::string>()}) {
@@ -313,7 +313,7 @@ TEST(UZipArchivePasswords, IsEncryptedReadsTheDirectoryAndIsCached) {
     fs::path dest = c.home() / "mixed";
     mixed.reader.unArchivePath(plainEntry, dest.string());
     EXPECT_EQ(code(mixed.reader), 0);
-    EXPECT_EQ(readFile(dest / "plain.txt"), "not enciphered\n");
+    EXPECT_EQ(fixtures::readText(dest / "plain.txt"), "not enciphered\n");
 }
 
 TEST(UZipArchiveDamage, DamagedDataIsReportedAndRemovedWhileTheRestGoesOn) {

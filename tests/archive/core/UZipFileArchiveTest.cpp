@@ -10,6 +10,7 @@
 #include "../ArchiveFixtures.h"
 #include "Common/Utils/files/IActionProgress.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "TestPaths.h"
 #include "archive/core/ParallelDeflate.h"
 #include "archive/core/UZipArchive.h"
@@ -107,10 +108,10 @@ TEST(ZipWriter, RoundTripThroughUnzipAndOurReaderKeepsLinksAsLinks) {
     fs::path dest = c.home() / "back";
     reader.unArchivePath(dest.string());
     EXPECT_EQ(reader.archiveError(), nullptr);
-    EXPECT_EQ(archive_fixtures::readFile(dest / "docs/sub/deep/y.txt").size(), 300000u);
+    EXPECT_EQ(fixtures::readText(dest / "docs/sub/deep/y.txt").size(), 300000u);
     EXPECT_EQ(fs::read_symlink(dest / "docs/link"), "x.txt");
     // A link that points outside comes back as the text of its target.
-    EXPECT_EQ(archive_fixtures::readFile(dest / "docs/outlink"), "/etc/passwd");
+    EXPECT_EQ(fixtures::readText(dest / "docs/outlink"), "/etc/passwd");
     // Every entry carries the moment of zipping.
     auto age = fs::file_time_type::clock::now() - fs::last_write_time(dest / "docs/x.txt");
     EXPECT_LT(std::chrono::duration_cast<std::chrono::hours>(age).count(), 24);
@@ -145,7 +146,7 @@ TEST(ZipWriter, AZipAlreadyThereIsReplacedOnlyByACompleteOne) {
     write(zip, "the old zip");
     EXPECT_FALSE(UZipFileArchive::zipFiles({(t.docs / "x.txt").string(), (t.docs / "missing.txt").string()}, nullptr,
                                            zip.string(), t.top.string()));
-    EXPECT_EQ(archive_fixtures::readFile(zip), "the old zip");
+    EXPECT_EQ(fixtures::readText(zip), "the old zip");
     EXPECT_TRUE(UZipFileArchive::zipFiles({(t.docs / "x.txt").string()}, nullptr, zip.string(), t.top.string()));
     EXPECT_EQ(pythonListing(zip), "docs/x.txt file\n");
     // Nothing else is left beside it (no temporary file of either run).
@@ -171,8 +172,8 @@ TEST(ZipWriter, APasswordWritesWinZipAesThatOtherToolsAndOurReaderOpen) {
     fs::path dest = c.home() / "back";
     reader.unArchivePath(dest.string());
     EXPECT_EQ(reader.archiveError(), nullptr);
-    EXPECT_EQ(archive_fixtures::readFile(dest / "docs/x.txt"), "x text\n");
-    EXPECT_EQ(archive_fixtures::readFile(dest / "docs/sub/deep/y.txt").size(), 300000u);
+    EXPECT_EQ(fixtures::readText(dest / "docs/x.txt"), "x text\n");
+    EXPECT_EQ(fixtures::readText(dest / "docs/sub/deep/y.txt").size(), 300000u);
 }
 
 namespace {
@@ -233,7 +234,7 @@ TEST(ZipWriter, ABigFileDeflatedInBlocksOnAllCoresReadsBackByteExact) {
         fs::remove_all(dest);
         reader.unArchivePath(dest.string());
         EXPECT_EQ(reader.archiveError(), nullptr);
-        EXPECT_TRUE(archive_fixtures::readFile(dest / "big.txt") == bytes) << "byte-exact";
+        EXPECT_TRUE(fixtures::readText(dest / "big.txt") == bytes) << "byte-exact";
     }
 }
 

@@ -95,8 +95,8 @@ TEST_F(ArchiveActionsTest, ExtractPlacesTheResultBesideTheArchiveUnderAFreeName)
     }
     extract("backup.tar.zip");
     ASSERT_TRUE(waitIdle(30));
-    EXPECT_EQ(archive_fixtures::readFile(path("a.txt")), "alpha");
-    EXPECT_EQ(archive_fixtures::readFile(path("a 2.txt")), "alpha");
+    EXPECT_EQ(fixtures::readText(path("a.txt")), "alpha");
+    EXPECT_EQ(fixtures::readText(path("a 2.txt")), "alpha");
     for (const char* f : {"photos", "photos 2"})
         EXPECT_EQ(fixtures::pathsBelow(path(f)), (std::set<std::string>{"x", "x/in.txt", "y.txt"})) << f;
     // Several items go into a folder named after the archive, an inner "tar" name left out.
@@ -119,7 +119,7 @@ TEST_F(ArchiveActionsTest, ExtractAsPlacesTheResultInTheChosenFolder) {
     screen->selectDirectory("/Files/dest", 0);  // Documents-relative
     ASSERT_TRUE(waitIdle(30));
     EXPECT_EQ(fixtures::pathsBelow(path("dest")), (std::set<std::string>{"a.txt", "a 2.txt"}));
-    EXPECT_EQ(archive_fixtures::readFile(path("dest/a 2.txt")), "alpha");
+    EXPECT_EQ(fixtures::readText(path("dest/a 2.txt")), "alpha");
     EXPECT_FALSE(fs::exists(path("a.txt")));
 }
 
@@ -139,12 +139,12 @@ TEST_F(ArchiveActionsTest, EncipheredZipsAskAgainOnAWrongPasswordBeforeWritingAn
         ASSERT_TRUE(answerPassword("secret"));
         ASSERT_TRUE(waitIdle(30)) << fixture;
         const std::string out = fs::path(fixture).stem().string();
-        EXPECT_EQ(archive_fixtures::readFile(path(out + "/secret.txt")), [] {
+        EXPECT_EQ(fixtures::readText(path(out + "/secret.txt")), [] {
             std::string s;
             for (int i = 0; i < 50; ++i) s += "the secret text\n";
             return s;
         }()) << fixture;
-        EXPECT_EQ(archive_fixtures::readFile(path(out + "/inner/more.txt")), "more secret\n") << fixture;
+        EXPECT_EQ(fixtures::readText(path(out + "/inner/more.txt")), "more secret\n") << fixture;
         EXPECT_FALSE(driver.topAlert()) << fixture << " " << alertMessage();
     }
     // Cancel at the prompt ends the flow: nothing written, no alert.
@@ -209,7 +209,7 @@ TEST_F(ArchiveActionsTest, ZippingASelectionWritesANewZipInTheShownFolder) {
     ASSERT_TRUE(answer(FileBundleLocalizedString("Zip")));
     ASSERT_TRUE(waitIdle(30));
     EXPECT_EQ(screen->noticeLbl() ? screen->noticeLbl()->text() : "", FileBundleLocalizedString("ZipSucceefully"));
-    EXPECT_EQ(archive_fixtures::readFile(path("a.zip")), "not ours");
+    EXPECT_EQ(fixtures::readText(path("a.zip")), "not ours");
     ASSERT_TRUE(fs::exists(path("a 2.zip")));
     auto root = ZipEntry::rootEntry();
     UZipArchive zip(path("a 2.zip"), root, {}, std::nullopt);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "AppRunner.h"
 #include "Common/Utils/text/EncodingUtil.h"
@@ -53,8 +52,7 @@ TEST(ArchiveConsoleEndToEnd, AnArchiveInAFolderIsExtractedBrowsedAndAFileZipped)
     EXPECT_NE(viewed.find("\"y.txt\""), std::string::npos) << r.output;
     EXPECT_NE(transcriptAfter(r.output, "tap x").find("\"in.txt\""), std::string::npos) << r.output;
 
-    std::ifstream a(docs / "a.txt");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), "alpha");
+    EXPECT_EQ(fixtures::readText(docs / "a.txt"), "alpha");
     EXPECT_TRUE(fs::is_regular_file(docs / "photos" / "x" / "in.txt")) << r.output;
     EXPECT_TRUE(fs::is_regular_file(docs / "photos" / "y.txt")) << r.output;
     EXPECT_TRUE(fs::is_regular_file(root / "notes.zip")) << r.output;

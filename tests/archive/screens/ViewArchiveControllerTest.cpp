@@ -25,7 +25,7 @@ struct FakeEditor : IBrowserEditorService {
     std::vector<std::string> texts;
     std::shared_ptr<platform::ui::ViewController> createEditor(const EditorRequest& r) override {
         requests.push_back(r);
-        texts.push_back(archive_fixtures::readFile(r.path));
+        texts.push_back(fixtures::readText(r.path));
         return std::make_shared<platform::ui::ViewController>();
     }
 };
@@ -130,7 +130,7 @@ TEST_F(ArchiveScreenTest, ExtractTakesTheSelectionOrEverythingAndThenCloses) {
     ASSERT_TRUE(tapEntry("top.txt"));
     ASSERT_TRUE(driver.tapBarItem(FileBundleLocalizedString("Extract"))) << driver.dumpScreen();
     ASSERT_TRUE(archiveIdle());
-    EXPECT_EQ(archive_fixtures::readFile(path("top.txt")), "top");
+    EXPECT_EQ(fixtures::readText(path("top.txt")), "top");
     EXPECT_EQ(screen->presentedViewController(), archiveNav) << "a partial extraction keeps the screen";
 
     // Nothing selected: the whole archive, into a folder named after it, and the screen closes.
@@ -242,7 +242,7 @@ TEST_F(ArchiveScreenTest, ExtractAsTakesTheWholeArchiveFromTheRootAndTheSelectio
     ASSERT_TRUE(tapEntry("b.txt"));
     extractAs({"Files", "dest"});
     ASSERT_TRUE(archiveIdle());
-    EXPECT_EQ(archive_fixtures::readFile(path("dest/b.txt")), "beta");
+    EXPECT_EQ(fixtures::readText(path("dest/b.txt")), "beta");
     EXPECT_EQ(fixtures::pathsBelow(path("dest")).count("a.txt"), 0u);
     EXPECT_EQ(screen->presentedViewController(), archiveNav) << "a partial extraction keeps the screen";
 }

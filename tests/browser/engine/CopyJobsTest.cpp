@@ -13,6 +13,7 @@
 #include "Common/Utils/files/IActionProgress.h"
 #include "FileSystemFaults.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "browser/engine/FilePropertyBase.h"
 #include "browser/engine/FilePropertyCopyFile.h"
 #include "browser/engine/FilePropertyCopyURLS.h"
@@ -31,10 +32,6 @@ std::string pattern(size_t bytes, unsigned seed = 1) {
 void writeFile(const fs::path& p, const std::string& bytes) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
-}
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 std::set<std::string> names(const fs::path& folder) {
     std::set<std::string> out;
@@ -80,7 +77,7 @@ TEST_F(CopyJobsTest, ChunkedCopyIsByteExactAtTheChunkEdges) {
                                                    false, &progress);
         platform::Error error;
         ASSERT_TRUE(copy->execute(&error)) << error.localizedDescription();
-        EXPECT_EQ(readFile(root / "dst.bin"), bytes);
+        EXPECT_EQ(fixtures::readText(root / "dst.bin"), bytes);
         EXPECT_EQ(copy->readOperations(), c.reads);
         EXPECT_EQ(progress.bytes.load(), c.size) << "the progress reports add up to the size";
         EXPECT_LE(copy->peakChunksHeld(), FilePropertyCopyFile::kMaxChunksInFlight);
@@ -93,14 +90,14 @@ TEST_F(CopyJobsTest, CopyOntoItselfKeepsTheFileAndNoReplaceRefusesAnExistingOne)
     writeFile(root / "self.bin", bytes);
     ASSERT_TRUE(FilePropertyCopyFile::execute((root / "self.bin").string(), (root / "self.bin").string(), true, false,
                                               nullptr));
-    EXPECT_EQ(readFile(root / "self.bin"), bytes);
+    EXPECT_EQ(fixtures::readText(root / "self.bin"), bytes);
 
     writeFile(root / "other.bin", "keep");
     platform::Error error;
     EXPECT_FALSE(FilePropertyCopyFile::execute((root / "self.bin").string(), (root / "other.bin").string(), false,
                                                false, nullptr, &error));
     EXPECT_EQ(error.code, EEXIST);
-    EXPECT_EQ(readFile(root / "other.bin"), "keep");
+    EXPECT_EQ(fixtures::readText(root / "other.bin"), "keep");
 }
 
 TEST_F(CopyJobsTest, AShrinkingSourceACancelAndAFullDiskAnswerNoAndLeaveTheDestinationAlone) {
@@ -123,7 +120,7 @@ TEST_F(CopyJobsTest, AShrinkingSourceACancelAndAFullDiskAnswerNoAndLeaveTheDesti
         EXPECT_FALSE(FilePropertyCopyFile::execute((root / "src.bin").string(), (root / "dst.bin").string(), true,
                                                    false, &progress, &error));
         EXPECT_NE(error.code, 0);
-        EXPECT_EQ(readFile(root / "dst.bin"), "old") << "the destination keeps what it had";
+        EXPECT_EQ(fixtures::readText(root / "dst.bin"), "old") << "the destination keeps what it had";
         EXPECT_EQ(names(root), (std::set<std::string>{"src.bin", "dst.bin"})) << "the partial copy is removed";
     }
 
@@ -154,11 +151,11 @@ TEST_F(CopyJobsTest, StagedCopyTakesFreeNamesKeepsSameNamesApartAndRecreatesLink
     platform::Error error;
     ASSERT_TRUE(job->execute(&error)) << error.localizedDescription();
     EXPECT_EQ(names(root / "dest"), (std::set<std::string>{"a.txt", "a 2.txt", "a 3.txt", "tree", "dangling"}));
-    EXPECT_EQ(readFile(root / "dest/a 2.txt"), "first");
-    EXPECT_EQ(readFile(root / "dest/a 3.txt"), "second") << "two items of one name both arrive";
-    EXPECT_EQ(readFile(root / "dest/a.txt"), "there");
-    EXPECT_EQ(readFile(root / "dest/tree/sub/deep.bin"), pattern(250000));
-    EXPECT_EQ(readFile(root / "dest/tree/.hidden"), "h");
+    EXPECT_EQ(fixtures::readText(root / "dest/a 2.txt"), "first");
+    EXPECT_EQ(fixtures::readText(root / "dest/a 3.txt"), "second") << "two items of one name both arrive";
+    EXPECT_EQ(fixtures::readText(root / "dest/a.txt"), "there");
+    EXPECT_EQ(fixtures::readText(root / "dest/tree/sub/deep.bin"), pattern(250000));
+    EXPECT_EQ(fixtures::readText(root / "dest/tree/.hidden"), "h");
     EXPECT_EQ(fs::read_symlink(root / "dest/tree/rel-link"), "sub/deep.bin") << "the link text stays relative";
     EXPECT_EQ(fs::read_symlink(root / "dest/dangling"), "/nowhere/at/all") << "a top-level link stays a link";
     EXPECT_EQ(progress.bytes.load(), 5u + 6u + 250000u + 1u);

@@ -6,6 +6,7 @@
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/settings/UWebViewUtil.h"
 #include "EditorScreenFixture.h"
+#include "TestFiles.h"
 #include "editor/screen/EditorKeyboardItems.h"
 #include "editor/screen/EditorServices.h"
 #include "platform/print/PrintInteractionController.h"
@@ -261,8 +262,7 @@ class FakePreview : public IEditorPreviewService {
 public:
     std::shared_ptr<platform::ui::ViewController> createPreview(const std::string& path, const std::string&) override {
         shown.push_back(path);
-        std::ifstream in(path, std::ios::binary);
-        contents.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        contents.push_back(fixtures::readText(path));
         auto screen = AppOtherUIViewController::instance();
         screen->setIsCanCanceled(true);
         return screen;
@@ -341,8 +341,8 @@ TEST_F(EditorEditing, BookmarkSliderAndPrinting) {
     ASSERT_TRUE(printer && printer->isPresented());
     auto job = printer->print();
     ASSERT_TRUE(job.has_value());
-    EXPECT_EQ(read(job->output.string()), "first " + lines);
-    EXPECT_EQ(read(path), lines);
+    EXPECT_EQ(fixtures::readText(job->output.string()), "first " + lines);
+    EXPECT_EQ(fixtures::readText(path), lines);
 
     // A text that fits on the screen has nothing to slide through.
     open(write("short.txt", "one line"));

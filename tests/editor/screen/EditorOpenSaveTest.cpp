@@ -8,6 +8,7 @@
 #include "Common/Utils/text/EncodingUtil.h"
 #include "EditorScreenFixture.h"
 #include "FileSystemFaults.h"
+#include "TestFiles.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Utf.h"
 
@@ -67,7 +68,7 @@ TEST_F(EditorOpenSave, FilesOpenInTheirDetectedEncodingAndSaveBackAsUtf8) {
         type("A");
         ASSERT_TRUE(fileMenu("Save"));
         driver->pump();
-        EXPECT_EQ(read(path), "A" + c.text) << "written as UTF-8 without a mark";
+        EXPECT_EQ(fixtures::readText(path), "A" + c.text) << "written as UTF-8 without a mark";
         EXPECT_FALSE(editorShown()) << "a save closes the screen";
     }
 }
@@ -134,7 +135,7 @@ TEST_F(EditorOpenSave, AFailedSaveAlertsAndKeepsTheScreenAndTheOriginal) {
     answer("OK");
     EXPECT_TRUE(editorShown()) << "the screen stays with the text";
     EXPECT_EQ(text(), "changed original\n");
-    EXPECT_EQ(read(path), "original\n");
+    EXPECT_EQ(fixtures::readText(path), "original\n");
 }
 
 TEST_F(EditorOpenSave, RenameChecksTheNameAndTakesEffectAtTheSave) {
@@ -162,8 +163,8 @@ TEST_F(EditorOpenSave, RenameChecksTheNameAndTakesEffectAtTheSave) {
     ASSERT_TRUE(fileMenu("Save"));
     driver->pump();
     EXPECT_FALSE(exists(path));
-    EXPECT_EQ(read(documents + "/plan.md"), "hello!\n");
-    EXPECT_EQ(read(documents + "/taken.txt"), "other\n");
+    EXPECT_EQ(fixtures::readText(documents + "/plan.md"), "hello!\n");
+    EXPECT_EQ(fixtures::readText(documents + "/taken.txt"), "other\n");
     const auto kept = backups();
     EXPECT_NE(std::find(kept.begin(), kept.end(), "plan.md"), kept.end());
 }
@@ -182,8 +183,9 @@ TEST_F(EditorOpenSave, ClosingWithChangesAsksAndCancelKeepsTheFileAndABackup) {
     EXPECT_EQ(alertText(), "Do you want to save your changes?|");
     ASSERT_TRUE(answer("Cancel"));
     EXPECT_FALSE(editorShown());
-    EXPECT_EQ(read(path), "one\n");
-    EXPECT_EQ(read(EditorBak::bakDirectory(false) + "/todo 2.txt"), "one\ntwo") << "the unsaved text kept";
+    EXPECT_EQ(fixtures::readText(path), "one\n");
+    EXPECT_EQ(fixtures::readText(EditorBak::bakDirectory(false) + "/todo 2.txt"), "one\ntwo")
+        << "the unsaved text kept";
 
     open(path);
     edit(4);
@@ -191,7 +193,7 @@ TEST_F(EditorOpenSave, ClosingWithChangesAsksAndCancelKeepsTheFileAndABackup) {
     ASSERT_TRUE(driver->tapBarItem("Cancel"));
     ASSERT_TRUE(answer("OK"));
     EXPECT_FALSE(editorShown());
-    EXPECT_EQ(read(path), "one\nthree");
+    EXPECT_EQ(fixtures::readText(path), "one\nthree");
 }
 
 TEST_F(EditorOpenSave, OpeningBacksUpOnceAndNeverInsideTheBackupFolder) {
@@ -205,7 +207,7 @@ TEST_F(EditorOpenSave, OpeningBacksUpOnceAndNeverInsideTheBackupFolder) {
     open(path);
     ASSERT_TRUE(driver->tapBarItem("Cancel"));
     EXPECT_EQ(backups(), (std::vector<std::string>{"diary 2.txt", "diary.txt"}));
-    EXPECT_EQ(read(EditorBak::bakDirectory(false) + "/diary 2.txt"), "day 2\n");
+    EXPECT_EQ(fixtures::readText(EditorBak::bakDirectory(false) + "/diary 2.txt"), "day 2\n");
 
     open(EditorBak::bakDirectory(false) + "/diary.txt");
     ASSERT_TRUE(driver->tapBarItem("Cancel"));
@@ -219,7 +221,7 @@ TEST_F(EditorOpenSave, OpeningBacksUpOnceAndNeverInsideTheBackupFolder) {
     ASSERT_TRUE(fileMenu("Save"));
     driver->pump();
     EXPECT_EQ(backups().size(), 2u) << "backups switched off";
-    EXPECT_EQ(read(documents + "/other.txt"), "yx\n");
+    EXPECT_EQ(fixtures::readText(documents + "/other.txt"), "yx\n");
 }
 
 TEST_F(EditorOpenSave, ANewFileStartsFromItsTemplateAndAsksForANameAtTheFirstSave) {
@@ -232,7 +234,7 @@ TEST_F(EditorOpenSave, ANewFileStartsFromItsTemplateAndAsksForANameAtTheFirstSav
     ASSERT_TRUE(driver->typeIntoAlert(0, "index"));
     ASSERT_TRUE(answer("OK"));
     driver->pump();
-    EXPECT_EQ(read(documents + "/index.html"), templ);
+    EXPECT_EQ(fixtures::readText(documents + "/index.html"), templ);
     EXPECT_FALSE(exists(path));
     EXPECT_FALSE(editorShown());
 
@@ -242,8 +244,8 @@ TEST_F(EditorOpenSave, ANewFileStartsFromItsTemplateAndAsksForANameAtTheFirstSav
     type("new");
     ASSERT_TRUE(driver->tapBarItem("Cancel"));
     ASSERT_TRUE(answer("OK"));
-    EXPECT_EQ(read(documents + "/Untitle 2.txt"), "new");
-    EXPECT_EQ(read(documents + "/Untitle.txt"), "taken");
+    EXPECT_EQ(fixtures::readText(documents + "/Untitle 2.txt"), "new");
+    EXPECT_EQ(fixtures::readText(documents + "/Untitle.txt"), "taken");
 }
 
 TEST_F(EditorOpenSave, ADocumentOfAnArchiveIsNotSavedWithoutItsOwner) {
@@ -256,7 +258,7 @@ TEST_F(EditorOpenSave, ADocumentOfAnArchiveIsNotSavedWithoutItsOwner) {
     EXPECT_NE(alertText().find("cannot be saved back into the archive"), std::string::npos) << alertText();
     answer("OK");
     EXPECT_TRUE(editorShown());
-    EXPECT_EQ(read(path), "inside\n");
+    EXPECT_EQ(fixtures::readText(path), "inside\n");
     const auto kept = backups();
     EXPECT_NE(std::find(kept.begin(), kept.end(), "readme.txt"), kept.end()) << "the text is kept as a backup";
 }

@@ -6,12 +6,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Common/Utils/files/FileUtil.h"
+#include "TestFiles.h"
 #include "UITestEnvironment.h"
 #include "app/screens/AppOtherUIViewController.h"
 #include "editor/screen/EditorBak.h"
@@ -47,10 +47,6 @@ protected:
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
-    }
-    static std::string read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     static bool exists(const std::string& path) {
         struct stat st;

@@ -3,11 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "Common/Utils/resources/CodeFactory.h"
+#include "TestFiles.h"
 #include "editor/highlight/CodeFormatFactory.h"
 #include "editor/syntax/EditorUtils.h"
 #include "editor/syntax/StxParser.h"
@@ -238,13 +237,6 @@ const std::vector<Definition>& definitions() {
     return all;
 }
 
-std::string read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 TEST(DefinitionFiles, EveryFileParsesWithItsSettingsGroupsAndWords) {
     for (const auto& d : definitions()) {
         SCOPED_TRACE(d.file);
@@ -273,7 +265,8 @@ TEST(DefinitionFiles, EveryFileParsesWithItsSettingsGroupsAndWords) {
 TEST(DefinitionFiles, SettingsComeBeforeTheFirstGroupAndNoKeywordReadsAsASetting) {
     for (const auto& d : definitions()) {
         SCOPED_TRACE(d.file);
-        const std::u16string text = platform::Utf::toUtf16Lenient(read(*EditorUtils::sourceURLWithName(d.file)));
+        const std::u16string text =
+            platform::Utf::toUtf16Lenient(fixtures::readText(*EditorUtils::sourceURLWithName(d.file)));
         bool inGroups = false;
         StxText::forEachLine(text, [&](std::u16string_view line) {
             if (line.substr(0, 9) == u"#KEYWORD=") {

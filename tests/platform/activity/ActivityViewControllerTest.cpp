@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "TestFiles.h"
 #include "UITestEnvironment.h"
 #include "platform/activity/ActivityViewController.h"
 #include "platform/foundation/Container.h"
@@ -139,8 +140,8 @@ TEST_F(SharingScreen, SaveToFilesCopiesUnderFreeNamesAndCloses) {
     EXPECT_TRUE(outcomes[0].completed);
     EXPECT_EQ(names(ActivityViewController::filesFolder()),
               (std::vector<std::string>{"IMG_7.jpg", "notes 2.txt", "notes.txt"}));
-    std::ifstream kept(ActivityViewController::filesFolder() / "notes.txt");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "already there") << "nothing is replaced";
+    EXPECT_EQ(fixtures::readText(ActivityViewController::filesFolder() / "notes.txt"), "already there")
+        << "nothing is replaced";
     EXPECT_FALSE(Image::contentsOfFile((ActivityViewController::filesFolder() / "IMG_7.jpg").string()).isNull());
 }
 
@@ -160,8 +161,7 @@ TEST_F(SharingScreen, MailSentOrCancelledReportsHowItEnded) {
     }
     const auto mails = names(mail::MailComposeViewController::outbox());
     ASSERT_EQ(mails.size(), 1u) << "only the sent mail";
-    std::ifstream in(mail::MailComposeViewController::outbox() / mails[0]);
-    const std::string eml(std::istreambuf_iterator<char>(in), {});
+    const std::string eml = fixtures::readText(mail::MailComposeViewController::outbox() / mails[0]);
     EXPECT_NE(eml.find("filename=\"notes.txt\""), std::string::npos) << eml;
     EXPECT_NE(eml.find("aGVsbG8="), std::string::npos) << "the file's bytes\n" << eml;
 }

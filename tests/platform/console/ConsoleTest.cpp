@@ -14,6 +14,7 @@
 #include <thread>
 #include <tuple>
 
+#include "TestFiles.h"
 #include "UITestEnvironment.h"
 #include "platform/auth/LocalAuthentication.h"
 #include "platform/foundation/Container.h"
@@ -549,9 +550,7 @@ TEST_F(ConsoleTest, BackgroundForegroundAndOpenInGoThroughTheApplication) {
     EXPECT_EQ(
         delegate->calls[0],
         "open " + URL::fileURLWithPath((inbox / "outside photo.jpg").string()).absoluteString() + " from console");
-    std::ifstream copied(inbox / "outside photo-1.jpg");
-    std::string content((std::istreambuf_iterator<char>(copied)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(content, "jpeg bytes");
+    EXPECT_EQ(fixtures::readText(inbox / "outside photo-1.jpg"), "jpeg bytes");
     EXPECT_TRUE(std::filesystem::exists(source)) << "the original stays where it was";
     EXPECT_FALSE(console->execute("open " + container_.home().string())) << "a folder is not handed over";
 }

@@ -6,11 +6,11 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "platform/foundation/AtomicFile.h"
 
 namespace fs = std::filesystem;
@@ -18,12 +18,6 @@ using platform::AtomicFile;
 using platform::Error;
 
 namespace {
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 size_t entriesIn(const fs::path& folder) {
     return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
@@ -55,7 +49,7 @@ TEST(AtomicFile, ReplacesWholeOrNotAtAllAndLeavesNoTemporaryFile) {
                           {"abandoned copy", false, D::Copy, "copy", "cache"},
                           {"committed copy", true, D::Copy, "copy", "copy"}};
     for (const auto& s : steps) {
-        const std::string before = readFile(file);
+        const std::string before = fixtures::readText(file);
         AtomicFile writer(file, 0600, s.durability);
         Error error;
         ASSERT_TRUE(writer.open(&error)) << error.localizedDescription();
@@ -63,14 +57,14 @@ TEST(AtomicFile, ReplacesWholeOrNotAtAllAndLeavesNoTemporaryFile) {
         EXPECT_EQ(temp.parent_path(), dir) << "same folder, so the rename is atomic";
         EXPECT_TRUE(AtomicFile::isTemporaryName(temp.filename().string())) << temp;
         ASSERT_TRUE(writer.write(s.contents));
-        EXPECT_EQ(readFile(file), before) << "nothing shows before the commit";
+        EXPECT_EQ(fixtures::readText(file), before) << "nothing shows before the commit";
         if (s.commit) ASSERT_TRUE(writer.commit(&error)) << error.localizedDescription();
         else writer.abandon();
         EXPECT_FALSE(fs::exists(temp)) << s.what;
-        EXPECT_EQ(readFile(file), s.expected) << s.what;
+        EXPECT_EQ(fixtures::readText(file), s.expected) << s.what;
         EXPECT_EQ(entriesIn(dir), 2u) << s.what;
     }
-    EXPECT_EQ(readFile(dir / "settings.json.tmp"), "foreign");
+    EXPECT_EQ(fixtures::readText(dir / "settings.json.tmp"), "foreign");
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -78,7 +72,7 @@ TEST(AtomicFile, ReplacesWholeOrNotAtAllAndLeavesNoTemporaryFile) {
     // One-call form, and failures that keep the old contents.
     Error error;
     EXPECT_TRUE(AtomicFile::write(file, std::string(100000, 'x'), &error));
-    EXPECT_EQ(readFile(file).size(), 100000u);
+    EXPECT_EQ(fixtures::readText(file).size(), 100000u);
     EXPECT_FALSE(AtomicFile::write(dir / "missing" / "f", "x", &error));
     EXPECT_EQ(error.code, ENOENT);
     fs::create_directories(dir / "taken");
@@ -97,7 +91,7 @@ TEST(AtomicFile, TemporaryNamesAreRecognisedAndFitTheNameLimit) {
     TestContainer container;
     const fs::path file = container.home() / std::string(255, 'n');
     EXPECT_TRUE(AtomicFile::write(file, "long name")) << "the temporary name is cut to fit";
-    EXPECT_EQ(readFile(file), "long name");
+    EXPECT_EQ(fixtures::readText(file), "long name");
 }
 
 TEST(AtomicFile, OfSeveralFirstWritersExactlyOneWins) {
@@ -118,7 +112,7 @@ TEST(AtomicFile, OfSeveralFirstWritersExactlyOneWins) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(winners, 1);
     EXPECT_EQ(refused, kWriters - 1);
-    EXPECT_EQ(readFile(file).rfind("writer ", 0), 0u);
+    EXPECT_EQ(fixtures::readText(file).rfind("writer ", 0), 0u);
     for (const auto& e : fs::directory_iterator(container.home()))
         EXPECT_FALSE(AtomicFile::isTemporaryName(e.path().filename().string())) << e.path();
 }
@@ -133,12 +127,12 @@ TEST(AtomicFile, WriteNewTakesTheFirstFreeNameAndNeverReplaces) {
         auto path = AtomicFile::writeNew(nameFor, text);
         ASSERT_TRUE(path) << text;
         EXPECT_EQ(path->filename(), name);
-        EXPECT_EQ(readFile(*path), text);
+        EXPECT_EQ(fixtures::readText(*path), text);
     }
     Error error;
     EXPECT_FALSE(AtomicFile::writeNew(nameFor, "fourth", 3, &error)) << "only three names allowed, all taken";
     EXPECT_EQ(error.code, EEXIST);
-    EXPECT_EQ(readFile(dir / "Job.pdf"), "first");
+    EXPECT_EQ(fixtures::readText(dir / "Job.pdf"), "first");
     for (const auto& e : fs::directory_iterator(dir))
         EXPECT_FALSE(AtomicFile::isTemporaryName(e.path().filename().string())) << e.path();
 }

@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
@@ -29,13 +29,6 @@ namespace {
 
 fs::path preferencesFile() {
     return Container::preferences() / (platform::Bundle::main().bundleIdentifier() + ".json");
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 void writeFile(const fs::path& path, const std::string& bytes) {
@@ -100,7 +93,7 @@ TEST(UserDefaults, NullRemovesAndRegisteredDefaultsAreNeverWritten) {
     EXPECT_EQ(defaults.objectForKey("shadowed"), Value("default"));
 
     ASSERT_TRUE(defaults.synchronize());
-    EXPECT_EQ(Value::fromJSON(readFile(defaults.filePath())), Value(Value::Dictionary{{"kept", 1}}));
+    EXPECT_EQ(Value::fromJSON(fixtures::readText(defaults.filePath())), Value(Value::Dictionary{{"kept", 1}}));
     EXPECT_FALSE(UserDefaults(defaults.filePath()).objectForKey("registered").has_value());
 }
 
@@ -179,13 +172,13 @@ TEST(UserDefaults, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
             std::string seconds = name.substr(prefix.size());
             EXPECT_FALSE(seconds.empty());
             EXPECT_EQ(seconds.find_first_not_of("0123456789"), std::string::npos) << name;
-            EXPECT_EQ(readFile(file.parent_path() / name), bytes);
+            EXPECT_EQ(fixtures::readText(file.parent_path() / name), bytes);
         }
         EXPECT_EQ(damaged, 1);
 
         defaults.setInteger(3, "fresh");
         ASSERT_TRUE(defaults.synchronize());
-        EXPECT_EQ(Value::fromJSON(readFile(file)), Value(Value::Dictionary{{"fresh", 3}}));
+        EXPECT_EQ(Value::fromJSON(fixtures::readText(file)), Value(Value::Dictionary{{"fresh", 3}}));
     }
 }
 
@@ -211,7 +204,7 @@ TEST(UserDefaults, SynchronizeWritesAtomicallyAndOnlyWhenChanged) {
 
     defaults.setInteger(2, "other");
     ASSERT_TRUE(defaults.synchronize());
-    EXPECT_EQ(Value::fromJSON(readFile(file)), Value(Value::Dictionary{{"key", "value"}, {"other", 2}}));
+    EXPECT_EQ(Value::fromJSON(fixtures::readText(file)), Value(Value::Dictionary{{"key", "value"}, {"other", 2}}));
     EXPECT_EQ(folderNames(file.parent_path()), std::vector<std::string>{file.filename().string()});
 }
 
@@ -266,7 +259,7 @@ TEST(UserDefaults, SynchronizeFailsAndKeepsValuesWhenTheFolderCannotBeWritten) {
     defaults.setString("kept", "key");
     EXPECT_FALSE(defaults.synchronize());
     EXPECT_EQ(defaults.stringForKey("key"), "kept");
-    EXPECT_EQ(readFile(folder), "not a folder");
+    EXPECT_EQ(fixtures::readText(folder), "not a folder");
 
     // Once the folder is back, the next synchronize writes what the failed one could not.
     fs::remove(folder);
@@ -322,7 +315,7 @@ TEST(UserDefaultsWriterChild, DISABLED_WriteRounds) {
     for (int round = 0; round < kWriterRounds; ++round) {
         for (const auto& [key, value] : writerStore(writer, round)) defaults.setObject(value, key);
         ASSERT_TRUE(defaults.synchronize()) << "round " << round;
-        auto onDisk = Value::fromJSON(readFile(file));
+        auto onDisk = Value::fromJSON(fixtures::readText(file));
         ASSERT_TRUE(onDisk && roundOfWholeStore(*onDisk)) << "round " << round;
     }
 }
@@ -371,7 +364,7 @@ TEST(UserDefaults, TwoWriterProcessesOnOneFileEachWriteAWholeFile) {
     }
 
     // The last write wins whole: it is some writer's last round, and nothing else lies beside it.
-    auto onDisk = Value::fromJSON(readFile(file));
+    auto onDisk = Value::fromJSON(fixtures::readText(file));
     ASSERT_TRUE(onDisk);
     EXPECT_EQ(roundOfWholeStore(*onDisk), std::optional<int64_t>(kWriterRounds - 1));
     EXPECT_EQ(folderNames(file.parent_path()), std::vector<std::string>{file.filename().string()});

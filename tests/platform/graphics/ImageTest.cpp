@@ -16,6 +16,7 @@
 #include "LogCapture.h"
 #include "MediaFixtures.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
 
 using platform::Color;
 using platform::Image;
@@ -74,8 +75,7 @@ TEST(ImageDecode, DamagedOrMissingFilesGiveNullWithoutCrashing) {
     TestContainer tc;
     const std::string good = (tc.home() / "good.jpg").string();
     ASSERT_TRUE(fixtures::writeQuadrantPicture(good, 200, 100));
-    std::ifstream in(good, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::string bytes = fixtures::readText(good);
     const std::string garbage = writeBytes(tc.home() / "garbage.jpg", std::string(5000, '\x5a'));
     const std::string headerOnly = writeBytes(tc.home() / "cut.jpg", bytes.substr(0, 20));
     const std::string empty = writeBytes(tc.home() / "empty.png", "");

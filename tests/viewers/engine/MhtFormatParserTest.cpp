@@ -7,6 +7,7 @@
 
 #include "../MhtFixtures.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/Utf.h"
@@ -63,7 +64,7 @@ protected:
         decoder->setTempRootFolder(out.string());
         return decoder->parser();
     }
-    std::string page(const std::string& place) { return readFile(out / place); }
+    std::string page(const std::string& place) { return fixtures::readText(out / place); }
 
     TestContainer container;
     fs::path out = container.home() / "out" / "page";
@@ -214,7 +215,7 @@ TEST_F(MhtDecoderTest, APartThatCannotBeWrittenShowsNothing) {
         fs::create_directories((out / place).parent_path());
         fs::create_symlink(elsewhere, out / place);
         EXPECT_EQ(decode(savedPage("\r\n").text()), "");
-        EXPECT_EQ(readFile(elsewhere), "not the page");
+        EXPECT_EQ(fixtures::readText(elsewhere), "not the page");
     }
 }
 

@@ -9,6 +9,7 @@
 #include "../MhtFixtures.h"
 #include "../WebScreenFixture.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "TestFiles.h"
 #include "app/shell/CommonApplication.h"
 #include "browser/BrowserServices.h"
 #include "browser/FileManagerController.h"
@@ -111,7 +112,7 @@ TEST_F(MhtViewerTest, OpensFromTheBrowserAndShowsThePageWithItsPictureFromTheWri
     EXPECT_EQ(doc.links[0].href, "img/p.png");
     const auto picture = platform::URL::filePathOf(doc.links[0].url);
     ASSERT_TRUE(picture) << doc.links[0].url;
-    EXPECT_EQ(mht_test::readFile(*picture), mht_test::pictureBytes());
+    EXPECT_EQ(fixtures::readText(*picture), mht_test::pictureBytes());
     EXPECT_TRUE(platform::SafePath::isWithin(MhtFormatParser::mhtTempDirectory(), *picture)) << *picture;
     EXPECT_EQ(viewer->navigationItem().title(), "page.mht");
     EXPECT_TRUE(viewer->isCanCanceled());
@@ -139,7 +140,7 @@ TEST_F(MhtViewerTest, ConvertToSourceFilesCopiesTheFolderUnderAFreeNameAndSaysWh
     driver.advance(5);
     ASSERT_TRUE(convert());
     EXPECT_EQ(mht_test::tree(path("Docs/page 3")), (std::set<std::string>{"index.html", "img/p.png"}));
-    EXPECT_NE(mht_test::readFile(path("Docs/page 3/index.html")).find("href=\"img/p.png\""), std::string::npos);
+    EXPECT_NE(fixtures::readText(path("Docs/page 3/index.html")).find("href=\"img/p.png\""), std::string::npos);
 
     // Nothing to copy and nothing to decode: a failure is reported and nothing is left behind.
     FileUtil::removeUITempDirectory();

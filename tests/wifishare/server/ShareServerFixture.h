@@ -15,6 +15,7 @@
 #include "Common/Utils/services/TempDirectoryUtil.h"
 #include "HttpTestClient.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/Application.h"
@@ -40,11 +41,6 @@ inline std::string randomBytes(size_t n, unsigned seed) {
     std::string out(n, '\0');
     for (auto& c : out) c = static_cast<char>(gen() & 0xff);
     return out;
-}
-
-inline std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 inline void writeFile(const fs::path& p, const std::string& bytes) {

@@ -9,6 +9,7 @@
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "FileSystemFaults.h"
 #include "ShareServerFixture.h"
+#include "TestFiles.h"
 #include "platform/foundation/PercentCoding.h"
 
 using namespace sharetest;
@@ -53,10 +54,10 @@ TEST_F(Uploads, RawAndMultipartBodiesArriveWholeUnderFreeNames) {
     EXPECT_EQ(raw("/Trip", std::nullopt, other).status, 200) << "no name: \"untitle\"";
     const std::string quoted = "say \"hi\" \xE2\x80\x94 \xC3\xBC\xE4\xB8\xAD'#?%.txt";
     EXPECT_EQ(raw("/Trip", platform::PercentCoding::encodeComponent(quoted), other).status, 200);
-    EXPECT_EQ(sha256(readFile(docs / "Trip" / "a b.txt")), sha256(big));
-    EXPECT_EQ(sha256(readFile(docs / "Trip" / "a b 2.txt")), sha256(small));
-    EXPECT_EQ(readFile(docs / "Trip" / "untitle"), other);
-    EXPECT_EQ(readFile(docs / "Trip" / quoted), other);
+    EXPECT_EQ(sha256(fixtures::readText(docs / "Trip" / "a b.txt")), sha256(big));
+    EXPECT_EQ(sha256(fixtures::readText(docs / "Trip" / "a b 2.txt")), sha256(small));
+    EXPECT_EQ(fixtures::readText(docs / "Trip" / "untitle"), other);
+    EXPECT_EQ(fixtures::readText(docs / "Trip" / quoted), other);
 
     // The page's own form (a field, then the file), and what a browser sends: several files of any
     // type, a quoted boundary, a Windows path, a quote written as %22, an empty file field.
@@ -73,10 +74,12 @@ TEST_F(Uploads, RawAndMultipartBodiesArriveWholeUnderFreeNames) {
                                     "--\r\n";
     EXPECT_EQ(multipart("/Trip", "\"" + b + "\"", browserForm).status, 200);
 
-    EXPECT_EQ(sha256(readFile(docs / "Trip" / "page.bin")), sha256(big));
-    EXPECT_EQ(sha256(readFile(docs / "Trip" / "photo.jpg")), sha256(small)) << "the last part of a Windows path";
-    EXPECT_EQ(sha256(readFile(docs / "Trip" / "photo 2.jpg")), sha256(other)) << "two files of one name in one form";
-    EXPECT_EQ(sha256(readFile(docs / "Trip" / "say \"hi\" \xC3\xBC.txt")), sha256(big));
+    EXPECT_EQ(sha256(fixtures::readText(docs / "Trip" / "page.bin")), sha256(big));
+    EXPECT_EQ(sha256(fixtures::readText(docs / "Trip" / "photo.jpg")), sha256(small))
+        << "the last part of a Windows path";
+    EXPECT_EQ(sha256(fixtures::readText(docs / "Trip" / "photo 2.jpg")), sha256(other))
+        << "two files of one name in one form";
+    EXPECT_EQ(sha256(fixtures::readText(docs / "Trip" / "say \"hi\" \xC3\xBC.txt")), sha256(big));
     EXPECT_TRUE(fs::exists(docs / "Trip" / "empty.txt"));
     EXPECT_EQ(fs::file_size(docs / "Trip" / "empty.txt"), 0u);
     EXPECT_EQ(namesIn(docs / "Trip").size(), 9u) << "the empty file field adds nothing";
@@ -87,7 +90,7 @@ TEST_F(Uploads, RawAndMultipartBodiesArriveWholeUnderFreeNames) {
                               "\r\nAjaxupload: 1\r\nX-File-Name: chunked.bin\r\nTransfer-Encoding: chunked\r\n\r\n"
                               "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"));
     EXPECT_EQ(http->readReply().status, 200);
-    EXPECT_EQ(readFile(docs / "Trip" / "chunked.bin"), "hello world");
+    EXPECT_EQ(fixtures::readText(docs / "Trip" / "chunked.bin"), "hello world");
 }
 
 TEST_F(Uploads, RefusedNamesAndBadBodiesAnswerErrorsAndLeaveNothing) {
@@ -199,7 +202,7 @@ TEST_F(Uploads, SameNameUploadsAtOnceKeepEveryFile) {
     for (int s : statuses) EXPECT_EQ(s, 200);
     std::multiset<std::string> expected, found;
     for (const auto& c : contents) expected.insert(sha256(c));
-    for (const auto& name : namesIn(docs)) found.insert(sha256(readFile(docs / name)));
+    for (const auto& name : namesIn(docs)) found.insert(sha256(fixtures::readText(docs / name)));
     EXPECT_EQ(found, expected) << "every upload kept, none mixed with another";
     EXPECT_EQ(namesIn(docs).size(), static_cast<size_t>(kUploads));
     expectStagingEmpty("after the uploads");
@@ -268,5 +271,5 @@ TEST_F(Uploads, AFullDiskAnswers507AndLeavesNothing) {
     // A file that fits still arrives.
     http->close();
     EXPECT_EQ(raw("/", "small.bin", "fits").status, 200);
-    EXPECT_EQ(readFile(docs / "small.bin"), "fits");
+    EXPECT_EQ(fixtures::readText(docs / "small.bin"), "fits");
 }

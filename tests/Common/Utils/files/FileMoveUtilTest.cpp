@@ -10,6 +10,7 @@
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -18,11 +19,6 @@ namespace {
 void writeFile(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 struct FileMoveUtilTest : ::testing::Test {
@@ -49,10 +45,10 @@ TEST_F(FileMoveUtilTest, TakenTargetsSurviveAndNothingMoves) {
         EXPECT_FALSE(FileMoveUtil::moveItem(c.from, c.to, &e)) << c.to;
         EXPECT_EQ(e.code, c.code) << c.to;
     }
-    EXPECT_EQ(readFile(docs / "a.txt"), "mine");
-    EXPECT_EQ(readFile(docs / "b.txt"), "theirs");
+    EXPECT_EQ(fixtures::readText(docs / "a.txt"), "mine");
+    EXPECT_EQ(fixtures::readText(docs / "b.txt"), "theirs");
     EXPECT_FALSE(FileMoveUtil::copyItem((docs / "a.txt").string(), (docs / "b.txt").string(), nullptr, &e));
-    EXPECT_EQ(readFile(docs / "b.txt"), "theirs");
+    EXPECT_EQ(fixtures::readText(docs / "b.txt"), "theirs");
 }
 
 TEST_F(FileMoveUtilTest, FreeNamesAndLinks) {
@@ -62,7 +58,7 @@ TEST_F(FileMoveUtilTest, FreeNamesAndLinks) {
     auto to =
         FileMoveUtil::moveItemToFreeName((docs / "in" / "photo.jpg").string(), (docs / "out").string(), "photo.jpg");
     EXPECT_EQ(to, (docs / "out" / "photo 3.jpg").string());
-    EXPECT_EQ(readFile(to), "1");
+    EXPECT_EQ(fixtures::readText(to), "1");
     EXPECT_EQ(FileMoveUtil::moveItemToFreeName((docs / "out" / "photo.jpg").string(), (docs / "out").string(), "../x"),
               "");
 
@@ -92,7 +88,7 @@ TEST_F(FileMoveUtilTest, AcrossFileSystemsIsAVerifiedCopyThenDelete) {
     fs::create_symlink("a.txt", there / "tree" / "rel-link");
     ASSERT_TRUE(FileMoveUtil::moveItem((there / "tree").string(), (docs / "tree").string()));
     EXPECT_FALSE(fs::exists(there / "tree"));
-    EXPECT_EQ(readFile(docs / "tree" / "a.txt"), "alpha");
+    EXPECT_EQ(fixtures::readText(docs / "tree" / "a.txt"), "alpha");
     EXPECT_EQ(fs::file_size(docs / "tree" / "sub" / "b.txt"), 100000u);
     EXPECT_EQ(fs::read_symlink(docs / "tree" / "rel-link"), "a.txt");
     // No staging copy is left beside the target.
@@ -105,7 +101,7 @@ TEST_F(FileMoveUtilTest, AcrossFileSystemsIsAVerifiedCopyThenDelete) {
     platform::Error err;
     EXPECT_FALSE(FileMoveUtil::moveItem((there / "b.txt").string(), (docs / "b.txt").string(), &err));
     EXPECT_EQ(err.code, EEXIST);
-    EXPECT_EQ(readFile(docs / "b.txt"), "old");
-    EXPECT_EQ(readFile(there / "b.txt"), "new");
+    EXPECT_EQ(fixtures::readText(docs / "b.txt"), "old");
+    EXPECT_EQ(fixtures::readText(there / "b.txt"), "new");
     fs::remove_all(there);
 }

@@ -15,11 +15,11 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "TestContainer.h"
+#include "TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -38,13 +38,6 @@ int writeBytes(const fs::path& path, size_t bytes) {
     }
     ::close(fd);
     return error;
-}
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 // A thread started before a fault, running what it is handed: a worker that outlives many jobs.
@@ -116,7 +109,7 @@ TEST(FileSystemFaults, AFullFolderFailsWritesPastItsCapacityInEveryThreadAndGoes
         EXPECT_EQ(later, expected) << "a thread started during the fault";
     }
     EXPECT_EQ(early.run([&] { return writeBytes(folder / "big.bin", 1 << 20); }), 0) << "the fault is gone";
-    EXPECT_EQ(readAll(folder / "before.txt"), "there before") << "what the folder held is there again";
+    EXPECT_EQ(fixtures::readText(folder / "before.txt"), "there before") << "what the folder held is there again";
 }
 
 TEST(FileSystemFaults, AReadOnlyFolderRefusesEveryThreadKeepsItsFilesReadableAndGoesAway) {
@@ -128,13 +121,13 @@ TEST(FileSystemFaults, AReadOnlyFolderRefusesEveryThreadKeepsItsFilesReadableAnd
     {
         testfaults::ReadOnlyFolder readOnly(folder);
         if (!readOnly.effective()) GTEST_SKIP() << readOnly.whyNot();
-        EXPECT_EQ(readAll(folder / "keep.txt"), "kept");
+        EXPECT_EQ(fixtures::readText(folder / "keep.txt"), "kept");
         EXPECT_NE(early.run([&] { return writeBytes(folder / "new.txt", 10); }), 0)
             << "a thread started before the fault meets it too";
         EXPECT_FALSE(fs::exists(folder / "new.txt"));
         EXPECT_NE(early.run([&] { return ::mkdir((folder / "sub").c_str(), 0755) == 0 ? 0 : errno; }), 0);
-        EXPECT_EQ(readAll(folder / "keep.txt"), "kept");
+        EXPECT_EQ(fixtures::readText(folder / "keep.txt"), "kept");
     }
     EXPECT_EQ(early.run([&] { return writeBytes(folder / "new.txt", 10); }), 0) << "the fault is gone";
-    EXPECT_EQ(readAll(folder / "keep.txt"), "kept");
+    EXPECT_EQ(fixtures::readText(folder / "keep.txt"), "kept");
 }

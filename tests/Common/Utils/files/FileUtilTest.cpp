@@ -19,6 +19,7 @@
 #include "FileSystemFaults.h"
 #include "JobsEnd.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Thread.h"
@@ -29,10 +30,6 @@ namespace {
 void writeFile(const fs::path& p, const std::string& bytes) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
-}
-std::string readWhole(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 std::string patterned(size_t n) {
     std::string s(n, '\0');
@@ -423,7 +420,7 @@ TEST(FileUtilCopy, ReportsEachChunkOfTwoAndAHalfMebibytes) {
     RecordingProgress progress;
     EXPECT_TRUE(FileUtil::copyFile(d + "/src.bin", d + "/dst.bin", true, false, &progress));
     EXPECT_EQ(progress.chunks, (std::vector<uint64_t>{1048576, 1048576, 524288}));
-    EXPECT_EQ(readWhole(d + "/dst.bin"), data);
+    EXPECT_EQ(fixtures::readText(d + "/dst.bin"), data);
 }
 
 TEST(FileUtilCopy, OverwriteReplacesAndAppendFollowsExistingBytes) {
@@ -432,9 +429,9 @@ TEST(FileUtilCopy, OverwriteReplacesAndAppendFollowsExistingBytes) {
     writeFile(d + "/src", "new");
     writeFile(d + "/dst", "old-old-old");
     EXPECT_TRUE(FileUtil::copyFile(d + "/src", d + "/dst", true, false, nullptr));
-    EXPECT_EQ(readWhole(d + "/dst"), "new");
+    EXPECT_EQ(fixtures::readText(d + "/dst"), "new");
     EXPECT_TRUE(FileUtil::copyFile(d + "/src", d + "/dst", false, true, nullptr));
-    EXPECT_EQ(readWhole(d + "/dst"), "newnew");
+    EXPECT_EQ(fixtures::readText(d + "/dst"), "newnew");
     writeFile(d + "/empty", "");
     EXPECT_TRUE(FileUtil::copyFile(d + "/empty", d + "/e2", true, false, nullptr));
     EXPECT_TRUE(fs::exists(d + "/e2"));
@@ -450,7 +447,7 @@ TEST(FileUtilCopy, ALargeReplacedFileIsLetGoOnceItsJobEnds) {
     writeFile(d + "/src.bin", data);
     writeFile(d + "/dst.bin", std::string(10 * 1048576, 'o'));
     EXPECT_TRUE(FileUtil::copyFile(d + "/src.bin", d + "/dst.bin", true, false, nullptr));
-    EXPECT_EQ(readWhole(d + "/dst.bin"), data);
+    EXPECT_EQ(fixtures::readText(d + "/dst.bin"), data);
     waitForJobsToEnd();
     const std::string replaced = fs::canonical(d + "/dst.bin").string() + " (deleted)";
     for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
@@ -467,7 +464,7 @@ TEST(FileUtilCopy, FailuresAnswerNoAndLeaveNoPartialDestination) {
 
     // An unreadable source leaves an existing destination alone.
     EXPECT_FALSE(FileUtil::copyFile(d + "/missing", d + "/keep", true, false, nullptr));
-    EXPECT_EQ(readWhole(d + "/keep"), "keep");
+    EXPECT_EQ(fixtures::readText(d + "/keep"), "keep");
     EXPECT_FALSE(FileUtil::copyFile(d, d + "/fromfolder", true, false, nullptr));
     EXPECT_FALSE(fs::exists(d + "/fromfolder"));
     // A destination that cannot be opened.
@@ -478,12 +475,12 @@ TEST(FileUtilCopy, FailuresAnswerNoAndLeaveNoPartialDestination) {
     }
 
     // Onto itself, directly or through a hard link: refused, file intact.
-    const std::string before = readWhole(d + "/src");
+    const std::string before = fixtures::readText(d + "/src");
     EXPECT_FALSE(FileUtil::copyFile(d + "/src", d + "/src", true, false, nullptr));
     fs::create_hard_link(d + "/src", d + "/hard");
     EXPECT_FALSE(FileUtil::copyFile(d + "/src", d + "/hard", true, false, nullptr));
     EXPECT_FALSE(FileUtil::copyItem(d + "/src", d + "/hard", nullptr));
-    EXPECT_EQ(readWhole(d + "/src"), before);
+    EXPECT_EQ(fixtures::readText(d + "/src"), before);
 }
 
 TEST(FileUtilCopy, CancelAnswersNoAndUndoesTheDestination) {
@@ -500,7 +497,7 @@ TEST(FileUtilCopy, CancelAnswersNoAndUndoesTheDestination) {
     EXPECT_EQ(fresh.chunks.size(), 1u);
     EXPECT_FALSE(fs::exists(d + "/dst"));
     EXPECT_FALSE(appendOk);
-    EXPECT_EQ(readWhole(d + "/appended"), "head");
+    EXPECT_EQ(fixtures::readText(d + "/appended"), "head");
 }
 
 TEST(FileUtilCopy, FolderTrees) {
@@ -512,7 +509,7 @@ TEST(FileUtilCopy, FolderTrees) {
     fs::create_symlink("/etc/hostname", d + "/tree/outside");
 
     EXPECT_TRUE(FileUtil::copyItem(d + "/tree", d + "/copy", nullptr));
-    EXPECT_EQ(readWhole(d + "/copy/s/b.txt"), "bb");
+    EXPECT_EQ(fixtures::readText(d + "/copy/s/b.txt"), "bb");
     EXPECT_TRUE(fs::is_directory(d + "/copy/s/empty"));
     EXPECT_TRUE(fs::is_symlink(d + "/copy/outside"));
 
@@ -595,7 +592,7 @@ TEST(FileUtilCopy, OverwriteThatFailsKeepsTheOldFile) {
         bool ok = true;
         onJobThread([&] { ok = FileUtil::copyFile(d + "/src", folder + "/dst", true, false, &progress); });
         EXPECT_FALSE(ok);
-        EXPECT_EQ(readWhole(folder + "/dst"), "the old contents");
+        EXPECT_EQ(fixtures::readText(folder + "/dst"), "the old contents");
         EXPECT_EQ(leftovers(folder, {"dst"}), std::vector<std::string>{}) << "nothing half-written stays";
     }
 }
@@ -637,8 +634,8 @@ TEST(FileUtilCopy, OnlyARegularFileAtTheDestinationIsReplaced) {
         EXPECT_FALSE(FileUtil::copyItem(d + "/src", dst, nullptr));
         EXPECT_EQ(fs::symlink_status(dst).type(), c.type) << "left as it was";
     }
-    EXPECT_EQ(readWhole(d + "/dst0/inside.txt"), "kept");
-    EXPECT_EQ(readWhole(d + "/target.txt"), "a file a link points to");
+    EXPECT_EQ(fixtures::readText(d + "/dst0/inside.txt"), "kept");
+    EXPECT_EQ(fixtures::readText(d + "/target.txt"), "a file a link points to");
 }
 
 TEST(FileUtilCopy, PipesSocketsAndDevicesInATreeAreSkippedWithoutWaiting) {
@@ -657,8 +654,8 @@ TEST(FileUtilCopy, PipesSocketsAndDevicesInATreeAreSkippedWithoutWaiting) {
     ASSERT_TRUE(
         endsOnJobThread([&] { pipeOk = FileUtil::copyFile(d + "/tree/pipe", d + "/p", true, false, nullptr); }));
     EXPECT_TRUE(treeOk);
-    EXPECT_EQ(readWhole(d + "/copy/a.txt"), "a");
-    EXPECT_EQ(readWhole(d + "/copy/sub/b.txt"), "b");
+    EXPECT_EQ(fixtures::readText(d + "/copy/a.txt"), "a");
+    EXPECT_EQ(fixtures::readText(d + "/copy/sub/b.txt"), "b");
     for (const char* special : {"pipe", "sub/pipe2", "socket", "null"})
         EXPECT_FALSE(fs::exists(fs::symlink_status(d + "/copy/" + special))) << special;
     EXPECT_FALSE(pipeOk);
@@ -693,7 +690,7 @@ TEST(FileUtilCreate, FoldersThatCannotBeMadeAreReported) {
     // A folder copied over a file in the tree is reported too.
     writeFile(d + "/over/a", "a file where the tree has a folder");
     EXPECT_FALSE(FileUtil::copyItem(d + "/tree", d + "/over", nullptr));
-    EXPECT_EQ(readWhole(d + "/over/a"), "a file where the tree has a folder");
+    EXPECT_EQ(fixtures::readText(d + "/over/a"), "a file where the tree has a folder");
     EXPECT_TRUE(FileUtil::createFolder(d + "/tree/a")) << "an existing folder is fine";
 }
 

@@ -9,6 +9,7 @@
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -38,8 +39,7 @@ TEST(FileManagerUtilPasswords, LockingStoresTheEncipheredPasswordUnderTheRelativ
     EXPECT_EQ(table->begin()->first, "/.Trip");
     EXPECT_EQ(table->begin()->second, platform::Value(PasswordCipherUtil::encrypt("pässword")));
     {
-        std::ifstream in(platform::UserDefaults::standard().filePath());
-        std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string file = fixtures::readText(platform::UserDefaults::standard().filePath());
         EXPECT_NE(file.find("/.Trip"), std::string::npos);
         EXPECT_EQ(file.find("pässword"), std::string::npos) << "the plain password never reaches the settings";
     }

@@ -11,6 +11,7 @@
 #include "Common/Utils/media/UIImageCategory.h"
 #include "MediaFixtures.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "platform/foundation/Device.h"
 
 namespace fs = std::filesystem;
@@ -36,10 +37,6 @@ struct CacheTest : ::testing::Test {
         fs::create_directories(fs::path(path).parent_path());
         EXPECT_TRUE(fixtures::writeQuadrantPicture(path, w, h));
         return path;
-    }
-    static std::string bytesOf(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), {});
     }
 };
 
@@ -285,7 +282,8 @@ TEST_F(CacheTest, FolderThumbnailIsACopyOfTheFirstItemsOrThePlaceholder) {
     U::generateThumbnail(docs + "/.Album/sub/y.png");
     U::getFirstThumbnail(docs + "/.Album");
     const std::string folderThumb = U::getThumbFileForPath(docs + "/.Album", false, false);
-    EXPECT_EQ(bytesOf(folderThumb), bytesOf(U::getThumbFileForPath(docs + "/.Album/sub/y.png", false, false)));
+    EXPECT_EQ(fixtures::readText(folderThumb),
+              fixtures::readText(U::getThumbFileForPath(docs + "/.Album/sub/y.png", false, false)));
     EXPECT_EQ(U::getFirstThumbnail(docs + "/.Album").pixelWidth(), 225);
 }
 

@@ -4,11 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "Common/Utils/resources/USupportFile.h"
 #include "Common/Utils/ui/ControlUtil.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "TestPaths.h"
 #include "platform/foundation/Device.h"
 
@@ -77,10 +76,7 @@ PictureNames namesInSources() {
     for (const auto& entry : fs::recursive_directory_iterator(kSource / "src")) {
         const auto ext = entry.path().extension();
         if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
-        std::ifstream in(entry.path());
-        std::stringstream buffer;
-        buffer << in.rdbuf();
-        const std::string code = withoutComments(buffer.str());
+        const std::string code = withoutComments(fixtures::readText(entry.path()));
         const std::string where = fs::relative(entry.path(), kSource).string();
         for (std::sregex_iterator it(code.begin(), code.end(), literal), end; it != end; ++it)
             found.names.emplace((*it)[1].str(), where);

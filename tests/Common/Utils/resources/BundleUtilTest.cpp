@@ -1,12 +1,10 @@
 // Localized texts of the two resource bundles and the tables that ship with them.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/text/EncodingUtil.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -41,11 +39,8 @@ TEST(BundleUtilLookups, EveryOfferedEncodingIsConvertibleAndHasADisplayName) {
     auto bundle = BundleUtil::fileShareBundle();
     ASSERT_NE(bundle, nullptr);
     auto path = bundle->resourcePath() / "en.lproj" / "WebEncodings.strings";
-    std::ifstream in(path);
-    ASSERT_TRUE(in) << path;
-    std::stringstream text;
-    text << in.rdbuf();
-    auto table = platform::Bundle::parseStringsFile(text.str());
+    ASSERT_TRUE(std::filesystem::is_regular_file(path)) << path;
+    auto table = platform::Bundle::parseStringsFile(fixtures::readText(path));
     ASSERT_GT(table.size(), 30u);
     ASSERT_TRUE(table.count("Automatic"));
     for (const auto& [name, nameKey] : table) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "Common/Utils/ui/UEmail.h"
+#include "TestFiles.h"
 #include "UITestEnvironment.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Container.h"
@@ -80,8 +81,7 @@ TEST_F(UEmailTest, FolderIsExpandedIntoAttachmentsAndSentToTheOutbox) {
     EXPECT_EQ(screen->presentedViewController(), nullptr) << "closed after sending";
     auto files = outbox();
     ASSERT_EQ(files.size(), 1u);
-    std::ifstream in(files[0], std::ios::binary);
-    std::string eml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string eml = fixtures::readText(files[0]);
     EXPECT_NE(eml.find("Subject: note.txt\r\n"), std::string::npos);
     EXPECT_NE(eml.find("Content-Type: multipart/mixed; boundary="), std::string::npos);
     EXPECT_NE(

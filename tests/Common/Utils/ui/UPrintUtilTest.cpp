@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "Common/Utils/ui/UPrintUtil.h"
+#include "TestFiles.h"
 #include "UITestEnvironment.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Device.h"
@@ -52,8 +53,7 @@ TEST_F(UPrintUtilTest, PictureOnAPhoneIsAPhotoJobCopiedToPrints) {
     EXPECT_EQ(job->jobName, "IMG_0001.jpg");
     EXPECT_EQ(job->outputType, PrintOutputType::Photo);
     EXPECT_EQ(job->output, Container::device() / "Prints" / "IMG_0001.jpg");
-    std::ifstream in(job->output);
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "JPEG");
+    EXPECT_EQ(fixtures::readText(job->output), "JPEG");
     EXPECT_EQ(pc->jobs().size(), 1u);
 }
 
