@@ -41,6 +41,7 @@
 #include "platform/foundation/Mutex.h"
 #include "platform/photos/Asset.h"
 #include "platform/photos/ImagePickerController.h"
+#include "platform/ui/ContentLoading.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/controllers/DocumentInteractionController.h"
 #include "platform/ui/controllers/PopoverController.h"
@@ -550,6 +551,8 @@ public:
     bool runReport(const std::function<void()>& fn);
 
 protected:
+    // The archive listing the screen waits for (main thread): a password question ends the wait.
+    void setListingWait(const std::shared_ptr<platform::ui::ContentLoading::Wait>& wait) { listingWait_ = wait; }
     std::shared_ptr<FileManagerController> selfController();
     // Presents `vc` modally, wrapped in a navigation stack unless `bare`.
     void presentScreen(const std::shared_ptr<platform::ui::ViewController>& vc, bool bare, bool coverVertical);
@@ -642,6 +645,7 @@ private:
     bool isNeedPassword_ = false;
     bool isCheckExistsPwd_ = false;
     std::atomic<bool> questionAnswered_{false};
+    std::weak_ptr<platform::ui::ContentLoading::Wait> listingWait_;  // main thread
     // password_ and questionAnswered_ between the prompt and the waiting job
     mutable platform::Mutex archiveMutex_;
     std::condition_variable archiveAnswered_;

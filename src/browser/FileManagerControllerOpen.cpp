@@ -439,7 +439,11 @@ std::optional<std::string> FileManagerController::askArchivePassword() {
         platform::RunLoop::main().runUntil([this] { return questionAnswered_.load(); }, 365.0 * 24 * 3600);
     } else {
         std::weak_ptr<ui::AlertController> prompt;
-        if (!runReport([&] { prompt = openPasswordView(kArchivePasswordTag, title); })) return std::nullopt;
+        if (!runReport([&] {
+                if (auto wait = listingWait_.lock()) wait->end();
+                prompt = openPasswordView(kArchivePasswordTag, title);
+            }))
+            return std::nullopt;
         auto job = FileManagerJob::current();
         platform::MutexLock lock(archiveMutex_);
         while (!questionAnswered_) {

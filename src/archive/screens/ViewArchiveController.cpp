@@ -16,6 +16,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WeakSelf.h"
+#include "platform/ui/ContentLoading.h"
 #include "platform/ui/controllers/NavigationController.h"
 
 namespace ui = platform::ui;
@@ -211,7 +212,16 @@ void ViewArchiveController::allSelectEntries() {
 
 void ViewArchiveController::loadArchive() {
     const std::string path = filePath();
-    startThread([path](FileManagerJob& job) { job.screen().loadArchiveFileURL(job, path); }, false, "archive");
+    // The browser is shown once its listing is there (or the question for its password is), as a
+    // user sees it a moment after the touch.
+    auto wait = std::make_shared<platform::ui::ContentLoading::Wait>();
+    setListingWait(wait);
+    startThread(
+        [path, wait](FileManagerJob& job) {
+            job.screen().loadArchiveFileURL(job, path);
+            wait->end();
+        },
+        false, "archive");
 }
 
 void ViewArchiveController::selectDirectory(const std::string& relativePath, int64_t) {
