@@ -8,11 +8,11 @@
 
 namespace {
 
-// A copy of what the script reads (src/, fuzz/, bench/) inside the test's container.
+// A copy of what the script reads (src/, fuzz/, bench/, the map in docs/) inside the test's container.
 class LayeringScript : public ScriptTree {
 protected:
     void SetUp() override { copyTree(); }
-    void copyTree() { ScriptTree::copyTree({"src", "fuzz", "bench"}); }
+    void copyTree() { ScriptTree::copyTree({"src", "fuzz", "bench", "docs"}); }
     ScriptRun run() { return ScriptTree::run("check-layering"); }
 };
 
@@ -98,6 +98,30 @@ TEST_F(LayeringScript, FailsOnALibraryFolderWithNoTier) {
     const ScriptRun result = run();
     EXPECT_EQ(result.status, 1) << result.output;
     EXPECT_NE(result.output.find("src/newlibrary: a library folder with no tier"), std::string::npos) << result.output;
+}
+
+// The map of the tree loses the line of a library, then the line of a tier of Common: each is named.
+TEST_F(LayeringScript, FailsOnALibraryFolderTheMapDoesNotList) {
+    const struct {
+        const char* row;
+        const char* says;
+    } cases[] = {
+        {"| `platform/quicklook` |", "src/platform/quicklook: a library folder that docs/layout.md does not list"},
+        {"| `Common/Utils/items` |", "src/Common/Utils/items: a library folder that docs/layout.md does not list"},
+    };
+    const std::filesystem::path map = tree_ / "docs" / "layout.md";
+    for (const auto& c : cases) {
+        std::string text = fixtures::readText(map);
+        const size_t row = text.find(c.row);
+        ASSERT_NE(row, std::string::npos) << c.row;
+        text.erase(row, text.find('\n', row) + 1 - row);
+        fixtures::writeText(map, text);
+        const ScriptRun result = run();
+        restore("docs/layout.md");
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_NE(result.output.find(c.says), std::string::npos) << c.says << "\n" << result.output;
+        EXPECT_NE(result.output.find("layering: 1 problem(s)"), std::string::npos) << result.output;
+    }
 }
 
 }  // namespace

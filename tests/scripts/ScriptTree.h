@@ -63,7 +63,7 @@ protected:
 
     static bool isRead(const std::filesystem::path& path) {
         const std::string ext = path.extension().string();
-        return path.filename() == "CMakeLists.txt" || ext == ".h" || ext == ".cpp" || ext == ".in";
+        return path.filename() == "CMakeLists.txt" || ext == ".h" || ext == ".cpp" || ext == ".in" || ext == ".md";
     }
 
     // Adds a line at the end of a file of the copy (a new file when there is none); the line's number.
