@@ -38,8 +38,7 @@ FileManagerController::FileManagerController() : archiveState_(BrowserServices::
 
 FileManagerController::~FileManagerController() {
     // A job keeps its screen alive, so none runs for this screen any more; a thread it left is
-    // told to stop all the same.
-    if (currentThread_) currentThread_->cancel();
+    // told to stop all the same (the frame's end).
     if (actionSheet_ && actionSheet_->isVisible()) actionSheet_->dismissWithClickedButtonIndex(-1, false);
 }
 

@@ -32,12 +32,12 @@
 #include <vector>
 
 #include "Common/Utils/files/IActionProgress.h"
+#include "app/screens/ScreenJobs.h"
 #include "browser/BrowserServices.h"
 #include "browser/FileManagerBaseController.h"
 #include "browser/FileManagerJob.h"
 #include "browser/IArchiveScreen.h"
 #include "browser/pickers/PickDirectoryDelegate.h"
-#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/photos/Asset.h"
 #include "platform/photos/ImagePickerController.h"
@@ -465,8 +465,10 @@ public:
     void cancelAction();
     bool respondsToCancel() const override { return true; }
     void cancel() override { cancelAction(); }
-    const std::shared_ptr<platform::Thread>& currentThread() const { return currentThread_; }
-    std::shared_ptr<FileManagerJob> currentJob() const { return currentJob_; }
+    const std::shared_ptr<platform::Thread>& currentThread() const { return jobs_.currentThread(); }
+    std::shared_ptr<FileManagerJob> currentJob() const {
+        return std::static_pointer_cast<FileManagerJob>(jobs_.currentJob());
+    }
 
     // ---- Progress (from any thread; a stale job's reports are dropped) ----
     // The job's total (bytes or items); the done amount goes back to 0.
@@ -544,7 +546,6 @@ public:
     // Called by FileManagerJob (the frame's bookkeeping).
     void jobPausedWatcher(uint64_t generation);
     void jobEnded(uint64_t generation);
-    bool isCurrentGeneration(uint64_t generation) const;
     // A report from the calling thread reaches the screen: on the main thread directly, from the
     // screen's current job through the main thread (waiting), from a stale job never, from any
     // other thread through the main thread (waiting).
@@ -630,10 +631,6 @@ private:
     std::optional<PasswordGate> gate_;
     ScreenProgress progress_{*this};
 
-    // The frame (main thread): the current job, its thread and generation.
-    std::shared_ptr<FileManagerJob> currentJob_;
-    std::shared_ptr<platform::Thread> currentThread_;
-    std::atomic<uint64_t> generation_{0};
     bool watcherPausedByJob_ = false;
     bool searchLookActive_ = false;
 
@@ -669,5 +666,5 @@ private:
 
     // Last: the jobs end before the rest of the screen goes (a job holds its screen while it runs,
     // so this ends only jobs that let go of it early, and the program's own end).
-    platform::JobOwner jobs_{"FileManagerController"};
+    ScreenJobs jobs_{"FileManagerController", ScreenJob::Replaced::Dropped};
 };

@@ -5,7 +5,6 @@
 #include <strings.h>
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <filesystem>
 
 #include "Common/Utils/files/FileMoveUtil.h"
@@ -28,6 +27,7 @@
 #include "platform/foundation/Ascii.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
 #include "platform/quicklook/PreviewController.h"
 #include "platform/ui/controllers/NavigationController.h"
 
@@ -444,18 +444,15 @@ std::optional<std::string> FileManagerController::askArchivePassword() {
                 prompt = openPasswordView(kArchivePasswordTag, title);
             }))
             return std::nullopt;
-        auto job = FileManagerJob::current();
         platform::MutexLock lock(archiveMutex_);
-        while (!questionAnswered_) {
-            archiveAnswered_.wait_for(lock.native(), std::chrono::milliseconds(100));
-            if (!questionAnswered_ && job && job->isCancelled()) {
-                // Nobody waits for the answer any more: the question goes.
-                platform::RunLoop::main().post([prompt] {
-                    if (auto p = prompt.lock(); p && p->isVisible())
-                        p->dismissWithClickedButtonIndex(p->cancelButtonIndex(), false);
-                });
-                return std::nullopt;
-            }
+        // A cancel of the job wakes the wait: nobody waits for the answer any more, the question goes.
+        if (!platform::Thread::waitUnlessCancelled(
+                archiveAnswered_, lock, [&]() PZ_REQUIRES(archiveMutex_) { return questionAnswered_.load(); })) {
+            platform::RunLoop::main().post([prompt] {
+                if (auto p = prompt.lock(); p && p->isVisible())
+                    p->dismissWithClickedButtonIndex(p->cancelButtonIndex(), false);
+            });
+            return std::nullopt;
         }
     }
     platform::MutexLock lock(archiveMutex_);

@@ -37,20 +37,11 @@ void FileManagerController::startThread(JobBody body, bool animating, const std:
     }
     cancelThread();
     if (animating) startAnimating();
-    const uint64_t generation = ++generation_;
-    auto job = std::make_shared<FileManagerJob>(selfController(), generation);
+    auto job = std::make_shared<FileManagerJob>(selfController());
     job->setExtractTarget(std::exchange(unzipDestination_, {}), std::exchange(destination_, {}));
-    currentJob_ = job;
-    currentThread_ = jobs_.start(
-        [job, body]() mutable {
-            job->run(body);
-            // The worker's last hold on the job, and through it on the screen, goes on the main
-            // thread: a screen is never destroyed on a worker.
-            platform::RunLoop::main().post([last = std::move(job)] {});
-        },
-        name.empty() ? "FileManagerController" : name);
-    job->setThread(currentThread_);
-    PZ_LOG(kLogClass, __func__, "job={} generation={}", name, generation);
+    jobs_.start<FileManagerJob>(job, selfController(), std::move(body), name.empty() ? "FileManagerController" : name,
+                                false);
+    PZ_LOG(kLogClass, __func__, "job={} generation={}", name, job->generation());
 }
 
 void FileManagerController::cancelThread() { cancelThread(false); }
@@ -60,11 +51,8 @@ void FileManagerController::cancelThread(bool keepSearchLook) {
         platform::performOnMain([this, keepSearchLook] { cancelThread(keepSearchLook); }, true);
         return;
     }
-    const bool hadJob = currentJob_ != nullptr;
-    if (currentThread_) currentThread_->cancel();
-    currentThread_.reset();
-    currentJob_.reset();
-    ++generation_;  // whatever the old job still sends is dropped from now on
+    // Whatever the old job still sends is dropped from now on.
+    const bool hadJob = jobs_.cancel();
     if (!hadJob) return;
     // The old job's end-of-job steps will never run: the screen takes its own state back.
     if (isSearching()) stopAnimating();
@@ -76,7 +64,7 @@ void FileManagerController::cancelThread(bool keepSearchLook) {
     }
 }
 
-bool FileManagerController::isExecuting() const { return currentThread_ && currentThread_->isExecuting(); }
+bool FileManagerController::isExecuting() const { return jobs_.isExecuting(); }
 
 bool FileManagerController::isExistsExcutingInFileManagers() {
     auto nav = navigationController();
@@ -96,22 +84,18 @@ void FileManagerController::cancelAction() {
     if (searchLookActive_) restoreSearchState(true);
 }
 
-bool FileManagerController::isCurrentGeneration(uint64_t generation) const { return generation_.load() == generation; }
-
 void FileManagerController::jobPausedWatcher(uint64_t generation) {
-    if (!isCurrentGeneration(generation)) return;
+    if (!jobs_.isCurrent(generation)) return;
     clearWatcher();
     watcherPausedByJob_ = true;
 }
 
 void FileManagerController::jobEnded(uint64_t generation) {
-    if (!isCurrentGeneration(generation)) return;
+    if (!jobs_.isCurrent(generation)) return;
     if (watcherPausedByJob_) {
         watcherPausedByJob_ = false;
         loadWatcher();
     }
-    currentJob_.reset();
-    currentThread_.reset();
 }
 
 bool FileManagerController::runReport(const std::function<void()>& fn) {

@@ -8,61 +8,44 @@
 
 namespace {
 
-// One thumbnail for one row or tile.
-class IconImageLoaderOperation : public platform::Operation {
-public:
-    IconImageLoaderOperation(std::string path, std::optional<platform::ui::IndexPath> indexPath,
-                             std::weak_ptr<ShowItemsIcon> icon, std::weak_ptr<IconImageLoadDelegate> delegate,
-                             IconImageLoader::ImageMaker maker)
-        : filePath_(std::move(path)),
-          indexPath_(indexPath),
-          icon_(std::move(icon)),
-          delegate_(std::move(delegate)),
-          maker_(std::move(maker)) {}
-
-    void main() override {
-        platform::Thread::sleepForTimeInterval(IconImageLoader::kPauseSeconds);
-        if (isCancelled()) return;
-        platform::Image image;
-        {
-            // The thumbnail is written into the cache, which a clearing must not pull away meanwhile.
-            // The listing waits for this queue when it goes, so this never waits for a clearing:
-            // while one runs the thumbnail is left for the next load.
-            auto job = RunningFileJobs::tryScope();
-            if (!job) return;
-            image = maker_ ? maker_(filePath_) : FileManagerUtil::getThumbnailImage(filePath_);
-        }
-        if (isCancelled()) return;  // finished its file, but nobody wants it any more
-        auto delegate = delegate_.lock();
-        if (!delegate) return;
-        auto icon = icon_.lock();
-        if (image && indexPath_) {
-            delegate->onIconImageLoadFinisehd(filePath_, *indexPath_, image);
-        } else if (image && icon) {
-            delegate->onIconImageLoadFinisehd(filePath_, icon, image);
-        } else if (!image) {
-            delegate->onIconImageLoadNotFinisehd(filePath_, image);
-        }
-        // The screen may have let go of its listing or tile meanwhile: it must not die on this
-        // thread (a listing's loader would wait here for this very load).
-        platform::releaseOnMain(icon);
-        platform::releaseOnMain(delegate);
+// Makes one thumbnail for one row or tile, on the pool's worker.
+void loadOne(const std::string& filePath, const std::optional<platform::ui::IndexPath>& indexPath,
+             const std::weak_ptr<ShowItemsIcon>& weakIcon, const std::weak_ptr<IconImageLoadDelegate>& weakDelegate,
+             const IconImageLoader::ImageMaker& maker) {
+    const auto worker = platform::Thread::current();
+    platform::Thread::sleepForTimeInterval(IconImageLoader::kPauseSeconds);
+    if (worker->isCancelled()) return;
+    platform::Image image;
+    {
+        // The thumbnail is written into the cache, which a clearing must not pull away meanwhile.
+        // The listing waits for this pool when it goes, so this never waits for a clearing: while
+        // one runs the thumbnail is left for the next load.
+        auto job = RunningFileJobs::tryScope();
+        if (!job) return;
+        image = maker ? maker(filePath) : FileManagerUtil::getThumbnailImage(filePath);
     }
-
-private:
-    std::string filePath_;
-    std::optional<platform::ui::IndexPath> indexPath_;
-    std::weak_ptr<ShowItemsIcon> icon_;
-    std::weak_ptr<IconImageLoadDelegate> delegate_;
-    IconImageLoader::ImageMaker maker_;
-};
+    if (worker->isCancelled()) return;  // finished its file, but nobody wants it any more
+    auto delegate = weakDelegate.lock();
+    if (!delegate) return;
+    auto icon = weakIcon.lock();
+    if (image && indexPath) {
+        delegate->onIconImageLoadFinisehd(filePath, *indexPath, image);
+    } else if (image && icon) {
+        delegate->onIconImageLoadFinisehd(filePath, icon, image);
+    } else if (!image) {
+        delegate->onIconImageLoadNotFinisehd(filePath, image);
+    }
+    // The screen may have let go of its listing or tile meanwhile: it must not die on this thread
+    // (a listing's loader would wait here for this very load).
+    platform::releaseOnMain(icon);
+    platform::releaseOnMain(delegate);
+}
 
 }  // namespace
 
 std::shared_ptr<IconImageLoader> IconImageLoader::instance() { return std::make_shared<IconImageLoader>(); }
 
 IconImageLoader::IconImageLoader() {
-    queue_.setMaxConcurrentOperationCount(1);
     // The loader cancels itself: a raw this is safe because the registration ends in the destructor.
     observer_ = platform::NotificationCenter::defaultCenter().addObserver(
         kCancelNotification, [this](const platform::Notification&) { cancel(); });
@@ -80,28 +63,26 @@ void IconImageLoader::setImageMaker(ImageMaker maker) {
 
 void IconImageLoader::loadImage(const std::string& path, const platform::ui::IndexPath& indexPath,
                                 std::weak_ptr<IconImageLoadDelegate> delegate) {
-    ImageMaker maker;
-    {
-        platform::MutexLock lock(mutex_);
-        maker = maker_;
-    }
-    add(std::make_shared<IconImageLoaderOperation>(path, indexPath, std::weak_ptr<ShowItemsIcon>(), std::move(delegate),
-                                                   std::move(maker)));
+    add(path, indexPath, {}, std::move(delegate));
 }
 
 void IconImageLoader::loadImage(const std::string& path, const std::shared_ptr<ShowItemsIcon>& icon,
                                 std::weak_ptr<IconImageLoadDelegate> delegate) {
+    add(path, std::nullopt, icon, std::move(delegate));
+}
+
+void IconImageLoader::add(std::string path, std::optional<platform::ui::IndexPath> indexPath,
+                          std::weak_ptr<ShowItemsIcon> icon, std::weak_ptr<IconImageLoadDelegate> delegate) {
     ImageMaker maker;
     {
         platform::MutexLock lock(mutex_);
         maker = maker_;
     }
-    add(std::make_shared<IconImageLoaderOperation>(path, std::nullopt, icon, std::move(delegate), std::move(maker)));
+    pool_.add([path = std::move(path), indexPath, icon = std::move(icon), delegate = std::move(delegate),
+               maker = std::move(maker)] { loadOne(path, indexPath, icon, delegate, maker); });
 }
-
-void IconImageLoader::add(std::shared_ptr<platform::Operation> op) { queue_.addOperation(std::move(op)); }
 
 void IconImageLoader::cancel() {
     platform::MutexLock lock(mutex_);
-    if (queue_.operationCount() > 0) queue_.cancelAllOperations();
+    if (pool_.count() > 0) pool_.cancelAll();
 }

@@ -1,7 +1,7 @@
 // IconImageLoader.h — the thumbnail loader of one listing: makes the thumbnails of pictures one
-// at a time on a queue of its own, with a short pause before each, and hands each to its delegate
-// on the queue's thread. Every loader drops its pending work on "IconImageLoaderNotification"
-// (posted when any listing leaves its navigation stack) and when it is destroyed.
+// at a time, in the order they were asked for, on a pool of its own, with a short pause before
+// each, and hands each to its delegate on the pool's thread. Every loader drops its pending work on
+// "IconImageLoaderNotification" (posted when any listing leaves its navigation stack) and when it is destroyed.
 //
 // Thread-safe. Delegates are not owned: one that has gone gets nothing.
 #pragma once
@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/foundation/JobPool.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/OperationQueue.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/views/IndexPath.h"
 
@@ -60,15 +60,16 @@ public:
     // Drops every queued load; the one being made reports nothing.
     void cancel();
     // Loads queued or running.
-    size_t operationCount() const { return queue_.operationCount(); }
+    size_t operationCount() const { return pool_.count(); }
     // What makes a thumbnail: the thumbnail cache (FileManagerUtil::getThumbnailImage) unless set.
     void setImageMaker(ImageMaker maker);
 
 private:
-    void add(std::shared_ptr<platform::Operation> op);
+    void add(std::string path, std::optional<platform::ui::IndexPath> indexPath, std::weak_ptr<ShowItemsIcon> icon,
+             std::weak_ptr<IconImageLoadDelegate> delegate);
 
     mutable platform::Mutex mutex_;  // the loader's lock: cancel, and the maker
     ImageMaker maker_ PZ_GUARDED_BY(mutex_);
     platform::NotificationCenter::Token observer_ = 0;
-    platform::OperationQueue queue_;  // last: destroyed (waiting for the running load) first
+    platform::JobPool pool_{"IconImageLoader", 1, platform::JobPool::Order::OldestFirst};  // last: ends first
 };

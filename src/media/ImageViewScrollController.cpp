@@ -52,15 +52,11 @@ std::shared_ptr<ImageViewScrollController> ImageViewScrollController::instance()
     return std::make_shared<ImageViewScrollController>();
 }
 
-ImageViewScrollController::ImageViewScrollController()
-    : backgroundQueue_(std::make_shared<platform::OperationQueue>()) {
-    setHidesBottomBarWhenPushed(true);
-    backgroundQueue_->setMaxConcurrentOperationCount(1);
-}
+ImageViewScrollController::ImageViewScrollController() { setHidesBottomBarWhenPushed(true); }
 
 ImageViewScrollController::~ImageViewScrollController() {
     releaseImageViewScroll();
-    backgroundQueue_->cancelAllOperations();
+    worker_.cancelAll();
 }
 
 std::shared_ptr<ImageViewScrollController> ImageViewScrollController::self() {
@@ -419,18 +415,20 @@ void ImageViewScrollController::postNotification() {
 }
 
 void ImageViewScrollController::imageLoaded(const std::optional<LoadRequest>& request) {
-    platform::MutexLock lock(condition_);
+    platform::MutexLock lock(requestsMutex_);
     if (request) {
-        platform::MutexLock setLock(scrollCondition_);
         LoadRequest r = *request;
         r.serial = nextSerial_++;
         admitRequest(filesSet_, std::move(r));
     }
-    if (isLoading_) return;
+    if (isLoading_) return;  // the run queued or running sees the request
     isLoading_ = true;
-    lock.unlock();
+    queueWorkerRun();
+}
+
+void ImageViewScrollController::queueWorkerRun() {
     std::weak_ptr<ImageViewScrollController> weak = self();
-    backgroundQueue_->addOperationWithBlock([weak] {
+    worker_.add([weak] {
         auto s = weak.lock();
         if (!s) return;
         s->loadImageForPath();
@@ -454,27 +452,24 @@ size_t ImageViewScrollController::chooseRequest(const std::vector<LoadRequest>& 
 }
 
 std::vector<ImageViewScrollController::LoadRequest> ImageViewScrollController::filesSet() const {
-    platform::MutexLock lock(scrollCondition_);
+    platform::MutexLock lock(requestsMutex_);
     return filesSet_;
 }
 
 bool ImageViewScrollController::isLoading() const {
-    platform::MutexLock lock(condition_);
+    platform::MutexLock lock(requestsMutex_);
     return isLoading_;
 }
 
-void ImageViewScrollController::waitUntilWorkerIdle() const {
-    platform::MutexLock lock(condition_);
-    idle_.wait(lock.native(), [this]() PZ_REQUIRES(condition_) { return !isLoading_; });
-}
+void ImageViewScrollController::waitUntilWorkerIdle() { worker_.waitUntilIdle(); }
 
 void ImageViewScrollController::setWorkerPauseForTesting(std::function<void()> pause) {
-    platform::MutexLock lock(scrollCondition_);
+    platform::MutexLock lock(requestsMutex_);
     workerPauseForTesting_ = std::move(pause);
 }
 
 void ImageViewScrollController::removeObjectFromSet(uint64_t serial) {
-    platform::MutexLock lock(scrollCondition_);
+    platform::MutexLock lock(requestsMutex_);
     filesSet_.erase(
         std::remove_if(filesSet_.begin(), filesSet_.end(), [&](const LoadRequest& r) { return r.serial == serial; }),
         filesSet_.end());
@@ -496,7 +491,7 @@ void ImageViewScrollController::loadImageForPath() {
         const LoadRequest& request = snapshot[chooseRequest(snapshot, currentIndex())];
         std::function<void()> pause;
         {
-            platform::MutexLock lock(scrollCondition_);
+            platform::MutexLock lock(requestsMutex_);
             pause = workerPauseForTesting_;
         }
         if (pause) pause();
@@ -507,7 +502,7 @@ void ImageViewScrollController::loadImageForPath() {
             // meanwhile, and an older entry written back would make the show repeat a picture.
             bool newest = false;
             {
-                platform::MutexLock lock(scrollCondition_);
+                platform::MutexLock lock(requestsMutex_);
                 newest = std::any_of(filesSet_.begin(), filesSet_.end(),
                                      [&](const LoadRequest& r) { return r.serial == request.serial; });
                 if (newest) page->setImageIndex(request.index);
@@ -524,20 +519,12 @@ void ImageViewScrollController::loadImageForPath() {
     // The follow-up: the next run is queued while the flag stays set, so that nobody sees the
     // worker idle while it still has work; a request admitted meanwhile is served by that run.
     const bool morePreviews = firstFileWithoutPreview().has_value();
-    platform::MutexLock lock(condition_);
-    if (filesSet().empty() && !morePreviews) {
+    platform::MutexLock lock(requestsMutex_);
+    if (filesSet_.empty() && !morePreviews) {
         isLoading_ = false;
-        idle_.notify_all();
         return;
     }
-    lock.unlock();
-    std::weak_ptr<ImageViewScrollController> weak = self();
-    backgroundQueue_->addOperationWithBlock([weak] {
-        auto s = weak.lock();
-        if (!s) return;
-        s->loadImageForPath();
-        releaseOnMain(s);
-    });
+    queueWorkerRun();
 }
 
 // ---- Bars ----

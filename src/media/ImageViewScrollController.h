@@ -15,12 +15,12 @@
 //
 // Threads: the screen is main thread only, except the operations of ImageScrollViewProtocol that
 // say otherwise and the admission of load requests (imageLoaded), which any thread may post. The
-// list is read under a lock, the current index is atomic; the locks are taken in the order
-// condition_, then scrollCondition_ (itemsMutex_ alone).
+// list is read under a lock, the current index is atomic; the worker runs are tasks of a pool of
+// one worker, one run queued or running at a time, and the pending requests and that run's flag
+// share one lock (each lock alone).
 #pragma once
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -38,8 +38,8 @@
 #include "media/ImageViewerItem.h"
 #include "platform/contacts/PeoplePickerNavigationController.h"
 #include "platform/foundation/JobOwner.h"
+#include "platform/foundation/JobPool.h"
 #include "platform/foundation/Mutex.h"
-#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 #include "platform/photos/Asset.h"
@@ -169,7 +169,7 @@ public:
     std::vector<LoadRequest> filesSet() const;
     bool isLoading() const;
     // Waits (real time) until the worker has nothing left to do; for tests and teardown.
-    void waitUntilWorkerIdle() const;
+    void waitUntilWorkerIdle();
     // Tests: called on the worker after it took its copy of the pending requests and before it
     // acts on the one it chose, so that a test can let the main thread move on in between.
     void setWorkerPauseForTesting(std::function<void()> pause);
@@ -244,7 +244,9 @@ private:
     void replaceToolItem(int64_t tag, std::shared_ptr<platform::ui::BarButtonItem> with);
     void loadImageToImageView(const std::shared_ptr<ImageScrollView>& page, uint64_t index,
                               std::map<uint64_t, platform::Image>& onHand);
-    // One worker run (on the queue's thread).
+    // Queues one worker run on the pool.
+    void queueWorkerRun() PZ_REQUIRES(requestsMutex_);
+    // One worker run (on the pool's thread).
     void loadImageForPath();
     void removeObjectFromSet(uint64_t serial);
     // The first listed file without a screen preview (none in library mode).
@@ -273,22 +275,22 @@ private:
     bool holdsIdleTimer_ = false;
     std::optional<platform::RunLoop::TimerId> autoPlayTimer_;
     std::optional<platform::RunLoop::TimerId> myTimer_;
-    std::recursive_mutex showLock_;      // start and stop of the show, the bars' timer
-    mutable platform::Mutex condition_;  // isLoading_ and the admission of requests
-    mutable platform::Mutex scrollCondition_;
-    mutable std::condition_variable idle_;
-    std::vector<LoadRequest> filesSet_ PZ_GUARDED_BY(scrollCondition_);
-    std::function<void()> workerPauseForTesting_ PZ_GUARDED_BY(scrollCondition_);
-    uint64_t nextSerial_ PZ_GUARDED_BY(scrollCondition_) = 1;
-    bool isLoading_ PZ_GUARDED_BY(condition_) = false;
-    std::set<std::string> previewsTried_;  // worker only: files whose preview was attempted
+    std::recursive_mutex showLock_;          // start and stop of the show, the bars' timer
+    mutable platform::Mutex requestsMutex_;  // the pending requests and the run's flag
+    std::vector<LoadRequest> filesSet_ PZ_GUARDED_BY(requestsMutex_);
+    std::function<void()> workerPauseForTesting_ PZ_GUARDED_BY(requestsMutex_);
+    uint64_t nextSerial_ PZ_GUARDED_BY(requestsMutex_) = 1;
+    bool isLoading_ PZ_GUARDED_BY(requestsMutex_) = false;  // a worker run is queued or running
+    std::set<std::string> previewsTried_;                   // worker only: files whose preview was attempted
     bool isRotate_ = false;
     int displayType_ = 0;
     std::shared_ptr<ImageScrollView> slideShowView_;
     uint64_t currentOffset_ = 0;
     uint64_t totalBytes_ = 0;
     std::shared_ptr<platform::Thread> actionThread_;
-    std::shared_ptr<platform::OperationQueue> backgroundQueue_;
+    // The worker: one run at a time. Its runs hold the screen while they work, so the screen's end
+    // only stops the pool.
+    platform::JobPool worker_{"ImageViewScrollController", 1};
     std::atomic<bool> isSystem_{false};
     std::optional<platform::NotificationCenter::Token> backgroundToken_;
     platform::JobOwner jobs_{"ImageViewScrollController"};  // last: its jobs end before the rest goes

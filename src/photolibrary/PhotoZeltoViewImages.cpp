@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
@@ -629,10 +628,9 @@ void PhotoZeltoViewImages::loadThumbNoti() {
             }
             {
                 platform::MutexLock lock(run->mutex);
-                while (run->remaining > 0 && !run->cancelled) {
-                    run->ended.wait_for(lock.native(), std::chrono::milliseconds(50));
-                    if (job.isCancelled()) break;
-                }
+                // A cancel of the job wakes the wait.
+                platform::Thread::waitUnlessCancelled(
+                    run->ended, lock, [&]() PZ_REQUIRES(run->mutex) { return run->remaining == 0 || run->cancelled; });
             }
             if (job.isCancelled() || run->cancelled) {
                 run->cancel();  // what is still queued does nothing

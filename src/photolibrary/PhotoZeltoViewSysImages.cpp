@@ -33,9 +33,9 @@ int statusBarOrientation() { return int(ui::Application::shared().statusBarOrien
 
 }  // namespace
 
+// The jobs' frame cancels and ends them as it goes.
 PhotoZeltoViewSysImages::~PhotoZeltoViewSysImages() {
     if (libraryChanges_) platform::NotificationCenter::defaultCenter().removeObserver(*libraryChanges_);
-    if (currentThread_) currentThread_->cancel();
 }
 
 // ---- Life cycle ----

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "Common/Utils/files/IActionProgress.h"
+#include "app/screens/ScreenJobs.h"
 #include "photolibrary/ELCAssetTablePicker.h"
 #include "photolibrary/FileTransferDelete.h"
-#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/photos/PhotoLibraryChange.h"
 #include "platform/ui/controllers/AlertController.h"
@@ -172,7 +172,7 @@ private:
     using JobBody = std::function<void(Job&)>;
     // Starts the job and tracks it. Adding and mailing cancel the tracked job first
     // (`cancelTracked`); zipping and deleting replace it and leave it running to its end.
-    void startThread(JobBody body, bool animating, const std::string& name, bool cancelTracked);
+    std::shared_ptr<Job> startThread(JobBody body, bool animating, const std::string& name, bool cancelTracked);
     void importPhotosFinished();
     // Fetches, sorts and shows the album again (a selection goes).
     void reloadAssets();
@@ -189,19 +189,18 @@ private:
     std::shared_ptr<platform::ui::BarButtonItem> addItem_;
     std::shared_ptr<platform::ui::BarButtonItem> editButton_;
     std::shared_ptr<platform::ui::AlertController> actionSheet_;
-    std::shared_ptr<platform::Thread> currentThread_;
-    uint64_t generation_ = 0;  // the tracked job: the one whose progress the overlay shows
     std::shared_ptr<UEmail> email_;
     std::optional<platform::NotificationCenter::Token> libraryChanges_;
-    platform::JobOwner jobs_{"PhotoZeltoViewSysImages"};  // last: its jobs end before the rest goes
+    // Last: its jobs end before the rest goes. The current job is the tracked one: the one whose
+    // progress the overlay shows.
+    ScreenJobs jobs_{"PhotoZeltoViewSysImages", ScreenJob::Replaced::StillRun};
 };
 
-// The running job as its body sees it: the cancelled flag and the way to the screen.
-class PhotoZeltoViewSysImages::Job : public IActionProgress {
+// The running job as its body sees it: the frame's job under the "still run" rule (every job puts
+// the screen back as it ends, replaced or not), the way to the screen, and its progress.
+class PhotoZeltoViewSysImages::Job : public ScreenJob, public IActionProgress {
 public:
-    Job(std::weak_ptr<PhotoZeltoViewSysImages> screen, uint64_t generation)
-        : screen_(std::move(screen)), generation_(generation) {}
-    bool isCancelled() const;
+    explicit Job(std::weak_ptr<PhotoZeltoViewSysImages> screen) : screen_(std::move(screen)) {}
     // Runs `task` on the main thread and waits, while the screen lives, whether or not a newer job
     // replaced this one (every job runs its end steps); answers whether it ran.
     bool onMain(const std::function<void(PhotoZeltoViewSysImages&)>& task);
@@ -213,7 +212,6 @@ public:
 
 private:
     std::weak_ptr<PhotoZeltoViewSysImages> screen_;
-    const uint64_t generation_;
     std::atomic<uint64_t> total_{0};
     std::atomic<uint64_t> current_{0};
 };

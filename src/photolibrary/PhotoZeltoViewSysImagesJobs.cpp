@@ -8,7 +8,6 @@
 #include "Common/Utils/media/PhotoZeltoUtils.h"
 #include "Common/Utils/media/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
-#include "Common/Utils/services/GlobalUtil.h"
 #include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "Common/Utils/ui/UEmail.h"
@@ -39,31 +38,19 @@ void postImportFinished(const std::string& albumName) {
 
 // ---- The frame ----
 
-bool PhotoZeltoViewSysImages::Job::isCancelled() const {
-    auto t = platform::Thread::current();
-    return t && t->isCancelled();
-}
-
 bool PhotoZeltoViewSysImages::Job::onMain(const std::function<void(PhotoZeltoViewSysImages&)>& task) {
-    bool ran = false;
     // The screen is held only on the main thread: it is never destroyed on the worker.
-    platform::performOnMain(
-        [&] {
-            auto s = screen_.lock();
-            if (!s) return;
-            task(*s);
-            ran = true;
-        },
-        true);
-    return ran;
+    return ScreenJob::onMain([&] {
+        if (auto s = screen_.lock()) task(*s);
+    });
 }
 
 void PhotoZeltoViewSysImages::Job::setProgressTotal(double total) {
     total_ = total > 0 ? uint64_t(total) : 0;
     current_ = 0;
     platform::performOnMain(
-        [weak = screen_, gen = generation_, total] {
-            if (auto s = weak.lock(); s && s->generation_ == gen) {
+        [weak = screen_, gen = generation(), total] {
+            if (auto s = weak.lock(); s && s->jobs_.isCurrent(gen)) {
                 s->setCurrentSize(0);
                 s->BaseUIViewController::setProgressTotal(float(total));
             }
@@ -80,8 +67,8 @@ void PhotoZeltoViewSysImages::Job::progressFinished(uint64_t amount) {
     std::snprintf(number, sizeof number, "%.1f", percent);
     const std::string text = FileBundleLocalizedString("Loading...") + " " + number + "%...";
     platform::performOnMain(
-        [weak = screen_, gen = generation_, current, text] {
-            if (auto s = weak.lock(); s && s->generation_ == gen) {
+        [weak = screen_, gen = generation(), current, text] {
+            if (auto s = weak.lock(); s && s->jobs_.isCurrent(gen)) {
                 s->setCurrentSize(current);
                 s->setProgress(float(current), text);
             }
@@ -89,26 +76,24 @@ void PhotoZeltoViewSysImages::Job::progressFinished(uint64_t amount) {
         false);
 }
 
-void PhotoZeltoViewSysImages::startThread(JobBody body, bool animating, const std::string& name, bool cancelTracked) {
+std::shared_ptr<PhotoZeltoViewSysImages::Job> PhotoZeltoViewSysImages::startThread(JobBody body, bool animating,
+                                                                                   const std::string& name,
+                                                                                   bool cancelTracked) {
     if (cancelTracked) cancelThread();
     if (animating) startAnimating(FileBundleLocalizedString("Loading..."), true);
-    const uint64_t generation = ++generation_;
-    auto job = std::make_shared<Job>(platform::weakSelf(this), generation);
-    // A job replaced or cancelled here still runs to its end on its own thread; the new one does
-    // not wait for it.
-    currentThread_ = jobs_.start(
-        [job, body] {
+    // A job replaced here still runs to its end on its own thread; the new one does not wait for it.
+    auto job = jobs_.start<Job>(
+        std::make_shared<Job>(platform::weakSelf(this)), platform::weakSelf(this),
+        [body](Job& job) {
             RunningFileJobs::Scope scope;
-            body(*job);
+            body(job);
         },
-        name);
-    PZ_LOG(kLogClass, __func__, "job={} generation={} cancelTracked={}", name, generation, cancelTracked);
+        name, false);
+    PZ_LOG(kLogClass, __func__, "job={} generation={} cancelTracked={}", name, job->generation(), cancelTracked);
+    return job;
 }
 
-void PhotoZeltoViewSysImages::cancelThread() {
-    if (currentThread_) currentThread_->cancel();
-    currentThread_.reset();
-}
+void PhotoZeltoViewSysImages::cancelThread() { jobs_.cancel(); }
 
 bool PhotoZeltoViewSysImages::isExecuting() const { return jobs_.hasRunningJobs(); }
 
@@ -221,8 +206,7 @@ void PhotoZeltoViewSysImages::emailFile() {
 void PhotoZeltoViewSysImages::deleteItems() {
     auto items = selectedRows();  // copied on the main thread; emptied there when the job ends
     const std::string albumName = groupName();
-    unLockScreen();
-    startThread(
+    auto job = startThread(
         [items, albumName](Job& job) {
             job.onMain([n = items.size()](PhotoZeltoViewSysImages& s) {
                 s.updateTitle(FileBundleLocalizedString("Deleting"));
@@ -239,8 +223,8 @@ void PhotoZeltoViewSysImages::deleteItems() {
                 s.configeReload();
             });
             postImportFinished(albumName);
-            // The idle-timer hold is given back however the job ends (the screen may be gone).
-            platform::performOnMain([] { GlobalUtil::lockScreen(); }, true);
         },
         true, "delete", false);
+    // Given back when the job ends, however it ends (the screen may be gone by then).
+    job->holdIdleTimer();
 }

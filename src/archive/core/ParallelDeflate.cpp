@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -86,17 +85,17 @@ struct Run {
             uint64_t index;
             {
                 std::unique_lock lock(mutex);
-                // A worker's own cancel (the end of the program ends the newest jobs first) is
-                // not a condition of ours: it is looked at on a short interval while waiting.
-                while (!slotFree.wait_for(lock, std::chrono::milliseconds(50), [&] {
-                    return stopped || nextToClaim >= blocks || nextToClaim < nextToWrite + slots.size();
-                })) {
-                    if (self->isCancelled()) {
-                        if (error.empty()) error = "cancelled";
-                        stopped = true;
-                        blockReady.notify_all();
-                        slotFree.notify_all();
-                    }
+                // A worker's own cancel (the end of the program ends the newest jobs first) wakes
+                // the wait and stops the run.
+                platform::Thread::waitWaking(slotFree, lock, [&] {
+                    return stopped || nextToClaim >= blocks || nextToClaim < nextToWrite + slots.size() ||
+                           self->isCancelled();
+                });
+                if (!stopped && self->isCancelled()) {
+                    if (error.empty()) error = "cancelled";
+                    stopped = true;
+                    blockReady.notify_all();
+                    slotFree.notify_all();
                 }
                 if (stopped || nextToClaim >= blocks) break;
                 index = nextToClaim++;

@@ -10,16 +10,17 @@
 #include "Common/Utils/text/NSStringCategory.h"
 #include "platform/foundation/Thread.h"
 
-FilePropertyBase::FilePropertyBase(std::vector<std::string> paths, bool containsSelf)
-    : urls_(std::move(paths)), containsSelf_(containsSelf) {}
+FilePropertyBase::FilePropertyBase(std::vector<std::string> paths, bool containsSelf, int concurrent)
+    : urls_(std::move(paths)),
+      containsSelf_(containsSelf),
+      pool_("FileProperty", size_t(concurrent), platform::JobPool::Order::OldestFirst) {}
 
 FilePropertyBase::~FilePropertyBase() {
     for (auto token : observers_) platform::NotificationCenter::defaultCenter().removeObserver(token);
-    queue_.cancelAllOperations();
+    pool_.cancelAll();
 }
 
 void FilePropertyBase::initQueue() {
-    queue_.setMaxConcurrentOperationCount(kConcurrentOperations);
     std::weak_ptr<FilePropertyBase> weak = shared_from_this();
     observers_.push_back(platform::NotificationCenter::defaultCenter().addObserver(
         kCancelNotification,
@@ -32,21 +33,21 @@ void FilePropertyBase::initQueue() {
 void FilePropertyBase::cancel() {
     std::lock_guard lock(mutex_);
     cancelled_ = true;
-    queue_.cancelAllOperations();
+    pool_.cancelAll();
 }
 
 bool FilePropertyBase::isCancelled() const { return cancelled_.load(); }
 
 bool FilePropertyBase::shouldStop() const {
     if (cancelled_.load()) return true;
-    auto caller = caller_;  // set before the first operation is queued, never changed after
+    auto caller = caller_;  // set before the first task is queued, never changed after
     return caller && caller->isCancelled();
 }
 
 void FilePropertyBase::beginExecute() { caller_ = platform::Thread::current(); }
 
 bool FilePropertyBase::waitForWalk() {
-    queue_.waitUntilAllOperationsAreFinished();
+    pool_.waitUntilIdle();
     return shouldStop();
 }
 

@@ -1,5 +1,6 @@
 // FilePropertyBase.h — the base of the folder-measuring jobs: each walks the trees of a list of
-// items on an operation queue of its own (one operation per folder) and answers one question,
+// items on a pool of its own (one task per folder, in the order they were found, a subfolder's
+// walk before the walks of the items given) and answers one question,
 // blocking the calling thread until the walk is complete or cancelled.
 //
 // Walks never follow symbolic links: a link is one item (counted with its own size) and is never
@@ -21,8 +22,8 @@
 #include <vector>
 
 #include "browser/engine/FilePropertyOptions.h"
+#include "platform/foundation/JobPool.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/OperationQueue.h"
 
 namespace platform {
 class Thread;
@@ -40,7 +41,7 @@ public:
     FilePropertyBase(const FilePropertyBase&) = delete;
     FilePropertyBase& operator=(const FilePropertyBase&) = delete;
 
-    // Cancels the walk: operations not started never run, running ones stop at their next entry.
+    // Cancels the walk: tasks not started never run, running ones stop at their next entry.
     void cancel();
     bool isCancelled() const;
 
@@ -57,8 +58,11 @@ public:
     // Whether the walk may enter the folder at `path`; the base refuses only sytemDirectory.
     virtual bool isDirectoryAndExecute(const std::string& path) const;
 
-    // ---- For the job's operations (thread-safe) ----
-    platform::OperationQueue& queue() { return queue_; }
+    // ---- For the job's tasks (thread-safe) ----
+    // A subfolder's walk goes before the walks still queued of the items given, so that the walk
+    // goes deep before it goes wide and no folder starves.
+    static constexpr int kNestedPriority = 1;
+    platform::JobPool& pool() { return pool_; }
     // Whether the walk should stop now: cancelled, or the thread running execute() was.
     bool shouldStop() const;
     bool isIgnoringHidden() const { return options_ && options_->isIgnoreHiddenFile(); }
@@ -73,12 +77,13 @@ public:
     static void forEachEntry(const std::string& folder, bool withSizes, const std::function<bool(const Entry&)>& visit);
 
 protected:
-    FilePropertyBase(std::vector<std::string> paths, bool containsSelf);
+    // At most `concurrent` folders walked at once.
+    FilePropertyBase(std::vector<std::string> paths, bool containsSelf, int concurrent = kConcurrentOperations);
     // Registers for the cancel notifications; called once the job is owned by a shared pointer.
     virtual void initQueue();
     // Marks the start of execute() on the calling thread.
     void beginExecute();
-    // Waits for every operation, and answers whether the walk was cut short.
+    // Waits for every task, and answers whether the walk was cut short.
     bool waitForWalk();
     // The item is a folder in its own right (not a link to one).
     static bool isRealDirectory(const std::string& path);
@@ -102,5 +107,5 @@ private:
     std::atomic<bool> cancelled_{false};
     std::shared_ptr<platform::Thread> caller_;
     std::vector<platform::NotificationCenter::Token> observers_;
-    platform::OperationQueue queue_;  // last: destroyed (waiting for its operations) first
+    platform::JobPool pool_;  // last: ends (waiting for its tasks) first
 };

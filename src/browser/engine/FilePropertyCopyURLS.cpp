@@ -30,13 +30,15 @@ std::string lastComponent(std::string path) {
 
 FilePropertyCopyURLS::FilePropertyCopyURLS(std::vector<std::string> urls, std::string desFolder,
                                            IActionProgress* delegate)
-    : FilePropertyBase(std::move(urls), false), desFolder_(std::move(desFolder)), progressDelegate_(delegate) {
+    : FilePropertyBase(std::move(urls), false, kConcurrentFolders),
+      desFolder_(std::move(desFolder)),
+      progressDelegate_(delegate) {
     for (auto& u : urls_) u = pathOf(u);
 }
 
 FilePropertyCopyURLS::~FilePropertyCopyURLS() {
-    queue().cancelAllOperations();
-    queue().waitUntilAllOperationsAreFinished();
+    // Every task ends before the staging folder goes.
+    pool().endJobs();
     removeTempFile();
 }
 
@@ -53,7 +55,6 @@ bool FilePropertyCopyURLS::executeWithURLs(const std::vector<std::string>& urls,
 
 void FilePropertyCopyURLS::initQueue() {
     FilePropertyBase::initQueue();
-    queue().setMaxConcurrentOperationCount(kConcurrentFolders);
     tempFolder_ = FileUtil::tempBundleIdDirectory() + "/" + StringUtil::stringWithUUID();
     std::error_code ec;
     std::filesystem::create_directories(tempFolder_, ec);
@@ -73,7 +74,7 @@ void FilePropertyCopyURLS::failWith(platform::Error error) {
         error_ = std::move(error);
     }
     PZ_LOG(kLogClass, __func__, "{}", error_.localizedDescription());
-    queue().cancelAllOperations();
+    pool().cancelAll();
 }
 
 bool FilePropertyCopyURLS::hasFailed() const {
@@ -130,9 +131,9 @@ void FilePropertyCopyURLS::stageItem(const std::string& source, const std::strin
         return;
     }
     if (!createFolder(staged)) return;
-    // One operation per folder; it stages the folder's entries and queues its subfolders.
+    // One task per folder; it stages the folder's entries and queues its subfolders.
     std::weak_ptr<FilePropertyBase> weak = shared_from_this();
-    auto op = std::make_shared<platform::BlockOperation>([weak, source, staged] {
+    pool().add([weak, source, staged] {
         auto self = std::static_pointer_cast<FilePropertyCopyURLS>(weak.lock());
         if (!self) return;
         for (auto& child : contentsOf(source)) {
@@ -140,8 +141,6 @@ void FilePropertyCopyURLS::stageItem(const std::string& source, const std::strin
             self->stageItem(child, staged + "/" + FileUtil::getFileName(child));
         }
     });
-    op->setQueuePriority(platform::Operation::QueuePriority::High);
-    queue().addOperation(op);
 }
 
 bool FilePropertyCopyURLS::execute(platform::Error* error) {

@@ -1,6 +1,6 @@
 // FilePropertyCopyURLS.h — copies a set of files, folders and links into a destination folder in
 // two stages: first every item is rebuilt in a private staging folder (files through the parallel
-// chunked copy, links recreated with the same link text, folder trees walked by queued operations,
+// chunked copy, links recreated with the same link text, folder trees walked by queued tasks,
 // four at a time); then, only when all of it succeeded and nothing cancelled the job, each staged
 // item is moved into the destination under a name that is free there ("a 2.txt", "A 2").
 //
@@ -46,7 +46,7 @@ public:
     // Where each item went, in order (after a successful execute()).
     const std::vector<std::string>& placedPaths() const { return placed_; }
 
-    // ---- For the folder operations (thread-safe) ----
+    // ---- For the folder tasks (thread-safe) ----
     bool createFolder(const std::string& path);
     bool createFile(const std::string& source, const std::string& destPath);
     bool createSymblink(const std::string& destPath, const std::string& targetPath);

@@ -2,30 +2,24 @@
 
 #include <algorithm>
 
+#include "platform/foundation/Thread.h"
+
 namespace {
 
 // Walks one folder: collects the entries the job wants and queues the walk of each subfolder it
-// may enter. Hands its batch over at the end, also after a cancel.
-class FilePropertyTotalFilesOperation : public platform::Operation {
-public:
-    FilePropertyTotalFilesOperation(FilePropertyTotalFiles* job, std::string folder)
-        : job_(job), currentDirectory_(std::move(folder)) {}
-
-    void main() override {
-        std::vector<std::string> collected;
-        FilePropertyBase::forEachEntry(currentDirectory_, false, [&](const FilePropertyBase::Entry& e) {
-            if (isCancelled() || job_->shouldStop()) return false;
-            if (job_->isCollected(e.name)) collected.push_back(e.path);
-            if (e.isFolder && job_->isDirectoryAndExecute(e.path)) job_->startURL(e.path, true);
-            return true;
-        });
-        if (!collected.empty()) job_->addFiles(std::move(collected));
-    }
-
-private:
-    FilePropertyTotalFiles* job_;  // outlives the operation: execute() waits for the queue
-    std::string currentDirectory_;
-};
+// may enter. Hands its batch over at the end, also after a cancel. `job` outlives the task:
+// execute() waits for the pool.
+void walkFolder(FilePropertyTotalFiles* job, const std::string& folder) {
+    std::vector<std::string> collected;
+    const auto worker = platform::Thread::current();
+    FilePropertyBase::forEachEntry(folder, false, [&](const FilePropertyBase::Entry& e) {
+        if (worker->isCancelled() || job->shouldStop()) return false;
+        if (job->isCollected(e.name)) collected.push_back(e.path);
+        if (e.isFolder && job->isDirectoryAndExecute(e.path)) job->startURL(e.path, true);
+        return true;
+    });
+    if (!collected.empty()) job->addFiles(std::move(collected));
+}
 
 // Post-order with siblings in byte order: a path comes before its ancestors, and the subtree of a
 // name before the next sibling name ("a/x", "a", "a b").
@@ -99,11 +93,7 @@ bool FilePropertyTotalFiles::addFiles(std::vector<std::string> paths) {
 }
 
 void FilePropertyTotalFiles::startURL(const std::string& folder, bool nested) {
-    auto op = std::make_shared<FilePropertyTotalFilesOperation>(this, folder);
-    // Nested folders first, so the walk goes deep before it goes wide and no folder starves.
-    op->setQueuePriority(nested ? platform::Operation::QueuePriority::High
-                                : platform::Operation::QueuePriority::Normal);
-    queue().addOperation(op);
+    pool().add([this, folder] { walkFolder(this, folder); }, nested ? kNestedPriority : 0);
 }
 
 void FilePropertyTotalFiles::orderFiles(std::vector<std::string>& files) const { sortPostOrder(files); }

@@ -1,39 +1,32 @@
 #include "browser/engine/FilePropertyTotalSize.h"
 
 #include "Common/Utils/files/FileUtil.h"
+#include "platform/foundation/Thread.h"
 
 namespace {
 
 // Measures one folder: the sizes of its entries that are not folders, and the walk of each
-// subfolder. Hands its sum over at the end, also after a cancel.
-class FileTotalSizeOperation : public platform::Operation {
-public:
-    FileTotalSizeOperation(FilePropertyTotalSize* job, std::string folder)
-        : job_(job), currentDirectory_(std::move(folder)) {}
-
-    void main() override {
-        uint64_t sum = 0;
-        const bool skipHidden = job_->isIgnoringHidden();
-        FilePropertyBase::forEachEntry(currentDirectory_, true, [&](const FilePropertyBase::Entry& e) {
-            if (isCancelled() || job_->shouldStop()) return false;
-            if (skipHidden && !e.name.empty() && e.name.front() == '.') return true;
-            if (e.isFolder) {
-                if (!job_->isDirectoryAndExecute(e.path)) return true;
-                job_->increaseFolderNumber();
-                job_->addOpeartion(e.path, true);
-            } else {
-                job_->increaseFileNumber();
-                sum += e.size;
-            }
-            return true;
-        });
-        job_->increaseSize(sum);
-    }
-
-private:
-    FilePropertyTotalSize* job_;  // outlives the operation: execute() waits for the queue
-    std::string currentDirectory_;
-};
+// subfolder. Hands its sum over at the end, also after a cancel. `job` outlives the task: execute()
+// waits for the pool.
+void measureFolder(FilePropertyTotalSize* job, const std::string& folder) {
+    uint64_t sum = 0;
+    const bool skipHidden = job->isIgnoringHidden();
+    const auto worker = platform::Thread::current();
+    FilePropertyBase::forEachEntry(folder, true, [&](const FilePropertyBase::Entry& e) {
+        if (worker->isCancelled() || job->shouldStop()) return false;
+        if (skipHidden && !e.name.empty() && e.name.front() == '.') return true;
+        if (e.isFolder) {
+            if (!job->isDirectoryAndExecute(e.path)) return true;
+            job->increaseFolderNumber();
+            job->addOpeartion(e.path, true);
+        } else {
+            job->increaseFileNumber();
+            sum += e.size;
+        }
+        return true;
+    });
+    job->increaseSize(sum);
+}
 
 }  // namespace
 
@@ -91,10 +84,7 @@ void FilePropertyTotalSize::increaseSize(uint64_t bytes) {
 }
 
 void FilePropertyTotalSize::addOpeartion(const std::string& folder, bool nested) {
-    auto op = std::make_shared<FileTotalSizeOperation>(this, folder);
-    op->setQueuePriority(nested ? platform::Operation::QueuePriority::High
-                                : platform::Operation::QueuePriority::Normal);
-    queue().addOperation(op);
+    pool().add([this, folder] { measureFolder(this, folder); }, nested ? kNestedPriority : 0);
 }
 
 void FilePropertyFileNumAndSize::increaseFolderNumber() {

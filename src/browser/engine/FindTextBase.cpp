@@ -16,12 +16,10 @@ FindTextBase::FindTextBase(std::shared_ptr<FindTextOptions> options, std::weak_p
 FindTextBase::~FindTextBase() {
     PZ_LOG(kLogClass, __func__, "released");
     if (observer_) platform::NotificationCenter::defaultCenter().removeObserver(observer_);
-    queue_.cancelAllOperations();
-    queue_.waitUntilAllOperationsAreFinished();
+    pool_.endJobs();
 }
 
 void FindTextBase::initQueue() {
-    queue_.setMaxConcurrentOperationCount(kConcurrentOperations);
     std::weak_ptr<FindTextBase> weak = shared_from_this();
     observer_ = platform::NotificationCenter::defaultCenter().addObserver(
         kCancelNotification,
@@ -34,7 +32,7 @@ void FindTextBase::initQueue() {
 void FindTextBase::cancel() {
     std::lock_guard lock(mutex_);
     cancelled_ = true;
-    queue_.cancelAllOperations();
+    pool_.cancelAll();
 }
 
 void FindTextBase::onFinished(Items hits, uint64_t tag, const std::optional<platform::Error>& error) {
@@ -83,9 +81,9 @@ void FindTextInStrings::execute() {
             tagSource_[tag] = i < options->sourceURLs.size() ? options->sourceURLs[i] : std::string();
         }
         const std::string source = options->sourceObjects[i];
-        // Each operation searches with its own copy of the options (the regular-expression search
-        // may rewrite the pattern).
-        auto op = std::make_shared<platform::BlockOperation>([weak, source, tag, opts = *options]() mutable {
+        // Each task searches with its own copy of the options (the regular-expression search may
+        // rewrite the pattern).
+        pool_.add([weak, source, tag, opts = *options]() mutable {
             auto self = weak.lock();
             if (!self) return;
             platform::Error err;
@@ -98,10 +96,8 @@ void FindTextInStrings::execute() {
             if (!err.domain.empty()) error = err;
             self->onFinished(std::move(hits), tag, error);
         });
-        op->setQueuePriority(platform::Operation::QueuePriority::VeryHigh);
-        queue_.addOperation(op);
     }
-    queue_.waitUntilAllOperationsAreFinished();
+    pool_.waitUntilIdle();
     executeFinished();
 }
 

@@ -1,9 +1,9 @@
-// FindTextBase.h — a search job over several texts: each text is searched by one operation on the
-// job's queue (at most five at a time) and the hits are collected per text under a tag made from
-// the text's identifier. execute() blocks its caller until every operation has ended (never on
-// the main thread), then tells the delegate. "FileFindReplaceCancelNotification" cancels every
-// live job: operations not started never run, running ones stop at their next hit (plain) or
-// their next check of the match (regular expressions).
+// FindTextBase.h — a search job over several texts: each text is searched by one task on the job's
+// pool (at most five at a time, in the order of the texts) and the hits are collected per text
+// under a tag made from the text's identifier. execute() blocks its caller until every task has
+// ended (never on the main thread), then tells the delegate. "FileFindReplaceCancelNotification"
+// cancels every live job: tasks not started never run, running ones stop at their next hit (plain)
+// or their next check of the match (regular expressions).
 //
 // FindTextInStrings searches the options' sourceObjects; FileTextInProject carries a list of files
 // for a search over files that is not built (its execute does nothing).
@@ -22,8 +22,8 @@
 #include "browser/engine/FindTextItem.h"
 #include "browser/engine/FindTextOptions.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/JobPool.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/OperationQueue.h"
 
 class FindTextBase;
 
@@ -71,7 +71,7 @@ protected:
         return job;
     }
 
-    platform::OperationQueue queue_;
+    platform::JobPool pool_{"FindText", kConcurrentOperations, platform::JobPool::Order::OldestFirst};
     std::shared_ptr<FindTextOptions> options_;
     std::weak_ptr<IFindTextBase> delegate_;
     mutable std::mutex mutex_;

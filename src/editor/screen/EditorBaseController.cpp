@@ -85,11 +85,6 @@ EditorBaseController::~EditorBaseController() {
     if (textView_) textView_->setDelegate({});
 }
 
-std::shared_ptr<platform::Thread> EditorBaseController::currentThread() const {
-    std::lock_guard lock(threadMutex_);
-    return currentThread_;
-}
-
 void EditorBaseController::scheduleOnMain(std::function<void(EditorBaseController&)> fn, bool wait) const {
     auto self =
         std::static_pointer_cast<EditorBaseController>(std::const_pointer_cast<ui::ViewController>(shared_from_this()));
@@ -147,8 +142,8 @@ void EditorBaseController::viewDidLoad() {
     } else {
         textView_->setEditable(false);
         auto weak = platform::weakSelf(this);
-        startThread([weak](const std::shared_ptr<platform::Thread>& thread) {
-            if (auto self = weak.lock()) self->loadTextInThread(thread);
+        startThread([weak](ScreenJob& job) {
+            if (auto self = weak.lock()) self->loadTextInThread(job);
         });
     }
     observe(ui::KeyboardView::kWillShowNotification, [this](const platform::Notification& n) { keyboardWillShow(n); });
@@ -185,7 +180,7 @@ void EditorBaseController::loadTextView() {
     v->addSubview(textView_);
 }
 
-void EditorBaseController::loadTextInThread(const std::shared_ptr<platform::Thread>& thread) {
+void EditorBaseController::loadTextInThread(ScreenJob& job) {
     std::optional<std::string> name;
     std::string path;
     scheduleOnMain(
@@ -197,21 +192,18 @@ void EditorBaseController::loadTextInThread(const std::shared_ptr<platform::Thre
     std::optional<std::string> used;
     bool replaced = false;
     auto text = readText(path, name, used, replaced);
-    if (thread->isCancelled()) return;  // the overlay's cancel closed the screen already
+    if (job.isCancelled()) return;  // the overlay's cancel closed the screen already
     std::string kept;
     if (text && FileUtil::getFileDirectory(path) != EditorBak::bakDirectory(false))
         EditorBak::backupFilePath(path, EditorBak::getSystemEditorAutoBak(), &kept);
-    auto shared = std::make_shared<std::optional<std::u16string>>(std::move(text));
-    scheduleOnMain(
-        [shared, used, replaced, kept, thread](EditorBaseController& s) {
-            if (thread->isCancelled()) return;
-            if (*shared) s.encodingString_ = used;
-            else s.encodingString_.reset();
-            s.readReplaced_ = replaced;
-            s.openBackup_ = kept;
-            s.setContent(std::move(*shared));
-        },
-        true);
+    // Taken only while this reading is the screen's job.
+    job.onMain([&] {
+        if (text) encodingString_ = used;
+        else encodingString_.reset();
+        readReplaced_ = replaced;
+        openBackup_ = kept;
+        setContent(std::move(text));
+    });
     stopAnimating();
 }
 
@@ -339,19 +331,13 @@ void EditorBaseController::saveLastOpenBookMark() {
 
 // ---- The background job ----
 
-void EditorBaseController::startThread(std::function<void(const std::shared_ptr<platform::Thread>&)> job) {
+void EditorBaseController::startThread(std::function<void(ScreenJob&)> body) {
     cancelThread();
     startAnimating(BasicLocalizedString("Loading"));
-    auto thread = jobs_.start([job] { job(platform::Thread::current()); }, "editor");
-    std::lock_guard lock(threadMutex_);
-    currentThread_ = thread;
+    jobs_.start<ScreenJob>(std::make_shared<ScreenJob>(), platform::weakSelf(this), std::move(body), "editor", false);
 }
 
-void EditorBaseController::cancelThread() {
-    std::lock_guard lock(threadMutex_);
-    if (currentThread_) currentThread_->cancel();
-    currentThread_.reset();
-}
+void EditorBaseController::cancelThread() { jobs_.cancel(); }
 
 void EditorBaseController::cancel() {
     const bool running = currentThread() != nullptr;

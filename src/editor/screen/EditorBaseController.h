@@ -29,11 +29,11 @@
 
 #include "Common/Utils/settings/CommonUtil.h"
 #include "app/screens/AppOtherUIViewController.h"
+#include "app/screens/ScreenJobs.h"
 #include "editor/highlight/CodeFormatParser.h"
 #include "editor/highlight/CodeFormatParserDelegate.h"
 #include "editor/screen/IEditorSaveReceiver.h"
 #include "editor/screen/UTextStorage.h"
-#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Thread.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/DocumentInteractionController.h"
@@ -109,7 +109,8 @@ public:
     const std::shared_ptr<CodeFormatParser>& formatParser() const { return formatParser_; }
     const std::shared_ptr<UTextStorage>& textStorage() const { return textStorage_; }
     const std::shared_ptr<platform::ui::TextView>& textView() const { return textView_; }
-    std::shared_ptr<platform::Thread> currentThread() const;
+    // The thread of the running reading or online save; none once it ended. Main thread.
+    const std::shared_ptr<platform::Thread>& currentThread() const { return jobs_.currentThread(); }
     void setDelegate(std::weak_ptr<IEditorSaveReceiver> d) { delegate_ = std::move(d); }
     std::shared_ptr<IEditorSaveReceiver> delegate() const { return delegate_.lock(); }
     const std::any& currentObject() const { return currentObject_; }
@@ -144,8 +145,9 @@ public:
     platform::ui::Font lastPostionFont() const;
     void gotoLastPosition();
     void saveLastOpenBookMark();
-    // Runs `job` on a background thread of its own (cancelling the running one) with the overlay.
-    void startThread(std::function<void(const std::shared_ptr<platform::Thread>&)> job);
+    // Runs `body` as the screen's job on a background thread of its own (cancelling the running one,
+    // whose results are dropped from then on) with the overlay.
+    void startThread(std::function<void(ScreenJob&)> body);
     void cancelThread();
     bool respondsToCancel() const override { return true; }
     void cancel() override;
@@ -230,7 +232,7 @@ public:
     // Writes the text and keeps the screen open (the preview of unsaved changes); false when it
     // could not be written (the user was told).
     bool saveToFileKeepingOpen();
-    void saveToFileByOnline(const std::shared_ptr<platform::Thread>& thread);
+    void saveToFileByOnline(ScreenJob& job);
     std::string saveDataToTmpPath();
     void alertViewChangeFileName(int64_t tag);
     void alertViewDidDismissWithButtonIndex(platform::ui::AlertController& alert, int64_t index) override;
@@ -302,7 +304,7 @@ private:
     class SuggestList;
     struct ReadResult;
     void loadTextView();
-    void loadTextInThread(const std::shared_ptr<platform::Thread>& thread);
+    void loadTextInThread(ScreenJob& job);
     void readFailed(bool cancelled);
     void keyboardWillShow(const platform::Notification& n);
     void keyboardWillHide(const platform::Notification& n);
@@ -350,8 +352,6 @@ private:
     std::shared_ptr<CodeFormatParser> formatParser_;
     std::shared_ptr<UTextStorage> textStorage_;
     std::shared_ptr<platform::ui::TextView> textView_;
-    mutable std::mutex threadMutex_;
-    std::shared_ptr<platform::Thread> currentThread_;
     std::weak_ptr<IEditorSaveReceiver> delegate_;
     std::any currentObject_;
     // The screen's lock: the position records and the bookmark.
@@ -386,5 +386,5 @@ private:
     std::shared_ptr<platform::ui::View> toolbar_;
     std::shared_ptr<platform::ui::View> toolbarCropper_;
     std::shared_ptr<platform::ui::Toolbar> backgroundToolbar_;
-    platform::JobOwner jobs_{"EditorBaseController"};  // last: its jobs end before the rest goes
+    ScreenJobs jobs_{"EditorBaseController", ScreenJob::Replaced::Dropped};  // last: its jobs end first
 };

@@ -188,8 +188,8 @@ void EditorBaseController::saveToFile() {
     if (isOnline_) {
         textView_->resignFirstResponder();
         auto weak = platform::weakSelf(this);
-        startThread([weak](const std::shared_ptr<platform::Thread>& thread) {
-            if (auto self = weak.lock()) self->saveToFileByOnline(thread);
+        startThread([weak](ScreenJob& job) {
+            if (auto self = weak.lock()) self->saveToFileByOnline(job);
         });
         return;
     }
@@ -197,7 +197,7 @@ void EditorBaseController::saveToFile() {
     if (saveToFileKeepingOpen()) cancelCurrent();
 }
 
-void EditorBaseController::saveToFileByOnline(const std::shared_ptr<platform::Thread>& thread) {
+void EditorBaseController::saveToFileByOnline(ScreenJob& job) {
     std::string name, oldName, folder;
     std::u16string text;
     bool isNew = false;
@@ -223,7 +223,7 @@ void EditorBaseController::saveToFileByOnline(const std::shared_ptr<platform::Th
     const bool taken = receiver && receiver->CreateFile(name, text, !isNew, oldName, folder, object);
     if (taken) {
         cancelCurrent();
-    } else if (!thread->isCancelled()) {
+    } else if (!job.isCancelled()) {
         if (receiver) {
             MessageUtil::alertMsg(FileBundleLocalizedString("FileExists"));
         } else {

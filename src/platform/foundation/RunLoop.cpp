@@ -397,21 +397,13 @@ bool refused() {
     return false;
 }
 
-}  // namespace
-
-bool performOnMain(std::function<void()> fn, bool wait) {
-    if (RunLoop::isMainThread()) {
-        fn();
-        return true;
-    }
-    RunLoop& main = RunLoop::main();
-    if (main.isClosed()) return refused();
-    if (!wait) {
-        main.post(std::move(fn));
-        return true;
-    }
+// Runs `fn` on the main thread and waits for it; the wait ends unrun once the caller is abandoned
+// (or, with `untilCancelled`, cancelled) before the main thread takes the task.
+bool waitOnMain(const std::function<void()>& fn, bool untilCancelled) {
     const auto caller = Thread::current();
-    if (caller->isAbandoned()) return false;
+    auto givesUp = [&] { return untilCancelled ? caller->isCancelled() : caller->isAbandoned(); };
+    if (givesUp()) return false;
+    RunLoop& main = RunLoop::main();
     auto handoff = std::make_shared<Handoff>();
     auto guard = std::make_shared<DropGuard>(handoff);
     main.post([handoff, guard, caller, &fn] {
@@ -429,25 +421,50 @@ bool performOnMain(std::function<void()> fn, bool wait) {
         handoff->cv.notify_all();
     });
     guard.reset();  // the queued task holds the only copy now
-    const bool watching = caller->setAbandonWaker([handoff] {
+    const bool watching = caller->setWaker([handoff] {
         MutexLock lock(handoff->mutex);
         handoff->cv.notify_all();
     });
     MutexLock lock(handoff->mutex);
     handoff->cv.wait(lock.native(), [&]() PZ_REQUIRES(handoff->mutex) {
-        return handoff->done || (!handoff->started && (!watching || caller->isAbandoned()));
+        return handoff->done || (!handoff->started && (!watching || givesUp()));
     });
     if (!handoff->done) {
-        // Abandoned before the main thread took the task: nobody waits for the answer any more.
+        // Given up before the main thread took the task: nobody waits for the answer any more.
         handoff->abandoned = true;
         lock.unlock();
-        caller->clearAbandonWaker();
+        caller->clearWaker();
         return false;
     }
     const bool ran = handoff->ran;
     lock.unlock();
-    caller->clearAbandonWaker();
+    caller->clearWaker();
     return ran || refused();
+}
+
+}  // namespace
+
+bool performOnMain(std::function<void()> fn, bool wait) {
+    if (RunLoop::isMainThread()) {
+        fn();
+        return true;
+    }
+    RunLoop& main = RunLoop::main();
+    if (main.isClosed()) return refused();
+    if (!wait) {
+        main.post(std::move(fn));
+        return true;
+    }
+    return waitOnMain(fn, false);
+}
+
+bool performOnMainUnlessCancelled(const std::function<void()>& fn) {
+    if (RunLoop::isMainThread()) {
+        fn();
+        return true;
+    }
+    if (RunLoop::main().isClosed()) return refused();
+    return waitOnMain(fn, true);
 }
 
 }  // namespace platform

@@ -126,5 +126,9 @@ private:
 // answers false at once, also for a caller already waiting, and the calling job is cancelled
 // (Thread::isCancelled), so that it ends quietly rather than keep the program from ending.
 bool performOnMain(std::function<void()> fn, bool wait);
+// As performOnMain waiting, except that a cancel of the calling job (not only its abandonment)
+// before the main thread takes `fn` ends the wait at once: false, `fn` never run. For a job whose
+// result nobody takes once it is cancelled.
+bool performOnMainUnlessCancelled(const std::function<void()>& fn);
 
 }  // namespace platform

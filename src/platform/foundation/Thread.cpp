@@ -127,27 +127,36 @@ bool Thread::waitUntilFinished(double timeoutSeconds) const {
     return finishedCv_.wait_for(lock.native(), std::chrono::duration<double>(timeoutSeconds), finished);
 }
 
-bool Thread::setAbandonWaker(std::function<void()> wake) {
+void Thread::cancel() {
+    cancelled_ = true;
+    wake();
+}
+
+bool Thread::setWaker(std::function<void()> wake) {
     MutexLock lock(wakerMutex_);
     if (abandoned_) return false;
-    abandonWaker_ = std::move(wake);
+    waker_ = std::move(wake);
     return true;
 }
 
-void Thread::clearAbandonWaker() {
+void Thread::clearWaker() {
     std::function<void()> old;
     {
         MutexLock lock(wakerMutex_);
-        old.swap(abandonWaker_);
+        old.swap(waker_);
     }
+}
+
+void Thread::wake() {
+    MutexLock lock(wakerMutex_);
+    if (waker_) waker_();
 }
 
 void Thread::abandon() {
     cancelled_ = true;
     abandoned_ = true;
     // Set before the waker is looked at: a waiter that sets its waker after this sees the flag.
-    MutexLock lock(wakerMutex_);
-    if (abandonWaker_) abandonWaker_();
+    wake();
 }
 
 void Thread::join() {

@@ -41,8 +41,9 @@ public:
     static bool isMainThread();
     static void sleepForTimeInterval(double seconds);
 
-    // Asks the job to stop at its next item; it ends quietly.
-    void cancel() { cancelled_ = true; }
+    // Asks the job to stop at its next item; it ends quietly. A wait of the job that a cancel ends
+    // (waitUnlessCancelled) wakes at once. Never call it holding a lock the job's waker takes.
+    void cancel();
     bool isCancelled() const { return cancelled_; }
     // Whether the job's owner is waiting for it to end (implies cancelled).
     bool isAbandoned() const { return abandoned_; }
@@ -67,37 +68,59 @@ public:
     static size_t runningCount();
     static std::vector<std::string> runningNames();
 
-    // For a job that blocks on something only the main thread or a person can end (performOnMain,
-    // a question on screen): `wake` is called if the job is abandoned while it waits. Answers false
-    // (and sets nothing) when the job is abandoned already. clearAbandonWaker returns only once a
-    // call of `wake` that had begun has returned, so `wake` may refer to the waiter's state until
-    // then; never call it while holding a lock that `wake` takes.
-    bool setAbandonWaker(std::function<void()> wake);
-    void clearAbandonWaker();
-    // Waits on `cv` with `lock` held until `done()` holds or the calling job is abandoned; answers
-    // done(). `cv` and the lock's mutex must stay alive until this returns. Like the wait of a
-    // condition variable, it gives the lock back while it waits: the analysis of the annotations
-    // cannot follow that, and checks the caller (whose `done` says PZ_REQUIRES) instead.
-    template <class Done>
-    static bool waitUnlessAbandoned(std::condition_variable& cv, MutexLock& lock,
-                                    Done done) PZ_NO_THREAD_SAFETY_ANALYSIS {
-        return waitUnlessAbandoned(cv, lock.native(), std::move(done));
+    // For a job that blocks on something another thread, the main thread or a person ends
+    // (performOnMain, a question on screen, the workers of a pool): `wake` is called when the job is
+    // cancelled or abandoned while it waits, so that the wait looks again at whether to go on.
+    // Answers false (and sets nothing) when the job is abandoned already. clearWaker returns only
+    // once a call of `wake` that had begun has returned, so `wake` may refer to the waiter's state
+    // until then; never call it while holding a lock that `wake` takes.
+    bool setWaker(std::function<void()> wake);
+    void clearWaker();
+    // Waits on `cv` with `lock` held until `until()` holds; a cancel or an abandonment of the
+    // calling job wakes the wait to ask `until` again (which may ask isCancelled or isAbandoned).
+    // `cv` and the lock's mutex must stay alive until this returns. Like the wait of a condition
+    // variable, it gives the lock back while it waits: the analysis of the annotations cannot
+    // follow that, and checks the caller (whose `until` says PZ_REQUIRES) instead.
+    template <class Until>
+    static void waitWaking(std::condition_variable& cv, MutexLock& lock, Until until) PZ_NO_THREAD_SAFETY_ANALYSIS {
+        waitWaking(cv, lock.native(), std::move(until));
     }
-    template <class Done>
-    static bool waitUnlessAbandoned(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
-                                    Done done) PZ_NO_THREAD_SAFETY_ANALYSIS {
+    template <class Until>
+    static void waitWaking(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
+                           Until until) PZ_NO_THREAD_SAFETY_ANALYSIS {
         const auto self = current();
         std::mutex* m = lock.mutex();
-        lock.unlock();
-        const bool watching = self->setAbandonWaker([m, &cv] {
-            std::lock_guard l(*m);
-            cv.notify_all();
-        });
-        lock.lock();
-        while (!done() && watching && !self->isAbandoned()) cv.wait(lock);
-        lock.unlock();
-        self->clearAbandonWaker();
-        lock.lock();
+        // The waker takes the lock, so it is set and cleared with the lock given back; what `until`
+        // saw may have changed meanwhile (another waiter took what it waited for), so it is asked
+        // again once the lock is held again, and the wait goes on when it no longer holds.
+        while (!until()) {
+            lock.unlock();
+            // Not set for a job abandoned already: it is cancelled too, and nothing is left to wake it for.
+            (void)self->setWaker([m, &cv] {
+                std::lock_guard l(*m);
+                cv.notify_all();
+            });
+            lock.lock();
+            while (!until()) cv.wait(lock);
+            lock.unlock();
+            self->clearWaker();
+            lock.lock();
+        }
+    }
+    // Waits until `done()` holds or the calling job is abandoned (its owner waits for it to end);
+    // answers done(). As waitWaking.
+    template <class Done, class Lock>
+    static bool waitUnlessAbandoned(std::condition_variable& cv, Lock& lock, Done done) PZ_NO_THREAD_SAFETY_ANALYSIS {
+        const auto self = current();
+        waitWaking(cv, lock, [&]() PZ_NO_THREAD_SAFETY_ANALYSIS { return done() || self->isAbandoned(); });
+        return done();
+    }
+    // Waits until `done()` holds or the calling job is cancelled (or abandoned); answers done(). As
+    // waitWaking.
+    template <class Done, class Lock>
+    static bool waitUnlessCancelled(std::condition_variable& cv, Lock& lock, Done done) PZ_NO_THREAD_SAFETY_ANALYSIS {
+        const auto self = current();
+        waitWaking(cv, lock, [&]() PZ_NO_THREAD_SAFETY_ANALYSIS { return done() || self->isCancelled(); });
         return done();
     }
     // For performOnMain: the main thread is running a task this job waits for (JobOwner::endJobs
@@ -115,6 +138,8 @@ private:
     static std::shared_ptr<Thread> spawn(std::function<void()> job, std::string name);
     // Cancels the job and lets it go from any wait for the main thread.
     void abandon();
+    // Calls the waker, if one is set.
+    void wake();
     // Waits for the job's thread to be gone (its thread-local state included). From the job's own
     // thread it only marks the thread to be joined later by someone else.
     void join();
@@ -130,7 +155,7 @@ private:
     std::thread handle_ PZ_GUARDED_BY(mutex_);
     // The job's thread, set once by spawn before anyone else can see the object started.
     std::thread::id id_;
-    std::function<void()> abandonWaker_ PZ_GUARDED_BY(wakerMutex_);
+    std::function<void()> waker_ PZ_GUARDED_BY(wakerMutex_);
 };
 
 // The threads of a pool that another library starts and ends (the HTTP server's): they run our

@@ -25,7 +25,7 @@ constexpr const char* kConvertKey = "Convert to source files";
 }  // namespace
 
 MhtViewController::~MhtViewController() {
-    if (currentThread_) currentThread_->cancel();
+    cancelThread();
     if (actionSheet_) actionSheet_->setDelegate({});
 }
 
@@ -52,15 +52,12 @@ void MhtViewController::loadDataStart() {
     const std::string file = filePath();
     navigationItem().setTitle(FileUtil::getFileName(file));
     std::weak_ptr<MhtViewController> weak = self();
-    startThread([weak, file] {
+    startThread([weak, file](ScreenJob& job) {
         RunningFileJobs::Scope scope;
-        auto thread = platform::Thread::current();
         Decoded decoded = parserText(file);
-        platform::performOnMain(
-            [weak, thread, decoded = std::move(decoded)]() mutable {
-                if (auto s = weak.lock()) s->decodingFinished(thread, std::move(decoded));
-            },
-            true);
+        job.onMain([&] {
+            if (auto s = weak.lock()) s->decodingFinished(std::move(decoded));
+        });
     });
 }
 
@@ -82,26 +79,20 @@ MhtViewController::Decoded MhtViewController::parserText(const std::string& file
     return out;
 }
 
-void MhtViewController::decodingFinished(const std::shared_ptr<platform::Thread>& thread, Decoded decoded) {
-    if (thread != currentThread_) return;  // cancelled, or replaced by a later decoding
-    currentThread_.reset();
+void MhtViewController::decodingFinished(Decoded decoded) {
     tempPath_ = decoded.tempPath;
-    if (decoded.page && !thread->isCancelled() && webView())
+    if (decoded.page && webView())
         webView()->loadData(*decoded.page, decoded.mimeType, decoded.charset, decoded.baseURL);
     stopAnimating();
 }
 
-void MhtViewController::startThread(std::function<void()> operation, bool animating) {
+void MhtViewController::startThread(std::function<void(ScreenJob&)> operation, bool animating) {
     cancelThread();
     if (animating) startAnimating();
-    currentThread_ = jobs_.start(std::move(operation), "MhtViewController");
+    jobs_.start<ScreenJob>(std::make_shared<ScreenJob>(), self(), std::move(operation), "MhtViewController", false);
 }
 
-void MhtViewController::cancelThread() {
-    if (!currentThread_) return;
-    currentThread_->cancel();
-    currentThread_.reset();
-}
+void MhtViewController::cancelThread() { jobs_.cancel(); }
 
 void MhtViewController::cancelAct() {
     cancelThread();
@@ -151,15 +142,12 @@ void MhtViewController::copyToFileManager() {
     if (auto app = CommonApplication::sharedAppDelegate())
         if (auto explorer = app->getFileExplorer()) target += explorer->folderKey();
     std::weak_ptr<MhtViewController> weak = self();
-    startThread([weak, file = filePath(), decoded = tempPath_, target] {
+    startThread([weak, file = filePath(), decoded = tempPath_, target](ScreenJob& job) {
         RunningFileJobs::Scope scope;
-        auto thread = platform::Thread::current();
         const std::string folder = convertToSourceFiles(file, decoded, target);
-        platform::performOnMain(
-            [weak, thread, folder] {
-                if (auto s = weak.lock()) s->conversionFinished(thread, folder);
-            },
-            true);
+        job.onMain([&] {
+            if (auto s = weak.lock()) s->conversionFinished(folder);
+        });
     });
 }
 
@@ -206,9 +194,7 @@ std::string MhtViewController::convertToSourceFiles(const std::string& file, con
     return folder;
 }
 
-void MhtViewController::conversionFinished(const std::shared_ptr<platform::Thread>& thread, const std::string& folder) {
-    if (thread != currentThread_) return;
-    currentThread_.reset();
+void MhtViewController::conversionFinished(const std::string& folder) {
     stopAnimating();
     if (folder.empty()) return showFailureMessage(BasicLocalizedString("SaveFailed"));
     std::string notice = BasicLocalizedString("Save the file to ...");

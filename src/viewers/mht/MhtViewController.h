@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/foundation/JobOwner.h"
+#include "app/screens/ScreenJobs.h"
 #include "platform/foundation/Thread.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "viewers/BaseWebViewController.h"
@@ -29,10 +29,10 @@ public:
     void viewDidLoad() override;
     // Titles the screen with the file's name and decodes it on a worker, the busy overlay shown.
     void loadDataStart() override;
-    // Cancels the running worker, then runs `operation` on a new one (with the busy overlay when
-    // `animating`).
-    void startThread(std::function<void()> operation, bool animating);
-    void startThread(std::function<void()> operation) { startThread(std::move(operation), true); }
+    // Cancels the running worker, then runs `operation` on a new one as the screen's job (with the
+    // busy overlay when `animating`); what a replaced job hands over is dropped.
+    void startThread(std::function<void(ScreenJob&)> operation, bool animating);
+    void startThread(std::function<void(ScreenJob&)> operation) { startThread(std::move(operation), true); }
     // Asks the running worker to cancel and forgets it: nothing it finds is shown.
     void cancelThread();
     void cancelAct() override;
@@ -54,7 +54,7 @@ public:
 
     // The decoder's output folder of the last finished decoding ("" before).
     const std::string& tempPath() const { return tempPath_; }
-    const std::shared_ptr<platform::Thread>& currentThread() const { return currentThread_; }
+    const std::shared_ptr<platform::Thread>& currentThread() const { return jobs_.currentThread(); }
     const std::shared_ptr<platform::ui::AlertController>& actionSheet() const { return actionSheet_; }
     std::string className() const override { return "MhtViewController"; }
 
@@ -78,11 +78,11 @@ public:
 private:
     std::shared_ptr<MhtViewController> self();
     std::string filePath() const;
-    void decodingFinished(const std::shared_ptr<platform::Thread>& thread, Decoded decoded);
-    void conversionFinished(const std::shared_ptr<platform::Thread>& thread, const std::string& folder);
+    // The job's results, taken on the main thread while it is the screen's job.
+    void decodingFinished(Decoded decoded);
+    void conversionFinished(const std::string& folder);
 
-    std::shared_ptr<platform::Thread> currentThread_;
     std::string tempPath_;
     std::shared_ptr<platform::ui::AlertController> actionSheet_;
-    platform::JobOwner jobs_{"MhtViewController"};  // last: its jobs end before the rest goes
+    ScreenJobs jobs_{"MhtViewController", ScreenJob::Replaced::Dropped};  // last: its jobs end before the rest goes
 };

@@ -6,6 +6,7 @@
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Thread.h"
 #include "platform/graphics/Image.h"
 
 namespace {

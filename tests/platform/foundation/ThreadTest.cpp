@@ -206,6 +206,52 @@ TEST(JobOwnerTest, AJobWaitingOnAConditionIsLetGoByItsOwner) {
     EXPECT_FALSE(*outcome);
 }
 
+// A job waiting for an answer that a cancel makes pointless wakes at the cancel, without looking
+// at its flag on a timer; the same wait of a job that is not cancelled goes on until its answer.
+TEST(ThreadTest, ACancelWakesAJobWaitingUnlessCancelled) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool answered = false;
+    bool waiting = false;  // the job looked at its answer, under the lock it waits with
+    std::optional<bool> outcome;
+    JobOwner jobs;
+    auto thread = jobs.start([&] {
+        std::unique_lock lock(m);
+        outcome = Thread::waitUnlessCancelled(cv, lock, [&] { return waiting = true, answered; });
+    });
+    // Once the job has looked, holding the lock means it waits (it gives the lock back only then).
+    ASSERT_TRUE(runMainUntil([&] {
+        std::lock_guard lock(m);
+        return waiting;
+    }));
+    thread->cancel();
+    const bool woke = thread->waitUntilFinished(kThreadWait);
+    EXPECT_TRUE(woke) << "the cancel did not wake the wait";
+    if (!woke) {
+        std::lock_guard lock(m);
+        answered = true;
+        cv.notify_all();
+    }
+    jobs.endJobs();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(*outcome, !woke);
+
+    outcome.reset();
+    answered = false;
+    auto answeredLater = jobs.start([&] {
+        std::unique_lock lock(m);
+        outcome = Thread::waitUnlessCancelled(cv, lock, [&] { return answered; });
+    });
+    ASSERT_TRUE(runMainUntil([&] { return answeredLater->isExecuting(); }));
+    {
+        std::lock_guard lock(m);
+        answered = true;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(answeredLater->waitUntilFinished(kThreadWait));
+    EXPECT_EQ(outcome, std::optional<bool>(true));
+}
+
 TEST(JobOwnerTest, WaitAllWaitsWithoutCancelling) {
     ThreadGate gate;
     JobOwner jobs;
@@ -307,6 +353,87 @@ TEST(JobPoolTest, EndJobsDropsWhatIsQueuedAndEndsWhatRuns) {
     pool.add([&] { later = true; });
     pool.waitUntilIdle();
     EXPECT_TRUE(later);
+}
+
+// Among tasks of one priority the pool's order decides: the newest first (what the user looked at
+// last) or the oldest first (a walk, a search: in the order the work was found).
+TEST(JobPoolTest, TheOrderAmongEqualsIsThePoolsChoice) {
+    struct Case {
+        JobPool::Order order;
+        std::vector<std::string> ran;
+    };
+    const Case cases[] = {
+        {JobPool::Order::NewestFirst, {"urgent", "third", "second", "first"}},
+        {JobPool::Order::OldestFirst, {"urgent", "first", "second", "third"}},
+    };
+    for (const auto& c : cases) {
+        JobPool pool("order", 1, c.order);
+        ThreadGate gate;
+        std::atomic<bool> holding{false};
+        pool.add([&] {
+            holding = true;
+            gate.wait();
+        });
+        ASSERT_TRUE(runMainUntil([&] { return holding.load(); }));
+        std::mutex m;
+        std::vector<std::string> order;
+        for (const std::string name : {"first", "second", "third", "urgent"})
+            pool.add(
+                [&, name] {
+                    std::lock_guard lock(m);
+                    order.push_back(name);
+                },
+                name == "urgent" ? 1 : 0);
+        EXPECT_EQ(pool.count(), 5u);
+        gate.release();
+        pool.waitUntilIdle();
+        EXPECT_EQ(order, c.ran);
+        EXPECT_EQ(pool.count(), 0u);
+    }
+}
+
+// A cancel drops what is queued at once, even behind a running task that does not look at its
+// cancel (a picture being decoded), and reaches the running ones; the pool takes work afterwards.
+TEST(JobPoolTest, CancelAllDropsTheQueueAtOnceAndReachesWhatRuns) {
+    JobPool pool("cancel", 2, JobPool::Order::OldestFirst);
+    ThreadGate gate;
+    std::atomic<int> running{0};
+    std::atomic<bool> sawCancel{false}, queuedRan{false};
+    pool.add([&] {
+        ++running;
+        gate.wait();  // does not look at its cancel
+    });
+    pool.add([&] {
+        ++running;
+        while (!Thread::current()->isCancelled()) std::this_thread::yield();
+        sawCancel = true;
+    });
+    ASSERT_TRUE(runMainUntil([&] { return running == 2; }));
+    for (int i = 0; i < 4; ++i) pool.add([&] { queuedRan = true; });
+    EXPECT_EQ(pool.queuedCount(), 4u);
+    pool.cancelAll();
+    EXPECT_EQ(pool.queuedCount(), 0u) << "nothing waits for a free worker to leave";
+    ASSERT_TRUE(runMainUntil([&] { return sawCancel.load(); }));
+    std::atomic<bool> later{false};
+    pool.add([&] { later = true; });
+    gate.release();
+    pool.waitUntilIdle();
+    EXPECT_FALSE(queuedRan);
+    EXPECT_TRUE(later);
+}
+
+// A task may let go of the last hold on what owns the pool (a search whose last reference its own
+// task held): the pool ends on that task's worker, which finishes and goes.
+TEST(JobPoolTest, ATaskMayEndItsOwnPool) {
+    auto holder = std::make_shared<std::optional<JobPool>>();
+    holder->emplace("self", 2);
+    std::atomic<bool> done{false};
+    (*holder)->add([holder, &done]() mutable {
+        holder->reset();  // the pool is destroyed on its own worker
+        done = true;
+    });
+    holder.reset();
+    ASSERT_TRUE(runMainUntil([&] { return done.load() && Thread::runningCount() == 0; }));
 }
 
 // ---- Shutdown ----

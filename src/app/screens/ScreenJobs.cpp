@@ -1,0 +1,49 @@
+#include "app/screens/ScreenJobs.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
+
+ScreenJobs::ScreenJobs(std::string name, ScreenJob::Replaced replaced)
+    : frame_(std::make_shared<ScreenJob::Frame>(replaced)), jobs_(std::move(name)) {}
+
+ScreenJobs::~ScreenJobs() {
+    // A job that outlives the screen's state is told to stop, and waited for.
+    cancel();
+    jobs_.endJobs();
+}
+
+void ScreenJobs::startJob(const std::shared_ptr<ScreenJob>& job, std::weak_ptr<const void> screen,
+                          std::function<void()> body, const std::string& name, bool cancelReplaced) {
+    if (cancelReplaced) cancel();
+    job->frame_ = frame_;
+    job->screen_ = std::move(screen);
+    job->generation_ = ++frame_->generation;
+    frame_->current = job;
+    frame_->currentThread = jobs_.start(
+        [job, body = std::move(body)]() mutable {
+            job->run(body);
+            // The frame's end, on the main thread, takes the worker's last hold on the job (and
+            // through it on what the job holds): a screen is never destroyed on a worker.
+            platform::RunLoop::main().post([last = std::move(job)] { last->endOnMain(); });
+        },
+        name);
+}
+
+bool ScreenJobs::cancel() {
+    const bool had = frame_->current.lock() != nullptr;
+    if (frame_->currentThread) frame_->currentThread->cancel();
+    frame_->currentThread.reset();
+    // Under Dropped the cancelled job is replaced at once: whatever it still sends is dropped. Under
+    // StillRun its steps run anyway, and it stays the tracked job until a newer one starts.
+    if (frame_->replaced == ScreenJob::Replaced::Dropped) {
+        frame_->current.reset();
+        ++frame_->generation;
+    }
+    return had;
+}
+
+bool ScreenJobs::isCurrent(uint64_t generation) const { return frame_->generation.load() == generation; }
+
+std::shared_ptr<ScreenJob> ScreenJobs::currentJob() const { return frame_->current.lock(); }
+
+bool ScreenJobs::isExecuting() const { return frame_->currentThread && frame_->currentThread->isExecuting(); }

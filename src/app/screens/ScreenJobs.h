@@ -1,0 +1,58 @@
+// ScreenJobs.h — the frame of one screen's background jobs (ScreenJob.h): it starts them, each on a
+// thread of its own that it owns, keeps which one is current, and ends them all before the screen's
+// state goes. Declare it after the members the jobs use, so that it ends them first.
+//
+// Main thread only, except isCurrent, generation and the counts.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/screens/ScreenJob.h"
+#include "platform/foundation/JobOwner.h"
+
+class ScreenJobs {
+public:
+    // `name` is the owner's, for the log.
+    ScreenJobs(std::string name, ScreenJob::Replaced replaced);
+    // Ends every job (endJobs).
+    ~ScreenJobs();
+    ScreenJobs(const ScreenJobs&) = delete;
+    ScreenJobs& operator=(const ScreenJobs&) = delete;
+
+    // Starts `body` on a new thread as `job`, the screen's current job, for `screen` (held weakly:
+    // the job's steps run only while it lives). The current job before it is replaced, and cancelled
+    // unless `cancelReplaced` is false (then it runs to its end). `name` is the thread's.
+    template <class Job>
+    std::shared_ptr<Job> start(std::shared_ptr<Job> job, std::weak_ptr<const void> screen,
+                               std::function<void(Job&)> body, const std::string& name, bool cancelReplaced = true) {
+        Job* typed = job.get();
+        startJob(
+            job, std::move(screen), [typed, body = std::move(body)] { body(*typed); }, name, cancelReplaced);
+        return job;
+    }
+    // Cancels the current job, which is replaced: what it asks of the screen from now on follows the
+    // rule. Answers whether there was one.
+    bool cancel();
+
+    // Whether `generation` is the current job's. Any thread.
+    bool isCurrent(uint64_t generation) const;
+    std::shared_ptr<ScreenJob> currentJob() const;
+    // The thread of the current job; none once it ended or was replaced.
+    const std::shared_ptr<platform::Thread>& currentThread() const { return frame_->currentThread; }
+    // Whether the current job's thread runs.
+    bool isExecuting() const;
+    // Jobs of the screen still running, replaced ones included. Any thread.
+    bool hasRunningJobs() const { return jobs_.hasRunningJobs(); }
+    // Cancels every job, lets go each one that waits for the main thread, and waits until all have
+    // ended (JobOwner::endJobs).
+    void endJobs() { jobs_.endJobs(); }
+
+private:
+    void startJob(const std::shared_ptr<ScreenJob>& job, std::weak_ptr<const void> screen, std::function<void()> body,
+                  const std::string& name, bool cancelReplaced);
+
+    std::shared_ptr<ScreenJob::Frame> frame_;
+    platform::JobOwner jobs_;  // last: the jobs end before the frame goes
+};
