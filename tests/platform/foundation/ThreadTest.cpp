@@ -252,6 +252,42 @@ TEST(ThreadTest, ACancelWakesAJobWaitingUnlessCancelled) {
     EXPECT_EQ(outcome, std::optional<bool>(true));
 }
 
+// Several jobs wait for one thing each and take it when the wait returns: what the wait saw still
+// holds then, so nothing is taken twice (a wait that gave its lock back after looking let another
+// job take what it saw, and a parallel deflate claimed a block beyond its window and hung).
+TEST(ThreadTest, WhatAWakingWaitSawStillHoldsWhenItReturns) {
+    constexpr int kJobs = 8;
+    constexpr int kItems = 100000;
+    std::mutex m;
+    std::condition_variable cv;
+    int available = 0;
+    int given = 0;
+    int taken = 0;
+    bool overdrawn = false;
+    {
+        JobOwner jobs;
+        for (int i = 0; i < kJobs; ++i)
+            jobs.start([&] {
+                std::unique_lock lock(m);
+                for (;;) {
+                    Thread::waitWaking(cv, lock, [&] { return available > 0 || given == kItems; });
+                    if (available <= 0 && given == kItems) return;  // all given and taken
+                    if (--available < 0) overdrawn = true;
+                    ++taken;
+                }
+            });
+        for (int i = 0; i < kItems; ++i) {
+            std::lock_guard lock(m);
+            ++available;
+            ++given;
+            cv.notify_all();
+        }
+        jobs.waitAll();
+    }
+    EXPECT_FALSE(overdrawn) << "a job took an item another had taken after its wait looked";
+    EXPECT_EQ(taken, kItems);
+}
+
 TEST(JobOwnerTest, WaitAllWaitsWithoutCancelling) {
     ThreadGate gate;
     JobOwner jobs;
