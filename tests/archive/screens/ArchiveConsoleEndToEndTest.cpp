@@ -46,9 +46,8 @@ TEST(ArchiveConsoleEndToEnd, AnArchiveInAFolderIsExtractedBrowsedAndAFileZipped)
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.errors;
 
-    // The archive browser lists the archive's top level (on a job: the screen after the wait shows
-    // it), then the folder's contents.
-    const std::string viewed = transcriptAfter(r.output, "wait idle", r.output.find("> alert \"View File\""));
+    // The archive browser lists the archive's top level, then the folder's contents.
+    const std::string viewed = transcriptAfter(r.output, "alert \"View File\"");
     EXPECT_NE(viewed.find("photos.zip-"), std::string::npos) << r.output;
     EXPECT_NE(viewed.find("\"y.txt\""), std::string::npos) << r.output;
     EXPECT_NE(transcriptAfter(r.output, "tap x").find("\"in.txt\""), std::string::npos) << r.output;
@@ -98,7 +97,7 @@ TEST(ArchiveConsoleEndToEnd, NamesWithoutACharsetListAndExtractInTheCodePageThey
         const std::string file = std::string(name) + ".png";
         // The archive browser lists the name as written; the extraction into the default album keeps it.
         at = r.output.find("> alert \"View File\"", at + 1);
-        const std::string listed = transcriptAfter(r.output, "wait idle", at);
+        const std::string listed = transcriptAfter(r.output, "alert \"View File\"", at);
         EXPECT_NE(listed.find("\"" + file + "\""), std::string::npos) << charset << "\n" << listed;
         EXPECT_TRUE(fs::is_regular_file(docs / ".Default Album" / file)) << charset;
     }
