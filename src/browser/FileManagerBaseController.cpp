@@ -340,20 +340,14 @@ void FileManagerBaseController::reloadVisibleRows() {
 // ---- Watching ----
 
 void FileManagerBaseController::loadWatcher() {
-    if (!platform::RunLoop::isMainThread()) {
-        platform::performOnMain([this] { loadWatcher(); }, true);
-        return;
-    }
+    if (platform::hopToMain([this] { loadWatcher(); })) return;
     if (docWatcher_) docWatcher_->invalidate();
     docWatcher_ =
         DirectoryWatcher::watchFolderWithPath(fullFolderPath(), std::weak_ptr<DirectoryWatcherDelegate>(self()));
 }
 
 void FileManagerBaseController::clearWatcher() {
-    if (!platform::RunLoop::isMainThread()) {
-        platform::performOnMain([this] { clearWatcher(); }, true);
-        return;
-    }
+    if (platform::hopToMain([this] { clearWatcher(); })) return;
     if (docWatcher_) docWatcher_->invalidate();
     docWatcher_.reset();
 }
@@ -481,9 +475,6 @@ void FileManagerBaseController::stopTimer() {
 }
 
 void FileManagerBaseController::loadFilePath(const std::string& path) {
-    if (!platform::RunLoop::isMainThread()) {
-        platform::performOnMain([this, path] { loadFilePath(path); }, true);
-        return;
-    }
+    if (platform::hopToMain([this, path] { loadFilePath(path); })) return;
     loadFilePath(path, false, true);
 }

@@ -256,10 +256,7 @@ void FileManagerBaseController::segmentAction(ui::SegmentedControl& sender) {
 // ---- Reloads ----
 
 void FileManagerBaseController::reloadData() {
-    if (!platform::RunLoop::isMainThread()) {
-        platform::performOnMain([this] { reloadData(); }, true);
-        return;
-    }
+    if (platform::hopToMain([this] { reloadData(); })) return;
     stopTimer();
     auto t = tableView();
     if (t) {
@@ -278,20 +275,14 @@ void FileManagerBaseController::reloadData() {
 }
 
 void FileManagerBaseController::reloadTableOnly() {
-    if (!platform::RunLoop::isMainThread()) {
-        platform::performOnMain([this] { reloadTableOnly(); }, true);
-        return;
-    }
+    if (platform::hopToMain([this] { reloadTableOnly(); })) return;
     stopTimer();
     initColsNumber();
     if (tableView()) tableView()->reloadData();
 }
 
 void FileManagerBaseController::reloadTableView() {
-    if (!platform::RunLoop::isMainThread()) {
-        platform::performOnMain([this] { reloadTableView(); }, true);
-        return;
-    }
+    if (platform::hopToMain([this] { reloadTableView(); })) return;
     if (tableView()) tableView()->reloadData();
 }
 
@@ -302,10 +293,7 @@ void FileManagerBaseController::loadFilesFromPath(const std::string& relativePat
 }
 
 void FileManagerBaseController::scrollToTableViewCell() {
-    if (!platform::RunLoop::isMainThread()) {
-        platform::performOnMain([this] { scrollToTableViewCell(); }, true);
-        return;
-    }
+    if (platform::hopToMain([this] { scrollToTableViewCell(); })) return;
     const std::string target = scrollToValue();
     if (target.empty()) return;
     setScrollToValue({});

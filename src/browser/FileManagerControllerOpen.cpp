@@ -43,10 +43,7 @@ constexpr const char* kLogClass = "FileManagerController";
 void FileManagerController::tableViewSelect(const std::string& path) { loadFilePath(path, false, false); }
 
 void FileManagerController::loadFilePathFromServer(const std::string& path) {
-    if (!platform::RunLoop::isMainThread()) {
-        platform::performOnMain([this, path] { loadFilePathFromServer(path); }, true);
-        return;
-    }
+    if (platform::hopToMain([this, path] { loadFilePathFromServer(path); })) return;
     loadFilePath(path, false, true);
 }
 
@@ -130,10 +127,7 @@ void FileManagerController::openWithService(const std::shared_ptr<ui::ViewContro
 }
 
 void FileManagerController::loadFilePath(const std::string& path, bool isBookMark, bool isLoadFromServer) {
-    if (!platform::RunLoop::isMainThread()) {
-        platform::performOnMain([=, this] { loadFilePath(path, isBookMark, isLoadFromServer); }, true);
-        return;
-    }
+    if (platform::hopToMain([=, this] { loadFilePath(path, isBookMark, isLoadFromServer); })) return;
     PZ_LOG(kLogClass, __func__, "{} bookmark={} server={}", FileUtil::getFileName(path), isBookMark, isLoadFromServer);
     if (FileUtil::isDirectoryFileType(path)) {
         auto next = createFileManager();

@@ -31,10 +31,7 @@ constexpr const char* kLogClass = "FileManagerController";
 // ---- The frame ----
 
 void FileManagerController::startThread(JobBody body, bool animating, const std::string& name) {
-    if (!platform::RunLoop::isMainThread()) {
-        platform::performOnMain([&] { startThread(body, animating, name); }, true);
-        return;
-    }
+    if (platform::hopToMain([&] { startThread(body, animating, name); })) return;
     cancelThread();
     if (animating) startAnimating();
     auto job = std::make_shared<FileManagerJob>(selfController());
@@ -47,10 +44,7 @@ void FileManagerController::startThread(JobBody body, bool animating, const std:
 void FileManagerController::cancelThread() { cancelThread(false); }
 
 void FileManagerController::cancelThread(bool keepSearchLook) {
-    if (!platform::RunLoop::isMainThread()) {
-        platform::performOnMain([this, keepSearchLook] { cancelThread(keepSearchLook); }, true);
-        return;
-    }
+    if (platform::hopToMain([this, keepSearchLook] { cancelThread(keepSearchLook); })) return;
     // Whatever the old job still sends is dropped from now on.
     const bool hadJob = jobs_.cancel();
     if (!hadJob) return;
@@ -75,10 +69,7 @@ bool FileManagerController::isExistsExcutingInFileManagers() {
 }
 
 void FileManagerController::cancelAction() {
-    if (!platform::RunLoop::isMainThread()) {
-        platform::performOnMain([this] { cancelAction(); }, true);
-        return;
-    }
+    if (platform::hopToMain([this] { cancelAction(); })) return;
     platform::NotificationCenter::defaultCenter().postNotification(FilePropertyBase::kCancelNotification);
     cancelThread();
     if (searchLookActive_) restoreSearchState(true);

@@ -80,10 +80,7 @@ void PropertyViewController::loadFolderSize() {
 }
 
 void PropertyViewController::reloadData() {
-    if (!platform::RunLoop::isMainThread()) {
-        platform::performOnMain([this] { reloadData(); }, true);
-        return;
-    }
+    if (platform::hopToMain([this] { reloadData(); })) return;
     configurationSections();
     if (auto table = tableView()) table->reloadData();
 }

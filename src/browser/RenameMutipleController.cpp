@@ -179,13 +179,10 @@ void RenameMutipleController::resignFirstResponderAll() {
 }
 
 void RenameMutipleController::setControlBecomeFirst(int64_t group) {
-    if (!platform::RunLoop::isMainThread()) {
-        auto self = shared_from_this();
-        platform::performOnMain(
-            [self, group] { std::static_pointer_cast<RenameMutipleController>(self)->setControlBecomeFirst(group); },
-            true);
+    if (platform::hopToMain([self = shared_from_this(), group] {
+            std::static_pointer_cast<RenameMutipleController>(self)->setControlBecomeFirst(group);
+        }))
         return;
-    }
     if (auto table = tableView(); table && group >= 0 && group < numberOfGroups())
         table->scrollToRowAtIndexPath({group, 0}, ui::ScrollPosition::Top, true);
     if (auto view = nameView(group)) view->becomeFirstResponder();

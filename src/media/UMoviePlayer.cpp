@@ -178,14 +178,10 @@ void UMoviePlayer::removeDidNotification() {
 }
 
 void UMoviePlayer::setNavgationTitle() {
-    if (!platform::RunLoop::isMainThread()) {
-        platform::performOnMain(
-            [weak = std::weak_ptr<UMoviePlayer>(self())] {
-                if (auto s = weak.lock()) s->setNavgationTitle();
-            },
-            true);
+    if (platform::hopToMain([weak = std::weak_ptr<UMoviePlayer>(self())] {
+            if (auto s = weak.lock()) s->setNavgationTitle();
+        }))
         return;
-    }
     setTitle(currentFileName());
 }
 

@@ -212,14 +212,10 @@ void ELCAssetTablePicker::handELCAsset(ELCAsset& tile) {
 // ---- Title and count ----
 
 void ELCAssetTablePicker::setNavigationTitle() {
-    if (!platform::RunLoop::isMainThread()) {
-        platform::performOnMain(
-            [weak = platform::weakSelf(this)] {
-                if (auto s = weak.lock()) s->setNavigationTitle();
-            },
-            true);
+    if (platform::hopToMain([weak = platform::weakSelf(this)] {
+            if (auto s = weak.lock()) s->setNavigationTitle();
+        }))
         return;
-    }
     if (!selectedRows_.empty()) setTitle(ELCAssetGrid::selectionTitle(selectedRows_.size()));
     else setTitle(groupName() + "(" + std::to_string(elcAssets_.size()) + ")");
 }

@@ -163,14 +163,10 @@ void PhotoZeltoViewSysImages::preparePhotos() {
 }
 
 void PhotoZeltoViewSysImages::configeReload() {
-    if (!platform::RunLoop::isMainThread()) {
-        platform::performOnMain(
-            [weak = platform::weakSelf(this)] {
-                if (auto s = weak.lock()) s->configeReload();
-            },
-            true);
+    if (platform::hopToMain([weak = platform::weakSelf(this)] {
+            if (auto s = weak.lock()) s->configeReload();
+        }))
         return;
-    }
     preparePhotos();
     configureSections();
     reloadData();
@@ -183,14 +179,10 @@ void PhotoZeltoViewSysImages::initColsNumber() {
 }
 
 void PhotoZeltoViewSysImages::setNavigationTitle() {
-    if (!platform::RunLoop::isMainThread()) {
-        platform::performOnMain(
-            [weak = platform::weakSelf(this)] {
-                if (auto s = weak.lock()) s->setNavigationTitle();
-            },
-            true);
+    if (platform::hopToMain([weak = platform::weakSelf(this)] {
+            if (auto s = weak.lock()) s->setNavigationTitle();
+        }))
         return;
-    }
     ELCAssetTablePicker::setNavigationTitle();
     setToolbarItems();
     if (isInPicker() && !isPickDirectory_) {
@@ -364,14 +356,10 @@ void PhotoZeltoViewSysImages::copyFolder() {
 }
 
 void PhotoZeltoViewSysImages::disMissModelController() {
-    if (!platform::RunLoop::isMainThread()) {
-        platform::performOnMain(
-            [weak = platform::weakSelf(this)] {
-                if (auto s = weak.lock()) s->disMissModelController();
-            },
-            true);
+    if (platform::hopToMain([weak = platform::weakSelf(this)] {
+            if (auto s = weak.lock()) s->disMissModelController();
+        }))
         return;
-    }
     if (isModalController()) cancelAct();
 }
 

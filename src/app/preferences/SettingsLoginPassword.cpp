@@ -207,12 +207,9 @@ void SettingsLoginPassword::savePasswordAction() {
 }
 
 void SettingsLoginPassword::savePassword() {
-    if (!platform::RunLoop::isMainThread()) {
-        auto self = shared_from_this();
-        platform::performOnMain([self] { std::static_pointer_cast<SettingsLoginPassword>(self)->savePassword(); },
-                                true);
+    if (platform::hopToMain(
+            [self = shared_from_this()] { std::static_pointer_cast<SettingsLoginPassword>(self)->savePassword(); }))
         return;
-    }
     // A field that still shows the stored password leaves it as it is (also one stored under a key
     // that no longer reads, which the field shows empty).
     std::optional<std::string> wifi, local;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Mutex.h"
@@ -130,5 +131,22 @@ bool performOnMain(std::function<void()> fn, bool wait);
 // before the main thread takes `fn` ends the wait at once: false, `fn` never run. For a job whose
 // result nobody takes once it is cancelled.
 bool performOnMainUnlessCancelled(const std::function<void()>& fn);
+
+// The first step of an operation that belongs to the main thread and may be called from a job. On
+// the main thread it answers false and the operation goes on. On any other thread it calls `fn` (the
+// operation called again) on the main thread through performOnMain and waits for it, then answers
+// true: the caller returns, the work done there (or, for a job let go or a program ending, not done
+// at all, as performOnMain says). Thread-safe.
+//
+//     void Screen::reloadData() {
+//         if (platform::hopToMain([this] { reloadData(); })) return;
+//         ...
+//     }
+template <typename Fn>
+bool hopToMain(Fn&& fn) {
+    if (RunLoop::isMainThread()) return false;
+    performOnMain(std::forward<Fn>(fn), true);
+    return true;
+}
 
 }  // namespace platform

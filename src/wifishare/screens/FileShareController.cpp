@@ -3,7 +3,7 @@
 #include "Common/Utils/resources/BundleUtil.h"
 #include "app/shell/CommonApplication.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Thread.h"
+#include "platform/foundation/WeakSelf.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/views/Label.h"
 #include "wifishare/server/FileShareUtil.h"
@@ -92,15 +92,10 @@ void FileShareController::loadPreferences() {
 }
 
 void FileShareController::reloadData() {
-    if (!platform::Thread::isMainThread()) {
-        std::weak_ptr<FileShareController> weak = std::dynamic_pointer_cast<FileShareController>(shared_from_this());
-        platform::performOnMain(
-            [weak] {
-                if (auto self = weak.lock()) self->reloadData();
-            },
-            true);
+    if (platform::hopToMain([weak = platform::weakSelf(this)] {
+            if (auto self = weak.lock()) self->reloadData();
+        }))
         return;
-    }
     loadPreferences();
     if (tableView()) tableView()->reloadData();
 }

@@ -87,6 +87,29 @@ TEST(RunLoopTest, PerformOnMainOnMainRunsInline) {
     }
 }
 
+// An operation that belongs to the main thread goes on there only: called from a job, it is called
+// again on the main thread, and the job goes on once it has run.
+TEST(RunLoopTest, HopToMainGoesOnOnlyOnTheMainThread) {
+    std::vector<std::string> done;  // touched on the main thread only
+    std::function<void(std::string)> operation = [&](std::string caller) {
+        if (platform::hopToMain([&, caller] { operation(caller); })) return;
+        done.push_back(caller + (RunLoop::isMainThread() ? " on main" : " elsewhere"));
+    };
+    operation("main");
+    EXPECT_EQ(done, std::vector<std::string>{"main on main"}) << "at once, without pumping";
+    std::atomic<bool> workerReturned{false};
+    std::atomic<size_t> doneWhenReturned{0};
+    std::thread worker([&] {
+        operation("worker");
+        doneWhenReturned = done.size();
+        workerReturned = true;
+    });
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return workerReturned.load(); }, kLoopWait));
+    worker.join();
+    EXPECT_EQ(done, (std::vector<std::string>{"main on main", "worker on main"}));
+    EXPECT_EQ(doneWhenReturned, 2u) << "the job goes on after the operation ran";
+}
+
 TEST(RunLoopTest, PerformOnMainWithoutWaitFromWorkerQueues) {
     std::atomic<int> calls{0};
     std::atomic<bool> onMain{false};
