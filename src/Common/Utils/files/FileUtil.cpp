@@ -259,18 +259,33 @@ uint64_t FileUtil::folderSize(const std::string& path) {
     return folderSize(path, ignored);
 }
 
+namespace {
+// Adds the entry sizes below `dir` to `total`. Each entry is looked at by its name in the folder
+// being read (no path walked again from the root for every file), and a folder is closed before
+// its subfolders are read, so deep trees hold no descriptors. Links are counted, never followed.
+void addFolderSizes(const std::string& dir, uint64_t& total, uint64_t& itemNumber) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    const int dfd = ::dirfd(d);
+    std::vector<std::string> folders;
+    while (dirent* e = ::readdir(d)) {
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        struct stat st;
+        if (::fstatat(dfd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        total += static_cast<uint64_t>(st.st_size);
+        ++itemNumber;
+        if (S_ISDIR(st.st_mode)) folders.emplace_back(n);
+    }
+    ::closedir(d);
+    for (const auto& name : folders) addFolderSizes(join(dir, name), total, itemNumber);
+}
+}  // namespace
+
 uint64_t FileUtil::folderSize(const std::string& path, uint64_t& itemNumber) {
     if (path.empty()) return 0;
     uint64_t total = 0;
-    auto visit = [&](const std::string&, const std::string& full, unsigned char) {
-        struct stat st;
-        if (::lstat(full.c_str(), &st) == 0) {
-            total += static_cast<uint64_t>(st.st_size);
-            ++itemNumber;
-        }
-        return true;
-    };
-    walk(path, {}, false, visit);
+    addFolderSizes(path, total, itemNumber);
     return total;
 }
 

@@ -240,6 +240,14 @@ TEST(FileUtilSizes, EntrySizesAndFolderTotals) {
     EXPECT_EQ(items, 3u);
     EXPECT_EQ(FileUtil::getFileSizeFiles({(d / "f").string(), (d / "f/a.bin").string()}), 223u + subSize);
     EXPECT_EQ(FileUtil::folderSize((d / "missing").string()), 0u);
+
+    // A link is counted by its own size and never followed, not even to a folder: the folder it
+    // leads to (here, one holding the link) is not counted again.
+    fs::create_directory_symlink(d / "f", d / "f/sub/back");
+    const uint64_t linkSize = FileUtil::getFileSize((d / "f/sub/back").string());
+    items = 0;
+    EXPECT_EQ(FileUtil::folderSize((d / "f").string(), items), 123u + subSize + linkSize);
+    EXPECT_EQ(items, 4u);
 }
 
 // ---- Listings ----
