@@ -32,6 +32,7 @@
 #include "archive/core/UZipFileArchive.h"
 #include "archive/core/ZipEntry.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/FileStatus.h"
 
 namespace fs = std::filesystem;
 
@@ -162,7 +163,7 @@ struct Fixtures {
                             .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
                     const std::string file = (pictures / ("IMG_" + std::to_string(1000 + i) + ".JPG")).string();
                     rgb.jpegsave(file.c_str(), vips::VImage::option()->set("Q", 90));
-                    bytes += fs::file_size(file);
+                    bytes += platform::FileStatus::fileSize(file).value_or(0);
                 }
             });
         for (auto& w : workers) w.join();
@@ -264,8 +265,8 @@ void BM_ZipPicturesVsZip(benchmark::State& state) {
     state.counters["MB"] = static_cast<double>(fixtures().pictureBytes) / 1e6;
     state.counters["ours_s"] = ours;
     state.counters["zip_s"] = zip;
-    state.counters["ours_zip_MB"] = static_cast<double>(fs::file_size(ourZip)) / 1e6;
-    state.counters["zip_zip_MB"] = static_cast<double>(fs::file_size(theirZip)) / 1e6;
+    state.counters["ours_zip_MB"] = static_cast<double>(platform::FileStatus::fileSize(ourZip).value_or(0)) / 1e6;
+    state.counters["zip_zip_MB"] = static_cast<double>(platform::FileStatus::fileSize(theirZip).value_or(0)) / 1e6;
     bench::reportSpeedup(state, "zip of " + std::to_string(fixtures().pictureCount) + " pictures", "zip -6",
                          bench::speedup(zip, ours), 1.0);
     reset(ourZip);
@@ -294,12 +295,12 @@ void BM_ZipBigFileVsZip(benchmark::State& state) {
             state.SkipWithError("zipping failed");
             return;
         }
-        ourSize = fs::file_size(ourZip);
+        ourSize = platform::FileStatus::fileSize(ourZip).value_or(0);
         reset(ourZip);
         reset(theirZip);
         zip =
             std::min(zip, seconds([&] { runIn(file.parent_path(), "zip -q -6 '" + theirZip.string() + "' big.txt"); }));
-        theirSize = fs::file_size(theirZip);
+        theirSize = platform::FileStatus::fileSize(theirZip).value_or(0);
         reset(theirZip);
         state.SetIterationTime(ours);
     }

@@ -44,7 +44,7 @@ struct Corpus {
             const fs::path p = pictures / name;
             img.jpegsave(p.c_str());
             // Dates in the reverse order of the names, so the sort has work to do.
-            fs::last_write_time(p, now - std::chrono::minutes(i));
+            fs::last_write_time(p, now - std::chrono::minutes(i));  // raw stat: sets the date, reads none
         }
     }
     ~Corpus() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
@@ -51,8 +52,7 @@ void BM_UserDefaultsSetAndSynchronize(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations() * keyCount);
-    std::error_code ec;
-    state.counters["file_bytes"] = static_cast<double>(fs::file_size(defaults.filePath(), ec));
+    state.counters["file_bytes"] = static_cast<double>(platform::FileStatus::fileSize(defaults.filePath()).value_or(0));
 }
 
 BENCHMARK(BM_UserDefaultsSetAndSynchronize)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "archive/core/ArchiveEntryWriter.h"
+#include "platform/foundation/FileStatus.h"
 
 namespace fuzzcheck {
 
@@ -15,7 +16,8 @@ inline void checkPlacedLinks(const std::filesystem::path& out) {
     for (auto top = fs::directory_iterator(out, ec); !ec && top != fs::directory_iterator(); top.increment(ec)) {
         const fs::path item = top->path();
         ArchiveEntryWriter::containLinks(item.string());
-        if (fs::is_symlink(fs::symlink_status(item, ec))) __builtin_trap();
+        const auto placed = platform::FileStatus::entry(item.string());
+        if (placed && S_ISLNK(placed->st_mode)) __builtin_trap();
         std::error_code walk;
         for (auto it = fs::recursive_directory_iterator(item, walk); !walk && it != fs::recursive_directory_iterator();
              it.increment(walk)) {

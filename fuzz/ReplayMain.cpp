@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/foundation/FileStatus.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
@@ -35,7 +37,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::filesystem::path arg(argv[i]);
         std::error_code ec;
-        if (std::filesystem::is_directory(arg, ec)) {
+        if (platform::FileStatus::leadsToFolder(arg.string())) {
             std::vector<std::filesystem::path> files;
             for (auto& e : std::filesystem::recursive_directory_iterator(arg, ec))
                 if (e.is_regular_file()) files.push_back(e.path());

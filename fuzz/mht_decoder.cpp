@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/SafePath.h"
 #include "viewers/engine/MhtFormatParser.h"
 
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string root = decoder->parser();
     if (!root.empty() && !platform::SafePath::isWithin(out.string(), root)) __builtin_trap();
     // The page answered is the one written: a regular file, never a link found in its place.
-    if (!root.empty() && !fs::is_regular_file(fs::symlink_status(root, ec))) __builtin_trap();
+    if (!root.empty() && !platform::FileStatus::isFile(root)) __builtin_trap();
     for (const auto& f : decoder->files())
         if (!f->basePath().empty() && !platform::SafePath::isWithin(out.string(), f->fullPath())) __builtin_trap();
     for (const auto& entry : fs::directory_iterator(work))

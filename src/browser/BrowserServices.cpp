@@ -1,13 +1,12 @@
 #include "browser/BrowserServices.h"
 
-#include <mutex>
-
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/resources/NotAvailableText.h"
 #include "browser/FileManagerController.h"
 #include "browser/FileManagerJob.h"
 #include "browser/IArchiveScreen.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 
 namespace {
 constexpr const char* kLogClass = "BrowserServices";
@@ -16,11 +15,11 @@ constexpr const char* kLogClass = "BrowserServices";
 constexpr const char* kArchiveServiceLogClass = "IBrowserArchiveService";
 
 struct Slots {
-    std::mutex mutex;
-    std::shared_ptr<IBrowserArchiveService> archive;
-    std::shared_ptr<IBrowserEditorService> editor;
-    std::shared_ptr<IBrowserViewerService> viewers;
-    std::shared_ptr<IBrowserMediaService> media;
+    platform::Mutex mutex;
+    std::shared_ptr<IBrowserArchiveService> archive PZ_GUARDED_BY(mutex);
+    std::shared_ptr<IBrowserEditorService> editor PZ_GUARDED_BY(mutex);
+    std::shared_ptr<IBrowserViewerService> viewers PZ_GUARDED_BY(mutex);
+    std::shared_ptr<IBrowserMediaService> media PZ_GUARDED_BY(mutex);
 };
 
 Slots& slots() {
@@ -32,14 +31,14 @@ template <class T>
 std::shared_ptr<T> read(std::shared_ptr<T> Slots::*slot) {
     static const auto fallback = std::make_shared<T>();
     auto& s = slots();
-    std::lock_guard lock(s.mutex);
+    platform::MutexLock lock(s.mutex);
     return s.*slot ? s.*slot : fallback;
 }
 
 template <class T>
 void write(std::shared_ptr<T> Slots::*slot, std::shared_ptr<T> service) {
     auto& s = slots();
-    std::lock_guard lock(s.mutex);
+    platform::MutexLock lock(s.mutex);
     s.*slot = std::move(service);
 }
 

@@ -262,7 +262,7 @@ void FileManagerController::handleOpenURL(const std::string& url) {
     const std::string docs = FileUtil::documentDirectory();
     const std::string inbox = docs + "/Inbox", imported = docs + "/Imported";
     std::error_code ec;
-    if (!fs::is_directory(inbox, ec)) return;
+    if (!platform::FileStatus::leadsToFolder(inbox)) return;
     fs::create_directories(imported, ec);
     std::vector<std::string> items;
     for (auto& e : fs::directory_iterator(inbox, ec)) items.push_back(e.path().string());

@@ -14,6 +14,7 @@
 #include "Common/Utils/ui/MessageUtil.h"
 #include "browser/FileManagerController.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 #include "platform/ui/input/LongPressGestureRecognizer.h"
@@ -42,7 +43,7 @@ void RenameMutipleController::setFilesName(const std::vector<std::string>& paths
 }
 
 void RenameMutipleController::createControl() {
-    std::lock_guard lock(createMutex_);
+    platform::assertMainThread();
     files_.emplace_back();
     resultfileNames_.emplace_back();
     txtControls_.push_back(nullptr);

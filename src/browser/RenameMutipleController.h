@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -149,6 +148,5 @@ private:
     std::map<int64_t, std::shared_ptr<platform::ui::TextField>> confirmPwdInfos_;
     std::vector<std::shared_ptr<RenameTextView>> tTxtControls_;
     std::shared_ptr<platform::Thread> currentThread_;
-    std::mutex createMutex_;
     platform::JobOwner jobs_{"RenameMutipleController"};  // last: its jobs end before the rest goes
 };

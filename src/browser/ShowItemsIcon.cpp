@@ -14,6 +14,7 @@
 #include "Common/Utils/resources/USupportFile.h"
 #include "browser/IShowItemsIcon.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/input/LongPressGestureRecognizer.h"
 
@@ -110,8 +111,7 @@ void ShowItemsIcon::updateDirectoryTitle() {
     if (!assetImageView_) return;
     if (locked) return assetImageView_->setImage(ui::ImageRef::named("LockPhotoAlbum.png"));
     const std::string cached = ThumbnailCache::getThumbFileForPath(filepath_, false, false);
-    std::error_code ec;
-    if (!cached.empty() && std::filesystem::is_regular_file(cached, ec)) {
+    if (platform::FileStatus::leadsToFile(cached)) {
         if (auto picture = platform::Image::contentsOfFile(cached, platform::Device::screenScale()))
             return assetImageView_->setImage(pictureRef(picture));
     }

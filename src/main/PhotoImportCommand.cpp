@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/foundation/FileStatus.h"
 #include "platform/photos/PhotoLibrary.h"
 
 int PhotoImportCommand::run(const std::string& folder, const std::string& album, const std::function<int()>& stopSignal,
                             std::ostream& out, std::ostream& err) {
-    std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
+    if (!platform::FileStatus::leadsToFolder(folder)) {
         err << "photozelto: " << folder << " is not a folder\n";
         return kBadFolder;
     }

@@ -7,6 +7,7 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "media/MainThreadRelease.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
 #include "platform/ui/Animation.h"
@@ -90,8 +91,7 @@ Image ImageScrollView::readPicture(const ImageScrollViewProtocol& parent, uint64
         const auto& asset = *item->asset;
         *original = {double(asset.pixelWidth), double(asset.pixelHeight)};
         const std::string preview = ThumbnailCache::getScreenFilePath(libraryPreviewPseudoPath(asset.localIdentifier));
-        std::error_code ec;
-        if (!preview.empty() && std::filesystem::is_regular_file(preview, ec))
+        if (platform::FileStatus::leadsToFile(preview))
             if (Image cached = Image::contentsOfFile(preview)) return cached;
         Image picture = parent.CreateImageByIndex(index);
         if (picture && !preview.empty()) ThumbnailCache::createJpegImageFileToPath(preview, picture);

@@ -16,6 +16,8 @@
 #include "Common/Utils/ui/ScreenUtil.h"
 #include "media/MainThreadRelease.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/controllers/Application.h"
@@ -36,15 +38,15 @@ struct LoadPost {
     std::optional<ImageViewScrollController::LoadRequest> request;
 };
 
-std::mutex g_openerMutex;
-ImageViewScrollController::VideoPlayerOpener& opener() {
+platform::Mutex g_openerMutex;
+ImageViewScrollController::VideoPlayerOpener& opener() PZ_REQUIRES(g_openerMutex) {
     static ImageViewScrollController::VideoPlayerOpener o;
     return o;
 }
 }  // namespace
 
 void ImageViewScrollController::setVideoPlayerOpener(VideoPlayerOpener o) {
-    std::lock_guard lock(g_openerMutex);
+    platform::MutexLock lock(g_openerMutex);
     opener() = std::move(o);
 }
 
@@ -147,7 +149,7 @@ void ImageViewScrollController::setProgress(float value) { BaseUIViewController:
 void ImageViewScrollController::playVideoFile(const std::string& path, std::weak_ptr<IUMoviePlayer> delegate) {
     VideoPlayerOpener open;
     {
-        std::lock_guard lock(g_openerMutex);
+        platform::MutexLock lock(g_openerMutex);
         open = opener();
     }
     if (open && open(*this, path, delegate)) return;
@@ -552,7 +554,7 @@ void ImageViewScrollController::showHoverView() {
     bool shown = false;
     ui::Animation::animate(kBarsAnimationSeconds, [&] { shown = showControl(); });
     if (!shown) return;
-    std::lock_guard lock(showLock_);
+    platform::assertMainThread();
     std::weak_ptr<ImageViewScrollController> weak = self();
     myTimer_ = platform::RunLoop::main().addTimer(kBarsHideSeconds, false, [weak] {
         if (auto s = weak.lock()) {
@@ -568,7 +570,7 @@ void ImageViewScrollController::timerFired() {
 }
 
 void ImageViewScrollController::stopMyTimer() {
-    std::lock_guard lock(showLock_);
+    platform::assertMainThread();
     if (myTimer_) platform::RunLoop::main().cancelTimer(*myTimer_);
     myTimer_.reset();
 }

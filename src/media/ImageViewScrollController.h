@@ -25,7 +25,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -275,7 +274,6 @@ private:
     bool holdsIdleTimer_ = false;
     std::optional<platform::RunLoop::TimerId> autoPlayTimer_;
     std::optional<platform::RunLoop::TimerId> myTimer_;
-    std::recursive_mutex showLock_;          // start and stop of the show, the bars' timer
     mutable platform::Mutex requestsMutex_;  // the pending requests and the run's flag
     std::vector<LoadRequest> filesSet_ PZ_GUARDED_BY(requestsMutex_);
     std::function<void()> workerPauseForTesting_ PZ_GUARDED_BY(requestsMutex_);

@@ -9,6 +9,7 @@
 #include "app/preferences/ImageSlideUtil.h"
 #include "media/ImageViewScrollController.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/ui/Animation.h"
 
 namespace {
@@ -41,7 +42,7 @@ void ImageViewScrollController::releaseIdleHold() {
 }
 
 void ImageViewScrollController::playPhoto() {
-    std::lock_guard lock(showLock_);
+    platform::assertMainThread();
     if (isAutoPlay_ || count() < 2) return;
     stopMyTimer();
     takeIdleHold();
@@ -142,7 +143,7 @@ void ImageViewScrollController::stopAutoPlay(bool clearAutoPlay) {
 }
 
 void ImageViewScrollController::pausePhoto() {
-    std::lock_guard lock(showLock_);
+    platform::assertMainThread();
     if (!isAutoPlay_) return;
     releaseIdleHold();
     replaceToolItem(kPauseTag, createPlayItem());

@@ -5,6 +5,7 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/services/TempDirectoryUtil.h"
 #include "media/MainThreadRelease.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/SafePath.h"
 
@@ -92,7 +93,6 @@ void OnlineImagePreviewController::removeTempFiles() {
             continue;
         }
         std::error_code ec;
-        if (std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec)))
-            std::filesystem::remove_all(folder, ec);
+        if (platform::FileStatus::isFolder(folder)) std::filesystem::remove_all(folder, ec);
     }
 }

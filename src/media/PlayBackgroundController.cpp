@@ -10,6 +10,7 @@
 #include "Common/Utils/services/FileOpertion.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 
 namespace {
@@ -24,7 +25,7 @@ void PlayBackgroundController::getPictures() {
 }
 
 void PlayBackgroundController::saveImage(const platform::Image& picture) {
-    std::lock_guard lock(screenLock());
+    platform::assertMainThread();
     const platform::Size portrait = getDefault1PictureSize(), landscape = getDefaultLandscapePictureSize();
     std::vector<uint8_t> portraitData, landscapeData;
     if (picture.size().width > portrait.width || picture.size().height > portrait.height) {

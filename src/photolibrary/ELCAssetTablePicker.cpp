@@ -9,6 +9,7 @@
 #include "photolibrary/ELCAssetCell.h"
 #include "photolibrary/ELCAssetGrid.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -164,7 +165,7 @@ void ELCAssetTablePicker::checkAll(bool on) {
 }
 
 void ELCAssetTablePicker::allSelectFile() {
-    std::lock_guard<std::recursive_mutex> lock(screenLock_);
+    platform::assertMainThread();
     auto b = toolButton(kAllSelectItem);
     if (b && b->tag() == kAllSelectedTag) {
         setToolButton(kAllSelectItem, "SelectAll.png", kNotAllSelectedTag);

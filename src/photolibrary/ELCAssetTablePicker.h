@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -146,8 +145,6 @@ protected:
     }
     void clearAnchor() { beginSelectedIndex_.reset(); }
     Tiles& tiles() { return elcAssets_; }
-    // The screen's lock, held by select-all (and the subclass's sort bar) while they run.
-    std::recursive_mutex& screenLock() { return screenLock_; }
     // The button of a keyed item with a new picture and tag.
     void setToolButton(const std::string& key, const std::string& picture, int64_t tag);
 
@@ -163,7 +160,6 @@ private:
     std::vector<Asset> assetsFetchResults_;
     std::optional<Album> assetCollection_;
     std::string wholeLibraryTitle_;
-    std::recursive_mutex screenLock_;
     // Last: the tiles' thumbnails end before the grid goes (two at a time, the rows shown last first).
     platform::JobPool thumbnails_{"tile thumbnail", 2};
 };

@@ -147,9 +147,8 @@ std::vector<std::string> PhotoFileManagerController::getArchives() {
     if (docs.empty()) return out;
     std::error_code ec;
     for (fs::directory_iterator it(docs, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code sec;
-        if (!fs::is_regular_file(it->symlink_status(sec))) continue;
         const std::string path = it->path().string();
+        if (!platform::FileStatus::isFile(path)) continue;
         if (ArchiveTypesOnOffer::isArchive(path)) out.push_back(path);
     }
     std::sort(out.begin(), out.end());

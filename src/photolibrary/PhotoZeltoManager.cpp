@@ -807,8 +807,7 @@ void PhotoZeltoManager::openInNow(const std::string& path) {
         // kept out of sight in the default album.
         std::error_code ec;
         fs::remove(source, ec);
-        const fs::path inbox = fs::path(docs) / "Inbox";
-        if (fs::is_empty(inbox, ec) && !ec) fs::remove(inbox, ec);
+        FolderListing::removeNullFolders({docs + "/Inbox"});
         PZ_LOG_WARN(kLogClass, __func__, "refused {}", path);
         MessageUtil::alertMsg(openInRefusalText(source.filename().string()));
         return;
@@ -820,8 +819,7 @@ void PhotoZeltoManager::openInNow(const std::string& path) {
     // A name taken between its choice and the move (an upload) makes the move take the next one.
     const std::string dest = FileMoveUtil::moveItemToFreeName(path, folder, source.filename().string());
     PZ_LOG(kLogClass, __func__, "from={} to={} failed={}", path, dest, dest.empty());
-    const fs::path inbox = fs::path(docs) / "Inbox";
-    if (fs::is_empty(inbox, ec) && !ec) fs::remove(inbox, ec);
+    FolderListing::removeNullFolders({docs + "/Inbox"});
     platform::NotificationCenter::defaultCenter().postNotification(
         kParentChangeNotification, std::string(archive ? "/" : std::string("/") + kDefaultAlbumName));
     auto nav = navigationController();

@@ -12,6 +12,7 @@
 #include "media/ImageViewScrollController.h"
 #include "photolibrary/PhotoZeltoManager.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/WeakSelf.h"
@@ -134,7 +135,7 @@ void PhotoZeltoViewSysImages::loadSegment() {
 }
 
 void PhotoZeltoViewSysImages::segmentAction(int64_t segment) {
-    std::lock_guard<std::recursive_mutex> lock(screenLock());
+    platform::assertMainThread();
     loadFileDisplayType(int(segment));
     configureSections();
     reloadData();
@@ -207,7 +208,7 @@ void PhotoZeltoViewSysImages::setEditing(bool editing, bool animated) {
 }
 
 void PhotoZeltoViewSysImages::allSelectFile() {
-    std::lock_guard<std::recursive_mutex> lock(screenLock());
+    platform::assertMainThread();
     ELCAssetTablePicker::allSelectFile();
     setNavigationTitle();
 }

@@ -11,6 +11,7 @@
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/text/URLUtil.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Html.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -139,8 +140,7 @@ void EpubChapterController::loadEpubData() {
     if (!epubreader_) return;
     setBookFolder(desPath_);
     const std::string catalog = desPath_ + "/catalog.html";
-    std::error_code ec;
-    if (!desPath_.empty() && fs::is_regular_file(fs::symlink_status(catalog, ec))) {
+    if (!desPath_.empty() && platform::FileStatus::isFile(catalog)) {
         std::ifstream in(catalog, std::ios::binary);
         if (in) {
             std::ostringstream bytes;
@@ -181,8 +181,7 @@ bool EpubChapterController::webViewShouldStartLoad(ui::WebView& webView, const s
     }
     if (scheme != "file") return false;
     auto path = pathInsideBook(url);
-    std::error_code ec;
-    if (!path || !fs::is_regular_file(fs::symlink_status(*path, ec))) {
+    if (!path || !platform::FileStatus::isFile(*path)) {
         PZ_LOG_WARN(kLogClass, __func__, "a link outside the book is refused");
         return false;
     }

@@ -19,6 +19,7 @@
 #include "app/preferences/PDFPreferences.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/views/TextField.h"
@@ -229,7 +230,7 @@ void PDFViewScrollController::scrollViewDidScroll(ui::ScrollView& sv) {
 }
 
 void PDFViewScrollController::replaceHiddenController(uint64_t index) {
-    std::lock_guard lock(lock_);
+    platform::assertMainThread();
     if (index == currentIndex_) return;
     loadInScroll(index);
     if (!isDynamicScroll_) scrollToPageScrollView(index);
@@ -344,7 +345,7 @@ void PDFViewScrollController::onlyShowControll() {
 }
 
 void PDFViewScrollController::scheduleHideTimer(double seconds) {
-    std::lock_guard lock(lock_);
+    platform::assertMainThread();
     std::weak_ptr<PDFViewScrollController> weak = self();
     myTimer_ = platform::RunLoop::main().addTimer(seconds, false, [weak] {
         if (auto s = weak.lock()) {
@@ -359,7 +360,7 @@ void PDFViewScrollController::timerFired() {
 }
 
 void PDFViewScrollController::stopMyTimer() {
-    std::lock_guard lock(lock_);
+    platform::assertMainThread();
     if (myTimer_) platform::RunLoop::main().cancelTimer(*myTimer_);
     myTimer_.reset();
 }

@@ -12,7 +12,6 @@
 #pragma once
 #include <array>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -156,7 +155,6 @@ private:
     int64_t firstVisiblePageIndexBeforeRotation_ = 0;
     double percentScrolledIntoFirstVisiblePage_ = 0;
     std::optional<platform::RunLoop::TimerId> myTimer_;
-    std::recursive_mutex lock_;  // replaceHiddenController and the hide timer
     std::shared_ptr<platform::ui::AlertController> actionSheet_;
     std::shared_ptr<UEmail> email_;
     std::shared_ptr<platform::ui::DocumentInteractionController> docInteractionController_;

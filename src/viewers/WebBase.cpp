@@ -10,14 +10,15 @@
 #include "Common/Utils/text/PathText.h"
 #include "platform/foundation/Ascii.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/PercentCoding.h"
 #include "platform/foundation/Thread.h"
 
 namespace {
 constexpr const char* kLogClass = "WebBase";
 
-std::mutex gCredentialMutex;
-std::map<WebProtectionSpace, WebCredential>& credentials() {
+platform::Mutex gCredentialMutex;
+std::map<WebProtectionSpace, WebCredential>& credentials() PZ_REQUIRES(gCredentialMutex) {
     static std::map<WebProtectionSpace, WebCredential> store;
     return store;
 }
@@ -91,12 +92,12 @@ WebBase::WebBase(std::string host, std::string path) : host_(std::move(host)), p
 WebBase::~WebBase() = default;
 
 std::optional<std::string> WebBase::status() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return status_;
 }
 
 void WebBase::setStatus(std::optional<std::string> s) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     status_ = std::move(s);
 }
 
@@ -153,17 +154,17 @@ WebProtectionSpace WebBase::protectionSpaceOf(const std::string& host) {
 
 void WebBase::basicAuthorization() {
     if (password_.empty()) return;
-    std::lock_guard lock(gCredentialMutex);
+    platform::MutexLock lock(gCredentialMutex);
     credentials()[protectionSpaceOf(host_)] = {username_, password_};
 }
 
 void WebBase::reset() {
-    std::lock_guard lock(gCredentialMutex);
+    platform::MutexLock lock(gCredentialMutex);
     credentials().clear();
 }
 
 std::optional<WebCredential> WebBase::credentialFor(const WebProtectionSpace& space) {
-    std::lock_guard lock(gCredentialMutex);
+    platform::MutexLock lock(gCredentialMutex);
     auto it = credentials().find(space);
     if (it == credentials().end()) return std::nullopt;
     return it->second;
@@ -175,7 +176,7 @@ void WebBase::cancel() {
 }
 
 void WebBase::stop(const std::optional<std::string>& status) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     status_ = status;
     if (connection_) {
         cancelled_ = true;

@@ -13,11 +13,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/URL.h"
 
 // Told about the end of a request (by WebGetItem); both operations are optional.
@@ -133,8 +133,8 @@ private:
     std::string path_;
     std::string username_;
     std::string password_;
-    mutable std::mutex mutex_;  // the object's lock: status and the connection flag
-    std::optional<std::string> status_;
+    mutable platform::Mutex mutex_;  // the object's lock: status and the connection flag
+    std::optional<std::string> status_ PZ_GUARDED_BY(mutex_);
     std::vector<uint8_t> receivedData_;
     std::atomic<bool> connection_{false};
     std::atomic<bool> cancelled_{false};

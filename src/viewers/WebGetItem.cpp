@@ -6,6 +6,7 @@
 
 #include "Common/Utils/text/PathText.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 
 namespace {
 constexpr const char* kLogClass = "WebGetItem";
@@ -23,14 +24,14 @@ std::optional<uint64_t> rangeStart(const std::string& value) {
 WebGetItem::~WebGetItem() { closeFile(); }
 
 bool WebGetItem::openFile(bool append) {
-    std::lock_guard lock(fileMutex_);
+    platform::MutexLock lock(fileMutex_);
     if (fileStream_) std::fclose(fileStream_);
     fileStream_ = std::fopen(filePath_.c_str(), append ? "ab" : "wb");
     return fileStream_ != nullptr;
 }
 
 void WebGetItem::closeFile() {
-    std::lock_guard lock(fileMutex_);
+    platform::MutexLock lock(fileMutex_);
     if (fileStream_) std::fclose(fileStream_);
     fileStream_ = nullptr;
 }
@@ -50,7 +51,12 @@ void WebGetItem::start() {
 }
 
 void WebGetItem::startWithURL(const platform::URL& url) {
-    if (!filePath_.empty() && !fileStream_ && !openFile(startOffset() != 0)) {
+    bool open = false;
+    {
+        platform::MutexLock lock(fileMutex_);
+        open = fileStream_ != nullptr;
+    }
+    if (!filePath_.empty() && !open && !openFile(startOffset() != 0)) {
         stop(std::string("The file cannot be written: ") + filePath_);
         return;
     }
@@ -86,7 +92,7 @@ bool WebGetItem::didReceiveResponse(int64_t statusCode, const std::map<std::stri
         return false;
     }
     // A whole answer (200): the file holds it from its first byte.
-    std::lock_guard lock(fileMutex_);
+    platform::MutexLock lock(fileMutex_);
     if (fileStream_) {
         std::fflush(fileStream_);
         if (::ftruncate(fileno(fileStream_), 0) != 0) writeFailed_ = true;
@@ -98,7 +104,7 @@ bool WebGetItem::didReceiveResponse(int64_t statusCode, const std::map<std::stri
 void WebGetItem::didReceiveData(const char* bytes, size_t length) {
     bool failed = false;
     {
-        std::lock_guard lock(fileMutex_);
+        platform::MutexLock lock(fileMutex_);
         if (!fileStream_) {
             if (filePath_.empty()) WebBase::didReceiveData(bytes, length);
             return;

@@ -7,9 +7,9 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "platform/foundation/Mutex.h"
 #include "viewers/WebBase.h"
 
 class WebGetItem : public WebBase {
@@ -38,8 +38,8 @@ private:
     void closeFile();
 
     std::string filePath_;
-    std::mutex fileMutex_;  // the file is written by the transfer and closed by stop from any thread
-    std::FILE* fileStream_ = nullptr;
+    platform::Mutex fileMutex_;  // the file is written by the transfer and closed by stop from any thread
+    std::FILE* fileStream_ PZ_GUARDED_BY(fileMutex_) = nullptr;
     bool resumed_ = false;
     bool restart_ = false;  // the answer did not continue the file: start again from 0
     std::atomic<bool> writeFailed_{false};

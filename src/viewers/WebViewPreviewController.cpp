@@ -27,6 +27,7 @@
 #include "app/shell/MyWindow.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/controllers/Application.h"
@@ -221,7 +222,7 @@ void WebViewPreviewController::addEncodingButton() {
 }
 
 void WebViewPreviewController::loadData() {
-    std::lock_guard guard(lock_);
+    platform::assertMainThread();
     setCompleted(false);
     auto web = defaultWebView();
     if (!web) return;
@@ -292,7 +293,7 @@ void WebViewPreviewController::saveTextInfoToUserInfo() {
 }
 
 void WebViewPreviewController::cancelAct() {
-    std::lock_guard guard(lock_);
+    platform::assertMainThread();
     auto web = defaultWebView();
     if (web) {
         web->setDelegate({});
@@ -452,7 +453,7 @@ std::string WebViewPreviewController::getItem() const {
 }
 
 void WebViewPreviewController::rewindWeb() {
-    std::lock_guard guard(lock_);
+    platform::assertMainThread();
     if (files_.empty() || currentIndex_ == 0) return;
     if (auto web = defaultWebView()) web->stopLoading();
     --currentIndex_;
@@ -461,7 +462,7 @@ void WebViewPreviewController::rewindWeb() {
 }
 
 void WebViewPreviewController::nextWeb() {
-    std::lock_guard guard(lock_);
+    platform::assertMainThread();
     if (files_.empty() || currentIndex_ + 1 >= files_.size()) return;
     if (auto web = defaultWebView()) web->stopLoading();
     ++currentIndex_;
@@ -470,7 +471,7 @@ void WebViewPreviewController::nextWeb() {
 }
 
 void WebViewPreviewController::saveBookMark() {
-    std::lock_guard guard(lock_);
+    platform::assertMainThread();
     CommonUtil::saveBookMarkPathZoom(fullpath(), currentTextSize(), currentOffsetY(), getZoomNumber());
     showMessage(FileBundleLocalizedString("AddBookMarkSuccess"));
 }

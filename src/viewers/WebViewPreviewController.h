@@ -12,11 +12,10 @@
 // Links: a tapped http or https link opens in the same view; another local file opens only when
 // tapped; any other navigation to a file other than the shown one is refused, and so is a blank
 // page once the file has loaded. The EPUB screens derive from it. Main thread only; the loading,
-// closing, bookmark and paging operations run under the screen's lock.
+// closing, bookmark and paging operations check that they run there.
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -134,7 +133,6 @@ private:
     std::shared_ptr<platform::ui::BarButtonItem> imageItem(const std::string& image, int64_t tag,
                                                            std::function<void()> action);
 
-    std::recursive_mutex lock_;
     std::vector<std::string> files_;
     uint64_t currentIndex_ = 0;
     bool isLoadFromBookMark_ = false;

@@ -78,6 +78,38 @@ TEST_F(ConventionsScript, FailsOnEachRuleBrokenAndPassesAnExemptionThatSaysWhy) 
         // Not calls: the descriptor forms and names that only contain the word.
         {"src/archive/core/ZipBase.cpp",
          "static bool planted(int fd) { struct stat st; return ::fstat(fd, &st) == 0 && statusOf(fd); }", ""},
+        // The status calls of std::filesystem outside the file helpers, through the alias or the
+        // namespace, in a program, a benchmark and a fuzz target.
+        {"src/browser/FileManagerControllerOpen.cpp",
+         "static bool planted(const std::string& p) { std::error_code ec; return fs::is_directory(p, ec); }",
+         "a std::filesystem status call outside the file helpers"},
+        {"bench/bench_fileutil.cpp", "static auto planted(const char* p) { return std::filesystem::file_size(p); }",
+         "a std::filesystem status call outside the file helpers"},
+        {"fuzz/ReplayMain.cpp",
+         "static bool planted(const char* p) { return std::filesystem::exists(std::filesystem::symlink_status(p)); }",
+         "a std::filesystem status call outside the file helpers"},
+        // Exempt: one that says why, one inside the file helpers, a test, the helpers themselves and
+        // the type a directory listing already holds.
+        {"src/viewers/EpubUtil.cpp",
+         "static bool planted(const char* p) { return fs::is_empty(p); }  // raw stat: planted", ""},
+        {"src/Common/Utils/files/FolderListing.cpp", "static bool planted(const char* p) { return fs::is_empty(p); }",
+         ""},
+        {"tests/browser/BrowserScreenFixture.h", "inline bool planted(const char* p) { return fs::exists(p); }", ""},
+        {"src/browser/FileManagerControllerOpen.cpp",
+         "static bool planted(const fs::directory_entry& e, std::error_code& ec) { return e.is_directory(ec) && "
+         "platform::FileStatus::exists(e.path()); }",
+         ""},
+        // A mutex or a lock of the standard library beside the annotated one, in a screen, an
+        // engine and a benchmark.
+        {"src/viewers/PDFViewScrollController.cpp",
+         "static void planted(std::recursive_mutex& m) { std::lock_guard lock(m); }", "a standard mutex or lock"},
+        {"src/browser/engine/FindTextBase.cpp", "static std::mutex planted;", "a standard mutex or lock"},
+        {"bench/bench_fileutil.cpp", "static void planted(std::shared_mutex& m) { std::scoped_lock lock(m); }",
+         "a standard mutex or lock"},
+        // Exempt: one that says why, the annotated mutex itself, and a test's own.
+        {"src/platform/web/WebView.cpp", "static std::mutex planted;  // std mutex: planted", ""},
+        {"src/platform/foundation/Mutex.h", "inline void planted(std::mutex& m) { std::unique_lock lock(m); }", ""},
+        {"tests/browser/BrowserScreenFixture.h", "inline std::mutex planted;", ""},
     };
     for (const auto& planted : cases) {
         // Every rule reads one file at a time: a copy of the file the case plants into, as it is in

@@ -10,6 +10,7 @@
 #include "Common/Utils/ui/MessageUtil.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 
 using namespace platform::ui;
 
@@ -121,7 +122,7 @@ void LocalLoginController::textFieldCellDidBeginEditing(TextFieldCell&, const In
 }
 
 bool LocalLoginController::isLoggingIn() const {
-    std::lock_guard lock(loginMutex_);
+    platform::MutexLock lock(loginMutex_);
     return loggingIn_;
 }
 
@@ -140,7 +141,7 @@ bool LocalLoginController::isRightPassword(const std::string& typed) const {
 void LocalLoginController::LoginSystem() {
     if (isLoggingIn()) return;
     {
-        std::lock_guard lock(loginMutex_);
+        platform::MutexLock lock(loginMutex_);
         if (loggingIn_) return;
         loggingIn_ = true;
     }
@@ -155,7 +156,7 @@ void LocalLoginController::LoginSystem() {
     PZ_LOG(kLogClass, __func__, "wrong password");
     // Asked from the overlay, so the answer shows in front of it.
     MessageUtil::alertMsg(FileBundleLocalizedString("PasswordIsError"), isViewLoaded() ? view() : nullptr);
-    std::lock_guard lock(loginMutex_);
+    platform::MutexLock lock(loginMutex_);
     loggingIn_ = false;
 }
 

@@ -5,13 +5,13 @@
 // itself. On the main thread.
 #pragma once
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/lock/ILocalLogin.h"
 #include "app/screens/AppTableViewController.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/views/Button.h"
 #include "platform/ui/views/TextFieldCell.h"
@@ -88,6 +88,6 @@ private:
     LockTarget lockTarget_ = LockTarget::applicationLock();
     std::shared_ptr<platform::ui::AlertController> actionSheet_;
     std::shared_ptr<platform::ui::Button> loginButton_;
-    mutable std::mutex loginMutex_;
-    bool loggingIn_ = false;
+    mutable platform::Mutex loginMutex_;
+    bool loggingIn_ PZ_GUARDED_BY(loginMutex_) = false;
 };

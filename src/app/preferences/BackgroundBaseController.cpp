@@ -9,6 +9,7 @@
 #include "app/preferences/TransparencyView.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/photos/ImageManager.h"
@@ -176,7 +177,7 @@ std::shared_ptr<ui::TableViewCell> BackgroundBaseController::cellForRowAtIndexPa
 
 void BackgroundBaseController::didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {
     if (ip.row < 1) return;
-    std::lock_guard guard(lock_);
+    platform::assertMainThread();
     platform::Image picture = platform::Image::contentsOfFile(backgroundFullPath(getItem(ip)));
     if (!imageView()) return;
     ui::ImageRef ref;
@@ -195,7 +196,7 @@ ui::CellEditingStyle BackgroundBaseController::editingStyleForRowAtIndexPath(ui:
 void BackgroundBaseController::commitEditingStyle(ui::TableView&, ui::CellEditingStyle style, const ui::IndexPath& ip) {
     if (style != ui::CellEditingStyle::Delete || ip.row < 1) return;
     PZ_LOG(kLogClass, __func__, "row={}", ip.row);
-    std::lock_guard guard(lock_);
+    platform::assertMainThread();
     deleteFileWithIndexPath(ip);
 }
 

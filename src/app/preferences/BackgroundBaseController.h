@@ -6,7 +6,6 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -82,12 +81,9 @@ public:
     std::string className() const override { return "BackgroundBaseController"; }
 
 protected:
-    // Saving, selecting and deleting hold it (subclasses too).
-    std::recursive_mutex& screenLock() { return lock_; }
     // A listed name shown on its row: the part after the last "/", or the whole name when it has
     // none (the screen background's entries are bare file names).
     static std::string rowText(const std::string& entry);
-    std::recursive_mutex lock_;  // saving, selecting and deleting run one at a time
     std::vector<std::string> contentArray_;
 
 private:

@@ -7,6 +7,7 @@
 #include "Common/Utils/services/FileOpertion.h"
 #include "app/screens/AppOtherUIViewController.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 
 namespace {
@@ -30,7 +31,7 @@ void OtherBackgroundController::viewDidLoad() {
 std::string OtherBackgroundController::directoryPath() { return FileOpertion::GetOtherBackgroundDirectory(); }
 
 void OtherBackgroundController::saveImage(const platform::Image& image) {
-    std::lock_guard guard(lock_);
+    platform::assertMainThread();
     const platform::Image fitted = ThumbnailCache::getScreenImageScaleImageFormImage(image);
     // A picture that cannot be encoded gives an empty file; the name is chosen all the same, and
     // the screens then fall back to the built-in picture.

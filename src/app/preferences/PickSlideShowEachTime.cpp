@@ -5,6 +5,7 @@
 #include "Common/Utils/resources/BundleUtil.h"
 #include "app/preferences/ImageSlideUtil.h"
 #include "app/preferences/SystemSettingsController.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 
 namespace ui = platform::ui;
@@ -12,7 +13,7 @@ namespace ui = platform::ui;
 void PickSlideShowEachTime::viewDidLoad() {
     AppTableViewController::viewDidLoad();
     setTitle(FileBundleLocalizedString("Play Each Slide For"));
-    std::lock_guard lock(mutex_);
+    platform::assertMainThread();
     playModeArrays_ = intervals();
     computeSelectedIndex();
 }

@@ -4,7 +4,6 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "app/screens/AppTableViewController.h"
@@ -38,7 +37,6 @@ public:
     std::string className() const override { return "PickSlideShowEachTime"; }
 
 private:
-    std::mutex mutex_;
     std::vector<int64_t> playModeArrays_;
     int64_t iSel_ = -1;
 };

@@ -11,6 +11,7 @@
 #include "app/shell/RotationRule.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/ui/Animation.h"
@@ -90,7 +91,7 @@ void BaseUIViewController::viewDidUnload() { releaseObjectsBaseUI(); }
 
 void BaseUIViewController::releaseObjectsBaseUI() {
     stopAnimating();
-    std::lock_guard lock(busyMutex_);
+    platform::MutexLock lock(busyMutex_);
     imageView_.reset();
     noticeLbl_.reset();
     activityView_.reset();
@@ -163,7 +164,7 @@ bool BaseUIViewController::isCustomBackgroundImage() {
 // ---- Busy overlay ----
 
 std::shared_ptr<UProgressView> BaseUIViewController::activityView() const {
-    std::lock_guard lock(busyMutex_);
+    platform::MutexLock lock(busyMutex_);
     return activityView_;
 }
 
@@ -191,7 +192,7 @@ void BaseUIViewController::startAnimatingBaseThread(const std::string& title) {
     if (isSearching_.load()) return;
     std::shared_ptr<UProgressView> existing;
     {
-        std::lock_guard lock(busyMutex_);
+        platform::MutexLock lock(busyMutex_);
         if (isSearching_.load()) return;
         isSearching_ = true;
         existing = activityView_;
@@ -205,7 +206,7 @@ void BaseUIViewController::startAnimatingBaseThread(const std::string& title) {
             if (auto self = weak.lock()) self->cancel();
         });
         {
-            std::lock_guard lock(busyMutex_);
+            platform::MutexLock lock(busyMutex_);
             activityView_ = overlay;
         }
         v->addSubview(overlay);

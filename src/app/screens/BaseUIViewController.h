@@ -12,12 +12,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "Common/Utils/ui/UProgressView.h"
 #include "app/screens/IViewController.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/controllers/Toolbar.h"
 #include "platform/ui/controllers/ViewController.h"
@@ -187,8 +187,8 @@ private:
     std::shared_ptr<platform::ui::Label> noticeLbl_;
     uint64_t noticeGeneration_ = 0;  // a later notice makes the earlier one's timers stale
     std::atomic<bool> isSearching_{false};
-    mutable std::mutex busyMutex_;  // the screen's lock: the busy flag's second test, activityView_
-    std::shared_ptr<UProgressView> activityView_;
+    mutable platform::Mutex busyMutex_;  // the screen's lock: the busy flag's second test, activityView_
+    std::shared_ptr<UProgressView> activityView_ PZ_GUARDED_BY(busyMutex_);
     std::weak_ptr<platform::ui::Toolbar> disabledToolbar_;  // the toolbar the overlay made untouchable
     bool isCanCanceled_ = false;
     std::atomic<uint64_t> currentSize_{0};

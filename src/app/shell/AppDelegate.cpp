@@ -17,6 +17,7 @@
 #include "app/preferences/SystemSettingsController.h"
 #include "app/shell/MyWindow.h"
 #include "app/shell/NavigationAutoRotate.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/views/ImageRef.h"
@@ -134,8 +135,7 @@ void AppDelegate::updateControllerTableViewCell(const std::string& path) {
         auto listing = std::dynamic_pointer_cast<IFileExplorer>(screen);
         if (!listing || PathText::trimmedSlashes(listing->folderKey()) != folder) continue;
         const std::string thumbs = ThumbnailCache::getThumbFileDirectory(path, false);
-        std::error_code ec;
-        if (!thumbs.empty() && std::filesystem::is_directory(thumbs, ec)) FileUtil::deleteFile(thumbs);
+        if (platform::FileStatus::leadsToFolder(thumbs)) FileUtil::deleteFile(thumbs);
         listing->refreshChangedItem(path, folder.empty() && name == FileManagerUtil::kLocalDocumentName);
         return;
     }

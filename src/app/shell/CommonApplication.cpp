@@ -25,6 +25,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SafePath.h"
@@ -47,12 +48,12 @@ std::shared_ptr<CommonApplication> CommonApplication::sharedAppDelegate() {
 }
 
 int64_t CommonApplication::outstandingRequests() const {
-    std::lock_guard lock(requestsMutex_);
+    platform::MutexLock lock(requestsMutex_);
     return outstandingRequests_;
 }
 
 std::shared_ptr<platform::Thread> CommonApplication::clearTempThread() const {
-    std::lock_guard lock(clearMutex_);
+    platform::MutexLock lock(clearMutex_);
     return clearThread_;
 }
 
@@ -104,7 +105,7 @@ void CommonApplication::clearTemp() { TempDirectoryUtil::deleteTemp(); }
 
 void CommonApplication::startClearTemp() {
     std::weak_ptr<CommonApplication> weak = weak_from_this();
-    std::lock_guard lock(clearMutex_);
+    platform::MutexLock lock(clearMutex_);
     clearing_ = true;
     clearThread_ = jobs_.start(
         [weak] {
@@ -123,7 +124,7 @@ void CommonApplication::startClearTemp() {
 
 void CommonApplication::clearTempFinished() {
     {
-        std::lock_guard lock(clearMutex_);
+        platform::MutexLock lock(clearMutex_);
         clearing_ = false;
     }
     PZ_LOG(kLogClass, __func__, "pendingServerStart={}", serverStartPending_);
@@ -140,7 +141,7 @@ void CommonApplication::startHttpServerWhenClean() {
     if (!httpServer_) return;
     bool clearing;
     {
-        std::lock_guard lock(clearMutex_);
+        platform::MutexLock lock(clearMutex_);
         clearing = clearing_;
     }
     if (clearing) serverStartPending_ = true;
@@ -216,12 +217,12 @@ void CommonApplication::removeSecurityOnMain() {
 // ---- Network activity ----
 
 void CommonApplication::networkRequestStarted() {
-    std::lock_guard lock(requestsMutex_);
+    platform::MutexLock lock(requestsMutex_);
     if (outstandingRequests_++ == 0) platform::ui::Application::shared().setNetworkActivityIndicatorVisible(true);
 }
 
 void CommonApplication::networkRequestStopped() {
-    std::lock_guard lock(requestsMutex_);
+    platform::MutexLock lock(requestsMutex_);
     if (outstandingRequests_ <= 0) return;  // a stop without its start changes nothing
     if (outstandingRequests_-- == 1) platform::ui::Application::shared().setNetworkActivityIndicatorVisible(false);
 }
@@ -279,7 +280,7 @@ void CommonApplication::willEnterForeground(platform::ui::Application&) {
     isSecurity(true);
     bool clearing;
     {
-        std::lock_guard lock(clearMutex_);
+        platform::MutexLock lock(clearMutex_);
         clearing = clearing_;
     }
     if (serverStartPending_ && !clearing && httpServer_) {

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -19,6 +18,7 @@
 #include "app/lock/ILocalLogin.h"
 #include "app/shell/IFileExplorer.h"
 #include "platform/foundation/JobOwner.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Geometry.h"
@@ -170,17 +170,17 @@ private:
     std::shared_ptr<LocalLoginController> localController_;
     std::shared_ptr<platform::ui::NavigationController> navController_;
     int32_t networkState_ = 0;
-    mutable std::mutex requestsMutex_;
-    int64_t outstandingRequests_ = 0;
+    mutable platform::Mutex requestsMutex_;
+    int64_t outstandingRequests_ PZ_GUARDED_BY(requestsMutex_) = 0;
     ShareServerFactory shareServerFactory_;
     ScreenFactory fileShareControllerFactory_;
     std::function<bool()> shareServerAutoStart_;
 
     // The launch clean-up and the share server wait on it (main thread only, but the thread
     // object is read by tests).
-    mutable std::mutex clearMutex_;
-    std::shared_ptr<platform::Thread> clearThread_;
-    bool clearing_ = false;
+    mutable platform::Mutex clearMutex_;
+    std::shared_ptr<platform::Thread> clearThread_ PZ_GUARDED_BY(clearMutex_);
+    bool clearing_ PZ_GUARDED_BY(clearMutex_) = false;
     // The launch wants the server started, and the clean-up has not finished yet.
     bool serverStartPending_ = false;
     platform::JobOwner jobs_{"CommonApplication"};  // last: its jobs end before the rest goes

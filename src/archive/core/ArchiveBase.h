@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "archive/core/ArchiveEntryWriter.h"
 #include "archive/core/IArchive.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/Mutex.h"
 
 class ZipEntry;
 
@@ -130,7 +130,7 @@ protected:
 
     void setEncryptedFileName(bool value) { isEncryptedFileName_ = value; }
     std::vector<std::string>& mutableExtractedPaths() { return extractedPaths_; }
-    std::mutex& handleLock() { return handleLock_; }
+    platform::Mutex& handleLock() { return handleLock_; }
 
     std::string filePath_;
     std::shared_ptr<ZipEntry> rootEntry_;
@@ -153,5 +153,5 @@ private:
     std::weak_ptr<IActionProgress> actionDelegate_;
     uint64_t progressSize_ = 0;
     std::vector<std::string> extractedPaths_;
-    std::mutex handleLock_;
+    platform::Mutex handleLock_;
 };

@@ -9,10 +9,10 @@
 #include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "platform/foundation/JobOwner.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Thread.h"
 
 namespace {
@@ -39,16 +39,16 @@ struct Run {
     uint64_t blocks;
     std::vector<Slot> slots;
 
-    std::mutex mutex;
+    platform::Mutex mutex;
     std::condition_variable blockReady;  // the writer waits for its next block
     std::condition_variable slotFree;    // workers wait for room in the window
-    uint64_t nextToClaim = 0;
-    uint64_t nextToWrite = 0;
-    bool stopped = false;
-    std::string error;
+    uint64_t nextToClaim PZ_GUARDED_BY(mutex) = 0;
+    uint64_t nextToWrite PZ_GUARDED_BY(mutex) = 0;
+    bool stopped PZ_GUARDED_BY(mutex) = false;
+    std::string error PZ_GUARDED_BY(mutex);
 
     void fail(std::string why) {
-        std::lock_guard lock(mutex);
+        platform::MutexLock lock(mutex);
         if (error.empty()) error = std::move(why);
         stopped = true;
         blockReady.notify_all();
@@ -84,10 +84,10 @@ struct Run {
         for (;;) {
             uint64_t index;
             {
-                std::unique_lock lock(mutex);
+                platform::MutexLock lock(mutex);
                 // A worker's own cancel (the end of the program ends the newest jobs first) wakes
                 // the wait and stops the run.
-                platform::Thread::waitWaking(slotFree, lock, [&] {
+                platform::Thread::waitWaking(slotFree, lock, [&]() PZ_REQUIRES(mutex) {
                     return stopped || nextToClaim >= blocks || nextToClaim < nextToWrite + slots.size() ||
                            self->isCancelled();
                 });
@@ -121,7 +121,7 @@ struct Run {
                 break;
             }
             const uint32_t crc = uint32_t(crc32(crc32(0L, Z_NULL, 0), data, uInt(length)));
-            std::lock_guard lock(mutex);
+            platform::MutexLock lock(mutex);
             slot.outputSize = slot.outputCapacity - z.avail_out;
             slot.fileBytes = length;
             slot.crc = crc;
@@ -176,8 +176,8 @@ bool ParallelDeflate::run(int fd, uint64_t size, int level, const Sink& sink, co
             }
             Slot& slot = r.slots[index % r.slots.size()];
             {
-                std::unique_lock lock(r.mutex);
-                r.blockReady.wait(lock, [&] { return r.stopped || slot.ready; });
+                platform::MutexLock lock(r.mutex);
+                r.blockReady.wait(lock.native(), [&]() PZ_REQUIRES(r.mutex) { return r.stopped || slot.ready; });
                 if (r.stopped) break;
             }
             const bool taken = sink(slot.output.get(), slot.outputSize, slot.fileBytes);
@@ -186,18 +186,19 @@ bool ParallelDeflate::run(int fd, uint64_t size, int level, const Sink& sink, co
                 r.fail("the archive could not be written");
                 break;
             }
-            std::lock_guard lock(r.mutex);
+            platform::MutexLock lock(r.mutex);
             slot.ready = false;
             r.nextToWrite = index + 1;
             r.slotFree.notify_all();
         }
         {
-            std::lock_guard lock(r.mutex);
+            platform::MutexLock lock(r.mutex);
             r.stopped = true;  // the workers that wait for room end
             r.slotFree.notify_all();
         }
         owner.waitAll();
     }
+    platform::MutexLock lock(r.mutex);  // the workers have ended; taken so that every read of the state is checked
     if (!r.error.empty()) {
         if (error) *error = r.error;
         return false;

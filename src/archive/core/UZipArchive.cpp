@@ -17,6 +17,7 @@
 #include "archive/core/ZipEntry.h"
 #include "platform/foundation/Ascii.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 
 namespace {
 
@@ -92,14 +93,14 @@ bool UZipArchive::openHandle() {
         errorFailedOpenFirstFile();
         return false;
     }
-    std::lock_guard<std::mutex> lock(handleLock());
+    platform::MutexLock lock(handleLock());
     zip_ = z;
     stream_ = std::move(stream);
     return true;
 }
 
 void UZipArchive::closeArchive() {
-    std::lock_guard<std::mutex> lock(handleLock());
+    platform::MutexLock lock(handleLock());
     if (zip_) unzClose(handle(zip_));
     zip_ = nullptr;
     stream_.reset();

@@ -25,6 +25,7 @@
 #include "browser/engine/FilePropertyTotalSize.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ std::shared_ptr<IActionProgress> progressOf(IArchiveScreen& screen, const Archiv
 bool ArchiveBrowserService::readArchive(IArchiveScreen& screen, FileManagerJob& job, const std::string& path) {
     auto* st = stateOf(screen);
     if (!st) return false;
-    std::lock_guard op(st->operationLock());
+    platform::MutexLock op(st->operationLock());
     const auto progress = progressOf(screen, *st);
     auto listing = listArchive(screen, job, path, std::nullopt, progress);
     if (!listing || job.isCancelled()) return false;
@@ -166,7 +167,7 @@ bool ArchiveBrowserService::reListArchive(IArchiveScreen& screen, FileManagerJob
                                           const std::optional<std::string>& password) {
     auto* st = stateOf(screen);
     if (!st) return false;
-    std::lock_guard op(st->operationLock());
+    platform::MutexLock op(st->operationLock());
     auto listing = listArchive(screen, job, path, password, progressOf(screen, *st));
     if (!listing || job.isCancelled()) return false;
     const bool handed = job.onMain([&](FileManagerController& s) {
@@ -187,7 +188,7 @@ bool ArchiveBrowserService::checkPassword(IArchiveScreen& screen, FileManagerJob
     if (!st) return false;
     auto reader = st->reader();
     if (!reader) return false;
-    std::lock_guard op(st->operationLock());
+    platform::MutexLock op(st->operationLock());
     if (!screen.isCheckExistsPwd()) {
         screen.setIsNeedPassword(reader->isEncrypted());
         screen.setIsCheckExistsPwd(true);
@@ -242,7 +243,7 @@ std::string ArchiveBrowserService::unArchive(IArchiveScreen& screen, FileManager
     }
     screen.setTotalSizeWithNum(total);
     {
-        std::lock_guard op(st->operationLock());
+        platform::MutexLock op(st->operationLock());
         if (!job.isCancelled()) {
             if (auto p = screen.correctPwd(); p && !p->empty()) reader->setPassword(*p);
             if (whole) {

@@ -14,7 +14,6 @@
 // screen only through IArchiveScreen.
 #pragma once
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,28 +22,29 @@
 #include "archive/core/ZipEntry.h"
 #include "browser/BrowserServices.h"
 #include "browser/IArchiveScreen.h"
+#include "platform/foundation/Mutex.h"
 
 class ArchiveScreenState : public BrowserArchiveState {
 public:
     // Held for the whole of a reader operation (listing, relisting, extraction, password check).
-    std::mutex& operationLock() { return shared_->operation; }
+    platform::Mutex& operationLock() { return shared_->operation; }
 
     // The entry tree the screens show. A listing fills a tree of its own and hands it over here on
     // the main thread: the tree shown is never one being filled.
     std::shared_ptr<ZipEntry> root() const {
-        std::lock_guard l(shared_->fields);
+        platform::MutexLock l(shared_->fields);
         return shared_->root;
     }
     void setRoot(std::shared_ptr<ZipEntry> root) {
-        std::lock_guard l(shared_->fields);
+        platform::MutexLock l(shared_->fields);
         shared_->root = std::move(root);
     }
     std::shared_ptr<ArchiveBase> reader() const {
-        std::lock_guard l(shared_->fields);
+        platform::MutexLock l(shared_->fields);
         return shared_->reader;
     }
     void setReader(std::shared_ptr<ArchiveBase> reader) {
-        std::lock_guard l(shared_->fields);
+        platform::MutexLock l(shared_->fields);
         shared_->reader = std::move(reader);
     }
     // A pushed archive screen works on its parent's tree, reader and operation lock.
@@ -54,23 +54,23 @@ public:
     // The screen's progress receiver in the form the readers take (not owning the screen). Set on
     // the main thread when the screen appears; a listing's job reads it to give its new reader.
     std::shared_ptr<IActionProgress> progress() const {
-        std::lock_guard l(shared_->fields);
+        platform::MutexLock l(shared_->fields);
         return progress_;
     }
     void setProgress(std::shared_ptr<IActionProgress> progress) {
-        std::lock_guard l(shared_->fields);
+        platform::MutexLock l(shared_->fields);
         progress_ = std::move(progress);
     }
 
 private:
     struct Shared {
-        std::mutex operation;
-        std::mutex fields;
-        std::shared_ptr<ZipEntry> root = ZipEntry::rootEntry();
-        std::shared_ptr<ArchiveBase> reader;
+        platform::Mutex operation;
+        platform::Mutex fields;
+        std::shared_ptr<ZipEntry> root PZ_GUARDED_BY(fields) = ZipEntry::rootEntry();
+        std::shared_ptr<ArchiveBase> reader PZ_GUARDED_BY(fields);
     };
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
-    std::shared_ptr<IActionProgress> progress_;
+    std::shared_ptr<IActionProgress> progress_ PZ_GUARDED_BY(shared_->fields);
 };
 
 class ArchiveBrowserService : public IBrowserArchiveService {

@@ -13,6 +13,7 @@
 #include "Common/Utils/ui/MessageUtil.h"
 #include "app/preferences/PickSystemLanguage.h"
 #include "archive/core/ArchiveError.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WeakSelf.h"
@@ -386,7 +387,7 @@ void ViewArchiveController::viewThread(FileManagerJob& job, const std::shared_pt
     std::string opened;
     std::optional<std::string> error;
     {
-        std::lock_guard op(st->operationLock());
+        platform::MutexLock op(st->operationLock());
         if (job.isCancelled()) return;
         if (auto p = correctPwd(); p && !p->empty()) reader->setPassword(*p);
         // Viewed copies carry no entry dates, for the rest of the reader's life.

@@ -8,6 +8,7 @@
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/text/NSStringCategory.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Thread.h"
 
 FilePropertyBase::FilePropertyBase(std::vector<std::string> paths, bool containsSelf, int concurrent)
@@ -31,7 +32,7 @@ void FilePropertyBase::initQueue() {
 }
 
 void FilePropertyBase::cancel() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     cancelled_ = true;
     pool_.cancelAll();
 }

@@ -17,12 +17,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "browser/engine/FilePropertyOptions.h"
 #include "platform/foundation/JobPool.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/NotificationCenter.h"
 
 namespace platform {
@@ -98,7 +98,7 @@ protected:
     }
 
     std::vector<std::string> urls_;
-    mutable std::mutex mutex_;  // the job's lock: its shared results and cancel
+    mutable platform::Mutex mutex_;  // the job's lock: its shared results and cancel
 
 private:
     std::string systemDirectory_;

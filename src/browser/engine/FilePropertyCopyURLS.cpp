@@ -12,6 +12,7 @@
 #include "browser/engine/FilePropertyCopyFile.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/URL.h"
 
 namespace {
@@ -68,22 +69,22 @@ void FilePropertyCopyURLS::removeTempFile() {
 
 void FilePropertyCopyURLS::failWith(platform::Error error) {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (failed_) return;
         failed_ = true;
         error_ = std::move(error);
+        PZ_LOG(kLogClass, __func__, "{}", error_.localizedDescription());
     }
-    PZ_LOG(kLogClass, __func__, "{}", error_.localizedDescription());
     pool().cancelAll();
 }
 
 bool FilePropertyCopyURLS::hasFailed() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return failed_;
 }
 
 bool FilePropertyCopyURLS::createFolder(const std::string& path) {
-    std::lock_guard lock(folderMutex_);
+    platform::MutexLock lock(folderMutex_);
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
     if (ec) {
@@ -159,7 +160,7 @@ bool FilePropertyCopyURLS::execute(platform::Error* error) {
     const bool stopped = waitForWalk();
     if (stopped || hasFailed()) {
         removeTempFile();
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         PZ_LOG(kLogClass, __func__, "End: {}", stopped ? "cancelled" : "failed");
         return platform::setError(error, failed_ ? error_ : platform::Error::posix(ECANCELED, desFolder_));
     }

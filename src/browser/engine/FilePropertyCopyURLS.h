@@ -19,6 +19,7 @@
 
 #include "browser/engine/FilePropertyBase.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Mutex.h"
 
 class IActionProgress;
 
@@ -64,9 +65,9 @@ private:
     std::string tempFolder_;
     IActionProgress* progressDelegate_;
     std::vector<std::string> placed_;
-    mutable std::mutex folderMutex_;  // createFolder
-    bool failed_ = false;             // under mutex_
-    platform::Error error_;           // under mutex_
+    mutable platform::Mutex folderMutex_;  // createFolder
+    bool failed_ PZ_GUARDED_BY(mutex_) = false;
+    platform::Error error_ PZ_GUARDED_BY(mutex_);
 
     friend class FilePropertyBase;
 };

@@ -8,6 +8,7 @@
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/items/FileManagerUtil.h"
+#include "platform/foundation/Mutex.h"
 
 std::string FilePropertySearchFiles::foldForMatch(const std::string& text) {
     icu::UnicodeString folded = icu::UnicodeString::fromUTF8(text).foldCase();
@@ -73,7 +74,7 @@ bool FilePropertySearchFiles::isCollected(const std::string& name) const {
 bool FilePropertySearchFiles::addFiles(std::vector<std::string> paths) {
     bool full = false;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         files_.insert(files_.end(), std::make_move_iterator(paths.begin()), std::make_move_iterator(paths.end()));
         if (files_.size() >= kSearchLimit) full = truncated_ = true;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Thread.h"
 
 namespace {
@@ -65,7 +66,7 @@ FilePropertyFiles FilePropertyTotalFiles::execute() {
     loadURLS();
     FilePropertyFiles result;
     result.wasCancelled = waitForWalk();
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     result.isTruncated = truncated_;
     if (result.isTruncated) result.wasCancelled = false;  // the job stopped itself at its limit
     result.files = std::move(files_);
@@ -87,7 +88,7 @@ void FilePropertyTotalFiles::loadURLS() {
 }
 
 bool FilePropertyTotalFiles::addFiles(std::vector<std::string> paths) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     files_.insert(files_.end(), std::make_move_iterator(paths.begin()), std::make_move_iterator(paths.end()));
     return true;
 }

@@ -53,6 +53,6 @@ protected:
     // Puts the collected paths in the order the job answers with.
     virtual void orderFiles(std::vector<std::string>& files) const;
 
-    std::vector<std::string> files_;
-    bool truncated_ = false;
+    std::vector<std::string> files_ PZ_GUARDED_BY(mutex_);
+    bool truncated_ PZ_GUARDED_BY(mutex_) = false;
 };

@@ -1,6 +1,7 @@
 #include "browser/engine/FilePropertyTotalSize.h"
 
 #include "Common/Utils/files/FileUtil.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Thread.h"
 
 namespace {
@@ -71,7 +72,7 @@ FilePropertySize FilePropertyTotalSize::execute() {
     }
     FilePropertySize result;
     result.wasCancelled = waitForWalk();
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     result.totalSize = totalSize_;
     result.folderNumber = folderNumber_;
     result.fileNumber = fileNumber_;
@@ -79,7 +80,7 @@ FilePropertySize FilePropertyTotalSize::execute() {
 }
 
 void FilePropertyTotalSize::increaseSize(uint64_t bytes) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     totalSize_ += bytes;
 }
 
@@ -88,11 +89,11 @@ void FilePropertyTotalSize::addOpeartion(const std::string& folder, bool nested)
 }
 
 void FilePropertyFileNumAndSize::increaseFolderNumber() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     ++folderNumber_;
 }
 
 void FilePropertyFileNumAndSize::increaseFileNumber() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     ++fileNumber_;
 }

@@ -44,9 +44,9 @@ protected:
     friend class FilePropertyBase;
     void initQueue() override;
 
-    uint64_t totalSize_ = 0;
-    uint64_t folderNumber_ = 0;
-    uint64_t fileNumber_ = 0;
+    uint64_t totalSize_ PZ_GUARDED_BY(mutex_) = 0;
+    uint64_t folderNumber_ PZ_GUARDED_BY(mutex_) = 0;
+    uint64_t fileNumber_ PZ_GUARDED_BY(mutex_) = 0;
 };
 
 // The size with the number of folders and files, for the properties screen.

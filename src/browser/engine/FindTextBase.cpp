@@ -4,6 +4,7 @@
 
 #include "browser/engine/FindTextInString.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Thread.h"
 
 namespace {
@@ -30,39 +31,39 @@ void FindTextBase::initQueue() {
 }
 
 void FindTextBase::cancel() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     cancelled_ = true;
     pool_.cancelAll();
 }
 
 void FindTextBase::onFinished(Items hits, uint64_t tag, const std::optional<platform::Error>& error) {
     (void)hits, (void)tag;
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (error) error_ = error;
 }
 
 uint64_t FindTextBase::findResultNumber() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return findResultNumber_;
 }
 
 std::map<uint64_t, FindTextBase::Items> FindTextBase::tagResults() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return tagResults_;
 }
 
 std::map<uint64_t, std::string> FindTextBase::tagSource() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return tagSource_;
 }
 
 std::vector<uint64_t> FindTextBase::resultsObjects() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return resultsObjects_;
 }
 
 std::optional<platform::Error> FindTextBase::error() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return error_;
 }
 
@@ -77,7 +78,7 @@ void FindTextInStrings::execute() {
                                  ? uint64_t(std::hash<std::string>{}(options->sourceObjectsId[i]))
                                  : uint64_t(i);
         {
-            std::lock_guard lock(mutex_);
+            platform::MutexLock lock(mutex_);
             tagSource_[tag] = i < options->sourceURLs.size() ? options->sourceURLs[i] : std::string();
         }
         const std::string source = options->sourceObjects[i];
@@ -111,13 +112,13 @@ void FindTextInStrings::executeFinished() {
 }
 
 FindTextBase::Items FindTextInStrings::firstFindResult() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto it = tagResults_.find(0);
     return it == tagResults_.end() ? Items{} : it->second;
 }
 
 void FindTextInStrings::onFinished(Items hits, uint64_t tag, const std::optional<platform::Error>& error) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (error) {
         error_ = error;
         return;

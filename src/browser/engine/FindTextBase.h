@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "browser/engine/FindTextOptions.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/JobPool.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/NotificationCenter.h"
 
 class FindTextBase;
@@ -74,12 +74,12 @@ protected:
     platform::JobPool pool_{"FindText", kConcurrentOperations, platform::JobPool::Order::OldestFirst};
     std::shared_ptr<FindTextOptions> options_;
     std::weak_ptr<IFindTextBase> delegate_;
-    mutable std::mutex mutex_;
-    uint64_t findResultNumber_ = 0;
-    std::map<uint64_t, Items> tagResults_;
-    std::map<uint64_t, std::string> tagSource_;
-    std::vector<uint64_t> resultsObjects_;
-    std::optional<platform::Error> error_;
+    mutable platform::Mutex mutex_;
+    uint64_t findResultNumber_ PZ_GUARDED_BY(mutex_) = 0;
+    std::map<uint64_t, Items> tagResults_ PZ_GUARDED_BY(mutex_);
+    std::map<uint64_t, std::string> tagSource_ PZ_GUARDED_BY(mutex_);
+    std::vector<uint64_t> resultsObjects_ PZ_GUARDED_BY(mutex_);
+    std::optional<platform::Error> error_ PZ_GUARDED_BY(mutex_);
     std::atomic<bool> cancelled_{false};
 
 private:

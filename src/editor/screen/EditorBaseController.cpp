@@ -20,6 +20,7 @@
 #include "editor/syntax/FontUtils.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/ui/controllers/KeyboardView.h"
@@ -318,7 +319,7 @@ void EditorBaseController::gotoLastPosition() {
 }
 
 void EditorBaseController::saveLastOpenBookMark() {
-    std::lock_guard lock(lock_);
+    platform::assertMainThread();
     const platform::Range visible = visibleRangeOfTextView();
     platform::Value::Dictionary record{
         {kFontSizeKey, platform::Value(getCurrentFont().pointSize)},

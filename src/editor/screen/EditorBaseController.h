@@ -22,7 +22,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -354,8 +353,6 @@ private:
     std::shared_ptr<platform::ui::TextView> textView_;
     std::weak_ptr<IEditorSaveReceiver> delegate_;
     std::any currentObject_;
-    // The screen's lock: the position records and the bookmark.
-    std::mutex lock_;
     std::atomic<bool> busy_{false};                     // the suggestion exchange with the highlighter
     std::weak_ptr<CodeFormatParser> suggestingParser_;  // the highlighter answering a change, meanwhile
 

@@ -20,6 +20,7 @@
 #include "editor/screen/EditorBaseController.h"
 #include "editor/screen/EditorServices.h"
 #include "editor/syntax/FontUtils.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/Utf.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/print/TextPrintFormatter.h"
@@ -112,11 +113,9 @@ void EditorBaseController::reduceFontSize() {
 // ---- Bookmark ----
 
 void EditorBaseController::saveBookMark() {
-    {
-        std::lock_guard lock(lock_);
-        CommonUtil::saveBookMarkPath(filePath_, static_cast<int64_t>(getCurrentFont().pointSize),
-                                     static_cast<int64_t>(currentOffsetY()), true);
-    }
+    platform::assertMainThread();
+    CommonUtil::saveBookMarkPath(filePath_, static_cast<int64_t>(getCurrentFont().pointSize),
+                                 static_cast<int64_t>(currentOffsetY()), true);
     showMessage(BasicLocalizedString("AddBookMarkSuccess"));
 }
 

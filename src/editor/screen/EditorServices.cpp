@@ -1,13 +1,10 @@
 #include "editor/screen/EditorServices.h"
 
-#include <mutex>
+#include "platform/foundation/Mutex.h"
 
 namespace {
-std::mutex& slotMutex() {
-    static std::mutex m;
-    return m;
-}
-std::shared_ptr<IEditorPreviewService>& slot() {
+platform::Mutex gSlotMutex;
+std::shared_ptr<IEditorPreviewService>& slot() PZ_REQUIRES(gSlotMutex) {
     static std::shared_ptr<IEditorPreviewService> s;
     return s;
 }
@@ -15,11 +12,11 @@ std::shared_ptr<IEditorPreviewService>& slot() {
 
 std::shared_ptr<IEditorPreviewService> EditorServices::preview() {
     static const auto fallback = std::make_shared<IEditorPreviewService>();
-    std::lock_guard lock(slotMutex());
+    platform::MutexLock lock(gSlotMutex);
     return slot() ? slot() : fallback;
 }
 
 void EditorServices::setPreview(std::shared_ptr<IEditorPreviewService> service) {
-    std::lock_guard lock(slotMutex());
+    platform::MutexLock lock(gSlotMutex);
     slot() = std::move(service);
 }

@@ -6,6 +6,7 @@
 #include "Common/Utils/resources/BundleUtil.h"
 #include "photolibrary/picker/DLFPhotosLibrary.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/graphics/Color.h"
@@ -364,7 +365,7 @@ void DLFDetailViewController::toggleSelectedIndexPath(int64_t item) {
 }
 
 void DLFDetailViewController::allSelectFile() {
-    std::lock_guard lock(selectLock_);
+    platform::assertMainThread();
     auto button = toolItem(kAllSelectItem);
     if (!button) return;
     auto& selection = selectionManager();

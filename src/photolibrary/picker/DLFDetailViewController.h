@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -132,5 +131,4 @@ private:
     std::optional<int64_t> currentPannedIndexPath_;
     std::optional<platform::NotificationCenter::Token> changeToken_;
     uint64_t appliedChange_ = 0;
-    std::recursive_mutex selectLock_;
 };

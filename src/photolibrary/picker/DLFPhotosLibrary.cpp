@@ -1,5 +1,6 @@
 #include "photolibrary/picker/DLFPhotosLibrary.h"
 
+#include "platform/foundation/Mutex.h"
 #include "platform/photos/PhotoLibrary.h"
 
 DLFPhotosLibrary& DLFPhotosLibrary::sharedLibrary() {
@@ -8,7 +9,7 @@ DLFPhotosLibrary& DLFPhotosLibrary::sharedLibrary() {
 }
 
 void DLFPhotosLibrary::startObserving() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (token_) return;
     token_ = platform::NotificationCenter::defaultCenter().addObserver(
         platform::photos::PhotoLibrary::kDidChangeNotification,
@@ -18,26 +19,26 @@ void DLFPhotosLibrary::startObserving() {
 void DLFPhotosLibrary::stopObserving() {
     std::optional<platform::NotificationCenter::Token> token;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         token.swap(token_);
     }
     if (token) platform::NotificationCenter::defaultCenter().removeObserver(*token);
 }
 
 bool DLFPhotosLibrary::isObserving() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return token_.has_value();
 }
 
 uint64_t DLFPhotosLibrary::changeInstance() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return changeInstance_;
 }
 
 void DLFPhotosLibrary::photoLibraryDidChange() {
     uint64_t change = 0;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         change = ++changeInstance_;
     }
     platform::NotificationCenter::defaultCenter().postNotification(

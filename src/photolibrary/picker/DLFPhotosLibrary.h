@@ -3,9 +3,9 @@
 // notification name. Thread-safe: changes arrive on the thread that made them.
 #pragma once
 #include <cstdint>
-#include <mutex>
 #include <optional>
 
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/NotificationCenter.h"
 
 class DLFPhotosLibrary {
@@ -27,7 +27,7 @@ public:
 
 private:
     DLFPhotosLibrary() = default;
-    mutable std::mutex mutex_;
-    std::optional<platform::NotificationCenter::Token> token_;
-    uint64_t changeInstance_ = 0;
+    mutable platform::Mutex mutex_;
+    std::optional<platform::NotificationCenter::Token> token_ PZ_GUARDED_BY(mutex_);
+    uint64_t changeInstance_ PZ_GUARDED_BY(mutex_) = 0;
 };

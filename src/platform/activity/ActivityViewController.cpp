@@ -39,9 +39,8 @@ bool isPictureFile(const std::string& path) {
 }
 
 std::optional<std::string> readWhole(const std::string& path, uintmax_t limit) {
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    if (ec || size > limit) return std::nullopt;
+    const auto size = FileStatus::fileSize(path);
+    if (!size || *size > limit) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -67,7 +66,7 @@ std::optional<fs::path> writeFree(const fs::path& folder, const std::string& ste
     fs::create_directories(folder, ec);
     for (int n = 1; n < 10000; ++n) {
         const fs::path to = folder / ((n == 1 ? stem : stem + " " + std::to_string(n)) + ext);
-        if (fs::exists(fs::symlink_status(to, ec))) continue;
+        if (FileStatus::exists(to.string())) continue;
         AtomicFile out(to);
         Error step;
         if (!out.open(&step) || !fill(out, &step)) {

@@ -2,12 +2,12 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <utility>
 
 #include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 
@@ -24,13 +24,13 @@ struct Question {
 };
 
 struct Settings {
-    std::mutex mutex;
-    bool available = false;
-    LocalAuthentication::Answer answer = LocalAuthentication::Answer::Approve;
-    LocalAuthentication::Asker asker;
-    std::optional<Question> waiting;  // asked while nobody could answer
-    uint64_t evaluations = 0;
-    std::string lastReason;
+    Mutex mutex;
+    bool available PZ_GUARDED_BY(mutex) = false;
+    LocalAuthentication::Answer answer PZ_GUARDED_BY(mutex) = LocalAuthentication::Answer::Approve;
+    LocalAuthentication::Asker asker PZ_GUARDED_BY(mutex);
+    std::optional<Question> waiting PZ_GUARDED_BY(mutex);  // asked while nobody could answer
+    uint64_t evaluations PZ_GUARDED_BY(mutex) = 0;
+    std::string lastReason PZ_GUARDED_BY(mutex);
 };
 
 Settings& settings() {
@@ -71,22 +71,22 @@ void ask(const LocalAuthentication::Asker& asker, const Question& q) {
 }  // namespace
 
 void LocalAuthentication::setAvailable(bool available) {
-    std::lock_guard lock(settings().mutex);
+    MutexLock lock(settings().mutex);
     settings().available = available;
 }
 
 bool LocalAuthentication::isAvailable() {
-    std::lock_guard lock(settings().mutex);
+    MutexLock lock(settings().mutex);
     return settings().available;
 }
 
 void LocalAuthentication::setAnswer(Answer answer) {
-    std::lock_guard lock(settings().mutex);
+    MutexLock lock(settings().mutex);
     settings().answer = answer;
 }
 
 LocalAuthentication::Answer LocalAuthentication::answer() {
-    std::lock_guard lock(settings().mutex);
+    MutexLock lock(settings().mutex);
     return settings().answer;
 }
 
@@ -100,7 +100,7 @@ bool LocalAuthentication::setMode(std::string_view mode) {
     else if (mode == "deny") a = Answer::Deny;
     else if (mode == "ask") a = Answer::Ask;
     else return false;
-    std::lock_guard lock(settings().mutex);
+    MutexLock lock(settings().mutex);
     settings().available = true;
     settings().answer = a;
     return true;
@@ -109,7 +109,7 @@ bool LocalAuthentication::setMode(std::string_view mode) {
 void LocalAuthentication::setAsker(Asker asker) {
     std::optional<Question> waiting;
     {
-        std::lock_guard lock(settings().mutex);
+        MutexLock lock(settings().mutex);
         settings().asker = asker;
         if (asker) waiting = std::exchange(settings().waiting, std::nullopt);
     }
@@ -117,24 +117,24 @@ void LocalAuthentication::setAsker(Asker asker) {
 }
 
 bool LocalAuthentication::hasWaitingQuestion() {
-    std::lock_guard lock(settings().mutex);
+    MutexLock lock(settings().mutex);
     return settings().waiting.has_value();
 }
 
 uint64_t LocalAuthentication::evaluationCount() {
-    std::lock_guard lock(settings().mutex);
+    MutexLock lock(settings().mutex);
     return settings().evaluations;
 }
 
 std::string LocalAuthentication::lastReason() {
-    std::lock_guard lock(settings().mutex);
+    MutexLock lock(settings().mutex);
     return settings().lastReason;
 }
 
 int LocalAuthentication::pendingReplies() { return gPendingReplies.load(); }
 
 void LocalAuthentication::reset() {
-    std::lock_guard lock(settings().mutex);
+    MutexLock lock(settings().mutex);
     settings().available = false;
     settings().answer = Answer::Approve;
     settings().asker = nullptr;
@@ -154,7 +154,7 @@ void LocalAuthentication::evaluatePolicy(Policy policy, const std::string& local
     Answer a;
     bool available;
     {
-        std::lock_guard lock(settings().mutex);
+        MutexLock lock(settings().mutex);
         ++settings().evaluations;
         settings().lastReason = localizedReason;
         available = settings().available && policy == Policy::DeviceOwnerAuthenticationWithBiometrics;
@@ -170,7 +170,7 @@ void LocalAuthentication::evaluatePolicy(Policy policy, const std::string& local
             Asker asker;
             std::optional<Question> replaced;
             {
-                std::lock_guard lock(settings().mutex);
+                MutexLock lock(settings().mutex);
                 asker = settings().asker;
                 if (!asker) replaced = std::exchange(settings().waiting, Question{localizedReason, shared});
             }

@@ -9,6 +9,7 @@
 #include "platform/console/Console.h"
 #include "platform/console/ConsoleCommand.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/URL.h"
 #include "platform/graphics/Image.h"
@@ -46,7 +47,7 @@ Console::Result Console::openIn(const ConsoleCommand& cmd) {
     if (!Container::isOpen()) return {false, false, "the application has no Documents folder"};
     const fs::path source = cmd.joinedArgs();
     std::error_code ec;
-    if (!fs::is_regular_file(source, ec)) return {false, false, "there is no file " + source.string()};
+    if (!FileStatus::leadsToFile(source.string())) return {false, false, "there is no file " + source.string()};
     // The platform copies a handed-over file into Documents/Inbox under a name not yet taken.
     const fs::path inbox = Container::documents() / "Inbox";
     fs::create_directories(inbox, ec);
@@ -55,7 +56,7 @@ Console::Result Console::openIn(const ConsoleCommand& cmd) {
     bool copied = false;
     for (int n = 0; n < 1000 && !copied; ++n) {
         dest = inbox / (n == 0 ? source.filename().string() : stem + "-" + std::to_string(n) + ext);
-        if (fs::exists(fs::symlink_status(dest, ec))) continue;
+        if (FileStatus::exists(dest.string())) continue;
         copied = fs::copy_file(source, dest, fs::copy_options::none, ec);
         if (ec && ec != std::errc::file_exists)
             return {false, false, "cannot copy " + source.string() + ": " + ec.message()};

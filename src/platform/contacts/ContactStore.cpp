@@ -11,6 +11,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/SafePath.h"
 
 namespace {
@@ -37,9 +38,9 @@ std::string Contact::fullName() const {
 }
 
 std::shared_ptr<ContactStore> ContactStore::shared() {
-    static std::mutex m;
-    static std::shared_ptr<ContactStore> store;
-    std::lock_guard lock(m);
+    static Mutex m;
+    static std::shared_ptr<ContactStore> store PZ_GUARDED_BY(m);
+    MutexLock lock(m);
     if (Container::home().empty()) return nullptr;
     const fs::path folder = Container::device() / "Contacts";
     if (!store || store->folder() != folder) store = std::make_shared<ContactStore>(folder);
@@ -98,7 +99,7 @@ bool ContactStore::save(const std::vector<Contact>& contacts, Error* error) cons
 }
 
 std::vector<Contact> ContactStore::contacts() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     auto list = load();
     std::stable_sort(list.begin(), list.end(), [](const Contact& a, const Contact& b) {
         return std::tie(a.familyName, a.givenName) < std::tie(b.familyName, b.givenName);
@@ -107,14 +108,14 @@ std::vector<Contact> ContactStore::contacts() const {
 }
 
 std::optional<Contact> ContactStore::contact(const std::string& identifier) const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     for (auto& c : load())
         if (c.identifier == identifier) return c;
     return std::nullopt;
 }
 
 std::vector<uint8_t> ContactStore::imageData(const std::string& identifier) const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (!SafePath::isSafeName(identifier)) return {};
     std::ifstream in(imagePath(identifier), std::ios::binary);
     if (!in) return {};
@@ -122,7 +123,7 @@ std::vector<uint8_t> ContactStore::imageData(const std::string& identifier) cons
 }
 
 std::optional<Contact> ContactStore::addContact(Contact contact, Error* error) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     auto list = load();
     // "C1", "C2", ...: one more than the highest number given so far.
     uint64_t highest = 0;
@@ -137,7 +138,7 @@ std::optional<Contact> ContactStore::addContact(Contact contact, Error* error) {
 }
 
 bool ContactStore::setImageData(const std::string& identifier, const std::vector<uint8_t>& data, Error* error) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     auto list = load();
     auto it = std::find_if(list.begin(), list.end(), [&](const Contact& c) { return c.identifier == identifier; });
     if (it == list.end() || !SafePath::isSafeName(identifier)) {

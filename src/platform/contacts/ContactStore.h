@@ -8,12 +8,12 @@
 #pragma once
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Mutex.h"
 
 namespace platform::contacts {
 
@@ -57,12 +57,13 @@ public:
     const std::filesystem::path& folder() const { return folder_; }
 
 private:
-    std::vector<Contact> load() const;
-    bool save(const std::vector<Contact>& contacts, Error* error) const;
+    // The index file is read and written with mutex_ held, so that one change never loses another.
+    std::vector<Contact> load() const PZ_REQUIRES(mutex_);
+    bool save(const std::vector<Contact>& contacts, Error* error) const PZ_REQUIRES(mutex_);
     std::filesystem::path imagePath(const std::string& identifier) const;
 
     std::filesystem::path folder_;
-    mutable std::mutex mutex_;
+    mutable Mutex mutex_;
 };
 
 }  // namespace platform::contacts

@@ -9,12 +9,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <mutex>
 #include <set>
 #include <utility>
 
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/JobOwner.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Utf.h"
 
 namespace platform {
@@ -58,8 +58,8 @@ std::string randomPart() {
 // descriptor would tell the same, but a file is created a moment before it is locked, and this
 // record, kept under its mutex from creation on, leaves no such moment.
 struct LiveTemporaries {
-    std::mutex mutex;
-    std::set<std::pair<dev_t, ino_t>> files;
+    Mutex mutex;
+    std::set<std::pair<dev_t, ino_t>> files PZ_GUARDED_BY(mutex);
 };
 
 LiveTemporaries& liveTemporaries() {
@@ -92,7 +92,7 @@ bool AtomicFile::open(Error* error) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         fs::path candidate = path_.parent_path() / (stem + randomPart() + std::string(kSuffix));
         Error openError;
-        std::lock_guard lock(live.mutex);
+        MutexLock lock(live.mutex);
         fd_ = FileDescriptor::open(candidate.string(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode_, &openError);
         if (fd_) {
             // Held while it is written; a file system without locks still has the record above.
@@ -198,7 +198,7 @@ void AtomicFile::abandon() {
 void AtomicFile::forget() {
     if (!id_) return;
     auto& live = liveTemporaries();
-    std::lock_guard lock(live.mutex);
+    MutexLock lock(live.mutex);
     live.files.erase(*id_);
     id_.reset();
 }
@@ -253,7 +253,7 @@ size_t AtomicFile::removeStaleTemporaries(const fs::path& folder, std::string_vi
         if (!stem.empty() && (entry.size() != stem.size() + kRandomLength + kSuffix.size() || !entry.starts_with(stem)))
             continue;
         const fs::path path = it->path();
-        std::lock_guard lock(live.mutex);
+        MutexLock lock(live.mutex);
         FileDescriptor file = FileDescriptor::open(path.string(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0, nullptr);
         if (!file) continue;
         struct stat st {};

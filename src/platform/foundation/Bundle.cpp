@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <mutex>
 #include <sstream>
 
 #include "platform/foundation/BuildInfo.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/SafePath.h"
 
 namespace platform {
@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::mutex gMainMutex;
-std::unique_ptr<Bundle>& mainSlot() {
+Mutex gMainMutex;
+std::unique_ptr<Bundle>& mainSlot() PZ_REQUIRES(gMainMutex) {
     static auto* slot = new std::unique_ptr<Bundle>;
     return *slot;
 }
@@ -171,32 +171,31 @@ fs::path Bundle::defaultResourceRoot() {
     if (!ec) {
         for (const fs::path& candidate :
              {exe.parent_path() / "resources", exe.parent_path().parent_path() / "share" / "photozelto" / "resources"})
-            if (fs::is_directory(candidate, ec)) return candidate;
+            if (FileStatus::leadsToFolder(candidate.string())) return candidate;
     }
     return PZ_SOURCE_RESOURCES_DIR;
 }
 
 Bundle& Bundle::main() {
-    std::lock_guard lock(gMainMutex);
+    MutexLock lock(gMainMutex);
     auto& slot = mainSlot();
     if (!slot) slot = std::make_unique<Bundle>(defaultResourceRoot(), mainInfo());
     return *slot;
 }
 
 void Bundle::setResourceRoot(const fs::path& root, const Value::Dictionary& info) {
-    std::lock_guard lock(gMainMutex);
+    MutexLock lock(gMainMutex);
     mainSlot() = std::make_unique<Bundle>(root, info.empty() ? mainInfo() : info);
 }
 
 std::shared_ptr<Bundle> Bundle::named(const std::string& name) {
     if (!SafePath::isSafeName(name)) return nullptr;
     fs::path dir = main().resourcePath() / name;
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return nullptr;
+    if (!FileStatus::leadsToFolder(dir.string())) return nullptr;
     // One object per folder, so each table is read once.
-    static std::mutex mutex;
-    static auto* cache = new std::map<fs::path, std::shared_ptr<Bundle>>;
-    std::lock_guard lock(mutex);
+    static Mutex mutex;
+    static auto* cache PZ_PT_GUARDED_BY(mutex) = new std::map<fs::path, std::shared_ptr<Bundle>>;
+    MutexLock lock(mutex);
     auto& bundle = (*cache)[dir];
     if (!bundle) bundle = std::make_shared<Bundle>(dir);
     return bundle;
@@ -211,8 +210,7 @@ std::optional<fs::path> Bundle::pathForResource(const std::string& name, const s
     // Names come from callers that may pass user text: stay inside the bundle.
     auto rel = p.lexically_normal().lexically_relative(path_);
     if (rel.empty() || *rel.begin() == "..") return std::nullopt;
-    std::error_code ec;
-    if (!fs::exists(p, ec)) return std::nullopt;
+    if (!FileStatus::target(p.string())) return std::nullopt;
     return p;
 }
 

@@ -1,11 +1,11 @@
 #include "platform/foundation/Container.h"
 
 #include <cstdlib>
-#include <mutex>
 
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
@@ -16,19 +16,15 @@ namespace platform {
 namespace fs = std::filesystem;
 
 namespace {
+struct Home {
+    Mutex mutex;
+    fs::path path PZ_GUARDED_BY(mutex);
+    std::string documents PZ_GUARDED_BY(mutex);  // path/"Documents" as text, set with it
+};
 // Never destroyed: work that ends at exit (a job, a static's destructor) may still ask for a folder.
-std::mutex& homeMutex() {
-    static auto* mutex = new std::mutex;
-    return *mutex;
-}
-fs::path& homePath() {
-    static auto* home = new fs::path;
+Home& currentHome() {
+    static auto* home = new Home;
     return *home;
-}
-// home()/"Documents" as text, set with it.
-std::string& documentsPath() {
-    static auto* documents = new std::string;
-    return *documents;
 }
 // Removes what writes killed before their commit left below `root` (links are not followed).
 size_t removeStaleTemporariesBelow(const fs::path& root) {
@@ -69,9 +65,10 @@ bool Container::open(const fs::path& home) {
     for (const char* sub : {"Library", "tmp", "device"}) stale += removeStaleTemporariesBelow(root / sub);
     if (stale) PZ_LOG(kLogClass, __func__, "removed {} temporary files of unfinished writes", stale);
     {
-        std::lock_guard lock(homeMutex());
-        homePath() = root;
-        documentsPath() = (root / "Documents").string();
+        Home& current = currentHome();
+        MutexLock lock(current.mutex);
+        current.path = root;
+        current.documents = (root / "Documents").string();
     }
     UserDefaults::standard().open(root / "Library" / "Preferences" / (Bundle::main().bundleIdentifier() + ".json"));
     PZ_LOG(kLogClass, __func__, "home={}", root.string());
@@ -79,20 +76,23 @@ bool Container::open(const fs::path& home) {
 }
 
 bool Container::isOpen() {
-    std::lock_guard lock(homeMutex());
-    return !homePath().empty();
+    Home& current = currentHome();
+    MutexLock lock(current.mutex);
+    return !current.path.empty();
 }
 
 fs::path Container::home() {
-    std::lock_guard lock(homeMutex());
-    return homePath();
+    Home& current = currentHome();
+    MutexLock lock(current.mutex);
+    return current.path;
 }
 
 fs::path Container::documents() { return home() / "Documents"; }
 
 std::string Container::documentsText() {
-    std::lock_guard lock(homeMutex());
-    return documentsPath();
+    Home& current = currentHome();
+    MutexLock lock(current.mutex);
+    return current.documents;
 }
 fs::path Container::library() { return home() / "Library"; }
 fs::path Container::applicationSupport() { return library() / "Application Support"; }

@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
+
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 namespace {
@@ -34,21 +35,21 @@ struct Facts {
     bool idleTimerDisabled = false;
 };
 
-std::mutex gMutex;
-Facts& facts() {
+Mutex gMutex;
+Facts& facts() PZ_REQUIRES(gMutex) {
     static Facts* f = new Facts;
     return *f;
 }
 
 template <class T>
 T get(T Facts::*field) {
-    std::lock_guard lock(gMutex);
+    MutexLock lock(gMutex);
     return facts().*field;
 }
 
 template <class T>
 void set(T Facts::*field, T value) {
-    std::lock_guard lock(gMutex);
+    MutexLock lock(gMutex);
     facts().*field = std::move(value);
 }
 
@@ -76,7 +77,7 @@ bool Device::isIdleTimerDisabled() { return get(&Facts::idleTimerDisabled); }
 void Device::setIdleTimerDisabled(bool disabled) { set(&Facts::idleTimerDisabled, disabled); }
 
 void Device::reset() {
-    std::lock_guard lock(gMutex);
+    MutexLock lock(gMutex);
     facts() = Facts{};
 }
 

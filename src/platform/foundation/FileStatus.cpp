@@ -34,4 +34,10 @@ bool FileStatus::leadsToFile(const std::string& path) {
     return st && S_ISREG(st->st_mode);
 }
 
+std::optional<uint64_t> FileStatus::fileSize(const std::string& path) {
+    const auto st = target(path);
+    if (!st || !S_ISREG(st->st_mode)) return std::nullopt;
+    return static_cast<uint64_t>(st->st_size);
+}
+
 }  // namespace platform

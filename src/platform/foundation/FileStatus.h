@@ -5,6 +5,7 @@
 #pragma once
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,8 @@ public:
     static bool leadsToFolder(const std::string& path);
     // The path leads to a regular file, following links.
     static bool leadsToFile(const std::string& path);
+    // The size of the regular file the path leads to (links followed); none when it leads to none.
+    static std::optional<uint64_t> fileSize(const std::string& path);
 };
 
 }  // namespace platform

@@ -2,15 +2,15 @@
 
 #include <atomic>
 #include <cstdio>
-#include <mutex>
 
 #include "platform/foundation/Ascii.h"
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 namespace {
 std::atomic<LogLevel> gLevel{LogLevel::Warning};
-std::mutex gSinkMutex;
-Log::Sink gSink;
+Mutex gSinkMutex;
+Log::Sink gSink PZ_GUARDED_BY(gSinkMutex);
 
 const char* levelName(LogLevel level) {
     switch (level) {
@@ -46,7 +46,7 @@ void Log::write(LogLevel level, std::string_view cls, std::string_view op, std::
         line += ' ';
         line += values;
     }
-    std::lock_guard lock(gSinkMutex);
+    MutexLock lock(gSinkMutex);
     if (gSink) {
         gSink(level, line);
         return;
@@ -55,7 +55,7 @@ void Log::write(LogLevel level, std::string_view cls, std::string_view op, std::
 }
 
 void Log::setSink(Sink sink) {
-    std::lock_guard lock(gSinkMutex);
+    MutexLock lock(gSinkMutex);
     gSink = std::move(sink);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/foundation/Mutex.h"
+
 namespace platform {
 
 NotificationCenter& NotificationCenter::defaultCenter() {
@@ -12,7 +14,7 @@ NotificationCenter& NotificationCenter::defaultCenter() {
 
 NotificationCenter::Token NotificationCenter::addObserver(const std::string& name, Handler handler,
                                                           std::weak_ptr<const void> owner) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     Token token = next_++;
     // owner_before tells an empty weak pointer from one that was given (even if already expired).
     bool hasOwner = owner.owner_before(std::weak_ptr<const void>{}) || std::weak_ptr<const void>{}.owner_before(owner);
@@ -23,7 +25,7 @@ NotificationCenter::Token NotificationCenter::addObserver(const std::string& nam
 }
 
 void NotificationCenter::removeObserver(Token token) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     std::erase_if(entries_, [&](Entry& e) {
         if (e.token != token) return false;
         *e.active = false;
@@ -33,7 +35,7 @@ void NotificationCenter::removeObserver(Token token) {
 
 void NotificationCenter::removeObserver(const void* owner) {
     if (!owner) return;
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     std::erase_if(entries_, [&](Entry& e) {
         if (!e.hasOwner || e.ownerAddress != owner) return false;
         *e.active = false;
@@ -48,7 +50,7 @@ void NotificationCenter::postNotification(const std::string& name, std::any obje
 void NotificationCenter::postNotification(const Notification& notification) {
     std::vector<Entry> matching;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         // Drop the entries of observers that are gone.
         std::erase_if(entries_, [](Entry& e) {
             if (!e.hasOwner || !e.owner.expired()) return false;
@@ -71,7 +73,7 @@ void NotificationCenter::postNotification(const Notification& notification) {
 }
 
 size_t NotificationCenter::observerCount() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return entries_.size();
 }
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Value.h"
 
 namespace platform {
@@ -70,9 +70,9 @@ private:
         bool hasOwner;
         std::shared_ptr<std::atomic<bool>> active;
     };
-    mutable std::mutex mutex_;
-    std::vector<Entry> entries_;
-    Token next_ = 1;
+    mutable Mutex mutex_;
+    std::vector<Entry> entries_ PZ_GUARDED_BY(mutex_);
+    Token next_ PZ_GUARDED_BY(mutex_) = 1;
 };
 
 }  // namespace platform

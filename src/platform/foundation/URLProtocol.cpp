@@ -1,14 +1,15 @@
 #include "platform/foundation/URLProtocol.h"
 
-#include <mutex>
 #include <utility>
+
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 
 namespace {
 struct Registry {
-    std::mutex mutex;
-    std::vector<std::pair<std::string, URLProtocol::Class>> classes;  // in registration order
+    Mutex mutex;
+    std::vector<std::pair<std::string, URLProtocol::Class>> classes PZ_GUARDED_BY(mutex);  // in registration order
 };
 
 Registry& registry() {
@@ -29,20 +30,20 @@ void URLProtocol::setProperty(Value value, const std::string& key, URLRequest& r
 
 void URLProtocol::registerClass(const std::string& name, Class cls) {
     auto& r = registry();
-    std::lock_guard lock(r.mutex);
+    MutexLock lock(r.mutex);
     std::erase_if(r.classes, [&](const auto& entry) { return entry.first == name; });
     r.classes.emplace_back(name, std::move(cls));
 }
 
 void URLProtocol::unregisterClass(const std::string& name) {
     auto& r = registry();
-    std::lock_guard lock(r.mutex);
+    MutexLock lock(r.mutex);
     std::erase_if(r.classes, [&](const auto& entry) { return entry.first == name; });
 }
 
 bool URLProtocol::isRegistered(const std::string& name) {
     auto& r = registry();
-    std::lock_guard lock(r.mutex);
+    MutexLock lock(r.mutex);
     for (const auto& entry : r.classes)
         if (entry.first == name) return true;
     return false;
@@ -53,7 +54,7 @@ std::unique_ptr<URLProtocol> URLProtocol::protocolForRequest(const URLRequest& r
     std::vector<Class> classes;
     {
         auto& r = registry();
-        std::lock_guard lock(r.mutex);
+        MutexLock lock(r.mutex);
         for (auto it = r.classes.rbegin(); it != r.classes.rend(); ++it) classes.push_back(it->second);
     }
     for (const auto& cls : classes) {

@@ -5,7 +5,9 @@
 
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 
 namespace {
 constexpr const char* kLogClass = "UserDefaults";
@@ -28,7 +30,7 @@ UserDefaults::UserDefaults(fs::path file) {
 void UserDefaults::open(const fs::path& file) {
     Value::Dictionary loaded;
     std::error_code ec;
-    if (!file.empty() && fs::exists(file, ec)) {
+    if (FileStatus::target(file.string())) {
         std::ifstream in(file, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
@@ -43,7 +45,7 @@ void UserDefaults::open(const fs::path& file) {
             PZ_LOG_ERROR(kLogClass, __func__, "damaged file={} movedTo={}", file.string(), aside.string());
         }
     }
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     file_ = file;
     values_ = std::move(loaded);
     // The count only grows: a write of the previous contents still in flight then can never mark
@@ -53,7 +55,7 @@ void UserDefaults::open(const fs::path& file) {
 }
 
 fs::path UserDefaults::filePath() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return file_;
 }
 
@@ -64,13 +66,13 @@ const Value* UserDefaults::findLocked(const std::string& key) const {
 }
 
 std::optional<Value> UserDefaults::objectForKey(const std::string& key) const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (const Value* found = findLocked(key)) return *found;
     return std::nullopt;
 }
 
 void UserDefaults::setObject(const Value& value, const std::string& key) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     // Storing null removes the key, as storing nil does on the platform.
     if (value.isNull()) values_.erase(key);
     else values_[key] = value;
@@ -79,7 +81,7 @@ void UserDefaults::setObject(const Value& value, const std::string& key) {
 }
 
 void UserDefaults::removeObjectForKey(const std::string& key) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (values_.erase(key)) {
         ++generation_;
         ++changeCount_;
@@ -130,30 +132,30 @@ std::optional<Value::Data> UserDefaults::dataForKey(const std::string& key) cons
 }
 
 void UserDefaults::registerDefaults(const Value::Dictionary& defaults) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     for (const auto& [key, value] : defaults) defaults_[key] = value;
     ++changeCount_;
 }
 
 uint64_t UserDefaults::changeCount() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return changeCount_;
 }
 
 Value::Dictionary UserDefaults::dictionaryRepresentation() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     Value::Dictionary all = defaults_;
     for (const auto& [key, value] : values_) all[key] = value;
     return all;
 }
 
 bool UserDefaults::synchronize(Error* errorOut) {
-    std::lock_guard writer(writeMutex_);
+    MutexLock writer(writeMutex_);
     std::string text;
     fs::path file;
     uint64_t generation;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         if (file_.empty() || generation_ == savedGeneration_) return true;
         text = Value(values_).toJSON(true);
         file = file_;
@@ -166,7 +168,7 @@ bool UserDefaults::synchronize(Error* errorOut) {
         PZ_LOG_ERROR(kLogClass, __func__, "cannot write file={} error={}", file.string(), error.localizedDescription());
         return setError(errorOut, std::move(error));
     }
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (file_ == file) savedGeneration_ = generation;
     return true;
 }
@@ -175,7 +177,7 @@ bool UserDefaults::commit(const std::vector<Change>& changes, Error* error) {
     std::vector<std::optional<Value>> previous;
     bool changed = false;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         for (const auto& [key, value] : changes) {
             auto it = values_.find(key);
             std::optional<Value> before = it == values_.end() ? std::nullopt : std::optional<Value>(it->second);
@@ -191,7 +193,7 @@ bool UserDefaults::commit(const std::vector<Change>& changes, Error* error) {
     }
     Error writeError;
     if (synchronize(&writeError)) return true;
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     for (size_t i = changes.size(); i-- > 0;) {
         if (previous[i]) values_[changes[i].first] = *previous[i];
         else values_.erase(changes[i].first);

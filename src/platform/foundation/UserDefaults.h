@@ -8,13 +8,13 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Value.h"
 
 namespace platform {
@@ -41,7 +41,7 @@ public:
     // what it takes out. `read` must not call the store.
     template <class Read>
     auto readObjectForKey(const std::string& key, Read&& read) const {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         return read(findLocked(key));
     }
     void setObject(const Value& value, const std::string& key);
@@ -85,16 +85,16 @@ public:
     bool commit(const std::vector<Change>& changes, Error* error = nullptr);
 
 private:
-    const Value* findLocked(const std::string& key) const;
+    const Value* findLocked(const std::string& key) const PZ_REQUIRES(mutex_);
 
-    mutable std::mutex mutex_;
-    std::mutex writeMutex_;  // one writer of the file at a time, without holding mutex_ while writing
-    std::filesystem::path file_;
-    Value::Dictionary values_;
-    Value::Dictionary defaults_;
-    uint64_t generation_ = 0;       // changes made
-    uint64_t savedGeneration_ = 0;  // changes on disk
-    uint64_t changeCount_ = 0;      // changes of what is answered, opening a file included
+    mutable Mutex mutex_;
+    Mutex writeMutex_;  // one writer of the file at a time, without holding mutex_ while writing
+    std::filesystem::path file_ PZ_GUARDED_BY(mutex_);
+    Value::Dictionary values_ PZ_GUARDED_BY(mutex_);
+    Value::Dictionary defaults_ PZ_GUARDED_BY(mutex_);
+    uint64_t generation_ PZ_GUARDED_BY(mutex_) = 0;       // changes made
+    uint64_t savedGeneration_ PZ_GUARDED_BY(mutex_) = 0;  // changes on disk
+    uint64_t changeCount_ PZ_GUARDED_BY(mutex_) = 0;      // changes of what is answered, opening a file included
 };
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 
 #include "platform/foundation/Ascii.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/PercentCoding.h"
 #include "platform/http/HTTPQuery.h"
 #include "platform/http/NetworkInterfaces.h"
@@ -344,7 +345,7 @@ std::string HTTPServer::contentTypeForPath(const std::string& path) const {
 }
 
 bool HTTPServer::start(platform::Error* error) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (daemon_) return true;
     auto fail = [&](int64_t code, const std::string& what) {
         PZ_LOG_WARN(kLogClass, "start", "cannot listen on {}:{}: {}", listenAddress_.empty() ? "*" : listenAddress_,
@@ -407,10 +408,12 @@ bool HTTPServer::start(platform::Error* error) {
 void HTTPServer::stop() {
     std::unique_ptr<ServiceAnnouncer> announcer;
     MHD_Daemon* daemon = nullptr;
+    uint16_t port = 0;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         daemon = static_cast<MHD_Daemon*>(daemon_);
         daemon_ = nullptr;
+        port = boundPort_;
         announcer = std::move(announcer_);
     }
     announcer.reset();
@@ -420,21 +423,21 @@ void HTTPServer::stop() {
     // the request answered as if refused.
     requestThreads_.abandonAll();
     MHD_stop_daemon(daemon);
-    PZ_LOG(kLogClass, "stop", "port {}", boundPort_);
+    PZ_LOG(kLogClass, "stop", "port {}", port);
 }
 
 bool HTTPServer::isRunning() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return daemon_ != nullptr;
 }
 
 uint16_t HTTPServer::port() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return daemon_ ? boundPort_ : port_;
 }
 
 size_t HTTPServer::connectionCount() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (!daemon_) return 0;
     const MHD_DaemonInfo* info =
         MHD_get_daemon_info(static_cast<MHD_Daemon*>(daemon_), MHD_DAEMON_INFO_CURRENT_CONNECTIONS);
@@ -442,7 +445,7 @@ size_t HTTPServer::connectionCount() const {
 }
 
 std::string HTTPServer::announcedHostName() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return announcer_ ? announcer_->hostName() : std::string();
 }
 
@@ -455,8 +458,10 @@ bool HTTPServer::isLocalHostName(const std::string& hostText) const {
         if (announced.ends_with('.')) announced.pop_back();
         if (host == announced) return true;
     }
-    std::lock_guard lock(hostsMutex_);
-    auto known = [&] { return std::find(localHosts_.begin(), localHosts_.end(), host) != localHosts_.end(); };
+    MutexLock lock(hostsMutex_);
+    auto known = [&]() PZ_REQUIRES(hostsMutex_) {
+        return std::find(localHosts_.begin(), localHosts_.end(), host) != localHosts_.end();
+    };
     if (known()) return true;
     const int64_t now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();

@@ -28,10 +28,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Thread.h"
 #include "platform/http/HTTPConnection.h"
 
@@ -118,17 +118,17 @@ private:
     std::function<std::string(const std::string&)> contentTypeResolver_;
     bool checkHostAndOrigin_ = false;
 
-    mutable std::mutex mutex_;
-    void* daemon_ = nullptr;
-    uint16_t boundPort_ = 0;
-    std::unique_ptr<ServiceAnnouncer> announcer_;
+    mutable Mutex mutex_;
+    void* daemon_ PZ_GUARDED_BY(mutex_) = nullptr;
+    uint16_t boundPort_ PZ_GUARDED_BY(mutex_) = 0;
+    std::unique_ptr<ServiceAnnouncer> announcer_ PZ_GUARDED_BY(mutex_);
     // The threads serving requests, adopted as each first serves one; stop() abandons them.
     platform::AdoptedThreads requestThreads_;
 
     // Addresses of this machine, refreshed when a Host is not among them (at most once a second).
-    mutable std::mutex hostsMutex_;
-    mutable std::vector<std::string> localHosts_;
-    mutable int64_t hostsReadAt_ = 0;
+    mutable Mutex hostsMutex_;
+    mutable std::vector<std::string> localHosts_ PZ_GUARDED_BY(hostsMutex_);
+    mutable int64_t hostsReadAt_ PZ_GUARDED_BY(hostsMutex_) = 0;
 };
 
 }  // namespace platform::http

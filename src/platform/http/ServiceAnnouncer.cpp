@@ -1,8 +1,7 @@
 #include "platform/http/ServiceAnnouncer.h"
 
-#include <mutex>
-
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 
 #ifdef PZ_HAVE_AVAHI
 #include <avahi-client/client.h>
@@ -23,8 +22,8 @@ struct ServiceAnnouncer::State {
     std::string name;
     std::string type;
     uint16_t port = 0;
-    mutable std::mutex mutex;
-    std::string hostName;
+    mutable Mutex mutex;
+    std::string hostName PZ_GUARDED_BY(mutex);
 #ifdef PZ_HAVE_AVAHI
     AvahiThreadedPoll* poll = nullptr;
     AvahiClient* client = nullptr;
@@ -45,7 +44,7 @@ struct ServiceAnnouncer::State {
         auto* self = static_cast<State*>(userdata);
         if (s == AVAHI_CLIENT_S_RUNNING) {
             {
-                std::lock_guard lock(self->mutex);
+                MutexLock lock(self->mutex);
                 if (const char* fqdn = avahi_client_get_host_name_fqdn(c)) self->hostName = fqdn;
             }
             self->publish(c);
@@ -111,13 +110,13 @@ void ServiceAnnouncer::stop() {
     state_->client = nullptr;
     avahi_threaded_poll_free(state_->poll);
     state_->poll = nullptr;
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     state_->hostName.clear();
 #endif
 }
 
 std::string ServiceAnnouncer::hostName() const {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     return state_->hostName;
 }
 

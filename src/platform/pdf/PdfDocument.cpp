@@ -16,6 +16,7 @@
 #endif
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 
@@ -91,6 +92,7 @@ std::shared_ptr<PdfDocument> PdfDocument::open(const std::string& path, const st
         return nullptr;
     }
     std::shared_ptr<PdfDocument> out(new PdfDocument());
+    MutexLock lock(out->mutex_);
     out->pageCount_ = std::max(0, doc->pages());
     out->pages_.resize(size_t(out->pageCount_));
     out->doc_ = std::move(doc);
@@ -99,7 +101,7 @@ std::shared_ptr<PdfDocument> PdfDocument::open(const std::string& path, const st
 }
 
 PdfDocument::~PdfDocument() {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     pages_.clear();
     doc_.reset();
 }
@@ -118,7 +120,7 @@ poppler::page* PdfDocument::pageLocked(int number) const {
 }
 
 std::optional<Size> PdfDocument::pageSize(int number) const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     poppler::page* p = pageLocked(number);
     if (!p) return std::nullopt;
     const poppler::rectf box = p->page_rect(poppler::crop_box);
@@ -129,7 +131,7 @@ std::optional<Size> PdfDocument::pageSize(int number) const {
 }
 
 int PdfDocument::pageRotation(int number) const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     poppler::page* p = pageLocked(number);
     return p ? rotationDegrees(p->orientation()) : 0;
 }
@@ -142,7 +144,7 @@ Image PdfDocument::renderTile(int number, double scale, const Rect& tile) const 
 
 PdfDocument::Bitmap PdfDocument::renderBitmap(int number, double scale, const Rect& tile) const {
     if (!(scale > 0) || !std::isfinite(scale)) return {};
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     poppler::page* p = pageLocked(number);
     if (!p) return {};
     const poppler::rectf box = p->page_rect(poppler::crop_box);
@@ -194,7 +196,7 @@ Image PdfDocument::renderPage(int number, double scale) const {
 }
 
 uint64_t PdfDocument::renderCount() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return renders_;
 }
 

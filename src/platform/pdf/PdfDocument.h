@@ -14,11 +14,11 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Mutex.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
 
@@ -73,13 +73,13 @@ public:
 
 private:
     PdfDocument() = default;
-    poppler::page* pageLocked(int number) const;
+    poppler::page* pageLocked(int number) const PZ_REQUIRES(mutex_);
 
-    mutable std::mutex mutex_;  // every poppler call on this document
-    std::unique_ptr<poppler::document> doc_;
-    mutable std::vector<std::unique_ptr<poppler::page>> pages_;
+    mutable Mutex mutex_;  // every poppler call on this document
+    std::unique_ptr<poppler::document> doc_ PZ_GUARDED_BY(mutex_);
+    mutable std::vector<std::unique_ptr<poppler::page>> pages_ PZ_GUARDED_BY(mutex_);
     int pageCount_ = 0;
-    mutable uint64_t renders_ = 0;
+    mutable uint64_t renders_ PZ_GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace platform

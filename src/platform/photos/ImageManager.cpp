@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/foundation/FileStatus.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Thread.h"
 #include "platform/photos/PhotoLibrary.h"
 
@@ -42,12 +44,12 @@ Image ImageManager::renderImage(const Asset& asset, Size target, ContentMode mod
 }
 
 ImageManager::RequestID ImageManager::start(std::function<void(bool cancelled)> work) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     const RequestID id = next_++;
     auto thread = jobs_.start(
         [this, id, work = std::move(work)] {
             work(Thread::current()->isCancelled());
-            std::lock_guard l(mutex_);
+            MutexLock l(mutex_);
             running_.erase(id);
         },
         "PhotoImageRequest");
@@ -56,7 +58,7 @@ ImageManager::RequestID ImageManager::start(std::function<void(bool cancelled)> 
 }
 
 void ImageManager::cancelImageRequest(RequestID id) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     auto it = running_.find(id);
     if (it == running_.end()) return;
     if (auto t = it->second.lock()) t->cancel();
@@ -103,8 +105,7 @@ ImageManager::RequestID ImageManager::requestImageData(const Asset& asset, const
 ImageManager::RequestID ImageManager::requestVideoFile(const Asset& asset, VideoHandler handler) {
     return start([asset, handler](bool cancelled) {
         if (cancelled) return handler({}, cancelledInfo());
-        std::error_code ec;
-        const bool ok = authorized() && asset.isVideo() && std::filesystem::is_regular_file(asset.filePath, ec);
+        const bool ok = authorized() && asset.isVideo() && FileStatus::leadsToFile(asset.filePath);
         handler(ok ? asset.filePath : std::string(), Value());
     });
 }

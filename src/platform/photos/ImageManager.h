@@ -10,11 +10,11 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/JobOwner.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
@@ -62,9 +62,9 @@ public:
 
 private:
     RequestID start(std::function<void(bool cancelled)> work);
-    std::mutex mutex_;
-    std::map<RequestID, std::weak_ptr<Thread>> running_;
-    RequestID next_ = 1;
+    Mutex mutex_;
+    std::map<RequestID, std::weak_ptr<Thread>> running_ PZ_GUARDED_BY(mutex_);
+    RequestID next_ PZ_GUARDED_BY(mutex_) = 1;
     JobOwner jobs_{"PhotoImageRequest"};  // last: ends the requests before the rest goes
 };
 

@@ -1,5 +1,6 @@
 #include "platform/photos/ImagePickerController.h"
 #include "platform/foundation/Ascii.h"
+#include "platform/foundation/FileStatus.h"
 
 #include <unistd.h>
 
@@ -68,8 +69,7 @@ void ImagePickerController::setCameraAvailable(std::optional<bool> available) { 
 bool ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType source) {
     if (source != ImagePickerSourceType::Camera) return true;
     if (cameraOverride) return *cameraOverride;
-    std::error_code ec;
-    return fs::is_directory(cameraFolder(), ec);
+    return FileStatus::leadsToFolder(cameraFolder().string());
 }
 
 std::shared_ptr<ImagePickerController> ImagePickerController::create(ImagePickerSourceType source) {

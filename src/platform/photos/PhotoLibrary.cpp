@@ -10,7 +10,9 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/photos/PhotoLibraryIndex.h"
 #include "platform/ui/controllers/AlertController.h"
@@ -27,8 +29,8 @@ using namespace index;
 
 namespace {
 
-std::mutex gSharedMutex;
-std::shared_ptr<PhotoLibrary> gShared;
+Mutex gSharedMutex;
+std::shared_ptr<PhotoLibrary> gShared PZ_GUARDED_BY(gSharedMutex);
 
 }  // namespace
 
@@ -50,7 +52,7 @@ std::shared_ptr<PhotoLibrary> PhotoLibrary::open(const fs::path& folder) {
 std::shared_ptr<PhotoLibrary> PhotoLibrary::shared() {
     if (!Container::isOpen()) return nullptr;
     const fs::path folder = Container::device() / "PhotoLibrary";
-    std::lock_guard lock(gSharedMutex);
+    MutexLock lock(gSharedMutex);
     if (!gShared || gShared->folder() != folder) gShared = open(folder);
     return gShared;
 }
@@ -65,6 +67,8 @@ bool PhotoLibrary::openIndex() {
     lockFd_ = FileDescriptor::open((folder_ / "lock").string(), O_RDWR | O_CREAT, 0644);
     const bool alone = lockFd_ && ::flock(lockFd_.get(), LOCK_EX | LOCK_NB) == 0;
 
+    // Not shared yet, but every use of the handle is under its lock, this one too.
+    MutexLock lock(dbMutex_);
     const std::string path = (folder_ / kIndexName).string();
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -93,6 +97,7 @@ bool PhotoLibrary::openIndex() {
         }
         ok = SqliteStatement::exec(db_, ok ? "COMMIT;" : "ROLLBACK;") && ok;
     }
+    lock.unlock();
     if (!ok) return false;
     if (alone) sweepOrphans();
     if (lockFd_) ::flock(lockFd_.get(), LOCK_SH);
@@ -102,7 +107,7 @@ bool PhotoLibrary::openIndex() {
 void PhotoLibrary::sweepOrphans() {
     std::set<std::string> assetIds;
     {
-        std::lock_guard lock(dbMutex_);
+        MutexLock lock(dbMutex_);
         SqliteStatement st(db_, "SELECT local_id FROM assets");
         while (st.step()) assetIds.insert(st.text(0));
     }
@@ -125,14 +130,14 @@ void PhotoLibrary::sweepOrphans() {
 // Authorization
 
 std::string PhotoLibrary::metaValue(const std::string& key) const {
-    std::lock_guard lock(dbMutex_);
+    MutexLock lock(dbMutex_);
     SqliteStatement st(db_, "SELECT value FROM meta WHERE key = ?");
     st.bind(1, key);
     return st.step() ? st.text(0) : std::string();
 }
 
 void PhotoLibrary::setMetaValue(const std::string& key, const std::string& value) {
-    std::lock_guard lock(dbMutex_);
+    MutexLock lock(dbMutex_);
     SqliteStatement st(
         db_, "INSERT INTO meta(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     st.bind(1, key).bind(2, value).run();
@@ -159,7 +164,7 @@ void PhotoLibrary::requestAuthorization(std::function<void(AuthorizationStatus)>
     {
         // One question at a time: a second request while the user has not answered yet waits for
         // the same answer instead of stacking a second identical alert.
-        std::lock_guard lock(authMutex_);
+        MutexLock lock(authMutex_);
         authWaiting_.push_back(std::move(handler));
         if (authAsking_) return;
         authAsking_ = true;
@@ -177,7 +182,7 @@ void PhotoLibrary::requestAuthorization(std::function<void(AuthorizationStatus)>
         lib->setAuthorizationStatus(s);
         std::vector<std::function<void(AuthorizationStatus)>> waiting;
         {
-            std::lock_guard lock(lib->authMutex_);
+            MutexLock lock(lib->authMutex_);
             waiting.swap(lib->authWaiting_);
             lib->authAsking_ = false;
         }
@@ -240,7 +245,7 @@ std::vector<Asset> PhotoLibrary::fetchAssets(const FetchOptions& options) const 
 std::vector<Asset> PhotoLibrary::fetchAssetsInCollection(const AssetCollection& collection,
                                                          const FetchOptions& options) const {
     if (!isAuthorized()) return {};
-    std::lock_guard lock(dbMutex_);
+    MutexLock lock(dbMutex_);
     std::optional<CollectionRow> row;
     if (!collection.localIdentifier.empty()) {
         row = collectionRow(db_, collection.localIdentifier);
@@ -276,7 +281,7 @@ std::vector<Asset> PhotoLibrary::fetchAssetsInCollection(const AssetCollection& 
 std::vector<Asset> PhotoLibrary::fetchAssetsWithLocalIdentifiers(const std::vector<std::string>& identifiers) const {
     std::vector<Asset> out;
     if (!isAuthorized()) return out;
-    std::lock_guard lock(dbMutex_);
+    MutexLock lock(dbMutex_);
     for (const auto& id : identifiers) {
         SqliteStatement one(db_,
                             (std::string("SELECT ") + kAssetColumns + " FROM assets a WHERE a.local_id = ?").c_str());
@@ -294,7 +299,7 @@ std::optional<Asset> PhotoLibrary::assetWithLocalIdentifier(const std::string& i
 
 size_t PhotoLibrary::countOfAssets(const AssetCollection* collection, const std::set<MediaType>& mediaTypes) const {
     if (!isAuthorized()) return 0;
-    std::lock_guard lock(dbMutex_);
+    MutexLock lock(dbMutex_);
     std::optional<CollectionRow> row;
     if (collection) {
         row = collectionRow(db_, collection->localIdentifier);
@@ -312,7 +317,7 @@ size_t PhotoLibrary::countOfAssets(const AssetCollection* collection, const std:
 std::vector<AssetCollection> PhotoLibrary::fetchAssetCollections(CollectionType type, CollectionSubtype subtype) const {
     std::vector<AssetCollection> out;
     if (!isAuthorized()) return out;
-    std::lock_guard lock(dbMutex_);
+    MutexLock lock(dbMutex_);
     const bool any = subtype == CollectionSubtype::Any;
     const std::string sql = std::string("SELECT ") + kCollectionColumns + " FROM collections c WHERE c.type = ?" +
                             (any ? "" : " AND c.subtype = ?") + " ORDER BY c.id";
@@ -326,7 +331,7 @@ std::vector<AssetCollection> PhotoLibrary::fetchAssetCollections(CollectionType 
 std::vector<AssetCollection> PhotoLibrary::fetchTopLevelUserCollections() const {
     std::vector<AssetCollection> out;
     if (!isAuthorized()) return out;
-    std::lock_guard lock(dbMutex_);
+    MutexLock lock(dbMutex_);
     SqliteStatement st(db_, (std::string("SELECT ") + kCollectionColumns +
                              " FROM collections c WHERE c.type IN (?, ?) AND c.parent IS NULL ORDER BY c.id")
                                 .c_str());
@@ -338,7 +343,7 @@ std::vector<AssetCollection> PhotoLibrary::fetchTopLevelUserCollections() const 
 std::vector<AssetCollection> PhotoLibrary::fetchCollectionsInFolder(const AssetCollection& folder) const {
     std::vector<AssetCollection> out;
     if (!isAuthorized()) return out;
-    std::lock_guard lock(dbMutex_);
+    MutexLock lock(dbMutex_);
     SqliteStatement st(db_,
                        (std::string("SELECT ") + kCollectionColumns +
                         " FROM collections c JOIN collections f ON c.parent = f.id WHERE f.local_id = ? ORDER BY c.id")
@@ -350,7 +355,7 @@ std::vector<AssetCollection> PhotoLibrary::fetchCollectionsInFolder(const AssetC
 
 std::optional<AssetCollection> PhotoLibrary::collectionWithLocalIdentifier(const std::string& identifier) const {
     if (!isAuthorized()) return std::nullopt;
-    std::lock_guard lock(dbMutex_);
+    MutexLock lock(dbMutex_);
     SqliteStatement st(
         db_, (std::string("SELECT ") + kCollectionColumns + " FROM collections c WHERE c.local_id = ?").c_str());
     st.bind(1, identifier);
@@ -360,7 +365,7 @@ std::optional<AssetCollection> PhotoLibrary::collectionWithLocalIdentifier(const
 
 std::optional<AssetCollection> PhotoLibrary::albumWithTitle(const std::string& title) const {
     if (!isAuthorized()) return std::nullopt;
-    std::lock_guard lock(dbMutex_);
+    MutexLock lock(dbMutex_);
     SqliteStatement st(db_,
                        (std::string("SELECT ") + kCollectionColumns +
                         " FROM collections c WHERE c.type = ? AND c.title = ? COLLATE NOCASE ORDER BY c.id LIMIT 1")
@@ -380,14 +385,13 @@ std::optional<Asset> PhotoLibrary::keyAsset(const AssetCollection& collection) c
 
 std::vector<std::string> PhotoLibrary::verifyIntegrity() const {
     std::vector<std::string> broken;
-    std::lock_guard lock(dbMutex_);
+    MutexLock lock(dbMutex_);
     SqliteStatement st(db_, "SELECT local_id, file, file_size, poster, media_type FROM assets ORDER BY id");
-    std::error_code ec;
     while (st.step()) {
         const fs::path file = folder_ / st.text(1);
-        const bool fileOk = fs::is_regular_file(file, ec) && fs::file_size(file, ec) == uint64_t(st.integer(2));
+        const bool fileOk = FileStatus::fileSize(file.string()) == uint64_t(st.integer(2));
         const bool posterOk = st.integer(4) != int64_t(MediaType::Video) ||
-                              (!st.text(3).empty() && fs::is_regular_file(folder_ / st.text(3), ec));
+                              (!st.text(3).empty() && FileStatus::leadsToFile((folder_ / st.text(3)).string()));
         if (!fileOk || !posterOk) broken.push_back(st.text(0));
     }
     return broken;

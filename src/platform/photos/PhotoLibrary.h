@@ -15,7 +15,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -23,6 +22,7 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/photos/Asset.h"
 #include "platform/photos/ChangeRequest.h"
 #include "platform/photos/PhotoLibraryChange.h"
@@ -168,13 +168,13 @@ private:
     void setMetaValue(const std::string& key, const std::string& value);
 
     std::filesystem::path folder_;
-    sqlite3* db_ = nullptr;
+    sqlite3* db_ PZ_GUARDED_BY(dbMutex_) = nullptr;
     FileDescriptor lockFd_;
-    mutable std::mutex dbMutex_;  // every use of db_
-    std::mutex changeMutex_;      // one change at a time, confirmation included
-    std::mutex authMutex_;        // authAsking_, authWaiting_
-    bool authAsking_ = false;     // the access question is up, unanswered
-    std::vector<std::function<void(AuthorizationStatus)>> authWaiting_;
+    mutable Mutex dbMutex_;    // every use of db_
+    Mutex changeMutex_;        // one change at a time, confirmation included
+    Mutex authMutex_;          // authAsking_, authWaiting_
+    bool authAsking_ = false;  // the access question is up, unanswered
+    std::vector<std::function<void(AuthorizationStatus)>> authWaiting_ PZ_GUARDED_BY(authMutex_);
 };
 
 }  // namespace platform::photos

@@ -15,6 +15,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
@@ -99,12 +100,12 @@ bool PhotoLibrary::confirmDeletion(size_t count, bool videosOnly, bool picturesO
 
     // The answer: a press of "Delete" confirms; "Don't Allow" or any dismissal refuses.
     struct Answer : ui::AlertViewDelegate {
-        std::mutex m;
+        Mutex m;
         std::condition_variable cv;
-        std::optional<bool> confirmed;
+        std::optional<bool> confirmed PZ_GUARDED_BY(m);
         int64_t deleteIndex = -1;
         void alertViewDidDismissWithButtonIndex(ui::AlertController&, int64_t index) override {
-            std::lock_guard lock(m);
+            MutexLock lock(m);
             confirmed = index == deleteIndex;
             cv.notify_all();
         }
@@ -118,15 +119,16 @@ bool PhotoLibrary::confirmDeletion(size_t count, bool videosOnly, bool picturesO
     if (RunLoop::isMainThread()) {
         // The main thread keeps serving the screen (and the console) while it waits.
         auto answered = [&] {
-            std::lock_guard lock(answer->m);
+            MutexLock lock(answer->m);
             return answer->confirmed.has_value();
         };
         while (!RunLoop::main().runUntil(answered, 3600)) {}
     } else {
-        std::unique_lock lock(answer->m);
+        MutexLock lock(answer->m);
         // A job whose owner ends it (its screen went, the program ends) stops waiting for a person:
         // nothing is deleted, and the question goes.
-        if (!Thread::waitUnlessAbandoned(answer->cv, lock, [&] { return answer->confirmed.has_value(); })) {
+        if (!Thread::waitUnlessAbandoned(answer->cv, lock,
+                                         [&]() PZ_REQUIRES(answer->m) { return answer->confirmed.has_value(); })) {
             lock.unlock();
             performOnMain(
                 [alert] {
@@ -136,7 +138,7 @@ bool PhotoLibrary::confirmDeletion(size_t count, bool videosOnly, bool picturesO
             return false;
         }
     }
-    std::lock_guard lock(answer->m);
+    MutexLock lock(answer->m);
     return *answer->confirmed;
 }
 
@@ -148,7 +150,7 @@ bool PhotoLibrary::apply(ChangeRequest& request, bool checkAuthorization, Error*
     };
     if (checkAuthorization && !isAuthorized()) return fail(kErrorAccessDenied, "not authorized");
     if (request.isEmpty()) return true;
-    std::lock_guard changeLock(changeMutex_);
+    MutexLock changeLock(changeMutex_);
 
     // Checks that need the index: the albums and assets named must exist (or be made here).
     std::set<std::string> newAssetIds, newAlbumIds, newFolderIds;
@@ -163,7 +165,7 @@ bool PhotoLibrary::apply(ChangeRequest& request, bool checkAuthorization, Error*
             all.push_back(collection);
     };
     {
-        std::lock_guard lock(dbMutex_);
+        MutexLock lock(dbMutex_);
         for (auto& c : request.newCollections_) {
             if (c.folderIdentifier.empty() || newFolderIds.count(c.folderIdentifier)) continue;
             auto row = collectionRow(db_, c.folderIdentifier);
@@ -229,7 +231,7 @@ bool PhotoLibrary::apply(ChangeRequest& request, bool checkAuthorization, Error*
             s.filename = "IMG_" + a.identifier.substr(0, 4) + ".JPG";
             s.fileSize = encoded.size();
         } else {
-            if (!fs::is_regular_file(a.sourcePath, ec))
+            if (!FileStatus::leadsToFile(a.sourcePath))
                 return unstage(), fail(kErrorInvalidResource, "no file at " + a.sourcePath);
             if (a.mediaType == MediaType::Video) {
                 auto frame = VideoAsset::firstFrameAndDuration(a.sourcePath);
@@ -246,7 +248,7 @@ bool PhotoLibrary::apply(ChangeRequest& request, bool checkAuthorization, Error*
             }
             s.creationDate = sourceDate(a.sourcePath);
             s.filename = sanitizedFileName(fs::path(a.sourcePath).filename().string());
-            s.fileSize = fs::file_size(a.sourcePath, ec);
+            s.fileSize = FileStatus::fileSize(a.sourcePath).value_or(0);
         }
         const fs::path dir = folder_ / kAssetsFolder / s.identifier;
         s.file = std::string(kAssetsFolder) + "/" + s.identifier + "/" + s.filename;
@@ -254,7 +256,7 @@ bool PhotoLibrary::apply(ChangeRequest& request, bool checkAuthorization, Error*
         if (!fs::create_directories(dir, ec) ||
             !writeFileDurably(folder_ / s.file, a.sourcePath.empty() ? &encoded : nullptr, a.sourcePath))
             return unstage(), fail(kErrorInvalidResource, "cannot store " + s.filename);
-        if (a.sourcePath.size()) staged.back().fileSize = fs::file_size(folder_ / s.file, ec);
+        if (a.sourcePath.size()) staged.back().fileSize = FileStatus::fileSize((folder_ / s.file).string()).value_or(0);
         if (poster) {
             staged.back().poster = std::string(kPostersFolder) + "/" + s.identifier + ".jpg";
             auto jpeg = poster.jpegData(0.8);
@@ -270,7 +272,7 @@ bool PhotoLibrary::apply(ChangeRequest& request, bool checkAuthorization, Error*
     // One transaction for the whole change.
     bool ok;
     {
-        std::lock_guard lock(dbMutex_);
+        MutexLock lock(dbMutex_);
         ok = SqliteStatement::exec(db_, "BEGIN IMMEDIATE;");
         for (auto& c : request.newCollections_) {
             SqliteStatement st(db_,
@@ -339,7 +341,7 @@ bool PhotoLibrary::apply(ChangeRequest& request, bool checkAuthorization, Error*
     for (auto& ins : request.insertions_) touched(ins.albumIdentifier);
     if (!report.insertedAssets.empty() || !report.removedAssets.empty()) {
         // The smart albums take assets by their rule: every asset, or every video.
-        std::lock_guard lock(dbMutex_);
+        MutexLock lock(dbMutex_);
         SqliteStatement st(db_, "SELECT local_id, subtype FROM collections WHERE type = ?");
         st.bind(1, int64_t(CollectionType::SmartAlbum));
         while (st.step()) {

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/foundation/FileStatus.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Utf.h"
 #include "platform/media/VideoAsset.h"
 #include "platform/photos/PhotoLibraryIndex.h"
@@ -31,7 +32,7 @@ double PhotoLibrary::sourceDate(const std::string& path) {
 std::map<PhotoLibrary::Source, std::vector<PhotoLibrary::HeldAsset>> PhotoLibrary::importedSources(
     const std::string& albumIdentifier) const {
     std::map<Source, std::vector<HeldAsset>> sources;
-    std::lock_guard lock(dbMutex_);
+    MutexLock lock(dbMutex_);
     SqliteStatement st(db_,
                        "SELECT a.filename, a.file_size, a.creation_date, a.local_id, EXISTS(SELECT 1 FROM members m "
                        "JOIN collections c ON c.id = m.collection WHERE m.asset = a.id AND c.local_id = ?) "
@@ -63,7 +64,7 @@ PhotoLibrary::ImportResult PhotoLibrary::importFolder(const std::string& folder,
     if (!albumName.empty()) {
         std::optional<AssetCollection> album;
         {
-            std::lock_guard lock(dbMutex_);
+            MutexLock lock(dbMutex_);
             SqliteStatement st(
                 db_, (std::string("SELECT ") + kCollectionColumns +
                       " FROM collections c WHERE c.type = ? AND c.title = ? COLLATE NOCASE ORDER BY c.id LIMIT 1")
@@ -92,8 +93,8 @@ PhotoLibrary::ImportResult PhotoLibrary::importFolder(const std::string& folder,
             result.stopped = true;
             break;
         }
-        const Source source{sanitizedFileName(file.filename().string()), uint64_t(fs::file_size(file, ec)),
-                            sourceDate(file.string())};
+        const Source source{sanitizedFileName(file.filename().string()),
+                            FileStatus::fileSize(file.string()).value_or(uint64_t(-1)), sourceDate(file.string())};
         if (auto it = held.find(source); it != held.end() && !it->second.empty()) {
             const HeldAsset asset = it->second.back();
             it->second.pop_back();

@@ -1,11 +1,11 @@
 #include "platform/print/PrintInteractionController.h"
 #include "platform/foundation/Ascii.h"
+#include "platform/foundation/FileStatus.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fstream>
-#include <mutex>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -13,6 +13,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/print/PrintPanelController.h"
 #include "platform/ui/controllers/Application.h"
@@ -31,11 +32,8 @@ namespace platform::print {
 
 namespace {
 std::atomic<bool> g_available{true};
-std::mutex& nameMutex() {
-    static std::mutex m;
-    return m;
-}
-std::string& printerSlot() {
+Mutex gNameMutex;
+std::string& printerSlot() PZ_REQUIRES(gNameMutex) {
     static std::string name = "Printer";
     return name;
 }
@@ -77,8 +75,7 @@ bool PrintInteractionController::isPrintingAvailable() { return g_available; }
 void PrintInteractionController::setPrintingAvailable(bool available) { g_available = available; }
 
 bool PrintInteractionController::canPrintURL(const std::string& path) {
-    std::error_code ec;
-    if (path.empty() || !fs::is_regular_file(path, ec)) return false;
+    if (!FileStatus::leadsToFile(path)) return false;
     std::string ext = fs::path(path).extension().string();
     ext = platform::Ascii::lowered(ext);
     static const char* kPrintable[] = {".pdf", ".jpg", ".jpeg", ".png", ".gif", ".bmp", ".tif", ".tiff", ".heic"};
@@ -142,12 +139,12 @@ std::optional<PageRange> PageRange::parse(const std::string& text) {
 }
 
 std::string PrintInteractionController::printerName() {
-    std::lock_guard lock(nameMutex());
+    MutexLock lock(gNameMutex);
     return printerSlot();
 }
 
 void PrintInteractionController::setPrinterName(std::string name) {
-    std::lock_guard lock(nameMutex());
+    MutexLock lock(gNameMutex);
     printerSlot() = std::move(name);
 }
 

@@ -10,7 +10,6 @@
 #include <unicode/ucnv.h>
 
 #include <algorithm>
-#include <mutex>
 #include <optional>
 
 extern "C" {
@@ -19,6 +18,7 @@ extern "C" {
 
 #include "platform/foundation/Ascii.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Utf.h"
 #include "platform/quicklook/VCardReader.h"
 
@@ -224,8 +224,8 @@ std::string libraryLine(const Property& p) {
 // The value's parts as libvformat decodes them; none when it does not take the line.
 std::optional<std::vector<std::string>> decodeParts(const Property& p) {
     // The library keeps its search position in one global: one caller at a time.
-    static std::mutex libraryMutex;
-    std::lock_guard lock(libraryMutex);
+    static Mutex libraryMutex;
+    MutexLock lock(libraryMutex);
     std::string text = "BEGIN:VCARD\r\n" + libraryLine(p) + "\r\nEND:VCARD\r\n";
     VF_OBJECT_T* object = nullptr;
     VF_PARSER_T* parser = nullptr;

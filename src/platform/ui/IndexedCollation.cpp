@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <map>
-#include <mutex>
 #include <numeric>
 
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Mutex.h"
 
 namespace platform::ui {
 
@@ -34,9 +34,9 @@ std::shared_ptr<const IndexedCollation> IndexedCollation::current() {
 }
 
 std::shared_ptr<const IndexedCollation> IndexedCollation::forLanguage(const std::string& languageTag) {
-    static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<const IndexedCollation>> made;
-    std::lock_guard lock(mutex);
+    static Mutex mutex;
+    static std::map<std::string, std::shared_ptr<const IndexedCollation>> made PZ_GUARDED_BY(mutex);
+    MutexLock lock(mutex);
     if (auto it = made.find(languageTag); it != made.end()) return it->second;
 
     UErrorCode status = U_ZERO_ERROR;

@@ -1,5 +1,7 @@
 #include "platform/ui/Pasteboard.h"
 
+#include "platform/foundation/Mutex.h"
+
 namespace platform::ui {
 
 Pasteboard& Pasteboard::general() {
@@ -8,51 +10,51 @@ Pasteboard& Pasteboard::general() {
 }
 
 std::optional<std::string> Pasteboard::string() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (string_.empty()) return std::nullopt;
     return string_;
 }
 
 void Pasteboard::setString(const std::string& text) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     string_ = text;
     ++changeCount_;
 }
 
 bool Pasteboard::hasStrings() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return !string_.empty();
 }
 
 std::vector<Pasteboard::Item> Pasteboard::images() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return images_;
 }
 
 void Pasteboard::setImages(std::vector<Item> items) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     images_ = std::move(items);
     ++changeCount_;
 }
 
 bool Pasteboard::hasImages() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return !images_.empty() || !image_.isNull();
 }
 
 platform::Image Pasteboard::image() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return image_;
 }
 
 void Pasteboard::setImage(platform::Image picture) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     image_ = std::move(picture);
     ++changeCount_;
 }
 
 void Pasteboard::clear() {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     string_.clear();
     images_.clear();
     image_ = platform::Image();
@@ -60,7 +62,7 @@ void Pasteboard::clear() {
 }
 
 uint64_t Pasteboard::changeCount() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return changeCount_;
 }
 

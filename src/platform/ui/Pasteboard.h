@@ -9,11 +9,11 @@
 // Thread-safe: a worker may read and clear it while the main thread looks at it.
 #pragma once
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Mutex.h"
 #include "platform/graphics/Image.h"
 
 namespace platform::ui {
@@ -50,11 +50,11 @@ public:
     uint64_t changeCount() const;
 
 private:
-    mutable std::mutex mutex_;
-    std::string string_;
-    std::vector<Item> images_;
-    platform::Image image_;
-    uint64_t changeCount_ = 0;
+    mutable Mutex mutex_;
+    std::string string_ PZ_GUARDED_BY(mutex_);
+    std::vector<Item> images_ PZ_GUARDED_BY(mutex_);
+    platform::Image image_ PZ_GUARDED_BY(mutex_);
+    uint64_t changeCount_ PZ_GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace platform::ui

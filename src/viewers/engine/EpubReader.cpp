@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentCoding.h"
 #include "platform/foundation/SafePath.h"
@@ -19,8 +20,7 @@ constexpr const char* kLogClass = "EpubReader";
 std::unique_ptr<pugi::xml_document> loadBeneath(const std::string& root, const std::string& relative) {
     auto path = SafePath::resolveBeneath(root, relative);
     if (!path) return nullptr;
-    std::error_code ec;
-    if (!fs::is_regular_file(*path, ec)) return nullptr;
+    if (!platform::FileStatus::leadsToFile(*path)) return nullptr;
     auto doc = std::make_unique<pugi::xml_document>();
     const pugi::xml_parse_result result = doc->load_file(path->c_str());
     if (!result) {

@@ -169,7 +169,7 @@ std::string MhtViewController::convertToSourceFiles(const std::string& file, con
     }
     bool ok = true;
     std::error_code ec;
-    if (fs::is_directory(decodedFolder, ec) && !fs::is_empty(decodedFolder, ec)) {
+    if (FileUtil::getFileCountInDirectory(decodedFolder) > 0) {
         for (const auto& entry : fs::directory_iterator(decodedFolder, ec)) {
             if (thread->isCancelled()) break;
             const std::string dest = folder + "/" + entry.path().filename().string();

@@ -5,6 +5,7 @@
 
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
 #include "platform/graphics/Image.h"
@@ -13,9 +14,7 @@ namespace {
 constexpr const char* kLogClass = "ShareThumbnails";
 
 bool hasThumbnail(const std::string& path) {
-    std::error_code ec;
-    const std::string thumb = ThumbnailCache::getThumbFileForPath(path, false, false);
-    return !thumb.empty() && std::filesystem::is_regular_file(thumb, ec);
+    return platform::FileStatus::leadsToFile(ThumbnailCache::getThumbFileForPath(path, false, false));
 }
 
 // Read from the picture's header, without decoding it.

@@ -9,6 +9,7 @@
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/services/GlobalUtil.h"
 #include "Common/Utils/text/StringUtil.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -138,7 +139,7 @@ void ShareZipJobs::run(uint64_t id, const std::string& guid, const std::string& 
         IdleHold hold;
         std::error_code ec;
         if (!context.isCancelled()) {
-            if (std::filesystem::create_directories(folder, ec) || std::filesystem::is_directory(folder)) {
+            if (std::filesystem::create_directories(folder, ec) || platform::FileStatus::leadsToFolder(folder)) {
                 ok = work(context);
             } else {
                 context.setError("");

@@ -11,6 +11,7 @@
 #include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/text/URLUtil.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Mutex.h"
 #include "wifishare/server/UHTTPConnection.h"
@@ -93,8 +94,7 @@ void WiFiShare::initHttpServer() {
         if (s.port) requestedPort_ = *s.port;
     }
     const auto docroot = platform::Bundle::main().resourcePath() / "docroot";
-    std::error_code ec;
-    documentRoot_ = std::filesystem::is_directory(docroot, ec) ? docroot.string() : std::string();
+    documentRoot_ = platform::FileStatus::leadsToFolder(docroot.string()) ? docroot.string() : std::string();
 
     webServer_ = std::make_unique<platform::http::HTTPServer>();
     webServer_->setPort(requestedPort_);

@@ -38,6 +38,8 @@ TEST(FileStatus, TellsTheEntryFromWhatItLeadsTo) {
         EXPECT_EQ(FileStatus::leadsToFile(path), c.leadsToFile) << c.name;
         EXPECT_EQ(FileStatus::entry(path).has_value(), c.exists) << c.name;
         EXPECT_EQ(FileStatus::target(path).has_value(), c.leadsToFolder || c.leadsToFile) << c.name;
+        // The size of the file a path leads to: "text" through the file and its link, none elsewhere.
+        EXPECT_EQ(FileStatus::fileSize(path), c.leadsToFile ? std::optional<uint64_t>(4) : std::nullopt) << c.name;
     }
     const auto file = FileStatus::entry((home / "file.txt").string());
     ASSERT_TRUE(file);
@@ -46,4 +48,5 @@ TEST(FileStatus, TellsTheEntryFromWhatItLeadsTo) {
     EXPECT_FALSE(FileStatus::exists(""));
     EXPECT_FALSE(FileStatus::entry(""));
     EXPECT_FALSE(FileStatus::target(""));
+    EXPECT_FALSE(FileStatus::fileSize(""));
 }

@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -25,6 +24,7 @@
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Thread.h"
 
 namespace {
@@ -117,8 +117,8 @@ bool isStagingName(std::string_view name) {
 // The staging items this process is making or working on: the clean-up never takes one, even in
 // the moment between its creation and its writer's lock.
 struct LiveStaging {
-    std::mutex mutex;
-    std::set<std::string> paths;
+    platform::Mutex mutex;
+    std::set<std::string> paths PZ_GUARDED_BY(mutex);
 };
 LiveStaging& liveStaging() {
     static auto* live = new LiveStaging;
@@ -130,13 +130,15 @@ LiveStaging& liveStaging() {
 class StagingHold {
 public:
     explicit StagingHold(std::string path) : path_(std::move(path)) {
-        std::lock_guard lock(liveStaging().mutex);
-        liveStaging().paths.insert(path_);
+        LiveStaging& live = liveStaging();
+        platform::MutexLock lock(live.mutex);
+        live.paths.insert(path_);
     }
     ~StagingHold() {
         fd_.reset();
-        std::lock_guard lock(liveStaging().mutex);
-        liveStaging().paths.erase(path_);
+        LiveStaging& live = liveStaging();
+        platform::MutexLock lock(live.mutex);
+        live.paths.erase(path_);
     }
     StagingHold(const StagingHold&) = delete;
     StagingHold& operator=(const StagingHold&) = delete;
@@ -178,8 +180,9 @@ bool copyRaw(const std::string& from, const std::string& to, IActionProgress* de
 bool removeUnheldStaging(const std::string& path) {
     platform::FileDescriptor fd;
     {
-        std::lock_guard lock(liveStaging().mutex);
-        if (liveStaging().paths.count(path)) return false;
+        LiveStaging& live = liveStaging();
+        platform::MutexLock lock(live.mutex);
+        if (live.paths.count(path)) return false;
         fd = platform::FileDescriptor::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
         // A link left by a move of a link holds nothing and no writer can lock it.
         const auto status = fd ? std::nullopt : platform::FileStatus::entry(path);

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 
 #include "Common/Utils/data/PasswordCipherUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/FolderListing.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
@@ -17,8 +18,8 @@ constexpr const char* kLogClass = "FileManagerUtil";
 
 using Table = platform::Value::Dictionary;
 
-std::mutex& tableMutex() {
-    static auto* m = new std::mutex;
+platform::Mutex& tableMutex() {
+    static auto* m = new platform::Mutex;
     return *m;
 }
 
@@ -27,7 +28,7 @@ std::optional<Table> readTable() {
 }
 
 // Stores the table, or removes it when no item is locked any more.
-void writeTable(Table table) {
+void writeTable(Table table) PZ_REQUIRES(tableMutex()) {
     auto& defaults = platform::UserDefaults::standard();
     if (table.empty()) defaults.removeObjectForKey(FileManagerUtil::kPasswordTableKey);
     else defaults.setObject(platform::Value(std::move(table)), FileManagerUtil::kPasswordTableKey);
@@ -38,7 +39,7 @@ void writeTable(Table table) {
 // table, `change` sees none and an empty one to fill.
 template <class F>
 auto editTable(F&& change) {
-    std::lock_guard lock(tableMutex());
+    platform::MutexLock lock(tableMutex());
     auto stored = readTable();
     bool existed = stored.has_value();
     Table table = stored.value_or(Table{});
@@ -215,7 +216,7 @@ bool FileManagerUtil::removeFileAndChildrenPassword(const std::string& path,
 }
 
 bool FileManagerUtil::removeAllFilesPassword(platform::Error* error) {
-    std::lock_guard lock(tableMutex());
+    platform::MutexLock lock(tableMutex());
     // The store logs a failed write.
     return platform::UserDefaults::standard().commit({{FileManagerUtil::kPasswordTableKey, std::nullopt}}, error);
 }
@@ -267,9 +268,7 @@ void FileManagerUtil::checkPasswordFileIsExists() {
         if (!existed) return std::pair{false, false};
         bool changed = false;
         for (auto it = table.begin(); it != table.end();) {
-            std::error_code ec;
-            bool gone = it->first != localDocuments &&
-                        !std::filesystem::exists(std::filesystem::symlink_status(docs + it->first, ec));
+            bool gone = it->first != localDocuments && !platform::FileStatus::exists(docs + it->first);
             if (gone) {
                 it = table.erase(it);
                 changed = true;
@@ -282,8 +281,7 @@ void FileManagerUtil::checkPasswordFileIsExists() {
 }
 
 void FileManagerUtil::removePath(const std::string& path) {
-    std::error_code ec;
-    if (path.empty() || !std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return;
+    if (!platform::FileStatus::exists(path)) return;
     // The cache goes first: once the item is gone nothing would know its cache folder.
     removeThumbAndScreenImage(path);
     if (!FileUtil::deleteFile(path)) return;  // still there: its passwords stay with it

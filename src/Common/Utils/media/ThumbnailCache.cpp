@@ -20,6 +20,7 @@
 #include "Common/Utils/services/FileOpertion.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
 #include "platform/graphics/Image.h"
@@ -86,16 +87,9 @@ std::string joined(std::string base, const std::vector<std::string>& parts) {
     return base;
 }
 
-bool exists(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && fs::exists(fs::symlink_status(path, ec));
-}
+bool exists(const std::string& path) { return platform::FileStatus::exists(path); }
 
-uintmax_t byteSize(const std::string& path) {
-    std::error_code ec;
-    auto n = fs::file_size(path, ec);
-    return ec ? 0 : n;
-}
+uintmax_t byteSize(const std::string& path) { return platform::FileStatus::fileSize(path).value_or(0); }
 
 void removeAll(const std::string& path) {
     if (path.empty()) return;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <mutex>
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/IActionProgress.h"
@@ -17,6 +16,7 @@
 #include "Common/Utils/text/URLUtil.h"
 #include "Common/Utils/ui/ScreenUtil.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/UserDefaults.h"
@@ -271,9 +271,9 @@ bool UPickPhotoUtil::assetToPngFile(const Asset& asset, const std::string& path)
 bool UPickPhotoUtil::videoPHAssetURLToFile(const Asset& asset, const std::string& desPath, IActionProgress*) {
     if (asset.localIdentifier.empty() || !asset.isVideo() || desPath.empty()) return false;
     struct Slot {
-        std::mutex m;
-        bool done = false;
-        bool copied = false;
+        platform::Mutex m;
+        bool done PZ_GUARDED_BY(m) = false;
+        bool copied PZ_GUARDED_BY(m) = false;
     };
     auto slot = std::make_shared<Slot>();
     const bool keepTime = isKeepOriginDatetime();
@@ -283,7 +283,7 @@ bool UPickPhotoUtil::videoPHAssetURLToFile(const Asset& asset, const std::string
             bool ok = !source.empty() && FileUtil::copyFile(source, desPath, true, false, nullptr);
             if (ok && keepTime) FileUtil::setFileModifiedDate(asset.creationDate, asset.creationDate, desPath);
             if (ok) PZ_LOG(kLogClass, "videoPHAssetURLToFile", "{} Copied correctly", desPath);
-            std::lock_guard lock(slot->m);
+            platform::MutexLock lock(slot->m);
             slot->copied = ok;
             slot->done = true;
         });
@@ -292,13 +292,13 @@ bool UPickPhotoUtil::videoPHAssetURLToFile(const Asset& asset, const std::string
     auto& loop = platform::RunLoop::current();
     for (;;) {
         {
-            std::lock_guard lock(slot->m);
+            platform::MutexLock lock(slot->m);
             if (slot->done) break;
         }
         loop.runOnce(0.01);
         cancelled = cancelled || platform::Thread::current()->isCancelled();
     }
-    std::lock_guard lock(slot->m);
+    platform::MutexLock lock(slot->m);
     if (!slot->copied) removeLeftover(desPath);
     return slot->copied && !cancelled;
 }

@@ -1,7 +1,8 @@
 #include "Common/Utils/resources/BundleUtil.h"
 
 #include <filesystem>
-#include <mutex>
+
+#include "platform/foundation/Mutex.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ public:
 
     std::shared_ptr<platform::Bundle> get() {
         std::filesystem::path root = platform::Bundle::main().resourcePath();
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (root != root_ || !opened_) {
             bundle_ = platform::Bundle::named(name_);
             root_ = std::move(root);
@@ -24,10 +25,10 @@ public:
 
 private:
     const char* name_;
-    std::mutex mutex_;
-    std::filesystem::path root_;
-    bool opened_ = false;
-    std::shared_ptr<platform::Bundle> bundle_;
+    platform::Mutex mutex_;
+    std::filesystem::path root_ PZ_GUARDED_BY(mutex_);
+    bool opened_ PZ_GUARDED_BY(mutex_) = false;
+    std::shared_ptr<platform::Bundle> bundle_ PZ_GUARDED_BY(mutex_);
 };
 
 BundleSlot& fileBundleSlot() {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <mutex>
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/FolderListing.h"
@@ -13,6 +12,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 
 using platform::Value;
 
@@ -44,15 +44,15 @@ std::string joinChecked(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-std::mutex readerMutex;
-FileOpertion::AttachedPictureReader& pictureReader() {
+platform::Mutex readerMutex;
+FileOpertion::AttachedPictureReader& pictureReader() PZ_REQUIRES(readerMutex) {
     static FileOpertion::AttachedPictureReader reader;
     return reader;
 }
 }  // namespace
 
 void FileOpertion::setAttachedPictureReader(AttachedPictureReader reader) {
-    std::lock_guard lock(readerMutex);
+    platform::MutexLock lock(readerMutex);
     pictureReader() = std::move(reader);
 }
 
@@ -104,7 +104,7 @@ void FileOpertion::removeCoverImage(const std::string& path) {
 platform::Image FileOpertion::saveCoverData(const std::string& path) {
     std::optional<std::vector<uint8_t>> picture;
     {
-        std::lock_guard lock(readerMutex);
+        platform::MutexLock lock(readerMutex);
         if (pictureReader()) picture = pictureReader()(path);
     }
     removeCoverImage(path);

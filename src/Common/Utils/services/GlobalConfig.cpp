@@ -1,27 +1,29 @@
 #include "Common/Utils/services/GlobalConfig.h"
 
+#include "platform/foundation/Mutex.h"
+
 namespace {
-std::mutex gMutex;
-std::shared_ptr<GlobalConfig> gInstance;
+platform::Mutex gMutex;
+std::shared_ptr<GlobalConfig> gInstance PZ_GUARDED_BY(gMutex);
 }  // namespace
 
 void GlobalConfig::initConfigWith(const std::function<std::shared_ptr<GlobalConfig>()>& make) {
-    std::lock_guard lock(gMutex);
+    platform::MutexLock lock(gMutex);
     if (!gInstance) gInstance = make();
 }
 
 std::shared_ptr<GlobalConfig> GlobalConfig::shared() {
-    std::lock_guard lock(gMutex);
+    platform::MutexLock lock(gMutex);
     return gInstance;
 }
 
 void GlobalConfig::resetForTesting() {
-    std::lock_guard lock(gMutex);
+    platform::MutexLock lock(gMutex);
     gInstance.reset();
 }
 
 std::shared_ptr<IApplicationDelegate> GlobalConfig::app() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return app_;
 }
 
@@ -29,19 +31,19 @@ std::shared_ptr<IApplicationDelegate> GlobalConfig::app() const {
 // server's) that ask this object meanwhile.
 void GlobalConfig::setApp(std::shared_ptr<IApplicationDelegate> app) {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         app_.swap(app);
     }
 }
 
 std::shared_ptr<IShareServer> GlobalConfig::httpServer() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return httpServer_;
 }
 
 void GlobalConfig::setHttpServer(std::shared_ptr<IShareServer> server) {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         httpServer_.swap(server);
     }
 }

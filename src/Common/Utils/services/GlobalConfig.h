@@ -4,10 +4,10 @@
 #pragma once
 #include <functional>
 #include <memory>
-#include <mutex>
 
 #include "Common/Utils/services/IApplicationDelegate.h"
 #include "Common/Utils/services/IShareServer.h"
+#include "platform/foundation/Mutex.h"
 
 class GlobalConfig {
 public:
@@ -38,9 +38,9 @@ public:
 private:
     static void initConfigWith(const std::function<std::shared_ptr<GlobalConfig>()>& make);
 
-    mutable std::mutex mutex_;
-    std::shared_ptr<IApplicationDelegate> app_;
-    std::shared_ptr<IShareServer> httpServer_;
+    mutable platform::Mutex mutex_;
+    std::shared_ptr<IApplicationDelegate> app_ PZ_GUARDED_BY(mutex_);
+    std::shared_ptr<IShareServer> httpServer_ PZ_GUARDED_BY(mutex_);
 };
 
 // The configuration class this product registers; it adds nothing.

@@ -4,16 +4,14 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/settings/SettingsStore.h"
+#include "platform/foundation/FileStatus.h"
 
 namespace fs = std::filesystem;
 using platform::Value;
 
 namespace {
 
-bool exists(const std::string& path) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
-}
+bool exists(const std::string& path) { return platform::FileStatus::exists(path); }
 
 }  // namespace
 

@@ -13,12 +13,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 
 #include "Common/Utils/text/DetectorCharacter.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Memory.h"
 #include "platform/foundation/Mutex.h"
@@ -32,8 +32,8 @@ const char* const kAutomatic = "Automatic";
 constexpr uint64_t kFirstRegisteredValue = 0x100;
 
 // Every change of the history is a read-modify-write of one dictionary; one at a time.
-std::mutex& historyMutex() {
-    static auto* m = new std::mutex;
+platform::Mutex& historyMutex() {
+    static auto* m = new platform::Mutex;
     return *m;
 }
 
@@ -193,7 +193,7 @@ size_t lengthToNul(const char* bytes, size_t length) {
 // --- Remembered encodings ---
 
 void EncodingUtil::saveFileEncoding(const std::string& path, const std::string& encoding) {
-    std::lock_guard lock(historyMutex());
+    platform::MutexLock lock(historyMutex());
     auto& defaults = platform::UserDefaults::standard();
     auto history = defaults.dictionaryForKey(kEncodingHistoryKey).value_or(platform::Value::Dictionary{});
     history[path] = encoding;
@@ -216,7 +216,7 @@ uint64_t EncodingUtil::getCurrentFileEncoding(const std::string& path) {
 }
 
 void EncodingUtil::removeFileEncoding(const std::string& path) {
-    std::lock_guard lock(historyMutex());
+    platform::MutexLock lock(historyMutex());
     auto& defaults = platform::UserDefaults::standard();
     auto history = defaults.dictionaryForKey(kEncodingHistoryKey);
     if (!history || history->erase(path) == 0) return;
@@ -225,14 +225,13 @@ void EncodingUtil::removeFileEncoding(const std::string& path) {
 }
 
 bool EncodingUtil::removeFileEncoding() {
-    std::lock_guard lock(historyMutex());
+    platform::MutexLock lock(historyMutex());
     auto& defaults = platform::UserDefaults::standard();
     auto history = defaults.dictionaryForKey(kEncodingHistoryKey);
     if (!history) return false;
     bool removed = false;
     for (auto it = history->begin(); it != history->end();) {
-        std::error_code ec;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(it->first, ec))) {
+        if (!platform::FileStatus::exists(it->first)) {
             it = history->erase(it);
             removed = true;
         } else {

@@ -8,6 +8,7 @@
 #include "Common/Utils/text/URLUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/controllers/Application.h"
 
@@ -63,14 +64,14 @@ std::string UEmail::getEmailSubject(const std::vector<std::string>& paths) {
 uint64_t UEmail::totalSize(const std::vector<std::string>& paths) {
     uint64_t total = 0;
     for (auto& p : paths) {
-        std::error_code ec;
         // A selected link stands for what it points to, since that is what gets attached; links
         // below a selected folder are neither counted nor attached.
-        auto st = fs::status(p, ec);
-        if (ec) continue;
-        if (fs::is_regular_file(st)) {
-            total += fs::file_size(p, ec);
-        } else if (fs::is_directory(st)) {
+        const auto st = platform::FileStatus::target(p);
+        if (!st) continue;
+        if (S_ISREG(st->st_mode)) {
+            total += uint64_t(st->st_size);
+        } else if (S_ISDIR(st->st_mode)) {
+            std::error_code ec;
             for (fs::recursive_directory_iterator it(p, fs::directory_options::skip_permission_denied, ec), end;
                  !ec && it != end; it.increment(ec)) {
                 std::error_code e2;
@@ -87,11 +88,11 @@ uint64_t UEmail::totalSize(const std::vector<std::string>& paths) {
 std::vector<std::string> UEmail::expandFiles(const std::vector<std::string>& paths) {
     std::vector<std::string> out;
     for (auto& p : paths) {
-        std::error_code ec;
-        if (!fs::is_directory(fs::status(p, ec))) {
+        if (!platform::FileStatus::leadsToFolder(p)) {
             out.push_back(p);
             continue;
         }
+        std::error_code ec;
         std::vector<std::string> found;
         for (fs::recursive_directory_iterator it(p, fs::directory_options::skip_permission_denied, ec), end;
              !ec && it != end; it.increment(ec)) {

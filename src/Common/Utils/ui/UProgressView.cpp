@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animation.h"
 
@@ -68,11 +69,11 @@ std::shared_ptr<UProgressView> UProgressView::create(const Rect& frame, const st
 
 void UProgressView::startAnimating() {
     onMain([this] {
-        std::lock_guard lock(shownMutex_);
+        platform::MutexLock lock(shownMutex_);
         if (isAnimating_) return;
         isAnimating_ = true;
         {
-            std::lock_guard amounts(amountsMutex_);
+            platform::MutexLock amounts(amountsMutex_);
             currentProgress_ = 0;
             max_ = 0;
         }
@@ -84,7 +85,7 @@ void UProgressView::startAnimating() {
 
 void UProgressView::stopAnimating() {
     onMain([this] {
-        std::lock_guard lock(shownMutex_);
+        platform::MutexLock lock(shownMutex_);
         if (!isAnimating_) return;
         isAnimating_ = false;
         ui::Animation::animate(ui::Animation::kDefaultDuration, [this] { setAlpha(0); });
@@ -92,7 +93,7 @@ void UProgressView::stopAnimating() {
 }
 
 bool UProgressView::isAnimating() const {
-    std::lock_guard lock(shownMutex_);
+    platform::MutexLock lock(shownMutex_);
     return isAnimating_;
 }
 
@@ -159,7 +160,7 @@ void UProgressView::updateMessage(const std::string& message) {
 
 void UProgressView::setProgressMax(double max) {
     {
-        std::lock_guard lock(amountsMutex_);
+        platform::MutexLock lock(amountsMutex_);
         max_ = max;
     }
     if (!isShowProgress_) setIsProgress(true);
@@ -167,7 +168,7 @@ void UProgressView::setProgressMax(double max) {
 
 void UProgressView::setProgress(double value, const std::string& msg) {
     {
-        std::lock_guard lock(amountsMutex_);
+        platform::MutexLock lock(amountsMutex_);
         if (max_ == 0) max_ = 1;
         currentProgress_ = std::min(value, max_);
     }
@@ -176,7 +177,7 @@ void UProgressView::setProgress(double value, const std::string& msg) {
 
 void UProgressView::updateProgress(double increment, const std::string& msg) {
     {
-        std::lock_guard lock(amountsMutex_);
+        platform::MutexLock lock(amountsMutex_);
         currentProgress_ += increment;
     }
     setProgressDetail(msg);
@@ -185,7 +186,7 @@ void UProgressView::updateProgress(double increment, const std::string& msg) {
 void UProgressView::setProgressDetail(const std::string& msg) {
     double done, total;
     {
-        std::lock_guard lock(amountsMutex_);
+        platform::MutexLock lock(amountsMutex_);
         done = currentProgress_;
         total = max_;
     }
@@ -199,12 +200,12 @@ void UProgressView::setProgressDetail(const std::string& msg) {
 }
 
 double UProgressView::currentProgress() const {
-    std::lock_guard lock(amountsMutex_);
+    platform::MutexLock lock(amountsMutex_);
     return currentProgress_;
 }
 
 double UProgressView::max() const {
-    std::lock_guard lock(amountsMutex_);
+    platform::MutexLock lock(amountsMutex_);
     return max_;
 }
 

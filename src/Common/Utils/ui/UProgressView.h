@@ -6,9 +6,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "platform/foundation/Mutex.h"
 #include "platform/ui/views/ActivityIndicatorView.h"
 #include "platform/ui/views/Button.h"
 #include "platform/ui/views/Label.h"
@@ -87,9 +87,9 @@ private:
     std::atomic<bool> isShowProgress_{false};
     std::atomic<bool> isShowCancel_{false};
 
-    mutable std::mutex shownMutex_;  // guards isAnimating_
-    bool isAnimating_ = false;
-    mutable std::mutex amountsMutex_;  // guards currentProgress_ and max_
-    double currentProgress_ = 0;
-    double max_ = 0;
+    mutable platform::Mutex shownMutex_;  // guards isAnimating_
+    bool isAnimating_ PZ_GUARDED_BY(shownMutex_) = false;
+    mutable platform::Mutex amountsMutex_;  // guards currentProgress_ and max_
+    double currentProgress_ PZ_GUARDED_BY(amountsMutex_) = 0;
+    double max_ PZ_GUARDED_BY(amountsMutex_) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/Mutex.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/Window.h"
 
@@ -13,40 +14,40 @@ AlertRegistry& AlertRegistry::shared() {
 }
 
 void AlertRegistry::add(const std::shared_ptr<AlertController>& alert) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (std::find(alerts_.begin(), alerts_.end(), alert) != alerts_.end()) return;
     alerts_.push_back(alert);
     ++shown_;
 }
 
 void AlertRegistry::remove(const AlertController* alert) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     alerts_.erase(std::remove_if(alerts_.begin(), alerts_.end(), [alert](const auto& a) { return a.get() == alert; }),
                   alerts_.end());
 }
 
 bool AlertRegistry::contains(const AlertController* alert) const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return std::any_of(alerts_.begin(), alerts_.end(), [alert](const auto& a) { return a.get() == alert; });
 }
 
 std::shared_ptr<AlertController> AlertRegistry::top() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return alerts_.empty() ? nullptr : alerts_.back();
 }
 
 std::vector<std::shared_ptr<AlertController>> AlertRegistry::alerts() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return alerts_;
 }
 
 size_t AlertRegistry::count() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return alerts_.size();
 }
 
 uint64_t AlertRegistry::shownCount() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return shown_;
 }
 
@@ -59,7 +60,7 @@ void AlertRegistry::showWaitingIn(const std::shared_ptr<Window>& window) {
 void AlertRegistry::reset() {
     std::vector<std::shared_ptr<AlertController>> dropped;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         dropped.swap(alerts_);
         shown_ = 0;
     }

@@ -3,8 +3,9 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
+
+#include "platform/foundation/Mutex.h"
 
 namespace platform::ui {
 
@@ -31,9 +32,9 @@ public:
 
 private:
     AlertRegistry() = default;
-    mutable std::mutex mutex_;
-    std::vector<std::shared_ptr<AlertController>> alerts_;
-    uint64_t shown_ = 0;
+    mutable Mutex mutex_;
+    std::vector<std::shared_ptr<AlertController>> alerts_ PZ_GUARDED_BY(mutex_);
+    uint64_t shown_ PZ_GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace platform::ui

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/controllers/Window.h"
 
@@ -36,27 +37,27 @@ Application& Application::shared() {
 }
 
 void Application::setDelegate(std::shared_ptr<ApplicationDelegate> d) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     delegate_ = std::move(d);
 }
 
 std::shared_ptr<ApplicationDelegate> Application::delegate() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return delegate_;
 }
 
 std::shared_ptr<Window> Application::keyWindow() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return keyWindow_.lock();
 }
 
 void Application::setKeyWindow(std::shared_ptr<Window> window) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     keyWindow_ = window;
 }
 
 ApplicationState Application::applicationState() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return state_;
 }
 
@@ -67,7 +68,7 @@ bool Application::finishLaunching(const Value& options) {
     bool ok = d ? d->didFinishLaunchingWithOptions(*this, options) : true;
     post("UIApplicationDidFinishLaunchingNotification");
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         state_ = ApplicationState::Active;
     }
     if (d) d->didBecomeActive(*this);
@@ -80,7 +81,7 @@ void Application::enterBackground() {
     if (d) d->willResignActive(*this);
     post("UIApplicationWillResignActiveNotification");
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         state_ = ApplicationState::Background;
     }
     if (d) d->didEnterBackground(*this);
@@ -92,7 +93,7 @@ void Application::enterForeground() {
     if (d) d->willEnterForeground(*this);
     post("UIApplicationWillEnterForegroundNotification");
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         state_ = ApplicationState::Active;
     }
     if (d) d->didBecomeActive(*this);
@@ -117,24 +118,24 @@ bool Application::handleOpenURL(const std::string& url, const std::string& sourc
 bool Application::openURL(const std::string& url) {
     bool can = canOpenURL(url);
     PZ_LOG(kLogClass, __func__, "url={} handled={}", url, can);
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     opened_.push_back(url);
     return can;
 }
 
 bool Application::canOpenURL(const std::string& url) const {
     std::string scheme = schemeOf(url);
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return !scheme.empty() && schemes_.count(scheme) > 0;
 }
 
 std::vector<std::string> Application::openedURLs() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return opened_;
 }
 
 void Application::setOpenableSchemes(std::set<std::string> schemes) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     schemes_ = std::move(schemes);
 }
 
@@ -143,37 +144,37 @@ bool Application::isIdleTimerDisabled() const { return Device::isIdleTimerDisabl
 void Application::setIdleTimerDisabled(bool disabled) { Device::setIdleTimerDisabled(disabled); }
 
 bool Application::isNetworkActivityIndicatorVisible() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return networkIndicator_;
 }
 
 void Application::setNetworkActivityIndicatorVisible(bool visible) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     networkIndicator_ = visible;
 }
 
 InterfaceOrientation Application::statusBarOrientation() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return orientation_;
 }
 
 void Application::setStatusBarOrientation(InterfaceOrientation o) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     orientation_ = o;
 }
 
 int64_t Application::applicationIconBadgeNumber() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return badge_;
 }
 
 void Application::setApplicationIconBadgeNumber(int64_t n) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     badge_ = n;
 }
 
 void Application::reset() {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     delegate_.reset();
     keyWindow_.reset();
     state_ = ApplicationState::Inactive;

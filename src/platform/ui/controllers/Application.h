@@ -3,11 +3,11 @@
 // idle-timer switch (the device's), the network activity indicator and the interface orientation. Thread-safe.
 #pragma once
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/controllers/Orientation.h"
 
@@ -81,15 +81,15 @@ private:
     Application();
     void post(const char* name);
 
-    mutable std::mutex mutex_;
-    std::shared_ptr<ApplicationDelegate> delegate_;
-    std::weak_ptr<Window> keyWindow_;
-    ApplicationState state_ = ApplicationState::Inactive;
-    std::vector<std::string> opened_;
-    std::set<std::string> schemes_;
-    bool networkIndicator_ = false;
-    InterfaceOrientation orientation_ = InterfaceOrientation::Portrait;
-    int64_t badge_ = 0;
+    mutable Mutex mutex_;
+    std::shared_ptr<ApplicationDelegate> delegate_ PZ_GUARDED_BY(mutex_);
+    std::weak_ptr<Window> keyWindow_ PZ_GUARDED_BY(mutex_);
+    ApplicationState state_ PZ_GUARDED_BY(mutex_) = ApplicationState::Inactive;
+    std::vector<std::string> opened_ PZ_GUARDED_BY(mutex_);
+    std::set<std::string> schemes_ PZ_GUARDED_BY(mutex_);
+    bool networkIndicator_ PZ_GUARDED_BY(mutex_) = false;
+    InterfaceOrientation orientation_ PZ_GUARDED_BY(mutex_) = InterfaceOrientation::Portrait;
+    int64_t badge_ PZ_GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace platform::ui

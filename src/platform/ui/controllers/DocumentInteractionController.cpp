@@ -6,13 +6,12 @@
 
 #include <cerrno>
 
-#include <mutex>
-
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/views/View.h"
 
@@ -25,12 +24,12 @@ namespace fs = std::filesystem;
 namespace platform::ui {
 
 namespace {
-std::mutex stateMutex;
-std::vector<std::string>& apps() {
+Mutex stateMutex;
+std::vector<std::string>& apps() PZ_REQUIRES(stateMutex) {
     static std::vector<std::string> a = {"Files"};
     return a;
 }
-std::vector<DocumentInteractionController::HandOver>& log() {
+std::vector<DocumentInteractionController::HandOver>& log() PZ_REQUIRES(stateMutex) {
     static std::vector<DocumentInteractionController::HandOver> l;
     return l;
 }
@@ -44,24 +43,24 @@ std::shared_ptr<DocumentInteractionController> DocumentInteractionController::in
 }
 
 std::vector<std::string> DocumentInteractionController::applications() {
-    std::lock_guard lock(stateMutex);
+    MutexLock lock(stateMutex);
     return apps();
 }
 
 void DocumentInteractionController::setApplications(std::vector<std::string> a) {
-    std::lock_guard lock(stateMutex);
+    MutexLock lock(stateMutex);
     apps() = std::move(a);
 }
 
 fs::path DocumentInteractionController::sharedFolder() { return Container::device() / "Shared"; }
 
 std::vector<DocumentInteractionController::HandOver> DocumentInteractionController::handOvers() {
-    std::lock_guard lock(stateMutex);
+    MutexLock lock(stateMutex);
     return log();
 }
 
 void DocumentInteractionController::reset() {
-    std::lock_guard lock(stateMutex);
+    MutexLock lock(stateMutex);
     apps() = {"Files"};
     log().clear();
 }
@@ -112,7 +111,7 @@ bool DocumentInteractionController::openIn(const std::string& application, Error
     // The first free name: the copy is streamed and claimed without replacing anything there.
     for (int n = 1; n < 10000; ++n) {
         const fs::path copy = sharedFolder() / (n == 1 ? stem + ext : stem + " " + std::to_string(n) + ext);
-        if (fs::exists(fs::symlink_status(copy, ec))) continue;
+        if (FileStatus::exists(copy.string())) continue;
         AtomicFile out(copy);
         Error step;
         if (::lseek(in.get(), 0, SEEK_SET) != 0 || !out.open(&step) || !out.writeFrom(in, &step)) {
@@ -124,7 +123,7 @@ bool DocumentInteractionController::openIn(const std::string& application, Error
             if (error) *error = step;
             return false;
         }
-        std::lock_guard lock(stateMutex);
+        MutexLock lock(stateMutex);
         log().push_back({application, path_, copy});
         return true;
     }

@@ -1,9 +1,9 @@
 #include "platform/ui/controllers/NavigationController.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/ui/views/DumpText.h"
 
 namespace platform::ui {
@@ -192,23 +192,20 @@ std::string NavigationController::describeNavigationBar() {
 }
 
 namespace {
-std::mutex& rulesMutex() {
-    static std::mutex m;
-    return m;
-}
-std::shared_ptr<NavigationRotationRules>& rulesSlot() {
+Mutex gRulesMutex;
+std::shared_ptr<NavigationRotationRules>& rulesSlot() PZ_REQUIRES(gRulesMutex) {
     static std::shared_ptr<NavigationRotationRules> rules;
     return rules;
 }
 }  // namespace
 
 void NavigationController::setRotationRules(std::shared_ptr<NavigationRotationRules> rules) {
-    std::lock_guard lock(rulesMutex());
+    MutexLock lock(gRulesMutex);
     rulesSlot() = std::move(rules);
 }
 
 std::shared_ptr<NavigationRotationRules> NavigationController::rotationRules() {
-    std::lock_guard lock(rulesMutex());
+    MutexLock lock(gRulesMutex);
     return rulesSlot();
 }
 
