@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "Common/Utils/services/GlobalUtil.h"
+#include "ThreadGate.h"
 #include "app/screens/ScreenJobs.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
@@ -20,25 +21,6 @@ namespace {
 constexpr double kThreadWait = 30;  // generous real-time bound for things other threads do
 
 bool runMainUntil(const std::function<bool()>& done) { return platform::RunLoop::main().runUntil(done, kThreadWait); }
-
-// A gate a job waits at until the test opens it; opened at scope exit so that no job is left held.
-struct Gate {
-    std::mutex m;
-    std::condition_variable cv;
-    bool open = false;
-    void wait() {
-        std::unique_lock lock(m);
-        cv.wait(lock, [&] { return open; });
-    }
-    void release() {
-        {
-            std::lock_guard lock(m);
-            open = true;
-        }
-        cv.notify_all();
-    }
-    ~Gate() { release(); }
-};
 
 // What one job saw: whether its step ran and what onMain answered.
 struct Outcome {
@@ -91,9 +73,9 @@ TEST(ScreenJobsTest, AReplacedJobsStepsFollowTheScreensRuleAndNeverOutliveTheScr
         SCOPED_TRACE(c.rule == ScreenJob::Replaced::StillRun ? "still run" : "dropped");
         auto screen = std::make_shared<int>(0);
         ScreenJobs jobs("test", c.rule);
-        Gate firstGate, lastGate;
+        fixtures::ThreadGate firstGate, lastGate;
         Outcome first, last;
-        const auto body = [](Gate& gate, Outcome& out) {
+        const auto body = [](fixtures::ThreadGate& gate, Outcome& out) {
             return [&gate, &out](ScreenJob& j) {
                 gate.wait();
                 out.answered = j.onMain([&] { out.stepRan = true; });

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "ThreadGate.h"
 #include "platform/foundation/JobOwner.h"
 #include "platform/foundation/JobPool.h"
 #include "platform/foundation/RunLoop.h"
@@ -33,24 +34,7 @@ void workUntilCancelled(std::atomic<int>& started) {
 
 bool runMainUntil(const std::function<bool()>& done) { return platform::RunLoop::main().runUntil(done, kThreadWait); }
 
-// A gate a job waits at until the test opens it; opened at scope exit so that no job is left held.
-struct ThreadGate {
-    std::mutex m;
-    std::condition_variable cv;
-    bool open = false;
-    void wait() {
-        std::unique_lock lock(m);
-        cv.wait(lock, [&] { return open; });
-    }
-    void release() {
-        {
-            std::lock_guard lock(m);
-            open = true;
-        }
-        cv.notify_all();
-    }
-    ~ThreadGate() { release(); }
-};
+using fixtures::ThreadGate;
 
 TEST(ThreadTest, JobSeesItsOwnThreadObject) {
     std::shared_ptr<Thread> seen;
