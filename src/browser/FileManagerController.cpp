@@ -34,7 +34,9 @@ std::shared_ptr<FileManagerController> FileManagerController::instance() {
     return std::make_shared<FileManagerController>();
 }
 
-FileManagerController::FileManagerController() : archiveState_(BrowserServices::archive()->newArchiveState()) {}
+FileManagerController::FileManagerController() : archiveState_(BrowserServices::archive()->newArchiveState()) {
+    registerAnswers();
+}
 
 FileManagerController::~FileManagerController() {
     // A job keeps its screen alive, so none runs for this screen any more; a thread it left is
@@ -137,7 +139,7 @@ void FileManagerController::releaseObjectsFileManager() {
     toolDictionary_.clear();
     if (actionSheet_ && actionSheet_->isVisible()) actionSheet_->dismissWithClickedButtonIndex(-1, false);
     actionSheet_.reset();
-    gate_.reset();
+    gate_.close();
 }
 
 void FileManagerController::viewDidUnload() {

@@ -1,8 +1,8 @@
 // FileManagerController.h — the browser core: one folder of the Documents tree as a working file
 // manager, pushed on a navigation stack one screen per folder. On top of the listing engine it
 // adds the keyed toolbar with the sort-order button, edit mode and selection (rows, long press,
-// select all, icon tiles), the action sheets and the one dispatcher that answers every sheet and
-// alert by its tag, the password gate in front of every action on locked items, the name search,
+// select all, icon tiles), the action sheets and the answers of every sheet and alert (through its
+// SheetDispatcher), the password gate in front of every action on locked items, the name search,
 // and the frame in which long file jobs run on one worker thread per screen (busy overlay,
 // progress and status text, cancel, idle-timer hold, paused directory watcher).
 //
@@ -10,11 +10,8 @@
 // replace its hooks (marked "hook" below). What it asks of the archive, editor, viewer and media
 // libraries goes through BrowserServices.
 //
-// The password gate: an action on locked items first asks the password of every locked item it
-// concerns, one prompt at a time; only when every answer was right does the action run, once, on
-// exactly the items it was opened for (the items, the action and its target are tied to the
-// prompt, so a prompt left over from an earlier question changes nothing). Nothing stays
-// unlocked afterwards.
+// The password gate (PasswordGate) stands in front of every action on locked items: the screen
+// puts its prompts up, takes the items it hands over and hands it the prompts' answers.
 //
 // Main thread only, except where an operation says it may be called from any thread (those move
 // themselves to the main thread and wait). Workers see the screen only through their
@@ -37,6 +34,8 @@
 #include "browser/FileManagerBaseController.h"
 #include "browser/FileManagerJob.h"
 #include "browser/IArchiveScreen.h"
+#include "browser/PasswordGate.h"
+#include "browser/SheetDispatcher.h"
 #include "browser/pickers/PickDirectoryDelegate.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/photos/Asset.h"
@@ -181,7 +180,7 @@ public:
     // Whether the device has a camera (the "Camera" row).
     virtual bool isCameraAvailable();
 
-    // ---- The dispatcher of every alert and sheet of the screen ----
+    // ---- Every alert and sheet of the screen, answered through its dispatcher (SheetDispatcher) ----
     void alertViewClickedButtonAtIndex(platform::ui::AlertController& alert, int64_t index) override;
     void alertViewDidDismissWithButtonIndex(platform::ui::AlertController& alert, int64_t index) override;
     // Hook: alert tags this class does not answer.
@@ -200,8 +199,8 @@ public:
     size_t getAllPasswordFilesBySelect();
     using FileManagerBaseController::getAllPasswordFilesBySelect;
     // Whether a prompt of the gate is up, and its tag.
-    bool isGateOpen() const { return gate_.has_value(); }
-    std::optional<int64_t> gateTag() const;
+    bool isGateOpen() const { return gate_.isOpen(); }
+    std::optional<int64_t> gateTag() const { return gate_.tag(); }
 
     // ---- Actions started from the sheets and the toolbar (each gated where it concerns items) ----
     void copy();                      // 2017 -> copySingle
@@ -568,16 +567,8 @@ protected:
     virtual void answerArchiveSheet(const std::string& title);
 
 private:
-    struct PasswordGate {
-        int64_t tag = 0;
-        std::vector<std::string> items;
-        std::vector<std::string> queue;
-        std::function<void()> action;
-        std::weak_ptr<platform::ui::AlertController> prompt;
-    };
-    void promptGate();
-    void answerGate(platform::ui::AlertController& alert, int64_t index);
-    void endGate();
+    // Tells the dispatcher the answers of the screen's sheets and alerts (once, when made).
+    void registerAnswers();
     void answerEditSheet(const std::string& title);
     void answerNoEditSheet(const std::string& title);
     void showSheet(const std::shared_ptr<platform::ui::AlertController>& sheet);
@@ -628,7 +619,22 @@ private:
     bool isAction_ = false;
     bool isHadLoaded_ = false;
     bool isReloadData_ = false;
-    std::optional<PasswordGate> gate_;
+    // The screen as its password gate sees it: the prompts, the locked items left to ask, the items
+    // of the action and a refusal.
+    class GateScreen : public PasswordGate::Screen {
+    public:
+        explicit GateScreen(FileManagerController& screen) : screen_(screen) {}
+        std::shared_ptr<platform::ui::AlertController> askPassword(int64_t tag, const std::string& path) override;
+        void setLockedItems(std::vector<std::string> locked) override { screen_.passwordRows() = std::move(locked); }
+        void setActionItems(std::vector<std::string> items) override { screen_.selectedRows() = std::move(items); }
+        void gateRefused() override { screen_.removeSelectedRowsNotEditing(); }
+
+    private:
+        FileManagerController& screen_;
+    };
+    GateScreen gateScreen_{*this};
+    PasswordGate gate_{gateScreen_};
+    SheetDispatcher sheets_;
     ScreenProgress progress_{*this};
 
     bool watcherPausedByJob_ = false;

@@ -229,90 +229,66 @@ void FileManagerController::answerArchiveSheet(const std::string& title) {
 }
 
 void FileManagerController::alertViewDidDismissWithButtonIndex(ui::AlertController& alert, int64_t index) {
-    if (alert.style() != ui::AlertStyle::ActionSheet) return;  // alerts are answered when pressed
     if (actionSheet_.get() == &alert) actionSheet_.reset();
-    const bool cancelled = index < 0 || index == alert.cancelButtonIndex() || index >= alert.numberOfButtons();
-    const std::string title = cancelled ? std::string() : alert.buttonTitleAtIndex(index);
-    switch (alert.tag()) {
-        case kEditSheetTag:
-            if (cancelled) removeSelectedRowsNotEditing();
-            else answerEditSheet(title);
-            return;
-        case kNoEditSheetTag:
-            if (cancelled) removeSelectedRowsNotEditing();
-            else answerNoEditSheet(title);
-            return;
-        case kAddFileSheetTag:
-            if (!cancelled) addFile(size_t(index));
-            return;
-        case kDeleteSheetTag:
-            if (cancelled) removeSelectedRowsNotEditing();
-            else gateSelection(kDeleteTag, [this] { deleteSelection(); });
-            return;
-        case kArchiveSheetTag:
-            if (cancelled) {
-                removeSelectedRowsNotEditing();
-                setEditing(false, false);
-            } else {
-                answerArchiveSheet(title);
-            }
-            return;
-        default:
-            checkActionSheet(alert, index);
-    }
+    sheets_.sheetDismissed(alert, index);
 }
 
 void FileManagerController::alertViewClickedButtonAtIndex(ui::AlertController& alert, int64_t index) {
-    if (alert.style() == ui::AlertStyle::ActionSheet) return;  // sheets are answered once gone
-    const int64_t tag = alert.tag();
-    switch (tag) {
-        case kRenameTag:
-        case kOpenTag:
-        case kEmailTag:
-        case kZipTag:
-        case kCopyToTag:
-        case kCutToTag:
-        case kCopyTag:
-        case kCutTag:
-        case kPasteTag:
-        case kDeleteTag:
-        case kOpenInTag:
-        case kShareTag:
-        case kBookmarkTag:
-        case kImportToPhotoLibraryTag:
-        case kPasswordZipTag:
-            answerGate(alert, index);
-            return;
-        case kArchivePasswordTag: {
-            auto field = passwordTxt(alert);
-            if (field && field->isFirstResponder()) field->resignFirstResponder();
-            {
-                platform::MutexLock lock(archiveMutex_);
-                password_ = index == alert.cancelButtonIndex() || !field ? std::nullopt
-                                                                         : std::optional<std::string>(field->text());
-                questionAnswered_ = true;
-            }
-            archiveAnswered_.notify_all();
-            return;
+    sheets_.alertClicked(alert, index);
+}
+
+void FileManagerController::registerAnswers() {
+    // The dispatcher is the screen's own: its answers never outlive the screen.
+    sheets_.onSheet(kEditSheetTag, [this](const std::optional<std::string>& row, int64_t) {
+        if (row) answerEditSheet(*row);
+        else removeSelectedRowsNotEditing();
+    });
+    sheets_.onSheet(kNoEditSheetTag, [this](const std::optional<std::string>& row, int64_t) {
+        if (row) answerNoEditSheet(*row);
+        else removeSelectedRowsNotEditing();
+    });
+    sheets_.onSheet(kAddFileSheetTag, [this](const std::optional<std::string>& row, int64_t index) {
+        if (row) addFile(size_t(index));
+    });
+    sheets_.onSheet(kDeleteSheetTag, [this](const std::optional<std::string>& row, int64_t) {
+        if (row) gateSelection(kDeleteTag, [this] { deleteSelection(); });
+        else removeSelectedRowsNotEditing();
+    });
+    sheets_.onSheet(kArchiveSheetTag, [this](const std::optional<std::string>& row, int64_t) {
+        if (row) return answerArchiveSheet(*row);
+        removeSelectedRowsNotEditing();
+        setEditing(false, false);
+    });
+    // The prompts of the password gate, one tag per action waiting behind it.
+    sheets_.onAlert({kRenameTag, kOpenTag, kEmailTag, kZipTag, kCopyToTag, kCutToTag, kCopyTag, kCutTag, kPasteTag,
+                     kDeleteTag, kOpenInTag, kShareTag, kBookmarkTag, kImportToPhotoLibraryTag, kPasswordZipTag},
+                    [this](ui::AlertController& alert, int64_t index) { gate_.answer(alert, index); });
+    sheets_.onAlert({kArchivePasswordTag}, [this](ui::AlertController& alert, int64_t index) {
+        auto field = passwordTxt(alert);
+        if (field && field->isFirstResponder()) field->resignFirstResponder();
+        {
+            platform::MutexLock lock(archiveMutex_);
+            password_ =
+                index == alert.cancelButtonIndex() || !field ? std::nullopt : std::optional<std::string>(field->text());
+            questionAnswered_ = true;
         }
-        case kZipNameTag: {
-            if (index == alert.cancelButtonIndex()) return;
-            ZipRequest request;
-            if (auto f = alert.textFieldAtIndex(0)) request.name = f->text();
-            if (auto f = alert.textFieldAtIndex(1)) request.password = f->text();
-            compressFileThread(request);
-            return;
-        }
-        case kSameNameTag: {
-            // A move drops the bookmarks of what vanished itself.
-            if (index == 1 && !pFromPath_.empty() && !toPath_.empty())
-                copyOrCutFile(pFromPath_, toPath_, transferType(), nullptr, nullptr);
-            isMoved_ = false;
-            return;
-        }
-        default:
-            checkAlertView(alert, index);
-    }
+        archiveAnswered_.notify_all();
+    });
+    sheets_.onAlert({kZipNameTag}, [this](ui::AlertController& alert, int64_t index) {
+        if (index == alert.cancelButtonIndex()) return;
+        ZipRequest request;
+        if (auto f = alert.textFieldAtIndex(0)) request.name = f->text();
+        if (auto f = alert.textFieldAtIndex(1)) request.password = f->text();
+        compressFileThread(request);
+    });
+    sheets_.onAlert({kSameNameTag}, [this](ui::AlertController&, int64_t index) {
+        // A move drops the bookmarks of what vanished itself.
+        if (index == 1 && !pFromPath_.empty() && !toPath_.empty())
+            copyOrCutFile(pFromPath_, toPath_, transferType(), nullptr, nullptr);
+        isMoved_ = false;
+    });
+    sheets_.otherwise([this](ui::AlertController& sheet, int64_t index) { checkActionSheet(sheet, index); },
+                      [this](ui::AlertController& alert, int64_t index) { checkAlertView(alert, index); });
 }
 
 // ---- Actions of the sheets and the toolbar ----
