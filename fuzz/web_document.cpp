@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/web/OfficeText.h"
-#include "platform/web/WebDocument.h"
+#include "platform/webpage/OfficeText.h"
+#include "platform/webpage/WebDocument.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

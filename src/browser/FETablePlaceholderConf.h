@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/graphics/Color.h"
-#include "platform/ui/views/Font.h"
+#include "platform/graphics/Font.h"
 #include "platform/ui/views/ImageRef.h"
 
 struct FETablePlaceholderConf {

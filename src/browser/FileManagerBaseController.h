@@ -27,10 +27,10 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Font.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/Popover.h"
 #include "platform/ui/views/Button.h"
-#include "platform/ui/views/Font.h"
 
 class IActionProgress;
 

@@ -39,7 +39,7 @@
 #include "browser/pickers/PickDirectoryDelegate.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/photos/Asset.h"
-#include "platform/photos/ImagePickerController.h"
+#include "platform/photos/ui/ImagePickerController.h"
 #include "platform/ui/ContentLoading.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/controllers/DocumentInteractionController.h"

@@ -10,7 +10,7 @@
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/AlbumPlaces.h"
-#include "Common/Utils/media/PhotoZeltoUtils.h"
+#include "Common/Utils/photos/PhotoZeltoUtils.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/resources/CodeFactory.h"
 #include "Common/Utils/resources/USupportFile.h"

@@ -32,7 +32,7 @@
 #include "main/ResetLockCommand.h"
 #include "media/MediaBrowserService.h"
 #include "photolibrary/PhotoZeltoManager.h"
-#include "photolibrary/QVHttpConnection.h"
+#include "photolibrary/server/QVHttpConnection.h"
 #include "platform/auth/LocalAuthentication.h"
 #include "platform/console/Console.h"
 #include "platform/foundation/Container.h"

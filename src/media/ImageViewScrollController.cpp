@@ -10,7 +10,7 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
-#include "Common/Utils/media/UPickPhotoUtil.h"
+#include "Common/Utils/photos/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/resources/NotAvailableText.h"
 #include "Common/Utils/ui/ScreenUtil.h"

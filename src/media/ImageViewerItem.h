@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "Common/Utils/media/AlAssetMethod.h"
+#include "Common/Utils/photos/AlAssetMethod.h"
 #include "platform/photos/Asset.h"
 
 struct ImageViewerItem {

@@ -8,9 +8,9 @@
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/items/FileManagerUtil.h"
-#include "Common/Utils/media/PhotoLibraryUtil.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/photos/PhotoLibraryUtil.h"
 #include "photolibrary/ELcAssetCellProtocol.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/JobPool.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Common/Utils/media/PhotoLibraryUtil.h"
-#include "Common/Utils/media/UPickPhotoUtil.h"
+#include "Common/Utils/photos/PhotoLibraryUtil.h"
+#include "Common/Utils/photos/UPickPhotoUtil.h"
 #include "Common/Utils/ui/ControlUtil.h"
 #include "Common/Utils/ui/ScreenUtil.h"
 #include "photolibrary/ELCAssetCell.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "Common/Utils/media/UPickPhotoUtil.h"
+#include "Common/Utils/photos/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/ui/ControlUtil.h"
 #include "browser/FileManagerController.h"

@@ -4,9 +4,9 @@
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/RunningFileJobs.h"
-#include "Common/Utils/media/PhotoLibraryUtil.h"
-#include "Common/Utils/media/PhotoZeltoUtils.h"
-#include "Common/Utils/media/UPickPhotoUtil.h"
+#include "Common/Utils/photos/PhotoLibraryUtil.h"
+#include "Common/Utils/photos/PhotoZeltoUtils.h"
+#include "Common/Utils/photos/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"

@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/resources/ApplicationUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/resources/CodeFactory.h"
 #include "Common/Utils/resources/USupportFile.h"
@@ -17,6 +16,7 @@
 #include "Common/Utils/text/PathText.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/text/URLUtil.h"
+#include "Common/Utils/ui/ApplicationUtil.h"
 #include "Common/Utils/ui/BarItemUtil.h"
 #include "Common/Utils/ui/ControlUtil.h"
 #include "Common/Utils/ui/ScreenUtil.h"

@@ -3,14 +3,14 @@
 // to the photo library and its 13 extensions, mail's size limit, Open-in to another application,
 // and the Inbox moved into "Imported".
 #include "BrowserScreenFixture.h"
-#include "Common/Utils/media/UPickPhotoUtil.h"
+#include "Common/Utils/photos/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "TestFiles.h"
 #include "platform/foundation/Container.h"
 #include "platform/graphics/Image.h"
 #include "platform/mail/MailComposeViewController.h"
-#include "platform/photos/ImagePickerController.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "platform/photos/ui/ImagePickerController.h"
 #include "platform/ui/controllers/DocumentInteractionController.h"
 
 using namespace browser_test;

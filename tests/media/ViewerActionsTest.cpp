@@ -3,8 +3,8 @@
 // tapped for.
 #include "ViewerFixture.h"
 
-#include "Common/Utils/media/PhotoLibraryUtil.h"
-#include "Common/Utils/media/UPickPhotoUtil.h"
+#include "Common/Utils/photos/PhotoLibraryUtil.h"
+#include "Common/Utils/photos/UPickPhotoUtil.h"
 #include "TestFiles.h"
 #include "platform/contacts/ContactStore.h"
 #include "platform/foundation/Container.h"

@@ -13,7 +13,7 @@
 #include "MediaFixtures.h"
 #include "TestFiles.h"
 #include "ZipFixtures.h"
-#include "photolibrary/QVHttpConnection.h"
+#include "photolibrary/server/QVHttpConnection.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 

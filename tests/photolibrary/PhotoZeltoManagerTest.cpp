@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "AlbumScreensFixture.h"
-#include "Common/Utils/media/PhotoZeltoUtils.h"
 #include "Common/Utils/media/ThumbnailCache.h"
+#include "Common/Utils/photos/PhotoZeltoUtils.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "photolibrary/AddFolderController.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "AppRunner.h"
-#include "Common/Utils/media/UPickPhotoUtil.h"
+#include "Common/Utils/photos/UPickPhotoUtil.h"
 #include "HttpTestClient.h"
 #include "MediaFixtures.h"
 #include "TestContainer.h"

@@ -12,7 +12,7 @@
 #include "app/screens/AppTableViewController.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
-#include "platform/photos/ImagePickerController.h"
+#include "platform/photos/ui/ImagePickerController.h"
 #include "platform/ui/views/Slider.h"
 
 class BackgroundBaseController : public AppTableViewController, public platform::photos::ImagePickerDelegate {

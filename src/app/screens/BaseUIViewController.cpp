@@ -4,9 +4,9 @@
 
 #include "Common/Utils/media/BackgroundSettings.h"
 #include "Common/Utils/media/UIImageCategory.h"
-#include "Common/Utils/resources/ApplicationUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/GlobalUtil.h"
+#include "Common/Utils/ui/ApplicationUtil.h"
 #include "Common/Utils/ui/ControlUtil.h"
 #include "app/shell/RotationRule.h"
 #include "platform/foundation/Device.h"

@@ -11,12 +11,12 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/RunningFileJobs.h"
 #include "Common/Utils/items/FileManagerUtil.h"
-#include "Common/Utils/resources/ApplicationUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/services/SystemUtils.h"
 #include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/services/WebUtils.h"
+#include "Common/Utils/ui/ApplicationUtil.h"
 #include "Common/Utils/ui/ScreenUtil.h"
 #include "app/lock/LocalLoginController.h"
 #include "app/lock/TouchIDSettings.h"
@@ -32,8 +32,8 @@
 #include "platform/foundation/URL.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
-#include "platform/media/VideoAsset.h"
 #include "platform/ui/controllers/Window.h"
+#include "platform/video/VideoAsset.h"
 
 namespace {
 constexpr const char* kLogClass = "CommonApplication";

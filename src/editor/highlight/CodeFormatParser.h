@@ -29,7 +29,7 @@
 #include "editor/syntax/StxParser.h"
 #include "platform/foundation/Range.h"
 #include "platform/graphics/Color.h"
-#include "platform/ui/views/Font.h"
+#include "platform/graphics/Font.h"
 
 // Element -> attribute -> the values offered, in order (lower-case names).
 using AttributeValueTable = std::map<std::u16string, std::map<std::u16string, std::vector<std::u16string>>>;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/Font.h"
 #include "platform/ui/views/Button.h"
-#include "platform/ui/views/Font.h"
 #include "platform/ui/views/View.h"
 
 class EditorBaseController;

@@ -2,7 +2,7 @@
 //
 // Thread-safe.
 #pragma once
-#include "platform/ui/views/Font.h"
+#include "platform/graphics/Font.h"
 
 class FontUtils {
 public:

@@ -1,4 +1,4 @@
-#include "photolibrary/QVHttpConnection.h"
+#include "photolibrary/server/QVHttpConnection.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,12 +10,12 @@
 #include "Common/Utils/files/FolderListing.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/AlbumPlaces.h"
-#include "Common/Utils/media/PhotoLibraryImport.h"
-#include "Common/Utils/media/PhotoLibraryUtil.h"
-#include "Common/Utils/media/PhotoZeltoUtils.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
-#include "Common/Utils/media/UPickPhotoUtil.h"
+#include "Common/Utils/photos/PhotoLibraryImport.h"
+#include "Common/Utils/photos/PhotoLibraryUtil.h"
+#include "Common/Utils/photos/PhotoZeltoUtils.h"
+#include "Common/Utils/photos/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/ArchiveTypesOnOffer.h"
 #include "Common/Utils/services/FileOpertion.h"

@@ -19,7 +19,7 @@
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/views/TableView.h"
 #include "platform/ui/views/TableViewCell.h"
-#include "platform/web/WebDocument.h"
+#include "platform/webpage/WebDocument.h"
 
 namespace fs = std::filesystem;
 

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/media/VideoAsset.h"
+#include "platform/video/VideoAsset.h"
 
 namespace platform {
 

@@ -19,9 +19,9 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
-#include "platform/media/VideoAsset.h"
 #include "platform/photos/PhotoLibraryIndex.h"
 #include "platform/ui/controllers/AlertController.h"
+#include "platform/video/VideoAsset.h"
 
 namespace {
 constexpr const char* kLogClass = "PhotoLibrary";

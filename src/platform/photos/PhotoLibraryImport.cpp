@@ -10,8 +10,8 @@
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/Utf.h"
-#include "platform/media/VideoAsset.h"
 #include "platform/photos/PhotoLibraryIndex.h"
+#include "platform/video/VideoAsset.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "platform/media/VideoAsset.h"
+#include "platform/video/VideoAsset.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -26,7 +26,7 @@
 #include "platform/foundation/URL.h"
 #include "platform/print/PrintInfo.h"
 #include "platform/ui/views/ScrollView.h"
-#include "platform/web/WebDocument.h"
+#include "platform/webpage/WebDocument.h"
 
 namespace platform::ui {
 

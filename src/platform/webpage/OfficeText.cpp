@@ -1,4 +1,4 @@
-#include "platform/web/OfficeText.h"
+#include "platform/webpage/OfficeText.h"
 #include "platform/foundation/Ascii.h"
 
 #include <libxml/parser.h>

@@ -1,4 +1,4 @@
-#include "platform/web/WebDocument.h"
+#include "platform/webpage/WebDocument.h"
 #include "platform/foundation/Ascii.h"
 
 #include <libxml/HTMLparser.h>
@@ -11,7 +11,7 @@
 #include <memory>
 #include <set>
 
-#include "platform/web/OfficeText.h"
+#include "platform/webpage/OfficeText.h"
 
 namespace platform::ui {
 

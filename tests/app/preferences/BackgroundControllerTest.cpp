@@ -16,8 +16,8 @@
 #include "app/screens/AppTableViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Image.h"
-#include "platform/photos/ImagePickerController.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "platform/photos/ui/ImagePickerController.h"
 #include "platform/ui/views/Slider.h"
 #include "platform/ui/views/TableViewCell.h"
 

@@ -9,8 +9,8 @@
 #include <map>
 
 #include "TestContainer.h"
-#include "platform/web/OfficeText.h"
-#include "platform/web/WebDocument.h"
+#include "platform/webpage/OfficeText.h"
+#include "platform/webpage/WebDocument.h"
 
 namespace ui = platform::ui;
 namespace fs = std::filesystem;

@@ -24,7 +24,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
 #include "platform/graphics/Image.h"
-#include "platform/media/VideoAsset.h"
+#include "platform/video/VideoAsset.h"
 
 namespace fs = std::filesystem;
 using platform::Image;

@@ -7,7 +7,7 @@
 #include "Common/Utils/text/PathText.h"
 #include "platform/foundation/Ascii.h"
 #include "platform/graphics/Image.h"
-#include "platform/media/VideoAsset.h"
+#include "platform/video/VideoAsset.h"
 
 namespace {
 

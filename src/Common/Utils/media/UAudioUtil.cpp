@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/media/VideoAsset.h"
+#include "platform/video/VideoAsset.h"
 
 platform::Image UAudioUtil::getGenerateThumbNailDataWithVideo(const std::string& path, double* pDuration) {
     auto first = platform::VideoAsset::firstFrameAndDuration(path);

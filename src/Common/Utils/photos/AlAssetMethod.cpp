@@ -1,8 +1,8 @@
-#include "Common/Utils/media/AlAssetMethod.h"
+#include "Common/Utils/photos/AlAssetMethod.h"
 
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/media/PhotoLibraryUtil.h"
-#include "Common/Utils/media/UPickPhotoUtil.h"
+#include "Common/Utils/photos/PhotoLibraryUtil.h"
+#include "Common/Utils/photos/UPickPhotoUtil.h"
 
 std::shared_ptr<AlAssetMethod> AlAssetMethod::instanseWithItems(std::vector<LibraryItem> items,
                                                                 std::shared_ptr<IActionProgress> delegate) {

@@ -1,10 +1,10 @@
-#include "Common/Utils/media/PhotoLibraryImport.h"
+#include "Common/Utils/photos/PhotoLibraryImport.h"
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/IActionProgress.h"
 #include "Common/Utils/files/RunningFileJobs.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
-#include "Common/Utils/media/UPickPhotoUtil.h"
+#include "Common/Utils/photos/UPickPhotoUtil.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Thread.h"

@@ -1,4 +1,4 @@
-#include "Common/Utils/media/PhotoLibraryUtil.h"
+#include "Common/Utils/photos/PhotoLibraryUtil.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -6,7 +6,7 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/ImageUtil.h"
 #include "Common/Utils/media/ThumbnailCache.h"
-#include "Common/Utils/media/UPickPhotoUtil.h"
+#include "Common/Utils/photos/UPickPhotoUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/ui/ScreenUtil.h"
 #include "platform/foundation/FileStatus.h"

@@ -1,4 +1,4 @@
-#include "Common/Utils/media/PhotoZeltoUtils.h"
+#include "Common/Utils/photos/PhotoZeltoUtils.h"
 
 #include "Common/Utils/data/PasswordCipherUtil.h"
 #include "Common/Utils/files/FileUtil.h"

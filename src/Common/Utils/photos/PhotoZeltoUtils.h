@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Common/Utils/media/AlAssetMethod.h"
+#include "Common/Utils/photos/AlAssetMethod.h"
 #include "platform/photos/Asset.h"
 
 class IActionProgress;

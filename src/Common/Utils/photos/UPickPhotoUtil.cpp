@@ -1,4 +1,4 @@
-#include "Common/Utils/media/UPickPhotoUtil.h"
+#include "Common/Utils/photos/UPickPhotoUtil.h"
 #include "platform/foundation/Ascii.h"
 
 #include <algorithm>
@@ -8,9 +8,9 @@
 #include "Common/Utils/files/IActionProgress.h"
 #include "Common/Utils/files/RunningFileJobs.h"
 #include "Common/Utils/media/ImageUtil.h"
-#include "Common/Utils/media/PhotoLibraryUtil.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/photos/PhotoLibraryUtil.h"
 #include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/settings/ImageSettings.h"
 #include "Common/Utils/text/URLUtil.h"

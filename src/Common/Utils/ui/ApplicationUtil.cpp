@@ -1,4 +1,4 @@
-#include "Common/Utils/resources/ApplicationUtil.h"
+#include "Common/Utils/ui/ApplicationUtil.h"
 
 #include <algorithm>
 #include <cstdint>

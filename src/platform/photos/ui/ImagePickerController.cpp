@@ -1,4 +1,4 @@
-#include "platform/photos/ImagePickerController.h"
+#include "platform/photos/ui/ImagePickerController.h"
 #include "platform/foundation/Ascii.h"
 #include "platform/foundation/FileStatus.h"
 
@@ -10,10 +10,10 @@
 
 #include "platform/foundation/Container.h"
 #include "platform/foundation/URL.h"
-#include "platform/media/VideoAsset.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/views/TableView.h"
 #include "platform/ui/views/TableViewCell.h"
+#include "platform/video/VideoAsset.h"
 
 namespace fs = std::filesystem;
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/ui/views/Font.h"
+#include "platform/graphics/Font.h"
 #include "platform/ui/views/TextMetrics.h"
 
 namespace platform::ui {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/graphics/Font.h"
 #include "platform/ui/views/Control.h"
-#include "platform/ui/views/Font.h"
 #include "platform/ui/views/ImageRef.h"
 
 namespace platform::ui {

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "platform/ui/views/Font.h"
+#include "platform/graphics/Font.h"
 #include "platform/ui/views/View.h"
 
 namespace platform::ui {

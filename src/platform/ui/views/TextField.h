@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/graphics/Font.h"
 #include "platform/ui/views/Control.h"
-#include "platform/ui/views/Font.h"
 
 namespace platform::ui {
 

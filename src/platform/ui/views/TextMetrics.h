@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/graphics/Font.h"
 #include "platform/graphics/Geometry.h"
-#include "platform/ui/views/Font.h"
 
 namespace platform::ui {
 

@@ -19,7 +19,7 @@
 
 #include "platform/foundation/Range.h"
 #include "platform/graphics/Color.h"
-#include "platform/ui/views/Font.h"
+#include "platform/graphics/Font.h"
 
 namespace platform::ui {
 

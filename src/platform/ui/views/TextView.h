@@ -27,8 +27,8 @@
 
 #include "platform/foundation/Range.h"
 #include "platform/foundation/UndoManager.h"
+#include "platform/graphics/Font.h"
 #include "platform/ui/views/DumpText.h"
-#include "platform/ui/views/Font.h"
 #include "platform/ui/views/ScrollView.h"
 #include "platform/ui/views/TextStorage.h"
 

@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/media/PhotoLibraryUtil.h"
-#include "Common/Utils/media/UPickPhotoUtil.h"
+#include "Common/Utils/photos/PhotoLibraryUtil.h"
+#include "Common/Utils/photos/UPickPhotoUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "MediaFixtures.h"
 #include "UITestEnvironment.h"

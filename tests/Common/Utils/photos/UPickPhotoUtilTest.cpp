@@ -1,4 +1,4 @@
-#include "Common/Utils/media/UPickPhotoUtil.h"
+#include "Common/Utils/photos/UPickPhotoUtil.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,11 +12,11 @@
 #include "Common/Utils/files/IActionProgress.h"
 #include "Common/Utils/files/RunningFileJobs.h"
 #include "Common/Utils/items/FileManagerUtil.h"
-#include "Common/Utils/media/AlAssetMethod.h"
-#include "Common/Utils/media/PhotoLibraryImport.h"
-#include "Common/Utils/media/PhotoLibraryUtil.h"
-#include "Common/Utils/media/PhotoZeltoUtils.h"
 #include "Common/Utils/media/ThumbnailCache.h"
+#include "Common/Utils/photos/AlAssetMethod.h"
+#include "Common/Utils/photos/PhotoLibraryImport.h"
+#include "Common/Utils/photos/PhotoLibraryUtil.h"
+#include "Common/Utils/photos/PhotoZeltoUtils.h"
 #include "Common/Utils/settings/ImageSettings.h"
 #include "MediaFixtures.h"
 #include "UITestEnvironment.h"

@@ -3,7 +3,7 @@
 
 #include <tuple>
 
-#include "Common/Utils/resources/ApplicationUtil.h"
+#include "Common/Utils/ui/ApplicationUtil.h"
 #include "TestContainer.h"
 #include "platform/foundation/Device.h"
 #include "platform/ui/controllers/Application.h"
