@@ -24,6 +24,7 @@
 
 #include "BenchPictures.h"
 #include "BenchSupport.h"
+#include "Common/Utils/items/ThumbnailCacheFiles.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "photolibrary/PhotoZeltoViewImages.h"
 #include "platform/foundation/Container.h"
@@ -77,7 +78,7 @@ struct GridRun {
 
 GridRun runGrid() {
     GridRun run;
-    ThumbnailCache::removeFileImageLocalCache();
+    ThumbnailCacheFiles::removeFileImageLocalCache();
     auto& loop = platform::RunLoop::main();
     const auto start = Clock::now();
     auto grid = PhotoZeltoViewImages::instance();
@@ -113,7 +114,7 @@ GridRun runGrid() {
     run.allThumbnails = since(start);
     window.reset();
     loop.pump();
-    ThumbnailCache::removeFileImageLocalCache();  // the disk holds one set of made pictures at a time
+    ThumbnailCacheFiles::removeFileImageLocalCache();  // the disk holds one set of made pictures at a time
     return run;
 }
 

@@ -19,6 +19,7 @@
 #include "BenchPictures.h"
 #include "BenchSupport.h"
 
+#include "Common/Utils/items/ThumbnailCacheFiles.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Device.h"
@@ -63,7 +64,7 @@ double seconds(std::chrono::steady_clock::time_point start) {
 }
 
 double runOurs(const Corpus& c) {
-    ThumbnailCache::removeFileImageLocalCache();
+    ThumbnailCacheFiles::removeFileImageLocalCache();
     const auto start = std::chrono::steady_clock::now();
     std::atomic<int> next{0};
     std::vector<std::thread> workers;

@@ -19,15 +19,22 @@ function(pz_glob_sources out root dir kind)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
-# pz_add_library(NAME DIR [DEPS ...]): one static library of every .cpp under src/DIR (less the
-# folders inside it that are libraries of their own, see pz_glob_sources).
+# pz_add_library(NAME DIR [PUBLIC DEPS ...] [PRIVATE DEPS ...]): one static library of every .cpp
+# under src/DIR (less the folders inside it that are libraries of their own, see pz_glob_sources).
 # The folder is globbed so that adding a class means adding its two files, nothing else.
+# A dependency that a header of the library includes is PUBLIC: whoever includes that header needs
+# it too. One that only the sources include is PRIVATE, so that it does not pass on to the libraries
+# above (a static library's private dependencies are still linked into the program).
 function(pz_add_library name dir)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "PUBLIC;PRIVATE")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "pz_add_library(${name}): say PUBLIC or PRIVATE before ${arg_UNPARSED_ARGUMENTS}")
+  endif()
   pz_glob_sources(sources "${PROJECT_SOURCE_DIR}/src" "${dir}" LIBRARY)
   add_library(${name} STATIC ${sources})
   # Headers are included by their path below src/: "platform/foundation/Value.h".
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
-  target_link_libraries(${name} PUBLIC ${ARGN})
+  target_link_libraries(${name} PUBLIC ${arg_PUBLIC} PRIVATE ${arg_PRIVATE})
 endfunction()
 
 # pz_add_test_suite(NAME DIR [SLOW FILTER] [DEPS ...]): one GoogleTest program of every .cpp under

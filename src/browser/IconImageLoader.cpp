@@ -1,7 +1,7 @@
 #include "browser/IconImageLoader.h"
 
 #include "Common/Utils/files/RunningFileJobs.h"
-#include "Common/Utils/items/FileManagerUtil.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "browser/ShowItemsIcon.h"
 #include "platform/foundation/MainThreadRelease.h"
 #include "platform/foundation/Thread.h"
@@ -22,7 +22,7 @@ void loadOne(const std::string& filePath, const std::optional<platform::ui::Inde
         // one runs the thumbnail is left for the next load.
         auto job = RunningFileJobs::tryScope();
         if (!job) return;
-        image = maker ? maker(filePath) : FileManagerUtil::getThumbnailImage(filePath);
+        image = maker ? maker(filePath) : ThumbnailCache::getThumbnailImage(filePath);
     }
     if (worker->isCancelled()) return;  // finished its file, but nobody wants it any more
     auto delegate = weakDelegate.lock();

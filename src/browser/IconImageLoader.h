@@ -61,7 +61,7 @@ public:
     void cancel();
     // Loads queued or running.
     size_t operationCount() const { return pool_.count(); }
-    // What makes a thumbnail: the thumbnail cache (FileManagerUtil::getThumbnailImage) unless set.
+    // What makes a thumbnail: the thumbnail cache (ThumbnailCache::getThumbnailImage) unless set.
     void setImageMaker(ImageMaker maker);
 
 private:

@@ -121,7 +121,7 @@ TEST_F(BrowserScreenTest, IconModeShowsThePlaceholderUntilTheCachedThumbnailArri
     auto latch = std::make_shared<Latch>();
     browser->imageLoader()->setImageMaker([latch](const std::string& p) {
         latch->wait();
-        return FileManagerUtil::getThumbnailImage(p);
+        return ThumbnailCache::getThumbnailImage(p);
     });
     show(browser, "/grid");
     ASSERT_EQ(screen->showItemstype(), 1);

@@ -8,7 +8,7 @@
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/items/FileManagerUtil.h"
-#include "Common/Utils/media/ThumbnailCache.h"
+#include "Common/Utils/items/ThumbnailCacheFiles.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/text/NSStringCategory.h"
 #include "browser/engine/FilePropertyTotalFiles.h"
@@ -36,8 +36,8 @@ bool isItemName(const std::string& name) {
 void moveCacheBack(const std::string& from, const std::string& to, bool folder) {
     std::error_code ec;
     if (folder) {
-        const std::string mirrorFrom = ThumbnailCache::getThumbMirrorDirectory(from);
-        const std::string mirrorTo = ThumbnailCache::getThumbMirrorDirectory(to);
+        const std::string mirrorFrom = ThumbnailCacheFiles::getThumbMirrorDirectory(from);
+        const std::string mirrorTo = ThumbnailCacheFiles::getThumbMirrorDirectory(to);
         if (!mirrorFrom.empty() && !mirrorTo.empty() && platform::FileStatus::exists(mirrorFrom)) {
             fs::create_directories(fs::path(mirrorTo).parent_path(), ec);
             fs::rename(mirrorFrom, mirrorTo, ec);
@@ -49,10 +49,10 @@ void moveCacheBack(const std::string& from, const std::string& to, bool folder) 
 // Removes the cache made for `path` by a copy that failed (the item itself is not there).
 void removeCache(const std::string& path, bool folder) {
     std::error_code ec;
-    if (const std::string dir = ThumbnailCache::getThumbFileDirectory(path, false, false); !dir.empty())
+    if (const std::string dir = ThumbnailCacheFiles::getThumbFileDirectory(path, false, false); !dir.empty())
         fs::remove_all(dir, ec);
     if (folder) {
-        if (const std::string mirror = ThumbnailCache::getThumbMirrorDirectory(path); !mirror.empty())
+        if (const std::string mirror = ThumbnailCacheFiles::getThumbMirrorDirectory(path); !mirror.empty())
             fs::remove_all(mirror, ec);
     }
 }

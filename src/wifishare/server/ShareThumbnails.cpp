@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "Common/Utils/items/ThumbnailCacheFiles.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "platform/foundation/FileStatus.h"
@@ -14,7 +15,7 @@ namespace {
 constexpr const char* kLogClass = "ShareThumbnails";
 
 bool hasThumbnail(const std::string& path) {
-    return platform::FileStatus::leadsToFile(ThumbnailCache::getThumbFileForPath(path, false, false));
+    return platform::FileStatus::leadsToFile(ThumbnailCacheFiles::getThumbFileForPath(path, false, false));
 }
 
 // Read from the picture's header, without decoding it.

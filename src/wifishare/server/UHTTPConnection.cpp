@@ -14,6 +14,7 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/FolderListing.h"
 #include "Common/Utils/items/FileManagerUtil.h"
+#include "Common/Utils/items/ThumbnailCacheFiles.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
@@ -432,9 +433,9 @@ bool UHTTPConnection::isServableSupportFile(const ResolvedPath& resolved) {
     auto source = resolveUnder(documents(), sourceRelative);
     if (!source || !source->exists || source->relative != sourceRelative) return false;
     if (!isAccessibleItem(source->relative)) return false;
-    const std::string thumb = ThumbnailCache::getThumbFileForPath(source->path, false, false);
+    const std::string thumb = ThumbnailCacheFiles::getThumbFileForPath(source->path, false, false);
     const bool isThumb = thumb == resolved.path;
-    if (!isThumb && ThumbnailCache::getScreenFilePath(source->path, false) != resolved.path) return false;
+    if (!isThumb && ThumbnailCacheFiles::getScreenFilePath(source->path, false) != resolved.path) return false;
     if (!resolved.exists && isThumb && source->isRegularFile && UAudioCommonUtil::isSupportPhotoOrVideo(source->path))
         ShareThumbnails::shared().makeNow(source->path);
     // A folder's cover: made when its listing is made, and again when it has gone since.
@@ -582,7 +583,7 @@ std::string UHTTPConnection::iconurl(const std::string& path, bool isdir) {
     // Made on the pool when the folder's listing is made, which does not wait for it; a fetch of a
     // thumbnail that is not there (not ready yet, or deleted since) makes it.
     ShareThumbnails::shared().request(path);
-    const std::string thumb = ThumbnailCache::getThumbFileForPath(path, false, false);
+    const std::string thumb = ThumbnailCacheFiles::getThumbFileForPath(path, false, false);
     return encodePathComponents(FileUtil::getApplicationSupportRelativePath(thumb)) + "?type=supportfile";
 }
 

@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-#include "platform/graphics/Image.h"
 
 #include "Common/Utils/data/PasswordCipherUtil.h"
 #include "platform/foundation/Error.h"
@@ -87,10 +86,8 @@ public:
     // Whether the file name is not empty and begins with ".".
     static bool isHiddenDirectory(const std::string& path);
 
-    // ---- Thumbnail and preview cache (FileManagerUtilImages.cpp; see ThumbnailCache) ----
-    // The item's thumbnail / preview, remade first when missing or stale; null when unreadable.
-    static platform::Image getThumbnailImage(const std::string& path);
-    static platform::Image getFullScreenImage(const std::string& path);
+    // ---- Thumbnail and preview cache (FileManagerUtilImages.cpp; the files ThumbnailCacheFiles
+    // names; ThumbnailCache makes and reads the pictures, the item's thumbnail among them) ----
     // Deletes the item's cache (and a folder's mirror); call before deleting the item.
     static void removeThumbAndScreenImage(const std::string& path);
     static void removeDirectoryThumbAndScreenImage(const std::string& folder);

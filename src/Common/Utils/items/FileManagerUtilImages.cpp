@@ -1,22 +1,17 @@
-// The cache-keeping side of FileManagerUtil: thin forwards to the thumbnail cache, so callers that
-// already deal with an item's passwords keep its pictures in step the same way.
+// The cache-keeping side of FileManagerUtil: thin forwards to the cache's files, so callers that
+// already deal with an item's passwords keep its pictures in step the same way. No picture is
+// made here (ThumbnailCache makes and reads them).
 #include "Common/Utils/items/FileManagerUtil.h"
-#include "Common/Utils/media/ThumbnailCache.h"
+#include "Common/Utils/items/ThumbnailCacheFiles.h"
 
-platform::Image FileManagerUtil::getThumbnailImage(const std::string& path) {
-    return ThumbnailCache::getThumbnailImage(path);
-}
-platform::Image FileManagerUtil::getFullScreenImage(const std::string& path) {
-    return ThumbnailCache::getFullScreenImage(path);
-}
 void FileManagerUtil::removeThumbAndScreenImage(const std::string& path) {
-    ThumbnailCache::removeThumbAndScreenImage(path);
+    ThumbnailCacheFiles::removeThumbAndScreenImage(path);
 }
 void FileManagerUtil::removeDirectoryThumbAndScreenImage(const std::string& folder) {
-    ThumbnailCache::removeDirectoryThumbAndScreenImage(folder);
+    ThumbnailCacheFiles::removeDirectoryThumbAndScreenImage(folder);
 }
 void FileManagerUtil::dealwithThumbnailAndScreenImage(const std::string& path, const std::string& desPath,
                                                       bool isCopy) {
-    ThumbnailCache::dealwithThumbnailAndScreenImage(path, desPath, isCopy);
+    ThumbnailCacheFiles::dealwithThumbnailAndScreenImage(path, desPath, isCopy);
 }
-void FileManagerUtil::removeFileImageLocalCache() { ThumbnailCache::removeFileImageLocalCache(); }
+void FileManagerUtil::removeFileImageLocalCache() { ThumbnailCacheFiles::removeFileImageLocalCache(); }

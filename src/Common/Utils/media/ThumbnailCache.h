@@ -1,18 +1,13 @@
-// ThumbnailCache.h — the thumbnail and preview cache of pictures and videos: where each cached
-// file lives, how thumbnails (75 x 75 points, square), screen previews and folder thumbnails are
-// made, the video badge with its duration, staleness, and keeping the cache in step when items
-// are copied, moved or deleted.
-//
-// Cache files live under System/LocalThumbnail (Documents items) and System/SysThumbnail (photo-
-// library items): for an item at Documents/a/b.jpg the folder LocalThumbnail/a/b.jpg_thumb holds
-// b_75_75.jpg and b_screen.jpg; LocalThumbnail/a mirrors the folder a. Items outside Documents
-// are keyed by a hash of their absolute path under LocalThumbnail/_thumb, so two temporary copies
-// with the same name never show each other's pictures. Every file is written to a temporary name
+// ThumbnailCache.h — the thumbnail and preview cache of pictures and videos: how thumbnails (75 x 75 points, square),
+// screen previews and folder thumbnails are made, the video badge with its duration, and staleness. Where each cached
+// file lives, and keeping the cache in step when items are copied, moved or deleted, is ThumbnailCacheFiles' (which
+// makes no picture, so that the file jobs need no picture or video reader). Every file is written to a temporary name
 // and renamed, so any thread may make any file at any time and a reader never sees half a file.
 #pragma once
 #include <string>
 #include <vector>
 
+#include "Common/Utils/items/ThumbnailCacheFiles.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
 
@@ -35,21 +30,24 @@ public:
     // The screen in pixels: the size previews are fitted into.
     static platform::Size getFullScreenSize();
 
-    // ---- Cache paths ("" when no container is open) ----
+    // ---- Cache paths: ThumbnailCacheFiles' (its comments say what each answers) ----
 
-    // The item's cache folder; created when asked.
-    static std::string getThumbFileDirectory(const std::string& path, bool isSystem, bool isCreate = false);
-    // The thumbnail file; its folder created when asked.
-    static std::string getThumbFileForPath(const std::string& path, bool isSystem, bool isCreate = true);
-    // getThumbFileForPath(path, false, false) of each of `paths`, in order: the local thumbnails of a
-    // whole album at once.
-    static std::vector<std::string> getThumbFilesForPaths(const std::vector<std::string>& paths);
-    // The preview file (Documents items only).
-    static std::string getScreenFilePath(const std::string& path, bool isCreate = true);
-    static bool isHadScreenFilePath(const std::string& path);
-    // The folder mirror LocalThumbnail + relative path: the caches of a folder's children; "" for
-    // items outside Documents.
-    static std::string getThumbMirrorDirectory(const std::string& path, bool isSystem = false);
+    static std::string getThumbFileDirectory(const std::string& path, bool isSystem, bool isCreate = false) {
+        return ThumbnailCacheFiles::getThumbFileDirectory(path, isSystem, isCreate);
+    }
+    static std::string getThumbFileForPath(const std::string& path, bool isSystem, bool isCreate = true) {
+        return ThumbnailCacheFiles::getThumbFileForPath(path, isSystem, isCreate);
+    }
+    static std::vector<std::string> getThumbFilesForPaths(const std::vector<std::string>& paths) {
+        return ThumbnailCacheFiles::getThumbFilesForPaths(paths);
+    }
+    static std::string getScreenFilePath(const std::string& path, bool isCreate = true) {
+        return ThumbnailCacheFiles::getScreenFilePath(path, isCreate);
+    }
+    static bool isHadScreenFilePath(const std::string& path) { return ThumbnailCacheFiles::isHadScreenFilePath(path); }
+    static std::string getThumbMirrorDirectory(const std::string& path, bool isSystem = false) {
+        return ThumbnailCacheFiles::getThumbMirrorDirectory(path, isSystem);
+    }
 
     // ---- Making thumbnails and previews ----
 
@@ -120,21 +118,11 @@ public:
     // PNG; a null picture or one that cannot be encoded leaves an empty file.
     static bool createPngImageFileToPath(const std::string& path, const platform::Image& img);
 
-    // ---- Keeping the cache in step with the items ----
+    // ---- Stale pictures made again ----
 
     // The item's thumbnail, remade (with its preview) first when missing or older than the file;
     // null when it still cannot be read.
     static platform::Image getThumbnailImage(const std::string& path);
     // The item's preview, remade first when missing or not newer than the file.
     static platform::Image getFullScreenImage(const std::string& path);
-    // Deletes the item's cache folder and, for a folder, its mirror. Call before deleting the item.
-    static void removeThumbAndScreenImage(const std::string& path);
-    // Deletes a folder's mirror only.
-    static void removeDirectoryThumbAndScreenImage(const std::string& folder);
-    // Copies (isCopy) or moves the cache of `path` to the names of `desPath`, before the item
-    // itself is copied or moved: the folder mirror, the item cache folder, and the files inside
-    // renamed after the new name.
-    static void dealwithThumbnailAndScreenImage(const std::string& path, const std::string& desPath, bool isCopy);
-    // Deletes the whole LocalThumbnail folder.
-    static void removeFileImageLocalCache();
 };

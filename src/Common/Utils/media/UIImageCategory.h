@@ -8,10 +8,6 @@
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
 
-namespace platform::ui {
-class View;
-}
-
 class UIImageCategory {
 public:
     UIImageCategory() = delete;
@@ -58,9 +54,4 @@ public:
     static platform::Image rotate(const platform::Image& image, int orient);
     // The picture stretched into exactly `size`, ignoring its aspect ratio.
     static platform::Image imageForceToSize(const platform::Image& image, platform::Size size);
-    // A picture of the view as the screen would show it, at its bounds size and the screen's
-    // scale: background colour and pattern, the picture of a picture view (stretched to its
-    // bounds), the text of a label, then the visible subviews over it, cut at the view's edges. The
-    // view itself is drawn even while hidden, and is left as it was. Null for an empty size.
-    static platform::Image imageFromView(const platform::ui::View& view);
 };

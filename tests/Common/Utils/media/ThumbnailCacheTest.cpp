@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/ThumbnailCacheFiles.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UIImageCategory.h"
 #include "MediaFixtures.h"
@@ -241,7 +242,7 @@ TEST_F(CacheTest, CacheFollowsItsItemThroughRenameMoveCopyAndDelete) {
     U::generateThumbnailAndScreen(a);
     // Rename in the same folder: the folder and both files take the new name.
     const std::string b = docs + "/.Trip/b.jpg";
-    U::dealwithThumbnailAndScreenImage(a, b, false);
+    ThumbnailCacheFiles::dealwithThumbnailAndScreenImage(a, b, false);
     fs::rename(a, b);
     EXPECT_FALSE(fs::exists(local + "/.Trip/a.jpg_thumb"));
     EXPECT_TRUE(fs::exists(local + "/.Trip/b.jpg_thumb/b_75_75.jpg"));
@@ -249,7 +250,7 @@ TEST_F(CacheTest, CacheFollowsItsItemThroughRenameMoveCopyAndDelete) {
 
     // Moving a folder carries its own thumbnail and the mirror with its children's caches.
     U::getFirstThumbnail(docs + "/.Trip");
-    U::dealwithThumbnailAndScreenImage(docs + "/.Trip", docs + "/.Other", false);
+    ThumbnailCacheFiles::dealwithThumbnailAndScreenImage(docs + "/.Trip", docs + "/.Other", false);
     fs::rename(docs + "/.Trip", docs + "/.Other");
     EXPECT_TRUE(fs::exists(local + "/.Other/b.jpg_thumb/b_75_75.jpg"));
     EXPECT_TRUE(fs::exists(local + "/.Other_thumb/.Other_75_75.jpg"));
@@ -257,16 +258,16 @@ TEST_F(CacheTest, CacheFollowsItsItemThroughRenameMoveCopyAndDelete) {
     EXPECT_FALSE(fs::exists(local + "/.Trip_thumb"));
 
     // A copy leaves the source's cache in place.
-    U::dealwithThumbnailAndScreenImage(docs + "/.Other/b.jpg", docs + "/c.jpg", true);
+    ThumbnailCacheFiles::dealwithThumbnailAndScreenImage(docs + "/.Other/b.jpg", docs + "/c.jpg", true);
     EXPECT_TRUE(fs::exists(local + "/.Other/b.jpg_thumb/b_75_75.jpg"));
     EXPECT_TRUE(fs::exists(local + "/c.jpg_thumb/c_75_75.jpg"));
 
     // Deleting a folder takes its cache folder and its mirror.
-    U::removeThumbAndScreenImage(docs + "/.Other");
+    ThumbnailCacheFiles::removeThumbAndScreenImage(docs + "/.Other");
     EXPECT_FALSE(fs::exists(local + "/.Other"));
     EXPECT_FALSE(fs::exists(local + "/.Other_thumb"));
     EXPECT_TRUE(fs::exists(local + "/c.jpg_thumb"));
-    U::removeFileImageLocalCache();
+    ThumbnailCacheFiles::removeFileImageLocalCache();
     EXPECT_FALSE(fs::exists(local));
 }
 

@@ -7,6 +7,7 @@
 #include "Common/Utils/media/UIImageCategory.h"
 #include "Common/Utils/ui/BackgroundViewUtil.h"
 #include "Common/Utils/ui/ScreenUtil.h"
+#include "Common/Utils/ui/ViewImageUtil.h"
 #include "TestContainer.h"
 #include "platform/foundation/Device.h"
 #include "platform/ui/controllers/ViewController.h"
@@ -46,7 +47,7 @@ TEST(ImageFromView, DrawsTheViewAndItsVisibleSubviewsAtTheScreenScale) {
     root->addSubview(hanging);
     root->setHidden(true);
 
-    const Image shot = UIImageCategory::imageFromView(*root);
+    const Image shot = ViewImageUtil::imageFromView(*root);
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.pixelWidth(), 20);
     EXPECT_EQ(shot.pixelHeight(), 20);
@@ -58,7 +59,7 @@ TEST(ImageFromView, DrawsTheViewAndItsVisibleSubviewsAtTheScreenScale) {
     EXPECT_TRUE(near(shot.pixelAt(17, 17), green));
     EXPECT_TRUE(root->isHidden()) << "the view is left as it was";
 
-    EXPECT_TRUE(UIImageCategory::imageFromView(*ui::View::create({0, 0, 0, 10})).isNull());
+    EXPECT_TRUE(ViewImageUtil::imageFromView(*ui::View::create({0, 0, 0, 10})).isNull());
 }
 
 TEST(ImageFromView, BackgroundHelpersShowTheBundlePicture) {
@@ -76,7 +77,7 @@ TEST(ImageFromView, BackgroundHelpersShowTheBundlePicture) {
     auto view = ui::View::create({0, 0, 100, 90});
     BackgroundViewUtil::setIndexBackGroundColor(*view, "Placeholder.png");
     EXPECT_EQ(view->backgroundPatternImage().name, "Placeholder.png");
-    const Image shot = UIImageCategory::imageFromView(*view);
+    const Image shot = ViewImageUtil::imageFromView(*view);
     const Image tile = UIImageCategory::bundleImageName("Placeholder.png");
     ASSERT_FALSE(shot.isNull());
     ASSERT_FALSE(tile.isNull());
