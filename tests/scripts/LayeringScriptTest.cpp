@@ -93,6 +93,40 @@ TEST_F(LayeringScript, FailsOnAFuzzTargetOrBenchmarkThatLinksAScreenLibrary) {
         << result.output;
 }
 
+// One link planted at a time (a line added to a CMakeLists.txt, or an include to a source), and a
+// line the script must print about it.
+TEST_F(LayeringScript, FailsOnAnEngineOrProgramThatLinksTheUILayerFFmpegOrSQLite) {
+    const PlantedInclude cases[] = {
+        // An engine that links a screen library, or the screens' helpers of Common (the UI layer).
+        {"src/CMakeLists.txt", "target_link_libraries(wifishare_server PRIVATE app)",
+         "src/CMakeLists.txt: the engine wifishare_server links the screen library app"},
+        {"src/CMakeLists.txt", "target_link_libraries(archive_core PRIVATE Common_ui)",
+         "src/CMakeLists.txt: the engine archive_core links Common_ui of the UI layer"},
+        // An engine that makes no video frame links the thumbnail maker, and with it FFmpeg.
+        {"src/CMakeLists.txt", "target_link_libraries(browser_engine PRIVATE Common_media)",
+         "src/CMakeLists.txt: the engine browser_engine links platform_video (FFmpeg) and makes no video frame"},
+        // An engine that reads no photo library links its index.
+        {"src/CMakeLists.txt", "target_link_libraries(editor_engine PRIVATE platform_photos)",
+         "src/CMakeLists.txt: the engine editor_engine links platform_photos (SQLite) and reads no photo library"},
+        // A fuzz target that brings in FFmpeg; a benchmark of a helper that brings in the UI layer.
+        {"fuzz/CMakeLists.txt", "pz_add_fuzz_target(planted planted.cpp Common_media)",
+         "fuzz/CMakeLists.txt: fuzz_planted links platform_video (FFmpeg or SQLite)"},
+        {"bench/CMakeLists.txt", "target_link_libraries(bench_fileutil PRIVATE platform_mail)",
+         "bench/CMakeLists.txt: bench_fileutil links platform_ui of the UI layer"},
+        // A header of a library that the Sharing screen reaches only through the server's PRIVATE link.
+        {"src/wifishare/screens/FileShareController.cpp", "#include \"archive/core/ArchiveBase.h\"",
+         "wifishare/screens includes \"archive/core/ArchiveBase.h\" of archive/core, which it does not link"},
+    };
+    for (const auto& planted : cases) {
+        append(planted.file, planted.line);
+        const ScriptRun result = run();
+        restore(planted.file);  // each case alone in the copy
+        EXPECT_EQ(result.status, 1) << planted.line << "\n" << result.output;
+        EXPECT_NE(result.output.find(planted.says), std::string::npos) << "expected: " << planted.says << "\n"
+                                                                       << result.output;
+    }
+}
+
 TEST_F(LayeringScript, FailsOnALibraryFolderWithNoTier) {
     append("src/newlibrary/Thing.cpp", "int thing() { return 1; }");
     const ScriptRun result = run();
