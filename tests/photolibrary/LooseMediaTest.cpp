@@ -87,8 +87,11 @@ TEST_F(LooseMedia, AFileThatCannotMoveIsSkippedAndTheChainEnds) {
     }
     EXPECT_EQ(progress.size(), steps);
     EXPECT_FALSE(list->isSearching());
-    // Once it has content it moves.
-    write("empty.jpg", "now something");
+    // Once it has content it moves. The content is a picture: the move makes its thumbnail, and bytes
+    // that no picture loader knows send the thumbnailer through every loader it has (ImageMagick's
+    // coder modules loaded one by one on first use), which under ThreadSanitizer and a busy machine
+    // outlasts the wait; this test is about the chain, not about such bytes.
+    picture("empty.jpg");
     list->reloadData();
     ASSERT_TRUE(settle());
     EXPECT_TRUE(fs::exists(path(".Default Album/empty.jpg")));
