@@ -18,8 +18,6 @@
 // model links no screen library. Main thread only, except where an operation says otherwise.
 #pragma once
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -32,8 +30,8 @@
 #include <vector>
 
 #include "photolibrary/engine/AlbumListing.h"
+#include "photolibrary/engine/AlbumThumbnailRun.h"
 #include "platform/foundation/JobPool.h"
-#include "platform/foundation/Mutex.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 #include "platform/graphics/Image.h"
@@ -47,7 +45,6 @@ public:
     using Tiles = std::vector<TilePtr>;
     // The paths of a listing (views of its tiles' paths, valid while the call that hands them runs).
     using ListedPaths = std::unordered_set<std::string_view>;
-    class ThumbnailRun;
 
     // What the model asks of the screen that shows it. Main thread.
     class Screen {
@@ -149,21 +146,24 @@ public:
     // Starts a run over the pictures and videos shown (ending any before it); none when there are
     // none. Its job then finds the missing ones (findMissing), has them queued on the main thread
     // (queueThumbnails), waits for them (waitForAll) and ends it on the main thread (endRun).
-    std::shared_ptr<ThumbnailRun> beginThumbnails() {
+    std::shared_ptr<AlbumThumbnailRun> beginThumbnails() {
         endThumbnails();
-        std::vector<std::pair<std::string, std::weak_ptr<Tile>>> pictures;
+        std::vector<std::string> pictures;
         pictures.reserve(tiles_.size());
-        for (auto& t : tiles_)
-            if (!t->isDirectory()) pictures.emplace_back(t->filepath(), t);
+        for (auto& t : tiles_) {
+            if (t->isDirectory()) continue;
+            pictures.push_back(t->filepath());
+            runTiles_.push_back(t);
+        }
         if (pictures.empty()) return nullptr;
-        thumbRun_ = std::make_shared<ThumbnailRun>(std::move(pictures));
+        thumbRun_ = std::make_shared<AlbumThumbnailRun>(std::move(pictures));
         return thumbRun_;
     }
     // Queues the run's missing thumbnails, a batch a turn (those on screen first); false when the
     // run is no longer the model's.
-    bool queueThumbnails(const std::shared_ptr<ThumbnailRun>& run) { return queueFrom(run, 0); }
+    bool queueThumbnails(const std::shared_ptr<AlbumThumbnailRun>& run) { return queueFrom(run, 0); }
     // The end of a run whose thumbnails are all made: what is left reaches the tiles.
-    void endRun(const std::shared_ptr<ThumbnailRun>& run) {
+    void endRun(const std::shared_ptr<AlbumThumbnailRun>& run) {
         deliverThumbnails(run);
         endThumbnails();
     }
@@ -181,91 +181,13 @@ public:
         auto it = pending_.find(tile.filepath());
         if (it == pending_.end()) return;
         // Only a thumbnail still queued moves; one being made is left to finish.
-        if (pool_.remove(thumbnailKey(it->first))) queueThumbnail(it->first, it->second, shown);
+        if (pool_.remove(thumbnailKey(it->first))) queueThumbnail(it->second, shown);
     }
-
-    // One run of the thumbnails: what the pool's tasks share with the job that waits for them and
-    // with the main thread. Thread-safe.
-    class ThumbnailRun {
-    public:
-        explicit ThumbnailRun(std::vector<std::pair<std::string, std::weak_ptr<Tile>>> pictures)
-            : pictures_(std::move(pictures)) {}
-
-        // Finds which of the run's pictures have no thumbnail (on the job); false, and the run
-        // cancelled, when none is missing or `cancelled` says so meanwhile.
-        bool findMissing(const std::function<bool()>& cancelled) {
-            std::vector<std::string> paths;
-            paths.reserve(pictures_.size());
-            for (const auto& p : pictures_) paths.push_back(p.first);
-            std::vector<std::pair<std::string, std::weak_ptr<Tile>>> missing;
-            for (size_t i : AlbumListing::missingThumbnails(paths, cancelled)) missing.push_back(pictures_[i]);
-            if (missing.empty() || cancelled()) {
-                cancel();
-                return false;
-            }
-            {
-                platform::MutexLock lock(mutex_);
-                remaining_ = missing.size();
-            }
-            missing_ = std::make_shared<const Missing>(std::move(missing));
-            return true;
-        }
-        // The count of thumbnails found missing.
-        size_t missingCount() const { return missing_ ? missing_->size() : 0; }
-        // Waits on the job until every queued thumbnail is made or the run or the job is cancelled
-        // (a cancel wakes the wait); answers whether they were all made.
-        bool waitForAll() {
-            {
-                platform::MutexLock lock(mutex_);
-                platform::Thread::waitUnlessCancelled(
-                    ended_, lock, [&]() PZ_REQUIRES(mutex_) { return remaining_ == 0 || cancelled_; });
-            }
-            return !cancelled_ && !platform::Thread::current()->isCancelled();
-        }
-        bool isCancelled() const { return cancelled_; }
-        // What is still queued does nothing, and a wait ends.
-        void cancel() {
-            cancelled_ = true;
-            platform::MutexLock lock(mutex_);
-            ended_.notify_all();
-        }
-
-    private:
-        friend class AlbumGridModel;
-        using Missing = std::vector<std::pair<std::string, std::weak_ptr<Tile>>>;
-
-        // One item done; answers whether a hand-off must be queued for it.
-        bool add(const std::string& path, std::weak_ptr<Tile> tile, platform::Image image) {
-            platform::MutexLock lock(mutex_);
-            const bool firstWaiting = finished_ == 0;
-            if (image) made_.emplace_back(std::move(tile), std::move(image));
-            madePaths_.push_back(path);
-            ++finished_;
-            return firstWaiting;
-        }
-        void taskEnded() {
-            platform::MutexLock lock(mutex_);
-            if (remaining_ > 0) --remaining_;
-            ended_.notify_all();
-        }
-
-        const std::vector<std::pair<std::string, std::weak_ptr<Tile>>> pictures_;
-        std::shared_ptr<const Missing> missing_;  // set by the job before the main thread queues it
-        platform::Mutex mutex_;
-        std::condition_variable ended_;               // a task ended
-        size_t remaining_ PZ_GUARDED_BY(mutex_) = 0;  // tasks queued and not yet ended
-        std::atomic<bool> cancelled_{false};
-        // Made and waiting for the main thread: one hand-off at a time is queued, and it takes all
-        // made until it runs (the workers never wait for the main thread).
-        std::vector<std::pair<std::weak_ptr<Tile>, platform::Image>> made_ PZ_GUARDED_BY(mutex_);
-        std::vector<std::string> madePaths_ PZ_GUARDED_BY(mutex_);
-        uint64_t finished_ PZ_GUARDED_BY(mutex_) = 0;  // items done since the last hand-off
-    };
 
 private:
     struct PendingThumbnail {
-        std::weak_ptr<Tile> tile;
-        int order = 0;  // its place in the album's order: the pool's priority while off screen
+        size_t picture = 0;  // in the run
+        int order = 0;       // its place in the album's order: the pool's priority while off screen
     };
     // Priorities in the pool: the listing first, then the thumbnails of tiles on screen (the pool
     // takes the one asked for last first), then the others in the album's order.
@@ -395,38 +317,39 @@ private:
         });
     }
 
-    bool queueFrom(const std::shared_ptr<ThumbnailRun>& run, size_t at) {
-        if (run != thumbRun_ || run->isCancelled() || !run->missing_) return false;
-        const auto missing = run->missing_;
+    bool queueFrom(const std::shared_ptr<AlbumThumbnailRun>& run, size_t at) {
+        if (run != thumbRun_ || run->isCancelled()) return false;
+        const auto& missing = run->missing();
         // A batch a turn of the main loop, the tiles on screen first.
         constexpr size_t kBatch = 1024;
         if (at == 0) pending_.clear();
-        const size_t end = std::min(missing->size(), at + kBatch);
+        const size_t end = std::min(missing.size(), at + kBatch);
         for (const bool onScreen : {true, false}) {
             for (size_t i = at; i < end; ++i) {
-                const auto& [path, weakTile] = (*missing)[i];
-                auto tile = weakTile.lock();
+                const size_t picture = missing[i];
+                auto tile = runTiles_[picture].lock();
                 if ((tile && screen_.isOnScreen(*tile)) != onScreen) continue;
-                const PendingThumbnail pending{weakTile, -1 - int(i)};
-                pending_[path] = pending;
-                queueThumbnail(path, pending, onScreen);
+                const PendingThumbnail pending{picture, -1 - int(i)};
+                pending_[run->picture(picture)] = pending;
+                queueThumbnail(pending, onScreen);
             }
         }
-        if (end < missing->size())
+        if (end < missing.size())
             platform::RunLoop::main().post([weak = weakSelf(), run, end] {
                 if (auto s = weak.lock()) s->queueFrom(run, end);
             });
         return true;
     }
 
-    void queueThumbnail(const std::string& path, const PendingThumbnail& pending, bool shown) {
+    void queueThumbnail(const PendingThumbnail& pending, bool shown) {
         auto run = thumbRun_;
         if (!run) return;
+        const std::string& path = run->picture(pending.picture);
         pool_.add(
-            [weak = weakSelf(), run, path, tile = pending.tile] {
+            [weak = weakSelf(), run, picture = pending.picture] {
                 if (!run->isCancelled() && !platform::Thread::current()->isCancelled()) {
-                    platform::Image image = AlbumListing::makeThumbnail(path);
-                    if (!run->isCancelled() && run->add(path, tile, std::move(image)))
+                    platform::Image image = AlbumListing::makeThumbnail(run->picture(picture));
+                    if (!run->isCancelled() && run->add(picture, std::move(image)))
                         platform::performOnMain(
                             [weak, run] {
                                 if (auto s = weak.lock()) s->deliverThumbnails(run);
@@ -438,26 +361,19 @@ private:
             shown ? kVisiblePriority : pending.order, thumbnailKey(path));
     }
 
-    void deliverThumbnails(const std::shared_ptr<ThumbnailRun>& run) {
-        std::vector<std::pair<std::weak_ptr<Tile>, platform::Image>> ready;
-        std::vector<std::string> paths;
-        uint64_t done = 0;
-        {
-            platform::MutexLock lock(run->mutex_);
-            ready.swap(run->made_);
-            paths.swap(run->madePaths_);
-            std::swap(done, run->finished_);
-        }
+    void deliverThumbnails(const std::shared_ptr<AlbumThumbnailRun>& run) {
+        const AlbumThumbnailRun::Made made = run->takeMade();
         if (run != thumbRun_) return;
-        for (const auto& [weakTile, image] : ready)
-            if (auto tile = weakTile.lock()) screen_.thumbnailMade(*tile, image);
-        for (const auto& p : paths) pending_.erase(p);
-        if (done) screen_.thumbnailsDone(done);
+        for (const auto& [picture, image] : made.images)
+            if (auto tile = runTiles_[picture].lock()) screen_.thumbnailMade(*tile, image);
+        for (size_t picture : made.done) pending_.erase(run->picture(picture));
+        if (!made.done.empty()) screen_.thumbnailsDone(made.done.size());
     }
 
     void endThumbnails() {
         if (thumbRun_) thumbRun_->cancel();
         thumbRun_.reset();
+        runTiles_.clear();
         pending_.clear();
     }
 
@@ -482,8 +398,10 @@ private:
     ListedPaths listedPaths_;
     uint64_t incomingVideos_ = 0;
     uint64_t incomingFolders_ = 0;
-    // The running thumbnail run and its thumbnails still to be made: path -> tile and order.
-    std::shared_ptr<ThumbnailRun> thumbRun_;
+    // The running thumbnail run, the tiles of its pictures (by index), and its thumbnails still to be
+    // made: path -> picture and order.
+    std::shared_ptr<AlbumThumbnailRun> thumbRun_;
+    std::vector<std::weak_ptr<Tile>> runTiles_;
     std::unordered_map<std::string, PendingThumbnail> pending_;
     // Last: its tasks end before the rest of the model goes.
     platform::JobPool pool_;

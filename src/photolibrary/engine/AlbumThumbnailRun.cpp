@@ -1,0 +1,52 @@
+#include "photolibrary/engine/AlbumThumbnailRun.h"
+
+#include "photolibrary/engine/AlbumListing.h"
+#include "platform/foundation/Thread.h"
+
+bool AlbumThumbnailRun::findMissing(const std::function<bool()>& cancelled) {
+    std::vector<size_t> missing = AlbumListing::missingThumbnails(pictures_, cancelled);
+    if (missing.empty() || cancelled()) {
+        cancel();
+        return false;
+    }
+    {
+        platform::MutexLock lock(mutex_);
+        remaining_ = missing.size();
+    }
+    missing_ = std::move(missing);
+    return true;
+}
+
+bool AlbumThumbnailRun::waitForAll() {
+    {
+        platform::MutexLock lock(mutex_);
+        platform::Thread::waitUnlessCancelled(ended_, lock,
+                                              [&]() PZ_REQUIRES(mutex_) { return remaining_ == 0 || cancelled_; });
+    }
+    return !cancelled_ && !platform::Thread::current()->isCancelled();
+}
+
+void AlbumThumbnailRun::cancel() {
+    cancelled_ = true;
+    platform::MutexLock lock(mutex_);
+    ended_.notify_all();
+}
+
+bool AlbumThumbnailRun::add(size_t index, platform::Image image) {
+    platform::MutexLock lock(mutex_);
+    const bool firstWaiting = made_.done.empty();
+    if (image) made_.images.emplace_back(index, std::move(image));
+    made_.done.push_back(index);
+    return firstWaiting;
+}
+
+void AlbumThumbnailRun::taskEnded() {
+    platform::MutexLock lock(mutex_);
+    if (remaining_ > 0) --remaining_;
+    ended_.notify_all();
+}
+
+AlbumThumbnailRun::Made AlbumThumbnailRun::takeMade() {
+    platform::MutexLock lock(mutex_);
+    return std::exchange(made_, {});
+}
