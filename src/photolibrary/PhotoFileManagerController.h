@@ -25,6 +25,7 @@
 
 #include "browser/FileManagerController.h"
 #include "photolibrary/FileTransferDelete.h"
+#include "photolibrary/server/AlbumItems.h"
 #include "platform/photos/Asset.h"
 
 class IActionProgress;
@@ -34,70 +35,52 @@ public:
     using Album = platform::photos::AssetCollection;
     using Asset = platform::photos::Asset;
 
-    // The key of the local-documents entry: its title and the last component of its path.
-    static constexpr const char* kLocalDocumentKey = "PhotoZelto_Local_Document";
-    // Item texts of library albums and assets: the prefix followed by the local identifier.
-    static constexpr const char* kLibraryAlbumPrefix = "photos-album:";
-    static constexpr const char* kLibraryAssetPrefix = "photos-asset:";
-    // The zip's base name when its first item gives none.
-    static constexpr const char* kDefaultZipName = "Photo";
+    // The item texts and their constants, the zip of a selection and the sizes are AlbumItems' (it
+    // shows nothing: the photo flavour of the web interface uses it too); the screens ask them here.
+    static constexpr const char* kLocalDocumentKey = AlbumItems::kLocalDocumentKey;
+    static constexpr const char* kLibraryAlbumPrefix = AlbumItems::kLibraryAlbumPrefix;
+    static constexpr const char* kLibraryAssetPrefix = AlbumItems::kLibraryAssetPrefix;
+    static constexpr const char* kDefaultZipName = AlbumItems::kDefaultZipName;
+    using ZipResult = AlbumItems::ZipResult;
+    using ZipPlacement = AlbumItems::ZipPlacement;
 
     static std::shared_ptr<PhotoFileManagerController> instance();
 
     // ---- Items ----
-    static std::string libraryAlbumItem(const Album& album);
-    static std::string libraryAssetItem(const Asset& asset);
-    static bool isLibraryAlbumItem(const std::string& item);
-    static bool isLibraryAssetItem(const std::string& item);
-    // The album of an album item; none for anything else or an album no longer there.
-    static std::optional<Album> libraryAlbumFromItem(const std::string& item);
-    static std::optional<Asset> libraryAssetFromItem(const std::string& item);
-    // The text of "All Photos", which stands for the whole device library.
-    static std::string allPhotosItem();
-    static bool isAllPhotosItem(const std::string& item) { return item == allPhotosItem(); }
-    // The local-documents entry: its path (Documents/PhotoZelto_Local_Document) or the bare key.
-    static bool isLocalDocumentItem(const std::string& item);
-    // A library album, the whole library or a library asset: nothing on disk.
-    static bool isLibraryItem(const std::string& item);
+    static std::string libraryAlbumItem(const Album& album) { return AlbumItems::libraryAlbumItem(album); }
+    static std::string libraryAssetItem(const Asset& asset) { return AlbumItems::libraryAssetItem(asset); }
+    static bool isLibraryAlbumItem(const std::string& item) { return AlbumItems::isLibraryAlbumItem(item); }
+    static bool isLibraryAssetItem(const std::string& item) { return AlbumItems::isLibraryAssetItem(item); }
+    static std::optional<Album> libraryAlbumFromItem(const std::string& item) {
+        return AlbumItems::libraryAlbumFromItem(item);
+    }
+    static std::optional<Asset> libraryAssetFromItem(const std::string& item) {
+        return AlbumItems::libraryAssetFromItem(item);
+    }
+    static std::string allPhotosItem() { return AlbumItems::allPhotosItem(); }
+    static bool isAllPhotosItem(const std::string& item) { return AlbumItems::isAllPhotosItem(item); }
+    static bool isLocalDocumentItem(const std::string& item) { return AlbumItems::isLocalDocumentItem(item); }
+    static bool isLibraryItem(const std::string& item) { return AlbumItems::isLibraryItem(item); }
 
     // ---- Class-level zip and sizes ----
-    // The base name for a zip of the item: an album's title, an asset's file name, a path's last
-    // component with one leading "." removed; the extension cut off; "Archive" when empty.
-    static std::string getZipFileNameNoExtension(const std::string& item);
-    // What a zip of a selection wrote.
-    struct ZipResult {
-        bool written = false;              // the zip is complete at its path
-        bool cancelled = false;            // the current thread was cancelled
-        std::vector<std::string> leftOut;  // names of items that could not be added
-    };
-    // Writes one zip of `items` at `zipPath` (nothing stays there unless it is complete). Entry
-    // names are relative to `currentFolder`; at the Documents root albums lose their leading ".",
-    // library albums become folders named by their titles (made safe and unique), the
-    // local-documents entry adds every archive of the Documents root except `zipPath`. Library
-    // exports live in scratch folders that go before it answers. Stops when the current thread
-    // is cancelled.
+    static std::string getZipFileNameNoExtension(const std::string& item) {
+        return AlbumItems::getZipFileNameNoExtension(item);
+    }
     static ZipResult zipMethod(const std::string& currentFolder, const std::string& zipPath,
-                               const std::vector<std::string>& items, IActionProgress* delegate);
-    // A zip of `items` put into the Documents root under `name`.zip or the first free name after
-    // it: written in a scratch folder and moved there only when complete, so the root never holds
-    // a partial zip. Worker thread; stops when the current thread is cancelled.
-    struct ZipPlacement {
-        ZipResult result;
-        std::string placed;  // the zip's path in the Documents root; "" when none was put there
-        bool cancelled = false;
-    };
+                               const std::vector<std::string>& items, IActionProgress* delegate) {
+        return AlbumItems::zipMethod(currentFolder, zipPath, items, delegate);
+    }
     static ZipPlacement zipIntoDocuments(const std::string& currentFolder, const std::vector<std::string>& items,
-                                         const std::string& name, IActionProgress* delegate);
+                                         const std::string& name, IActionProgress* delegate) {
+        return AlbumItems::zipIntoDocuments(currentFolder, items, name, delegate);
+    }
     // The outcome of a zip on `screen` (main thread): "UserCancelAction" after a cancel, the
     // "ZipFailed" alert when nothing was placed, the "ZipItemsLeftOut" alert naming what is
     // missing, else the "ZipSucceefully" notice.
     static void reportZip(BaseUIViewController& screen, const ZipPlacement& zip);
-    // The plain files of the Documents root with an archive extension.
-    static std::vector<std::string> getArchives();
-    static uint64_t getArchivesSize();
-    // The bytes of a selection: paths with their contents, the archives for the local-documents
-    // entry, library albums and assets by their originals.
-    static uint64_t getFilesSize(const std::vector<std::string>& items);
+    static std::vector<std::string> getArchives() { return AlbumItems::getArchives(); }
+    static uint64_t getArchivesSize() { return AlbumItems::getArchivesSize(); }
+    static uint64_t getFilesSize(const std::vector<std::string>& items) { return AlbumItems::getFilesSize(items); }
 
     // ---- Core hooks ----
     // The core's removal, then the item's cached pictures (a folder's: everything inside too).

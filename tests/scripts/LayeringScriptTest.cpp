@@ -100,6 +100,10 @@ TEST_F(LayeringScript, FailsOnAnEngineOrProgramThatLinksTheUILayerFFmpegOrSQLite
         // An engine that links a screen library, or the screens' helpers of Common (the UI layer).
         {"src/CMakeLists.txt", "target_link_libraries(wifishare_server PRIVATE app)",
          "src/CMakeLists.txt: the engine wifishare_server links the screen library app"},
+        // The photo flavour of the web interface, screen-free over the photo library, that links the
+        // album screens again.
+        {"src/CMakeLists.txt", "target_link_libraries(photolibrary_server PRIVATE browser)",
+         "src/CMakeLists.txt: photolibrary_server shows no screen and links the screen library browser"},
         {"src/CMakeLists.txt", "target_link_libraries(archive_core PRIVATE Common_ui)",
          "src/CMakeLists.txt: the engine archive_core links Common_ui of the UI layer"},
         // An engine that makes no video frame links the thumbnail maker, and with it FFmpeg.

@@ -6,13 +6,14 @@
 #pragma once
 #include <string>
 
+#include "Common/Utils/services/FolderNotifications.h"
 #include "app/shell/IOpenInHandler.h"
 
 class IFileExplorer {
 public:
-    // Posted with the Documents-relative path of a folder whose item count changed ("/" and ""
-    // both mean the root); every listing of that folder redraws its rows.
-    static constexpr const char* kParentChangeNotification = "USFileDirectoryChangeToParentNotification";
+    // Posted with the Documents-relative path of a folder whose item count changed; every listing
+    // of that folder redraws its rows (FolderNotifications, which screen-free code posts too).
+    static constexpr const char* kParentChangeNotification = FolderNotifications::kParentChange;
 
     virtual ~IFileExplorer() = default;
     // The Documents-relative folder above the listed one ("/" or "" for the root of Documents).

@@ -19,13 +19,13 @@
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/ArchiveTypesOnOffer.h"
 #include "Common/Utils/services/FileOpertion.h"
+#include "Common/Utils/services/FolderNotifications.h"
 #include "Common/Utils/services/SoftUtil.h"
 #include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/text/PathText.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "archive/core/UZipFileArchive.h"
-#include "browser/FileManagerBaseController.h"
-#include "photolibrary/PhotoFileManagerController.h"
+#include "photolibrary/server/AlbumItems.h"
 #include "platform/foundation/Ascii.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/FileStatus.h"
@@ -406,8 +406,7 @@ void QVHttpConnection::postParentChange(const std::string& relative) {
     if (parent.empty()) parent = "/";
     platform::performOnMain(
         [parent] {
-            platform::NotificationCenter::defaultCenter().postNotification(
-                FileManagerBaseController::kParentChangeNotification, parent);
+            platform::NotificationCenter::defaultCenter().postNotification(FolderNotifications::kParentChange, parent);
         },
         false);
 }
@@ -599,22 +598,21 @@ UHTTPConnection::Response QVHttpConnection::getZipResponse(const QueryMap& map) 
         // leading ".", library albums as folders of their titles, the same title twice made
         // unique), relative to the folder of the first chosen file, else to Documents.
         std::vector<std::string> items = s.files;
-        for (const auto& a : s.assets) items.push_back(PhotoFileManagerController::libraryAssetItem(a));
+        for (const auto& a : s.assets) items.push_back(AlbumItems::libraryAssetItem(a));
         items.insert(items.end(), s.documents.begin(), s.documents.end());
         for (const auto& a : s.albums)
-            items.push_back(a.album ? PhotoFileManagerController::libraryAlbumItem(*a.album)
-                                    : PhotoFileManagerController::allPhotosItem());
+            items.push_back(a.album ? AlbumItems::libraryAlbumItem(*a.album) : AlbumItems::allPhotosItem());
         std::string base = docs;
         for (const auto& item : items)
-            if (!PhotoFileManagerController::isLibraryItem(item)) {
+            if (!AlbumItems::isLibraryItem(item)) {
                 base = FileUtil::getFileDirectory(item);
                 break;
             }
-        std::string name = PhotoFileManagerController::getZipFileNameNoExtension(items.front());
+        std::string name = AlbumItems::getZipFileNameNoExtension(items.front());
         if (name.empty() || !platform::SafePath::isSafeName(name + ".zip")) name = "Photos";
         const std::string archive = job.folder() + "/" + name + ".zip";
         job.setArchive(archive, total);
-        const auto zipped = PhotoFileManagerController::zipMethod(base, archive, items, &job);
+        const auto zipped = AlbumItems::zipMethod(base, archive, items, &job);
         const bool ok = zipped.written && !job.isCancelled();
         if (ok) return true;
         if (job.isCancelled()) return false;
