@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "photolibrary/server/AlbumItems.h"
 #include "platform/photos/Asset.h"
 #include "wifishare/server/UHTTPConnection.h"
 
@@ -38,7 +39,7 @@ public:
     // The listing's section keys and the pseudo path of the local-documents entry.
     static constexpr const char* kLocalPhotoKey = "PhotoZelto_Local_Photo";
     static constexpr const char* kSystemPhotoKey = "PhotoZelto_System_Photo";
-    static constexpr const char* kLocalDocumentKey = "PhotoZelto_Local_Document";
+    static constexpr const char* kLocalDocumentKey = AlbumItems::kLocalDocumentKey;
     // The text of an upload refused for its type ("%@" the name, then "%@" the types).
     static constexpr const char* kUploadTypeRefusedKey = "UploadTypeRefused";
 
