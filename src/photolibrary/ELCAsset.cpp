@@ -12,6 +12,7 @@
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/photos/PhotoLibraryUtil.h"
 #include "photolibrary/ELcAssetCellProtocol.h"
+#include "photolibrary/engine/AlbumListing.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/JobPool.h"
 #include "platform/foundation/RunLoop.h"
@@ -26,15 +27,6 @@ namespace {
 ui::ImageRef pictureRef(const platform::Image& image) {
     if (!image) return {};
     return {{}, std::make_shared<const platform::Image>(image), image.size(), {}};
-}
-
-// The pictures and videos an album shows (extensions compared lower-cased).
-bool isAlbumMedia(const std::string& name) {
-    static const char* const kTypes[] = {"mp4", "mov", "m4v", "3gp",  "jpg", "jpeg", "bmp",
-                                         "gif", "ico", "png", "tiff", "tif", "heic"};
-    std::string ext = FileUtil::getFileExtension(name);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return std::any_of(std::begin(kTypes), std::end(kTypes), [&](const char* t) { return ext == t; });
 }
 
 }  // namespace
@@ -89,7 +81,9 @@ uint64_t ELCAsset::mediaCountInFolder(const std::string& folder) {
         // The entry's own type as the folder read gave it, without asking the file system per entry.
         std::error_code sec;
         if (it->is_symlink(sec) || sec) continue;
-        if (it->is_directory(sec) || (it->is_regular_file(sec) && isAlbumMedia(it->path().filename().string()))) ++n;
+        if (it->is_directory(sec) ||
+            (it->is_regular_file(sec) && AlbumListing::isAlbumMedia(it->path().filename().string())))
+            ++n;
     }
     return n;
 }

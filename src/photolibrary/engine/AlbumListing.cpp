@@ -12,17 +12,13 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool isAlbumMedia(const std::string& name) {
+bool AlbumListing::isAlbumMedia(const std::string& name) {
     static const char* const kTypes[] = {"mp4", "mov", "m4v", "3gp",  "jpg", "jpeg", "bmp",
                                          "gif", "ico", "png", "tiff", "tif", "heic"};
     std::string ext = FileUtil::getFileExtension(name);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return std::any_of(std::begin(kTypes), std::end(kTypes), [&](const char* t) { return ext == t; });
 }
-
-}  // namespace
 
 std::vector<AlbumListing::Item> AlbumListing::list(const Request& request,
                                                    const std::function<void(std::vector<Item>)>& head) {

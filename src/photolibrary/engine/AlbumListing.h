@@ -40,6 +40,8 @@ public:
 
     // Whether the album counts `path` as a video.
     static bool isVideo(const std::string& path);
+    // Whether a file of that name is a picture or video an album shows (its extension, any case).
+    static bool isAlbumMedia(const std::string& name);
     // Which of `pictures` have no thumbnail yet (or an empty one, what a power cut can leave of one
     // being written): their indexes, in order. Stops, answering what it found so far, once
     // `cancelled` says so.
