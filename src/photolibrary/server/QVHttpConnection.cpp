@@ -171,6 +171,14 @@ bool QVHttpConnection::isAccessibleItem(const std::string& relative) const {
     return UHTTPConnection::isAccessibleItem(kLocalDocumentKey);
 }
 
+bool QVHttpConnection::isAccessiblePlace(const ResolvedPath& folder) const {
+    // The local-documents entry acts in the root of Documents, behind its own password: what a
+    // browser writes there (a folder, a picture for the default album, a delete or a zip of what
+    // it shows) needs that password as much as its archives do.
+    if (isLocalDocumentPath() && !UHTTPConnection::isAccessibleItem(kLocalDocumentKey)) return false;
+    return isAccessibleItem(folder.relative);
+}
+
 bool QVHttpConnection::isServableSupportFile(const ResolvedPath& resolved) {
     if (UHTTPConnection::isServableSupportFile(resolved)) return true;
     // The library's thumbnails: behind the sharing password, like the library itself.
@@ -428,11 +436,12 @@ void QVHttpConnection::createFolders(const std::vector<std::string>& names) {
 }
 
 bool QVHttpConnection::finishUploadFile(const ShareUpload::StagedFile& file, platform::Error* error) {
+    // The place again: it may have gone, or been locked, while the body arrived.
     auto folder = actionFolder();
+    if (folder && !isAccessiblePlace(*folder))
+        return platform::setError(error, platform::Error::posix(EACCES, request().path));
     if (!folder || !folder->exists || !folder->isDirectory)
         return platform::setError(error, platform::Error::posix(ENOENT, request().path));
-    if (!isAccessibleItem(folder->relative))
-        return platform::setError(error, platform::Error::posix(EACCES, request().path));
     const std::string name = withLoweredExtension(file.name);
     // Archives go to the root of Documents, wherever they were sent (what no listing would show
     // was refused before it was staged).
@@ -544,8 +553,7 @@ UHTTPConnection::Response QVHttpConnection::localDocumentGate(const QueryMap& ma
 
 UHTTPConnection::Response QVHttpConnection::getDeleteResponse(const QueryMap& map) {
     auto folder = actionFolder();
-    if (!folder || !folder->exists || !folder->isDirectory) return nullptr;
-    if (!isAccessibleItem(folder->relative)) return HTTPDataResponse::error(403);
+    if (auto refusal = placeRefusal(folder)) return refusal;
     const Selection s = parserParameters(bodyParameters());
     if (isSystem()) {
         if (!s.assets.empty()) {
@@ -566,8 +574,7 @@ UHTTPConnection::Response QVHttpConnection::getDeleteResponse(const QueryMap& ma
 
 UHTTPConnection::Response QVHttpConnection::getZipResponse(const QueryMap& map) {
     auto folder = actionFolder();
-    if (!folder || !folder->exists || !folder->isDirectory) return nullptr;
-    if (!isAccessibleItem(folder->relative)) return HTTPDataResponse::error(403);
+    if (auto refusal = placeRefusal(folder)) return refusal;
     Selection s = parserParameters(bodyParameters());
     if (auto refusal = getDeleteCheckPasswordResponse(map, s.files)) return refusal;
     if (!s.documents.empty())

@@ -19,7 +19,9 @@
 //
 // Access: the sharing password guards the library as it guards Documents (listings, exports,
 // imports, deletes and zips of library items), and the local-documents password guards every
-// archive in the root of Documents, for every request that reads or changes one. Exports for a
+// archive in the root of Documents, for every request that reads or changes one, and every write
+// sent from the local-documents entry (a folder, an upload, a delete or a zip), wherever it would
+// land. Exports for a
 // browser are made in a scratch folder of their own and never outlive their request; the library
 // exports of a zip live in the job's folder and go when the archive is written.
 #pragma once
@@ -86,6 +88,7 @@ public:
     Response checkOtherActionForMethod(const std::string& method, const std::string& uri) override;
     std::optional<platform::http::ResolvedPath> actionFolder() const override;
     bool isAccessibleItem(const std::string& relative) const override;
+    bool isAccessiblePlace(const platform::http::ResolvedPath& folder) const override;
     bool isServableSupportFile(const platform::http::ResolvedPath& resolved) override;
     void createFolders(const std::vector<std::string>& names) override;
     bool finishUploadFile(const ShareUpload::StagedFile& file, platform::Error* error) override;

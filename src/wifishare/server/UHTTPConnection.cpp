@@ -147,6 +147,15 @@ bool UHTTPConnection::isAccessibleItem(const std::string& relative) const {
     return WiFiShareBase::isAccessible(getGUID(), relative);
 }
 
+bool UHTTPConnection::isAccessiblePlace(const ResolvedPath& folder) const { return isAccessibleItem(folder.relative); }
+
+UHTTPConnection::Response UHTTPConnection::placeRefusal(const std::optional<ResolvedPath>& folder) const {
+    if (!folder) return HTTPDataResponse::error(404);
+    if (!isAccessiblePlace(*folder)) return HTTPDataResponse::error(403);
+    if (!folder->exists || !folder->isDirectory) return HTTPDataResponse::error(404);
+    return nullptr;
+}
+
 std::string UHTTPConnection::trimmedPath() const {
     std::string p = request().path;
     while (!p.empty() && p.front() == '/') p.erase(0, 1);
@@ -189,8 +198,7 @@ std::shared_ptr<HTTPResponse> UHTTPConnection::responseBeforeBody(const std::str
     if (upload || keepsBody()) {
         // Refused before a byte of the body is read.
         auto folder = actionFolder();
-        if (!folder || !folder->exists || !folder->isDirectory) return HTTPDataResponse::error(404);
-        if (!isAccessibleItem(folder->relative)) return HTTPDataResponse::error(403);
+        if (auto refusal = placeRefusal(folder)) return refusal;
         // A raw upload names its file in a header: a client that waits for "100 Continue" learns
         // of a refused type before it sends the body (the others are refused as the body begins).
         if (upload && request().hasHeader("Ajaxupload") && expectsContinue()) {
@@ -266,10 +274,10 @@ void UHTTPConnection::requestCompleted(bool sent) {
 bool UHTTPConnection::finishUploadFile(const ShareUpload::StagedFile& file, platform::Error* error) {
     // The folder again: it may have gone, or been locked, while the body arrived.
     auto folder = folderPath();
+    if (folder && !isAccessiblePlace(*folder))
+        return platform::setError(error, platform::Error::posix(EACCES, request().path));
     if (!folder || !folder->exists || !folder->isDirectory)
         return platform::setError(error, platform::Error::posix(ENOENT, request().path));
-    if (!isAccessibleItem(folder->relative))
-        return platform::setError(error, platform::Error::posix(EACCES, request().path));
     const std::string placed = FileMoveUtil::moveItemToFreeName(file.path, folder->path, file.name, error);
     if (placed.empty()) {
         PZ_LOG_WARN(kLogClass, __func__, "an upload could not be moved into place");
@@ -342,8 +350,9 @@ std::shared_ptr<HTTPResponse> UHTTPConnection::dispatch(const std::string& metho
     }
     if (isType(q, "file") || isType(q, "downloadtemp")) {
         auto item = folderPath();
+        // Asked first: a locked folder does not tell which names it holds.
+        if (item && !isAccessibleItem(item->relative)) return HTTPDataResponse::error(403);
         if (!item || !item->exists || !item->isRegularFile) return nullptr;
-        if (!isAccessibleItem(item->relative)) return HTTPDataResponse::error(403);
         auto response = fileResponse(documents(), *item);
         if (!response) return nullptr;
         if (isType(q, "downloadtemp")) {
@@ -870,8 +879,7 @@ void UHTTPConnection::removeFiles(const std::vector<std::string>& files) {
 
 UHTTPConnection::Response UHTTPConnection::getDeleteResponse(const QueryMap& map) {
     auto folder = folderPath();
-    if (!folder || !folder->exists || !folder->isDirectory) return nullptr;
-    if (!isAccessibleItem(folder->relative)) return HTTPDataResponse::error(403);
+    if (auto refusal = placeRefusal(folder)) return refusal;
     const auto files = getFilesNameByParameterDict(bodyParameters());
     if (auto refusal = getDeleteCheckPasswordResponse(map, files)) return refusal;
     removeFiles(files);
@@ -880,8 +888,7 @@ UHTTPConnection::Response UHTTPConnection::getDeleteResponse(const QueryMap& map
 
 UHTTPConnection::Response UHTTPConnection::getCreateDirResponse(const QueryMap& map) {
     auto folder = actionFolder();
-    if (!folder || !folder->exists || !folder->isDirectory) return nullptr;
-    if (!isAccessibleItem(folder->relative)) return HTTPDataResponse::error(403);
+    if (auto refusal = placeRefusal(folder)) return refusal;
     std::vector<std::string> names;
     for (const auto& [key, value] : bodyParameters()) names.push_back(value);
     createFolders(names);
@@ -911,8 +918,7 @@ void UHTTPConnection::cancelZip() {
 
 UHTTPConnection::Response UHTTPConnection::getZipResponse(const QueryMap& map) {
     auto folder = folderPath();
-    if (!folder || !folder->exists || !folder->isDirectory) return nullptr;
-    if (!isAccessibleItem(folder->relative)) return HTTPDataResponse::error(403);
+    if (auto refusal = placeRefusal(folder)) return refusal;
     const auto files = getFilesNameByParameterDict(bodyParameters());
     if (auto refusal = getDeleteCheckPasswordResponse(map, files)) return refusal;
     // A disk that is full already: no job at all.

@@ -10,7 +10,8 @@
 // Access: every path that comes with a request (its URL path, the names in a form) is resolved
 // under Documents with resolveUnder, which refuses anything that would leave it, and every request
 // that reads or changes an item passes isAccessible on the item's real place: the sharing password
-// guards the root, and a locked folder locks everything below it. Wrong passwords are throttled
+// guards the root, and a locked folder locks everything below it, what is not there included (a
+// locked folder does not tell which names it holds). Wrong passwords are throttled
 // per client address and protected item. Nothing here logs a request's target or its query.
 //
 // Uploads ("upload", or a POST without a type) are raw bodies under the "Ajaxupload" header named
@@ -115,6 +116,14 @@ public:
     // Whether this browser may read or change the item at the Documents-relative real place
     // `relative`: the one access check of every request (hook: a flavour may guard more).
     virtual bool isAccessibleItem(const std::string& relative) const;
+    // Whether this browser may change what lies in the place the request path names, `folder` being
+    // where its POST acts (actionFolder). The base's places are folders, guarded by their real place
+    // (hook: a flavour whose paths name other places guards those as well).
+    virtual bool isAccessiblePlace(const platform::http::ResolvedPath& folder) const;
+    // Why a POST of this request may not act in `folder` (its actionFolder): 403 where a password
+    // this browser has not given guards the place, asked before whether it is there, so that a
+    // locked folder does not tell what it holds; 404 when it is no folder; null when it may.
+    Response placeRefusal(const std::optional<platform::http::ResolvedPath>& folder) const;
 
     // ---- Listing (hooks marked) ----
     virtual Response getCurrentList(const QueryMap& map);  // hook

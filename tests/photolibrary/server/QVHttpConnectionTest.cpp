@@ -551,6 +551,90 @@ TEST_F(PhotoShare, ArchivesLandAmongLockedLocalDocumentsOnlyFromABrowserThatOpen
     }
 }
 
+TEST_F(PhotoShare, NoWriteReachesAGuardedPlaceFromABrowserThatNeverGaveItsPassword) {
+    const std::string picture = fixtures::readText(src / "sun.jpg");
+    const std::string emptyZip = "PK\x05\x06" + std::string(18, '\0');
+    fs::create_directories(docs / ".Locked" / "inner");
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Locked" / "a.jpg").string(), 20, 20));
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Locked" / "inner" / "b.jpg").string(), 20, 20));
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / ".Locked").string(), "pw"));
+    writeFile(docs / "box.zip", emptyZip);
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / "PhotoZelto_Local_Document").string(), "lp"));
+    // An open album beside them: a selection posted to a guarded place reaches nothing elsewhere.
+    fs::create_directories(docs / ".Trip");
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Trip" / "t.jpg").string(), 20, 20));
+    auto everything = [&] {
+        std::vector<std::string> all;
+        for (const auto& e : fs::recursive_directory_iterator(docs))
+            all.push_back(e.path().string() + (e.is_regular_file() ? " " + std::to_string(e.file_size()) : ""));
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    const auto before = everything();
+    const std::string form = "application/x-www-form-urlencoded";
+    // What the page writes with, each as it sends it from the place it shows.
+    const struct {
+        const char* what;
+        std::string query;
+        std::string body;
+        std::vector<std::pair<std::string, std::string>> headers;
+    } writes[] = {
+        {"createdir", "createdir", "name0=Probe1", {{"Content-Type", form}}},
+        {"upload of a picture", "upload", picture, {{"Ajaxupload", "1"}, {"X-File-Name", "new.jpg"}}},
+        {"upload of an archive", "upload", emptyZip, {{"Ajaxupload", "1"}, {"X-File-Name", "new.zip"}}},
+        {"upload of a form",
+         "upload",
+         "--M\r\nContent-Disposition: form-data; name=\"f\"; filename=\"form.jpg\"\r\n\r\n" + picture + "\r\n--M--\r\n",
+         {{"Content-Type", "multipart/form-data; boundary=M"}}},
+        {"delete",
+         "delete",
+         "items0=" + enc("/.Locked/a.jpg?type=file") + "&items1=" + enc("/.Trip/t.jpg?type=file") +
+             "&docitems0=" + enc("box.zip?type=file"),
+         {{"Content-Type", form}}},
+        {"zip",
+         "zip",
+         "items0=" + enc("/.Locked/a.jpg?type=file") + "&items1=" + enc("/.Trip/t.jpg?type=file") +
+             "&docitems0=" + enc("box.zip?type=file"),
+         {{"Content-Type", form}}},
+    };
+    // A locked album, the locked local documents, and a folder inside each (there or not: a locked
+    // place does not tell what it holds).
+    const char* places[] = {"/.Locked", "/.Locked/inner", "/.Locked/missing", "/PhotoZelto_Local_Document",
+                            "/PhotoZelto_Local_Document/inner"};
+    int n = 0;
+    for (const char* place : places) {
+        for (const auto& write : writes) {
+            SCOPED_TRACE(std::string(write.what) + " at " + place);
+            const std::string guid = "W" + std::to_string(++n);
+            auto reply = post(std::string(place) + "?type=" + write.query + "&guid=" + guid, write.body, write.headers);
+            http->close();
+            EXPECT_EQ(reply.status, 403) << reply.body;
+            EXPECT_EQ(everything(), before);
+            EXPECT_FALSE(share->getDownloadItem(guid)) << "no zip job";
+        }
+    }
+    EXPECT_EQ(filesBelow(staging), 0u);
+    // Nor does reading tell which names a locked album holds.
+    for (const char* item : {"/.Locked/a.jpg", "/.Locked/none.jpg", "/.Locked/inner/b.jpg", "/.Locked/no/b.jpg"})
+        for (const char* type : {"file", "downloadtemp"})
+            EXPECT_EQ(get(std::string(item) + "?type=" + type + "&guid=W1").status, 403) << item << " " << type;
+    // The same requests, from a browser that gave the passwords, do write.
+    ASSERT_EQ(field(list("/.Locked", "&password=pw"), "isSame"), "1");
+    ASSERT_EQ(field(list("/PhotoZelto_Local_Document", "&password=lp"), "isSame"), "1");
+    for (const char* place : {"/.Locked/inner", "/PhotoZelto_Local_Document"}) {
+        SCOPED_TRACE(place);
+        const auto& createdir = writes[0];
+        EXPECT_EQ(post(std::string(place) + "?type=createdir&guid=" + kGuid, createdir.body, createdir.headers).status,
+                  200);
+        const auto& upload = writes[1];
+        EXPECT_EQ(post(std::string(place) + "?type=upload&guid=" + kGuid, upload.body, upload.headers).status, 200);
+    }
+    EXPECT_TRUE(fs::is_directory(docs / ".Locked" / "inner" / "Probe1"));
+    EXPECT_TRUE(fs::is_regular_file(docs / ".Locked" / "inner" / "new.jpg"));
+    EXPECT_TRUE(fs::is_directory(docs / "Probe1")) << "made in the root of Documents, as the page asked there";
+    EXPECT_TRUE(fs::is_regular_file(docs / ".Default Album" / "new.jpg"));
+}
+
 TEST_F(PhotoShare, EverySelectionKeyNamingARootArchiveAsksTheLocalDocumentsPassword) {
     fs::create_directories(docs / ".Trip");
     ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Trip" / "a.jpg").string(), 20, 20));
