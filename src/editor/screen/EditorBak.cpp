@@ -74,9 +74,41 @@ bool sameText(const std::string& path, const std::string& utf8) {
     });
 }
 
+// The two paths lead to one file (a file compared with itself, or through a link or a hard link).
+bool sameEntry(const std::string& a, const std::string& b) {
+    const auto x = platform::FileStatus::target(a), y = platform::FileStatus::target(b);
+    return x && y && x->st_dev == y->st_dev && x->st_ino == y->st_ino;
+}
+
 // The base name and extension a backup of `fileName` is named by.
 std::pair<std::string, std::string> partsOf(const std::string& fileName) {
     return {FileUtil::getFileNameNoExtension(fileName), FileUtil::getFileExtension(fileName)};
+}
+
+// The newest backup kept under a name built from `fileName`, passing over the file `except` leads
+// to ("" none).
+std::optional<std::string> newestBackupOf(const std::string& fileName, const std::string& except) {
+    const std::string folder = EditorBak::bakDirectory(false);
+    if (folder.empty()) return std::nullopt;
+    auto [stem, ext] = partsOf(fileName);
+    const std::string tail = ext.empty() ? std::string() : "." + ext;
+    std::optional<std::string> best;
+    struct timespec bestTime {};
+    for (const auto& path : FileUtil::getCurrentFilesFullPath(folder)) {
+        if (!isBackupName(FileUtil::getFileName(path), stem, tail)) continue;
+        const auto st = platform::FileStatus::entry(path);
+        if (!st || !S_ISREG(st->st_mode)) continue;
+        if (!except.empty() && sameEntry(path, except)) continue;
+        const bool newer = !best || st->st_mtim.tv_sec > bestTime.tv_sec ||
+                           (st->st_mtim.tv_sec == bestTime.tv_sec && st->st_mtim.tv_nsec > bestTime.tv_nsec) ||
+                           (st->st_mtim.tv_sec == bestTime.tv_sec && st->st_mtim.tv_nsec == bestTime.tv_nsec &&
+                            path.size() >= best->size() && path > *best);
+        if (newer) {
+            best = path;
+            bestTime = st->st_mtim;
+        }
+    }
+    return best;
 }
 
 }  // namespace
@@ -91,31 +123,20 @@ std::string EditorBak::bakDirectory(bool create) {
     return path;
 }
 
+bool EditorBak::isBakDirectory(const std::string& folder) {
+    const std::string bak = bakDirectory(false);
+    if (bak.empty() || folder.empty()) return false;
+    if (folder == bak) return true;
+    const auto st = platform::FileStatus::target(folder);
+    return st && S_ISDIR(st->st_mode) && sameEntry(folder, bak);
+}
+
 bool EditorBak::getSystemEditorAutoBak() { return EditorBakSettings::getSystemEditorAutoBak(); }
 
 void EditorBak::saveSystemEditorAutoBak(bool on) { EditorBakSettings::saveSystemEditorAutoBak(on); }
 
 std::optional<std::string> EditorBak::latestBackupOf(const std::string& fileName) {
-    const std::string folder = bakDirectory(false);
-    if (folder.empty()) return std::nullopt;
-    auto [stem, ext] = partsOf(fileName);
-    const std::string tail = ext.empty() ? std::string() : "." + ext;
-    std::optional<std::string> best;
-    struct timespec bestTime {};
-    for (const auto& path : FileUtil::getCurrentFilesFullPath(folder)) {
-        if (!isBackupName(FileUtil::getFileName(path), stem, tail)) continue;
-        const auto st = platform::FileStatus::entry(path);
-        if (!st || !S_ISREG(st->st_mode)) continue;
-        const bool newer = !best || st->st_mtim.tv_sec > bestTime.tv_sec ||
-                           (st->st_mtim.tv_sec == bestTime.tv_sec && st->st_mtim.tv_nsec > bestTime.tv_nsec) ||
-                           (st->st_mtim.tv_sec == bestTime.tv_sec && st->st_mtim.tv_nsec == bestTime.tv_nsec &&
-                            path.size() >= best->size() && path > *best);
-        if (newer) {
-            best = path;
-            bestTime = st->st_mtim;
-        }
-    }
-    return best;
+    return newestBackupOf(fileName, std::string());
 }
 
 bool EditorBak::backupToFileName(const std::string& fileName, const std::u16string& text) {
@@ -152,7 +173,9 @@ bool EditorBak::backupFilePath(const std::string& path) { return backupFilePath(
 bool EditorBak::backupFilePath(const std::string& path, bool isAutoBak, std::string* keptPath) {
     if (!isAutoBak) return false;
     const std::string fileName = FileUtil::getFileName(path);
-    if (auto last = latestBackupOf(fileName); last && sameFiles(path, *last)) {
+    // A file that lies in the backup folder is among the backups of its own name, but it is no copy
+    // of itself: the save that asks for one is about to write over it.
+    if (auto last = newestBackupOf(fileName, path); last && sameFiles(path, *last)) {
         if (keptPath) *keptPath = *last;
         return true;
     }

@@ -25,6 +25,10 @@ public:
     // Documents/"Text files bak"; created when missing with `create`.
     static std::string bakDirectory();
     static std::string bakDirectory(bool create);
+    // Whether `folder` is the backup folder itself (the same folder, however the path spells it; a
+    // folder inside it is not). A file there is its own copy: opening makes none of it, and a save
+    // keeps no second one beside it.
+    static bool isBakDirectory(const std::string& folder);
 
     // The text under a free name built from `fileName` (its base name and extension), when backups
     // are on (or `isAutoBak`); false when it could not be written. Without the flag, nothing.
@@ -35,7 +39,8 @@ public:
                                  std::string* keptPath = nullptr);
     // A copy of the file as stored, under a free name built from its file name; false without
     // the flag or when it could not be copied. `keptPath`, when given, receives the file that holds
-    // the copy (the newest backup when it already held the same bytes).
+    // the copy (the newest backup when it already held the same bytes, but never the file itself:
+    // a file kept in the backup folder gets a copy beside it).
     static bool backupFilePath(const std::string& path);
     static bool backupFilePath(const std::string& path, bool isAutoBak, std::string* keptPath = nullptr);
 

@@ -195,7 +195,7 @@ void EditorBaseController::loadTextInThread(ScreenJob& job) {
     auto text = readText(path, name, used, replaced);
     if (job.isCancelled()) return;  // the overlay's cancel closed the screen already
     std::string kept;
-    if (text && FileUtil::getFileDirectory(path) != EditorBak::bakDirectory(false))
+    if (text && !EditorBak::isBakDirectory(FileUtil::getFileDirectory(path)))
         EditorBak::backupFilePath(path, EditorBak::getSystemEditorAutoBak(), &kept);
     // Taken only while this reading is the screen's job.
     job.onMain([&] {

@@ -314,8 +314,9 @@ private:
     void selectRow(int64_t row, platform::ui::ScrollPosition position);
     std::optional<int64_t> selectedRow() const;
     // Writing: the text to `path` after its backup under `backupName`; alerts on failure, naming
-    // the backup copy that holds the text.
-    bool writeText(const std::string& path, const std::string& backupName, bool onlyNew);
+    // the backup copy that holds the text. With `onlyNew` and `nameTaken`, a name taken meanwhile
+    // is no failure to tell: `nameTaken` is set and the caller tries another name.
+    bool writeText(const std::string& path, const std::string& backupName, bool onlyNew, bool* nameTaken = nullptr);
     bool renameAndWrite();
     void applyRename(const std::string& name, const std::string& extension);
     void showAlert(const std::string& message);

@@ -81,14 +81,23 @@ std::string backupNotice(const std::string& keptPath) {
 }
 }  // namespace
 
-bool EditorBaseController::writeText(const std::string& path, const std::string& backupName, bool onlyNew) {
+bool EditorBaseController::writeText(const std::string& path, const std::string& backupName, bool onlyNew,
+                                     bool* nameTaken) {
     const std::u16string& text = textView_->string();
     std::string keptPath;
-    const bool backedUp = EditorBak::backupToFileName(backupName, text, EditorBak::getSystemEditorAutoBak(), &keptPath);
+    // A file saved in the backup folder is itself the copy kept there. A backup made first would
+    // take the very name the save is to write (a new file then never finds a free one) or lie
+    // beside it byte for byte.
+    const bool backedUp = !EditorBak::isBakDirectory(FileUtil::getFileDirectory(path)) &&
+                          EditorBak::backupToFileName(backupName, text, EditorBak::getSystemEditorAutoBak(), &keptPath);
     platform::Error error;
     const bool ok =
         onlyNew ? EditorBak::saveDataToNewPath(path, text, &error) : EditorBak::saveDataToPath(path, text, &error);
-    if (ok || (onlyNew && error.code == EEXIST)) return ok;
+    if (!ok && onlyNew && error.code == EEXIST && nameTaken) {
+        *nameTaken = true;
+        return false;
+    }
+    if (ok) return true;
     PZ_LOG_WARN(kLogClass, __func__, "{}: {}", path, error.localizedDescription());
     std::string message = BasicLocalizedString("SaveFailed");
     if (const std::string why = error.localizedDescription(); !why.empty()) message += "\n" + why;
@@ -152,20 +161,24 @@ bool EditorBaseController::saveToFileKeepingOpen() {
         const std::string base = fileName2_.empty() ? FileUtil::getFileNameNoExtension(filePath_) : fileName2_;
         const std::string ext = fileName2_.empty() ? FileUtil::getFileExtension(filePath_) : fileExtension2_;
         ok = false;
-        for (int attempt = 0; attempt < kFreeNameAttempts && !ok; ++attempt) {
+        bool told = false;
+        for (int attempt = 0; attempt < kFreeNameAttempts && !ok && !told; ++attempt) {
             const std::string target = FileUtil::getCreateFileName(folder, base, ext);
             if (target.empty()) break;
             // A name taken meanwhile is never written over: the next free one is tried.
-            ok = writeText(target, FileUtil::getFileName(target), true);
+            bool taken = false;
+            ok = writeText(target, FileUtil::getFileName(target), true, &taken);
             if (ok) {
                 filePath_ = target;
                 isAddFile_ = false;
                 fileName2_.clear();
                 fileExtension2_.clear();
-            } else if (!FileUtil::isReguralFilePath(target)) {
-                break;  // the write failed for another reason (already told)
             }
+            told = !ok && !taken;  // failed for another reason, and said so
         }
+        // The text stays on screen; the user learns that it is not in the folder.
+        if (!ok && !told)
+            showAlert(BasicLocalizedString("SaveFailed") + "\n" + FileBundleLocalizedString("FileExists"));
     } else if (!fileName2_.empty()) {
         ok = renameAndWrite();
     } else {
