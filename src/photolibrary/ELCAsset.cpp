@@ -6,11 +6,11 @@
 #include <cctype>
 #include <filesystem>
 
-#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/photos/PhotoLibraryUtil.h"
+#include "Common/Utils/text/PathText.h"
 #include "photolibrary/ELcAssetCellProtocol.h"
 #include "photolibrary/engine/AlbumListing.h"
 #include "platform/foundation/FileStatus.h"
@@ -143,7 +143,7 @@ void ELCAsset::loadViews() {
             addSubview(countLabel_);
             setDirectoryTitle(locked);
         } else {
-            nameLabel_->setText(FileUtil::getFileNameNoExtension(FileUtil::getFileName(filepath_)));
+            nameLabel_->setText(PathText::itemNameNoExtension(filepath_));
         }
         addSubview(nameLabel_);
     }
@@ -198,7 +198,7 @@ void ELCAsset::didMoveToSuperview() {
 
 void ELCAsset::setDirectoryTitle(bool isPass) {
     if (!nameLabel_) return;
-    nameLabel_->setText(FileUtil::getFileName(filepath_));
+    nameLabel_->setText(PathText::itemName(filepath_));
     if (!isPass && countLabel_) countLabel_->setText(std::to_string(mediaCountInFolder(filepath_)));
 }
 
@@ -254,7 +254,7 @@ bool ELCAsset::touchUpInside() {
 }
 
 std::string ELCAsset::describeSelf() const {
-    std::string name = asset_ ? asset_->filename : FileUtil::getFileName(filepath_);
+    std::string name = asset_ ? asset_->filename : PathText::itemName(filepath_);
     std::string out = "Tile \"" + name + "\"";
     if (isDirectory_) out += " folder";
     if (countLabel_ && !countLabel_->text().empty()) out += " (" + countLabel_->text() + ")";

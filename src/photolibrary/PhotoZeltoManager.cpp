@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <system_error>
 
@@ -57,6 +58,26 @@ std::vector<photos::AssetCollection> byTitle(std::vector<photos::AssetCollection
 ui::ImageRef pictureRef(const platform::Image& image) {
     if (!image) return ui::ImageRef::named("AlbumThumbnail.png");
     return ui::ImageRef{{}, std::make_shared<const platform::Image>(image), {}, {}};
+}
+
+// Whether the folder of an album named `name` (a "." in front unless it has one) is a name the file
+// system takes: it counts bytes, and a longer name is refused as it stands, never cut to fit (an
+// album typed as 130 two-byte letters is not made as one of 127).
+bool albumNameFits(const std::string& name) { return name.size() + (name.starts_with('.') ? 0 : 1) <= NAME_MAX; }
+
+// What the rename form says when the move of the item failed.
+const char* renameFailureKey(const platform::Error& error) {
+    if (error.code == EEXIST) return "FileExists";
+    if (error.domain != platform::Error::kPOSIXDomain) return "Failed";
+    switch (error.code) {
+        case ENAMETOOLONG:
+            return "NameTooLong";
+        case ENOSPC:
+        case EDQUOT:
+            return "NoFreeSpace";
+        default:
+            return "Failed";
+    }
 }
 
 }  // namespace
@@ -684,7 +705,10 @@ bool PhotoZeltoManager::createFolder(const std::string& typed, const std::string
     std::string name = typed;
     if (platform::FileStatus::exists(folder + "/" + name))
         return platform::setError(error, platform::Error::posix(EEXIST, folder + "/" + name));
-    if (folderpath().empty()) name = PhotoZeltoUtils::getDocumentAlbumName(name);
+    if (folderpath().empty()) {
+        if (!albumNameFits(name)) return platform::setError(error, platform::Error::posix(ENAMETOOLONG, name));
+        name = PhotoZeltoUtils::getDocumentAlbumName(name);
+    }
     const std::string path = folder + "/" + name;
     if (checkItemName(name)) return platform::setError(error, platform::Error::posix(EINVAL, path));
     if (platform::FileStatus::exists(path)) return platform::setError(error, platform::Error::posix(EEXIST, path));
@@ -719,11 +743,14 @@ bool PhotoZeltoManager::renameFile(const std::string& typedName, const std::stri
     // stays the list of everything in it, under the name as typed.
     const bool staysList = !FileManagerUtil::isHiddenDirectory(oldPath) && !checkItemName(oldName) &&
                            AlbumPlaces::holdsFilesAlbumsHide(oldPath);
-    if (folderpath().empty() && isDir && !localDocument && !staysList)
+    if (folderpath().empty() && isDir && !localDocument && !staysList) {
+        if (!albumNameFits(newName)) return failWith("NameTooLong");
         newName = PhotoZeltoUtils::getDocumentAlbumName(newName);
+    }
     const std::string newPath = folder + "/" + newName;
     if (newName != oldName) {
         if (checkItemName(newName) || checkItemName(oldName)) return failWith("NameNotValid");
+        if (newName.size() > NAME_MAX) return failWith("NameTooLong");
         if (platform::FileStatus::exists(newPath)) return failWith("FileExists");
         if (!platform::FileStatus::exists(oldPath)) return failWith("Failed");
         // The no-replace move: the album's thumbnails and every lock at or below it follow it, and
@@ -731,7 +758,7 @@ bool PhotoZeltoManager::renameFile(const std::string& typedName, const std::stri
         platform::Error error;
         if (!copyOrCutFile(oldPath, newPath, 2, nullptr, &error)) {
             PZ_LOG_WARN(kLogClass, __func__, "move {} -> {} failed ({})", oldPath, newPath, error.code);
-            return failWith(error.code == EEXIST ? "FileExists" : "Failed");
+            return failWith(renameFailureKey(error));
         }
         if (isDir) FileManagerUtil::saveFilePassword(newPath, password);
         setScrollToValue(newPath);

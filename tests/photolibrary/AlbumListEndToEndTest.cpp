@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <iterator>
+#include <set>
 
 #include "AppRunner.h"
 #include "MediaFixtures.h"
@@ -172,4 +173,55 @@ TEST(AlbumListEndToEnd, ANewAlbumThatCannotBeMadeSaysWhyAndATakenNameSaysItIsTak
     std::vector<std::string> made;
     for (const auto& e : fs::directory_iterator(docs)) made.push_back(e.path().filename().string());
     EXPECT_EQ(made, std::vector<std::string>{".Trip"});
+}
+
+TEST(AlbumListEndToEnd, AnAlbumNameTooLongInBytesIsRefusedWithTheSameMessageWhenMadeAndWhenRenamed) {
+    TestContainer c;
+    const fs::path docs = platform::Container::documents();
+    fs::create_directories(docs / ".Trip");
+    auto repeated = [](const std::string& piece, size_t times) {
+        std::string out;
+        for (size_t i = 0; i < times; ++i) out += piece;
+        return out;
+    };
+    // The file system counts bytes: "ж" is two, and an album's folder has a "." in front.
+    const std::string fits = repeated("ж", 127);  // 254 bytes: 255 with the dot
+    const struct {
+        bool rename;
+        std::string name;
+        bool made;
+    } cases[] = {
+        {false, repeated("ж", 130), false},
+        {false, std::string(255, 'c'), false},
+        {true, repeated("ж", 130), false},
+        {true, std::string(300, 'c'), false},
+        {false, fits, true},
+    };
+    std::string script;
+    for (const auto& k : cases) {
+        script += k.rename ? "detail Trip\ntype Name " + k.name + "\ntap Done\n"
+                           : "tap NewFolder.png\ntype " + k.name + "\ntap Done\n";
+        if (!k.made) script += "alert OK\ntap Cancel\n";
+    }
+    AppRun r = runApp({"--home", c.home().string()}, script);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors << r.output;
+
+    size_t at = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE((k.rename ? "rename to " : "new album ") + k.name);
+        at = r.output.find("> tap Done\n", at + 1);
+        ASSERT_NE(at, std::string::npos) << r.output;
+        const std::string said = transcriptAfter(r.output, "tap Done", at);
+        if (k.made) {
+            EXPECT_EQ(said.find("Alert"), std::string::npos) << said;
+        } else {
+            EXPECT_NE(said.find("\"This name is too long.\""), std::string::npos) << said;
+            EXPECT_EQ(said.find("\"Failed\""), std::string::npos) << said;
+        }
+    }
+    // Nothing was cut to fit: the one name that fits is made whole, the album keeps its name.
+    std::set<std::string> albums;
+    for (const auto& e : fs::directory_iterator(docs)) albums.insert(e.path().filename().string());
+    EXPECT_EQ(albums, (std::set<std::string>{".Trip", "." + fits}));
 }

@@ -17,6 +17,7 @@ struct ZipItem {
     std::string name;
     std::string data;
     uint32_t mode = 0;  // 0: none stored
+    uint16_t flag = 0;  // the general-purpose flag as stored (0x800: the name is said to be UTF-8)
 };
 
 inline bool writeStoredZipItems(const std::string& path, const std::vector<ZipItem>& entries) {
@@ -25,15 +26,16 @@ inline bool writeStoredZipItems(const std::string& path, const std::vector<ZipIt
     auto u32 = [](std::string& s, uint32_t v) {
         for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xff);
     };
-    for (const auto& [name, data, mode] : entries) {
+    for (const auto& [name, data, mode, flag] : entries) {
         const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
         const uint32_t offset = uint32_t(out.size());
-        u32(out, 0x04034b50), u16(out, 20), u16(out, 0), u16(out, 0), u16(out, 0), u16(out, 0x21);
+        u32(out, 0x04034b50), u16(out, 20), u16(out, flag), u16(out, 0), u16(out, 0), u16(out, 0x21);
         u32(out, crc), u32(out, uint32_t(data.size())), u32(out, uint32_t(data.size()));
         u16(out, uint16_t(name.size())), u16(out, 0);
         out += name + data;
         // Made by Unix (3) when a mode is stored, so that readers take the high bits as one.
-        u32(central, 0x02014b50), u16(central, mode ? 0x0314 : 20), u16(central, 20), u16(central, 0), u16(central, 0);
+        u32(central, 0x02014b50), u16(central, mode ? 0x0314 : 20), u16(central, 20), u16(central, flag),
+            u16(central, 0);
         u16(central, 0), u16(central, 0x21), u32(central, crc), u32(central, uint32_t(data.size()));
         u32(central, uint32_t(data.size())), u16(central, uint16_t(name.size())), u16(central, 0), u16(central, 0);
         u16(central, 0), u16(central, 0), u32(central, (mode << 16) | (name.back() == '/' ? 0x10u : 0u)),
@@ -52,7 +54,7 @@ inline bool writeStoredZipItems(const std::string& path, const std::vector<ZipIt
 
 inline bool writeStoredZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
     std::vector<ZipItem> items;
-    for (const auto& [name, data] : entries) items.push_back({name, data, 0});
+    for (const auto& [name, data] : entries) items.push_back({name, data, 0, 0});
     return writeStoredZipItems(path, items);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/foundation/Ascii.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Mutex.h"
+#include "platform/foundation/Utf.h"
 
 namespace {
 
@@ -109,11 +110,30 @@ void UZipArchive::closeArchive() {
 // ---- Directory ----
 
 std::optional<std::string> UZipArchive::decodeName(const std::string& raw, bool utf8) const {
-    if (utf8 && fileEncoding_ == kNoFileEncoding)
-        if (auto text = EncodingUtil::decode(reinterpret_cast<const uint8_t*>(raw.data()), raw.size(),
-                                             EncodingUtil::kUTF8Encoding))
-            return text;
-    return charToNSString(raw.data(), raw.size());
+    const auto* data = reinterpret_cast<const uint8_t*>(raw.data());
+    if (utf8 && utf8FlagHolds_ && fileEncoding_ == kNoFileEncoding)
+        if (auto text = EncodingUtil::decode(data, raw.size(), EncodingUtil::kUTF8Encoding)) return text;
+    // The archive's charset, the user's choice or else the detected one, reads almost every name whole.
+    const uint64_t charset = fileEncoding_ != kNoFileEncoding ? fileEncoding_ : encoding_;
+    if (auto text = EncodingUtil::decode(data, raw.size(), charset)) return text;
+    // A name it cannot read is read one component at a time, each by the whole rule (the detected
+    // charset, then the detector): the same bytes then read the same in every entry, so a file's
+    // folder part reads as the folder's own entry does and the file is listed and extracted inside
+    // that folder, never in a second one that another reading of the whole name would make.
+    std::string out;
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = raw.find('/', start);
+        const size_t end = slash == std::string::npos ? raw.size() : slash;
+        if (end > start) {
+            auto text = charToNSString(raw.data() + start, end - start);
+            if (!text) return std::nullopt;
+            out += *text;
+        }
+        if (slash == std::string::npos) return out;
+        out += '/';
+        start = slash + 1;
+    }
 }
 
 std::optional<std::string> UZipArchive::linkTargetText(const std::string& raw, bool utf8) const {
@@ -195,6 +215,9 @@ bool UZipArchive::readCurrent(Record* record, bool decodeNames) {
 }
 
 bool UZipArchive::readDirectory(std::vector<Record>* records, bool decodeNames) {
+    // Names are read in the charset of the whole archive, which a reader that did not list first
+    // learns now: an extraction names its files as the listing does.
+    if (decodeNames && !namesDetected_) detectorEncoding();
     if (!openArchive()) return false;
     // Room for the records at once (growing would move them all again, several times over): as
     // many as the directory claims, the file could hold at the smallest record size, and at most
@@ -228,12 +251,20 @@ bool UZipArchive::readDirectory(std::vector<Record>* records, bool decodeNames) 
 }
 
 void UZipArchive::detectorEncoding() {
+    namesDetected_ = true;
+    utf8FlagHolds_ = true;
     std::vector<Record> records;
     if (!readDirectory(&records, false)) return;
+    // An archiver that sets the UTF-8 flag on names in its system's code page sets it on all of
+    // them: one flagged name that is not UTF-8 and the flag says nothing about this archive. Its
+    // names are then all read in one charset, as names without the flag are.
+    utf8FlagHolds_ = std::all_of(records.begin(), records.end(), [](const Record& r) {
+        return !r.utf8 || platform::Utf::isValidUtf8(r.rawName.substr(0, r.rawName.find('\0')));
+    });
     std::vector<std::string> names;
     for (const Record& r : records) {
         if (encodingData_.size() > kEncodingDataLimit) break;
-        if (r.utf8) continue;  // known to be UTF-8: nothing to detect
+        if (r.utf8 && utf8FlagHolds_) continue;  // known to be UTF-8: nothing to detect
         const std::string name = r.rawName.substr(0, r.rawName.find('\0'));
         appendDataToEncodingData(name.data(), name.size());
         // Plain ASCII reads the same in every charset the names may be in: nothing to weigh.

@@ -10,9 +10,12 @@
 // our own), and libarchive's CRC or authentication-code check; a damaged file is removed. A wrong password is known by
 // decoding the first enciphered entry to its check, before anything is written.
 //
-// Names: the UTF-8 flag is honoured unless the user chose an encoding; other names are decoded in
-// the character set detected over all of them (ArchiveBase) when the detector recognises it with
-// confidence, and in the DOS code page (the zip format's default) when it does not. Names are cleaned by the writer's
+// Names: the UTF-8 flag is honoured unless the user chose an encoding or a flagged name of the
+// archive is not UTF-8 (then no name of it is taken for UTF-8 by its flag); other names are decoded
+// in the character set detected over all of them (ArchiveBase) when the detector recognises it with
+// confidence, and in the DOS code page (the zip format's default) when it does not. A name that
+// charset cannot read is read component by component, so that the same bytes read the same in
+// every entry of the archive. Names are cleaned by the writer's
 // rule when listing, so the tree never holds "..", "." or empty components; entries whose names
 // are refused are not listed and, when extracting, give an error record while the rest goes on.
 //
@@ -124,4 +127,7 @@ private:
     std::vector<unsigned char> packed_;
     std::vector<unsigned char> unpacked_;
     std::shared_ptr<libdeflate_decompressor> inflater_;
+    // Set by the detection of the names' charset, which every reading of names comes after.
+    bool namesDetected_ = false;
+    bool utf8FlagHolds_ = true;  // no flagged name of the archive is other than UTF-8
 };

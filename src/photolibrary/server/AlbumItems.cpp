@@ -44,6 +44,8 @@ std::string safeComponent(const std::string& name) {
     return platform::SafePath::isSafeName(name) ? name : PhotoLibrary::sanitizedFileName(name);
 }
 
+std::string orArchive(const std::string& name) { return name.empty() ? std::string("Archive") : name; }
+
 }  // namespace
 
 std::string AlbumItems::libraryAlbumItem(const Album& album) { return kLibraryAlbumPrefix + album.localIdentifier; }
@@ -86,9 +88,9 @@ std::string AlbumItems::getZipFileNameNoExtension(const std::string& item) {
     else if (isLibraryAlbumItem(item)) name.clear();
     else if (auto asset = libraryAssetFromItem(item)) name = UPickPhotoUtil::getALAssetName(*asset);
     else if (isAllPhotosItem(item)) name = item;
-    else name = FileManagerUtil::trimLeftPoingOfFileName(item);
-    name = FileUtil::getFileNameNoExtension(name);
-    return name.empty() ? std::string("Archive") : name;
+    // An item on disk is named by its stored name, a backslash in it included.
+    else return orArchive(PathText::nameNoExtension(FileManagerUtil::trimLeftPoingOfFileName(item)));
+    return orArchive(FileUtil::getFileNameNoExtension(name));
 }
 
 std::vector<std::string> AlbumItems::getArchives() {

@@ -326,7 +326,7 @@ void QVHttpConnection::loadLocalDocumentChildToOutput(std::string& out, const st
     for (size_t i = 0; i < names.size(); ++i) {
         const std::string encoded = platform::PercentCoding::encodeComponent(names[i]);
         if (i > 0) out += ",";
-        out += "{'name':'" + filtered(FileUtil::getFileNameNoExtension(names[i])) + "','url':'" +
+        out += "{'name':'" + filtered(PathText::nameNoExtension(names[i])) + "','url':'" +
                filtered(encoded + "?type=file") + "','downloadurl':'" + filtered(encoded + "?type=downloadtemp") +
                "','iconurl':'/archive.png','isdir':0,'id':" + std::to_string(i) +
                ",'filesize':0,'modDate':'','ispass':0,'count':0}";
@@ -352,7 +352,7 @@ std::string QVHttpConnection::actionSystemPhotoList(const LibraryAlbum& a) {
         const std::string args = "&asserturl=" + platform::PercentCoding::encodeComponent(asset.localIdentifier) +
                                  "&assertname=" + platform::PercentCoding::encodeComponent(name);
         if (k > 0) out += ",";
-        out += "{'name':'" + filtered(FileUtil::getFileNameNoExtension(name)) + "','url':'" +
+        out += "{'name':'" + filtered(PathText::nameNoExtension(name)) + "','url':'" +
                filtered(where + "?type=filesys" + args) + "','downloadurl':'" +
                filtered(where + "?type=downloadtempsys" + args) + "','iconurl':'" +
                filtered(supportAddress(itemThumbnail(a, asset))) + "','isdir':0,'id':" + std::to_string(k + 1) +

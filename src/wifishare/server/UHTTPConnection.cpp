@@ -357,7 +357,7 @@ std::shared_ptr<HTTPResponse> UHTTPConnection::dispatch(const std::string& metho
         if (!response) return nullptr;
         if (isType(q, "downloadtemp")) {
             isDownload_ = true;
-            downloadName_ = FileUtil::getFileName(request().path);
+            downloadName_ = PathText::itemName(request().path);
         } else {
             const std::string type = contentTypeOfFile(item->path);
             response->setHeader("Content-Type", type);
@@ -394,7 +394,7 @@ std::shared_ptr<HTTPResponse> UHTTPConnection::dispatch(const std::string& metho
 
 void UHTTPConnection::prepareResponseHeaders(HTTPResponse& response) {
     if (!isDownload_ || !dynamic_cast<HTTPFileResponse*>(&response)) return;
-    if (!FileUtil::getFileExtension(downloadName_).empty()) {
+    if (!PathText::nameExtension(downloadName_).empty()) {
         // The quoted form for every client; browsers that read filename* show the real name.
         response.setHeader("Content-Disposition", attachmentDisposition(downloadName_));
     }
@@ -646,8 +646,7 @@ ShareListingCache::Listing UHTTPConnection::makeListing(const std::string& folde
         const platform::Date modified = platform::Date::dateWithTimeIntervalSince1970(
             static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9);
         const std::string encoded = encodePathComponents(name);
-        item.head = "{'name':'" +
-                    StringUtil::jsonCharFilter(showExtension ? name : FileUtil::getFileNameNoExtension(name)) +
+        item.head = "{'name':'" + StringUtil::jsonCharFilter(showExtension ? name : PathText::nameNoExtension(name)) +
                     "','url':'";
         item.urlTail = encoded + (item.isdir ? "?type=child" : "?type=file");
         if (!item.isdir) item.downloadTail = encoded + "?type=downloadtemp";

@@ -102,3 +102,76 @@ TEST(ArchiveConsoleEndToEnd, NamesWithoutACharsetListAndExtractInTheCodePageThey
         EXPECT_TRUE(fs::is_regular_file(docs / ".Default Album" / file)) << charset;
     }
 }
+
+TEST(ArchiveConsoleEndToEnd, OneArchivesNamesReadInOneCharsetListAndExtractAsOneFolder) {
+    TestContainer c;
+    const fs::path docs = platform::Container::documents();
+    auto in = [](const std::string& text, const char* charset) {
+        auto raw = EncodingUtil::encode(text, EncodingUtil::convertStringToNSStringEncoding(std::string(charset)));
+        return raw ? std::string(raw->begin(), raw->end()) : std::string();
+    };
+    constexpr uint16_t kSaidUtf8 = 0x800;
+    const std::string folder = in("Документы/", "IBM866"), file = in("Документы/отчёт.txt", "IBM866");
+    const std::string photos = in("写真/", "Shift_JIS");
+    ASSERT_FALSE(folder.empty() || file.empty() || photos.empty());
+    const struct {
+        const char* archive;
+        std::vector<fixtures::ZipItem> items;
+        const char* encoding;  // the title of a charset the user chose for the archive, or none
+        const char* folder;    // the one folder the archive lists and extracts
+        const char* file;      // the file inside it, as listed; "" when its name is a guess
+    } cases[] = {
+        // An archiver that sets the UTF-8 flag on names in its system's DOS code page.
+        {"flagged", {{folder, "", 0, kSaidUtf8}, {file, "report", 0, kSaidUtf8}}, nullptr, "Документы", "отчёт.txt"},
+        {"file-flagged", {{folder, "", 0, 0}, {file, "report", 0, kSaidUtf8}}, nullptr, "Документы", "отчёт.txt"},
+        {"folder-flagged", {{folder, "", 0, kSaidUtf8}, {file, "report", 0, 0}}, nullptr, "Документы", "отчёт.txt"},
+        // A name the chosen charset cannot read (a Latin-1 byte among Shift_JIS names) is still
+        // placed in the folder its other entries name.
+        {"chosen",
+         {{photos, "", 0, 0}, {photos + "caf\xe9.txt", "report", 0, 0}},
+         "Japanese (Shift JIS)(Shift_JIS)",
+         "写真",
+         ""},
+    };
+    // Each archive in a folder of its own, where its one top folder is extracted.
+    std::string script;
+    for (const auto& k : cases) {
+        const std::string archive = std::string(k.archive) + ".zip";
+        fs::create_directories(docs / k.archive);
+        ASSERT_TRUE(fixtures::writeStoredZipItems((docs / k.archive / archive).string(), k.items));
+        script += "tap " + std::string(k.archive) + "\ntap " + archive + "\nalert \"View File\"\nwait idle\n";
+        if (k.encoding)
+            script += "tap Action\nalert Encoding\nscroll down\nscroll down\ntap \"" + std::string(k.encoding) +
+                      "\"\nwait idle\n";
+        script += "tap " + std::string(k.folder) + "\nback\ntap Extract\nwait idle\nback\n";
+    }
+    AppRun r = runApp({"--home", c.home().string()}, script, 120);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors << r.output;
+
+    size_t at = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.archive);
+        at = r.output.find("> tap " + std::string(k.folder) + "\n", at + 1);
+        ASSERT_NE(at, std::string::npos) << r.output;
+        // Before the tap: the archive's top level is the one folder; after it, the file inside.
+        const std::string listed = r.output.substr(0, at);
+        const std::string top = listed.substr(listed.rfind("\nTable\n"));
+        EXPECT_NE(top.find("1) Cell [Folder.png] \"" + std::string(k.folder) + "\""), std::string::npos) << top;
+        EXPECT_EQ(top.find("2) Cell"), std::string::npos) << top;
+        const std::string inside = transcriptAfter(r.output, "tap " + std::string(k.folder), at);
+        if (*k.file) {
+            EXPECT_NE(inside.find("\"" + std::string(k.file) + "\""), std::string::npos) << inside;
+        }
+        // The extraction makes that one folder, holding the file.
+        const fs::path out = docs / k.archive;
+        EXPECT_EQ(fixtures::namesIn(out), (std::vector<std::string>{std::string(k.archive) + ".zip", k.folder}))
+            << r.output;
+        const auto held = fixtures::namesIn(out / k.folder);
+        ASSERT_EQ(held.size(), 1u) << r.output;
+        if (*k.file) {
+            EXPECT_EQ(held.front(), k.file);
+        }
+        EXPECT_EQ(fixtures::readText(out / k.folder / held.front()), "report");
+    }
+}

@@ -45,6 +45,17 @@ std::string PathText::nameNoExtension(const std::string& name) {
     return ext ? name.substr(0, name.size() - ext - 1) : name;
 }
 
+std::string PathText::itemName(const std::string& path) {
+    size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/') --end;
+    if (end == 1 && path[0] == '/') return {};
+    const size_t slash = path.rfind('/', end - 1);
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(start, end - start);
+}
+
+std::string PathText::itemNameNoExtension(const std::string& path) { return nameNoExtension(itemName(path)); }
+
 std::string PathText::lowerExtension(const std::string& path) { return platform::Ascii::lowered(extensionOf(path)); }
 
 std::string PathText::trimmedSlashes(const std::string& text) {

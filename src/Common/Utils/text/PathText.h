@@ -19,6 +19,12 @@ public:
     // helpers above read a backslash as "/"): what a file is named by a client that may hold one.
     static std::string nameExtension(const std::string& name);
     static std::string nameNoExtension(const std::string& name);
+    // The name of an item on disk, as it is stored: the last component after the last "/" only,
+    // trailing slashes dropped ("" for "" and for "/"). A backslash is a character of such a name
+    // (a peer may store "x\b.jpg"), so what shows or sends the item's name reads it with this.
+    static std::string itemName(const std::string& path);
+    // The same without its extension and dot.
+    static std::string itemNameNoExtension(const std::string& path);
     // The same extension with its ASCII letters lower-cased, as extension tables hold them.
     static std::string lowerExtension(const std::string& path);
     // `text` without the slashes at its start and end ("/a/b/" -> "a/b", "///" -> "").

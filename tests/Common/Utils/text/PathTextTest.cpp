@@ -22,6 +22,28 @@ TEST(PathText, FileNameIsTheLastComponentWhicheverSlashSeparates) {
     for (const auto& [path, name] : cases) EXPECT_EQ(PathText::fileName(path), name) << path;
 }
 
+TEST(PathText, ItemNameIsTheStoredNameAfterTheLastSlashBackslashesIncluded) {
+    const struct {
+        const char* path;
+        const char* name;
+        const char* stem;
+    } cases[] = {
+        {"/a/x\\b.jpg", "x\\b.jpg", "x\\b"},
+        {"/a/b.c\\d", "b.c\\d", "b"},
+        {"a\\b", "a\\b", "a\\b"},
+        {"/a/b//", "b", "b"},
+        {"/", "", ""},
+        {"//", "", ""},
+        {"", "", ""},
+        {"name.txt", "name.txt", "name"},
+        {"/.Trip", ".Trip", ".Trip"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PathText::itemName(c.path), c.name) << c.path;
+        EXPECT_EQ(PathText::itemNameNoExtension(c.path), c.stem) << c.path;
+    }
+}
+
 TEST(PathText, TrimmedSlashesDropsTheSlashesAtBothEndsOnly) {
     const std::pair<const char*, const char*> cases[] = {
         {"/a/b/", "a/b"}, {"///a//b///", "a//b"}, {"a", "a"}, {"/", ""}, {"///", ""}, {"", ""}, {"a/", "a"},

@@ -1,0 +1,96 @@
+// StoredNamesEndToEndTest.cpp — in the built program: a peer uploads pictures whose names hold a
+// backslash into an album over Wi-Fi, and makes a folder of such a name there; the page's listing,
+// the download and the album's grid all show and send each name as it is stored, never its part
+// after the backslash.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "AppRunner.h"
+#include "HttpTestClient.h"
+#include "MediaFixtures.h"
+#include "TestContainer.h"
+#include "TestFiles.h"
+#include "platform/foundation/Container.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kStoredNamesGuid = "5eed-0001";
+
+// The port of the address the Sharing tab shows; 0 when it shows none.
+uint16_t sharingPortShown(const std::string& output) {
+    const std::string shown = "\"http://127.0.0.1:";
+    const size_t at = output.find(shown);
+    return at == std::string::npos ? 0 : uint16_t(std::stoi(output.substr(at + shown.size())));
+}
+
+}  // namespace
+
+TEST(StoredNamesEndToEnd, NamesWithABackslashAreListedDownloadedAndTiledAsStored) {
+    TestContainer c;
+    const fs::path docs = platform::Container::documents();
+    fs::create_directories(docs / ".Trip");
+    const fs::path source = c.home() / "sun.jpg";
+    ASSERT_TRUE(fixtures::writeQuadrantPicture(source.string(), 40, 30));
+    const std::string picture = fixtures::readText(source);
+
+    // What the peer sends (the name percent-encoded, as the page does) and what it must get back.
+    const struct {
+        const char* sent;
+        const char* stored;
+        const char* listed;  // without its extension, as albums list pictures; a backslash escaped
+        const char* disposition;
+    } cases[] = {
+        {"x%5Cb.jpg", "x\\b.jpg", "x\\\\b", "attachment; filename=\"x%5Cb.jpg\"; filename*=UTF-8''x%5Cb.jpg"},
+        {"y%5Cb.jpg", "y\\b.jpg", "y\\\\b", "attachment; filename=\"y%5Cb.jpg\"; filename*=UTF-8''y%5Cb.jpg"},
+    };
+    std::vector<HttpReply> uploads, downloads;
+    HttpReply listing, folderMade;
+    AppRunOptions options;
+    options.script = "tab Sharing\nwait for \"http://127.0.0.1:\" 60\ntab Photos\nwait for \"Trip (3)\" 60\ntap Trip\n";
+    options.signalWhen = "\"http://127.0.0.1:";
+    options.whileRunning = [&](const std::string& output, const std::string&) {
+        const uint16_t port = sharingPortShown(output);
+        if (!port) return;
+        HttpTestClient client("127.0.0.1", port);
+        const std::string guid = std::string("&guid=") + kStoredNamesGuid;
+        for (const auto& k : cases)
+            uploads.push_back(client.request("POST", "/.Trip?type=upload" + guid,
+                                             {{"Ajaxupload", "1"}, {"X-File-Name", k.sent}}, picture));
+        // The page sends a new folder's name percent-encoded once.
+        folderMade = client.request("POST", "/.Trip?type=createdir" + guid,
+                                    {{"Content-Type", "application/x-www-form-urlencoded"}}, "name0=x%5Cy");
+        listing = client.get("/.Trip?type=list" + guid);
+        for (const auto& k : cases)
+            downloads.push_back(client.get(std::string("/.Trip/") + k.sent + "?type=downloadtemp" + guid));
+    };
+    AppRun r = runAppWith({"--home", c.home().string()}, options);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
+    ASSERT_EQ(uploads.size(), std::size(cases)) << r.output;
+    ASSERT_EQ(downloads.size(), std::size(cases));
+
+    EXPECT_EQ(listing.status, 200);
+    const std::string grid = transcriptAfter(r.output, "tap Trip");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& k = cases[i];
+        SCOPED_TRACE(k.stored);
+        EXPECT_EQ(uploads[i].status, 200);
+        EXPECT_EQ(fixtures::readText(docs / ".Trip" / k.stored), picture);
+        EXPECT_NE(listing.body.find(std::string("{'name':'") + k.listed + "','url':'"), std::string::npos)
+            << listing.body;
+        EXPECT_EQ(downloads[i].status, 200);
+        EXPECT_EQ(downloads[i].header("Content-Disposition").value_or(""), k.disposition);
+        EXPECT_EQ(downloads[i].body, picture);
+        EXPECT_NE(grid.find(std::string("Tile \"") + k.stored + "\""), std::string::npos) << grid;
+    }
+    EXPECT_EQ(folderMade.status, 200);
+    EXPECT_TRUE(fs::is_directory(docs / ".Trip" / "x\\y"));
+    EXPECT_NE(listing.body.find("{'name':'x\\\\y','url':'"), std::string::npos) << listing.body;
+    EXPECT_NE(grid.find("Tile \"x\\y\" folder"), std::string::npos) << grid;
+    for (const char* cut : {"'name':'b'", "'name':'y'"}) EXPECT_EQ(listing.body.find(cut), std::string::npos) << cut;
+    for (const char* cut : {"Tile \"b.jpg\"", "Tile \"y\""}) EXPECT_EQ(grid.find(cut), std::string::npos) << cut;
+}
