@@ -76,8 +76,8 @@ bool AppDelegate::checkPassword() {
 void AppDelegate::clearTemp() {
     TempDirectoryUtil::deleteTemp();
     // What moves and copies killed mid-way left in the folder tree (one at the root would show as
-    // an album); one still held by its writer, in another process say, stays.
-    FileMoveUtil::removeStaleStaging(FileUtil::documentDirectory());
+    // an album), as they recorded it; one still held by its writer, in another process say, stays.
+    FileMoveUtil::removeStaleStaging();
 }
 
 std::shared_ptr<ViewController> AppDelegate::currentVisibleController() const {

@@ -20,6 +20,7 @@
 #include "TestContainer.h"
 #include "app/lock/TouchIDSettings.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/StagingRecord.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace fs = std::filesystem;
@@ -104,12 +105,20 @@ TEST(AppDelegateEndToEnd, FreshLaunchShowsThreeTabsCountsAndCleansUp) {
 }
 
 // What moves and copies killed mid-way left beside their targets goes at launch, files and
-// folders, at the root and in albums; one its writer still holds (here, this test, as another
-// process would) stays, and so does every other name.
+// folders, at the root and in albums: each recorded its copy when it began. One whose writer
+// still holds its record (here, this test, as another process would) stays, and so does every
+// item nobody recorded, whatever its name: the same names are albums and files a user gave.
 TEST(AppDelegateEndToEnd, LeftoversOfKilledMovesGoAtLaunchUnlessAWriterHoldsThem) {
     TestContainer c;
     const fs::path docs = platform::Container::documents();
     const std::string uuid = "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
+    // What a writer that was killed leaves: its copy, and the record of it that nobody holds.
+    int killedWriters = 0;
+    auto leaveKilledWritersRecord = [&](const fs::path& item) {
+        const fs::path records = platform::StagingRecord::folder();
+        fs::create_directories(records);
+        touch(records / ("killed-" + std::to_string(++killedWriters) + ".record"), item.string() + '\0');
+    };
     const fs::path leftovers[] = {
         docs / (".Trip.moving-" + uuid),             // a folder moved beside its album
         docs / (".box.zip.moving-" + uuid),          // a file at the root
@@ -122,11 +131,28 @@ TEST(AppDelegateEndToEnd, LeftoversOfKilledMovesGoAtLaunchUnlessAWriterHoldsThem
     touch(leftovers[2]);
     touch(leftovers[3] / "deep" / "b");
     touch(leftovers[4]);
+    for (const auto& p : leftovers) leaveKilledWritersRecord(p);
+
+    // A copy still being written by a writer of another process: its record is held.
+    const fs::path beingWritten = docs / ".Trip" / (".busy.jpg.moving-" + uuid);
+    auto writer = std::make_optional<platform::StagingRecord>(beingWritten);
+    ASSERT_TRUE(writer->isRecorded());
+    touch(beingWritten);
+    // Recorded by a killed writer, but the copy itself is locked: a writer still works on it.
     const fs::path held = docs / ".Trip" / (".held.jpg.moving-" + uuid);
-    const fs::path kept[] = {docs / ".Trip" / "a.jpg", docs / ".notes.moving-later",
-                             docs / ".Trip" / (".copy-" + uuid.substr(1))};
     touch(held);
+    leaveKilledWritersRecord(held);
+    // Nobody's leftovers: the same kinds of names, never recorded, and a record of something that
+    // is no copy of the program's.
+    const fs::path kept[] = {docs / ".Trip" / "a.jpg",
+                             docs / ".notes.moving-later",
+                             docs / ".Trip" / (".copy-" + uuid.substr(1)),
+                             docs / (".Beach.moving-" + uuid) / "b.jpg",
+                             docs / (".copy-" + uuid) / "c.jpg",
+                             docs / ".Trip" / (".d.jpg.moving-" + uuid),
+                             docs / ".Trip" / "Sub" / (".copy-" + uuid)};
     for (const auto& p : kept) touch(p);
+    leaveKilledWritersRecord(docs / ".Trip" / "a.jpg");
     const int fd = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
@@ -134,9 +160,26 @@ TEST(AppDelegateEndToEnd, LeftoversOfKilledMovesGoAtLaunchUnlessAWriterHoldsThem
     AppRun r = run(c, "wait idle\n");
     ::close(fd);
     for (const auto& p : leftovers) EXPECT_FALSE(fs::exists(p)) << p;
+    EXPECT_TRUE(fs::exists(beingWritten)) << "its writer holds it";
     EXPECT_TRUE(fs::exists(held)) << "its writer holds it";
     for (const auto& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
     EXPECT_TRUE(fs::exists(docs / ".Trip" / "Sub"));
+
+    // The records of what went are gone; those of what stayed wait for the next launch, but for
+    // the writer's own, which goes with the writer.
+    auto records = [] {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(platform::StagingRecord::folder())) ++n;
+        return n;
+    };
+    EXPECT_EQ(records(), 3u);
+    writer.reset();
+    EXPECT_EQ(records(), 2u);
+    run(c, "wait idle\n");
+    EXPECT_FALSE(fs::exists(held)) << "no longer held";
+    EXPECT_TRUE(fs::exists(beingWritten)) << "nobody recorded it any more: it may be anyone's";
+    EXPECT_TRUE(fs::exists(docs / ".Trip" / "a.jpg"));
+    EXPECT_EQ(records(), 1u);
 }
 
 TEST(AppDelegateEndToEnd, LockFlows) {

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <set>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -24,7 +24,7 @@
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/foundation/StagingRecord.h"
 #include "platform/foundation/Thread.h"
 
 namespace {
@@ -114,31 +114,14 @@ bool isStagingName(std::string_view name) {
            isUUIDText(name.substr(mark + std::strlen(kMovingMark)));
 }
 
-// The staging items this process is making or working on: the clean-up never takes one, even in
-// the moment between its creation and its writer's lock.
-struct LiveStaging {
-    platform::Mutex mutex;
-    std::set<std::string> paths PZ_GUARDED_BY(mutex);
-};
-LiveStaging& liveStaging() {
-    static auto* live = new LiveStaging;
-    return *live;
-}
-
-// A staging item held by its writer from before it exists until the writer is done with it: known
-// to this process, and locked (flock) against the clean-up of any other.
+// A staging item held by its writer from before it exists until the writer is done with it:
+// recorded as the program's own when it lies among the user's files (the record held for as long
+// as this lives), and locked (flock) against the clean-up of a process that still knows staging
+// items by their names alone.
 class StagingHold {
 public:
-    explicit StagingHold(std::string path) : path_(std::move(path)) {
-        LiveStaging& live = liveStaging();
-        platform::MutexLock lock(live.mutex);
-        live.paths.insert(path_);
-    }
-    ~StagingHold() {
-        fd_.reset();
-        LiveStaging& live = liveStaging();
-        platform::MutexLock lock(live.mutex);
-        live.paths.erase(path_);
+    StagingHold(const std::string& path, bool recorded) : path_(path) {
+        if (recorded) record_.emplace(path);
     }
     StagingHold(const StagingHold&) = delete;
     StagingHold& operator=(const StagingHold&) = delete;
@@ -150,6 +133,7 @@ public:
     }
 
 private:
+    std::optional<platform::StagingRecord> record_;
     std::string path_;
     platform::FileDescriptor fd_;
 };
@@ -176,39 +160,19 @@ bool copyRaw(const std::string& from, const std::string& to, IActionProgress* de
     return false;  // devices, sockets and pipes have no place in the tree
 }
 
-// Removes the staging item `path` unless a writer holds it; whether it went.
-bool removeUnheldStaging(const std::string& path) {
-    platform::FileDescriptor fd;
-    {
-        LiveStaging& live = liveStaging();
-        platform::MutexLock lock(live.mutex);
-        if (live.paths.count(path)) return false;
-        fd = platform::FileDescriptor::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-        // A link left by a move of a link holds nothing and no writer can lock it.
-        const auto status = fd ? std::nullopt : platform::FileStatus::entry(path);
-        if (!fd && !(status && S_ISLNK(status->st_mode))) return false;
-        if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;  // a writer of another process
-    }
+// Removes the recorded staging item `path`, whose writer was killed, unless something still
+// holds it; whether it went. Only a name of a staging item is taken: a record never makes any
+// other item a leftover.
+bool removeRecordedStaging(const std::filesystem::path& item) {
+    const std::string path = item.string();
+    if (!isStagingName(FileUtil::getFileName(path))) return false;
+    auto fd = platform::FileDescriptor::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    // A link left by a move of a link holds nothing and no writer can lock it.
+    const auto status = fd ? std::nullopt : platform::FileStatus::entry(path);
+    if (!fd && !(status && S_ISLNK(status->st_mode))) return false;
+    if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;
     // Held while it goes: its name is never made again.
     return FileUtil::deleteFile(path);
-}
-
-// Walks `folder` (links are not followed) removing the staging items no writer holds.
-size_t removeStaleStagingBelow(const std::string& folder) {
-    size_t removed = 0;
-    std::vector<std::string> folders;
-    for (const auto& name : namesIn(folder)) {
-        if (cancelled()) return removed;
-        const std::string path = folder + "/" + name;
-        if (isStagingName(name)) {
-            if (removeUnheldStaging(path)) ++removed;
-            continue;
-        }
-        if (auto status = platform::FileStatus::entry(path); status && S_ISDIR(status->st_mode))
-            folders.push_back(path);
-    }
-    for (const auto& f : folders) removed += removeStaleStagingBelow(f);
-    return removed;
 }
 }  // namespace
 
@@ -245,7 +209,7 @@ bool FileMoveUtil::moveItem(const std::string& path, const std::string& desPath,
     // Another file system: copy beside the target, verify, claim, then delete the source.
     RunningFileJobs::Scope job;
     const std::string staging = stagingNameBeside(desPath);
-    StagingHold hold(staging);
+    StagingHold hold(staging, true);
     if (!copyRaw(path, staging, nullptr, hold) || !isSameTree(path, staging)) {
         FileUtil::deleteFile(staging);
         return fail(error, cancelled() ? ECANCELED : EIO, desPath);
@@ -301,9 +265,12 @@ bool FileMoveUtil::copyItem(const std::string& path, const std::string& desPath,
 
     RunningFileJobs::Scope job;
     std::string tmp = FileUtil::tempDirectory();
-    if (tmp.empty() || !FileUtil::createFolder(tmp)) tmp = FileUtil::getFileDirectory(desPath);
+    // The temporary folder is emptied at every launch: only a copy made beside its target, where
+    // that folder cannot be had, needs a record for the clean-up to know it.
+    const bool besideTarget = tmp.empty() || !FileUtil::createFolder(tmp);
+    if (besideTarget) tmp = FileUtil::getFileDirectory(desPath);
     const std::string staging = tmp + "/" + kCopyPrefix + StringUtil::stringWithUUID();
-    StagingHold hold(staging);
+    StagingHold hold(staging, besideTarget);
     if (!copyRaw(path, staging, delegate, hold)) {
         FileUtil::deleteFile(staging);
         return fail(error, cancelled() ? ECANCELED : EIO, desPath);
@@ -317,9 +284,8 @@ bool FileMoveUtil::copyItem(const std::string& path, const std::string& desPath,
     return true;
 }
 
-size_t FileMoveUtil::removeStaleStaging(const std::string& folder) {
-    if (folder.empty()) return 0;
-    const size_t removed = removeStaleStagingBelow(folder);
+size_t FileMoveUtil::removeStaleStaging() {
+    const size_t removed = platform::StagingRecord::removeLeftovers(removeRecordedStaging);
     if (removed) PZ_LOG(kLogClass, __func__, "removed {} leftovers of unfinished moves and copies", removed);
     return removed;
 }

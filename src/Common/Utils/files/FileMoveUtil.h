@@ -7,8 +7,9 @@
 // and both items stay as they were. Across file systems (EXDEV) the item is copied under a hidden
 // temporary name beside the target, the copy is compared with the source, claimed at the target
 // the same way, and only then is the source deleted; on any failure the copy is removed and the
-// source stays. Such a copy is locked by its writer from the moment it exists (flock), so that
-// the clean-up of leftovers of killed moves (removeStaleStaging) never takes one being written.
+// source stays. Such a copy is recorded before it exists and its record held while it is written,
+// so that the clean-up of what killed moves left (removeStaleStaging) takes the program's own
+// copies only, and never one being written.
 //
 // Errors are errno errors (platform::Error::posix) naming the path they concern.
 #pragma once
@@ -46,12 +47,12 @@ public:
     static bool copyItem(const std::string& path, const std::string& desPath, IActionProgress* delegate,
                          platform::Error* error = nullptr);
 
-    // Removes, anywhere below `folder` (links are not followed), what moves and copies killed
-    // before they ended left there: the hidden ".<name>.moving-<uuid>" beside a target and
-    // ".copy-<uuid>", files or folders, unless their writer still holds them (a move or copy
-    // running, in this process or another). Answers how many went; stops early when the calling
-    // thread is cancelled.
-    static size_t removeStaleStaging(const std::string& folder);
+    // Removes what moves and copies killed before they ended left beside their targets: the hidden
+    // copies they were making there, files or folders, as recorded when each began (StagingRecord;
+    // the temporary folder, where copies are made when they can be, is emptied on its own). A name alone never makes an
+    // item a leftover, as any name may be a user's album or file; a copy whose writer still works on it, in this
+    // process or another, stays. Answers how many went.
+    static size_t removeStaleStaging();
 
     // Whether the two trees hold the same: same kinds, same names, the same bytes in every file,
     // the same link targets.

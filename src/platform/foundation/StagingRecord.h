@@ -1,0 +1,58 @@
+// StagingRecord.h — the record, kept in the container, that the program itself is making a
+// temporary item among the user's files (a copy on its way to its place), so that what a killed
+// writer left there can be told from what a user keeps. Thread-safe (no shared state); one object
+// belongs to one thread.
+//
+// Any name in Documents may be a user's: the album form, a rename, the web page's new folders and
+// uploads, an extraction or a paste can give an album or a file any name at all, also one that
+// looks like a temporary name. So a leftover is known by its record alone, never by its name. A
+// writer records the item before it makes it and holds the record (flock) for as long as it
+// works on the item, in whatever process; once it has put the item in its place or removed it,
+// the record goes. What removeLeftovers() finds recorded and no longer held was left by a writer
+// that was killed, and only that is taken.
+//
+// On disk a record is a file of Library/"Staging Records" holding the item's absolute path and a
+// NUL byte (no path holds one: a record cut short by a crash has none and is dropped, its item
+// left alone). It is written under a hidden temporary name, locked, and only then given its name,
+// so that no record is ever seen unheld while its writer lives.
+//
+//     platform::StagingRecord record(staging);       // before the item exists
+//     makeAndFill(staging);
+//     claim(staging, target);                        // the record goes with the object
+#pragma once
+#include <filesystem>
+#include <functional>
+
+#include "platform/foundation/FileDescriptor.h"
+
+namespace platform {
+
+class StagingRecord {
+public:
+    // Records that this writer is about to make `item` (an absolute path where nothing is yet).
+    // Without an open container, or when the record cannot be written, nothing is recorded
+    // (isRecorded() false, and the reason logged): the item is then never taken for a leftover.
+    explicit StagingRecord(const std::filesystem::path& item);
+    // Drops the record: by now the item is in its place or removed.
+    ~StagingRecord();
+    StagingRecord(const StagingRecord&) = delete;
+    StagingRecord& operator=(const StagingRecord&) = delete;
+
+    bool isRecorded() const { return fd_.valid(); }
+
+    // For every record no writer holds any more (its writer was killed): when its item is still
+    // there, `remove` is asked to take it (it answers whether the item went; it may refuse one
+    // whose name it does not make, or one a writer of an older kind still holds); the record goes
+    // once its item is gone, and stays otherwise, to be tried again at the next launch. Records
+    // cut short go too. Answers how many items went.
+    static size_t removeLeftovers(const std::function<bool(const std::filesystem::path& item)>& remove);
+
+    // The folder of the records in the open container; empty when none is open.
+    static std::filesystem::path folder();
+
+private:
+    std::filesystem::path record_;
+    FileDescriptor fd_;
+};
+
+}  // namespace platform
