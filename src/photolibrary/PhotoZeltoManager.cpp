@@ -849,10 +849,21 @@ void PhotoZeltoManager::openInNow(const std::string& path) {
     FolderListing::removeNullFolders({docs + "/Inbox"});
     platform::NotificationCenter::defaultCenter().postNotification(
         kParentChangeNotification, std::string(archive ? "/" : std::string("/") + kDefaultAlbumName));
-    auto nav = navigationController();
-    if (nav) nav->popToRootViewController(false);
-    reloadData();
-    if (archive) pushLocalDocument(PhotoZeltoUtils::localDocumentFullPath(), dest);
-    else pushLocalPhoto(docs + "/" + kDefaultAlbumName, dest);
+    // The screen that shows the file opens as its row would: a locked album or locked local
+    // documents first ask their password, with the prompt that names where the file went. Without
+    // it the user stays where they were, and the file waits there behind its lock.
+    const std::string entry = archive ? PhotoZeltoUtils::localDocumentFullPath() : folder;
+    std::vector<std::string> locked;
+    if (!FileManagerUtil::getFilePassword(entry).value_or("").empty()) locked.push_back(entry);
+    std::weak_ptr<PhotoZeltoManager> weak = self();
+    openGate(kOpenTag, {entry}, std::move(locked), [weak, entry, dest, archive] {
+        auto s = weak.lock();
+        if (!s) return;
+        s->selectedRows().clear();
+        if (auto nav = s->navigationController()) nav->popToRootViewController(false);
+        s->reloadData();
+        if (archive) s->pushLocalDocument(entry, dest);
+        else s->pushLocalPhoto(entry, dest);
+    });
     loadWatcher();
 }

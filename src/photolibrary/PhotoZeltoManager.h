@@ -115,8 +115,10 @@ public:
 
     // ---- Open-in ----
     // Moves the handed-over file out of Documents/Inbox under a name not taken: an archive into
-    // the root of Documents, a picture or video into ".Default Album" (whose screen then shows);
-    // removes the Inbox when nothing is left in it. A file of any other type is refused: it is
+    // the root of Documents (the local documents' list then shows), a picture or video into
+    // ".Default Album" (whose grid then shows); a locked album or locked local documents show only
+    // after their password, asked by their row's prompt (without it the user stays where they
+    // were). Removes the Inbox when nothing is left in it. A file of any other type is refused: it is
     // removed from the Inbox and an alert names the types kept here. While a modal screen is up
     // (an editor with unsaved text, a form) the file waits until that screen has closed its own way.
     void handleOpenURL(const std::string& path) override;
