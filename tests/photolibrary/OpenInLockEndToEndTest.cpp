@@ -24,19 +24,19 @@ namespace {
 // The place a handed-over file lands in, what it already holds, and how its screen names a file.
 struct OpenInPlace {
     const char* what;
-    const char* handed;    // the file handed over: ".png" or ".zip"
-    const char* folder;    // Documents-relative: where the file lands
-    const char* entry;     // Documents-relative: the row whose password guards the place
-    const char* prompt;    // the title of that row's password prompt
-    const char* held;      // what the place held before, as its screen shows it
-    const char* shownAs;   // the screen's text for the handed file ("%s" its stem)
+    const char* handed;   // the file handed over: ".png" or ".zip"
+    const char* folder;   // Documents-relative: where the file lands
+    const char* entry;    // Documents-relative: the row whose password guards the place
+    const char* prompt;   // the title of that row's password prompt
+    const char* held;     // what the place held before, as its screen shows it
+    const char* shownAs;  // the screen's text for the handed file ("%s" its stem)
 };
 
 const OpenInPlace kOpenInPlaces[] = {
     {"a picture into the default album", ".png", ".Default Album", ".Default Album", "Default Album",
      "Tile \"held.png\"", "Tile \"%s.png\""},
-    {"an archive among the local documents", ".zip", "", "PhotoZelto_Local_Document", "Documents",
-     "\"held.zip\"", "\"%s.zip\""},
+    {"an archive among the local documents", ".zip", "", "PhotoZelto_Local_Document", "Documents", "\"held.zip\"",
+     "\"%s.zip\""},
 };
 
 std::string openInShownAs(const OpenInPlace& place, const std::string& stem) {
@@ -83,13 +83,16 @@ TEST(OpenInLockEndToEnd, AHandedFileShowsWhatAPasswordGuardsOnlyAfterThatPasswor
             const fs::path given = container.home() / "given";
             for (const char* stem : {"first", "second", "third"})
                 writeHandedFile(place, given / (std::string(stem) + place.handed));
-            auto open = [&](const char* stem) { return "open " + (given / (stem + std::string(place.handed))).string(); };
+            auto open = [&](const char* stem) {
+                return "open " + (given / (stem + std::string(place.handed))).string();
+            };
 
             // From inside another album: handed over three times, the first two refused their
             // password (Cancel, a wrong one), the third given it.
             std::string script = "tap \"Trip (1)\"\n" + open("first") + "\n";
-            if (locked) script += "alert Cancel\n" + open("second") + "\nalert OK wrong\nalert OK\n" + open("third") +
-                                  "\nalert OK pw\n";
+            if (locked)
+                script += "alert Cancel\n" + open("second") + "\nalert OK wrong\nalert OK\n" + open("third") +
+                          "\nalert OK pw\n";
             AppRun r = runApp({"--home", container.home().string()}, script);
             ASSERT_FALSE(r.timedOut) << r.output;
             EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
@@ -102,8 +105,8 @@ TEST(OpenInLockEndToEnd, AHandedFileShowsWhatAPasswordGuardsOnlyAfterThatPasswor
                 EXPECT_EQ(first.find("#2012"), std::string::npos) << first;
             } else {
                 // Each time the row's prompt, over the screen the user was on, and nothing of the place.
-                for (const auto& [command, stem] : {std::pair{open("first"), "first"}, {open("second"), "second"},
-                                                    {open("third"), "third"}}) {
+                for (const auto& [command, stem] :
+                     {std::pair{open("first"), "first"}, {open("second"), "second"}, {open("third"), "third"}}) {
                     const std::string shown = transcriptAfter(r.output, command);
                     EXPECT_NE(shown.find(std::string("Alert \"") + place.prompt + "\" #2012"), std::string::npos)
                         << shown;

@@ -4,13 +4,15 @@
 // stop ends the request's wait for the answer (the question goes, nothing is deleted), so the
 // program goes on or ends instead of hanging; without a console nobody could answer, and the
 // question is answered "Don't Allow" at once. Each run has a deadline: a program that hangs is
-// killed there and the test fails.
+// killed there and the test fails. However the program leaves, the browser's request is answered
+// before the server stops, as a refused deletion is answered.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "AppRunner.h"
 #include "Common/Utils/photos/UPickPhotoUtil.h"
@@ -78,11 +80,11 @@ struct ShareStop : ::testing::Test {
     }
 };
 
-// The request was ended without deleting: either it was cut with the server, or it was answered
-// with the album's listing, which still holds the picture.
+// The request was answered before the server stopped, as a refused deletion is: with the album's
+// listing, which still holds the picture.
 void expectNotDeleted(const HttpReply& reply) {
-    if (reply.status == 0) return;
-    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.status, 200) << "the browser got an answer";
+    EXPECT_NE(reply.body.find("'isSystem':1"), std::string::npos) << reply.body;
     EXPECT_NE(reply.body.find("'name':'sun'"), std::string::npos) << reply.body;
 }
 
@@ -137,5 +139,29 @@ TEST_F(ShareStop, WithoutAConsoleTheDeletionIsRefusedAtOnceAndSigtermEndsTheProg
     const size_t said = r.errors.find(refused);
     EXPECT_NE(said, std::string::npos) << r.errors;
     EXPECT_EQ(r.errors.find(refused, said + 1), std::string::npos) << "said once\n" << r.errors;
+    EXPECT_EQ(picturesInLibrary(), 1u);
+}
+
+TEST_F(ShareStop, SigtermWhileTheDeletionQuestionIsOpenAnswersTheRequestAndEndsTheProgram) {
+    HttpReply reply;
+    std::thread browser;
+    AppRunOptions options;
+    // The console waits for what never shows: only the signal ends the program.
+    options.script = "tab Sharing\nwait for \"http://127.0.0.1:\" 60\nwait for \"" + std::string(kQuestion) +
+                     "\" 60\nwait for \"a screen that never shows\" 600\n";
+    options.signalWhen = "\"http://127.0.0.1:";
+    // The screen's line of the question (the script's own lines name it too).
+    options.signalAfter = "Alert \"Allow ";
+    options.whileRunning = [&](const std::string& output, const std::string&) {
+        if (uint16_t port = shownPort(output))
+            browser = std::thread([this, &reply, port] { reply = deletePicture(port); });
+    };
+    options.signal = SIGTERM;
+    AppRun r = runAppWith({"--home", container.home().string()}, options);
+    if (browser.joinable()) browser.join();
+    ASSERT_FALSE(r.timedOut) << "the program did not end on SIGTERM\n" << r.output;
+    EXPECT_NE(r.output.find("PhotoZelto stopped."), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Alert \"Allow "), std::string::npos) << "the question was open\n" << r.output;
+    expectNotDeleted(reply);
     EXPECT_EQ(picturesInLibrary(), 1u);
 }

@@ -171,7 +171,9 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
                 ranBeside = true;
                 options.whileRunning(run.output, run.errors);
             }
-            if (options.signal && !signalled && seen) {
+            const bool ready =
+                seen && (options.signalAfter.empty() || run.output.find(options.signalAfter) != std::string::npos);
+            if (options.signal && !signalled && ready) {
                 ::kill(pid, options.signal);
                 signalled = true;
             }

@@ -27,6 +27,9 @@ struct AppRunOptions {
     std::string signalWhen;             // once standard output holds this text...
     std::string signalWhenLogged;       // ...or standard error (the log) holds this one...
     int signal = 0;                     // ...this signal is sent to the program, once
+    // When given, the signal also waits until standard output holds this text (a question the
+    // program puts up in answer to what `whileRunning` started, say).
+    std::string signalAfter;
     // Once standard output holds `signalWhen` (or the log `signalWhenLogged`), run before the
     // signal is sent, while the program runs (another program started beside it, say), with what
     // standard output and the log hold by then (an address the screen shows or the log names, say).

@@ -36,6 +36,8 @@ struct RequestState {
     bool started = false;
     bool bodyPrepared = false;
     int bodyFailure = 0;
+    // Its answer was made while the server stopped: the stop waits until it has gone out.
+    bool awaitedByStop = false;
 };
 
 // What the server keeps for one client connection.
@@ -70,6 +72,35 @@ bool isSafeMethod(const std::string& method) { return method == "GET" || method 
 }  // namespace
 
 struct HTTPServer::Internals {
+    // The answer of one request under way, from the moment its response hook runs until it is
+    // queued; one that a stop began meanwhile is awaited until it has gone out (completed). Answers
+    // begun after the stop began are not awaited.
+    class AnswerUnderWay {
+    public:
+        AnswerUnderWay(HTTPServer& server, RequestState& state) : server_(server), state_(state) {
+            MutexLock lock(server_.answersMutex_);
+            counted_ = !server_.stopping_;
+            if (counted_) ++server_.answering_;
+        }
+        ~AnswerUnderWay() {
+            if (!counted_) return;
+            MutexLock lock(server_.answersMutex_);
+            --server_.answering_;
+            if (server_.stopping_) {
+                state_.awaitedByStop = true;
+                ++server_.unsent_;
+            }
+            server_.answersChanged_.notify_all();
+        }
+        AnswerUnderWay(const AnswerUnderWay&) = delete;
+        AnswerUnderWay& operator=(const AnswerUnderWay&) = delete;
+
+    private:
+        HTTPServer& server_;
+        RequestState& state_;
+        bool counted_ = false;
+    };
+
     static void* uriLog(void*, const char* uri, MHD_Connection*) {
         auto* state = new RequestState;
         state->uri = uri ? uri : "";
@@ -85,6 +116,13 @@ struct HTTPServer::Internals {
         auto* state = static_cast<RequestState*>(*context);
         *context = nullptr;
         static_cast<HTTPServer*>(cls)->requestThreads_.adoptCallingThread();
+        if (state && state->awaitedByStop) {
+            // Sent, or cut off by its client: the stop waits for it no more.
+            auto* server = static_cast<HTTPServer*>(cls);
+            MutexLock lock(server->answersMutex_);
+            if (server->unsent_ > 0) --server->unsent_;
+            server->answersChanged_.notify_all();
+        }
         // Answered and kept alive: the connection waits for its next head, on the short timeout.
         if (state && state->started && code == MHD_REQUEST_TERMINATED_COMPLETED_OK) {
             auto* server = static_cast<HTTPServer*>(cls);
@@ -305,6 +343,7 @@ struct HTTPServer::Internals {
             }
             if (state->bodyPrepared) connection.finishBody();
             if (state->bodyFailure) return queueError(mc, *server, request, state->bodyFailure);
+            AnswerUnderWay answer(*server, *state);
             auto response = connection.httpResponseForMethod(request.method, request.path);
             if (!response) response = HTTPDataResponse::error(404);
             connection.prepareResponseHeaders(*response);
@@ -418,11 +457,31 @@ void HTTPServer::stop() {
     }
     announcer.reset();
     if (!daemon) return;
+    {
+        MutexLock lock(answersMutex_);
+        stopping_ = true;
+    }
     // A request waiting for the main thread (or for the user's answer to a question) would keep
     // the daemon from ending while the main thread waits here for it: each such wait ends first,
     // the request answered as if refused.
     requestThreads_.abandonAll();
+    {
+        // Those answers, and every other one being made, go out before the connections close: a
+        // browser learns that its request was refused rather than finding it cut off. Made, they
+        // wait for nothing any more; sent, they are gone unless a client does not read.
+        MutexLock lock(answersMutex_);
+        answersChanged_.wait(lock.native(), [this]() PZ_REQUIRES(answersMutex_) { return answering_ == 0; });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(limits_.stopGraceSeconds);
+        if (!answersChanged_.wait_until(lock.native(), until,
+                                        [this]() PZ_REQUIRES(answersMutex_) { return unsent_ == 0; }))
+            PZ_LOG_WARN(kLogClass, "stop", "{} answer(s) not taken by their clients are cut off", unsent_);
+    }
     MHD_stop_daemon(daemon);
+    {
+        MutexLock lock(answersMutex_);
+        stopping_ = false;
+        unsent_ = 0;
+    }
     PZ_LOG(kLogClass, "stop", "port {}", port);
 }
 

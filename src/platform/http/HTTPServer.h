@@ -21,10 +21,13 @@
 // stop and the getters are thread-safe. stop() first ends every wait of a request for the main
 // thread or for a person (the serving threads are abandoned: performOnMain answers them false at
 // once, a question they asked is dismissed unanswered), so that it may be called on the main thread
-// while a request waits for it; then it waits for the requests being served and closes every
-// connection (their objects are destroyed before it returns). Nothing here logs a request's target,
-// its query or its headers.
+// while a request waits for it; then it lets every answer that was being made go out (a request
+// whose wait it ended is answered, as refused, rather than cut off; a client that does not read its
+// answer holds it no longer than stopGraceSeconds), and only then closes every connection (their
+// objects are destroyed before it returns). Nothing here logs a request's target, its query or its
+// headers.
 #pragma once
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,6 +56,8 @@ struct HTTPServerLimits {
     unsigned requestHeadTimeoutSeconds = 5;
     // The largest body a connection keeps in memory (HTTPConnection::appendBody).
     size_t maxStoredBody = 1024 * 1024;
+    // How long stop() waits for the answers made while it began to go out to their clients.
+    double stopGraceSeconds = 5;
 };
 
 class ServiceAnnouncer;
@@ -124,6 +129,13 @@ private:
     std::unique_ptr<ServiceAnnouncer> announcer_ PZ_GUARDED_BY(mutex_);
     // The threads serving requests, adopted as each first serves one; stop() abandons them.
     platform::AdoptedThreads requestThreads_;
+    // The answers of requests being made (their response hook runs) and, once a stop has begun, the
+    // ones it waits to see sent.
+    Mutex answersMutex_;
+    std::condition_variable answersChanged_;
+    bool stopping_ PZ_GUARDED_BY(answersMutex_) = false;
+    size_t answering_ PZ_GUARDED_BY(answersMutex_) = 0;
+    size_t unsent_ PZ_GUARDED_BY(answersMutex_) = 0;
 
     // Addresses of this machine, refreshed when a Host is not among them (at most once a second).
     mutable Mutex hostsMutex_;
