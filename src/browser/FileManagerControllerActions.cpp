@@ -19,6 +19,7 @@
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/text/EncodingUtil.h"
 #include "Common/Utils/text/NSStringCategory.h"
+#include "Common/Utils/text/PathText.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "browser/FileManagerController.h"
 #include "browser/FileTransferController.h"
@@ -44,8 +45,8 @@ std::string folderOf(const std::string& path) { return FileUtil::getFileDirector
 // The first free path for `name` in `folder`: "a 2.txt" for files, "a 2" for folders.
 std::string freeTarget(const std::string& folder, const std::string& name, bool isFolder) {
     if (isFolder) return FileUtil::getCreateFolderName(folder, name);
-    return FileUtil::getCreateFileName(folder, FileUtil::getFileNameNoExtension(name),
-                                       FileUtil::getFileExtension(name));
+    // One stored name: a backslash in it is a character of it.
+    return FileUtil::getCreateFileName(folder, PathText::nameNoExtension(name), PathText::nameExtension(name));
 }
 
 // Where an item named `name` pasted into `folder` goes so that a screen shows it: the folder

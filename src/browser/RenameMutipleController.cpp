@@ -9,6 +9,7 @@
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/AlbumPlaces.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/text/PathText.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/ui/BarItemUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
@@ -348,7 +349,9 @@ bool RenameMutipleController::saveThread(const std::vector<std::string>& oldPath
     for (size_t i = 0; i < n && failure.empty(); ++i) {
         if (isCancelledWork()) break;
         platform::Error error;
-        const std::string name = FileUtil::getFileName(targets[i]);
+        // A new folder's target is its name alone, a renamed item's its path: the stored name
+        // either way, a backslash a character of it.
+        const std::string name = PathText::itemName(targets[i]);
         if (isCreate_) {
             if (!d->createFolder(name, passwords[i], &error)) {
                 failure = name + ":" + error.localizedDescription();
@@ -389,7 +392,7 @@ bool RenameMutipleController::saveThread(const std::vector<std::string>& oldPath
     for (const auto& p : pending) {
         if (!failure.empty() || isCancelledWork()) break;
         platform::Error error;
-        const std::string name = FileUtil::getFileName(p.target);
+        const std::string name = PathText::itemName(p.target);
         // The locks travel with the item from its temporary name to its new one.
         if (!d->renameFile(name, p.temporary, p.password, p.changedPassword, p.directory, &error)) {
             failure = name + ":" + error.localizedDescription();

@@ -1,7 +1,7 @@
 #include "browser/RenameTextView.h"
 
-#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/text/NSStringCategory.h"
+#include "Common/Utils/text/PathText.h"
 
 namespace ui = platform::ui;
 
@@ -19,8 +19,9 @@ void RenameTextView::setUp(const std::string& filename) {
     if (isDir_) {
         tField_->setText(filename);
     } else {
-        tField_->setText(FileUtil::getFileNameNoExtension(filename));
-        extField_->setText(FileUtil::getFileExtension(filename));
+        // One stored name: a backslash in it is a character of it.
+        tField_->setText(PathText::nameNoExtension(filename));
+        extField_->setText(PathText::nameExtension(filename));
     }
     auto self = std::static_pointer_cast<RenameTextView>(shared_from_this());
     for (auto* field : {&tField_, &extField_}) {

@@ -17,6 +17,7 @@
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/input/LongPressGestureRecognizer.h"
+#include "platform/ui/views/DumpText.h"
 
 namespace ui = platform::ui;
 using platform::Color;
@@ -181,7 +182,8 @@ void ShowItemsIcon::onIconImageLoadFinisehd(const std::string& path, const std::
 }
 
 std::string ShowItemsIcon::describeSelf() const {
-    std::string out = "Tile \"" + FileUtil::getFileName(filepath_) + "\"";
+    // Quoted as every text of the screen, so that the name shown can be typed as it stands.
+    std::string out = "Tile " + platform::ui::quotedText(FileUtil::getFileName(filepath_));
     if (countLabel_ && !countLabel_->text().empty()) out += " (" + countLabel_->text() + ")";
     if (assetImageView_ && assetImageView_->hasImage()) out += " " + assetImageView_->image().label();
     if (selected_) out += " ✓";

@@ -6,13 +6,13 @@
 // fails (or that the user refuses in the library's own question) keeps the entry and says so.
 #include <sys/stat.h>
 
-#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/photos/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/services/TempDirectoryUtil.h"
+#include "Common/Utils/text/PathText.h"
 #include "Common/Utils/ui/UEmail.h"
 #include "Common/Utils/ui/UPrintUtil.h"
 #include "Common/Utils/ui/UShareUtil.h"
@@ -211,7 +211,7 @@ void ImageViewScrollController::deleteItem(const ImageViewerItem& entry) {
 
 void ImageViewScrollController::finishDelete(const ImageViewerItem& entry, bool deleted) {
     const std::string name =
-        entry.asset ? UPickPhotoUtil::getALAssetName(*entry.asset) : FileUtil::getFileName(entry.filepath);
+        entry.asset ? UPickPhotoUtil::getALAssetName(*entry.asset) : UPickPhotoUtil::getALAssetName(entry.filepath);
     PZ_LOG(kLogClass, "deleteCurrentItem", "{} deleted={}", name, deleted);
     if (!deleted) {
         std::string text = FileBundleLocalizedString("DeleteFailed");

@@ -18,6 +18,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 #include "platform/ui/input/LongPressGestureRecognizer.h"
+#include "platform/ui/views/DumpText.h"
 
 namespace ui = platform::ui;
 namespace fs = std::filesystem;
@@ -255,7 +256,8 @@ bool ELCAsset::touchUpInside() {
 
 std::string ELCAsset::describeSelf() const {
     std::string name = asset_ ? asset_->filename : PathText::itemName(filepath_);
-    std::string out = "Tile \"" + name + "\"";
+    // Quoted as every text of the screen, so that the name shown can be typed as it stands.
+    std::string out = "Tile " + ui::quotedText(name);
     if (isDirectory_) out += " folder";
     if (countLabel_ && !countLabel_->text().empty()) out += " (" + countLabel_->text() + ")";
     if (durationLabel_) out += " " + durationLabel_->text();

@@ -1,7 +1,7 @@
 // StoredNamesEndToEndTest.cpp — in the built program: a peer uploads pictures whose names hold a
 // backslash into an album over Wi-Fi, and makes a folder of such a name there; the page's listing,
-// the download and the album's grid all show and send each name as it is stored, never its part
-// after the backslash.
+// the download, the album's grid and the picture viewer all show and send each name as it is stored,
+// never its part after the backslash.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,14 +43,19 @@ TEST(StoredNamesEndToEnd, NamesWithABackslashAreListedDownloadedAndTiledAsStored
         const char* stored;
         const char* listed;  // without its extension, as albums list pictures; a backslash escaped
         const char* disposition;
+        const char* shown;  // on the screen, where a backslash is written twice as a command takes it
     } cases[] = {
-        {"x%5Cb.jpg", "x\\b.jpg", "x\\\\b", "attachment; filename=\"x%5Cb.jpg\"; filename*=UTF-8''x%5Cb.jpg"},
-        {"y%5Cb.jpg", "y\\b.jpg", "y\\\\b", "attachment; filename=\"y%5Cb.jpg\"; filename*=UTF-8''y%5Cb.jpg"},
+        {"x%5Cb.jpg", "x\\b.jpg", "x\\\\b", "attachment; filename=\"x%5Cb.jpg\"; filename*=UTF-8''x%5Cb.jpg",
+         "x\\\\b.jpg"},
+        {"y%5Cb.jpg", "y\\b.jpg", "y\\\\b", "attachment; filename=\"y%5Cb.jpg\"; filename*=UTF-8''y%5Cb.jpg",
+         "y\\\\b.jpg"},
     };
     std::vector<HttpReply> uploads, downloads;
     HttpReply listing, folderMade;
     AppRunOptions options;
-    options.script = "tab Sharing\nwait for \"http://127.0.0.1:\" 60\ntab Photos\nwait for \"Trip (3)\" 60\ntap Trip\n";
+    options.script =
+        "tab Sharing\nwait for \"http://127.0.0.1:\" 60\ntab Photos\nwait for \"Trip (3)\" 60\ntap Trip\ntap "
+        "\"x\\\\b.jpg\"\nwait idle\n";
     options.signalWhen = "\"http://127.0.0.1:";
     options.whileRunning = [&](const std::string& output, const std::string&) {
         const uint16_t port = sharingPortShown(output);
@@ -85,12 +90,46 @@ TEST(StoredNamesEndToEnd, NamesWithABackslashAreListedDownloadedAndTiledAsStored
         EXPECT_EQ(downloads[i].status, 200);
         EXPECT_EQ(downloads[i].header("Content-Disposition").value_or(""), k.disposition);
         EXPECT_EQ(downloads[i].body, picture);
-        EXPECT_NE(grid.find(std::string("Tile \"") + k.stored + "\""), std::string::npos) << grid;
+        EXPECT_NE(grid.find(std::string("Tile \"") + k.shown + "\""), std::string::npos) << grid;
     }
     EXPECT_EQ(folderMade.status, 200);
     EXPECT_TRUE(fs::is_directory(docs / ".Trip" / "x\\y"));
     EXPECT_NE(listing.body.find("{'name':'x\\\\y','url':'"), std::string::npos) << listing.body;
-    EXPECT_NE(grid.find("Tile \"x\\y\" folder"), std::string::npos) << grid;
+    EXPECT_NE(grid.find("Tile \"x\\\\y\" folder"), std::string::npos) << grid;
     for (const char* cut : {"'name':'b'", "'name':'y'"}) EXPECT_EQ(listing.body.find(cut), std::string::npos) << cut;
     for (const char* cut : {"Tile \"b.jpg\"", "Tile \"y\""}) EXPECT_EQ(grid.find(cut), std::string::npos) << cut;
+    // The picture viewer opened from the tile names the picture as the tile does.
+    const std::string viewer = transcriptAfter(r.output, "tap \"x\\\\b.jpg\"");
+    EXPECT_NE(viewer.find("Picture \"1 of 2 - x\\\\b.jpg\""), std::string::npos) << viewer;
+}
+
+TEST(StoredNamesEndToEnd, NamesWithABackslashAreListedMovedRenamedAndMadeWholeInAFolder) {
+    TestContainer c;
+    const fs::path work = platform::Container::documents() / "Work";
+    fixtures::writeText(work / "x\\b.txt", "moved");
+    fixtures::writeText(work / "y\\b.txt", "renamed");
+    fs::create_directories(work / "Pictures");
+    // The screen writes a backslash twice, as a command takes it.
+    const std::string script =
+        "tap 1.1\nwait idle\n"
+        "tap Edit\ntap \"x\\\\b.txt\"\ntap Cut.png\ntap Pictures\ntap Paste.png\nwait idle\nback\n"
+        "tap Edit\ntap \"y\\\\b.txt\"\ntap Action\nalert Rename\ntype #101 z\ntap Done\nwait idle\n"
+        "tap NewFolder.png\ntype \"a\\\\b\"\ntap Done\nwait idle\n";
+    AppRun r = runApp({"--home", c.home().string()}, script);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors << r.output;
+
+    const std::string listed = transcriptAfter(r.output, "wait idle");
+    for (const char* row : {"\"x\\\\b.txt\"", "\"y\\\\b.txt\""})
+        EXPECT_NE(listed.find(row), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("\"b.txt\""), std::string::npos) << listed;
+    // Moved under its own name, not the part after the backslash.
+    EXPECT_EQ(fixtures::readText(work / "Pictures" / "x\\b.txt"), "moved") << r.output;
+    EXPECT_EQ(fixtures::namesIn(work / "Pictures"), std::vector<std::string>{"x\\b.txt"});
+    // The rename form starts from the whole name, and renames that file.
+    EXPECT_NE(transcriptAfter(r.output, "alert Rename").find("TextField \"y\\\\b\" #101"), std::string::npos)
+        << r.output;
+    EXPECT_EQ(fixtures::readText(work / "z.txt"), "renamed");
+    // A new folder is made under the name typed.
+    EXPECT_EQ(fixtures::namesIn(work), (std::vector<std::string>{"Pictures", "a\\b", "z.txt"}));
 }

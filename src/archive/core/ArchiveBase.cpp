@@ -33,11 +33,12 @@ void ArchiveBase::setPassword(const std::string& password) { password_ = passwor
 // ---- Ignore rule ----
 
 bool ArchiveBase::isIgnore(const std::string& name) {
-    std::string last = FileUtil::getFileName(name);
-    if (last == ".DS_Store" || last == "Thumbs.db") return true;
+    // An entry's name reads every backslash as "/", whether or not it begins with one.
     std::string slashed = name;
     for (char& c : slashed)
         if (c == '\\') c = '/';
+    const std::string last = FileUtil::getFileName(slashed);
+    if (last == ".DS_Store" || last == "Thumbs.db") return true;
     return slashed.find("__MACOSX/") != std::string::npos;
 }
 

@@ -154,8 +154,9 @@ std::vector<std::shared_ptr<View>> Driver::viewsShowing(const std::string& text)
 }
 
 std::shared_ptr<View> Driver::tileNamed(const std::string& name) const {
-    // The tile's line is its kind, then the name it shows in quotes, then what else it shows.
-    const std::string shown = "\"" + name + "\"";
+    // The tile's line is its kind, then the name it shows in quotes (escaped as every text of the
+    // screen), then what else it shows.
+    const std::string shown = quotedText(name);
     return findReachableView([&](View& v) {
         if (v.role() != ViewRole::GridTile) return false;
         const std::string line = v.describeSelf();

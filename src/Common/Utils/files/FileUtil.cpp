@@ -120,7 +120,8 @@ std::string FileUtil::getFileNameNoExtension(const std::string& path) { return P
 std::string FileUtil::getFileDirectory(const std::string& path) {
     if (path.empty()) return {};
     std::string p = path;
-    std::replace(p.begin(), p.end(), '\\', '/');
+    // A path of this device names its items as stored, a backslash a character of a name.
+    if (p.front() != '/') std::replace(p.begin(), p.end(), '\\', '/');
     p = stripTrailingSlashes(p);
     size_t slash = p.rfind('/');
     if (slash == std::string::npos) return {};

@@ -66,7 +66,8 @@ public:
     // Deletes every entry directly in Caches (cache clearing).
     static void removeCacheFiles();
 
-    // ---- Names and extensions (a backslash counts as "/" in the first three) ----
+    // ---- Names and extensions (a backslash counts as "/" in the first four, except in a path that
+    // begins with "/": a path of this device, whose names are as stored) ----
 
     // The last path component; "" for "".
     static std::string getFileName(const std::string& path);

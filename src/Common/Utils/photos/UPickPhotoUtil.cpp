@@ -13,6 +13,7 @@
 #include "Common/Utils/photos/PhotoLibraryUtil.h"
 #include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/settings/ImageSettings.h"
+#include "Common/Utils/text/PathText.h"
 #include "Common/Utils/text/URLUtil.h"
 #include "Common/Utils/ui/ScreenUtil.h"
 #include "platform/foundation/Log.h"
@@ -106,7 +107,8 @@ std::optional<UPickPhotoUtil::Album> UPickPhotoUtil::createAlbum(const std::stri
 
 std::string UPickPhotoUtil::getALAssetName(const Asset& asset) { return asset.filename; }
 std::string UPickPhotoUtil::getALAssetName(const Album& album) { return album.localizedTitle; }
-std::string UPickPhotoUtil::getALAssetName(const std::string& path) { return FileUtil::getFileName(path); }
+// A file's name as it is stored, a backslash a character of it.
+std::string UPickPhotoUtil::getALAssetName(const std::string& path) { return PathText::itemName(path); }
 uint64_t UPickPhotoUtil::getFileSize(const Asset& asset) { return asset.fileSize; }
 uint64_t UPickPhotoUtil::getFileSize(const std::string& path) { return FileUtil::getFileSize(path); }
 

@@ -6,10 +6,12 @@
 #include "platform/foundation/Ascii.h"
 
 namespace {
-// The last component, looked up in place ("\\" separates as "/" does; trailing separators are not
-// part of it): listings ask for the extension of every item they write.
+// The last component, looked up in place (trailing separators are not part of it): listings ask for
+// the extension of every item they write. "\\" separates as "/" does, except in a path of this
+// device, whose names are as stored.
 std::string_view lastComponent(const std::string& path) {
-    auto isSeparator = [](char c) { return c == '/' || c == '\\'; };
+    const bool stored = !path.empty() && path.front() == '/';
+    auto isSeparator = [stored](char c) { return c == '/' || (c == '\\' && !stored); };
     size_t end = path.size();
     while (end > 1 && isSeparator(path[end - 1])) --end;
     if (end == 1 && isSeparator(path[0])) return {};

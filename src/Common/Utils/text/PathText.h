@@ -1,6 +1,8 @@
 // PathText.h — the last component of a path and its extension, read from the text alone: nothing
-// here touches the file system (FileUtil's names and extensions are these). A backslash counts as
-// "/". Thread-safe.
+// here touches the file system (FileUtil's names and extensions are these). In a name from
+// elsewhere (an archive's entry, a Windows client's file name, the last part of a URL) a backslash
+// counts as "/"; a path of this device, which begins with "/", names items as they are stored, and
+// a backslash there is a character of a name ("/a/x\b.jpg" names "x\b.jpg"). Thread-safe.
 #pragma once
 #include <string>
 

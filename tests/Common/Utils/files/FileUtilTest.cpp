@@ -69,6 +69,9 @@ TEST(FileUtilNames, ComponentsAndExtensionsKeepCase) {
     const Case cases[] = {
         {"/a/b/Photo.JPG", "Photo.JPG", "Photo", "JPG", "/a/b"},
         {"a\\b\\c.txt", "c.txt", "c", "txt", "a/b"},
+        // A path of this device: a backslash is a character of the stored name.
+        {"/a/x\\b.jpg", "x\\b.jpg", "x\\b", "jpg", "/a"},
+        {"/a\\b/c\\d", "c\\d", "c\\d", "", "/a\\b"},
         {"/Documents/.Default Album", ".Default Album", ".Default Album", "", "/Documents"},
         {"/x/archive.tar.gz", "archive.tar.gz", "archive.tar", "gz", "/x"},
         {"/x/folder/", "folder", "folder", "", "/x"},

@@ -13,11 +13,22 @@ TEST(PathText, LowerExtensionIsTheExtensionOfTheLastComponentInLowerCase) {
     for (const auto& [path, ext] : cases) EXPECT_EQ(PathText::lowerExtension(path), ext) << path;
 }
 
-TEST(PathText, FileNameIsTheLastComponentWhicheverSlashSeparates) {
+TEST(PathText, FileNameIsTheLastComponentWhicheverSlashSeparatesButAStoredNameKeepsItsBackslash) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/a/b", "b"},     {"a\\b", "b"}, {"/a/b//", "b"}, {"a/b\\", "b"}, {"C:\\x\\Song.Mp3", "Song.Mp3"},
-        {"/", ""},         {"\\", ""},    {"//", ""},      {"", ""},       {"name", "name"},
-        {"/name", "name"}, {"x/", "x"},
+        {"/a/b", "b"},
+        {"a\\b", "b"},
+        {"/a/b//", "b"},
+        {"a/b\\", "b"},
+        {"C:\\x\\Song.Mp3", "Song.Mp3"},
+        {"/", ""},
+        {"\\", ""},
+        {"//", ""},
+        {"", ""},
+        {"name", "name"},
+        {"/name", "name"},
+        {"x/", "x"},
+        {"/a/x\\b.jpg", "x\\b.jpg"},
+        {"/a\\b", "a\\b"},
     };
     for (const auto& [path, name] : cases) EXPECT_EQ(PathText::fileName(path), name) << path;
 }
