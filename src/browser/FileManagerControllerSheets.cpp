@@ -8,6 +8,7 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/resources/USupportFile.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/text/URLUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
@@ -43,11 +44,7 @@ bool FileManagerController::isSupportICloudDrive() {
     return app && app->isCloudAvailable();
 }
 
-const std::set<std::string>& FileManagerController::exportExtensions() {
-    static const std::set<std::string> types{"mp4", "mov", "m4v", "3gp",  "jpg", "jpeg", "bmp",
-                                             "gif", "ico", "png", "tiff", "tif", "heic"};
-    return types;
-}
+const std::set<std::string>& FileManagerController::exportExtensions() { return USupportFile::albumMediaExtension(); }
 
 bool FileManagerController::isSupportImportToPhotoLib(const std::vector<std::string>& paths) {
     for (const auto& p : paths) {

@@ -14,11 +14,11 @@
 #include "Common/Utils/photos/PhotoLibraryImport.h"
 #include "Common/Utils/photos/PhotoZeltoUtils.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/resources/USupportFile.h"
 #include "Common/Utils/ui/ControlUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "photolibrary/PhotoZeltoManager.h"
 #include "photolibrary/ViewDocumentController.h"
-#include "photolibrary/server/QVHttpConnection.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -34,7 +34,7 @@ bool isRealFolder(const std::string& path) { return FileUtil::isDirectoryFileTyp
 // The alert for the files left out: their names (the first few) and the types an album takes.
 void tellNotExtracted(const std::vector<std::string>& names) {
     std::string types;
-    for (const auto& e : QVHttpConnection::mediaExtensions()) types += (types.empty() ? "" : ", ") + e;
+    for (const auto& e : USupportFile::albumMediaExtension()) types += (types.empty() ? "" : ", ") + e;
     MessageUtil::alertMsg(
         AlbumPlaces::format(AlbumExtraction::kNotExtractedKey, {AlbumPlaces::quotedNames(names), types}));
 }

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "Common/Utils/text/StringUtil.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Html.h"
 #include "platform/ui/controllers/Application.h"
 
 namespace ui = platform::ui;
@@ -80,7 +80,7 @@ bool BaseWebViewController::isIgnoredFailure(const platform::Error& error) {
 }
 
 std::string BaseWebViewController::errorPage(const std::string& description) {
-    return "<html><center><font size=+10 color='red'>An error occurred:<br>" + StringUtil::escapeHtml(description) +
+    return "<html><center><font size=+10 color='red'>An error occurred:<br>" + platform::Html::escaped(description) +
            "</font></center></html>";
 }
 

@@ -9,6 +9,7 @@
 #include "Common/Utils/text/EncodingUtil.h"
 #include "Common/Utils/text/PathText.h"
 #include "platform/foundation/Ascii.h"
+#include "platform/foundation/Blanks.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/PercentCoding.h"
@@ -54,9 +55,9 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     if (!line.empty()) {
         const size_t colon = line.find(':');
         if (colon != std::string::npos) {
-            std::string value = line.substr(colon + 1);
-            value.erase(0, value.find_first_not_of(" \t"));
-            t.headers[platform::Ascii::lowered(line.substr(0, colon))] = value;
+            const std::string_view value = std::string_view(line).substr(colon + 1);
+            t.headers[platform::Ascii::lowered(line.substr(0, colon))] =
+                std::string(platform::Blanks::trimmedStart(value, platform::Blanks::kHttpWhitespace));
         }
         return n;
     }

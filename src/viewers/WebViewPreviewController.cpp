@@ -26,6 +26,7 @@
 #include "app/preferences/PickSystemLanguage.h"
 #include "app/shell/MyWindow.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Html.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/UserDefaults.h"
@@ -174,7 +175,7 @@ void WebViewPreviewController::encodingChange(const platform::Notification&) { l
 
 std::string WebViewPreviewController::notSupportedPage() {
     return "<html><br/><br/><center><font size=+10 color='Blue'>" +
-           StringUtil::escapeHtml(FileBundleLocalizedString("Not Supported")) + "</font></center></html>";
+           platform::Html::escaped(FileBundleLocalizedString("Not Supported")) + "</font></center></html>";
 }
 
 std::string WebViewPreviewController::mediaPage(const std::string& path, double width, double height) {
@@ -186,19 +187,14 @@ std::string WebViewPreviewController::mediaPage(const std::string& path, double 
            " \t\t\t<title></title> \t\t\t<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" "
            "/>\t\t\t"
            "</head> \t\t\t<body  style=\"margin:0\"> \t\t\t<video id=\"myVideo\"  src=\"file://" +
-           StringUtil::escapeHtml(path) + "\" autoplay width=\"" + fmt::format("{:0.0f}", width) + "\" height=\"" +
+           platform::Html::escaped(path) + "\" autoplay width=\"" + fmt::format("{:0.0f}", width) + "\" height=\"" +
            fmt::format("{:0.0f}", height) + "\" controls> \t\t\t</video> \t\t\t</body> \t\t\t</html>";
 }
 
 std::string WebViewPreviewController::sourcePage(const std::string& text) {
-    // "&" first, so that a file holding "&lt;" shows "&lt;" and not "<".
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (char c : text) {
-        if (c == '&') escaped += "&amp;";
-        else escaped += c;
-    }
-    return StringUtil::encodeUrl(escaped);
+    // Escaped whole first ("&" too, so that a file holding "&lt;" shows "&lt;" and not "<"), then
+    // its line breaks, spaces and tabs made visible.
+    return StringUtil::encodeUrl(platform::Html::escaped(text));
 }
 
 void WebViewPreviewController::loadNotSupported() {

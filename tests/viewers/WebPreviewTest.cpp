@@ -184,6 +184,11 @@ TEST_F(WebPreviewTest, SourceFilesShowEscapedTextAmpersandsIncluded) {
     EXPECT_EQ(style("zoom"), "") << "source text steps the text size only";
 }
 
+TEST_F(WebPreviewTest, SourceFilesShowTheirQuotesAsWritten) {
+    open(write("quotes.css", "a[title=\"x\"]{content:'&quot;'}"));
+    EXPECT_EQ(web()->document().text, "a[title=\"x\"]{content:'&quot;'}");
+}
+
 TEST_F(WebPreviewTest, MediaPlayThroughThePlayerPageWithTheirPathEscaped) {
     const std::string file = write("Clips/it's <b>\"live\"</b>.mp4", "not really a movie");
     auto screen = open(file);

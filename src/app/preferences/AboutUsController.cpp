@@ -8,6 +8,7 @@
 #include "Common/Utils/services/SoftUtil.h"
 #include "Common/Utils/text/LocaleUtil.h"
 #include "app/preferences/LogoView.h"
+#include "platform/foundation/Blanks.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -22,11 +23,7 @@ constexpr const char* kLogClass = "AboutUsController";
 constexpr double kHeaderHeight = 67;
 const char* const kAppInfoTable = "AppInfo";
 
-std::string trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
+std::string trim(std::string_view s) { return std::string(platform::Blanks::trimmed(s, platform::Blanks::kAscii)); }
 }  // namespace
 
 std::string AboutUsController::appInfo(const std::string& key) {

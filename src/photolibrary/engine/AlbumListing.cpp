@@ -1,23 +1,20 @@
 #include "photolibrary/engine/AlbumListing.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <thread>
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
+#include "Common/Utils/resources/USupportFile.h"
+#include "platform/foundation/Ascii.h"
 #include "platform/foundation/FileStatus.h"
 
 namespace fs = std::filesystem;
 
 bool AlbumListing::isAlbumMedia(const std::string& name) {
-    static const char* const kTypes[] = {"mp4", "mov", "m4v", "3gp",  "jpg", "jpeg", "bmp",
-                                         "gif", "ico", "png", "tiff", "tif", "heic"};
-    std::string ext = FileUtil::getFileExtension(name);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return std::any_of(std::begin(kTypes), std::end(kTypes), [&](const char* t) { return ext == t; });
+    return USupportFile::albumMediaExtension().count(platform::Ascii::lowered(FileUtil::getFileExtension(name))) != 0;
 }
 
 std::vector<AlbumListing::Item> AlbumListing::list(const Request& request,

@@ -17,6 +17,7 @@
 #include "Common/Utils/photos/PhotoZeltoUtils.h"
 #include "Common/Utils/photos/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/resources/USupportFile.h"
 #include "Common/Utils/services/ArchiveTypesOnOffer.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/services/FolderNotifications.h"
@@ -117,16 +118,8 @@ std::string withLoweredExtension(const std::string& name) {
 
 // ---- Library ----
 
-const std::vector<std::string>& QVHttpConnection::mediaExtensions() {
-    static const std::vector<std::string> exts{"mp4", "mov", "m4v", "3gp",  "jpg", "jpeg", "bmp",
-                                               "gif", "ico", "png", "tiff", "tif", "heic"};
-    return exts;
-}
-
 bool QVHttpConnection::isMediaName(const std::string& name) {
-    const std::string ext = PathText::lowerExtension(name);
-    const auto& all = mediaExtensions();
-    return !ext.empty() && std::find(all.begin(), all.end(), ext) != all.end();
+    return USupportFile::albumMediaExtension().count(PathText::lowerExtension(name)) != 0;
 }
 
 std::vector<QVHttpConnection::LibraryAlbum> QVHttpConnection::getSystemLibrary(bool makeCovers) {

@@ -45,8 +45,8 @@ public:
     // The text of an upload refused for its type ("%@" the name, then "%@" the types).
     static constexpr const char* kUploadTypeRefusedKey = "UploadTypeRefused";
 
-    // The extensions of the pictures and videos the albums take (lower case).
-    static const std::vector<std::string>& mediaExtensions();
+    // Whether the name's extension is one of the pictures and videos the albums take
+    // (USupportFile::albumMediaExtension).
     static bool isMediaName(const std::string& name);
     // The text of an upload refused for its type: the file's name and the types uploads may have
     // (UAudioCommonUtil::supportFileTypesAndArchiveType: the archives land among the local

@@ -2,10 +2,9 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
-#include <cctype>
 #include <mutex>
 
+#include "platform/foundation/Blanks.h"
 #include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
@@ -29,11 +28,9 @@ size_t onHeader(char* ptr, size_t size, size_t count, void* user) {
     if (line.rfind("HTTP/", 0) == 0) headers->clear();  // a new response after a redirect
     auto colon = line.find(':');
     if (colon != std::string::npos) {
-        std::string value = line.substr(colon + 1);
-        auto notSpace = [](unsigned char c) { return !std::isspace(c); };
-        value.erase(value.begin(), std::find_if(value.begin(), value.end(), notSpace));
-        value.erase(std::find_if(value.rbegin(), value.rend(), notSpace).base(), value.end());
-        (*headers)[line.substr(0, colon)] = value;
+        // The value without the blanks around it and the line's CRLF.
+        (*headers)[line.substr(0, colon)] =
+            std::string(Blanks::trimmed(std::string_view(line).substr(colon + 1), Blanks::kAscii));
     }
     return size * count;
 }

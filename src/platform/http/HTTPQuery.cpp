@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/foundation/Ascii.h"
+#include "platform/foundation/Blanks.h"
 #include "platform/foundation/PercentCoding.h"
 
 namespace platform::http {
@@ -24,11 +25,6 @@ bool parseNumber(std::string_view text, uint64_t* out) {
     return true;
 }
 
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
 }  // namespace
 
 QueryMap parseQuery(std::string_view text) {
@@ -45,16 +41,16 @@ QueryMap parseQuery(std::string_view text) {
 }
 
 RangeRequest parseRange(std::string_view header, uint64_t size, ByteRange* range) {
-    header = trim(header);
+    header = Blanks::trimmed(header, Blanks::kHttpWhitespace);
     constexpr std::string_view kUnit = "bytes=";
     if (header.size() < kUnit.size() || Ascii::lowered(header.substr(0, kUnit.size())) != kUnit)
         return RangeRequest::Whole;
-    std::string_view spec = trim(header.substr(kUnit.size()));
+    std::string_view spec = Blanks::trimmed(header.substr(kUnit.size()), Blanks::kHttpWhitespace);
     if (spec.find(',') != std::string_view::npos) return RangeRequest::Whole;
     const size_t dash = spec.find('-');
     if (dash == std::string_view::npos) return RangeRequest::Whole;
-    const std::string_view firstText = trim(spec.substr(0, dash));
-    const std::string_view lastText = trim(spec.substr(dash + 1));
+    const std::string_view firstText = Blanks::trimmed(spec.substr(0, dash), Blanks::kHttpWhitespace);
+    const std::string_view lastText = Blanks::trimmed(spec.substr(dash + 1), Blanks::kHttpWhitespace);
     uint64_t first = 0, last = 0;
     if (firstText.empty()) {
         // A suffix: the last n bytes.
@@ -80,7 +76,7 @@ RangeRequest parseRange(std::string_view header, uint64_t size, ByteRange* range
 }
 
 std::optional<std::string> hostOfHostHeader(std::string_view value) {
-    value = trim(value);
+    value = Blanks::trimmed(value, Blanks::kHttpWhitespace);
     if (value.empty()) return std::nullopt;
     std::string_view host;
     std::string_view rest;
@@ -109,7 +105,7 @@ std::optional<std::string> hostOfHostHeader(std::string_view value) {
 }
 
 std::optional<std::string> originOfURL(std::string_view value) {
-    value = trim(value);
+    value = Blanks::trimmed(value, Blanks::kHttpWhitespace);
     const size_t sep = value.find("://");
     if (sep == std::string_view::npos) return std::nullopt;
     const std::string scheme = Ascii::lowered(value.substr(0, sep));

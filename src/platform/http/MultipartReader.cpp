@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/foundation/Ascii.h"
+#include "platform/foundation/Blanks.h"
 #include "platform/foundation/PercentCoding.h"
 
 namespace platform::http {
@@ -15,12 +16,6 @@ namespace {
 
 constexpr size_t kMaxBoundary = 200;
 constexpr size_t kMaxPadding = 1024;
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
 
 // The parameters of a header value "type; a=b; c=\"d; e\"": lower-cased names and their values,
 // quotes removed. Inside quotes a backslash before a quote or a backslash stands for that
@@ -32,14 +27,14 @@ std::vector<std::pair<std::string, std::string>> parameters(std::string_view val
         while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) ++i;
     };
     const size_t semicolon = value.find(';');
-    if (first) *first = std::string(trim(value.substr(0, semicolon)));
+    if (first) *first = std::string(Blanks::trimmed(value.substr(0, semicolon), Blanks::kHttpWhitespace));
     if (semicolon == std::string_view::npos) return out;
     i = semicolon + 1;
     while (i < value.size()) {
         skipSpace();
         size_t nameStart = i;
         while (i < value.size() && value[i] != '=' && value[i] != ';') ++i;
-        std::string name(trim(value.substr(nameStart, i - nameStart)));
+        std::string name(Blanks::trimmed(value.substr(nameStart, i - nameStart), Blanks::kHttpWhitespace));
         name = Ascii::lowered(name);
         std::string v;
         if (i < value.size() && value[i] == '=') {
@@ -56,7 +51,7 @@ std::vector<std::pair<std::string, std::string>> parameters(std::string_view val
             } else {
                 size_t start = i;
                 while (i < value.size() && value[i] != ';') ++i;
-                v = std::string(trim(value.substr(start, i - start)));
+                v = std::string(Blanks::trimmed(value.substr(start, i - start), Blanks::kHttpWhitespace));
             }
         }
         if (i < value.size() && value[i] == ';') ++i;
@@ -292,8 +287,8 @@ void MultipartReader::headers(const uint8_t*& p, size_t& n) {
 void MultipartReader::headerLine(std::string_view line) {
     const size_t colon = line.find(':');
     if (colon == std::string_view::npos) return;  // not a header: passed over
-    const std::string_view name = trim(line.substr(0, colon));
-    const std::string_view value = trim(line.substr(colon + 1));
+    const std::string_view name = Blanks::trimmed(line.substr(0, colon), Blanks::kHttpWhitespace);
+    const std::string_view value = Blanks::trimmed(line.substr(colon + 1), Blanks::kHttpWhitespace);
     if (Ascii::equalsIgnoringCase(name, "Content-Disposition")) disposition_ = std::string(value);
     else if (Ascii::equalsIgnoringCase(name, "Content-Type")) contentType_ = std::string(value);
 }

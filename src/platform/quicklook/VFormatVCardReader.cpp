@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include "platform/foundation/Ascii.h"
+#include "platform/foundation/Blanks.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/Utf.h"
@@ -98,9 +99,7 @@ std::vector<Line> logicalLines(std::string_view bytes) {
 }
 
 bool isMarker(const std::string& line, const char* word) {
-    std::string t = line;
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
-    return Ascii::uppered(t) == std::string(word) + ":VCARD";
+    return Ascii::uppered(Blanks::trimmedEnd(line, Blanks::kHttpWhitespace)) == std::string(word) + ":VCARD";
 }
 
 // One content line: [group "."] name *(";" param) ":" value. None when it is not one.
@@ -300,13 +299,9 @@ std::string unescape(const std::string& s) {
     return out;
 }
 
-std::string trimmed(std::string s) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
-    while (!s.empty() && blank(s.back())) s.pop_back();
-    size_t start = 0;
-    while (start < s.size() && blank(s[start])) ++start;
-    return s.substr(start);
-}
+// A value's text without the blanks at its ends: a decoded value may end in a line break of
+// either kind ("\\n", quoted-printable "=0D=0A").
+std::string trimmed(std::string_view s) { return std::string(Blanks::trimmed(s, Blanks::kAscii)); }
 
 std::string joinNonEmpty(const std::vector<std::string>& parts, const std::string& separator) {
     std::string out;

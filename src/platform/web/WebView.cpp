@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/foundation/Blanks.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -37,11 +38,10 @@ Error loadError(int64_t code, const std::string& description, const std::string&
     return e;
 }
 
-std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    size_t e = s.find_last_not_of(" \t\r\n;");
-    return s.substr(b, e - b + 1);
+// A statement or a value of one without the blanks around it and the semicolons that end it.
+std::string statementText(std::string_view s) {
+    static constexpr std::string_view kStatementEnd = " \t\n\v\f\r;";
+    return std::string(Blanks::trimmedEnd(Blanks::trimmed(s, Blanks::kAscii), kStatementEnd));
 }
 
 std::string formatNumber(double v) { return fmt::format("{:g}", v); }
@@ -297,7 +297,7 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& s
     static const std::regex scrollTo(R"(^\s*window\.scrollTo\(\s*(-?[\d.]+)\s*,\s*(-?[\d.]+)\s*\)\s*;?\s*$)");
     std::smatch m;
     if (std::regex_match(script, m, setStyle)) {
-        std::string value = trim(m[2].str());
+        std::string value = statementText(m[2].str());
         if (value.size() >= 2 && (value.front() == '\'' || value.front() == '"') && value.back() == value.front())
             value = value.substr(1, value.size() - 2);
         else if (char* end = nullptr; !value.empty() && (std::strtod(value.c_str(), &end), end && *end == '\0'))
@@ -314,7 +314,7 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& s
                                        std::clamp(std::atof(m[2].str().c_str()), 0.0, max.y)});
         return {};
     }
-    const std::string s = trim(script);
+    const std::string s = statementText(script);
     if (s == "document.title") return document_.title;
     if (s == "window.pageYOffset" || s == "document.body.scrollTop")
         return formatNumber(scrollView_->contentOffset().y);

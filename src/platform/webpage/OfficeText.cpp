@@ -1,5 +1,6 @@
 #include "platform/webpage/OfficeText.h"
 #include "platform/foundation/Ascii.h"
+#include "platform/foundation/Blanks.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -90,10 +91,8 @@ void wordText(const xmlNode* node, std::string& out) {
     }
 }
 
-std::string trimEnd(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    return s;
-}
+// The text without the spaces and line breaks its writing left at its end.
+std::string trimEnd(std::string_view s) { return std::string(Blanks::trimmedEnd(s, " \n")); }
 
 std::optional<std::string> docxText(Zip& zip) {
     auto part = zip.read("word/document.xml");

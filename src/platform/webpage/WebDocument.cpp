@@ -1,5 +1,6 @@
 #include "platform/webpage/WebDocument.h"
 #include "platform/foundation/Ascii.h"
+#include "platform/foundation/Blanks.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/uri.h>
@@ -135,11 +136,7 @@ private:
     }
 
     void breakLine(bool keepEmpty = false) {
-        std::string line = current_;
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        size_t start = 0;
-        while (start < line.size() && line[start] == ' ') ++start;
-        line.erase(0, start);
+        std::string line(Blanks::trimmed(current_, " "));
         current_.clear();
         if (line.empty() && !keepEmpty) return;
         doc_.text += line;

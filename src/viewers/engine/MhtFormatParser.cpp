@@ -12,6 +12,7 @@
 #include "editor/markup/HtmlFormatParser.h"
 #include "platform/foundation/Ascii.h"
 #include "platform/foundation/Base64.h"
+#include "platform/foundation/Blanks.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentCoding.h"
 #include "platform/foundation/Thread.h"
@@ -21,13 +22,8 @@
 namespace {
 constexpr const char* kLogClass = "MhtFormatParser";
 
-std::string trimmed(std::string_view s) {
-    const char* ws = " \t\r\n\f\v";
-    const size_t b = s.find_first_not_of(ws);
-    if (b == std::string_view::npos) return "";
-    const size_t e = s.find_last_not_of(ws);
-    return std::string(s.substr(b, e - b + 1));
-}
+// A header line's parts lose the ASCII blanks at their ends.
+std::string trimmed(std::string_view s) { return std::string(platform::Blanks::trimmed(s, platform::Blanks::kAscii)); }
 
 std::vector<std::string> splitAt(std::string_view s, char sep) {
     std::vector<std::string> out;

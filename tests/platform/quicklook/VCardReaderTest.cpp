@@ -126,3 +126,18 @@ TEST(VCardReader, TextWithoutACharsetThatIsNoUtf8IsReadAsWestern) {
     ASSERT_EQ(file.cards.size(), 1u);
     EXPECT_EQ(file.cards[0].name, "Jos\xC3\xA9");
 }
+
+TEST(VCardReader, AValueShowsWithoutTheLineBreaksAndBlanksAtItsEnds) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"NOTE;ENCODING=QUOTED-PRINTABLE:Call me=0D=0A", "note=Call me"},
+        {"NOTE;ENCODING=QUOTED-PRINTABLE:=0D=0A=09Call me=0D", "note=Call me"},
+        {"NOTE;ENCODING=QUOTED-PRINTABLE:Line one=0D=0ALine two=0D=0A", "note=Line one\r\nLine two"},
+        {"NOTE:Call me\\n", "note=Call me"},
+        {"TITLE: Head of sales ", "job title=Head of sales"},
+    };
+    for (auto [line, field] : cases) {
+        const auto file = read(std::string("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Al\r\n") + line + "\r\nEND:VCARD\r\n");
+        ASSERT_EQ(file.cards.size(), 1u) << line;
+        EXPECT_EQ(fields(file.cards[0]), std::vector<std::string>{field}) << line;
+    }
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/resources/USupportFile.h"
 #include "Common/Utils/services/ArchiveTypesOnOffer.h"
 #include "Common/Utils/text/PathText.h"
 #include "platform/foundation/Ascii.h"
@@ -22,14 +23,7 @@ const std::set<std::string>& UAudioCommonUtil::supportImagesTypes() { return pla
 
 const std::set<std::string>& UAudioCommonUtil::supportAudioTypes() { return platform::VideoAsset::videoExtensions(); }
 
-const std::set<std::string>& UAudioCommonUtil::supportFileTypes() {
-    static const std::set<std::string> types = [] {
-        std::set<std::string> all = supportImagesTypes();
-        all.insert(supportAudioTypes().begin(), supportAudioTypes().end());
-        return all;
-    }();
-    return types;
-}
+const std::set<std::string>& UAudioCommonUtil::supportFileTypes() { return USupportFile::albumMediaExtension(); }
 
 std::vector<std::string> UAudioCommonUtil::supportFileTypesAndArchiveType() {
     // The archive table follows the product's switch, so it is read on every call.

@@ -18,7 +18,7 @@ public:
     static const std::set<std::string>& supportImagesTypes();
     // The video extensions mp4, mov, m4v, 3gp.
     static const std::set<std::string>& supportAudioTypes();
-    // Both sets: the files that get thumbnails.
+    // Both sets, the album media of USupportFile::albumMediaExtension: the files that get thumbnails.
     static const std::set<std::string>& supportFileTypes();
     // The archive extensions (those the product opens), then the picture and video extensions: the
     // types that land somewhere the album screens and the web page show.

@@ -31,6 +31,17 @@ bool pathIn(const Table& table, const std::string& path) {
 
 const Table& USupportFile::imageExtension() { return platform::Image::pictureExtensions(); }
 
+const Table& USupportFile::albumMediaExtension() {
+    // The videos are platform::VideoAsset's table, which this tier cannot include (it is FFmpeg's):
+    // the tests of the media helpers hold the two equal.
+    static const Table t = [] {
+        Table all = imageExtension();
+        all.insert({"mp4", "mov", "m4v", "3gp"});
+        return all;
+    }();
+    return t;
+}
+
 const Table& USupportFile::docTypesExtension() {
     static const Table t = {"pdf", "txt", "doc", "ppt", "xls", "docx", "xlsx", "pptx", "rtf", "pub", "csv"};
     return t;

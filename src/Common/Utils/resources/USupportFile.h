@@ -16,6 +16,10 @@ public:
 
     // ---- Tables ----
     static const Table& imageExtension();
+    // The album media: the pictures of imageExtension and the videos mp4, mov, m4v and 3gp (the
+    // files the device's player reads). They are what an album takes, shows and serves, what a
+    // save into the photo library exports, and the files that get thumbnails.
+    static const Table& albumMediaExtension();
     static const Table& docTypesExtension();
     static const Table& mediaTypesExtension();
     static const Table& documentExtension();

@@ -10,12 +10,13 @@
 
 #include "Common/Utils/text/PathText.h"
 #include "Common/Utils/text/StringUtil.h"
+#include "platform/foundation/Blanks.h"
 #include "platform/foundation/PercentCoding.h"
+#include "platform/foundation/Utf.h"
 
 namespace {
 // The platform's white-space set: general category Zs and the tab.
 bool isWhite(UChar32 c) { return c == 0x09 || u_charType(c) == U_SPACE_SEPARATOR; }
-bool isNewline(UChar32 c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
 bool isIllegal(UChar32 c) { return u_charType(c) == U_UNASSIGNED; }
 
 // Trims the code points for which `drop` answers true from the chosen ends.
@@ -79,8 +80,8 @@ std::string stripTrailingSlashes(std::string s) {
 }  // namespace
 
 std::string NSStringCategory::trim(const std::string& text) {
-    return trimWhere(
-        text, [](UChar32 c) { return isWhite(c) || isNewline(c); }, true, true);
+    // The answer is a text of the screens: well-formed, an ill-formed part read as U+FFFD.
+    return std::string(platform::Blanks::trimmedUnicode(platform::Utf::sanitizeUtf8(text)));
 }
 
 std::string NSStringCategory::trimNewLine(const std::string& text) { return trim(text); }
@@ -127,9 +128,7 @@ std::string NSStringCategory::trimRightCharactersInSet(const std::string& text, 
 }
 
 std::string NSStringCategory::trimBlanks(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    return std::string(platform::Blanks::trimmed(text, platform::Blanks::kHttpWhitespace));
 }
 
 std::string NSStringCategory::trimWhiteAndIllegal(const std::string& text) {

@@ -8,7 +8,8 @@ class NSStringCategory {
 public:
     NSStringCategory() = delete;
 
-    // Without leading and trailing white space and line breaks.
+    // Without leading and trailing white space and line breaks (the Unicode blanks of
+    // platform::Blanks); an ill-formed part of the text comes back as U+FFFD.
     static std::string trim(const std::string& text);
     static std::string trimNewLine(const std::string& text);
     // trimLeft then trimRight with the same part.

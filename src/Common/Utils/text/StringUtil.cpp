@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <random>
 
-#include "platform/foundation/Html.h"
 #include "platform/foundation/PercentCoding.h"
 #include "platform/foundation/Utf.h"
 
@@ -320,8 +319,6 @@ std::string StringUtil::encodeUrl(const std::string& text) {
     replaceAll(s, "\t", "&nbsp;&nbsp;&nbsp;&nbsp;");
     return s;
 }
-
-std::string StringUtil::escapeHtml(const std::string& text) { return platform::Html::escaped(text); }
 
 std::string StringUtil::trimHtml(const std::string& text) {
     if (text.find('<') == std::string::npos) return text;

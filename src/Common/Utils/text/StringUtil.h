@@ -93,8 +93,6 @@ public:
     static std::string decodeUrl(const std::string& text);
     // Text for display as HTML: < > line feed, space and tab encoded.
     static std::string encodeUrl(const std::string& text);
-    // Text safe inside HTML text and quoted attribute values: & < > " ' as character references.
-    static std::string escapeHtml(const std::string& text);
     // Removes "<...>" tags and decodes entities; text without "<" is answered unchanged.
     static std::string trimHtml(const std::string& text);
     // Removes every line feed, tab and carriage return.

@@ -120,3 +120,10 @@ TEST_F(USupportFileTest, ExtensionPredicatesLookUpExactly) {
         EXPECT_FALSE(test("")) << name;
     }
 }
+
+TEST_F(USupportFileTest, AlbumMediaAreTheThirteenPictureAndVideoExtensions) {
+    EXPECT_EQ(USupportFile::albumMediaExtension(),
+              (USupportFile::Table{"mp4", "mov", "m4v", "3gp", "jpg", "jpeg", "bmp", "gif", "ico", "png", "tiff", "tif",
+                                   "heic"}));
+    EXPECT_EQ(&USupportFile::albumMediaExtension(), &USupportFile::albumMediaExtension()) << "built once";
+}

@@ -125,7 +125,6 @@ TEST(StringUtilEscaping, Table) {
         {&StringUtil::decodeUrl, "&quot;a&quot;&nbsp;&apos;", "\"a\" '"},
         {&StringUtil::encodeUrl, "a<b\n", "a&lt;b<br/>"},
         {&StringUtil::encodeUrl, "a b\t&", "a&nbsp;b&nbsp;&nbsp;&nbsp;&nbsp;&"},
-        {&StringUtil::escapeHtml, "<a href=\"x\">R&D's</a>", "&lt;a href=&quot;x&quot;&gt;R&amp;D&#39;s&lt;/a&gt;"},
         {&StringUtil::trimHtml, "a<b>c<d", "ac<d"},
         {&StringUtil::trimHtml, "a &amp; b", "a &amp; b"},
         {&StringUtil::trimHtml, "<p>x &amp; y</p>", "x & y"},
