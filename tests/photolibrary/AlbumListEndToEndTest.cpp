@@ -225,3 +225,30 @@ TEST(AlbumListEndToEnd, AnAlbumNameTooLongInBytesIsRefusedWithTheSameMessageWhen
     for (const auto& e : fs::directory_iterator(docs)) albums.insert(e.path().filename().string());
     EXPECT_EQ(albums, (std::set<std::string>{".Trip", "." + fits}));
 }
+
+// A name on Linux is bytes: an album whose name is not UTF-8 (a camera's, an old zip's) keeps its
+// password at the next launch and asks it before it opens.
+TEST(AlbumListEndToEnd, ALockedAlbumWhoseNameIsNotUtf8StaysLockedAtTheNextLaunch) {
+    TestContainer c;
+    const fs::path album = platform::Container::documents() / ".Caf\xE9";
+    fs::create_directories(album);
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((album / "a.jpg").string(), 64, 48));
+    const std::string shown = "Caf\xE9";  // the console writes a name as its bytes
+
+    AppRun first = runApp({"--home", c.home().string()},
+                          "detail 1.1\ntype Password c\ntype Confirm c\ntap Done\ntap 1.1\nalert Cancel\n");
+    ASSERT_EQ(first.exitCode, 0) << first.output << first.errors;
+    EXPECT_NE(transcriptAfter(first.output, "tap 1.1").find("Alert \"" + shown + "\" #2012"), std::string::npos)
+        << first.output;
+
+    AppRun second = runApp({"--home", c.home().string()}, "tap 1.1\nalert OK c\n");
+    EXPECT_EQ(second.exitCode, 0) << second.output << second.errors;
+    const std::string tapped = transcriptAfter(second.output, "tap 1.1");
+    EXPECT_NE(tapped.find("Cell [LockPhotoAlbum.png] \"" + shown + "\" (i)"), std::string::npos) << second.output;
+    EXPECT_NE(tapped.find("Alert \"" + shown + "\" #2012"), std::string::npos) << "the password is asked\n"
+                                                                               << second.output;
+    EXPECT_EQ(tapped.find(shown + "(1)"), std::string::npos) << "the album does not open unasked\n" << second.output;
+    EXPECT_NE(transcriptAfter(second.output, "alert OK \u2022").find("\"" + shown + "(1)\""), std::string::npos)
+        << "the password opens it\n"
+        << second.output;
+}

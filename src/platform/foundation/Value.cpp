@@ -8,6 +8,8 @@
 #include <limits>
 
 #include "platform/foundation/Base64.h"
+#include "platform/foundation/PercentCoding.h"
+#include "platform/foundation/Utf.h"
 
 namespace platform {
 namespace {
@@ -16,6 +18,9 @@ using json = nlohmann::json;
 
 const char* kDataTag = "$data";
 const char* kDateTag = "$date";
+// Text that is not UTF-8, as a value and as a dictionary key (see escapeBytes).
+const char* kBytesTag = "$bytes";
+constexpr std::string_view kBytesKeyPrefix = "$bytes:";
 // Reading recurses once per level: a document nested deeper than any setting or message we write
 // is refused rather than allowed to exhaust the stack.
 constexpr int kMaxDepth = 512;
@@ -53,8 +58,45 @@ double parseDouble(const std::string& s) {
 
 json toJson(const Value& v);
 
-std::string escapeKey(const std::string& key) { return !key.empty() && key[0] == '$' ? "$" + key : key; }
-std::string unescapeKey(const std::string& key) { return key.size() > 1 && key[0] == '$' ? key.substr(1) : key; }
+// File names on Linux are bytes, and a name a camera, an old zip or a Windows share gives is not
+// always UTF-8; the settings keep such names (the table of item passwords is keyed by them) and
+// must give back the very same bytes after a restart, where JSON holds only Unicode text. Such a
+// text is written with each byte of its ill-formed parts, and each "%", as "%XX", the rest as it
+// is ("/.Caf%E9"), under a "$" tag or key prefix that no valid text is ever written with (a key
+// that begins with "$" gets one more): it can be read back only as those bytes, never as another
+// valid text. Valid UTF-8 is written as it always was.
+std::string escapeBytes(std::string_view bytes) {
+    std::string out;
+    for (size_t i = 0; i < bytes.size();) {
+        const Utf::Decoded d = Utf::decodeUtf8(bytes, i);
+        if (!d.valid) out += PercentCoding::encode(bytes.substr(i, d.length), PercentAllowed());
+        else if (bytes[i] == '%') out += "%25";
+        else out.append(bytes.substr(i, d.length));
+        i += d.length;
+    }
+    return out;
+}
+
+// The bytes escapeBytes wrote; none for text it cannot have written (a stray "%", or bytes that
+// are UTF-8 after all, which would be a second spelling of a valid text).
+std::optional<std::string> unescapeBytes(std::string_view text) {
+    auto bytes = PercentCoding::decode(text, {.strict = true});
+    if (!bytes || Utf::isValidUtf8(*bytes)) return std::nullopt;
+    return bytes;
+}
+
+std::string escapeKey(const std::string& key) {
+    if (!Utf::isValidUtf8(key)) return std::string(kBytesKeyPrefix) + escapeBytes(key);
+    return !key.empty() && key[0] == '$' ? "$" + key : key;
+}
+
+// The key a JSON key stands for; none for a "$" key that we do not write.
+std::optional<std::string> unescapeKey(const std::string& key) {
+    if (key.empty() || key[0] != '$') return key;
+    if (key.size() > 1 && key[1] == '$') return key.substr(1);
+    if (key.starts_with(kBytesKeyPrefix)) return unescapeBytes(std::string_view(key).substr(kBytesKeyPrefix.size()));
+    return std::nullopt;
+}
 
 json toJson(const Value& v) {
     switch (v.type()) {
@@ -70,8 +112,11 @@ json toJson(const Value& v) {
             if (!std::isfinite(d)) return json{{"$real", std::isnan(d) ? "nan" : (d > 0 ? "inf" : "-inf")}};
             return d;
         }
-        case Value::Type::String:
-            return *v.asString();
+        case Value::Type::String: {
+            const std::string& text = *v.asString();
+            if (!Utf::isValidUtf8(text)) return json{{kBytesTag, escapeBytes(text)}};
+            return text;
+        }
         case Value::Type::Data:
             return json{{kDataTag, Base64::encode(*v.asData())}};
         case Value::Type::Date:
@@ -131,6 +176,12 @@ std::optional<Value> fromJson(const json& j, int depth = 0) {
                     if (!it->is_number()) return std::nullopt;
                     return Value(Date(it->get<double>()));
                 }
+                if (it.key() == kBytesTag) {
+                    if (!it->is_string()) return std::nullopt;
+                    auto bytes = unescapeBytes(it->get<std::string>());
+                    if (!bytes) return std::nullopt;
+                    return Value(std::move(*bytes));
+                }
                 if (it.key() == "$real") {
                     if (!it->is_string()) return std::nullopt;
                     auto s = it->get<std::string>();
@@ -142,12 +193,13 @@ std::optional<Value> fromJson(const json& j, int depth = 0) {
             }
             Value::Dictionary d;
             for (auto it = j.begin(); it != j.end(); ++it) {
-                // A single "$" key other than the tags above is not something we write.
-                if (it.key().size() >= 1 && it.key()[0] == '$' && (it.key().size() == 1 || it.key()[1] != '$'))
-                    return std::nullopt;
+                // A single "$" key other than the tags above and the prefix of a key that is not
+                // UTF-8 is not something we write.
+                auto key = unescapeKey(it.key());
+                if (!key) return std::nullopt;
                 auto v = fromJson(*it, depth + 1);
                 if (!v) return std::nullopt;
-                d.emplace(unescapeKey(it.key()), std::move(*v));
+                d.emplace(std::move(*key), std::move(*v));
             }
             return Value(std::move(d));
         }
@@ -247,7 +299,8 @@ const Value& Value::operator[](const std::string& key) const {
 }
 
 std::string Value::toJSON(bool pretty) const {
-    // Invalid UTF-8 in text is replaced rather than making the whole document unwritable.
+    // Text that is not UTF-8 is escaped by toJson; should any reach the writer all the same, it is
+    // replaced rather than making the whole document unwritable.
     return toJson(*this).dump(pretty ? 2 : -1, ' ', false, json::error_handler_t::replace);
 }
 

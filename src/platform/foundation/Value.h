@@ -80,7 +80,10 @@ public:
 
     // JSON with type tags: data as {"$data": "<base64>"}, dates as {"$date": <seconds since 1970>}.
     // Dictionary keys that begin with "$" are written with one more "$" so that no key is mistaken
-    // for a tag. Reals are always written with a fraction or exponent, so they read back as reals.
+    // for a tag. Text that is not UTF-8 (a file name is bytes) keeps its bytes: as a value
+    // {"$bytes": "/.Caf%E9"}, as a key "$bytes:/.Caf%E9" (its ill-formed bytes and each "%" as
+    // "%XX"); valid UTF-8 is written as it is. Reals are always written with a fraction or
+    // exponent, so they read back as reals.
     std::string toJSON(bool pretty = false) const;
     // None when the text is not JSON or nests deeper than 512 levels. Integers beyond 64 bits read
     // as reals.

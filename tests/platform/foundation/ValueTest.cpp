@@ -101,6 +101,48 @@ TEST(ValueJSON, ReadsForeignNumbersByTheirForm) {
     }
 }
 
+// File names are bytes: a name that is not UTF-8 must come back as the very same bytes, as a
+// value and as a key, and never as another, valid text; valid text is written as it always was.
+TEST(ValueJSON, TextThatIsNotUtf8KeepsItsBytesAndMeetsNoValidText) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* written;  // its JSON text as a value
+    };
+    const Case cases[] = {
+        {"a Latin-1 byte", "/.Caf\xE9", R"({"$bytes":"/.Caf%E9"})"},
+        {"a lone continuation byte", "/x\x80y", R"({"$bytes":"/x%80y"})"},
+        {"an overlong sequence",
+         "/a\xC0\xAF"
+         "b",
+         R"({"$bytes":"/a%C0%AFb"})"},
+        {"a cut sequence at the end", "/\xE6\x97", R"({"$bytes":"/%E6%97"})"},
+        {"a percent sign beside a bad byte", "100%\xFF", R"({"$bytes":"100%25%FF"})"},
+        {"valid UTF-8 beside a bad byte", "\xE6\x97\xA5\xFF", "{\"$bytes\":\"\xE6\x97\xA5%FF\"}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Value(c.bytes).toJSON(), c.written);
+        EXPECT_EQ(roundTrip(Value(c.bytes)), Value(c.bytes));
+        Value keyed(Value::Dictionary{{c.bytes, c.bytes}});
+        EXPECT_EQ(roundTrip(keyed), keyed) << keyed.toJSON();
+        EXPECT_EQ(roundTrip(Value(Value::Array{keyed, c.bytes})), Value(Value::Array{keyed, c.bytes}));
+    }
+
+    // The texts a bad name could be mistaken for are entries of their own, each read back as it was.
+    Value::Dictionary table{
+        {"/.Caf\xE9", 1},          {"/.Caf%E9", 2},  {"$bytes:/.Caf%E9", 3}, {"/.Caf\xEF\xBF\xBD", 4},
+        {"$bytes", "a valid key"}, {"/.Caf\xE8", 5}, {"/.Caf\xC3\xA9", 6},
+    };
+    EXPECT_EQ(roundTrip(Value(table)), Value(table)) << Value(table).toJSON();
+    EXPECT_EQ(roundTrip(Value(table), true), Value(table));
+    EXPECT_EQ(roundTrip(Value(Value::Dictionary{{"$bytes", "/x"}})), Value(Value::Dictionary{{"$bytes", "/x"}}));
+
+    // Valid UTF-8, "%" and "$" included, is written exactly as before.
+    EXPECT_EQ(Value(Value::Dictionary{{"/.Caf\xC3\xA9", "100%"}, {"$bytes:x", "y"}}).toJSON(),
+              "{\"$$bytes:x\":\"y\",\"/.Caf\xC3\xA9\":\"100%\"}");
+}
+
 TEST(ValueJSON, MalformedTextOrBadTagGivesNone) {
     const char* cases[] = {
         "",
@@ -119,6 +161,13 @@ TEST(ValueJSON, MalformedTextOrBadTagGivesNone) {
         "{\"$\":1}",                      // a lone "$" key is written as "$$"
         "{\"$data\":\"AAEC\",\"x\":1}",   // a tag among other keys is no tag, and unescaped
         "[1,{\"a\":{\"$data\":\"A\"}}]",  // a bad tag deep inside spoils the whole document
+        "{\"$bytes\":5}",
+        "{\"$bytes\":\"/.Caf%E\"}",  // a cut escape
+        "{\"$bytes\":\"/.Caf\"}",    // UTF-8 after all: a second spelling of a valid text
+        "{\"$bytes\":\"/.Caf%C3%A9\"}",
+        "{\"$bytes:/.Caf\":1}",
+        "{\"$bytes:%zz\":1}",
+        "{\"$bytes:\":1}",
     };
     for (const char* text : cases) EXPECT_FALSE(Value::fromJSON(text).has_value()) << text;
 

@@ -12,6 +12,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Utf.h"
 
 namespace {
 constexpr const char* kLogClass = "FileManagerUtil";
@@ -260,6 +261,43 @@ std::string FileManagerUtil::getRelativeTo(const std::string& source, const std:
     return p.substr(s.size());
 }
 
+namespace {
+// The settings once wrote a name that is not UTF-8 with U+FFFD in place of each ill-formed part
+// ("/.Caf\xe9" became "/.Caf\uFFFD"), so such a key names no item. A key that holds U+FFFD and
+// finds nothing may be one of those.
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+bool mayBeDamagedKey(const std::string& key) { return key.find(kReplacementCharacter) != std::string::npos; }
+
+// The keys of the items that `key` may stand for: at each component holding U+FFFD, every name of
+// the folder that reads as that component once its ill-formed parts are replaced.
+std::vector<std::string> keysOfItemsNamedLike(const std::string& docs, const std::string& key) {
+    std::vector<std::string> found{""};
+    size_t start = 1;
+    while (!found.empty() && start <= key.size()) {
+        size_t end = std::min(key.find('/', start), key.size());
+        const std::string component = key.substr(start, end - start);
+        start = end + 1;
+        if (component.empty()) continue;
+        std::vector<std::string> next;
+        for (const auto& folder : found) {
+            if (!mayBeDamagedKey(component)) {
+                if (platform::FileStatus::exists(docs + folder + "/" + component))
+                    next.push_back(folder + "/" + component);
+                continue;
+            }
+            std::vector<std::string> names;
+            FolderListing::filesnameInCurrentFolder(docs + folder, names, true, nullptr);
+            for (const auto& name : names)
+                if (platform::Utf::sanitizeUtf8(name) == component) next.push_back(folder + "/" + name);
+        }
+        found = std::move(next);
+    }
+    if (found.size() == 1 && found.front().empty()) found.clear();
+    return found;
+}
+}  // namespace
+
 void FileManagerUtil::checkPasswordFileIsExists() {
     const std::string docs = FileUtil::documentDirectory();
     if (docs.empty()) return;
@@ -267,15 +305,34 @@ void FileManagerUtil::checkPasswordFileIsExists() {
     editTable([&](Table& table, bool existed) {
         if (!existed) return std::pair{false, false};
         bool changed = false;
+        Table restored;
         for (auto it = table.begin(); it != table.end();) {
-            bool gone = it->first != localDocuments && !platform::FileStatus::exists(docs + it->first);
-            if (gone) {
-                it = table.erase(it);
-                changed = true;
-            } else {
+            const std::string& key = it->first;
+            if (key == localDocuments || platform::FileStatus::exists(docs + key)) {
                 ++it;
+                continue;
             }
+            if (mayBeDamagedKey(key)) {
+                // A password is never dropped because its name could not be read back: the item
+                // it was stored for gets it again under its true name, and one that cannot be
+                // found keeps its entry.
+                auto items = keysOfItemsNamedLike(docs, key);
+                if (items.empty()) {
+                    PZ_LOG_WARN(kLogClass, __func__,
+                                "kept the lock of {}: its name was stored damaged and no item has it", key);
+                    ++it;
+                    continue;
+                }
+                for (const auto& item : items) {
+                    if (table.contains(item) || restored.contains(item)) continue;  // locked anew since
+                    PZ_LOG_WARN(kLogClass, __func__, "lock of {} restored from its damaged name {}", item, key);
+                    restored.emplace(item, it->second);
+                }
+            }
+            it = table.erase(it);
+            changed = true;
         }
+        table.merge(restored);
         return std::pair{changed, changed};
     });
 }
