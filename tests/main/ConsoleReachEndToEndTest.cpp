@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "AppRunner.h"
 #include "TestContainer.h"
@@ -81,4 +84,95 @@ TEST(ConsoleReach, AnAlertsButtonOfSeveralWordsIsNamedWithoutQuotes) {
     EXPECT_NE(transcriptAfter(r.output, "alert View File").find("\"inside.txt\""), std::string::npos)
         << "the archive browser lists the archive\n"
         << r.output;
+}
+
+namespace {
+// One command naming a row or tile by its title, the commands that then go back to the list for
+// the next one, and what the screen shows on the way (the row reached, as it proves).
+struct ReachCommand {
+    const char* command;
+    const char* then;
+    const char* shows;
+};
+
+// A screen of a long list, how a session gets there, and the commands that reach a row (or tile)
+// at its end by title while it lies out of sight.
+struct ReachScreen {
+    const char* name;
+    std::function<void()> fill;
+    const char* open;
+    std::vector<ReachCommand> commands;
+};
+}  // namespace
+
+TEST(ConsoleReach, EveryCommandReachesARowOrTileOutOfSightByItsTitle) {
+    const auto docs = [] { return platform::Container::documents(); };
+    const std::vector<ReachScreen> screens = {
+        {"album list of 30 albums",
+         [&] {
+             for (int i = 1; i <= 30; ++i) {
+                 const std::string number = std::to_string(i);
+                 fs::create_directories(docs() / (".Alb" + std::string(i < 10 ? "0" : "") + number));
+             }
+         },
+         "wait idle\n",
+         {{"tap Alb30", "back\n", "Nav: <[Photos] \"Alb30(0)\""},
+          {"detail Alb29", "tap Cancel\n", "'.Alb29'"},
+          {"hold Alb28", "alert Rename\ntap Cancel\n", "'.Alb28'"},
+          {"swipe Alb27", "tap 1\n", "\"Alb27 (0)\" (i)\n    Button \"Delete\""},
+          {"tap Documents", "", "Nav: <[Photos] {Button \"Documents\"}"}}},
+        {"Settings",
+         [] {},
+         "tab Settings\n",
+         {{"tap Help", "back\nscroll up\n", "Nav: <[Settings] \"Help\""},
+          {"tap Background Picture", "", "Nav: <[Settings] \"Background Picture\""}}},
+        {"archive browser of 32 entries",
+         [&] {
+             std::vector<std::pair<std::string, std::string>> entries;
+             for (int i = 1; i <= 31; ++i) entries.emplace_back("file" + std::to_string(100 + i) + ".txt", "text\n");
+             entries.emplace_back("main.c", "int main(void) { return 0; }\n");
+             ASSERT_TRUE(fixtures::writeStoredZip((docs() / "src.zip").string(), entries));
+         },
+         "tap Documents\ntap src.zip\nalert View File\n",
+         {{"tap main.c", "", "Nav: [Cancel] \"main.c\""}}},
+        {"encoding list",
+         [&] { fixtures::writeText(docs() / "Papers" / "notes.txt", "first line\n"); },
+         "tap Papers\ntap notes.txt\nwait idle\ntap Nav Action\nalert Change Encoding\n",
+         // The list opens on the row checked: the first time in its middle, then at its end.
+         {{"tap \"Vietnamese (Windows)(windows-1258)\"", "tap Nav Action\nalert Change Encoding\n",
+           "\"Vietnamese (Windows)(windows-1258)\" \u2713"},
+          {"tap \"Latin-US (DOS)(IBM437)\"", "tap Nav Action\nalert Change Encoding\n",
+           "\"Latin-US (DOS)(IBM437)\" \u2713"}}},
+        {"album grid of 200 tiles without their thumbnails",
+         [&] {
+             // Empty pictures get no thumbnail, ever: every tile stays one without its picture.
+             for (int i = 100; i < 300; ++i)
+                 fixtures::writeText(docs() / ".Grid" / ("p" + std::to_string(i) + ".png"), "");
+         },
+         "tap Grid\nwait idle\n",
+         {{"tap p299.png", "touch\ntap Cancel\nwait idle\n", "Picture \"200 of 200 - p299.png\""},
+          {"hold p298", "", "Tile \"p298.png\" \u2713"}}},
+    };
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        TestContainer c;
+        screen.fill();
+        std::string script = screen.open;
+        for (const auto& step : screen.commands) script += std::string(step.command) + "\n" + step.then;
+        AppRun r = runApp({"--home", c.home().string()}, script);
+        ASSERT_FALSE(r.timedOut) << r.output;
+        EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
+        // Each command's part of the transcript: from its echo to the next one's.
+        for (size_t i = 0; i < screen.commands.size(); ++i) {
+            const std::string& out = r.output;
+            const size_t from = out.find(std::string("> ") + screen.commands[i].command + "\n");
+            ASSERT_NE(from, std::string::npos) << screen.commands[i].command << "\n" << out;
+            const size_t to = i + 1 < screen.commands.size()
+                                  ? out.find(std::string("> ") + screen.commands[i + 1].command + "\n", from)
+                                  : out.size();
+            const std::string part = out.substr(from, to - from);
+            EXPECT_NE(part.find(screen.commands[i].shows), std::string::npos) << part;
+            EXPECT_EQ(part.find("error:"), std::string::npos) << part;
+        }
+    }
 }

@@ -81,7 +81,8 @@ public:
     // an unknown command or one that could not be done.
     bool execute(const std::string& line);
     // The line as a transcript echoes it: the text meant for a secure field (or for a field that
-    // cannot be found, which might be one) shown as dots.
+    // cannot be found, which might be one) shown as dots. Only texts that fill fields are masked:
+    // an `alert` with no alert up, or none with a secure field, reads as typed.
     std::string echoOf(const std::string& line) const;
     // The screen as shown: the driver's dump with the numbers to tap, then a Touch ID question.
     std::string screenText() const;

@@ -17,29 +17,40 @@ Console::Result Console::tap(const ConsoleCommand& cmd) {
         if (!driver_.table()) return {false, false, "there are no rows on the screen"};
         auto ip = driver_.rowNamed(target);
         if (!ip) return {false, false, "there is no row " + target};
-        if (!driver_.tapRow(ip->section, ip->row)) return {false, false, "row " + target + " did not take the tap"};
+        if (!driver_.tapRow(ip->section, ip->row)) {
+            if (std::string why = driver_.whyRowCovered(*ip, target); !why.empty()) return {false, false, why};
+            return {false, false, "row " + target + " did not take the tap"};
+        }
         return {};
     }
     if (const auto tag = Driver::tagOf(target)) {
         if (driver_.tapBarItemWithTag(*tag) || driver_.tapButtonWithTag(*tag)) return {};
         return {false, false, "nothing tagged " + target + " takes a tap"};
     }
-    if (driver_.tapBarItem(target) || driver_.tapButton(target) || driver_.tapRowWithText(target)) return {};
+    using Search = Driver::Search;
+    // What is in sight first: bar items, buttons, rows, tiles.
+    if (driver_.tapBarItem(target) || driver_.tapButton(target) || driver_.tapRowWithText(target, Search::InSight))
+        return {};
     // A bar item named by its bar as the screen's line begins ("Toolbar Action", "Nav Action"):
     // where two bars show one title, a plain title takes the first shown.
+    std::string barItem = target;
     if (cmd.args.size() >= 2) {
         const std::string bar = Ascii::lowered(cmd.args[0]);
         const auto place = bar == "toolbar"                  ? Driver::BarPlace::Toolbar
                            : (bar == "nav" || bar == "nav:") ? Driver::BarPlace::NavigationBar
                                                              : Driver::BarPlace::Any;
         if (place != Driver::BarPlace::Any && driver_.tapBarItem(cmd.joinedArgs(1), place)) return {};
+        if (place == Driver::BarPlace::Toolbar) barItem = cmd.joinedArgs(1);
     }
     if (target == "Cancel" && driver_.tapSearchBarCancel()) return {};  // the search bar's own button
-    // A tile of a grid, by the name under it: the finger lands on the tile's picture.
-    for (auto& v : driver_.viewsShowing(target))
-        if (v->role() == ViewRole::GridTile && driver_.tapView(v)) return {};
-    // A tile that shows a picture only (a photo-library item), by the name the screen shows for it.
+    // A tile of a grid, by the name under it (the finger lands on the tile's picture), or one that
+    // shows a picture only (a photo-library item), by the name the screen shows for it.
+    if (auto tile = driver_.tileNamed(target, Search::InSight); tile && driver_.tapView(tile)) return {};
+    // A row or a tile out of sight, scrolled to as a finger would.
+    if (driver_.tapRowWithText(target)) return {};
     if (auto tile = driver_.tileNamed(target); tile && driver_.tapView(tile)) return {};
+    // Something the finger meets first: the keyboard over the toolbar, a busy overlay over the screen.
+    if (std::string why = driver_.whyCovered(barItem); !why.empty()) return {false, false, why};
     return {false, false, "nothing titled " + quotedText(target) + " takes a tap"};
 }
 
@@ -47,7 +58,10 @@ Console::Result Console::detail(const ConsoleCommand& cmd) {
     const std::string target = cmd.joinedArgs();
     auto ip = driver_.rowNamed(target);
     if (!ip) return {false, false, "there is no row " + target};
-    if (!driver_.tapAccessory(ip->section, ip->row)) return {false, false, "row " + target + " has no detail button"};
+    if (!driver_.tapAccessory(ip->section, ip->row)) {
+        if (std::string why = driver_.whyRowCovered(*ip, target); !why.empty()) return {false, false, why};
+        return {false, false, "row " + target + " has no detail button"};
+    }
     return {};
 }
 

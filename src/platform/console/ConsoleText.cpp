@@ -6,6 +6,7 @@
 #include "platform/console/Console.h"
 #include "platform/console/ConsoleCommand.h"
 #include "platform/foundation/Ascii.h"
+#include "platform/ui/controllers/AlertRegistry.h"
 #include "platform/ui/views/DumpText.h"
 #include "platform/ui/views/TextField.h"
 #include "platform/ui/views/TextMetrics.h"
@@ -183,14 +184,22 @@ std::string Console::echoOf(const std::string& line) const {
         return plain(f.get()) ? line : cmd->word + " " + asWord(name) + " " + dots(cmd->joinedArgs(1));
     }
     if (cmd->name == "alert" && cmd->args.size() > 1) {
+        // Only the texts that fill fields are masked: with no alert up, or one without a secure
+        // field, no word can be a secret typed into one. An alert up out of reach (behind the
+        // lock) still has the fields the words were meant for.
         auto a = driver_.topAlert();
-        // The button's words stand as typed; the texts after them go to the fields in turn.
-        const auto button = a ? alertButtonNamed(*a, *cmd) : std::nullopt;
+        if (!a) a = AlertRegistry::shared().top();
+        if (!a || std::none_of(a->textFields().begin(), a->textFields().end(),
+                               [](const auto& f) { return f->isSecureTextEntry(); }))
+            return line;
+        // The button's words stand as typed; the texts after them go to the fields in turn. Where
+        // the button is not known, neither is where the texts begin: all but the first are masked.
+        const auto button = alertButtonNamed(*a, *cmd);
         const size_t words = button ? button->words : 1;
         std::string out = cmd->word;
         for (size_t i = 0; i < words; ++i) out += " " + asWord(cmd->args[i]);
         for (size_t i = words; i < cmd->args.size(); ++i) {
-            auto f = a ? a->textFieldAtIndex(i - words) : nullptr;
+            auto f = button ? a->textFieldAtIndex(i - words) : nullptr;
             out += " " + (plain(f.get()) ? asWord(cmd->args[i]) : dots(cmd->args[i]));
         }
         return out;

@@ -41,11 +41,14 @@ Console::Result Console::hold(const ConsoleCommand& cmd) {
             args.pop_back();
         }
     const std::string target = ConsoleCommand{cmd.name, cmd.word, args}.joinedArgs();
-    if (auto ip = driver_.rowNamed(target)) {
-        if (driver_.longPressRow(ip->section, ip->row, seconds)) return {};
+    using Search = Driver::Search;
+    auto holdRow = [&](const IndexPath& ip) -> Result {
+        if (driver_.longPressRow(ip.section, ip.row, seconds)) return {};
+        if (std::string why = driver_.whyRowCovered(ip, target); !why.empty()) return {false, false, why};
         return {false, false,
                 "row " + target + " took no long press (it has none, or the list changed under the finger)"};
-    }
+    };
+    if (auto ip = driver_.rowNamed(target, Search::InSight)) return holdRow(*ip);
     if (Driver::isRowNumber(target)) return {false, false, "there is no row " + target};
     if (Driver::tagOf(target)) {
         std::string why;
@@ -59,7 +62,11 @@ Console::Result Console::hold(const ConsoleCommand& cmd) {
     // Anything else that shows the text (a label; for a tile of a grid, the name under it).
     for (auto& v : driver_.viewsShowing(target))
         if (driver_.longPress(v, seconds)) return {};
+    if (auto tile = driver_.tileNamed(target, Search::InSight); tile && driver_.longPress(tile, seconds)) return {};
+    // A row or a tile out of sight, scrolled to as a finger would.
+    if (auto ip = driver_.rowNamed(target)) return holdRow(*ip);
     if (auto tile = driver_.tileNamed(target); tile && driver_.longPress(tile, seconds)) return {};
+    if (std::string why = driver_.whyCovered(target); !why.empty()) return {false, false, why};
     return {false, false, "nothing showing " + quotedText(target) + " answers a long press"};
 }
 
@@ -75,8 +82,10 @@ Console::Result Console::swipe(const ConsoleCommand& cmd) {
         const std::string target = cmd.joinedArgs();
         auto ip = driver_.rowNamed(target);
         if (!ip) return {false, false, "there is no row " + target};
-        if (!driver_.swipeRow(ip->section, ip->row))
+        if (!driver_.swipeRow(ip->section, ip->row)) {
+            if (std::string why = driver_.whyRowCovered(*ip, target); !why.empty()) return {false, false, why};
             return {false, false, "row " + target + " cannot be deleted by a swipe"};
+        }
         return {};
     }
     std::string why;

@@ -15,12 +15,14 @@
 #include "platform/ui/input/LongPressGestureRecognizer.h"
 #include "platform/ui/input/PanGestureRecognizer.h"
 #include "platform/ui/views/Button.h"
+#include "platform/ui/views/DumpText.h"
 #include "platform/ui/views/PickerView.h"
 #include "platform/ui/views/ScrollView.h"
 #include "platform/ui/views/SearchBar.h"
 #include "platform/ui/views/SegmentedControl.h"
 #include "platform/ui/views/Slider.h"
 #include "platform/ui/views/Switch.h"
+#include "platform/ui/views/TableViewCell.h"
 #include "platform/ui/views/TextField.h"
 #include "platform/ui/views/TextView.h"
 
@@ -281,9 +283,9 @@ bool Driver::tapRow(int64_t section, int64_t row) {
     return cell && tapView(cell);
 }
 
-bool Driver::tapRowWithText(const std::string& text) {
+bool Driver::tapRowWithText(const std::string& text, Search search) {
     auto t = table();
-    auto ip = t ? rowNamed(text) : std::nullopt;
+    auto ip = t ? rowNamed(text, search) : std::nullopt;
     if (!ip || isRowNumber(text)) return false;
     // Scrolled into view first, as by its number: a row partly under a bar is tapped where it shows.
     return tapRow(ip->section, ip->row);
@@ -470,6 +472,41 @@ bool Driver::tapBarItem(const std::string& title, BarPlace place) {
         auto item = dynamic_cast<BarItemView*>(&v);
         return item && itemTitled(*item->item(), title) && onBar(v);
     }));
+}
+
+std::string Driver::whyCovered(const std::string& title) const {
+    auto named = [&](View& v) {
+        if (isButtonTitled(v, title) || isTileNamed(v, title)) return true;
+        if (auto item = dynamic_cast<BarItemView*>(&v)) return itemTitled(*item->item(), title);
+        auto cell = dynamic_cast<TableViewCell*>(&v);
+        return cell && cell->textLabel()->text() == title;
+    };
+    for (auto& v : findViews(named))
+        if (std::string why = whyCovered(*v, quotedText(title)); !why.empty()) return why;
+    return {};
+}
+
+std::string Driver::whyCovered(const View& view, const std::string& named) const {
+    auto w = window();
+    const Rect b = view.bounds();
+    if (!w || view.window() != w || !view.isVisibleOnScreen() || b.isEmpty() || isReachable(view)) return {};
+    auto bar = view.superview();
+    if (dynamic_cast<const BarItemView*>(&view) && dynamic_cast<Toolbar*>(bar.get()) && w->isUnderKeyboard(*bar))
+        return named + " is on the toolbar, under the keyboard: put the keyboard away first";
+    // The outermost view under the finger that does not hold the one named.
+    std::shared_ptr<View> over;
+    for (auto hit = w->hitTest(view.convertToWindow({b.midX(), b.midY()}));
+         hit && hit != w && !view.isDescendantOfView(hit.get()); hit = hit->superview())
+        over = hit;
+    if (!over) return {};
+    const std::string line = over->describeSelf();
+    return named + " lies under " + line.substr(0, line.find(' ')) + ", which takes the touch";
+}
+
+std::string Driver::whyRowCovered(const IndexPath& ip, const std::string& name) const {
+    auto t = table();
+    auto cell = t ? t->cellForRowAtIndexPath(ip) : nullptr;
+    return cell ? whyCovered(*cell, isRowNumber(name) ? "row " + name : quotedText(name)) : std::string();
 }
 
 bool Driver::tapBarItemWithTag(int64_t tag) {

@@ -8,7 +8,8 @@
 // lock, a bar that ignores touches) takes the touch. What a finger cannot reach, the driver cannot
 // either: such a call changes nothing and answers false. Typing first taps the field, as a user
 // does to give it the keyboard. A row is scrolled into view, and a search bar above a list pulled
-// into view, before the finger goes there, as a user does.
+// into view, before the finger goes there, as a user does; a row or grid tile named by its title
+// is looked for through the whole list, as a user scrolls to find it.
 //
 // Controls are worked the same way: a switch is tapped, a slider's thumb dragged, a segment
 // tapped where it lies, a picker's wheel dragged up or down. Gestures (hold, pinch, swipe, pan)
@@ -76,10 +77,18 @@ public:
     // sections, "2.1" is section 2, row 1) or by their text; a view by its tag, "#7" or "#-2".
     static bool isRowNumber(const std::string& target);
     static std::optional<int64_t> tagOf(const std::string& target);
-    // The row of the screen's table that `target` names; none when there is no such row.
-    std::optional<IndexPath> rowNamed(const std::string& target) const;
-    // The view a gesture's fingers go to: a row, #TAG, a button or bar item by title, or ("") the
-    // screen on top; none, and why, when nothing there can be reached.
+    // Where a row or a tile named by its title is looked for: among those in sight only, or then
+    // through the whole list, as a finger scrolls to one it cannot see. What is in sight comes
+    // first either way; a command that names other things too (buttons, bar items) looks at all
+    // that is in sight before it looks through the list.
+    enum class Search { InSight, WholeList };
+    // The row of the screen's table that `target` names; none when there is no such row. A title
+    // names the row that shows it (or shows it with a count after it), the rows in sight first.
+    // The rows out of sight are read page by page, the list scrolled through and put back where it
+    // was; the caller scrolls the row into view as for a number.
+    std::optional<IndexPath> rowNamed(const std::string& target, Search search = Search::WholeList) const;
+    // The view a gesture's fingers go to: a row, #TAG, a button or bar item by title, a grid tile
+    // by its name, or ("") the screen on top; none, and why, when nothing there can be reached.
     std::shared_ptr<View> gestureTarget(const std::string& target, std::string* why) const;
     // A control of kind T (`kind` names it in `why`): the one in a row, or tagged #TAG, or ("") the
     // only one a finger reaches; none, and why, otherwise. A row is scrolled into view first.
@@ -93,9 +102,14 @@ public:
     // The views that show `text`, front to back: its labels, each as the grid tile it names when
     // it is a tile's (a finger lands on the tile's picture, not on the name under it).
     std::vector<std::shared_ptr<View>> viewsShowing(const std::string& text) const;
-    // The grid tile a finger reaches whose screen line names it `name`: a tile that shows a
-    // picture only (a photo-library item) is known by the name its line gives.
-    std::shared_ptr<View> tileNamed(const std::string& name) const;
+    // Whether `view` is a grid tile named `name`: by a name shown under it, or by the name its
+    // screen line gives (its kind, then the name it shows in quotes, then what else it shows).
+    static bool isTileNamed(View& view, const std::string& name);
+    // The grid tile named `name` that a finger reaches: by the name shown under it, or by the name
+    // its screen line gives (a tile that shows a picture only, a photo-library item, is known by
+    // that alone). A tile is a tile before its picture comes. Its row is scrolled into view first;
+    // one out of sight is looked for through the list as rowNamed looks for a row.
+    std::shared_ptr<View> tileNamed(const std::string& name, Search search = Search::WholeList) const;
     // Taps (`count` quick taps) the middle of the screen on top, where a finger tapping "the
     // screen" (a picture) lands, or beside a button lying there (a video's play button), on the
     // page itself; false when nothing of that screen is there to take it.
@@ -134,8 +148,8 @@ public:
     bool pick(const std::shared_ptr<PickerView>& picker, int64_t component, int64_t row);
     // Taps a row of the table (scrolled into view first).
     bool tapRow(int64_t section, int64_t row);
-    // Taps the first visible row whose text is `text` (scrolled into view first).
-    bool tapRowWithText(const std::string& text);
+    // Taps the row whose text is `text` (scrolled into view first), found as rowNamed finds it.
+    bool tapRowWithText(const std::string& text, Search search = Search::WholeList);
     // Taps the row's accessory: its accessory view (a switch, a button) or its detail button.
     bool tapAccessory(int64_t section, int64_t row);
     // Swipes a row to the left (a real swipe) and taps the Delete button that the swipe shows.
@@ -175,6 +189,15 @@ public:
     // Taps the reachable navigation bar or toolbar item titled `title` (its title, its custom
     // button's title or its picture's name) on the bar `place`, or tagged `tag`.
     bool tapBarItem(const std::string& title, BarPlace place = BarPlace::Any);
+    // Why a finger cannot reach what `title` names (a bar item, a button, a row in sight, a grid
+    // tile) when it is on the screen under something else: a toolbar under the keyboard, or what
+    // lies over it ("Busy", an overlay that takes the touch). "" when nothing of that title is
+    // covered.
+    std::string whyCovered(const std::string& title) const;
+    // The same for `view`, `named` as the answer names it ("\"Photos\"", "row 3"); and for the row
+    // of the screen's table at `ip`, by its number or title as the command named it.
+    std::string whyCovered(const View& view, const std::string& named) const;
+    std::string whyRowCovered(const IndexPath& ip, const std::string& name) const;
     bool tapBarItemWithTag(int64_t tag);
     // Taps the back button of the reachable navigation bar.
     bool back();
@@ -241,6 +264,11 @@ public:
     std::string dumpScreen() const;
 
 private:
+    // Shows `look` each row of `table` that is out of sight, in order, scrolling the list a page at
+    // a time as a finger would, until `look` answers true; then puts the list back where it was.
+    void lookThroughRowsOutOfSight(const std::shared_ptr<TableView>& table,
+                                   const std::function<bool(const IndexPath&, TableViewCell&)>& look) const;
+
     std::shared_ptr<Window> window_;
 };
 

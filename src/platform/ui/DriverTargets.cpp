@@ -1,5 +1,6 @@
 // DriverTargets.cpp — the driver's resolution of targets named as the screen shows them: rows by
-// number or text, tags, controls, gesture targets and grid tiles.
+// number or text, tags, controls, gesture targets and grid tiles, and the look through a list for
+// the rows and tiles out of sight.
 #include "platform/ui/Driver.h"
 
 #include <cstdlib>
@@ -47,7 +48,7 @@ std::optional<int64_t> Driver::tagOf(const std::string& target) {
     return std::nullopt;
 }
 
-std::optional<IndexPath> Driver::rowNamed(const std::string& target) const {
+std::optional<IndexPath> Driver::rowNamed(const std::string& target, Search search) const {
     auto t = table();
     if (!t) return std::nullopt;
     if (isRowNumber(target)) {
@@ -67,38 +68,91 @@ std::optional<IndexPath> Driver::rowNamed(const std::string& target) const {
         }
         return std::nullopt;
     }
-    const auto paths = t->indexPathsForVisibleRows();
-    for (auto& ip : paths)
-        if (auto cell = t->cellForRowAtIndexPath(ip); cell && cell->textLabel()->text() == target) return ip;
     // A finger taps the name it reads: a title followed by its count ("Trip (7)", "All Photos(12)")
-    // is named by the title alone, when no other row shown has that title.
-    std::optional<IndexPath> titled;
-    for (auto& ip : paths) {
-        auto cell = t->cellForRowAtIndexPath(ip);
-        if (!cell || !isTitleWithCount(cell->textLabel()->text(), target)) continue;
-        if (titled) return std::nullopt;
-        titled = ip;
-    }
-    return titled;
+    // is named by the title alone, when no other row has that title. The row that shows the text
+    // itself comes first; the rows in sight before the others.
+    std::optional<IndexPath> exact, titled;
+    bool ambiguous = false;
+    auto look = [&](const IndexPath& ip, TableViewCell& cell) {
+        const std::string& text = cell.textLabel()->text();
+        if (text == target) {
+            exact = ip;
+            return true;
+        }
+        if (isTitleWithCount(text, target)) {
+            ambiguous = ambiguous || titled.has_value();
+            titled = ip;
+        }
+        return false;
+    };
+    for (auto& ip : t->indexPathsForVisibleRows())
+        if (auto cell = t->cellForRowAtIndexPath(ip); cell && look(ip, *cell)) return exact;
+    if (titled || search == Search::InSight) return ambiguous ? std::nullopt : titled;
+    lookThroughRowsOutOfSight(t, look);
+    if (exact) return exact;
+    return ambiguous ? std::nullopt : titled;
+}
+
+void Driver::lookThroughRowsOutOfSight(const std::shared_ptr<TableView>& t,
+                                       const std::function<bool(const IndexPath&, TableViewCell&)>& look) const {
+    t->layoutIfNeeded();
+    const Point start = t->contentOffset();
+    std::vector<std::vector<bool>> seen(size_t(t->numberOfSections()));
+    for (int64_t s = 0; s < t->numberOfSections(); ++s) seen[size_t(s)].resize(size_t(t->numberOfRowsInSection(s)));
+    auto isSeen = [&seen](const IndexPath& ip) -> std::vector<bool>::reference {
+        return seen[size_t(ip.section)][size_t(ip.row)];
+    };
+    auto known = [&seen](const IndexPath& ip) {
+        return ip.section >= 0 && size_t(ip.section) < seen.size() && ip.row >= 0 &&
+               size_t(ip.row) < seen[size_t(ip.section)].size();
+    };
+    for (auto& ip : t->indexPathsForVisibleRows())
+        if (known(ip)) isSeen(ip) = true;
+    bool found = false;
+    for (size_t s = 0; s < seen.size() && !found; ++s)
+        for (size_t r = 0; r < seen[s].size() && !found; ++r) {
+            const IndexPath next{int64_t(s), int64_t(r)};
+            if (isSeen(next)) continue;
+            // The next page begins with the first row not read yet.
+            t->scrollToRowAtIndexPath(next, ScrollPosition::Top, false);
+            for (auto& ip : t->indexPathsForVisibleRows()) {
+                if (!known(ip) || isSeen(ip)) continue;
+                isSeen(ip) = true;
+                auto cell = t->cellForRowAtIndexPath(ip);
+                if (cell && look(ip, *cell)) {
+                    found = true;
+                    break;
+                }
+            }
+            isSeen(next) = true;  // a row that never comes into view (no height) is passed over
+        }
+    t->setContentOffset(start, false);
+    t->layoutIfNeeded();
 }
 
 std::shared_ptr<View> Driver::gestureTarget(const std::string& target, std::string* why) const {
     std::shared_ptr<View> view;
     const auto tag = tagOf(target);
+    auto rowView = [&](Search search) -> std::shared_ptr<View> {
+        auto ip = rowNamed(target, search);
+        if (!ip) return nullptr;
+        auto t = table();
+        t->scrollToRowAtIndexPath(*ip, ScrollPosition::None, false);
+        return t->cellForRowAtIndexPath(*ip);
+    };
     if (target.empty()) {
         if (auto vc = topViewController()) view = vc->view();
     } else if (tag) {
         view = findReachableView([&](View& v) { return v.tag() == *tag; });
-    } else if (auto ip = rowNamed(target)) {
-        auto t = table();
-        t->scrollToRowAtIndexPath(*ip, ScrollPosition::None, false);
-        view = t->cellForRowAtIndexPath(*ip);
-    } else {
+    } else if (!(view = rowView(Search::InSight))) {
         view = findReachableView([&](View& v) {
             if (auto b = dynamic_cast<Button*>(&v)) return b->currentTitle() == target;
             auto item = dynamic_cast<BarItemView*>(&v);
             return item && item->item()->title() == target;
         });
+        if (!view) view = tileNamed(target, Search::InSight);
+        if (!view) view = rowView(Search::WholeList);
+        if (!view) view = tileNamed(target);
     }
     const std::string named = target.empty() ? "the screen" : tag ? target : quotedText(target);
     if (!view) {
@@ -153,17 +207,59 @@ std::vector<std::shared_ptr<View>> Driver::viewsShowing(const std::string& text)
     return out;
 }
 
-std::shared_ptr<View> Driver::tileNamed(const std::string& name) const {
+bool Driver::isTileNamed(View& v, const std::string& name) {
+    if (v.role() != ViewRole::GridTile) return false;
+    for (auto& sub : v.subviews())
+        if (auto label = dynamic_cast<Label*>(sub.get()); label && label->isVisibleOnScreen() && label->text() == name)
+            return true;
     // The tile's line is its kind, then the name it shows in quotes (escaped as every text of the
     // screen), then what else it shows.
     const std::string shown = quotedText(name);
-    return findReachableView([&](View& v) {
-        if (v.role() != ViewRole::GridTile) return false;
-        const std::string line = v.describeSelf();
-        const size_t at = line.find(' ') + 1;
-        return at > 0 && line.compare(at, shown.size(), shown) == 0 &&
-               (line.size() == at + shown.size() || line[at + shown.size()] == ' ');
+    const std::string line = v.describeSelf();
+    const size_t at = line.find(' ') + 1;
+    return at > 0 && line.compare(at, shown.size(), shown) == 0 &&
+           (line.size() == at + shown.size() || line[at + shown.size()] == ' ');
+}
+
+namespace {
+// Whether `root` or a view shown inside it answers `pred`.
+bool showsView(View& root, const std::function<bool(View&)>& pred) {
+    if (root.isHidden() || root.alpha() < 0.01) return false;
+    if (pred(root)) return true;
+    for (auto& sub : root.subviews())
+        if (showsView(*sub, pred)) return true;
+    return false;
+}
+
+// The cell of `table` that `view` lies in; none when it lies in none of its rows.
+std::optional<IndexPath> rowHolding(const TableView& table, std::shared_ptr<View> view) {
+    for (; view; view = view->superview())
+        if (auto cell = std::dynamic_pointer_cast<TableViewCell>(view)) return table.indexPathForCell(*cell);
+    return std::nullopt;
+}
+}  // namespace
+
+std::shared_ptr<View> Driver::tileNamed(const std::string& name, Search search) const {
+    auto named = [&name](View& v) { return isTileNamed(v, name); };
+    auto t = table();
+    // In sight, or in a row partly under a bar: the row is scrolled into view, as by its number.
+    for (auto& tile : findViews(named)) {
+        if (isReachable(*tile)) return tile;
+        if (auto ip = t ? rowHolding(*t, tile) : std::nullopt) {
+            t->scrollToRowAtIndexPath(*ip, ScrollPosition::None, false);
+            if (isReachable(*tile)) return tile;
+        }
+    }
+    if (!t || search == Search::InSight) return nullptr;
+    std::optional<IndexPath> row;
+    lookThroughRowsOutOfSight(t, [&](const IndexPath& ip, TableViewCell& cell) {
+        if (!showsView(cell, named)) return false;
+        row = ip;
+        return true;
     });
+    if (!row) return nullptr;
+    t->scrollToRowAtIndexPath(*row, ScrollPosition::None, false);
+    return findReachableView(named);
 }
 
 bool Driver::tapScreenMiddle(int count) {

@@ -1,5 +1,7 @@
 #include "platform/ui/controllers/Toolbar.h"
 
+#include "platform/ui/controllers/Window.h"
+
 namespace platform::ui {
 
 namespace {
@@ -30,7 +32,9 @@ std::string Toolbar::describeSelf() const {
 void Toolbar::describe(std::string& out, int indent) const {
     if (isHidden() || alpha() < 0.01) return;
     out.append(static_cast<size_t>(indent) * 2, ' ');
-    out += describeSelf();
+    // The keyboard hides the bar along the bottom edge: its items can be neither seen nor tapped.
+    auto w = window();
+    out += w && w->isUnderKeyboard(*this) ? "Toolbar (under the keyboard)" : describeSelf();
     out += '\n';
 }
 

@@ -123,6 +123,15 @@ std::shared_ptr<KeyboardView> Window::keyboard() const {
     return keyboard_ && keyboard_->superview().get() == this ? keyboard_ : nullptr;
 }
 
+bool Window::isUnderKeyboard(const View& view) const {
+    auto k = keyboard();
+    if (!k || view.window().get() != this || view.bounds().isEmpty()) return false;
+    const Point topLeft = view.convertToWindow({view.bounds().minX(), view.bounds().minY()});
+    const Rect f = k->frame();
+    return topLeft.x >= f.minX() && topLeft.y >= f.minY() && topLeft.x + view.bounds().width() <= f.maxX() &&
+           topLeft.y + view.bounds().height() <= f.maxY();
+}
+
 double Window::layerOf(const View& view) const {
     auto overlayIndex = [&](const View* v) -> int {
         for (size_t i = 0; i < overlays_.size(); ++i) {

@@ -67,6 +67,9 @@ public:
     void hideKeyboard(const View* owner = nullptr);
     // The keyboard while it is up.
     std::shared_ptr<KeyboardView> keyboard() const;
+    // Whether `view`, in this window, lies wholly under the keyboard that is up: nobody sees it,
+    // and no finger reaches it (the bars along the bottom edge).
+    bool isUnderKeyboard(const View& view) const;
 
     // ---- What can be seen ----
     // The frontmost visible subview that hides everything behind it: it covers the whole window
