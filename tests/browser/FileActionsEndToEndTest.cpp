@@ -8,13 +8,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "AppRunner.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
+#include "KilledWriters.h"
 #include "TestContainer.h"
 #include "TestFiles.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/StagingRecord.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 
@@ -79,26 +82,46 @@ TEST(BrowserConsoleEndToEnd, FileActionsWorkInAFolderOfTheFirstTab) {
         << r.output;
 }
 
-TEST(BrowserConsoleEndToEnd, ACopyRemovesWhatAKilledCopyToTheSameNameLeft) {
+// What copies killed before they ended left among the user's files goes at the next launch, as
+// each recorded it, whatever name it was copying to; one a copy under way still holds stays. A
+// user's file that only looks like one is never taken: not beside the name a paste writes to, nor
+// inside a folder that is copied.
+TEST(BrowserConsoleEndToEnd, WhatKilledCopiesLeftGoesAtLaunchAndFilesThatOnlyLookLikeItStay) {
     TestContainer c;
     const fs::path docs = platform::Container::documents() / "Work";
     fixtures::writeText(docs / "notes.txt", "hello");
     // Left by copies killed before they ended: one to the name this paste takes, one to another.
-    fixtures::writeText(docs / ".notes 2.txt.k1lled00.tmp", "half a copy");
-    fixtures::writeText(docs / ".notes 3.txt.k1lled00.tmp", "half of another");
-    // A copy to the same name under way in another process holds its file.
-    fixtures::writeText(docs / ".notes 2.txt.w0rk1ng0.tmp", "a copy under way");
-    const int holder = ::open((docs / ".notes 2.txt.w0rk1ng0.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+    const fs::path killed[] = {docs / ".notes 2.txt.k1lled00.tmp", docs / ".notes 3.txt.k1lled00.tmp"};
+    for (const auto& p : killed) {
+        fixtures::writeText(p, "half a copy");
+        fixtures::leaveKilledWritersRecord(p);
+    }
+    // A copy to the same name under way in another process holds its record and its file.
+    const fs::path underWay = docs / ".notes 2.txt.w0rk1ng0.tmp";
+    auto writer = std::make_optional<platform::StagingRecord>(underWay);
+    ASSERT_TRUE(writer->isRecorded());
+    fixtures::writeText(underWay, "a copy under way");
+    const int holder = ::open(underWay.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    // The user's own files of such names.
+    const fs::path mine = docs / ".notes 2.txt.a1b2c3d4.tmp";
+    fixtures::writeText(mine, "mine");
+    fixtures::writeText(docs / "Trip" / "a.txt", "a");
+    fixtures::writeText(docs / "Trip" / ".a.txt.0123abcd.tmp", "mine too");
 
     AppRun r = runApp({"--home", c.home().string()},
-                      "tap 1.1\ntap Edit\ntap notes.txt\ntap Copy.png\ntap Paste.png\nwait idle\n");
+                      "tap 1.1\ntap Edit\ntap notes.txt\ntap Copy.png\ntap Paste.png\nwait idle\n"
+                      "tap Edit\ntap Trip\ntap Copy.png\ntap Paste.png\nwait idle\n");
     ::close(holder);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     EXPECT_EQ(fixtures::readText(docs / "notes 2.txt"), "hello") << r.output;
-    EXPECT_FALSE(fs::exists(docs / ".notes 2.txt.k1lled00.tmp"));
-    EXPECT_TRUE(fs::exists(docs / ".notes 3.txt.k1lled00.tmp")) << "another name's is not this copy's business";
-    EXPECT_TRUE(fs::exists(docs / ".notes 2.txt.w0rk1ng0.tmp"));
+    for (const auto& p : killed) EXPECT_FALSE(fs::exists(p)) << p;
+    EXPECT_EQ(fixtures::readText(underWay), "a copy under way");
+    EXPECT_EQ(fixtures::readText(mine), "mine");
+    for (const auto& trip : {docs / "Trip", docs / "Trip 2"}) {
+        EXPECT_EQ(fixtures::readText(trip / "a.txt"), "a") << trip << r.output;
+        EXPECT_EQ(fixtures::readText(trip / ".a.txt.0123abcd.tmp"), "mine too") << trip;
+    }
 }

@@ -224,7 +224,8 @@ TEST(CommandLineEndToEnd, ALaunchRemovesWhatKilledWritesLeftInTheContainersOwnFo
         plant(home / "device" / ".records.json.12345678.tmp"),
     };
     const fs::path kept[] = {
-        // The user's own folders: a copy to that name removes it (the browser's tests).
+        // The user's own folders, where a name proves nothing: only what a write recorded goes there
+        // (the browser's tests).
         plant(home / "Documents" / ".Trip" / ".a.jpg.a1b2c3d4.tmp"),
         // Names that are not the temporary names of a write.
         plant(settings.parent_path() / ".settings.tmp"),

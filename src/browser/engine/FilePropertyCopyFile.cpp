@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/IActionProgress.h"
@@ -119,9 +118,6 @@ bool FilePropertyCopyFile::execute(platform::Error* error) {
 
     // Everything goes to a temporary file beside the destination, which takes its name only when
     // complete: the destination is never emptied before the source has been read.
-    // What a copy to this name that was killed before it ended left there goes first.
-    const std::filesystem::path target(desPath_);
-    platform::AtomicFile::removeStaleTemporaries(target.parent_path(), target.filename().string());
     platform::AtomicFile out(desPath_, st.st_mode & 07777, platform::AtomicFile::Durability::Copy);
     if (!out.open(&err)) return platform::setError(error, err);
 

@@ -12,6 +12,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/foundation/Container.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Mutex.h"
@@ -75,6 +76,33 @@ std::optional<std::pair<dev_t, ino_t>> identity(int fd) {
 
 std::string stemOf(std::string_view name) { return "." + Utf::truncateUtf8(std::string(name), kMaxStemLength) + "."; }
 
+// Whether `folder` lies among the user's files (Documents), where any name may be a user's: a
+// temporary file there is known as one by its record only.
+bool amongUsersFiles(const fs::path& folder) {
+    const std::string documents = Container::documentsText();
+    if (documents.empty() || !folder.is_absolute()) return false;
+    const std::string text = folder.lexically_normal().string();
+    return text == documents || text.starts_with(documents + "/");
+}
+
+// Removes the temporary file at `path` unless a writer holds it (this process's, by the record of
+// those being written, or another's, by its lock); whether it went. Never a link or anything but a
+// regular file.
+bool removeUnheldTemporary(const fs::path& path) {
+    auto& live = liveTemporaries();
+    MutexLock lock(live.mutex);
+    FileDescriptor file = FileDescriptor::open(path.string(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0, nullptr);
+    if (!file) return false;
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (live.files.count({st.st_dev, st.st_ino})) return false;
+    // Held by a writer of another process (or locks unknown here): left alone.
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return false;
+    // Still the file looked at: nothing renames onto a temporary name, and none is made again
+    // while it exists.
+    return ::unlink(path.c_str()) == 0;
+}
+
 }  // namespace
 
 AtomicFile::AtomicFile(fs::path path, mode_t mode, Durability durability)
@@ -88,20 +116,28 @@ bool AtomicFile::open(Error* error) {
     const std::string name = path_.filename().string();
     if (name.empty() || name == "." || name == "..") return setError(error, Error::posix(EINVAL, path_.string()));
     const std::string stem = stemOf(name);
+    const bool recorded = amongUsersFiles(path_.parent_path());
     auto& live = liveTemporaries();
     for (int attempt = 0; attempt < 16; ++attempt) {
         fs::path candidate = path_.parent_path() / (stem + randomPart() + std::string(kSuffix));
+        // Recorded before it exists, so that the clean-up of what killed writes left may take it;
+        // a name someone already has is never recorded, not even for a moment.
+        if (recorded) {
+            if (FileStatus::entry(candidate.string())) continue;
+            record_.emplace(candidate);
+        }
         Error openError;
         MutexLock lock(live.mutex);
         fd_ = FileDescriptor::open(candidate.string(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode_, &openError);
         if (fd_) {
-            // Held while it is written; a file system without locks still has the record above.
+            // Held while it is written; a file system without locks still has this process's list.
             ::flock(fd_.get(), LOCK_EX | LOCK_NB);
             id_ = identity(fd_.get());
             if (id_) live.files.insert(*id_);
             temp_ = std::move(candidate);
             return true;
         }
+        record_.reset();
         if (openError.code != EEXIST)
             return setError(error, Error::posix(static_cast<int>(openError.code), path_.string()));
     }
@@ -196,6 +232,7 @@ void AtomicFile::abandon() {
 }
 
 void AtomicFile::forget() {
+    record_.reset();  // the temporary name is gone by now
     if (!id_) return;
     auto& live = liveTemporaries();
     MutexLock lock(live.mutex);
@@ -242,30 +279,17 @@ bool AtomicFile::isTemporaryName(std::string_view name) {
     return random.find_first_not_of(kAlphabet) == std::string_view::npos;
 }
 
-size_t AtomicFile::removeStaleTemporaries(const fs::path& folder, std::string_view name) {
-    const std::string stem = name.empty() ? std::string() : stemOf(name);
-    auto& live = liveTemporaries();
+size_t AtomicFile::removeStaleTemporaries(const fs::path& folder) {
     size_t removed = 0;
     std::error_code ec;
-    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
-        if (!isTemporaryName(entry)) continue;
-        if (!stem.empty() && (entry.size() != stem.size() + kRandomLength + kSuffix.size() || !entry.starts_with(stem)))
-            continue;
-        const fs::path path = it->path();
-        MutexLock lock(live.mutex);
-        FileDescriptor file = FileDescriptor::open(path.string(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0, nullptr);
-        if (!file) continue;
-        struct stat st {};
-        if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (live.files.count({st.st_dev, st.st_ino})) continue;
-        // Held by a writer of another process (or locks unknown here): left alone.
-        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
-        // Still the file looked at: nothing renames onto a temporary name, and none is made again
-        // while it exists.
-        if (::unlink(path.c_str()) == 0) ++removed;
-    }
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (isTemporaryName(it->path().filename().string()) && removeUnheldTemporary(it->path())) ++removed;
     return removed;
+}
+
+size_t AtomicFile::removeRecordedTemporaries() {
+    return StagingRecord::removeLeftovers(
+        [](const fs::path& item) { return isTemporaryName(item.filename().string()) && removeUnheldTemporary(item); });
 }
 
 bool AtomicFile::syncDirectory(const fs::path& folder, Error* error) {

@@ -6,9 +6,12 @@
 // its own in the same folder (".<name>.<random>.tmp", created exclusively, never through a link),
 // are flushed to disk, renamed over the final name, and the folder is flushed so that the rename
 // survives a crash too. Two writers of the same file never share a temporary file; the last commit
-// wins. A temporary file left by a killed process is recognised by isTemporaryName() and removed by
-// removeStaleTemporaries(): a writer holds a lock on its temporary file for as long as it writes,
-// so one that nobody holds is known to be left over, whichever process made it.
+// wins. A writer holds a lock on its temporary file for as long as it writes, so one that nobody
+// holds is known to be left over, whichever process made it. In the program's own folders (the
+// settings, caches and records) a temporary file left by a killed process is recognised by its
+// name (isTemporaryName) and removed by removeStaleTemporaries(). Among the user's files
+// (Documents) a name proves nothing, as any name may be a user's: there each temporary file is
+// recorded before it exists (StagingRecord), and removeRecordedTemporaries() takes only those.
 //
 //     platform::Error error;
 //     if (!platform::AtomicFile::write(path, json, &error)) PZ_LOG_ERROR(kLogClass, __func__, ...);
@@ -28,6 +31,7 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/StagingRecord.h"
 
 namespace platform {
 
@@ -84,10 +88,13 @@ public:
                                                          Error* error = nullptr, mode_t mode = 0644);
     // Whether a file name is one of the temporary names made here.
     static bool isTemporaryName(std::string_view name);
-    // Removes from `folder` the temporary files that no writer holds any more (of the final name
-    // `name` only, when one is given): what writes killed before their commit left. Never a link
-    // or anything but a regular file. How many went.
-    static size_t removeStaleTemporaries(const std::filesystem::path& folder, std::string_view name = {});
+    // Removes from `folder`, one of the program's own, the temporary files that no writer holds any
+    // more: what writes killed before their commit left. Never a link or anything but a regular
+    // file. How many went.
+    static size_t removeStaleTemporaries(const std::filesystem::path& folder);
+    // Removes, among the user's files, the temporary files that writes killed before their commit
+    // left there, as recorded when each was made; one its writer still holds stays. How many went.
+    static size_t removeRecordedTemporaries();
     // fsync(2) of a folder, so that the names made or removed in it last across a crash.
     static bool syncDirectory(const std::filesystem::path& folder, Error* error = nullptr);
 
@@ -96,7 +103,7 @@ private:
     // the temporary file; the first step of every commit.
     bool flush(bool replace, Error* error);
     bool finish(bool replace, Error* error);
-    // Drops the temporary file from the record of those being written.
+    // Drops the temporary file from the records of those being written.
     void forget();
 
     const std::filesystem::path path_;
@@ -104,6 +111,7 @@ private:
     const Durability durability_;
     std::filesystem::path temp_;
     std::optional<std::pair<dev_t, ino_t>> id_;
+    std::optional<StagingRecord> record_;  // a temporary file among the user's files
     FileDescriptor fd_;
     bool failed_ = false;
 };

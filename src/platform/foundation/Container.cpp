@@ -59,8 +59,8 @@ bool Container::open(const fs::path& home) {
             return false;
         }
     }
-    // The settings, caches and records of writes killed mid-way, before anything here reads them;
-    // the user's own Documents are left to the copies that write there again.
+    // The settings, caches and records of writes killed mid-way, before anything here reads them,
+    // known by their names; in Documents, where any name may be a user's, only by their records.
     size_t stale = 0;
     for (const char* sub : {"Library", "tmp", "device"}) stale += removeStaleTemporariesBelow(root / sub);
     if (stale) PZ_LOG(kLogClass, __func__, "removed {} temporary files of unfinished writes", stale);
@@ -70,6 +70,9 @@ bool Container::open(const fs::path& home) {
         current.path = root;
         current.documents = (root / "Documents").string();
     }
+    // Once the container is this one, whose records are read.
+    if (const size_t recorded = AtomicFile::removeRecordedTemporaries())
+        PZ_LOG(kLogClass, __func__, "removed {} temporary files of unfinished writes in Documents", recorded);
     UserDefaults::standard().open(root / "Library" / "Preferences" / (Bundle::main().bundleIdentifier() + ".json"));
     PZ_LOG(kLogClass, __func__, "home={}", root.string());
     return true;

@@ -17,8 +17,9 @@ public:
     static std::filesystem::path defaultHome();
 
     // Makes `home` the container: creates its folders, removes the temporary files that writes
-    // killed before their commit left in them (all but Documents; AtomicFile), and opens the shared
-    // user defaults from Library/Preferences/<bundle id>.json. False when the folders cannot be made.
+    // killed before their commit left in them (in Documents only those recorded; AtomicFile), and
+    // opens the shared user defaults from Library/Preferences/<bundle id>.json. False when the
+    // folders cannot be made.
     static bool open(const std::filesystem::path& home);
     static bool isOpen();
 

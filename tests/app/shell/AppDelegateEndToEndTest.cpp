@@ -17,6 +17,7 @@
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/services/SystemUtils.h"
 #include "Common/Utils/settings/LoginPasswordUtil.h"
+#include "KilledWriters.h"
 #include "TestContainer.h"
 #include "app/lock/TouchIDSettings.h"
 #include "platform/foundation/Container.h"
@@ -112,13 +113,6 @@ TEST(AppDelegateEndToEnd, LeftoversOfKilledMovesGoAtLaunchUnlessAWriterHoldsThem
     TestContainer c;
     const fs::path docs = platform::Container::documents();
     const std::string uuid = "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
-    // What a writer that was killed leaves: its copy, and the record of it that nobody holds.
-    int killedWriters = 0;
-    auto leaveKilledWritersRecord = [&](const fs::path& item) {
-        const fs::path records = platform::StagingRecord::folder();
-        fs::create_directories(records);
-        touch(records / ("killed-" + std::to_string(++killedWriters) + ".record"), item.string() + '\0');
-    };
     const fs::path leftovers[] = {
         docs / (".Trip.moving-" + uuid),             // a folder moved beside its album
         docs / (".box.zip.moving-" + uuid),          // a file at the root
@@ -131,7 +125,7 @@ TEST(AppDelegateEndToEnd, LeftoversOfKilledMovesGoAtLaunchUnlessAWriterHoldsThem
     touch(leftovers[2]);
     touch(leftovers[3] / "deep" / "b");
     touch(leftovers[4]);
-    for (const auto& p : leftovers) leaveKilledWritersRecord(p);
+    for (const auto& p : leftovers) fixtures::leaveKilledWritersRecord(p);
 
     // A copy still being written by a writer of another process: its record is held.
     const fs::path beingWritten = docs / ".Trip" / (".busy.jpg.moving-" + uuid);
@@ -141,7 +135,7 @@ TEST(AppDelegateEndToEnd, LeftoversOfKilledMovesGoAtLaunchUnlessAWriterHoldsThem
     // Recorded by a killed writer, but the copy itself is locked: a writer still works on it.
     const fs::path held = docs / ".Trip" / (".held.jpg.moving-" + uuid);
     touch(held);
-    leaveKilledWritersRecord(held);
+    fixtures::leaveKilledWritersRecord(held);
     // Nobody's leftovers: the same kinds of names, never recorded, and a record of something that
     // is no copy of the program's.
     const fs::path kept[] = {docs / ".Trip" / "a.jpg",
@@ -152,7 +146,7 @@ TEST(AppDelegateEndToEnd, LeftoversOfKilledMovesGoAtLaunchUnlessAWriterHoldsThem
                              docs / ".Trip" / (".d.jpg.moving-" + uuid),
                              docs / ".Trip" / "Sub" / (".copy-" + uuid)};
     for (const auto& p : kept) touch(p);
-    leaveKilledWritersRecord(docs / ".Trip" / "a.jpg");
+    fixtures::leaveKilledWritersRecord(docs / ".Trip" / "a.jpg");
     const int fd = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);

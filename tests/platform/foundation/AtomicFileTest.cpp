@@ -1,17 +1,24 @@
 // Atomic writes: the final name holds the old contents or the new ones, temporary files have names
-// of their own and never stay behind, and only one of several first writers wins.
+// of their own and never stay behind, only one of several first writers wins, and among the user's
+// files what a killed writer left goes at the next launch by its record, never by its name.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "KilledWriters.h"
 #include "TestContainer.h"
 #include "TestFiles.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/StagingRecord.h"
 
 namespace fs = std::filesystem;
 using platform::AtomicFile;
@@ -135,4 +142,71 @@ TEST(AtomicFile, WriteNewTakesTheFirstFreeNameAndNeverReplaces) {
     EXPECT_EQ(fixtures::readText(dir / "Job.pdf"), "first");
     for (const auto& e : fs::directory_iterator(dir))
         EXPECT_FALSE(AtomicFile::isTemporaryName(e.path().filename().string())) << e.path();
+}
+
+namespace {
+std::vector<std::string> temporaryNamesIn(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (AtomicFile::isTemporaryName(e.path().filename().string())) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+}  // namespace
+
+// The writer of the test below, in a process of its own: it writes into the user's files of the
+// container it is given and is killed before its commit.
+TEST(AtomicFileKilledWriter, DISABLED_WriteUntilKilled) {
+    const char* home = std::getenv("PZ_KILLED_WRITER_HOME");
+    if (!home) GTEST_SKIP();
+    ASSERT_TRUE(platform::Container::open(home));
+    AtomicFile writer(platform::Container::documents() / "Work" / "notes.txt");
+    ASSERT_TRUE(writer.open());
+    ASSERT_TRUE(writer.write("half the notes"));
+    fixtures::writerIsUnderWay();
+}
+
+TEST(AtomicFile, AmongTheUsersFilesWhatAKilledWriterLeftGoesAtLaunchByItsRecordOnly) {
+    TestContainer container;
+    const fs::path work = platform::Container::documents() / "Work";
+    fs::create_directories(work);
+    // A user's file that has a temporary file's name.
+    fixtures::writeText(work / ".notes.txt.0123abcd.tmp", "mine");
+
+    // A write of this process: recorded while it lasts, and only among the user's files (not in the
+    // program's own folders, where names tell).
+    {
+        AtomicFile own(container.home() / "Library" / "own.json");
+        ASSERT_TRUE(own.open());
+        EXPECT_TRUE(fixtures::recordedItems().empty());
+        AtomicFile writer(work / "notes.txt");
+        ASSERT_TRUE(writer.open());
+        EXPECT_EQ(fixtures::recordedItems(), std::vector<fs::path>{writer.temporaryPath()});
+        EXPECT_EQ(AtomicFile::removeRecordedTemporaries(), 0u) << "its writer holds it";
+        ASSERT_TRUE(writer.write("notes"));
+        ASSERT_TRUE(writer.commit());
+        EXPECT_TRUE(fixtures::recordedItems().empty());
+        AtomicFile abandoned(work / "other.txt");
+        ASSERT_TRUE(abandoned.open());
+        abandoned.abandon();
+        EXPECT_TRUE(fixtures::recordedItems().empty());
+    }
+
+    // A write of another process, while it works and once it was killed: another launch meanwhile
+    // leaves the write under way alone.
+    fixtures::WriterProcess writer("AtomicFileKilledWriter.DISABLED_WriteUntilKilled",
+                                   "PZ_KILLED_WRITER_HOME=" + container.home().string());
+    ASSERT_TRUE(writer.waitUntilUnderWay());
+    const auto whileWriting = temporaryNamesIn(work);
+    ASSERT_TRUE(platform::Container::open(container.home()));
+    EXPECT_EQ(temporaryNamesIn(work), whileWriting);
+    writer.kill();
+    EXPECT_EQ(whileWriting.size(), 2u);
+
+    // The next launch takes what the killed writer left, and only that.
+    ASSERT_TRUE(platform::Container::open(container.home()));
+    EXPECT_EQ(temporaryNamesIn(work), std::vector<std::string>{".notes.txt.0123abcd.tmp"});
+    EXPECT_EQ(fixtures::readText(work / ".notes.txt.0123abcd.tmp"), "mine");
+    EXPECT_EQ(fixtures::readText(work / "notes.txt"), "notes");
+    EXPECT_TRUE(fixtures::recordedItems().empty());
 }

@@ -20,7 +20,6 @@
 #include "Common/Utils/files/RunningFileJobs.h"
 #include "Common/Utils/text/PathText.h"
 #include "Common/Utils/text/StringUtil.h"
-#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
@@ -258,10 +257,6 @@ bool FileMoveUtil::copyItem(const std::string& path, const std::string& desPath,
     if (!platform::FileStatus::exists(path)) return fail(error, ENOENT, path);
     if (FileUtil::hasPrefix(desPath, path)) return fail(error, EINVAL, desPath);
     if (platform::FileStatus::exists(desPath)) return fail(error, EEXIST, desPath);
-
-    // What a write to this name that was killed before it ended left beside it goes first; a file
-    // still being written (its writer holds it, here or in another process) stays.
-    platform::AtomicFile::removeStaleTemporaries(FileUtil::getFileDirectory(desPath), FileUtil::getFileName(desPath));
 
     RunningFileJobs::Scope job;
     std::string tmp = FileUtil::tempDirectory();

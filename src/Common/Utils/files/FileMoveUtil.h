@@ -42,8 +42,7 @@ public:
     // must be free: the copy is made in the application's temporary folder and claimed at
     // `desPath` only when complete, so a partial copy never shows in the tree and nothing at
     // `desPath` is replaced. False on a cancel of the calling thread or any failure; then nothing
-    // is left behind. Each written chunk is reported to `delegate`. The temporary files that writes
-    // to `desPath` killed before their commit left beside it, and that no writer holds, go first.
+    // is left behind. Each written chunk is reported to `delegate`.
     static bool copyItem(const std::string& path, const std::string& desPath, IActionProgress* delegate,
                          platform::Error* error = nullptr);
 

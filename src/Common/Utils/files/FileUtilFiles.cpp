@@ -276,9 +276,6 @@ bool FileUtil::copyFile(const std::string& path, const std::string& desPath, boo
         // a cancel or a full disk leaves the old file as it was. Only a replaced file is flushed
         // before the rename; a new name needs no flush, as it appears only complete.
         platform::AtomicFile out(desPath, kFileMode, platform::AtomicFile::Durability::Copy);
-        // What a copy to this name that was killed before it ended left there goes first.
-        const std::filesystem::path target(desPath);
-        platform::AtomicFile::removeStaleTemporaries(target.parent_path(), target.filename().string());
         platform::Error error;
         if (!out.open(&error)) {
             PZ_LOG_WARN(kLogClass, __func__, "cannot write beside {}: {}", desPath, error.localizedDescription());

@@ -1,12 +1,8 @@
 // FileMoveUtilTest.cpp — the move that never replaces: a target taken at the last moment survives,
 // free names are found again after a race, a move across file systems is a verified copy, and what
 // a copy killed mid-way left is cleaned up, and nothing a writer still works on.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -19,6 +15,7 @@
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/IActionProgress.h"
+#include "KilledWriters.h"
 #include "TestContainer.h"
 #include "TestFiles.h"
 #include "platform/foundation/Container.h"
@@ -119,25 +116,10 @@ TEST_F(FileMoveUtilTest, AcrossFileSystemsIsAVerifiedCopyThenDelete) {
 }
 
 namespace {
-constexpr int kCopyStartedFd = 98;  // the child copier says it has written its first chunk
-constexpr int kCopyGateFd = 99;     // ...and waits on this pipe, which nobody writes, until killed
-
-std::vector<fs::path> entriesOf(const fs::path& folder) {
-    std::vector<fs::path> out;
-    std::error_code ec;
-    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-        out.push_back(it->path());
-    return out;
-}
-
-// What the one record in the records folder names; empty when there is not exactly one.
+// What the one record of the container names; empty when there is not exactly one.
 fs::path onlyRecordedItem() {
-    const auto records = entriesOf(platform::StagingRecord::folder());
-    if (records.size() != 1) return {};
-    std::string bytes = fixtures::readText(records.front());
-    if (bytes.empty() || bytes.back() != '\0') return {};
-    bytes.pop_back();
-    return bytes;
+    const auto items = fixtures::recordedItems();
+    return items.size() == 1 ? items.front() : fs::path();
 }
 
 // A file where the temporary folder should be, so that copies are made beside their targets, as on
@@ -158,7 +140,7 @@ struct FirstChunk : IActionProgress {
 }  // namespace
 
 // The copier of the test below, in a process of its own: it copies into the container it is given
-// and, once its first chunk is written, waits to be killed.
+// and is killed once its first chunk is written.
 TEST(FileMoveUtilKilledCopier, DISABLED_CopyUntilKilled) {
     const char* home = std::getenv("PZ_KILLED_COPY_HOME");
     if (!home) GTEST_SKIP();
@@ -166,12 +148,7 @@ TEST(FileMoveUtilKilledCopier, DISABLED_CopyUntilKilled) {
     withoutATemporaryFolder();
     const fs::path docs = platform::Container::documents();
     FirstChunk progress;
-    progress.chunkWritten = [] {
-        char c = 1;
-        if (::write(kCopyStartedFd, &c, 1) != 1) ::_exit(125);
-        while (::read(kCopyGateFd, &c, 1) > 0) {}
-        ::_exit(124);  // the gate never opens: only the kill ends the copy
-    };
+    progress.chunkWritten = [] { fixtures::writerIsUnderWay(); };
     FileMoveUtil::copyItem((docs / "big.bin").string(), (docs / ".Trip" / "big.bin").string(), &progress);
 }
 
@@ -192,46 +169,23 @@ TEST_F(FileMoveUtilTest, WhatAKilledCopyLeftGoesAndNothingItsWriterStillWorksOn)
     EXPECT_EQ(staging.parent_path(), docs) << "recorded before a byte was written";
     EXPECT_EQ(removedMeanwhile, 0u);
     EXPECT_EQ(fs::file_size(docs / "bin.copy"), 3u << 20);
-    EXPECT_TRUE(entriesOf(platform::StagingRecord::folder()).empty()) << "the record goes with the copy's end";
+    EXPECT_TRUE(fixtures::recordedItems().empty()) << "the record goes with the copy's end";
 
     // A copy of another process, while it works and once it was killed (it opens the container,
     // which makes its temporary folder again).
     fs::remove(platform::Container::temporary());
-    int started[2], gate[2];
-    ASSERT_EQ(::pipe2(started, O_CLOEXEC), 0);
-    ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
-    // Everything the child needs is made before the fork: only dup2 and exec follow it.
-    const std::string env = "PZ_KILLED_COPY_HOME=" + container.home().string();
-    char* const argv[] = {const_cast<char*>("copier"),
-                          const_cast<char*>("--gtest_filter=FileMoveUtilKilledCopier.DISABLED_CopyUntilKilled"),
-                          const_cast<char*>("--gtest_also_run_disabled_tests"), nullptr};
-    char* const envp[] = {const_cast<char*>(env.c_str()), nullptr};
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (::dup2(started[1], kCopyStartedFd) < 0 || ::dup2(gate[0], kCopyGateFd) < 0) ::_exit(126);
-        ::execve("/proc/self/exe", argv, envp);
-        ::_exit(127);
-    }
-    ::close(started[1]);
-    ::close(gate[0]);
-    char c = 0;
-    const bool copying = ::read(started[0], &c, 1) == 1;  // none when the child ended without copying
-    ::close(started[0]);
+    fixtures::WriterProcess copier("FileMoveUtilKilledCopier.DISABLED_CopyUntilKilled",
+                                   "PZ_KILLED_COPY_HOME=" + container.home().string());
+    ASSERT_TRUE(copier.waitUntilUnderWay());
     staging = onlyRecordedItem();
-    const size_t removedWhileCopying = FileMoveUtil::removeStaleStaging();
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ::close(gate[1]);
-    ASSERT_TRUE(copying) << "the copier ended before its first chunk, status " << status;
-    EXPECT_EQ(removedWhileCopying, 0u);
+    EXPECT_EQ(FileMoveUtil::removeStaleStaging(), 0u);
+    copier.kill();
     EXPECT_EQ(staging.parent_path(), docs / ".Trip");
     EXPECT_TRUE(fs::exists(staging)) << "left by the killed copy";
 
     EXPECT_EQ(FileMoveUtil::removeStaleStaging(), 1u);
     EXPECT_FALSE(fs::exists(staging));
-    EXPECT_TRUE(entriesOf(platform::StagingRecord::folder()).empty());
+    EXPECT_TRUE(fixtures::recordedItems().empty());
     EXPECT_FALSE(fs::exists(docs / ".Trip" / "big.bin"));
     EXPECT_EQ(fs::file_size(docs / "big.bin"), 3u << 20) << "the source stays";
 }
