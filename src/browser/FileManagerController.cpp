@@ -13,7 +13,9 @@
 #include "Common/Utils/ui/ControlUtil.h"
 #include "app/shell/CommonApplication.h"
 #include "browser/ShowItemsIcon.h"
+#include "browser/engine/FilePropertyBase.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -128,12 +130,17 @@ void FileManagerController::viewDidDisappear(bool animated) {
     auto nav = navigationController();
     const bool inStack = nav && std::any_of(nav->viewControllers().begin(), nav->viewControllers().end(),
                                             [this](const auto& vc) { return vc.get() == this; });
-    if (!inStack && (isSearching() || isExecuting())) cancelAction();
+    // A screen that has left its stack while busy has nothing left for its job to put back: the job
+    // (and the measuring jobs) are told to stop, and whatever it still sends is dropped.
+    if (!inStack && (isSearching() || isExecuting())) {
+        platform::NotificationCenter::defaultCenter().postNotification(FilePropertyBase::kCancelNotification);
+        replaceThread(false);
+    }
 }
 
 void FileManagerController::releaseObjectsFileManager() {
     stopObserving();
-    cancelThread();
+    replaceThread(false);  // the screen goes: nothing of the job reaches it any more
     toolNoEditArray_.clear();
     toolEditArray_.clear();
     toolDictionary_.clear();

@@ -448,14 +448,19 @@ public:
 
     // ---- Worker frame ----
     using JobBody = std::function<void(FileManagerJob&)>;
-    // Cancels the running job, shows the busy overlay when `animating`, and runs `body` on a new
-    // worker thread as the screen's current job. From any thread.
+    // Replaces the running job (replaceThread), shows the busy overlay when `animating`, and runs
+    // `body` on a new worker thread as the screen's current job. From any thread.
     void startThread(JobBody body, bool animating, const std::string& name = {});
-    // Makes the running job stale and cancels its thread; the overlay it showed goes and the
-    // watcher it paused resumes. Main thread.
+    // Stops the running job: its thread is cancelled and it stops at its next look at the flag,
+    // but the screen still listens to it until it ends, so its closing steps (the selection
+    // emptied, edit mode left, the clipboard cleared, the overlay retitled and stopped) still run.
+    // What a job without such steps leaves (its overlay, its paused watcher, the searching look) the
+    // screen takes back when the job ends. Main thread.
     void cancelThread();
-    // The same; a new search that replaces the running one keeps the searching look.
-    void cancelThread(bool keepSearchLook);
+    // Makes the running job stale and cancels its thread: nothing it sends reaches the screen any
+    // more, and the screen takes back at once the overlay it showed and the watcher it paused. A
+    // new search that replaces the running one keeps the searching look (`keepSearchLook`).
+    void replaceThread(bool keepSearchLook);
     // Whether the screen's current job is running.
     bool isExecuting() const;
     // Whether any browser screen of this screen's navigation stack has a running job.
@@ -544,7 +549,7 @@ public:
 
     // Called by FileManagerJob (the frame's bookkeeping).
     void jobPausedWatcher(uint64_t generation);
-    void jobEnded(uint64_t generation);
+    void jobEnded(uint64_t generation, bool cancelled);
     // A report from the calling thread reaches the screen: on the main thread directly, from the
     // screen's current job through the main thread (waiting), from a stale job never, from any
     // other thread through the main thread (waiting).

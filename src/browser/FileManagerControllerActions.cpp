@@ -187,13 +187,15 @@ void FileManagerController::pasteSingle(FileManagerJob& job, const PasteRequest&
             failures.push_back(failureText(item.name, error));
         }
     }
-    if (job.isCancelled()) {
+    const bool cancelled = job.isCancelled();
+    if (cancelled) {
         // A cancelled copy takes back exactly the copies it finished (a partial one never
         // appeared); a cancelled move leaves what it moved at its new place.
-        if (request.isCopy)
+        if (request.isCopy) {
             for (const auto& target : pasted) FileManagerUtil::removePath(target);
-        PZ_LOG(kLogClass, __func__, "cancelled after {} items", pasted.size());
-        return;
+            pasted.clear();
+        }
+        PZ_LOG(kLogClass, __func__, "cancelled after {} items", request.isCopy ? 0 : pasted.size());
     }
     // What went elsewhere (pictures for the root go into the default album) is not this listing's.
     std::vector<std::string> pastedHere;
@@ -202,16 +204,18 @@ void FileManagerController::pasteSingle(FileManagerJob& job, const PasteRequest&
         if (folderOf(p) == request.folder) pastedHere.push_back(p);
         else elsewhere = folderOf(p);
     }
+    // Cancelled or not, the paste ends the same way: the selection and the clipboard are done with.
     job.onMain([&](FileManagerController& s) {
         s.selectedRows().clear();
-        // The clipboard stays while anything could not be pasted, so the user can try again.
-        if (failures.empty() && hidden.empty()) CommonUtil::saveCopySystemPath(std::nullopt);
+        // The clipboard stays while anything could not be pasted, so the user can try again; a
+        // cancelled paste is over.
+        if (cancelled || (failures.empty() && hidden.empty())) CommonUtil::saveCopySystemPath(std::nullopt);
         s.setPasteItemEnabled();
         s.stopAnimating();
         s.actionObject_.clear();
         if (!pastedHere.empty()) s.setScrollToValue(pastedHere.back());
-        if (!hidden.empty()) tellNotPasted(hidden, request.folder);
-        else if (!failures.empty()) s.showMessage(failures.front());
+        if (!cancelled && !hidden.empty()) tellNotPasted(hidden, request.folder);
+        else if (!cancelled && !failures.empty()) s.showMessage(failures.front());
         if (!elsewhere.empty()) tellParentChanged(elsewhere);
         s.addToSearchResultOrReload(pastedHere, removed);
         s.pasteActionEnd(request.isCopy);

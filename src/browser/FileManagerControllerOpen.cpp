@@ -362,8 +362,14 @@ void FileManagerController::showJobTitle(const std::string& title) {
 }
 
 void FileManagerController::showCleanUp(const std::string& title, const std::string& message) {
-    BaseUIViewController::updateTitle(title);
-    updateAnimating(message);
+    // One step, waited for: the overlay says what happens while the job cleans up. Shown also for a
+    // stale job, whose leftovers it speaks of.
+    platform::performOnMain(
+        [this, &title, &message] {
+            BaseUIViewController::updateTitle(title);
+            updateAnimating(message);
+        },
+        true);
 }
 
 void FileManagerController::showJobFailure(const std::string& text) { showFailedMessage(text); }

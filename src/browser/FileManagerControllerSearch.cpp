@@ -31,7 +31,7 @@ void FileManagerController::searchChange(const std::string& text) {
 void FileManagerController::cancelSearch() {
     if (!isExecuting()) return;
     platform::NotificationCenter::defaultCenter().postNotification(FilePropertyBase::kCancelNotification);
-    cancelThread(true);
+    replaceThread(true);
 }
 
 void FileManagerController::searchThread(FileManagerJob& job, const std::string& text, const std::string& folder) {

@@ -32,7 +32,7 @@ constexpr const char* kLogClass = "FileManagerController";
 
 void FileManagerController::startThread(JobBody body, bool animating, const std::string& name) {
     if (platform::hopToMain([&] { startThread(body, animating, name); })) return;
-    cancelThread();
+    replaceThread(false);
     if (animating) startAnimating();
     auto job = std::make_shared<FileManagerJob>(selfController());
     job->setExtractTarget(std::exchange(unzipDestination_, {}), std::exchange(destination_, {}));
@@ -41,10 +41,14 @@ void FileManagerController::startThread(JobBody body, bool animating, const std:
     PZ_LOG(kLogClass, __func__, "job={} generation={}", name, job->generation());
 }
 
-void FileManagerController::cancelThread() { cancelThread(false); }
+void FileManagerController::cancelThread() {
+    if (platform::hopToMain([this] { cancelThread(); })) return;
+    // The job ends its own way (jobEnded takes back what it leaves).
+    jobs_.stop();
+}
 
-void FileManagerController::cancelThread(bool keepSearchLook) {
-    if (platform::hopToMain([this, keepSearchLook] { cancelThread(keepSearchLook); })) return;
+void FileManagerController::replaceThread(bool keepSearchLook) {
+    if (platform::hopToMain([this, keepSearchLook] { replaceThread(keepSearchLook); })) return;
     // Whatever the old job still sends is dropped from now on.
     const bool hadJob = jobs_.cancel();
     if (!hadJob) return;
@@ -81,11 +85,16 @@ void FileManagerController::jobPausedWatcher(uint64_t generation) {
     watcherPausedByJob_ = true;
 }
 
-void FileManagerController::jobEnded(uint64_t generation) {
+void FileManagerController::jobEnded(uint64_t generation, bool cancelled) {
     if (!jobs_.isCurrent(generation)) return;
+    // A stopped job ran its closing steps; one that has none (or stopped before them) may have left
+    // its overlay, the searching look and a changed folder behind.
+    if (cancelled && isSearching()) stopAnimating();
+    if (cancelled && searchLookActive_) restoreSearchState(true);
     if (watcherPausedByJob_) {
         watcherPausedByJob_ = false;
         loadWatcher();
+        if (cancelled) reloadData();  // the job may have changed the folder while the watcher was paused
     }
 }
 
@@ -182,18 +191,19 @@ void FileManagerController::deleteThread(FileManagerJob& job, const std::vector<
         FileManagerJob& job_;
     } shown(job);
     switch (DocumentItemService::removeItems(items, shown)) {
-        case DocumentItemService::RemoveResult::NotStarted:
-            return;
         case DocumentItemService::RemoveResult::ListingCutShort:
             job.onMain([](FileManagerController& s) {
                 s.stopAnimating();
                 s.reloadData();
             });
             return;
+        case DocumentItemService::RemoveResult::NotStarted:
         case DocumentItemService::RemoveResult::Cancelled:
         case DocumentItemService::RemoveResult::Removed:
             break;
     }
+    // Cancelled or not, the delete ends the same way: what was selected is no selection any more
+    // (some of it may be gone), and edit mode ends.
     job.onMain([](FileManagerController& s) {
         s.selectedRows().clear();
         if (s.isSearchResult() && s.searchArray()) {

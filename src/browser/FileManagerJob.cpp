@@ -31,5 +31,5 @@ void FileManagerJob::finished() {
     scope_.reset();
 }
 
-// The frame's end on the screen: the watcher back.
-void FileManagerJob::ended() { screen_->jobEnded(generation()); }
+// The frame's end on the screen: the watcher back, and after a stop what the job left.
+void FileManagerJob::ended() { screen_->jobEnded(generation(), isCancelled()); }

@@ -1,7 +1,8 @@
 // FileManagerJob.h — one job of a browser screen (FileManagerController::startThread), on the
 // screens' job frame (app/screens/ScreenJob.h) under its "dropped" rule: a screen listens to one job
 // at a time, and whatever a replaced job still asks of the screen (its reports, its end-of-job
-// steps, its list changes, through onMain or postToMain) is dropped. What the job holds for itself
+// steps, its list changes, through onMain or postToMain) is dropped. A job the user cancelled is
+// stopped, not replaced: its end-of-job steps still run. What the job holds for itself
 // (the idle-timer hold, the file-job scope) it gives back exactly once, when it ends, replaced or
 // not.
 //

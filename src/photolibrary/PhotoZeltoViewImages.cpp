@@ -79,7 +79,7 @@ void PhotoZeltoViewImages::viewWillAppear(bool animated) {
 void PhotoZeltoViewImages::viewWillDisappear(bool animated) {
     PhotoFileManagerController::viewWillDisappear(animated);
     leftIn_ = interfaceOrientation();
-    cancelThread();
+    replaceThread(false);
     // The thumbnails still to be made go with the job; they are asked again when the grid returns.
     if (grid_.cancelThumbnails() && grid_.isListing()) startListing(beginListing());  // the cancel took the listing too
 }

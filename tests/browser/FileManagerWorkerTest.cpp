@@ -1,7 +1,8 @@
 // FileManagerWorkerTest.cpp — the worker frame: one job per screen; a job made stale by a newer
-// one, by Cancel or by leaving the screen changes nothing any more, while the screen takes its
-// overlay, watcher and toolbar back; every job gives its idle-timer hold back once; the delete
-// job works under the overlay with the watcher paused.
+// one or by leaving the screen changes nothing any more, while the screen takes its overlay,
+// watcher and toolbar back; a job stopped by the overlay's Cancel ends its own way, its end-of-job
+// steps included; every job gives its idle-timer hold back once; the delete job works under the
+// overlay with the watcher paused.
 #include "BrowserScreenFixture.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/GlobalUtil.h"
@@ -144,10 +145,19 @@ TEST_F(BrowserScreenTest, TheOverlaysCancelStopsTheJobAndTheMeasuringJobs) {
     driver.pump();
     EXPECT_EQ(cancelPosts, 1);
     EXPECT_TRUE(jobs.busyThread->isCancelled());
-    EXPECT_FALSE(screen->isSearching());
-    EXPECT_TRUE(screen->docWatcher());
+    // The stopped job is still the screen's until it ends: its overlay stays over the screen it
+    // still changes, and the watcher stays paused.
+    EXPECT_TRUE(screen->isSearching());
+    EXPECT_FALSE(screen->docWatcher());
     jobs.busy->release();
     ASSERT_TRUE(driver.runUntil([&] { return jobs.busyThread->isFinished() && GlobalUtil::holdCount() == 0; }));
+    ASSERT_TRUE(driver.runUntil([&] { return !screen->isExecuting() && screen->docWatcher(); }));
+    driver.pump();
+    // Its end-of-job steps ran: the overlay went and the selection was emptied; the watcher is back.
+    EXPECT_FALSE(screen->isSearching());
+    EXPECT_TRUE(screen->selectedRows().empty());
+    EXPECT_EQ(screen->actionObject(), "late");
+    EXPECT_TRUE(driver.tapBarItem("Action")) << "the toolbar takes touches again";
     platform::NotificationCenter::defaultCenter().removeObserver(token);
 }
 

@@ -42,10 +42,14 @@ bool ScreenJob::onMain(const std::function<void()>& task) {
         platform::performOnMain(step, true);
         return ran;
     }
-    // A replaced job's step would be dropped: it is not even asked for, and a cancel (which replaces
-    // the job) ends the wait for a step the main thread has not taken yet.
+    // A replaced job's step would be dropped: it is not even asked for, and a replacement (which
+    // cancels the job) ends the wait for a step the main thread has not taken yet.
     if (!platform::RunLoop::isMainThread() && !isCurrent()) return false;
-    platform::performOnMainUnlessCancelled(step);
+    if (!isCancelled()) platform::performOnMainUnlessCancelled(step);
+    // A stopped job is still current: its step runs, also when the stop came during the wait above
+    // and ended it before the main thread took the step. A replacement (or the abandonment) ends
+    // this wait: the frame replaces a job before it cancels its thread, which wakes the wait.
+    if (!ran && isCancelled()) platform::performOnMainUnless(step, [this] { return !isCurrent(); });
     return ran;
 }
 

@@ -3,8 +3,11 @@
 // start their jobs through their ScreenJobs (ScreenJobs.h), the frame every screen's jobs share.
 //
 // One job at a time is the screen's current job (the one whose progress and results it shows).
-// Starting another, a cancel, or leaving the screen replaces it: the replaced job runs on until it
-// next looks at isCancelled, and what it still asks of the screen then follows the screen's rule:
+// The user's Cancel stops it (ScreenJobs::stop): it is cancelled, stops at its next look at
+// isCancelled, and stays the current job until it ends, so that its closing steps (the selection
+// emptied, the overlay retitled or stopped, ...) still put the screen back. Starting another job,
+// ScreenJobs::cancel, or leaving the screen replaces it: the replaced job runs on until it next
+// looks at isCancelled, and what it still asks of the screen then follows the screen's rule:
 //  - Replaced::Dropped: its main-thread steps are dropped (the browser, the editor, the MHT viewer:
 //    a report or an end step of an old job would land over the new one's);
 //  - Replaced::StillRun: its main-thread steps still run while the screen lives (the device album:
@@ -13,8 +16,9 @@
 // replaced or not.
 //
 // A wait of the job for the main thread ends at once when nothing would come of it: when the job
-// is cancelled (under Dropped: its step would be dropped anyway) or abandoned (its owner waits for
-// it to end). The main thread never waits for a job.
+// is replaced (under Dropped: its step would be dropped anyway) or abandoned (its owner waits for
+// it to end). A stopped job's steps still run, so its waits end only with their step (or the
+// abandonment). The main thread never waits for a job.
 //
 // Thread-safe.
 #pragma once
@@ -53,15 +57,16 @@ public:
     static ScreenJob* current();
 
     uint64_t generation() const { return generation_; }
-    // Whether the job should stop: its thread was cancelled (replaced by a cancel, the screen
-    // ending it, the program ending).
+    // Whether the job should stop: its thread was cancelled (stopped by the user, replaced, the
+    // screen ending it, the program ending).
     bool isCancelled() const;
     // Whether the screen still listens to this job. Any thread (the answer may change at once
     // unless asked on the main thread).
     bool isCurrent() const;
 
     // Runs `task` on the main thread and waits for it; it runs only while the screen lives and the
-    // rule lets it (under Dropped, while the job is current there). Answers whether it ran.
+    // rule lets it (under Dropped, while the job is current there, stopped or not). Answers whether
+    // it ran.
     bool onMain(const std::function<void()>& task);
     // Queues `task` on the main thread without waiting; it runs under the same conditions.
     void postToMain(std::function<void()> task);

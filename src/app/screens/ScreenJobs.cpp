@@ -31,14 +31,22 @@ void ScreenJobs::startJob(const std::shared_ptr<ScreenJob>& job, std::weak_ptr<c
 
 bool ScreenJobs::cancel() {
     const bool had = frame_->current.lock() != nullptr;
-    if (frame_->currentThread) frame_->currentThread->cancel();
-    frame_->currentThread.reset();
     // Under Dropped the cancelled job is replaced at once: whatever it still sends is dropped. Under
-    // StillRun its steps run anyway, and it stays the tracked job until a newer one starts.
+    // StillRun its steps run anyway, and it stays the tracked job until a newer one starts. The job
+    // is replaced before its thread is cancelled: a wait the cancel wakes already finds it replaced.
     if (frame_->replaced == ScreenJob::Replaced::Dropped) {
         frame_->current.reset();
         ++frame_->generation;
     }
+    if (frame_->currentThread) frame_->currentThread->cancel();
+    frame_->currentThread.reset();
+    return had;
+}
+
+bool ScreenJobs::stop() {
+    const bool had = frame_->current.lock() != nullptr;
+    // The thread stays the current one: isExecuting answers true until the job has ended.
+    if (frame_->currentThread) frame_->currentThread->cancel();
     return had;
 }
 

@@ -35,6 +35,10 @@ public:
     // Cancels the current job, which is replaced: what it asks of the screen from now on follows the
     // rule. Answers whether there was one.
     bool cancel();
+    // Stops the current job (the user's Cancel): its thread is cancelled, but it stays the current
+    // job until it ends or another replaces it, so its closing steps still run under either rule.
+    // Answers whether there was one.
+    bool stop();
 
     // Whether `generation` is the current job's. Any thread.
     bool isCurrent(uint64_t generation) const;

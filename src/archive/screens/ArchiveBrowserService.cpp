@@ -323,8 +323,14 @@ void ArchiveBrowserService::loadArchiveFileURL(IArchiveScreen& screen, FileManag
     const bool listed = readArchive(screen, job, path);
     if (!autoExtract) return screen.archiveListed();
     std::string placed;
-    if (listed && !job.isCancelled() && checkPassword(screen, job)) placed = unArchive(screen, job, {});
-    if (job.isCancelled()) return;
+    bool extracting = false;
+    if (listed && !job.isCancelled() && checkPassword(screen, job)) {
+        extracting = true;
+        placed = unArchive(screen, job, {});
+    }
+    // A cancel during the listing ends there; one during the extraction ends it as an extraction
+    // ends (the selection and edit mode go, the overlay stops), with nothing placed.
+    if (!extracting && job.isCancelled()) return screen.archiveJobStopped();
     screen.archiveExtracted(placed);
 }
 

@@ -247,14 +247,15 @@ void ViewArchiveController::unArchiveAction(const std::string& destination, bool
                 return;
             }
             placed = ArchiveBrowserService::unArchive(screen, job, entries);
-            if (job.isCancelled()) return;
+            // Cancelled, the extraction still ends its way, but the screen stays on what it lists.
+            const bool finished = !job.isCancelled();
             const bool whole = entries.empty();
-            job.onMain([placed, whole](FileManagerController& s) {
+            job.onMain([placed, whole, finished](FileManagerController& s) {
                 s.selectedRows().clear();
                 if (s.isEditing()) s.setEditing(false, true);
                 s.stopAnimating();
                 if (!placed.empty()) s.setScrollToValue(placed);
-                s.unzipFinished(whole);
+                if (finished) s.unzipFinished(whole);
             });
         },
         true, "extract");

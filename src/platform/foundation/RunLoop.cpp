@@ -397,11 +397,10 @@ bool refused() {
     return false;
 }
 
-// Runs `fn` on the main thread and waits for it; the wait ends unrun once the caller is abandoned
-// (or, with `untilCancelled`, cancelled) before the main thread takes the task.
-bool waitOnMain(const std::function<void()>& fn, bool untilCancelled) {
+// Runs `fn` on the main thread and waits for it; the wait ends unrun once `givesUp` answers true
+// (asked at each wake of the caller) before the main thread takes the task.
+bool waitOnMain(const std::function<void()>& fn, const std::function<bool()>& givesUp) {
     const auto caller = Thread::current();
-    auto givesUp = [&] { return untilCancelled ? caller->isCancelled() : caller->isAbandoned(); };
     if (givesUp()) return false;
     RunLoop& main = RunLoop::main();
     auto handoff = std::make_shared<Handoff>();
@@ -455,7 +454,8 @@ bool performOnMain(std::function<void()> fn, bool wait) {
         main.post(std::move(fn));
         return true;
     }
-    return waitOnMain(fn, false);
+    const auto caller = Thread::current();
+    return waitOnMain(fn, [&caller] { return caller->isAbandoned(); });
 }
 
 bool performOnMainUnlessCancelled(const std::function<void()>& fn) {
@@ -464,7 +464,18 @@ bool performOnMainUnlessCancelled(const std::function<void()>& fn) {
         return true;
     }
     if (RunLoop::main().isClosed()) return refused();
-    return waitOnMain(fn, true);
+    const auto caller = Thread::current();
+    return waitOnMain(fn, [&caller] { return caller->isCancelled(); });
+}
+
+bool performOnMainUnless(const std::function<void()>& fn, const std::function<bool()>& givesUp) {
+    if (RunLoop::isMainThread()) {
+        fn();
+        return true;
+    }
+    if (RunLoop::main().isClosed()) return refused();
+    const auto caller = Thread::current();
+    return waitOnMain(fn, [&caller, &givesUp] { return caller->isAbandoned() || givesUp(); });
 }
 
 }  // namespace platform

@@ -131,6 +131,10 @@ bool performOnMain(std::function<void()> fn, bool wait);
 // before the main thread takes `fn` ends the wait at once: false, `fn` never run. For a job whose
 // result nobody takes once it is cancelled.
 bool performOnMainUnlessCancelled(const std::function<void()>& fn);
+// As performOnMain waiting, except that the wait also ends, `fn` never run, once `givesUp` answers
+// true before the main thread takes `fn`. It is asked before the wait and whenever the calling job
+// is woken (Thread::cancel, Thread::abandon), so what it reads must change before that wake.
+bool performOnMainUnless(const std::function<void()>& fn, const std::function<bool()>& givesUp);
 
 // The first step of an operation that belongs to the main thread and may be called from a job. On
 // the main thread it answers false and the operation goes on. On any other thread it calls `fn` (the

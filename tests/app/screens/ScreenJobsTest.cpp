@@ -1,6 +1,7 @@
 // ScreenJobsTest.cpp — the frame of a screen's jobs: under the "dropped" rule a cancel ends at once
 // the wait of a job for the main thread and its step never runs; under the "still run" rule a
-// replaced job's steps still run while the screen lives; no step runs once the screen is gone; the
+// replaced job's steps still run while the screen lives; a stopped job (the user's Cancel) stays
+// the screen's until it ends, and its steps still run; no step runs once the screen is gone; the
 // idle-timer hold comes back once, however the job ends.
 #include <gtest/gtest.h>
 
@@ -26,7 +27,17 @@ bool runMainUntil(const std::function<bool()>& done) { return platform::RunLoop:
 struct Outcome {
     std::atomic<bool> asking{false};
     std::atomic<bool> stepRan{false};
-    std::optional<bool> answered;  // written by the job before it ends
+    // What onMain answered, once it has (written by the job, read by the main thread meanwhile).
+    struct Answer {
+        std::atomic<int> value{-1};
+        Answer& operator=(bool answer) {
+            value = answer ? 1 : 0;
+            return *this;
+        }
+        std::optional<bool> get() const { return value < 0 ? std::nullopt : std::optional<bool>(value == 1); }
+        bool has_value() const { return value >= 0; }
+        bool operator*() const { return value == 1; }
+    } answered;
 };
 
 }  // namespace
@@ -54,7 +65,7 @@ TEST(ScreenJobsTest, ACancelEndsTheWaitOfAJobWhoseStepsAreDropped) {
     EXPECT_TRUE(jobs.cancel());
     EXPECT_FALSE(job->isCurrent());
     ASSERT_TRUE(thread->waitUntilFinished(kThreadWait)) << "the cancel did not end the wait for the main thread";
-    EXPECT_EQ(out.answered, std::optional<bool>(false));
+    EXPECT_EQ(out.answered.get(), std::optional<bool>(false));
     EXPECT_EQ(GlobalUtil::holdCount(), holdsBefore) << "the hold comes back when the job ends";
     // Whatever the main thread still finds of the job does nothing.
     ASSERT_TRUE(runMainUntil([&] { return job.use_count() == 1; }));
@@ -100,4 +111,90 @@ TEST(ScreenJobsTest, AReplacedJobsStepsFollowTheScreensRuleAndNeverOutliveTheScr
         EXPECT_FALSE(*last.answered);
         EXPECT_FALSE(last.stepRan);
     }
+}
+
+// The user's Cancel stops the job without replacing it: a wait for the main thread that the stop
+// comes in the middle of still gets its step, and so does every step after it (the job's end
+// steps), until a newer job replaces it. Under either rule.
+TEST(ScreenJobsTest, AStoppedJobStaysTheScreensUntilItEndsAndItsStepsStillRun) {
+    for (const auto rule : {ScreenJob::Replaced::Dropped, ScreenJob::Replaced::StillRun}) {
+        SCOPED_TRACE(rule == ScreenJob::Replaced::Dropped ? "dropped" : "still run");
+        auto screen = std::make_shared<int>(0);
+        ScreenJobs jobs("test", rule);
+        Outcome report, closing;
+        fixtures::ThreadGate afterStop;
+        auto job = jobs.start<ScreenJob>(
+            std::make_shared<ScreenJob>(), screen,
+            [&](ScreenJob& j) {
+                report.asking = true;
+                report.answered = j.onMain([&] { report.stepRan = true; });
+                afterStop.wait();
+                closing.answered = j.onMain([&] { closing.stepRan = j.isCancelled(); });
+            },
+            "stopped");
+        // The main thread does not run its loop while the job asks: the stop finds it waiting.
+        while (!report.asking) std::this_thread::yield();
+        const auto thread = jobs.currentThread();
+        ASSERT_TRUE(thread);
+        EXPECT_TRUE(jobs.stop());
+        EXPECT_TRUE(thread->isCancelled());
+        EXPECT_TRUE(job->isCurrent());
+        EXPECT_EQ(jobs.currentJob(), job);
+        EXPECT_TRUE(jobs.isExecuting()) << "the stopped job still runs";
+        ASSERT_TRUE(runMainUntil([&] { return report.answered.has_value(); }));
+        EXPECT_EQ(report.answered.get(), std::optional<bool>(true)) << "the step the stop came in the middle of";
+        EXPECT_TRUE(report.stepRan);
+
+        afterStop.release();
+        ASSERT_TRUE(runMainUntil([&] { return closing.answered.has_value() && !jobs.hasRunningJobs(); }));
+        EXPECT_EQ(closing.answered.get(), std::optional<bool>(true));
+        EXPECT_TRUE(closing.stepRan) << "the end step runs, and sees the cancel";
+        ASSERT_TRUE(runMainUntil([&] { return !jobs.currentJob(); })) << "the frame forgets it once it ended";
+    }
+
+    // A newer job replaces a stopped one: what the stopped one still asks is the screen's rule's.
+    auto screen = std::make_shared<int>(0);
+    ScreenJobs jobs("test", ScreenJob::Replaced::Dropped);
+    fixtures::ThreadGate gate;
+    Outcome late;
+    auto stopped = jobs.start<ScreenJob>(
+        std::make_shared<ScreenJob>(), screen,
+        [&](ScreenJob& j) {
+            gate.wait();
+            late.answered = j.onMain([&] { late.stepRan = true; });
+        },
+        "stopped");
+    EXPECT_TRUE(jobs.stop());
+    auto newer = jobs.start<ScreenJob>(
+        std::make_shared<ScreenJob>(), screen, [](ScreenJob&) {}, "newer");
+    EXPECT_FALSE(stopped->isCurrent());
+    gate.release();
+    ASSERT_TRUE(runMainUntil([&] { return late.answered.has_value() && !jobs.hasRunningJobs(); }));
+    EXPECT_FALSE(*late.answered);
+    EXPECT_FALSE(late.stepRan);
+}
+
+// A stopped job that waits for its step while the main thread is busy elsewhere is let go at once
+// when a newer job replaces it: its step would be dropped.
+TEST(ScreenJobsTest, AReplacementEndsTheWaitOfAStoppedJob) {
+    auto screen = std::make_shared<int>(0);
+    ScreenJobs jobs("test", ScreenJob::Replaced::Dropped);
+    Outcome out;
+    jobs.start<ScreenJob>(
+        std::make_shared<ScreenJob>(), screen,
+        [&](ScreenJob& j) {
+            out.asking = true;
+            out.answered = j.onMain([&] { out.stepRan = true; });
+        },
+        "stopped");
+    while (!out.asking) std::this_thread::yield();
+    const auto thread = jobs.currentThread();
+    ASSERT_TRUE(thread);
+    EXPECT_TRUE(jobs.stop());  // the main loop does not run: the job cannot have its step
+    jobs.start<ScreenJob>(
+        std::make_shared<ScreenJob>(), screen, [](ScreenJob&) {}, "newer");
+    ASSERT_TRUE(thread->waitUntilFinished(kThreadWait)) << "the replacement did not end the wait";
+    EXPECT_EQ(out.answered.get(), std::optional<bool>(false));
+    ASSERT_TRUE(runMainUntil([&] { return !jobs.hasRunningJobs(); }));
+    EXPECT_FALSE(out.stepRan);
 }

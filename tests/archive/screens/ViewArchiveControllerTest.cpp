@@ -265,8 +265,9 @@ TEST_F(ArchiveScreenTest, ACancelledExtractAsLeavesNoDestinationBehind) {
     ASSERT_TRUE(driver.tapButton(BasicLocalizedString("Cancel")) ||
                 driver.tapButton(FileBundleLocalizedString("Cancel")))
         << driver.dumpScreen();
-    driver.pump();
-    EXPECT_FALSE(screen->isSearching());
+    ASSERT_TRUE(driver.runUntil([&] { return !screen->isExecuting() && !screen->isSearching(); }, 30))
+        << "the stopped job ends its way and its overlay goes\n"
+        << driver.dumpScreen();
 
     ASSERT_TRUE(tapItem("pick.zip")) << driver.dumpScreen();
     ASSERT_TRUE(answer(FileBundleLocalizedString("Extract"))) << driver.dumpScreen();
