@@ -148,6 +148,7 @@ void FileManagerController::pasteSingle(FileManagerJob& job, const PasteRequest&
     });
 
     std::vector<std::string> pasted, removed, failures, hidden;
+    std::string hiddenBy;  // the folder whose screen would not show the first hidden item
     uint64_t moved = 0;
     for (const auto& item : request.items) {
         if (job.isCancelled()) break;
@@ -160,7 +161,18 @@ void FileManagerController::pasteSingle(FileManagerJob& job, const PasteRequest&
         const std::string into = placedFolder(request.folder, item.name, folder);
         if (into.empty()) {
             hidden.push_back(item.name);
+            if (hiddenBy.empty()) hiddenBy = request.folder;
             continue;
+        }
+        // A folder that lands in an album brings everything in it along: one thing there the album
+        // would not show keeps the whole folder where it is, and is named. (What an album already
+        // held is out of sight already; moving it between albums changes nothing.)
+        if (folder && AlbumPlaces::isInAlbum(into + "/" + item.name) && !AlbumPlaces::isInAlbum(item.source)) {
+            if (const std::string inside = AlbumPlaces::firstItemAlbumsHide(item.source); !inside.empty()) {
+                hidden.push_back(item.name + "/" + inside);
+                if (hiddenBy.empty()) hiddenBy = into + "/" + item.name;
+                continue;
+            }
         }
         if (!request.isCopy && folderOf(item.source) == into) continue;  // already where it would go
         setActionObject(item.name);
@@ -214,7 +226,7 @@ void FileManagerController::pasteSingle(FileManagerJob& job, const PasteRequest&
         s.stopAnimating();
         s.actionObject_.clear();
         if (!pastedHere.empty()) s.setScrollToValue(pastedHere.back());
-        if (!cancelled && !hidden.empty()) tellNotPasted(hidden, request.folder);
+        if (!cancelled && !hidden.empty()) tellNotPasted(hidden, hiddenBy);
         else if (!cancelled && !failures.empty()) s.showMessage(failures.front());
         if (!elsewhere.empty()) tellParentChanged(elsewhere);
         s.addToSearchResultOrReload(pastedHere, removed);

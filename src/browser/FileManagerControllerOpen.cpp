@@ -313,10 +313,11 @@ std::string FileManagerController::moveSoureToDestination(const std::string& pat
     const AlbumPlaces::Place place = AlbumPlaces::placeFor(folder, name, isFolder);
     std::vector<std::string> left;
     if (place == AlbumPlaces::Place::Nowhere) left.push_back(name);
-    else if (isFolder && AlbumPlaces::isInAlbum(folder)) left = AlbumPlaces::dropFilesAlbumsHide(path);
+    else if (isFolder && AlbumPlaces::isInAlbum(desPath)) left = AlbumPlaces::dropFilesAlbumsHide(path);
+    // Why: the folder's screen, or for what a folder took along, the album it becomes or enters.
+    const std::string why = AlbumPlaces::whyNotShown(place == AlbumPlaces::Place::Nowhere ? folder : desPath);
     if (!left.empty())
-        MessageUtil::alertMsg(
-            AlbumPlaces::format("ExtractNotShown", {AlbumPlaces::quotedNames(left), AlbumPlaces::whyNotShown(folder)}));
+        MessageUtil::alertMsg(AlbumPlaces::format("ExtractNotShown", {AlbumPlaces::quotedNames(left), why}));
     if (place == AlbumPlaces::Place::Nowhere || (!left.empty() && !AlbumPlaces::holdsAnyFile(path))) {
         FileUtil::deleteFile(path);
         return desPath;

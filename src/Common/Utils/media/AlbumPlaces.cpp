@@ -83,6 +83,29 @@ bool AlbumPlaces::holdsAnyFile(const std::string& folder) {
     return false;
 }
 
+std::string AlbumPlaces::firstItemAlbumsHide(const std::string& folder) {
+    // Each level in name order, a folder's contents where its name comes: the first hit in path
+    // order without listing what lies after it.
+    std::error_code ec;
+    std::vector<fs::directory_entry> entries;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        entries.push_back(*it);
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+    for (const auto& e : entries) {
+        const std::string name = e.path().filename().string();
+        std::error_code sec;
+        if (e.is_symlink(sec) || sec) return name;  // an album lists no link
+        if (e.is_directory(sec)) {
+            if (std::string inside = firstItemAlbumsHide(e.path().string()); !inside.empty())
+                return name + "/" + inside;
+            continue;
+        }
+        if (!e.is_regular_file(sec) || !isAlbumFile(e.path())) return name;
+    }
+    return {};
+}
+
 std::string AlbumPlaces::albumTypesText() {
     return joined(UAudioCommonUtil::supportImagesTypes()) + ", " + joined(UAudioCommonUtil::supportAudioTypes());
 }

@@ -33,6 +33,10 @@ public:
     static std::vector<std::string> dropFilesAlbumsHide(const std::string& folder);
     // Whether `folder` holds any file (or link) at any depth.
     static bool holdsAnyFile(const std::string& folder);
+    // The first item at any depth in `folder`, in path order, that an album would not show (anything
+    // but a folder, a picture or a video; a link neither), as a path relative to `folder`
+    // ("sub/notes.txt"); "" when an album would show everything in it. Stops at the first.
+    static std::string firstItemAlbumsHide(const std::string& folder);
 
     // Why `folder` would not show such an item: what albums, or the root, show.
     static std::string whyNotShown(const std::string& folder);
