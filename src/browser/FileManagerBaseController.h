@@ -193,7 +193,10 @@ public:
     void directoryDidChange(DirectoryWatcher& watcher) override;
     // Whether a watcher-driven reload is waiting.
     bool isReloadPending() const { return reloadTimer_ != 0; }
-    void subDirectoryChange(const platform::Notification& n);
+    // kParentChangeNotification: a sub-folder of the listed folder changed. A list redraws its rows
+    // (they read their counts as they are drawn); a screen whose items keep what they show lists
+    // again.
+    virtual void subDirectoryChange(const platform::Notification& n);
     void directoryChange(const platform::Notification& n);
     void beginRenameMutiple();
     void finishedMutipleAction(bool reload);

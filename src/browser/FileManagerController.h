@@ -556,6 +556,10 @@ public:
     bool runReport(const std::function<void()>& fn);
 
 protected:
+    // On the main thread once the screen's current job has ended of itself (not one the user
+    // stopped, nor one a newer job replaced), after the frame's bookkeeping: what waited for the
+    // job may start now.
+    virtual void currentJobEnded() {}
     // The archive listing the screen waits for (main thread): a password question ends the wait.
     void setListingWait(const std::shared_ptr<platform::ui::ContentLoading::Wait>& wait) { listingWait_ = wait; }
     std::shared_ptr<FileManagerController> selfController();

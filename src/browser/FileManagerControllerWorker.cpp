@@ -96,6 +96,8 @@ void FileManagerController::jobEnded(uint64_t generation, bool cancelled) {
         loadWatcher();
         if (cancelled) reloadData();  // the job may have changed the folder while the watcher was paused
     }
+    // What waited for a job the user stopped does not start in its place.
+    if (!cancelled) currentJobEnded();
 }
 
 bool FileManagerController::runReport(const std::function<void()>& fn) {

@@ -54,6 +54,12 @@ public:
     void updateDirectoryTitle();
     // Shows a thumbnail made elsewhere (the grid's worker).
     void setThumbnail(const platform::Image& image);
+    // A file tile that is on a row and shows no picture: it read the cache before its thumbnail
+    // was there.
+    bool showsNoPicture() const { return assetImageView_ && !assetImageView_->hasImage(); }
+    // The local album grid's record that its thumbnail run has found or made this tile's thumbnail.
+    bool thumbnailSettled() const { return thumbnailSettled_; }
+    void setThumbnailSettled(bool settled) { thumbnailSettled_ = settled; }
     // A tap: toggles the selection while the grid selects, else opens the tile.
     void toggleSelection();
     void handleLongPress();
@@ -84,6 +90,7 @@ private:
     // it leaves its row before the picture came.
     bool thumbnailShown_ = false;
     bool thumbnailQueued_ = false;
+    bool thumbnailSettled_ = false;
     void requestThumbnail();
     std::string thumbnailKey() const;
     void didMoveToSuperview() override;

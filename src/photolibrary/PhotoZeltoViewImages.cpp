@@ -79,6 +79,7 @@ void PhotoZeltoViewImages::viewWillAppear(bool animated) {
 void PhotoZeltoViewImages::viewWillDisappear(bool animated) {
     PhotoFileManagerController::viewWillDisappear(animated);
     leftIn_ = interfaceOrientation();
+    followWanted_ = false;  // the run of the next appearance covers every picture
     replaceThread(false);
     // The thumbnails still to be made go with the job; they are asked again when the grid returns.
     if (grid_.cancelThumbnails() && grid_.isListing()) startListing(beginListing());  // the cancel took the listing too
@@ -154,6 +155,7 @@ void PhotoZeltoViewImages::listingEnded(const AlbumGridModel<ELCAsset>::ListedPa
     setNumberDisplay();
     setNavTitle();
     if (std::exchange(thumbnailsWanted_, false)) loadThumbNoti();
+    else followThumbnails();
 }
 
 std::vector<std::shared_ptr<ELCAsset>> PhotoZeltoViewImages::assetsForIndexPath(const ui::IndexPath& ip) const {
@@ -325,18 +327,43 @@ void PhotoZeltoViewImages::loadThumbNoti() {
         return;
     }
     if (isExecuting() || grid_.thumbnailsRunning()) return;
+    startThumbnails(false);
+}
+
+void PhotoZeltoViewImages::followThumbnails() {
+    if (!isAppeared() || grid_.isListing() || !grid_.hasUnsettledThumbnails()) return;
+    // Another job of the screen (a paste, the run's own listing) must not be cancelled for it.
+    if (isExecuting() || grid_.thumbnailsRunning()) {
+        followWanted_ = true;
+        return;
+    }
+    startThumbnails(true);
+}
+
+void PhotoZeltoViewImages::currentJobEnded() {
+    PhotoFileManagerController::currentJobEnded();
+    if (std::exchange(followWanted_, false)) followThumbnails();
+}
+
+void PhotoZeltoViewImages::startThumbnails(bool unsettledOnly) {
     // Which thumbnails are missing is asked of the disk on the worker, a file per picture.
-    auto run = grid_.beginThumbnails();
+    auto run = grid_.beginThumbnails(unsettledOnly);
     if (!run) return;
+    // The run over every picture shows its progress; one for pictures that arrive while the grid
+    // shows runs quietly: the grid stays in the user's hands while they come.
+    const bool shown = !unsettledOnly;
+    thumbnailProgress_ = shown;
     startThread(
-        [run](FileManagerJob& job) {
+        [run, shown](FileManagerJob& job) {
             if (!run->findMissing([&] { return job.isCancelled(); })) return;
             PZ_LOG(kLogClass, "loadThumbForPath", "missing={}", run->missingCount());
             bool queued = false;
+            // The pictures found in the cache are settled there; the missing ones are queued.
             job.onMain([&](FileManagerController& s) {
+                queued = static_cast<PhotoZeltoViewImages&>(s).grid_.queueThumbnails(run);
+                if (!queued || !shown) return;
                 s.startAnimating(FileBundleLocalizedString("Importing"), true);
                 s.setTotalSizeWithNum(run->missingCount());
-                queued = static_cast<PhotoZeltoViewImages&>(s).grid_.queueThumbnails(run);
             });
             if (!queued || run->isCancelled()) {
                 run->cancel();
@@ -354,7 +381,7 @@ void PhotoZeltoViewImages::loadThumbNoti() {
             job.onMain([&](FileManagerController& s) {
                 auto& g = static_cast<PhotoZeltoViewImages&>(s);
                 g.grid_.endRun(run);
-                s.stopAnimating();
+                if (shown) s.stopAnimating();
                 request = g.beginListing();
                 grid = g.grid_.weakSelf();
             });
@@ -558,6 +585,13 @@ void PhotoZeltoViewImages::updateTableViewCellObj(const std::string& name) {
         tiles[i]->updateDirectoryTitle();
         return;
     }
+}
+
+void PhotoZeltoViewImages::subDirectoryChange(const platform::Notification& n) {
+    const std::string* object = n.objectAs<std::string>();
+    if (!object) return;
+    // A folder tile reads its count and picture when it is listed: a redraw alone keeps the old.
+    if ((*object == "/" ? std::string() : *object) == fullRelativePath()) reloadData();
 }
 
 void PhotoZeltoViewImages::refreshChangedItem(const std::string& path, bool) {

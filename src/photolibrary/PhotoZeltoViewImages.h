@@ -11,6 +11,11 @@
 // and shows the tiles the model asks for, and runs the thumbnails under one job of the screen's job
 // frame that shows their progress, is what Cancel and leaving the screen stop, and lists the album
 // again on its worker when they are all made.
+//
+// The grid follows what changes while it shows: a picture that arrives (copied in, uploaded over
+// Wi-Fi) gets its thumbnail from a quiet run over the tiles no run has settled, once any job of the
+// screen has ended, whoever makes it first; a sub-folder that changed (the folder-change
+// notification) lists the album again, and its tile shows the new count.
 #pragma once
 #include <map>
 #include <memory>
@@ -105,6 +110,8 @@ public:
     // Starts the job that makes the missing thumbnails, unless one runs (once the listing has
     // arrived, when it is still on its way).
     void loadThumbNoti();
+    // A sub-folder changed: the album is listed again (the folder tiles' counts and pictures).
+    void subDirectoryChange(const platform::Notification& n) override;
     // Where the grid's thumbnails are made: ended with the grid.
     platform::JobPool* thumbnailPool() override { return &grid_.pool(); }
     // A tile came on screen (its thumbnail, when still to be made, goes first) or left it (back to
@@ -152,6 +159,9 @@ public:
     void didRotateFromInterfaceOrientation(platform::ui::InterfaceOrientation from) override;
     std::string className() const override { return "PhotoZeltoViewImages"; }
 
+protected:
+    void currentJobEnded() override;
+
 private:
     platform::ui::InterfaceOrientation leftIn_ = platform::ui::InterfaceOrientation::Portrait;
     std::shared_ptr<PhotoZeltoViewImages> self();
@@ -160,6 +170,11 @@ private:
     AlbumListing::Request beginListing();
     void startListing(const AlbumListing::Request& request) { grid_.startListing(request); }
     void listingEnded(const AlbumGridModel<ELCAsset>::ListedPaths& listed, bool again);
+    // The job of a thumbnail run over every picture shown, or over the unsettled ones only.
+    void startThumbnails(bool unsettledOnly);
+    // While the grid shows: a run over the pictures no run has settled (those that arrived since),
+    // at once or when the screen's job ends.
+    void followThumbnails();
 
     uint64_t itemNumber_ = 0;
     bool isCheckingAll_ = false;
@@ -168,7 +183,9 @@ private:
     std::shared_ptr<platform::ui::Label> countLabel_;
     bool pickDirectoryForPicker_ = false;  // the mode of the picker being opened
 
-    bool thumbnailsWanted_ = false;  // asked for while the listing was on its way
+    bool thumbnailsWanted_ = false;   // asked for while the listing was on its way
+    bool followWanted_ = false;       // a run for the unsettled pictures waits for the screen's job
+    bool thumbnailProgress_ = false;  // the running run shows its progress
 
     // The screen as its model sees it: it makes, marks and shows the tiles and follows the listing.
     class GridScreen : public AlbumGridModel<ELCAsset>::Screen {
@@ -184,8 +201,11 @@ private:
             screen_.listingEnded(listed, again);
         }
         bool isOnScreen(const ELCAsset& tile) override;
+        bool showsNoPicture(const ELCAsset& tile) override { return tile.showsNoPicture(); }
         void thumbnailMade(ELCAsset& tile, const platform::Image& image) override;
-        void thumbnailsDone(uint64_t count) override { screen_.progressFinished(count); }
+        void thumbnailsDone(uint64_t count) override {
+            if (screen_.thumbnailProgress_) screen_.progressFinished(count);
+        }
 
     private:
         PhotoZeltoViewImages& screen_;

@@ -50,6 +50,20 @@ inline bool writeQuadrantPicture(const std::string& path, int w, int h, int exif
     }
 }
 
+// A w x h picture of grey noise, written in the type of the path's extension: it decodes as slowly
+// as a photograph of that size (a plain picture decodes many times faster). False on failure.
+inline bool writeNoisePicture(const std::string& path, int w, int h) {
+    (void)platform::Image::filled(1, 1, platform::Color::blackColor());  // starts libvips
+    try {
+        vips::VImage::gaussnoise(w, h, vips::VImage::option()->set("mean", 128.0)->set("sigma", 40.0))
+            .cast(VIPS_FORMAT_UCHAR)
+            .write_to_file(path.c_str());
+        return true;
+    } catch (const vips::VError&) {
+        return false;
+    }
+}
+
 // A black PNG of w x h pixels at one bit a pixel: a picture of a great many pixels in a small file
 // (20000 x 20000 in about 50 KB). False on failure.
 inline bool writeBlackBitmapPng(const std::string& path, int w, int h) {

@@ -14,8 +14,15 @@
 // for on a job of the screen's, and what is made reaches the tiles on the main thread. The pool ends
 // with the model: nothing it runs outlives the model or reaches it once it has gone.
 //
-// `Tile` answers filepath() and isDirectory(); the screen makes and shows the tiles (Screen). The
-// model links no screen library. Main thread only, except where an operation says otherwise.
+// A tile is settled once a run has found its thumbnail in the cache or has made it (with or without
+// a picture). A tile that a listing brings while the grid shows (a picture copied or uploaded into
+// the album meanwhile) is not, nor is one a cancelled run did not reach: a run over the unsettled
+// tiles alone gives them their pictures. A tile that shows none though it is on a row (it read the
+// cache before its thumbnail was there: someone else was still making it) has it read again.
+//
+// `Tile` answers filepath() and isDirectory(), and keeps the model's thumbnailSettled() and
+// setThumbnailSettled(bool); the screen makes and shows the tiles (Screen). The model links no
+// screen library. Main thread only, except where an operation says otherwise.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -68,6 +75,9 @@ public:
         virtual void listingEnded(const ListedPaths& listed, bool again) = 0;
         // Whether `tile` is on screen now.
         virtual bool isOnScreen(const Tile& tile) = 0;
+        // Whether `tile` shows no picture though it has read the cache (a tile not yet on a row
+        // reads it when it comes on one: false).
+        virtual bool showsNoPicture(const Tile& tile) = 0;
         // The thumbnail made for `tile`.
         virtual void thumbnailMade(Tile& tile, const platform::Image& image) = 0;
         // `count` more items of the run are done, with or without a thumbnail.
@@ -143,25 +153,49 @@ public:
     // ---- The thumbnails ----
     // A run is going and has not been cancelled.
     bool thumbnailsRunning() const { return thumbRun_ && !thumbRun_->isCancelled(); }
-    // Starts a run over the pictures and videos shown (ending any before it); none when there are
-    // none. Its job then finds the missing ones (findMissing), has them queued on the main thread
-    // (queueThumbnails), waits for them (waitForAll) and ends it on the main thread (endRun).
-    std::shared_ptr<AlbumThumbnailRun> beginThumbnails() {
+    // Whether a picture or video shown is not settled (see above).
+    bool hasUnsettledThumbnails() const {
+        return std::any_of(tiles_.begin(), tiles_.end(),
+                           [](const TilePtr& t) { return !t->isDirectory() && !t->thumbnailSettled(); });
+    }
+    // Starts a run over the pictures and videos shown, or over the unsettled ones only (ending any
+    // run before it); none when there are none. Its job then finds the missing ones (findMissing),
+    // has them queued on the main thread (queueThumbnails), waits for them (waitForAll) and ends it
+    // on the main thread (endRun).
+    std::shared_ptr<AlbumThumbnailRun> beginThumbnails(bool unsettledOnly = false) {
         endThumbnails();
         std::vector<std::string> pictures;
-        pictures.reserve(tiles_.size());
+        pictures.reserve(unsettledOnly ? 0 : tiles_.size());
+        std::vector<size_t> reread;
         for (auto& t : tiles_) {
-            if (t->isDirectory()) continue;
+            if (t->isDirectory() || (unsettledOnly && t->thumbnailSettled())) continue;
+            if (screen_.showsNoPicture(*t)) reread.push_back(pictures.size());
             pictures.push_back(t->filepath());
             runTiles_.push_back(t);
         }
         if (pictures.empty()) return nullptr;
-        thumbRun_ = std::make_shared<AlbumThumbnailRun>(std::move(pictures));
+        thumbRun_ = std::make_shared<AlbumThumbnailRun>(std::move(pictures), std::move(reread));
         return thumbRun_;
     }
-    // Queues the run's missing thumbnails, a batch a turn (those on screen first); false when the
-    // run is no longer the model's.
-    bool queueThumbnails(const std::shared_ptr<AlbumThumbnailRun>& run) { return queueFrom(run, 0); }
+    // Settles the run's pictures whose thumbnails are there, and queues the missing ones, a batch a
+    // turn (those on screen first); false when there are none (the run is then over) or the run is
+    // no longer the model's.
+    bool queueThumbnails(const std::shared_ptr<AlbumThumbnailRun>& run) {
+        if (run != thumbRun_ || run->isCancelled()) return false;
+        const auto& missing = run->missing();
+        for (size_t picture = 0, next = 0; picture < run->pictureCount(); ++picture) {
+            if (next < missing.size() && missing[next] == picture) {
+                ++next;
+                continue;
+            }
+            if (auto tile = runTiles_[picture].lock()) tile->setThumbnailSettled(true);
+        }
+        if (missing.empty()) {
+            endThumbnails();
+            return false;
+        }
+        return queueFrom(run, 0);
+    }
     // The end of a run whose thumbnails are all made: what is left reaches the tiles.
     void endRun(const std::shared_ptr<AlbumThumbnailRun>& run) {
         deliverThumbnails(run);
@@ -366,7 +400,10 @@ private:
         if (run != thumbRun_) return;
         for (const auto& [picture, image] : made.images)
             if (auto tile = runTiles_[picture].lock()) screen_.thumbnailMade(*tile, image);
-        for (size_t picture : made.done) pending_.erase(run->picture(picture));
+        for (size_t picture : made.done) {
+            pending_.erase(run->picture(picture));
+            if (auto tile = runTiles_[picture].lock()) tile->setThumbnailSettled(true);
+        }
         if (!made.done.empty()) screen_.thumbnailsDone(made.done.size());
     }
 

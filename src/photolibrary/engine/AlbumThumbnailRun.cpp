@@ -1,13 +1,22 @@
 #include "photolibrary/engine/AlbumThumbnailRun.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "photolibrary/engine/AlbumListing.h"
 #include "platform/foundation/Thread.h"
 
 bool AlbumThumbnailRun::findMissing(const std::function<bool()>& cancelled) {
     std::vector<size_t> missing = AlbumListing::missingThumbnails(pictures_, cancelled);
-    if (missing.empty() || cancelled()) {
+    if (cancelled()) {
         cancel();
         return false;
+    }
+    if (!reread_.empty()) {
+        std::vector<size_t> both;
+        both.reserve(missing.size() + reread_.size());
+        std::set_union(missing.begin(), missing.end(), reread_.begin(), reread_.end(), std::back_inserter(both));
+        missing = std::move(both);
     }
     {
         platform::MutexLock lock(mutex_);

@@ -1,9 +1,9 @@
 // AlbumThumbnailRun.h — one run of an album grid's thumbnails: what the pool's tasks share with the
 // job that waits for them and with the main thread. The job finds which of the run's pictures have
-// no thumbnail (findMissing) and waits until each is made or the run is cancelled (waitForAll); each
-// task makes one (add, then taskEnded); the main thread takes what was made (takeMade), one hand-off
-// at a time, so the workers never wait for the main thread. Pictures are named by their index in
-// the run. Thread-safe.
+// no thumbnail, or must be read again for a tile that shows none (findMissing), and waits until each
+// is made or the run is cancelled (waitForAll); each task makes or reads one (add, then taskEnded);
+// the main thread takes what was made (takeMade), one hand-off at a time, so the workers never wait
+// for the main thread. Pictures are named by their index in the run. Thread-safe.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -18,15 +18,19 @@
 
 class AlbumThumbnailRun {
 public:
-    explicit AlbumThumbnailRun(std::vector<std::string> pictures) : pictures_(std::move(pictures)) {}
+    // `reread`: the pictures (by index) whose tile shows none though the cache may hold their
+    // thumbnail (the tile read the cache before it was there): they count as missing.
+    explicit AlbumThumbnailRun(std::vector<std::string> pictures, std::vector<size_t> reread = {})
+        : pictures_(std::move(pictures)), reread_(std::move(reread)) {}
 
     // The path of the run's picture `index`.
     const std::string& picture(size_t index) const { return pictures_[index]; }
+    size_t pictureCount() const { return pictures_.size(); }
 
-    // Finds which of the run's pictures have no thumbnail (on the job); false, and the run
-    // cancelled, when none is missing or `cancelled` says so meanwhile.
+    // Finds which of the run's pictures have no thumbnail or are to be read again (on the job);
+    // false, and the run cancelled, when `cancelled` says so meanwhile. None may be missing.
     bool findMissing(const std::function<bool()>& cancelled);
-    // The pictures found missing, by index; set by findMissing before anyone queues them.
+    // The pictures found missing, by index, in order; set by findMissing before anyone queues them.
     const std::vector<size_t>& missing() const { return missing_; }
     size_t missingCount() const { return missing_.size(); }
 
@@ -53,7 +57,8 @@ public:
 
 private:
     const std::vector<std::string> pictures_;
-    std::vector<size_t> missing_;  // written by the job before the main thread reads it
+    const std::vector<size_t> reread_;  // in order
+    std::vector<size_t> missing_;       // written by the job before the main thread reads it
     platform::Mutex mutex_;
     std::condition_variable ended_;               // a task ended
     size_t remaining_ PZ_GUARDED_BY(mutex_) = 0;  // tasks queued and not yet ended

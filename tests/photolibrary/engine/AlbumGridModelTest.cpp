@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "TestContainer.h"
 #include "TestFiles.h"
 #include "TestTime.h"
@@ -28,8 +29,12 @@ struct StandInTile {
     bool directory = false;
     bool selected = false;
     int thumbnails = 0;  // thumbnails handed to the tile
+    bool settled = false;
+    bool blank = false;  // on a row, it read the cache before its thumbnail was there
     const std::string& filepath() const { return path; }
     bool isDirectory() const { return directory; }
+    bool thumbnailSettled() const { return settled; }
+    void setThumbnailSettled(bool on) { settled = on; }
 };
 
 using Model = AlbumGridModel<StandInTile>;
@@ -54,6 +59,7 @@ struct RecordingGridScreen : Model::Screen, std::enable_shared_from_this<Recordi
         listedCount = listed.size();
     }
     bool isOnScreen(const StandInTile&) override { return false; }
+    bool showsNoPicture(const StandInTile& tile) override { return tile.blank && tile.thumbnails == 0; }
     void thumbnailMade(StandInTile& tile, const platform::Image& image) override {
         if (image) ++tile.thumbnails;
     }
@@ -251,4 +257,49 @@ TEST_F(AlbumGridThumbnailsTest, ACancelledRunEndsItsWaitAndHandsNothingMoreToThe
     ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return model.pool().count() == 0; }, testSeconds(60)));
     platform::RunLoop::main().pump();
     EXPECT_EQ(thumbnailsByName(), atCancel);
+}
+
+TEST_F(AlbumGridThumbnailsTest, ARunOverTheUnsettledTilesTakesWhatALaterListingBroughtAndRereadsABlankTile) {
+    const fs::path folder = fixtures::writePictures(album(".Follow"), 3);
+    listWhole(folder);
+    auto& model = screen->model;
+    auto makeAll = [&](const std::shared_ptr<AlbumThumbnailRun>& run) {
+        bool queued = false;
+        runJob([&] {
+            ASSERT_TRUE(run->findMissing([] { return false; }));
+            platform::performOnMain([&] { queued = model.queueThumbnails(run); }, true);
+            if (!queued) return;
+            EXPECT_TRUE(run->waitForAll());
+            platform::performOnMain([&] { model.endRun(run); }, true);
+        });
+        return queued;
+    };
+    auto first = model.beginThumbnails();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(makeAll(first));
+    EXPECT_FALSE(model.hasUnsettledThumbnails());
+    EXPECT_FALSE(model.beginThumbnails(true)) << "nothing to settle";
+
+    // Three pictures arrive while the grid shows. Someone else makes the thumbnails of two: one
+    // before the grid lists it, one after its tile read the cache (it shows none).
+    const auto png = platform::Image::filled(4, 4, platform::Color::blackColor()).pngData();
+    for (const char* name : {"q1.png", "q2.png", "q3.png"})
+        fixtures::writeText(folder / name, std::string(png.begin(), png.end()));
+    for (const char* name : {"q1.png", "q3.png"})
+        ASSERT_TRUE(ThumbnailCache::generateThumbnailAndScreen((folder / name).string()));
+    listWhole(folder);
+    ASSERT_EQ(model.tiles().size(), 6u);
+    EXPECT_TRUE(model.hasUnsettledThumbnails());
+    for (auto& t : model.tiles())
+        if (fs::path(t->path).filename() == "q1.png") t->blank = true;
+
+    auto follow = model.beginThumbnails(true);
+    ASSERT_TRUE(follow);
+    EXPECT_EQ(follow->pictureCount(), 3u) << "the new pictures alone";
+    ASSERT_TRUE(makeAll(follow));
+    EXPECT_EQ(follow->missingCount(), 2u) << "the blank one and the one nobody made";
+    const std::map<std::string, int> expected = {{"p100.png", 1}, {"p101.png", 1}, {"p102.png", 1},
+                                                 {"q1.png", 1},   {"q2.png", 1},   {"q3.png", 0}};
+    EXPECT_EQ(thumbnailsByName(), expected) << "q3 reads the cache when it comes on a row";
+    EXPECT_FALSE(model.hasUnsettledThumbnails());
 }
