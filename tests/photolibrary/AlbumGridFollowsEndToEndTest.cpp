@@ -107,10 +107,10 @@ TEST(AlbumGridFollowsEndToEnd, ASubFolderThatGainsPicturesShowsItsCountInTheAlbu
     const std::string waitForUploads = "wait for \"Tile \\\"Day1\\\" folder (3)\" 30";
     AppRunOptions options;
     options.timeoutSeconds = 120;
-    options.script =
-        "tab Sharing\nwait for \"http://127.0.0.1:\" 60\ntab Photos\ntap Trip\nwait idle\n" + waitForUploads +
-        "\ntap Day1\nwait idle\ntap +\nwait idle\ntap Pics\nwait idle\ntap b.jpg\ntap Choose\nwait idle\n"
-        "back\nwait idle\n";
+    options.script = "tab Sharing\nwait for \"http://127.0.0.1:\" 60\ntab Photos\ntap Trip\nwait idle\n" +
+                     waitForUploads +
+                     "\ntap Day1\nwait idle\ntap +\nwait idle\ntap Pics\nwait idle\ntap b.jpg\ntap Choose\nwait idle\n"
+                     "back\nwait idle\n";
     options.signalWhen = "<[Photos] \"Trip(";
     options.whileRunning = uploadOnceShown(uploads);
     AppRun r = runAppWith({"--home", c.home().string()}, options);

@@ -198,8 +198,11 @@ std::vector<std::string> QVHttpConnection::loadCurrentFileList(const std::string
     if (FileUtil::getDocumentRelativePath(folder).empty()) {
         FolderListing::foldersnameOfCurrentDirectory(folder, names);
         std::erase_if(names, [](const std::string& n) { return n == "Inbox" || n == ".DS_Store" || n == "__MACOSX"; });
+        // The covers are made on the thumbnail pool: the listing names their addresses at once, and
+        // a fetch of one still to be made waits for it (a picture that decodes slowly holds no
+        // request thread of a listing).
         for (const auto& n : names)
-            if (platform::SafePath::isSafeName(n)) ThumbnailCache::getFirstThumbnail(folder + "/" + n);
+            if (platform::SafePath::isSafeName(n)) ShareThumbnails::shared().requestCover(folder + "/" + n);
         return names;
     }
     // A folder that is no album (nor inside one) shows as the list of everything in it, in the
@@ -212,7 +215,7 @@ std::vector<std::string> QVHttpConnection::loadCurrentFileList(const std::string
         if (!st) return true;
         if (!S_ISDIR(st->st_mode)) return !isMediaName(n);
         // Its cover, as the albums at the root have theirs: the listing names it as the icon.
-        if (platform::SafePath::isSafeName(n)) ThumbnailCache::getFirstThumbnail(folder + "/" + n);
+        if (platform::SafePath::isSafeName(n)) ShareThumbnails::shared().requestCover(folder + "/" + n);
         return false;
     });
     return names;

@@ -36,6 +36,17 @@ void make(const std::string& path, bool withPreview) {
     ThumbnailCache::generateThumbnailAndScreen(
         path, withPreview ? ThumbnailCache::kGenerateBoth : ThumbnailCache::kGenerateThumbnail);
 }
+
+void makeCover(const std::string& folder) {
+    // A first picture without a thumbnail is decoded for the cover: not one too large for that.
+    const std::string first = ThumbnailCache::getFolderFirstPicPath(folder);
+    if (!first.empty() && !hasThumbnail(first) && isTooLarge(first)) {
+        PZ_LOG(kLogClass, __func__, "placeholder cover: more than {} pixels", ShareThumbnails::kMaxPixels);
+        ThumbnailCache::generateThumbnailForPath(folder, ThumbnailCache::getDefaultImage(false), false, false, 0);
+        return;
+    }
+    ThumbnailCache::getFirstThumbnail(folder);
+}
 }  // namespace
 
 ShareThumbnails& ShareThumbnails::shared() {
@@ -45,10 +56,10 @@ ShareThumbnails& ShareThumbnails::shared() {
     return *instance;
 }
 
-void ShareThumbnails::done(const std::string& path) {
+void ShareThumbnails::done(const std::string& key) {
     {
         platform::MutexLock lock(mutex_);
-        pending_.erase(path);
+        pending_.erase(key);
     }
     changed_.notify_all();
 }
@@ -60,58 +71,75 @@ void ShareThumbnails::request(const std::string& path) {
 
 void ShareThumbnails::requestAfterUpload(const std::string& path) { enqueue(path, true); }
 
-void ShareThumbnails::enqueue(const std::string& path, bool withPreview) {
+void ShareThumbnails::requestCover(const std::string& folder) { enqueue(kCoverKey + folder, false); }
+
+void ShareThumbnails::enqueue(const std::string& key, bool withPreview) {
     platform::MutexLock lock(mutex_);
-    if (auto it = pending_.find(path); it != pending_.end()) {
+    if (auto it = pending_.find(key); it != pending_.end()) {
         it->second = it->second || withPreview;
         return;
     }
     if (pending_.size() >= kMaxWaiting) return;
-    pending_.emplace(path, withPreview);
-    // The path stops being pending when the task has run or has been dropped unrun (the pool ended).
+    pending_.emplace(key, withPreview);
+    // The key stops being pending when the task has run or has been dropped unrun (the pool ended).
     struct Pending {
-        Pending(ShareThumbnails* o, std::string p) : owner(o), path(std::move(p)) {}
+        Pending(ShareThumbnails* o, std::string k) : owner(o), key(std::move(k)) {}
         Pending(const Pending&) = delete;
         Pending& operator=(const Pending&) = delete;
-        ~Pending() { owner->done(path); }
+        ~Pending() { owner->done(key); }
         ShareThumbnails* owner;
-        const std::string path;
+        const std::string key;
     };
-    auto pending = std::make_shared<Pending>(this, path);
-    pool_.add([this, pending] { run(pending->path); }, 0, path);
+    auto pending = std::make_shared<Pending>(this, key);
+    pool_.add([this, pending] { run(pending->key); }, 0, key);
 }
 
-void ShareThumbnails::run(const std::string& path) {
+void ShareThumbnails::run(const std::string& key) {
     bool withPreview = false;
     {
         platform::MutexLock lock(mutex_);
         if (held_) platform::Thread::waitUnlessAbandoned(changed_, lock, [&]() PZ_REQUIRES(mutex_) { return !held_; });
-        if (auto it = pending_.find(path); it != pending_.end()) withPreview = it->second;
+        if (auto it = pending_.find(key); it != pending_.end()) withPreview = it->second;
     }
-    make(path, withPreview);
+    if (key.starts_with(kCoverKey)) makeCover(key.substr(std::char_traits<char>::length(kCoverKey)));
+    else make(key, withPreview);
+}
+
+bool ShareThumbnails::claim(const std::string& key, bool whenIdle, bool& withPreview) {
+    platform::MutexLock lock(mutex_);
+    if (auto it = pending_.find(key); it != pending_.end()) {
+        // Queued: take it off the queue and make it here; being made: wait for the worker.
+        withPreview = it->second;
+        lock.unlock();
+        const bool taken = pool_.remove(key);
+        lock.lock();
+        if (!taken) {
+            platform::Thread::waitUnlessAbandoned(changed_, lock,
+                                                  [&]() PZ_REQUIRES(mutex_) { return !pending_.count(key); });
+            return false;
+        }
+    } else if (!whenIdle) {
+        return false;
+    }
+    pending_[key] = withPreview;
+    return true;
 }
 
 bool ShareThumbnails::makeNow(const std::string& path) {
     bool withPreview = false;
-    {
-        platform::MutexLock lock(mutex_);
-        if (auto it = pending_.find(path); it != pending_.end()) {
-            // Queued: take it off the queue and make it here; being made: wait for the worker.
-            withPreview = it->second;
-            lock.unlock();
-            const bool taken = pool_.remove(path);
-            lock.lock();
-            if (!taken) {
-                platform::Thread::waitUnlessAbandoned(changed_, lock,
-                                                      [&]() PZ_REQUIRES(mutex_) { return !pending_.count(path); });
-                return hasThumbnail(path);
-            }
-        }
-        pending_[path] = withPreview;
+    if (claim(path, true, withPreview)) {
+        make(path, withPreview);
+        done(path);
     }
-    make(path, withPreview);
-    done(path);
     return hasThumbnail(path);
+}
+
+void ShareThumbnails::makeCoverNow(const std::string& folder, bool exists) {
+    const std::string key = kCoverKey + folder;
+    bool withPreview = false;
+    if (!claim(key, !exists, withPreview)) return;
+    makeCover(folder);
+    done(key);
 }
 
 void ShareThumbnails::waitUntilIdle() {

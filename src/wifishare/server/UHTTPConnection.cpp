@@ -15,7 +15,6 @@
 #include "Common/Utils/files/FolderListing.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/items/ThumbnailCacheFiles.h"
-#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
@@ -447,8 +446,9 @@ bool UHTTPConnection::isServableSupportFile(const ResolvedPath& resolved) {
     if (!isThumb && ThumbnailCacheFiles::getScreenFilePath(source->path, false) != resolved.path) return false;
     if (!resolved.exists && isThumb && source->isRegularFile && UAudioCommonUtil::isSupportPhotoOrVideo(source->path))
         ShareThumbnails::shared().makeNow(source->path);
-    // A folder's cover: made when its listing is made, and again when it has gone since.
-    if (!resolved.exists && isThumb && source->isDirectory) ThumbnailCache::getFirstThumbnail(source->path);
+    // A folder's cover: asked for when its listing is made; made now when it is still queued or has
+    // gone since, waited for when it is being made.
+    if (isThumb && source->isDirectory) ShareThumbnails::shared().makeCoverNow(source->path, resolved.exists);
     return true;
 }
 

@@ -843,3 +843,57 @@ TEST_F(PhotoShare, UploadsAreAnsweredBeforeTheirThumbnailsAndHugePicturesGetNone
     EXPECT_EQ(get(field(listed.substr(at), "iconurl") + "&guid=" + kGuid).status, 404);
     EXPECT_FALSE(fs::exists(thumbnailOf(names[0])));
 }
+
+TEST_F(PhotoShare, TheRootListingAnswersBeforeTheCoversAreMadeAndAHugePicturesAlbumShowsThePlaceholder) {
+    // Four hundred million pixels in a file of some tens of kilobytes, uploaded six times at once
+    // into an album; another album's only picture has no thumbnail yet either.
+    const fs::path hugeFile = container.home() / "huge.png";
+    ASSERT_TRUE(fixtures::writeBlackBitmapPng(hugeFile.string(), 20000, 20000));
+    const std::string huge = fixtures::readText(hugeFile);
+    fs::create_directories(docs / ".Race");
+    fs::create_directories(docs / ".Trip");
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Trip" / "a.jpg").string(), 40, 30));
+    auto coverOf = [&](const std::string& album) {
+        return fs::path(ThumbnailCache::getThumbFileForPath((docs / album).string(), false, false));
+    };
+    std::string listed;
+    {
+        // Nothing leaves the thumbnail pool: a cover there before the answer was made on the request thread.
+        HeldThumbnails held;
+        std::vector<std::thread> uploads;
+        std::vector<int> statuses(6);
+        for (size_t i = 0; i < statuses.size(); ++i)
+            uploads.emplace_back([&, i] {
+                const std::string name = "huge" + std::to_string(i) + ".png";
+                statuses[i] = client()
+                                  ->request("POST", std::string("/.Race?type=upload&guid=") + kGuid,
+                                            {{"Ajaxupload", "1"}, {"X-File-Name", name}}, huge)
+                                  .status;
+            });
+        for (auto& t : uploads) t.join();
+        for (int status : statuses) EXPECT_EQ(status, 200);
+        listed = list("/");
+        for (const char* album : {".Race", ".Trip"}) {
+            EXPECT_NE(listed.find("{'name':'" + std::string(album) + "'"), std::string::npos) << listed;
+            EXPECT_FALSE(fs::exists(coverOf(album))) << album << ": made before the answer";
+        }
+    }
+    // Each cover comes when it is fetched: the album of huge pictures shows the placeholder of a
+    // picture that cannot be shown, without any of them decoded for it.
+    auto coverFetched = [&](const std::string& album) {
+        const size_t at = listed.find("{'name':'" + album + "'");
+        return get(field(listed.substr(at), "iconurl") + "&guid=" + kGuid);
+    };
+    const HttpReply race = coverFetched(".Race");
+    EXPECT_EQ(race.status, 200);
+    const auto placeholder = ThumbnailCache::getDefaultImage(false).jpegData(0.8);
+    EXPECT_TRUE(race.body == std::string(placeholder.begin(), placeholder.end()))
+        << "a cover of " << race.body.size() << " bytes, not the placeholder's " << placeholder.size();
+    for (int i = 0; i < 6; ++i) {
+        const std::string picture = (docs / ".Race" / ("huge" + std::to_string(i) + ".png")).string();
+        EXPECT_FALSE(fs::exists(ThumbnailCache::getThumbFileForPath(picture, false, false))) << picture;
+    }
+    const HttpReply trip = coverFetched(".Trip");
+    EXPECT_EQ(trip.status, 200);
+    EXPECT_TRUE(platform::Image::withData(std::vector<uint8_t>(trip.body.begin(), trip.body.end())));
+}
