@@ -1,13 +1,15 @@
 // scripts/check-thread-safety on a small tree of its own: the annotation headers of the sources and
 // one planted class, listed in a compile_commands.json as a build lists it. The script fails, with
 // clang's finding, on a guarded member used without its lock, in the class's own file and in a file
-// it is split into, and passes once the lock is taken. Skipped where clang is not installed (the
-// script itself then reports the check skipped).
+// it is split into, and passes once the lock is taken. A file is parsed again only when a file it
+// was parsed from or its arguments changed, and a file with findings fails every time. Skipped where
+// clang is not installed (the script itself then reports the check skipped).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "ScriptTree.h"
@@ -28,14 +30,14 @@ protected:
     }
 
     // The build's compile_commands.json: the sources it names, as GCC compiles them.
-    void listInBuild(std::initializer_list<const char*> files) {
+    void listInBuild(std::initializer_list<const char*> files, const std::string& definition = "PLANTED=1") {
         const auto build = tree_ / "build";
         std::filesystem::create_directories(build);
         std::string json = "[";
         for (const char* file : files) {
             const std::string path = (tree_ / file).string();
             if (json.size() > 1) json += ",";
-            json += "{\"directory\": \"" + build.string() + "\", \"command\": \"/usr/bin/c++ -DPLANTED=1 -I" +
+            json += "{\"directory\": \"" + build.string() + "\", \"command\": \"/usr/bin/c++ -D" + definition + " -I" +
                     (tree_ / "src").string() + " -O2 -Wall -Wextra -Werror -std=c++20 -o planted.o -c " + path +
                     "\", \"file\": \"" + path + "\"}";
         }
@@ -91,6 +93,65 @@ TEST_F(ThreadSafetyScript, FailsOnAGuardedMemberUsedWithoutItsLockAndPassesWithI
             EXPECT_EQ(result.status, 0) << result.output;
             EXPECT_NE(result.output.find("2 files checked, 0 with findings"), std::string::npos) << result.output;
         }
+    }
+}
+
+// One check after another on the same build, as `make test` runs it again after an edit: what each
+// step changes, whether the check passes, and how many files it parses (the others are unchanged).
+TEST_F(ThreadSafetyScript, ParsesAgainOnlyWhatChangedAndFailsAgainUntilMended) {
+    namespace fs = std::filesystem;
+    const auto write = [this](const std::string& file, const std::string& text) {
+        fs::remove(tree_ / file);
+        append(file, text);
+    };
+    write("src/planted/Counter.cpp",
+          "#include \"planted/Counter.h\"\n"
+          "int Counter::read() { platform::MutexLock lock(mutex_); return value_; }");
+    write("src/planted/CounterMore.cpp",
+          "#include \"planted/Counter.h\"\n"
+          "#if PLANTED == 2\nvoid Counter::add() { ++value_; }\n#endif");
+    struct Step {
+        const char* change;
+        std::function<void()> make;
+        int status;
+        const char* summary;
+    };
+    const Step steps[] = {
+        {"the first check parses every file", [] {}, 0, "2 files checked, 0 with findings (2 parsed, 0 unchanged"},
+        {"nothing changed", [] {}, 0, "2 files checked, 0 with findings (0 parsed, 2 unchanged"},
+        {"the header guards the member by another mutex: the unchanged source now fails",
+         [&] {
+             std::string header = kCounterHeader;
+             header.replace(header.find("PZ_GUARDED_BY(mutex_)"), 21, "PZ_GUARDED_BY(other_)");
+             header.replace(header.find("platform::Mutex mutex_;"), 23,
+                            "platform::Mutex mutex_;\n    platform::Mutex other_;");
+             write("src/planted/Counter.h", header);
+         },
+         1, "2 files checked, 1 with findings (2 parsed, 0 unchanged"},
+        {"nothing changed: the finding is found again", [] {}, 1,
+         "2 files checked, 1 with findings (1 parsed, 1 unchanged"},
+        {"the source takes the other mutex",
+         [&] {
+             write("src/planted/Counter.cpp",
+                   "#include \"planted/Counter.h\"\n"
+                   "int Counter::read() { platform::MutexLock lock(other_); return value_; }");
+         },
+         0, "2 files checked, 0 with findings (1 parsed, 1 unchanged"},
+        {"the build defines another value: both files parse again, and the one it brings code into fails",
+         [&] {
+             listInBuild({"src/planted/Counter.cpp", "src/planted/CounterMore.cpp"}, "PLANTED=2");
+         },
+         1, "2 files checked, 1 with findings (2 parsed, 0 unchanged"},
+    };
+    listInBuild({"src/planted/Counter.cpp", "src/planted/CounterMore.cpp"});
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.make();
+        const ScriptRun result = check();
+        EXPECT_EQ(result.status, step.status) << result.output;
+        EXPECT_NE(result.output.find(step.summary), std::string::npos) << result.output;
+        if (step.status != 0)
+            EXPECT_NE(result.output.find("requires holding mutex"), std::string::npos) << result.output;
     }
 }
 
