@@ -104,8 +104,10 @@ std::vector<std::string> words(const std::string& text) {
 // Runs a transcript of the README (`lines`) as a new user would, on the container `home`, with the README's
 // picture folder at `pictures`: each `$` line (the program with its options, or `ls`) is run, the `>`
 // lines after it typed into its console, and every line shown after a command must be in what was
-// written after it. Answers the number of commands run.
-size_t runTranscript(const std::vector<std::string>& lines, const fs::path& home, const fs::path& pictures) {
+// written after it; with `albumListAsShown` false, but on the album list, whose rows in sight depend
+// on how many albums the container holds. Answers the number of commands run.
+size_t runTranscript(const std::vector<std::string>& lines, const fs::path& home, const fs::path& pictures,
+                     bool albumListAsShown = true) {
     const auto steps = stepsOf(lines);
     EXPECT_GE(steps.size(), 1u) << "the README has the transcript";
     auto local = [&](std::string text) {
@@ -145,9 +147,14 @@ size_t runTranscript(const std::vector<std::string>& lines, const fs::path& home
         EXPECT_EQ(output.find("error: "), std::string::npos) << "every command of the example works\n" << output;
         const std::string before =
             typed.empty() ? output : output.substr(0, output.find("\n" + typed.front().command + "\n") + 1);
+        // The album list is the grouped table of the first tab.
+        auto compared = [&](const std::string& screen) {
+            return albumListAsShown || screen.find("\nTable (grouped)\n") == std::string::npos;
+        };
         std::vector<std::string> shownFirst;
         for (const auto& line : step.shown) shownFirst.push_back(local(line));
-        EXPECT_EQ(firstMissing(shownFirst, before), "") << "not shown after " << step.command << ":\n" << output;
+        if (compared(before))
+            EXPECT_EQ(firstMissing(shownFirst, before), "") << "not shown after " << step.command << ":\n" << output;
         size_t from = 0;
         for (const auto& t : typed) {
             ++commands;
@@ -159,7 +166,8 @@ size_t runTranscript(const std::vector<std::string>& lines, const fs::path& home
             const std::string after = transcriptAfter(output, t.command.substr(2), from);
             std::vector<std::string> shown;
             for (const auto& line : t.shown) shown.push_back(local(line));
-            EXPECT_EQ(firstMissing(shown, after), "") << "not shown after " << t.command << ":\n" << after;
+            if (compared(after))
+                EXPECT_EQ(firstMissing(shown, after), "") << "not shown after " << t.command << ":\n" << after;
             from += 1;
         }
     }
@@ -167,11 +175,12 @@ size_t runTranscript(const std::vector<std::string>& lines, const fs::path& home
 }
 
 // The first session's pictures ("Put a few pictures in a folder"), then the session itself.
-void runFirstSession(const std::string& readme, const fs::path& home, const fs::path& pictures) {
+void runFirstSession(const std::string& readme, const fs::path& home, const fs::path& pictures,
+                     bool albumListAsShown = true) {
     fs::create_directories(pictures);
     for (auto name : {"IMG_1.jpg", "IMG_2.jpg", "IMG_3.jpg"})
         ASSERT_TRUE(fixtures::writeQuadrantPicture((pictures / name).string(), 64, 48));
-    EXPECT_GE(runTranscript(exampleLines(readme, kExampleMark), home, pictures), 8u);
+    EXPECT_GE(runTranscript(exampleLines(readme, kExampleMark), home, pictures, albumListAsShown), 8u);
 }
 }  // namespace
 
@@ -407,21 +416,21 @@ TEST(ReadmeExample, ThePagesRequestsRunFromAScriptAsShown) {
                 } else if (contains(line, "type=zip&guid=me")) {
                     expect(contains(out, "'guid':'me'"), "the zip job is taken for the browser \"me\"");
                 } else if (contains(line, "type=status&guid=me")) {
-                    // As the README says: asked again until the job has finished, then its zip fetched.
-                    // Each ask is a whole request from a new curl, which paces the asking; the deadline
-                    // only ends a job that never finishes.
+                    // As the README says: asked again until the job has finished. Each ask is a whole
+                    // request from a new curl, which paces the asking; the deadline only ends a job
+                    // that never finishes.
                     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
                     while (answerValue(r.shell.output, "isFinished") != "1" && r.shell.status == 0 &&
                            std::chrono::steady_clock::now() < until)
                         r.shell = runShell(work, line);
                     const std::string path = answerValue(r.shell.output, "path");
-                    expect(answerValue(r.shell.output, "isFinished") == "1" && !path.empty(),
-                           "the status says the job finished, with the zip's path");
-                    Shell zip =
-                        runShell(work, "curl -fsS -o selection.zip " +
-                                           shellQuoted("http://" + address + path + "?type=supportfile&guid=me"));
+                    expect(answerValue(r.shell.output, "isFinished") == "1" && path.ends_with("/a b.zip"),
+                           "the status says the job finished, with the zip's path, named after the first item "
+                           "with its blank");
+                } else if (contains(line, "type=supportfile&guid=me")) {
+                    // The zip fetched by its path, percent-encoded as the README shows.
                     const std::string bytes = fixtures::readText(work / "selection.zip");
-                    expect(zip.status == 0 && bytes.starts_with("PK") && contains(bytes, "IMG_2.jpg") &&
+                    expect(bytes.starts_with("PK") && contains(bytes, "a b.jpg") && contains(bytes, "IMG_2.jpg") &&
                                contains(bytes, "Holiday/IMG_1.jpg"),
                            "the path fetched with ?type=supportfile&guid=me is the zip of the selection");
                 } else if (contains(line, "/?type=list&guid=$B&password=sesame")) {
