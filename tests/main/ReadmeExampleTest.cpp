@@ -153,8 +153,9 @@ size_t runTranscript(const std::vector<std::string>& lines, const fs::path& home
         };
         std::vector<std::string> shownFirst;
         for (const auto& line : step.shown) shownFirst.push_back(local(line));
-        if (compared(before))
+        if (compared(before)) {
             EXPECT_EQ(firstMissing(shownFirst, before), "") << "not shown after " << step.command << ":\n" << output;
+        }
         size_t from = 0;
         for (const auto& t : typed) {
             ++commands;
@@ -166,8 +167,9 @@ size_t runTranscript(const std::vector<std::string>& lines, const fs::path& home
             const std::string after = transcriptAfter(output, t.command.substr(2), from);
             std::vector<std::string> shown;
             for (const auto& line : t.shown) shown.push_back(local(line));
-            if (compared(after))
+            if (compared(after)) {
                 EXPECT_EQ(firstMissing(shown, after), "") << "not shown after " << t.command << ":\n" << after;
+            }
             from += 1;
         }
     }

@@ -150,8 +150,9 @@ TEST_F(ThreadSafetyScript, ParsesAgainOnlyWhatChangedAndFailsAgainUntilMended) {
         const ScriptRun result = check();
         EXPECT_EQ(result.status, step.status) << result.output;
         EXPECT_NE(result.output.find(step.summary), std::string::npos) << result.output;
-        if (step.status != 0)
+        if (step.status != 0) {
             EXPECT_NE(result.output.find("requires holding mutex"), std::string::npos) << result.output;
+        }
     }
 }
 
