@@ -1,41 +1,75 @@
-// PdfDocument over poppler-cpp: the library's own exceptions and messages stop at this file.
+// PdfDocument over poppler's GLib binding and cairo: the library's objects, errors and messages stop
+// at this file.
 #include "platform/pdf/PdfDocument.h"
 
+#include <cairo.h>
+#include <poppler.h>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
-#include <poppler/cpp/poppler-image.h>
-#include <poppler/cpp/poppler-page-renderer.h>
 #include <poppler/cpp/poppler-page.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
 #include "platform/foundation/Log.h"
-#include "platform/foundation/Mutex.h"
 
 namespace platform {
 
 namespace {
 constexpr const char* kLogClass = "PdfDocument";
+// Pages kept open with what the output device learnt drawing them (their text among it): the
+// viewer shows a page and its two neighbours, and a page turned back to is drawn again at once.
+constexpr size_t kKeptPages = 8;
 
 void quietPoppler() {
     static std::once_flag once;
-    // poppler writes its complaints about damaged files to standard error; they go to our log.
+    // poppler's complaints about damaged files go to our log, not to standard error, whichever of
+    // its bindings meets them.
     std::call_once(once, [] {
+        g_log_set_handler(
+            "Poppler", GLogLevelFlags(G_LOG_LEVEL_MASK),
+            [](const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+                PZ_LOG(kLogClass, "poppler", "{}", message ? message : "");
+            },
+            nullptr);
         poppler::set_debug_error_function(
             [](const std::string& message, void*) { PZ_LOG(kLogClass, "poppler", "{}", message); }, nullptr);
     });
 }
 
-// poppler's ARGB32 is a native-endian word per pixel: B, G, R, A in memory here. Red and blue
-// trade places where the pixels are, four at a time where SSE2 is there (a tenth of the drawing's
-// time went to doing it a byte at a time into a cleared copy).
-void bgraToRgba(uint8_t* pixels, size_t count) {
+// Opens `path` with `password` (none: the empty one). Null with `encrypted` set when the
+// password does not open it.
+PopplerDocument* openDocument(const std::string& path, const char* password, bool* encrypted) {
+    *encrypted = false;
+    // By file URI (poppler's descriptor opener reads a closed descriptor when it tries a password
+    // a second time); the URI spells every byte of the name.
+    std::error_code ec;
+    const std::string absolute = std::filesystem::absolute(path, ec).string();
+    if (ec) return nullptr;
+    GError* error = nullptr;
+    gchar* uri = g_filename_to_uri(absolute.c_str(), nullptr, &error);
+    PopplerDocument* doc = uri ? poppler_document_new_from_file(uri, password, &error) : nullptr;
+    g_free(uri);
+    if (!doc) {
+        *encrypted = error && error->domain == POPPLER_ERROR && error->code == POPPLER_ERROR_ENCRYPTED;
+        PZ_LOG(kLogClass, "open", "not opened: {}", error && error->message ? error->message : "");
+    }
+    if (error) g_error_free(error);
+    return doc;
+}
+
+// Pixels of cairo's ARGB32 (a native-endian word, alpha high) as RGBA bytes, in place: four at a
+// time where SSE2 is there (x86, so little-endian: B, G, R, A in memory), the rest by words.
+void argbWordsToRgba(uint8_t* pixels, size_t count) {
     size_t i = 0;
 #ifdef __SSE2__
     const __m128i greenAndAlpha = _mm_set1_epi32(int(0xFF00FF00u));
@@ -48,7 +82,12 @@ void bgraToRgba(uint8_t* pixels, size_t count) {
         _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(v, greenAndAlpha), br));
     }
 #endif
-    for (; i < count; ++i) std::swap(pixels[4 * i], pixels[4 * i + 2]);
+    for (; i < count; ++i) {
+        uint32_t word;
+        std::memcpy(&word, pixels + 4 * i, 4);
+        const uint8_t rgba[4] = {uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word), uint8_t(word >> 24)};
+        std::memcpy(pixels + 4 * i, rgba, 4);
+    }
 }
 
 int rotationDegrees(poppler::page::orientation_enum o) {
@@ -65,92 +104,122 @@ int rotationDegrees(poppler::page::orientation_enum o) {
 }
 }  // namespace
 
+struct PdfDocument::Poppler {
+    std::string path;
+    std::string password;  // what opened it (empty: the empty one)
+    PopplerDocument* doc = nullptr;
+    std::vector<std::pair<int, PopplerPage*>> pages;  // the pages kept, the one used last at the end
+    // The GLib binding does not tell a page's /Rotate: the C++ binding reads it, opened only when
+    // first asked.
+    std::unique_ptr<poppler::document> rotations;
+    bool rotationsTried = false;
+
+    ~Poppler() {
+        for (auto& kept : pages) g_object_unref(kept.second);
+        if (doc) g_object_unref(doc);
+    }
+
+    PopplerPage* page(int number, int count) {
+        if (!doc || number < 1 || number > count) return nullptr;
+        auto at = std::find_if(pages.begin(), pages.end(), [number](const auto& kept) { return kept.first == number; });
+        if (at != pages.end()) {
+            std::rotate(at, at + 1, pages.end());
+            return pages.back().second;
+        }
+        PopplerPage* p = poppler_document_get_page(doc, number - 1);
+        if (!p) return nullptr;
+        if (pages.size() >= kKeptPages) {
+            g_object_unref(pages.front().second);
+            pages.erase(pages.begin());
+        }
+        pages.emplace_back(number, p);
+        return p;
+    }
+};
+
+PdfDocument::PdfDocument() = default;
+
 std::shared_ptr<PdfDocument> PdfDocument::open(const std::string& path, const std::string& password, Status* status) {
     quietPoppler();
     auto set = [status](Status s) {
         if (status) *status = s;
     };
-    std::unique_ptr<poppler::document> doc;
-    try {
-        doc.reset(poppler::document::load_from_file(path, password, password));
-    } catch (...) {
-        doc.reset();
+    // The empty password first, then the one given.
+    bool encrypted = false;
+    std::string opener;
+    PopplerDocument* doc = openDocument(path, nullptr, &encrypted);
+    if (!doc && encrypted && !password.empty()) {
+        doc = openDocument(path, password.c_str(), &encrypted);
+        opener = password;
     }
     if (!doc) {
-        // poppler answers null for a wrong password as for a damaged file: ask once more without
-        // one and look at the lock to tell them apart.
-        std::unique_ptr<poppler::document> probe;
-        try {
-            probe.reset(poppler::document::load_from_file(path));
-        } catch (...) {}
-        set(probe && probe->is_locked() ? Status::Locked : Status::Damaged);
-        return nullptr;
-    }
-    if (doc->is_locked() && !password.empty()) doc->unlock(password, password);
-    if (doc->is_locked()) {
-        set(Status::Locked);
+        set(encrypted ? Status::Locked : Status::Damaged);
         return nullptr;
     }
     std::shared_ptr<PdfDocument> out(new PdfDocument());
     MutexLock lock(out->mutex_);
-    out->pageCount_ = std::max(0, doc->pages());
-    out->pages_.resize(size_t(out->pageCount_));
-    out->doc_ = std::move(doc);
+    out->poppler_ = std::make_unique<Poppler>();
+    out->poppler_->path = path;
+    out->poppler_->password = std::move(opener);
+    out->poppler_->doc = doc;
+    out->pageCount_ = std::max(0, poppler_document_get_n_pages(doc));
     set(Status::Opened);
     return out;
 }
 
 PdfDocument::~PdfDocument() {
     MutexLock lock(mutex_);
-    pages_.clear();
-    doc_.reset();
-}
-
-poppler::page* PdfDocument::pageLocked(int number) const {
-    if (!doc_ || number < 1 || number > pageCount_) return nullptr;
-    auto& slot = pages_[size_t(number - 1)];
-    if (!slot) {
-        try {
-            slot.reset(doc_->create_page(number - 1));
-        } catch (...) {
-            slot.reset();
-        }
-    }
-    return slot.get();
+    poppler_.reset();
 }
 
 std::optional<Size> PdfDocument::pageSize(int number) const {
     MutexLock lock(mutex_);
-    poppler::page* p = pageLocked(number);
+    PopplerPage* p = poppler_->page(number, pageCount_);
     if (!p) return std::nullopt;
-    const poppler::rectf box = p->page_rect(poppler::crop_box);
-    const double w = std::abs(box.width()), h = std::abs(box.height());
-    const int turn = rotationDegrees(p->orientation());
-    if (turn == 90 || turn == 270) return Size{h, w};
-    return Size{w, h};
+    // The crop box, turned by /Rotate.
+    double w = 0, h = 0;
+    poppler_page_get_size(p, &w, &h);
+    return Size{std::abs(w), std::abs(h)};
 }
 
 int PdfDocument::pageRotation(int number) const {
     MutexLock lock(mutex_);
-    poppler::page* p = pageLocked(number);
+    if (number < 1 || number > pageCount_) return 0;
+    Poppler& engine = *poppler_;
+    if (!engine.rotationsTried) {
+        engine.rotationsTried = true;
+        try {
+            engine.rotations.reset(poppler::document::load_from_file(engine.path, engine.password, engine.password));
+        } catch (...) {
+            engine.rotations.reset();
+        }
+    }
+    if (!engine.rotations || engine.rotations->is_locked()) return 0;
+    std::unique_ptr<poppler::page> p;
+    try {
+        p.reset(engine.rotations->create_page(number - 1));
+    } catch (...) {
+        return 0;
+    }
     return p ? rotationDegrees(p->orientation()) : 0;
 }
 
 Image PdfDocument::renderTile(int number, double scale, const Rect& tile) const {
-    const Bitmap bitmap = renderBitmap(number, scale, tile);
+    Bitmap bitmap = renderBitmap(number, scale, tile);
     if (!bitmap) return {};
-    return Image::fromPixels(bitmap.width, bitmap.height, 4, bitmap.rgba.data(), size_t(bitmap.width) * 4);
+    for (int y = 0; y < bitmap.height; ++y)
+        argbWordsToRgba(bitmap.pixels.get() + size_t(y) * bitmap.stride, size_t(bitmap.width));
+    return Image::fromPixels(bitmap.width, bitmap.height, 4, bitmap.pixels.get(), bitmap.stride);
 }
 
 PdfDocument::Bitmap PdfDocument::renderBitmap(int number, double scale, const Rect& tile) const {
     if (!(scale > 0) || !std::isfinite(scale)) return {};
     MutexLock lock(mutex_);
-    poppler::page* p = pageLocked(number);
+    PopplerPage* p = poppler_->page(number, pageCount_);
     if (!p) return {};
-    const poppler::rectf box = p->page_rect(poppler::crop_box);
-    double w = std::abs(box.width()) * scale, h = std::abs(box.height()) * scale;
-    const int turn = rotationDegrees(p->orientation());
-    if (turn == 90 || turn == 270) std::swap(w, h);
+    double w = 0, h = 0;
+    poppler_page_get_size(p, &w, &h);
+    w = std::abs(w) * scale, h = std::abs(h) * scale;
     // Everything in doubles, clamped, before it becomes pixel numbers: a page box from a damaged
     // file may be huge, negative or not a number.
     auto px = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, double(kMaxTileSide) * 64) : 0.0; };
@@ -158,34 +227,35 @@ PdfDocument::Bitmap PdfDocument::renderBitmap(int number, double scale, const Re
     const double right = std::min(px(std::ceil(w)), px(std::ceil(tile.maxX())));
     const double bottom = std::min(px(std::ceil(h)), px(std::ceil(tile.maxY())));
     if (!(right > left) || !(bottom > top) || right - left > kMaxTileSide || bottom - top > kMaxTileSide) return {};
-    const int x0 = int(left), y0 = int(top), x1 = int(right), y1 = int(bottom);
-    poppler::page_renderer renderer;
-    renderer.set_render_hints(poppler::page_renderer::antialiasing | poppler::page_renderer::text_antialiasing);
-    renderer.set_paper_color(0xffffffff);
-    renderer.set_image_format(poppler::image::format_argb32);
-    const double dpi = 72.0 * scale;
-    poppler::image img;
-    try {
-        img = renderer.render_page(p, dpi, dpi, x0, y0, x1 - x0, y1 - y0);
-    } catch (...) {
+    const int x0 = int(left), y0 = int(top), width = int(right - left), height = int(bottom - top);
+
+    Bitmap out;
+    out.width = width, out.height = height;
+    out.stride = size_t(cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width));
+    // Not cleared: the paper below covers every pixel first.
+    out.pixels = std::make_unique_for_overwrite<uint8_t[]>(out.stride * size_t(height));
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(out.pixels.get(), CAIRO_FORMAT_ARGB32, width, height, int(out.stride));
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
         return {};
     }
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    // The page's points at `scale` pixels each, the tile's top left at the surface's origin.
+    cairo_translate(cr, -x0, -y0);
+    cairo_scale(cr, scale, scale);
+    poppler_page_render(p, cr);
+    const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    // Nothing writes into the pixels once the surface is finished: they are ours alone.
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
     ++renders_;
-    if (!img.is_valid() || img.format() != poppler::image::format_argb32) return {};
-    Bitmap out;
-    out.width = img.width(), out.height = img.height();
-    // The rows are turned into RGBA in poppler's own buffer (this image holds it alone, so data()
-    // copies nothing) and then taken whole, never cleared first.
-    auto* bytes = reinterpret_cast<uint8_t*>(img.data());
-    const size_t stride = size_t(img.bytes_per_row()), row = size_t(out.width) * 4;
-    for (int y = 0; y < out.height; ++y) bgraToRgba(bytes + size_t(y) * stride, size_t(out.width));
-    if (stride == row) {
-        out.rgba.assign(bytes, bytes + row * size_t(out.height));
-    } else {
-        out.rgba.reserve(row * size_t(out.height));
-        for (int y = 0; y < out.height; ++y)
-            out.rgba.insert(out.rgba.end(), bytes + size_t(y) * stride, bytes + size_t(y) * stride + row);
-    }
+    if (!drawn) return {};
     return out;
 }
 

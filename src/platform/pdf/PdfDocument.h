@@ -1,5 +1,9 @@
 // PdfDocument.h — an opened PDF file over poppler: its pages, their sizes and their pictures.
 //
+// Pages are drawn with cairo through poppler's GLib binding, whose output device (and with it the
+// fonts it has loaded) lives as long as the document: a tile costs the drawing of what it shows,
+// not the setting up of a renderer.
+//
 // Page geometry follows one convention everywhere: a page is what poppler's renderer shows, the
 // crop box (the media box when the file sets none) turned by the page's /Rotate. pageSize() is
 // that box's size in points after the turn, and renderTile() draws rectangles of it, so a page
@@ -8,24 +12,19 @@
 // A document that needs a password nobody gave opens as Status::Locked and has no pages: the
 // screens say so instead of showing a blank page.
 //
-// Thread-safe: poppler may not render two tiles of one document at once, so every call that
-// reaches poppler takes the document's own lock (one render at a time per document; different
-// documents render in parallel).
+// Thread-safe: a document's output device draws one page at a time, so every call that reaches
+// poppler takes the document's own lock (one render at a time per document; different documents
+// render in parallel, each with its own device).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/foundation/Mutex.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
-
-namespace poppler {
-class document;
-class page;
-}  // namespace poppler
 
 namespace platform {
 
@@ -57,13 +56,16 @@ public:
     // of the whole page at that scale (origin top left), clipped to the page. White where the page
     // draws nothing; null outside the document, for an empty tile or one over kMaxTileSide.
     Image renderTile(int number, double scale, const Rect& tile) const;
-    // The same tile as bare RGBA rows (what a drawing pass fills its backing store from, without
-    // the cost of a picture object); empty where renderTile answers null.
+    // The same tile in the pixels the screen's backing stores take, as drawn (no picture object,
+    // no copy, no reordering of colours): a native-endian 32-bit word a pixel with alpha in the
+    // high byte, premultiplied (B, G, R, A bytes in memory on this little-endian machine), opaque
+    // since the page lies on white paper. Empty where renderTile answers null.
     struct Bitmap {
         int width = 0;
         int height = 0;
-        std::vector<uint8_t> rgba;  // width * 4 bytes a row
-        explicit operator bool() const { return width > 0 && height > 0; }
+        size_t stride = 0;                  // bytes a row
+        std::unique_ptr<uint8_t[]> pixels;  // stride * height bytes
+        explicit operator bool() const { return width > 0 && height > 0 && pixels; }
     };
     Bitmap renderBitmap(int number, double scale, const Rect& tile) const;
     // The whole page at `scale` pixels per point.
@@ -72,12 +74,12 @@ public:
     uint64_t renderCount() const;
 
 private:
-    PdfDocument() = default;
-    poppler::page* pageLocked(int number) const PZ_REQUIRES(mutex_);
+    struct Poppler;  // the library's document, its pages in use, and what reads /Rotate
+
+    PdfDocument();
 
     mutable Mutex mutex_;  // every poppler call on this document
-    std::unique_ptr<poppler::document> doc_ PZ_GUARDED_BY(mutex_);
-    mutable std::vector<std::unique_ptr<poppler::page>> pages_ PZ_GUARDED_BY(mutex_);
+    std::unique_ptr<Poppler> poppler_ PZ_GUARDED_BY(mutex_);
     int pageCount_ = 0;
     mutable uint64_t renders_ PZ_GUARDED_BY(mutex_) = 0;
 };

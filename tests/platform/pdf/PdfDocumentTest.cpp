@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -126,6 +127,66 @@ TEST(PdfDocument, TilesKeepTheColoursOfThePage) {
     }
 }
 
+// The screen's tiles come in the words its backing stores take (alpha high, then red, green and blue),
+// with no reordering pass: the same colours as the pictures, whatever the tile's width.
+TEST(PdfDocument, ScreenTilesAreNativeWordsOfTheSameColours) {
+    TestContainer c;
+    const std::string path = (c.home() / "words.pdf").string();
+    ASSERT_TRUE(fixtures::writePdf(path, {{612, 792, 0, ""}},
+                                   "1 0 0 rg 0 0 306 792 re f 0 0 1 rg 306 0 306 792 re f 0 1 0 rg 0 0 612 100 re f"));
+    auto doc = PdfDocument::open(path);
+    ASSERT_TRUE(doc);
+    struct Probe {
+        platform::Rect tile;
+        int x, y;
+        uint32_t word;
+    };
+    const Probe probes[] = {
+        {{300, 400, 7, 1}, 0, 0, 0xFFFF0000u},   {{300, 400, 7, 1}, 6, 0, 0xFF0000FFu},
+        {{300, 400, 13, 3}, 12, 2, 0xFF0000FFu}, {{400, 750, 100, 20}, 50, 10, 0xFF00FF00u},
+        {{600, 0, 100, 10}, 11, 9, 0xFF0000FFu},  // cut at the page's right edge: 12 pixels wide
+    };
+    for (const auto& p : probes) {
+        const PdfDocument::Bitmap bitmap = doc->renderBitmap(1, 1.0, p.tile);
+        ASSERT_TRUE(bitmap) << p.tile.minX();
+        ASSERT_GE(bitmap.stride, size_t(bitmap.width) * 4);
+        ASSERT_LT(p.x, bitmap.width);
+        ASSERT_LT(p.y, bitmap.height);
+        uint32_t word = 0;
+        std::memcpy(&word, bitmap.pixels.get() + size_t(p.y) * bitmap.stride + size_t(p.x) * 4, 4);
+        EXPECT_EQ(word, p.word) << p.tile.minX() << "+" << p.x << "," << p.y;
+    }
+    EXPECT_EQ(doc->renderBitmap(1, 1.0, {600, 0, 100, 10}).width, 12);
+    EXPECT_FALSE(doc->renderBitmap(1, 1.0, {700, 0, 10, 10}));
+    EXPECT_FALSE(doc->renderBitmap(2, 1.0, {0, 0, 10, 10}));
+}
+
+// Paging through a long document and back: every page drawn is that page, whichever of them the
+// document still keeps open from before.
+TEST(PdfDocument, PagingForthAndBackDrawsEachPageItself) {
+    TestContainer c;
+    const std::string path = (c.home() / "long.pdf").string();
+    // Each page a width of its own, so that a page drawn for another shows.
+    std::vector<fixtures::PdfPage> pages;
+    for (int k = 0; k < 20; ++k) pages.push_back({200.0 + 10 * k, 300, 0, "P" + std::to_string(k + 1)});
+    ASSERT_TRUE(fixtures::writePdf(path, pages));
+    auto doc = PdfDocument::open(path);
+    ASSERT_TRUE(doc);
+    std::vector<int> order;
+    for (int k = 1; k <= 20; ++k) order.push_back(k);
+    for (int k = 20; k >= 1; k -= 3) order.push_back(k);
+    for (int k : {1, 20, 2, 19, 1, 1}) order.push_back(k);
+    for (int k : order) {
+        auto size = doc->pageSize(k);
+        ASSERT_TRUE(size) << k;
+        EXPECT_DOUBLE_EQ(size->width, 200.0 + 10 * (k - 1)) << k;
+        auto picture = doc->renderPage(k, 1.0);
+        ASSERT_TRUE(picture) << k;
+        EXPECT_EQ(picture.pixelWidth(), 200 + 10 * (k - 1)) << k;
+        EXPECT_GT(darkPixels(picture, 0, 0, 100, 60), 20) << k;
+    }
+}
+
 TEST(PdfDocument, DamagedAndLockedFilesDoNotOpenAndSayWhy) {
     TestContainer c;
     const fs::path dir = c.home();
@@ -161,6 +222,12 @@ TEST(PdfDocument, DamagedAndLockedFilesDoNotOpenAndSayWhy) {
     ASSERT_TRUE(doc);
     EXPECT_EQ(status, PdfDocument::Status::Opened);
     EXPECT_EQ(doc->pageCount(), 2);
+    // The empty password is tried before the one given: a password the file does not need does
+    // not keep it shut.
+    auto needless = PdfDocument::open(open, "needless", &status);
+    ASSERT_TRUE(needless);
+    EXPECT_EQ(status, PdfDocument::Status::Opened);
+    EXPECT_EQ(needless->pageCount(), 2);
 }
 
 TEST(PdfDocument, ManyThreadsRenderingOneDocumentGetWholeTiles) {
