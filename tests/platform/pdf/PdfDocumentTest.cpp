@@ -249,3 +249,26 @@ TEST(PdfDocument, ManyThreadsRenderingOneDocumentGetWholeTiles) {
     EXPECT_EQ(bad.load(), 0);
     EXPECT_EQ(doc->renderCount(), 24u);
 }
+
+// Each document draws with an output device of its own, beside the others: documents opened, drawn
+// and closed on several threads at once each get their own pages whole.
+TEST(PdfDocument, DocumentsOnSeveralThreadsDrawTheirOwnPages) {
+    TestContainer c;
+    std::vector<std::string> paths;
+    for (int d = 0; d < 4; ++d) {
+        paths.push_back((c.home() / ("doc" + std::to_string(d) + ".pdf")).string());
+        ASSERT_TRUE(fixtures::writePdf(paths.back(), {{300.0 + 20 * d, 200, 0, "D" + std::to_string(d)}}));
+    }
+    std::atomic<int> bad{0};
+    std::vector<std::thread> threads;
+    for (int d = 0; d < 4; ++d)
+        threads.emplace_back([&, d] {
+            for (int round = 0; round < 3; ++round) {
+                auto doc = PdfDocument::open(paths[size_t(d)]);
+                auto page = doc ? doc->renderPage(1, 1.0) : platform::Image();
+                if (!page || page.pixelWidth() != 300 + 20 * d || darkPixels(page, 0, 0, 80, 40) == 0) ++bad;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(bad.load(), 0);
+}
