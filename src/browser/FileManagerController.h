@@ -38,6 +38,7 @@
 #include "browser/SheetDispatcher.h"
 #include "browser/pickers/PickDirectoryDelegate.h"
 #include "platform/foundation/Mutex.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/photos/Asset.h"
 #include "platform/photos/ui/ImagePickerController.h"
 #include "platform/ui/ContentLoading.h"
@@ -554,6 +555,11 @@ public:
     // screen's current job through the main thread (waiting), from a stale job never, from any
     // other thread through the main thread (waiting).
     bool runReport(const std::function<void()>& fn);
+    // The first step of an operation a job may call (platform::hopToMain), its step off the main
+    // thread a report: `if (hopToMainAsReport([this] { reloadData(); })) return;`.
+    bool hopToMainAsReport(const std::function<void()>& fn) {
+        return platform::hopToMain(fn, [this](const std::function<void()>& step) { runReport(step); });
+    }
 
 protected:
     // On the main thread once the screen's current job has ended of itself (not one the user

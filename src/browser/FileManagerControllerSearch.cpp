@@ -52,10 +52,7 @@ void FileManagerController::searchThread(FileManagerJob& job, const std::string&
 }
 
 void FileManagerController::restoreSearchState(bool done) {
-    if (!platform::RunLoop::isMainThread()) {
-        runReport([this, done] { restoreSearchState(done); });
-        return;
-    }
+    if (hopToMainAsReport([this, done] { restoreSearchState(done); })) return;
     searchLookActive_ = !done;
     if (auto right = navigationItem().rightBarButtonItem(); right && right->isEnabled() != done)
         right->setEnabled(done);
@@ -112,10 +109,7 @@ void FileManagerController::addToSearchResultOrReload(const std::vector<std::str
 }
 
 void FileManagerController::reloadData() {
-    if (!platform::RunLoop::isMainThread()) {
-        runReport([this] { reloadData(); });
-        return;
-    }
+    if (hopToMainAsReport([this] { reloadData(); })) return;
     if (isSearching()) return;  // a job runs under the overlay; it reloads when it ends
     if (isSearchResult() && searchArray()) {
         auto hits = *searchArray();

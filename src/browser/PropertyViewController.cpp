@@ -6,8 +6,8 @@
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/text/DateUtil.h"
 #include "browser/engine/FilePropertyTotalSize.h"
+#include "platform/foundation/MainThreadRelease.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Thread.h"
 #include "platform/ui/views/Label.h"
 #include "platform/ui/views/TableViewCell.h"
 #include "platform/ui/views/TextMetrics.h"
@@ -58,15 +58,16 @@ void PropertyViewController::loadFolderSize() {
     if (isMeasuring_) return;
     isMeasuring_ = true;
     // The measurement keeps the screen until it reports; closing the screen does not stop it,
-    // the jobs' cancel notification does.
+    // the jobs' cancel notification does. Its last hold on the screen goes on the main thread.
     auto self = std::static_pointer_cast<PropertyViewController>(shared_from_this());
     const std::string path = filePath_;
-    jobs_.start(
-        [self, path]() mutable {
-            auto job = FilePropertyFileNumAndSize::instanceWithFileURL(path);
-            job->setIsContainsSelf(false);
-            const FilePropertySize result = job->execute();
-            platform::RunLoop::main().post([self = std::move(self), result] {
+    jobs_.start<ScreenJob>(
+        std::make_shared<ScreenJob>(), self,
+        [self, path](ScreenJob& job) mutable {
+            auto measure = FilePropertyFileNumAndSize::instanceWithFileURL(path);
+            measure->setIsContainsSelf(false);
+            const FilePropertySize result = measure->execute();
+            job.postToMain([self, result] {
                 // A cut-short walk is no total: the row keeps saying it is loading.
                 if (result.wasCancelled) return;
                 self->filesize_ = result.totalSize;
@@ -75,6 +76,7 @@ void PropertyViewController::loadFolderSize() {
                 self->isLoaded_ = true;
                 self->reloadData();
             });
+            platform::releaseOnMain(self);
         },
         "property");
 }

@@ -1,7 +1,7 @@
 // PropertyViewController.h — the properties of one file or folder in a one-section table: name,
 // full path, size (a folder's measured in the background, with its folder and file counts), the
 // target of a symbolic link, and the creation and modification dates. Main thread only; the
-// measurement runs on a thread of its own and hands its result to the main thread.
+// measurement is the screen's one job (ScreenJobs) and hands its result to the main thread.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/screens/AppTableViewController.h"
-#include "platform/foundation/JobOwner.h"
+#include "app/screens/ScreenJobs.h"
 
 class FilePropertyFileNumAndSize;
 
@@ -60,5 +60,7 @@ private:
     uint64_t folderNumberSize_ = 0;
     uint64_t fileNumberSize_ = 0;
     std::vector<std::vector<Row>> preferences_;
-    platform::JobOwner jobs_{"PropertyViewController"};  // last: its jobs end before the rest goes
+    // The measurement is the only job and always reports while the screen lives: closing the screen
+    // does not stop it.
+    ScreenJobs jobs_{"PropertyViewController", ScreenJob::Replaced::StillRun};  // last: its jobs end first
 };

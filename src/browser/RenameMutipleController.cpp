@@ -16,8 +16,8 @@
 #include "browser/FileManagerController.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/MainThreadRelease.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Thread.h"
 #include "platform/ui/input/LongPressGestureRecognizer.h"
 
 namespace ui = platform::ui;
@@ -31,10 +31,8 @@ constexpr double kNameRowHeight = 34;
 
 }  // namespace
 
-RenameMutipleController::~RenameMutipleController() {
-    // The worker holds the form while it runs, so a form going away has no work left to stop.
-    if (currentThread_) currentThread_->cancel();
-}
+// The worker holds the form while it runs, so a form going away has no work left to stop.
+RenameMutipleController::~RenameMutipleController() = default;
 
 void RenameMutipleController::setFilesName(const std::vector<std::string>& paths) {
     files_ = paths;
@@ -300,18 +298,20 @@ void RenameMutipleController::save() {
         return;
     }
     auto self = std::static_pointer_cast<RenameMutipleController>(shared_from_this());
-    currentThread_ = jobs_.start(
-        [self, paths = *oldPaths]() mutable {
+    jobs_.start<ScreenJob>(
+        std::make_shared<ScreenJob>(), self,
+        [self, paths = *oldPaths](ScreenJob&) mutable {
             self->saveThread(paths);
             // The last hold on the form goes on the main thread.
-            platform::RunLoop::main().post([last = std::move(self)] {});
+            platform::releaseOnMain(self);
         },
         "rename");
 }
 
 bool RenameMutipleController::isCancelledWork() const {
-    auto thread = platform::Thread::current();
-    return thread && thread->isCancelled();
+    // The save runs on the main thread too (setIsMainThread): nothing cancels it there.
+    const auto* job = ScreenJob::current();
+    return job && job->isCancelled();
 }
 
 bool RenameMutipleController::saveThread(const std::vector<std::string>& oldPaths) {
@@ -440,11 +440,11 @@ void RenameMutipleController::finishWork(int64_t count, bool close) {
 // ---- Cancel ----
 
 void RenameMutipleController::cancelThread() {
-    if (!currentThread_) return;
+    const auto thread = jobs_.currentThread();
+    if (!thread) return;
     // Only a save still at work is stopped; a finished one leaves the opener's own jobs alone.
-    const bool running = currentThread_->isExecuting();
-    currentThread_->cancel();
-    currentThread_.reset();
+    const bool running = thread->isExecuting();
+    jobs_.cancel();
     if (running)
         if (auto d = delegate()) d->cancelAction();
 }

@@ -13,7 +13,8 @@
 // name or half renamed, and the form stays as it was (after a failure) or closes (after a cancel).
 // After a complete save the form closes.
 //
-// Main thread only, except the work, which runs on the form's worker thread.
+// Main thread only, except the work, which runs as the form's job (ScreenJobs); a cancelled save
+// still ends its own way (the overlay goes, the opener hears of it).
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -24,14 +25,10 @@
 #include <vector>
 
 #include "app/screens/AppTableViewController.h"
+#include "app/screens/ScreenJobs.h"
 #include "browser/RenameTextView.h"
 #include "platform/foundation/Error.h"
-#include "platform/foundation/JobOwner.h"
 #include "platform/ui/views/TextFieldCell.h"
-
-namespace platform {
-class Thread;
-}
 
 // What the form asks of its opener. Called from the form's worker thread unless said otherwise;
 // an opener moves what touches its screen to the main thread itself.
@@ -147,6 +144,5 @@ private:
     std::map<int64_t, std::shared_ptr<platform::ui::TextField>> passwordInfos_;
     std::map<int64_t, std::shared_ptr<platform::ui::TextField>> confirmPwdInfos_;
     std::vector<std::shared_ptr<RenameTextView>> tTxtControls_;
-    std::shared_ptr<platform::Thread> currentThread_;
-    platform::JobOwner jobs_{"RenameMutipleController"};  // last: its jobs end before the rest goes
+    ScreenJobs jobs_{"RenameMutipleController", ScreenJob::Replaced::StillRun};  // last: its jobs end first
 };

@@ -9,7 +9,6 @@
 #include "media/MainThreadRelease.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/Thread.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/views/Button.h"
 #include "platform/ui/views/DumpText.h"
@@ -49,10 +48,7 @@ std::shared_ptr<ImageScrollView> ImageScrollView::create(Rect frame) {
 
 ImageScrollView::ImageScrollView(Rect frame) : ScrollView(frame) {}
 
-ImageScrollView::~ImageScrollView() {
-    if (loadOriginImageThread_) loadOriginImageThread_->cancel();
-    ui::Animation::removeAllAnimations(*this);
-}
+ImageScrollView::~ImageScrollView() { ui::Animation::removeAllAnimations(*this); }
 
 void ImageScrollView::setUp() {
     auto self = std::static_pointer_cast<ImageScrollView>(shared_from_this());
@@ -128,6 +124,8 @@ void ImageScrollView::loadImage(uint64_t index, const Image& image) {
 }
 
 void ImageScrollView::displayImage(const Image& image, uint64_t index, Size original) {
+    // Posted, not hopToMain: the viewer's worker never waits for the main thread, which may be
+    // waiting for the worker to go idle (ImageViewScrollController::waitUntilWorkerIdle).
     if (!platform::RunLoop::isMainThread()) {
         auto keep = std::static_pointer_cast<ImageScrollView>(shared_from_this());
         platform::RunLoop::main().post([keep, image, index, original] { keep->displayImage(image, index, original); });
@@ -246,14 +244,9 @@ void ImageScrollView::restoreCenterPoint(Point oldCenter, double oldScale) {
 
 // ---- The full picture ----
 
-bool ImageScrollView::isLoadingOriginal() const {
-    return loadOriginImageThread_ && !loadOriginImageThread_->isCancelled() && !loadOriginImageThread_->isFinished();
-}
+bool ImageScrollView::isLoadingOriginal() const { return jobs_.isExecuting(); }
 
-void ImageScrollView::cancelThread() {
-    if (loadOriginImageThread_) loadOriginImageThread_->cancel();
-    loadOriginImageThread_.reset();
-}
+void ImageScrollView::cancelThread() { jobs_.cancel(); }
 
 void ImageScrollView::startOriginalLoad() {
     cancelThread();
@@ -267,25 +260,25 @@ void ImageScrollView::startOriginalLoad() {
     const Size screen = ThumbnailCache::getFullScreenSize();
     const int capW = int(std::max(screen.width, screen.height) * kOriginalScreenFactor);
     std::weak_ptr<ImageScrollView> weak = std::static_pointer_cast<ImageScrollView>(shared_from_this());
-    loadOriginImageThread_ = jobs_.start(
-        [weak, path, index, capW] {
-            auto thread = platform::Thread::current();
+    jobs_.start<ScreenJob>(
+        std::make_shared<ScreenJob>(), weak,
+        [weak, path, index, capW](ScreenJob& job) {
             // The header first: a file that is no picture is left alone, and the decoder then
             // shrinks while it reads, never holding more than the cap.
             auto size = Image::pixelSizeOfFile(path);
-            if (!size || thread->isCancelled()) return;
+            if (!size || job.isCancelled()) return;
             Image picture = Image::thumbnailOfFile(path, capW, capW, Image::ThumbnailMode::FitDown);
-            if (!picture || thread->isCancelled()) return;
+            if (!picture || job.isCancelled()) return;
             PZ_LOG(kLogClass, "loadOriginImage", "{} {}x{} read as {}x{}", FileUtil::getFileName(path), size->width,
                    size->height, picture.pixelWidth(), picture.pixelHeight());
-            platform::RunLoop::main().post([weak, thread, picture, index] {
+            job.postToMain([weak, picture, index] {
                 auto self = weak.lock();
-                if (!self || thread->isCancelled() || self->imageIndex() != index) return;
+                if (!self || self->imageIndex() != index) return;
                 self->imageView_->setImage(refOf(picture));
                 self->isOriginal_ = true;
             });
         },
-        "ImageScrollView.original");
+        "ImageScrollView.original", false);
 }
 
 // ---- Video ----

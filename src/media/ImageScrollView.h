@@ -3,7 +3,8 @@
 //
 // The page reads the entry's screen preview (building it when missing) on the viewer's worker
 // thread and shows it on the main thread; it reads the full picture only when the user double-taps
-// to zoom in, on a thread of its own and shrunk on load to what the zoom can show. A video shows a
+// to zoom in, as the page's job (ScreenJobs: a replaced load shows nothing) and shrunk on load to
+// what the zoom can show. A video shows a
 // play button that hands the file to the movie player. Zooming: minimum fits the picture,
 // maximum 10; a double tap doubles the scale around the tap, the next returns to the minimum.
 //
@@ -13,15 +14,12 @@
 #include <memory>
 #include <string>
 
+#include "app/screens/ScreenJobs.h"
 #include "media/IUMoviePlayer.h"
 #include "media/ImageScrollViewProtocol.h"
 #include "media/TapDetectingImageView.h"
-#include "platform/foundation/JobOwner.h"
 #include "platform/ui/views/ScrollView.h"
 
-namespace platform {
-class Thread;
-}
 namespace platform::ui {
 class Button;
 }
@@ -117,7 +115,6 @@ private:
     std::shared_ptr<platform::ui::Button> playButton_;
     std::atomic<uint64_t> imageIndex_{kNoImageIndex};
     bool isOriginal_ = false;
-    std::shared_ptr<platform::Thread> loadOriginImageThread_;
     platform::Size originalSize_{};
-    platform::JobOwner jobs_{"ImageScrollView"};  // last: the picture load ends before the view goes
+    ScreenJobs jobs_{"ImageScrollView", ScreenJob::Replaced::Dropped};  // last: the load ends before the view goes
 };

@@ -17,7 +17,8 @@
 // say otherwise and the admission of load requests (imageLoaded), which any thread may post. The
 // list is read under a lock, the current index is atomic; the worker runs are tasks of a pool of
 // one worker, one run queued or running at a time, and the pending requests and that run's flag
-// share one lock (each lock alone).
+// share one lock (each lock alone). The mail's export and a library deletion are the screen's jobs
+// (ScreenJobs); each puts the screen back as it ends, even once replaced or cancelled.
 #pragma once
 #include <array>
 #include <atomic>
@@ -31,12 +32,12 @@
 #include <vector>
 
 #include "app/screens/AppOtherUIViewController.h"
+#include "app/screens/ScreenJobs.h"
 #include "media/IUMoviePlayer.h"
 #include "media/ImageScrollView.h"
 #include "media/ImageScrollViewProtocol.h"
 #include "media/ImageViewerItem.h"
 #include "platform/contacts/PeoplePickerNavigationController.h"
-#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/JobPool.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/RunLoop.h"
@@ -285,11 +286,11 @@ private:
     std::shared_ptr<ImageScrollView> slideShowView_;
     uint64_t currentOffset_ = 0;
     uint64_t totalBytes_ = 0;
-    std::shared_ptr<platform::Thread> actionThread_;
+    std::weak_ptr<ScreenJob> mailJob_;  // the mail's export, while it is the screen's job
     // The worker: one run at a time. Its runs hold the screen while they work, so the screen's end
     // only stops the pool.
     platform::JobPool worker_{"ImageViewScrollController", 1};
     std::atomic<bool> isSystem_{false};
     std::optional<platform::NotificationCenter::Token> backgroundToken_;
-    platform::JobOwner jobs_{"ImageViewScrollController"};  // last: its jobs end before the rest goes
+    ScreenJobs jobs_{"ImageViewScrollController", ScreenJob::Replaced::StillRun};  // last: its jobs end first
 };

@@ -91,8 +91,10 @@ void ImageViewScrollController::alertViewDidDismissWithButtonIndex(ui::AlertCont
 // ---- Mail ----
 
 void ImageViewScrollController::cancelActionThread() {
-    if (actionThread_) actionThread_->cancel();
-    actionThread_.reset();
+    // Only the mail's export: a library deletion waits for the user's answer and always ends.
+    auto mail = mailJob_.lock();
+    if (mail && mail == jobs_.currentJob()) jobs_.cancel();
+    mailJob_.reset();
 }
 
 void ImageViewScrollController::sendEmail() {
@@ -103,9 +105,9 @@ void ImageViewScrollController::sendEmail() {
     currentOffset_ = 0;
     totalBytes_ = entry->asset ? entry->asset->fileSize : 0;
     std::weak_ptr<ImageViewScrollController> weak = self();
-    actionThread_ = jobs_.start(
-        [weak, entry = *entry] {
-            auto thread = platform::Thread::current();
+    mailJob_ = jobs_.start<ScreenJob>(
+        std::make_shared<ScreenJob>(), weak,
+        [weak, entry = *entry](ScreenJob& job) {
             std::vector<std::string> files;
             if (entry.asset) {
                 // The scratch folder stays: the launch clean-up empties the temporary folder.
@@ -114,8 +116,8 @@ void ImageViewScrollController::sendEmail() {
             } else {
                 files = {entry.filepath};
             }
-            const bool cancelled = thread->isCancelled();
-            platform::RunLoop::main().post([weak, files, cancelled] {
+            const bool cancelled = job.isCancelled();
+            job.postToMain([weak, files, cancelled] {
                 auto s = weak.lock();
                 if (!s) return;
                 s->BaseUIViewController::stopAnimating();
@@ -124,7 +126,7 @@ void ImageViewScrollController::sendEmail() {
                 s->email_->emailFile(files);
             });
         },
-        "ImageViewScrollController.mail");
+        "ImageViewScrollController.mail", false);
 }
 
 // ---- Print, share, contact ----
@@ -196,17 +198,18 @@ void ImageViewScrollController::deleteItem(const ImageViewerItem& entry) {
     // its own, so that the screen keeps answering (the question is an alert on it).
     BaseUIViewController::startAnimating();
     std::weak_ptr<ImageViewScrollController> weak = self();
-    jobs_.start(
-        [weak, entry] {
+    jobs_.start<ScreenJob>(
+        std::make_shared<ScreenJob>(), weak,
+        [weak, entry](ScreenJob& job) {
             const bool deleted = UPickPhotoUtil::deleteAssets({*entry.asset});
-            platform::RunLoop::main().post([weak, entry, deleted] {
+            job.postToMain([weak, entry, deleted] {
                 auto s = weak.lock();
                 if (!s) return;
                 s->BaseUIViewController::stopAnimating();
                 s->finishDelete(entry, deleted);
             });
         },
-        "ImageViewScrollController.delete");
+        "ImageViewScrollController.delete", false);
 }
 
 void ImageViewScrollController::finishDelete(const ImageViewerItem& entry, bool deleted) {

@@ -42,14 +42,9 @@ void OnlineImagePreviewController::viewDidDisappear(bool animated) {
     removeTempFiles();
 }
 
-bool OnlineImagePreviewController::isFetching() const {
-    return currentThread_ && !currentThread_->isCancelled() && !currentThread_->isFinished();
-}
+bool OnlineImagePreviewController::isFetching() const { return jobs_.isExecuting(); }
 
-void OnlineImagePreviewController::cancelThread() {
-    if (currentThread_) currentThread_->cancel();
-    currentThread_.reset();
-}
+void OnlineImagePreviewController::cancelThread() { jobs_.cancel(); }
 
 void OnlineImagePreviewController::startFetch() {
     cancelThread();
@@ -61,16 +56,16 @@ void OnlineImagePreviewController::startFetch() {
     std::weak_ptr<OnlineImagePreviewController> weak = std::static_pointer_cast<OnlineImagePreviewController>(
         std::static_pointer_cast<ui::ViewController>(shared_from_this()));
     auto delegate = this->delegate();
-    currentThread_ = jobs_.start(
-        [weak, delegate, index, needed, name]() mutable {
-            auto thread = platform::Thread::current();
+    jobs_.start<ScreenJob>(
+        std::make_shared<ScreenJob>(), weak,
+        [weak, delegate, index, needed, name](ScreenJob& job) mutable {
             std::string path;
             if (needed && delegate) path = delegate->loadImagePreviewByPath(name);
             releaseOnMain(delegate);
-            platform::RunLoop::main().post([weak, thread, index, path] {
+            // Dropped once a later fetch took over.
+            job.postToMain([weak, index, path] {
                 auto s = weak.lock();
                 if (!s) return;
-                if (thread->isCancelled()) return;  // a later fetch took over
                 if (!path.empty() && index < s->files_.size()) s->files_[index] = path;
                 s->onlyShowNavBar();
                 s->loadImage();
@@ -78,7 +73,7 @@ void OnlineImagePreviewController::startFetch() {
                 s->BaseUIViewController::stopAnimating();
             });
         },
-        "OnlineImagePreviewController.fetch");
+        "OnlineImagePreviewController.fetch", false);
 }
 
 void OnlineImagePreviewController::removeTempFiles() {

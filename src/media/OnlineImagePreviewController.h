@@ -2,15 +2,15 @@
 // entry starts empty and its path comes from the delegate (loadImagePreviewByPath with the
 // entry's name) on a fetch thread the first time it is shown. Leaving the screen deletes the
 // fetched copies: the folder holding each, when that folder lies inside the application's
-// temporary folder (nothing outside it is ever deleted). Main thread only.
+// temporary folder (nothing outside it is ever deleted). Main thread only; the fetch is the screen's
+// job (ScreenJobs), and a newer fetch or leaving drops what a replaced one would still show.
 #pragma once
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/screens/ScreenJobs.h"
 #include "media/ImagePreviewController.h"
-#include "platform/foundation/JobOwner.h"
-#include "platform/foundation/Thread.h"
 
 class OnlineImagePreviewController : public ImagePreviewController {
 public:
@@ -35,6 +35,5 @@ public:
 
 private:
     std::vector<std::string> filesName_;
-    std::shared_ptr<platform::Thread> currentThread_;
-    platform::JobOwner jobs_{"OnlineImagePreviewController"};  // last: its jobs end before the rest goes
+    ScreenJobs jobs_{"OnlineImagePreviewController", ScreenJob::Replaced::Dropped};  // last: its jobs end first
 };

@@ -135,10 +135,7 @@ void PhotoZeltoManager::viewDidDisappear(bool animated) {
 // ---- Loose media ----
 
 void PhotoZeltoManager::reloadData() {
-    if (!platform::RunLoop::isMainThread()) {
-        runReport([this] { reloadData(); });
-        return;
-    }
+    if (hopToMainAsReport([this] { reloadData(); })) return;
     if (isPickerScreen()) return PhotoFileManagerController::reloadData();
     auto left = navigationItem().leftBarButtonItem();
     if (left) left->setEnabled(false);

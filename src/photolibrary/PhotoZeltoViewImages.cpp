@@ -163,20 +163,14 @@ std::vector<std::shared_ptr<ELCAsset>> PhotoZeltoViewImages::assetsForIndexPath(
 }
 
 void PhotoZeltoViewImages::reloadData() {
-    if (!platform::RunLoop::isMainThread()) {
-        runReport([this] { reloadData(); });
-        return;
-    }
+    if (hopToMainAsReport([this] { reloadData(); })) return;
     PhotoFileManagerController::reloadData();
     setNumberDisplay();
     setNavTitle();
 }
 
 void PhotoZeltoViewImages::reloadTableOnly() {
-    if (!platform::RunLoop::isMainThread()) {
-        runReport([this] { reloadTableOnly(); });
-        return;
-    }
+    if (hopToMainAsReport([this] { reloadTableOnly(); })) return;
     initColsNumber();
     if (tableView()) tableView()->reloadData();
 }

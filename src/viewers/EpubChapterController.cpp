@@ -70,10 +70,7 @@ void EpubChapterController::viewWillDisappear(bool animated) {
     EpubInterfaceController::viewWillDisappear(animated);
 }
 
-void EpubChapterController::releaseThread() {
-    if (zipThread_) zipThread_->cancel();
-    zipThread_.reset();
-}
+void EpubChapterController::releaseThread() { jobs_.cancel(); }
 
 void EpubChapterController::getEpubChapter() {
     if (auto folder = EpubUtil::getEpubDirectory(fullpath())) {
@@ -93,30 +90,27 @@ void EpubChapterController::getEpubChapter() {
     }
     startAnimating(FileBundleLocalizedString("Loading"));
     std::weak_ptr<EpubChapterController> weak = self();
-    zipThread_ = jobs_.start(
-        [weak, book = fullpath(), folder = desPath_] {
+    jobs_.start<ScreenJob>(
+        std::make_shared<ScreenJob>(), weak,
+        [weak, book = fullpath(), folder = desPath_](ScreenJob& job) {
             RunningFileJobs::Scope scope;
-            auto thread = platform::Thread::current();
             platform::Error error;
-            const bool complete = EpubUtil::unpackBook(book, folder, &error) && !thread->isCancelled();
-            if (thread->isCancelled()) {
+            const bool complete = EpubUtil::unpackBook(book, folder, &error) && !job.isCancelled();
+            if (job.isCancelled()) {
                 // The screen is gone or going: nothing of it is touched, nothing is left behind.
                 removeFolder(folder);
                 return;
             }
             if (complete) EpubUtil::saveEpubDirectory(book, folder);
-            const bool delivered = platform::performOnMain(
-                [weak, complete, error] {
-                    if (auto s = weak.lock()) s->unpackFinished(complete, error);
-                },
-                true);
+            const bool delivered = job.onMain([weak, complete, error] {
+                if (auto s = weak.lock()) s->unpackFinished(complete, error);
+            });
             if (!delivered && !complete) removeFolder(folder);
         },
         "EpubChapterController.unzip");
 }
 
 void EpubChapterController::unpackFinished(bool complete, const platform::Error& error) {
-    zipThread_.reset();
     stopAnimating();
     recorded_ = complete;
     if (!complete) {

@@ -8,13 +8,13 @@
 // contents page and its partial folder goes when the screen does. Closing the screen cancels a
 // running unpack, which then never calls into the screen and leaves nothing behind.
 //
-// Main thread only (the unpacking thread reaches the screen only through the main thread).
+// Main thread only (the unpacking is the screen's job, ScreenJobs, and reaches the screen only
+// through the main thread; a replaced unpack's steps are dropped).
 #pragma once
 #include <memory>
 #include <string>
 
-#include "platform/foundation/JobOwner.h"
-#include "platform/foundation/Thread.h"
+#include "app/screens/ScreenJobs.h"
 #include "viewers/EpubInterfaceController.h"
 #include "viewers/engine/EpubReader.h"
 
@@ -26,7 +26,7 @@ public:
 
     const std::string& desPath() const { return desPath_; }
     const std::unique_ptr<EpubReader>& epubreader() const { return epubreader_; }
-    const std::shared_ptr<platform::Thread>& zipThread() const { return zipThread_; }
+    const std::shared_ptr<platform::Thread>& zipThread() const { return jobs_.currentThread(); }
 
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
@@ -56,6 +56,5 @@ private:
     std::string desPath_;
     bool recorded_ = false;  // desPath_ is a complete, recorded unpack
     std::unique_ptr<EpubReader> epubreader_;
-    std::shared_ptr<platform::Thread> zipThread_;
-    platform::JobOwner jobs_{"EpubChapterController"};  // last: its jobs end before the rest goes
+    ScreenJobs jobs_{"EpubChapterController", ScreenJob::Replaced::Dropped};  // last: its jobs end first
 };

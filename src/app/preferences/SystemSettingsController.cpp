@@ -18,6 +18,7 @@
 #include "app/screens/AppOtherUIViewController.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThreadRelease.h"
 #include "platform/foundation/PercentCoding.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -227,11 +228,19 @@ void SystemSettingsController::clearCacheAndTempFiles(const ui::IndexPath&) {
         MessageUtil::alertMsg(FileBundleLocalizedString(kClearCacheBusyKey));
         return;
     }
+    // The clearing holds the screen while it runs; its last hold goes on the main thread.
     auto self = std::dynamic_pointer_cast<SystemSettingsController>(shared_from_this());
-    clearThread_ = jobs_.start([self] { self->clearCacheAndTempFilesDetail(); }, "ClearCache");
+    jobs_.start<ScreenJob>(
+        std::make_shared<ScreenJob>(), self,
+        [self](ScreenJob& job) mutable {
+            self->clearCacheAndTempFilesDetail(job);
+            platform::releaseOnMain(self);
+        },
+        "ClearCache", false);
+    clearThread_ = jobs_.currentThread();
 }
 
-void SystemSettingsController::clearCacheAndTempFilesDetail() {
+void SystemSettingsController::clearCacheAndTempFilesDetail(ScreenJob& job) {
     startAnimating();
     // The chosen screen background lives in System: forget it first (its accessors bring folders
     // back), so every screen shows the built-in picture again instead of a missing file.
@@ -245,12 +254,10 @@ void SystemSettingsController::clearCacheAndTempFilesDetail() {
     FileUtil::removeCacheFiles();
     RunningFileJobs::endClearing();
     if (hadBackground) {
-        platform::performOnMain(
-            [] {
-                platform::NotificationCenter::defaultCenter().postNotification(
-                    AppOtherUIViewController::kBackgroundChangeNotification);
-            },
-            true);
+        job.onMain([] {
+            platform::NotificationCenter::defaultCenter().postNotification(
+                AppOtherUIViewController::kBackgroundChangeNotification);
+        });
     }
     PZ_LOG(kLogClass, __func__, "done");
     stopAnimating();

@@ -1,7 +1,8 @@
 // SystemSettingsController.h — the data-driven settings table under the Preferences tab: a grouped
 // table built from row records, ready-made row builders and row actions for subclasses, the
 // orientation-lock switch and the clearing of caches and temporary files. Every row is rebuilt
-// from the stored settings when a picker posts "SystemSettingsNotification".
+// from the stored settings when a picker posts "SystemSettingsNotification". The clearing is the
+// screen's job (ScreenJobs) and always runs to its end, its steps included.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -11,7 +12,7 @@
 
 #include "app/preferences/SettingsRowRecord.h"
 #include "app/screens/AppTableViewController.h"
-#include "platform/foundation/JobOwner.h"
+#include "app/screens/ScreenJobs.h"
 #include "platform/foundation/Thread.h"
 #include "platform/ui/views/Switch.h"
 
@@ -131,10 +132,10 @@ protected:
     Sections preferences_;
 
 private:
-    void clearCacheAndTempFilesDetail();
+    void clearCacheAndTempFilesDetail(ScreenJob& job);
 
     std::vector<std::string> softArrays_;
     std::vector<std::string> creditsArray_;
     std::shared_ptr<platform::Thread> clearThread_;
-    platform::JobOwner jobs_{"SystemSettingsController"};  // last: its jobs end before the rest goes
+    ScreenJobs jobs_{"SystemSettingsController", ScreenJob::Replaced::StillRun};  // last: its jobs end first
 };

@@ -12,7 +12,6 @@
 #include "app/preferences/PickSystemLanguage.h"
 #include "platform/foundation/MainThreadRelease.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Thread.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/graphics/Color.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -21,9 +20,7 @@
 
 namespace ui = platform::ui;
 
-AddFile::~AddFile() {
-    if (currentThread_) currentThread_->cancel();
-}
+AddFile::~AddFile() = default;
 
 void AddFile::viewDidLoad() {
     AppOtherUIViewController::viewDidLoad();
@@ -142,7 +139,7 @@ void AddFile::alertViewDidDismissWithButtonIndex(ui::AlertController& alert, int
     }
 }
 
-bool AddFile::isSaving() const { return currentThread_ && currentThread_->isExecuting(); }
+bool AddFile::isSaving() const { return jobs_.isExecuting(); }
 
 void AddFile::saveCategory() {
     if (isErrorContent_) return;
@@ -154,20 +151,21 @@ void AddFile::saveCategory() {
     const std::string name = filenameTxt_->text(), ext = extensionField_->text(), content = fileContent_->text();
     extension_ = ext;
     auto weak = platform::weakSelf(this);
-    currentThread_ = jobs_.start(
-        [weak, name, ext, content] {
+    jobs_.start<ScreenJob>(
+        std::make_shared<ScreenJob>(), weak,
+        [weak, name, ext, content](ScreenJob& job) {
             auto s = weak.lock();
             if (!s) return;
-            s->saveCategoryThread(name, ext, content);
+            s->saveCategoryThread(job, name, ext, content);
             // The save closes the form: the worker's hold on it may be the last, and a screen is
             // destroyed on the main thread, never on a worker.
             platform::releaseOnMain(s);
         },
-        "AddFile");
+        "AddFile", false);
 }
 
-void AddFile::saveCategoryThread(const std::string& rawName, const std::string& ext, const std::string& content) {
-    auto thread = platform::Thread::current();
+void AddFile::saveCategoryThread(const ScreenJob& job, const std::string& rawName, const std::string& ext,
+                                 const std::string& content) {
     std::string name = NSStringCategory::trimBlanks(rawName);
     if (!ext.empty()) name = name.empty() ? "." + ext : name + "." + ext;
     auto finish = [this] { stopAnimating(); };
@@ -183,7 +181,7 @@ void AddFile::saveCategoryThread(const std::string& rawName, const std::string& 
         cancelAct();
         return;
     }
-    if (!(thread && thread->isCancelled())) {
+    if (!job.isCancelled()) {
         // "FileExists" for a name that is taken, else the reason the writer gave.
         const std::string why = error.code == EEXIST ? std::string() : error.localizedDescription();
         MessageUtil::alertMsg(why.empty() ? FileBundleLocalizedString("FileExists") : why);
@@ -191,13 +189,10 @@ void AddFile::saveCategoryThread(const std::string& rawName, const std::string& 
     finish();
 }
 
-void AddFile::cancelThread() {
-    if (currentThread_) currentThread_->cancel();
-    currentThread_.reset();
-}
+void AddFile::cancelThread() { jobs_.cancel(); }
 
 void AddFile::cancel() {
-    if (!currentThread_) return;
+    if (!jobs_.currentThread()) return;
     cancelThread();
     if (auto d = delegate_.lock()) d->cancel();
 }

@@ -5,22 +5,20 @@
 // browser screen's CreateFile, as UTF-8) on a worker thread under the busy overlay; the form
 // closes after a write and stays, with the reason, after a refusal.
 //
-// Main thread only, except the save, which runs on the form's worker thread.
+// Main thread only, except the save, which runs as the form's job (ScreenJobs). A cancelled save
+// still puts the form back (the overlay goes, a written file closes the form).
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "app/screens/AppOtherUIViewController.h"
+#include "app/screens/ScreenJobs.h"
 #include "browser/screens/ICreateFile.h"
 #include "platform/foundation/Error.h"
-#include "platform/foundation/JobOwner.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/views/TextField.h"
 
-namespace platform {
-class Thread;
-}
 namespace platform::ui {
 class Label;
 class TextView;
@@ -77,7 +75,8 @@ public:
     std::string className() const override { return "AddFile"; }
 
 private:
-    void saveCategoryThread(const std::string& name, const std::string& ext, const std::string& content);
+    void saveCategoryThread(const ScreenJob& job, const std::string& name, const std::string& ext,
+                            const std::string& content);
     void releaseObjectsAddFile();
 
     std::weak_ptr<ICreateFile> delegate_;
@@ -90,6 +89,5 @@ private:
     std::shared_ptr<platform::ui::TextField> extensionField_;
     std::shared_ptr<platform::ui::TextView> fileContent_;
     std::shared_ptr<platform::ui::AlertController> actionSheet_;
-    std::shared_ptr<platform::Thread> currentThread_;
-    platform::JobOwner jobs_{"AddFile"};  // last: its jobs end before the rest goes
+    ScreenJobs jobs_{"AddFile", ScreenJob::Replaced::StillRun};  // last: its jobs end first
 };

@@ -274,11 +274,10 @@ void EditorBaseController::loadData() {
 }
 
 void EditorBaseController::encodingChange(const platform::Notification& notification) {
-    if (!platform::RunLoop::isMainThread()) {
-        auto copy = notification;
-        scheduleOnMain([copy](EditorBaseController& s) { s.encodingChange(copy); }, true);
+    if (platform::hopToMain([weak = platform::weakSelf(this), copy = notification] {
+            if (auto s = weak.lock()) s->encodingChange(copy);
+        }))
         return;
-    }
     if (const auto* name = notification.objectAs<std::string>()) encodingString_ = *name;
     else encodingString_ = std::string(kAutomatic);
     loadData();

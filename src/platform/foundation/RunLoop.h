@@ -152,5 +152,14 @@ bool hopToMain(Fn&& fn) {
     performOnMain(std::forward<Fn>(fn), true);
     return true;
 }
+// As hopToMain, with `via` (called with `fn`, on the calling thread) taking `fn` to the main thread
+// and waiting for it in place of performOnMain: for a screen whose jobs' steps follow its own rule
+// (a step of a replaced job dropped).
+template <typename Fn, typename Via>
+bool hopToMain(Fn&& fn, Via&& via) {
+    if (RunLoop::isMainThread()) return false;
+    std::forward<Via>(via)(std::forward<Fn>(fn));
+    return true;
+}
 
 }  // namespace platform
