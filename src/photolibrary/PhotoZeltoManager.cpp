@@ -36,7 +36,6 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Thread.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -128,7 +127,7 @@ void PhotoZeltoManager::viewWillAppear(bool animated) {
 void PhotoZeltoManager::viewDidDisappear(bool animated) {
     // The mover finishes the file it holds; the rest waits for the next reload on screen.
     loose_->stop = true;
-    if (looseThread_) looseThread_->cancel();
+    if (isMoverCurrent()) cancelThread();
     PhotoFileManagerController::viewDidDisappear(animated);
 }
 
@@ -179,26 +178,34 @@ bool PhotoZeltoManager::moveSupportFileToDefaultAlbum() {
 
 void PhotoZeltoManager::startMoveSupportFileThread() {
     if (loose_->stop) return;
+    if (isExecuting() && !isMoverCurrent()) return;  // another job of the list ends first (currentJobEnded)
     {
         platform::MutexLock lock(loose_->mutex);
         if (loose_->files.empty() || loose_->loading) return;
         loose_->loading = true;
     }
+    // The mover replaces a mover that is ending (its last step reloads the list), but never
+    // another job of the list, whose closing steps would be dropped.
+    startThread([loose = loose_](FileManagerJob& job) { moveLooseMedia(job, loose); }, false, "loose media");
+    looseJob_ = currentJob();
     startAnimating(FileBundleLocalizedString("Importing"));
-    if (looseThread_) looseThread_->cancel();
-    std::weak_ptr<PhotoZeltoManager> weak = self();
-    looseThread_ = jobs_.start([weak, loose = loose_] { moveLooseMedia(weak, loose); }, "loose media");
 }
 
-void PhotoZeltoManager::moveLooseMedia(std::weak_ptr<PhotoZeltoManager> weak, std::shared_ptr<LooseMedia> loose) {
-    auto onMain = [weak](std::function<void(PhotoZeltoManager&)> fn) {
-        platform::performOnMain(
-            [weak, fn] {
-                if (auto s = weak.lock()) fn(*s);
-            },
-            true);
+bool PhotoZeltoManager::isMoverCurrent() const {
+    auto mover = looseJob_.lock();
+    return mover && mover == currentJob();
+}
+
+void PhotoZeltoManager::currentJobEnded() {
+    PhotoFileManagerController::currentJobEnded();
+    // A job of the list held the mover back (startMoveSupportFileThread).
+    if (pendingLooseMedia() > 0) startMoveSupportFileThread();
+}
+
+void PhotoZeltoManager::moveLooseMedia(FileManagerJob& job, std::shared_ptr<LooseMedia> loose) {
+    auto onMain = [&job](std::function<void(PhotoZeltoManager&)> fn) {
+        return job.onMain([fn](FileManagerController& s) { fn(static_cast<PhotoZeltoManager&>(s)); });
     };
-    const auto thread = platform::Thread::current();
     const std::string album = PhotoZeltoUtils::getDefaultAlbum(true);
     for (;;) {
         std::string file;
@@ -234,7 +241,7 @@ void PhotoZeltoManager::moveLooseMedia(std::weak_ptr<PhotoZeltoManager> weak, st
         onMain([](PhotoZeltoManager&) {
             platform::NotificationCenter::defaultCenter().postNotification(kImportToDefaultAlbumNotification);
         });
-        if (loose->stop || thread->isCancelled()) break;
+        if (loose->stop || job.isCancelled()) break;
     }
     // The overlay goes and the list is rebuilt (scanning again: files that came meanwhile start a
     // new chain), in one step on the main thread.

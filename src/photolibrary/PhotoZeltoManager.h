@@ -22,7 +22,6 @@
 #include "app/shell/IOpenInHandler.h"
 #include "photolibrary/ICreateFolder.h"
 #include "photolibrary/PhotoFileManagerController.h"
-#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Mutex.h"
 
 class PhotoZeltoViewSysImages;
@@ -105,7 +104,8 @@ public:
     // Scans the Documents root for loose media and starts moving them; YES while a move chain
     // runs with the list on screen (the list is then rebuilt when the chain ends).
     bool moveSupportFileToDefaultAlbum();
-    // Starts the mover unless one runs (a second start only adds its files to the running one).
+    // Starts the mover, one of the list's jobs, unless one runs (a second start only adds its files
+    // to the running one) or another job of the list runs (the mover starts when that one ends).
     void startMoveSupportFileThread();
     // Files waiting to be moved.
     size_t pendingLooseMedia() const;
@@ -177,7 +177,10 @@ private:
         std::map<std::string, std::pair<int64_t, int64_t>> skipped PZ_GUARDED_BY(mutex);
         std::atomic<bool> stop{true};  // the list is not on screen
     };
-    static void moveLooseMedia(std::weak_ptr<PhotoZeltoManager> weak, std::shared_ptr<LooseMedia> loose);
+    static void moveLooseMedia(FileManagerJob& job, std::shared_ptr<LooseMedia> loose);
+    // Whether the list's current job is the mover.
+    bool isMoverCurrent() const;
+    void currentJobEnded() override;
     void openInNow(const std::string& path);
     void openInWhenModalCloses();
 
@@ -187,8 +190,7 @@ private:
     std::vector<Album> assetGroups_;
     std::shared_ptr<platform::ui::BarButtonItem> editItem_;  // the core's edit button
     std::shared_ptr<LooseMedia> loose_ = std::make_shared<LooseMedia>();
-    std::shared_ptr<platform::Thread> looseThread_;
+    std::weak_ptr<FileManagerJob> looseJob_;  // the mover's job
     std::vector<std::string> pendingOpenIn_;
     uint64_t openInTimer_ = 0;
-    platform::JobOwner jobs_{"PhotoZeltoManager"};  // last: its jobs end before the rest goes
 };

@@ -2,7 +2,7 @@
 // ".Default Album" while the album list is on screen: one file after another with its progress
 // text and a free name, an unmovable file skipped without starting the chain again, the chain
 // stopped when the list leaves the screen and resumed on its return, a second scan merged into
-// the running chain.
+// the running chain, a file found while another job of the list runs moved once that job ended.
 #include <gtest/gtest.h>
 
 #include "AlbumScreensFixture.h"
@@ -129,6 +129,28 @@ TEST_F(LooseMedia, AScanDuringTheChainJoinsIt) {
     ASSERT_TRUE(settle());
     EXPECT_EQ(in(".Default Album"), (std::vector<std::string>{"a.jpg", "b.jpg", "late.jpg"}));
     EXPECT_EQ(progress.size(), 3u) << "each file once";
+}
+
+TEST_F(LooseMedia, AFileFoundWhileAnotherJobOfTheListRunsWaitsForTheJobsEnd) {
+    show();
+    ASSERT_TRUE(settle());
+    picture("late.jpg");
+    std::vector<std::string> steps;
+    list->startThread(
+        [&steps](FileManagerJob& job) {
+            // The job's own reload finds the loose file; the mover must not take the job's place.
+            job.onMain([&steps](FileManagerController& s) {
+                steps.push_back("reload");
+                s.reloadData();
+            });
+            job.onMain([&steps](FileManagerController&) { steps.push_back("closing step"); });
+        },
+        false, "another job");
+    ASSERT_TRUE(driver.runUntil([&] { return steps.size() == 2 && in("").empty(); }, 30))
+        << ::testing::PrintToString(steps) << ::testing::PrintToString(in(""));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(in(".Default Album"), std::vector<std::string>{"late.jpg"});
+    EXPECT_EQ(progress, std::vector<std::string>{"Importing...[0/1]"});
 }
 
 }  // namespace

@@ -110,6 +110,24 @@ TEST_F(ConventionsScript, FailsOnEachRuleBrokenAndPassesAnExemptionThatSaysWhy) 
         {"src/platform/web/WebView.cpp", "static std::mutex planted;  // std mutex: planted", ""},
         {"src/platform/foundation/Mutex.h", "inline void planted(std::mutex& m) { std::unique_lock lock(m); }", ""},
         {"tests/browser/BrowserScreenFixture.h", "inline std::mutex planted;", ""},
+        // A screen that owns a JobOwner beside (or in place of) its ScreenJobs: a member, a static,
+        // one made on the heap, in a header or a source of any screen library.
+        {"src/browser/PropertyViewController.h", "struct Planted { platform::JobOwner jobs_{\"Planted\"}; };",
+         "a screen that owns a platform::JobOwner of its own"},
+        {"src/media/ImageScrollView.cpp", "static JobOwner planted;", "a screen that owns a platform::JobOwner"},
+        {"src/photolibrary/PhotoZeltoManager.cpp",
+         "static auto planted = std::make_unique<platform::JobOwner>(\"planted\");",
+         "a screen that owns a platform::JobOwner"},
+        {"src/editor/screen/EditorBaseController.h", "struct Planted { std::shared_ptr<platform::JobOwner> jobs; };",
+         "a screen that owns a platform::JobOwner"},
+        // Passes: a JobOwner only used, not owned; the screens' frame itself; an engine inside a
+        // screen library's folder; a class there that says it is no screen.
+        {"src/browser/RenameMutipleController.cpp",
+         "static void planted(platform::JobOwner& jobs) { platform::JobOwner::endEveryOwnersJobs(); }", ""},
+        {"src/app/screens/ScreenJobs.h", "struct Planted { platform::JobOwner jobs_; };", ""},
+        {"src/browser/engine/FindTextBase.cpp", "static platform::JobOwner planted;", ""},
+        {"src/photolibrary/server/QVHttpConnection.cpp", "static platform::JobOwner planted;", ""},
+        {"src/app/shell/CommonApplication.cpp", "static platform::JobOwner planted;  // not a screen: planted", ""},
     };
     for (const auto& planted : cases) {
         // Every rule reads one file at a time: a copy of the file the case plants into, as it is in

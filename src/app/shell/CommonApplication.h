@@ -183,5 +183,6 @@ private:
     bool clearing_ PZ_GUARDED_BY(clearMutex_) = false;
     // The launch wants the server started, and the clean-up has not finished yet.
     bool serverStartPending_ = false;
-    platform::JobOwner jobs_{"CommonApplication"};  // last: its jobs end before the rest goes
+    // The launch clean-up's job; last: it ends before the rest goes.
+    platform::JobOwner jobs_{"CommonApplication"};  // not a screen: the application delegate
 };
