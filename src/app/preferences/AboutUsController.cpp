@@ -8,6 +8,7 @@
 #include "Common/Utils/services/SoftUtil.h"
 #include "Common/Utils/text/LocaleUtil.h"
 #include "app/preferences/LogoView.h"
+#include "app/shell/CommonApplication.h"
 #include "platform/foundation/Blanks.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
@@ -69,15 +70,15 @@ void AboutUsController::loadPreferences() {
     preferences_.clear();
     softArrays_.clear();
     const int64_t info = tableAccessoryDetailType();
+    // The ways to reach the maker are always offered; only the chat contact is for Chinese
+    // locales, and only when the maker gives one.
     std::vector<SettingsRowRecord> contact;
-    if (auto mail = appInfo(kSupportEmailKey); !mail.empty()) {
-        SettingsRowRecord r;
-        r.text = FileBundleLocalizedString("Email");
-        r.detailText = mail;
-        r.rowType = info;
-        r.event = action(&AboutUsController::emailButtonPressed);
-        contact.push_back(std::move(r));
-    }
+    SettingsRowRecord mail;
+    mail.text = FileBundleLocalizedString("Email");
+    mail.detailText = appInfo(kSupportEmailKey);
+    mail.rowType = info;
+    mail.event = action(&AboutUsController::emailButtonPressed);
+    contact.push_back(std::move(mail));
     if (auto chat = appInfo(kChatContactKey);
         !chat.empty() && (LocaleUtil::isChinaAll() || LocaleUtil::isChinaInner())) {
         SettingsRowRecord r;
@@ -85,23 +86,19 @@ void AboutUsController::loadPreferences() {
         r.detailText = chat;
         contact.push_back(std::move(r));
     }
-    if (auto web = appInfo(kWebSiteKey); !web.empty()) {
-        SettingsRowRecord r;
-        r.text = FileBundleLocalizedString("WebSite");
-        r.detailText = web;
-        r.rowType = info;
-        r.event = action(&AboutUsController::webButtonPressed);
-        contact.push_back(std::move(r));
-    }
-    if (!appInfo(kReviewURLKey).empty()) {
-        SettingsRowRecord r;
-        r.text = FileBundleLocalizedString("WriteAReview");
-        r.detailText = FileBundleLocalizedString("Thanksforyoursupport");
-        r.rowType = info;
-        r.event = action(&AboutUsController::ReviewApp);
-        contact.push_back(std::move(r));
-    }
-    if (!contact.empty()) preferences_.push_back(std::move(contact));
+    SettingsRowRecord web;
+    web.text = FileBundleLocalizedString("WebSite");
+    web.detailText = appInfo(kWebSiteKey);
+    web.rowType = info;
+    web.event = action(&AboutUsController::webButtonPressed);
+    contact.push_back(std::move(web));
+    SettingsRowRecord review;
+    review.text = FileBundleLocalizedString("WriteAReview");
+    review.detailText = FileBundleLocalizedString("Thanksforyoursupport");
+    review.rowType = info;
+    review.event = action(&AboutUsController::ReviewApp);
+    contact.push_back(std::move(review));
+    preferences_.push_back(std::move(contact));
     loadSoftInfos();
 }
 
@@ -200,7 +197,11 @@ void AboutUsController::webButtonPressed(const ui::IndexPath&) {
 }
 
 void AboutUsController::ReviewApp(const ui::IndexPath&) {
-    if (auto url = appInfo(kReviewURLKey); !url.empty()) ui::Application::shared().openURL(url);
+    // The maker's review page, else the store's page of this application when it has one.
+    std::string url = appInfo(kReviewURLKey);
+    if (url.empty())
+        if (auto app = CommonApplication::sharedAppDelegate()) url = app->reviewAppURL();
+    if (!url.empty()) ui::Application::shared().openURL(url);
 }
 
 void AboutUsController::loadApps(const ui::IndexPath& ip) {

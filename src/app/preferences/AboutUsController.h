@@ -2,9 +2,10 @@
 // version, the ways to reach the maker (mail with the device details, a chat contact in Chinese
 // locales, the web site), the store's review page, and the maker's other applications.
 //
-// The maker's details are entries of the "AppInfo" strings table of FileBundle (kept empty in this
-// product); a row shows only when its entry has content, and the list of other applications only
-// when its names and links are given in equal numbers.
+// The maker's details are entries of the "AppInfo" strings table of FileBundle. The first section
+// always has the e-mail, web site and review rows (the chat row only in Chinese locales, and only
+// when a contact is given); the list of other applications shows when its names and links are
+// given in equal numbers.
 #pragma once
 #include <memory>
 #include <optional>
@@ -39,7 +40,7 @@ public:
     const std::shared_ptr<UEmail>& email() const { return email_; }
 
     void loadCustomTableView();
-    // The first section: the contact rows that have content.
+    // The first section: e-mail, the chat contact (Chinese locales), web site, review.
     void loadPreferences();
     // The second section: the other applications, when their lists match.
     void loadSoftInfos();

@@ -12,6 +12,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/views/Label.h"
+#include "platform/ui/views/TextField.h"
 #include "platform/ui/views/TextView.h"
 
 namespace {
@@ -65,8 +66,26 @@ std::string join(const std::vector<std::string>& v) {
     return out;
 }
 
-// The composer's form: the fields as the user sees them.
-class MailForm : public ui::ViewController {
+// The addresses typed into the To field: separated by "," or ";", blanks around them dropped.
+std::vector<std::string> addressesIn(const std::string& typed) {
+    std::vector<std::string> out;
+    std::string current;
+    auto flush = [&] {
+        const auto b = current.find_first_not_of(" \t");
+        if (b != std::string::npos) out.push_back(current.substr(b, current.find_last_not_of(" \t") - b + 1));
+        current.clear();
+    };
+    for (char c : typed) {
+        if (c == ',' || c == ';') flush();
+        else current += c;
+    }
+    flush();
+    return out;
+}
+
+// The composer's form: the fields as the user sees them. The To field and the body take what the
+// user types, and the composer keeps it as it is typed, so that what is sent is what was shown.
+class MailForm : public ui::ViewController, public ui::TextFieldDelegate, public ui::TextViewDelegate {
 public:
     void fill(const MailComposeViewController& mail) {
         auto& v = view();
@@ -78,15 +97,54 @@ public:
             v->addSubview(l);
             y += 30;
         };
-        addLabel("To: " + join(mail.toRecipients()));
+        auto self = std::static_pointer_cast<MailForm>(shared_from_this());
+        to_ = ui::TextField::create({0, y, v->frame().width(), 30});
+        to_->setPlaceholder(kToPlaceholder);
+        to_->setText(join(mail.toRecipients()));
+        to_->setKeyboardType(kEmailKeyboard);
+        to_->setAutocapitalizationType(0);
+        to_->setDelegate(std::weak_ptr<ui::TextFieldDelegate>(self));
+        v->addSubview(to_);
+        y += 30;
         if (!mail.ccRecipients().empty()) addLabel("Cc: " + join(mail.ccRecipients()));
         addLabel("Subject: " + mail.subject());
         for (auto& a : mail.attachments())
             addLabel(fmt::format("Attachment: {} ({}, {} bytes)", a.fileName, a.mimeType, a.data.size()));
-        auto body = ui::TextView::create({0, y, v->frame().width(), std::max(0.0, v->frame().height() - y)});
-        body->setText(mail.messageBody());
-        v->addSubview(body);
+        body_ = ui::TextView::create({0, y, v->frame().width(), std::max(0.0, v->frame().height() - y)});
+        body_->setText(mail.messageBody());
+        body_->setDelegate(std::weak_ptr<ui::TextViewDelegate>(self));
+        v->addSubview(body_);
     }
+
+    void setComposer(std::weak_ptr<MailComposeViewController> composer) { composer_ = std::move(composer); }
+    std::vector<std::string> typedRecipients() const {
+        return to_ ? addressesIn(to_->text()) : std::vector<std::string>{};
+    }
+    std::string typedBody() const { return body_ ? body_->text() : std::string(); }
+
+    // As on the device, the keyboard goes to the To field while it is empty, else to the body; a
+    // tap on the other moves it there.
+    void viewDidAppear(bool animated) override {
+        ui::ViewController::viewDidAppear(animated);
+        if (!to_ || !body_ || to_->isFirstResponder() || body_->isFirstResponder()) return;
+        if (to_->text().empty()) to_->becomeFirstResponder();
+        else body_->becomeFirstResponder();
+    }
+
+    void textFieldDidChange(ui::TextField&) override { typed(); }
+    void textViewDidChange(ui::TextView&) override { typed(); }
+
+private:
+    static constexpr const char* kToPlaceholder = "To";
+    static constexpr int64_t kEmailKeyboard = 7;  // the keyboard of e-mail addresses
+
+    void typed() {
+        if (auto composer = composer_.lock()) composer->takeTypedText();
+    }
+
+    std::weak_ptr<MailComposeViewController> composer_;
+    std::shared_ptr<ui::TextField> to_;
+    std::shared_ptr<ui::TextView> body_;
 };
 }  // namespace
 
@@ -94,6 +152,7 @@ std::shared_ptr<MailComposeViewController> MailComposeViewController::create() {
     auto mail = std::make_shared<MailComposeViewController>();
     auto form = std::make_shared<MailForm>();
     mail->form_ = form;
+    form->setComposer(mail);
     mail->setViewControllers({form}, false);
     std::weak_ptr<MailComposeViewController> weak = mail;
     form->navigationItem().setLeftBarButtonItem(
@@ -131,6 +190,12 @@ void MailComposeViewController::addAttachmentData(std::vector<uint8_t> data, std
 }
 
 void MailComposeViewController::refresh() { static_cast<MailForm&>(*form_).fill(*this); }
+
+void MailComposeViewController::takeTypedText() {
+    const auto& form = static_cast<const MailForm&>(*form_);
+    to_ = form.typedRecipients();
+    body_ = form.typedBody();
+}
 
 std::string MailComposeViewController::composeMIME() const {
     std::string out;

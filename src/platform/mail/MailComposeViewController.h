@@ -1,7 +1,8 @@
 // MailComposeViewController.h — the mail composer: recipients, subject, body and attachments
-// under a bar with "Cancel" and "Send". Sending writes the message as an .eml file (MIME, the
-// attachments as base64 parts) into device/Outbox of the container; whether the device can send
-// at all is a setting of this stand-in. Main thread only (the can-send setting is thread-safe).
+// under a bar with "Cancel" and "Send"; the To field and the body take what the user types.
+// Sending writes the message as an .eml file (MIME, the attachments as base64 parts) into
+// device/Outbox of the container; whether the device can send at all is a setting of this
+// stand-in. Main thread only (the can-send setting is thread-safe).
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -64,6 +65,10 @@ public:
     std::optional<std::filesystem::path> send();
     void cancel();
     void saveDraft();
+
+    // What the user typed into the To field and the body becomes the message's (the form calls it
+    // as the user types).
+    void takeTypedText();
 
 private:
     void finish(MailComposeResult result, const std::optional<Error>& error);

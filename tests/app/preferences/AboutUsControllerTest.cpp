@@ -1,5 +1,5 @@
-// AboutUsControllerTest.cpp — the About screen: the header, and rows only for maker details that
-// have content (this product gives none).
+// AboutUsControllerTest.cpp — the About screen: the header, and the first section's rows of the
+// maker's details (e-mail, web site, review) whatever the locale's language.
 #include <gtest/gtest.h>
 
 #include "Common/Utils/services/SoftUtil.h"
@@ -15,18 +15,19 @@ namespace {
 struct AboutUsControllerTest : PreferencesScreens {};
 }  // namespace
 
-TEST_F(AboutUsControllerTest, EmptyMakerDetailsShowOnlyTheHeader) {
+TEST_F(AboutUsControllerTest, TheHeaderAndTheMakersRowsShow) {
     auto about = AboutUsController::instance();
     show(about);
     EXPECT_EQ(about->title(), "About");
-    EXPECT_EQ(rows(*driver->table()), std::vector<std::string>{});
+    EXPECT_EQ(rows(*driver->table()),
+              (std::vector<std::string>{"Email | support@photozelto.app", "Web Site | https://photozelto.app",
+                                        "Write a Review | Thank you for your support!"}));
     EXPECT_TRUE(about->softArrays().empty());
     auto logo = std::dynamic_pointer_cast<LogoView>(about->tableView()->tableHeaderView());
     ASSERT_TRUE(logo);
     EXPECT_EQ(logo->frame().height(), 67);
     EXPECT_EQ(logo->getLabel()->text(), SoftUtil::soft_title_version());
     EXPECT_EQ(logo->getImageFrame(), (Rect{10, 8.5, 50, 50}));
-    EXPECT_EQ(AboutUsController::appInfo(AboutUsController::kSupportEmailKey), "");
     EXPECT_EQ(AboutUsController::appInfo("NoSuchKey"), "") << "a missing entry is no content";
 }
 
