@@ -9,6 +9,7 @@
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/ui/ControlUtil.h"
 #include "Common/Utils/ui/ScreenUtil.h"
+#include "app/screens/BaseUIViewController.h"
 #include "browser/BrowserServices.h"
 #include "browser/FileManagerJob.h"
 #include "photolibrary/ELCAssetCell.h"
@@ -304,7 +305,12 @@ void PhotoZeltoViewImages::openDiretory(const std::string& path) {
     auto media = BrowserServices::media();
     auto viewer = media ? media->createPictureViewer(request) : nullptr;
     if (!viewer) return notAvailable("PictureViewer");
-    presentScreen(viewer, false, false);
+    auto nav = navigationController();
+    if (!nav) return;
+    // The album's viewer goes onto the album's own stack, as the library album's does: its back
+    // button returns to the grid, so it has no Cancel of a presented screen.
+    if (auto base = std::dynamic_pointer_cast<BaseUIViewController>(viewer)) base->setIsCanCanceled(false);
+    nav->pushViewController(viewer, true);
 }
 
 // ---- Thumbnails ----

@@ -221,6 +221,9 @@ void PhotoZeltoViewSysImages::deleteItems() {
                 s.selectedRows().clear();
                 s.stopAnimating();
                 s.configeReload();
+                // The selection the job was for is gone, deleted or kept by the user's refusal:
+                // the grid leaves editing, so that its navigation bar and its toolbar agree.
+                if (s.isEditing()) s.setEditing(false, false);
             });
             postImportFinished(albumName);
         },

@@ -185,13 +185,13 @@ TEST(ConsoleAsTyped, TheScreenAfterATouchIsTheSettledOneAndAVideoPageIsWorkedByW
     EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
     EXPECT_NE(transcriptAfter(r.output, "tap Trip").find("Nav: <[Photos] \"Trip(2)\""), std::string::npos) << r.output;
     // The tap is told once the moment for a second tap has passed: the screen written shows its bars.
-    EXPECT_NE(transcriptAfter(r.output, "touch").find("Nav: [Cancel] \"1 of 2 - a.png\""), std::string::npos)
+    EXPECT_NE(transcriptAfter(r.output, "touch").find("Nav: <[Trip(2)] \"1 of 2 - a.png\""), std::string::npos)
         << r.output;
 
     // The bars went by themselves; a tap on the page brings them back, and the next one hides them.
     const size_t video = r.output.find("> touch", r.output.find("> wait gone"));
     EXPECT_EQ(transcriptAfter(r.output, "touch", video),
-              "> touch\nNav: [Cancel] \"2 of 2 - v.mp4\"\nVideo \"2 of 2 - v.mp4\"\n  Button [playVideo.png]\n"
+              "> touch\nNav: <[Trip(2)] \"2 of 2 - v.mp4\"\nVideo \"2 of 2 - v.mp4\"\n  Button [playVideo.png]\n"
               "Toolbar ~ [Action] ~ [Rewind] ~ [Play] ~ [FastForward](disabled) ~ [Trash] ~\n")
         << r.output;
     EXPECT_EQ(transcriptAfter(r.output, "touch", video + 1),
