@@ -98,7 +98,7 @@ Image ImageScrollView::readPicture(const ImageScrollViewProtocol& parent, uint64
     return picture ? picture : ThumbnailCache::getDefaultImage(false);
 }
 
-void ImageScrollView::loadImage(uint64_t index, const Image& image) {
+void ImageScrollView::loadImage(uint64_t index, const Image& image, Size original) {
     auto keep = std::static_pointer_cast<ImageScrollView>(shared_from_this());
     const uint64_t shown = imageIndex_.load();
     if (index != kNoImageIndex && index != shown) {
@@ -106,7 +106,7 @@ void ImageScrollView::loadImage(uint64_t index, const Image& image) {
         return;
     }
     if (image) {
-        displayImage(image, shown);
+        displayImage(image, shown, original);
         releaseOnMain(keep);
         return;
     }
@@ -116,10 +116,10 @@ void ImageScrollView::loadImage(uint64_t index, const Image& image) {
         releaseOnMain(keep);
         return;
     }
-    Size original{};
-    Image picture = readPicture(*parent, shown, &original);
+    Size read{};
+    Image picture = readPicture(*parent, shown, &read);
     releaseOnMain(parent);
-    displayImage(picture, shown, original);
+    displayImage(picture, shown, read);
     releaseOnMain(keep);
 }
 
@@ -151,7 +151,9 @@ void ImageScrollView::displayImage(const Image& image, uint64_t index, Size orig
         });
         addSubview(playButton_);
     }
-    if (original.width > 0) originalSize_ = original;
+    // The size shown is the entry's own: a picture of unknown size (the default picture of a file
+    // no loader reads) shows none, never the size of the entry the page showed before.
+    originalSize_ = original;
     isOriginal_ = false;
 }
 

@@ -52,13 +52,19 @@ public:
     platform::Size originalSize() const { return originalSize_; }
     // Drops the picture (the slide show clears the page it covers).
     void clearPicture();
+    // Forgets the entry's size while the picture shown is still another entry's (the slide show's
+    // page moving on, until its next picture is read). Main thread.
+    void forgetOriginalSize() { originalSize_ = {}; }
 
-    // Shows `image` when given (when `index` is kNoImageIndex or the page's index); otherwise
-    // reads the picture of the page's entry, when `index` is kNoImageIndex or the page's index.
-    // Any thread: the reading happens on the caller's thread, the showing on the main thread.
-    void loadImage(uint64_t index, const platform::Image& image);
-    // Shows the picture (fitted, zoom at the minimum, play button for a video). Main thread; from
-    // another thread it is queued there and shown only if the page still shows `index`.
+    // Shows `image` when given (when `index` is kNoImageIndex or the page's index), of the entry's
+    // pixel size `original`; otherwise reads the picture of the page's entry, when `index` is
+    // kNoImageIndex or the page's index. Any thread: the reading happens on the caller's thread,
+    // the showing on the main thread.
+    void loadImage(uint64_t index, const platform::Image& image, platform::Size original = {});
+    // Shows the picture (fitted, zoom at the minimum, play button for a video) as the entry's, of
+    // the entry's pixel size `original` (zero: not known, as for a picture no loader reads, which
+    // shows the default picture). Main thread; from another thread it is queued there and shown
+    // only if the page still shows `index`.
     void displayImage(const platform::Image& image, uint64_t index = kNoImageIndex, platform::Size original = {});
 
     // Plays the entry (a video) in the movie player.

@@ -314,11 +314,11 @@ void ImageViewScrollController::scrollViewToPageIndex(uint64_t index) {
 
 void ImageViewScrollController::loadInScroll(uint64_t c) {
     // 1. The pictures on hand, by entry.
-    std::map<uint64_t, Image> onHand;
+    std::map<uint64_t, PictureOnHand> onHand;
     for (auto& page : imageViews_)
         if (page && page->hasPicture() && page->imageIndex() != kNoImageIndex) {
             auto ref = page->imageView()->image();
-            onHand[page->imageIndex()] = ref.image ? *ref.image : Image();
+            onHand[page->imageIndex()] = {ref.image ? *ref.image : Image(), page->originalSize()};
         }
     // 2. The neighbours.
     const uint64_t n = count();
@@ -391,24 +391,24 @@ void ImageViewScrollController::loadInScroll(uint64_t c) {
 }
 
 void ImageViewScrollController::loadImageToImageView(const std::shared_ptr<ImageScrollView>& page, uint64_t index,
-                                                     std::map<uint64_t, Image>& onHand) {
+                                                     std::map<uint64_t, PictureOnHand>& onHand) {
     auto it = onHand.find(index);
     if (it == onHand.end()) {
         postNotification(index, {}, page);
         return;
     }
-    Image picture = it->second;
+    const PictureOnHand picture = it->second;
     onHand.erase(it);
-    if (!picture) postNotification(index, {}, page);
-    else if (page->imageIndex() != index) postNotification(index, picture, page);
+    if (!picture.image) postNotification(index, {}, page);
+    else if (page->imageIndex() != index) postNotification(index, picture.image, page, picture.original);
 }
 
 // ---- The worker ----
 
 void ImageViewScrollController::postNotification(uint64_t index, const Image& image,
-                                                 const std::shared_ptr<ImageScrollView>& page) {
+                                                 const std::shared_ptr<ImageScrollView>& page, Size original) {
     if (index == kNoImageIndex) return;
-    LoadRequest request{page, index, image, 0};
+    LoadRequest request{page, index, image, 0, original};
     platform::NotificationCenter::defaultCenter().postNotification(kLoadedNotification, LoadPost{this, request});
 }
 
@@ -509,7 +509,7 @@ void ImageViewScrollController::loadImageForPath() {
                                      [&](const LoadRequest& r) { return r.serial == request.serial; });
                 if (newest) page->setImageIndex(request.index);
             }
-            if (newest) page->loadImage(request.index, request.image);
+            if (newest) page->loadImage(request.index, request.image, request.original);
         }
         removeObjectFromSet(request.serial);
         releaseOnMain(page);

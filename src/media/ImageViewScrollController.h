@@ -82,7 +82,8 @@ public:
         std::weak_ptr<ImageScrollView> page;
         uint64_t index = kNoImageIndex;
         platform::Image image;
-        uint64_t serial = 0;  // tells a request from the one that replaced it
+        uint64_t serial = 0;        // tells a request from the one that replaced it
+        platform::Size original{};  // the entry's pixel size, with a picture in hand
     };
 
     // Opens the movie player on a file over `viewer`, telling `delegate` when it ends; none opened
@@ -155,7 +156,8 @@ public:
 
     // ---- The worker ----
     // Posts a request for `page` (none: only wakes the worker); nothing for kNoImageIndex.
-    void postNotification(uint64_t index, const platform::Image& image, const std::shared_ptr<ImageScrollView>& page);
+    void postNotification(uint64_t index, const platform::Image& image, const std::shared_ptr<ImageScrollView>& page,
+                          platform::Size original = {});
     void postNotification();
     // Admits a request (replacing the pending one of the same page) and starts a worker run
     // unless one is queued or running. Any thread.
@@ -242,8 +244,13 @@ private:
     std::shared_ptr<platform::ui::BarButtonItem> createPlayItem();
     std::shared_ptr<platform::ui::BarButtonItem> createPauseItem();
     void replaceToolItem(int64_t tag, std::shared_ptr<platform::ui::BarButtonItem> with);
+    // A picture a page shows, and the pixel size of its entry.
+    struct PictureOnHand {
+        platform::Image image;
+        platform::Size original;
+    };
     void loadImageToImageView(const std::shared_ptr<ImageScrollView>& page, uint64_t index,
-                              std::map<uint64_t, platform::Image>& onHand);
+                              std::map<uint64_t, PictureOnHand>& onHand);
     // Queues one worker run on the pool.
     void queueWorkerRun() PZ_REQUIRES(requestsMutex_);
     // One worker run (on the pool's thread).

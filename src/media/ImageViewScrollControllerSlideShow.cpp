@@ -121,6 +121,7 @@ void ImageViewScrollController::performTransition(const std::string& type, const
     // finds its request replaced and leaves the page's entry alone.
     postNotification(next, {}, page);
     page->setImageIndex(next);
+    page->forgetOriginalSize();
     ui::Transition transition{type, subtype, double(ImageSlideUtil::getSlideInterval()), "easeInEaseOut", key};
     std::weak_ptr<ImageViewScrollController> weak = self();
     std::weak_ptr<ImageScrollView> weakPage = page;
