@@ -1,5 +1,6 @@
 #include "app/shell/MyWindow.h"
 
+#include <cmath>
 #include <vector>
 
 #include "platform/foundation/Device.h"
@@ -33,15 +34,23 @@ void MyWindow::sendEvent(platform::ui::Event& event) {
     switch (touch.phase) {
         case TouchPhase::Began:
             tapLocation_ = touch.location;
+            movedAway_ = false;
             startMenuTimer();
             break;
         case TouchPhase::Moved:
+            if (beyondTapTolerance(touch.location)) movedAway_ = true;
+            stopMenuTimer();
+            break;
         case TouchPhase::Cancelled:
             stopMenuTimer();
             break;
         case TouchPhase::Ended: {
+            // A finger that went further than tap tolerance dragged: its tap count is no longer
+            // one, even when it comes back to lift where it went down.
+            if (beyondTapTolerance(touch.location)) movedAway_ = true;
             auto view = touch.view.lock();
-            if (touch.tapCount == 1 && viewToObserve_ && view && view->isDescendantOfView(viewToObserve_.get()))
+            if (touch.tapCount == 1 && !movedAway_ && viewToObserve_ && view &&
+                view->isDescendantOfView(viewToObserve_.get()))
                 post(kTapOneNotification);
             stopMenuTimer();
             break;
@@ -49,6 +58,10 @@ void MyWindow::sendEvent(platform::ui::Event& event) {
         case TouchPhase::Stationary:
             break;
     }
+}
+
+bool MyWindow::beyondTapTolerance(platform::Point location) const {
+    return std::hypot(location.x - tapLocation_.x, location.y - tapLocation_.y) > kTapTolerance;
 }
 
 void MyWindow::startMenuTimer() {

@@ -1,6 +1,8 @@
 // MyWindow.h — the application's single window. Every touch is delivered as usual; in addition a
 // single tap inside one watched view is reported as "TapOneNotification" (the web preview shows
-// and hides its controls by it) and a one-finger hold of 0.8 s as "TapAndHoldNotification". Both
+// and hides its controls by it) and a one-finger hold of 0.8 s as "TapAndHoldNotification". A
+// touch that moves further than tap tolerance from where it went down (a drag, a scroll, a swipe)
+// is no tap, wherever it lifts. Both
 // carry a dictionary {"x", "y"} of the touch-down position (window coordinates, 32-bit floats) as
 // their object. On the main thread.
 #pragma once
@@ -16,6 +18,9 @@ public:
     static constexpr const char* kTapAndHoldNotification = "TapAndHoldNotification";
     // How long one still finger must stay down to count as a hold, in seconds.
     static constexpr double kHoldInterval = 0.8;
+    // How far a finger may wander from where it went down and still tap, in points (as far as the
+    // gestures of the platform allow).
+    static constexpr double kTapTolerance = 10;
 
     using Window::Window;
     // A window covering the device's screen.
@@ -44,8 +49,10 @@ public:
 
 private:
     void post(const char* name) const;
+    bool beyondTapTolerance(platform::Point location) const;
 
     platform::Point tapLocation_{};
+    bool movedAway_ = false;  // the current single touch went beyond tap tolerance
     std::shared_ptr<platform::ui::View> viewToObserve_;
     std::optional<platform::RunLoop::TimerId> menuTimer_;
     platform::RunLoop* timerLoop_ = nullptr;  // the loop the pending timer runs on
