@@ -92,6 +92,21 @@ TEST_F(HelpScreensTest, TheInstructionsPageShowsTheBundledHelpAndFollowsItsLinks
     EXPECT_TRUE(driver->tapBarItem("Done")) << "shown on its own, it closes with Done";
 }
 
+TEST_F(HelpScreensTest, TheDocumentsPageSaysWhereDocumentsOpen) {
+    auto help = showInstructions();
+    std::string why;
+    ASSERT_TRUE(ui::tapWebLink(*driver, 2, &why)) << why;
+    settle(*help);
+    const std::string text = help->defaultWebView()->document().text;
+    ASSERT_NE(text.find("Documents and archives"), std::string::npos) << text;
+    // An album lists its pictures and videos only: no document opens from it.
+    EXPECT_EQ(text.find("kept in an album open"), std::string::npos) << text;
+    EXPECT_NE(text.find("An album shows its pictures and videos only"), std::string::npos) << text;
+    EXPECT_NE(text.find("the other folders of the first tab, those that open as a list of everything in them"),
+              std::string::npos)
+        << text;
+}
+
 TEST_F(HelpScreensTest, TextSizeStepsStopAtTheirLimitsAndATabletKeepsTheChosenSize) {
     auto help = showInstructions();
     for (int i = 0; i < 40; ++i) ASSERT_TRUE(driver->tapBarItemWithTag(WebViewHelpController::kEnlargeTag));
