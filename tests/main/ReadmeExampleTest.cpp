@@ -192,6 +192,18 @@ TEST(ReadmeExample, TheWorkedExampleRunsAsShown) {
     runFirstSession(readme, c.home() / "pz", c.home() / "holiday");
 }
 
+// A user who already has albums: with eight of them the library's albums and the local documents lie
+// below the album list's fold, and the session's commands still reach them by their titles
+// (`tap Holiday`, `tap Documents`); every other screen is as shown, and the zip is made.
+TEST(ReadmeExample, TheWorkedExampleRunsOnAContainerWithEightAlbums) {
+    const std::string readme = fixtures::readText(fs::path(PZ_SOURCE_DIR) / "README.md");
+    TestContainer c;
+    const fs::path home = c.home() / "pz";
+    for (int i = 1; i <= 8; ++i) fs::create_directories(home / "Documents" / (".Album " + std::to_string(i)));
+    runFirstSession(readme, home, c.home() / "holiday", false);
+    EXPECT_TRUE(fs::is_regular_file(home / "Documents" / "Holiday.zip"));
+}
+
 namespace {
 // The README's section under the heading line `heading` ("### Wi-Fi sharing"), up to the next
 // heading line outside a fenced block.
