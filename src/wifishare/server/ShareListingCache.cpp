@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,9 +41,19 @@ std::shared_ptr<const ShareListingCache::Listing> ShareListingCache::listing(con
     const uint64_t settings = settingsNow();
     uint64_t epoch = 0, events = 0;
     bool watching = false;
+    // Whether the watch holds events not read yet, asked before the lock: every request of every
+    // serving thread asks, and asking under the lock made them wait on each other for a call into
+    // the system that almost always finds nothing. Events are read only under the lock, and
+    // applied in the same hold, so an empty queue seen here means that whatever was read before is
+    // applied by the time the lock is taken. A descriptor closed or replaced meanwhile (the epoch
+    // moved) is read under the lock whatever was seen.
+    const uint64_t epochSeen = epochSeen_.load(std::memory_order_acquire);
+    const int fdSeen = fdSeen_.load(std::memory_order_acquire);
+    int queued = 0;
+    const bool quiet = fdSeen >= 0 && ::ioctl(fdSeen, FIONREAD, &queued) == 0 && queued == 0;
     {
         platform::MutexLock lock(mutex_);
-        drainLocked();
+        if (!quiet || epoch_ != epochSeen || fd_ != fdSeen) drainLocked();
         if (auto it = byKey_.find(key); it != byKey_.end()) {
             const auto& kept = *it->second;
             if (kept.settings == settings && kept.listing->device == device && kept.listing->inode == inode) {
@@ -119,6 +130,7 @@ bool ShareListingCache::openLocked() {
         PZ_LOG_WARN(kLogClass, __func__, "no watch (errno {}): listings are not kept", errno);
         return false;
     }
+    fdSeen_.store(fd_, std::memory_order_release);
     return true;
 }
 
@@ -127,9 +139,13 @@ void ShareListingCache::clearLocked() {
     byKey_.clear();
     watched_.clear();
     items_ = 0;
+    ++epoch_;
+    // Told before the descriptor goes: a thread that then asks the old number (or whatever takes
+    // it next) reads under the lock anyway.
+    epochSeen_.store(epoch_, std::memory_order_release);
+    fdSeen_.store(-1, std::memory_order_release);
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    ++epoch_;
 }
 
 void ShareListingCache::drainLocked() {

@@ -10,18 +10,19 @@
 //
 // A listing is kept only while the server's own inotify watch covers it: the folder, and each
 // folder in it, is watched before it is read, and the watch's events are read (without waiting)
-// before every listing is answered, so that any change made by this server, by the application or
-// by another process is seen by the next listing. An overflow of the watch's queue or any failure
-// of the watch drops every kept listing; a folder that cannot be watched is answered but not kept.
-// Passwords are stored in the settings, not in the folder: a listing is kept only while the
-// settings are unchanged since it was made. A listing is also dropped when the path now leads to
-// another folder than the one read (an ancestor renamed and replaced).
+// before every listing is answered (whether any are queued is asked without the lock), so that any change made by this
+// server, by the application or by another process is seen by the next listing. An overflow of the watch's queue or any
+// failure of the watch drops every kept listing; a folder that cannot be watched is answered but not kept. Passwords
+// are stored in the settings, not in the folder: a listing is kept only while the settings are unchanged since it was
+// made. A listing is also dropped when the path now leads to another folder than the one read (an ancestor renamed and
+// replaced).
 //
 // At most kMaxListings listings, kMaxItems items and kMaxWatches watched folders are kept (the
 // least recently used listings go first); a listing larger than that is answered and not kept. The
 // watch's descriptor is opened on first use and closed by stop(), which the server calls once its
 // connections are gone; the next use opens it again.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -142,4 +143,7 @@ private:
     std::list<Kept> kept_ PZ_GUARDED_BY(mutex_);  // most recently used first
     std::unordered_map<std::string, std::list<Kept>::iterator> byKey_ PZ_GUARDED_BY(mutex_);
     std::unordered_map<int, Watched> watched_ PZ_GUARDED_BY(mutex_);
+    // fd_ and epoch_ as last set, for the look at the watch's queue made before the lock.
+    std::atomic<int> fdSeen_{-1};
+    std::atomic<uint64_t> epochSeen_{0};
 };

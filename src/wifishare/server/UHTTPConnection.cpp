@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <tuple>
 #include <typeinfo>
 
@@ -18,6 +19,7 @@
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
+#include "Common/Utils/services/GlobalConfig.h"
 #include "Common/Utils/services/GlobalUtil.h"
 #include "Common/Utils/services/SoftUtil.h"
 #include "Common/Utils/services/TempDirectoryUtil.h"
@@ -27,11 +29,14 @@
 #include "Common/Utils/text/URLUtil.h"
 #include "archive/core/UZipFileArchive.h"
 #include "platform/foundation/Ascii.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentCoding.h"
 #include "platform/foundation/SafePath.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Utf.h"
 #include "wifishare/server/ShareThumbnails.h"
 #include "wifishare/server/WiFiShare.h"
@@ -530,12 +535,11 @@ UHTTPConnection::ListingText UHTTPConnection::listingText(const std::optional<Re
     }
     ListingText text;
     std::string& out = text.head;
-    out = "{'isSecret':" + flag(isSecret) + ",'isSame':" + flag(isSame);
-    appendSettingsToOutPut(out);
-    out += ",'isDelete':0,'guid':'" + guid_ + "','detail':'" + localized("Please input password") +
-           "','root':" + flag(root) + ",'accesstype':15,'itemtext':'" + localized("items") + "','deletetext':'" +
-           localized("Delete") + "','ConfirmDelete':'" + localized("ConfirmDelete") + "','title':'" +
-           StringUtil::jsonCharFilter(SoftUtil::title()) + "'";
+    const HeadParts& parts = headParts();
+    out.reserve(40 + parts.settings.size() + guid_.size() + parts.detail.size() + parts.rest.size());
+    out.append("{'isSecret':").append(flag(isSecret)).append(",'isSame':").append(flag(isSame));
+    out.append(parts.settings).append(",'isDelete':0,'guid':'").append(guid_).append("','detail':'");
+    out.append(parts.detail).append("','root':").append(flag(root)).append(parts.rest);
     if (isSame) {
         if (folder && folder->exists && folder->isDirectory)
             std::tie(text.items, text.written) = keptItemsText(*listingOf(*folder), folder->path, "items");
@@ -544,6 +548,49 @@ UHTTPConnection::ListingText UHTTPConnection::listingText(const std::optional<Re
     }
     text.tail += ",'dir':'" + StringUtil::jsonCharFilter(request().path) + "'}";
     return text;
+}
+
+const UHTTPConnection::HeadParts& UHTTPConnection::headParts() {
+    // Each serving thread keeps its own: no lock between requests, and a thread makes them once per
+    // change of what they depend on rather than looking up five texts for every request.
+    // What the head says alike to every request, by the flavour that wrote it and what the texts
+    // depend on: the settings (their change count), the language and the resources.
+    struct Kept {
+        const std::type_info* flavour = nullptr;
+        uint64_t settings = 0;
+        std::string language;
+        std::filesystem::path resources;
+        bool allArchives = false;
+        HeadParts parts;
+    };
+    thread_local std::vector<Kept> kept;
+    // Counted before the texts are read: a change in between is seen by the next request.
+    const uint64_t settings = platform::UserDefaults::standard().changeCount();
+    std::string language = platform::Device::language();
+    const std::filesystem::path& resources = platform::Bundle::main().resourcePath();
+    auto config = GlobalConfig::shared();
+    const bool allArchives = config && config->isExtractAllSupportedArchive();
+    const std::type_info& flavour = typeid(*this);
+    auto it = std::find_if(kept.begin(), kept.end(), [&](const Kept& k) { return *k.flavour == flavour; });
+    if (it != kept.end() && it->settings == settings && it->language == language && it->resources == resources &&
+        it->allArchives == allArchives)
+        return it->parts;
+    if (it == kept.end()) {
+        it = kept.emplace(kept.end());
+        it->flavour = &flavour;
+    }
+    it->settings = settings;
+    it->language = std::move(language);
+    it->resources = resources;
+    it->allArchives = allArchives;
+    HeadParts& parts = it->parts;
+    parts.settings.clear();
+    appendSettingsToOutPut(parts.settings);
+    parts.detail = localized("Please input password");
+    parts.rest = ",'accesstype':15,'itemtext':'" + localized("items") + "','deletetext':'" + localized("Delete") +
+                 "','ConfirmDelete':'" + localized("ConfirmDelete") + "','title':'" +
+                 StringUtil::jsonCharFilter(SoftUtil::title()) + "'";
+    return parts;
 }
 
 std::shared_ptr<const ShareListingCache::Listing> UHTTPConnection::listingOf(const ResolvedPath& folder) {

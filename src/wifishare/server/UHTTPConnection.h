@@ -151,9 +151,12 @@ public:
     // Whether iconurl of such an item depends on the browser asking: then it is asked for every
     // listing; else once, when the folder's listing is made (hook: the base's icons are the same
     // for every browser).
-    virtual bool isIconPerBrowser(bool /*isdir*/) const { return false; }                           // hook
-    virtual bool isShowFileExtension() const { return true; }                                       // hook
-    virtual void appendSettingsToOutPut(std::string&) {}                                            // hook
+    virtual bool isIconPerBrowser(bool /*isdir*/) const { return false; }  // hook
+    virtual bool isShowFileExtension() const { return true; }              // hook
+    // The settings part of a listing's head (hook). Its text may depend on the settings, the
+    // language, the resources and the archive types on offer, never on the request: a serving
+    // thread writes it once and again only when one of those changed (headParts).
+    virtual void appendSettingsToOutPut(std::string&) {}
     virtual void loadOther(std::string&) {}                                                         // hook
     virtual Response checkOtherActionForMethod(const std::string& method, const std::string& uri);  // hook
 
@@ -233,6 +236,16 @@ protected:
     std::shared_ptr<ShareZipJobs> zipJobs() const;
 
 private:
+    // The parts of a listing's head that every request shares: the settings part, the text of
+    // "detail", and everything from "accesstype" to the title.
+    struct HeadParts {
+        std::string settings;
+        std::string detail;
+        std::string rest;
+    };
+    // This flavour's head parts, as this thread last made them, made again when what they depend
+    // on has changed.
+    const HeadParts& headParts();
     // The listing text of the folder the request path resolved to (none: refused), in three parts:
     // the entries in the middle (shared with other requests, see listedItemsText).
     struct ListingText {

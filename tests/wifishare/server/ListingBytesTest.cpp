@@ -3,8 +3,8 @@
 // a setting or a lock changed. The texts below were recorded from the server
 // before its listing was made faster; whatever is kept between requests, a browser must get the
 // same bytes.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -89,62 +89,107 @@ std::string expected(const Recorded& r, const fs::path& folder) {
 }
 
 const Recorded kRoot = {
-    "{'isSecret':0,'isSame':1,'isDelete':0,'guid':'G1','detail':'Please enter the password','root':0,'accesstype':15,'itemtext':'items','deletetext':'Delete','ConfirmDelete':'Delete the selected items?','title':'@TITLE@','items':[",
-    {
-      {"note.txt",
-       "{'name':'note.txt','url':'/note.txt?type=file&guid=G1','downloadurl':'/note.txt?type=downloadtemp&guid=G1','iconurl':'','isdir':0,'id':@ID@,'filesize':1,'modDate':'2001-09-09 01:46:40','ispass':0,'count':0}"},
-      {"Trip",
-       "{'name':'Trip','url':'/Trip?type=child&guid=G1','downloadurl':'','iconurl':'','isdir':1,'id':@ID@,'filesize':@SIZE@,'modDate':'2001-09-09 01:46:40','ispass':0,'count':4}"}},
+    "{'isSecret':0,'isSame':1,'isDelete':0,'guid':'G1','detail':'Please enter the "
+    "password','root':0,'accesstype':15,'itemtext':'items','deletetext':'Delete','ConfirmDelete':'Delete the selected "
+    "items?','title':'@TITLE@','items':[",
+    {{"note.txt",
+      "{'name':'note.txt','url':'/note.txt?type=file&guid=G1','downloadurl':'/"
+      "note.txt?type=downloadtemp&guid=G1','iconurl':'','isdir':0,'id':@ID@,'filesize':1,'modDate':'2001-09-09 "
+      "01:46:40','ispass':0,'count':0}"},
+     {"Trip",
+      "{'name':'Trip','url':'/"
+      "Trip?type=child&guid=G1','downloadurl':'','iconurl':'','isdir':1,'id':@ID@,'filesize':@SIZE@,'modDate':'2001-09-"
+      "09 01:46:40','ispass':0,'count':4}"}},
     "],'dir':'/'}"};
 
 const Recorded kTrip = {
-    "{'isSecret':0,'isSame':1,'isDelete':0,'guid':'G1','detail':'Please enter the password','root':0,'accesstype':15,'itemtext':'items','deletetext':'Delete','ConfirmDelete':'Delete the selected items?','title':'@TITLE@','items':[",
-    {
-      {"Sub",
-       "{'name':'Sub','url':'/Trip/Sub?type=child&guid=G1','downloadurl':'','iconurl':'','isdir':1,'id':@ID@,'filesize':@SIZE@,'modDate':'2001-09-09 01:46:40','ispass':0,'count':2}"},
-      {"Locked",
-       "{'name':'Locked','url':'/Trip/Locked?type=child&guid=G1','downloadurl':'','iconurl':'','isdir':1,'id':@ID@,'filesize':@SIZE@,'modDate':'2001-09-09 01:46:40','ispass':1,'count':0}"},
-      {"b c#'x.txt",
-       "{'name':'b c#\\'x.txt','url':'/Trip/b%20c%23%27x.txt?type=file&guid=G1','downloadurl':'/Trip/b%20c%23%27x.txt?type=downloadtemp&guid=G1','iconurl':'','isdir':0,'id':@ID@,'filesize':10,'modDate':'2001-09-09 01:46:40','ispass':0,'count':0}"},
-      {"a.txt",
-       "{'name':'a.txt','url':'/Trip/a.txt?type=file&guid=G1','downloadurl':'/Trip/a.txt?type=downloadtemp&guid=G1','iconurl':'','isdir':0,'id':@ID@,'filesize':3,'modDate':'2001-09-09 01:46:40','ispass':0,'count':0}"}},
+    "{'isSecret':0,'isSame':1,'isDelete':0,'guid':'G1','detail':'Please enter the "
+    "password','root':0,'accesstype':15,'itemtext':'items','deletetext':'Delete','ConfirmDelete':'Delete the selected "
+    "items?','title':'@TITLE@','items':[",
+    {{"Sub",
+      "{'name':'Sub','url':'/Trip/"
+      "Sub?type=child&guid=G1','downloadurl':'','iconurl':'','isdir':1,'id':@ID@,'filesize':@SIZE@,'modDate':'2001-09-"
+      "09 01:46:40','ispass':0,'count':2}"},
+     {"Locked",
+      "{'name':'Locked','url':'/Trip/"
+      "Locked?type=child&guid=G1','downloadurl':'','iconurl':'','isdir':1,'id':@ID@,'filesize':@SIZE@,'modDate':'2001-"
+      "09-09 01:46:40','ispass':1,'count':0}"},
+     {"b c#'x.txt",
+      "{'name':'b "
+      "c#\\'x.txt','url':'/Trip/b%20c%23%27x.txt?type=file&guid=G1','downloadurl':'/Trip/"
+      "b%20c%23%27x.txt?type=downloadtemp&guid=G1','iconurl':'','isdir':0,'id':@ID@,'filesize':10,'modDate':'2001-09-"
+      "09 01:46:40','ispass':0,'count':0}"},
+     {"a.txt",
+      "{'name':'a.txt','url':'/Trip/a.txt?type=file&guid=G1','downloadurl':'/Trip/"
+      "a.txt?type=downloadtemp&guid=G1','iconurl':'','isdir':0,'id':@ID@,'filesize':3,'modDate':'2001-09-09 "
+      "01:46:40','ispass':0,'count':0}"}},
     "],'dir':'/Trip'}"};
 
 const Recorded kTripOpened = {
-    "{'isSecret':0,'isSame':1,'isDelete':0,'guid':'G1','detail':'Please enter the password','root':0,'accesstype':15,'itemtext':'items','deletetext':'Delete','ConfirmDelete':'Delete the selected items?','title':'@TITLE@','items':[",
-    {
-      {"Sub",
-       "{'name':'Sub','url':'/Trip/Sub?type=child&guid=G1','downloadurl':'','iconurl':'','isdir':1,'id':@ID@,'filesize':@SIZE@,'modDate':'2001-09-09 01:46:40','ispass':0,'count':2}"},
-      {"Locked",
-       "{'name':'Locked','url':'/Trip/Locked?type=child&guid=G1','downloadurl':'','iconurl':'','isdir':1,'id':@ID@,'filesize':@SIZE@,'modDate':'2001-09-09 01:46:40','ispass':1,'count':1}"},
-      {"b c#'x.txt",
-       "{'name':'b c#\\'x.txt','url':'/Trip/b%20c%23%27x.txt?type=file&guid=G1','downloadurl':'/Trip/b%20c%23%27x.txt?type=downloadtemp&guid=G1','iconurl':'','isdir':0,'id':@ID@,'filesize':10,'modDate':'2001-09-09 01:46:40','ispass':0,'count':0}"},
-      {"a.txt",
-       "{'name':'a.txt','url':'/Trip/a.txt?type=file&guid=G1','downloadurl':'/Trip/a.txt?type=downloadtemp&guid=G1','iconurl':'','isdir':0,'id':@ID@,'filesize':3,'modDate':'2001-09-09 01:46:40','ispass':0,'count':0}"}},
+    "{'isSecret':0,'isSame':1,'isDelete':0,'guid':'G1','detail':'Please enter the "
+    "password','root':0,'accesstype':15,'itemtext':'items','deletetext':'Delete','ConfirmDelete':'Delete the selected "
+    "items?','title':'@TITLE@','items':[",
+    {{"Sub",
+      "{'name':'Sub','url':'/Trip/"
+      "Sub?type=child&guid=G1','downloadurl':'','iconurl':'','isdir':1,'id':@ID@,'filesize':@SIZE@,'modDate':'2001-09-"
+      "09 01:46:40','ispass':0,'count':2}"},
+     {"Locked",
+      "{'name':'Locked','url':'/Trip/"
+      "Locked?type=child&guid=G1','downloadurl':'','iconurl':'','isdir':1,'id':@ID@,'filesize':@SIZE@,'modDate':'2001-"
+      "09-09 01:46:40','ispass':1,'count':1}"},
+     {"b c#'x.txt",
+      "{'name':'b "
+      "c#\\'x.txt','url':'/Trip/b%20c%23%27x.txt?type=file&guid=G1','downloadurl':'/Trip/"
+      "b%20c%23%27x.txt?type=downloadtemp&guid=G1','iconurl':'','isdir':0,'id':@ID@,'filesize':10,'modDate':'2001-09-"
+      "09 01:46:40','ispass':0,'count':0}"},
+     {"a.txt",
+      "{'name':'a.txt','url':'/Trip/a.txt?type=file&guid=G1','downloadurl':'/Trip/"
+      "a.txt?type=downloadtemp&guid=G1','iconurl':'','isdir':0,'id':@ID@,'filesize':3,'modDate':'2001-09-09 "
+      "01:46:40','ispass':0,'count':0}"}},
     "],'dir':'/Trip'}"};
 
 const Recorded kTripOtherGuid = {
-    "{'isSecret':0,'isSame':1,'isDelete':0,'guid':'G2','detail':'Please enter the password','root':0,'accesstype':15,'itemtext':'items','deletetext':'Delete','ConfirmDelete':'Delete the selected items?','title':'@TITLE@','items':[",
-    {
-      {"Sub",
-       "{'name':'Sub','url':'/Trip/Sub?type=child&guid=G2','downloadurl':'','iconurl':'','isdir':1,'id':@ID@,'filesize':@SIZE@,'modDate':'2001-09-09 01:46:40','ispass':0,'count':2}"},
-      {"Locked",
-       "{'name':'Locked','url':'/Trip/Locked?type=child&guid=G2','downloadurl':'','iconurl':'','isdir':1,'id':@ID@,'filesize':@SIZE@,'modDate':'2001-09-09 01:46:40','ispass':1,'count':0}"},
-      {"b c#'x.txt",
-       "{'name':'b c#\\'x.txt','url':'/Trip/b%20c%23%27x.txt?type=file&guid=G2','downloadurl':'/Trip/b%20c%23%27x.txt?type=downloadtemp&guid=G2','iconurl':'','isdir':0,'id':@ID@,'filesize':10,'modDate':'2001-09-09 01:46:40','ispass':0,'count':0}"},
-      {"a.txt",
-       "{'name':'a.txt','url':'/Trip/a.txt?type=file&guid=G2','downloadurl':'/Trip/a.txt?type=downloadtemp&guid=G2','iconurl':'','isdir':0,'id':@ID@,'filesize':3,'modDate':'2001-09-09 01:46:40','ispass':0,'count':0}"}},
+    "{'isSecret':0,'isSame':1,'isDelete':0,'guid':'G2','detail':'Please enter the "
+    "password','root':0,'accesstype':15,'itemtext':'items','deletetext':'Delete','ConfirmDelete':'Delete the selected "
+    "items?','title':'@TITLE@','items':[",
+    {{"Sub",
+      "{'name':'Sub','url':'/Trip/"
+      "Sub?type=child&guid=G2','downloadurl':'','iconurl':'','isdir':1,'id':@ID@,'filesize':@SIZE@,'modDate':'2001-09-"
+      "09 01:46:40','ispass':0,'count':2}"},
+     {"Locked",
+      "{'name':'Locked','url':'/Trip/"
+      "Locked?type=child&guid=G2','downloadurl':'','iconurl':'','isdir':1,'id':@ID@,'filesize':@SIZE@,'modDate':'2001-"
+      "09-09 01:46:40','ispass':1,'count':0}"},
+     {"b c#'x.txt",
+      "{'name':'b "
+      "c#\\'x.txt','url':'/Trip/b%20c%23%27x.txt?type=file&guid=G2','downloadurl':'/Trip/"
+      "b%20c%23%27x.txt?type=downloadtemp&guid=G2','iconurl':'','isdir':0,'id':@ID@,'filesize':10,'modDate':'2001-09-"
+      "09 01:46:40','ispass':0,'count':0}"},
+     {"a.txt",
+      "{'name':'a.txt','url':'/Trip/a.txt?type=file&guid=G2','downloadurl':'/Trip/"
+      "a.txt?type=downloadtemp&guid=G2','iconurl':'','isdir':0,'id':@ID@,'filesize':3,'modDate':'2001-09-09 "
+      "01:46:40','ispass':0,'count':0}"}},
     "],'dir':'/Trip/'}"};
 
-const Recorded kSecret = {"{'isSecret':1,'isSame':0,'isDelete':0,'guid':'G1','detail':'Please enter the password','root':1,'accesstype':15,'itemtext':'items','deletetext':'Delete','ConfirmDelete':'Delete the selected items?','title':'@TITLE@','dir':'/Trip'}", {}, ""};
+const Recorded kSecret = {
+    "{'isSecret':1,'isSame':0,'isDelete':0,'guid':'G1','detail':'Please enter the "
+    "password','root':1,'accesstype':15,'itemtext':'items','deletetext':'Delete','ConfirmDelete':'Delete the selected "
+    "items?','title':'@TITLE@','dir':'/Trip'}",
+    {},
+    ""};
 
 const Recorded kSecretOpened = {
-    "{'isSecret':1,'isSame':1,'isDelete':0,'guid':'G1','detail':'Please enter the password','root':0,'accesstype':15,'itemtext':'items','deletetext':'Delete','ConfirmDelete':'Delete the selected items?','title':'@TITLE@','items':[",
-    {
-      {"note.txt",
-       "{'name':'note.txt','url':'/note.txt?type=file&guid=G1','downloadurl':'/note.txt?type=downloadtemp&guid=G1','iconurl':'','isdir':0,'id':@ID@,'filesize':1,'modDate':'2001-09-09 01:46:40','ispass':0,'count':0}"},
-      {"Trip",
-       "{'name':'Trip','url':'/Trip?type=child&guid=G1','downloadurl':'','iconurl':'','isdir':1,'id':@ID@,'filesize':@SIZE@,'modDate':'2001-09-09 01:46:40','ispass':0,'count':4}"}},
+    "{'isSecret':1,'isSame':1,'isDelete':0,'guid':'G1','detail':'Please enter the "
+    "password','root':0,'accesstype':15,'itemtext':'items','deletetext':'Delete','ConfirmDelete':'Delete the selected "
+    "items?','title':'@TITLE@','items':[",
+    {{"note.txt",
+      "{'name':'note.txt','url':'/note.txt?type=file&guid=G1','downloadurl':'/"
+      "note.txt?type=downloadtemp&guid=G1','iconurl':'','isdir':0,'id':@ID@,'filesize':1,'modDate':'2001-09-09 "
+      "01:46:40','ispass':0,'count':0}"},
+     {"Trip",
+      "{'name':'Trip','url':'/"
+      "Trip?type=child&guid=G1','downloadurl':'','iconurl':'','isdir':1,'id':@ID@,'filesize':@SIZE@,'modDate':'2001-09-"
+      "09 01:46:40','ispass':0,'count':4}"}},
     "],'dir':'/'}"};
 
 }  // namespace
