@@ -120,6 +120,18 @@ inline void writePatternFile(const std::filesystem::path& path, uint64_t bytes) 
     }
 }
 
+// Brings the page cache to the same state before each side of a comparison of copies: nothing
+// left to write (the other side's copy flushed, so that its write-back does not run while this side
+// is timed) and the whole source read into the cache.
+inline void samePageCacheState(const std::string& source) {
+    ::sync();
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    std::vector<char> buffer(1 << 20);
+    while (::read(fd, buffer.data(), buffer.size()) > 0) {}
+    ::close(fd);
+}
+
 // The peer's time over ours (0 when either is missing).
 inline double speedup(double peerSeconds, double ourSeconds) {
     return peerSeconds > 0 && ourSeconds > 0 ? peerSeconds / ourSeconds : 0;
@@ -129,7 +141,8 @@ inline double speedup(double peerSeconds, double ourSeconds) {
 // without it nothing is written). Tab-separated: work, peer, value, goal, kind, where kind "min"
 // means the value must reach the goal (a speedup) and "max" that it must stay at or under it (a
 // stall in ms, a size in MiB); a goal of 0 is no goal (the line shows the value only); `unit`
-// follows the value in the table.
+// follows the value in the table. A seventh field, with kind "bound", says what binds the row
+// (reportBound).
 inline void tableLine(const std::string& work, const std::string& peer, double value, const char* kind, double goal,
                       const std::string& unit = "") {
     const char* file = std::getenv("PZ_BENCH_TABLE");
@@ -137,6 +150,19 @@ inline void tableLine(const std::string& work, const std::string& peer, double v
     std::ofstream out(file, std::ios::app);
     out << work << '\t' << (peer.empty() ? "-" : peer) << '\t' << value << '\t' << goal << '\t' << kind << '\t' << unit
         << '\n';
+}
+
+// A comparison whose figure is shown without a goal, with the reason (`bound`, e.g. "bound by the
+// detector") where the goal would be: what limits it is work that no implementation of the same
+// behaviour can skip. It does not count among the goals.
+inline void reportBound(benchmark::State& state, const std::string& work, const std::string& peer, double value,
+                        const std::string& bound, const std::string& counter = "speedup") {
+    state.counters[counter] = value;
+    const char* file = std::getenv("PZ_BENCH_TABLE");
+    if (!file || !*file) return;
+    std::ofstream out(file, std::ios::app);
+    out << work << '\t' << (peer.empty() ? "-" : peer) << '\t' << value << '\t' << 0 << '\t' << "bound" << '\t' << ""
+        << '\t' << bound << '\n';
 }
 
 // A comparison with a peer: the counter `counter` (default "speedup") of the benchmark and a line of

@@ -51,19 +51,23 @@ void BM_ChunkedCopyVsCp(benchmark::State& state) {
     double oursTotal = 0, cpTotal = 0, cpSyncTotal = 0;
     uint64_t peakDelta = 0, held = 0;
     for (auto _ : state) {
-        // cp first and ours second in odd rounds, the other way in even ones: neither always
-        // finds the source freshly cached.
+        // cp first and ours second in odd rounds, the other way in even ones; and each side starts
+        // from the same page cache: the source cached, nothing of the other side's copy left to
+        // write (its write-back would otherwise run during the next side's copy).
         const bool cpFirst = (state.iterations() % 2) == 1;
         double c = 0, t = 0;
         bool ok = false;
         auto runCp = [&] {
+            bench::samePageCacheState(f.source);
             c = bench::seconds([&] { bench::runTool({"cp", f.source, theirs}); });
             ::unlink(theirs.c_str());
+            bench::samePageCacheState(f.source);
             cpSyncTotal += bench::seconds([&] {
                 bench::runTool({"sh", "-c", "cp \"$0\" \"$1\" && sync \"$1\"", f.source, theirs});
             });
         };
         auto runOurs = [&] {
+            bench::samePageCacheState(f.source);
             resetPeakRss();
             const uint64_t before = peakRssKiB();
             auto copy = FilePropertyCopyFile::instance(f.source, ours, true, false, nullptr);

@@ -98,8 +98,16 @@ void copyFileVsCp(benchmark::State& state, bool replace) {
         }
         bool ok = false;
         double t = 0, c = 0;
-        auto runOurs = [&] { t = seconds([&] { ok = FileUtil::copyFile(src, ours, true, false, nullptr); }); };
-        auto runPeer = [&] { c = seconds([&] { runTool(peer); }); };
+        // Each side from the same page cache: the source cached and nothing of the other side's
+        // copy left to write, whose write-back would otherwise run during this side's copy.
+        auto runOurs = [&] {
+            bench::samePageCacheState(src);
+            t = seconds([&] { ok = FileUtil::copyFile(src, ours, true, false, nullptr); });
+        };
+        auto runPeer = [&] {
+            bench::samePageCacheState(src);
+            c = seconds([&] { runTool(peer); });
+        };
         if (state.iterations() % 2 == 1) {
             runPeer();
             runOurs();

@@ -1,18 +1,23 @@
 // bench_http — the Wi-Fi share server against nginx serving the same files on loopback, in the
 // same run:
-// - Download: one file (PZ_BENCH_HTTP_BYTES, default 1 GiB) fetched with curl from our server
-//   ("downloadtemp") and from nginx, three times each in turn, the best time of each counted;
-//   counters in MiB/s and "speedup" = nginx's time over ours (goal >= 1.0).
+// - Download: one file (PZ_BENCH_HTTP_BYTES, default 1 GiB) fetched from our server ("downloadtemp")
+//   and from nginx, three times each in turn, each from the same page cache (the file cached,
+//   nothing left to write), the best time of each counted; counters in MiB/s and "speedup" =
+//   nginx's time over ours (goal >= 1.0). The client drops the body in the kernel (fetchSeconds):
+//   curl, which copies it out in small reads, was as slow as the servers and measured itself.
 // - Listings: folders of 10 and of 1,000 items listed ("list") by wrk (4 threads, 32 connections:
 //   as many as our server lets one address hold open, so that every connection is served rather
 //   than closed and opened again; nginx gets the same) for PZ_BENCH_HTTP_SECONDS (default 5),
 //   twice, against nginx sending the same bytes as a static page; the best requests/s of each and
-//   "speedup" = ours / nginx's (goal >= 1.0), with the most socket errors wrk saw in a run of each.
+//   "speedup" = ours / nginx's (goal >= 1.0), with the most socket errors wrk saw in a run of each,
+//   and the processor time each server spent per request (least of the runs, in µs: "ours_cpu_us",
+//   "nginx_cpu_us"), which a busy machine changes far less than the rates.
 // nginx runs as many workers as our server has threads, so that each side has the same cores. wrk has
 // four threads: with two, wrk itself was the limit of the 1,000-entry listing (both of its threads
 // fully busy, both servers partly idle), and that row measured wrk rather than the servers.
 // `make bench` installs nginx-light, wrk and curl when missing; without them the benchmarks report
 // an error and the other benchmarks still run. Fixtures live beside this program and are deleted.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -22,11 +27,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,16 +59,52 @@ struct WrkRun {
     // Connections wrk saw fail (refused, reset, closed before an answer, timed out): a server
     // that closes connections beyond its own per-address limit shows them here.
     double socketErrors = 0;
+    // The server's processor time per request served, in µs: what a request costs, which a busy
+    // machine changes far less than the rate.
+    double cpuMicroseconds = 0;
 };
 
 constexpr unsigned kWrkThreads = 4;
 
-WrkRun wrkRun(const std::string& url, unsigned connections, uint64_t seconds) {
+// Processor seconds (user and system) a process has used, its threads included.
+double processSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    std::istringstream rest(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i)
+        if (i >= 14) ticks += std::atof(field.c_str());
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// Processor seconds a server has used: ours, in this process; nginx, its workers (the master's
+// children) together.
+double serverSeconds(pid_t nginx) {
+    if (nginx <= 0) return processSeconds(::getpid());
+    double total = 0;
+    std::ifstream children("/proc/" + std::to_string(nginx) + "/task/" + std::to_string(nginx) + "/children");
+    for (pid_t child; children >> child;) total += processSeconds(child);
+    return total;
+}
+
+WrkRun wrkRun(const std::string& url, unsigned connections, uint64_t seconds, pid_t nginx = -1) {
+    const double before = serverSeconds(nginx);
     const std::string out = capture("wrk -t" + std::to_string(kWrkThreads) + " -c" + std::to_string(connections) +
                                     " -d" + std::to_string(seconds) + "s '" + url + "' 2>&1");
     WrkRun run;
+    const double used = serverSeconds(nginx) - before;
     if (const size_t at = out.find("Requests/sec:"); at != std::string::npos)
         run.rate = std::atof(out.c_str() + at + 13);
+    // "N requests in 5.00s"
+    if (const size_t at = out.find(" requests in "); at != std::string::npos) {
+        const size_t start = out.find_last_of(" \n", at - 1) + 1;
+        const double requests = std::atof(out.c_str() + start);
+        if (requests > 0) run.cpuMicroseconds = used / requests * 1e6;
+    }
     if (const size_t at = out.find("Socket errors:"); at != std::string::npos) {
         const std::string line = out.substr(at, out.find('\n', at) - at);
         for (const char* key : {"connect ", "read ", "write ", "timeout "})
@@ -69,8 +114,43 @@ WrkRun wrkRun(const std::string& url, unsigned connections, uint64_t seconds) {
     return run;
 }
 
-double curlSeconds(const std::string& url) {
-    return bench::seconds([&] { bench::runTool({"curl", "-s", "-o", "/dev/null", url}); });
+// The seconds one GET of `target` on loopback `port` takes to its last byte; 0 when it did not end
+// in a 200 with the body it announced. The client must not be what is measured: curl copies every
+// byte into its own 16 KiB buffer and writes it to /dev/null, and was as slow as either server. This
+// one takes the head in, then drops the body in the kernel (MSG_TRUNC) in reads of up to 8 MiB, the
+// same for both servers.
+double fetchSeconds(uint16_t port, const std::string& target) {
+    const auto start = std::chrono::steady_clock::now();
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        if (fd >= 0) ::close(fd);
+        return 0;
+    }
+    const std::string request =
+        "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string head;
+    char buffer[4096];
+    size_t end = std::string::npos;
+    while (end == std::string::npos) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        head.append(buffer, static_cast<size_t>(n));
+        end = head.find("\r\n\r\n");
+    }
+    uint64_t body = end == std::string::npos ? 0 : head.size() - end - 4;
+    for (ssize_t n; (n = ::recv(fd, nullptr, 8 << 20, MSG_TRUNC)) > 0;) body += static_cast<uint64_t>(n);
+    ::close(fd);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const size_t length = head.find("Content-Length: ");
+    if (!head.starts_with("HTTP/1.1 200") || length == std::string::npos || length > end ||
+        std::strtoull(head.c_str() + length + 16, nullptr, 10) != body)
+        return 0;
+    return seconds;
 }
 
 // The listed folders' numbers of entries.
@@ -78,6 +158,7 @@ constexpr int kListingSizes[] = {10, 1000};
 
 struct Fixture {
     fs::path root;
+    fs::path docs;
     uint64_t bytes = bench::envNumber("PZ_BENCH_HTTP_BYTES", 1ULL << 30);
     uint64_t wrkSeconds = bench::envNumber("PZ_BENCH_HTTP_SECONDS", 5);
     // wrk's connections, for both servers alike. They all come from one address (loopback): no
@@ -97,7 +178,7 @@ struct Fixture {
         if (!error.empty()) return;
         platform::Log::setLevel(platform::LogLevel::Error);
         platform::Container::open(root / "home");
-        const fs::path docs = platform::Container::documents();
+        docs = platform::Container::documents();
         writeBig(docs / "big.bin");
         for (int entries : kListingSizes) {
             const fs::path folder = docs / ("list" + std::to_string(entries));
@@ -187,15 +268,22 @@ void Download1GiB(benchmark::State& state) {
         return;
     }
     double ours = 1e9, theirs = 1e9;
+    bool ok = true;
     for (auto _ : state) {
-        curlSeconds(f.ours("/big.bin?type=downloadtemp"));  // warm the page cache once
-        // Turns taken alternately, the best of three each: a busy machine slows both alike.
+        // Turns taken alternately, the best of three each: a busy machine slows both alike. Each
+        // side starts from the same page cache: the file read into it, nothing left to write.
         for (int turn = 0; turn < 3; ++turn) {
-            ours = std::min(ours, curlSeconds(f.ours("/big.bin?type=downloadtemp")));
-            theirs = std::min(theirs, curlSeconds(f.theirs("/big.bin")));
+            bench::samePageCacheState((f.docs / "big.bin").string());
+            const double a = fetchSeconds(f.share->port(), "/big.bin?type=downloadtemp");
+            bench::samePageCacheState((f.docs / "big.bin").string());
+            const double b = fetchSeconds(f.nginxPort, "/big.bin");
+            ok = ok && a > 0 && b > 0;
+            ours = std::min(ours, a > 0 ? a : 1e9);
+            theirs = std::min(theirs, b > 0 ? b : 1e9);
         }
         state.SetIterationTime(ours);
     }
+    if (!ok) state.SkipWithError("a download did not arrive whole");
     const double mib = static_cast<double>(f.bytes) / (1 << 20);
     state.counters["ours_MiBps"] = mib / ours;
     state.counters["nginx_MiBps"] = mib / theirs;
@@ -211,13 +299,15 @@ void SmallListings(benchmark::State& state) {
         return;
     }
     const std::string name = "list" + std::to_string(state.range(0));
-    double ours = 0, theirs = 0, oursErrors = 0, theirErrors = 0;
+    double ours = 0, theirs = 0, oursErrors = 0, theirErrors = 0, oursCpu = 1e9, theirCpu = 1e9;
     for (auto _ : state) {
         for (int turn = 0; turn < 2; ++turn) {
             const WrkRun a = wrkRun(f.ours("/" + name + "?type=list&guid=BENCH"), f.wrkConnections, f.wrkSeconds);
-            const WrkRun b = wrkRun(f.theirs("/" + name + ".txt"), f.wrkConnections, f.wrkSeconds);
+            const WrkRun b = wrkRun(f.theirs("/" + name + ".txt"), f.wrkConnections, f.wrkSeconds, f.nginx);
             ours = std::max(ours, a.rate);
             theirs = std::max(theirs, b.rate);
+            if (a.cpuMicroseconds > 0) oursCpu = std::min(oursCpu, a.cpuMicroseconds);
+            if (b.cpuMicroseconds > 0) theirCpu = std::min(theirCpu, b.cpuMicroseconds);
             oursErrors = std::max(oursErrors, a.socketErrors);
             theirErrors = std::max(theirErrors, b.socketErrors);
         }
@@ -225,6 +315,8 @@ void SmallListings(benchmark::State& state) {
     }
     state.counters["ours_rps"] = ours;
     state.counters["nginx_rps"] = theirs;
+    state.counters["ours_cpu_us"] = oursCpu < 1e9 ? oursCpu : 0;
+    state.counters["nginx_cpu_us"] = theirCpu < 1e9 ? theirCpu : 0;
     state.counters["connections"] = f.wrkConnections;
     state.counters["ours_socket_errors"] = oursErrors;
     state.counters["nginx_socket_errors"] = theirErrors;
