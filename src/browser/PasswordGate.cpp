@@ -3,6 +3,7 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/text/PathText.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "platform/foundation/Log.h"
 
@@ -11,10 +12,7 @@ constexpr const char* kLogClass = "PasswordGate";
 
 // The Documents-relative path without its leading and trailing "/".
 std::string trimmedRelative(const std::string& path) {
-    std::string rel = FileUtil::getDocumentRelativePath(path);
-    while (!rel.empty() && rel.front() == '/') rel.erase(rel.begin());
-    while (!rel.empty() && rel.back() == '/') rel.pop_back();
-    return rel;
+    return PathText::trimmedSlashes(FileUtil::getDocumentRelativePath(path));
 }
 }  // namespace
 

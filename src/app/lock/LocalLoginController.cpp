@@ -5,6 +5,8 @@
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/LoginPasswordUtil.h"
+#include "Common/Utils/text/NSStringCategory.h"
+#include "Common/Utils/text/PathText.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/ui/ControlUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
@@ -18,13 +20,6 @@ namespace {
 constexpr const char* kLogClass = "LocalLoginController";
 
 const char* const kCellIdentifier = "Cell";
-
-// Removes `what` from both ends of `text`, repeatedly.
-std::string trimAll(std::string text, char what) {
-    while (!text.empty() && text.front() == what) text.erase(0, 1);
-    while (!text.empty() && text.back() == what) text.pop_back();
-    return text;
-}
 }  // namespace
 
 LocalLoginController::~LocalLoginController() { releaseLocalLoginController(); }
@@ -64,9 +59,9 @@ std::optional<std::string> LocalLoginController::titleForHeaderInSection(TableVi
     if (lockTarget_.isApplicationLock) return FileBundleLocalizedString("LocalLoginPassword");
     // A locked album at the root shows as "/" and its name without the leading dot; the local
     // documents, locked under their pseudo path, by their title.
-    const std::string name = trimAll(lockTarget_.path, '/');
+    const std::string name = PathText::trimmedSlashes(lockTarget_.path);
     if (name == PasswordCipherUtil::kLocalDocumentItemName) return "/" + FileBundleLocalizedString(name);
-    return "/" + trimAll(name, '.');
+    return "/" + NSStringCategory::trim(name, ".");
 }
 
 std::shared_ptr<TableViewCell> LocalLoginController::cellForRowAtIndexPath(TableView& table, const IndexPath& ip) {

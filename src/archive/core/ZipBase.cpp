@@ -5,6 +5,7 @@
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/IActionProgress.h"
+#include "Common/Utils/text/PathText.h"
 #include "archive/core/UZipFileArchive.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
@@ -58,11 +59,7 @@ bool ZipBase::zipFolders(const std::vector<std::string>& paths) {
 std::string ZipBase::getRelativePath(const std::string& path) const {
     size_t at = platform::Ascii::lowered(path).find(platform::Ascii::lowered(relative_const_));
     if (at == std::string::npos) return {};
-    std::string rest = path.substr(at + relative_const_.size());
-    size_t start = rest.find_first_not_of('/');
-    if (start == std::string::npos) return {};
-    size_t end = rest.find_last_not_of('/');
-    return rest.substr(start, end - start + 1);
+    return PathText::trimmedSlashes(path.substr(at + relative_const_.size()));
 }
 
 void ZipBase::fail(std::string message) {
