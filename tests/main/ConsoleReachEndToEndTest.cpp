@@ -121,6 +121,25 @@ TEST(ConsoleReach, EveryCommandReachesARowOrTileOutOfSightByItsTitle) {
           {"hold Alb28", "alert Rename\ntap Cancel\n", "'.Alb28'"},
           {"swipe Alb27", "tap 1\n", "\"Alb27 (0)\" (i)\n    Button \"Delete\""},
           {"tap Documents", "", "Nav: <[Photos] {Button \"Documents\"}"}}},
+        {"album list of 7 albums and a loose picture",
+         [&] {
+             for (const char* album : {".A", ".B", ".C", ".D", ".E", ".F", ".G"})
+                 fs::create_directories(docs() / album);
+             fixtures::writePictures(docs(), 1);
+         },
+         "wait idle\n",
+         // The last row, the local documents', lies below the fold (the album list ends "2 more below").
+         {{"detail Documents", "tap Cancel\nscroll up\n", "Section \"'Documents' -\""},
+          {"hold Documents", "alert Cancel\n", "[Delete] [Sharing] [Properties] [Cancel]"}}},
+        {"local documents of 21 archives",
+         [&] {
+             for (int i = 10; i < 30; ++i)
+                 ASSERT_TRUE(fixtures::writeStoredZip((docs() / ("a" + std::to_string(i) + ".zip")).string(),
+                                                      {{"a.txt", "a\n"}}));
+             ASSERT_TRUE(fixtures::writeStoredZip((docs() / "zlast.zip").string(), {{"z.txt", "z\n"}}));
+         },
+         "tap Documents\nwait idle\n",
+         {{"tap zlast.zip", "alert View File\n", "Nav: [Cancel] \"zlast.zip"}}},
         {"Settings",
          [] {},
          "tab Settings\n",
