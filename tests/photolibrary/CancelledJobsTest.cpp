@@ -1,7 +1,8 @@
 // CancelledJobsTest.cpp — the overlay's Cancel in the middle of a long job, in the launched
 // application driven through its console: a cancelled delete, paste, zip or extraction still ends
 // its way. The selection is emptied and edit mode left (nothing offers to delete the old selection
-// again), a cancelled paste is over (the clipboard cleared, Paste disabled), and a cancelled
+// again), a cancelled paste is over (the clipboard cleared, Paste disabled; after a cut, every file
+// is whole at its source or at the target), and a cancelled
 // extraction says on its overlay that it deletes its temporary files and places nothing.
 //
 // The touch that starts a job is given without letting the main loop run after it, and the Cancel
@@ -206,6 +207,34 @@ const CancelCase kCancelCases[] = {
          EXPECT_FALSE(CommonUtil::getCopySystemPath(isCopy).has_value()) << "the clipboard is cleared";
          EXPECT_EQ(filesIn(docs / "Target"), 0u) << "a cancelled copy takes back what it made";
          EXPECT_EQ(filesIn(docs / "Source"), size_t(kCopied));
+     }},
+    {"paste after a cut",
+     [](const fs::path& docs) {
+         fs::create_directories(docs / "Target");
+         for (int i = 0; i < kCopied; ++i)
+             fixtures::writeText(docs / "Source" / ("f" + std::to_string(10 + i) + ".bin"), cancelNoise(512 << 10, i));
+     },
+     {"tap Source", "wait idle", "tap SelectAll.png", "tap Cut.png", "back", "tap Target", "wait idle"},
+     [](platform::ui::Driver& d) { return d.tapBarItem("Paste.png"); },
+     [](CancelledJobs&, FileManagerController& s) { return s.currentSize() > 0; },
+     false,
+     {"[Edit]", "[Paste.png](disabled)"},
+     {"[Done]"},
+     {},
+     {},
+     [](const fs::path& docs) {
+         bool isCopy = false;
+         EXPECT_FALSE(CommonUtil::getCopySystemPath(isCopy).has_value()) << "the clipboard is cleared";
+         // Nothing lost: each file whole, either still at its source or moved to the target.
+         for (int i = 0; i < kCopied; ++i) {
+             const std::string name = "f" + std::to_string(10 + i) + ".bin";
+             const bool atSource = fs::exists(docs / "Source" / name), atTarget = fs::exists(docs / "Target" / name);
+             EXPECT_NE(atSource, atTarget) << name << (atSource ? " is at both places" : " is lost");
+             const fs::path at = docs / (atSource ? "Source" : "Target") / name;
+             EXPECT_TRUE(fixtures::readText(at) == cancelNoise(512 << 10, i)) << at;
+         }
+         EXPECT_EQ(filesIn(docs / "Source") + filesIn(docs / "Target"), size_t(kCopied)) << "no partial copy stays";
+         EXPECT_GT(filesIn(docs / "Source"), 0u) << "the cancel came before the end";
      }},
     {"zip of an album",
      [](const fs::path& docs) {
