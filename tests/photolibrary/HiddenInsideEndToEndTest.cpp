@@ -7,11 +7,16 @@
 // as it is.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "AppRunner.h"
+#include "HttpTestClient.h"
 #include "MediaFixtures.h"
 #include "TestContainer.h"
 #include "TestFiles.h"
@@ -37,6 +42,23 @@ std::string hiddenInsideAlert(const std::string& output, const std::string& comm
     return at == std::string::npos ? std::string() : shown.substr(at, shown.find("[OK]", at) - at);
 }
 
+// The bodies of the web page's listings of `folders` (paths on the server), asked of the program run
+// again without a console.
+std::map<std::string, HttpReply> hiddenInsideListings(const fs::path& home, const std::vector<std::string>& folders) {
+    std::map<std::string, HttpReply> out;
+    AppRunOptions options;
+    const std::string listening = "listening on 127.0.0.1:";
+    options.signalWhenLogged = listening;
+    options.whileRunning = [&](const std::string&, const std::string& log) {
+        HttpTestClient client("127.0.0.1", uint16_t(std::stoi(log.substr(log.find(listening) + listening.size()))));
+        for (const auto& folder : folders) out[folder] = client.get(folder + "?type=list&guid=h");
+    };
+    options.signal = SIGTERM;
+    AppRun r = runAppWith({"--home", home.string(), "--no-console", "--photo-access", "yes", "--log", "info"}, options);
+    EXPECT_FALSE(r.timedOut) << r.errors;
+    return out;
+}
+
 }  // namespace
 
 TEST(HiddenInsideEndToEnd, AFolderOfDocumentsGoesNowhereItsDocumentsWouldBeHidden) {
@@ -48,6 +70,8 @@ TEST(HiddenInsideEndToEnd, AFolderOfDocumentsGoesNowhereItsDocumentsWouldBeHidde
         std::string said;                            // what it says
         std::vector<std::string> zed, notes, outer;  // what each folder then holds
         std::vector<std::string> root;               // what else the root of Documents holds
+        // The folders whose listing on the web page then names a picture ("" none).
+        std::vector<std::pair<std::string, std::string>> pageLists = {};
     } cases[] = {
         {"Cut, then Choose in an album",
          "tap Edit\ntap Notes\ntap Cut.png\ntap Zed\ntap Choose\nwait idle\n",
@@ -56,7 +80,8 @@ TEST(HiddenInsideEndToEnd, AFolderOfDocumentsGoesNowhereItsDocumentsWouldBeHidde
          {"z.jpg"},
          {"n.txt", "p.jpg"},
          {"notes.zip", "sub/q.jpg", "sub/s.txt"},
-         {}},
+         {},
+         {{"/Notes", "p"}, {"/.Zed", "z"}}},
         {"Copy, then Choose in an album",
          "tap Edit\ntap Notes\ntap Copy.png\ntap Zed\ntap Choose\nwait idle\n",
          "wait idle",
@@ -72,7 +97,8 @@ TEST(HiddenInsideEndToEnd, AFolderOfDocumentsGoesNowhereItsDocumentsWouldBeHidde
          {"z.jpg"},
          {"n.txt", "p.jpg"},
          {"notes.zip", "sub/q.jpg", "sub/s.txt"},
-         {}},
+         {},
+         {{"/Outer/sub", "q"}, {"/.Zed", "z"}}},
         {"Copy To... an album from a plain folder",
          "tap Outer\ntap Edit\ntap sub\ntap Action\nalert \"Copy To...\"\ntap .Zed\ntap Paste.png\nwait idle\n",
          "wait idle",
@@ -88,6 +114,23 @@ TEST(HiddenInsideEndToEnd, AFolderOfDocumentsGoesNowhereItsDocumentsWouldBeHidde
          {"z.jpg"},
          {"n.txt", "p.jpg"},
          {"notes.zip", "sub/q.jpg", "sub/s.txt"},
+         {"sub", "sub/q.jpg", "sub/s.txt"}},
+        {"Cut, then Paste in the local documents, where a plain folder lists everything",
+         "tap Outer\ntap Edit\ntap sub\ntap Cut.png\nback\ntap Documents\ntap Edit\ntap notes.zip\ntap Paste.png\n"
+         "wait idle\n",
+         "",
+         "",
+         {"z.jpg"},
+         {"n.txt", "p.jpg"},
+         {},
+         {"notes.zip", "sub", "sub/q.jpg", "sub/s.txt"}},
+        {"Move To... the local documents, where a plain folder lists everything",
+         "tap Outer\ntap Edit\ntap sub\ntap Action\nalert \"Move To...\"\ntap Paste.png\nwait idle\n",
+         "",
+         "",
+         {"z.jpg"},
+         {"n.txt", "p.jpg"},
+         {"notes.zip"},
          {"sub", "sub/q.jpg", "sub/s.txt"}},
         {"Extract To... an album",
          "tap Outer\ntap notes.zip\nalert \"Extract To...\"\ntap .Zed\ntap Done\nwait idle\n",
@@ -132,7 +175,7 @@ TEST(HiddenInsideEndToEnd, AFolderOfDocumentsGoesNowhereItsDocumentsWouldBeHidde
         fs::copy_file(work / "Notes" / "p.jpg", docs / ".Zed" / "z.jpg");
         fs::copy_file(work / "Notes" / "p.jpg", docs / "Outer" / "sub" / "q.jpg");
         fixtures::writeText(docs / "Outer" / "sub" / "s.txt", "sub");
-        const bool fromTheRoot = c.script.find("tap Documents") == 0;
+        const bool fromTheRoot = c.script.find("tap Documents") != std::string::npos;
         ASSERT_TRUE(fixtures::writeStoredZip(
             ((fromTheRoot ? docs : docs / "Outer") / (trip ? "trip.zip" : "notes.zip")).string(), archived));
 
@@ -155,5 +198,18 @@ TEST(HiddenInsideEndToEnd, AFolderOfDocumentsGoesNowhereItsDocumentsWouldBeHidde
             if (top != ".Zed" && top != "Notes" && top != "Outer" && top != ".System") rest.push_back(p);
         }
         EXPECT_EQ(rest, c.root);
+        if (c.pageLists.empty()) continue;
+        // The web page lists the pictures where they stayed, and the album gained nothing.
+        std::vector<std::string> folders;
+        for (const auto& [folder, name] : c.pageLists) folders.push_back(folder);
+        auto listings = hiddenInsideListings(container.home(), folders);
+        for (const auto& [folder, name] : c.pageLists) {
+            const HttpReply& listing = listings[folder];
+            EXPECT_EQ(listing.status, 200) << folder;
+            EXPECT_NE(listing.body.find("{'name':'" + name + "','url':'"), std::string::npos) << folder << "\n"
+                                                                                              << listing.body;
+            EXPECT_EQ(listing.body.find("'name':'Notes'"), std::string::npos) << folder << "\n" << listing.body;
+            EXPECT_EQ(listing.body.find("'name':'sub'"), std::string::npos) << folder << "\n" << listing.body;
+        }
     }
 }
