@@ -169,7 +169,7 @@ TEST(ConsoleReach, EveryCommandReachesARowOrTileOutOfSightByItsTitle) {
                  fixtures::writeText(docs() / ".Grid" / ("p" + std::to_string(i) + ".png"), "");
          },
          "tap Grid\nwait idle\n",
-         {{"tap p299.png", "touch\ntap Cancel\nwait idle\n", "Picture \"200 of 200 - p299.png\""},
+         {{"tap p299.png", "touch\nwait for Nav:\nback\nwait idle\n", "Picture \"200 of 200 - p299.png\""},
           {"hold p298", "", "Tile \"p298.png\" \u2713"}}},
     };
     for (const auto& screen : screens) {

@@ -99,7 +99,8 @@ TEST(StoredNamesEndToEnd, NamesWithABackslashAreListedDownloadedAndTiledAsStored
     for (const char* cut : {"'name':'b'", "'name':'y'"}) EXPECT_EQ(listing.body.find(cut), std::string::npos) << cut;
     for (const char* cut : {"Tile \"b.jpg\"", "Tile \"y\""}) EXPECT_EQ(grid.find(cut), std::string::npos) << cut;
     // The picture viewer opened from the tile names the picture as the tile does.
-    const std::string viewer = transcriptAfter(r.output, "tap \"x\\\\b.jpg\"");
+    // The viewer is pushed, so its picture is there once the screen is idle again.
+    const std::string viewer = transcriptAfter(r.output, "wait idle", r.output.find("> tap \"x\\\\b.jpg\"\n"));
     EXPECT_NE(viewer.find("Picture \"1 of 2 - x\\\\b.jpg\""), std::string::npos) << viewer;
 }
 
