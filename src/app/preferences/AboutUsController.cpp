@@ -73,12 +73,16 @@ void AboutUsController::loadPreferences() {
     // The ways to reach the maker are always offered; only the chat contact is for Chinese
     // locales, and only when the maker gives one.
     std::vector<SettingsRowRecord> contact;
-    SettingsRowRecord mail;
-    mail.text = FileBundleLocalizedString("Email");
-    mail.detailText = appInfo(kSupportEmailKey);
-    mail.rowType = info;
-    mail.event = action(&AboutUsController::emailButtonPressed);
-    contact.push_back(std::move(mail));
+    auto addRow = [&](std::string text, std::string detail,
+                      void (AboutUsController::*pressed)(const platform::ui::IndexPath&)) {
+        SettingsRowRecord r;
+        r.text = std::move(text);
+        r.detailText = std::move(detail);
+        r.rowType = info;
+        r.event = action(pressed);
+        contact.push_back(std::move(r));
+    };
+    addRow(FileBundleLocalizedString("Email"), appInfo(kSupportEmailKey), &AboutUsController::emailButtonPressed);
     if (auto chat = appInfo(kChatContactKey);
         !chat.empty() && (LocaleUtil::isChinaAll() || LocaleUtil::isChinaInner())) {
         SettingsRowRecord r;
@@ -86,18 +90,9 @@ void AboutUsController::loadPreferences() {
         r.detailText = chat;
         contact.push_back(std::move(r));
     }
-    SettingsRowRecord web;
-    web.text = FileBundleLocalizedString("WebSite");
-    web.detailText = appInfo(kWebSiteKey);
-    web.rowType = info;
-    web.event = action(&AboutUsController::webButtonPressed);
-    contact.push_back(std::move(web));
-    SettingsRowRecord review;
-    review.text = FileBundleLocalizedString("WriteAReview");
-    review.detailText = FileBundleLocalizedString("Thanksforyoursupport");
-    review.rowType = info;
-    review.event = action(&AboutUsController::ReviewApp);
-    contact.push_back(std::move(review));
+    addRow(FileBundleLocalizedString("WebSite"), appInfo(kWebSiteKey), &AboutUsController::webButtonPressed);
+    addRow(FileBundleLocalizedString("WriteAReview"), FileBundleLocalizedString("Thanksforyoursupport"),
+           &AboutUsController::ReviewApp);
     preferences_.push_back(std::move(contact));
     loadSoftInfos();
 }
