@@ -60,6 +60,21 @@ std::function<void(const std::string&, const std::string&)> uploadOnceShown(std:
     };
 }
 
+// Runs the program on `c`'s home with `script`, sending `uploads` once the grid of the album `grid`
+// is on screen: the run ends by itself and every upload is taken.
+void runWhileUploading(TestContainer& c, const std::string& script, const std::string& grid,
+                       std::vector<FollowedUpload>& uploads, int timeoutSeconds, AppRun& r) {
+    AppRunOptions options;
+    options.timeoutSeconds = timeoutSeconds;
+    options.script = script;
+    options.signalWhen = "<[Photos] \"" + grid + "(";
+    options.whileRunning = uploadOnceShown(uploads);
+    r = runAppWith({"--home", c.home().string()}, options);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors << r.output;
+    for (const auto& u : uploads) EXPECT_EQ(u.reply.status, 200) << u.name;
+}
+
 TEST(AlbumGridFollowsEndToEnd, PicturesUploadedWhileTheGridShowsShowTheirThumbnails) {
     TestContainer c;
     const fs::path race = platform::Container::documents() / ".Race";
@@ -73,17 +88,11 @@ TEST(AlbumGridFollowsEndToEnd, PicturesUploadedWhileTheGridShowsShowTheirThumbna
     std::vector<FollowedUpload> uploads;
     for (int i = 1; i <= 8; ++i) uploads.push_back({"/.Race", "r" + std::to_string(i) + ".jpg", &photoBytes, {}});
 
-    AppRunOptions options;
-    options.timeoutSeconds = 180;
-    options.script =
-        "tab Sharing\nwait for \"http://127.0.0.1:\" 60\ntab Photos\ntap Race\n"
-        "wait for \"Race(9)\" 120\nwait idle 120\nscreen\n";
-    options.signalWhen = "<[Photos] \"Race(";
-    options.whileRunning = uploadOnceShown(uploads);
-    AppRun r = runAppWith({"--home", c.home().string()}, options);
-    ASSERT_FALSE(r.timedOut) << r.output;
-    EXPECT_EQ(r.exitCode, 0) << r.errors << r.output;
-    for (const auto& u : uploads) EXPECT_EQ(u.reply.status, 200) << u.name;
+    AppRun r;
+    ASSERT_NO_FATAL_FAILURE(runWhileUploading(c,
+                                              "tab Sharing\nwait for \"http://127.0.0.1:\" 60\ntab Photos\ntap Race\n"
+                                              "wait for \"Race(9)\" 120\nwait idle 120\nscreen\n",
+                                              "Race", uploads, 180, r));
 
     const std::string shown = transcriptAfter(r.output, "screen");
     ASSERT_FALSE(shown.empty()) << r.output;
@@ -105,18 +114,13 @@ TEST(AlbumGridFollowsEndToEnd, ASubFolderThatGainsPicturesShowsItsCountInTheAlbu
     std::vector<FollowedUpload> uploads{{"/.Trip/Day1", "s1.jpg", &smallBytes, {}},
                                         {"/.Trip/Day1", "s2.jpg", &smallBytes, {}}};
     const std::string waitForUploads = "wait for \"Tile \\\"Day1\\\" folder (3)\" 30";
-    AppRunOptions options;
-    options.timeoutSeconds = 120;
-    options.script = "tab Sharing\nwait for \"http://127.0.0.1:\" 60\ntab Photos\ntap Trip\nwait idle\n" +
-                     waitForUploads +
-                     "\ntap Day1\nwait idle\ntap +\nwait idle\ntap Pics\nwait idle\ntap b.jpg\ntap Choose\nwait idle\n"
-                     "back\nwait idle\n";
-    options.signalWhen = "<[Photos] \"Trip(";
-    options.whileRunning = uploadOnceShown(uploads);
-    AppRun r = runAppWith({"--home", c.home().string()}, options);
-    ASSERT_FALSE(r.timedOut) << r.output;
-    EXPECT_EQ(r.exitCode, 0) << r.errors << r.output;
-    for (const auto& u : uploads) EXPECT_EQ(u.reply.status, 200) << u.name;
+    AppRun r;
+    ASSERT_NO_FATAL_FAILURE(runWhileUploading(
+        c,
+        "tab Sharing\nwait for \"http://127.0.0.1:\" 60\ntab Photos\ntap Trip\nwait idle\n" + waitForUploads +
+            "\ntap Day1\nwait idle\ntap +\nwait idle\ntap Pics\nwait idle\ntap b.jpg\ntap Choose\nwait idle\n"
+            "back\nwait idle\n",
+        "Trip", uploads, 120, r));
 
     EXPECT_EQ(tileLineOf(transcriptAfter(r.output, "tap Trip"), "Day1"), "Tile \"Day1\" folder (1) image") << r.output;
     EXPECT_EQ(tileLineOf(transcriptAfter(r.output, waitForUploads), "Day1"), "Tile \"Day1\" folder (3) image")

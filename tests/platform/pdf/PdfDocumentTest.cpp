@@ -31,6 +31,12 @@ int darkPixels(const platform::Image& image, int x0, int y0, int x1, int y1) {
         }
     return dark;
 }
+
+// One letter-size page: red on the left half, blue on the right, green along the bottom.
+bool writeColoursPdf(const std::string& path) {
+    return fixtures::writePdf(path, {{612, 792, 0, ""}},
+                              "1 0 0 rg 0 0 306 792 re f 0 0 1 rg 306 0 306 792 re f 0 1 0 rg 0 0 612 100 re f");
+}
 }  // namespace
 
 TEST(PdfDocument, PageCountAndShownSizesFollowTheRotation) {
@@ -100,9 +106,7 @@ TEST(PdfDocument, ATileShowsTheTextWhereThePageHasItAndWhiteElsewhere) {
 TEST(PdfDocument, TilesKeepTheColoursOfThePage) {
     TestContainer c;
     const std::string path = (c.home() / "colours.pdf").string();
-    // Red on the left half of the page, blue on the right, green along the bottom.
-    ASSERT_TRUE(fixtures::writePdf(path, {{612, 792, 0, ""}},
-                                   "1 0 0 rg 0 0 306 792 re f 0 0 1 rg 306 0 306 792 re f 0 1 0 rg 0 0 612 100 re f"));
+    ASSERT_TRUE(writeColoursPdf(path));
     auto doc = PdfDocument::open(path);
     ASSERT_TRUE(doc);
     struct Probe {
@@ -132,8 +136,7 @@ TEST(PdfDocument, TilesKeepTheColoursOfThePage) {
 TEST(PdfDocument, ScreenTilesAreNativeWordsOfTheSameColours) {
     TestContainer c;
     const std::string path = (c.home() / "words.pdf").string();
-    ASSERT_TRUE(fixtures::writePdf(path, {{612, 792, 0, ""}},
-                                   "1 0 0 rg 0 0 306 792 re f 0 0 1 rg 306 0 306 792 re f 0 1 0 rg 0 0 612 100 re f"));
+    ASSERT_TRUE(writeColoursPdf(path));
     auto doc = PdfDocument::open(path);
     ASSERT_TRUE(doc);
     struct Probe {

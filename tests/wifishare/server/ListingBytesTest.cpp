@@ -178,19 +178,12 @@ const Recorded kSecret = {
     {},
     ""};
 
+// The root as a browser that gave the sharing password sees it: the entries are the root's own.
 const Recorded kSecretOpened = {
     "{'isSecret':1,'isSame':1,'isDelete':0,'guid':'G1','detail':'Please enter the "
     "password','root':0,'accesstype':15,'itemtext':'items','deletetext':'Delete','ConfirmDelete':'Delete the selected "
     "items?','title':'@TITLE@','items':[",
-    {{"note.txt",
-      "{'name':'note.txt','url':'/note.txt?type=file&guid=G1','downloadurl':'/"
-      "note.txt?type=downloadtemp&guid=G1','iconurl':'','isdir':0,'id':@ID@,'filesize':1,'modDate':'2001-09-09 "
-      "01:46:40','ispass':0,'count':0}"},
-     {"Trip",
-      "{'name':'Trip','url':'/"
-      "Trip?type=child&guid=G1','downloadurl':'','iconurl':'','isdir':1,'id':@ID@,'filesize':@SIZE@,'modDate':'2001-09-"
-      "09 01:46:40','ispass':0,'count':4}"}},
-    "],'dir':'/'}"};
+    kRoot.entries, kRoot.tail};
 
 }  // namespace
 
