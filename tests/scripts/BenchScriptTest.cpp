@@ -40,8 +40,8 @@ TEST(BenchScript, TheTableHoldsTheProgramsLinesForARelativeAndAnAbsoluteBuildFol
 
     const fs::path elsewhere = container.home() / "elsewhere";
     fs::create_directories(elsewhere);
-    for (const auto& [cwd, folder] : {std::pair{container.home(), std::string("build")},
-                                      std::pair{elsewhere, build.string()}}) {
+    for (const auto& [cwd, folder] :
+         {std::pair{container.home(), std::string("build")}, std::pair{elsewhere, build.string()}}) {
         const std::string output = runBenchScript(cwd, folder);
         EXPECT_NE(output.find("stand-in work"), std::string::npos) << folder << "\n" << output;
         EXPECT_NE(output.find("1 of 1 goals met"), std::string::npos) << folder << "\n" << output;

@@ -58,9 +58,9 @@ struct ListingBytes : sharetest::ShareServer {
 // A listing as recorded: the text before the entries, each entry by its name ("@ID@" for its
 // place, "@SIZE@" for a folder's size, which the file system decides), and the text after them.
 struct Recorded {
-    const char* head;
+    std::string head;
     std::vector<std::pair<std::string, std::string>> entries;
-    const char* tail;
+    std::string tail;
 };
 
 void replaceAll(std::string& text, const std::string& what, const std::string& with) {
@@ -125,51 +125,23 @@ const Recorded kTrip = {
       "01:46:40','ispass':0,'count':0}"}},
     "],'dir':'/Trip'}"};
 
-const Recorded kTripOpened = {
-    "{'isSecret':0,'isSame':1,'isDelete':0,'guid':'G1','detail':'Please enter the "
-    "password','root':0,'accesstype':15,'itemtext':'items','deletetext':'Delete','ConfirmDelete':'Delete the selected "
-    "items?','title':'@TITLE@','items':[",
-    {{"Sub",
-      "{'name':'Sub','url':'/Trip/"
-      "Sub?type=child&guid=G1','downloadurl':'','iconurl':'','isdir':1,'id':@ID@,'filesize':@SIZE@,'modDate':'2001-09-"
-      "09 01:46:40','ispass':0,'count':2}"},
-     {"Locked",
-      "{'name':'Locked','url':'/Trip/"
-      "Locked?type=child&guid=G1','downloadurl':'','iconurl':'','isdir':1,'id':@ID@,'filesize':@SIZE@,'modDate':'2001-"
-      "09-09 01:46:40','ispass':1,'count':1}"},
-     {"b c#'x.txt",
-      "{'name':'b "
-      "c#\\'x.txt','url':'/Trip/b%20c%23%27x.txt?type=file&guid=G1','downloadurl':'/Trip/"
-      "b%20c%23%27x.txt?type=downloadtemp&guid=G1','iconurl':'','isdir':0,'id':@ID@,'filesize':10,'modDate':'2001-09-"
-      "09 01:46:40','ispass':0,'count':0}"},
-     {"a.txt",
-      "{'name':'a.txt','url':'/Trip/a.txt?type=file&guid=G1','downloadurl':'/Trip/"
-      "a.txt?type=downloadtemp&guid=G1','iconurl':'','isdir':0,'id':@ID@,'filesize':3,'modDate':'2001-09-09 "
-      "01:46:40','ispass':0,'count':0}"}},
-    "],'dir':'/Trip'}"};
+// Trip as a browser that opened its locked folder sees it: that folder's count shows.
+Recorded tripOpened() {
+    Recorded r = kTrip;
+    for (auto& [name, text] : r.entries)
+        if (name == "Locked") replaceAll(text, "'ispass':1,'count':0", "'ispass':1,'count':1");
+    return r;
+}
 
-const Recorded kTripOtherGuid = {
-    "{'isSecret':0,'isSame':1,'isDelete':0,'guid':'G2','detail':'Please enter the "
-    "password','root':0,'accesstype':15,'itemtext':'items','deletetext':'Delete','ConfirmDelete':'Delete the selected "
-    "items?','title':'@TITLE@','items':[",
-    {{"Sub",
-      "{'name':'Sub','url':'/Trip/"
-      "Sub?type=child&guid=G2','downloadurl':'','iconurl':'','isdir':1,'id':@ID@,'filesize':@SIZE@,'modDate':'2001-09-"
-      "09 01:46:40','ispass':0,'count':2}"},
-     {"Locked",
-      "{'name':'Locked','url':'/Trip/"
-      "Locked?type=child&guid=G2','downloadurl':'','iconurl':'','isdir':1,'id':@ID@,'filesize':@SIZE@,'modDate':'2001-"
-      "09-09 01:46:40','ispass':1,'count':0}"},
-     {"b c#'x.txt",
-      "{'name':'b "
-      "c#\\'x.txt','url':'/Trip/b%20c%23%27x.txt?type=file&guid=G2','downloadurl':'/Trip/"
-      "b%20c%23%27x.txt?type=downloadtemp&guid=G2','iconurl':'','isdir':0,'id':@ID@,'filesize':10,'modDate':'2001-09-"
-      "09 01:46:40','ispass':0,'count':0}"},
-     {"a.txt",
-      "{'name':'a.txt','url':'/Trip/a.txt?type=file&guid=G2','downloadurl':'/Trip/"
-      "a.txt?type=downloadtemp&guid=G2','iconurl':'','isdir':0,'id':@ID@,'filesize':3,'modDate':'2001-09-09 "
-      "01:46:40','ispass':0,'count':0}"}},
-    "],'dir':'/Trip/'}"};
+// Trip as another browser sees it, asked with a slash after the folder's name: its own guid in
+// every link, and the folder named as it was asked.
+Recorded tripForAnotherBrowser() {
+    Recorded r = kTrip;
+    replaceAll(r.head, "'guid':'G1'", "'guid':'G2'");
+    for (auto& [name, text] : r.entries) replaceAll(text, "guid=G1", "guid=G2");
+    r.tail = "],'dir':'/Trip/'}";
+    return r;
+}
 
 const Recorded kSecret = {
     "{'isSecret':1,'isSame':0,'isDelete':0,'guid':'G1','detail':'Please enter the "
@@ -191,14 +163,14 @@ TEST_F(ListingBytes, AListingIsTheSameBytesFirstAndKept) {
     struct Case {
         const char* what;
         std::string target;
-        const Recorded& recorded;
+        Recorded recorded;
         fs::path folder;
     };
     const std::vector<Case> cases = {
         {"the root", "/?type=list&guid=G1", kRoot, docs},
         {"a folder", "/Trip?type=list&guid=G1", kTrip, docs / "Trip"},
-        {"a folder with a locked folder opened", "/Trip?type=list&guid=G1", kTripOpened, docs / "Trip"},
-        {"a folder for another browser", "/Trip/?type=list&guid=G2", kTripOtherGuid, docs / "Trip"},
+        {"a folder with a locked folder opened", "/Trip?type=list&guid=G1", tripOpened(), docs / "Trip"},
+        {"a folder for another browser", "/Trip/?type=list&guid=G2", tripForAnotherBrowser(), docs / "Trip"},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
