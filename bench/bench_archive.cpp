@@ -10,6 +10,12 @@
 //   UZipFileArchive (its blocks deflated on all cores) and by `zip -q -6`. Counter "speedup" is
 //   zip's time over ours (goal >= 2.0 on 8 cores) and "size_over_zip_pct" how much larger our
 //   archive is than zip's, in percent (goal <= 1).
+// - Extract a selection: a zip of one folder of 2,000 or 10,000 small files (PZ_BENCH_SELECTION_SCALE
+//   divides both), every file of the folder chosen and extracted as the archive browser extracts a
+//   selection, against the extraction of the whole archive. Counter
+//   "speedup" is the whole extraction's time over the selection's (goal >= 0.67: the selection
+//   within 1.5 times the whole), and a line with the time per entry at 10,000 over that at 2,000
+//   (goal <= 1.5: the time grows in step with the entries, not with their square).
 // `make bench` installs zip, unzip and bsdtar (libarchive-tools) when missing. Fixtures live in a
 // temporary folder beside this program and are deleted at the end.
 #include <benchmark/benchmark.h>
@@ -21,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,6 +109,22 @@ struct Fixtures {
         }
         fs::remove_all(tree);
         return zipFile;
+    }
+
+    // m<count>.zip: the folder "m" holding `count` text files of 200 bytes to 4 KiB, made once.
+    fs::path folderZip(uint64_t count) {
+        const fs::path zip = root / ("m" + std::to_string(count) + ".zip");
+        if (platform::FileStatus::exists(zip.string())) return zip;
+        const fs::path tree = root / ("m" + std::to_string(count));
+        fs::create_directories(tree / "m");
+        std::string text;
+        for (uint64_t i = 0; i < count; ++i) {
+            text.assign(200 + (i * 7919) % 3900, static_cast<char>('a' + i % 26));
+            std::ofstream(tree / "m" / ("f" + std::to_string(i) + ".txt"), std::ios::binary) << text;
+        }
+        if (!runIn(tree, "zip -r -q '" + zip.string() + "' m")) return {};
+        fs::remove_all(tree);
+        return zip;
     }
 
     // One big text-like file (words and numbers, deflating to about a third), written once.
@@ -233,6 +256,68 @@ void BM_ExtractZipVsUnzipAndBsdtar(benchmark::State& state) {
     bench::reportSpeedup(state, work, "bsdtar -x", bench::speedup(bsdtar, ours), 1.5, "speedup_bsdtar");
 }
 BENCHMARK(BM_ExtractZipVsUnzipAndBsdtar)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+std::map<uint64_t, double> selectionSeconds;
+
+void BM_ExtractSelectionVsWhole(benchmark::State& state) {
+    if (!haveTool("zip")) {
+        state.SkipWithError("zip is missing: run make bench");
+        return;
+    }
+    const uint64_t count = static_cast<uint64_t>(state.range(0)) / envNumber("PZ_BENCH_SELECTION_SCALE", 1);
+    const fs::path zip = fixtures().folderZip(count);
+    if (zip.empty()) {
+        state.SkipWithError("zip could not make the fixture");
+        return;
+    }
+    // Listed once, as the archive browser lists an archive when it opens it.
+    auto root = ZipEntry::rootEntry();
+    UZipArchive reader(zip.string(), root, {}, std::nullopt);
+    reader.listFiles();
+    const auto folder = root->findDirEntryCheckLeaf("m");
+    if (!folder || folder->children().size() != count) {
+        state.SkipWithError("the listing is not the fixture's");
+        return;
+    }
+    const fs::path out = fixtures().root / "out";
+    double whole = std::numeric_limits<double>::max(), chosen = whole;
+    for (auto _ : state) {
+        for (int turn = 0; turn < kExtractTurns; ++turn) {
+            reset(out);
+            fs::create_directories(out);
+            whole = std::min(whole, seconds([&] { reader.unArchivePath(out.string()); }));
+            reset(out);
+            fs::create_directories(out);
+            chosen = std::min(chosen, seconds([&] { reader.unArchivePaths(folder->children(), out.string()); }));
+            if (fs::directory_iterator(out) == fs::directory_iterator() || reader.archiveError()) {
+                state.SkipWithError("the selection was not extracted");
+                return;
+            }
+        }
+        state.SetIterationTime(chosen);
+    }
+    reset(out);
+    selectionSeconds[count] = chosen;
+    state.counters["entries"] = static_cast<double>(count);
+    state.counters["selection_s"] = chosen;
+    state.counters["whole_s"] = whole;
+    bench::reportSpeedup(state, "extraction of " + std::to_string(count) + " chosen entries", "whole archive",
+                         bench::speedup(whole, chosen), 1 / 1.5);
+    if (selectionSeconds.size() == 2) {
+        const auto small = *selectionSeconds.begin(), large = *selectionSeconds.rbegin();
+        const double growth = (large.second / double(large.first)) / (small.second / double(small.first));
+        bench::reportCeiling(state,
+                             "extraction of a selection: time per entry at " + std::to_string(large.first) +
+                                 " over at " + std::to_string(small.first),
+                             "growth", growth, 1.5, "x");
+    }
+}
+BENCHMARK(BM_ExtractSelectionVsWhole)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_ZipPicturesVsZip(benchmark::State& state) {
     if (!haveTool("zip")) {

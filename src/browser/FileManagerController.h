@@ -478,12 +478,15 @@ public:
     // ---- Progress (from any thread; a stale job's reports are dropped) ----
     // The job's total (bytes or items); the done amount goes back to 0.
     void setTotalSizeWithNum(uint64_t total) override;
-    // Adds to the done amount and refreshes the status text.
+    // Adds to the done amount and refreshes the status text. From the screen's job this and the
+    // two below do not wait for the main thread (FileManagerJob::reportProgress).
     void progressFinished(uint64_t bytes);
     // Sets the done amount.
     void progressUpdateCurrentSize(uint64_t size);
     // The name shown in the status line ("" shows "Loading...").
     void setActionObject(std::string name) override;
+    // Applies a change of the status line a job reported (main thread).
+    void showProgress(const FileManagerJob::Progress& change);
     const std::string& actionObject() const { return actionObject_; }
     // The overlay's text: the action object, with the percentage done when a total is known.
     virtual void showStatus();

@@ -38,8 +38,6 @@ namespace {
 
 constexpr const char* kLogClass = "FileManagerController";
 
-bool isRealFolder(const std::string& path) { return FileUtil::isDirectoryFileType(path); }
-
 std::string folderOf(const std::string& path) { return FileUtil::getFileDirectory(path); }
 
 // The first free path for `name` in `folder`: "a 2.txt" for files, "a 2" for folders.
@@ -156,8 +154,9 @@ void FileManagerController::pasteSingle(FileManagerJob& job, const PasteRequest&
             progressUpdateCurrentSize(++moved);
             if (folderOf(item.source) == request.folder) continue;  // already here
         }
-        if (!platform::FileStatus::exists(item.source) || item.name.empty()) continue;  // gone since it was copied
-        const bool folder = isRealFolder(item.source);
+        const auto status = platform::FileStatus::entry(item.source);
+        if (!status || item.name.empty()) continue;  // gone since it was copied
+        const bool folder = S_ISDIR(status->st_mode);
         const std::string into = placedFolder(request.folder, item.name, folder);
         if (into.empty()) {
             hidden.push_back(item.name);

@@ -121,22 +121,52 @@ void FileManagerController::setTotalSizeWithNum(uint64_t total) {
     });
 }
 
+namespace {
+// The screen's current job when the calling thread is it: its reports need not wait.
+FileManagerJob* reportingJob(const FileManagerController& screen) {
+    auto* job = FileManagerJob::current();
+    return job && &job->screen() == &screen ? job : nullptr;
+}
+
+FileManagerJob::Progress progressAdded(uint64_t bytes) {
+    FileManagerJob::Progress change;
+    change.added = bytes;
+    change.refresh = true;
+    return change;
+}
+
+FileManagerJob::Progress progressDone(uint64_t done) {
+    FileManagerJob::Progress change;
+    change.done = done;
+    change.refresh = true;
+    return change;
+}
+}  // namespace
+
 void FileManagerController::progressFinished(uint64_t bytes) {
-    runReport([this, bytes] {
-        setCurrentSize(currentSize() + bytes);
-        showStatus();
-    });
+    if (auto* job = reportingJob(*this)) return job->reportProgress(progressAdded(bytes));
+    runReport([this, bytes] { showProgress(progressAdded(bytes)); });
 }
 
 void FileManagerController::progressUpdateCurrentSize(uint64_t size) {
-    runReport([this, size] {
-        setCurrentSize(size);
-        showStatus();
-    });
+    if (auto* job = reportingJob(*this)) return job->reportProgress(progressDone(size));
+    runReport([this, size] { showProgress(progressDone(size)); });
 }
 
 void FileManagerController::setActionObject(std::string name) {
+    if (auto* job = reportingJob(*this)) {
+        FileManagerJob::Progress change;
+        change.actionObject = std::move(name);
+        return job->reportProgress(change);
+    }
     runReport([this, &name] { actionObject_ = name; });
+}
+
+void FileManagerController::showProgress(const FileManagerJob::Progress& change) {
+    if (change.done) setCurrentSize(*change.done);
+    if (change.added) setCurrentSize(currentSize() + change.added);
+    if (change.actionObject) actionObject_ = *change.actionObject;
+    if (change.refresh) showStatus();
 }
 
 std::string FileManagerController::statusText() const {

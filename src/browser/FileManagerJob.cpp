@@ -1,5 +1,8 @@
 #include "browser/FileManagerJob.h"
 
+#include <chrono>
+#include <utility>
+
 #include "browser/FileManagerController.h"
 
 FileManagerJob::FileManagerJob(std::shared_ptr<FileManagerController> screen) : screen_(std::move(screen)) {}
@@ -8,12 +11,59 @@ FileManagerJob::~FileManagerJob() = default;
 
 FileManagerJob* FileManagerJob::current() { return dynamic_cast<FileManagerJob*>(ScreenJob::current()); }
 
+namespace {
+// The status line follows a job at most this often: more often no eye sees, and every report
+// wakes the main thread, which a job of many small steps would otherwise do for each of them.
+constexpr auto kProgressInterval = std::chrono::milliseconds(40);
+}  // namespace
+
 bool FileManagerJob::onMain(const ScreenTask& task) {
-    return ScreenJob::onMain([this, &task] { task(*screen_); });
+    return ScreenJob::onMain([this, &task] {
+        showPendingProgress();
+        task(*screen_);
+    });
 }
 
 void FileManagerJob::postToMain(ScreenTask task) {
-    ScreenJob::postToMain([screen = screen_, task = std::move(task)] { task(*screen); });
+    ScreenJob::postToMain([job = self(), task = std::move(task)] {
+        job->showPendingProgress();
+        task(*job->screen_);
+    });
+}
+
+void FileManagerJob::reportProgress(const Progress& change) {
+    const auto now = std::chrono::steady_clock::now();
+    {
+        platform::MutexLock lock(mutex_);
+        Progress& pending = pendingProgress_;
+        if (change.done) {
+            pending.done = change.done;
+            pending.added = 0;
+        }
+        pending.added += change.added;
+        if (change.actionObject) pending.actionObject = change.actionObject;
+        pending.refresh = pending.refresh || change.refresh;
+        // What waits goes with a later report, or before the job's next step on the main thread
+        // (onMain, postToMain), or when the job ends.
+        if (progressQueued_ || now - lastProgressPost_ < kProgressInterval) return;
+        progressQueued_ = true;
+        lastProgressPost_ = now;
+    }
+    ScreenJob::postToMain([job = self()] { job->showPendingProgress(); });
+}
+
+void FileManagerJob::showPendingProgress() {
+    Progress shown;
+    {
+        platform::MutexLock lock(mutex_);
+        shown = std::exchange(pendingProgress_, Progress{});
+        progressQueued_ = false;
+    }
+    if (shown.done || shown.added || shown.actionObject || shown.refresh) screen_->showProgress(shown);
+}
+
+std::shared_ptr<FileManagerJob> FileManagerJob::self() {
+    return std::static_pointer_cast<FileManagerJob>(shared_from_this());
 }
 
 void FileManagerJob::pauseWatcher() {
@@ -31,5 +81,9 @@ void FileManagerJob::finished() {
     scope_.reset();
 }
 
-// The frame's end on the screen: the watcher back, and after a stop what the job left.
-void FileManagerJob::ended() { screen_->jobEnded(generation(), isCancelled()); }
+// The frame's end on the screen: the last progress shown, the watcher back, and after a stop what
+// the job left.
+void FileManagerJob::ended() {
+    showPendingProgress();
+    screen_->jobEnded(generation(), isCancelled());
+}

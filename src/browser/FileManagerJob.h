@@ -12,6 +12,8 @@
 //
 // Thread-safe. onMain waits for the main thread; the main thread never waits for a job.
 #pragma once
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,6 +45,22 @@ public:
     // then.
     void postToMain(ScreenTask task);
 
+    // A change of the screen's status line: the done amount set, then some added to it, and the
+    // name shown; `refresh` shows the status text again.
+    struct Progress {
+        std::optional<uint64_t> done;
+        uint64_t added = 0;
+        std::optional<std::string> actionObject;
+        bool refresh = false;
+    };
+    // Hands `change` to the screen without waiting for the main thread. Changes that come while
+    // one is on its way, or soon after the last one, are folded together (amounts added up, the
+    // latest name kept) and shown with a later one: a job of many small steps neither waits for
+    // the screen nor wakes it for each step. Whatever is still folded is shown before the job's
+    // next step on the main thread (onMain, postToMain) and when the job ends, so the screen
+    // always has the job's last word first. Like postToMain, only while the job is current.
+    void reportProgress(const Progress& change);
+
     // Pauses the listed folder's watcher while the job changes the folder (on the main thread,
     // waiting); it resumes when the job ends while still current, and otherwise when the screen
     // makes the job stale.
@@ -65,9 +83,16 @@ protected:
     void ended() override;
 
 private:
+    // Shows what reportProgress folded (main thread, the job current).
+    void showPendingProgress();
+    std::shared_ptr<FileManagerJob> self();
+
     std::shared_ptr<FileManagerController> screen_;
     mutable platform::Mutex mutex_;
     std::optional<RunningFileJobs::Scope> scope_ PZ_GUARDED_BY(mutex_);
+    Progress pendingProgress_ PZ_GUARDED_BY(mutex_);
+    bool progressQueued_ PZ_GUARDED_BY(mutex_) = false;
+    std::chrono::steady_clock::time_point lastProgressPost_ PZ_GUARDED_BY(mutex_);
     std::string unzipDestination_;
     std::string destination_;
 };

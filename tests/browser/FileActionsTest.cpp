@@ -10,6 +10,7 @@
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "FileSystemFaults.h"
+#include "OpenCounter.h"
 #include "TestFiles.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Thread.h"
@@ -192,6 +193,51 @@ TEST_F(FileActionsTest, ACancelledCopyTakesBackExactlyWhatItMade) {
     EXPECT_EQ(fixtures::readText(path("one 2.txt")), "theirs") << "what it did not make stays";
     EXPECT_EQ(fixtures::readText(path("one.txt")), "1");
     EXPECT_EQ(fixtures::readText(path("two.txt")), "2");
+}
+
+// A paste of many files costs in step with their number: the folder it writes into is looked at
+// for what killed copies left once, not once per item. The same holds inside a pasted folder.
+TEST_F(FileActionsTest, APasteOfManyFilesReadsTheFolderItWritesIntoOnce) {
+    constexpr int kFiles = 200;
+    for (int i = 0; i < kFiles; ++i) {
+        write("Src/f" + std::to_string(i) + ".txt", "file " + std::to_string(i));
+        write("Src/Big/g" + std::to_string(i) + ".txt", "inner " + std::to_string(i));
+    }
+    folder("Dst");
+    const struct {
+        const char* what;
+        std::vector<std::string> chosen;  // empty: SelectAll.png
+        std::string pasted;               // a file the paste brings, and what it holds
+        std::string text;
+        fs::path watched;  // the folder written into, and the folders inside it counted
+        std::string inside;
+    } cases[] = {
+        {"the files of a folder", {}, "Dst/f199.txt", "file 199", path("Dst"), ""},
+        // A folder is copied in the temporary folder first.
+        {"a folder of files", {"Big"}, "Dst/Big/g199.txt", "inner 199", platform::Container::temporary(), ".copy-"},
+    };
+    for (const auto& c : cases) {
+        show("Src");
+        if (c.chosen.empty()) {
+            ASSERT_TRUE(driver.tapBarItem("Edit")) << driver.dumpScreen();
+            ASSERT_TRUE(driver.tapBarItem("SelectAll.png")) << driver.dumpScreen();
+            // The folder Big is not one of the files.
+            ASSERT_TRUE(tapItem("Big"));
+            driver.pump();
+            ASSERT_TRUE(driver.tapBarItem("Copy.png")) << driver.dumpScreen();
+        } else {
+            selectAnd(c.chosen, "Copy.png");
+        }
+        show("Dst");
+        fixtures::OpenCounter reads(c.watched, c.inside);
+        ASSERT_TRUE(reads.watching()) << c.what;
+        ASSERT_TRUE(pasteItem()) << c.what;
+        ASSERT_TRUE(waitIdle(60)) << c.what;
+        EXPECT_EQ(fixtures::readText(path(c.pasted)), c.text) << c.what;
+        EXPECT_LE(reads.opens(), 5u) << c.what;
+        fs::remove_all(path("Dst"));
+        folder("Dst");
+    }
 }
 
 TEST_F(FileActionsTest, DeletingALinkLeavesWhatItPointsTo) {

@@ -30,6 +30,23 @@ void ArchiveBase::initParameter() { relativeDate_ = dateFor1980(); }
 
 void ArchiveBase::setPassword(const std::string& password) { password_ = password; }
 
+void ArchiveBase::unArchivePaths(const std::vector<std::shared_ptr<ZipEntry>>& entries,
+                                 const std::string& destination) {
+    std::optional<platform::Error> first;
+    std::vector<std::string> written;
+    for (const auto& entry : entries) {
+        if (isCancelled()) {
+            if (!first) errorCancelOpertion();
+            break;
+        }
+        unArchivePath(entry, destination);
+        if (!first && error_) first = error_;
+        written.insert(written.end(), extractedPaths_.begin(), extractedPaths_.end());
+    }
+    if (first) error_ = first;
+    extractedPaths_ = std::move(written);
+}
+
 // ---- Ignore rule ----
 
 bool ArchiveBase::isIgnore(const std::string& name) {

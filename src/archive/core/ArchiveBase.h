@@ -42,6 +42,8 @@ public:
         (void)entry;
         (void)destination;
     }
+    // One unArchivePath(entry, destination) after the other; the error kept is the first one.
+    void unArchivePaths(const std::vector<std::shared_ptr<ZipEntry>>& entries, const std::string& destination) override;
     bool isEncrypted() override { return false; }
     void setFileEncoding(uint64_t encoding) override { fileEncoding_ = encoding; }
     const platform::Error* archiveError() const override { return error_ ? &*error_ : nullptr; }

@@ -3,9 +3,9 @@
 //
 // Calling order (one operation at a time, on the screen's worker thread): create the reader, set a
 // password when the user gave one, listFiles(), read archiveError(); before extracting ask
-// isEncrypted() (then a password first), then unArchivePath() for the whole archive or per chosen
-// entry. setFileEncoding() followed by clearing the root and listFiles() lists again in another
-// character set.
+// isEncrypted() (then a password first), then unArchivePath() for the whole archive or
+// unArchivePaths() for the chosen entries. setFileEncoding() followed by clearing the root and listFiles() lists again
+// in another character set.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -30,6 +30,11 @@ public:
     // Extracts `entry` (a folder with all below it) into `destination`, named relative to the
     // entry's own folder; a null entry extracts everything.
     virtual void unArchivePath(const std::shared_ptr<ZipEntry>& entry, const std::string& destination) = 0;
+    // Extracts each of `entries` as unArchivePath(entry, destination) does, as one operation: a
+    // reader that can opens the archive once for all of them, and archiveError() tells the first
+    // failure of any. Stops at a cancel.
+    virtual void unArchivePaths(const std::vector<std::shared_ptr<ZipEntry>>& entries,
+                                const std::string& destination) = 0;
     // Whether any entry needs a password. Reads the directory only.
     virtual bool isEncrypted() = 0;
     // The character set the user chose for the names (an encoding value); EncodingUtil's invalid

@@ -12,6 +12,7 @@
 
 #include "Common/Utils/text/DetectorCharacter.h"
 #include "Common/Utils/text/EncodingUtil.h"
+#include "archive/core/EntrySelection.h"
 #include "archive/core/LibArchiveReader.h"
 #include "archive/core/MinizipStream.h"
 #include "archive/core/ZipEntry.h"
@@ -396,46 +397,70 @@ void UZipArchive::unArchivePath(const std::string& destination) {
         chosen.push_back(&r);
         names.push_back(*r.name);
     }
-    extract(chosen, names, destination, {}, std::nullopt);
+    extract(chosen, names, destination, {});
 }
 
 void UZipArchive::unArchivePath(const std::shared_ptr<ZipEntry>& entry, const std::string& destination) {
-    if (!entry || entry->isRootEntry()) {
-        unArchivePath(destination);
-        return;
-    }
+    unArchivePaths({entry}, destination);
+}
+
+void UZipArchive::unArchivePaths(const std::vector<std::shared_ptr<ZipEntry>>& entries,
+                                 const std::string& destination) {
+    for (const auto& entry : entries)
+        if (!entry || entry->isRootEntry()) return unArchivePath(destination);
     FileScope scope{*this};
     mutableExtractedPaths().clear();
-    std::string path = treePath(*entry);
-    bool folder = !entry->isLeaf();
-    auto clean = ArchiveEntryWriter::cleanName(path, folder);
-    if (!clean) {
-        errorFailedToCreateFile(path);
-        return;
-    }
-    path = *clean;
-    // Names below the entry's own folder: "a/b/" extracts as "b/...", "a/b/c.txt" as "c.txt".
-    std::string trimmed = folder ? path.substr(0, path.size() - 1) : path;
-    size_t slash = trimmed.rfind('/');
-    std::string base = slash == std::string::npos ? std::string() : trimmed.substr(0, slash + 1);
-
+    // Names are read as the listing read them.
+    if (!namesDetected_) detectorEncoding();
+    if (!openArchive()) return;
+    // Every entry at or below a chosen one is read where the listing found it, never looked for
+    // from the start of the directory: a selection costs as much as the entries it holds, however
+    // many there are and however large the archive.
     std::vector<Record> records;
-    if (!readDirectory(&records, true)) return;
-    std::vector<const Record*> chosen;
     std::vector<std::string> names;
-    for (const Record& r : records) {
-        if (!r.name) continue;
-        bool inside = folder ? r.name->compare(0, path.size(), path) == 0 : *r.name == path;
-        if (!inside) continue;
-        chosen.push_back(&r);
-        names.push_back(r.name->substr(base.size()));
+    std::vector<TopFolder> topFolders;
+    for (const auto& entry : entries) {
+        const auto selection = EntrySelection::forEntry(*entry);
+        if (!selection) {
+            errorFailedToCreateFile(treePath(*entry));
+            continue;
+        }
+        if (selection->folder) topFolders.push_back({selection->topFolder(), entry->date()});
+        std::vector<const ZipEntry*> pending{entry.get()};
+        while (!pending.empty()) {
+            const ZipEntry& node = *pending.back();
+            pending.pop_back();
+            const auto& children = node.children();
+            for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(it->get());
+            if (isCancelled()) {
+                errorCancelOpertion();
+                closeArchive();
+                return;
+            }
+            const auto name = ArchiveEntryWriter::cleanName(treePath(node), !node.isLeaf());
+            Record r;
+            const auto& [posInDirectory, number] = node.getFilePos();
+            unz64_file_pos pos{posInDirectory, number};
+            if (name && unzGoToFilePos64(handle(zip_), &pos) == UNZ_OK && readCurrent(&r, true) && r.name == name) {
+                names.push_back(selection->target(*r.name));
+                records.push_back(std::move(r));
+            } else if (node.isLeaf()) {
+                // Not where the listing saw it: the archive changed since.
+                PZ_LOG(kLogClass, "unArchivePaths", "{} is no longer at its place", treePath(node));
+                errorArchive();
+            }
+            // A folder without a record of its own was made on the way while listing, and is made
+            // on the way again by what lies below it.
+        }
     }
-    extract(chosen, names, destination, folder ? path.substr(base.size()) : std::string(), entry->date());
+    closeArchive();
+    std::vector<const Record*> chosen;
+    for (const Record& r : records) chosen.push_back(&r);
+    extract(chosen, names, destination, topFolders);
 }
 
 void UZipArchive::extract(const std::vector<const Record*>& records, const std::vector<std::string>& names,
-                          const std::string& destination, const std::string& topFolder,
-                          std::optional<platform::Date> topDate) {
+                          const std::string& destination, const std::vector<TopFolder>& topFolders) {
     resetProgress();
     ArchiveEntryWriter writer(destination);
     writer.setApplyItemDates(isArchiveFileTime_);
@@ -451,7 +476,7 @@ void UZipArchive::extract(const std::vector<const Record*>& records, const std::
         errorNoSpace();
         return;
     }
-    if (!topFolder.empty()) writer.makeFolder(topFolder, 0, topDate);
+    for (const auto& [folder, date] : topFolders) writer.makeFolder(folder, 0, date);
 
     // Enciphered entries first: a wrong password stops the extraction before anything is written.
     std::vector<size_t> deferred;

@@ -1,6 +1,7 @@
 // UZipArchive.h — the reader of the zip family ("zip", "cbz", "jar", "ear", "war"). Lists the
 // central directory into the entry tree (never opening an entry), extracts all of it or chosen
-// subtrees through the one safe writer, and answers whether any entry is enciphered.
+// subtrees through the one safe writer (a chosen entry is read where the listing found it), and
+// answers whether any entry is enciphered.
 //
 // Plain entries (stored and deflated) are read with minizip: files of up to 1 MiB whole, inflated in
 // one call (libdeflate) and checked against their CRC, larger ones (and any that fails that way, so
@@ -46,6 +47,7 @@ public:
     void listFiles() override;
     void unArchivePath(const std::string& destination) override;
     void unArchivePath(const std::shared_ptr<ZipEntry>& entry, const std::string& destination) override;
+    void unArchivePaths(const std::vector<std::shared_ptr<ZipEntry>>& entries, const std::string& destination) override;
     bool isEncrypted() override;
 
     // Decodes the first enciphered entry with the password up to its CRC or authentication check;
@@ -104,9 +106,15 @@ private:
     bool readDirectory(std::vector<Record>* records, bool decodeNames);
     bool readCurrent(Record* record, bool decodeNames);
     std::optional<std::string> decodeName(const std::string& raw, bool utf8) const;
-    // Extracts the records, each under `names[i]` (a cleaned name relative to the destination).
+    // A chosen folder made before what it holds, with the date of its entry.
+    struct TopFolder {
+        std::string name;
+        std::optional<platform::Date> date;
+    };
+    // Extracts the records, each under `names[i]` (a cleaned name relative to the destination),
+    // after the chosen folders.
     void extract(const std::vector<const Record*>& records, const std::vector<std::string>& names,
-                 const std::string& destination, const std::string& topFolder, std::optional<platform::Date> topDate);
+                 const std::string& destination, const std::vector<TopFolder>& topFolders);
     // false: stop the extraction.
     bool extractPlain(const Record& record, const std::string& name, ArchiveEntryWriter& writer);
     // A small stored or deflated file read and decoded whole, its CRC checked, then written in one

@@ -219,7 +219,9 @@ bool UZipFileArchive::zipFileToDesFile(const std::string& path) {
         ok = writeData(buffer.data(), static_cast<size_t>(n), name);
         if (ok) addProgress(static_cast<uint64_t>(n));
     }
-    return ok && closeEntry(name);
+    ok = ok && closeEntry(name);
+    if (ok) reportProgress();
+    return ok;
 }
 
 bool UZipFileArchive::zipLargeFile(int fd, const std::string& name, uint64_t size, const std::string& path) {
@@ -247,6 +249,7 @@ bool UZipFileArchive::zipLargeFile(int fd, const std::string& name, uint64_t siz
         fail("Error in closing '" + name + "' in the zipfile");
         return false;
     }
+    reportProgress();
     return true;
 }
 

@@ -70,8 +70,11 @@ void ZipBase::fail(std::string message) {
 
 void ZipBase::addProgress(uint64_t bytes) {
     progress_ += bytes;
-    if (progress_ > kProgressStep) {
-        if (delegate_) delegate_->progressFinished(progress_);
-        progress_ = 0;
-    }
+    if (progress_ > kProgressStep) reportProgress();
+}
+
+void ZipBase::reportProgress() {
+    if (progress_ == 0) return;
+    if (delegate_) delegate_->progressFinished(progress_);
+    progress_ = 0;
 }

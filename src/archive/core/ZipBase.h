@@ -21,7 +21,9 @@ class IActionProgress;
 
 class ZipBase : public IZipBase {
 public:
-    // Progress is reported once more than this many bytes were written since the last report.
+    // Progress is reported once more than this many bytes were written since the last report, and
+    // what is left when an item is complete: a receiver that shows how much was written (the web
+    // page's zip status) sees every finished item, however small.
     static constexpr uint64_t kProgressStep = 2048000;
 
     // Every path lands at the top of the zip under its own name (prefix: the path's parent folder).
@@ -61,6 +63,8 @@ public:
 
 protected:
     void addProgress(uint64_t bytes);
+    // Reports what was written since the last report (an item is complete).
+    void reportProgress();
 
     std::string relative_const_;
     std::string filePath_;

@@ -246,14 +246,8 @@ std::string ArchiveBrowserService::unArchive(IArchiveScreen& screen, FileManager
         platform::MutexLock op(st->operationLock());
         if (!job.isCancelled()) {
             if (auto p = screen.correctPwd(); p && !p->empty()) reader->setPassword(*p);
-            if (whole) {
-                reader->unArchivePath(scratch);
-            } else {
-                for (const auto& e : entries) {
-                    if (job.isCancelled()) break;
-                    reader->unArchivePath(e, scratch);
-                }
-            }
+            if (whole) reader->unArchivePath(scratch);
+            else reader->unArchivePaths(entries, scratch);
         }
     }
     if (job.isCancelled()) {

@@ -65,8 +65,9 @@ bool DocumentItemService::copyItem(const std::string& path, const std::string& d
     // Checked before the cache and the locks go ahead, so that those of an item already there are
     // never touched.
     if (platform::FileStatus::exists(desPath)) return fail(error, EEXIST, desPath);
-    const bool folder = FileUtil::isDirectoryFileType(path);
     const bool carryCache = thumbnails == Thumbnails::Follow;
+    // Only a cache that went ahead needs to know what the source is, to be taken back.
+    const bool folder = carryCache && FileUtil::isDirectoryFileType(path);
     if (carryCache) FileManagerUtil::dealwithThumbnailAndScreenImage(path, desPath, true);
     // The copy is locked from the moment it appears; a failed copy takes its locks with it.
     const auto before = FileManagerUtil::getAllPasswordFileList(desPath);

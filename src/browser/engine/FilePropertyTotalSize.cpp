@@ -1,6 +1,9 @@
 #include "browser/engine/FilePropertyTotalSize.h"
 
+#include <sys/stat.h>
+
 #include "Common/Utils/files/FileUtil.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/Thread.h"
 
@@ -62,9 +65,12 @@ FilePropertySize FilePropertyTotalSize::execute() {
         if (shouldStop()) break;
         const std::string name = FileUtil::getFileName(item);
         if (skipHidden && !name.empty() && name.front() == '.') continue;
-        if (!isRealDirectory(item)) {
+        // One look at each item tells both what it is and its size: a selection of thousands of
+        // files is measured with one call each.
+        const auto status = platform::FileStatus::entry(item);
+        if (!status || !S_ISDIR(status->st_mode)) {
             increaseFileNumber();
-            increaseSize(FileUtil::fileSizeAtPath(item));
+            increaseSize(status ? static_cast<uint64_t>(status->st_size) : 0);
         } else if (isDirectoryAndExecute(item)) {
             increaseFolderNumber();
             addOpeartion(item, false);

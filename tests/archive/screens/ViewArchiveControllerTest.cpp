@@ -10,6 +10,7 @@
 #include "../ArchiveFixtures.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/text/EncodingUtil.h"
+#include "OpenCounter.h"
 #include "ZipFixtures.h"
 #include "app/preferences/PickSystemLanguage.h"
 #include "archive/core/ZipBase.h"
@@ -138,6 +139,33 @@ TEST_F(ArchiveScreenTest, ExtractTakesTheSelectionOrEverythingAndThenCloses) {
     ASSERT_TRUE(driver.runUntil([&] { return !screen->presentedViewController(); }, 30)) << driver.dumpScreen();
     EXPECT_EQ(fixtures::pathsBelow(path("browse")),
               (std::set<std::string>{"docs", "docs/a.txt", "docs/b.txt", "docs/c.txt", "top.txt"}));
+}
+
+// A selection of many entries is extracted in one pass over the archive: each chosen entry is
+// read where the listing found it, so the archive is opened once for all of them, not once (and
+// its directory read from the start) for each.
+TEST_F(ArchiveScreenTest, ASelectionOfManyEntriesOpensTheArchiveOnce) {
+    constexpr int kEntries = 300;
+    const fs::path work = fs::path(FileUtil::documentDirectory()).parent_path() / "manywork";
+    for (int i = 0; i < kEntries; ++i)
+        fixtures::writeText(work / "m" / ("f" + std::to_string(i) + ".txt"), "entry " + std::to_string(i));
+    ASSERT_TRUE(ZipBase::zipFilesWithParentRelative({(work / "m").string()}, nullptr, path("many.zip")));
+    show();
+    ASSERT_TRUE(view("many.zip"));
+    ASSERT_TRUE(tapEntry("m"));
+    ASSERT_TRUE(archiveIdle());
+    ASSERT_TRUE(driver.tapBarItem("Edit")) << driver.dumpScreen();
+    ASSERT_TRUE(driver.tapBarItem("SelectAll.png")) << driver.dumpScreen();
+    fixtures::OpenCounter opens(path("many.zip"));
+    ASSERT_TRUE(opens.watching());
+    ASSERT_TRUE(driver.tapBarItem(FileBundleLocalizedString("Extract"))) << driver.dumpScreen();
+    ASSERT_TRUE(archiveIdle());
+    // The entries of the folder shown go into a folder of its name beside the archive.
+    int extracted = 0;
+    for (int i = 0; i < kEntries; ++i)
+        extracted += fixtures::readText(path("m/f" + std::to_string(i) + ".txt")) == "entry " + std::to_string(i);
+    EXPECT_EQ(extracted, kEntries);
+    EXPECT_LE(opens.opens(), 3u);
 }
 
 TEST_F(ArchiveScreenTest, ANewEncodingListsTheNamesAgain) {

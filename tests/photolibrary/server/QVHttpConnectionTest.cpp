@@ -478,6 +478,56 @@ TEST_F(PhotoShare, MixedSelectionsZipAndDelete) {
     EXPECT_EQ(libraryCount(&*holiday), 1u) << "albums chosen at the root are not deleted";
 }
 
+// The page's progress bar follows a zip: polled as the page polls, the bytes written so far never
+// go back, never pass the total, and reach it when the zip is done, for an album, the local
+// documents and the library alike, also when every picture is far smaller than a report step.
+TEST_F(PhotoShare, PollsDuringAZipSeeTheBytesWrittenGrowToTheTotal) {
+    const int kPictures = 200;
+    fs::create_directories(docs / ".Many");
+    const fs::path camera = container.home() / "camera";
+    fs::create_directories(camera);
+    for (int i = 0; i < kPictures; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".jpg";
+        ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Many" / name).string(), 40 + i % 9, 30));
+        fs::copy_file(docs / ".Many" / name, camera / name);
+        writeFile(docs / ("d" + std::to_string(i) + ".zip"), randomBytes(3000 + 17 * static_cast<size_t>(i), i));
+    }
+    const auto imported = platform::photos::PhotoLibrary::shared()->importFolder(camera.string(), "Many");
+    ASSERT_EQ(imported.imported, static_cast<size_t>(kPictures));
+
+    std::string documents;
+    for (int i = 0; i < kPictures; ++i)
+        documents += (i ? "&" : "") + std::string("docitems") + std::to_string(i) + "=" +
+                     enc("d" + std::to_string(i) + ".zip?type=file");
+    const struct {
+        const char* what;
+        std::string form;
+    } cases[] = {
+        {"an album", "items0=" + enc("/.Many?type=child")},
+        {"the local documents", documents},
+        {"a library album", "sysitems0=" + enc("/Many?type=child&isSystem=1")},
+    };
+    for (const auto& c : cases) {
+        auto started = post("/?type=zip&guid=" + std::string(kGuid), c.form,
+                            {{"Content-Type", "application/x-www-form-urlencoded"}});
+        ASSERT_EQ(started.status, 200) << c.what;
+        std::vector<std::pair<uint64_t, uint64_t>> seen;  // (bytes written, total) of each poll
+        std::string status;
+        ASSERT_TRUE(eventually([&] {
+            status = get("/?type=status&guid=" + std::string(kGuid)).body;
+            seen.emplace_back(std::stoull(field(status, "currentSize")), std::stoull(field(status, "totalSize")));
+            return field(status, "isFinished") == "1";
+        })) << c.what;
+        EXPECT_EQ(field(status, "error"), "") << c.what;
+        for (size_t i = 1; i < seen.size(); ++i)
+            EXPECT_GE(seen[i].first, seen[i - 1].first) << c.what << ": poll " << i << " went back";
+        for (const auto& [written, total] : seen) EXPECT_LE(written, total) << c.what;
+        EXPECT_GT(seen.back().second, uint64_t{kPictures} * 600) << c.what << ": " << status;
+        EXPECT_EQ(seen.back().first, seen.back().second) << c.what << ": " << status;
+        EXPECT_EQ(field(status, "status"), BasicLocalizedString("Loading...") + " 100.0%") << c.what;
+    }
+}
+
 TEST_F(PhotoShare, TheLocalDocumentsPasswordGuardsEveryRootArchive) {
     writeFile(docs / "box.zip", "PK\x05\x06" + std::string(18, '\0'));
     writeFile(docs / "free.txt", "no archive");

@@ -159,6 +159,41 @@ bool copyRaw(const std::string& from, const std::string& to, IActionProgress* de
     return false;  // devices, sockets and pipes have no place in the tree
 }
 
+// Whether this process's descriptors have names in /proc, through which a file made without a
+// name is given one.
+bool canNameUnnamedFiles() {
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+enum class UnnamedCopy { Copied, Failed, NotHere };
+
+// Copies the regular file `from` into a file without a name in the folder of `to` (O_TMPFILE) and
+// names it `to` only once it is complete, with link(2), which never replaces anything. A partial
+// copy is never seen, and a copy killed half-way leaves nothing behind (no staging item to clean
+// up), at the cost of a few calls per file: pastes of many small files go at the pace of cp.
+// NotHere when the file system makes no such files (or the source is not a regular file): the
+// staging copy does the work and says what is wrong. Failed sets `*err`.
+UnnamedCopy copyUnnamed(const std::string& from, const std::string& to, IActionProgress* delegate, int* err) {
+    if (!canNameUnnamedFiles()) return UnnamedCopy::NotHere;
+    // O_NONBLOCK: opening a pipe put in the file's place meanwhile never waits for a writer.
+    auto in = platform::FileDescriptor::open(from, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    struct stat st;
+    if (!in || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return UnnamedCopy::NotHere;
+    auto out = platform::FileDescriptor::open(FileUtil::getFileDirectory(to), O_TMPFILE | O_WRONLY, 0644);
+    if (!out) return UnnamedCopy::NotHere;
+    if (!FileUtil::copyOpenFile(in.get(), out.get(), static_cast<uint64_t>(st.st_size), delegate, from, to)) {
+        *err = cancelled() ? ECANCELED : EIO;
+        return UnnamedCopy::Failed;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(out.get());
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        *err = errno;
+        return UnnamedCopy::Failed;
+    }
+    return UnnamedCopy::Copied;
+}
+
 // Removes the recorded staging item `path`, whose writer was killed, unless something still
 // holds it; whether it went. Only a name of a staging item is taken: a record never makes any
 // other item a leftover.
@@ -254,11 +289,22 @@ std::string FileMoveUtil::moveItemToFreeName(const std::string& path, const std:
 bool FileMoveUtil::copyItem(const std::string& path, const std::string& desPath, IActionProgress* delegate,
                             platform::Error* error) {
     if (path.empty() || desPath.empty()) return fail(error, EINVAL, desPath);
-    if (!platform::FileStatus::exists(path)) return fail(error, ENOENT, path);
     if (FileUtil::hasPrefix(desPath, path)) return fail(error, EINVAL, desPath);
-    if (platform::FileStatus::exists(desPath)) return fail(error, EEXIST, desPath);
 
     RunningFileJobs::Scope job;
+    // A file goes the short way, which looks at nothing beforehand: its source is what it opens,
+    // and what is at `desPath` makes its naming fail with EEXIST.
+    int err = 0;
+    switch (copyUnnamed(path, desPath, delegate, &err)) {
+        case UnnamedCopy::Copied:
+            return true;
+        case UnnamedCopy::Failed:
+            return fail(error, err, desPath);
+        case UnnamedCopy::NotHere:
+            break;
+    }
+    if (!platform::FileStatus::exists(path)) return fail(error, ENOENT, path);
+    if (platform::FileStatus::exists(desPath)) return fail(error, EEXIST, desPath);
     std::string tmp = FileUtil::tempDirectory();
     // The temporary folder is emptied at every launch: only a copy made beside its target, where
     // that folder cannot be had, needs a record for the clean-up to know it.

@@ -39,9 +39,10 @@ public:
                                           platform::Error* error = nullptr);
 
     // Copies the item at `path` (a folder with its contents; links as links) to `desPath`, which
-    // must be free: the copy is made in the application's temporary folder and claimed at
-    // `desPath` only when complete, so a partial copy never shows in the tree and nothing at
-    // `desPath` is replaced. False on a cancel of the calling thread or any failure; then nothing
+    // must be free: a file is copied into a file without a name in the folder of `desPath` where
+    // the file system makes such files, anything else in the application's temporary folder, and
+    // the copy is claimed at `desPath` only when complete, so a partial copy never shows in the
+    // tree and nothing at `desPath` is replaced. False on a cancel of the calling thread or any failure; then nothing
     // is left behind. Each written chunk is reported to `delegate`.
     static bool copyItem(const std::string& path, const std::string& desPath, IActionProgress* delegate,
                          platform::Error* error = nullptr);

@@ -226,6 +226,12 @@ public:
     // (an old file intact, a new one absent, an appended one cut back).
     static bool copyFile(const std::string& path, const std::string& desPath, bool isOverWrite, bool isAppend,
                          IActionProgress* delegate);
+    // The chunked copy of copyFile between two open files: up to `size` bytes from the offset of
+    // `in` on to that of `out`, each written chunk reported to `delegate`. False on a cancel or an
+    // I/O error (named with `path` and `desPath` in the log); a source that became shorter ends it
+    // early.
+    static bool copyOpenFile(int in, int out, uint64_t size, IActionProgress* delegate, const std::string& path,
+                             const std::string& desPath);
 
     // ---- Deleting ----
 

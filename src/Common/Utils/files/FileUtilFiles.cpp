@@ -243,6 +243,11 @@ bool copyChunks(int in, int out, uint64_t size, IActionProgress* delegate, const
 
 }  // namespace
 
+bool FileUtil::copyOpenFile(int in, int out, uint64_t size, IActionProgress* delegate, const std::string& path,
+                            const std::string& desPath) {
+    return copyChunks(in, out, size, delegate, path, desPath);
+}
+
 bool FileUtil::copyFile(const std::string& path, const std::string& desPath, bool isOverWrite, bool isAppend,
                         IActionProgress* delegate) {
     (void)isAppend;  // an existing destination kept by !isOverWrite is appended to either way

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "KilledWriters.h"
 #include "TestContainer.h"
 #include "TestFiles.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/StagingRecord.h"
 
@@ -116,10 +118,13 @@ TEST_F(FileMoveUtilTest, AcrossFileSystemsIsAVerifiedCopyThenDelete) {
 }
 
 namespace {
-// What the one record of the container names; empty when there is not exactly one.
-fs::path onlyRecordedItem() {
-    const auto items = fixtures::recordedItems();
-    return items.size() == 1 ? items.front() : fs::path();
+// The one recorded hidden copy of a folder (beside it, the files being written into it are recorded
+// too); empty when there is not exactly one.
+fs::path onlyRecordedCopy() {
+    std::vector<fs::path> copies;
+    for (const auto& item : fixtures::recordedItems())
+        if (item.filename().string().starts_with(".copy-")) copies.push_back(item);
+    return copies.size() == 1 ? copies.front() : fs::path();
 }
 
 // A file where the temporary folder should be, so that copies are made beside their targets, as on
@@ -149,11 +154,13 @@ TEST(FileMoveUtilKilledCopier, DISABLED_CopyUntilKilled) {
     const fs::path docs = platform::Container::documents();
     FirstChunk progress;
     progress.chunkWritten = [] { fixtures::writerIsUnderWay(); };
-    FileMoveUtil::copyItem((docs / "big.bin").string(), (docs / ".Trip" / "big.bin").string(), &progress);
+    FileMoveUtil::copyItem((docs / "Big").string(), (docs / ".Trip" / "Big").string(), &progress);
 }
 
+// A folder is copied as a hidden copy beside its target (here, with no temporary folder), recorded
+// before it is made; a file is copied into a file without a name, which leaves nothing behind.
 TEST_F(FileMoveUtilTest, WhatAKilledCopyLeftGoesAndNothingItsWriterStillWorksOn) {
-    writeFile(docs / "big.bin", std::string(3 << 20, 'b'));
+    writeFile(docs / "Big" / "big.bin", std::string(3 << 20, 'b'));
     fs::create_directories(docs / ".Trip");
     withoutATemporaryFolder();
 
@@ -162,14 +169,26 @@ TEST_F(FileMoveUtilTest, WhatAKilledCopyLeftGoesAndNothingItsWriterStillWorksOn)
     size_t removedMeanwhile = 1;
     FirstChunk progress;
     progress.chunkWritten = [&] {
-        staging = onlyRecordedItem();
+        staging = onlyRecordedCopy();
         removedMeanwhile = FileMoveUtil::removeStaleStaging();
     };
-    ASSERT_TRUE(FileMoveUtil::copyItem((docs / "big.bin").string(), (docs / "bin.copy").string(), &progress));
+    ASSERT_TRUE(FileMoveUtil::copyItem((docs / "Big").string(), (docs / "Big copy").string(), &progress));
     EXPECT_EQ(staging.parent_path(), docs) << "recorded before a byte was written";
     EXPECT_EQ(removedMeanwhile, 0u);
-    EXPECT_EQ(fs::file_size(docs / "bin.copy"), 3u << 20);
+    EXPECT_EQ(fs::file_size(docs / "Big copy" / "big.bin"), 3u << 20);
     EXPECT_TRUE(fixtures::recordedItems().empty()) << "the record goes with the copy's end";
+
+    // A file: no name of its own until it is complete, so nothing to record and nothing to leave.
+    std::set<std::string> namesMeanwhile;
+    size_t recordsMeanwhile = 1;
+    progress.chunkWritten = [&] {
+        recordsMeanwhile = fixtures::recordedItems().size();
+        for (const auto& e : fs::directory_iterator(docs)) namesMeanwhile.insert(e.path().filename().string());
+    };
+    ASSERT_TRUE(FileMoveUtil::copyItem((docs / "Big" / "big.bin").string(), (docs / "bin.copy").string(), &progress));
+    EXPECT_EQ(recordsMeanwhile, 0u);
+    EXPECT_EQ(namesMeanwhile, (std::set<std::string>{"Big", "Big copy", ".Trip"}));
+    EXPECT_EQ(fs::file_size(docs / "bin.copy"), 3u << 20);
 
     // A copy of another process, while it works and once it was killed (it opens the container,
     // which makes its temporary folder again).
@@ -177,7 +196,7 @@ TEST_F(FileMoveUtilTest, WhatAKilledCopyLeftGoesAndNothingItsWriterStillWorksOn)
     fixtures::WriterProcess copier("FileMoveUtilKilledCopier.DISABLED_CopyUntilKilled",
                                    "PZ_KILLED_COPY_HOME=" + container.home().string());
     ASSERT_TRUE(copier.waitUntilUnderWay());
-    staging = onlyRecordedItem();
+    staging = onlyRecordedCopy();
     EXPECT_EQ(FileMoveUtil::removeStaleStaging(), 0u);
     copier.kill();
     EXPECT_EQ(staging.parent_path(), docs / ".Trip");
@@ -185,7 +204,9 @@ TEST_F(FileMoveUtilTest, WhatAKilledCopyLeftGoesAndNothingItsWriterStillWorksOn)
 
     EXPECT_EQ(FileMoveUtil::removeStaleStaging(), 1u);
     EXPECT_FALSE(fs::exists(staging));
+    // The record of the file it was writing inside goes with the launch's other clean-up.
+    platform::AtomicFile::removeRecordedTemporaries();
     EXPECT_TRUE(fixtures::recordedItems().empty());
-    EXPECT_FALSE(fs::exists(docs / ".Trip" / "big.bin"));
-    EXPECT_EQ(fs::file_size(docs / "big.bin"), 3u << 20) << "the source stays";
+    EXPECT_FALSE(fs::exists(docs / ".Trip" / "Big"));
+    EXPECT_EQ(fs::file_size(docs / "Big" / "big.bin"), 3u << 20) << "the source stays";
 }
