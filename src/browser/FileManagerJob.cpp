@@ -1,6 +1,8 @@
 #include "browser/FileManagerJob.h"
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <utility>
 
 #include "browser/FileManagerController.h"
@@ -15,6 +17,18 @@ namespace {
 // The status line follows a job at most this often: more often no eye sees, and every report
 // wakes the main thread, which a job of many small steps would otherwise do for each of them.
 constexpr auto kProgressInterval = std::chrono::milliseconds(40);
+
+// A test's hook on every report (setReportHookForTesting); the flag spares the lock without one.
+struct ReportHook {
+    platform::Mutex mutex;
+    std::function<void(FileManagerJob&)> hook PZ_GUARDED_BY(mutex);
+    std::atomic<bool> set{false};
+};
+
+ReportHook& reportHook() {
+    static ReportHook h;
+    return h;
+}
 }  // namespace
 
 bool FileManagerJob::onMain(const ScreenTask& task) {
@@ -33,6 +47,7 @@ void FileManagerJob::postToMain(ScreenTask task) {
 
 void FileManagerJob::reportProgress(const Progress& change) {
     const auto now = std::chrono::steady_clock::now();
+    bool post = false;
     {
         platform::MutexLock lock(mutex_);
         Progress& pending = pendingProgress_;
@@ -45,11 +60,28 @@ void FileManagerJob::reportProgress(const Progress& change) {
         pending.refresh = pending.refresh || change.refresh;
         // What waits goes with a later report, or before the job's next step on the main thread
         // (onMain, postToMain), or when the job ends.
-        if (progressQueued_ || now - lastProgressPost_ < kProgressInterval) return;
-        progressQueued_ = true;
-        lastProgressPost_ = now;
+        if (!progressQueued_ && now - lastProgressPost_ >= kProgressInterval) {
+            progressQueued_ = true;
+            lastProgressPost_ = now;
+            post = true;
+        }
     }
-    ScreenJob::postToMain([job = self()] { job->showPendingProgress(); });
+    if (post) ScreenJob::postToMain([job = self()] { job->showPendingProgress(); });
+    if (auto& h = reportHook(); h.set.load(std::memory_order_acquire)) {
+        std::function<void(FileManagerJob&)> hook;
+        {
+            platform::MutexLock lock(h.mutex);
+            hook = h.hook;
+        }
+        if (hook) hook(*this);
+    }
+}
+
+void FileManagerJob::setReportHookForTesting(std::function<void(FileManagerJob&)> hook) {
+    auto& h = reportHook();
+    platform::MutexLock lock(h.mutex);
+    h.set.store(static_cast<bool>(hook), std::memory_order_release);
+    h.hook = std::move(hook);
 }
 
 void FileManagerJob::showPendingProgress() {

@@ -60,6 +60,11 @@ public:
     // next step on the main thread (onMain, postToMain) and when the job ends, so the screen
     // always has the job's last word first. Like postToMain, only while the job is current.
     void reportProgress(const Progress& change);
+    // For tests: `hook` runs on the job's thread after each report of any browser job, with that
+    // job. A test that cancels a job in its middle makes the job wait there for the main thread
+    // (onMain): however quick the job, it is still under way when the test's main loop gives the
+    // Cancel. Empty: none.
+    static void setReportHookForTesting(std::function<void(FileManagerJob&)> hook);
 
     // Pauses the listed folder's watcher while the job changes the folder (on the main thread,
     // waiting); it resumes when the job ends while still current, and otherwise when the screen

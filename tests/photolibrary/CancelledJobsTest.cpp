@@ -6,8 +6,9 @@
 // extraction says on its overlay that it deletes its temporary files and places nothing.
 //
 // The touch that starts a job is given without letting the main loop run after it, and the Cancel
-// once the job has reported some progress: a job hands each report to the main thread and waits
-// there, so it is still in its middle when the Cancel comes, whatever the machine's load.
+// once the job has reported some progress. Every report of a job is made to wait for the main
+// thread (the test's hook on the job's reports; its steps on the screen wait anyway), so the job is
+// still in its middle when the Cancel comes, however quick it is and whatever the machine's load.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -79,6 +80,9 @@ protected:
     void SetUp() override {
         LaunchedApplication::SetUp();
         BrowserServices::setArchive(std::make_shared<ArchiveBrowserService>());
+        // A job goes on from a report only once the main loop ran: the test holds it there by not
+        // running the loop.
+        FileManagerJob::setReportHookForTesting([](FileManagerJob& job) { job.onMain([](FileManagerController&) {}); });
         ASSERT_EQ(::pipe(input_), 0);  // never written: the test runs the commands itself
     }
     void TearDown() override {
@@ -86,6 +90,7 @@ protected:
         for (int fd : input_)
             if (fd >= 0) ::close(fd);
         LaunchedApplication::TearDown();
+        FileManagerJob::setReportHookForTesting({});
         BrowserServices::reset();
     }
 

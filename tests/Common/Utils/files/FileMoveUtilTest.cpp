@@ -118,13 +118,17 @@ TEST_F(FileMoveUtilTest, AcrossFileSystemsIsAVerifiedCopyThenDelete) {
 }
 
 namespace {
-// The one recorded hidden copy of a folder (beside it, the files being written into it are recorded
-// too); empty when there is not exactly one.
+// The one recorded hidden copy of a folder; empty unless it is the only record besides those of
+// the files being written into it (each recorded too, inside it).
 fs::path onlyRecordedCopy() {
+    const auto items = fixtures::recordedItems();
     std::vector<fs::path> copies;
-    for (const auto& item : fixtures::recordedItems())
+    for (const auto& item : items)
         if (item.filename().string().starts_with(".copy-")) copies.push_back(item);
-    return copies.size() == 1 ? copies.front() : fs::path();
+    if (copies.size() != 1) return {};
+    for (const auto& item : items)
+        if (item != copies.front() && item.parent_path() != copies.front()) return {};
+    return copies.front();
 }
 
 // A file where the temporary folder should be, so that copies are made beside their targets, as on
@@ -144,9 +148,9 @@ struct FirstChunk : IActionProgress {
 };
 }  // namespace
 
-// The copier of the test below, in a process of its own: it copies into the container it is given
-// and is killed once its first chunk is written.
-TEST(FileMoveUtilKilledCopier, DISABLED_CopyUntilKilled) {
+// The copiers of the test below, each in a process of its own: each copies an item of the
+// container it is given into its album .Trip and is killed once its first chunk is written.
+void copyUntilKilled(const std::string& item) {
     const char* home = std::getenv("PZ_KILLED_COPY_HOME");
     if (!home) GTEST_SKIP();
     ASSERT_TRUE(platform::Container::open(home));
@@ -154,8 +158,11 @@ TEST(FileMoveUtilKilledCopier, DISABLED_CopyUntilKilled) {
     const fs::path docs = platform::Container::documents();
     FirstChunk progress;
     progress.chunkWritten = [] { fixtures::writerIsUnderWay(); };
-    FileMoveUtil::copyItem((docs / "Big").string(), (docs / ".Trip" / "Big").string(), &progress);
+    FileMoveUtil::copyItem((docs / item).string(), (docs / ".Trip" / fs::path(item).filename()).string(), &progress);
 }
+
+TEST(FileMoveUtilKilledCopier, DISABLED_CopyFolderUntilKilled) { copyUntilKilled("Big"); }
+TEST(FileMoveUtilKilledCopier, DISABLED_CopyFileUntilKilled) { copyUntilKilled("Big/big.bin"); }
 
 // A folder is copied as a hidden copy beside its target (here, with no temporary folder), recorded
 // before it is made; a file is copied into a file without a name, which leaves nothing behind.
@@ -191,22 +198,40 @@ TEST_F(FileMoveUtilTest, WhatAKilledCopyLeftGoesAndNothingItsWriterStillWorksOn)
     EXPECT_EQ(fs::file_size(docs / "bin.copy"), 3u << 20);
 
     // A copy of another process, while it works and once it was killed (it opens the container,
-    // which makes its temporary folder again).
-    fs::remove(platform::Container::temporary());
-    fixtures::WriterProcess copier("FileMoveUtilKilledCopier.DISABLED_CopyUntilKilled",
-                                   "PZ_KILLED_COPY_HOME=" + container.home().string());
-    ASSERT_TRUE(copier.waitUntilUnderWay());
-    staging = onlyRecordedCopy();
-    EXPECT_EQ(FileMoveUtil::removeStaleStaging(), 0u);
-    copier.kill();
-    EXPECT_EQ(staging.parent_path(), docs / ".Trip");
-    EXPECT_TRUE(fs::exists(staging)) << "left by the killed copy";
+    // which makes its temporary folder again). A folder leaves its hidden copy, recorded, which the
+    // clean-up takes once nobody holds it.
+    {
+        fs::remove(platform::Container::temporary());
+        fixtures::WriterProcess copier("FileMoveUtilKilledCopier.DISABLED_CopyFolderUntilKilled",
+                                       "PZ_KILLED_COPY_HOME=" + container.home().string());
+        ASSERT_TRUE(copier.waitUntilUnderWay());
+        staging = onlyRecordedCopy();
+        EXPECT_EQ(FileMoveUtil::removeStaleStaging(), 0u);
+        copier.kill();
+        EXPECT_EQ(staging.parent_path(), docs / ".Trip");
+        EXPECT_TRUE(fs::exists(staging)) << "left by the killed copy";
 
-    EXPECT_EQ(FileMoveUtil::removeStaleStaging(), 1u);
-    EXPECT_FALSE(fs::exists(staging));
-    // The record of the file it was writing inside goes with the launch's other clean-up.
-    platform::AtomicFile::removeRecordedTemporaries();
-    EXPECT_TRUE(fixtures::recordedItems().empty());
-    EXPECT_FALSE(fs::exists(docs / ".Trip" / "Big"));
+        EXPECT_EQ(FileMoveUtil::removeStaleStaging(), 1u);
+        EXPECT_FALSE(fs::exists(staging));
+        // Only the record of the file it was writing inside the copy is left, and it goes with the
+        // launch's other clean-up.
+        for (const auto& item : fixtures::recordedItems()) EXPECT_EQ(item.parent_path(), staging) << item;
+        platform::AtomicFile::removeRecordedTemporaries();
+        EXPECT_TRUE(fixtures::recordedItems().empty());
+        EXPECT_EQ(fixtures::namesIn(docs / ".Trip"), std::vector<std::string>{});
+    }
+    // A file killed half-way leaves nothing at all: no name, no record.
+    {
+        fs::remove(platform::Container::temporary());
+        fixtures::WriterProcess copier("FileMoveUtilKilledCopier.DISABLED_CopyFileUntilKilled",
+                                       "PZ_KILLED_COPY_HOME=" + container.home().string());
+        ASSERT_TRUE(copier.waitUntilUnderWay());
+        EXPECT_TRUE(fixtures::recordedItems().empty());
+        EXPECT_EQ(fixtures::namesIn(docs / ".Trip"), std::vector<std::string>{}) << "no name while it works";
+        copier.kill();
+        EXPECT_EQ(FileMoveUtil::removeStaleStaging(), 0u);
+        EXPECT_TRUE(fixtures::recordedItems().empty());
+        EXPECT_EQ(fixtures::namesIn(docs / ".Trip"), std::vector<std::string>{});
+    }
     EXPECT_EQ(fs::file_size(docs / "Big" / "big.bin"), 3u << 20) << "the source stays";
 }
