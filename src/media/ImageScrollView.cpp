@@ -125,7 +125,7 @@ void ImageScrollView::loadImage(uint64_t index, const Image& image, Size origina
 
 void ImageScrollView::displayImage(const Image& image, uint64_t index, Size original) {
     // Posted, not hopToMain: the viewer's worker never waits for the main thread, which may be
-    // waiting for the worker to go idle (ImageViewScrollController::waitUntilWorkerIdle).
+    // waiting for the worker to go idle (ViewerPictureLoader::waitUntilIdle).
     if (!platform::RunLoop::isMainThread()) {
         auto keep = std::static_pointer_cast<ImageScrollView>(shared_from_this());
         platform::RunLoop::main().post([keep, image, index, original] { keep->displayImage(image, index, original); });

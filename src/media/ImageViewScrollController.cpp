@@ -1,5 +1,5 @@
-// The viewer screen: the list, the three re-used pages, the worker that reads their pictures and
-// builds the screen previews, the bars and the toolbar.
+// The viewer screen: the list, the three re-used pages and the requests they post to the picture
+// loader, the bars and the toolbar.
 #include "media/ImageViewScrollController.h"
 
 #include <fmt/format.h>
@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/photos/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
@@ -35,7 +34,7 @@ constexpr const char* kLogClass = "ImageViewScrollController";
 // What the notification carries: the viewer it is meant for, and the request (none: only a wake).
 struct LoadPost {
     const ImageViewScrollController* viewer;
-    std::optional<ImageViewScrollController::LoadRequest> request;
+    std::optional<ViewerPictureLoader::Request> request;
 };
 
 platform::Mutex g_openerMutex;
@@ -58,7 +57,7 @@ ImageViewScrollController::ImageViewScrollController() { setHidesBottomBarWhenPu
 
 ImageViewScrollController::~ImageViewScrollController() {
     releaseImageViewScroll();
-    worker_.cancelAll();
+    pictureLoader_.cancelAll();
 }
 
 std::shared_ptr<ImageViewScrollController> ImageViewScrollController::self() {
@@ -177,7 +176,7 @@ void ImageViewScrollController::viewDidLoad() {
         if (!post || post->viewer != me) return;  // another viewer's request
         // Posted from the worker too: the poster holds the screen, so it is alive here.
         if (auto s = weak.lock()) {
-            s->imageLoaded(post->request);
+            s->pictureLoader_.admit(post->request);
             releaseOnMain(s);
         }
     });
@@ -408,7 +407,7 @@ void ImageViewScrollController::loadImageToImageView(const std::shared_ptr<Image
 void ImageViewScrollController::postNotification(uint64_t index, const Image& image,
                                                  const std::shared_ptr<ImageScrollView>& page, Size original) {
     if (index == kNoImageIndex) return;
-    LoadRequest request{page, index, image, 0, original};
+    ViewerPictureLoader::Request request{page, index, image, 0, original};
     platform::NotificationCenter::defaultCenter().postNotification(kLoadedNotification, LoadPost{this, request});
 }
 
@@ -416,117 +415,12 @@ void ImageViewScrollController::postNotification() {
     platform::NotificationCenter::defaultCenter().postNotification(kLoadedNotification, LoadPost{this, std::nullopt});
 }
 
-void ImageViewScrollController::imageLoaded(const std::optional<LoadRequest>& request) {
-    platform::MutexLock lock(requestsMutex_);
-    if (request) {
-        LoadRequest r = *request;
-        r.serial = nextSerial_++;
-        admitRequest(filesSet_, std::move(r));
-    }
-    if (isLoading_) return;  // the run queued or running sees the request
-    isLoading_ = true;
-    queueWorkerRun();
-}
-
-void ImageViewScrollController::queueWorkerRun() {
-    std::weak_ptr<ImageViewScrollController> weak = self();
-    worker_.add([weak] {
-        auto s = weak.lock();
-        if (!s) return;
-        s->loadImageForPath();
-        releaseOnMain(s);
-    });
-}
-
-void ImageViewScrollController::admitRequest(std::vector<LoadRequest>& pending, LoadRequest request) {
-    auto page = request.page.lock();
-    auto same = std::find_if(pending.begin(), pending.end(),
-                             [&](const LoadRequest& r) { return page && r.page.lock() == page; });
-    if (same != pending.end()) *same = std::move(request);  // the newer request, in the older one's place
-    else pending.push_back(std::move(request));
-    releaseOnMain(page);
-}
-
-size_t ImageViewScrollController::chooseRequest(const std::vector<LoadRequest>& pending, uint64_t visibleIndex) {
-    for (size_t i = pending.size(); i-- > 0;)
-        if (pending[i].index == visibleIndex) return i;
-    return pending.empty() ? 0 : pending.size() - 1;
-}
-
-std::vector<ImageViewScrollController::LoadRequest> ImageViewScrollController::filesSet() const {
-    platform::MutexLock lock(requestsMutex_);
-    return filesSet_;
-}
-
-bool ImageViewScrollController::isLoading() const {
-    platform::MutexLock lock(requestsMutex_);
-    return isLoading_;
-}
-
-void ImageViewScrollController::waitUntilWorkerIdle() { worker_.waitUntilIdle(); }
-
-void ImageViewScrollController::setWorkerPauseForTesting(std::function<void()> pause) {
-    platform::MutexLock lock(requestsMutex_);
-    workerPauseForTesting_ = std::move(pause);
-}
-
-void ImageViewScrollController::removeObjectFromSet(uint64_t serial) {
-    platform::MutexLock lock(requestsMutex_);
-    filesSet_.erase(
-        std::remove_if(filesSet_.begin(), filesSet_.end(), [&](const LoadRequest& r) { return r.serial == serial; }),
-        filesSet_.end());
-}
-
-std::optional<std::string> ImageViewScrollController::firstFileWithoutPreview() {
-    if (isSystem()) return std::nullopt;
-    for (const auto& item : elcAssets()) {
-        if (item.asset || item.filepath.empty() || previewsTried_.count(item.filepath)) continue;
-        if (!ThumbnailCache::isHadScreenFilePath(item.filepath)) return item.filepath;
-    }
-    return std::nullopt;
-}
-
-void ImageViewScrollController::loadImageForPath() {
-    const auto snapshot = filesSet();
-    if (!snapshot.empty()) {
-        // The visible page first, the newest request otherwise.
-        const LoadRequest& request = snapshot[chooseRequest(snapshot, currentIndex())];
-        std::function<void()> pause;
-        {
-            platform::MutexLock lock(requestsMutex_);
-            pause = workerPauseForTesting_;
-        }
-        if (pause) pause();
-        auto page = request.page.lock();
-        if (page) {
-            // The page takes the request's entry only while no newer request for it was admitted
-            // (admission takes the same lock): the slide show moves its page on the main thread
-            // meanwhile, and an older entry written back would make the show repeat a picture.
-            bool newest = false;
-            {
-                platform::MutexLock lock(requestsMutex_);
-                newest = std::any_of(filesSet_.begin(), filesSet_.end(),
-                                     [&](const LoadRequest& r) { return r.serial == request.serial; });
-                if (newest) page->setImageIndex(request.index);
-            }
-            if (newest) page->loadImage(request.index, request.image, request.original);
-        }
-        removeObjectFromSet(request.serial);
-        releaseOnMain(page);
-    } else if (auto file = firstFileWithoutPreview()) {
-        // A file whose preview cannot be written is tried once, so the worker never spins on it.
-        previewsTried_.insert(*file);
-        ThumbnailCache::createFullScreenItemPicture(*file);
-    }
-    // The follow-up: the next run is queued while the flag stays set, so that nobody sees the
-    // worker idle while it still has work; a request admitted meanwhile is served by that run.
-    const bool morePreviews = firstFileWithoutPreview().has_value();
-    platform::MutexLock lock(requestsMutex_);
-    if (filesSet_.empty() && !morePreviews) {
-        isLoading_ = false;
-        return;
-    }
-    queueWorkerRun();
+std::vector<std::string> ImageViewScrollController::LoaderScreen::previewFiles() const {
+    if (screen_.isSystem()) return {};
+    std::vector<std::string> files;
+    for (const auto& item : screen_.elcAssets())
+        if (!item.asset && !item.filepath.empty()) files.push_back(item.filepath);
+    return files;
 }
 
 // ---- Bars ----

@@ -3,22 +3,22 @@
 // It pages horizontally through a list of entries (the picture and video files of a folder or a
 // local album, or the items of a photo-library album), starting at the one the user tapped. Only
 // three pages exist; they are re-used as the user pages, and a page that takes over an entry
-// another page shows gets its picture without a new read. The pictures are read on one worker
-// thread, fed by load requests that the pages post as the notification kLoadedNotification with
-// this screen as object, serving the visible page first; in its idle time the worker builds the
-// missing screen previews of the listed files, in list order. A tap shows the bars (navigation
-// bar and toolbar), which hide again after 5 seconds; the title reads "3 of 10 - name.jpg".
+// another page shows gets its picture without a new read. The pictures are read by the screen's
+// picture loader (ViewerPictureLoader), fed by load requests that the pages post as the
+// notification kLoadedNotification with this screen as object; it serves the visible page first
+// and in its idle time builds the missing screen previews of the listed files. A tap shows the
+// bars (navigation bar and toolbar), which hide again after 5 seconds; the title reads
+// "3 of 10 - name.jpg".
 // The toolbar has the actions, previous, the slide show, next and delete.
 //
 // The creator configures the screen before it is shown: setCurrentItem, setElcAssets, and for a
 // photo-library album setGroup and setIsSystem(true).
 //
 // Threads: the screen is main thread only, except the operations of ImageScrollViewProtocol that
-// say otherwise and the admission of load requests (imageLoaded), which any thread may post. The
-// list is read under a lock, the current index is atomic; the worker runs are tasks of a pool of
-// one worker, one run queued or running at a time, and the pending requests and that run's flag
-// share one lock (each lock alone). The mail's export and a library deletion are the screen's jobs
-// (ScreenJobs); each puts the screen back as it ends, even once replaced or cancelled.
+// say otherwise and the posting of load requests, which any thread may do. The list is read under
+// a lock, the current index is atomic; the loader's worker asks for both. The mail's export and a
+// library deletion are the screen's jobs (ScreenJobs); each puts the screen back as it ends, even
+// once replaced or cancelled.
 #pragma once
 #include <array>
 #include <atomic>
@@ -27,7 +27,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -37,8 +36,8 @@
 #include "media/ImageScrollView.h"
 #include "media/ImageScrollViewProtocol.h"
 #include "media/ImageViewerItem.h"
+#include "media/ViewerPictureLoader.h"
 #include "platform/contacts/PeoplePickerNavigationController.h"
-#include "platform/foundation/JobPool.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
@@ -76,15 +75,6 @@ public:
     enum SheetTag : int64_t { kActionSheetTag = 2000, kDeleteSheetTag = 2002 };
     // The slot tags of the three pages are 100, 101 and 102.
     static constexpr int64_t kPageTagBase = 100;
-
-    // A picture a page asks for: the page (not owned), the entry, and a picture already in hand.
-    struct LoadRequest {
-        std::weak_ptr<ImageScrollView> page;
-        uint64_t index = kNoImageIndex;
-        platform::Image image;
-        uint64_t serial = 0;        // tells a request from the one that replaced it
-        platform::Size original{};  // the entry's pixel size, with a picture in hand
-    };
 
     // Opens the movie player on a file over `viewer`, telling `delegate` when it ends; none opened
     // when it answers false. The media library sets it at start-up; without one a video says it
@@ -154,27 +144,12 @@ public:
     platform::Rect frameForPageAtIndex(uint64_t index) const;
     void resetScrollViewFrameAndSize();
 
-    // ---- The worker ----
-    // Posts a request for `page` (none: only wakes the worker); nothing for kNoImageIndex.
+    // ---- The pictures' worker ----
+    // Posts a request for `page` (none: only wakes the worker); nothing for kNoImageIndex. Any thread.
     void postNotification(uint64_t index, const platform::Image& image, const std::shared_ptr<ImageScrollView>& page,
                           platform::Size original = {});
     void postNotification();
-    // Admits a request (replacing the pending one of the same page) and starts a worker run
-    // unless one is queued or running. Any thread.
-    void imageLoaded(const std::optional<LoadRequest>& request);
-    // The pending requests' rules: a request for a page that has one pending replaces it in place,
-    // any other is appended; the worker serves the newest request for the visible entry, else the
-    // newest of all.
-    static void admitRequest(std::vector<LoadRequest>& pending, LoadRequest request);
-    static size_t chooseRequest(const std::vector<LoadRequest>& pending, uint64_t visibleIndex);
-    // The pending requests (a copy) and whether a worker run is queued or running.
-    std::vector<LoadRequest> filesSet() const;
-    bool isLoading() const;
-    // Waits (real time) until the worker has nothing left to do; for tests and teardown.
-    void waitUntilWorkerIdle();
-    // Tests: called on the worker after it took its copy of the pending requests and before it
-    // acts on the one it chose, so that a test can let the main thread move on in between.
-    void setWorkerPauseForTesting(std::function<void()> pause);
+    ViewerPictureLoader& pictureLoader() { return pictureLoader_; }
 
     // ---- Bars and toolbar ----
     bool showControl(bool hide);
@@ -251,13 +226,6 @@ private:
     };
     void loadImageToImageView(const std::shared_ptr<ImageScrollView>& page, uint64_t index,
                               std::map<uint64_t, PictureOnHand>& onHand);
-    // Queues one worker run on the pool.
-    void queueWorkerRun() PZ_REQUIRES(requestsMutex_);
-    // One worker run (on the pool's thread).
-    void loadImageForPath();
-    void removeObjectFromSet(uint64_t serial);
-    // The first listed file without a screen preview (none in library mode).
-    std::optional<std::string> firstFileWithoutPreview();
     void releaseImageViewScroll();
     void takeIdleHold();
     void releaseIdleHold();
@@ -282,22 +250,27 @@ private:
     bool holdsIdleTimer_ = false;
     std::optional<platform::RunLoop::TimerId> autoPlayTimer_;
     std::optional<platform::RunLoop::TimerId> myTimer_;
-    mutable platform::Mutex requestsMutex_;  // the pending requests and the run's flag
-    std::vector<LoadRequest> filesSet_ PZ_GUARDED_BY(requestsMutex_);
-    std::function<void()> workerPauseForTesting_ PZ_GUARDED_BY(requestsMutex_);
-    uint64_t nextSerial_ PZ_GUARDED_BY(requestsMutex_) = 1;
-    bool isLoading_ PZ_GUARDED_BY(requestsMutex_) = false;  // a worker run is queued or running
-    std::set<std::string> previewsTried_;                   // worker only: files whose preview was attempted
     bool isRotate_ = false;
     int displayType_ = 0;
     std::shared_ptr<ImageScrollView> slideShowView_;
     uint64_t currentOffset_ = 0;
     uint64_t totalBytes_ = 0;
     std::weak_ptr<ScreenJob> mailJob_;  // the mail's export, while it is the screen's job
-    // The worker: one run at a time. Its runs hold the screen while they work, so the screen's end
-    // only stops the pool.
-    platform::JobPool worker_{"ImageViewScrollController", 1};
     std::atomic<bool> isSystem_{false};
+    // The screen as its picture loader sees it: the entry on screen and the files to preview.
+    class LoaderScreen : public ViewerPictureLoader::Screen {
+    public:
+        explicit LoaderScreen(ImageViewScrollController& screen) : screen_(screen) {}
+        std::shared_ptr<void> owner() override { return screen_.weak_from_this().lock(); }
+        uint64_t visibleIndex() const override { return screen_.currentIndex(); }
+        std::vector<std::string> previewFiles() const override;
+
+    private:
+        ImageViewScrollController& screen_;
+    };
+    LoaderScreen loaderScreen_{*this};
+    // Its runs hold the screen while they work, so the screen's end only stops the pool.
+    ViewerPictureLoader pictureLoader_{loaderScreen_, "ImageViewScrollController"};
     std::optional<platform::NotificationCenter::Token> backgroundToken_;
     ScreenJobs jobs_{"ImageViewScrollController", ScreenJob::Replaced::StillRun};  // last: its jobs end first
 };

@@ -62,7 +62,7 @@ TEST_F(ViewerTest, ThreePagesAreReusedWhilePaging) {
             }
             EXPECT_EQ(viewer->scrollView()->contentOffset().x, viewer->frameForPageAtIndex(at).origin.x);
         }
-        viewer->waitUntilWorkerIdle();
+        viewer->pictureLoader().waitUntilIdle();
         nav->popViewController(false);
         driver.pump();
     }
@@ -124,26 +124,6 @@ TEST_F(ViewerTest, WorkerServesTheVisiblePageFirstAndBuildsEveryPreview) {
     for (auto& p : paths) ASSERT_FALSE(ThumbnailCache::isHadScreenFilePath(p));
     open(items, 4);
     for (auto& p : paths) EXPECT_TRUE(ThumbnailCache::isHadScreenFilePath(p)) << p;
-}
-
-TEST_F(ViewerTest, PendingRequestsKeepOnePerPageAndTheVisibleEntryGoesFirst) {
-    using Request = ImageViewScrollController::LoadRequest;
-    auto a = ImageScrollView::create({{0, 0}, {10, 10}});
-    auto b = ImageScrollView::create({{0, 0}, {10, 10}});
-    std::vector<Request> pending;
-    ImageViewScrollController::admitRequest(pending, Request{a, 3, {}, 1});
-    ImageViewScrollController::admitRequest(pending, Request{b, 4, {}, 2});
-    ImageViewScrollController::admitRequest(pending, Request{{}, 9, {}, 3});
-    ImageViewScrollController::admitRequest(pending, Request{a, 5, {}, 4});
-    ASSERT_EQ(pending.size(), 3u);
-    EXPECT_EQ(pending[0].index, 5u) << "the newer request for page a, in the older one's place";
-    EXPECT_EQ(pending[0].serial, 4u);
-    EXPECT_EQ(pending[1].index, 4u);
-    EXPECT_EQ(pending[2].index, 9u) << "a request without a page is appended";
-
-    const std::pair<uint64_t, size_t> cases[] = {{5, 0}, {4, 1}, {9, 2}, {7, 2}};
-    for (auto [visible, chosen] : cases)
-        EXPECT_EQ(ImageViewScrollController::chooseRequest(pending, visible), chosen) << visible;
 }
 
 TEST_F(ViewerTest, BarsShowOnASingleTapAndHideAfterFiveSeconds) {

@@ -21,7 +21,7 @@ TEST_F(BrowserScreenTest, OpeningAPictureShowsTheViewerOnTheFolderPictures) {
     EXPECT_TRUE(BrowserServices::media()->isPictureViewer(*viewer));
     ASSERT_EQ(viewer->count(), 3u) << "the folder's pictures only";
     EXPECT_EQ(viewer->currentIndex(), 1u);
-    viewer->waitUntilWorkerIdle();
+    viewer->pictureLoader().waitUntilIdle();
     driver.pump();
     EXPECT_NE(driver.dumpScreen().find("Picture \"2 of 3 - b.png\" 40x30"), std::string::npos) << driver.dumpScreen();
 
@@ -31,5 +31,5 @@ TEST_F(BrowserScreenTest, OpeningAPictureShowsTheViewerOnTheFolderPictures) {
     ASSERT_TRUE(driver.tapBarItem("Cancel")) << driver.dumpScreen();
     driver.advance(1);
     EXPECT_EQ(driver.topViewController(), screen);
-    viewer->waitUntilWorkerIdle();
+    viewer->pictureLoader().waitUntilIdle();
 }

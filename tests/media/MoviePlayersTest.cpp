@@ -196,7 +196,7 @@ TEST_F(MoviePlayersTest, AVideoOfThePictureViewerPlaysInThePlayer) {
     auto nav = platform::ui::NavigationController::create(viewer);
     screen->presentViewController(nav, false);
     driver.pump();
-    viewer->waitUntilWorkerIdle();
+    viewer->pictureLoader().waitUntilIdle();
     driver.pump();
     auto page = viewer->getCurrentScrollView();
     ASSERT_TRUE(page && page->playButton()) << driver.dumpScreen();
@@ -208,7 +208,7 @@ TEST_F(MoviePlayersTest, AVideoOfThePictureViewerPlaysInThePlayer) {
     driver.advance(2.5);
     EXPECT_EQ(driver.topViewController(), viewer) << driver.dumpScreen();
     EXPECT_EQ(GlobalUtil::holdCount(), holdsBefore);
-    viewer->waitUntilWorkerIdle();
+    viewer->pictureLoader().waitUntilIdle();
 }
 
 TEST_F(MoviePlayersTest, TheSingleVideoScreenPlaysItsFile) {

@@ -63,12 +63,12 @@ public:
 class SlideWorkerGate {
 public:
     explicit SlideWorkerGate(std::shared_ptr<ImageViewScrollController> viewer) : viewer_(std::move(viewer)) {
-        viewer_->setWorkerPauseForTesting([this] { pass(); });
+        viewer_->pictureLoader().setPauseForTesting([this] { pass(); });
     }
     ~SlideWorkerGate() {
         letThrough(INT_MAX);
-        viewer_->setWorkerPauseForTesting({});
-        viewer_->waitUntilWorkerIdle();
+        viewer_->pictureLoader().setPauseForTesting({});
+        viewer_->pictureLoader().waitUntilIdle();
     }
     // Whether `n` worker runs have reached the gate (waits for them, with a generous deadline).
     bool reached(int n) {
@@ -267,7 +267,7 @@ TEST_F(SlideShowTest, EveryWayOutGivesTheIdleTimerHoldBack) {
         {"the screen's end",
          [](SlideShowTest& t) {
              t.nav->popViewController(false);
-             t.viewer->waitUntilWorkerIdle();
+             t.viewer->pictureLoader().waitUntilIdle();
              std::weak_ptr<ImageViewScrollController> weak = t.viewer;
              t.viewer.reset();
              // The worker hands its last reference back to the main thread.
@@ -285,7 +285,7 @@ TEST_F(SlideShowTest, EveryWayOutGivesTheIdleTimerHoldBack) {
         EXPECT_EQ(GlobalUtil::holdCount(), holdsBefore) << how;
         if (viewer) {
             EXPECT_FALSE(viewer->isAutoPlay());
-            viewer->waitUntilWorkerIdle();
+            viewer->pictureLoader().waitUntilIdle();
         }
         driver.pump();
     }

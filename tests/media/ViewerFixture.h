@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 class ViewerTest : public DocumentsScreenTest {
 public:
     void TearDown() override {
-        if (viewer) viewer->waitUntilWorkerIdle();
+        if (viewer) viewer->pictureLoader().waitUntilIdle();
         ImageViewScrollController::setVideoPlayerOpener({});
         DocumentsScreenTest::TearDown();
     }
@@ -68,9 +68,9 @@ public:
     // Until the worker has served every request and the pictures reached the pages.
     void settle() {
         for (int i = 0; i < 100; ++i) {
-            viewer->waitUntilWorkerIdle();
+            viewer->pictureLoader().waitUntilIdle();
             driver.pump();
-            if (!viewer->isLoading() && viewer->filesSet().empty()) break;
+            if (!viewer->pictureLoader().isLoading() && viewer->pictureLoader().pending().empty()) break;
         }
         driver.pump();
     }
