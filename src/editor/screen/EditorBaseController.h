@@ -1,6 +1,7 @@
 // EditorBaseController.h — the text editor screen: one text or source file, read in a detected or
 // chosen encoding, coloured by the highlighter of its extension, read-only until Edit; typing
-// with named undo steps, a keyboard bar of the language at the caret and suggestions; saving as
+// with named undo steps, a keyboard bar of the language at the caret and suggestions (their list:
+// EditorSuggestionList); saving as
 // UTF-8 with backups, renaming, asking before changes are thrown away; the menus, the font size,
 // the bookmark, the position slider, the preview, mail and printing.
 //
@@ -31,6 +32,7 @@
 #include "app/screens/ScreenJobs.h"
 #include "editor/highlight/CodeFormatParser.h"
 #include "editor/highlight/CodeFormatParserDelegate.h"
+#include "editor/screen/EditorSuggestionList.h"
 #include "editor/screen/IEditorSaveReceiver.h"
 #include "editor/screen/UTextStorage.h"
 #include "platform/foundation/Thread.h"
@@ -80,7 +82,6 @@ public:
     static constexpr double kColourDelay = 1.0;
     // Single-character insertions after which the undo step gets a name.
     static constexpr uint64_t kNameStepAfter = 10;
-    static constexpr double kSuggestWidth = 240;
 
     static std::shared_ptr<EditorBaseController> instanceWithPath(const std::string& path);
     explicit EditorBaseController(std::string path = {});
@@ -203,20 +204,10 @@ public:
                          int64_t focusDiff) override {
         replaceWithString(text, startOffset, endOffset, focusDiff);
     }
-    // The suggestion list.
+    // The suggestions: the highlighter's words for the one being typed, shown in the list.
     void loadSuggestItems();
-    void displaySuggestView();
-    void hiddenSuggestView();
-    bool isShowSuggest() const;
-    const std::vector<std::u16string>& suggestItems() const { return suggestItems_; }
-    const std::shared_ptr<platform::ui::TableView>& tableView() const { return tableView_; }
-    double tableViewHeight() const;
-    bool nextSuggestItem();
-    bool prevSuggestItem();
-    bool nextToEndSuggestItem();
-    bool prevToHomeSuggestItem();
-    bool enterRetrunSelectedItem();
-    void selectItemWithIndex(int64_t row, bool isSound);
+    EditorSuggestionList& suggestions() { return suggestions_; }
+    // A suggestion taken completes (or replaces) the word being typed.
     void selectedKeywordsItem(const std::u16string& item, bool isSound);
     // The keyboard bar of the language at the caret.
     void changeInputAccessoryView();
@@ -300,7 +291,6 @@ public:
     std::string className() const override { return "EditorBaseController"; }
 
 private:
-    class SuggestList;
     struct ReadResult;
     void loadTextView();
     void loadTextInThread(ScreenJob& job);
@@ -310,9 +300,6 @@ private:
     void refreshEditItem();
     bool setBusy();
     void clearBusy();
-    void loadTableView(const platform::Rect& frame);
-    void selectRow(int64_t row, platform::ui::ScrollPosition position);
-    std::optional<int64_t> selectedRow() const;
     // Writing: the text to `path` after its backup under `backupName`; alerts on failure, naming
     // the backup copy that holds the text. With `onlyNew` and `nameTaken`, a name taken meanwhile
     // is no failure to tell: `nameTaken` is set and the caller tries another name.
@@ -362,9 +349,21 @@ private:
     // Editing.
     uint64_t contentChangeLength_ = 0;
     uint64_t inputClicks_ = 0;
-    std::vector<std::u16string> suggestItems_;
-    std::shared_ptr<platform::ui::TableView> tableView_;
-    std::shared_ptr<SuggestList> suggestList_;
+    // The screen as its suggestion list sees it: the view it lies over, the caret, a row taken.
+    class SuggestionScreen : public EditorSuggestionList::Screen {
+    public:
+        explicit SuggestionScreen(EditorBaseController& screen) : screen_(screen) {}
+        std::shared_ptr<platform::ui::View> suggestionHost() override { return screen_.view(); }
+        std::optional<EditorSuggestionList::Caret> suggestionCaret() override;
+        void suggestionTaken(const std::u16string& item, bool withClick) override {
+            screen_.selectedKeywordsItem(item, withClick);
+        }
+
+    private:
+        EditorBaseController& screen_;
+    };
+    SuggestionScreen suggestionScreen_{*this};
+    EditorSuggestionList suggestions_{suggestionScreen_};
     std::optional<std::u16string> savedText_;  // the text as last saved while the screen stayed open
     // Menus and toolbar.
     std::shared_ptr<platform::ui::AlertController> actionSheet_;

@@ -1,5 +1,6 @@
 // The editor screen: typing and its undo steps, the insertion step and cursor moves of the keys,
-// the suggestion list, and the key set of the language under the caret.
+// the suggestions of the highlighter and their list's place, and the key set of the language under
+// the caret.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -9,38 +10,8 @@
 #include "editor/syntax/CharClassUtil.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Utf.h"
-#include "platform/ui/views/TableViewCell.h"
 
 namespace ui = platform::ui;
-
-// The suggestion list's data source and delegate: the screen's own answers.
-class EditorBaseController::SuggestList : public ui::TableViewDataSource, public ui::TableViewDelegate {
-public:
-    explicit SuggestList(EditorBaseController& screen) : screen_(screen) {}
-    int64_t numberOfRowsInSection(ui::TableView&, int64_t) override {
-        return static_cast<int64_t>(screen_.suggestItems_.size());
-    }
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override {
-        auto cell = table.dequeueReusableCellWithIdentifier("Cell");
-        if (!cell) cell = ui::TableViewCell::create(ui::CellStyle::Default, "Cell");
-        cell->setSelectionStyle(ui::CellSelectionStyle::Gray);
-        cell->setBackgroundColor(platform::Color::clearColor());
-        const size_t row = static_cast<size_t>(ip.row);
-        cell->textLabel()->setText(row < screen_.suggestItems_.size()
-                                       ? platform::Utf::toUtf8Lenient(screen_.suggestItems_[row])
-                                       : std::string());
-        return cell;
-    }
-    std::optional<double> heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override {
-        return screen_.tableViewHeight();
-    }
-    void didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) override {
-        screen_.selectItemWithIndex(ip.row, true);
-    }
-
-private:
-    EditorBaseController& screen_;
-};
 
 namespace {
 bool isWordUnit(char16_t c) { return CodeFormatParser::isCurrentAlphaOrNumberOrUnderline(c); }
@@ -50,7 +21,7 @@ bool isWordUnit(char16_t c) { return CodeFormatParser::isCurrentAlphaOrNumberOrU
 
 bool EditorBaseController::textViewShouldChangeTextInRange(ui::TextView& view, platform::Range range,
                                                            const std::u16string& text) {
-    if (text == u"\n" && enterRetrunSelectedItem()) return false;
+    if (text == u"\n" && suggestions_.takeSelected()) return false;
     auto& undo = view.undoManager();
     if (!undo.isUndoing() && !undo.isRedoing()) {
         if (range.length > 0) {
@@ -91,7 +62,7 @@ void EditorBaseController::textViewDidChange(ui::TextView&) {
 }
 
 void EditorBaseController::textViewDidChangeSelection(ui::TextView&) {
-    hiddenSuggestView();
+    suggestions_.hide();
     changeInputAccessoryView();
 }
 
@@ -102,7 +73,7 @@ void EditorBaseController::textViewDidBeginEditing(ui::TextView&) {
 
 void EditorBaseController::textViewDidEndEditing(ui::TextView&) {
     if (formatParser_) formatParser_->setVisibleRange(visibleRangeOfTextView());
-    hiddenSuggestView();
+    suggestions_.hide();
 }
 
 void EditorBaseController::scrollViewWillBeginDragging(ui::ScrollView& scroll) {
@@ -116,7 +87,7 @@ void EditorBaseController::scrollViewDidScroll(ui::ScrollView& scroll) {
 void EditorBaseController::scrollViewDidEndDragging(ui::ScrollView& scroll, bool) {
     if (&scroll != textView_.get()) return;
     dragging_ = false;
-    hiddenSuggestView();
+    suggestions_.hide();
 }
 
 platform::Range EditorBaseController::onSelectedRange() {
@@ -194,17 +165,17 @@ void EditorBaseController::goTop() {
 platform::Range EditorBaseController::endRange() const { return {textView_ ? textView_->length() : 0, 0}; }
 
 void EditorBaseController::forwardCursor() {
-    if (nextSuggestItem()) return;
+    if (suggestions_.selectNext()) return;
     textViewInput(u"", 1, true);
 }
 
 void EditorBaseController::rewindCursor() {
-    if (prevSuggestItem()) return;
+    if (suggestions_.selectPrevious()) return;
     textViewInput(u"", -1, true);
 }
 
 void EditorBaseController::forwardWordCursor() {
-    if (nextToEndSuggestItem()) return;
+    if (suggestions_.selectLast()) return;
     const std::u16string& t = textView_->string();
     uint64_t pos = textView_->selectedRange().end();
     if (pos >= t.size()) return;
@@ -218,7 +189,7 @@ void EditorBaseController::forwardWordCursor() {
 }
 
 void EditorBaseController::rewindWordCursor() {
-    if (prevToHomeSuggestItem()) return;
+    if (suggestions_.selectFirst()) return;
     const std::u16string& t = textView_->string();
     uint64_t pos = std::min<uint64_t>(textView_->selectedRange().location, t.size());
     if (pos == 0) return;
@@ -257,109 +228,20 @@ void EditorBaseController::loadSuggestItems() {
         formatParser_->previousStringBySplitChar(textView_->string(), static_cast<int64_t>(sel.location));
     formatParser_->setSearchTerm(term);
     formatParser_->setSearchTermLocation(sel.location);
-    suggestItems_ = term.empty() ? std::vector<std::u16string>{} : parser->searchText(term, u"", context, fieldType);
-    displaySuggestView();
+    suggestions_.show(term.empty() ? std::vector<std::u16string>{} : parser->searchText(term, u"", context, fieldType));
 }
 
-double EditorBaseController::tableViewHeight() const {
-    return platform::Device::idiom() == platform::UserInterfaceIdiom::Pad ? 40 : 32;
-}
-
-bool EditorBaseController::isShowSuggest() const { return tableView_ && !tableView_->isHidden(); }
-
-void EditorBaseController::displaySuggestView() {
-    if (!textView_ || !textView_->isFirstResponder() || suggestItems_.empty()) return hiddenSuggestView();
-    platform::Rect r = frameOfTextRange(textView_->selectedRange());
+std::optional<EditorSuggestionList::Caret> EditorBaseController::SuggestionScreen::suggestionCaret() {
+    const auto& text = screen_.textView_;
+    if (!text || !text->isFirstResponder()) return std::nullopt;
+    platform::Rect r = screen_.frameOfTextRange(text->selectedRange());
     if (!std::isfinite(r.minX())) r = {0, 0, 0, r.height()};
-    const double top = r.minY() - textView_->contentOffset().y + textView_->frame().minY();
-    const double bottom = top + r.height();
-    const double below = textView_->frame().minY() + textView_->bounds().height() - bottom;
-    const double x = std::min(view()->frame().width(), r.minX() + kSuggestWidth) - kSuggestWidth;
-    const double rows = tableViewHeight() * static_cast<double>(suggestItems_.size());
-    double y, h;
-    if (top <= below) {
-        y = bottom;
-        h = std::min(below, rows);
-    } else {
-        h = std::min(top - textView_->frame().minY(), rows);
-        y = top > rows ? top - h : 0;
-    }
-    loadTableView({x, y, kSuggestWidth, h});
-    tableView_->reloadData();
-    selectRow(0, ui::ScrollPosition::Middle);
-}
-
-void EditorBaseController::loadTableView(const platform::Rect& frame) {
-    if (!tableView_) {
-        tableView_ = ui::TableView::create(frame, ui::TableViewStyle::Plain);
-        suggestList_ = std::make_shared<SuggestList>(*this);
-        tableView_->setDataSource(suggestList_);
-        tableView_->setDelegate(suggestList_);
-        tableView_->setBackgroundColor(platform::Color::rgb(230, 230, 250));
-        view()->addSubview(tableView_);
-        return;
-    }
-    tableView_->setFrame(frame);
-    tableView_->setHidden(false);
-    view()->bringSubviewToFront(tableView_);
-}
-
-void EditorBaseController::hiddenSuggestView() {
-    if (tableView_) tableView_->setHidden(true);
-}
-
-std::optional<int64_t> EditorBaseController::selectedRow() const {
-    if (!tableView_) return std::nullopt;
-    auto ip = tableView_->indexPathForSelectedRow();
-    if (!ip) return std::nullopt;
-    return ip->row;
-}
-
-void EditorBaseController::selectRow(int64_t row, ui::ScrollPosition position) {
-    tableView_->selectRowAtIndexPath({0, row}, false, position);
-}
-
-bool EditorBaseController::nextSuggestItem() {
-    if (!isShowSuggest() || suggestItems_.empty()) return false;
-    const auto sel = selectedRow();
-    if (sel && *sel < static_cast<int64_t>(suggestItems_.size()) - 1) selectRow(*sel + 1, ui::ScrollPosition::Middle);
-    return true;
-}
-
-bool EditorBaseController::prevSuggestItem() {
-    if (!isShowSuggest() || suggestItems_.empty()) return false;
-    const auto sel = selectedRow();
-    if (sel && *sel > 0) selectRow(*sel - 1, ui::ScrollPosition::Top);
-    return true;
-}
-
-bool EditorBaseController::nextToEndSuggestItem() {
-    if (!isShowSuggest() || suggestItems_.empty()) return false;
-    const auto sel = selectedRow();
-    const int64_t last = static_cast<int64_t>(suggestItems_.size()) - 1;
-    if (sel && *sel != last) selectRow(last, ui::ScrollPosition::Middle);
-    return true;
-}
-
-bool EditorBaseController::prevToHomeSuggestItem() {
-    if (!isShowSuggest() || suggestItems_.empty()) return false;
-    const auto sel = selectedRow();
-    if (sel && *sel != 0) selectRow(0, ui::ScrollPosition::Middle);
-    return true;
-}
-
-bool EditorBaseController::enterRetrunSelectedItem() {
-    if (!isShowSuggest() || suggestItems_.empty()) return false;
-    selectItemWithIndex(selectedRow().value_or(0), false);
-    return true;
-}
-
-void EditorBaseController::selectItemWithIndex(int64_t row, bool isSound) {
-    if (row >= 0 && static_cast<size_t>(row) < suggestItems_.size()) {
-        const std::u16string item = suggestItems_[static_cast<size_t>(row)];
-        selectedKeywordsItem(item, isSound);
-    }
-    hiddenSuggestView();
+    const double areaTop = text->frame().minY();
+    const double top = r.minY() - text->contentOffset().y + areaTop;
+    return EditorSuggestionList::Caret{{r.minX(), top, r.width(), r.height()},
+                                       areaTop,
+                                       areaTop + text->bounds().height(),
+                                       screen_.view()->frame().width()};
 }
 
 void EditorBaseController::selectedKeywordsItem(const std::u16string& item, bool isSound) {

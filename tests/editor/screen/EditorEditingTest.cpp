@@ -169,27 +169,27 @@ TEST_F(EditorEditing, SuggestionsCompleteWordsAndTagsCloseThemselves) {
     EXPECT_EQ(caret(), 3u);
 
     type("<tabl");
-    ASSERT_TRUE(editor->isShowSuggest());
-    ASSERT_FALSE(editor->suggestItems().empty());
-    EXPECT_EQ(editor->suggestItems().front(), u"table");
+    ASSERT_TRUE(editor->suggestions().isShown());
+    ASSERT_FALSE(editor->suggestions().items().empty());
+    EXPECT_EQ(editor->suggestions().items().front(), u"table");
     EXPECT_NE(driver->dumpScreen().find("table"), std::string::npos);
     type("\n");  // Return takes the suggestion
     EXPECT_EQ(text().substr(0, 11), "<p><table</") << text();
     EXPECT_EQ(text().find('\n'), std::string::npos) << "no line break";
-    EXPECT_FALSE(editor->isShowSuggest());
+    EXPECT_FALSE(editor->suggestions().isShown());
 
     // With the list hidden Return is a line break; the arrows move the list's selection.
     open(write("b.js", ""));
     edit(0);
     type("doc");
-    ASSERT_TRUE(editor->isShowSuggest());
-    const auto rows = editor->suggestItems().size();
+    ASSERT_TRUE(editor->suggestions().isShown());
+    const auto rows = editor->suggestions().items().size();
     for (size_t i = 0; i < rows + 2; ++i) editor->forwardCursor();
     EXPECT_EQ(caret(), 3u) << "the caret stays while the list shows";
-    EXPECT_EQ(editor->tableView()->indexPathForSelectedRow()->row, static_cast<int64_t>(rows - 1));
+    EXPECT_EQ(editor->suggestions().tableView()->indexPathForSelectedRow()->row, static_cast<int64_t>(rows - 1));
     editor->rewindWordCursor();
-    EXPECT_EQ(editor->tableView()->indexPathForSelectedRow()->row, 0);
-    editor->hiddenSuggestView();
+    EXPECT_EQ(editor->suggestions().tableView()->indexPathForSelectedRow()->row, 0);
+    editor->suggestions().hide();
     type("\n");
     EXPECT_EQ(text(), "doc\n");
 }
