@@ -216,7 +216,7 @@ void EditorBaseController::setContent(std::optional<std::u16string> text) {
     refreshEditItem();
     if (isViewDidLoad_) gotoLastPosition();
     // The text usually arrives after the screen appeared: the slider button follows it.
-    setSliderBarItemEnabled();
+    positionSlider_.updateButton();
 }
 
 void EditorBaseController::readFailed(bool cancelled) {
@@ -422,7 +422,7 @@ void EditorBaseController::viewDidAppear(bool animated) {
         isHadLoadedPage_ = true;
         gotoLastPosition();
     }
-    setSliderBarItemEnabled();
+    positionSlider_.updateButton();
     isViewDidLoad_ = true;
 }
 
@@ -433,7 +433,7 @@ void EditorBaseController::viewDidDisappear(bool animated) {
 
 void EditorBaseController::didRotateFromInterfaceOrientation(ui::InterfaceOrientation from) {
     AppOtherUIViewController::didRotateFromInterfaceOrientation(from);
-    setSliderBarItemEnabled();
+    positionSlider_.updateButton();
 }
 
 // ---- Keyboard ----

@@ -32,6 +32,7 @@
 #include "app/screens/ScreenJobs.h"
 #include "editor/highlight/CodeFormatParser.h"
 #include "editor/highlight/CodeFormatParserDelegate.h"
+#include "editor/screen/EditorPositionSlider.h"
 #include "editor/screen/EditorSuggestionList.h"
 #include "editor/screen/IEditorSaveReceiver.h"
 #include "editor/screen/UTextStorage.h"
@@ -39,7 +40,6 @@
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/DocumentInteractionController.h"
 #include "platform/ui/controllers/PopoverController.h"
-#include "platform/ui/views/Slider.h"
 #include "platform/ui/views/TableView.h"
 #include "platform/ui/views/TextView.h"
 
@@ -239,13 +239,8 @@ public:
     void enlargeFontSize();
     void reduceFontSize();
     void saveBookMark();
-    void changeProgress();
-    bool isShowProgressBar() const;
-    void createProgressBar();
-    void removeProgressBar();
-    void setSliderOffset();
-    void sliderValueDidChange();
-    void setSliderBarItemEnabled();
+    // The position slider and its toolbar button.
+    EditorPositionSlider& positionSlider() { return positionSlider_; }
     void viewText();
     bool isSupportView() const;
     void changeEncoding();
@@ -265,8 +260,6 @@ public:
     // and the user is told so (`title`: the menu item chosen). Whether there is one.
     bool hasSavedFileFor(const std::string& title);
     const std::shared_ptr<platform::ui::AlertController>& actionSheet() const { return actionSheet_; }
-    const std::shared_ptr<platform::ui::Slider>& slider() const { return slider_; }
-    const std::shared_ptr<platform::ui::BarButtonItem>& sliderBarItem() const { return sliderBarItem_; }
 
     // ---- The keyboard bar ----
     void loadInputView();
@@ -364,6 +357,20 @@ private:
     };
     SuggestionScreen suggestionScreen_{*this};
     EditorSuggestionList suggestions_{suggestionScreen_};
+    // The screen as its position slider sees it: the view it lies over, the text shown, a scroll.
+    class SliderScreen : public EditorPositionSlider::Screen {
+    public:
+        explicit SliderScreen(EditorBaseController& screen) : screen_(screen) {}
+        std::shared_ptr<void> owner() override { return screen_.weak_from_this().lock(); }
+        std::shared_ptr<platform::ui::View> sliderHost() override { return screen_.view(); }
+        std::optional<EditorPositionSlider::Visible> visibleText() override;
+        void scrollToCharacter(uint64_t index) override { screen_.scrollToVisibleStart(index); }
+
+    private:
+        EditorBaseController& screen_;
+    };
+    SliderScreen sliderScreen_{*this};
+    EditorPositionSlider positionSlider_{sliderScreen_};
     std::optional<std::u16string> savedText_;  // the text as last saved while the screen stayed open
     // Menus and toolbar.
     std::shared_ptr<platform::ui::AlertController> actionSheet_;
@@ -371,8 +378,6 @@ private:
     std::shared_ptr<platform::ui::BarButtonItem> menuItem_;
     std::shared_ptr<platform::ui::BarButtonItem> actionBarItem_;
     std::shared_ptr<platform::ui::BarButtonItem> addBookMarkItem_;
-    std::shared_ptr<platform::ui::BarButtonItem> sliderBarItem_;
-    std::shared_ptr<platform::ui::Slider> slider_;
     std::shared_ptr<UEmail> email_;
     std::shared_ptr<platform::ui::DocumentInteractionController> docInteractionController_;
     std::shared_ptr<platform::ui::PopoverController> activityPopover_;

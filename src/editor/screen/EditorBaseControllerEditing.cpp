@@ -81,7 +81,7 @@ void EditorBaseController::scrollViewWillBeginDragging(ui::ScrollView& scroll) {
 }
 
 void EditorBaseController::scrollViewDidScroll(ui::ScrollView& scroll) {
-    if (&scroll == textView_.get() && dragging_ && slider_) setSliderOffset();
+    if (&scroll == textView_.get() && dragging_) positionSlider_.follow();
 }
 
 void EditorBaseController::scrollViewDidEndDragging(ui::ScrollView& scroll, bool) {

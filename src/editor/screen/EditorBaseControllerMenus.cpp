@@ -1,5 +1,5 @@
 // The editor screen: the bottom toolbar, the file and share menus, the font size, the bookmark,
-// the position slider, the preview, the encoding picker, mail, printing and Open-in.
+// the position slider's place on the screen, the preview, the encoding picker, mail, printing and Open-in.
 #include <algorithm>
 #include <typeinfo>
 
@@ -72,9 +72,11 @@ void EditorBaseController::createToolbarItems() {
             ControlUtil::createCustomBarSysButtonItem("NewBookmark.png", call(&EditorBaseController::saveBookMark));
         add(addBookMarkItem_);
     }
-    sliderBarItem_ =
-        ControlUtil::createCustomBarSysButtonItem("slider_bar_item.png", call(&EditorBaseController::changeProgress));
-    add(sliderBarItem_);
+    auto sliderButton = ControlUtil::createCustomBarSysButtonItem("slider_bar_item.png", [weak] {
+        if (auto self = weak.lock()) self->positionSlider_.toggle();
+    });
+    positionSlider_.setButton(sliderButton);
+    add(sliderButton);
     actionBarItem_ =
         ControlUtil::createSystemBarButtonItem(ui::SystemItem::Action, call(&EditorBaseController::actionItem));
     // The navigation bar has an Action item of its own (the file menu): the tag tells this one apart.
@@ -121,50 +123,9 @@ void EditorBaseController::saveBookMark() {
 
 // ---- Position slider ----
 
-bool EditorBaseController::isShowProgressBar() const { return slider_ && slider_->superview(); }
-
-void EditorBaseController::changeProgress() {
-    if (isShowProgressBar()) removeProgressBar();
-    else createProgressBar();
-}
-
-void EditorBaseController::createProgressBar() {
-    const auto& v = view();
-    const platform::Rect b = v->bounds();
-    slider_ = ui::Slider::create({10, b.height() - 40, b.width() - 20, 30});
-    slider_->setRange(0, 100);
-    slider_->setValue(0);
-    auto weak = platform::weakSelf(this);
-    slider_->addTarget(ui::ValueChanged, [weak](ui::Control&) {
-        if (auto self = weak.lock()) self->sliderValueDidChange();
-    });
-    setSliderOffset();
-    v->addSubview(slider_);
-}
-
-void EditorBaseController::removeProgressBar() {
-    if (slider_) slider_->removeFromSuperview();
-    slider_.reset();
-}
-
-void EditorBaseController::setSliderOffset() {
-    if (!slider_ || !textView_) return;
-    const platform::Range visible = visibleRangeOfTextView();
-    const double length = static_cast<double>(textView_->length());
-    if (slider_->maximumValue() != length) slider_->setRange(0, length);
-    const uint64_t location = visible.found() ? visible.location : 0;
-    slider_->setValue(std::min(static_cast<double>(location + visible.length / 2), length));
-}
-
-void EditorBaseController::sliderValueDidChange() {
-    if (!slider_) return;
-    scrollToVisibleStart(static_cast<uint64_t>(std::max(0.0, slider_->value())));
-}
-
-void EditorBaseController::setSliderBarItemEnabled() {
-    if (!sliderBarItem_ || !textView_) return;
-    const platform::Range visible = visibleRangeOfTextView();
-    sliderBarItem_->setEnabled(!(visible.location == 0 && visible.end() >= textView_->length()));
+std::optional<EditorPositionSlider::Visible> EditorBaseController::SliderScreen::visibleText() {
+    if (!screen_.textView_) return std::nullopt;
+    return EditorPositionSlider::Visible{screen_.visibleRangeOfTextView(), screen_.textView_->length()};
 }
 
 // ---- Menus ----

@@ -305,17 +305,17 @@ TEST_F(EditorEditing, BookmarkSliderAndPrinting) {
     const std::string path = write("long.txt", lines);
     open(path);
     // The slider: enabled while the text does not fit; it scrolls to the place slid to.
-    ASSERT_TRUE(editor->sliderBarItem()->isEnabled());
+    ASSERT_TRUE(editor->positionSlider().button()->isEnabled());
     ASSERT_TRUE(driver->tapBarItem("slider_bar_item.png"));
-    ASSERT_TRUE(editor->slider());
-    EXPECT_EQ(editor->slider()->maximumValue(), static_cast<double>(lines.size()));
+    ASSERT_TRUE(editor->positionSlider().slider());
+    EXPECT_EQ(editor->positionSlider().slider()->maximumValue(), static_cast<double>(lines.size()));
     const auto target = static_cast<double>(lines.find("line 250"));
-    ASSERT_TRUE(driver->slide(editor->slider(), target));
+    ASSERT_TRUE(driver->slide(editor->positionSlider().slider(), target));
     const auto visible = editor->visibleRangeOfTextView();
     EXPECT_LE(visible.location, target);
     EXPECT_GE(visible.end(), target);
     ASSERT_TRUE(driver->tapBarItem("slider_bar_item.png"));
-    EXPECT_FALSE(editor->isShowProgressBar());
+    EXPECT_FALSE(editor->positionSlider().isShown());
 
     // The bookmark keeps the size and the offset; opened from the bookmark list, the file takes them.
     driver->tapBarItemWithTag(EditorBaseController::kReduceTag);
@@ -346,7 +346,7 @@ TEST_F(EditorEditing, BookmarkSliderAndPrinting) {
 
     // A text that fits on the screen has nothing to slide through.
     open(write("short.txt", "one line"));
-    EXPECT_FALSE(editor->sliderBarItem()->isEnabled());
+    EXPECT_FALSE(editor->positionSlider().button()->isEnabled());
 }
 
 }  // namespace
