@@ -126,7 +126,7 @@ void EditorBaseController::viewDidLoad() {
     createFormatParser();
     createToolbarItems();
     loadTextView();
-    loadInputView();
+    keyBar_.build();
     if (isAddFile_) {
         std::u16string text;
         if (auto resource = EditorUtils::sourceURLWithName("template", FileUtil::getFileExtension(filePath_))) {
@@ -367,7 +367,7 @@ void EditorBaseController::changeFormatParser(const std::string& extension) {
     if (textStorage_) textStorage_->setFormatParser(parser);
     changeInputAccessoryView();
     // The bar's keys follow the new language even while the keyboard is down.
-    setLoadToolbarItems();
+    keyBar_.layOutKeys();
 }
 
 void EditorBaseController::setNavigationTitle() { setTitle(fileNameCommon()); }

@@ -32,6 +32,7 @@
 #include "app/screens/ScreenJobs.h"
 #include "editor/highlight/CodeFormatParser.h"
 #include "editor/highlight/CodeFormatParserDelegate.h"
+#include "editor/screen/EditorKeyBar.h"
 #include "editor/screen/EditorPositionSlider.h"
 #include "editor/screen/EditorSuggestionList.h"
 #include "editor/screen/IEditorSaveReceiver.h"
@@ -44,7 +45,6 @@
 #include "platform/ui/views/TextView.h"
 
 class EditCommonButton;
-class PlaySoundView;
 class UEmail;
 namespace platform::ui {
 class ScrollView;
@@ -262,12 +262,7 @@ public:
     const std::shared_ptr<platform::ui::AlertController>& actionSheet() const { return actionSheet_; }
 
     // ---- The keyboard bar ----
-    void loadInputView();
-    void setLoadToolbarItems();
-    double toolbarHeight() const;
-    double toolbarItemWidth() const;
-    const std::shared_ptr<PlaySoundView>& toolbarHolder() const { return toolbarHolder_; }
-    const std::shared_ptr<platform::ui::View>& toolbar() const { return toolbar_; }
+    EditorKeyBar& keyBar() { return keyBar_; }
     // The keys' operations (the key is the sender).
     void clickBarItem(EditCommonButton& key);
     void clickBarItem2Char(EditCommonButton& key);
@@ -382,11 +377,20 @@ private:
     std::shared_ptr<platform::ui::DocumentInteractionController> docInteractionController_;
     std::shared_ptr<platform::ui::PopoverController> activityPopover_;
     bool dragging_ = false;
-    // Keyboard bar.
-    std::shared_ptr<PlaySoundView> toolbarHolder_;
-    std::shared_ptr<platform::ui::ScrollView> toolBarScroll_;
-    std::shared_ptr<platform::ui::View> toolbar_;
-    std::shared_ptr<platform::ui::View> toolbarCropper_;
-    std::shared_ptr<platform::ui::Toolbar> backgroundToolbar_;
+    // The screen as its keyboard bar sees it: its width, the keys under the caret, the key that
+    // puts the keyboard away.
+    class KeyBarScreen : public EditorKeyBar::Screen {
+    public:
+        explicit KeyBarScreen(EditorBaseController& screen) : screen_(screen) {}
+        std::shared_ptr<void> owner() override { return screen_.weak_from_this().lock(); }
+        double keyBarWidth() override { return screen_.view()->bounds().width(); }
+        std::vector<std::shared_ptr<platform::ui::View>> keysUnderCaret() override;
+        void putKeyboardAway() override { screen_.dismissKeyboard(); }
+
+    private:
+        EditorBaseController& screen_;
+    };
+    KeyBarScreen keyBarScreen_{*this};
+    EditorKeyBar keyBar_{keyBarScreen_};
     ScreenJobs jobs_{"EditorBaseController", ScreenJob::Replaced::Dropped};  // last: its jobs end first
 };

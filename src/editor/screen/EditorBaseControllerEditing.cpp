@@ -270,7 +270,7 @@ void EditorBaseController::selectedKeywordsItem(const std::u16string& item, bool
 // ---- The key set under the caret ----
 
 std::shared_ptr<ui::View> EditorBaseController::inputAccessoryView() const {
-    if (formatParser_ && textView_ && textView_->isEditable()) return toolbarHolder_;
+    if (formatParser_ && textView_ && textView_->isEditable()) return keyBar_.holder();
     return nullptr;
 }
 
@@ -279,7 +279,7 @@ void EditorBaseController::changeInputAccessoryView() {
     const platform::Range sel = textView_->selectedRange();
     auto rebuild = [this](int32_t type) {
         formatParser_->setAccessoryType(type);
-        loadInputView();
+        keyBar_.build();
         textView_->setInputAccessoryView(inputAccessoryView());
         textView_->reloadInputViews();
     };

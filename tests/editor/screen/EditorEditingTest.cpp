@@ -18,8 +18,8 @@ protected:
     // The titles of the keyboard bar's keys, left to right.
     std::vector<std::string> keys() {
         std::vector<std::string> out;
-        if (!editor->toolbar()) return out;
-        for (const auto& v : editor->toolbar()->subviews())
+        if (!editor->keyBar().keys()) return out;
+        for (const auto& v : editor->keyBar().keys()->subviews())
             if (auto key = std::dynamic_pointer_cast<EditCommonButton>(v)) out.push_back(key->currentTitle());
         return out;
     }
@@ -106,7 +106,7 @@ TEST_F(EditorEditing, TheKeyboardBarShowsTheKeysOfTheLanguage) {
         EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + static_cast<long>(c.first.size())), c.first);
         EXPECT_EQ(got.size(), c.count);
         EXPECT_NE(std::search(got.begin(), got.end(), undoKeys.begin(), undoKeys.end()), got.end());
-        EXPECT_EQ(editor->textView()->inputAccessoryView(), editor->toolbarHolder());
+        EXPECT_EQ(editor->textView()->inputAccessoryView(), editor->keyBar().holder());
         EXPECT_NE(driver->dumpScreen().find("Keyboard [←] [→]"), std::string::npos) << driver->dumpScreen();
         driver->tapBarItem("Cancel");
         driver->pump();

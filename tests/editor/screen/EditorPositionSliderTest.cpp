@@ -82,8 +82,8 @@ TEST_F(EditorPositionSliderTest, TheSliderShowsTheMiddleOfTheVisibleTextAndScrol
     ASSERT_TRUE(slider.isShown());
     auto control = slider.slider();
     EXPECT_EQ(control->superview(), screen.host);
-    EXPECT_EQ(control->frame(), platform::Rect(10, screen.host->bounds().height() - 40,
-                                               screen.host->bounds().width() - 20, 30));
+    EXPECT_EQ(control->frame(),
+              platform::Rect(10, screen.host->bounds().height() - 40, screen.host->bounds().width() - 20, 30));
     EXPECT_EQ(control->maximumValue(), 1000);
     EXPECT_EQ(control->value(), 250) << "the middle of what shows";
 
