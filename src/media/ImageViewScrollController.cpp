@@ -196,7 +196,7 @@ void ImageViewScrollController::viewDidLoad() {
 
 void ImageViewScrollController::viewDidAppear(bool animated) {
     AppOtherUIViewController::viewDidAppear(animated);
-    showControl(true);
+    bars_.setHidden(true);
     resetScrollViewFrameAndSize();
     loadImages();
     postNotification();
@@ -204,8 +204,8 @@ void ImageViewScrollController::viewDidAppear(bool animated) {
 
 void ImageViewScrollController::viewWillDisappear(bool animated) {
     AppOtherUIViewController::viewWillDisappear(animated);
-    stopMyTimer();
-    disNavigationBar();
+    bars_.stopTimer();
+    bars_.showNavigationBar();
 }
 
 void ImageViewScrollController::viewDidDisappear(bool animated) {
@@ -219,7 +219,7 @@ void ImageViewScrollController::releaseImageViewScroll() {
     cancelActionThread();
     stopAutoPlay(true);
     releaseIdleHold();
-    stopMyTimer();
+    bars_.stopTimer();
     if (slideShowView_) ui::Animation::removeAllAnimations(*slideShowView_);
 }
 
@@ -425,56 +425,7 @@ std::vector<std::string> ImageViewScrollController::LoaderScreen::previewFiles()
 
 // ---- Bars ----
 
-bool ImageViewScrollController::isShowControl() const {
-    auto nav = navigationController();
-    return nav && !nav->isToolbarHidden();
-}
-
-bool ImageViewScrollController::showControl(bool hide) {
-    if (auto nav = navigationController()) {
-        nav->setNavigationBarHidden(hide, true);
-        nav->setToolbarHidden(hide, false);
-    }
-    return isShowControl();
-}
-
-bool ImageViewScrollController::showControl() {
-    showControl(isShowControl());
-    return isShowControl();
-}
-
-void ImageViewScrollController::showHoverView() {
-    stopMyTimer();
-    bool shown = false;
-    ui::Animation::animate(kBarsAnimationSeconds, [&] { shown = showControl(); });
-    if (!shown) return;
-    platform::assertMainThread();
-    std::weak_ptr<ImageViewScrollController> weak = self();
-    myTimer_ = platform::RunLoop::main().addTimer(kBarsHideSeconds, false, [weak] {
-        if (auto s = weak.lock()) {
-            s->myTimer_.reset();
-            s->timerFired();
-        }
-    });
-}
-
-void ImageViewScrollController::timerFired() {
-    auto nav = navigationController();
-    if (nav && !nav->isNavigationBarHidden()) showHoverView();
-}
-
-void ImageViewScrollController::stopMyTimer() {
-    platform::assertMainThread();
-    if (myTimer_) platform::RunLoop::main().cancelTimer(*myTimer_);
-    myTimer_.reset();
-}
-
-void ImageViewScrollController::disNavigationBar() {
-    auto nav = navigationController();
-    if (nav && nav->isNavigationBarHidden()) {
-        nav->setNavigationBarHidden(false, false);
-    }
-}
+void ImageViewScrollController::showHoverView() { bars_.tap(); }
 
 // ---- Toolbar ----
 

@@ -36,6 +36,7 @@
 #include "media/ImageScrollView.h"
 #include "media/ImageScrollViewProtocol.h"
 #include "media/ImageViewerItem.h"
+#include "media/ViewerBars.h"
 #include "media/ViewerPictureLoader.h"
 #include "platform/contacts/PeoplePickerNavigationController.h"
 #include "platform/foundation/Mutex.h"
@@ -57,8 +58,7 @@ public:
     static constexpr const char* kLoadedNotification = "QVImageViewScrollLoadedNotification";
     // The black gap after each page.
     static constexpr double kPageGap = 20;
-    static constexpr double kBarsHideSeconds = 5.0;
-    static constexpr double kBarsAnimationSeconds = 0.3;
+    static constexpr double kBarsHideSeconds = ViewerBars::kHideSeconds;
     // The first slide-show step after the start, and the pause between two transitions.
     static constexpr double kSlideStartDelay = 1.0;
     static constexpr double kSlideStepDelay = 0.1;
@@ -152,12 +152,7 @@ public:
     ViewerPictureLoader& pictureLoader() { return pictureLoader_; }
 
     // ---- Bars and toolbar ----
-    bool showControl(bool hide);
-    bool showControl();
-    bool isShowControl() const;
-    void timerFired();
-    void stopMyTimer();
-    void disNavigationBar();
+    ViewerBars& bars() { return bars_; }
     std::shared_ptr<platform::ui::BarButtonItem> findByTag(int64_t tag) const;
     void setToolItemEnalbed();
     void rewindPhoto();
@@ -249,7 +244,6 @@ private:
     bool isAutoPlay_ = false;
     bool holdsIdleTimer_ = false;
     std::optional<platform::RunLoop::TimerId> autoPlayTimer_;
-    std::optional<platform::RunLoop::TimerId> myTimer_;
     bool isRotate_ = false;
     int displayType_ = 0;
     std::shared_ptr<ImageScrollView> slideShowView_;
@@ -268,6 +262,20 @@ private:
     private:
         ImageViewScrollController& screen_;
     };
+    // The screen as its bars see it: the stack whose bars they are.
+    class BarsScreen : public ViewerBars::Screen {
+    public:
+        explicit BarsScreen(ImageViewScrollController& screen) : screen_(screen) {}
+        std::shared_ptr<void> owner() override { return screen_.weak_from_this().lock(); }
+        std::shared_ptr<platform::ui::NavigationController> barsStack() override {
+            return screen_.navigationController();
+        }
+
+    private:
+        ImageViewScrollController& screen_;
+    };
+    BarsScreen barsScreen_{*this};
+    ViewerBars bars_{barsScreen_};
     LoaderScreen loaderScreen_{*this};
     // Its runs hold the screen while they work, so the screen's end only stops the pool.
     ViewerPictureLoader pictureLoader_{loaderScreen_, "ImageViewScrollController"};

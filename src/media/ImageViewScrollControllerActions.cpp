@@ -146,7 +146,7 @@ void ImageViewScrollController::shareImage() {
         item = platform::activity::ActivityItem::image(CreateImageByIndex(currentIndex()), entry->asset->filename);
     if (platform::Device::idiom() == platform::UserInterfaceIdiom::Pad &&
         !(activityPopover_ && activityPopover_->isPopoverVisible()))
-        showControl(false);
+        bars_.setHidden(false);
     UShareUtil::shareItems(self(), {std::move(item)}, activityPopover_);
 }
 
@@ -238,7 +238,7 @@ void ImageViewScrollController::deleteAfterScroll(const ImageViewerItem& entry) 
         remaining = elcAssets_.size();
     }
     if (remaining == 0) {
-        disNavigationBar();
+        bars_.showNavigationBar();
         auto nav = navigationController();
         if (nav && nav->viewControllers().size() > 1 && nav->topViewController().get() == this)
             nav->popViewController(false);

@@ -44,9 +44,9 @@ void ImageViewScrollController::releaseIdleHold() {
 void ImageViewScrollController::playPhoto() {
     platform::assertMainThread();
     if (isAutoPlay_ || count() < 2) return;
-    stopMyTimer();
+    bars_.stopTimer();
     takeIdleHold();
-    showControl(true);
+    bars_.setHidden(true);
     // The show's page covers the paging view, which is put away meanwhile (it cannot be scrolled
     // and its page under the show drops its picture at every step).
     if (scrollView_) {

@@ -97,12 +97,12 @@ public:
     }
     // Taps a toolbar item, showing the bars first when they are hidden.
     bool tapTool(int64_t tag) {
-        if (!viewer->isShowControl()) tapPicture();
+        if (!viewer->bars().areShown()) tapPicture();
         bool ok = driver.tapBarItemWithTag(tag);
         driver.pump();
         return ok;
     }
-    bool barsShown() const { return viewer->isShowControl() && !nav->isNavigationBarHidden(); }
+    bool barsShown() const { return viewer->bars().areShown() && !nav->isNavigationBarHidden(); }
 
     std::shared_ptr<ImageViewScrollController> viewer;
     std::shared_ptr<platform::ui::ViewController> root;

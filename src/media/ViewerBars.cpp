@@ -1,0 +1,48 @@
+#include "media/ViewerBars.h"
+
+#include "platform/foundation/MainThread.h"
+#include "platform/ui/Animation.h"
+
+namespace ui = platform::ui;
+
+bool ViewerBars::areShown() const {
+    auto nav = screen_.barsStack();
+    return nav && !nav->isToolbarHidden();
+}
+
+bool ViewerBars::setHidden(bool hide) {
+    if (auto nav = screen_.barsStack()) {
+        nav->setNavigationBarHidden(hide, true);
+        nav->setToolbarHidden(hide, false);
+    }
+    return areShown();
+}
+
+void ViewerBars::tap() {
+    stopTimer();
+    bool shown = false;
+    ui::Animation::animate(kAnimationSeconds, [&] { shown = setHidden(areShown()); });
+    if (!shown) return;
+    platform::assertMainThread();
+    // The bars live as long as the screen that owns them: the timer reaches both through one pointer.
+    std::weak_ptr<ViewerBars> weak;
+    if (auto owner = screen_.owner()) weak = std::shared_ptr<ViewerBars>(owner, this);
+    timer_ = platform::RunLoop::main().addTimer(kHideSeconds, false, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->timer_.reset();
+        auto nav = self->screen_.barsStack();
+        if (nav && !nav->isNavigationBarHidden()) self->tap();
+    });
+}
+
+void ViewerBars::stopTimer() {
+    platform::assertMainThread();
+    if (timer_) platform::RunLoop::main().cancelTimer(*timer_);
+    timer_.reset();
+}
+
+void ViewerBars::showNavigationBar() {
+    auto nav = screen_.barsStack();
+    if (nav && nav->isNavigationBarHidden()) nav->setNavigationBarHidden(false, false);
+}
