@@ -191,7 +191,8 @@ void ImageViewScrollController::viewDidLoad() {
     scrollView_->setShowsIndicators(false);
     scrollView_->setDelegate(std::weak_ptr<ui::ScrollViewDelegate>(self()));
     scrollView_->setContentSize(contentSizeForPagingScrollView());
-    createToolBar();
+    if (auto nav = navigationController()) nav->setToolbarHidden(true);
+    tools_.build(!group_ || UPickPhotoUtil::isGroupSupportAddPhoto(&*group_));
 }
 
 void ImageViewScrollController::viewDidAppear(bool animated) {
@@ -429,74 +430,28 @@ void ImageViewScrollController::showHoverView() { bars_.tap(); }
 
 // ---- Toolbar ----
 
-std::shared_ptr<ui::BarButtonItem> ImageViewScrollController::createPlayItem() {
-    std::weak_ptr<ImageViewScrollController> weak = self();
-    auto item = ui::BarButtonItem::withSystemItem(ui::SystemItem::Play, [weak](ui::BarButtonItem&) {
-        if (auto s = weak.lock()) s->playPhoto();
-    });
-    item->setTag(kPlayTag);
-    return item;
-}
-
-std::shared_ptr<ui::BarButtonItem> ImageViewScrollController::createPauseItem() {
-    std::weak_ptr<ImageViewScrollController> weak = self();
-    auto item = ui::BarButtonItem::withSystemItem(ui::SystemItem::Pause, [weak](ui::BarButtonItem&) {
-        if (auto s = weak.lock()) s->pausePhoto();
-    });
-    item->setTag(kPauseTag);
-    return item;
-}
-
-std::vector<std::shared_ptr<ui::BarButtonItem>> ImageViewScrollController::createToolbarItems() {
-    std::weak_ptr<ImageViewScrollController> weak = self();
-    auto item = [&](ui::SystemItem kind, int64_t tag, void (ImageViewScrollController::*action)()) {
-        auto b = ui::BarButtonItem::withSystemItem(kind, [weak, action](ui::BarButtonItem&) {
-            if (auto s = weak.lock()) ((*s).*action)();
-        });
-        b->setTag(tag);
-        return b;
-    };
-    auto space = [] { return ui::BarButtonItem::withSystemItem(ui::SystemItem::FlexibleSpace); };
-    const bool canDelete = !group_ || UPickPhotoUtil::isGroupSupportAddPhoto(&*group_);
-    return {
-        space(), item(ui::SystemItem::Action, kActionTag, &ImageViewScrollController::actionSelect),
-        space(), item(ui::SystemItem::Rewind, kRewindTag, &ImageViewScrollController::rewindPhoto),
-        space(), createPlayItem(),
-        space(), item(ui::SystemItem::FastForward, kForwardTag, &ImageViewScrollController::fowardPhoto),
-        space(), canDelete ? item(ui::SystemItem::Trash, kTrashTag, &ImageViewScrollController::deletePhoto) : space(),
-        space()};
-}
-
-void ImageViewScrollController::createToolBar() {
-    if (auto nav = navigationController()) nav->setToolbarHidden(true);
-    toolNoEditArray_ = createToolbarItems();
-    setToolbarItems(toolNoEditArray_);
-}
-
-std::shared_ptr<ui::BarButtonItem> ImageViewScrollController::findByTag(int64_t tag) const {
-    for (auto& item : toolbarItems())
-        if (item->tag() == tag) return item;
-    return nullptr;
-}
-
-void ImageViewScrollController::replaceToolItem(int64_t tag, std::shared_ptr<ui::BarButtonItem> with) {
-    auto items = toolbarItems();
-    for (auto& item : items)
-        if (item->tag() == tag) item = with;
-    toolNoEditArray_ = items;
-    setToolbarItems(std::move(items));
+void ImageViewScrollController::ToolbarScreen::toolTapped(int64_t tag) {
+    switch (tag) {
+        case kActionTag:
+            return screen_.actionSelect();
+        case kRewindTag:
+            return screen_.rewindPhoto();
+        case kPlayTag:
+            return screen_.playPhoto();
+        case kPauseTag:
+            return screen_.pausePhoto();
+        case kForwardTag:
+            return screen_.fowardPhoto();
+        case kTrashTag:
+            return screen_.deletePhoto();
+        default:
+            return;
+    }
 }
 
 void ImageViewScrollController::setToolItemEnalbed() {
-    const uint64_t n = count();
     const uint64_t c = currentIndex();
-    auto set = [](const std::shared_ptr<ui::BarButtonItem>& item, bool on) {
-        if (item && item->isEnabled() != on) item->setEnabled(on);
-    };
-    set(findByTag(kRewindTag), c != 0);
-    set(findByTag(kForwardTag), n > 0 && c < n - 1);
-    set(findByTag(kPlayTag), n >= 2);
-    set(findByTag(kPauseTag), n >= 2);
+    tools_.follow(c, count());
     setTitle(captionForIndex(c));
 }
 

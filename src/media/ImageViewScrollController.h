@@ -38,6 +38,7 @@
 #include "media/ImageViewerItem.h"
 #include "media/ViewerBars.h"
 #include "media/ViewerPictureLoader.h"
+#include "media/ViewerToolbar.h"
 #include "platform/contacts/PeoplePickerNavigationController.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/RunLoop.h"
@@ -64,14 +65,8 @@ public:
     static constexpr double kSlideStepDelay = 0.1;
     static constexpr const char* kSlideAnimationKey = "SlidePhoto";
 
-    enum ToolTag : int64_t {
-        kTrashTag = 1000,
-        kActionTag = 1001,
-        kRewindTag = 1002,
-        kForwardTag = 1003,
-        kPlayTag = 1004,
-        kPauseTag = 1005,
-    };
+    // The toolbar's items by their tags.
+    using enum ViewerToolbar::Tag;
     enum SheetTag : int64_t { kActionSheetTag = 2000, kDeleteSheetTag = 2002 };
     // The slot tags of the three pages are 100, 101 and 102.
     static constexpr int64_t kPageTagBase = 100;
@@ -153,7 +148,8 @@ public:
 
     // ---- Bars and toolbar ----
     ViewerBars& bars() { return bars_; }
-    std::shared_ptr<platform::ui::BarButtonItem> findByTag(int64_t tag) const;
+    ViewerToolbar& tools() { return tools_; }
+    // The toolbar and the title follow the entry on screen.
     void setToolItemEnalbed();
     void rewindPhoto();
     void fowardPhoto();
@@ -209,11 +205,6 @@ public:
 
 private:
     std::shared_ptr<ImageViewScrollController> self();
-    void createToolBar();
-    std::vector<std::shared_ptr<platform::ui::BarButtonItem>> createToolbarItems();
-    std::shared_ptr<platform::ui::BarButtonItem> createPlayItem();
-    std::shared_ptr<platform::ui::BarButtonItem> createPauseItem();
-    void replaceToolItem(int64_t tag, std::shared_ptr<platform::ui::BarButtonItem> with);
     // A picture a page shows, and the pixel size of its entry.
     struct PictureOnHand {
         platform::Image image;
@@ -235,7 +226,6 @@ private:
     int32_t firstVisiblePageIndexBeforeRotation_ = 0;
     double percentScrolledIntoFirstVisiblePage_ = 0;
     std::optional<platform::photos::AssetCollection> group_;
-    std::vector<std::shared_ptr<platform::ui::BarButtonItem>> toolNoEditArray_;
     std::shared_ptr<platform::ui::AlertController> actionSheet_;
     std::optional<ImageViewerItem> pendingDelete_;   // the entry the delete confirmation is about
     std::optional<ImageViewerItem> pendingContact_;  // the entry the person picker is about
@@ -276,6 +266,20 @@ private:
     };
     BarsScreen barsScreen_{*this};
     ViewerBars bars_{barsScreen_};
+    // The screen as its toolbar sees it: the items it shows and the actions they call.
+    class ToolbarScreen : public ViewerToolbar::Screen {
+    public:
+        explicit ToolbarScreen(ImageViewScrollController& screen) : screen_(screen) {}
+        std::shared_ptr<void> owner() override { return screen_.weak_from_this().lock(); }
+        void toolTapped(int64_t tag) override;
+        ViewerToolbar::Items shownToolItems() override { return screen_.toolbarItems(); }
+        void showToolItems(ViewerToolbar::Items items) override { screen_.setToolbarItems(std::move(items)); }
+
+    private:
+        ImageViewScrollController& screen_;
+    };
+    ToolbarScreen toolbarScreen_{*this};
+    ViewerToolbar tools_{toolbarScreen_};
     LoaderScreen loaderScreen_{*this};
     // Its runs hold the screen while they work, so the screen's end only stops the pool.
     ViewerPictureLoader pictureLoader_{loaderScreen_, "ImageViewScrollController"};

@@ -52,7 +52,7 @@ void ImageViewScrollController::actionSelect() {
     if (auto page = getCurrentScrollView(); page && page->hasPicture())
         sheet->addButton(FileBundleLocalizedString("Sharing"));
     sheet->addButton(FileBundleLocalizedString("Cancel"), ui::AlertActionStyle::Cancel);
-    sheet->setSourceBarButtonItem(findByTag(kActionTag));
+    sheet->setSourceBarButtonItem(tools_.item(kActionTag));
     actionSheet_ = sheet;
     sheet->show();
 }
@@ -67,7 +67,7 @@ void ImageViewScrollController::deletePhoto() {
     sheet->setDelegate(std::weak_ptr<ui::AlertViewDelegate>(self()));
     sheet->addButton(FileBundleLocalizedString("OK"));
     sheet->addButton(FileBundleLocalizedString("Cancel"), ui::AlertActionStyle::Cancel);
-    sheet->setSourceBarButtonItem(findByTag(kTrashTag));
+    sheet->setSourceBarButtonItem(tools_.item(kTrashTag));
     actionSheet_ = sheet;
     sheet->show();
 }
@@ -134,7 +134,7 @@ void ImageViewScrollController::sendEmail() {
 void ImageViewScrollController::printCurrent() {
     auto url = getItemURL(currentIndex());
     if (!url) return;
-    UPrintUtil::printImage(*url, findByTag(kActionTag));
+    UPrintUtil::printImage(*url, tools_.item(kActionTag));
 }
 
 // A library picture goes as the picture itself, a file as the file.

@@ -54,7 +54,7 @@ void ImageViewScrollController::playPhoto() {
         scrollView_->setHidden(true);
     }
     isAutoPlay_ = true;
-    replaceToolItem(kPlayTag, createPauseItem());
+    tools_.showPlaying(true);
     for (auto& page : imageViews_)
         if (page) page->addGestures();
     initSlideShow();
@@ -147,7 +147,7 @@ void ImageViewScrollController::pausePhoto() {
     platform::assertMainThread();
     if (!isAutoPlay_) return;
     releaseIdleHold();
-    replaceToolItem(kPauseTag, createPlayItem());
+    tools_.showPlaying(false);
     stopAutoPlay(true);
     currentItem_ = getItem(currentIndex());
     for (auto& page : imageViews_)

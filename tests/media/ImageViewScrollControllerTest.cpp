@@ -72,15 +72,15 @@ TEST_F(ViewerTest, TitleAndToolbarFollowThePosition) {
     auto items = files(pictures(3));
     open(items, 0);
     EXPECT_EQ(viewer->title(), "1 of 3 - p01.png");
-    EXPECT_FALSE(viewer->findByTag(ImageViewScrollController::kRewindTag)->isEnabled());
-    EXPECT_TRUE(viewer->findByTag(ImageViewScrollController::kForwardTag)->isEnabled());
-    EXPECT_TRUE(viewer->findByTag(ImageViewScrollController::kPlayTag)->isEnabled());
+    EXPECT_FALSE(viewer->tools().item(ImageViewScrollController::kRewindTag)->isEnabled());
+    EXPECT_TRUE(viewer->tools().item(ImageViewScrollController::kForwardTag)->isEnabled());
+    EXPECT_TRUE(viewer->tools().item(ImageViewScrollController::kPlayTag)->isEnabled());
     tapTool(ImageViewScrollController::kForwardTag);
     tapTool(ImageViewScrollController::kForwardTag);
     settle();
     EXPECT_EQ(viewer->title(), "3 of 3 - p03.png");
-    EXPECT_TRUE(viewer->findByTag(ImageViewScrollController::kRewindTag)->isEnabled());
-    EXPECT_FALSE(viewer->findByTag(ImageViewScrollController::kForwardTag)->isEnabled());
+    EXPECT_TRUE(viewer->tools().item(ImageViewScrollController::kRewindTag)->isEnabled());
+    EXPECT_FALSE(viewer->tools().item(ImageViewScrollController::kForwardTag)->isEnabled());
     EXPECT_NE(driver.dumpScreen().find("Picture \"3 of 3 - p03.png\" 67x48"), std::string::npos) << driver.dumpScreen();
 }
 
@@ -89,7 +89,7 @@ TEST_F(ViewerTest, OneEntryCannotPageOrPlayAndAMissingCurrentItemOpensTheFirst) 
     open(one, 0);
     for (auto tag : {ImageViewScrollController::kRewindTag, ImageViewScrollController::kForwardTag,
                      ImageViewScrollController::kPlayTag})
-        EXPECT_FALSE(viewer->findByTag(tag)->isEnabled()) << tag;
+        EXPECT_FALSE(viewer->tools().item(tag)->isEnabled()) << tag;
     EXPECT_EQ(viewer->title(), "1 of 1 - p01.png");
     nav->popViewController(false);
 

@@ -49,7 +49,7 @@ public:
     // The pause item: the bars are hidden while the show runs (a tap on the picture would stop
     // it by itself), so the item's own action is what is checked.
     void pauseItem() {
-        auto item = viewer->findByTag(ImageViewScrollController::kPauseTag);
+        auto item = viewer->tools().item(ImageViewScrollController::kPauseTag);
         ASSERT_TRUE(item);
         EXPECT_TRUE(item->isEnabled());
         item->tap();
@@ -114,8 +114,8 @@ TEST_F(SlideShowTest, StepsOnTheClockWithEveryTransitionAndDirection) {
     ImageSlideUtil::saveRepeateShow(true);
     open(files(pictures(4)), 0);
     play();
-    EXPECT_EQ(viewer->findByTag(ImageViewScrollController::kPauseTag)->tag(), ImageViewScrollController::kPauseTag);
-    EXPECT_FALSE(viewer->findByTag(ImageViewScrollController::kPlayTag));
+    EXPECT_EQ(viewer->tools().item(ImageViewScrollController::kPauseTag)->tag(), ImageViewScrollController::kPauseTag);
+    EXPECT_FALSE(viewer->tools().item(ImageViewScrollController::kPlayTag));
     EXPECT_FALSE(viewer->scrollView()->isScrollEnabled());
     driver.advance(ImageViewScrollController::kSlideStartDelay);
     EXPECT_EQ(transition(), "") << "the first step comes 1.1 s after the start";
@@ -144,7 +144,7 @@ TEST_F(SlideShowTest, StepsOnTheClockWithEveryTransitionAndDirection) {
     std::sort(shown.begin(), shown.end());
     EXPECT_EQ(shown, (std::vector<int64_t>{int64_t(at) - 1, int64_t(at), int64_t(at) + 1})) << "at " << at;
     EXPECT_EQ(viewer->currentIndex(), at) << "the pages are rebuilt around the entry the show reached";
-    EXPECT_TRUE(viewer->findByTag(ImageViewScrollController::kPlayTag));
+    EXPECT_TRUE(viewer->tools().item(ImageViewScrollController::kPlayTag));
     EXPECT_TRUE(viewer->scrollView()->isScrollEnabled());
     EXPECT_EQ(viewer->scrollView()->contentOffset().x, viewer->frameForPageAtIndex(at).origin.x);
 }
