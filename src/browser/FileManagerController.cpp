@@ -37,6 +37,7 @@ std::shared_ptr<FileManagerController> FileManagerController::instance() {
 }
 
 FileManagerController::FileManagerController() : archiveState_(BrowserServices::archive()->newArchiveState()) {
+    makeCollaborators();
     registerAnswers();
 }
 

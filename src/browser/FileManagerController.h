@@ -31,6 +31,7 @@
 #include "Common/Utils/files/IActionProgress.h"
 #include "app/screens/ScreenJobs.h"
 #include "browser/BrowserServices.h"
+#include "browser/FileActions.h"
 #include "browser/FileManagerBaseController.h"
 #include "browser/FileManagerJob.h"
 #include "browser/IArchiveScreen.h"
@@ -100,8 +101,6 @@ public:
     static constexpr const char* kExtractFinishedNotification = "ExtractFilesFinishedNotification";
     // A long press selects a row after this long.
     static constexpr double kLongPressSeconds = 0.5;
-    // The delete job refreshes its status line once per this many entries.
-    static constexpr uint64_t kDeleteStatusEvery = 100;
 
     using ToolItems = std::vector<std::shared_ptr<platform::ui::BarButtonItem>>;
 
@@ -212,7 +211,7 @@ public:
     void emailFile();                 // 2013 -> emailStart
     void compressFile();              // 2014 -> compressFileThread
     void compressFileWithPassword();  // 2028 -> compressFileWithPasswordThread
-    void deleteItems();               // the confirmation sheet (80002), then 2020 -> delete
+    void deleteItems();               // the confirmation sheet (80002), then 2020 -> FileActions
     void openInSelected();            // 2021 -> handOpenIn for the first selected item
     void shareSelected();             // 2022 -> shareImage
     void importToPhotoLibrary();      // 2025 -> importAction
@@ -233,9 +232,7 @@ public:
     void emailStart();
     void compressFileThread(const std::optional<ZipRequest>& request = std::nullopt);
     void compressFileWithPasswordThread();
-    // Starts the delete job on the selection: DocumentItemService::removeItems on the worker, with
-    // the screen's overlay, title and status line.
-    void deleteSelection();
+    // The paste of the clipboard (FileActions::pasteClipboard).
     virtual void pasteAction();
     virtual void handOpenIn(const std::shared_ptr<platform::ui::TableViewCell>& cell, const std::string& path);
     virtual void shareImage();
@@ -300,24 +297,9 @@ public:
     virtual std::shared_ptr<platform::ui::ViewController> createPropertyController(const std::string& path);
     virtual std::string getCopyOrCutFilename(const std::string& path, const std::string& desFolder);
     virtual void pasteActionEnd(bool isCopy) { (void)isCopy; }
-    // The paste item's second and third choices: the pasteboard's text becomes "Paste.txt" (then
-    // "Paste 2.txt", ...) in the listed folder; its pictures become "Picture.jpg", ... (encoded by
-    // the worker). The pasteboard is emptied only when everything was written.
-    void pastePasteboardText(const std::string& text);
-    void pastePasteboardImages();
 
-    // ---- Writing and renaming ----
-    // Why `name` cannot name an item (a key of the FileBundle strings: "NameNotNull" for an empty
-    // or blank name, "NameNotValid" for ".", "..", or a name with "/" or NUL); none when it can.
-    static std::optional<std::string> checkItemName(const std::string& name);
-    // Writes `content` (UTF-8) as the file `name` of the listed folder. `addType` 0: a new file,
-    // false when the name is taken. Otherwise a save under `name` of the file `oldName`: the text
-    // is complete on disk before it takes the name (replacing the old file in one step when the
-    // names are equal), then the old file goes and its lock passes to the new one
-    // (DocumentItemService::supersedeItem). False, with
-    // the reason and nothing changed, when the name is taken or the write fails.
-    bool CreateFile(const std::string& name, const std::string& content, int addType, const std::string& oldName,
-                    platform::Error* error = nullptr);
+    // ---- The file actions (paste, delete, the writing of a text file) and renaming ----
+    FileActions& fileActions() { return *fileActions_; }
     // The rename-many screen's rename of one item of `directory` (DocumentItemService::renameItem):
     // `oldName` becomes `newName` through the no-replace move (locks, thumbnails and bookmarks
     // follow). With `isPassword`, a folder's password becomes `password` ("" unlocks it); a file
@@ -333,9 +315,7 @@ public:
     // folders.
     bool isCanOpenIn();
     bool isCanShare();
-    // Something to paste: the clipboard holds a list (even an empty one), or the device
-    // pasteboard holds text or pictures.
-    virtual bool isCanPaste();
+    // The paste item follows FileActions::canPaste.
     void setPasteItemEnabled();
     // Whether the screen serves as a destination picker (the album screens' picker mode).
     virtual bool isPickDirectory() const { return false; }
@@ -593,20 +573,6 @@ private:
     bool dismissVisibleSheet();
     void setSelectAllButton(bool allSelected);
     void updateEditButton();
-    void deleteThread(FileManagerJob& job, const std::vector<std::string>& items);
-    // A paste of the clipboard, with every input taken when it started.
-    struct PasteRequest {
-        struct Item {
-            std::string source;
-            std::string name;  // getCopyOrCutFilename
-        };
-        std::vector<Item> items;
-        std::string folder;
-        bool isCopy = true;
-    };
-    void pasteSingle(FileManagerJob& job, const PasteRequest& request);
-    void pasteImagesThread(FileManagerJob& job, const std::vector<platform::ui::Pasteboard::Item>& items, bool single,
-                           const std::string& folder);
     void emailThread(FileManagerJob& job, const std::vector<std::string>& items);
     void searchThread(FileManagerJob& job, const std::string& text, const std::string& folder);
     void openWithService(const std::shared_ptr<platform::ui::ViewController>& vc, const std::string& featureKey,
@@ -653,6 +619,11 @@ private:
     GateScreen gateScreen_{*this};
     PasswordGate gate_{gateScreen_};
     SheetDispatcher sheets_;
+    // The screen as its file actions see it, and the actions (made once, by the constructor).
+    class ActionsScreen;
+    void makeCollaborators();
+    std::shared_ptr<ActionsScreen> actionsScreen_;
+    std::unique_ptr<FileActions> fileActions_;
     ScreenProgress progress_{*this};
 
     bool watcherPausedByJob_ = false;

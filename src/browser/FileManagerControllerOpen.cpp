@@ -231,7 +231,7 @@ public:
                     platform::Error* error) override {
         auto s = screen_.lock();
         if (!s) return false;
-        const bool ok = s->CreateFile(name, content, addType, oldName, error);
+        const bool ok = s->fileActions().writeTextFile(name, content, addType, oldName, error);
         if (ok) s->searchOrReload();
         return ok;
     }

@@ -75,7 +75,7 @@ bool FileManagerController::isCanUnZip() const {
 
 void FileManagerController::setPasteItemEnabled() {
     auto it = toolDictionary_.find(kPasteItem);
-    if (it != toolDictionary_.end() && it->second) it->second->setEnabled(isCanPaste());
+    if (it != toolDictionary_.end() && it->second) it->second->setEnabled(FileActions::canPaste());
 }
 
 // ---- Sheets ----
@@ -109,7 +109,7 @@ void FileManagerController::alertActionSheet() {
     addItemToActionSheet(*sheet);
     auto row = [&](const char* key) { sheet->addButton(FileBundleLocalizedString(key)); };
     for (const char* key : {"Copy", "Copy To...", "Cut", "Cut To...", "Email"}) row(key);
-    if (isCanPaste()) row("Paste");
+    if (FileActions::canPaste()) row("Paste");
     row("Rename");
     if (!isEditing()) row("Delete");
     if (!isCanUnZip()) {
@@ -248,7 +248,7 @@ void FileManagerController::registerAnswers() {
         if (row) addFile(size_t(index));
     });
     sheets_.onSheet(kDeleteSheetTag, [this](const std::optional<std::string>& row, int64_t) {
-        if (row) gateSelection(kDeleteTag, [this] { deleteSelection(); });
+        if (row) gateSelection(kDeleteTag, [this] { fileActions_->deleteSelection(); });
         else removeSelectedRowsNotEditing();
     });
     sheets_.onSheet(kArchiveSheetTag, [this](const std::optional<std::string>& row, int64_t) {
@@ -353,7 +353,7 @@ void FileManagerController::commitEditingStyle(ui::TableView&, ui::CellEditingSt
     const std::string path = getItem(ip);
     if (path.empty()) return;
     selectedRows() = {path};
-    gateSelection(kDeleteTag, [this] { deleteSelection(); });
+    gateSelection(kDeleteTag, [this] { fileActions_->deleteSelection(); });
 }
 
 void FileManagerController::paste() {

@@ -1,5 +1,5 @@
 // The worker frame of the browser core (one job per screen, its generation, progress and status
-// text, cancel) and the jobs it runs itself: delete and the mail's attachments.
+// text, cancel) and the job it runs itself: the mail's attachments.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -184,70 +184,6 @@ void FileManagerController::showStatus() {
 
 void FileManagerController::ScreenProgress::updateTitle(const std::string& title) {
     screen_.runReport([this, &title] { screen_.BaseUIViewController::updateTitle(title); });
-}
-
-// ---- Delete ----
-
-void FileManagerController::deleteSelection() {
-    const std::vector<std::string> items = selectedRows();
-    if (items.empty()) return;
-    startThread([items](FileManagerJob& job) { job.screen().deleteThread(job, items); }, true, "delete");
-}
-
-void FileManagerController::deleteThread(FileManagerJob& job, const std::vector<std::string>& items) {
-    job.holdIdleTimer();
-    job.holdFileJobScope();
-    job.onMain([](FileManagerController& s) { s.stopTimer(); });
-    job.pauseWatcher();
-    // The service removes; the screen shows the count, the title and a status line now and then.
-    class Shown : public DocumentItemService::RemoveObserver {
-    public:
-        explicit Shown(FileManagerJob& job) : job_(job) {}
-        bool isCancelled() override { return job_.isCancelled(); }
-        void willRemove(uint64_t count) override {
-            job_.screen().setTotalSizeWithNum(count);
-            job_.onMain([](FileManagerController& s) {
-                s.BaseUIViewController::updateTitle(FileBundleLocalizedString("Deleting"));
-            });
-        }
-        void removing(const std::string& entry, uint64_t index) override {
-            if (index % kDeleteStatusEvery != 0) return;
-            job_.onMain([name = FileUtil::getFileName(entry), index](FileManagerController& s) {
-                s.actionObject_ = name;
-                s.setCurrentSize(index);
-                s.showStatus();
-            });
-        }
-
-    private:
-        FileManagerJob& job_;
-    } shown(job);
-    switch (DocumentItemService::removeItems(items, shown)) {
-        case DocumentItemService::RemoveResult::ListingCutShort:
-            job.onMain([](FileManagerController& s) {
-                s.stopAnimating();
-                s.reloadData();
-            });
-            return;
-        case DocumentItemService::RemoveResult::NotStarted:
-        case DocumentItemService::RemoveResult::Cancelled:
-        case DocumentItemService::RemoveResult::Removed:
-            break;
-    }
-    // Cancelled or not, the delete ends the same way: what was selected is no selection any more
-    // (some of it may be gone), and edit mode ends.
-    job.onMain([](FileManagerController& s) {
-        s.selectedRows().clear();
-        if (s.isSearchResult() && s.searchArray()) {
-            auto hits = *s.searchArray();
-            checkFilesExistsAndRemove(hits);
-            s.setSearchArray(std::move(hits));
-        }
-        if (s.isEditing()) s.setEditing(false, true);
-        s.stopAnimating();
-        s.actionObject_.clear();
-        s.reloadData();
-    });
 }
 
 // ---- Mail ----

@@ -13,7 +13,7 @@
 #include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/ui/BarItemUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
-#include "browser/FileManagerController.h"
+#include "browser/FileActions.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/MainThreadRelease.h"
@@ -254,7 +254,7 @@ std::optional<std::vector<std::string>> RenameMutipleController::getAllValues(st
     for (size_t i = 0; i < tTxtControls_.size(); ++i) {
         const int64_t group = groups[i];
         const std::string name = tTxtControls_[i]->text();
-        if (auto why = FileManagerController::checkItemName(name)) return refuse(*why, group);
+        if (auto why = FileActions::checkItemName(name)) return refuse(*why, group);
         const std::string folder = isCreate_ ? std::string() : FileUtil::getFileDirectory(oldPaths[i]);
         const std::string target = isCreate_ ? name : folder + "/" + name;
         if (std::find(resultfileNames_.begin(), resultfileNames_.end(), target) != resultfileNames_.end())

@@ -8,7 +8,7 @@
 #include "Common/Utils/text/DateUtil.h"
 #include "Common/Utils/text/NSStringCategory.h"
 #include "Common/Utils/ui/MessageUtil.h"
-#include "browser/FileManagerController.h"
+#include "browser/FileActions.h"
 #include "photolibrary/PhotoFileManagerController.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/WeakSelf.h"
@@ -188,7 +188,7 @@ void AddFolderController::saveCategory() {
     const bool localDocument = isLocalDocument();
     if (!localDocument) {
         // Checked like every new name: ".", "..", or a name with NUL never names an album.
-        if (auto why = FileManagerController::checkItemName(name)) {
+        if (auto why = FileActions::checkItemName(name)) {
             MessageUtil::alertMsg(FileBundleLocalizedString(*why));
             return;
         }

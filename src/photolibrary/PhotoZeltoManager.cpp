@@ -705,7 +705,7 @@ void PhotoZeltoManager::openRenameController(const std::vector<std::string>& pat
 
 bool PhotoZeltoManager::createFolder(const std::string& typed, const std::string& password, platform::Error* error) {
     const std::string folder = fullFolderPath();
-    if (checkItemName(typed)) return platform::setError(error, platform::Error::posix(EINVAL, typed));
+    if (FileActions::checkItemName(typed)) return platform::setError(error, platform::Error::posix(EINVAL, typed));
     std::string name = typed;
     if (platform::FileStatus::exists(folder + "/" + name))
         return platform::setError(error, platform::Error::posix(EEXIST, folder + "/" + name));
@@ -714,7 +714,7 @@ bool PhotoZeltoManager::createFolder(const std::string& typed, const std::string
         name = PhotoZeltoUtils::getDocumentAlbumName(name);
     }
     const std::string path = folder + "/" + name;
-    if (checkItemName(name)) return platform::setError(error, platform::Error::posix(EINVAL, path));
+    if (FileActions::checkItemName(name)) return platform::setError(error, platform::Error::posix(EINVAL, path));
     if (platform::FileStatus::exists(path)) return platform::setError(error, platform::Error::posix(EEXIST, path));
     std::error_code ec;
     if (!fs::create_directory(path, ec) || ec) {
@@ -745,7 +745,7 @@ bool PhotoZeltoManager::renameFile(const std::string& typedName, const std::stri
     // A folder of the root becomes an album, except one that is no album and holds what an album
     // would not show (the editor's backups): its contents would vanish from every screen, so it
     // stays the list of everything in it, under the name as typed.
-    const bool staysList = !FileManagerUtil::isHiddenDirectory(oldPath) && !checkItemName(oldName) &&
+    const bool staysList = !FileManagerUtil::isHiddenDirectory(oldPath) && !FileActions::checkItemName(oldName) &&
                            AlbumPlaces::holdsFilesAlbumsHide(oldPath);
     if (folderpath().empty() && isDir && !localDocument && !staysList) {
         if (!albumNameFits(newName)) return failWith("NameTooLong");
@@ -753,7 +753,7 @@ bool PhotoZeltoManager::renameFile(const std::string& typedName, const std::stri
     }
     const std::string newPath = folder + "/" + newName;
     if (newName != oldName) {
-        if (checkItemName(newName) || checkItemName(oldName)) return failWith("NameNotValid");
+        if (FileActions::checkItemName(newName) || FileActions::checkItemName(oldName)) return failWith("NameNotValid");
         if (newName.size() > NAME_MAX) return failWith("NameTooLong");
         if (platform::FileStatus::exists(newPath)) return failWith("FileExists");
         if (!platform::FileStatus::exists(oldPath)) return failWith("Failed");

@@ -105,7 +105,7 @@ struct HeldWriter : ICreateFile {
                     platform::Error* error) override {
         gate.wait();
         auto b = browser.lock();
-        return b && b->CreateFile(name, content, addType, oldName, error);
+        return b && b->fileActions().writeTextFile(name, content, addType, oldName, error);
     }
 };
 // A view among the form's own: it goes with the form, and records on which thread.

@@ -311,19 +311,20 @@ TEST_F(FileActionsTest, ASaveUnderANewNameWritesFirstAndKeepsTheLock) {
     write("taken.txt", "mine");
     show();
     platform::Error error;
-    EXPECT_FALSE(screen->CreateFile("taken.txt", "x", 0, "", &error));
+    EXPECT_FALSE(screen->fileActions().writeTextFile("taken.txt", "x", 0, "", &error));
     EXPECT_EQ(error.code, EEXIST);
     EXPECT_EQ(fixtures::readText(path("taken.txt")), "mine");
-    EXPECT_FALSE(screen->CreateFile("taken.txt", "x", 1, "old.txt"));
+    EXPECT_FALSE(screen->fileActions().writeTextFile("taken.txt", "x", 1, "old.txt"));
     EXPECT_EQ(fixtures::readText(path("old.txt")), "before") << "a refused save changes nothing";
-    for (const char* bad : {"", "  ", ".", "..", "a/b"}) EXPECT_FALSE(screen->CreateFile(bad, "x", 0, "")) << bad;
+    for (const char* bad : {"", "  ", ".", "..", "a/b"})
+        EXPECT_FALSE(screen->fileActions().writeTextFile(bad, "x", 0, "")) << bad;
 
-    ASSERT_TRUE(screen->CreateFile("new.txt", "after", 1, "old.txt"));
+    ASSERT_TRUE(screen->fileActions().writeTextFile("new.txt", "after", 1, "old.txt"));
     EXPECT_FALSE(exists(path("old.txt")));
     EXPECT_EQ(fixtures::readText(path("new.txt")), "after");
     EXPECT_EQ(FileManagerUtil::getFilePassword(path("new.txt")).value_or(""), "k");
     EXPECT_FALSE(FileManagerUtil::isPasswordFile(path("old.txt")));
-    ASSERT_TRUE(screen->CreateFile("new.txt", "again", 1, "new.txt"));
+    ASSERT_TRUE(screen->fileActions().writeTextFile("new.txt", "again", 1, "new.txt"));
     EXPECT_EQ(fixtures::readText(path("new.txt")), "again");
     EXPECT_EQ(FileManagerUtil::getFilePassword(path("new.txt")).value_or(""), "k");
 }
