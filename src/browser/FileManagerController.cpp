@@ -279,19 +279,16 @@ void FileManagerController::setEditing(bool editing, bool animated) {
         t->setEditing(editing, animated);
     }
     updateEditButton();
+    selection_->modeChanged();
     if (editing) {
         if (auto header = searchSegmentView(); header && header->searchBar())
             header->searchBar()->resignFirstResponder();
-        selectedRows().clear();
     } else {
         auto all = toolButton(kAllSelectItem);
         if (all && all->tag() == kAllSelectedTag) setSelectAllButton(false);
-        selectedRows().clear();
         setToolbarItems();
         if (showItemstype() == 1) reloadVisibleRows();
     }
-    setBeginSelectedIndex(std::nullopt);
-    setEndSelectedIndex(std::nullopt);
 }
 
 void FileManagerController::setEditingObject(bool editing) {
@@ -313,39 +310,26 @@ void FileManagerController::setSelectAllButton(bool allSelected) {
     toolDictionary_.at(kAllSelectItem)->setTag(b->tag());
 }
 
-void FileManagerController::removeSelectedRowsNotEditing() {
-    if (!isEditing()) selectedRows().clear();
-}
-
 void FileManagerController::allSelectFile() {
     auto b = toolButton(kAllSelectItem);
+    const bool all = !(b && b->tag() == kAllSelectedTag);
+    setSelectAllButton(all);
+    if (all && !isEditing()) setEditing(true, true);
+    const bool tiles = showItemstype() == 1;
     auto t = tableView();
-    if (b && b->tag() == kAllSelectedTag) {
-        setSelectAllButton(false);
-        selectedRows().clear();
-        if (showItemstype() == 1) {
-            reloadVisibleRows();
-        } else if (t) {
-            for (auto& ip : t->indexPathsForSelectedRows()) t->deselectRowAtIndexPath(ip, false);
-        }
-    } else {
-        setSelectAllButton(true);
-        if (!isEditing()) setEditing(true, true);
-        selectedRows().clear();
-        if (showItemstype() == 1) {
-            if (!sectionsArray().empty()) selectedRows() = sectionsArray().front();
-            reloadVisibleRows();
-        } else {
+    // The rows selected before are deselected on the table; the selection then says which are.
+    const auto before = t && !tiles && !all ? t->indexPathsForSelectedRows() : std::vector<ui::IndexPath>{};
+    selection_->selectAll(all, tiles);
+    if (tiles) {
+        reloadVisibleRows();
+    } else if (t) {
+        for (auto& ip : before) t->deselectRowAtIndexPath(ip, false);
+        if (all)
             for (size_t s = 0; s < sectionsArray().size(); ++s)
-                for (size_t r = 0; r < sectionsArray()[s].size(); ++r) {
-                    if (t) t->selectRowAtIndexPath({int64_t(s), int64_t(r)}, false, ui::ScrollPosition::None);
-                    selectedRows().push_back(sectionsArray()[s][r]);
-                }
-        }
+                for (size_t r = 0; r < sectionsArray()[s].size(); ++r)
+                    t->selectRowAtIndexPath({int64_t(s), int64_t(r)}, false, ui::ScrollPosition::None);
     }
     setToolbarItems();
-    setBeginSelectedIndex(std::nullopt);
-    setEndSelectedIndex(std::nullopt);
 }
 
 // ---- Rows ----
@@ -357,7 +341,7 @@ void FileManagerController::didSelectRowAtIndexPath(ui::TableView& table, const 
     if (isCurrentSearching()) return;
     const std::string item = getItem(ip);
     if (item.empty()) return;
-    if (!contains(selectedRows(), item)) selectedRows().push_back(item);
+    selection_->rowTapped(item);
     if (isEditing()) {
         setToolbarItems();
         return;
@@ -374,9 +358,7 @@ void FileManagerController::didSelectRowAtIndexPath(ui::TableView& table, const 
 
 void FileManagerController::didDeselectRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {
     if (showItemstype() == 1 || !isEditing()) return;
-    const std::string item = getItem(ip);
-    auto& rows = selectedRows();
-    rows.erase(std::remove(rows.begin(), rows.end(), item), rows.end());
+    selection_->rowUntapped(getItem(ip));
     setToolbarItems();
 }
 
@@ -416,14 +398,8 @@ void FileManagerController::handleLongPress(ui::LongPressGestureRecognizer& reco
     if (!ip) return;
     const std::string item = getItem(*ip);
     if (item.empty()) return;
-    auto& rows = selectedRows();
-    if (isEditing()) {
-        rows.erase(std::remove(rows.begin(), rows.end(), item), rows.end());
-        rows.push_back(item);
-        t->selectRowAtIndexPath(*ip, false, ui::ScrollPosition::None);
-    } else {
-        rows = {item};
-    }
+    selection_->pressed(item);
+    if (isEditing()) t->selectRowAtIndexPath(*ip, false, ui::ScrollPosition::None);
     alertActionSheet();
 }
 
@@ -442,47 +418,18 @@ void FileManagerController::viewCurrentCell(ShowItemsIcon& icon) {
 
 void FileManagerController::handCellItem(ShowItemsIcon& icon) {
     const std::string item = icon.filepath();
-    auto& rows = selectedRows();
     if (!isEditing()) {
-        rows = {item};
+        selection_->pressed(item);
         alertActionSheet();
         return;
     }
-    const std::vector<std::string> first =
-        sectionsArray().empty() ? std::vector<std::string>{} : sectionsArray().front();
-    auto indexIn = [&](const std::string& path) -> std::optional<size_t> {
-        auto it = std::find(first.begin(), first.end(), path);
-        return it == first.end() ? std::nullopt : std::optional<size_t>(size_t(it - first.begin()));
-    };
-    const auto anchor = beginSelectedIndex();
-    const auto anchorAt = anchor ? indexIn(*anchor) : std::nullopt;
-    const auto itemAt = indexIn(item);
-    if (anchorAt && itemAt) {
-        if (*anchor == item) {
-            // Selected again, but never twice: an action must not see an item twice.
-            rows.erase(std::remove(rows.begin(), rows.end(), item), rows.end());
-            rows.push_back(item);
+    switch (selection_->tileTapped(item)) {
+        case EditSelection::TileChange::Tile:
             icon.setOverlayViewVisible();
-        } else {
-            const size_t lo = std::min(*anchorAt, *itemAt), hi = std::max(*anchorAt, *itemAt);
-            bool anyUnselected = false;
-            for (size_t i = lo; i <= hi; ++i) anyUnselected |= !contains(rows, first[i]);
-            for (size_t i = lo; i <= hi; ++i) {
-                rows.erase(std::remove(rows.begin(), rows.end(), first[i]), rows.end());
-                if (anyUnselected) rows.push_back(first[i]);
-            }
+            break;
+        case EditSelection::TileChange::Range:
             reloadVisibleRows();
-            setEndSelectedIndex(std::nullopt);
-            setBeginSelectedIndex(item);
-        }
-    } else {
-        rows.erase(std::remove(rows.begin(), rows.end(), item), rows.end());
-        rows.push_back(item);
-        icon.setOverlayViewVisible();
-        if (!anchor || !anchorAt) {
-            setBeginSelectedIndex(item);
-            setEndSelectedIndex(std::nullopt);
-        }
+            break;
     }
     setToolbarItems();
 }

@@ -31,6 +31,7 @@
 #include "Common/Utils/files/IActionProgress.h"
 #include "app/screens/ScreenJobs.h"
 #include "browser/BrowserServices.h"
+#include "browser/EditSelection.h"
 #include "browser/FileActions.h"
 #include "browser/FileManagerBaseController.h"
 #include "browser/FileManagerJob.h"
@@ -145,9 +146,7 @@ public:
     // The select-all button.
     void allSelectFile();
     // Empties the selection unless editing (a sheet or prompt was cancelled).
-    void removeSelectedRowsNotEditing();
-    // Hook: the selection changed (no caller in this product).
-    virtual void selectedRowsChange() {}
+    void removeSelectedRowsNotEditing() { selection_->cancelledOutsideEditing(); }
 
     // ---- Sheets ----
     // The action items: the edit sheet (79999) and the no-edit sheet (80003); a second press
@@ -577,7 +576,6 @@ private:
     void searchThread(FileManagerJob& job, const std::string& text, const std::string& folder);
     void openWithService(const std::shared_ptr<platform::ui::ViewController>& vc, const std::string& featureKey,
                          bool bare, bool coverVertical);
-    void selectRowsOfSelection();
 
     // Forwards the progress helpers' calls to the screen.
     class ScreenProgress : public IActionProgress {
@@ -619,11 +617,15 @@ private:
     GateScreen gateScreen_{*this};
     PasswordGate gate_{gateScreen_};
     SheetDispatcher sheets_;
-    // The screen as its file actions see it, and the actions (made once, by the constructor).
+    // The screen as its collaborators see it, and the collaborators (made once, by the
+    // constructor): the file actions, and what the selection becomes as the user edits it.
     class ActionsScreen;
+    class SelectionScreen;
     void makeCollaborators();
     std::shared_ptr<ActionsScreen> actionsScreen_;
     std::unique_ptr<FileActions> fileActions_;
+    std::shared_ptr<SelectionScreen> selectionScreen_;
+    std::unique_ptr<EditSelection> selection_;
     ScreenProgress progress_{*this};
 
     bool watcherPausedByJob_ = false;
