@@ -185,7 +185,10 @@ struct Fixture {
             fs::create_directories(folder);
             for (int i = 0; i < entries; ++i) std::ofstream(folder / ("file " + std::to_string(i) + ".txt")) << "x";
         }
-        WiFiShare::setListenAddress("127.0.0.1:0");
+        if (!WiFiShare::setListenAddress("127.0.0.1:0")) {
+            error = "the listening address was refused";
+            return;
+        }
         share = WiFiShare::create();
         share->startHttpServer();
         if (!share->isRunning()) {

@@ -253,7 +253,9 @@ void FileActions::savePictures(Job& job, const std::vector<platform::ui::Pastebo
         // The free name is claimed at once (an empty file), then filled atomically.
         const std::string path = FileUtil::createFreeFile(folder, "Picture", "jpg");
         if (path.empty() || bytes.empty() || !platform::AtomicFile::write(path, bytes, &error)) {
-            if (!path.empty()) FileUtil::deleteFile(path);
+            // The failure below is what the user hears; the empty file it claimed goes with it
+            // when it can (deleteFile logs it otherwise).
+            if (!path.empty()) (void)FileUtil::deleteFile(path);
             if (failure.empty())
                 failure = failureText(path.empty() ? std::string("Picture.jpg") : FileUtil::getFileName(path),
                                       bytes.empty() ? platform::Error::posix(EINVAL) : error);

@@ -68,7 +68,7 @@ bool FileManagerBaseController::copyOrCutFile(const std::string& path, const std
 void FileManagerBaseController::removePath(const std::string& path, bool isRemovePWD) {
     if (!platform::FileStatus::exists(path)) return;
     if (isRemovePWD) FileManagerUtil::removePath(path);
-    else FileUtil::deleteFile(path);
+    else (void)FileUtil::deleteFile(path);  // what stays stays listed; deleteFile logs why
 }
 
 size_t FileManagerBaseController::getAllPasswordFilesBySelect(const std::vector<std::string>& items) {

@@ -319,7 +319,7 @@ std::string FileManagerController::moveSoureToDestination(const std::string& pat
     if (!left.empty())
         MessageUtil::alertMsg(AlbumPlaces::format("ExtractNotShown", {AlbumPlaces::quotedNames(left), why}));
     if (place == AlbumPlaces::Place::Nowhere || (!left.empty() && !AlbumPlaces::holdsAnyFile(path))) {
-        FileUtil::deleteFile(path);
+        FileUtil::removeScratch(path);
         return desPath;
     }
     platform::Error error;

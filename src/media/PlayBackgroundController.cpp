@@ -48,8 +48,8 @@ void PlayBackgroundController::saveImage(const platform::Image& picture) {
         // A picture file that the list does not name is a stray one: it goes.
         if (!listed.empty() && std::find(listed.begin(), listed.end(), name) == listed.end()) {
             PZ_LOG(kLogClass, __func__, "removing the stray {}", name);
-            FileUtil::deleteFile(file);
-            BackgroundSettings::removeBackgroundLandscape(file);
+            // One that cannot go is only skipped over: the new picture takes the next free name.
+            if (FileUtil::deleteFile(file)) BackgroundSettings::removeBackgroundLandscape(file);
         }
     }
     const std::string name = fmt::format("Default{}.png", n);

@@ -63,7 +63,7 @@ std::string AlbumExtraction::redirect(const std::string& path, const std::string
         exporter->setAssetGroup(std::exchange(assetsgroup_, std::nullopt));
         exporter->importFilesToLibrary({path});
         // The copy goes whatever the library made of it: the library reports its own failures.
-        FileUtil::deleteFile(path);
+        FileUtil::removeScratch(path);
         return desPath;
     }
     // Every place below Documents is an album (or inside one), whose grid shows only pictures and
@@ -73,12 +73,12 @@ std::string AlbumExtraction::redirect(const std::string& path, const std::string
         const std::vector<std::string> dropped = AlbumPlaces::dropFilesAlbumsHide(path);
         if (!dropped.empty()) tellNotExtracted(dropped);
         if (!dropped.empty() && !AlbumPlaces::holdsAnyFile(path)) {
-            FileUtil::deleteFile(path);
+            FileUtil::removeScratch(path);
             return desPath;
         }
     } else if (!UAudioCommonUtil::isSupportPhotoOrVideo(path)) {
         tellNotExtracted({FileUtil::getFileName(desPath)});
-        FileUtil::deleteFile(path);
+        FileUtil::removeScratch(path);
         return desPath;
     }
     const std::string docs = FileUtil::documentDirectory();

@@ -183,7 +183,7 @@ void PhotoZeltoViewSysImages::emailFile() {
                 exported = files.size();
                 if (!job.isCancelled())
                     attachments = UEmail::readAttachments(files, [&job] { return job.isCancelled(); });
-                FileUtil::deleteFile(scratch);  // the composer holds the bytes it read
+                FileUtil::removeScratch(scratch);  // the composer holds the bytes it read
             }
             const bool cancelled = job.isCancelled();
             PZ_LOG(kLogClass, "sendEmail", "items={} exported={} cancelled={}", items.size(), exported, cancelled);

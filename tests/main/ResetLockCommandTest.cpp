@@ -49,7 +49,7 @@ TEST(ResetLockCommand, RemovesTheLockPasswordAndAutoLoginOnlyAfterConfirmation) 
         SCOPED_TRACE(std::string("answer [") + c.answer + "]");
         TestContainer container;
         ASSERT_TRUE(LoginPasswordUtil::saveLocalPassword("forgotten"));
-        LoginPasswordUtil::saveAutoLogin(true);
+        ASSERT_TRUE(LoginPasswordUtil::saveAutoLogin(true));
         ASSERT_TRUE(LoginPasswordUtil::saveWifiPassword("share"));
         const std::string album = FileUtil::documentDirectory() + "/.Trip";
         ASSERT_TRUE(FileManagerUtil::saveFilePassword(album, "trip"));

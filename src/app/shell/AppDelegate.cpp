@@ -135,19 +135,20 @@ void AppDelegate::updateControllerTableViewCell(const std::string& path) {
         auto listing = std::dynamic_pointer_cast<IFileExplorer>(screen);
         if (!listing || PathText::trimmedSlashes(listing->folderKey()) != folder) continue;
         const std::string thumbs = ThumbnailCache::getThumbFileDirectory(path, false);
-        if (platform::FileStatus::leadsToFolder(thumbs)) FileUtil::deleteFile(thumbs);
+        if (platform::FileStatus::leadsToFolder(thumbs)) FileUtil::removeScratch(thumbs);
         listing->refreshChangedItem(path, folder.empty() && name == FileManagerUtil::kLocalDocumentName);
         return;
     }
 }
 
-void AppDelegate::saveStateWhenTerminate() { FileUtil::deleteFile(FileOpertion::getTempDirectory()); }
+void AppDelegate::saveStateWhenTerminate() { FileUtil::removeScratch(FileOpertion::getTempDirectory()); }
 
 void AppDelegate::exitCurrentApplication() {
     saveStateWhenTerminate();
     PZ_LOG(kLogClass, __func__, "the application ends");
-    // What the user set is not lost with the process.
-    platform::UserDefaults::standard().synchronize();
+    // What the user set is not lost with the process. A failed write is logged by the store; with
+    // no screen left there is no one else to tell.
+    (void)platform::UserDefaults::standard().synchronize();
     std::fflush(nullptr);
     // The jobs and the main loop are not unwound: the process ends here, as the platform's exit would.
     std::_Exit(0);

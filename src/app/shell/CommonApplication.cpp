@@ -348,7 +348,10 @@ void CommonApplication::handleOpenURL(const std::string& url) {
     if (items.empty()) return;
     std::sort(items.begin(), items.end());
     const std::string imported = FileOpertion::importedPath();
-    FileUtil::createFolder(imported);
+    if (!FileUtil::createFolder(imported)) {
+        PZ_LOG_WARN(kLogClass, __func__, "the files stay in the Inbox: {} cannot be made", imported);
+        return;
+    }
     for (const auto& name : items) {
         platform::Error error;
         if (FileMoveUtil::moveItemToFreeName(inbox + "/" + name, imported, name, &error).empty())

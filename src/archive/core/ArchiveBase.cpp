@@ -67,7 +67,7 @@ std::string ArchiveBase::tempItemDirectory() {
     std::string root = tempRootDirectory();
     if (root.empty()) return {};
     std::string path = root + "/" + StringUtil::stringWithUUID();
-    FileUtil::createFolder(path);
+    if (!FileUtil::createFolder(path)) return {};
     return path;
 }
 

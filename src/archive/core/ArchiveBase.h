@@ -71,7 +71,7 @@ public:
     // ---- Scratch folders ----
     // tmp/<bundle identifier>.
     static std::string tempRootDirectory();
-    // A new folder named by a fresh UUID inside it, created.
+    // A new folder named by a fresh UUID inside it, created; "" when it cannot be made.
     static std::string tempItemDirectory();
 
     // ---- Dates ----
@@ -127,8 +127,8 @@ protected:
     // `sizeKnown`. Anything else removes it and sets the record: damaged or short data code 4, a
     // write failure or an entry larger than it says code 5, cancel 100. False when the extraction
     // must stop (cancel, a failed write).
-    bool writeEntryData(const std::function<ssize_t(void*, size_t)>& read, ArchiveEntryWriter::File& file,
-                        uint64_t declaredSize, bool sizeKnown, const std::string& name);
+    [[nodiscard]] bool writeEntryData(const std::function<ssize_t(void*, size_t)>& read, ArchiveEntryWriter::File& file,
+                                      uint64_t declaredSize, bool sizeKnown, const std::string& name);
 
     void setEncryptedFileName(bool value) { isEncryptedFileName_ = value; }
     std::vector<std::string>& mutableExtractedPaths() { return extractedPaths_; }

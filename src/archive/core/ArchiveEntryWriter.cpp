@@ -243,7 +243,8 @@ ArchiveEntryWriter::~ArchiveEntryWriter() { finish(); }
 bool ArchiveEntryWriter::open() {
     if (destFd_) return true;
     if (destination_.empty()) return false;
-    FileUtil::createFolder(destination_);
+    // A folder that could not be made fails the open below, which says why.
+    (void)FileUtil::createFolder(destination_);
     platform::Error error;
     destFd_ = FileDescriptor::openDirectory(destination_, &error);
     if (!destFd_) PZ_LOG(kLogClass, "open", "{} errno={}", destination_, error.code);
@@ -370,7 +371,8 @@ ArchiveEntryWriter::Status ArchiveEntryWriter::makeLink(const std::string& name,
         Status st;
         auto file = createFile(name, 0644, date, target.size(), &st);
         if (!file) return st;
-        file->write(target.data(), target.size());
+        // A failed write is answered by the commit, which keeps the status of the first failure.
+        (void)file->write(target.data(), target.size());
         return file->commit();
     }
     if (!destFd_) return Status::CreateFailed;

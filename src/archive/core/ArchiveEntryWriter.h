@@ -54,7 +54,7 @@ public:
     static constexpr size_t kMaxNameBytes = 4096;
     static constexpr size_t kMaxDepth = 256;
 
-    enum class Status {
+    enum class [[nodiscard]] Status{
         Ok,
         BadName,       // refused by the name rule: nothing written
         CreateFailed,  // the item or one of its folders could not be made
@@ -88,7 +88,7 @@ public:
     ArchiveEntryWriter& operator=(const ArchiveEntryWriter&) = delete;
 
     // Makes the destination folder (with its parents) and opens it; false when that fails.
-    bool open();
+    [[nodiscard]] bool open();
     const std::string& destination() const { return destination_; }
     // Whether the destination's file system has room for `bytes` (answers true when it cannot tell).
     bool hasFreeSpace(uint64_t bytes) const;
@@ -102,12 +102,12 @@ public:
         File(const File&) = delete;
         File& operator=(const File&) = delete;
         // Appends data; false (and status() says why) on a write failure or past the declared size.
-        bool write(const void* data, size_t length);
+        [[nodiscard]] bool write(const void* data, size_t length);
         uint64_t written() const { return written_; }
         Status status() const { return status_; }
         // Keeps the file: permissions and date applied; Ok, or the status of an earlier failure (the
         // file then removed).
-        Status commit();
+        [[nodiscard]] Status commit();
         // Removes the file.
         void discard();
         const std::string& path() const { return fullPath_; }
@@ -133,13 +133,15 @@ public:
     };
 
     // `name` must be a cleaned name (cleanName); a name that is not gives BadName.
-    Status makeFolder(const std::string& name, uint32_t mode, std::optional<platform::Date> date);
+    [[nodiscard]] Status makeFolder(const std::string& name, uint32_t mode, std::optional<platform::Date> date);
     // The file, or null with `status` set. `declaredSize` is the most it may hold.
-    std::unique_ptr<File> createFile(const std::string& name, uint32_t mode, std::optional<platform::Date> date,
-                                     uint64_t declaredSize, Status* status);
+    [[nodiscard]] std::unique_ptr<File> createFile(const std::string& name, uint32_t mode,
+                                                   std::optional<platform::Date> date, uint64_t declaredSize,
+                                                   Status* status);
     // A link, or a plain file holding the target when it would point outside. An empty target
     // writes nothing (Ok).
-    Status makeLink(const std::string& name, const std::string& target, std::optional<platform::Date> date);
+    [[nodiscard]] Status makeLink(const std::string& name, const std::string& target,
+                                  std::optional<platform::Date> date);
 
     // Applies the dates and permissions of the folders made for entries. The destructor calls it.
     void finish();
@@ -152,7 +154,7 @@ private:
     // shares it (null for the destination itself).
     int parentFolder(const std::string& name, std::string* leaf, std::shared_ptr<const platform::FileDescriptor>* keep);
     // Removes a file or link at `leaf` so that a new item can take its name; false for a folder.
-    bool clearName(int dirFd, const std::string& leaf);
+    [[nodiscard]] bool clearName(int dirFd, const std::string& leaf);
     std::string fullPath(const std::string& name) const;
 
     struct FolderMark {

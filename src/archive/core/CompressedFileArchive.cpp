@@ -79,7 +79,7 @@ const std::vector<std::string>& CompressedFileArchive::extractedPaths() const {
 }
 
 void CompressedFileArchive::removeTempFile() {
-    if (!tempFolder_.empty()) FileUtil::deleteFile(tempFolder_);
+    if (!tempFolder_.empty()) FileUtil::removeScratch(tempFolder_);
     tempFolder_.clear();
     tempFile_.clear();
 }
@@ -244,7 +244,8 @@ void CompressedFileArchive::unArchiveNoTarFormat(const std::string& destination)
         errorFromWriter(st, target);
         return;
     }
-    writeEntryData(
+    // The record says what stopped it; the file is the last entry either way.
+    (void)writeEntryData(
         [in](void* buffer, size_t length) -> ssize_t {
             ssize_t n;
             do n = ::read(in, buffer, length);

@@ -57,7 +57,7 @@ protected:
 
 private:
     // Decompresses into the scratch file unless that was done; false (error set) when it fails.
-    bool generateTempFile();
+    [[nodiscard]] bool generateTempFile();
     void removeTempFile();
     // Copies the scratch file into `destination` under a free name.
     void unArchiveNoTarFormat(const std::string& destination);

@@ -6,6 +6,6 @@
 class IZipBase {
 public:
     virtual ~IZipBase() = default;
-    virtual bool zip(const std::string& path) = 0;
+    [[nodiscard]] virtual bool zip(const std::string& path) = 0;
     virtual void setRelative_const(const std::string& prefix) = 0;
 };

@@ -37,7 +37,7 @@ public:
     using ListFunc = std::function<int(const ListRecord&)>;
     using ProgressFunc = std::function<int(const ProgressRecord&)>;
 
-    enum class Result {
+    enum class [[nodiscard]] Result{
         Ok,
         OpenFailed,   // not readable, not a 7z archive
         Damaged,      // a header or an entry's data could not be decoded
@@ -52,16 +52,18 @@ public:
     };
 
     // Lists every entry in archive order; false when the archive cannot be read to its end.
-    static bool listFiles(const std::string& path, const ListFunc& func);
+    [[nodiscard]] static bool listFiles(const std::string& path, const ListFunc& func);
     // Turns a stored name into text; none when it cannot.
     using NameFunc = std::function<std::optional<std::string>(const std::string&)>;
 
     // Whole extraction (`items` null) or the entries named in `items` (cleaned name -> cleaned name
     // below the destination) into the writer's destination. Names are `nameText` of the stored
     // name, cleaned by the writer's rule; `refused` hears of every name the rule refuses.
-    static Result extract7zArchive(const std::string& path, ArchiveEntryWriter& writer, const NameFunc& nameText,
-                                   const ProgressFunc& func, const std::map<std::string, std::string>* items,
-                                   const std::function<void(const std::string&)>& refused, Failure* failure);
+    [[nodiscard]] static Result extract7zArchive(const std::string& path, ArchiveEntryWriter& writer,
+                                                 const NameFunc& nameText, const ProgressFunc& func,
+                                                 const std::map<std::string, std::string>* items,
+                                                 const std::function<void(const std::string&)>& refused,
+                                                 Failure* failure);
     // Seconds since 1970 as the driver's date text.
     static std::string dateText(double secondsSince1970);
 };

@@ -51,12 +51,12 @@ public:
     LibArchiveReader& operator=(const LibArchiveReader&) = delete;
 
     // Opens the file for reading with the passphrase (empty: none); false when it cannot.
-    bool open(const std::string& path, Format format, const std::string& passphrase);
+    [[nodiscard]] bool open(const std::string& path, Format format, const std::string& passphrase);
     // The same over `fd`, read from its start; the caller keeps it open while the reader is used
     // (the reader moves its offset).
-    bool open(int fd, Format format, const std::string& passphrase);
+    [[nodiscard]] bool open(int fd, Format format, const std::string& passphrase);
     // The volumes of one archive, in order (multi-volume rar), read as one stream.
-    bool open(const std::vector<std::string>& volumes, Format format, const std::string& passphrase);
+    [[nodiscard]] bool open(const std::vector<std::string>& volumes, Format format, const std::string& passphrase);
     // The next entry's header. A warning about a header (a name that does not convert) is not a
     // failure.
     Next next(Entry* entry);
@@ -72,9 +72,9 @@ public:
     std::string errorString() const;
 
 private:
-    bool start(int fd, Format format, const std::string& passphrase);
+    [[nodiscard]] bool start(int fd, Format format, const std::string& passphrase);
     // A new libarchive reader for the format with the passphrase, not yet opened.
-    bool configure(Format format, const std::string& passphrase);
+    [[nodiscard]] bool configure(Format format, const std::string& passphrase);
 
     struct archive* a_ = nullptr;
     platform::FileDescriptor own_;  // when opened by path

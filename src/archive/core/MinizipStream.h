@@ -38,7 +38,7 @@ public:
     // Whether a read, write or flush failed.
     bool failed() const { return failed_; }
     // Writes out what is buffered; false when that fails.
-    bool flush();
+    [[nodiscard]] bool flush();
 
     // The operations behind the table.
     size_t read(void* data, size_t size);
@@ -46,7 +46,7 @@ public:
     uint64_t tell() const { return pos_; }
     // The file's size (as written so far, when writing).
     uint64_t size() const { return size_; }
-    bool seek(int64_t offset, int origin);
+    [[nodiscard]] bool seek(int64_t offset, int origin);
     // How many reads of the file the stream made so far.
     uint64_t fileReads() const { return fileReads_; }
 

@@ -30,8 +30,8 @@ public:
     // (zlib's, -1 for the default). True with `crc` set when every block reached `sink`; false when
     // `stop` answered true, `sink` refused, the file could not be read or ended early (`error`
     // then says which).
-    static bool run(int fd, uint64_t size, int level, const Sink& sink, const std::function<bool()>& stop,
-                    uint32_t* crc, std::string* error);
+    [[nodiscard]] static bool run(int fd, uint64_t size, int level, const Sink& sink, const std::function<bool()>& stop,
+                                  uint32_t* crc, std::string* error);
 
     // The workers a run uses: the cores this process may run on.
     static unsigned workerCount();

@@ -83,7 +83,12 @@ void U7ZArchive::extract(const std::string& destination, const std::map<std::str
         errorFailedToCreateFile(destination);
         return;
     }
-    if (!topFolder.empty()) writer.makeFolder(topFolder, 0, topDate);
+    if (!topFolder.empty()) {
+        if (auto st = writer.makeFolder(topFolder, 0, topDate); st != ArchiveEntryWriter::Status::Ok) {
+            errorFromWriter(st, topFolder);
+            return;
+        }
+    }
     LV_LZMAUtil::Failure failure;
     auto result = LV_LZMAUtil::extract7zArchive(
         filePath_, writer, [this](const std::string& raw) { return charToNSString(raw.data(), raw.size()); },

@@ -324,7 +324,12 @@ void URarArchive::extract(const std::string& destination,
         errorFailedToCreateFile(destination);
         return;
     }
-    if (!topFolder.empty()) writer.makeFolder(topFolder, 0, topDate);
+    if (!topFolder.empty()) {
+        if (auto st = writer.makeFolder(topFolder, 0, topDate); st != ArchiveEntryWriter::Status::Ok) {
+            errorFromWriter(st, topFolder);
+            return;
+        }
+    }
     uint64_t count = 0;
     LibArchiveReader::Entry e;
     for (;;) {

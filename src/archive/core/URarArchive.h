@@ -57,7 +57,7 @@ protected:
 
 private:
     // Clears the error and opens every volume; false with code 1.
-    bool openArchive(LibArchiveReader& reader);
+    [[nodiscard]] bool openArchive(LibArchiveReader& reader);
     // The name of an entry as text (none when nothing decodes it).
     std::optional<std::string> nameText(const LibArchiveReader::Entry& entry, bool rar5) const;
     // Code 4 with the text that says why nothing enciphered can be read.

@@ -319,7 +319,8 @@ void UTarManager::detectorEncoding() {
     uint64_t size = 0;
     int fd = openFile(&size);
     if (fd < 0) return;
-    walk(fd, size, true, [](const Item&) { return true; });
+    // Only the names are wanted here: a damaged archive is reported by the listing that follows.
+    (void)walk(fd, size, true, [](const Item&) { return true; });
     ::close(fd);
     convertDetectorEncoding();
 }
@@ -332,7 +333,8 @@ void UTarManager::listFiles() {
     uint64_t size = 0;
     int fd = openFile(&size);
     if (fd < 0) return;
-    walk(fd, size, false, [this](const Item& item) {
+    // A walk that ends early has set the record the screen reads.
+    (void)walk(fd, size, false, [this](const Item& item) {
         if (!item.name) {
             PZ_LOG(kLogClass, "listFiles", "name refused: {}", item.text);
             return true;
@@ -396,7 +398,7 @@ void UTarManager::unArchivePath(const std::string& destination) {
     ArchiveEntryWriter writer(destination);
     writer.setApplyItemDates(isArchiveFileTime_);
     if (writer.open()) {
-        walk(fd, size, false, [&](const Item& item) {
+        (void)walk(fd, size, false, [&](const Item& item) {  // as in listFiles
             if (!item.name) {
                 errorFailedToCreateFile(item.text);
                 return true;

@@ -64,9 +64,10 @@ private:
     // The block walk over the open archive: `visit` gets each file, link and folder entry (false
     // from it stops the walk). With `gather`, only the raw names are collected for detection.
     // False when the walk ended early (the error is set, or visit stopped it).
-    bool walk(int fd, uint64_t fileSize, bool gather, const std::function<bool(const Item&)>& visit);
+    [[nodiscard]] bool walk(int fd, uint64_t fileSize, bool gather, const std::function<bool(const Item&)>& visit);
     // Opens the archive for an operation; -1 with code 1.
     int openFile(uint64_t* size);
     // Writes one item under `name`; false when the extraction must stop.
-    bool writeItem(int fd, uint64_t fileSize, const Item& item, const std::string& name, ArchiveEntryWriter& writer);
+    [[nodiscard]] bool writeItem(int fd, uint64_t fileSize, const Item& item, const std::string& name,
+                                 ArchiveEntryWriter& writer);
 };

@@ -476,7 +476,12 @@ void UZipArchive::extract(const std::vector<const Record*>& records, const std::
         errorNoSpace();
         return;
     }
-    for (const auto& [folder, date] : topFolders) writer.makeFolder(folder, 0, date);
+    for (const auto& [folder, date] : topFolders) {
+        if (auto st = writer.makeFolder(folder, 0, date); st != ArchiveEntryWriter::Status::Ok) {
+            errorFromWriter(st, folder);
+            return;
+        }
+    }
 
     // Enciphered entries first: a wrong password stops the extraction before anything is written.
     std::vector<size_t> deferred;

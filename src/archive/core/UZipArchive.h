@@ -52,7 +52,7 @@ public:
 
     // Decodes the first enciphered entry with the password up to its CRC or authentication check;
     // true when it passes or nothing is enciphered. Sets code 4 when it fails.
-    bool checkPassword();
+    [[nodiscard]] bool checkPassword();
 
     // One directory record as read from the archive.
     struct Record {
@@ -95,16 +95,16 @@ private:
         UZipArchive& owner;
         ~FileScope();
     };
-    bool openFile();
+    [[nodiscard]] bool openFile();
     void closeFile();
     // Clears the error and opens the archive at its first entry; false with code 1 or 2.
-    bool openArchive();
+    [[nodiscard]] bool openArchive();
     // The same without touching the error.
-    bool openHandle();
+    [[nodiscard]] bool openHandle();
     void closeArchive();
     // Reads the whole directory; false (error set) when the archive cannot be opened or read.
-    bool readDirectory(std::vector<Record>* records, bool decodeNames);
-    bool readCurrent(Record* record, bool decodeNames);
+    [[nodiscard]] bool readDirectory(std::vector<Record>* records, bool decodeNames);
+    [[nodiscard]] bool readCurrent(Record* record, bool decodeNames);
     std::optional<std::string> decodeName(const std::string& raw, bool utf8) const;
     // A chosen folder made before what it holds, with the date of its entry.
     struct TopFolder {
@@ -116,13 +116,14 @@ private:
     void extract(const std::vector<const Record*>& records, const std::vector<std::string>& names,
                  const std::string& destination, const std::vector<TopFolder>& topFolders);
     // false: stop the extraction.
-    bool extractPlain(const Record& record, const std::string& name, ArchiveEntryWriter& writer);
+    [[nodiscard]] bool extractPlain(const Record& record, const std::string& name, ArchiveEntryWriter& writer);
     // A small stored or deflated file read and decoded whole, its CRC checked, then written in one
     // go. False (nothing written, nothing reported) when it does not apply or anything is amiss:
     // the entry is then read again the streaming way, which reports what is wrong.
-    bool extractWhole(const Record& record, const std::string& name, ArchiveEntryWriter& writer, bool* go);
-    bool extractDeferred(const std::vector<size_t>& which, const std::vector<const Record*>& records,
-                         const std::vector<std::string>& names, ArchiveEntryWriter& writer);
+    [[nodiscard]] bool extractWhole(const Record& record, const std::string& name, ArchiveEntryWriter& writer,
+                                    bool* go);
+    [[nodiscard]] bool extractDeferred(const std::vector<size_t>& which, const std::vector<const Record*>& records,
+                                       const std::vector<std::string>& names, ArchiveEntryWriter& writer);
     std::optional<std::string> linkTargetText(const std::string& raw, bool utf8) const;
 
     platform::FileDescriptor file_;

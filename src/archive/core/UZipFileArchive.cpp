@@ -73,7 +73,9 @@ UZipFileArchive::UZipFileArchive(std::string zipPath, const FilePropertyOptions*
     }
 }
 
-UZipFileArchive::~UZipFileArchive() { close(); }
+// A writer its owner did not close is closed here, with nobody left to hear how it went; the
+// class-level operations close it themselves and report.
+UZipFileArchive::~UZipFileArchive() { (void)close(); }
 
 bool UZipFileArchive::close() {
     if (closed_) return closeResult_;

@@ -31,21 +31,21 @@ public:
     ~UZipFileArchive() override;
 
     // A folder (not a link to one) with everything below it, or one file or link.
-    bool zip(const std::string& path) override;
-    bool close() override;
+    [[nodiscard]] bool zip(const std::string& path) override;
+    [[nodiscard]] bool close() override;
 
-    bool zipFolder(const std::string& path);
-    bool zipOnlyFolder(const std::string& path);
-    bool zipFileToDesFile(const std::string& path);
+    [[nodiscard]] bool zipFolder(const std::string& path);
+    [[nodiscard]] bool zipOnlyFolder(const std::string& path);
+    [[nodiscard]] bool zipFileToDesFile(const std::string& path);
 
 private:
     enum class Kind { Folder, Link, File };
     // `raw`: the data written is deflated already (closeEntry then needs its size and CRC).
-    bool openEntry(const std::string& name, Kind kind, uint64_t size, bool raw = false);
+    [[nodiscard]] bool openEntry(const std::string& name, Kind kind, uint64_t size, bool raw = false);
     // A big file's entry, deflated on all cores.
-    bool zipLargeFile(int fd, const std::string& name, uint64_t size, const std::string& path);
-    bool writeData(const void* data, size_t length, const std::string& name);
-    bool closeEntry(const std::string& name);
+    [[nodiscard]] bool zipLargeFile(int fd, const std::string& name, uint64_t size, const std::string& path);
+    [[nodiscard]] bool writeData(const void* data, size_t length, const std::string& name);
+    [[nodiscard]] bool closeEntry(const std::string& name);
 
     platform::AtomicFile file_;
     std::unique_ptr<MinizipStream> stream_;  // minizip's writes into file_

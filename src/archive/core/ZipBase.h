@@ -27,30 +27,32 @@ public:
     static constexpr uint64_t kProgressStep = 2048000;
 
     // Every path lands at the top of the zip under its own name (prefix: the path's parent folder).
-    static bool zipFilesWithParentRelative(const std::vector<std::string>& paths, IActionProgress* delegate,
-                                           const std::string& desPath, const FilePropertyOptions* options = nullptr);
+    [[nodiscard]] static bool zipFilesWithParentRelative(const std::vector<std::string>& paths,
+                                                         IActionProgress* delegate, const std::string& desPath,
+                                                         const FilePropertyOptions* options = nullptr);
     // Every path keeps its place below `relative_const`.
-    static bool zipFiles(const std::vector<std::string>& paths, IActionProgress* delegate, const std::string& desPath,
-                         const std::string& relative_const, const FilePropertyOptions* options = nullptr);
+    [[nodiscard]] static bool zipFiles(const std::vector<std::string>& paths, IActionProgress* delegate,
+                                       const std::string& desPath, const std::string& relative_const,
+                                       const FilePropertyOptions* options = nullptr);
 
     ZipBase(std::string zipPath, const FilePropertyOptions* options, IActionProgress* delegate);
     ~ZipBase() override = default;
 
-    bool zip(const std::string& path) override {
+    [[nodiscard]] bool zip(const std::string& path) override {
         (void)path;
         return false;
     }
     void setRelative_const(const std::string& prefix) override { relative_const_ = prefix; }
     const std::string& relative_const() const { return relative_const_; }
     // zip() for each path in order (prefix unchanged); false when any failed.
-    bool zipFolders(const std::vector<std::string>& paths);
+    [[nodiscard]] bool zipFolders(const std::vector<std::string>& paths);
     // The part of `path` after the first case-insensitive occurrence of the prefix, slashes trimmed
     // from both ends; "" when the prefix does not occur.
     std::string getRelativePath(const std::string& path) const;
 
     // Finishes the zip (writes its directory) and puts it at the zip path; false, and nothing put
     // there, when anything failed. Later calls answer the same.
-    virtual bool close() { return !failed_; }
+    [[nodiscard]] virtual bool close() { return !failed_; }
     bool failed() const { return failed_; }
     // The message of the last failure; none when there was none.
     const std::optional<std::string>& zipMsg() const { return zipMsg_; }

@@ -78,7 +78,7 @@ void ArchiveBrowserService::unzipFinished(IArchiveScreen& screen, bool wholeArch
         st->setRoot(ZipEntry::rootEntry());
         st->setReader(nullptr);
     }
-    FileUtil::deleteFile(ArchiveBase::tempRootDirectory());
+    FileUtil::removeScratch(ArchiveBase::tempRootDirectory());
 }
 
 std::string ArchiveBrowserService::getZipEntryName(const ZipEntry& entry, const std::string& archivePath) {
@@ -233,11 +233,11 @@ std::string ArchiveBrowserService::unArchive(IArchiveScreen& screen, FileManager
     std::filesystem::create_directories(scratch, ec);
     if (ec) {
         alert(BasicLocalizedString("Failed to create file") + " " + scratch);
-        FileUtil::deleteFile(scratchParent);
+        FileUtil::removeScratch(scratchParent);
         return {};
     }
     if (auto room = freeBytes(scratch); room && *room < total) {
-        FileUtil::deleteFile(scratchParent);
+        FileUtil::removeScratch(scratchParent);
         alert(BasicLocalizedString("Not enough free space to extract"));
         return {};
     }
@@ -254,7 +254,7 @@ std::string ArchiveBrowserService::unArchive(IArchiveScreen& screen, FileManager
         // Nothing half-written stays: the scratch folder goes with whatever it holds.
         screen.showCleanUp(FileBundleLocalizedString("UserCancelAction"),
                            FileBundleLocalizedString("Deleting the temporary files"));
-        FileUtil::deleteFile(scratchParent);
+        FileUtil::removeScratch(scratchParent);
         return {};
     }
     const std::optional<std::string> error = shownError(*reader);
@@ -302,7 +302,7 @@ std::string ArchiveBrowserService::unArchive(IArchiveScreen& screen, FileManager
                   FileUtil::getFileName(desPath.empty() ? source : desPath));
         }
     }
-    FileUtil::deleteFile(scratchParent);
+    FileUtil::removeScratch(scratchParent);
     FileUtil::deleteSubFilesInThread(TempDirectoryUtil::archiveDirectory());
     if (error) alert(*error);
     return placed;
@@ -354,7 +354,7 @@ void ArchiveBrowserService::zipFiles(IArchiveScreen& screen, FileManagerJob& job
     platform::Error moveError;
     if (written && !job.isCancelled())
         placed = FileMoveUtil::moveItemToFreeName(zipPath, screen.listedFolder(), name + ".zip", &moveError);
-    FileUtil::deleteFile(scratch);
+    FileUtil::removeScratch(scratch);
     TempDirectoryUtil::deleteArchiveDirectory();
     if (placed.empty() && written && !job.isCancelled())
         PZ_LOG_WARN(kLogClass, __func__, "cannot place the zip ({})", moveError.code);

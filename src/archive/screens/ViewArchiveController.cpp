@@ -25,7 +25,7 @@ namespace ui = platform::ui;
 ViewArchiveController::~ViewArchiveController() {
     // The root screen owns the scratch folders of its views and extractions.
     if (ownsScratch_) TempDirectoryUtil::deleteArchiveDirectory();
-    if (!ownedCopy_.empty()) FileUtil::deleteFile(ownedCopy_);
+    if (!ownedCopy_.empty()) FileUtil::removeScratch(ownedCopy_);
 }
 
 ArchiveScreenState* ViewArchiveController::state() { return ArchiveBrowserService::stateOf(*this); }
@@ -268,7 +268,7 @@ void ViewArchiveController::unzipFinished(bool wholeArchive) {
     }
     // The tree and the reader stay for further views; a whole extraction ends the screen.
     if (wholeArchive) {
-        FileUtil::deleteFile(ArchiveBase::tempRootDirectory());
+        FileUtil::removeScratch(ArchiveBase::tempRootDirectory());
         cancelAct();
     }
 }
@@ -307,7 +307,7 @@ std::shared_ptr<ViewArchiveController> ViewArchiveController::innerArchiveBrowse
         path = moved;
         browser->ownedCopy_ = own;
     } else if (!own.empty()) {
-        FileUtil::deleteFile(own);
+        FileUtil::removeScratch(own);
     }
     browser->setFilePath(path);
     browser->setFolderpath(folderpath());

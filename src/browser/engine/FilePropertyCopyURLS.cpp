@@ -170,7 +170,11 @@ bool FilePropertyCopyURLS::execute(platform::Error* error) {
         const std::string to = FileMoveUtil::moveItemToFreeName(item, desFolder_, FileUtil::getFileName(item), &err);
         if (to.empty()) {
             // All or nothing: what was already placed goes back to the staging folder.
-            for (size_t k = placed_.size(); k-- > 0;) FileMoveUtil::moveItem(placed_[k], staged[k]);
+            for (size_t k = placed_.size(); k-- > 0;) {
+                // A copy that cannot go back stays where it was placed: nothing is lost by it.
+                if (!FileMoveUtil::moveItem(placed_[k], staged[k]))
+                    PZ_LOG_WARN(kLogClass, __func__, "a copy stays at {}", placed_[k]);
+            }
             placed_.clear();
             removeTempFile();
             PZ_LOG(kLogClass, __func__, "End: a move failed");

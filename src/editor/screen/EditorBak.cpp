@@ -119,7 +119,8 @@ std::string EditorBak::bakDirectory(bool create) {
     const std::string documents = FileUtil::documentDirectory();
     if (documents.empty()) return {};
     const std::string path = documents + "/" + kFolderName;
-    if (create) FileUtil::createFolder(path);
+    // A folder that cannot be made fails the backup written into it, which tells.
+    if (create) (void)FileUtil::createFolder(path);
     return path;
 }
 

@@ -218,7 +218,7 @@ AlbumItems::ZipResult AlbumItems::zipMethod(const std::string& currentFolder, co
         if (result.cancelled || failed) writer.fail(result.cancelled ? "cancelled" : "write failed");
         result.written = writer.close();
     }
-    for (const auto& folder : scratch) FileUtil::deleteFile(folder);
+    for (const auto& folder : scratch) FileUtil::removeScratch(folder);
     if (!result.written) {
         std::error_code ec;
         fs::remove(zipPath, ec);
@@ -243,7 +243,7 @@ AlbumItems::ZipPlacement AlbumItems::zipIntoDocuments(const std::string& current
         zip.result = zipMethod(currentFolder, zipPath, items, delegate);
         if (zip.result.written && !cancelled())
             zip.placed = FileMoveUtil::moveItemToFreeName(zipPath, FileUtil::documentDirectory(), name + ".zip");
-        FileUtil::deleteFile(scratch);
+        FileUtil::removeScratch(scratch);
     }
     zip.cancelled = cancelled() || zip.result.cancelled;
     if (zip.cancelled && !zip.placed.empty()) {

@@ -555,7 +555,9 @@ UHTTPConnection::Response QVHttpConnection::getDeleteResponse(const QueryMap& ma
         if (!s.assets.empty()) {
             // The device asks its user before the library deletes anything.
             std::vector<LibraryItem> items(s.assets.begin(), s.assets.end());
-            PhotoZeltoUtils::deletePhotos(nullptr, std::move(items));
+            // The list answered shows what is left: assets the device's user kept, or that the
+            // library could not delete, stay listed on the page.
+            (void)PhotoZeltoUtils::deletePhotos(nullptr, std::move(items));
         }
         return getCurrentList(map);
     }

@@ -15,6 +15,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/JobOwner.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/Utf.h"
 
@@ -22,6 +23,7 @@ namespace platform {
 namespace fs = std::filesystem;
 
 namespace {
+constexpr const char* kLogClass = "AtomicFile";
 
 constexpr std::string_view kSuffix = ".tmp";
 // A replaced file at least this large is let go on a job: freeing its blocks took a second of a
@@ -52,6 +54,17 @@ std::string randomPart() {
     std::string out;
     for (unsigned char b : bytes) out += kAlphabet[b % kAlphabet.size()];
     return out;
+}
+
+// Flushes the folder of a file just renamed or linked into place. The file is there by then, so a
+// failure is no failure of the write: its caller would take the old contents for still there. It
+// only leaves the new name to a crash, which the log tells.
+void syncFolderOf(const fs::path& file) {
+    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    Error error;
+    if (!AtomicFile::syncDirectory(folder, &error))
+        PZ_LOG_WARN(kLogClass, "commit", "cannot flush the folder {}: {}", folder.string(),
+                    error.localizedDescription());
 }
 
 // The temporary files this process writes, by device and inode. The lock on a temporary file
@@ -219,8 +232,7 @@ bool AtomicFile::finish(bool replace, Error* error) {
     temp_.clear();
     forget();
     if (code) return setError(error, Error::posix(code, path_.string()));
-    if (durability_ == Durability::Durable)
-        syncDirectory(path_.parent_path().empty() ? fs::path(".") : path_.parent_path());
+    if (durability_ == Durability::Durable) syncFolderOf(path_);
     return true;
 }
 
@@ -259,7 +271,7 @@ std::optional<fs::path> AtomicFile::writeNew(const std::function<fs::path(int n)
         fs::path candidate = n == 1 ? file.path_ : nameFor(n);
         if (::link(file.temp_.c_str(), candidate.c_str()) == 0) {
             file.abandon();  // the temporary name goes; the file stays under its new name
-            syncDirectory(candidate.parent_path().empty() ? fs::path(".") : candidate.parent_path());
+            syncFolderOf(candidate);
             return candidate;
         }
         if (errno != EEXIST) {

@@ -55,37 +55,40 @@ public:
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     // Creates the temporary file.
-    bool open(Error* error = nullptr);
+    [[nodiscard]] bool open(Error* error = nullptr);
     // The temporary file's descriptor while open (for writers that stream through a library).
     const FileDescriptor& descriptor() const { return fd_; }
     const std::filesystem::path& path() const { return path_; }
     const std::filesystem::path& temporaryPath() const { return temp_; }
 
-    bool write(const void* data, size_t size, Error* error = nullptr);
-    bool write(std::string_view bytes, Error* error = nullptr) { return write(bytes.data(), bytes.size(), error); }
+    [[nodiscard]] bool write(const void* data, size_t size, Error* error = nullptr);
+    [[nodiscard]] bool write(std::string_view bytes, Error* error = nullptr) {
+        return write(bytes.data(), bytes.size(), error);
+    }
     // Copies everything `source` has left to read.
-    bool writeFrom(const FileDescriptor& source, Error* error = nullptr);
+    [[nodiscard]] bool writeFrom(const FileDescriptor& source, Error* error = nullptr);
 
     // Flushes the file, renames it over the final name and flushes the folder. On failure the final
     // name keeps what it had and the temporary file is removed.
-    bool commit(Error* error = nullptr);
+    [[nodiscard]] bool commit(Error* error = nullptr);
     // The same, but only when the final name does not exist yet (it is linked into place, never
     // replaced): of several first writers exactly one wins, the others fail with code EEXIST.
-    bool commitIfAbsent(Error* error = nullptr);
+    [[nodiscard]] bool commitIfAbsent(Error* error = nullptr);
     // Drops what was written; the final name is left alone.
     void abandon();
 
     // One call: writes `bytes` as the whole new contents of `path`.
-    static bool write(const std::filesystem::path& path, std::string_view bytes, Error* error = nullptr,
-                      mode_t mode = 0644, Durability durability = Durability::Durable);
-    static bool write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, Error* error = nullptr,
-                      mode_t mode = 0644, Durability durability = Durability::Durable);
+    [[nodiscard]] static bool write(const std::filesystem::path& path, std::string_view bytes, Error* error = nullptr,
+                                    mode_t mode = 0644, Durability durability = Durability::Durable);
+    [[nodiscard]] static bool write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
+                                    Error* error = nullptr, mode_t mode = 0644,
+                                    Durability durability = Durability::Durable);
     // Writes `bytes` as a new file under the first free name of `nameFor(1)`, `nameFor(2)`, ...
     // (at most `attempts` names, all in one folder): the file appears complete under a name no one
     // else had, never replacing anything. None when every name is taken or writing fails.
-    static std::optional<std::filesystem::path> writeNew(const std::function<std::filesystem::path(int n)>& nameFor,
-                                                         std::string_view bytes, int attempts = 10000,
-                                                         Error* error = nullptr, mode_t mode = 0644);
+    [[nodiscard]] static std::optional<std::filesystem::path> writeNew(
+        const std::function<std::filesystem::path(int n)>& nameFor, std::string_view bytes, int attempts = 10000,
+        Error* error = nullptr, mode_t mode = 0644);
     // Whether a file name is one of the temporary names made here.
     static bool isTemporaryName(std::string_view name);
     // Removes from `folder`, one of the program's own, the temporary files that no writer holds any
@@ -96,13 +99,13 @@ public:
     // left there, as recorded when each was made; one its writer still holds stays. How many went.
     static size_t removeRecordedTemporaries();
     // fsync(2) of a folder, so that the names made or removed in it last across a crash.
-    static bool syncDirectory(const std::filesystem::path& folder, Error* error = nullptr);
+    [[nodiscard]] static bool syncDirectory(const std::filesystem::path& folder, Error* error = nullptr);
 
 private:
     // Flushes (as the durability asks, `replace` for a commit that may replace a file) and closes
     // the temporary file; the first step of every commit.
-    bool flush(bool replace, Error* error);
-    bool finish(bool replace, Error* error);
+    [[nodiscard]] bool flush(bool replace, Error* error);
+    [[nodiscard]] bool finish(bool replace, Error* error);
     // Drops the temporary file from the records of those being written.
     void forget();
 

@@ -18,7 +18,7 @@
 
 namespace platform {
 
-class FileDescriptor {
+class [[nodiscard]] FileDescriptor {
 public:
     FileDescriptor() = default;
     // Takes ownership of `fd` (negative: none).
@@ -30,12 +30,13 @@ public:
     ~FileDescriptor() { reset(); }
 
     // open(2) with O_CLOEXEC added; an invalid object (and `error` filled) on failure.
-    static FileDescriptor open(const std::string& path, int flags, mode_t mode = 0, Error* error = nullptr);
+    [[nodiscard]] static FileDescriptor open(const std::string& path, int flags, mode_t mode = 0,
+                                             Error* error = nullptr);
     // openat(2) relative to the folder `dirFd`, with O_CLOEXEC added.
-    static FileDescriptor openAt(int dirFd, const std::string& name, int flags, mode_t mode = 0,
-                                 Error* error = nullptr);
+    [[nodiscard]] static FileDescriptor openAt(int dirFd, const std::string& name, int flags, mode_t mode = 0,
+                                               Error* error = nullptr);
     // The folder itself, for fsync() after a rename in it or as the root of SafePath::openBeneath.
-    static FileDescriptor openDirectory(const std::string& path, Error* error = nullptr);
+    [[nodiscard]] static FileDescriptor openDirectory(const std::string& path, Error* error = nullptr);
 
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
@@ -46,32 +47,32 @@ public:
     void reset(int fd = -1) noexcept;
     // Closes and reports whether close(2) succeeded; a write error the kernel reports late shows
     // here, so writers of files that matter call this rather than let the destructor close.
-    bool close(Error* error = nullptr);
+    [[nodiscard]] bool close(Error* error = nullptr);
 
     // Writes every byte, retrying short writes and EINTR.
-    bool writeAll(const void* data, size_t size, Error* error = nullptr) const;
-    bool writeAll(std::string_view bytes, Error* error = nullptr) const {
+    [[nodiscard]] bool writeAll(const void* data, size_t size, Error* error = nullptr) const;
+    [[nodiscard]] bool writeAll(std::string_view bytes, Error* error = nullptr) const {
         return writeAll(bytes.data(), bytes.size(), error);
     }
     // Reads up to `size` bytes, retrying EINTR; fewer only at the end of the file. -1 on failure.
-    ssize_t readFully(void* data, size_t size, Error* error = nullptr) const;
+    [[nodiscard]] ssize_t readFully(void* data, size_t size, Error* error = nullptr) const;
     // Reads to the end of the file; none on failure or when the file holds more than `limit` bytes.
-    std::optional<std::string> readToEnd(size_t limit = SIZE_MAX, Error* error = nullptr) const;
+    [[nodiscard]] std::optional<std::string> readToEnd(size_t limit = SIZE_MAX, Error* error = nullptr) const;
     // Reads from the current offset to the end of the file or until `max` bytes are in `out`
     // (replacing what it held); false on a read error. A regular file's size sizes the buffer once,
     // so a large file is not copied over and over as it grows in memory; a file that grows while it
     // is read is read on to its end, one that shrinks ends where it ends.
-    bool readUpTo(std::string& out, size_t max, Error* error = nullptr) const;
-    bool readUpTo(std::vector<uint8_t>& out, size_t max, Error* error = nullptr) const;
+    [[nodiscard]] bool readUpTo(std::string& out, size_t max, Error* error = nullptr) const;
+    [[nodiscard]] bool readUpTo(std::vector<uint8_t>& out, size_t max, Error* error = nullptr) const;
     // The same, calling `received` with everything read so far after each piece (64 KiB), so
     // that the caller can look at the bytes while they are still in the cache. The
     // bytes may move between calls; the last call sees them all.
-    bool readUpTo(std::string& out, size_t max, const std::function<void(std::string_view)>& received,
-                  Error* error = nullptr) const;
+    [[nodiscard]] bool readUpTo(std::string& out, size_t max, const std::function<void(std::string_view)>& received,
+                                Error* error = nullptr) const;
     // fsync(2).
-    bool sync(Error* error = nullptr) const;
+    [[nodiscard]] bool sync(Error* error = nullptr) const;
     // fdatasync(2): the data and what is needed to read it back, not the times.
-    bool syncData(Error* error = nullptr) const;
+    [[nodiscard]] bool syncData(Error* error = nullptr) const;
 
 private:
     int fd_ = -1;

@@ -18,7 +18,7 @@ public:
     // The XML text of `value` (a null value is written as an empty string).
     static std::string toXML(const Value& value);
     static std::optional<Value> fromXML(const std::string& xml);
-    static bool writeToFile(const Value& value, const std::string& path, Error* error = nullptr);
+    [[nodiscard]] static bool writeToFile(const Value& value, const std::string& path, Error* error = nullptr);
     static std::optional<Value> readFromFile(const std::string& path);
 };
 

@@ -31,7 +31,7 @@ public:
     // A name that may be joined to a folder: not empty, not "." or "..", no "/", no NUL.
     static bool isSafeName(std::string_view name);
     // `folder` + "/" + `name` when the name is safe; none otherwise.
-    static std::optional<std::string> join(const std::string& folder, std::string_view name);
+    [[nodiscard]] static std::optional<std::string> join(const std::string& folder, std::string_view name);
 
     // A relative path every "/"-separated part of which is a safe name: not empty, not absolute,
     // no empty, "." or ".." part, no NUL ("icons/a.png" yes; "a//b", "./a", "a/" no).
@@ -43,8 +43,8 @@ public:
     // Also none when an existing part of it below `root` is a link, or a part but the last is not
     // a folder, so that no link leads the path out. For a path that is opened afterwards prefer
     // openBeneath.
-    static std::optional<std::string> resolveBeneath(const std::string& root, std::string_view relative,
-                                                     Error* error = nullptr);
+    [[nodiscard]] static std::optional<std::string> resolveBeneath(const std::string& root, std::string_view relative,
+                                                                   Error* error = nullptr);
     // Whether `path` is `root` or lies below it, by their texts after "." and ".." are resolved
     // (no file system access).
     static bool isWithin(const std::string& root, const std::string& path);
@@ -52,12 +52,12 @@ public:
     // Opens `relative` below the folder `rootFd` with `flags` (O_CLOEXEC and O_NOFOLLOW added),
     // walking it part by part: every folder on the way is opened without following a link, so
     // neither ".." nor a link can lead out of the root. ELOOP (or ENOTDIR) when a part is a link.
-    static FileDescriptor openBeneath(int rootFd, std::string_view relative, int flags, mode_t mode = 0,
-                                      Error* error = nullptr);
+    [[nodiscard]] static FileDescriptor openBeneath(int rootFd, std::string_view relative, int flags, mode_t mode = 0,
+                                                    Error* error = nullptr);
     // Makes every missing folder of `relative` below `rootFd` (with `mode`); fails with ENOTDIR
     // when a part exists and is not a folder (a link to a folder included).
-    static bool makeDirectoriesBeneath(int rootFd, std::string_view relative, mode_t mode = 0755,
-                                       Error* error = nullptr);
+    [[nodiscard]] static bool makeDirectoriesBeneath(int rootFd, std::string_view relative, mode_t mode = 0755,
+                                                     Error* error = nullptr);
 };
 
 }  // namespace platform

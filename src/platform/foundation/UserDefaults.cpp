@@ -21,7 +21,9 @@ UserDefaults& UserDefaults::standard() {
     return *defaults;
 }
 
-void UserDefaults::resetStandardUserDefaults() { standard().synchronize(); }
+// A failed write is logged by synchronize(), and the store keeps the values to write them with the
+// next change or at the end; a setting whose failure the user must see is written by commit().
+void UserDefaults::resetStandardUserDefaults() { (void)standard().synchronize(); }
 
 UserDefaults::UserDefaults(fs::path file) {
     if (!file.empty()) open(file);

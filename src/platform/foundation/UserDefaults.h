@@ -74,7 +74,7 @@ public:
 
     // Writes the store when it changed since the last write; false when the file cannot be written
     // (the store keeps its values and tries again next time), with the reason in `error`.
-    bool synchronize(Error* error = nullptr);
+    [[nodiscard]] bool synchronize(Error* error = nullptr);
 
     // A key's new value; none removes the key.
     using Change = std::pair<std::string, std::optional<Value>>;
@@ -82,7 +82,7 @@ public:
     // see fail: when the file cannot be written, every changed key is put back as it was, so that
     // neither this run nor a later write holds what was reported unsaved; false, with the reason.
     // Nothing to change writes nothing.
-    bool commit(const std::vector<Change>& changes, Error* error = nullptr);
+    [[nodiscard]] bool commit(const std::vector<Change>& changes, Error* error = nullptr);
 
 private:
     const Value* findLocked(const std::string& key) const PZ_REQUIRES(mutex_);

@@ -63,7 +63,7 @@ public:
     // The server this connection belongs to; null before it is attached.
     HTTPServer* server() const { return server_; }
     // Appends to the stored body; false (and nothing kept) past the server's limit for stored bodies.
-    bool appendBody(const uint8_t* data, size_t size);
+    [[nodiscard]] bool appendBody(const uint8_t* data, size_t size);
     // The static file answer for `path` under the document root; null when there is none.
     std::shared_ptr<HTTPResponse> documentRootResponse(const std::string& path) const;
 

@@ -98,7 +98,7 @@ public:
     // Starts listening; false (with the reason in `error`) when the address or port cannot be
     // used. Starting a running server does nothing and answers true. SIGPIPE is ignored from now
     // on when the process had left it at its default.
-    bool start(platform::Error* error = nullptr);
+    [[nodiscard]] bool start(platform::Error* error = nullptr);
     void stop();
     bool isRunning() const;
     // The port being listened on; the configured one when not running.

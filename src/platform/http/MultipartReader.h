@@ -43,7 +43,7 @@ struct MultipartPart {
 
 class MultipartReader {
 public:
-    enum class Result { Ok, Malformed, TooLarge, Refused };
+    enum class [[nodiscard]] Result{Ok, Malformed, TooLarge, Refused};
 
     struct Limits {
         // A header line of a part, without its line end.
@@ -58,9 +58,9 @@ public:
     class Delegate {
     public:
         virtual ~Delegate() = default;
-        virtual bool beginFile(const MultipartPart& part) = 0;
-        virtual bool fileData(const uint8_t* data, size_t size) = 0;
-        virtual bool endFile() = 0;
+        [[nodiscard]] virtual bool beginFile(const MultipartPart& part) = 0;
+        [[nodiscard]] virtual bool fileData(const uint8_t* data, size_t size) = 0;
+        [[nodiscard]] virtual bool endFile() = 0;
     };
 
     // The boundary of a Content-Type header value "multipart/form-data; boundary=B" (quoted or
@@ -73,10 +73,10 @@ public:
         : MultipartReader(std::move(boundary), delegate, Limits{}) {}
 
     // Reads the next bytes of the body; false once the reading has failed.
-    bool feed(const uint8_t* data, size_t size);
+    [[nodiscard]] bool feed(const uint8_t* data, size_t size);
     // The body has ended: Ok when the closing delimiter was read, else the failure (Malformed for
     // a body that stopped before it).
-    Result finish();
+    [[nodiscard]] Result finish();
     Result result() const { return result_; }
     // Whether the closing delimiter has been read.
     bool isComplete() const { return state_ == State::Epilogue; }

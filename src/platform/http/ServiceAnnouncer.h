@@ -18,7 +18,7 @@ public:
     ServiceAnnouncer& operator=(const ServiceAnnouncer&) = delete;
 
     // Whether the daemon took the announcement request.
-    bool start();
+    [[nodiscard]] bool start();
     void stop();
     // The host name the daemon announces ("host.local"); "" when not announcing.
     std::string hostName() const;

@@ -140,7 +140,8 @@ void PhotoLibrary::setMetaValue(const std::string& key, const std::string& value
     MutexLock lock(dbMutex_);
     SqliteStatement st(
         db_, "INSERT INTO meta(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-    st.bind(1, key).bind(2, value).run();
+    // Asked again at the next launch when it could not be kept; the log says so.
+    if (!st.bind(1, key).bind(2, value).run()) PZ_LOG_WARN(kLogClass, __func__, "{} not stored", key);
 }
 
 AuthorizationStatus PhotoLibrary::authorizationStatus() const {

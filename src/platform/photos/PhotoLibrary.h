@@ -105,7 +105,8 @@ public:
 
     // Runs `changes` to fill a request and applies it all in one transaction; false (with the
     // reason in `error`) when anything of it could not be done, and then nothing changed.
-    bool performChangesAndWait(const std::function<void(ChangeRequest&)>& changes, Error* error = nullptr);
+    [[nodiscard]] bool performChangesAndWait(const std::function<void(ChangeRequest&)>& changes,
+                                             Error* error = nullptr);
 
     // ---- Filling the library from the device owner's files (the --import-photos command) ----
 
@@ -149,9 +150,9 @@ public:
 
 private:
     explicit PhotoLibrary(std::filesystem::path folder);
-    bool openIndex();
+    [[nodiscard]] bool openIndex();
     void sweepOrphans();
-    bool apply(ChangeRequest& request, bool checkAuthorization, Error* error);
+    [[nodiscard]] bool apply(ChangeRequest& request, bool checkAuthorization, Error* error);
     bool confirmDeletion(size_t count, bool videosOnly, bool picturesOnly);
     // The modification time of a file, in seconds since 1970: the creation date of an asset made
     // from it. 0 when it cannot be read.

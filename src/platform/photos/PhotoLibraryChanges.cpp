@@ -265,8 +265,13 @@ bool PhotoLibrary::apply(ChangeRequest& request, bool checkAuthorization, Error*
         }
     }
     if (!staged.empty()) {
-        AtomicFile::syncDirectory(folder_ / kAssetsFolder);
-        AtomicFile::syncDirectory(folder_ / kPostersFolder);
+        // Each file is on disk already; a folder that cannot be flushed only risks its new names at
+        // a crash, which the index then no longer finds: worth a line in the log, not a refusal.
+        for (const char* sub : {kAssetsFolder, kPostersFolder}) {
+            Error syncError;
+            if (!AtomicFile::syncDirectory(folder_ / sub, &syncError))
+                PZ_LOG_WARN(kLogClass, "performChanges", "cannot flush {}: {}", sub, syncError.localizedDescription());
+        }
     }
 
     // One transaction for the whole change.
@@ -312,7 +317,8 @@ bool PhotoLibrary::apply(ChangeRequest& request, bool checkAuthorization, Error*
             ok = ok && st.bind(1, a.localIdentifier).run();
         }
         if (ok) ok = SqliteStatement::exec(db_, "COMMIT;");
-        if (!ok) SqliteStatement::exec(db_, "ROLLBACK;");
+        // The change is refused either way; a failed rollback is logged by exec.
+        if (!ok) (void)SqliteStatement::exec(db_, "ROLLBACK;");
     }
     if (!ok) return unstage(), fail(kErrorIndex, "the index could not be written");
 

@@ -26,14 +26,14 @@ public:
     // True while a row is there.
     bool step();
     // Runs a statement that answers no rows; true when it completed.
-    bool run();
+    [[nodiscard]] bool run();
     int64_t integer(int c) const;
     double real(int c) const;
     std::string text(int c) const;
     bool isNull(int c) const;
 
     // Runs statements that answer no rows (schema, pragmas, transactions); false, logged, on error.
-    static bool exec(sqlite3* db, const char* sql);
+    [[nodiscard]] static bool exec(sqlite3* db, const char* sql);
 
 private:
     sqlite3_stmt* st_ = nullptr;

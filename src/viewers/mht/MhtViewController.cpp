@@ -62,7 +62,7 @@ void MhtViewController::loadDataStart() {
 }
 
 MhtViewController::Decoded MhtViewController::parserText(const std::string& file) {
-    FileUtil::deleteFile(MhtFormatParser::mhtTempDirectory());
+    FileUtil::removeScratch(MhtFormatParser::mhtTempDirectory());
     Decoded out;
     auto decoder = MhtFormatParser::instanceWithFileURL(platform::URL::fileURLWithPath(file));
     const std::string page = decoder->parser();
@@ -188,7 +188,7 @@ std::string MhtViewController::convertToSourceFiles(const std::string& file, con
         ok = !decoder->parser().empty();
     }
     if (!ok || thread->isCancelled()) {
-        FileUtil::deleteFile(folder);
+        FileUtil::removeScratch(folder);
         return "";
     }
     return folder;

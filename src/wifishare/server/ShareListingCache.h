@@ -127,11 +127,11 @@ private:
     };
 
     void drainLocked() PZ_REQUIRES(mutex_);
-    bool openLocked() PZ_REQUIRES(mutex_);
+    [[nodiscard]] bool openLocked() PZ_REQUIRES(mutex_);
     void clearLocked() PZ_REQUIRES(mutex_);
     void dropLocked(std::list<Kept>::iterator kept) PZ_REQUIRES(mutex_);
     void releaseLocked(int wd, const std::string* key) PZ_REQUIRES(mutex_);
-    bool addWatch(Pending& pending, const std::string& path) PZ_EXCLUDES(mutex_);
+    [[nodiscard]] bool addWatch(Pending& pending, const std::string& path) PZ_EXCLUDES(mutex_);
 
     platform::Mutex mutex_;
     int fd_ PZ_GUARDED_BY(mutex_) = -1;

@@ -37,7 +37,7 @@ public:
     void requestAfterUpload(const std::string& path);
     // Makes the thumbnail now unless it is there; waits when a worker is making it. Whether the
     // thumbnail file exists afterwards.
-    bool makeNow(const std::string& path);
+    [[nodiscard]] bool makeNow(const std::string& path);
     // Queues the making of the folder's cover (a copy of its first picture's thumbnail: made again
     // when that picture changed, ThumbnailCache::getFirstThumbnail) unless it is queued or being
     // made.

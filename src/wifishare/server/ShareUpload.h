@@ -58,15 +58,15 @@ public:
 
     // The whole body is the file `name`; false (and failed) when the name is not acceptable or the
     // file cannot be made.
-    bool beginRaw(const std::string& name);
+    [[nodiscard]] bool beginRaw(const std::string& name);
     // The body is multipart with `boundary`.
     void beginMultipart(const std::string& boundary);
     // The next bytes of the body; false once the request has failed (the rest of the body is then
     // only to be read and dropped).
-    bool feed(const uint8_t* data, size_t size);
+    [[nodiscard]] bool feed(const uint8_t* data, size_t size);
     // The body has ended: true when every file arrived whole (files() holds them); false with the
     // failure set otherwise, nothing staged left.
-    bool finish();
+    [[nodiscard]] bool finish();
 
     bool failed() const { return failure_ != 0; }
     // 0 while nothing failed; else 400 (a refused name, a malformed or cut body), 403 (a place
@@ -86,13 +86,13 @@ public:
     void discard();
 
     // ---- MultipartReader::Delegate ----
-    bool beginFile(const platform::http::MultipartPart& part) override;
-    bool fileData(const uint8_t* data, size_t size) override;
-    bool endFile() override;
+    [[nodiscard]] bool beginFile(const platform::http::MultipartPart& part) override;
+    [[nodiscard]] bool fileData(const uint8_t* data, size_t size) override;
+    [[nodiscard]] bool endFile() override;
 
 private:
-    bool openFile(const std::string& name);
-    bool closeFile();
+    [[nodiscard]] bool openFile(const std::string& name);
+    [[nodiscard]] bool closeFile();
 
     std::string stagingRoot_;
     Refusal refusal_;

@@ -73,7 +73,7 @@ public:
     // Starts `work` for `guid` on a thread of its own, after a placeholder record (total
     // kPlaceholderTotal) that replaces the guid's record; the guid's running job is cancelled.
     // Busy (nothing changed) when kMaxRunning jobs of other browsers run.
-    Start start(const std::string& guid, Work work);
+    [[nodiscard]] Start start(const std::string& guid, Work work);
     // A finished record for a job that has nothing to write (an empty selection).
     void addEmpty(const std::string& guid);
     // Cancels the guid's running job; whether there was one.

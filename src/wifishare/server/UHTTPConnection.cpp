@@ -240,7 +240,7 @@ void UHTTPConnection::prepareForBody(std::optional<uint64_t>) {
         std::optional<std::string> name = std::string("untitle");
         if (auto sent = request().header("X-File-Name")) name = platform::PercentCoding::decodeComponent(*sent);
         if (!name) upload_->fail(400, "X-File-Name is not percent-encoded UTF-8");
-        else upload_->beginRaw(*name);
+        else (void)upload_->beginRaw(*name);  // a refusal is kept by the upload and answered at the end
     } else if (auto boundary =
                    platform::http::MultipartReader::boundaryOf(request().header("Content-Type").value_or(""))) {
         upload_->beginMultipart(*boundary);
@@ -258,12 +258,12 @@ bool UHTTPConnection::processBodyData(const uint8_t* data, size_t size) {
     }
     // An upload that failed reads the rest of its body and drops it, so the browser gets the
     // answer; any other body is dropped.
-    if (upload_) upload_->feed(data, size);
+    if (upload_) (void)upload_->feed(data, size);  // as beginRaw's
     return true;
 }
 
 void UHTTPConnection::finishBody() {
-    if (upload_) upload_->finish();
+    if (upload_) (void)upload_->finish();  // as beginRaw's
 }
 
 void UHTTPConnection::requestCompleted(bool sent) {
@@ -450,7 +450,8 @@ bool UHTTPConnection::isServableSupportFile(const ResolvedPath& resolved) {
     const bool isThumb = thumb == resolved.path;
     if (!isThumb && ThumbnailCacheFiles::getScreenFilePath(source->path, false) != resolved.path) return false;
     if (!resolved.exists && isThumb && source->isRegularFile && UAudioCommonUtil::isSupportPhotoOrVideo(source->path))
-        ShareThumbnails::shared().makeNow(source->path);
+        // One that could not be made is then missing, and answered as any missing file is.
+        (void)ShareThumbnails::shared().makeNow(source->path);
     // A folder's cover: asked for when its listing is made; made now when it is still queued or has
     // gone since, waited for when it is being made.
     if (isThumb && source->isDirectory) ShareThumbnails::shared().makeCoverNow(source->path, resolved.exists);

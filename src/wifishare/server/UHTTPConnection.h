@@ -187,7 +187,7 @@ public:
     bool isUploadRequest() const;
     // Moves a staged file into the folder of the request under a free name ("a 2.txt" when
     // "a.txt" is taken). False, with the reason, when it cannot; the staged file is then dropped.
-    virtual bool finishUploadFile(const ShareUpload::StagedFile& file, platform::Error* error);  // hook
+    [[nodiscard]] virtual bool finishUploadFile(const ShareUpload::StagedFile& file, platform::Error* error);  // hook
     // Why the place of this request does not take an uploaded file of that name (the status, and
     // a text for the browser); none when it does (hook: every folder listing shows every file, and
     // the folder's access was checked before the body, so the base takes all). A refused file

@@ -37,7 +37,7 @@ public:
     // ("[ADDRESS]:PORT" for IPv6; port 0 takes a free one). "" (the default) listens on every IPv4
     // address on the application delegate's port. False, and nothing changes, for a text that is
     // not an address.
-    static bool setListenAddress(const std::string& text);
+    [[nodiscard]] static bool setListenAddress(const std::string& text);
     static std::string listenAddressSetting();
 
     // Created with the application delegate's port (its low 16 bits), not serving; follows the

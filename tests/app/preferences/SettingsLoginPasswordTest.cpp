@@ -88,7 +88,7 @@ struct SettingsLoginPasswordTest : PreferencesScreens {
 }  // namespace
 
 TEST_F(SettingsLoginPasswordTest, RowsAndFieldsStartFromTheStoredSettings) {
-    LoginPasswordUtil::saveWifiPassword("share");
+    ASSERT_TRUE(LoginPasswordUtil::saveWifiPassword("share"));
     for (auto [s, rows] : {std::pair{Sensor::None, 3}, std::pair{Sensor::Approve, 4}}) {
         sensor(s);
         open();
@@ -141,7 +141,7 @@ TEST_F(SettingsLoginPasswordTest, MismatchedConfirmationsAlertAndStoreNothing) {
 }
 
 TEST_F(SettingsLoginPasswordTest, ChangingOnlyTheWifiPasswordNeedsNoProof) {
-    LoginPasswordUtil::saveLocalPassword("lock");
+    ASSERT_TRUE(LoginPasswordUtil::saveLocalPassword("lock"));
     open();
     type(screen->wifiPwdTxt1(), "new");
     type(screen->wifiPwdTxt2(), "new");
@@ -172,7 +172,7 @@ TEST_F(SettingsLoginPasswordTest, Alert1024GuardsAChangeOfTheLockPassword) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         AlertRegistry::shared().reset();
-        LoginPasswordUtil::saveLocalPassword("lock");
+        ASSERT_TRUE(LoginPasswordUtil::saveLocalPassword("lock"));
         sensor(c.sensor);
         open();
         typeLock("", "");
@@ -218,8 +218,8 @@ TEST_F(SettingsLoginPasswordTest, Alert1026GuardsAutomaticLogin) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         AlertRegistry::shared().reset();
-        LoginPasswordUtil::saveAutoLogin(false);
-        LoginPasswordUtil::saveLocalPassword("lock");
+        ASSERT_TRUE(LoginPasswordUtil::saveAutoLogin(false));
+        ASSERT_TRUE(LoginPasswordUtil::saveLocalPassword("lock"));
         sensor(c.sensor);
         open();
         ASSERT_TRUE(driver->tapView(autoLoginSwitch()));
@@ -252,7 +252,7 @@ TEST_F(SettingsLoginPasswordTest, Alert1025RemovesEveryItemPassword) {
     const std::string album = FileUtil::documentDirectory() + "/.Locked";
     std::filesystem::create_directories(album);
     ASSERT_TRUE(FileManagerUtil::saveFilePassword(album, std::string("item")));
-    LoginPasswordUtil::saveLocalPassword("lock");
+    ASSERT_TRUE(LoginPasswordUtil::saveLocalPassword("lock"));
     open();
     auto footer = std::dynamic_pointer_cast<Button>(screen->tableView()->tableFooterView());
     ASSERT_TRUE(footer) << "the clear button shows with a lock password and an item password";

@@ -235,7 +235,7 @@ TEST(AppDelegateEndToEnd, LockFlows) {
         if (*tc.lockPassword) {
             ASSERT_TRUE(LoginPasswordUtil::saveLocalPassword(tc.lockPassword));
         }
-        LoginPasswordUtil::saveAutoLogin(tc.autoLogin);
+        ASSERT_TRUE(LoginPasswordUtil::saveAutoLogin(tc.autoLogin));
         if (tc.lockedAlbum) {
             fs::create_directories(platform::Container::documents() / ".Trip");
             ASSERT_TRUE(FileManagerUtil::saveFilePassword(documents() + "/.Trip", "t"));

@@ -31,7 +31,9 @@ struct Launched {
 
     explicit Launched(std::shared_ptr<CommonApplication> d, const std::string& lockPassword = {})
         : delegate(std::move(d)) {
-        if (!lockPassword.empty()) LoginPasswordUtil::saveLocalPassword(lockPassword);
+        if (!lockPassword.empty()) {
+            EXPECT_TRUE(LoginPasswordUtil::saveLocalPassword(lockPassword));
+        }
         platform::ui::Application::shared().setDelegate(delegate);
         platform::ui::Application::shared().finishLaunching();
     }

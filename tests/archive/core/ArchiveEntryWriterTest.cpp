@@ -153,7 +153,7 @@ TEST(ArchiveEntryWriter, FolderPermissionsAndDatesAreAppliedAtTheEnd) {
         Status st;
         auto f = w.createFile("ro/f.txt", 0100400, platform::Date(2000000), 1, &st);
         ASSERT_TRUE(f);
-        f->write("x", 1);
+        ASSERT_TRUE(f->write("x", 1));
         EXPECT_EQ(f->commit(), Status::Ok);
         EXPECT_EQ(w.writtenPaths().size(), 2u);
     }

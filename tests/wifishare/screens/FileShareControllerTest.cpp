@@ -41,7 +41,7 @@ struct SharingTab : ::testing::Test {
         platform::RunLoop::main().pump();
     }
     ~SharingTab() override {
-        WiFiShare::setListenAddress("127.0.0.1:0");
+        EXPECT_TRUE(WiFiShare::setListenAddress("127.0.0.1:0"));
         if (auto s = share()) s->stopHttpServer();
         waitForJobsToEnd();
         platform::ui::AlertRegistry::shared().reset();

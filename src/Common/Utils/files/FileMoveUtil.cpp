@@ -245,12 +245,13 @@ bool FileMoveUtil::moveItem(const std::string& path, const std::string& desPath,
     const std::string staging = stagingNameBeside(desPath);
     StagingHold hold(staging, true);
     if (!copyRaw(path, staging, nullptr, hold) || !isSameTree(path, staging)) {
-        FileUtil::deleteFile(staging);
+        // The move's own failure is what the caller hears; one of this removal is logged.
+        (void)FileUtil::deleteFile(staging);
         return fail(error, cancelled() ? ECANCELED : EIO, desPath);
     }
     err = renameNoReplace(staging, desPath);
     if (err != 0) {
-        FileUtil::deleteFile(staging);
+        (void)FileUtil::deleteFile(staging);  // as above
         return fail(error, err, desPath);
     }
     if (!FileUtil::deleteFile(path)) {
@@ -313,12 +314,13 @@ bool FileMoveUtil::copyItem(const std::string& path, const std::string& desPath,
     const std::string staging = tmp + "/" + kCopyPrefix + StringUtil::stringWithUUID();
     StagingHold hold(staging, besideTarget);
     if (!copyRaw(path, staging, delegate, hold)) {
-        FileUtil::deleteFile(staging);
+        // The copy's own failure is what the caller hears; one of this removal is logged.
+        (void)FileUtil::deleteFile(staging);
         return fail(error, cancelled() ? ECANCELED : EIO, desPath);
     }
     platform::Error e;
     if (!moveItem(staging, desPath, &e)) {
-        FileUtil::deleteFile(staging);
+        (void)FileUtil::deleteFile(staging);  // as above
         if (error) *error = e;
         return false;
     }

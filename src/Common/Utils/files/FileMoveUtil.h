@@ -29,14 +29,15 @@ public:
     // Moves the item at `path` (a folder with everything in it, a link as the link itself) to
     // `desPath`. False, with nothing changed, when the source is missing, when anything is at
     // `desPath`, when `desPath` lies inside the source, or when the file system refuses.
-    static bool moveItem(const std::string& path, const std::string& desPath, platform::Error* error = nullptr);
+    [[nodiscard]] static bool moveItem(const std::string& path, const std::string& desPath,
+                                       platform::Error* error = nullptr);
 
     // Moves the item into `folder` under `name` or, when that is taken, the first free name of the
     // unique-name rule ("name 2.ext"; folders "name 2"); a name taken between its choice and the
     // move makes it try the next. Answers the path the item went to; "" on failure (nothing
     // changed), also for a name that could leave the folder.
-    static std::string moveItemToFreeName(const std::string& path, const std::string& folder, const std::string& name,
-                                          platform::Error* error = nullptr);
+    [[nodiscard]] static std::string moveItemToFreeName(const std::string& path, const std::string& folder,
+                                                        const std::string& name, platform::Error* error = nullptr);
 
     // Copies the item at `path` (a folder with its contents; links as links) to `desPath`, which
     // must be free: a file is copied into a file without a name in the folder of `desPath` where
@@ -44,8 +45,8 @@ public:
     // the copy is claimed at `desPath` only when complete, so a partial copy never shows in the
     // tree and nothing at `desPath` is replaced. False on a cancel of the calling thread or any failure; then nothing
     // is left behind. Each written chunk is reported to `delegate`.
-    static bool copyItem(const std::string& path, const std::string& desPath, IActionProgress* delegate,
-                         platform::Error* error = nullptr);
+    [[nodiscard]] static bool copyItem(const std::string& path, const std::string& desPath, IActionProgress* delegate,
+                                       platform::Error* error = nullptr);
 
     // Removes what moves and copies killed before they ended left beside their targets: the hidden
     // copies they were making there, files or folders, as recorded when each began (StagingRecord;

@@ -89,13 +89,14 @@ std::string FileUtil::systemPath() { return join(appliationSupportDirectory(), "
 
 std::string FileUtil::getUITempDirectory() {
     std::string path = join(systemPath(), "Tmp");
-    if (!path.empty()) createFolder(path);
+    // A folder that cannot be made fails the job that stages its files there, which tells.
+    if (!path.empty()) (void)createFolder(path);
     return path;
 }
 
-void FileUtil::removeUITempDirectory() { deleteFile(getUITempDirectory()); }
+void FileUtil::removeUITempDirectory() { removeScratch(getUITempDirectory()); }
 
-void FileUtil::removeSystemThumbnailDirectory() { deleteFile(systemPath()); }
+void FileUtil::removeSystemThumbnailDirectory() { removeScratch(systemPath()); }
 
 void FileUtil::removeSystemTempDirectory() {
     const std::string tmp = tempDirectory();

@@ -108,8 +108,8 @@ public:
                                          const std::string& extension);
     // The same free name, taken at once: an empty file is created there exclusively, so that two
     // callers at the same moment never get one name. "" when no file can be made in the folder.
-    static std::string createFreeFile(const std::string& folder, const std::string& filename,
-                                      const std::string& extension);
+    [[nodiscard]] static std::string createFreeFile(const std::string& folder, const std::string& filename,
+                                                    const std::string& extension);
     // name, then "stem 2.ext" ("New Folder 2", ".Album 2").
     static std::string getCreateFolderName(const std::string& folder, const std::string& filename);
     // name when free; else the folder or file form above by the kind of the existing item.
@@ -192,21 +192,21 @@ public:
 
     // Creates the folder with its missing parents when nothing is there; true when a folder stands
     // at the path afterwards (false when it could not be made or something else is in the way).
-    static bool createFolder(const std::string& path);
+    [[nodiscard]] static bool createFolder(const std::string& path);
     // The same, then sets the modification date (and, where it can, the creation date).
-    static bool createFolder(const std::string& path, std::optional<platform::Date> date,
-                             std::optional<platform::Date> created = std::nullopt);
+    [[nodiscard]] static bool createFolder(const std::string& path, std::optional<platform::Date> date,
+                                           std::optional<platform::Date> created = std::nullopt);
     // Replaces any file at `path` by an empty one with `permissions` (filtered by the umask).
-    static bool createFile(const std::string& path, uint32_t permissions);
-    static bool createFile(const std::string& path);
+    [[nodiscard]] static bool createFile(const std::string& path, uint32_t permissions);
+    [[nodiscard]] static bool createFile(const std::string& path);
     // Appends to an existing file (answers its new length, 0 when it cannot be written) or creates
     // it with the data (answers the data length).
-    static uint64_t appendDataToFile(const std::string& path, const std::vector<uint8_t>& data);
+    [[nodiscard]] static uint64_t appendDataToFile(const std::string& path, const std::vector<uint8_t>& data);
     static void emptyFile(const std::string& path);
     // The first `length` bytes (fewer at the end); none when the file cannot be opened or read (a folder).
-    static std::optional<std::vector<uint8_t>> readFileData(const std::string& path, uint64_t length);
+    [[nodiscard]] static std::optional<std::vector<uint8_t>> readFileData(const std::string& path, uint64_t length);
     // The whole file (c_str() is zero-terminated); none for an empty, missing or unreadable file.
-    static std::optional<std::string> readFileToChar(const std::string& path);
+    [[nodiscard]] static std::optional<std::string> readFileToChar(const std::string& path);
 
     // ---- Copying ----
 
@@ -215,7 +215,7 @@ public:
     // could not be created, or when any file copy failed. Links inside a folder are copied as
     // links; pipes, sockets and devices inside it are skipped. What was copied before a failure or
     // cancel stays.
-    static bool copyItem(const std::string& path, const std::string& desPath, IActionProgress* delegate);
+    [[nodiscard]] static bool copyItem(const std::string& path, const std::string& desPath, IActionProgress* delegate);
     // Copies a regular file in chunks of at most 1 MiB, reporting each written chunk to `delegate`.
     // Overwrite writes a new file beside the destination and renames it into place when complete
     // (flushed first only when it replaces a file); the bytes are copied in the kernel where it can;
@@ -224,20 +224,26 @@ public:
     // source that is not a readable regular file (never waiting on a pipe), an unwritable
     // destination or a source that is the destination; then the destination is as it was before
     // (an old file intact, a new one absent, an appended one cut back).
-    static bool copyFile(const std::string& path, const std::string& desPath, bool isOverWrite, bool isAppend,
-                         IActionProgress* delegate);
+    [[nodiscard]] static bool copyFile(const std::string& path, const std::string& desPath, bool isOverWrite,
+                                       bool isAppend, IActionProgress* delegate);
     // The chunked copy of copyFile between two open files: up to `size` bytes from the offset of
     // `in` on to that of `out`, each written chunk reported to `delegate`. False on a cancel or an
     // I/O error (named with `path` and `desPath` in the log); a source that became shorter ends it
     // early.
-    static bool copyOpenFile(int in, int out, uint64_t size, IActionProgress* delegate, const std::string& path,
-                             const std::string& desPath);
+    [[nodiscard]] static bool copyOpenFile(int in, int out, uint64_t size, IActionProgress* delegate,
+                                           const std::string& path, const std::string& desPath);
 
     // ---- Deleting ----
 
     // Removes the item (a folder with its contents, a link not followed); true when nothing is
     // left there (nothing there to begin with included).
-    static bool deleteFile(const std::string& path, platform::Error* error = nullptr);
+    [[nodiscard]] static bool deleteFile(const std::string& path, platform::Error* error = nullptr);
+    // deleteFile for an item of the program's own scratch (a temporary folder, an extracted copy
+    // that is not kept, a cache entry of an item that is gone): what a failure leaves is only
+    // litter that a later clean-up (of the temporary folders at launch, of the caches at their
+    // purge) takes, so it is logged (by deleteFile) and not reported.
+    static void removeScratch(const std::string& path);
+    // deleteFile of each, for the same scratch items.
     static void deleteFiles(const std::vector<std::string>& paths);
     // deleteFile on a background job (ended with the program); the thread is answered for callers
     // that wait for it.
@@ -252,14 +258,16 @@ public:
     static std::optional<platform::Date> getFileCreated(const std::string& path);
     // Sets the modification date (no date: nothing to do, true); a creation date cannot be set
     // here and is ignored.
-    static bool setFileModifiedDate(std::optional<platform::Date> date, std::optional<platform::Date> created,
-                                    const std::string& fullPath, platform::Error* error = nullptr);
-    static bool setFileModifiedDate(std::optional<platform::Date> date, const std::string& fullPath,
-                                    platform::Error* error = nullptr);
+    [[nodiscard]] static bool setFileModifiedDate(std::optional<platform::Date> date,
+                                                  std::optional<platform::Date> created, const std::string& fullPath,
+                                                  platform::Error* error = nullptr);
+    [[nodiscard]] static bool setFileModifiedDate(std::optional<platform::Date> date, const std::string& fullPath,
+                                                  platform::Error* error = nullptr);
     // Readable and writable by the owner, readable by others (folders also searchable).
-    static bool setfullPermission(const std::string& path, platform::Error* error = nullptr);
+    [[nodiscard]] static bool setfullPermission(const std::string& path, platform::Error* error = nullptr);
     // `permission` with owner read/write and read for others added.
-    static bool setFilePermission(const std::string& path, uint32_t permission, platform::Error* error = nullptr);
+    [[nodiscard]] static bool setFilePermission(const std::string& path, uint32_t permission,
+                                                platform::Error* error = nullptr);
     // A folder exists there, following links.
     static bool isDirectoryFilePath(const std::string& path);
     // The entry's own type is folder (a link to a folder is not).
@@ -271,14 +279,15 @@ public:
     // The entry's own type is a symbolic link; its target text goes to `destination` when given.
     static bool isSybolicLinkPath(const std::string& path, std::string* destination = nullptr);
     // Creates a symbolic link at `path` pointing to `target`.
-    static bool createAliasPath(const std::string& path, const std::string& target, platform::Error* error = nullptr);
+    [[nodiscard]] static bool createAliasPath(const std::string& path, const std::string& target,
+                                              platform::Error* error = nullptr);
     // An alias file is a small regular file of our own that names its target (unlike a link, it
     // can be copied, mailed or zipped as it is): kAliasMagic, then the target's absolute path.
     static constexpr std::string_view kAliasMagic = "photozelto-alias 1\n";
     // Writes an alias file at `aliasPath` for `targetPath` (made absolute; it need not exist yet),
     // replacing a file there; false when the folder cannot be written or the target is empty.
-    static bool createAlias(const std::string& aliasPath, const std::string& targetPath,
-                            platform::Error* error = nullptr);
+    [[nodiscard]] static bool createAlias(const std::string& aliasPath, const std::string& targetPath,
+                                          platform::Error* error = nullptr);
     // True when the regular file at `path` is an alias file; its target goes to `destination`
     // when given (whether or not the target still exists).
     static bool fileIsAlias(const std::string& path, std::string* destination = nullptr);

@@ -107,7 +107,8 @@ bool FileUtil::createFolder(const std::string& path) { return makeFolders(path);
 bool FileUtil::createFolder(const std::string& path, std::optional<platform::Date> date,
                             std::optional<platform::Date> created) {
     if (!createFolder(path)) return false;
-    if (date) setFileModifiedDate(date, created, path);
+    // The folder is there, which is what callers build on; a refused date is logged where it fails.
+    if (date) (void)setFileModifiedDate(date, created, path);
     return true;
 }
 
@@ -335,8 +336,10 @@ bool FileUtil::deleteFile(const std::string& path, platform::Error* error) {
     return true;
 }
 
+void FileUtil::removeScratch(const std::string& path) { (void)deleteFile(path); }
+
 void FileUtil::deleteFiles(const std::vector<std::string>& paths) {
-    for (const auto& p : paths) deleteFile(p);
+    for (const auto& p : paths) removeScratch(p);
 }
 
 namespace {
@@ -348,7 +351,7 @@ platform::JobOwner& deletions() {
 }  // namespace
 
 std::shared_ptr<platform::Thread> FileUtil::deleteFileInThread(const std::string& path) {
-    return deletions().start([path] { deleteFile(path); }, "FileUtil.deleteFile");
+    return deletions().start([path] { removeScratch(path); }, "FileUtil.deleteFile");
 }
 
 std::shared_ptr<platform::Thread> FileUtil::deleteSubFilesInThread(const std::string& path) {
@@ -357,7 +360,7 @@ std::shared_ptr<platform::Thread> FileUtil::deleteSubFilesInThread(const std::st
         [paths = std::move(paths)] {
             for (const auto& p : paths) {
                 if (platform::Thread::current()->isCancelled()) return;
-                deleteFile(p);
+                removeScratch(p);
             }
         },
         "FileUtil.deleteFiles");

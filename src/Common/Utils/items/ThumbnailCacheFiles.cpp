@@ -101,7 +101,8 @@ std::string ThumbnailCacheFiles::getThumbFileDirectory(const std::string& path, 
     const std::string root = cacheRoot(isSystem);
     if (root.empty()) return {};
     std::string dir = thumbDirectoryUnder(root, path);
-    if (isCreate) FileUtil::createFolder(dir);
+    // A cache file that cannot be written in it is made again the next time it is asked for.
+    if (isCreate) (void)FileUtil::createFolder(dir);
     return dir;
 }
 

@@ -60,7 +60,8 @@ void BackgroundSettings::removeOtherBackgroundImage(const std::string& name) {
     SettingsStore::remove(kOtherBackgroundKey);
     if (!FileUtil::isSafeComponent(name)) return;
     std::string path = FileOpertion::GetOtherBackgroundDirectory() + "/" + name;
-    if (platform::FileStatus::exists(path)) FileUtil::deleteFile(path);
+    // No setting names the picture any more, so one that stays is never shown (deleteFile logs it).
+    if (platform::FileStatus::exists(path)) (void)FileUtil::deleteFile(path);
     removeBackgroundLandscape(path);
 }
 
@@ -70,7 +71,7 @@ void BackgroundSettings::removeBackgroundLandscape(const std::string& path) {
     std::string folder = path.substr(0, slash + 1), name = path.substr(slash + 1);
     if (folder.empty() || name.empty()) return;
     std::string twin = folder + "Landscape-" + name;
-    if (platform::FileStatus::exists(twin)) FileUtil::deleteFile(twin);
+    if (platform::FileStatus::exists(twin)) (void)FileUtil::deleteFile(twin);  // as above
 }
 
 double BackgroundSettings::getSystemTransparency() {
@@ -113,7 +114,7 @@ void BackgroundSettings::savePlayBackgroundName(const std::string& path) {
 void BackgroundSettings::removePlayBackgroundImage(const std::string& entry) {
     const std::string path = playBackgroundPath(entry);
     if (!path.empty()) {
-        if (platform::FileStatus::exists(path)) FileUtil::deleteFile(path);
+        if (platform::FileStatus::exists(path)) (void)FileUtil::deleteFile(path);  // as above
         removeBackgroundLandscape(path);
     }
     auto value = SettingsStore::value(kPlayBackgroundKey);

@@ -119,7 +119,7 @@ bool ImageUtil::sliceImageToPieces(const Image& image, const std::string& name) 
                                                               Size{s.width / 2, s.height / 2}, 3);
     if (!half) return false;
     const std::string folder = FileUtil::documentDirectory() + "/tileImages/" + name;
-    FileUtil::createFolder(folder);
+    if (!FileUtil::createFolder(folder)) return false;
     constexpr int kTile = 256;
     for (int row = 0; row * kTile < half.pixelHeight(); ++row) {
         for (int col = 0; col * kTile < half.pixelWidth(); ++col) {

@@ -21,11 +21,11 @@ public:
 
     // When the first item is an asset, deletes every asset of the list in one change (all or
     // none); otherwise deletes every item as a path. Whether everything was deleted.
-    bool deleteItems();
+    [[nodiscard]] bool deleteItems();
     // One change deleting the assets of these identifiers (or "file://" URLs of identifiers).
-    bool deleteItems(const std::vector<std::string>& assetURLs);
+    [[nodiscard]] bool deleteItems(const std::vector<std::string>& assetURLs);
     // One change deleting the asset, found again by its identifier; false for a path.
-    bool deleteItem(const LibraryItem& item);
+    [[nodiscard]] bool deleteItem(const LibraryItem& item);
 
     const std::vector<LibraryItem>& items() const { return items_; }
     void setItems(std::vector<LibraryItem> items) { items_ = std::move(items); }

@@ -208,21 +208,21 @@ void PhotoLibraryUtil::checkImageFileExists() {
     for (const auto& entry : FileUtil::getCurrentFilesAndFoldersFullPath(root)) {
         const std::string name = FileUtil::getFileName(entry);
         if (!endsWith(name, kThumb) && !platform::FileStatus::exists(documents + "/" + name))
-            FileUtil::deleteFile(entry);
+            FileUtil::removeScratch(entry);
     }
     // Item cache folders of items that are gone, deepest first.
     std::vector<std::string> caches;
     for (const auto& entry : FileUtil::subpathsFullPathAtPath(root)) {
         if (!endsWith(FileUtil::getFileName(entry), kThumb)) continue;
         if (entry == root + "/" + kThumb) {
-            FileUtil::deleteFile(entry);  // the shared folder of items outside Documents
+            FileUtil::removeScratch(entry);  // the shared folder of items outside Documents
             continue;
         }
         caches.push_back(entry);
     }
     for (auto it = caches.rbegin(); it != caches.rend(); ++it) {
         const std::string rel = it->substr(root.size(), it->size() - root.size() - std::string(kThumb).size());
-        if (!platform::FileStatus::exists(documents + rel)) FileUtil::deleteFile(*it);
+        if (!platform::FileStatus::exists(documents + rel)) FileUtil::removeScratch(*it);
     }
 }
 
@@ -234,10 +234,10 @@ void PhotoLibraryUtil::checkSystemGroupsExists(const std::vector<LibraryAlbum>& 
     for (const auto& entry : FileUtil::getCurrentFilesAndFoldersFullPath(root)) {
         const std::string name = FileUtil::getFileName(entry);
         if (endsWith(name, kThumb)) {
-            FileUtil::deleteFile(entry);  // album posters are made again on demand
+            FileUtil::removeScratch(entry);  // album posters are made again on demand
         } else if (!titles.count(name)) {
-            FileUtil::deleteFile(entry);
-            FileUtil::deleteFile(entry + kThumb);
+            FileUtil::removeScratch(entry);
+            FileUtil::removeScratch(entry + kThumb);
         }
     }
 }
@@ -251,7 +251,7 @@ void PhotoLibraryUtil::checkSystemALAsetsExists(const LibraryAlbum& album, const
     for (const auto& a : items) names.insert(libraryItemName(a) + kThumb);
     for (const auto& entry : FileUtil::getCurrentFilesAndFoldersFullPath(folder)) {
         const std::string name = FileUtil::getFileName(entry);
-        if (!endsWith(name, kThumb) || !names.count(name)) FileUtil::deleteFile(entry);
+        if (!endsWith(name, kThumb) || !names.count(name)) FileUtil::removeScratch(entry);
     }
 }
 

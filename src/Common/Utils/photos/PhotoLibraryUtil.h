@@ -46,7 +46,7 @@ public:
     // current thread is cancelled; the paths written.
     static std::vector<std::string> generateFilesForLibrary(const LibraryAlbum* album, const std::string& folder);
     // The asset's own picture bytes written to the path; false (and no file) when none came.
-    static bool saveImageFromALAsset(const LibraryAsset& asset, const std::string& newPath);
+    [[nodiscard]] static bool saveImageFromALAsset(const LibraryAsset& asset, const std::string& newPath);
 
     // ---- Library cache paths and thumbnails ----
 

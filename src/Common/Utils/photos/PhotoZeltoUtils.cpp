@@ -15,7 +15,8 @@ std::string PhotoZeltoUtils::getDefaultAlbum(bool create) {
     const std::string documents = FileUtil::documentDirectory();
     if (documents.empty()) return {};
     const std::string path = documents + "/" + kDefaultAlbumName;
-    if (create) FileUtil::createFolder(path);
+    // A folder that cannot be made fails whatever is then put there, which tells.
+    if (create) (void)FileUtil::createFolder(path);
     return path;
 }
 

@@ -24,7 +24,7 @@ public:
     static std::string getDocumentAlbumName(const std::string& name);
     static std::string getDocumentAlbumName(const std::string& name, const std::string& folder);
     // Deletes the items (assets in one confirmed change, or paths); whether all went.
-    static bool deletePhotos(std::shared_ptr<IActionProgress> delegate, std::vector<LibraryItem> items);
+    [[nodiscard]] static bool deletePhotos(std::shared_ptr<IActionProgress> delegate, std::vector<LibraryItem> items);
     // The folders and picture or video files directly in the folder.
     static uint64_t getFileNumber(const std::string& folder);
     // The pictures and videos of a library album; 0 for null.

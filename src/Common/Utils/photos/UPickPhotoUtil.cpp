@@ -42,7 +42,8 @@ std::vector<std::string> identifiersOf(const std::vector<UPickPhotoUtil::Asset>&
 
 // Removes what a failed export may have left at the path (an empty or partial file).
 void removeLeftover(const std::string& path) {
-    if (!path.empty() && FileUtil::isReguralFilePath(path)) FileUtil::deleteFile(path);
+    // The export is reported failed either way; a file that cannot go is logged by deleteFile.
+    if (!path.empty() && FileUtil::isReguralFilePath(path)) (void)FileUtil::deleteFile(path);
 }
 
 }  // namespace
@@ -211,8 +212,9 @@ std::string UPickPhotoUtil::exportAssetFromLibrary(const Asset& asset, const std
     if (path.empty()) return {};
 
     if (asset.isVideo()) {
-        videoPHAssetURLToFile(asset, path, delegate);
-        // A complete copy is kept even when the thread was cancelled meanwhile.
+        // A complete copy is kept even when the thread was cancelled meanwhile: what counts is the
+        // file there, not the answer.
+        (void)videoPHAssetURLToFile(asset, path, delegate);
         if (!FileUtil::isReguralFilePath(path)) return {};
         if (!isGenerateFullScreenImage || platform::Thread::current()->isCancelled()) return path;
         if (Image thumb = PhotoLibraryUtil::generateThumbnailToSys(asset))
@@ -283,7 +285,8 @@ bool UPickPhotoUtil::videoPHAssetURLToFile(const Asset& asset, const std::string
         asset, [slot, desPath, asset, keepTime](const std::string& source, const platform::Value&) {
             // FileUtil::copyFile leaves no partial destination behind when it fails.
             bool ok = !source.empty() && FileUtil::copyFile(source, desPath, true, false, nullptr);
-            if (ok && keepTime) FileUtil::setFileModifiedDate(asset.creationDate, asset.creationDate, desPath);
+            // The copy is whole without its date; setFileModifiedDate logs a refusal.
+            if (ok && keepTime) (void)FileUtil::setFileModifiedDate(asset.creationDate, asset.creationDate, desPath);
             if (ok) PZ_LOG(kLogClass, "videoPHAssetURLToFile", "{} Copied correctly", desPath);
             platform::MutexLock lock(slot->m);
             slot->copied = ok;
@@ -340,7 +343,10 @@ std::optional<std::vector<UPickPhotoUtil::Asset>> createAndAdd(
         return std::nullopt;
     }
     auto assets = lib->fetchAssetsWithLocalIdentifiers({id});
-    if (album) UPickPhotoUtil::addAssetToCustomAlbum(assets, album);
+    // The asset is saved either way: a smart album takes no content (it shows what its rule
+    // selects), and a user album may have gone meanwhile.
+    if (album && !UPickPhotoUtil::addAssetToCustomAlbum(assets, album))
+        PZ_LOG_WARN(kLogClass, "addAssetToGroupWithURL", "saved, but not put into the album {}", album->localizedTitle);
     return assets;
 }
 
@@ -368,7 +374,8 @@ std::optional<std::vector<UPickPhotoUtil::Asset>> UPickPhotoUtil::addAssetToGrou
 
 std::optional<std::vector<UPickPhotoUtil::Asset>> UPickPhotoUtil::addAssetToGroupWithURL(const Asset& asset,
                                                                                          const Album* album) {
-    if (album) addAssetToCustomAlbum({asset}, album);
+    if (album && !addAssetToCustomAlbum({asset}, album))
+        PZ_LOG_WARN(kLogClass, __func__, "not put into the album {}", album->localizedTitle);
     return std::nullopt;
 }
 

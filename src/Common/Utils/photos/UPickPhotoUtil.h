@@ -41,7 +41,7 @@ public:
     static bool isGroupPHPhotosSupportAddPhoto(const Album* album);
     static bool isSameGroup(const Album* a, const Album* b);
     // The user album with exactly that title, made when none exists; none when that fails.
-    static std::optional<Album> createAlbum(const std::string& title);
+    [[nodiscard]] static std::optional<Album> createAlbum(const std::string& title);
 
     // ---- Assets: names, sizes, files ----
 
@@ -84,40 +84,45 @@ public:
 
     // Writes the asset into `desPath` under a free name (a picture in the import format), with its
     // thumbnail and preview when asked; answers the path written, "" when nothing was written.
-    static std::string exportAssetFromLibrary(const Asset& asset, const std::string& desPath, IActionProgress* delegate,
-                                              bool isGenerateFullScreenImage);
+    [[nodiscard]] static std::string exportAssetFromLibrary(const Asset& asset, const std::string& desPath,
+                                                            IActionProgress* delegate, bool isGenerateFullScreenImage);
     // Each asset in order until the current thread is cancelled; the paths written.
     static std::vector<std::string> exportAssetsFromLibrary(const std::vector<Asset>& assets,
                                                             const std::string& desPath, IActionProgress* delegate,
                                                             bool isGenerateFullScreenImage = false);
     // The asset's full-size picture as JPEG at quality 1.0, respectively as PNG; false on failure.
-    static bool assetToJpgFile(const Asset& asset, const std::string& path);
-    static bool assetToPngFile(const Asset& asset, const std::string& path);
+    [[nodiscard]] static bool assetToJpgFile(const Asset& asset, const std::string& path);
+    [[nodiscard]] static bool assetToPngFile(const Asset& asset, const std::string& path);
     // Copies the video's original file to `desPath`, pumping the caller's run loop until the
     // library has answered. False when the thread was cancelled meanwhile or nothing could be
     // copied; then no file (not even an empty one) is left at the path.
-    static bool videoPHAssetURLToFile(const Asset& asset, const std::string& desPath, IActionProgress* delegate);
+    [[nodiscard]] static bool videoPHAssetURLToFile(const Asset& asset, const std::string& desPath,
+                                                    IActionProgress* delegate);
     // A path in a new folder tmp/<UUID> named `name`, else the URL's (or path's) file name.
     static std::string createLibraryTempPath(const std::string& urlOrPath, const std::string& name = {});
     // Exports the asset of that identifier (or file URL) into the folder of `path`; the path
     // written (carrying the asset's own name), "" when none.
-    static std::string createFileFromLibraryURL(const std::string& identifier, const std::string& path);
-    static std::string createFileFromLibraryURLTemp(const std::string& identifier, const std::string& filename = {});
+    [[nodiscard]] static std::string createFileFromLibraryURL(const std::string& identifier, const std::string& path);
+    [[nodiscard]] static std::string createFileFromLibraryURLTemp(const std::string& identifier,
+                                                                  const std::string& filename = {});
 
     // ---- Saving into the library ----
 
     // A picture or video file (by its extension) becomes a new asset, put at the front of `album`
     // when given; the created assets, or none when the library refused.
-    static std::optional<std::vector<Asset>> addAssetToGroupWithURL(const std::string& filePath, const Album* album);
-    static std::optional<std::vector<Asset>> addAssetToGroupWithURL(const platform::Image& image, const Album* album);
+    [[nodiscard]] static std::optional<std::vector<Asset>> addAssetToGroupWithURL(const std::string& filePath,
+                                                                                  const Album* album);
+    [[nodiscard]] static std::optional<std::vector<Asset>> addAssetToGroupWithURL(const platform::Image& image,
+                                                                                  const Album* album);
     // An existing asset is only added to the album; answers none.
-    static std::optional<std::vector<Asset>> addAssetToGroupWithURL(const Asset& asset, const Album* album);
+    [[nodiscard]] static std::optional<std::vector<Asset>> addAssetToGroupWithURL(const Asset& asset,
+                                                                                  const Album* album);
     // Puts the assets at the front of the album in one change; false without an album or when refused.
-    static bool addAssetToCustomAlbum(const std::vector<Asset>& assets, const Album* album);
+    [[nodiscard]] static bool addAssetToCustomAlbum(const std::vector<Asset>& assets, const Album* album);
 
     // ---- Deleting ----
 
     // Deletes the assets in one change after the user confirmed; whether they were deleted.
-    static bool deleteAssets(const std::vector<Asset>& assets);
-    static bool deleteAsset(const Asset& asset);
+    [[nodiscard]] static bool deleteAssets(const std::vector<Asset>& assets);
+    [[nodiscard]] static bool deleteAsset(const Asset& asset);
 };

@@ -76,14 +76,17 @@ void FileOpertion::removeTempDirectory() { deleteFile(getTempDirectory()); }
 
 void FileOpertion::removeSystemTempDirectory() { FileUtil::removeSystemTempDirectory(); }
 
-void FileOpertion::createDirectory(const std::string& path) { FileUtil::createFolder(path); }
+// These three answer nothing: their callers learn of a failure from what they do next there (write
+// into the folder, open the file), and FileUtil logs it; one that must know asks FileUtil.
+void FileOpertion::createDirectory(const std::string& path) { (void)FileUtil::createFolder(path); }
 
 void FileOpertion::createFile(const std::string& path) {
     if (path.empty()) return;
-    FileUtil::deleteFile(path);
-    FileUtil::createFile(path);
+    // A folder is replaced too; whatever stays makes the new file fail, as the caller then finds.
+    (void)FileUtil::deleteFile(path);
+    (void)FileUtil::createFile(path);
 }
 
-void FileOpertion::deleteFile(const std::string& path) { FileUtil::deleteFile(path); }
+void FileOpertion::deleteFile(const std::string& path) { FileUtil::removeScratch(path); }
 
 bool FileOpertion::isDirectory(const std::string& path) { return FileUtil::isDirectoryFilePath(path); }

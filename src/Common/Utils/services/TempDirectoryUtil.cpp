@@ -30,7 +30,9 @@ std::string TempDirectoryUtil::tempDirectoryGUID() {
     const std::string tmp = tempDirectory();
     if (tmp.empty()) return {};
     std::string path = tmp + "/" + StringUtil::stringWithUUID();
-    FileUtil::createFolder(path);
+    // Callers take "" for no folder; a path where none could be made would fail them later, further
+    // from the cause.
+    if (!FileUtil::createFolder(path)) return {};
     return path;
 }
 

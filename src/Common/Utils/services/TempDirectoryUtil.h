@@ -13,7 +13,7 @@ public:
 
     // The application's temporary folder (inside the container).
     static std::string tempDirectory();
-    // A new folder tmp/<UUID>, created.
+    // A new folder tmp/<UUID>, created; "" when it cannot be made (or no container is open).
     static std::string tempDirectoryGUID();
 
     static std::string ftpDirectory();

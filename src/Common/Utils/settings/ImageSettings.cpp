@@ -39,6 +39,6 @@ std::string ImageSettings::getImageFormatForImport() {
 void ImageSettings::saveImageFormatForImport(const std::string& format) {
     auto& defaults = platform::UserDefaults::standard();
     defaults.setObject(platform::Value(format), kImportFormatKey);
-    defaults.synchronize();
+    platform::UserDefaults::resetStandardUserDefaults();
     PZ_LOG(kLogClass, __func__, "format={}", getImageFormatForImport());
 }

@@ -26,14 +26,16 @@ public:
     // Store enciphered and write the settings out; an empty text removes the password. False when
     // enciphering failed or the settings could not be written, and then the previous value stays,
     // in memory and on disk.
-    static bool saveLocalPassword(const std::string& password, platform::Error* error = nullptr);
-    static bool saveWifiPassword(const std::string& password, platform::Error* error = nullptr);
-    static bool savePassword(const std::string& password, const std::string& key, platform::Error* error = nullptr);
+    [[nodiscard]] static bool saveLocalPassword(const std::string& password, platform::Error* error = nullptr);
+    [[nodiscard]] static bool saveWifiPassword(const std::string& password, platform::Error* error = nullptr);
+    [[nodiscard]] static bool savePassword(const std::string& password, const std::string& key,
+                                           platform::Error* error = nullptr);
     // Both passwords at once, each left as it is when none is given: either every given one is
     // stored (enciphered, written out in one write) or, when one cannot be enciphered or the write
     // fails, nothing changes; never the Wi-Fi password without the lock password.
-    static bool savePasswords(const std::optional<std::string>& wifiPassword,
-                              const std::optional<std::string>& localPassword, platform::Error* error = nullptr);
+    [[nodiscard]] static bool savePasswords(const std::optional<std::string>& wifiPassword,
+                                            const std::optional<std::string>& localPassword,
+                                            platform::Error* error = nullptr);
     static void removePassword(const std::string& key);
 
     // The plain password; "" when none is stored or the stored value does not decipher.
@@ -57,7 +59,7 @@ public:
 
     // The auto-login flag: true stores it, false removes it, written at once; false (and the flag
     // as it was) when the settings cannot be written.
-    static bool saveAutoLogin(bool autoLogin, platform::Error* error = nullptr);
+    [[nodiscard]] static bool saveAutoLogin(bool autoLogin, platform::Error* error = nullptr);
     // The stored flag when it is a number; false otherwise.
     static bool getAutoLogin();
 
@@ -67,5 +69,6 @@ public:
     static constexpr int64_t kCannotEncipher = 1;
 
 private:
-    static bool storePasswords(const std::vector<std::pair<std::string, std::string>>& changes, platform::Error* error);
+    [[nodiscard]] static bool storePasswords(const std::vector<std::pair<std::string, std::string>>& changes,
+                                             platform::Error* error);
 };

@@ -158,7 +158,9 @@ void copyUntilKilled(const std::string& item) {
     const fs::path docs = platform::Container::documents();
     FirstChunk progress;
     progress.chunkWritten = [] { fixtures::writerIsUnderWay(); };
-    FileMoveUtil::copyItem((docs / item).string(), (docs / ".Trip" / fs::path(item).filename()).string(), &progress);
+    // Killed after its first chunk, the copy never answers.
+    (void)FileMoveUtil::copyItem((docs / item).string(), (docs / ".Trip" / fs::path(item).filename()).string(),
+                                 &progress);
 }
 
 TEST(FileMoveUtilKilledCopier, DISABLED_CopyFolderUntilKilled) { copyUntilKilled("Big"); }

@@ -226,14 +226,14 @@ TEST_F(CacheTest, StaleThumbnailsAreRemadeByModificationTime) {
             auto d = Image::filled(10, 10, platform::Color::redColor()).jpegData(0.8);
             return std::string(d.begin(), d.end());
         }();
-        FileUtil::setFileModifiedDate(platform::Date(1'600'000'000), thumb);
+        ASSERT_TRUE(FileUtil::setFileModifiedDate(platform::Date(1'600'000'000), thumb));
     };
     plant();
-    FileUtil::setFileModifiedDate(platform::Date(1'600'000'000), pic);
+    ASSERT_TRUE(FileUtil::setFileModifiedDate(platform::Date(1'600'000'000), pic));
     EXPECT_EQ(U::getThumbnailImage(pic).pixelWidth(), 10);  // equal dates: kept
-    FileUtil::setFileModifiedDate(platform::Date(1'600'000'100), pic);
+    ASSERT_TRUE(FileUtil::setFileModifiedDate(platform::Date(1'600'000'100), pic));
     EXPECT_EQ(U::getThumbnailImage(pic).pixelWidth(), 225);  // newer picture: remade
-    FileUtil::deleteFile(thumb);
+    ASSERT_TRUE(FileUtil::deleteFile(thumb));
     EXPECT_EQ(U::getThumbnailImage(pic).pixelWidth(), 225);  // missing: made
 }
 

@@ -178,7 +178,7 @@ TEST_F(PhotoAccessTest, TwoExportsOfSameNamedItemsIntoOneFolderAtOnceKeepBoth) {
 TEST_F(PhotoAccessTest, VideoExportKeepsTheOriginTimeWhenAskedAndFailsWithoutLeavingAFile) {
     const std::string movie = video("MOV_1.mp4");
     const platform::Date origin(1500000000);
-    FileUtil::setFileModifiedDate(origin, movie);
+    ASSERT_TRUE(FileUtil::setFileModifiedDate(origin, movie));
     const auto asset = saved(movie);
     const fs::path out = container_.home() / "Documents" / ".Clips";
     fs::create_directories(out);

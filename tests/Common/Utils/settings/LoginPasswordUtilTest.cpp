@@ -72,14 +72,14 @@ TEST(LoginPasswordUtilPasswords, ASaveThatFailsChangesNothing) {
 
 TEST(LoginPasswordUtilPasswords, ComparisonRule) {
     TestContainer container;
-    LoginPasswordUtil::saveLocalPassword("abc");
+    ASSERT_TRUE(LoginPasswordUtil::saveLocalPassword("abc"));
     const std::pair<std::string, bool> cases[] = {
         {"abc", true}, {"ABC", false}, {"", false}, {"abcd", false}, {PasswordCipherUtil::encrypt("abc"), false},
     };
     for (const auto& [typed, same] : cases) EXPECT_EQ(LoginPasswordUtil::isSameLocalPassword(typed), same) << typed;
 
     // A password whose stored form was enciphered twice still opens with the once-enciphered text.
-    LoginPasswordUtil::saveWifiPassword(PasswordCipherUtil::encrypt("pw"));
+    ASSERT_TRUE(LoginPasswordUtil::saveWifiPassword(PasswordCipherUtil::encrypt("pw")));
     EXPECT_TRUE(LoginPasswordUtil::isSameWifiPassword("pw"));
 }
 
@@ -93,7 +93,7 @@ TEST(LoginPasswordUtilPasswords, AStoredValueThatDoesNotDecipherAdmitsNoInput) {
             EXPECT_FALSE(LoginPasswordUtil::isSameWifiPassword(typed)) << damaged << " / " << typed;
     }
     // Stored under another installation's key: the same.
-    LoginPasswordUtil::saveLocalPassword("abc");
+    ASSERT_TRUE(LoginPasswordUtil::saveLocalPassword("abc"));
     std::string foreign = PasswordCipherUtil::encrypt("abc", "00000000-0000-0000-0000-000000000000");
     UserDefaults::standard().setString(foreign, "SYSTEM_LOCAL_LOGIN_PASSWORD");
     EXPECT_FALSE(LoginPasswordUtil::isSameLocalPassword("abc"));
@@ -150,15 +150,15 @@ TEST(LoginPasswordUtilPasswords, WhyAStoredPasswordCannotBeRead) {
 TEST(LoginPasswordUtilAutoLogin, StoredAsANumberAndRemovedWhenOff) {
     TestContainer container;
     EXPECT_FALSE(LoginPasswordUtil::getAutoLogin());
-    LoginPasswordUtil::saveAutoLogin(false);
+    ASSERT_TRUE(LoginPasswordUtil::saveAutoLogin(false));
     EXPECT_FALSE(UserDefaults::standard().objectForKey("System_Local_AutoLogin").has_value());
 
-    LoginPasswordUtil::saveAutoLogin(true);
+    ASSERT_TRUE(LoginPasswordUtil::saveAutoLogin(true));
     auto stored = UserDefaults::standard().objectForKey("System_Local_AutoLogin");
     ASSERT_TRUE(stored.has_value());
     EXPECT_TRUE(stored->isNumber());
     EXPECT_TRUE(LoginPasswordUtil::getAutoLogin());
-    LoginPasswordUtil::saveAutoLogin(false);
+    ASSERT_TRUE(LoginPasswordUtil::saveAutoLogin(false));
     EXPECT_FALSE(UserDefaults::standard().objectForKey("System_Local_AutoLogin").has_value());
 
     UserDefaults::standard().setString("YES", "System_Local_AutoLogin");
