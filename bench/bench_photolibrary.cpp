@@ -60,7 +60,9 @@ Corpus& corpus() {
 
 void BM_ImportFolder(benchmark::State& state) {
     auto& c = corpus();
-    int round = 0;
+    // Each run imports into a library of its own: a repetition that opened the previous run's home
+    // again would find the pictures already there.
+    static int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const fs::path home = c.root / ("home" + std::to_string(round++));
@@ -68,7 +70,10 @@ void BM_ImportFolder(benchmark::State& state) {
         auto lib = PhotoLibrary::shared();
         state.ResumeTiming();
         auto result = lib->importFolder(c.pictures.string(), "Bench");
-        if (result.imported != size_t(kPictures)) state.SkipWithError("import failed");
+        if (result.imported != size_t(kPictures)) {
+            state.SkipWithError("import failed");
+            break;  // the timer is stopped: no pause may follow
+        }
         state.PauseTiming();
         std::error_code ec;
         fs::remove_all(home, ec);
@@ -91,7 +96,10 @@ void BM_FetchAlbumByDate(benchmark::State& state) {
     byDate.mediaTypes = {MediaType::Image, MediaType::Video};
     for (auto _ : state) {
         auto assets = lib->fetchAssetsInCollection(album, byDate);
-        if (assets.size() != size_t(kPictures)) state.SkipWithError("fetch incomplete");
+        if (assets.size() != size_t(kPictures)) {
+            state.SkipWithError("fetch incomplete");
+            break;
+        }
         benchmark::DoNotOptimize(assets.data());
     }
     state.counters["fetches/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
