@@ -174,6 +174,13 @@ TEST_P(CancelledJobs, TheJobEndsItsWayAndTheScreenIsBack) {
 constexpr int kDeleted = 1000;
 constexpr int kCopied = 20;
 
+// The files a paste copies or moves from Source into an empty Target.
+void writePasteSources(const fs::path& docs) {
+    fs::create_directories(docs / "Target");
+    for (int i = 0; i < kCopied; ++i)
+        fixtures::writeText(docs / "Source" / ("f" + std::to_string(10 + i) + ".bin"), cancelNoise(512 << 10, i));
+}
+
 const CancelCase kCancelCases[] = {
     {"delete",
      [](const fs::path& docs) {
@@ -194,11 +201,7 @@ const CancelCase kCancelCases[] = {
          EXPECT_LE(left, size_t(kDeleted - 100)) << "what was deleted before the cancel is gone";
      }},
     {"paste",
-     [](const fs::path& docs) {
-         fs::create_directories(docs / "Target");
-         for (int i = 0; i < kCopied; ++i)
-             fixtures::writeText(docs / "Source" / ("f" + std::to_string(10 + i) + ".bin"), cancelNoise(512 << 10, i));
-     },
+     writePasteSources,
      {"tap Source", "wait idle", "tap SelectAll.png", "tap Copy.png", "back", "tap Target", "wait idle"},
      [](platform::ui::Driver& d) { return d.tapBarItem("Paste.png"); },
      [](CancelledJobs&, FileManagerController& s) { return s.currentSize() > 0; },
@@ -214,11 +217,7 @@ const CancelCase kCancelCases[] = {
          EXPECT_EQ(filesIn(docs / "Source"), size_t(kCopied));
      }},
     {"paste after a cut",
-     [](const fs::path& docs) {
-         fs::create_directories(docs / "Target");
-         for (int i = 0; i < kCopied; ++i)
-             fixtures::writeText(docs / "Source" / ("f" + std::to_string(10 + i) + ".bin"), cancelNoise(512 << 10, i));
-     },
+     writePasteSources,
      {"tap Source", "wait idle", "tap SelectAll.png", "tap Cut.png", "back", "tap Target", "wait idle"},
      [](platform::ui::Driver& d) { return d.tapBarItem("Paste.png"); },
      [](CancelledJobs&, FileManagerController& s) { return s.currentSize() > 0; },
