@@ -11,7 +11,9 @@
 // libraries goes through BrowserServices.
 //
 // The password gate (PasswordGate) stands in front of every action on locked items: the screen
-// puts its prompts up, takes the items it hands over and hands it the prompts' answers.
+// puts its prompts up, takes the items it hands over and hands it the prompts' answers. What it
+// hands to the world outside its folder tree and takes in from there (mail, Open-in, the sharing
+// screen, the photo library, the camera, the Inbox) are its hand-offs (BrowserHandOffs).
 //
 // Main thread only, except where an operation says it may be called from any thread (those move
 // themselves to the main thread and wait). Workers see the screen only through their
@@ -30,6 +32,7 @@
 
 #include "Common/Utils/files/IActionProgress.h"
 #include "app/screens/ScreenJobs.h"
+#include "browser/BrowserHandOffs.h"
 #include "browser/BrowserServices.h"
 #include "browser/EditSelection.h"
 #include "browser/FileActions.h"
@@ -41,12 +44,8 @@
 #include "browser/pickers/PickDirectoryDelegate.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/photos/Asset.h"
-#include "platform/photos/ui/ImagePickerController.h"
 #include "platform/ui/ContentLoading.h"
 #include "platform/ui/Pasteboard.h"
-#include "platform/ui/controllers/DocumentInteractionController.h"
-#include "platform/ui/controllers/PopoverController.h"
 #include "platform/ui/input/LongPressGestureRecognizer.h"
 
 namespace platform {
@@ -55,7 +54,6 @@ class Thread;
 
 class RenameMutipleController;
 class ICreateFile;
-class UEmail;
 
 class FileManagerController : public FileManagerBaseController, public IArchiveScreen {
 public:
@@ -169,15 +167,12 @@ public:
         return false;
     }
     virtual bool isAlertShare(const platform::ui::AlertController& sheet);
-    virtual bool isSupportImportToPhotoLib(const std::vector<std::string>& paths);
     virtual bool isSupportBookMarks() { return true; }
     // The no-edit sheet offers the switch between list and icon mode.
     virtual bool isSupportShowIcons() { return false; }
     virtual bool isSupportICloudDrive();
     virtual bool isAddWifiBarItem() { return true; }
     bool isSupportSearch() override { return true; }
-    // Whether the device has a camera (the "Camera" row).
-    virtual bool isCameraAvailable();
 
     // ---- Every alert and sheet of the screen, answered through its dispatcher (SheetDispatcher) ----
     void alertViewClickedButtonAtIndex(platform::ui::AlertController& alert, int64_t index) override;
@@ -207,7 +202,7 @@ public:
     void copyFolder();                // 2015 -> moveToFolder(1)
     void moveFolder();                // 2016 -> moveToFolder(2)
     void renameFiles();               // 2011 -> openRenameController
-    void emailFile();                 // 2013 -> emailStart
+    void emailFile();                 // 2013 -> BrowserHandOffs::mailSelection
     void compressFile();              // 2014 -> compressFileThread
     void compressFileWithPassword();  // 2028 -> compressFileWithPasswordThread
     void deleteItems();               // the confirmation sheet (80002), then 2020 -> FileActions
@@ -228,65 +223,36 @@ public:
     virtual void transferSingle(bool isCopy);
     virtual void moveToFolder(int transferType);
     virtual void openRenameController(const std::vector<std::string>& paths);
-    void emailStart();
     void compressFileThread(const std::optional<ZipRequest>& request = std::nullopt);
     void compressFileWithPasswordThread();
     // The paste of the clipboard (FileActions::pasteClipboard).
     virtual void pasteAction();
+    // Hooks of the hand-offs: the Open-in menu (BrowserHandOffs::openIn) and the sharing screen
+    // (BrowserHandOffs::shareSelection).
     virtual void handOpenIn(const std::shared_ptr<platform::ui::TableViewCell>& cell, const std::string& path);
     virtual void shareImage();
     virtual void addFile(size_t formatIndex);
     virtual void openSettings() {}
     virtual void openICloudDrive() {}
 
-    // ---- Photo library, camera, Open-in, handed-over files ----
-    // The extensions the export to the photo library takes (lower-case; 13 entries).
-    static const std::set<std::string>& exportExtensions();
+    // ---- The hand-offs (mail, Open-in, sharing, the photo library, the camera, the Inbox) ----
+    BrowserHandOffs& handOffs() { return *handOffs_; }
     // "Camera": the picture picker on the camera source.
-    virtual void cameraImage();
-    // "PhotoLibrary": the picture picker on the photo library.
-    virtual void openPicture();
-    // The picture picker on `sourceType`, when that source is available.
-    void commCamera(platform::photos::ImagePickerSourceType sourceType);
-    // The picker's answers: a camera result is imported by importSingle on the worker, a library
-    // item by importPhotosStart.
-    void imagePickerDidFinish(const platform::photos::ImagePickerInfo& info);
-    void imagePickerDidCancel();
-    // Stores a recorded video (file URL) in the listed folder as "video.<ext>" ("video 2.<ext>",
-    // ...; ext "MOV" when missing or longer than 4); "" when nothing was stored.
-    std::string saveVideo(const std::string& url);
-    // A picture as JPEG (quality 1.0) under a free "Picture.jpg" name; "" when nothing was stored.
-    std::string saveImageToFile(const platform::Image& image);
-    std::string saveImageDataToFile(const std::vector<uint8_t>& data);
-    // Hook after a camera import.
-    virtual void importPhotosGenerateThumbnailAndScreen(const std::string& path, const platform::Image& image) {
-        (void)path, (void)image;
-    }
-    // The library import of `assets` into the listed folder, on the worker.
-    void importPhotosStart(const std::vector<platform::photos::Asset>& assets);
-    // Hook: writes the assets into the listed folder; the paths written.
+    void cameraImage() { handOffs_->pick(platform::photos::ImagePickerSourceType::Camera); }
+    // Hook: writes library assets into the listed folder; the paths written. On the worker.
     virtual std::vector<std::string> exportAssetsFromLibrary(const std::vector<platform::photos::Asset>& assets);
     // Hook run on the main thread after an import or export.
     virtual void importPhotosEndDismissModeViewController() {}
-    // The export of the selection to the photo library (into `album` when given), on the worker.
+    // The export of the selection to the photo library (BrowserHandOffs::exportSelection).
     virtual void importAction();
-    void importAction(const std::optional<platform::photos::AssetCollection>& album);
     // A destination picker's answer: a folder pastes the clipboard here; the photo library
     // (`isSystem`) exports there, into `album` when one is given.
     virtual void onSelectedDirectory(const std::string& folder, int transferType, bool isSystem,
                                      const std::optional<platform::photos::AssetCollection>& album);
-    bool isCanOpenInFile(const std::string& path) const;
-    // Files handed over by another application: every item of Documents/Inbox moves to
-    // Documents/Imported under a free name there.
-    virtual void handleOpenURL(const std::string& url);
     // The contact-card file opened in the device's quick preview (a modal screen that asks this
     // screen for previewFiles and empties it when it closes).
     void openVCF(const std::string& path);
     std::vector<std::string>& previewFiles() { return previewFiles_; }
-    // The Open-in menu of the last handOpenIn.
-    const std::shared_ptr<platform::ui::DocumentInteractionController>& documentController() const {
-        return documentController_;
-    }
 
     // ---- Transfers (hooks) ----
     // The destination picker of "Copy To..." / "Cut To...": a FileTransferController on the
@@ -310,10 +276,6 @@ public:
     virtual void addFolder();
     // The rename-many form with this screen as its delegate.
     std::shared_ptr<RenameMutipleController> renameInstance();
-    // "Open In...": exactly one item selected, an existing file. "Sharing": a selection without
-    // folders.
-    bool isCanOpenIn();
-    bool isCanShare();
     // The paste item follows FileActions::canPaste.
     void setPasteItemEnabled();
     // Whether the screen serves as a destination picker (the album screens' picker mode).
@@ -572,7 +534,6 @@ private:
     bool dismissVisibleSheet();
     void setSelectAllButton(bool allSelected);
     void updateEditButton();
-    void emailThread(FileManagerJob& job, const std::vector<std::string>& items);
     void searchThread(FileManagerJob& job, const std::string& text, const std::string& folder);
     void openWithService(const std::shared_ptr<platform::ui::ViewController>& vc, const std::string& featureKey,
                          bool bare, bool coverVertical);
@@ -596,7 +557,6 @@ private:
     std::shared_ptr<platform::ui::BarButtonItem> editButton_;
     std::shared_ptr<platform::ui::AlertController> actionSheet_;
     std::vector<std::string> textFileFormatsInfo_;
-    std::shared_ptr<UEmail> email_;  // the composer of the last mail action
     std::string actionObject_;
     bool isAction_ = false;
     bool isHadLoaded_ = false;
@@ -618,14 +578,18 @@ private:
     PasswordGate gate_{gateScreen_};
     SheetDispatcher sheets_;
     // The screen as its collaborators see it, and the collaborators (made once, by the
-    // constructor): the file actions, and what the selection becomes as the user edits it.
+    // constructor): the file actions, what the selection becomes as the user edits it, and the
+    // hand-offs.
     class ActionsScreen;
     class SelectionScreen;
+    class HandOffsScreen;
     void makeCollaborators();
     std::shared_ptr<ActionsScreen> actionsScreen_;
     std::unique_ptr<FileActions> fileActions_;
     std::shared_ptr<SelectionScreen> selectionScreen_;
     std::unique_ptr<EditSelection> selection_;
+    std::shared_ptr<HandOffsScreen> handOffsScreen_;
+    std::unique_ptr<BrowserHandOffs> handOffs_;
     ScreenProgress progress_{*this};
 
     bool watcherPausedByJob_ = false;
@@ -650,16 +614,8 @@ private:
     std::string destination_;
     std::shared_ptr<PickDirectoryDelegate> pickDelegate_;
     std::shared_ptr<ICreateFile> createFileDelegate_;
-    std::shared_ptr<platform::photos::ImagePickerDelegate> imagePickerDelegate_;
-    std::shared_ptr<platform::photos::ImagePickerController> imagePicker_;
-    std::shared_ptr<platform::ui::DocumentInteractionController> documentController_;
     std::vector<std::string> previewFiles_;
-    std::shared_ptr<platform::ui::PopoverController> activityPopover_;
     std::shared_ptr<class QuickLookAnswer> quickLookAnswer_;
-    void importSingle(FileManagerJob& job, const platform::photos::ImagePickerInfo& info);
-    void importPhotos(FileManagerJob& job, const std::vector<platform::photos::Asset>& assets);
-    void importActionThread(FileManagerJob& job, const std::vector<std::string>& items,
-                            const std::optional<platform::photos::AssetCollection>& album);
 
     // Last: the jobs end before the rest of the screen goes (a job holds its screen while it runs,
     // so this ends only jobs that let go of it early, and the program's own end).

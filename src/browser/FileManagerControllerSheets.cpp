@@ -8,11 +8,9 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
-#include "Common/Utils/resources/USupportFile.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/text/URLUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
-#include "Common/Utils/ui/UShareUtil.h"
 #include "app/shell/CommonApplication.h"
 #include "browser/FileManagerController.h"
 #include "browser/screens/AddFile.h"
@@ -42,26 +40,6 @@ bool FileManagerController::isAlertShare(const ui::AlertController&) { return is
 bool FileManagerController::isSupportICloudDrive() {
     auto app = CommonApplication::sharedAppDelegate();
     return app && app->isCloudAvailable();
-}
-
-const std::set<std::string>& FileManagerController::exportExtensions() { return USupportFile::albumMediaExtension(); }
-
-bool FileManagerController::isSupportImportToPhotoLib(const std::vector<std::string>& paths) {
-    for (const auto& p : paths) {
-        if (isExistingFolder(p)) return false;
-        if (!exportExtensions().count(platform::Ascii::lowered(FileUtil::getFileExtension(p)))) return false;
-    }
-    return true;
-}
-
-bool FileManagerController::isCanOpenIn() {
-    return selectedRows().size() == 1 && platform::FileStatus::exists(selectedRows().front()) &&
-           !isExistingFolder(selectedRows().front());
-}
-
-bool FileManagerController::isCanShare() {
-    if (selectedRows().empty()) return false;
-    return std::none_of(selectedRows().begin(), selectedRows().end(), isExistingFolder);
 }
 
 bool FileManagerController::isCanUnZip() const {
@@ -117,9 +95,9 @@ void FileManagerController::alertActionSheet() {
         auto app = CommonApplication::sharedAppDelegate();
         if (app && app->isExtractAllSupportedArchive()) row("Password protected zip");
     }
-    if (isAlertShare(*sheet) && isCanShare()) row("Sharing");
-    if (isCanOpenIn()) row("Open In...");
-    if (isSupportImportToPhotoLib(selectedRows())) row("ImportToPhotoLibrary");
+    if (isAlertShare(*sheet) && handOffs_->canShare()) row("Sharing");
+    if (handOffs_->canOpenIn()) row("Open In...");
+    if (BrowserHandOffs::canExportToLibrary(selectedRows())) row("ImportToPhotoLibrary");
     if (selectedRows().size() == 1) row("Property");
     if (isAlertPreferences(*sheet)) row("Preferences");
     sheet->addButton(FileBundleLocalizedString("Cancel"), ui::AlertActionStyle::Cancel);
@@ -131,7 +109,7 @@ void FileManagerController::alertActionSheetNoEdit() {
     if (dismissVisibleSheet()) return;
     auto sheet = newSheet(kNoEditSheetTag);
     sheet->addButton(FileBundleLocalizedString("PhotoLibrary"));
-    if (isCameraAvailable()) sheet->addButton(FileBundleLocalizedString("Camera"));
+    if (BrowserHandOffs::isCameraAvailable()) sheet->addButton(FileBundleLocalizedString("Camera"));
     if (isSupportBookMarks()) sheet->addButton(FileBundleLocalizedString("Bookmarks"));
     sheet->addButton(FileBundleLocalizedString("Property"));
     if (isSupportShowIcons())
@@ -204,7 +182,8 @@ void FileManagerController::answerEditSheet(const std::string& title) {
 }
 
 void FileManagerController::answerNoEditSheet(const std::string& title) {
-    if (title == FileBundleLocalizedString("PhotoLibrary")) return openPicture();
+    if (title == FileBundleLocalizedString("PhotoLibrary"))
+        return handOffs_->pick(platform::photos::ImagePickerSourceType::PhotoLibrary);
     if (title == FileBundleLocalizedString("Camera")) return cameraImage();
     if (title == FileBundleLocalizedString("Bookmarks")) return openBookMark();
     if (title == FileBundleLocalizedString("Property")) return showProperty();
@@ -313,7 +292,7 @@ void FileManagerController::renameFiles() {
 }
 
 void FileManagerController::emailFile() {
-    gateSelection(kEmailTag, [this] { emailStart(); });
+    gateSelection(kEmailTag, [this] { handOffs_->mailSelection(); });
 }
 
 void FileManagerController::compressFile() {
@@ -401,15 +380,6 @@ void FileManagerController::compressFileWithPasswordThread() {
     std::string name;
     if (!selectedRows().empty()) name = FileUtil::getFileNameNoExtension(selectedRows().front());
     MessageUtil::alertZipNameWithPassword(std::weak_ptr<ui::AlertViewDelegate>(selfController()), kZipNameTag, name);
-}
-
-// The selection's files go to the device's sharing screen (a selection with a folder offers no
-// "Sharing" row).
-void FileManagerController::shareImage() {
-    if (selectedRows().empty()) return;
-    std::vector<platform::activity::ActivityItem> items;
-    for (const auto& path : selectedRows()) items.push_back(platform::activity::ActivityItem::file(path));
-    UShareUtil::shareItems(selfController(), std::move(items), activityPopover_);
 }
 
 void FileManagerController::addFile(size_t formatIndex) {

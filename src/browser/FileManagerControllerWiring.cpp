@@ -1,6 +1,9 @@
 // The browser core wired to its collaborators: the screen as each of them sees it, behind the
 // narrow interface the collaborator declares, and the collaborators made once for the screen.
+#include "Common/Utils/photos/UPickPhotoUtil.h"
+#include "Common/Utils/settings/CommonUtil.h"
 #include "browser/FileManagerController.h"
+#include "platform/ui/controllers/NavigationController.h"
 
 // ---- The file actions ----
 
@@ -98,6 +101,114 @@ private:
     FileManagerController& screen_;
 };
 
+// ---- The hand-offs ----
+
+// The screen as its hand-offs see it; their jobs are the screen's jobs, and what the album
+// screens decide about imports stays their hooks.
+class FileManagerController::HandOffsScreen : public BrowserHandOffs::Screen {
+public:
+    explicit HandOffsScreen(FileManagerController& screen) : screen_(screen) {}
+
+    std::string listedFolder() const override { return screen_.fullFolderPath(); }
+    std::vector<std::string> selection() const override { return screen_.selectedRows(); }
+    void selectionHandedOver() override {
+        screen_.selectedRows().clear();
+        screen_.setEditing(false, true);
+    }
+    void runJob(const std::string& name, std::function<void(BrowserHandOffs::Job&)> body) override {
+        screen_.startThread(
+            [body = std::move(body)](FileManagerJob& job) {
+                HandOffJob handOff(job);
+                body(handOff);
+            },
+            true, name);
+    }
+    std::shared_ptr<platform::ui::ViewController> presenter() override { return screen_.selfController(); }
+    std::shared_ptr<platform::ui::BarButtonItem> openInAnchor() override {
+        return screen_.navigationItem().rightBarButtonItem();
+    }
+    void present(const std::shared_ptr<platform::ui::ViewController>& vc) override {
+        screen_.myPresentModalViewController(vc, true);
+    }
+    void dismissPresented() override {
+        if (screen_.presentedViewController()) screen_.myDismissModalViewControllerAnimated(true);
+    }
+    std::weak_ptr<BrowserHandOffs> tied() override {
+        return std::shared_ptr<BrowserHandOffs>(screen_.selfController(), screen_.handOffs_.get());
+    }
+    void showJobTitle(const std::string& title) override { screen_.BaseUIViewController::updateTitle(title); }
+    void setProgressTotal(uint64_t total) override { screen_.setTotalSizeWithNum(total); }
+    std::shared_ptr<IActionProgress> progress() override {
+        return std::shared_ptr<IActionProgress>(screen_.selfController(), screen_.progressDelegate());
+    }
+    void stopBusy() override { screen_.stopAnimating(); }
+    void showMessage(const std::string& text) override { screen_.showMessage(text); }
+    void showFailure(const std::string& text) override { screen_.showFailedMessage(text); }
+    void scrollTo(const std::string& path) override { screen_.setScrollToValue(path); }
+    void itemsAdded(const std::vector<std::string>& added) override { screen_.addToSearchResultOrReload(added, {}); }
+    void searchOrReload() override { screen_.searchOrReload(); }
+    std::vector<std::string> copyFromLibrary(const std::vector<platform::photos::Asset>& assets) override {
+        return screen_.exportAssetsFromLibrary(assets);
+    }
+    bool listsImports() const override { return !screen_.isPickDirectory(); }
+    void importEnded() override { screen_.importPhotosEndDismissModeViewController(); }
+
+private:
+    // A job of the screen as a hand-off's body sees it.
+    class HandOffJob : public BrowserHandOffs::Job {
+    public:
+        explicit HandOffJob(FileManagerJob& job) : job_(job) {}
+        bool isCancelled() const override { return job_.isCancelled(); }
+        bool onMain(const std::function<void()>& step) override {
+            return job_.onMain([&step](FileManagerController&) { step(); });
+        }
+        void postToMain(std::function<void()> step) override {
+            job_.postToMain([step = std::move(step)](FileManagerController&) { step(); });
+        }
+        void holdIdleTimer() override { job_.holdIdleTimer(); }
+        void pauseWatcher() override { job_.pauseWatcher(); }
+
+    private:
+        FileManagerJob& job_;
+    };
+
+    FileManagerController& screen_;
+};
+
+// The hooks' own answers; the album screens and the archive browser replace them.
+
+std::vector<std::string> FileManagerController::exportAssetsFromLibrary(
+    const std::vector<platform::photos::Asset>& assets) {
+    return UPickPhotoUtil::exportAssetsFromLibrary(assets, fullFolderPath(), progressDelegate());
+}
+
+void FileManagerController::importAction() { handOffs_->exportSelection(std::nullopt); }
+
+void FileManagerController::handOpenIn(const std::shared_ptr<platform::ui::TableViewCell>& cell,
+                                       const std::string& path) {
+    handOffs_->openIn(cell, path);
+}
+
+void FileManagerController::shareImage() { handOffs_->shareSelection(); }
+
+void FileManagerController::onSelectedDirectory(const std::string& folder, int transferType, bool isSystem,
+                                                const std::optional<platform::photos::AssetCollection>& album) {
+    (void)folder, (void)transferType;
+    if (!isSystem) {
+        if (presentedViewController()) myDismissModalViewControllerAnimated(true);
+        pasteAction();
+        return;
+    }
+    if (!isModalController()) {
+        bool isCopy = true;
+        auto clip = CommonUtil::getCopySystemPath(isCopy);
+        if (!clip || clip->empty()) return;
+        selectedRows() = *clip;
+        CommonUtil::saveCopySystemPath(std::nullopt, true);
+    }
+    handOffs_->exportSelection(album);
+}
+
 // ---- Made once, for the screen ----
 
 void FileManagerController::makeCollaborators() {
@@ -105,4 +216,6 @@ void FileManagerController::makeCollaborators() {
     fileActions_ = std::make_unique<FileActions>(*actionsScreen_);
     selectionScreen_ = std::make_shared<SelectionScreen>(*this);
     selection_ = std::make_unique<EditSelection>(*selectionScreen_);
+    handOffsScreen_ = std::make_shared<HandOffsScreen>(*this);
+    handOffs_ = std::make_unique<BrowserHandOffs>(*handOffsScreen_);
 }

@@ -1,5 +1,5 @@
 // The worker frame of the browser core (one job per screen, its generation, progress and status
-// text, cancel) and the job it runs itself: the mail's attachments.
+// text, cancel).
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,18 +10,14 @@
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
-#include "Common/Utils/ui/MessageUtil.h"
-#include "Common/Utils/ui/UEmail.h"
 #include "browser/FileManagerController.h"
 #include "browser/engine/DocumentItemService.h"
 #include "browser/engine/FilePropertyTotalFiles.h"
-#include "browser/engine/FilePropertyTotalSize.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
-#include "platform/mail/MailComposeViewController.h"
 #include "platform/ui/controllers/NavigationController.h"
 
 namespace {
@@ -184,40 +180,4 @@ void FileManagerController::showStatus() {
 
 void FileManagerController::ScreenProgress::updateTitle(const std::string& title) {
     screen_.runReport([this, &title] { screen_.BaseUIViewController::updateTitle(title); });
-}
-
-// ---- Mail ----
-
-void FileManagerController::emailStart() {
-    const std::vector<std::string> items = selectedRows();
-    if (!platform::mail::MailComposeViewController::canSendMail()) {
-        UEmail::create(weak_from_this())->launchMailAppOnDevice();
-        return;
-    }
-    // Measuring the selection and reading up to 60 MiB of attachments is a job, not main-thread work.
-    startThread([items](FileManagerJob& job) { job.screen().emailThread(job, items); }, true, "mail");
-}
-
-void FileManagerController::emailThread(FileManagerJob& job, const std::vector<std::string>& items) {
-    job.holdIdleTimer();
-    // The limit is checked on a measurement that can be cancelled; a cancelled one is no total
-    // (it would let any selection pass), so nothing is attached then.
-    const FilePropertySize measured = FilePropertyTotalSize::filesizeWithURLs(items);
-    if (measured.wasCancelled || job.isCancelled()) return;
-    if (measured.totalSize >= UEmail::kMaxTotalSize) {
-        job.onMain([](FileManagerController& s) {
-            s.stopAnimating();
-            MessageUtil::alertMsg(FileBundleLocalizedString("EmailMaxFilesize"));
-        });
-        return;
-    }
-    auto attachments =
-        std::make_shared<UEmail::Attachments>(UEmail::readAttachments(items, [&job] { return job.isCancelled(); }));
-    if (job.isCancelled()) return;
-    job.onMain([attachments](FileManagerController& s) {
-        s.stopAnimating();
-        auto mail = UEmail::create(s.weak_from_this());
-        s.email_ = mail;
-        mail->displayComposerSheet(*attachments);
-    });
 }

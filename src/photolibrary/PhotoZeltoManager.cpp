@@ -155,7 +155,7 @@ bool PhotoZeltoManager::moveSupportFileToDefaultAlbum() {
         const std::string file = it->path().string();
         const auto st = platform::FileStatus::entry(file);
         if (!st || !S_ISREG(st->st_mode)) continue;  // no folders, no links
-        if (!exportExtensions().count(PathText::lowerExtension(file))) continue;
+        if (!BrowserHandOffs::exportExtensions().count(PathText::lowerExtension(file))) continue;
         found.push_back({file, {int64_t(st->st_size), int64_t(st->st_mtime)}});
     }
     bool any = false;

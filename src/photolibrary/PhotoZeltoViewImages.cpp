@@ -472,7 +472,7 @@ void PhotoZeltoViewImages::saveCategory() {
                 return;
             case TransferRole::DeviceAlbum:
                 // The opener's assets are copied into this folder; the picker closes when that ends.
-                importPhotosStart(opener->transferSelectedAssets());
+                handOffs().importFromLibrary(opener->transferSelectedAssets());
                 return;
             case TransferRole::Browser:
                 // The opener put its selection on the clipboard before the picker opened.
@@ -539,7 +539,7 @@ void PhotoZeltoViewImages::createToolbarItems(const std::shared_ptr<ui::Toolbar>
     auto newFolder = ControlUtil::createCustomBarButtonItem("NewFolder.png", act(&PhotoZeltoViewImages::addFolder));
     auto camera =
         ControlUtil::createSystemBarButtonItem(ui::SystemItem::Camera, act(&PhotoZeltoViewImages::cameraImage));
-    camera->setEnabled(isCameraAvailable());
+    camera->setEnabled(BrowserHandOffs::isCameraAvailable());
     auto allSelect =
         ControlUtil::createCustomBarButtonItem("SelectAll.png", act(&PhotoZeltoViewImages::allSelectTiles));
     allSelect->setTag(kNotAllSelectedTag);

@@ -333,7 +333,7 @@ void PhotoZeltoViewSysImages::saveCategory() {
     // Source: this screen's selection goes to the opener.
     if (opener->transferRole() == TransferRole::Browser) {
         if (auto browser = std::dynamic_pointer_cast<FileManagerController>(opener))
-            browser->importPhotosStart(selectedRows());
+            browser->handOffs().importFromLibrary(selectedRows());
         cancelAct();
     } else if (opener->transferRole() == TransferRole::DeviceAlbum) {
         if (auto target = opener->assetGroup()) addAssetsToSysLibrary(*target);  // closes the picker when it ends

@@ -1,7 +1,7 @@
 // ExchangeTest.cpp — the browser's exchanges with the world outside its folder tree, driven through
 // the device stand-ins: camera and library imports (success, cancel, a failing file), the export
-// to the photo library and its 13 extensions, mail's size limit, Open-in to another application,
-// and the Inbox moved into "Imported".
+// to the photo library, mail's size limit, Open-in to another application, and the Inbox moved
+// into "Imported". The hand-offs' own cases are BrowserHandOffsTest's.
 #include "BrowserScreenFixture.h"
 #include "Common/Utils/photos/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
@@ -90,12 +90,12 @@ TEST_F(ExchangeTest, CameraResultsAreStoredUnderFreeNamesAndFailuresAddNothing) 
     // A recorded video without a usable extension, and a result that is no file.
     std::ofstream(docs + "/../rec") << "v";
     const std::string noExt = fs::weakly_canonical(docs + "/../rec").string();
-    EXPECT_EQ(FileUtil::getFileName(screen->saveVideo(platform::URL::fileURLWithPath(noExt).absoluteString())),
+    EXPECT_EQ(FileUtil::getFileName(screen->handOffs().saveVideo(platform::URL::fileURLWithPath(noExt).absoluteString())),
               "video.MOV");
-    EXPECT_EQ(screen->saveVideo("https://example.invalid/x.mov"), "");
+    EXPECT_EQ(screen->handOffs().saveVideo("https://example.invalid/x.mov"), "");
     photos::ImagePickerInfo movie;
     movie.mediaType = photos::ImagePickerInfo::kMovie;
-    screen->imagePickerDidFinish(movie);
+    screen->handOffs().pickerFinished(movie);
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(std::count_if(fs::directory_iterator(docs), fs::directory_iterator(), [](auto&) { return true; }), 5)
         << "a movie result without a file adds nothing";
@@ -123,22 +123,6 @@ TEST_F(ExchangeTest, LibraryImportAndExportTakeTheExportExtensionsOnly) {
     screen->importAction();
     ASSERT_TRUE(waitIdle());
     EXPECT_FALSE(screen->isSearching()) << "an empty export ends at once";
-
-    // The row: every file of one of the 13 extensions, no folder.
-    struct Case {
-        std::vector<std::string> items;
-        bool offered;
-    } cases[] = {{{"x.PNG", "y.mov"}, true},
-                 {{"x.PNG", "d.pdf"}, false},
-                 {{"x.PNG", "F"}, false},
-                 {{"a.heic", "b.tif", "c.3gp", "d.m4v", "e.ico", "f.bmp", "g.jpeg", "h.tiff", "i.mp4"}, true},
-                 {{"a.webp"}, false}};
-    for (auto& c : cases) {
-        std::vector<std::string> paths;
-        for (auto& i : c.items) paths.push_back(path(i));
-        EXPECT_EQ(screen->isSupportImportToPhotoLib(paths), c.offered) << c.items.front();
-    }
-    EXPECT_EQ(FileManagerController::exportExtensions().size(), 13u);
 }
 
 TEST_F(ExchangeTest, MailKeepsToItsLimitAndOpenInHandsTheFileOver) {
@@ -180,7 +164,7 @@ TEST_F(ExchangeTest, HandedOverFilesMoveFromTheInboxIntoImported) {
     write("Inbox/Sub/b.txt", "b");
     write("Imported/a.txt", "old");
     showScreen();
-    screen->handleOpenURL("file:///ignored");
+    screen->handOffs().takeInbox();
     EXPECT_EQ(fs::is_empty(path("Inbox")), true);
     EXPECT_EQ(fixtures::readText(path("Imported/a 2.txt")), "new");
     EXPECT_TRUE(exists(path("Imported/Sub/b.txt")));
