@@ -18,7 +18,9 @@
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/URL.h"
+#include "platform/graphics/Image.h"
 #include "platform/mail/MailComposeViewController.h"
+#include "platform/photos/ui/ImagePickerController.h"
 #include "platform/ui/controllers/DocumentInteractionController.h"
 #include "platform/ui/views/TableViewCell.h"
 

@@ -19,12 +19,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics/Image.h"
 #include "platform/photos/Asset.h"
-#include "platform/photos/ui/ImagePickerController.h"
 
 class IActionProgress;
 class UEmail;
+namespace platform {
+class Image;
+}
+namespace platform::photos {
+enum class ImagePickerSourceType;
+struct ImagePickerInfo;
+class ImagePickerController;
+class ImagePickerDelegate;
+}  // namespace platform::photos
 namespace platform::ui {
 class BarButtonItem;
 class DocumentInteractionController;

@@ -238,7 +238,7 @@ public:
     // ---- The hand-offs (mail, Open-in, sharing, the photo library, the camera, the Inbox) ----
     BrowserHandOffs& handOffs() { return *handOffs_; }
     // "Camera": the picture picker on the camera source.
-    void cameraImage() { handOffs_->pick(platform::photos::ImagePickerSourceType::Camera); }
+    void cameraImage();
     // Hook: writes library assets into the listed folder; the paths written. On the worker.
     virtual std::vector<std::string> exportAssetsFromLibrary(const std::vector<platform::photos::Asset>& assets);
     // Hook run on the main thread after an import or export.

@@ -17,6 +17,7 @@
 #include "platform/foundation/Ascii.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
+#include "platform/photos/ui/ImagePickerController.h"
 
 namespace ui = platform::ui;
 

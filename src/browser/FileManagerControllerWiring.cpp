@@ -3,6 +3,7 @@
 #include "Common/Utils/photos/UPickPhotoUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "browser/FileManagerController.h"
+#include "platform/photos/ui/ImagePickerController.h"
 #include "platform/ui/controllers/NavigationController.h"
 
 // ---- The file actions ----
@@ -181,6 +182,8 @@ std::vector<std::string> FileManagerController::exportAssetsFromLibrary(
     const std::vector<platform::photos::Asset>& assets) {
     return UPickPhotoUtil::exportAssetsFromLibrary(assets, fullFolderPath(), progressDelegate());
 }
+
+void FileManagerController::cameraImage() { handOffs_->pick(platform::photos::ImagePickerSourceType::Camera); }
 
 void FileManagerController::importAction() { handOffs_->exportSelection(std::nullopt); }
 

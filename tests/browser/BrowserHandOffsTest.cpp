@@ -16,6 +16,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/mail/MailComposeViewController.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "platform/photos/ui/ImagePickerController.h"
 #include "platform/ui/controllers/AlertRegistry.h"
 #include "platform/ui/controllers/DocumentInteractionController.h"
 #include "platform/ui/views/BarButtonItem.h"

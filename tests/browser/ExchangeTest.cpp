@@ -90,8 +90,9 @@ TEST_F(ExchangeTest, CameraResultsAreStoredUnderFreeNamesAndFailuresAddNothing) 
     // A recorded video without a usable extension, and a result that is no file.
     std::ofstream(docs + "/../rec") << "v";
     const std::string noExt = fs::weakly_canonical(docs + "/../rec").string();
-    EXPECT_EQ(FileUtil::getFileName(screen->handOffs().saveVideo(platform::URL::fileURLWithPath(noExt).absoluteString())),
-              "video.MOV");
+    EXPECT_EQ(
+        FileUtil::getFileName(screen->handOffs().saveVideo(platform::URL::fileURLWithPath(noExt).absoluteString())),
+        "video.MOV");
     EXPECT_EQ(screen->handOffs().saveVideo("https://example.invalid/x.mov"), "");
     photos::ImagePickerInfo movie;
     movie.mediaType = photos::ImagePickerInfo::kMovie;
