@@ -18,8 +18,8 @@
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/photos/ui/ImagePickerController.h"
 #include "platform/ui/controllers/AlertRegistry.h"
+#include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/DocumentInteractionController.h"
-#include "platform/ui/views/BarButtonItem.h"
 
 namespace {
 
@@ -49,7 +49,8 @@ struct HandOffsStandIn : BrowserHandOffs::Screen {
     std::string folder;
     std::vector<std::string> selected;
     std::shared_ptr<platform::ui::ViewController> root;
-    std::shared_ptr<platform::ui::BarButtonItem> anchor = platform::ui::BarButtonItem::create("Action");
+    std::shared_ptr<platform::ui::BarButtonItem> anchor =
+        platform::ui::BarButtonItem::withTitle("Action", platform::ui::BarButtonItemStyle::Plain);
     std::vector<std::string> jobs, titles, messages, failures, added, presented;
     std::vector<uint64_t> totals;
     std::string scrolledTo;
