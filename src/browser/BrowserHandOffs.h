@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/CollaboratorJob.h"
 #include "platform/photos/Asset.h"
 
 class IActionProgress;
@@ -43,31 +44,14 @@ class ViewController;
 class BrowserHandOffs {
 public:
     // What a hand-off's body asks of the job it runs in (on the screen's worker).
-    class Job {
-    public:
-        virtual ~Job() = default;
-        virtual bool isCancelled() const = 0;
-        // Runs `step` on the main thread and waits for it, only while the screen listens to the
-        // job; answers whether it ran.
-        virtual bool onMain(const std::function<void()>& step) = 0;
-        // Queues `step` on the main thread without waiting, under the same rule.
-        virtual void postToMain(std::function<void()> step) = 0;
-        // For the rest of the job: the idle timer held; the listed folder's watcher paused.
-        virtual void holdIdleTimer() = 0;
-        virtual void pauseWatcher() = 0;
-    };
+    using Job = CollaboratorJob;
 
-    // What the hand-offs ask of the screen they serve. Main thread, except where it says "job".
-    class Screen {
+    // What the hand-offs ask of the screen they serve, besides the listed folder, the selection
+    // and its jobs. Main thread, except where it says "job".
+    class Screen : public CollaboratorScreen {
     public:
-        virtual ~Screen() = default;
-        // The full path of the listed folder; the items selected.
-        virtual std::string listedFolder() const = 0;
-        virtual std::vector<std::string> selection() const = 0;
         // The selection was handed over: it empties and edit mode ends.
         virtual void selectionHandedOver() = 0;
-        // Runs `body` as the screen's current job named `name`, under its busy overlay.
-        virtual void runJob(const std::string& name, std::function<void(Job&)> body) = 0;
 
         // The screen that presents what a hand-off shows (the mail composer, the sharing screen,
         // the picker), and the bar item an Open-in menu without a row points at.

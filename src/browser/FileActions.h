@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/CollaboratorJob.h"
 #include "platform/foundation/Error.h"
 #include "platform/ui/Pasteboard.h"
 
@@ -27,28 +28,13 @@ public:
     static constexpr uint64_t kDeleteStatusEvery = 100;
 
     // What an action's body asks of the job it runs in (on the screen's worker).
-    class Job {
-    public:
-        virtual ~Job() = default;
-        virtual bool isCancelled() const = 0;
-        // Runs `step` on the main thread and waits for it, only while the screen listens to the
-        // job; answers whether it ran.
-        virtual bool onMain(const std::function<void()>& step) = 0;
-        // For the rest of the job: the idle timer held, the cache clearing kept waiting, and the
-        // listed folder's watcher paused.
-        virtual void holdForFileChanges() = 0;
-    };
+    using Job = CollaboratorJob;
 
-    // What the actions ask of the screen they serve. Main thread, except where it says "job".
-    class Screen {
+    // What the actions ask of the screen they serve, besides the listed folder, the selection and
+    // its jobs. Main thread, except where it says "job".
+    class Screen : public CollaboratorScreen {
     public:
-        virtual ~Screen() = default;
-        // The full path of the listed folder; the items selected.
-        virtual std::string listedFolder() const = 0;
-        virtual std::vector<std::string> selection() const = 0;
         virtual void clearSelection() = 0;
-        // Runs `body` as the screen's current job named `name`, under its busy overlay.
-        virtual void runJob(const std::string& name, std::function<void(Job&)> body) = 0;
 
         // The name a clipboard item takes in `folder`.
         virtual std::string pastedName(const std::string& source, const std::string& folder) = 0;

@@ -6,24 +6,62 @@
 #include "platform/photos/ui/ImagePickerController.h"
 #include "platform/ui/controllers/NavigationController.h"
 
-// ---- The file actions ----
+namespace {
 
-// The screen as its file actions see it; the actions' jobs are the screen's jobs.
-class FileManagerController::ActionsScreen : public FileActions::Screen {
+// A job of the screen as a collaborator's body sees it.
+class CollaboratorJobOfScreen : public CollaboratorJob {
 public:
-    explicit ActionsScreen(FileManagerController& screen) : screen_(screen) {}
+    explicit CollaboratorJobOfScreen(FileManagerJob& job) : job_(job) {}
+    bool isCancelled() const override { return job_.isCancelled(); }
+    bool onMain(const std::function<void()>& step) override {
+        return job_.onMain([&step](FileManagerController&) { step(); });
+    }
+    void postToMain(std::function<void()> step) override {
+        job_.postToMain([step = std::move(step)](FileManagerController&) { step(); });
+    }
+    void holdIdleTimer() override { job_.holdIdleTimer(); }
+    void pauseWatcher() override { job_.pauseWatcher(); }
+    void holdForFileChanges() override {
+        job_.holdIdleTimer();
+        job_.holdFileJobScope();
+        job_.pauseWatcher();
+    }
 
+private:
+    FileManagerJob& job_;
+};
+
+// What every collaborator asks of the screen first: the listed folder, the selection, and the
+// screen's jobs to run its bodies in.
+template <class Interface>
+class CollaboratorScreenOf : public Interface {
+public:
+    explicit CollaboratorScreenOf(FileManagerController& screen) : screen_(screen) {}
     std::string listedFolder() const override { return screen_.fullFolderPath(); }
     std::vector<std::string> selection() const override { return screen_.selectedRows(); }
-    void clearSelection() override { screen_.selectedRows().clear(); }
-    void runJob(const std::string& name, std::function<void(FileActions::Job&)> body) override {
+    void runJob(const std::string& name, std::function<void(CollaboratorJob&)> body) override {
         screen_.startThread(
             [body = std::move(body)](FileManagerJob& job) {
-                ActionJob action(job);
-                body(action);
+                CollaboratorJobOfScreen collaboratorJob(job);
+                body(collaboratorJob);
             },
             true, name);
     }
+
+protected:
+    FileManagerController& screen_;
+};
+
+}  // namespace
+
+// ---- The file actions ----
+
+// The screen as its file actions see it.
+class FileManagerController::ActionsScreen : public CollaboratorScreenOf<FileActions::Screen> {
+public:
+    using CollaboratorScreenOf::CollaboratorScreenOf;
+
+    void clearSelection() override { screen_.selectedRows().clear(); }
     std::string pastedName(const std::string& source, const std::string& folder) override {
         return screen_.getCopyOrCutFilename(source, folder);
     }
@@ -58,27 +96,6 @@ public:
         }
         if (screen_.isEditing()) screen_.setEditing(false, true);
     }
-
-private:
-    // A job of the screen as an action's body sees it.
-    class ActionJob : public FileActions::Job {
-    public:
-        explicit ActionJob(FileManagerJob& job) : job_(job) {}
-        bool isCancelled() const override { return job_.isCancelled(); }
-        bool onMain(const std::function<void()>& step) override {
-            return job_.onMain([&step](FileManagerController&) { step(); });
-        }
-        void holdForFileChanges() override {
-            job_.holdIdleTimer();
-            job_.holdFileJobScope();
-            job_.pauseWatcher();
-        }
-
-    private:
-        FileManagerJob& job_;
-    };
-
-    FileManagerController& screen_;
 };
 
 // ---- The selection ----
@@ -104,25 +121,15 @@ private:
 
 // ---- The hand-offs ----
 
-// The screen as its hand-offs see it; their jobs are the screen's jobs, and what the album
-// screens decide about imports stays their hooks.
-class FileManagerController::HandOffsScreen : public BrowserHandOffs::Screen {
+// The screen as its hand-offs see it; what the album screens decide about imports stays their
+// hooks.
+class FileManagerController::HandOffsScreen : public CollaboratorScreenOf<BrowserHandOffs::Screen> {
 public:
-    explicit HandOffsScreen(FileManagerController& screen) : screen_(screen) {}
+    using CollaboratorScreenOf::CollaboratorScreenOf;
 
-    std::string listedFolder() const override { return screen_.fullFolderPath(); }
-    std::vector<std::string> selection() const override { return screen_.selectedRows(); }
     void selectionHandedOver() override {
         screen_.selectedRows().clear();
         screen_.setEditing(false, true);
-    }
-    void runJob(const std::string& name, std::function<void(BrowserHandOffs::Job&)> body) override {
-        screen_.startThread(
-            [body = std::move(body)](FileManagerJob& job) {
-                HandOffJob handOff(job);
-                body(handOff);
-            },
-            true, name);
     }
     std::shared_ptr<platform::ui::ViewController> presenter() override { return screen_.selfController(); }
     std::shared_ptr<platform::ui::BarButtonItem> openInAnchor() override {
@@ -153,27 +160,6 @@ public:
     }
     bool listsImports() const override { return !screen_.isPickDirectory(); }
     void importEnded() override { screen_.importPhotosEndDismissModeViewController(); }
-
-private:
-    // A job of the screen as a hand-off's body sees it.
-    class HandOffJob : public BrowserHandOffs::Job {
-    public:
-        explicit HandOffJob(FileManagerJob& job) : job_(job) {}
-        bool isCancelled() const override { return job_.isCancelled(); }
-        bool onMain(const std::function<void()>& step) override {
-            return job_.onMain([&step](FileManagerController&) { step(); });
-        }
-        void postToMain(std::function<void()> step) override {
-            job_.postToMain([step = std::move(step)](FileManagerController&) { step(); });
-        }
-        void holdIdleTimer() override { job_.holdIdleTimer(); }
-        void pauseWatcher() override { job_.pauseWatcher(); }
-
-    private:
-        FileManagerJob& job_;
-    };
-
-    FileManagerController& screen_;
 };
 
 // The hooks' own answers; the album screens and the archive browser replace them.

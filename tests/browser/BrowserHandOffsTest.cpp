@@ -9,7 +9,9 @@
 
 #include "Common/Utils/photos/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/ui/UEmail.h"
 #include "DocumentsScreenTest.h"
+#include "StandInCollaboratorScreen.h"
 #include "TestFiles.h"
 #include "browser/BrowserHandOffs.h"
 #include "platform/activity/ActivityViewController.h"
@@ -26,50 +28,25 @@ namespace {
 namespace fs = std::filesystem;
 namespace photos = platform::photos;
 
-struct StandInHandOffJob : BrowserHandOffs::Job {
-    bool cancelled = false;
-    int idleHolds = 0, watcherPauses = 0, posted = 0;
-    bool isCancelled() const override { return cancelled; }
-    bool onMain(const std::function<void()>& step) override {
-        step();
-        return true;
-    }
-    void postToMain(std::function<void()> step) override {
-        ++posted;
-        step();
-    }
-    void holdIdleTimer() override { ++idleHolds; }
-    void pauseWatcher() override { ++watcherPauses; }
-};
-
 // The screen the hand-offs serve: a listed folder, a selection and a presenting screen; the jobs
 // run in place and every report is recorded. Its library copy writes the assets' names it is told
 // to write.
-struct HandOffsStandIn : BrowserHandOffs::Screen {
-    std::string folder;
-    std::vector<std::string> selected;
+struct HandOffsStandIn : StandInCollaboratorScreen<BrowserHandOffs::Screen> {
     std::shared_ptr<platform::ui::ViewController> root;
     std::shared_ptr<platform::ui::BarButtonItem> anchor =
         platform::ui::BarButtonItem::withTitle("Action", platform::ui::BarButtonItemStyle::Plain);
-    std::vector<std::string> jobs, titles, messages, failures, added, presented;
+    std::vector<std::string> titles, messages, failures, added;
     std::vector<uint64_t> totals;
     std::string scrolledTo;
     int handedOver = 0, busyStops = 0, dismissals = 0, reloads = 0, importEnds = 0;
     std::vector<std::string> written;  // what copyFromLibrary answers
     bool lists = true;
     std::vector<std::shared_ptr<platform::ui::ViewController>> shown;
-    StandInHandOffJob job;
     std::shared_ptr<BrowserHandOffs>* owner = nullptr;
 
-    std::string listedFolder() const override { return folder; }
-    std::vector<std::string> selection() const override { return selected; }
     void selectionHandedOver() override {
         selected.clear();
         ++handedOver;
-    }
-    void runJob(const std::string& name, std::function<void(BrowserHandOffs::Job&)> body) override {
-        jobs.push_back(name);
-        body(job);
     }
     std::shared_ptr<platform::ui::ViewController> presenter() override { return root; }
     std::shared_ptr<platform::ui::BarButtonItem> openInAnchor() override { return anchor; }
@@ -135,12 +112,10 @@ protected:
 
 TEST_F(BrowserHandOffsTest, MailMeasuresTheSelectionAsAJobAndKeepsToItsLimit) {
     write("small.txt", "hello");
-    write("big/one.bin");
-    write("big/two.bin");
-    fs::resize_file(path("big/one.bin"), 40ull << 20);  // sparse: no disk used
-    fs::resize_file(path("big/two.bin"), 21ull << 20);
+    write("limit/big.bin");
+    fs::resize_file(path("limit/big.bin"), UEmail::kMaxTotalSize);  // sparse: no disk used
 
-    screen.selected = {path("big")};
+    screen.selected = {path("small.txt"), path("limit")};  // the limit itself is too much
     handOffs.mailSelection();
     driver.pump();
     EXPECT_EQ(screen.jobs, std::vector<std::string>{"mail"});
@@ -235,7 +210,7 @@ TEST_F(BrowserHandOffsTest, TheExportTakesTheExportExtensionsBelowAFolderAndHand
         SCOPED_TRACE(c.what);
         const int handedOver = screen.handedOver, stops = screen.busyStops, ends = screen.importEnds;
         screen.titles.clear();
-        screen.job = StandInHandOffJob{};
+        screen.job = StandInCollaboratorJob{};
         screen.job.cancelled = c.cancelled;
         screen.selected.clear();
         for (const auto& i : c.items) screen.selected.push_back(path(i));
@@ -293,7 +268,7 @@ TEST_F(BrowserHandOffsTest, ALibraryImportSaysWhatItWroteAndWhatFailed) {
         screen.totals.clear();
         screen.titles.clear();
         screen.scrolledTo.clear();
-        screen.job = StandInHandOffJob{};
+        screen.job = StandInCollaboratorJob{};
         screen.job.cancelled = c.cancelled;
         screen.written = c.written;
         screen.lists = c.lists;

@@ -11,6 +11,7 @@
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "DocumentsScreenTest.h"
+#include "StandInCollaboratorScreen.h"
 #include "TestFiles.h"
 #include "browser/FileActions.h"
 #include "browser/engine/DocumentItemService.h"
@@ -18,23 +19,10 @@
 
 namespace {
 
-struct StandInActionJob : FileActions::Job {
-    bool cancelled = false;
-    int holds = 0;
-    bool isCancelled() const override { return cancelled; }
-    bool onMain(const std::function<void()>& step) override {
-        step();
-        return true;
-    }
-    void holdForFileChanges() override { ++holds; }
-};
-
 // The screen the actions serve: a listed folder and a selection, the jobs run in place, every
 // report recorded.
-struct ActionsStandIn : FileActions::Screen {
-    std::string folder;
-    std::vector<std::string> selected;
-    std::vector<std::string> jobs, titles, messages, objects;
+struct ActionsStandIn : StandInCollaboratorScreen<FileActions::Screen> {
+    std::vector<std::string> titles, messages, objects;
     std::vector<uint64_t> totals, done;
     std::vector<std::string> added, removed;
     std::string scrolledTo;
@@ -44,17 +32,10 @@ struct ActionsStandIn : FileActions::Screen {
     // The transfer of this number (0 first) fails with `failWith`; the one of `cancelAt` cancels
     // the job after it is done; the one of `takeNameAt` finds its name taken by someone else first.
     int transfers = 0, failAt = -1, failWith = EIO, cancelAt = -1, takeNameAt = -1;
-    StandInActionJob job;
 
-    std::string listedFolder() const override { return folder; }
-    std::vector<std::string> selection() const override { return selected; }
     void clearSelection() override {
         selected.clear();
         ++selectionCleared;
-    }
-    void runJob(const std::string& name, std::function<void(FileActions::Job&)> body) override {
-        jobs.push_back(name);
-        body(job);
     }
     std::string pastedName(const std::string& source, const std::string&) override {
         return FileUtil::getFileName(source);
