@@ -6,7 +6,8 @@
 #include "platform/photos/ui/ImagePickerController.h"
 #include "platform/ui/controllers/NavigationController.h"
 
-namespace {
+// Both below are the screen's alone; they are not in an anonymous namespace only because the
+// screen's own nested adapters derive from them.
 
 // A job of the screen as a collaborator's body sees it.
 class CollaboratorJobOfScreen : public CollaboratorJob {
@@ -51,8 +52,6 @@ public:
 protected:
     FileManagerController& screen_;
 };
-
-}  // namespace
 
 // ---- The file actions ----
 
