@@ -162,4 +162,51 @@ TEST_F(LayeringScript, FailsOnALibraryFolderTheMapDoesNotList) {
     }
 }
 
+// The map's "May include" column is the rule: a library that links another and includes it, with no
+// word of it in its row (nor in the rows its row names), fails, as does a row that names what is no
+// library. Each case is planted alone: lines appended to files, or a row of the map edited.
+TEST_F(LayeringScript, FailsOnAnIncludeItsRowOfTheMapDoesNotName) {
+    const struct {
+        const char* link;     // appended to src/CMakeLists.txt, or null
+        const char* file;     // a source, or docs/layout.md
+        const char* text;     // the include appended, or the text of the row replaced ...
+        const char* replace;  // ... by this
+        const char* says;
+    } cases[] = {
+        // The MP3 tag reader links the PDF library and includes it, and its row is left as it was.
+        {"target_link_libraries(media_engine PUBLIC platform_pdf)", "src/media/engine/ID3Tag.cpp",
+         "#include \"platform/pdf/PdfDocument.h\"", nullptr,
+         "media/engine includes \"platform/pdf/PdfDocument.h\" of platform/pdf, which its row of docs/layout.md "
+         "does not name under \"May include\""},
+        // The player screens' row loses the address book their picture viewer asks.
+        {nullptr, "docs/layout.md", "| media/engine, browser, Common/Utils/photos, platform/contacts,",
+         "| media/engine, browser, Common/Utils/photos,",
+         "media includes \"platform/contacts/PeoplePickerNavigationController.h\" of platform/contacts, which its "
+         "row of docs/layout.md does not name under \"May include\""},
+        // A row that names a library the tree does not have.
+        {nullptr, "docs/layout.md", "| `FileWatcher` | the directory watcher (inotify) | platform/foundation |",
+         "| `FileWatcher` | the directory watcher (inotify) | platform/foundation, platform/watch |",
+         "docs/layout.md: the row of FileWatcher names \"platform/watch\" under \"May include\", which is no library "
+         "folder"},
+    };
+    for (const auto& c : cases) {
+        if (c.link) append("src/CMakeLists.txt", c.link);
+        if (c.replace) {
+            const std::filesystem::path path = tree_ / c.file;
+            std::string text = fixtures::readText(path);
+            const size_t at = text.find(c.text);
+            ASSERT_NE(at, std::string::npos) << c.text;
+            text.replace(at, std::string(c.text).size(), c.replace);
+            fixtures::writeText(path, text);
+        } else {
+            append(c.file, c.text);
+        }
+        const ScriptRun result = run();
+        if (c.link) restore("src/CMakeLists.txt");
+        restore(c.file);
+        EXPECT_EQ(result.status, 1) << c.says << "\n" << result.output;
+        EXPECT_NE(result.output.find(c.says), std::string::npos) << "expected: " << c.says << "\n" << result.output;
+    }
+}
+
 }  // namespace

@@ -67,7 +67,10 @@ bool UZipArchive::openFile() {
 }
 
 void UZipArchive::closeFile() {
-    closeArchive();
+    {
+        platform::MutexLock lock(handleLock());
+        closeArchive();
+    }
     file_.reset();
 }
 
@@ -95,14 +98,12 @@ bool UZipArchive::openHandle() {
         errorFailedOpenFirstFile();
         return false;
     }
-    platform::MutexLock lock(handleLock());
     zip_ = z;
     stream_ = std::move(stream);
     return true;
 }
 
 void UZipArchive::closeArchive() {
-    platform::MutexLock lock(handleLock());
     if (zip_) unzClose(handle(zip_));
     zip_ = nullptr;
     stream_.reset();
@@ -219,6 +220,7 @@ bool UZipArchive::readDirectory(std::vector<Record>* records, bool decodeNames) 
     // Names are read in the charset of the whole archive, which a reader that did not list first
     // learns now: an extraction names its files as the listing does.
     if (decodeNames && !namesDetected_) detectorEncoding();
+    platform::MutexLock lock(handleLock());
     if (!openArchive()) return false;
     // Room for the records at once (growing would move them all again, several times over): as
     // many as the directory claims, the file could hold at the smallest record size, and at most
@@ -489,17 +491,20 @@ void UZipArchive::extract(const std::vector<const Record*>& records, const std::
         if (records[i]->needsLibArchive() && !records[i]->isFolder) deferred.push_back(i);
     bool go = deferred.empty() || extractDeferred(deferred, records, names, writer);
 
-    if (go && openHandle()) {
-        for (size_t i = 0; i < records.size() && go; ++i) {
-            const Record& r = *records[i];
-            if (r.needsLibArchive() && !r.isFolder) continue;
-            if (isCancelled()) {
-                errorCancelOpertion();
-                break;
+    if (go) {
+        platform::MutexLock lock(handleLock());
+        if (openHandle()) {
+            for (size_t i = 0; i < records.size() && go; ++i) {
+                const Record& r = *records[i];
+                if (r.needsLibArchive() && !r.isFolder) continue;
+                if (isCancelled()) {
+                    errorCancelOpertion();
+                    break;
+                }
+                go = extractPlain(r, names[i], writer);
             }
-            go = extractPlain(r, names[i], writer);
+            closeArchive();
         }
-        closeArchive();
     }
     writer.finish();
     mutableExtractedPaths() = writer.writtenPaths();

@@ -97,14 +97,16 @@ private:
     };
     [[nodiscard]] bool openFile();
     void closeFile();
-    // Clears the error and opens the archive at its first entry; false with code 1 or 2.
-    [[nodiscard]] bool openArchive();
+    // Clears the error and opens the archive at its first entry; false with code 1 or 2. The handle
+    // and everything that reads through it are used with handleLock() held, from its opening to its
+    // closing.
+    [[nodiscard]] bool openArchive() PZ_REQUIRES(handleLock());
     // The same without touching the error.
-    [[nodiscard]] bool openHandle();
-    void closeArchive();
+    [[nodiscard]] bool openHandle() PZ_REQUIRES(handleLock());
+    void closeArchive() PZ_REQUIRES(handleLock());
     // Reads the whole directory; false (error set) when the archive cannot be opened or read.
     [[nodiscard]] bool readDirectory(std::vector<Record>* records, bool decodeNames);
-    [[nodiscard]] bool readCurrent(Record* record, bool decodeNames);
+    [[nodiscard]] bool readCurrent(Record* record, bool decodeNames) PZ_REQUIRES(handleLock());
     std::optional<std::string> decodeName(const std::string& raw, bool utf8) const;
     // A chosen folder made before what it holds, with the date of its entry.
     struct TopFolder {
@@ -116,19 +118,20 @@ private:
     void extract(const std::vector<const Record*>& records, const std::vector<std::string>& names,
                  const std::string& destination, const std::vector<TopFolder>& topFolders);
     // false: stop the extraction.
-    [[nodiscard]] bool extractPlain(const Record& record, const std::string& name, ArchiveEntryWriter& writer);
+    [[nodiscard]] bool extractPlain(const Record& record, const std::string& name, ArchiveEntryWriter& writer)
+        PZ_REQUIRES(handleLock());
     // A small stored or deflated file read and decoded whole, its CRC checked, then written in one
     // go. False (nothing written, nothing reported) when it does not apply or anything is amiss:
     // the entry is then read again the streaming way, which reports what is wrong.
     [[nodiscard]] bool extractWhole(const Record& record, const std::string& name, ArchiveEntryWriter& writer,
-                                    bool* go);
+                                    bool* go) PZ_REQUIRES(handleLock());
     [[nodiscard]] bool extractDeferred(const std::vector<size_t>& which, const std::vector<const Record*>& records,
                                        const std::vector<std::string>& names, ArchiveEntryWriter& writer);
     std::optional<std::string> linkTargetText(const std::string& raw, bool utf8) const;
 
     platform::FileDescriptor file_;
-    std::unique_ptr<MinizipStream> stream_;  // minizip's reads of file_
-    void* zip_ = nullptr;                    // unzFile
+    std::unique_ptr<MinizipStream> stream_ PZ_GUARDED_BY(handleLock());  // minizip's reads of file_
+    void* zip_ PZ_GUARDED_BY(handleLock()) = nullptr;                    // unzFile
     // Kept across the entries of one operation, so that no entry allocates its own.
     std::vector<char> buffer_;
     std::vector<char> nameField_;
