@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "browser/CollaboratorJob.h"
-#include "platform/photos/Asset.h"
+#include "platform/photos/values/Asset.h"
 
 class IActionProgress;
 class UEmail;

@@ -44,6 +44,7 @@
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "platform/photos/ui/PhotoLibraryAlerts.h"
 #include "platform/ui/controllers/Application.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/Window.h"
@@ -234,8 +235,10 @@ int main(int argc, char** argv) {
     });
 
     answerPhotoAccess(options);
-    // The library's deletion question, too, has nobody to answer it without a console.
-    platform::photos::PhotoLibrary::setCanAskUser(options.console);
+    // The library's questions (access, deletion) are put to the person at the console; without one
+    // nobody could answer them, and the library asks nobody.
+    if (options.console)
+        platform::photos::PhotoLibrary::setQuestions(std::make_shared<platform::photos::PhotoLibraryAlerts>());
     // Where the page is: without the console (or on a port the system picked) nothing else says it
     // but the Sharing tab. Said once, when the share server first serves.
     bool sharingSaid = false;

@@ -43,7 +43,7 @@
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
-#include "platform/photos/Asset.h"
+#include "platform/photos/values/Asset.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/PopoverController.h"
 #include "platform/ui/views/ScrollView.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Common/Utils/photos/AlAssetMethod.h"
-#include "platform/photos/Asset.h"
+#include "platform/photos/values/Asset.h"
 
 struct ImageViewerItem {
     std::string filepath;                          // the file; "" for a library item without one

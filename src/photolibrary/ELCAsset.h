@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/graphics/Image.h"
-#include "platform/photos/Asset.h"
+#include "platform/photos/values/Asset.h"
 #include "platform/ui/views/ImageView.h"
 #include "platform/ui/views/Label.h"
 #include "platform/ui/views/View.h"

@@ -18,7 +18,7 @@
 #include "photolibrary/ELCAsset.h"
 #include "photolibrary/ELcAssetCellProtocol.h"
 #include "platform/foundation/JobPool.h"
-#include "platform/photos/Asset.h"
+#include "platform/photos/values/Asset.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/Toolbar.h"
 #include "platform/ui/views/Label.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/photos/Asset.h"
+#include "platform/photos/values/Asset.h"
 
 class FileTransferDelete {
 public:

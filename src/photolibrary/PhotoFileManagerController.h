@@ -26,7 +26,7 @@
 #include "browser/FileManagerController.h"
 #include "photolibrary/FileTransferDelete.h"
 #include "photolibrary/server/AlbumItems.h"
-#include "platform/photos/Asset.h"
+#include "platform/photos/values/Asset.h"
 
 class IActionProgress;
 

@@ -14,7 +14,7 @@
 
 #include "browser/FileManagerController.h"
 #include "photolibrary/FileTransferDelete.h"
-#include "platform/photos/Asset.h"
+#include "platform/photos/values/Asset.h"
 
 // The album redirect of an extraction, shared by the local-documents list and the album archive
 // browser: where an extracted item goes, and the library import when a library album was chosen.

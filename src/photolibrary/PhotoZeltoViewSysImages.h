@@ -27,7 +27,7 @@
 #include "photolibrary/ELCAssetTablePicker.h"
 #include "photolibrary/FileTransferDelete.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/photos/PhotoLibraryChange.h"
+#include "platform/photos/values/PhotoLibraryChange.h"
 #include "platform/ui/controllers/AlertController.h"
 
 namespace platform {

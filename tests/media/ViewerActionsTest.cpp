@@ -10,6 +10,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/mail/MailComposeViewController.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "platform/photos/ui/PhotoLibraryAlerts.h"
 #include "platform/print/PrintInteractionController.h"
 #include "platform/ui/controllers/AlertRegistry.h"
 
@@ -24,10 +25,13 @@ public:
         ViewerTest::SetUp();
         MailComposeViewController::setCanSendMail(true);
         PrintInteractionController::reset();
+        // The library's deletion question is put in an alert, as the program with a console puts it.
+        platform::photos::PhotoLibrary::setQuestions(std::make_shared<platform::photos::PhotoLibraryAlerts>());
     }
     void TearDown() override {
         PrintInteractionController::reset();
         ViewerTest::TearDown();
+        platform::photos::PhotoLibrary::setQuestions(nullptr);
     }
     std::vector<std::string> sheetButtons() const {
         std::vector<std::string> out;

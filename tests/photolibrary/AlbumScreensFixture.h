@@ -17,6 +17,7 @@
 #include "platform/foundation/Thread.h"
 #include "platform/photos/ChangeRequest.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "platform/photos/ui/PhotoLibraryAlerts.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/Window.h"
@@ -31,6 +32,8 @@ protected:
     void SetUp() override {
         DocumentsScreenTest::SetUp();
         BrowserServices::reset();
+        // The library's questions are put in alerts, as the program with a console puts them.
+        photos::PhotoLibrary::setQuestions(std::make_shared<photos::PhotoLibraryAlerts>());
         library = photos::PhotoLibrary::shared();
         ASSERT_TRUE(library);
         library->setAuthorizationStatus(photos::AuthorizationStatus::Authorized);
@@ -38,6 +41,7 @@ protected:
     void TearDown() override {
         DocumentsScreenTest::TearDown();
         BrowserServices::reset();
+        photos::PhotoLibrary::setQuestions(nullptr);
     }
 
     void picture(const std::string& rel) const {

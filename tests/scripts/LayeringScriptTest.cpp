@@ -100,10 +100,17 @@ TEST_F(LayeringScript, FailsOnAnEngineOrProgramThatLinksTheUILayerFFmpegOrSQLite
         // An engine that links a screen library, or the screens' helpers of Common (the UI layer).
         {"src/CMakeLists.txt", "target_link_libraries(wifishare_server PRIVATE app)",
          "src/CMakeLists.txt: the engine wifishare_server links the screen library app"},
-        // The photo flavour of the web interface, screen-free over the photo library, that links the
-        // album screens again.
+        // The photo flavour of the web interface, an engine over the photo library, that links the
+        // album screens again, or the alerts that put the library's questions.
         {"src/CMakeLists.txt", "target_link_libraries(photolibrary_server PRIVATE browser)",
-         "src/CMakeLists.txt: photolibrary_server shows no screen and links the screen library browser"},
+         "src/CMakeLists.txt: the engine photolibrary_server links the screen library browser"},
+        {"src/CMakeLists.txt", "target_link_libraries(photolibrary_server PRIVATE platform_photos_ui)",
+         "src/CMakeLists.txt: the engine photolibrary_server links platform_photos_ui of the UI layer"},
+        // The photo library, or its helpers of Common, that show their questions themselves again.
+        {"src/CMakeLists.txt", "target_link_libraries(platform_photos PRIVATE platform_ui)",
+         "src/CMakeLists.txt: platform_photos, below the UI layer, links platform_ui of the UI layer"},
+        {"src/CMakeLists.txt", "target_link_libraries(Common_photos PRIVATE Common_ui)",
+         "src/CMakeLists.txt: Common_photos, below the UI layer, links Common_ui of the UI layer"},
         {"src/CMakeLists.txt", "target_link_libraries(archive_core PRIVATE Common_ui)",
          "src/CMakeLists.txt: the engine archive_core links Common_ui of the UI layer"},
         // An engine that makes no video frame links the thumbnail maker, and with it FFmpeg.

@@ -11,6 +11,7 @@
 #include "app/shell/MyWindow.h"
 #include "photolibrary/PhotoZeltoManager.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "platform/photos/ui/PhotoLibraryAlerts.h"
 #include "platform/ui/Driver.h"
 
 class LaunchedApplication : public UITestEnvironment {
@@ -23,9 +24,12 @@ protected:
         driver_ = platform::ui::Driver();
         waitForJobsToEnd();
         GlobalConfig::resetForTesting();
+        platform::photos::PhotoLibrary::setQuestions(nullptr);
     }
 
     void launch() {
+        // The library's questions are put in alerts, as the program with a console puts them.
+        platform::photos::PhotoLibrary::setQuestions(std::make_shared<platform::photos::PhotoLibraryAlerts>());
         // The device was asked for photo-library access before (the album list asks at start).
         if (auto library = platform::photos::PhotoLibrary::shared();
             library && library->authorizationStatus() == platform::photos::AuthorizationStatus::NotDetermined)

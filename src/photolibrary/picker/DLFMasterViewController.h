@@ -9,7 +9,7 @@
 
 #include "photolibrary/picker/DLFDetailViewController.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/photos/Asset.h"
+#include "platform/photos/values/Asset.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/views/TableView.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "photolibrary/picker/DLFPhotosSelectionView.h"
-#include "platform/photos/Asset.h"
+#include "platform/photos/values/Asset.h"
 
 namespace platform::photos {
 class PhotoLibrary;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/photos/Asset.h"
+#include "platform/photos/values/Asset.h"
 #include "platform/ui/controllers/NavigationController.h"
 
 class ELCImagePickerController;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/photos/Asset.h"
+#include "platform/photos/values/Asset.h"
 
 class IActionProgress;
 

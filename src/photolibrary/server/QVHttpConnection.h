@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "photolibrary/server/AlbumItems.h"
-#include "platform/photos/Asset.h"
+#include "platform/photos/values/Asset.h"
 #include "wifishare/server/UHTTPConnection.h"
 
 class QVHttpConnection : public UHTTPConnection {

@@ -73,6 +73,11 @@ ScreenSize Device::screenSize() { return get(&Facts::screen); }
 void Device::setScreenSize(ScreenSize size) { set(&Facts::screen, size); }
 double Device::screenScale() { return get(&Facts::scale); }
 void Device::setScreenScale(double scale) { set(&Facts::scale, scale); }
+ScreenSize Device::screenPixels() {
+    const ScreenSize points = screenSize();
+    const double scale = screenScale();
+    return {points.width * scale, points.height * scale};
+}
 bool Device::isIdleTimerDisabled() { return get(&Facts::idleTimerDisabled); }
 void Device::setIdleTimerDisabled(bool disabled) { set(&Facts::idleTimerDisabled, disabled); }
 

@@ -38,6 +38,8 @@ public:
     static void setScreenSize(ScreenSize size);
     static double screenScale();
     static void setScreenScale(double scale);
+    // The screen's size in pixels: its points times its scale.
+    static ScreenSize screenPixels();
 
     // Whether the device is kept from dimming and locking (the application's idle-timer switch).
     static bool isIdleTimerDisabled();

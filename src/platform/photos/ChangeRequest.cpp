@@ -61,19 +61,4 @@ bool ChangeRequest::isEmpty() const {
     return newAssets_.empty() && newCollections_.empty() && insertions_.empty() && deletions_.empty();
 }
 
-bool AssetCollection::canPerformEditOperation(EditOperation op) const {
-    if (type != CollectionType::Album || !canAddContent) return false;
-    switch (op) {
-        case EditOperation::AddContent:
-        case EditOperation::CreateContent:
-        case EditOperation::RemoveContent:
-        case EditOperation::DeleteContent:
-        case EditOperation::Rename:
-        case EditOperation::Delete:
-            return true;
-        default:
-            return false;
-    }
-}
-
 }  // namespace platform::photos

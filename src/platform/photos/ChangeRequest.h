@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/graphics/Image.h"
-#include "platform/photos/Asset.h"
+#include "platform/photos/values/Asset.h"
 
 namespace platform::photos {
 

@@ -18,7 +18,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
-#include "platform/photos/Asset.h"
+#include "platform/photos/values/Asset.h"
 
 namespace platform::photos {
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <system_error>
 
 #include "platform/foundation/Bundle.h"
@@ -15,7 +16,6 @@
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/photos/PhotoLibraryIndex.h"
-#include "platform/ui/controllers/AlertController.h"
 
 namespace {
 constexpr const char* kLogClass = "PhotoLibrary";
@@ -31,6 +31,10 @@ namespace {
 
 Mutex gSharedMutex;
 std::shared_ptr<PhotoLibrary> gShared PZ_GUARDED_BY(gSharedMutex);
+
+Mutex gQuestionsMutex;
+std::shared_ptr<PhotoLibraryQuestions> gQuestions PZ_GUARDED_BY(gQuestionsMutex);
+std::atomic<bool> gToldNobodyAskedAccess{false};
 
 }  // namespace
 
@@ -156,30 +160,50 @@ void PhotoLibrary::setAuthorizationStatus(AuthorizationStatus status) {
     setMetaValue("authorization", std::to_string(int(status)));
 }
 
+void PhotoLibrary::setQuestions(std::shared_ptr<PhotoLibraryQuestions> questions) {
+    MutexLock lock(gQuestionsMutex);
+    gQuestions = std::move(questions);
+}
+
+std::shared_ptr<PhotoLibraryQuestions> PhotoLibrary::questions() {
+    MutexLock lock(gQuestionsMutex);
+    return gQuestions;
+}
+
+std::string PhotoLibrary::applicationName(const std::string& otherwise) {
+    if (auto name = Bundle::main().objectForInfoDictionaryKey("CFBundleDisplayName").stringValue();
+        name && !name->empty())
+        return "\u201C" + *name + "\u201D";
+    return otherwise;
+}
+
 void PhotoLibrary::requestAuthorization(std::function<void(AuthorizationStatus)> handler) {
     const AuthorizationStatus status = authorizationStatus();
     if (status != AuthorizationStatus::NotDetermined) {
         if (handler) performOnMain([handler, status] { handler(status); }, false);
         return;
     }
+    auto asker = questions();
+    if (!asker) {
+        // Nobody could ever answer: the caller hears at once that nothing was decided.
+        if (!gToldNobodyAskedAccess.exchange(true))
+            PZ_LOG_WARN(kLogClass, __func__, "photo-library access is not asked: nobody to ask");
+        if (handler) performOnMain([handler] { handler(AuthorizationStatus::NotDetermined); }, false);
+        return;
+    }
     {
         // One question at a time: a second request while the user has not answered yet waits for
-        // the same answer instead of stacking a second identical alert.
+        // the same answer instead of stacking a second identical question.
         MutexLock lock(authMutex_);
         authWaiting_.push_back(std::move(handler));
         if (authAsking_) return;
         authAsking_ = true;
     }
-    std::string app = "This application";
-    if (auto name = Bundle::main().objectForInfoDictionaryKey("CFBundleDisplayName").stringValue();
-        name && !name->empty())
-        app = "\u201C" + *name + "\u201D";
-    auto alert =
-        ui::AlertController::create(ui::AlertStyle::Alert, app + " Would Like to Access Your Photos", std::nullopt);
     std::weak_ptr<PhotoLibrary> weak = weak_from_this();
-    auto answer = [weak](AuthorizationStatus s) {
+    auto answer = [weak](bool allowed) {
         auto lib = weak.lock();
         if (!lib) return;
+        const AuthorizationStatus s = allowed ? AuthorizationStatus::Authorized : AuthorizationStatus::Denied;
         lib->setAuthorizationStatus(s);
         std::vector<std::function<void(AuthorizationStatus)>> waiting;
         {
@@ -190,11 +214,9 @@ void PhotoLibrary::requestAuthorization(std::function<void(AuthorizationStatus)>
         for (auto& h : waiting)
             if (h) h(s);
     };
-    alert->addButton("Don't Allow", ui::AlertActionStyle::Cancel,
-                     [answer](ui::AlertController&, int64_t) { answer(AuthorizationStatus::Denied); });
-    alert->addButton("OK", ui::AlertActionStyle::Default,
-                     [answer](ui::AlertController&, int64_t) { answer(AuthorizationStatus::Authorized); });
-    alert->show();
+    asker->ask({PhotoLibraryQuestion::Kind::Access,
+                applicationName("This application") + " Would Like to Access Your Photos", "Don't Allow", "OK", 0},
+               answer);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,8 +7,9 @@
 // by such a kill are swept when the library is next opened by the only process using it.
 //
 // Fetches, image requests and changes follow the platform's rules: without authorization every
-// fetch is empty and every change fails. Deleting assets asks the user first through an alert of
-// the UI layer (answered by a test or the console) and blocks the calling thread until answered.
+// fetch is empty and every change fails. Access and deletions are asked of the user through the
+// questions the screens give the library (PhotoLibraryQuestions: the program's alerts, answered by a
+// test or the console); a deletion blocks the calling thread until answered.
 // Thread-safe; one library object per folder and process.
 #pragma once
 #include <filesystem>
@@ -23,9 +24,10 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Mutex.h"
-#include "platform/photos/Asset.h"
 #include "platform/photos/ChangeRequest.h"
-#include "platform/photos/PhotoLibraryChange.h"
+#include "platform/photos/values/Asset.h"
+#include "platform/photos/values/PhotoLibraryChange.h"
+#include "platform/photos/values/PhotoLibraryQuestions.h"
 
 struct sqlite3;
 
@@ -66,8 +68,9 @@ public:
     AuthorizationStatus authorizationStatus() const;
     // The device's settings screen: changes the answer directly.
     void setAuthorizationStatus(AuthorizationStatus status);
-    // Asks the user once (an alert) while the status is not determined; `handler` gets the status
-    // on the main thread, later, in every case.
+    // Asks the user once (the questions given to setQuestions) while the status is not determined;
+    // `handler` gets the status on the main thread, later, in every case: with nobody to ask, the
+    // status not determined.
     void requestAuthorization(std::function<void(AuthorizationStatus)> handler);
     bool isAuthorized() const { return authorizationStatus() == AuthorizationStatus::Authorized; }
 
@@ -98,10 +101,10 @@ public:
 
     // ---- Changes ----
 
-    // Whether a person is there to answer the deletion question (the program runs with a console;
-    // the default). Without one a deletion is refused at once, as "Don't Allow" refuses it, and the
-    // log says so the first time. Process-wide.
-    static void setCanAskUser(bool canAsk);
+    // Who puts the library's questions to a person (the program's alerts when it runs with a
+    // console). Without one nobody is asked: access stays not determined, and a deletion is refused
+    // at once, as "Don't Allow" refuses it, the log saying so the first time. Process-wide.
+    static void setQuestions(std::shared_ptr<PhotoLibraryQuestions> questions);
 
     // Runs `changes` to fill a request and applies it all in one transaction; false (with the
     // reason in `error`) when anything of it could not be done, and then nothing changed.
@@ -154,6 +157,9 @@ private:
     void sweepOrphans();
     [[nodiscard]] bool apply(ChangeRequest& request, bool checkAuthorization, Error* error);
     bool confirmDeletion(size_t count, bool videosOnly, bool picturesOnly);
+    static std::shared_ptr<PhotoLibraryQuestions> questions();
+    // The application's name as the questions give it: in quotes, or `otherwise`.
+    static std::string applicationName(const std::string& otherwise);
     // The modification time of a file, in seconds since 1970: the creation date of an asset made
     // from it. 0 when it cannot be read.
     static double sourceDate(const std::string& path);

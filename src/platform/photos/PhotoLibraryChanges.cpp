@@ -20,7 +20,6 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 #include "platform/photos/PhotoLibraryIndex.h"
-#include "platform/ui/controllers/AlertController.h"
 #include "platform/video/VideoAsset.h"
 
 namespace {
@@ -71,50 +70,39 @@ bool PhotoLibrary::performChangesAndWait(const std::function<void(ChangeRequest&
 }
 
 namespace {
-std::atomic<bool> gCanAskUser{true};
 std::atomic<bool> gToldNobodyAsked{false};
 }  // namespace
 
-void PhotoLibrary::setCanAskUser(bool canAsk) { gCanAskUser = canAsk; }
-
 bool PhotoLibrary::confirmDeletion(size_t count, bool videosOnly, bool picturesOnly) {
-    if (!gCanAskUser) {
+    auto asker = questions();
+    if (!asker) {
         // Nobody could ever answer: a question left open would hold its caller for good.
         if (!gToldNobodyAsked.exchange(true))
             PZ_LOG_WARN(kLogClass, __func__,
                         "deletions from the photo library are refused (\"Don't Allow\"): "
-                        "no console to ask");
+                        "nobody to ask");
         return false;
     }
-    std::string app = "this application";
-    if (auto name = Bundle::main().objectForInfoDictionaryKey("CFBundleDisplayName").stringValue();
-        name && !name->empty())
-        app = "\u201C" + *name + "\u201D";
+    const std::string app = applicationName("this application");
     const char* noun = videosOnly     ? (count == 1 ? "video" : "videos")
                        : picturesOnly ? (count == 1 ? "photo" : "photos")
                                       : (count == 1 ? "item" : "items");
     const std::string what = count == 1 ? std::string("this ") + noun : std::to_string(count) + " " + noun;
-    auto alert =
-        ui::AlertController::create(ui::AlertStyle::Alert, "Allow " + app + " to delete " + what + "?", std::nullopt);
-    alert->setTag(kDeleteConfirmationTag);
 
-    // The answer: a press of "Delete" confirms; "Don't Allow" or any dismissal refuses.
-    struct Answer : ui::AlertViewDelegate {
+    // The answer: "Delete" confirms, "Don't Allow" refuses.
+    struct Answer {
         Mutex m;
         std::condition_variable cv;
         std::optional<bool> confirmed PZ_GUARDED_BY(m);
-        int64_t deleteIndex = -1;
-        void alertViewDidDismissWithButtonIndex(ui::AlertController&, int64_t index) override {
-            MutexLock lock(m);
-            confirmed = index == deleteIndex;
-            cv.notify_all();
-        }
     };
     auto answer = std::make_shared<Answer>();
-    alert->addButton("Don't Allow", ui::AlertActionStyle::Cancel);
-    answer->deleteIndex = alert->addButton("Delete", ui::AlertActionStyle::Destructive);
-    alert->setDelegate(answer);
-    alert->show();
+    const auto withdraw = asker->ask({PhotoLibraryQuestion::Kind::Deletion, "Allow " + app + " to delete " + what + "?",
+                                      "Don't Allow", "Delete", kDeleteConfirmationTag},
+                                     [answer](bool allowed) {
+                                         MutexLock lock(answer->m);
+                                         answer->confirmed = allowed;
+                                         answer->cv.notify_all();
+                                     });
 
     if (RunLoop::isMainThread()) {
         // The main thread keeps serving the screen (and the console) while it waits.
@@ -130,11 +118,7 @@ bool PhotoLibrary::confirmDeletion(size_t count, bool videosOnly, bool picturesO
         if (!Thread::waitUnlessAbandoned(answer->cv, lock,
                                          [&]() PZ_REQUIRES(answer->m) { return answer->confirmed.has_value(); })) {
             lock.unlock();
-            performOnMain(
-                [alert] {
-                    if (alert->isVisible()) alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
-                },
-                false);
+            if (withdraw) withdraw();
             return false;
         }
     }

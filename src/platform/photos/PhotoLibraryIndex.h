@@ -9,8 +9,8 @@
 #include <string>
 
 #include "platform/foundation/Ascii.h"
-#include "platform/photos/Asset.h"
 #include "platform/photos/SqliteStatement.h"
+#include "platform/photos/values/Asset.h"
 
 namespace platform::photos::index {
 

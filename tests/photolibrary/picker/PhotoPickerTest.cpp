@@ -21,6 +21,7 @@
 #include "platform/foundation/Thread.h"
 #include "platform/graphics/Image.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "platform/photos/ui/PhotoLibraryAlerts.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/controllers/AlertRegistry.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -63,6 +64,8 @@ class PhotoPickerTest : public UITestEnvironment {
 protected:
     void SetUp() override {
         UITestEnvironment::SetUp();
+        // The library's deletion question is put in an alert, as the program with a console puts it.
+        PhotoLibrary::setQuestions(std::make_shared<platform::photos::PhotoLibraryAlerts>());
         library = PhotoLibrary::shared();
         ASSERT_TRUE(library);
         library->setAuthorizationStatus(photos::AuthorizationStatus::Authorized);
@@ -75,6 +78,7 @@ protected:
         DLFPhotosSelectionManager::sharedManager().removeAllAssets();
         DLFPhotosLibrary::sharedLibrary().stopObserving();
         UITestEnvironment::TearDown();
+        PhotoLibrary::setQuestions(nullptr);
     }
     // Pictures made at distinct times, oldest first.
     void addPictures(int count, const std::string& album) {

@@ -20,6 +20,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Thread.h"
 #include "platform/photos/ImageManager.h"
+#include "platform/photos/ui/PhotoLibraryAlerts.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/Window.h"
 
@@ -45,13 +46,19 @@ std::string makeFolder(const fs::path& dir, int pictures, int videos = 0) {
     return dir.string();
 }
 
+// The library's questions are put as the program with a console puts them: in alerts.
 class PhotoLibraryTest : public UITestEnvironment {
 protected:
     void SetUp() override {
         UITestEnvironment::SetUp();
+        PhotoLibrary::setQuestions(std::make_shared<PhotoLibraryAlerts>());
         lib_ = PhotoLibrary::shared();
         ASSERT_TRUE(lib_);
         lib_->setAuthorizationStatus(AuthorizationStatus::Authorized);
+    }
+    void TearDown() override {
+        UITestEnvironment::TearDown();
+        PhotoLibrary::setQuestions(nullptr);
     }
     std::shared_ptr<PhotoLibrary> lib_;
 };
@@ -225,6 +232,38 @@ TEST_F(PhotoLibraryTest, DeletionIsAskedOnceAndIsAllOrNothing) {
             EXPECT_EQ(lib_->fetchAssets(), assets);
         }
     }
+}
+
+// Without a person to ask (the program without a console), nothing is asked and nothing waits: access
+// stays not determined, and a deletion is refused as "Don't Allow" refuses it.
+TEST_F(PhotoLibraryTest, WithNobodyToAskNothingIsAskedAndADeletionIsRefused) {
+    lib_->importFolder(makeFolder(container_.home() / "src", 2), "");
+    const auto assets = lib_->fetchAssets();
+    ASSERT_EQ(assets.size(), 2u);
+    PhotoLibrary::setQuestions(nullptr);
+
+    platform::Error error;
+    std::atomic<int> outcome{-1};
+    platform::JobOwner jobs;  // ends the job before what it uses goes
+    auto job = jobs.start([&] {
+        outcome =
+            lib_->performChangesAndWait([&](ChangeRequest& r) { r.deleteAssets({assets[0].localIdentifier}); }, &error)
+                ? 1
+                : 0;
+    });
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return outcome >= 0; }, kWait));
+    job->waitUntilFinished(kWait);
+    EXPECT_EQ(outcome, 0);
+    EXPECT_EQ(error.code, PhotoLibrary::kErrorUserCancelled);
+    EXPECT_EQ(lib_->fetchAssets(), assets);
+
+    lib_->setAuthorizationStatus(AuthorizationStatus::NotDetermined);
+    std::optional<AuthorizationStatus> heard;
+    lib_->requestAuthorization([&](AuthorizationStatus s) { heard = s; });
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return heard.has_value(); }, kWait));
+    EXPECT_EQ(heard, AuthorizationStatus::NotDetermined);
+    EXPECT_EQ(lib_->authorizationStatus(), AuthorizationStatus::NotDetermined);
+    EXPECT_EQ(platform::ui::AlertRegistry::shared().shownCount(), 0u);
 }
 
 TEST_F(PhotoLibraryTest, ChangesAreRefusedWholeForAlbumsThatTakeNothingOrUnreadableFiles) {

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/photos/Asset.h"
+#include "platform/photos/values/Asset.h"
 
 class IActionProgress;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/Value.h"
-#include "platform/photos/Asset.h"
+#include "platform/photos/values/Asset.h"
 
 class IActionProgress;
 

@@ -8,7 +8,6 @@
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/photos/UPickPhotoUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
-#include "Common/Utils/ui/ScreenUtil.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"

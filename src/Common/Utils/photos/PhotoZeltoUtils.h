@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Common/Utils/photos/AlAssetMethod.h"
-#include "platform/photos/Asset.h"
+#include "platform/photos/values/Asset.h"
 
 class IActionProgress;
 

@@ -15,7 +15,7 @@
 #include "Common/Utils/settings/ImageSettings.h"
 #include "Common/Utils/text/PathText.h"
 #include "Common/Utils/text/URLUtil.h"
-#include "Common/Utils/ui/ScreenUtil.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/RunLoop.h"
@@ -142,7 +142,8 @@ void UPickPhotoUtil::saveKeepOriginDatetime(bool keep) {
 Image UPickPhotoUtil::imageFromALAsset(const Asset& asset) { return PhotoLibraryUtil::phAssetToImage(asset); }
 
 Image UPickPhotoUtil::CreateFullScreenFromALAsset(const Asset& asset) {
-    return PhotoLibraryUtil::phAssetToImage(asset, ScreenUtil::screenRealSize());
+    const auto screen = platform::Device::screenPixels();
+    return PhotoLibraryUtil::phAssetToImage(asset, platform::Size{screen.width, screen.height});
 }
 
 std::vector<uint8_t> UPickPhotoUtil::getImageData(const Asset& asset) {

@@ -14,7 +14,7 @@
 
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
-#include "platform/photos/Asset.h"
+#include "platform/photos/values/Asset.h"
 
 class IActionProgress;
 

@@ -7,9 +7,8 @@
 #include "platform/ui/views/View.h"
 
 platform::Size ScreenUtil::screenRealSize() {
-    auto s = platform::Device::screenSize();
-    double scale = platform::Device::screenScale();
-    return {s.width * scale, s.height * scale};
+    const auto pixels = platform::Device::screenPixels();
+    return {pixels.width, pixels.height};
 }
 
 platform::Rect ScreenUtil::corrected(platform::Rect b) {

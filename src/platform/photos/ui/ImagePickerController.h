@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/graphics/Image.h"
-#include "platform/photos/Asset.h"
+#include "platform/photos/values/Asset.h"
 #include "platform/ui/controllers/NavigationController.h"
 
 namespace platform::photos {

@@ -24,6 +24,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Thread.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "platform/photos/ui/PhotoLibraryAlerts.h"
 #include "platform/ui/controllers/AlertController.h"
 
 namespace fs = std::filesystem;
@@ -35,11 +36,17 @@ class PhotoAccessTest : public UITestEnvironment {
 protected:
     void SetUp() override {
         UITestEnvironment::SetUp();
+        // The library's deletion question is put in an alert, as the program with a console puts it.
+        PhotoLibrary::setQuestions(std::make_shared<platform::photos::PhotoLibraryAlerts>());
         lib_ = PhotoLibrary::shared();
         ASSERT_TRUE(lib_);
         lib_->setAuthorizationStatus(platform::photos::AuthorizationStatus::Authorized);
         src_ = container_.home() / "src";
         fs::create_directories(src_);
+    }
+    void TearDown() override {
+        UITestEnvironment::TearDown();
+        PhotoLibrary::setQuestions(nullptr);
     }
     std::string picture(const std::string& name, int w = 64, int h = 48) {
         const std::string p = (src_ / name).string();

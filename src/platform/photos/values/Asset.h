@@ -1,6 +1,8 @@
 // Asset.h — the records of the device photo library: an asset (one picture or video), an asset
 // collection (a user album, a smart album or a folder of albums), and the options of a fetch.
-// They are plain values read from the library's index; a change goes through PhotoLibrary. Thread-safe (values).
+// They are plain values read from the library's index; a change goes through PhotoLibrary. They live
+// apart from the library that reads them, so that a screen or an engine that passes them around
+// does not link the index's database. Thread-safe (values).
 #pragma once
 #include <cstdint>
 #include <set>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/photos/Asset.h"
+#include "platform/photos/values/Asset.h"
 
 namespace platform::photos {
 
