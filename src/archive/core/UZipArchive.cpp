@@ -414,20 +414,29 @@ void UZipArchive::unArchivePaths(const std::vector<std::shared_ptr<ZipEntry>>& e
     mutableExtractedPaths().clear();
     // Names are read as the listing read them.
     if (!namesDetected_) detectorEncoding();
-    if (!openArchive()) return;
     // Every entry at or below a chosen one is read where the listing found it, never looked for
     // from the start of the directory: a selection costs as much as the entries it holds, however
     // many there are and however large the archive.
     std::vector<Record> records;
     std::vector<std::string> names;
     std::vector<TopFolder> topFolders;
+    if (!findChosen(entries, &records, &names, &topFolders)) return;
+    std::vector<const Record*> chosen;
+    for (const Record& r : records) chosen.push_back(&r);
+    extract(chosen, names, destination, topFolders);
+}
+
+bool UZipArchive::findChosen(const std::vector<std::shared_ptr<ZipEntry>>& entries, std::vector<Record>* records,
+                             std::vector<std::string>* names, std::vector<TopFolder>* topFolders) {
+    platform::MutexLock lock(handleLock());
+    if (!openArchive()) return false;
     for (const auto& entry : entries) {
         const auto selection = EntrySelection::forEntry(*entry);
         if (!selection) {
             errorFailedToCreateFile(treePath(*entry));
             continue;
         }
-        if (selection->folder) topFolders.push_back({selection->topFolder(), entry->date()});
+        if (selection->folder) topFolders->push_back({selection->topFolder(), entry->date()});
         std::vector<const ZipEntry*> pending{entry.get()};
         while (!pending.empty()) {
             const ZipEntry& node = *pending.back();
@@ -437,15 +446,15 @@ void UZipArchive::unArchivePaths(const std::vector<std::shared_ptr<ZipEntry>>& e
             if (isCancelled()) {
                 errorCancelOpertion();
                 closeArchive();
-                return;
+                return false;
             }
             const auto name = ArchiveEntryWriter::cleanName(treePath(node), !node.isLeaf());
             Record r;
             const auto& [posInDirectory, number] = node.getFilePos();
             unz64_file_pos pos{posInDirectory, number};
             if (name && unzGoToFilePos64(handle(zip_), &pos) == UNZ_OK && readCurrent(&r, true) && r.name == name) {
-                names.push_back(selection->target(*r.name));
-                records.push_back(std::move(r));
+                names->push_back(selection->target(*r.name));
+                records->push_back(std::move(r));
             } else if (node.isLeaf()) {
                 // Not where the listing saw it: the archive changed since.
                 PZ_LOG(kLogClass, "unArchivePaths", "{} is no longer at its place", treePath(node));
@@ -456,9 +465,7 @@ void UZipArchive::unArchivePaths(const std::vector<std::shared_ptr<ZipEntry>>& e
         }
     }
     closeArchive();
-    std::vector<const Record*> chosen;
-    for (const Record& r : records) chosen.push_back(&r);
-    extract(chosen, names, destination, topFolders);
+    return true;
 }
 
 void UZipArchive::extract(const std::vector<const Record*>& records, const std::vector<std::string>& names,

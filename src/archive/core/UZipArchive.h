@@ -117,14 +117,19 @@ private:
     // after the chosen folders.
     void extract(const std::vector<const Record*>& records, const std::vector<std::string>& names,
                  const std::string& destination, const std::vector<TopFolder>& topFolders);
+    // Reads the records of the chosen entries and everything below them, each where the listing
+    // found it, with the names they take and the chosen folders; false when the archive cannot be
+    // opened or the reading is cancelled (the error set).
+    [[nodiscard]] bool findChosen(const std::vector<std::shared_ptr<ZipEntry>>& entries, std::vector<Record>* records,
+                                  std::vector<std::string>* names, std::vector<TopFolder>* topFolders);
     // false: stop the extraction.
     [[nodiscard]] bool extractPlain(const Record& record, const std::string& name, ArchiveEntryWriter& writer)
         PZ_REQUIRES(handleLock());
     // A small stored or deflated file read and decoded whole, its CRC checked, then written in one
     // go. False (nothing written, nothing reported) when it does not apply or anything is amiss:
     // the entry is then read again the streaming way, which reports what is wrong.
-    [[nodiscard]] bool extractWhole(const Record& record, const std::string& name, ArchiveEntryWriter& writer,
-                                    bool* go) PZ_REQUIRES(handleLock());
+    [[nodiscard]] bool extractWhole(const Record& record, const std::string& name, ArchiveEntryWriter& writer, bool* go)
+        PZ_REQUIRES(handleLock());
     [[nodiscard]] bool extractDeferred(const std::vector<size_t>& which, const std::vector<const Record*>& records,
                                        const std::vector<std::string>& names, ArchiveEntryWriter& writer);
     std::optional<std::string> linkTargetText(const std::string& raw, bool utf8) const;
