@@ -3,12 +3,9 @@
 // right is tapped as a finger taps it.
 #include <gtest/gtest.h>
 
-#include "UITestEnvironment.h"
+#include "EditorCollaboratorFixture.h"
 #include "editor/screen/EditorKeyBar.h"
 #include "platform/foundation/Device.h"
-#include "platform/ui/Driver.h"
-#include "platform/ui/controllers/ViewController.h"
-#include "platform/ui/controllers/Window.h"
 
 using namespace platform::ui;
 
@@ -29,19 +26,11 @@ struct KeyBarStandInScreen : EditorKeyBar::Screen {
     int keyboardPutAway = 0;
 };
 
-class EditorKeyBarTest : public UITestEnvironment {
+class EditorKeyBarTest : public EditorCollaboratorTest {
 protected:
-    void SetUp() override {
-        UITestEnvironment::SetUp();
-        window = Window::create();
-        root = std::make_shared<ViewController>();
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
-        driver = std::make_unique<Driver>(window);
-    }
     void TearDown() override {
         platform::Device::setIdiom(platform::UserInterfaceIdiom::Phone);
-        UITestEnvironment::TearDown();
+        EditorCollaboratorTest::TearDown();
     }
     std::vector<platform::Rect> keyFrames() const {
         std::vector<platform::Rect> out;
@@ -49,9 +38,6 @@ protected:
         return out;
     }
 
-    std::shared_ptr<Window> window;
-    std::shared_ptr<ViewController> root;
-    std::unique_ptr<Driver> driver;
     KeyBarStandInScreen screen;
     EditorKeyBar bar{screen};
 };

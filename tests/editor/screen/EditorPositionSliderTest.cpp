@@ -3,11 +3,8 @@
 // over a real view in a window and is slid and toggled as a finger does it.
 #include <gtest/gtest.h>
 
-#include "UITestEnvironment.h"
+#include "EditorCollaboratorFixture.h"
 #include "editor/screen/EditorPositionSlider.h"
-#include "platform/ui/Driver.h"
-#include "platform/ui/controllers/ViewController.h"
-#include "platform/ui/controllers/Window.h"
 
 using namespace platform::ui;
 
@@ -25,23 +22,15 @@ struct SliderStandInScreen : EditorPositionSlider::Screen {
     std::vector<uint64_t> scrolledTo;
 };
 
-class EditorPositionSliderTest : public UITestEnvironment {
+class EditorPositionSliderTest : public EditorCollaboratorTest {
 protected:
     void SetUp() override {
-        UITestEnvironment::SetUp();
-        window = Window::create();
-        root = std::make_shared<ViewController>();
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
+        EditorCollaboratorTest::SetUp();
         screen.host = root->view();
-        driver = std::make_unique<Driver>(window);
         button = BarButtonItem::withSystemItem(SystemItem::Action);
         slider.setButton(button);
     }
 
-    std::shared_ptr<Window> window;
-    std::shared_ptr<ViewController> root;
-    std::unique_ptr<Driver> driver;
     std::shared_ptr<BarButtonItem> button;
     SliderStandInScreen screen;
     EditorPositionSlider slider{screen};

@@ -3,12 +3,9 @@
 // in a window and is driven as a finger and the keyboard bar's arrows drive it.
 #include <gtest/gtest.h>
 
-#include "UITestEnvironment.h"
+#include "EditorCollaboratorFixture.h"
 #include "editor/screen/EditorSuggestionList.h"
 #include "platform/foundation/Utf.h"
-#include "platform/ui/Driver.h"
-#include "platform/ui/controllers/ViewController.h"
-#include "platform/ui/controllers/Window.h"
 
 using namespace platform::ui;
 
@@ -30,27 +27,19 @@ struct SuggestionStandInScreen : EditorSuggestionList::Screen {
     std::vector<std::string> taken;
 };
 
-class EditorSuggestionListTest : public UITestEnvironment {
+class EditorSuggestionListTest : public EditorCollaboratorTest {
 protected:
     void SetUp() override {
-        UITestEnvironment::SetUp();
-        window = Window::create();
-        root = std::make_shared<ViewController>();
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
+        EditorCollaboratorTest::SetUp();
         screen.host = root->view();
         // A caret on a line 20 high at 100 down in a text area of the host's height.
         screen.caret = EditorSuggestionList::Caret{{50, 100, 1, 20}, 0, 480, 320};
-        driver = std::make_unique<Driver>(window);
     }
     int64_t selected() const {
         auto ip = list.tableView()->indexPathForSelectedRow();
         return ip ? ip->row : -1;
     }
 
-    std::shared_ptr<Window> window;
-    std::shared_ptr<ViewController> root;
-    std::unique_ptr<Driver> driver;
     SuggestionStandInScreen screen;
     EditorSuggestionList list{screen};
 };
