@@ -162,7 +162,9 @@ void EditorBaseController::viewDidLoad() {
     refreshEditItem();
     if (isAddFile_) setEditing(true, false);
     observe(kEncodingChangeNotification, [this](const platform::Notification& n) { encodingChange(n); });
-    observe(kWillTerminateNotification, [this](const platform::Notification&) { willTerminate(); });
+    // The program ends (a stop signal, the console's quit) with the text not saved: it goes to the
+    // backup folder, as when the user throws changes away at closing.
+    observe(kWillTerminateNotification, [this](const platform::Notification&) { saver_.keepUnsaved(); });
 }
 
 void EditorBaseController::loadTextView() {
@@ -201,8 +203,7 @@ void EditorBaseController::loadTextInThread(ScreenJob& job) {
     job.onMain([&] {
         if (text) encodingString_ = used;
         else encodingString_.reset();
-        readReplaced_ = replaced;
-        openBackup_ = kept;
+        saver_.opened(replaced, std::move(kept));
         setContent(std::move(text));
     });
     stopAnimating();
@@ -244,7 +245,7 @@ std::optional<std::u16string> EditorBaseController::loadData(const std::string& 
     bool replaced = false;
     auto text = readText(path, encodingString_, used, replaced);
     encodingString_ = used;
-    if (text) readReplaced_ = replaced;
+    if (text) saver_.readAgain(replaced);
     return text;
 }
 
@@ -253,18 +254,16 @@ std::optional<std::u16string> EditorBaseController::loadDataAutomatic(const std:
     bool replaced = false;
     auto text = readText(path, std::string(kAutomatic), used, replaced);
     encodingString_ = used;
-    if (text) readReplaced_ = replaced;
+    if (text) saver_.readAgain(replaced);
     return text;
 }
 
 void EditorBaseController::loadData() {
     const auto previous = encodingString_;
-    const bool previousReplaced = readReplaced_;
     auto text = loadData(filePath_);
     if (!text) {
         // The text on screen stays: a reading that gave nothing never replaces it.
         encodingString_ = previous;
-        readReplaced_ = previousReplaced;
         showFailureMessage(BasicLocalizedString("FileNotReadAsText"));
         return;
     }

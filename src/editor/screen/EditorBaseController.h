@@ -1,9 +1,9 @@
 // EditorBaseController.h — the text editor screen: one text or source file, read in a detected or
 // chosen encoding, coloured by the highlighter of its extension, read-only until Edit; typing
 // with named undo steps, a keyboard bar of the language at the caret and suggestions (their list:
-// EditorSuggestionList); saving as
-// UTF-8 with backups, renaming, asking before changes are thrown away; the menus, the font size,
-// the bookmark, the position slider, the preview, mail and printing.
+// EditorSuggestionList); saving as UTF-8 with backups (EditorDocumentSaver), renaming, asking
+// before changes are thrown away; the menus, the font size, the bookmark, the position slider, the
+// preview, mail and printing.
 //
 // Opening: a document of the folder tree (its last-open record or bookmark restores the font size
 // and place), a new file (`isAddFile`: a free "Untitle.<ext>" path, a template, editing at once),
@@ -32,6 +32,7 @@
 #include "app/screens/ScreenJobs.h"
 #include "editor/highlight/CodeFormatParser.h"
 #include "editor/highlight/CodeFormatParserDelegate.h"
+#include "editor/screen/EditorDocumentSaver.h"
 #include "editor/screen/EditorKeyBar.h"
 #include "editor/screen/EditorPositionSlider.h"
 #include "editor/screen/EditorSuggestionList.h"
@@ -137,9 +138,6 @@ public:
     // Reads filePath again in encodingString and replaces the text (main thread).
     void loadData();
     void encodingChange(const platform::Notification& notification);
-    // The program ends (a stop signal, the console's quit) with the text not saved: it goes to
-    // the backup folder, as when the user throws changes away at closing.
-    void willTerminate();
     void setContent(std::optional<std::u16string> text);
     void loadPageInfo();
     platform::ui::Font lastPostionFont() const;
@@ -219,15 +217,8 @@ public:
     void saveAndClose();
     // Writes the text; closes the screen when it was written (or handed over, online).
     void saveToFile();
-    // Writes the text and keeps the screen open (the preview of unsaved changes); false when it
-    // could not be written (the user was told).
-    bool saveToFileKeepingOpen();
-    void saveToFileByOnline(ScreenJob& job);
-    std::string saveDataToTmpPath();
     void alertViewChangeFileName(int64_t tag);
     void alertViewDidDismissWithButtonIndex(platform::ui::AlertController& alert, int64_t index) override;
-    // Whether the text differs from what was opened or last saved.
-    bool hasUnsavedChanges();
 
     // ---- Menus and toolbar ----
     void createToolbarItems();
@@ -288,22 +279,14 @@ private:
     void refreshEditItem();
     bool setBusy();
     void clearBusy();
-    // Writing: the text to `path` after its backup under `backupName`; alerts on failure, naming
-    // the backup copy that holds the text. With `onlyNew` and `nameTaken`, a name taken meanwhile
-    // is no failure to tell: `nameTaken` is set and the caller tries another name.
-    bool writeText(const std::string& path, const std::string& backupName, bool onlyNew, bool* nameTaken = nullptr);
-    bool renameAndWrite();
+    // The online save, on the screen's job: the text goes to the delegate.
+    void saveToFileByOnline(ScreenJob& job);
     void applyRename(const std::string& name, const std::string& extension);
     void showAlert(const std::string& message);
     void showActionSheet(int64_t tag, const std::vector<std::string>& keys,
                          const std::shared_ptr<platform::ui::BarButtonItem>& from);
     void actionSheetChosen(int64_t tag, const std::string& title);
     void presentPreview(const std::string& path);
-    // Before a save of a text read with U+FFFD for bytes that were not text: the file as it was
-    // is kept in the backup folder (false, and the user told, when it cannot be).
-    bool keepOriginalOfReplaced();
-    // After such a save: an alert names the file that keeps the original.
-    void tellWhereOriginalIsKept();
     void scheduleOnMain(std::function<void(EditorBaseController&)> fn, bool wait) const;
 
     std::string filePath_;
@@ -317,11 +300,6 @@ private:
     bool isHadLoadedPage_ = false;
     bool isViewDidLoad_ = false;
     bool isTextLoaded_ = false;
-    // Bytes of the file were not text in the encoding it was read in and show as U+FFFD: a save
-    // writes those, so it says where the file as it was is kept.
-    bool readReplaced_ = false;
-    // The copy of the file made as it was opened, in the backup folder ("" none).
-    std::string openBackup_;
     platform::ui::Font defaultFont_ = platform::ui::Font::systemFont(kDefaultFontSize);
     platform::Color defaultTextColor_ = platform::Color::blackColor();
     std::shared_ptr<CodeFormatParser> formatParser_;
@@ -366,7 +344,22 @@ private:
     };
     SliderScreen sliderScreen_{*this};
     EditorPositionSlider positionSlider_{sliderScreen_};
-    std::optional<std::u16string> savedText_;  // the text as last saved while the screen stayed open
+    // The screen as its saver sees it: the document, its text, a move, a message.
+    class SaverScreen : public EditorDocumentSaver::Screen {
+    public:
+        explicit SaverScreen(EditorBaseController& screen) : screen_(screen) {}
+        EditorDocumentSaver::Document document() override;
+        const std::u16string* text() override { return screen_.textView_ ? &screen_.textView_->string() : nullptr; }
+        bool isTextLoaded() override { return screen_.isTextLoaded_; }
+        bool hasEdits() override { return screen_.textView_ && screen_.textView_->undoManager().canUndo(); }
+        void documentMoved(const std::string& path) override;
+        void tell(const std::string& message) override { screen_.showAlert(message); }
+
+    private:
+        EditorBaseController& screen_;
+    };
+    SaverScreen saverScreen_{*this};
+    EditorDocumentSaver saver_{saverScreen_};
     // Menus and toolbar.
     std::shared_ptr<platform::ui::AlertController> actionSheet_;
     std::shared_ptr<platform::ui::BarButtonItem> editItem_;

@@ -205,12 +205,12 @@ bool EditorBaseController::isSupportView() const { return formatParser_ && forma
 void EditorBaseController::viewText() {
     std::string path;
     if (isOnline_) {
-        path = saveDataToTmpPath();
+        path = saver_.copyToTemporaryFile();
         if (path.empty()) return showFailureMessage(BasicLocalizedString("SaveFailed"));
     } else {
         // The preview shows the file: unsaved changes (and a new file) are written first, and
         // the screen stays open under the preview.
-        if ((hasUnsavedChanges() || isAddFile_) && !saveToFileKeepingOpen()) return;
+        if ((saver_.hasUnsavedChanges() || isAddFile_) && !saver_.save()) return;
         path = filePath_;
     }
     presentPreview(path);

@@ -1,51 +1,47 @@
-// The editor screen: saving, renaming, closing, the online save and the alerts' answers.
-#include <sys/stat.h>
-
-#include <cerrno>
-
-#include "Common/Utils/files/FileMoveUtil.h"
+// The editor screen: closing, saving through its saver, renaming, the online save's job and the
+// alerts' answers.
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/text/NSStringCategory.h"
-#include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
-#include "editor/screen/EditorBak.h"
 #include "editor/screen/EditorBaseController.h"
 #include "platform/foundation/FileStatus.h"
-#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SafePath.h"
 #include "platform/foundation/WeakSelf.h"
 
 namespace ui = platform::ui;
 
-namespace {
-constexpr const char* kLogClass = "EditorBaseController";
-
-// How many taken names a new file tries before it gives up.
-constexpr int kFreeNameAttempts = 100;
-}  // namespace
-
 void EditorBaseController::showAlert(const std::string& message) {
     MessageUtil::alertMsg(message, isViewLoaded() ? std::weak_ptr<ui::View>(view()) : std::weak_ptr<ui::View>());
 }
 
-bool EditorBaseController::hasUnsavedChanges() {
-    if (!textView_ || !isTextLoaded_ || !textView_->undoManager().canUndo()) return false;
-    return !savedText_ || *savedText_ != textView_->string();
+EditorDocumentSaver::Document EditorBaseController::SaverScreen::document() {
+    const auto& s = screen_;
+    const bool renamed = !s.fileName2_.empty();
+    return {s.filePath_,
+            s.fileNameCommon(),
+            s.folderPathCommon(),
+            s.isAddFile_,
+            renamed,
+            renamed ? s.fileName2_ : FileUtil::getFileNameNoExtension(s.filePath_),
+            renamed ? s.fileExtension2_ : FileUtil::getFileExtension(s.filePath_)};
 }
 
-void EditorBaseController::willTerminate() {
-    if (!hasUnsavedChanges() || textView_->string().empty()) return;
-    const bool kept = EditorBak::backupToFileName(fileNameCommon(), textView_->string());
-    PZ_LOG(kLogClass, __func__, "unsaved text of {} backed up={}", fileNameCommon(), kept);
+void EditorBaseController::SaverScreen::documentMoved(const std::string& path) {
+    auto& s = screen_;
+    s.filePath_ = path;
+    s.isAddFile_ = false;
+    s.fileName2_.clear();
+    s.fileExtension2_.clear();
+    s.setNavigationTitle();
 }
 
 // ---- Closing ----
 
 void EditorBaseController::cancelAct() {
     if (textView_) textView_->resignFirstResponder();
-    if (hasUnsavedChanges()) {
+    if (saver_.hasUnsavedChanges()) {
         MessageUtil::alertMsg(
             BasicLocalizedString("Would you like to save your changes?"),
             std::weak_ptr<ui::AlertViewDelegate>(std::static_pointer_cast<EditorBaseController>(shared_from_this())),
@@ -70,128 +66,6 @@ void EditorBaseController::saveAndClose() {
     saveToFile();
 }
 
-namespace {
-// The notice that names the backup copy holding the text: the backup folder also keeps the copy made
-// at opening and earlier texts, under names the user cannot tell apart otherwise.
-std::string backupNotice(const std::string& keptPath) {
-    std::string kept = BasicLocalizedString("TextBackedUp");
-    if (const size_t at = kept.find("%@"); at != std::string::npos)
-        kept.replace(at, 2, FileUtil::getFileName(keptPath));
-    return kept;
-}
-}  // namespace
-
-bool EditorBaseController::writeText(const std::string& path, const std::string& backupName, bool onlyNew,
-                                     bool* nameTaken) {
-    const std::u16string& text = textView_->string();
-    std::string keptPath;
-    // A file saved in the backup folder is itself the copy kept there. A backup made first would
-    // take the very name the save is to write (a new file then never finds a free one) or lie
-    // beside it byte for byte.
-    const bool backedUp = !EditorBak::isBakDirectory(FileUtil::getFileDirectory(path)) &&
-                          EditorBak::backupToFileName(backupName, text, EditorBak::getSystemEditorAutoBak(), &keptPath);
-    platform::Error error;
-    const bool ok =
-        onlyNew ? EditorBak::saveDataToNewPath(path, text, &error) : EditorBak::saveDataToPath(path, text, &error);
-    if (!ok && onlyNew && error.code == EEXIST && nameTaken) {
-        *nameTaken = true;
-        return false;
-    }
-    if (ok) return true;
-    PZ_LOG_WARN(kLogClass, __func__, "{}: {}", path, error.localizedDescription());
-    std::string message = BasicLocalizedString("SaveFailed");
-    if (const std::string why = error.localizedDescription(); !why.empty()) message += "\n" + why;
-    if (backedUp) message += "\n" + backupNotice(keptPath);
-    showAlert(message);
-    return false;
-}
-
-bool EditorBaseController::renameAndWrite() {
-    const std::string newName = fileNameCommon();
-    const std::string newPath = folderPathCommon() + "/" + newName;
-    if (newPath == filePath_) return writeText(filePath_, newName, false);
-    platform::Error error;
-    // The move never replaces anything already at the new name.
-    if (FileMoveUtil::moveItem(filePath_, newPath, &error)) {
-        filePath_ = newPath;
-        fileName2_.clear();
-        fileExtension2_.clear();
-        return writeText(newPath, newName, false);
-    }
-    PZ_LOG_WARN(kLogClass, __func__, "{} -> {}: {}", filePath_, newPath, error.localizedDescription());
-    showAlert(error.localizedDescription());
-    return writeText(filePath_, FileUtil::getFileName(filePath_), false);
-}
-
-bool EditorBaseController::keepOriginalOfReplaced() {
-    if (!readReplaced_ || isAddFile_) return true;
-    // Bytes that were not text show as U+FFFD and are written so: the file as it was is kept
-    // first, by the copy made at opening or, when backups are off, one made now.
-    if (!openBackup_.empty() && FileUtil::isReguralFilePath(openBackup_)) return true;
-    openBackup_.clear();
-    if (EditorBak::backupFilePath(filePath_, true, &openBackup_)) return true;
-    openBackup_.clear();
-    PZ_LOG_WARN(kLogClass, __func__, "{} could not be kept before a save over its unreadable bytes", filePath_);
-    showAlert(BasicLocalizedString("SaveFailed") + "\n" + BasicLocalizedString("UnreadableBytesOriginalNotKept"));
-    return false;
-}
-
-void EditorBaseController::tellWhereOriginalIsKept() {
-    if (!readReplaced_) return;
-    readReplaced_ = false;
-    if (openBackup_.empty()) return;
-    std::string message = BasicLocalizedString("UnreadableBytesSaved");
-    size_t from = 0;  // a name holding "%@" is never filled in itself
-    for (const std::string& value : {FileUtil::getFileName(filePath_), FileUtil::getFileName(openBackup_)}) {
-        const size_t at = message.find("%@", from);
-        if (at == std::string::npos) break;
-        message.replace(at, 2, value);
-        from = at + value.size();
-    }
-    // Not anchored to the editor: it stays after the editor closes.
-    MessageUtil::alertMsg(message);
-}
-
-bool EditorBaseController::saveToFileKeepingOpen() {
-    if (!textView_ || !isTextLoaded_) return false;
-    if (!keepOriginalOfReplaced()) return false;
-    bool ok;
-    if (isAddFile_) {
-        const std::string folder = folderPathCommon();
-        const std::string base = fileName2_.empty() ? FileUtil::getFileNameNoExtension(filePath_) : fileName2_;
-        const std::string ext = fileName2_.empty() ? FileUtil::getFileExtension(filePath_) : fileExtension2_;
-        ok = false;
-        bool told = false;
-        for (int attempt = 0; attempt < kFreeNameAttempts && !ok && !told; ++attempt) {
-            const std::string target = FileUtil::getCreateFileName(folder, base, ext);
-            if (target.empty()) break;
-            // A name taken meanwhile is never written over: the next free one is tried.
-            bool taken = false;
-            ok = writeText(target, FileUtil::getFileName(target), true, &taken);
-            if (ok) {
-                filePath_ = target;
-                isAddFile_ = false;
-                fileName2_.clear();
-                fileExtension2_.clear();
-            }
-            told = !ok && !taken;  // failed for another reason, and said so
-        }
-        // The text stays on screen; the user learns that it is not in the folder.
-        if (!ok && !told)
-            showAlert(BasicLocalizedString("SaveFailed") + "\n" + FileBundleLocalizedString("FileExists"));
-    } else if (!fileName2_.empty()) {
-        ok = renameAndWrite();
-    } else {
-        ok = writeText(filePath_, FileUtil::getFileName(filePath_), false);
-    }
-    if (ok) {
-        savedText_ = textView_->string();
-        tellWhereOriginalIsKept();
-    }
-    setNavigationTitle();
-    return ok;
-}
-
 void EditorBaseController::saveToFile() {
     if (!textView_ || !isTextLoaded_) {
         // Nothing was read: saving would put an empty text over the file.
@@ -207,55 +81,24 @@ void EditorBaseController::saveToFile() {
         return;
     }
     // A failed write keeps the screen open with the text (the user was told).
-    if (saveToFileKeepingOpen()) cancelCurrent();
+    if (saver_.save()) cancelCurrent();
 }
 
 void EditorBaseController::saveToFileByOnline(ScreenJob& job) {
-    std::string name, oldName, folder;
-    std::u16string text;
-    bool isNew = false;
-    std::any object;
+    EditorDocumentSaver::Handover handover;
     scheduleOnMain(
         [&](EditorBaseController& s) {
-            name = s.fileNameCommon();
-            oldName = FileUtil::getFileName(s.filePath_);
-            folder = s.folderPathCommon();
-            text = s.textView_->string();
-            isNew = s.isAddFile_;
-            object = s.currentObject_;
+            handover.name = s.fileNameCommon();
+            handover.oldName = FileUtil::getFileName(s.filePath_);
+            handover.folder = s.folderPathCommon();
+            handover.text = s.textView_->string();
+            handover.isNew = s.isAddFile_;
+            handover.object = s.currentObject_;
         },
         true);
-    if (name.empty()) {
-        MessageUtil::alertMsg(FileBundleLocalizedString("NameNotNull"));
-        stopAnimating();
-        return;
-    }
-    std::string keptPath;
-    const bool backedUp = EditorBak::backupToFileName(name, text, EditorBak::getSystemEditorAutoBak(), &keptPath);
-    auto receiver = delegate_.lock();
-    const bool taken = receiver && receiver->CreateFile(name, text, !isNew, oldName, folder, object);
-    if (taken) {
+    if (EditorDocumentSaver::handOver(handover, delegate_.lock(), [&job] { return job.isCancelled(); }))
         cancelCurrent();
-    } else if (!job.isCancelled()) {
-        if (receiver) {
-            MessageUtil::alertMsg(FileBundleLocalizedString("FileExists"));
-        } else {
-            // Nothing takes the text back into the archive it came from; say so plainly, and name
-            // the copy that holds the text.
-            std::string message = BasicLocalizedString("OnlineSaveNotSupported");
-            if (backedUp) message += " " + backupNotice(keptPath);
-            MessageUtil::alertMsg(message);
-        }
-    }
     stopAnimating();
-}
-
-std::string EditorBaseController::saveDataToTmpPath() {
-    const std::string folder = FileUtil::tempDirectory() + "/" + StringUtil::stringWithUUID();
-    if (!FileUtil::createFolder(folder)) return {};
-    const std::string path = folder + "/" + FileUtil::getFileName(filePath_);
-    if (!EditorBak::saveDataToPath(path, textView_->string())) return {};
-    return path;
 }
 
 // ---- Renaming ----
@@ -294,8 +137,8 @@ void EditorBaseController::alertViewDidDismissWithButtonIndex(ui::AlertControlle
     switch (alert.tag()) {
         case kSaveChangesTag:
             if (ok) return saveAndClose();
-            if (textView_ && !textView_->string().empty())
-                EditorBak::backupToFileName(fileNameCommon(), textView_->string());
+            // What the user throws away is kept in the backup folder all the same.
+            saver_.keepText();
             return cancelCurrent();
         case kRenameTag:
         case kRenameBeforeSaveTag: {

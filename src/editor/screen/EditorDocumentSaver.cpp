@@ -1,0 +1,192 @@
+#include "editor/screen/EditorDocumentSaver.h"
+
+#include <cerrno>
+
+#include "Common/Utils/files/FileMoveUtil.h"
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/text/StringUtil.h"
+#include "Common/Utils/ui/MessageUtil.h"
+#include "editor/screen/EditorBak.h"
+#include "platform/foundation/Log.h"
+
+namespace {
+constexpr const char* kLogClass = "EditorDocumentSaver";
+
+// How many taken names a new file tries before it gives up.
+constexpr int kFreeNameAttempts = 100;
+
+// The notice that names the backup copy holding the text: the backup folder also keeps the copy made
+// at opening and earlier texts, under names the user cannot tell apart otherwise.
+std::string backupNotice(const std::string& keptPath) {
+    std::string kept = BasicLocalizedString("TextBackedUp");
+    if (const size_t at = kept.find("%@"); at != std::string::npos)
+        kept.replace(at, 2, FileUtil::getFileName(keptPath));
+    return kept;
+}
+}  // namespace
+
+void EditorDocumentSaver::opened(bool replaced, std::string keptCopy) {
+    readReplaced_ = replaced;
+    openBackup_ = std::move(keptCopy);
+}
+
+bool EditorDocumentSaver::hasUnsavedChanges() {
+    const std::u16string* text = screen_.text();
+    if (!text || !screen_.isTextLoaded() || !screen_.hasEdits()) return false;
+    return !savedText_ || *savedText_ != *text;
+}
+
+bool EditorDocumentSaver::keepText() {
+    const std::u16string* text = screen_.text();
+    if (!text || text->empty()) return false;
+    return EditorBak::backupToFileName(screen_.document().name, *text);
+}
+
+void EditorDocumentSaver::keepUnsaved() {
+    if (!hasUnsavedChanges() || screen_.text()->empty()) return;
+    const bool kept = keepText();
+    PZ_LOG(kLogClass, __func__, "unsaved text of {} backed up={}", screen_.document().name, kept);
+}
+
+// ---- Writing ----
+
+bool EditorDocumentSaver::writeText(const std::string& path, const std::string& backupName, bool onlyNew,
+                                    bool* nameTaken) {
+    static const std::u16string kNoText;
+    const std::u16string* shown = screen_.text();
+    const std::u16string& text = shown ? *shown : kNoText;
+    std::string keptPath;
+    // A file saved in the backup folder is itself the copy kept there. A backup made first would
+    // take the very name the save is to write (a new file then never finds a free one) or lie
+    // beside it byte for byte.
+    const bool backedUp = !EditorBak::isBakDirectory(FileUtil::getFileDirectory(path)) &&
+                          EditorBak::backupToFileName(backupName, text, EditorBak::getSystemEditorAutoBak(), &keptPath);
+    platform::Error error;
+    const bool ok =
+        onlyNew ? EditorBak::saveDataToNewPath(path, text, &error) : EditorBak::saveDataToPath(path, text, &error);
+    if (!ok && onlyNew && error.code == EEXIST && nameTaken) {
+        *nameTaken = true;
+        return false;
+    }
+    if (ok) return true;
+    PZ_LOG_WARN(kLogClass, __func__, "{}: {}", path, error.localizedDescription());
+    std::string message = BasicLocalizedString("SaveFailed");
+    if (const std::string why = error.localizedDescription(); !why.empty()) message += "\n" + why;
+    if (backedUp) message += "\n" + backupNotice(keptPath);
+    screen_.tell(message);
+    return false;
+}
+
+bool EditorDocumentSaver::writeNew(const Document& document) {
+    for (int attempt = 0; attempt < kFreeNameAttempts; ++attempt) {
+        const std::string target = FileUtil::getCreateFileName(document.folder, document.base, document.extension);
+        if (target.empty()) break;
+        // A name taken meanwhile is never written over: the next free one is tried.
+        bool taken = false;
+        if (writeText(target, FileUtil::getFileName(target), true, &taken)) {
+            screen_.documentMoved(target);
+            return true;
+        }
+        if (!taken) return false;  // failed for another reason, and said so
+    }
+    // The text stays on screen; the user learns that it is not in the folder.
+    screen_.tell(BasicLocalizedString("SaveFailed") + "\n" + FileBundleLocalizedString("FileExists"));
+    return false;
+}
+
+bool EditorDocumentSaver::renameAndWrite(const Document& document) {
+    const std::string newPath = document.folder + "/" + document.name;
+    if (newPath == document.path) return writeText(document.path, document.name, false);
+    platform::Error error;
+    // The move never replaces anything already at the new name.
+    if (FileMoveUtil::moveItem(document.path, newPath, &error)) {
+        screen_.documentMoved(newPath);
+        return writeText(newPath, document.name, false);
+    }
+    PZ_LOG_WARN(kLogClass, __func__, "{} -> {}: {}", document.path, newPath, error.localizedDescription());
+    screen_.tell(error.localizedDescription());
+    return writeText(document.path, FileUtil::getFileName(document.path), false);
+}
+
+bool EditorDocumentSaver::keepOriginalOfReplaced(const Document& document) {
+    if (!readReplaced_ || document.isNew) return true;
+    // Bytes that were not text show as U+FFFD and are written so: the file as it was is kept
+    // first, by the copy made at opening or, when backups are off, one made now.
+    if (!openBackup_.empty() && FileUtil::isReguralFilePath(openBackup_)) return true;
+    openBackup_.clear();
+    if (EditorBak::backupFilePath(document.path, true, &openBackup_)) return true;
+    openBackup_.clear();
+    PZ_LOG_WARN(kLogClass, __func__, "{} could not be kept before a save over its unreadable bytes", document.path);
+    screen_.tell(BasicLocalizedString("SaveFailed") + "\n" + BasicLocalizedString("UnreadableBytesOriginalNotKept"));
+    return false;
+}
+
+void EditorDocumentSaver::tellWhereOriginalIsKept() {
+    if (!readReplaced_) return;
+    readReplaced_ = false;
+    if (openBackup_.empty()) return;
+    std::string message = BasicLocalizedString("UnreadableBytesSaved");
+    size_t from = 0;  // a name holding "%@" is never filled in itself
+    for (const std::string& value :
+         {FileUtil::getFileName(screen_.document().path), FileUtil::getFileName(openBackup_)}) {
+        const size_t at = message.find("%@", from);
+        if (at == std::string::npos) break;
+        message.replace(at, 2, value);
+        from = at + value.size();
+    }
+    // Not anchored to the editor: it stays after the editor closes.
+    MessageUtil::alertMsg(message);
+}
+
+bool EditorDocumentSaver::save() {
+    if (!screen_.text() || !screen_.isTextLoaded()) return false;
+    const Document document = screen_.document();
+    if (!keepOriginalOfReplaced(document)) return false;
+    bool ok;
+    if (document.isNew) ok = writeNew(document);
+    else if (document.renamed) ok = renameAndWrite(document);
+    else ok = writeText(document.path, FileUtil::getFileName(document.path), false);
+    if (ok) {
+        savedText_ = *screen_.text();
+        tellWhereOriginalIsKept();
+    }
+    return ok;
+}
+
+std::string EditorDocumentSaver::copyToTemporaryFile() {
+    const std::u16string* text = screen_.text();
+    if (!text) return {};
+    const std::string folder = FileUtil::tempDirectory() + "/" + StringUtil::stringWithUUID();
+    if (!FileUtil::createFolder(folder)) return {};
+    const std::string path = folder + "/" + FileUtil::getFileName(screen_.document().path);
+    if (!EditorBak::saveDataToPath(path, *text)) return {};
+    return path;
+}
+
+// ---- The online save ----
+
+bool EditorDocumentSaver::handOver(const Handover& handover, const std::shared_ptr<IEditorSaveReceiver>& receiver,
+                                   const std::function<bool()>& cancelled) {
+    if (handover.name.empty()) {
+        MessageUtil::alertMsg(FileBundleLocalizedString("NameNotNull"));
+        return false;
+    }
+    std::string keptPath;
+    const bool backedUp =
+        EditorBak::backupToFileName(handover.name, handover.text, EditorBak::getSystemEditorAutoBak(), &keptPath);
+    if (receiver && receiver->CreateFile(handover.name, handover.text, !handover.isNew, handover.oldName,
+                                         handover.folder, handover.object))
+        return true;
+    if (cancelled()) return false;
+    if (receiver) {
+        MessageUtil::alertMsg(FileBundleLocalizedString("FileExists"));
+    } else {
+        // Nothing takes the text back into the archive it came from; say so plainly, and name the
+        // copy that holds the text.
+        std::string message = BasicLocalizedString("OnlineSaveNotSupported");
+        if (backedUp) message += " " + backupNotice(keptPath);
+        MessageUtil::alertMsg(message);
+    }
+    return false;
+}
