@@ -1,8 +1,6 @@
-// The editor screen: names, the open sequence, reading in an encoding, the reading position, the
-// background job, the highlighter, editing mode, scrolling, the keyboard and the colouring timer.
+// The editor screen: names, the open sequence and the text its loader reads, the reading position,
+// the background job, the highlighter, editing mode, scrolling, the keyboard and the colouring timer.
 #include "editor/screen/EditorBaseController.h"
-
-#include <fcntl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,14 +9,9 @@
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/settings/UWebViewUtil.h"
-#include "Common/Utils/text/DetectorCharacter.h"
-#include "Common/Utils/text/EncodingUtil.h"
 #include "editor/highlight/CodeFormatFactory.h"
-#include "editor/screen/EditorBak.h"
 #include "editor/screen/EditorKeyboardItems.h"
-#include "editor/syntax/EditorUtils.h"
 #include "editor/syntax/FontUtils.h"
-#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"
@@ -33,41 +26,6 @@ namespace {
 constexpr const char* kLogClass = "EditorBaseController";
 // Posted by the application as the program ends.
 constexpr const char* kWillTerminateNotification = "UIApplicationWillTerminateNotification";
-
-// The text of `path` in the encoding `name` ("Automatic": detected), with what decoded it in
-// `used` (none when nothing did) and whether bytes that are not text in it show as U+FFFD in
-// `replaced`. A chosen encoding that fails falls back to detection; UTF-8 chosen by name never
-// fails: what is not UTF-8 in the file shows as U+FFFD.
-std::optional<std::u16string> readText(const std::string& path, const std::optional<std::string>& name,
-                                       std::optional<std::string>& used, bool& replaced) {
-    auto thread = platform::Thread::current();
-    auto cancelled = [&thread] { return thread->isCancelled(); };
-    replaced = false;
-    if (!name || *name != EditorBaseController::kAutomatic) {
-        const uint64_t encoding = EncodingUtil::convertStringToNSStringEncoding(name);
-        if (auto text = EncodingUtil::readFileText(path, encoding, cancelled)) {
-            used = name;
-            return text;
-        }
-        if (name && EncodingUtil::isKnownCharset(*name) && encoding == EncodingUtil::kUTF8Encoding) {
-            platform::Utf::Census census;
-            auto fd = platform::FileDescriptor::open(path, O_RDONLY);
-            if (auto text =
-                    fd ? DetectorCharacter::readFileLenientUTF8(fd.get(), census, cancelled, false) : std::nullopt) {
-                used = name;
-                replaced = census.illFormed > 0;
-                return text;
-            }
-        }
-    }
-    std::string detected;
-    if (auto text = DetectorCharacter::detectorTextWithFilePath(path, detected, &replaced)) {
-        used = detected;
-        return text;
-    }
-    used.reset();
-    return std::nullopt;
-}
 }  // namespace
 
 std::shared_ptr<EditorBaseController> EditorBaseController::instanceWithPath(const std::string& path) {
@@ -120,7 +78,7 @@ void EditorBaseController::viewDidLoad() {
     AppOtherUIViewController::viewDidLoad();
     loadPageInfo();
     if (auto nav = navigationController()) nav->setToolbarHidden(false);
-    encodingString_ = std::string(kAutomatic);
+    loader_.setEncoding(std::string(kAutomatic));
     defaultFont_ = lastPostionFont();
     defaultTextColor_ = platform::Color::blackColor();
     createFormatParser();
@@ -128,24 +86,11 @@ void EditorBaseController::viewDidLoad() {
     loadTextView();
     keyBar_.build();
     if (isAddFile_) {
-        std::u16string text;
-        if (auto resource = EditorUtils::sourceURLWithName("template", FileUtil::getFileExtension(filePath_))) {
-            // A template is read like any text: UTF-8 first, else what the detector finds.
-            if (auto t = EncodingUtil::readFileText(*resource, EncodingUtil::kUTF8Encoding)) {
-                text = std::move(*t);
-            } else {
-                std::string used;
-                text = DetectorCharacter::detectorTextWithFilePath(*resource, used).value_or(u"");
-            }
-        }
-        textView_->setString(std::move(text));
+        textView_->setString(EditorDocumentLoader::templateText(FileUtil::getFileExtension(filePath_)));
         isTextLoaded_ = true;
     } else {
         textView_->setEditable(false);
-        auto weak = platform::weakSelf(this);
-        startThread([weak](ScreenJob& job) {
-            if (auto self = weak.lock()) self->loadTextInThread(job);
-        });
+        loader_.open();
     }
     observe(ui::KeyboardView::kWillShowNotification, [this](const platform::Notification& n) { keyboardWillShow(n); });
     observe(ui::KeyboardView::kWillHideNotification, [this](const platform::Notification& n) { keyboardWillHide(n); });
@@ -161,7 +106,7 @@ void EditorBaseController::viewDidLoad() {
     contentChangeLength_ = 0;
     refreshEditItem();
     if (isAddFile_) setEditing(true, false);
-    observe(kEncodingChangeNotification, [this](const platform::Notification& n) { encodingChange(n); });
+    observe(kEncodingChangeNotification, [this](const platform::Notification& n) { loader_.encodingChosen(n); });
     // The program ends (a stop signal, the console's quit) with the text not saved: it goes to the
     // backup folder, as when the user throws changes away at closing.
     observe(kWillTerminateNotification, [this](const platform::Notification&) { saver_.keepUnsaved(); });
@@ -183,41 +128,30 @@ void EditorBaseController::loadTextView() {
     v->addSubview(textView_);
 }
 
-void EditorBaseController::loadTextInThread(ScreenJob& job) {
-    std::optional<std::string> name;
-    std::string path;
-    scheduleOnMain(
-        [&](EditorBaseController& s) {
-            name = s.encodingString_;
-            path = s.filePath_;
-        },
-        true);
-    std::optional<std::string> used;
-    bool replaced = false;
-    auto text = readText(path, name, used, replaced);
-    if (job.isCancelled()) return;  // the overlay's cancel closed the screen already
-    std::string kept;
-    if (text && !EditorBak::isBakDirectory(FileUtil::getFileDirectory(path)))
-        EditorBak::backupFilePath(path, EditorBak::getSystemEditorAutoBak(), &kept);
-    // Taken only while this reading is the screen's job.
-    job.onMain([&] {
-        if (text) encodingString_ = used;
-        else encodingString_.reset();
-        saver_.opened(replaced, std::move(kept));
-        setContent(std::move(text));
+void EditorBaseController::LoaderScreen::startReading(std::function<void(ScreenJob&)> body) {
+    screen_.startThread([weak = platform::weakSelf(&screen_), body = std::move(body)](ScreenJob& job) {
+        if (auto self = weak.lock()) body(job);
     });
-    stopAnimating();
 }
 
-void EditorBaseController::setContent(std::optional<std::u16string> text) {
-    if (!text) return readFailed(false);
-    formatParser_->checkTag(*text);
-    textView_->setString(std::move(*text));
-    isTextLoaded_ = true;
-    refreshEditItem();
-    if (isViewDidLoad_) gotoLastPosition();
+void EditorBaseController::LoaderScreen::textOpened(std::u16string text, bool replaced, std::string keptCopy) {
+    auto& s = screen_;
+    s.saver_.opened(replaced, std::move(keptCopy));
+    s.formatParser_->checkTag(text);
+    s.textView_->setString(std::move(text));
+    s.isTextLoaded_ = true;
+    s.refreshEditItem();
+    if (s.isViewDidLoad_) s.gotoLastPosition();
     // The text usually arrives after the screen appeared: the slider button follows it.
-    positionSlider_.updateButton();
+    s.positionSlider_.updateButton();
+}
+
+void EditorBaseController::LoaderScreen::textReadAgain(std::u16string text, bool replaced) {
+    auto& s = screen_;
+    s.saver_.readAgain(replaced);
+    s.textView_->setString(std::move(text));
+    s.isTextLoaded_ = true;
+    s.refreshEditItem();
 }
 
 void EditorBaseController::readFailed(bool cancelled) {
@@ -238,48 +172,6 @@ void EditorBaseController::refreshEditItem() {
     if (!editItem_) return;
     editItem_->setEnabled(isTextLoaded_);
     editItem_->setTitle(isEditing() ? ui::BarButtonItem::withSystemItem(ui::SystemItem::Done)->title() : "");
-}
-
-std::optional<std::u16string> EditorBaseController::loadData(const std::string& path) {
-    std::optional<std::string> used;
-    bool replaced = false;
-    auto text = readText(path, encodingString_, used, replaced);
-    encodingString_ = used;
-    if (text) saver_.readAgain(replaced);
-    return text;
-}
-
-std::optional<std::u16string> EditorBaseController::loadDataAutomatic(const std::string& path) {
-    std::optional<std::string> used;
-    bool replaced = false;
-    auto text = readText(path, std::string(kAutomatic), used, replaced);
-    encodingString_ = used;
-    if (text) saver_.readAgain(replaced);
-    return text;
-}
-
-void EditorBaseController::loadData() {
-    const auto previous = encodingString_;
-    auto text = loadData(filePath_);
-    if (!text) {
-        // The text on screen stays: a reading that gave nothing never replaces it.
-        encodingString_ = previous;
-        showFailureMessage(BasicLocalizedString("FileNotReadAsText"));
-        return;
-    }
-    textView_->setString(std::move(*text));
-    isTextLoaded_ = true;
-    refreshEditItem();
-}
-
-void EditorBaseController::encodingChange(const platform::Notification& notification) {
-    if (platform::hopToMain([weak = platform::weakSelf(this), copy = notification] {
-            if (auto s = weak.lock()) s->encodingChange(copy);
-        }))
-        return;
-    if (const auto* name = notification.objectAs<std::string>()) encodingString_ = *name;
-    else encodingString_ = std::string(kAutomatic);
-    loadData();
 }
 
 // ---- The reading position ----

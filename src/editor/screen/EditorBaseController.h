@@ -1,9 +1,9 @@
 // EditorBaseController.h — the text editor screen: one text or source file, read in a detected or
 // chosen encoding, coloured by the highlighter of its extension, read-only until Edit; typing
 // with named undo steps, a keyboard bar of the language at the caret and suggestions (their list:
-// EditorSuggestionList); saving as UTF-8 with backups (EditorDocumentSaver), renaming, asking
-// before changes are thrown away; the menus, the font size, the bookmark, the position slider, the
-// preview, mail and printing.
+// EditorSuggestionList); the reading in an encoding (EditorDocumentLoader); saving as UTF-8 with
+// backups (EditorDocumentSaver), renaming, asking before changes are thrown away; the menus, the
+// font size, the bookmark, the position slider, the preview, mail and printing.
 //
 // Opening: a document of the folder tree (its last-open record or bookmark restores the font size
 // and place), a new file (`isAddFile`: a free "Untitle.<ext>" path, a template, editing at once),
@@ -32,6 +32,7 @@
 #include "app/screens/ScreenJobs.h"
 #include "editor/highlight/CodeFormatParser.h"
 #include "editor/highlight/CodeFormatParserDelegate.h"
+#include "editor/screen/EditorDocumentLoader.h"
 #include "editor/screen/EditorDocumentSaver.h"
 #include "editor/screen/EditorKeyBar.h"
 #include "editor/screen/EditorPositionSlider.h"
@@ -58,7 +59,7 @@ class EditorBaseController : public AppOtherUIViewController,
                              public CodeFormatParserDelegate {
 public:
     // The sentinel encoding name: read with detection.
-    static constexpr const char* kAutomatic = "Automatic";
+    static constexpr const char* kAutomatic = EditorDocumentLoader::kAutomatic;
     static constexpr const char* kEncodingChangeNotification = "USEncodingChangeNotication";
     // Reading-record keys.
     static constexpr const char* kFontSizeKey = CommonUtil::kRecordFontSizeKey;
@@ -94,8 +95,8 @@ public:
     const std::string& fileName2() const { return fileName2_; }
     const std::string& fileExtension2() const { return fileExtension2_; }
     // "Automatic", the name the text was read with, or none when nothing decoded it.
-    const std::optional<std::string>& encodingString() const { return encodingString_; }
-    void setEncodingString(std::optional<std::string> e) { encodingString_ = std::move(e); }
+    const std::optional<std::string>& encodingString() const { return loader_.encoding(); }
+    void setEncodingString(std::optional<std::string> e) { loader_.setEncoding(std::move(e)); }
     bool isAddFile() const { return isAddFile_; }
     void setIsAddFile(bool on) { isAddFile_ = on; }
     bool isOnline() const { return isOnline_; }
@@ -131,14 +132,6 @@ public:
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     void didRotateFromInterfaceOrientation(platform::ui::InterfaceOrientation from) override;
-    // The text of `path` in encodingString (with detection for "Automatic" or when that fails);
-    // none when it cannot be read or nothing decodes it. Any thread.
-    std::optional<std::u16string> loadData(const std::string& path);
-    std::optional<std::u16string> loadDataAutomatic(const std::string& path);
-    // Reads filePath again in encodingString and replaces the text (main thread).
-    void loadData();
-    void encodingChange(const platform::Notification& notification);
-    void setContent(std::optional<std::u16string> text);
     void loadPageInfo();
     platform::ui::Font lastPostionFont() const;
     void gotoLastPosition();
@@ -272,7 +265,6 @@ public:
 private:
     struct ReadResult;
     void loadTextView();
-    void loadTextInThread(ScreenJob& job);
     void readFailed(bool cancelled);
     void keyboardWillShow(const platform::Notification& n);
     void keyboardWillHide(const platform::Notification& n);
@@ -292,7 +284,6 @@ private:
     std::string filePath_;
     std::string fileName2_;
     std::string fileExtension2_;
-    std::optional<std::string> encodingString_ = std::string(kAutomatic);
     bool isAddFile_ = false;
     bool isOnline_ = false;
     bool isLoadFromBookMark_ = false;
@@ -344,6 +335,24 @@ private:
     };
     SliderScreen sliderScreen_{*this};
     EditorPositionSlider positionSlider_{sliderScreen_};
+    // The screen as its loader sees it: the file, its job, the text read or not.
+    class LoaderScreen : public EditorDocumentLoader::Screen {
+    public:
+        explicit LoaderScreen(EditorBaseController& screen) : screen_(screen) {}
+        std::shared_ptr<void> owner() override { return screen_.weak_from_this().lock(); }
+        std::string documentPath() override { return screen_.filePath_; }
+        void startReading(std::function<void(ScreenJob&)> body) override;
+        void readingEnded() override { screen_.stopAnimating(); }
+        void textOpened(std::u16string text, bool replaced, std::string keptCopy) override;
+        void textReadAgain(std::u16string text, bool replaced) override;
+        void textUnreadable() override { screen_.readFailed(false); }
+        void tell(const std::string& message) override { screen_.showFailureMessage(message); }
+
+    private:
+        EditorBaseController& screen_;
+    };
+    LoaderScreen loaderScreen_{*this};
+    EditorDocumentLoader loader_{loaderScreen_};
     // The screen as its saver sees it: the document, its text, a move, a message.
     class SaverScreen : public EditorDocumentSaver::Screen {
     public:

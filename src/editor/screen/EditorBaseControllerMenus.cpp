@@ -230,7 +230,7 @@ void EditorBaseController::changeEncoding() {
     auto picker = PickSystemLanguage::instance();
     if (isOnline_) picker->setIsNotification(true);
     else picker->setFullpath(filePath_);
-    picker->setSystemLanguage(encodingString_.value_or(""));
+    picker->setSystemLanguage(loader_.encoding().value_or(""));
     picker->setIsCanCanceled(true);
     auto nav = ui::NavigationController::create(picker);
     nav->setModalTransitionStyle(0);
