@@ -103,7 +103,6 @@ void EditorBaseController::viewDidLoad() {
         if (auto self = weak.lock()) self->setEditing(!self->isEditing(), true);
     });
     navigationItem().setRightBarButtonItems({menuItem_, editItem_});
-    contentChangeLength_ = 0;
     refreshEditItem();
     if (isAddFile_) setEditing(true, false);
     observe(kEncodingChangeNotification, [this](const platform::Notification& n) { loader_.encodingChosen(n); });
@@ -284,12 +283,6 @@ void EditorBaseController::scrollToVisibleStart(uint64_t index) {
 void EditorBaseController::scrollToVertical(double y) {
     const double max = std::max(0.0, textView_->maximumContentOffset().y);
     textView_->setContentOffset({0, std::clamp(y, 0.0, max)}, false);
-}
-
-void EditorBaseController::scrollToTop() { textView_->setContentOffset({0, 0}, false); }
-
-void EditorBaseController::scrollToBottom() {
-    textView_->scrollRectToVisible(textView_->caretRectForPosition(textView_->length()), false);
 }
 
 double EditorBaseController::currentOffsetY() const { return textView_ ? textView_->contentOffset().y : 0; }

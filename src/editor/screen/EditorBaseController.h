@@ -1,7 +1,7 @@
 // EditorBaseController.h — the text editor screen: one text or source file, read in a detected or
 // chosen encoding, coloured by the highlighter of its extension, read-only until Edit; typing
-// with named undo steps, a keyboard bar of the language at the caret and suggestions (their list:
-// EditorSuggestionList); the reading in an encoding (EditorDocumentLoader); saving as UTF-8 with
+// with named undo steps (EditorTyping), a keyboard bar of the language at the caret and suggestions
+// (their list: EditorSuggestionList); the reading in an encoding (EditorDocumentLoader); saving as UTF-8 with
 // backups (EditorDocumentSaver), renaming, asking before changes are thrown away; the menus, the
 // font size, the bookmark, the position slider, the preview, mail and printing.
 //
@@ -37,6 +37,7 @@
 #include "editor/screen/EditorKeyBar.h"
 #include "editor/screen/EditorPositionSlider.h"
 #include "editor/screen/EditorSuggestionList.h"
+#include "editor/screen/EditorTyping.h"
 #include "editor/screen/IEditorSaveReceiver.h"
 #include "editor/screen/UTextStorage.h"
 #include "platform/foundation/Thread.h"
@@ -82,8 +83,6 @@ public:
     static constexpr double kMinFontSize = 10;
     // The colouring waits for this pause in typing.
     static constexpr double kColourDelay = 1.0;
-    // Single-character insertions after which the undo step gets a name.
-    static constexpr uint64_t kNameStepAfter = 10;
 
     static std::shared_ptr<EditorBaseController> instanceWithPath(const std::string& path);
     explicit EditorBaseController(std::string path = {});
@@ -148,8 +147,6 @@ public:
     void setEditing(bool editing, bool animated) override;
     void scrollToVisibleStart(uint64_t index);
     void scrollToVertical(double y);
-    void scrollToTop();
-    void scrollToBottom();
     double currentOffsetY() const;
     platform::Range visibleRangeOfTextView() const;
     platform::Rect frameOfTextRange(platform::Range range) const;
@@ -170,30 +167,16 @@ public:
     void scrollViewDidScroll(platform::ui::ScrollView&) override;
     void scrollViewWillBeginDragging(platform::ui::ScrollView&) override;
     void scrollViewDidEndDragging(platform::ui::ScrollView&, bool willDecelerate) override;
-    void inputChars(const std::u16string& text, int64_t diff);
-    void textViewInput(const std::u16string& text, int64_t diff, bool isSound = true);
-    void focusDiff(int64_t diff);
-    void replaceWithString(const std::u16string& text, int64_t startOffset, int64_t endOffset, int64_t focusDiff);
-    void goTop();
-    platform::Range homeRange() const { return {0, 0}; }
-    platform::Range endRange() const;
-    void forwardCursor();
-    void rewindCursor();
-    void forwardWordCursor();
-    void rewindWordCursor();
-    void undoAction();
-    void redoAction();
-    void checkPlayInputClick();
-    uint64_t contentChangeLength() const { return contentChangeLength_; }
-    uint64_t inputClickCount() const { return inputClicks_; }
+    // What goes in at the caret, the arrow keys and the undo steps.
+    EditorTyping& typing() { return typing_; }
     // The highlighter's calls back.
     void onStartTimer() override { startTimer(); }
     platform::Range onSelectedRange() override;
     void onLoadSuggestItems() override { loadSuggestItems(); }
-    void onInputString(const std::u16string& text, int64_t diff) override { inputChars(text, diff); }
+    void onInputString(const std::u16string& text, int64_t diff) override { typing_.inputChars(text, diff); }
     void onReplaceString(const std::u16string& text, int64_t startOffset, int64_t endOffset,
                          int64_t focusDiff) override {
-        replaceWithString(text, startOffset, endOffset, focusDiff);
+        typing_.replaceWithString(text, startOffset, endOffset, focusDiff);
     }
     // The suggestions: the highlighter's words for the one being typed, shown in the list.
     void loadSuggestItems();
@@ -303,9 +286,21 @@ private:
 
     // Colouring.
     uint64_t timer_ = 0;
-    // Editing.
-    uint64_t contentChangeLength_ = 0;
-    uint64_t inputClicks_ = 0;
+    // The screen as its typing sees it: the text view, the highlighter told, the list's arrows.
+    class TypingScreen : public EditorTyping::Screen {
+    public:
+        explicit TypingScreen(EditorBaseController& screen) : screen_(screen) {}
+        platform::ui::TextView* typingView() override { return screen_.textView_.get(); }
+        void typed(const std::u16string& text) override {
+            if (screen_.formatParser_) screen_.formatParser_->setLastInputString(text);
+        }
+        bool arrowTaken(EditorTyping::Arrow arrow) override;
+
+    private:
+        EditorBaseController& screen_;
+    };
+    TypingScreen typingScreen_{*this};
+    EditorTyping typing_{typingScreen_};
     // The screen as its suggestion list sees it: the view it lies over, the caret, a row taken.
     class SuggestionScreen : public EditorSuggestionList::Screen {
     public:

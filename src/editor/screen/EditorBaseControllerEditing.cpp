@@ -1,38 +1,21 @@
-// The editor screen: typing and its undo steps, the insertion step and cursor moves of the keys,
-// the suggestions of the highlighter and their list's place, and the key set of the language under
-// the caret.
+// The editor screen: the text view's changes (their undo steps named by its typing), the arrow keys
+// the suggestion list takes first, the suggestions of the highlighter and their list's place, and
+// the key set of the language under the caret.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "editor/screen/EditorBaseController.h"
 #include "editor/screen/EditorKeyboardItems.h"
 #include "editor/syntax/CharClassUtil.h"
-#include "platform/foundation/Device.h"
-#include "platform/foundation/Utf.h"
 
 namespace ui = platform::ui;
-
-namespace {
-bool isWordUnit(char16_t c) { return CodeFormatParser::isCurrentAlphaOrNumberOrUnderline(c); }
-}  // namespace
 
 // ---- Before and after a change ----
 
 bool EditorBaseController::textViewShouldChangeTextInRange(ui::TextView& view, platform::Range range,
                                                            const std::u16string& text) {
     if (text == u"\n" && suggestions_.takeSelected()) return false;
-    auto& undo = view.undoManager();
-    if (!undo.isUndoing() && !undo.isRedoing()) {
-        if (range.length > 0) {
-            undo.setActionName(platform::Utf::toUtf8Lenient(text));
-            contentChangeLength_ = 0;
-        } else if (++contentChangeLength_ > kNameStepAfter) {
-            undo.setActionName(platform::Utf::toUtf8Lenient(text));
-            contentChangeLength_ = 0;
-        }
-    }
-    if (formatParser_) formatParser_->setLastInputString(text);
+    typing_.willChange(view, range, text);
     return true;
 }
 
@@ -94,126 +77,22 @@ platform::Range EditorBaseController::onSelectedRange() {
     return textView_ ? textView_->selectedRange() : platform::Range{0, 0};
 }
 
-// ---- Insertion and cursor moves ----
+// ---- The arrow keys ----
 
-void EditorBaseController::inputChars(const std::u16string& text, int64_t diff) { textViewInput(text, diff, true); }
-
-void EditorBaseController::textViewInput(const std::u16string& text, int64_t diff, bool isSound) {
-    if (!textView_) return;
-    if (isSound) checkPlayInputClick();
-    if (!text.empty() && textView_->isEditable()) {
-        const bool one = text.size() == 1 || (text.size() == 2 && text[0] >= 0xD800 && text[0] <= 0xDBFF);
-        if (one) {
-            ++contentChangeLength_;
-        } else {
-            contentChangeLength_ = 0;
-        }
-        if (formatParser_) formatParser_->setLastInputString(text);
-        const bool inserted = textView_->insertText(text);
-        // A longer text is a step of its own, named by itself.
-        if (inserted && !one) textView_->undoManager().setActionName(platform::Utf::toUtf8Lenient(text));
+bool EditorBaseController::TypingScreen::arrowTaken(EditorTyping::Arrow arrow) {
+    auto& list = screen_.suggestions_;
+    switch (arrow) {
+        case EditorTyping::Arrow::Next:
+            return list.selectNext();
+        case EditorTyping::Arrow::Previous:
+            return list.selectPrevious();
+        case EditorTyping::Arrow::Last:
+            return list.selectLast();
+        case EditorTyping::Arrow::First:
+            return list.selectFirst();
     }
-    focusDiff(diff);
+    return false;
 }
-
-void EditorBaseController::focusDiff(int64_t diff) {
-    if (!textView_) return;
-    const uint64_t n = textView_->length();
-    if (diff == std::numeric_limits<int64_t>::min()) return goTop();
-    if (diff == 0) return;
-    if (diff == std::numeric_limits<int64_t>::max()) {
-        textView_->setSelectedRange({n, 0});
-        scrollToBottom();
-        return;
-    }
-    const platform::Range sel = textView_->selectedRange();
-    uint64_t target;
-    if (!sel.found()) {
-        const int64_t t = static_cast<int64_t>(n) + diff;
-        target = t < 0 ? 0 : static_cast<uint64_t>(t);
-    } else if (diff < 0) {
-        const uint64_t back = static_cast<uint64_t>(-diff);
-        target = back < sel.location ? sel.location - back : 0;
-    } else {
-        target = sel.location + sel.length + static_cast<uint64_t>(diff);
-    }
-    target = std::min(target, n);
-    if (sel.length != 0 || target != sel.location) {
-        textView_->setSelectedRange({target, 0});
-        textView_->scrollRangeToVisible({target, 0});
-    }
-}
-
-void EditorBaseController::replaceWithString(const std::u16string& text, int64_t startOffset, int64_t endOffset,
-                                             int64_t fdiff) {
-    if (!textView_) return;
-    const uint64_t n = textView_->length();
-    const uint64_t start = static_cast<uint64_t>(std::clamp<int64_t>(startOffset, 0, static_cast<int64_t>(n)));
-    const uint64_t end =
-        static_cast<uint64_t>(std::clamp<int64_t>(endOffset, static_cast<int64_t>(start), static_cast<int64_t>(n)));
-    textView_->replace({start, end - start}, text);
-    contentChangeLength_ = 0;
-    if (formatParser_) formatParser_->setLastInputString(text);
-    focusDiff(fdiff);
-}
-
-void EditorBaseController::goTop() {
-    textView_->setSelectedRange({0, 0});
-    scrollToTop();
-}
-
-platform::Range EditorBaseController::endRange() const { return {textView_ ? textView_->length() : 0, 0}; }
-
-void EditorBaseController::forwardCursor() {
-    if (suggestions_.selectNext()) return;
-    textViewInput(u"", 1, true);
-}
-
-void EditorBaseController::rewindCursor() {
-    if (suggestions_.selectPrevious()) return;
-    textViewInput(u"", -1, true);
-}
-
-void EditorBaseController::forwardWordCursor() {
-    if (suggestions_.selectLast()) return;
-    const std::u16string& t = textView_->string();
-    uint64_t pos = textView_->selectedRange().end();
-    if (pos >= t.size()) return;
-    ++pos;
-    if (pos >= t.size()) return focusDiff(1);
-    // Over the rest of a word, or over everything up to the next word.
-    const bool word = isWordUnit(t[pos]);
-    while (pos < t.size() && isWordUnit(t[pos]) == word) ++pos;
-    textView_->setSelectedRange({pos, 0});
-    textView_->scrollRangeToVisible({pos, 0});
-}
-
-void EditorBaseController::rewindWordCursor() {
-    if (suggestions_.selectFirst()) return;
-    const std::u16string& t = textView_->string();
-    uint64_t pos = std::min<uint64_t>(textView_->selectedRange().location, t.size());
-    if (pos == 0) return;
-    if (--pos == 0) return focusDiff(-1);
-    if (--pos == 0) return focusDiff(-2);
-    const bool word = isWordUnit(t[pos]);
-    while (pos > 0 && isWordUnit(t[pos - 1]) == word) --pos;
-    textView_->setSelectedRange({pos, 0});
-    textView_->scrollRangeToVisible({pos, 0});
-}
-
-void EditorBaseController::undoAction() {
-    if (!textView_ || !textView_->undoManager().canUndo()) return;
-    textView_->undo();
-    if (textView_->undoManager().canUndo()) textView_->undo();
-}
-
-void EditorBaseController::redoAction() {
-    if (!textView_ || !textView_->undoManager().canRedo()) return;
-    textView_->redo();
-    if (textView_->undoManager().canRedo()) textView_->redo();
-}
-
-void EditorBaseController::checkPlayInputClick() { ++inputClicks_; }
 
 // ---- Suggestions ----
 
@@ -256,13 +135,13 @@ void EditorBaseController::selectedKeywordsItem(const std::u16string& item, bool
         if (rest.empty()) return;
         busy_ = true;
         const int64_t diff = formatParser_->selectedKeywordsItemFocusDiff(sel);
-        textViewInput(rest, diff, isSound);
+        typing_.textViewInput(rest, diff, isSound);
     } else {
         if (sel.location < term.size()) return;
         busy_ = true;
         const int64_t diff = formatParser_->selectedKeywordsItemFocusDiff(sel);
-        replaceWithString(item, static_cast<int64_t>(sel.location - term.size()), static_cast<int64_t>(sel.location),
-                          diff);
+        typing_.replaceWithString(item, static_cast<int64_t>(sel.location - term.size()),
+                                  static_cast<int64_t>(sel.location), diff);
     }
     clearBusy();
 }

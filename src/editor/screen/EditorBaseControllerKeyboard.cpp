@@ -25,31 +25,31 @@ void EditorBaseController::dismissKeyboard() {
 
 // ---- The keys' operations ----
 
-void EditorBaseController::clickBarItem(EditCommonButton& key) { inputChars(tagOf(key.stringTag()), 0); }
+void EditorBaseController::clickBarItem(EditCommonButton& key) { typing_.inputChars(tagOf(key.stringTag()), 0); }
 
 void EditorBaseController::clickBarItem2Char(EditCommonButton& key) {
     const std::u16string t = tagOf(key.stringTag());
-    inputChars(t + t, -static_cast<int64_t>(t.size()));
+    typing_.inputChars(t + t, -static_cast<int64_t>(t.size()));
 }
 
 void EditorBaseController::clickBarItem2CharFocusEnd(EditCommonButton& key) {
     const std::u16string t = tagOf(key.stringTag());
-    inputChars(t + t, 0);
+    typing_.inputChars(t + t, 0);
 }
 
 void EditorBaseController::clickBarItem2CharZeroOffset(EditCommonButton& key) {
     const std::u16string t = tagOf(key.stringTag());
-    inputChars(t + t, 0);
+    typing_.inputChars(t + t, 0);
 }
 
 void EditorBaseController::clickBarLongClickBackTag2(EditCommonButton& key) {
     const std::u16string second = tagOf(key.stringTag2());
-    inputChars(tagOf(key.stringTag()) + second, -static_cast<int64_t>(second.size()));
+    typing_.inputChars(tagOf(key.stringTag()) + second, -static_cast<int64_t>(second.size()));
 }
 
-void EditorBaseController::clickHtmlTags(EditCommonButton&) { inputChars(u"<>", -1); }
+void EditorBaseController::clickHtmlTags(EditCommonButton&) { typing_.inputChars(u"<>", -1); }
 
-void EditorBaseController::clickLongGreatChar(EditCommonButton&) { inputChars(u"/", 0); }
+void EditorBaseController::clickLongGreatChar(EditCommonButton&) { typing_.inputChars(u"/", 0); }
 
 EditorBaseController::KeyOperation EditorBaseController::keyOperation(const std::string& name) {
     using S = EditorBaseController;
@@ -62,12 +62,12 @@ EditorBaseController::KeyOperation EditorBaseController::keyOperation(const std:
         {"clickBarLongClickBackTag2:", [](S& s, B& b) { s.clickBarLongClickBackTag2(b); }},
         {"clickHtmlTags:", [](S& s, B& b) { s.clickHtmlTags(b); }},
         {"clickLongGreatChar:", [](S& s, B& b) { s.clickLongGreatChar(b); }},
-        {"rewindCursor:", [](S& s, B&) { s.rewindCursor(); }},
-        {"forwardCursor:", [](S& s, B&) { s.forwardCursor(); }},
-        {"rewindWordCursor:", [](S& s, B&) { s.rewindWordCursor(); }},
-        {"forwardWordCursor:", [](S& s, B&) { s.forwardWordCursor(); }},
-        {"undoAction:", [](S& s, B&) { s.undoAction(); }},
-        {"redoAction:", [](S& s, B&) { s.redoAction(); }},
+        {"rewindCursor:", [](S& s, B&) { s.typing_.rewindCursor(); }},
+        {"forwardCursor:", [](S& s, B&) { s.typing_.forwardCursor(); }},
+        {"rewindWordCursor:", [](S& s, B&) { s.typing_.rewindWordCursor(); }},
+        {"forwardWordCursor:", [](S& s, B&) { s.typing_.forwardWordCursor(); }},
+        {"undoAction:", [](S& s, B&) { s.typing_.undoAction(); }},
+        {"redoAction:", [](S& s, B&) { s.typing_.redoAction(); }},
         {"dismissKeyboard:", [](S& s, B&) { s.dismissKeyboard(); }},
     };
     auto it = table.find(name);

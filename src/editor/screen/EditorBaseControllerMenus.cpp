@@ -183,8 +183,8 @@ void EditorBaseController::actionSheetChosen(int64_t tag, const std::string& tit
             if (isAddFile_ && fileName2_.empty()) return alertViewChangeFileName(kRenameBeforeSaveTag);
             return saveAndClose();
         }
-        if (is("Undo")) return undoAction();
-        if (is("Redo")) return redoAction();
+        if (is("Undo")) return typing_.undoAction();
+        if (is("Redo")) return typing_.redoAction();
         if (is("ChangeEncoding")) return changeEncoding();
         if (is("Get html text")) return getHtmlText();
         return;

@@ -31,7 +31,7 @@ TEST_F(EditorEditing, TypingNamesItsUndoStepAndOneUndoTakesBackTwoSteps) {
     edit(4);
     auto& undo = editor->textView()->undoManager();
     type(" abcdefghij");  // eleven characters
-    EXPECT_EQ(editor->contentChangeLength(), 0u) << "named on the eleventh";
+    EXPECT_EQ(editor->typing().contentChangeLength(), 0u) << "named on the eleventh";
     EXPECT_EQ(undo.undoActionName(), "j");
     ASSERT_TRUE(driver->selectText(editor->textView(), {0, 4}));
     type("X");  // a replacement is a step of its own, named by its text
@@ -39,17 +39,17 @@ TEST_F(EditorEditing, TypingNamesItsUndoStepAndOneUndoTakesBackTwoSteps) {
     EXPECT_EQ(text(), "X abcdefghij");
     ASSERT_TRUE(driver->selectText(editor->textView(), {1, 0}));
     type("Y");
-    EXPECT_EQ(editor->contentChangeLength(), 1u);
+    EXPECT_EQ(editor->typing().contentChangeLength(), 1u);
     EXPECT_EQ(undo.undoCount(), 3u);
 
-    editor->undoAction();  // "Y" and "X" at once
+    editor->typing().undoAction();  // "Y" and "X" at once
     EXPECT_EQ(text(), "base abcdefghij");
-    editor->undoAction();  // only one step is left
+    editor->typing().undoAction();  // only one step is left
     EXPECT_EQ(text(), "base");
     EXPECT_FALSE(undo.canUndo());
-    editor->redoAction();
+    editor->typing().redoAction();
     EXPECT_EQ(text(), "X abcdefghij");
-    editor->redoAction();
+    editor->typing().redoAction();
     EXPECT_EQ(text(), "XY abcdefghij");
     EXPECT_FALSE(undo.canRedo());
 }
@@ -57,26 +57,26 @@ TEST_F(EditorEditing, TypingNamesItsUndoStepAndOneUndoTakesBackTwoSteps) {
 TEST_F(EditorEditing, CursorKeysStopAtTheEndsAndStartFromTheSelection) {
     open(write("a.txt", "foo_bar baz"));
     edit(0);
-    editor->rewindCursor();
+    editor->typing().rewindCursor();
     EXPECT_EQ(caret(), 0u);
     ASSERT_TRUE(driver->selectText(editor->textView(), {2, 3}));
-    editor->forwardCursor();
+    editor->typing().forwardCursor();
     EXPECT_EQ(caret(), 6u) << "one after the end of the selection";
     ASSERT_TRUE(driver->selectText(editor->textView(), {2, 3}));
-    editor->rewindCursor();
+    editor->typing().rewindCursor();
     EXPECT_EQ(caret(), 1u);
     ASSERT_TRUE(driver->selectText(editor->textView(), {11, 0}));
-    editor->forwardCursor();
+    editor->typing().forwardCursor();
     EXPECT_EQ(caret(), 11u);
     // Words: letters, digits and the underscore are one class.
     ASSERT_TRUE(driver->selectText(editor->textView(), {0, 0}));
-    editor->forwardWordCursor();
+    editor->typing().forwardWordCursor();
     EXPECT_EQ(caret(), 7u);
-    editor->forwardWordCursor();
+    editor->typing().forwardWordCursor();
     EXPECT_EQ(caret(), 11u) << "over the blank and the next word";
-    editor->rewindWordCursor();
+    editor->typing().rewindWordCursor();
     EXPECT_EQ(caret(), 8u) << "back to the start of the word";
-    editor->rewindWordCursor();
+    editor->typing().rewindWordCursor();
     EXPECT_EQ(caret(), 0u);
 }
 
@@ -184,10 +184,10 @@ TEST_F(EditorEditing, SuggestionsCompleteWordsAndTagsCloseThemselves) {
     type("doc");
     ASSERT_TRUE(editor->suggestions().isShown());
     const auto rows = editor->suggestions().items().size();
-    for (size_t i = 0; i < rows + 2; ++i) editor->forwardCursor();
+    for (size_t i = 0; i < rows + 2; ++i) editor->typing().forwardCursor();
     EXPECT_EQ(caret(), 3u) << "the caret stays while the list shows";
     EXPECT_EQ(editor->suggestions().tableView()->indexPathForSelectedRow()->row, static_cast<int64_t>(rows - 1));
-    editor->rewindWordCursor();
+    editor->typing().rewindWordCursor();
     EXPECT_EQ(editor->suggestions().tableView()->indexPathForSelectedRow()->row, 0);
     editor->suggestions().hide();
     type("\n");
