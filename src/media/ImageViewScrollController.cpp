@@ -1,5 +1,5 @@
 // The viewer screen: the list, the three re-used pages and the requests they post to the picture
-// loader, the bars and the toolbar.
+// loader, the bars, the toolbar, and the paging view as the slide show puts it away and back.
 #include "media/ImageViewScrollController.h"
 
 #include <fmt/format.h>
@@ -18,7 +18,6 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/Animation.h"
 #include "platform/ui/controllers/Application.h"
 #include "platform/ui/controllers/NavigationController.h"
 
@@ -218,10 +217,8 @@ void ImageViewScrollController::viewDidDisappear(bool animated) {
 
 void ImageViewScrollController::releaseImageViewScroll() {
     cancelActionThread();
-    stopAutoPlay(true);
-    releaseIdleHold();
+    slideShow_.end();
     bars_.stopTimer();
-    if (slideShowView_) ui::Animation::removeAllAnimations(*slideShowView_);
 }
 
 // ---- Geometry ----
@@ -293,7 +290,7 @@ void ImageViewScrollController::scrollViewDidScroll(ui::ScrollView& sv) {
     if (index < 0) index = 0;
     if (index >= n) index = n - 1;
     if (index < 0) return;
-    if (isAutoPlay_) setCurrentPageIndex(uint64_t(index));
+    if (isAutoPlay()) setCurrentPageIndex(uint64_t(index));
     else replaceHiddenController(uint64_t(index));
 }
 
@@ -437,7 +434,7 @@ void ImageViewScrollController::ToolbarScreen::toolTapped(int64_t tag) {
         case kRewindTag:
             return screen_.rewindPhoto();
         case kPlayTag:
-            return screen_.playPhoto();
+            return screen_.slideShow_.play();
         case kPauseTag:
             return screen_.pausePhoto();
         case kForwardTag:
@@ -456,15 +453,56 @@ void ImageViewScrollController::setToolItemEnalbed() {
 }
 
 void ImageViewScrollController::rewindPhoto() {
-    if (isAutoPlay_) return;
+    if (isAutoPlay()) return;
     if (currentIndex() > 0) scrollViewToPageIndex(currentIndex() - 1);
     else setToolItemEnalbed();
 }
 
 void ImageViewScrollController::fowardPhoto() {
-    if (isAutoPlay_) return;
+    if (isAutoPlay()) return;
     if (currentIndex() + 1 < count()) scrollViewToPageIndex(currentIndex() + 1);
     else setToolItemEnalbed();
+}
+
+// ---- Slide show ----
+
+void ImageViewScrollController::SlideShowScreen::showEntry(uint64_t index) {
+    screen_.currentIndex_ = index;
+    screen_.currentItem_ = screen_.getItem(index);
+    screen_.setToolItemEnalbed();
+}
+
+void ImageViewScrollController::SlideShowScreen::showStarted() {
+    screen_.bars_.stopTimer();
+    screen_.bars_.setHidden(true);
+    // The show's page covers the paging view, which is put away meanwhile (it cannot be scrolled
+    // and its page under the show drops its picture at every step).
+    if (screen_.scrollView_) {
+        screen_.scrollView_->setScrollEnabled(false);
+        screen_.scrollView_->setHidden(true);
+    }
+    screen_.tools_.showPlaying(true);
+    for (auto& page : screen_.imageViews_)
+        if (page) page->addGestures();
+}
+
+void ImageViewScrollController::SlideShowScreen::showEnded() {
+    screen_.tools_.showPlaying(false);
+    screen_.currentItem_ = screen_.getItem(screen_.currentIndex());
+    for (auto& page : screen_.imageViews_)
+        if (page) {
+            page->removeFromSuperview();
+            page.reset();
+        }
+    screen_.loadImages();
+    if (screen_.scrollView_) {
+        screen_.scrollView_->setScrollEnabled(true);
+        screen_.scrollView_->setHidden(false);
+    }
+}
+
+std::weak_ptr<ImageScrollViewProtocol> ImageViewScrollController::SlideShowScreen::pageDelegate() {
+    return std::weak_ptr<ImageScrollViewProtocol>(screen_.self());
 }
 
 // ---- Rotation ----

@@ -9,7 +9,8 @@
 // and in its idle time builds the missing screen previews of the listed files. A tap shows the
 // bars (navigation bar and toolbar), which hide again after 5 seconds; the title reads
 // "3 of 10 - name.jpg".
-// The toolbar has the actions, previous, the slide show, next and delete.
+// The toolbar has the actions, previous, the slide show, next and delete. The slide show
+// (ViewerSlideShow) lays its own page over the paging view, which it puts away while it runs.
 //
 // The creator configures the screen before it is shown: setCurrentItem, setElcAssets, and for a
 // photo-library album setGroup and setIsSystem(true).
@@ -38,10 +39,10 @@
 #include "media/ImageViewerItem.h"
 #include "media/ViewerBars.h"
 #include "media/ViewerPictureLoader.h"
+#include "media/ViewerSlideShow.h"
 #include "media/ViewerToolbar.h"
 #include "platform/contacts/PeoplePickerNavigationController.h"
 #include "platform/foundation/Mutex.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 #include "platform/photos/values/Asset.h"
 #include "platform/ui/controllers/AlertController.h"
@@ -60,10 +61,6 @@ public:
     // The black gap after each page.
     static constexpr double kPageGap = 20;
     static constexpr double kBarsHideSeconds = ViewerBars::kHideSeconds;
-    // The first slide-show step after the start, and the pause between two transitions.
-    static constexpr double kSlideStartDelay = 1.0;
-    static constexpr double kSlideStepDelay = 0.1;
-    static constexpr const char* kSlideAnimationKey = "SlidePhoto";
 
     // The toolbar's items by their tags.
     using enum ViewerToolbar::Tag;
@@ -112,10 +109,10 @@ public:
     platform::Size currentScreen() const override;
     std::string captionForIndex(uint64_t index) const override;
     std::optional<std::string> getItemURL(uint64_t index) const override;
-    bool isAutoPlay() const override { return isAutoPlay_; }
-    void startAutoPlay() override;
+    bool isAutoPlay() const override { return slideShow_.isRunning(); }
+    void startAutoPlay() override { slideShow_.goOn(); }
     void showHoverView() override;
-    void pausePhoto() override;
+    void pausePhoto() override { slideShow_.pause(); }
     void playVideoFile(const std::string& path, std::weak_ptr<IUMoviePlayer> delegate) override;
     // The screen's other forms (no title, a message) stay callable beside the one overridden here.
     using AppOtherUIViewController::startAnimating;
@@ -154,19 +151,8 @@ public:
     void rewindPhoto();
     void fowardPhoto();
 
-    // ---- Slide show (ImageViewScrollControllerSlideShow.cpp) ----
-    void playPhoto();
-    void autoPlay();
-    void stopAutoPlay(bool clearAutoPlay);
-    void performTransition(const std::string& type, const std::string& subtype,
-                           const std::shared_ptr<ImageScrollView>& page, const std::string& key);
-    void animationDidStop(const std::shared_ptr<ImageScrollView>& page, bool finished);
-    void initSlideShow();
-    void removeSlideShow();
-    const std::shared_ptr<ImageScrollView>& slideShowView() const { return slideShowView_; }
-    // The transition type and subtype of the stored kind and direction.
-    static std::pair<std::string, std::string> slideTransition(int64_t kind, int64_t direction);
-    bool holdsIdleTimer() const { return holdsIdleTimer_; }
+    // ---- Slide show ----
+    ViewerSlideShow& slideShow() { return slideShow_; }
 
     // ---- Actions (ImageViewScrollControllerActions.cpp) ----
     void actionSelect();
@@ -213,8 +199,6 @@ private:
     void loadImageToImageView(const std::shared_ptr<ImageScrollView>& page, uint64_t index,
                               std::map<uint64_t, PictureOnHand>& onHand);
     void releaseImageViewScroll();
-    void takeIdleHold();
-    void releaseIdleHold();
     void finishDelete(const ImageViewerItem& entry, bool deleted);
 
     std::shared_ptr<platform::ui::ScrollView> scrollView_;
@@ -231,12 +215,8 @@ private:
     std::optional<ImageViewerItem> pendingContact_;  // the entry the person picker is about
     std::shared_ptr<UEmail> email_;
     std::shared_ptr<platform::ui::PopoverController> activityPopover_;
-    bool isAutoPlay_ = false;
-    bool holdsIdleTimer_ = false;
-    std::optional<platform::RunLoop::TimerId> autoPlayTimer_;
     bool isRotate_ = false;
     int displayType_ = 0;
-    std::shared_ptr<ImageScrollView> slideShowView_;
     uint64_t currentOffset_ = 0;
     uint64_t totalBytes_ = 0;
     std::weak_ptr<ScreenJob> mailJob_;  // the mail's export, while it is the screen's job
@@ -280,6 +260,31 @@ private:
     };
     ToolbarScreen toolbarScreen_{*this};
     ViewerToolbar tools_{toolbarScreen_};
+    // The screen as its slide show sees it: the list, the pages, and the paging view put away.
+    class SlideShowScreen : public ViewerSlideShow::Screen {
+    public:
+        explicit SlideShowScreen(ImageViewScrollController& screen) : screen_(screen) {}
+        std::shared_ptr<void> owner() override { return screen_.weak_from_this().lock(); }
+        uint64_t entryCount() const override { return screen_.count(); }
+        uint64_t currentEntry() const override { return screen_.currentIndex(); }
+        bool isVideoEntry(uint64_t index) const override { return screen_.isVideo(index); }
+        void showEntry(uint64_t index) override;
+        std::shared_ptr<ImageScrollView> pageShowing(uint64_t index) const override {
+            return screen_.findImageViewByIndex(index);
+        }
+        void requestPicture(const std::shared_ptr<ImageScrollView>& page, uint64_t index) override {
+            screen_.postNotification(index, {}, page);
+        }
+        void showStarted() override;
+        void showEnded() override;
+        std::shared_ptr<platform::ui::View> showParent() override { return screen_.view(); }
+        std::weak_ptr<ImageScrollViewProtocol> pageDelegate() override;
+
+    private:
+        ImageViewScrollController& screen_;
+    };
+    SlideShowScreen slideShowScreen_{*this};
+    ViewerSlideShow slideShow_{slideShowScreen_};
     LoaderScreen loaderScreen_{*this};
     // Its runs hold the screen while they work, so the screen's end only stops the pool.
     ViewerPictureLoader pictureLoader_{loaderScreen_, "ImageViewScrollController"};

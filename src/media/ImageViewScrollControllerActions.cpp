@@ -36,7 +36,7 @@ void ImageViewScrollController::dismissActionSheet() {
 }
 
 void ImageViewScrollController::actionSelect() {
-    if (isAutoPlay_) return;
+    if (isAutoPlay()) return;
     dismissActionSheet();
     auto sheet = ui::AlertController::create(ui::AlertStyle::ActionSheet, std::nullopt, std::nullopt);
     sheet->setTag(kActionSheetTag);
@@ -58,7 +58,7 @@ void ImageViewScrollController::actionSelect() {
 }
 
 void ImageViewScrollController::deletePhoto() {
-    if (isAutoPlay_) return;
+    if (isAutoPlay()) return;
     dismissActionSheet();
     pendingDelete_ = getCurrentItem();
     if (!pendingDelete_) return;

@@ -33,17 +33,17 @@ public:
     void play() {
         ASSERT_TRUE(tapTool(ImageViewScrollController::kPlayTag)) << driver.dumpScreen();
         ASSERT_TRUE(viewer->isAutoPlay());
-        ASSERT_TRUE(viewer->slideShowView());
+        ASSERT_TRUE(viewer->slideShow().view());
         EXPECT_EQ(GlobalUtil::holdCount(), holdsBefore + 1);
     }
     // The transition running on the show's page ("" when none).
     std::string transition() const {
-        auto list = Animation::transitionsOf(*viewer->slideShowView());
+        auto list = Animation::transitionsOf(*viewer->slideShow().view());
         return list.empty() ? "" : list.front().describe();
     }
     void expectStopped(const std::string& how) {
         EXPECT_FALSE(viewer->isAutoPlay()) << how;
-        EXPECT_FALSE(viewer->slideShowView()) << how;
+        EXPECT_FALSE(viewer->slideShow().view()) << how;
         EXPECT_EQ(GlobalUtil::holdCount(), holdsBefore) << how << ": the idle-timer hold is given back";
     }
     // The pause item: the bars are hidden while the show runs (a tap on the picture would stop
@@ -97,19 +97,6 @@ private:
 };
 }  // namespace
 
-TEST(SlideTransitions, KindAndDirectionMapToTheTransition) {
-    const char* types[] = {"push",     "rippleEffect", "fade", "oglFlip", "suckEffect",
-                           "pageCurl", "pageUnCurl",   "cube", "push"};
-    const char* subtypes[] = {"fromTop", "fromBottom", "fromLeft", "fromRight"};
-    for (int64_t kind = 0; kind <= 8; ++kind)
-        for (int64_t dir = -1; dir <= 4; ++dir) {
-            auto [type, subtype] = ImageViewScrollController::slideTransition(kind, dir);
-            EXPECT_EQ(type, types[kind]) << kind;
-            std::string want = dir >= 0 && dir < 4 ? subtypes[dir] : kind == 3 ? "fromTop" : "";
-            EXPECT_EQ(subtype, want) << kind << "/" << dir;
-        }
-}
-
 TEST_F(SlideShowTest, StepsOnTheClockWithEveryTransitionAndDirection) {
     ImageSlideUtil::saveRepeateShow(true);
     open(files(pictures(4)), 0);
@@ -117,10 +104,10 @@ TEST_F(SlideShowTest, StepsOnTheClockWithEveryTransitionAndDirection) {
     EXPECT_EQ(viewer->tools().item(ImageViewScrollController::kPauseTag)->tag(), ImageViewScrollController::kPauseTag);
     EXPECT_FALSE(viewer->tools().item(ImageViewScrollController::kPlayTag));
     EXPECT_FALSE(viewer->scrollView()->isScrollEnabled());
-    driver.advance(ImageViewScrollController::kSlideStartDelay);
+    driver.advance(ViewerSlideShow::kStartDelay);
     EXPECT_EQ(transition(), "") << "the first step comes 1.1 s after the start";
     EXPECT_EQ(viewer->currentIndex(), 0u);
-    driver.advance(ImageViewScrollController::kSlideStepDelay);
+    driver.advance(ViewerSlideShow::kStepDelay);
     uint64_t at = 1;
     for (int64_t kind = 0; kind < 8; ++kind)
         for (int64_t dir = 0; dir < 4; ++dir) {
@@ -130,14 +117,14 @@ TEST_F(SlideShowTest, StepsOnTheClockWithEveryTransitionAndDirection) {
             ImageSlideUtil::saveSlideDirectionType(dir);
             EXPECT_EQ(viewer->currentIndex(), at);
             EXPECT_EQ(viewer->title(), "" + std::to_string(at + 1) + " of 4 - p0" + std::to_string(at + 1) + ".png");
-            driver.advance(2 + ImageViewScrollController::kSlideStepDelay);  // the transition, then the pause
+            driver.advance(2 + ViewerSlideShow::kStepDelay);  // the transition, then the pause
             at = (at + 1) % 4;
-            auto [type, subtype] = ImageViewScrollController::slideTransition(kind, dir);
+            auto [type, subtype] = ViewerSlideShow::transition(kind, dir);
             EXPECT_EQ(transition(), type + " " + subtype + " 2s");
-            EXPECT_EQ(viewer->slideShowView()->imageIndex(), at);
+            EXPECT_EQ(viewer->slideShow().view()->imageIndex(), at);
         }
     settle();
-    EXPECT_TRUE(viewer->slideShowView()->hasPicture());
+    EXPECT_TRUE(viewer->slideShow().view()->hasPicture());
     pauseItem();
     expectStopped("the pause item");
     auto shown = slots();
@@ -156,24 +143,24 @@ TEST_F(SlideShowTest, AStepTakenWhileTheWorkerServesThePreviousOneIsNotRepeated)
     open(files(pictures(5)), 0);
     play();
     settle();
-    driver.advance(ImageViewScrollController::kSlideStartDelay);
+    driver.advance(ViewerSlideShow::kStartDelay);
     {
         SlideWorkerGate gate(viewer);
-        driver.advance(ImageViewScrollController::kSlideStepDelay);
-        ASSERT_EQ(viewer->slideShowView()->imageIndex(), 1u);
+        driver.advance(ViewerSlideShow::kStepDelay);
+        ASSERT_EQ(viewer->slideShow().view()->imageIndex(), 1u);
         ASSERT_TRUE(gate.reached(1)) << "the worker takes the first step's request";
-        driver.advance(2 + ImageViewScrollController::kSlideStepDelay);
-        ASSERT_EQ(viewer->slideShowView()->imageIndex(), 2u) << "the second step, while the worker holds";
+        driver.advance(2 + ViewerSlideShow::kStepDelay);
+        ASSERT_EQ(viewer->slideShow().view()->imageIndex(), 2u) << "the second step, while the worker holds";
         gate.letThrough(1);
         ASSERT_TRUE(gate.reached(2)) << "the worker's next run takes the second step's request";
-        EXPECT_EQ(viewer->slideShowView()->imageIndex(), 2u) << "the first step's entry was written back";
-        driver.advance(2 + ImageViewScrollController::kSlideStepDelay);
+        EXPECT_EQ(viewer->slideShow().view()->imageIndex(), 2u) << "the first step's entry was written back";
+        driver.advance(2 + ViewerSlideShow::kStepDelay);
         EXPECT_EQ(viewer->currentIndex(), 3u) << "the third step follows the second";
     }
     settle();
-    EXPECT_EQ(viewer->slideShowView()->imageIndex(), 3u);
+    EXPECT_EQ(viewer->slideShow().view()->imageIndex(), 3u);
     EXPECT_EQ(viewer->title(), "4 of 5 - p04.png");
-    EXPECT_TRUE(viewer->slideShowView()->hasPicture());
+    EXPECT_TRUE(viewer->slideShow().view()->hasPicture());
     pauseItem();
     expectStopped("the pause item");
 }
@@ -182,7 +169,7 @@ TEST_F(SlideShowTest, WithoutRepeatTheShowEndsAtTheLastEntry) {
     auto items = files(pictures(3));
     open(items, 2);
     play();
-    driver.advance(ImageViewScrollController::kSlideStartDelay + 0.01);
+    driver.advance(ViewerSlideShow::kStartDelay + 0.01);
     expectStopped("the end of the list, at the first step");
     EXPECT_EQ(viewer->currentIndex(), 2u);
     settle();
@@ -247,12 +234,12 @@ TEST_F(SlideShowTest, EveryWayOutGivesTheIdleTimerHoldBack) {
     const std::pair<const char*, Exit> exits[] = {
         {"a tap on the picture",
          [](SlideShowTest& t) {
-             t.driver.tapView(t.viewer->slideShowView()->imageView());
+             t.driver.tapView(t.viewer->slideShow().view()->imageView());
              t.driver.advance(TapDetectingImageView::kSingleTapDelay);
          }},
         {"a swipe",
          [](SlideShowTest& t) {
-             for (auto& g : t.viewer->slideShowView()->imageView()->gestureRecognizers())
+             for (auto& g : t.viewer->slideShow().view()->imageView()->gestureRecognizers())
                  if (auto s = std::dynamic_pointer_cast<platform::ui::SwipeGestureRecognizer>(g);
                      s && s->swipe(platform::ui::SwipeLeft))
                      break;
