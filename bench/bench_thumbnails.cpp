@@ -1,9 +1,12 @@
 // Thumbnails and screen previews of 200 camera-size pictures (4000 x 3000 JPEG) on all cores,
 // against the `vipsthumbnail` command (package libvips-tools) making the same two sizes from the
 // same files, one process per core, timed in the same run. Counters: pictures per second of each,
-// and "speedup" = vipsthumbnail's time over ours (above 1: we are faster; goal: at least 2).
+// and "speedup" = vipsthumbnail's time over ours (above 1: we are faster; goal: at least 2). On a
+// shared machine the wall times move with the load, so each side's processor seconds per picture
+// are counted too (ours: this process; theirs: the vipsthumbnail processes it waited for).
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -63,6 +66,14 @@ double seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Processor seconds (user and system) of this process, or of the children it has waited for.
+double cpuSeconds(int who) {
+    rusage u{};
+    ::getrusage(who, &u);
+    auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return s(u.ru_utime) + s(u.ru_stime);
+}
+
 double runOurs(const Corpus& c) {
     ThumbnailCacheFiles::removeFileImageLocalCache();
     const auto start = std::chrono::steady_clock::now();
@@ -99,16 +110,23 @@ double runVipsthumbnail(const Corpus& c) {
 
 void BM_ThumbnailsAndPreviewsVsVipsthumbnail(benchmark::State& state) {
     const Corpus& c = corpus();
-    double ours = 0, theirs = 0;
+    double ours = 0, theirs = 0, oursCpu = 0, theirsCpu = 0;
     for (auto _ : state) {
+        const double selfBefore = cpuSeconds(RUSAGE_SELF);
         const double t = runOurs(c);
+        oursCpu += cpuSeconds(RUSAGE_SELF) - selfBefore;
         ours += t;
+        const double childrenBefore = cpuSeconds(RUSAGE_CHILDREN);
         theirs += runVipsthumbnail(c);
+        theirsCpu += cpuSeconds(RUSAGE_CHILDREN) - childrenBefore;
         state.SetIterationTime(t);
     }
     const double n = double(kPictures) * double(state.iterations());
     state.counters["ours_pictures_per_s"] = ours > 0 ? n / ours : 0;
     state.counters["vipsthumbnail_pictures_per_s"] = theirs > 0 ? n / theirs : 0;
+    state.counters["ours_cpu_s_per_picture"] = oursCpu / n;
+    state.counters["vipsthumbnail_cpu_s_per_picture"] = theirsCpu / n;
+    state.counters["cpu_ratio"] = oursCpu > 0 ? theirsCpu / oursCpu : 0;
     bench::reportSpeedup(state, "thumbnails and previews of " + std::to_string(kPictures) + " camera pictures",
                          "vipsthumbnail", bench::speedup(theirs, ours), 2.0);
 }
