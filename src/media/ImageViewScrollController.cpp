@@ -1,5 +1,6 @@
 // The viewer screen: the list, the three re-used pages and the requests they post to the picture
-// loader, the bars, the toolbar, and the paging view as the slide show puts it away and back.
+// loader, the bars, the toolbar, the paging view as the slide show puts it away and back, and the
+// list as a delete leaves it.
 #include "media/ImageViewScrollController.h"
 
 #include <fmt/format.h>
@@ -212,11 +213,11 @@ void ImageViewScrollController::viewDidDisappear(bool animated) {
     // Covered by the mail composer, a picker or the player, the show goes on; leaving ends it.
     if (!presentedViewController()) pausePhoto();
     AppOtherUIViewController::viewDidDisappear(animated);
-    cancelActionThread();
+    actions_.cancelMail();
 }
 
 void ImageViewScrollController::releaseImageViewScroll() {
-    cancelActionThread();
+    actions_.cancelMail();
     slideShow_.end();
     bars_.stopTimer();
 }
@@ -430,7 +431,7 @@ void ImageViewScrollController::showHoverView() { bars_.tap(); }
 void ImageViewScrollController::ToolbarScreen::toolTapped(int64_t tag) {
     switch (tag) {
         case kActionTag:
-            return screen_.actionSelect();
+            return screen_.actions_.showSheet();
         case kRewindTag:
             return screen_.rewindPhoto();
         case kPlayTag:
@@ -440,7 +441,7 @@ void ImageViewScrollController::ToolbarScreen::toolTapped(int64_t tag) {
         case kForwardTag:
             return screen_.fowardPhoto();
         case kTrashTag:
-            return screen_.deletePhoto();
+            return screen_.actions_.confirmDelete();
         default:
             return;
     }
@@ -503,6 +504,58 @@ void ImageViewScrollController::SlideShowScreen::showEnded() {
 
 std::weak_ptr<ImageScrollViewProtocol> ImageViewScrollController::SlideShowScreen::pageDelegate() {
     return std::weak_ptr<ImageScrollViewProtocol>(screen_.self());
+}
+
+// ---- Actions ----
+
+bool ImageViewScrollController::ActionsScreen::showsPictureOnScreen() const {
+    auto page = screen_.getCurrentScrollView();
+    return page && page->hasPicture();
+}
+
+void ImageViewScrollController::ActionsScreen::showBusy(bool busy) {
+    if (busy) screen_.BaseUIViewController::startAnimating();
+    else screen_.BaseUIViewController::stopAnimating();
+}
+
+void ImageViewScrollController::deleteAfterScroll(const ImageViewerItem& entry) {
+    uint64_t a = 0;
+    size_t remaining = 0;
+    {
+        platform::MutexLock lock(itemsMutex_);
+        auto it = std::find_if(elcAssets_.begin(), elcAssets_.end(),
+                               [&](const ImageViewerItem& e) { return e.isSameEntry(entry); });
+        if (it == elcAssets_.end()) return;
+        a = uint64_t(it - elcAssets_.begin());
+        elcAssets_.erase(it);
+        remaining = elcAssets_.size();
+    }
+    if (remaining == 0) {
+        bars_.showNavigationBar();
+        auto nav = navigationController();
+        if (nav && nav->viewControllers().size() > 1 && nav->topViewController().get() == this)
+            nav->popViewController(false);
+        else dismissViewController(false);  // the root of its own presentation closes it
+        return;
+    }
+    const uint64_t cur = currentIndex();
+    uint64_t next = a < cur ? cur - 1 : cur;
+    if (next >= remaining) next = remaining - 1;
+    for (auto& page : imageViews_) {
+        if (!page) continue;
+        const uint64_t i = page->imageIndex();
+        if (i == a) {
+            page->setImageIndex(kNoImageIndex);
+            page->clearPicture();
+        } else if (i != kNoImageIndex && i > a) {
+            page->setImageIndex(i - 1);
+        }
+    }
+    if (scrollView_) scrollView_->setContentSize(contentSizeForPagingScrollView());
+    currentIndex_ = kNoImageIndex;  // every page is placed anew
+    loadInScroll(next);
+    scrollViewToPageIndex(next);
+    setToolItemEnalbed();
 }
 
 // ---- Rotation ----

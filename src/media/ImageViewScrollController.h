@@ -10,16 +10,17 @@
 // bars (navigation bar and toolbar), which hide again after 5 seconds; the title reads
 // "3 of 10 - name.jpg".
 // The toolbar has the actions, previous, the slide show, next and delete. The slide show
-// (ViewerSlideShow) lays its own page over the paging view, which it puts away while it runs.
+// (ViewerSlideShow) lays its own page over the paging view, which it puts away while it runs; the
+// action sheet and delete are the screen's actions (ViewerActions).
 //
 // The creator configures the screen before it is shown: setCurrentItem, setElcAssets, and for a
 // photo-library album setGroup and setIsSystem(true).
 //
 // Threads: the screen is main thread only, except the operations of ImageScrollViewProtocol that
 // say otherwise and the posting of load requests, which any thread may do. The list is read under
-// a lock, the current index is atomic; the loader's worker asks for both. The mail's export and a
-// library deletion are the screen's jobs (ScreenJobs); each puts the screen back as it ends, even
-// once replaced or cancelled.
+// a lock, the current index is atomic; the loader's worker asks for both. The actions' mail export
+// and library deletion are the screen's jobs (ScreenJobs); each puts the screen back as it ends,
+// even once replaced or cancelled.
 #pragma once
 #include <array>
 #include <atomic>
@@ -37,25 +38,19 @@
 #include "media/ImageScrollView.h"
 #include "media/ImageScrollViewProtocol.h"
 #include "media/ImageViewerItem.h"
+#include "media/ViewerActions.h"
 #include "media/ViewerBars.h"
 #include "media/ViewerPictureLoader.h"
 #include "media/ViewerSlideShow.h"
 #include "media/ViewerToolbar.h"
-#include "platform/contacts/PeoplePickerNavigationController.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/Thread.h"
 #include "platform/photos/values/Asset.h"
-#include "platform/ui/controllers/AlertController.h"
-#include "platform/ui/controllers/PopoverController.h"
 #include "platform/ui/views/ScrollView.h"
-
-class UEmail;
 
 class ImageViewScrollController : public AppOtherUIViewController,
                                   public platform::ui::ScrollViewDelegate,
-                                  public ImageScrollViewProtocol,
-                                  public platform::ui::AlertViewDelegate,
-                                  public platform::contacts::PeoplePickerDelegate {
+                                  public ImageScrollViewProtocol {
 public:
     static constexpr const char* kLoadedNotification = "QVImageViewScrollLoadedNotification";
     // The black gap after each page.
@@ -64,7 +59,6 @@ public:
 
     // The toolbar's items by their tags.
     using enum ViewerToolbar::Tag;
-    enum SheetTag : int64_t { kActionSheetTag = 2000, kDeleteSheetTag = 2002 };
     // The slot tags of the three pages are 100, 101 and 102.
     static constexpr int64_t kPageTagBase = 100;
 
@@ -154,27 +148,11 @@ public:
     // ---- Slide show ----
     ViewerSlideShow& slideShow() { return slideShow_; }
 
-    // ---- Actions (ImageViewScrollControllerActions.cpp) ----
-    void actionSelect();
-    void deletePhoto();
-    void dismissActionSheet();
-    void alertViewDidDismissWithButtonIndex(platform::ui::AlertController& sheet, int64_t index) override;
-    void sendEmail();
-    void cancelActionThread();
-    void printCurrent();
-    void shareImage();
-    void showPeoplePickerController();
-    // The chosen person's picture becomes the entry's (the one on screen when the picker opened),
-    // in one save; a failed save keeps the old picture and says so. The picker closes either way.
-    void peoplePickerDidSelectPerson(platform::contacts::PeoplePickerNavigationController& picker,
-                                     const platform::contacts::Contact& person) override;
-    void peoplePickerDidCancel(platform::contacts::PeoplePickerNavigationController& picker) override;
-    // Deletes `entry` (the one on screen when the trash was tapped) and closes the gap.
-    void deleteItem(const ImageViewerItem& entry);
-    // Removes `entry` from the list (found by identity) and re-lays the pages.
+    // ---- Actions on the entry on screen ----
+    ViewerActions& actions() { return actions_; }
+    // Removes `entry` from the list (found by identity) and re-lays the pages; the last one gone
+    // closes the viewer.
     void deleteAfterScroll(const ImageViewerItem& entry);
-    const std::shared_ptr<platform::ui::AlertController>& actionSheet() const { return actionSheet_; }
-    const std::shared_ptr<UEmail>& email() const { return email_; }
 
     // ---- Life cycle ----
     void viewDidLoad() override;
@@ -199,7 +177,6 @@ private:
     void loadImageToImageView(const std::shared_ptr<ImageScrollView>& page, uint64_t index,
                               std::map<uint64_t, PictureOnHand>& onHand);
     void releaseImageViewScroll();
-    void finishDelete(const ImageViewerItem& entry, bool deleted);
 
     std::shared_ptr<platform::ui::ScrollView> scrollView_;
     std::optional<ImageViewerItem> currentItem_;
@@ -210,16 +187,8 @@ private:
     int32_t firstVisiblePageIndexBeforeRotation_ = 0;
     double percentScrolledIntoFirstVisiblePage_ = 0;
     std::optional<platform::photos::AssetCollection> group_;
-    std::shared_ptr<platform::ui::AlertController> actionSheet_;
-    std::optional<ImageViewerItem> pendingDelete_;   // the entry the delete confirmation is about
-    std::optional<ImageViewerItem> pendingContact_;  // the entry the person picker is about
-    std::shared_ptr<UEmail> email_;
-    std::shared_ptr<platform::ui::PopoverController> activityPopover_;
     bool isRotate_ = false;
     int displayType_ = 0;
-    uint64_t currentOffset_ = 0;
-    uint64_t totalBytes_ = 0;
-    std::weak_ptr<ScreenJob> mailJob_;  // the mail's export, while it is the screen's job
     std::atomic<bool> isSystem_{false};
     // The screen as its picture loader sees it: the entry on screen and the files to preview.
     class LoaderScreen : public ViewerPictureLoader::Screen {
@@ -285,6 +254,32 @@ private:
     };
     SlideShowScreen slideShowScreen_{*this};
     ViewerSlideShow slideShow_{slideShowScreen_};
+    // The screen as its actions see it: the entry on screen, the screen to present over, its jobs.
+    class ActionsScreen : public ViewerActions::Screen {
+    public:
+        explicit ActionsScreen(ImageViewScrollController& screen) : screen_(screen) {}
+        std::shared_ptr<void> owner() override { return screen_.weak_from_this().lock(); }
+        std::shared_ptr<platform::ui::ViewController> presenter() override { return screen_.self(); }
+        ScreenJobs& jobs() override { return screen_.jobs_; }
+        std::optional<ImageViewerItem> entryOnScreen() const override { return screen_.getCurrentItem(); }
+        bool isVideoOnScreen() const override { return screen_.isVideo(screen_.currentIndex()); }
+        bool showsPictureOnScreen() const override;
+        std::optional<std::string> fileOnScreen() const override { return screen_.getItemURL(screen_.currentIndex()); }
+        bool isShowRunning() const override { return screen_.isAutoPlay(); }
+        bool isDeviceLibrary() const override { return screen_.isSystem(); }
+        std::shared_ptr<platform::ui::BarButtonItem> toolItem(int64_t tag) const override {
+            return screen_.tools_.item(tag);
+        }
+        void showBars() override { screen_.bars_.setHidden(false); }
+        void showBusy(bool busy) override;
+        void showFailure(const std::string& text) override { screen_.showFailedMessage(text); }
+        void unlist(const ImageViewerItem& entry) override { screen_.deleteAfterScroll(entry); }
+
+    private:
+        ImageViewScrollController& screen_;
+    };
+    ActionsScreen actionsScreen_{*this};
+    ViewerActions actions_{actionsScreen_};
     LoaderScreen loaderScreen_{*this};
     // Its runs hold the screen while they work, so the screen's end only stops the pool.
     ViewerPictureLoader pictureLoader_{loaderScreen_, "ImageViewScrollController"};

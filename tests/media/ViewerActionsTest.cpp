@@ -197,8 +197,8 @@ TEST_F(ViewerActionsTest, DuringASlideShowTheActionAndTrashDoNothing) {
     open(files(pictures(3)), 0);
     ASSERT_TRUE(tapTool(ImageViewScrollController::kPlayTag));
     ASSERT_TRUE(viewer->isAutoPlay());
-    viewer->actionSelect();
-    viewer->deletePhoto();
+    viewer->actions().showSheet();
+    viewer->actions().confirmDelete();
     EXPECT_FALSE(driver.topAlert());
     viewer->pausePhoto();
 }
