@@ -3,6 +3,7 @@
 // jobs; the sheets are answered and the picker and the mail found on screen as a user meets them.
 #include <gtest/gtest.h>
 
+#include "AlertAnswers.h"
 #include "Common/Utils/photos/UPickPhotoUtil.h"
 #include "DocumentsScreenTest.h"
 #include "MediaFixtures.h"
@@ -66,17 +67,8 @@ protected:
         EXPECT_TRUE(fixtures::writeQuadrantPicture(path(name), 64, 48));
         return ImageViewerItem::file(path(name));
     }
-    std::vector<std::string> sheetButtons() const {
-        std::vector<std::string> out;
-        if (auto a = driver.topAlert())
-            for (int64_t i = 0; i < a->numberOfButtons(); ++i) out.push_back(a->buttonTitleAtIndex(i));
-        return out;
-    }
-    bool answer(const std::string& button) {
-        bool ok = driver.answerAlert(button);
-        driver.pump();
-        return ok;
-    }
+    std::vector<std::string> sheetButtons() const { return topAlertButtons(driver); }
+    bool answer(const std::string& button) { return answerTopAlert(driver, button); }
 
     ActionsStandInScreen screen;
     ViewerActions actions{screen};

@@ -1,6 +1,7 @@
 // ViewerActionsTest.cpp — the viewer's action sheet (mail and print of the picture on screen) and
 // delete, from a folder and from the device photo library, bound to the entry the trash was
 // tapped for.
+#include "AlertAnswers.h"
 #include "ViewerFixture.h"
 
 #include "Common/Utils/photos/PhotoLibraryUtil.h"
@@ -33,17 +34,8 @@ public:
         ViewerTest::TearDown();
         platform::photos::PhotoLibrary::setQuestions(nullptr);
     }
-    std::vector<std::string> sheetButtons() const {
-        std::vector<std::string> out;
-        if (auto a = driver.topAlert())
-            for (int64_t i = 0; i < a->numberOfButtons(); ++i) out.push_back(a->buttonTitleAtIndex(i));
-        return out;
-    }
-    bool answer(const std::string& button) {
-        bool ok = driver.answerAlert(button);
-        driver.pump();
-        return ok;
-    }
+    std::vector<std::string> sheetButtons() const { return topAlertButtons(driver); }
+    bool answer(const std::string& button) { return answerTopAlert(driver, button); }
     std::vector<fs::path> folder(const fs::path& dir) const {
         std::vector<fs::path> out;
         std::error_code ec;
