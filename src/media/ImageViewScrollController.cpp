@@ -367,6 +367,7 @@ void ImageViewScrollController::loadInScroll(uint64_t c) {
         }
     }
     // 4-6. Frames and pictures.
+    std::shared_ptr<ImageScrollView> placedBefore, placed;
     if (current) {
         current->setFrame(frameForPageAtIndex(c));
         loadImageToImageView(current, c, onHand);
@@ -376,6 +377,7 @@ void ImageViewScrollController::loadInScroll(uint64_t c) {
         if (page && page != current) {
             page->setFrame(frameForPageAtIndex(uint64_t(prev)));
             loadImageToImageView(page, uint64_t(prev), onHand);
+            placedBefore = page;
         }
     }
     if (next >= 0 && uint64_t(next) < n) {
@@ -383,8 +385,16 @@ void ImageViewScrollController::loadInScroll(uint64_t c) {
         if (page && page != current) {
             page->setFrame(frameForPageAtIndex(uint64_t(next)));
             loadImageToImageView(page, uint64_t(next), onHand);
+            placed = page;
         }
     }
+    // A list shrunk below three entries leaves a page with nothing to show where it stood, over or
+    // beside the entry on screen: it goes (a later full lay-out makes the pages it needs).
+    for (auto& page : imageViews_)
+        if (page && page != current && page != placedBefore && page != placed) {
+            page->removeFromSuperview();
+            page.reset();
+        }
     setToolItemEnalbed();
 }
 
