@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ViewerDeleteCase{"FirstOfThree", {"a.png", "b.png", "c.png"}, "a.png", "1 of 2 - b.png"},
                     ViewerDeleteCase{"LastOfThree", {"a.png", "b.png", "c.png"}, "c.png", "2 of 2 - b.png"},
                     ViewerDeleteCase{"FirstOfTwo", {"a.png", "b.png"}, "a.png", "1 of 1 - b.png"},
-                    ViewerDeleteCase{"MiddleOfFive", {"a.png", "b.png", "c.png", "d.png", "e.png"}, "c.png",
-                                     "3 of 4 - d.png"},
+                    ViewerDeleteCase{
+                        "MiddleOfFive", {"a.png", "b.png", "c.png", "d.png", "e.png"}, "c.png", "3 of 4 - d.png"},
                     ViewerDeleteCase{"LastOfFour", {"a.png", "b.png", "c.png", "d.png"}, "d.png", "3 of 3 - c.png"}),
     [](const testing::TestParamInfo<ViewerDeleteCase>& info) { return std::string(info.param.what); });
