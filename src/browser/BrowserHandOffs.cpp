@@ -5,8 +5,6 @@
 
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/photos/PhotoLibraryImport.h"
-#include "Common/Utils/photos/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/resources/USupportFile.h"
 #include "Common/Utils/ui/MessageUtil.h"
@@ -21,6 +19,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/mail/MailComposeViewController.h"
 #include "platform/photos/ui/ImagePickerController.h"
+#include "platform/photos/values/PhotoLibraryService.h"
 #include "platform/ui/controllers/DocumentInteractionController.h"
 #include "platform/ui/views/TableViewCell.h"
 
@@ -135,6 +134,9 @@ bool BrowserHandOffs::canExportToLibrary(const std::vector<std::string>& paths) 
 }
 
 void BrowserHandOffs::exportSelection(const std::optional<photos::AssetCollection>& album) {
+    // A program without the photo library says so; nothing is started.
+    if (!photos::PhotoLibraryService::shared()->isAvailable())
+        return screen_.showFailure(photos::PhotoLibraryService::kNotAvailable);
     const std::vector<std::string> items = screen_.selection();
     screen_.runJob("export", [this, items, album](Job& job) { exportJob(job, items, album); });
 }
@@ -158,9 +160,7 @@ void BrowserHandOffs::exportJob(Job& job, const std::vector<std::string>& items,
     }
     if (!files.empty() && !job.isCancelled()) {
         job.onMain([this] { screen_.showJobTitle(FileBundleLocalizedString("Importing")); });
-        auto exporter = PhotoLibraryImport::instanse(screen_.progress(), true);
-        if (album) exporter->setAssetGroup(album);
-        exporter->importFilesToLibrary(files);
+        photos::PhotoLibraryService::shared()->importFiles(files, screen_.progress(), album);
     }
     // The selection and edit mode end, the overlay stops.
     job.onMain([this] {
@@ -264,7 +264,7 @@ void BrowserHandOffs::importJob(Job& job, const std::vector<photos::Asset>& asse
     job.holdIdleTimer();
     job.onMain([this] { screen_.showJobTitle(FileBundleLocalizedString("Importing")); });
     uint64_t total = 0;
-    for (auto& a : assets) total += UPickPhotoUtil::getFileSize(a);
+    for (auto& a : assets) total += a.fileSize;
     screen_.setProgressTotal(total);
     const std::vector<std::string> written = screen_.copyFromLibrary(assets);
     const bool cancelled = job.isCancelled();

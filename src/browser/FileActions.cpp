@@ -7,7 +7,6 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/AlbumPlaces.h"
-#include "Common/Utils/photos/PhotoZeltoUtils.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/text/EncodingUtil.h"
@@ -42,7 +41,7 @@ std::string placedFolder(const std::string& folder, const std::string& name, boo
         case AlbumPlaces::Place::Here:
             return folder;
         case AlbumPlaces::Place::DefaultAlbum:
-            return PhotoZeltoUtils::getDefaultAlbum(true);
+            return AlbumPlaces::defaultAlbum(true);
         case AlbumPlaces::Place::Nowhere:
             break;
     }

@@ -10,7 +10,6 @@
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/AlbumPlaces.h"
-#include "Common/Utils/photos/PhotoZeltoUtils.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/resources/CodeFactory.h"
 #include "Common/Utils/resources/USupportFile.h"
@@ -324,7 +323,7 @@ std::string FileManagerController::moveSoureToDestination(const std::string& pat
     }
     platform::Error error;
     if (place == AlbumPlaces::Place::DefaultAlbum) {
-        folder = PhotoZeltoUtils::getDefaultAlbum(true);
+        folder = AlbumPlaces::defaultAlbum(true);
         const std::string went = FileMoveUtil::moveItemToFreeName(path, folder, name, &error);
         if (!went.empty()) return went;
     } else if (FileMoveUtil::moveItem(path, desPath, &error)) {

@@ -1,9 +1,9 @@
 // The browser core wired to its collaborators: the screen as each of them sees it, behind the
 // narrow interface the collaborator declares, and the collaborators made once for the screen.
-#include "Common/Utils/photos/UPickPhotoUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "browser/FileManagerController.h"
 #include "platform/photos/ui/ImagePickerController.h"
+#include "platform/photos/values/PhotoLibraryService.h"
 #include "platform/ui/controllers/NavigationController.h"
 
 // Both below are the screen's alone; they are not in an anonymous namespace only because the
@@ -165,7 +165,7 @@ public:
 
 std::vector<std::string> FileManagerController::exportAssetsFromLibrary(
     const std::vector<platform::photos::Asset>& assets) {
-    return UPickPhotoUtil::exportAssetsFromLibrary(assets, fullFolderPath(), progressDelegate());
+    return platform::photos::PhotoLibraryService::shared()->exportAssets(assets, fullFolderPath(), progressDelegate());
 }
 
 void FileManagerController::cameraImage() { handOffs_->pick(platform::photos::ImagePickerSourceType::Camera); }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Utils/photos/PhotoLibraryWork.h"
 #include "Common/Utils/services/GlobalConfig.h"
 #include "Common/Utils/services/SoftUtil.h"
 #include "Common/Utils/services/SystemUtils.h"
@@ -45,6 +46,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/photos/ui/PhotoLibraryAlerts.h"
+#include "platform/photos/values/PhotoLibraryService.h"
 #include "platform/ui/controllers/Application.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/Window.h"
@@ -235,6 +237,9 @@ int main(int argc, char** argv) {
     });
 
     answerPhotoAccess(options);
+    // The screens outside the photo library reach it (the picker's items, exports, saves and
+    // deletions) through the service the library gives.
+    platform::photos::PhotoLibraryService::install(std::make_shared<PhotoLibraryWork>());
     // The library's questions (access, deletion) are put to the person at the console; without one
     // nobody could answer them, and the library asks nobody.
     if (options.console)

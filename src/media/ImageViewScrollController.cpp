@@ -10,15 +10,16 @@
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
-#include "Common/Utils/photos/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/resources/NotAvailableText.h"
+#include "Common/Utils/text/PathText.h"
 #include "Common/Utils/ui/ScreenUtil.h"
 #include "media/MainThreadRelease.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/photos/values/PhotoLibraryService.h"
 #include "platform/ui/controllers/Application.h"
 #include "platform/ui/controllers/NavigationController.h"
 
@@ -115,7 +116,7 @@ bool ImageViewScrollController::isVideo(uint64_t index) const {
 Image ImageViewScrollController::CreateImageByIndex(uint64_t index) const {
     auto item = getItem(index);
     if (!item || !item->asset) return {};
-    return UPickPhotoUtil::CreateFullScreenFromALAsset(*item->asset);
+    return platform::photos::PhotoLibraryService::shared()->screenPicture(*item->asset);
 }
 
 Size ImageViewScrollController::currentScreen() const { return ScreenUtil::currentBounds().size; }
@@ -123,8 +124,7 @@ Size ImageViewScrollController::currentScreen() const { return ScreenUtil::curre
 std::string ImageViewScrollController::captionForIndex(uint64_t index) const {
     auto item = getItem(index);
     if (!item) return {};
-    const std::string name =
-        item->asset ? UPickPhotoUtil::getALAssetName(*item->asset) : UPickPhotoUtil::getALAssetName(item->filepath);
+    const std::string name = item->asset ? item->asset->filename : PathText::itemName(item->filepath);
     return fmt::format("{} of {} - {}", index + 1, count(), name);
 }
 
@@ -192,7 +192,10 @@ void ImageViewScrollController::viewDidLoad() {
     scrollView_->setDelegate(std::weak_ptr<ui::ScrollViewDelegate>(self()));
     scrollView_->setContentSize(contentSizeForPagingScrollView());
     if (auto nav = navigationController()) nav->setToolbarHidden(true);
-    tools_.build(!group_ || UPickPhotoUtil::isGroupSupportAddPhoto(&*group_));
+    // Items may be saved into the whole library, or into an album that takes them.
+    using platform::photos::EditOperation;
+    tools_.build(!group_ || group_->canPerformEditOperation(EditOperation::AddContent) ||
+                 group_->canPerformEditOperation(EditOperation::CreateContent));
 }
 
 void ImageViewScrollController::viewDidAppear(bool animated) {

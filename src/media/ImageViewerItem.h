@@ -3,8 +3,8 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <variant>
 
-#include "Common/Utils/photos/AlAssetMethod.h"
 #include "platform/photos/values/Asset.h"
 
 struct ImageViewerItem {
@@ -16,7 +16,7 @@ struct ImageViewerItem {
 
     bool isLibraryItem() const { return asset.has_value(); }
     // What is shown, mailed, printed and deleted: the asset when there is one, else the path.
-    LibraryItem fullItem() const {
+    std::variant<platform::photos::Asset, std::string> fullItem() const {
         if (asset) return *asset;
         return filepath;
     }

@@ -2,9 +2,9 @@
 
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/ThumbnailCache.h"
-#include "Common/Utils/photos/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/TempDirectoryUtil.h"
+#include "Common/Utils/text/PathText.h"
 #include "Common/Utils/ui/UEmail.h"
 #include "Common/Utils/ui/UPrintUtil.h"
 #include "Common/Utils/ui/UShareUtil.h"
@@ -13,6 +13,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
+#include "platform/photos/values/PhotoLibraryService.h"
 
 namespace ui = platform::ui;
 
@@ -105,7 +106,7 @@ void ViewerActions::sendEmail() {
             if (entry.asset) {
                 // The scratch folder stays: the launch clean-up empties the temporary folder.
                 const std::string folder = TempDirectoryUtil::tempDirectoryGUID();
-                files = UPickPhotoUtil::exportAssetsFromLibrary({*entry.asset}, folder, nullptr);
+                files = platform::photos::PhotoLibraryService::shared()->exportAssets({*entry.asset}, folder, nullptr);
             } else {
                 files = {entry.filepath};
             }
@@ -137,8 +138,8 @@ void ViewerActions::shareEntry() {
     if (!entry || !presenter) return;
     platform::activity::ActivityItem item = platform::activity::ActivityItem::file(entry->filepath);
     if (entry->asset)
-        item = platform::activity::ActivityItem::image(UPickPhotoUtil::CreateFullScreenFromALAsset(*entry->asset),
-                                                       entry->asset->filename);
+        item = platform::activity::ActivityItem::image(
+            platform::photos::PhotoLibraryService::shared()->screenPicture(*entry->asset), entry->asset->filename);
     if (platform::Device::idiom() == platform::UserInterfaceIdiom::Pad &&
         !(activityPopover_ && activityPopover_->isPopoverVisible()))
         screen_.showBars();
@@ -160,7 +161,7 @@ void ViewerActions::peoplePickerDidSelectPerson(platform::contacts::PeoplePicker
     auto entry = pendingContact_;
     pendingContact_.reset();
     platform::Image picture;
-    if (entry && entry->asset) picture = UPickPhotoUtil::CreateFullScreenFromALAsset(*entry->asset);
+    if (entry && entry->asset) picture = platform::photos::PhotoLibraryService::shared()->screenPicture(*entry->asset);
     else if (entry) picture = ThumbnailCache::getFullScreenImage(entry->filepath);
     auto store = platform::contacts::ContactStore::shared();
     if (picture && store) {
@@ -190,6 +191,9 @@ void ViewerActions::deleteEntry(const ImageViewerItem& entry) {
         return;
     }
     if (!screen_.isDeviceLibrary()) return;
+    // A program without the photo library says so; nothing is asked, nothing deleted.
+    if (!platform::photos::PhotoLibraryService::shared()->isAvailable())
+        return screen_.showFailure(platform::photos::PhotoLibraryService::kNotAvailable);
     // The library asks the user itself and waits for the answer: that wait happens on a thread of
     // its own, so that the screen keeps answering (the question is an alert on it).
     screen_.showBusy(true);
@@ -197,7 +201,7 @@ void ViewerActions::deleteEntry(const ImageViewerItem& entry) {
     screen_.jobs().start<ScreenJob>(
         std::make_shared<ScreenJob>(), screen_.owner(),
         [weak, entry](ScreenJob& job) {
-            const bool deleted = UPickPhotoUtil::deleteAssets({*entry.asset});
+            const bool deleted = platform::photos::PhotoLibraryService::shared()->deleteAssets({*entry.asset});
             job.postToMain([weak, entry, deleted] {
                 auto s = weak.lock();
                 if (!s) return;
@@ -209,8 +213,7 @@ void ViewerActions::deleteEntry(const ImageViewerItem& entry) {
 }
 
 void ViewerActions::finishDelete(const ImageViewerItem& entry, bool deleted) {
-    const std::string name =
-        entry.asset ? UPickPhotoUtil::getALAssetName(*entry.asset) : UPickPhotoUtil::getALAssetName(entry.filepath);
+    const std::string name = entry.asset ? entry.asset->filename : PathText::itemName(entry.filepath);
     PZ_LOG(kLogClass, "deleteCurrentItem", "{} deleted={}", name, deleted);
     if (!deleted) {
         std::string text = FileBundleLocalizedString("DeleteFailed");

@@ -11,6 +11,7 @@
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/ui/UEmail.h"
 #include "DocumentsScreenTest.h"
+#include "PhotoLibraryServiceGone.h"
 #include "StandInCollaboratorScreen.h"
 #include "TestFiles.h"
 #include "browser/BrowserHandOffs.h"
@@ -243,6 +244,21 @@ TEST_F(BrowserHandOffsTest, TheExportTakesTheExportExtensionsBelowAFolderAndHand
         EXPECT_EQ(BrowserHandOffs::canExportToLibrary(paths), o.offered) << o.items.front();
     }
     EXPECT_EQ(BrowserHandOffs::exportExtensions().size(), 13u);
+}
+
+TEST_F(BrowserHandOffsTest, WithoutThePhotoLibraryTheExportSaysSoAndStartsNothing) {
+    auto library = photos::PhotoLibrary::shared();
+    const size_t before = library->fetchAssets().size();
+    picture("a.jpg");
+    screen.selected = {path("a.jpg")};
+    {
+        PhotoLibraryServiceGone gone;
+        handOffs.exportSelection(std::nullopt);
+    }
+    EXPECT_EQ(screen.failures, (std::vector<std::string>{photos::PhotoLibraryService::kNotAvailable}));
+    EXPECT_TRUE(screen.jobs.empty()) << "no job was started";
+    EXPECT_EQ(library->fetchAssets().size(), before);
+    EXPECT_EQ(screen.selected, (std::vector<std::string>{path("a.jpg")})) << "the selection stays";
 }
 
 TEST_F(BrowserHandOffsTest, ALibraryImportSaysWhatItWroteAndWhatFailed) {

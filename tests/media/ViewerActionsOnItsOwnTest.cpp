@@ -7,6 +7,7 @@
 #include "Common/Utils/photos/UPickPhotoUtil.h"
 #include "DocumentsScreenTest.h"
 #include "MediaFixtures.h"
+#include "PhotoLibraryServiceGone.h"
 #include "media/ViewerActions.h"
 #include "platform/contacts/PeoplePickerNavigationController.h"
 #include "platform/mail/MailComposeViewController.h"
@@ -171,6 +172,28 @@ TEST_F(ViewerActionsOnItsOwn, ALibraryEntryIsDeletedOnlyWhenTheLibraryAgreesAndT
         EXPECT_EQ(screen.failures,
                   deleted ? std::vector<std::string>{} : std::vector<std::string>{"lib.png was not deleted."});
     }
+}
+
+TEST_F(ViewerActionsOnItsOwn, WithoutThePhotoLibraryALibraryEntryIsNotDeletedAndTheScreenSaysSo) {
+    auto lib = platform::photos::PhotoLibrary::shared();
+    ASSERT_TRUE(lib);
+    lib->setAuthorizationStatus(platform::photos::AuthorizationStatus::Authorized);
+    picture("lib.png");
+    auto assets = UPickPhotoUtil::addAssetToGroupWithURL(path("lib.png"), nullptr);
+    ASSERT_TRUE(assets && assets->size() == 1);
+    screen.entry = ImageViewerItem::libraryAsset(assets->front());
+    screen.deviceLibrary = true;
+    {
+        PhotoLibraryServiceGone gone;
+        actions.confirmDelete();
+        ASSERT_TRUE(answer("OK"));
+    }
+    EXPECT_EQ(screen.failures, (std::vector<std::string>{platform::photos::PhotoLibraryService::kNotAvailable}));
+    EXPECT_TRUE(screen.busyChanges.empty()) << "no deletion was started";
+    EXPECT_FALSE(driver.topAlert()) << "nothing is asked";
+    EXPECT_TRUE(screen.unlisted.empty());
+    EXPECT_TRUE(lib->fetchAssetsWithLocalIdentifiers({assets->front().localIdentifier}).size() == 1)
+        << "the item is still in the library";
 }
 
 TEST_F(ViewerActionsOnItsOwn, ThePersonPickerAndTheMailShowOverTheScreen) {

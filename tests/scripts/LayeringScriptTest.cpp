@@ -138,6 +138,29 @@ TEST_F(LayeringScript, FailsOnAnEngineOrProgramThatLinksTheUILayerFFmpegOrSQLite
     }
 }
 
+// SQLite links only where the photo library is read: any other library that reaches it, through
+// whatever it links (a static library's private links reach the program too), fails.
+TEST_F(LayeringScript, FailsOnALibraryOutsideThePhotoLibraryThatReachesSQLite) {
+    const PlantedInclude cases[] = {
+        // A screen outside the photo library that reaches SQLite: through the library's helpers, through
+        // the picker (should it read the library itself again), or by a link of its own.
+        {"src/CMakeLists.txt", "target_link_libraries(media PRIVATE Common_photos)",
+         "src/CMakeLists.txt: media links SQLite through platform_photos, and only the photo library's own"},
+        {"src/CMakeLists.txt", "target_link_libraries(platform_photos_ui PRIVATE platform_photos)",
+         "src/CMakeLists.txt: app links SQLite through platform_photos, and only the photo library's own"},
+        {"src/CMakeLists.txt", "target_link_libraries(wifishare PRIVATE SQLite::SQLite3)",
+         "src/CMakeLists.txt: wifishare links SQLite directly, and only the photo library's own"},
+    };
+    for (const auto& planted : cases) {
+        append(planted.file, planted.line);
+        const ScriptRun result = run();
+        restore(planted.file);  // each case alone in the copy
+        EXPECT_EQ(result.status, 1) << planted.line << "\n" << result.output;
+        EXPECT_NE(result.output.find(planted.says), std::string::npos) << "expected: " << planted.says << "\n"
+                                                                       << result.output;
+    }
+}
+
 TEST_F(LayeringScript, FailsOnALibraryFolderWithNoTier) {
     append("src/newlibrary/Thing.cpp", "int thing() { return 1; }");
     const ScriptRun result = run();
@@ -186,8 +209,7 @@ TEST_F(LayeringScript, FailsOnAnIncludeItsRowOfTheMapDoesNotName) {
          "media/engine includes \"platform/pdf/PdfDocument.h\" of platform/pdf, which its row of docs/layout.md "
          "does not name under \"May include\""},
         // The player screens' row loses the address book their picture viewer asks.
-        {nullptr, "docs/layout.md", "| media/engine, browser, Common/Utils/photos, platform/contacts,",
-         "| media/engine, browser, Common/Utils/photos,",
+        {nullptr, "docs/layout.md", "| media/engine, browser, platform/contacts,", "| media/engine, browser,",
          "media includes \"platform/contacts/PeoplePickerNavigationController.h\" of platform/contacts, which its "
          "row of docs/layout.md does not name under \"May include\""},
         // A row that names a library the tree does not have.

@@ -6,13 +6,14 @@
 #include "Common/Utils/media/BackgroundSettings.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
+#include "Common/Utils/ui/MessageUtil.h"
 #include "app/preferences/TransparencyView.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/WeakSelf.h"
-#include "platform/photos/ImageManager.h"
+#include "platform/photos/values/PhotoLibraryService.h"
 #include "platform/ui/views/ImageView.h"
 #include "platform/ui/views/Label.h"
 #include "platform/ui/views/TableViewCell.h"
@@ -59,6 +60,11 @@ void BackgroundBaseController::setupImagePicker(ImagePickerSourceType sourceType
 
 void BackgroundBaseController::pickLibrary() {
     if (!ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::PhotoLibrary)) return;
+    // A program without the photo library says so instead of offering an empty picker.
+    if (!platform::photos::PhotoLibraryService::shared()->isAvailable()) {
+        MessageUtil::alertMsg(platform::photos::PhotoLibraryService::kNotAvailable);
+        return;
+    }
     setupImagePicker(ImagePickerSourceType::PhotoLibrary);
     myPresentModalViewController(picker_, true);
 }
@@ -71,9 +77,8 @@ void BackgroundBaseController::imagePickerControllerDidFinishPickingMediaWithInf
     disMissPicture();
     // The picture as picked: a library item hands over its asset, whose full picture is read here.
     platform::Image picture = info.originalImage;
-    if (picture.isNull() && info.asset && !info.asset->isVideo())
-        picture = platform::photos::ImageManager::renderImage(*info.asset, platform::photos::kImageManagerMaximumSize,
-                                                              platform::photos::ContentMode::AspectFit);
+    if (picture.isNull() && info.asset)
+        picture = platform::photos::PhotoLibraryService::shared()->fullPicture(*info.asset);
     if (picture.isNull()) {
         PZ_LOG_WARN(kLogClass, __func__, "no picture was picked");
         return;

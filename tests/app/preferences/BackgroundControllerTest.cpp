@@ -8,6 +8,7 @@
 
 #include "Common/Utils/media/BackgroundSettings.h"
 #include "Common/Utils/services/FileOpertion.h"
+#include "PhotoLibraryServiceGone.h"
 #include "PreferencesScreens.h"
 #include "app/preferences/OtherBackgroundController.h"
 #include "app/preferences/SystemSettings.h"
@@ -18,6 +19,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/photos/ui/ImagePickerController.h"
+#include "platform/photos/values/PhotoLibraryService.h"
 #include "platform/ui/views/Slider.h"
 #include "platform/ui/views/TableViewCell.h"
 
@@ -162,6 +164,21 @@ TEST_F(BackgroundControllerTest, CancelOrAnEmptyLibraryStoresNothing) {
     ASSERT_TRUE(driver->tapBarItem("Cancel"));
     driver->pump();
     EXPECT_FALSE(nav->presentedViewController());
+    EXPECT_EQ(stored(), "");
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(BackgroundControllerTest, WithoutThePhotoLibraryTheChooserSaysSoAndShowsNoPicker) {
+    fillLibrary(photos::AuthorizationStatus::Authorized);
+    open();
+    PhotoLibraryServiceGone gone;
+    ASSERT_TRUE(driver->tapBarItem("Photo Library"));
+    driver->pump();
+    EXPECT_FALSE(nav->presentedViewController()) << driver->dumpScreen();
+    auto alert = driver->topAlert();
+    ASSERT_TRUE(alert) << driver->dumpScreen();
+    EXPECT_EQ(alert->message().value_or(""), photos::PhotoLibraryService::kNotAvailable);
+    EXPECT_TRUE(driver->answerAlert("OK"));
     EXPECT_EQ(stored(), "");
     EXPECT_EQ(changes, 0);
 }

@@ -58,6 +58,15 @@ AlbumPlaces::Place AlbumPlaces::placeFor(const std::string& folder, const std::s
     return !isInAlbum(folder) || media ? Place::Here : Place::Nowhere;
 }
 
+std::string AlbumPlaces::defaultAlbum(bool create) {
+    const std::string documents = FileUtil::documentDirectory();
+    if (documents.empty()) return {};
+    const std::string path = documents + "/.Default Album";
+    // A folder that cannot be made fails whatever is then put there, which tells.
+    if (create) (void)FileUtil::createFolder(path);
+    return path;
+}
+
 bool AlbumPlaces::isInAlbum(const std::string& path) {
     std::string relative;
     return relativeToDocuments(path, relative) && !relative.empty() && relative.front() == '.';

@@ -24,6 +24,9 @@ public:
     // Where an item named `name` (a folder when `isFolder`) put into `folder` is shown. A folder
     // outside Documents is no screen's business: Here.
     static Place placeFor(const std::string& folder, const std::string& name, bool isFolder);
+    // Documents/".Default Album", made (with its parents) when asked and nothing is there; "" when
+    // there is no Documents folder.
+    static std::string defaultAlbum(bool create = true);
     // Whether `path` is an album or lies inside one.
     static bool isInAlbum(const std::string& path);
     // Whether `folder` holds, at any depth, a file that an album would not show.

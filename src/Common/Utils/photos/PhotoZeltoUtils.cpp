@@ -2,23 +2,13 @@
 
 #include "Common/Utils/data/PasswordCipherUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/AlbumPlaces.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/services/ArchiveTypesOnOffer.h"
 #include "Common/Utils/text/NSStringCategory.h"
 #include "platform/photos/PhotoLibrary.h"
 
-namespace {
-constexpr const char* kDefaultAlbumName = ".Default Album";
-}
-
-std::string PhotoZeltoUtils::getDefaultAlbum(bool create) {
-    const std::string documents = FileUtil::documentDirectory();
-    if (documents.empty()) return {};
-    const std::string path = documents + "/" + kDefaultAlbumName;
-    // A folder that cannot be made fails whatever is then put there, which tells.
-    if (create) (void)FileUtil::createFolder(path);
-    return path;
-}
+std::string PhotoZeltoUtils::getDefaultAlbum(bool create) { return AlbumPlaces::defaultAlbum(create); }
 
 std::string PhotoZeltoUtils::getDocumentAlbumName(const std::string& name) {
     return getDocumentAlbumName(name, FileUtil::documentDirectory());

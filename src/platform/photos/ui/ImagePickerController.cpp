@@ -10,7 +10,7 @@
 
 #include "platform/foundation/Container.h"
 #include "platform/foundation/URL.h"
-#include "platform/photos/PhotoLibrary.h"
+#include "platform/photos/values/PhotoLibraryService.h"
 #include "platform/ui/views/TableView.h"
 #include "platform/ui/views/TableViewCell.h"
 #include "platform/video/VideoAsset.h"
@@ -84,8 +84,9 @@ std::shared_ptr<ImagePickerController> ImagePickerController::create(ImagePicker
                 picker->files_.push_back(e.path().string());
         }
         std::sort(picker->files_.begin(), picker->files_.end());
-    } else if (auto library = PhotoLibrary::shared()) {
-        picker->assets_ = library->fetchAssets();
+    } else {
+        // The library's items as its service gives them: none where the program has no library.
+        picker->assets_ = PhotoLibraryService::shared()->pickableAssets();
     }
     auto list = std::make_shared<ImagePickerList>();
     list->picker = picker;
