@@ -107,6 +107,11 @@ StagingRecord::~StagingRecord() {
     fd_.reset();
 }
 
+void StagingRecord::leaveForCleanUp() {
+    fd_.reset();
+    record_.clear();
+}
+
 size_t StagingRecord::removeLeftovers(const std::function<bool(const fs::path& item)>& remove) {
     const fs::path dir = folder();
     if (dir.empty()) return 0;

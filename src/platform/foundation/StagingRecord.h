@@ -40,6 +40,10 @@ public:
 
     bool isRecorded() const { return fd_.valid(); }
 
+    // Lets go of the record and leaves it: the item could not be removed. No longer held, it is
+    // taken for a killed writer's, so that the next launch's clean-up removes the item.
+    void leaveForCleanUp();
+
     // For every record no writer holds any more (its writer was killed): when its item is still
     // there, `remove` is asked to take it (it answers whether the item went; it may refuse one
     // whose name it does not make, or one a writer of an older kind still holds); the record goes

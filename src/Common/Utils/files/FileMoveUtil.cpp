@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -113,6 +114,9 @@ bool isStagingName(std::string_view name) {
            isUUIDText(name.substr(mark + std::strlen(kMovingMark)));
 }
 
+// A test's removal of a staging item in place of the real one (setStagingRemovalForTesting).
+std::atomic<bool (*)(const std::string&)> stagingRemovalForTesting{nullptr};
+
 // A staging item held by its writer from before it exists until the writer is done with it:
 // recorded as the program's own when it lies among the user's files (the record held for as long
 // as this lives), and locked (flock) against the clean-up of a process that still knows staging
@@ -129,6 +133,15 @@ public:
     bool lock(int flags) {
         fd_ = platform::FileDescriptor::open(path_, flags | O_NOFOLLOW);
         return fd_ && ::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0;
+    }
+
+    // Removes the item after a failure. One that cannot be removed keeps its record, no longer
+    // held once this ends, so that the next launch's clean-up takes it. The caller's failure is
+    // what the user hears; this one is logged.
+    void removeItem() {
+        const auto removal = stagingRemovalForTesting.load(std::memory_order_acquire);
+        if (removal ? removal(path_) : FileUtil::deleteFile(path_)) return;
+        if (record_) record_->leaveForCleanUp();
     }
 
 private:
@@ -245,13 +258,12 @@ bool FileMoveUtil::moveItem(const std::string& path, const std::string& desPath,
     const std::string staging = stagingNameBeside(desPath);
     StagingHold hold(staging, true);
     if (!copyRaw(path, staging, nullptr, hold) || !isSameTree(path, staging)) {
-        // The move's own failure is what the caller hears; one of this removal is logged.
-        (void)FileUtil::deleteFile(staging);
+        hold.removeItem();
         return fail(error, cancelled() ? ECANCELED : EIO, desPath);
     }
     err = renameNoReplace(staging, desPath);
     if (err != 0) {
-        (void)FileUtil::deleteFile(staging);  // as above
+        hold.removeItem();
         return fail(error, err, desPath);
     }
     if (!FileUtil::deleteFile(path)) {
@@ -314,17 +326,20 @@ bool FileMoveUtil::copyItem(const std::string& path, const std::string& desPath,
     const std::string staging = tmp + "/" + kCopyPrefix + StringUtil::stringWithUUID();
     StagingHold hold(staging, besideTarget);
     if (!copyRaw(path, staging, delegate, hold)) {
-        // The copy's own failure is what the caller hears; one of this removal is logged.
-        (void)FileUtil::deleteFile(staging);
+        hold.removeItem();
         return fail(error, cancelled() ? ECANCELED : EIO, desPath);
     }
     platform::Error e;
     if (!moveItem(staging, desPath, &e)) {
-        (void)FileUtil::deleteFile(staging);  // as above
+        hold.removeItem();
         if (error) *error = e;
         return false;
     }
     return true;
+}
+
+void FileMoveUtil::setStagingRemovalForTesting(bool (*remove)(const std::string& path)) {
+    stagingRemovalForTesting.store(remove, std::memory_order_release);
 }
 
 size_t FileMoveUtil::removeStaleStaging() {

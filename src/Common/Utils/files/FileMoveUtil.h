@@ -9,7 +9,8 @@
 // the same way, and only then is the source deleted; on any failure the copy is removed and the
 // source stays. Such a copy is recorded before it exists and its record held while it is written,
 // so that the clean-up of what killed moves left (removeStaleStaging) takes the program's own
-// copies only, and never one being written.
+// copies only, and never one being written; a copy that cannot be removed keeps its record, for
+// the next launch's clean-up.
 //
 // Errors are errno errors (platform::Error::posix) naming the path they concern.
 #pragma once
@@ -54,6 +55,10 @@ public:
     // item a leftover, as any name may be a user's album or file; a copy whose writer still works on it, in this
     // process or another, stays. Answers how many went.
     static size_t removeStaleStaging();
+
+    // A test's stand-in for the removal of a hidden copy after a failed move or copy (it answers
+    // whether the item went); nullptr puts the real one back.
+    static void setStagingRemovalForTesting(bool (*remove)(const std::string& path));
 
     // Whether the two trees hold the same: same kinds, same names, the same bytes in every file,
     // the same link targets.

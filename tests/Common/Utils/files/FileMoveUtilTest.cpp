@@ -237,3 +237,45 @@ TEST_F(FileMoveUtilTest, WhatAKilledCopyLeftGoesAndNothingItsWriterStillWorksOn)
     }
     EXPECT_EQ(fs::file_size(docs / "Big" / "big.bin"), 3u << 20) << "the source stays";
 }
+
+namespace {
+// While it lives, a hidden copy's removal after a failure is refused, as by a file system that
+// will not let it go.
+struct StagingRemovalRefused {
+    StagingRemovalRefused() {
+        FileMoveUtil::setStagingRemovalForTesting([](const std::string&) { return false; });
+    }
+    ~StagingRemovalRefused() { FileMoveUtil::setStagingRemovalForTesting(nullptr); }
+    StagingRemovalRefused(const StagingRemovalRefused&) = delete;
+    StagingRemovalRefused& operator=(const StagingRemovalRefused&) = delete;
+};
+}  // namespace
+
+// A copy that fails at its end (its target taken meanwhile) and whose hidden copy cannot be
+// removed leaves that copy recorded, so that the next launch's clean-up takes it.
+TEST_F(FileMoveUtilTest, AHiddenCopyThatCannotBeRemovedIsLeftToTheNextCleanUp) {
+    writeFile(docs / "Trip" / "a.jpg", std::string(1 << 20, 'a'));
+    withoutATemporaryFolder();
+    fs::path staging;
+    FirstChunk progress;
+    progress.chunkWritten = [&] {
+        staging = onlyRecordedCopy();
+        writeFile(docs / "Trip copy" / "mine.txt", "the user's");
+    };
+    {
+        StagingRemovalRefused refused;
+        platform::Error e;
+        EXPECT_FALSE(FileMoveUtil::copyItem((docs / "Trip").string(), (docs / "Trip copy").string(), &progress, &e));
+        EXPECT_EQ(e.code, EEXIST);
+    }
+    ASSERT_EQ(staging.parent_path(), docs);
+    EXPECT_TRUE(fs::exists(staging / "a.jpg")) << "its removal was refused";
+    EXPECT_EQ(fixtures::recordedItems(), std::vector<fs::path>{staging}) << "the record stays with the copy";
+
+    EXPECT_EQ(FileMoveUtil::removeStaleStaging(), 1u);
+    EXPECT_FALSE(fs::exists(staging));
+    EXPECT_TRUE(fixtures::recordedItems().empty());
+    EXPECT_EQ(fixtures::namesIn(docs), (std::vector<std::string>{"Trip", "Trip copy"}));
+    EXPECT_EQ(fixtures::readText(docs / "Trip copy" / "mine.txt"), "the user's");
+    EXPECT_EQ(fs::file_size(docs / "Trip" / "a.jpg"), 1u << 20) << "the source stays";
+}
