@@ -20,6 +20,7 @@
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace {
 
@@ -345,7 +346,11 @@ void FileActions::removeItems(Job& job, const std::vector<std::string>& items) {
 bool FileActions::writeTextFile(const std::string& name, const std::string& content, int addType,
                                 const std::string& oldName, platform::Error* error) {
     if (checkItemName(name)) return platform::setError(error, platform::Error::posix(EINVAL, name));
-    const std::string folder = screen_.listedFolder();
+    // The new-text-file form calls from its worker: the file is written here, but the screen is
+    // read and told on the main thread alone (inline when this is it).
+    std::string folder;
+    if (!platform::performOnMain([&] { folder = screen_.listedFolder(); }, true))
+        return platform::setError(error, platform::Error::posix(ECANCELED, name));
     const std::string path = folder + "/" + name;
     const bool replacing = addType != 0 && name == oldName;
     if (!replacing && platform::FileStatus::exists(path))
@@ -367,12 +372,17 @@ bool FileActions::writeTextFile(const std::string& name, const std::string& cont
     }
     // The saved copy keeps the old file's lock; the old file goes.
     if (!oldPath.empty()) DocumentItemService::supersedeItem(oldPath, path);
-    screen_.scrollTo(path);
-    screen_.clearSelection();
     EncodingUtil::saveFileEncoding(path, "UTF-8");
     std::vector<std::string> removed;
     if (!oldPath.empty()) removed.push_back(oldPath);
-    screen_.itemsChanged({path}, removed);
+    // Written either way: a screen gone meanwhile has nothing to show it in.
+    (void)platform::performOnMain(
+        [&] {
+            screen_.scrollTo(path);
+            screen_.clearSelection();
+            screen_.itemsChanged({path}, removed);
+        },
+        true);
     screen_.resumeWatcher();
     return true;
 }

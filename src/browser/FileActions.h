@@ -10,7 +10,8 @@
 //
 // The actions hold no screen: they run their long work as the screen's jobs and tell it what
 // changed through its Screen. Main thread only, except the job bodies (on the screen's worker)
-// and writeTextFile (on the caller's thread, as the new-text-file form calls it from its own job).
+// and writeTextFile (on the caller's thread, as the new-text-file form calls it from its own job;
+// it reads and tells the screen on the main thread all the same).
 #pragma once
 #include <cstdint>
 #include <functional>

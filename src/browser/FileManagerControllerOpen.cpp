@@ -25,6 +25,7 @@
 #include "browser/screens/AddFile.h"
 #include "platform/foundation/Ascii.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThreadRelease.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 #include "platform/quicklook/PreviewController.h"
@@ -232,6 +233,8 @@ public:
         if (!s) return false;
         const bool ok = s->fileActions().writeTextFile(name, content, addType, oldName, error);
         if (ok) s->searchOrReload();
+        // Called from the form's worker: a screen closed meanwhile dies on the main thread.
+        platform::releaseOnMain(s);
         return ok;
     }
 

@@ -2,6 +2,7 @@
 // narrow interface the collaborator declares, and the collaborators made once for the screen.
 #include "Common/Utils/settings/CommonUtil.h"
 #include "browser/FileManagerController.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/photos/ui/ImagePickerController.h"
 #include "platform/photos/values/PhotoLibraryService.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -60,7 +61,10 @@ class FileManagerController::ActionsScreen : public CollaboratorScreenOf<FileAct
 public:
     using CollaboratorScreenOf::CollaboratorScreenOf;
 
-    void clearSelection() override { screen_.selectedRows().clear(); }
+    void clearSelection() override {
+        platform::assertMainThread();
+        screen_.selectedRows().clear();
+    }
     std::string pastedName(const std::string& source, const std::string& folder) override {
         return screen_.getCopyOrCutFilename(source, folder);
     }

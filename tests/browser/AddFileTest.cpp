@@ -3,6 +3,7 @@
 // ("NameNotNull", "FileExists") that keep the form, and the edit mode's Action, Done, Confirm.
 #include "BrowserScreenFixture.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "LogCapture.h"
 #include "TestFiles.h"
 #include "browser/screens/AddFile.h"
 #include "platform/ui/views/TextView.h"
@@ -94,6 +95,23 @@ TEST_F(AddFileTest, EditModeSavesThroughActionDoneAndConfirm) {
     ASSERT_TRUE(answer(FileBundleLocalizedString("Confirm"))) << driver.dumpScreen();
     ASSERT_TRUE(driver.runUntil([&] { return driver.topViewController() == screen; })) << driver.dumpScreen();
     EXPECT_EQ(fixtures::readText(path("doc.txt")), "after");
+}
+
+// The save writes on the form's worker; the browser's listing, its selection and its scroll
+// target, the main thread's alone, learn of the new file there.
+TEST_F(AddFileTest, TheBrowserLearnsOfTheNewFileOnTheMainThread) {
+    LogCapture log(platform::LogLevel::Warning);
+    auto form = openForm();
+    ASSERT_TRUE(form) << driver.dumpScreen();
+    form->filenameTxt()->setText("list");
+    form->extensionField()->setText("txt");
+    form->fileContent()->setText("milk");
+    ASSERT_TRUE(save(form));
+    ASSERT_TRUE(driver.runUntil([&] { return driver.topViewController() == screen; })) << driver.dumpScreen();
+    EXPECT_EQ(fixtures::readText(path("list.txt")), "milk");
+    EXPECT_NE(driver.dumpScreen().find("list.txt"), std::string::npos) << driver.dumpScreen();
+    for (const auto& line : log.lines())
+        EXPECT_EQ(line.find("runs on the main thread only"), std::string::npos) << line;
 }
 
 namespace {
