@@ -7,6 +7,7 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/resources/USupportFile.h"
+#include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "Common/Utils/ui/UEmail.h"
 #include "Common/Utils/ui/UShareUtil.h"
@@ -286,19 +287,6 @@ void BrowserHandOffs::importJob(Job& job, const std::vector<photos::Asset>& asse
 // ---- Files handed over by other applications ----
 
 void BrowserHandOffs::takeInbox() {
-    const std::string docs = FileUtil::documentDirectory();
-    const std::string inbox = docs + "/Inbox", imported = docs + "/Imported";
-    std::error_code ec;
-    if (!platform::FileStatus::leadsToFolder(inbox)) return;
-    fs::create_directories(imported, ec);
-    std::vector<std::string> items;
-    for (auto& e : fs::directory_iterator(inbox, ec)) items.push_back(e.path().string());
-    std::sort(items.begin(), items.end());
-    for (auto& item : items) {
-        platform::Error error;
-        const std::string to = FileMoveUtil::moveItemToFreeName(item, imported, FileUtil::getFileName(item), &error);
-        if (to.empty())
-            PZ_LOG(kLogClass, __func__, "{} stays: {}", FileUtil::getFileName(item), error.localizedDescription());
-    }
+    if (FileOpertion::moveInboxToImported() == 0) return;
     screen_.searchOrReload();
 }

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/RunningFileJobs.h"
 #include "Common/Utils/items/FileManagerUtil.h"
@@ -342,21 +341,7 @@ bool CommonApplication::openURL(platform::ui::Application&, const std::string& u
 
 void CommonApplication::handleOpenURL(const std::string& url) {
     (void)url;
-    const std::string inbox = FileUtil::documentDirectory() + "/Inbox";
-    std::vector<std::string> items;
-    FileUtil::contentsOfFolder(inbox, items, nullptr);
-    if (items.empty()) return;
-    std::sort(items.begin(), items.end());
-    const std::string imported = FileOpertion::importedPath();
-    if (!FileUtil::createFolder(imported)) {
-        PZ_LOG_WARN(kLogClass, __func__, "the files stay in the Inbox: {} cannot be made", imported);
-        return;
-    }
-    for (const auto& name : items) {
-        platform::Error error;
-        if (FileMoveUtil::moveItemToFreeName(inbox + "/" + name, imported, name, &error).empty())
-            PZ_LOG_WARN(kLogClass, __func__, "{} stays in the Inbox: {}", name, error.localizedDescription());
-    }
+    if (FileOpertion::moveInboxToImported() == 0) return;
     platform::NotificationCenter::defaultCenter().postNotification(IFileExplorer::kParentChangeNotification,
                                                                    std::string());
 }

@@ -1,5 +1,8 @@
 #include "Common/Utils/services/FileOpertion.h"
 
+#include <algorithm>
+
+#include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Container.h"
@@ -71,6 +74,25 @@ std::string FileOpertion::getSupportDirectory() {
 }
 
 std::string FileOpertion::importedPath() { return join(FileUtil::documentDirectory(), "Imported"); }
+
+size_t FileOpertion::moveInboxToImported() {
+    const std::string inbox = FileUtil::documentDirectory() + "/Inbox";
+    std::vector<std::string> items;
+    FileUtil::contentsOfFolder(inbox, items, nullptr);
+    if (items.empty()) return 0;
+    std::sort(items.begin(), items.end());
+    const std::string imported = importedPath();
+    if (!FileUtil::createFolder(imported)) {
+        PZ_LOG_WARN(kLogClass, __func__, "the files stay in the Inbox: {} cannot be made", imported);
+        return items.size();
+    }
+    for (const auto& name : items) {
+        platform::Error error;
+        if (FileMoveUtil::moveItemToFreeName(inbox + "/" + name, imported, name, &error).empty())
+            PZ_LOG_WARN(kLogClass, __func__, "{} stays in the Inbox: {}", name, error.localizedDescription());
+    }
+    return items.size();
+}
 
 void FileOpertion::removeTempDirectory() { deleteFile(getTempDirectory()); }
 

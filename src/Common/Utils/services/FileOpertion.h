@@ -173,6 +173,11 @@ public:
     static std::string getSupportDirectory();
     // Documents/Imported; not created.
     static std::string importedPath();
+    // Files handed over by another application: every item of Documents/Inbox moves into
+    // importedPath() (made when there is something to move) under a free name there, nothing
+    // there replaced; what cannot move stays in the Inbox, logged. Answers how many items the
+    // Inbox held.
+    static size_t moveInboxToImported();
     // Deletes System/Tmp (creating it first, as its accessor does).
     static void removeTempDirectory();
     // Deletes every entry of the temporary folder.
