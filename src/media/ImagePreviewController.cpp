@@ -10,7 +10,6 @@
 #include "Common/Utils/ui/UEmail.h"
 #include "Common/Utils/ui/UPrintUtil.h"
 #include "platform/graphics/Image.h"
-#include "platform/ui/Animation.h"
 #include "platform/ui/controllers/NavigationController.h"
 
 namespace ui = platform::ui;
@@ -30,7 +29,6 @@ std::shared_ptr<ImagePreviewController> ImagePreviewController::instance() {
 ImagePreviewController::ImagePreviewController() { setHidesBottomBarWhenPushed(true); }
 
 ImagePreviewController::~ImagePreviewController() {
-    if (myTimer_) platform::RunLoop::main().cancelTimer(*myTimer_);
     if (actionSheet_ && actionSheet_->isVisible())
         actionSheet_->dismissWithClickedButtonIndex(actionSheet_->cancelButtonIndex(), false);
 }
@@ -93,13 +91,13 @@ void ImagePreviewController::viewDidLoad() {
 
 void ImagePreviewController::viewDidAppear(bool animated) {
     AppOtherUIViewController::viewDidAppear(animated);
-    showControl();
+    bars_.setHidden(bars_.areShown());
     showTitle();
 }
 
 void ImagePreviewController::viewDidDisappear(bool animated) {
     AppOtherUIViewController::viewDidDisappear(animated);
-    stopMyTimer();
+    bars_.stopTimer();
 }
 
 void ImagePreviewController::cancelAct() {
@@ -157,56 +155,14 @@ void ImagePreviewController::fowardImage() {
 
 // ---- Bars ----
 
-bool ImagePreviewController::isShowControl() const {
-    auto nav = navigationController();
-    return nav && !nav->isNavigationBarHidden();
-}
-
-bool ImagePreviewController::showControl() {
-    const bool hide = isShowControl();
-    if (auto nav = navigationController()) {
-        nav->setNavigationBarHidden(hide);
-        nav->setToolbarHidden(hide);
-    }
-    return isShowControl();
-}
-
-void ImagePreviewController::showHoverView() {
-    stopMyTimer();
-    bool shown = false;
-    ui::Animation::animate(0.3, [&] { shown = showControl(); });
-    if (shown) startMyTimer();
-}
-
-void ImagePreviewController::startMyTimer() {
-    stopMyTimer();
-    std::weak_ptr<ImagePreviewController> weak = std::static_pointer_cast<ImagePreviewController>(
-        std::static_pointer_cast<ui::ViewController>(shared_from_this()));
-    myTimer_ = platform::RunLoop::main().addTimer(kBarsHideSeconds, false, [weak] {
-        if (auto s = weak.lock()) {
-            s->myTimer_.reset();
-            s->timerFired();
-        }
-    });
-}
-
-void ImagePreviewController::stopMyTimer() {
-    if (myTimer_) platform::RunLoop::main().cancelTimer(*myTimer_);
-    myTimer_.reset();
-}
-
-void ImagePreviewController::timerFired() {
-    if (isShowControl()) showHoverView();
-}
-
 void ImagePreviewController::confirmShowNavigationBar() {
-    stopMyTimer();
-    if (!isShowControl()) showHoverView();
+    bars_.stopTimer();
+    if (!bars_.areShown()) bars_.tap();
 }
 
 void ImagePreviewController::onlyShowNavBar() {
-    if (!isShowControl()) showHoverView();
-    else startMyTimer();
+    if (!bars_.areShown()) bars_.tap();
+    else bars_.showFor(kBarsHideSeconds);
 }
 
 // ---- Actions ----
@@ -289,7 +245,7 @@ void ImagePreviewController::tapDetectingImageViewGotDoubleTap(TapDetectingImage
                                        true);
 }
 
-void ImagePreviewController::tapDetectingImageViewGotSingleTap(TapDetectingImageView&, Point) { showHoverView(); }
+void ImagePreviewController::tapDetectingImageViewGotSingleTap(TapDetectingImageView&, Point) { bars_.tap(); }
 
 void ImagePreviewController::swapeLeftImageView(TapDetectingImageView&, Point) {
     if (imageScrollView_->zoomScale() == 1) fowardImage();

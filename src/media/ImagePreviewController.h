@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Utils/ui/ViewerBars.h"
 #include "app/screens/AppOtherUIViewController.h"
 #include "media/TapDetectingImageView.h"
 #include "platform/foundation/RunLoop.h"
@@ -41,6 +42,7 @@ class ImagePreviewController : public AppOtherUIViewController,
                                public TapDetectingImageViewDelegate,
                                public platform::ui::AlertViewDelegate {
 public:
+    // The bars stay a second longer here than in the album's viewer.
     static constexpr double kBarsHideSeconds = 6.0;
     static constexpr double kMaximumZoomScale = 4.0;
     static constexpr int64_t kPreviousTag = 1000;
@@ -67,14 +69,13 @@ public:
     virtual void fowardImage();
     void setToolBarItemEnabled();
     void showTitle();
-    void showHoverView();
-    bool showControl();
-    bool isShowControl() const;
-    void startMyTimer();
-    void stopMyTimer();
-    void timerFired();
+    // A tap on the picture: the bars show for kBarsHideSeconds, or hide.
+    void showHoverView() { bars_.tap(); }
+    // After a move to another picture: the bars show (for a while) when they did not.
     void confirmShowNavigationBar();
+    // The bars show for kBarsHideSeconds from now.
     void onlyShowNavBar();
+    ViewerBars& bars() { return bars_; }
     void actionItem();
     // The Open-in controller for `path`: made on the first Open-in, then given the new file.
     void setupDocumentControllerWithURL(const std::string& path);
@@ -114,10 +115,23 @@ private:
 
     std::shared_ptr<TapDetectingImageView> imageViewPreview_;
     std::shared_ptr<platform::ui::ScrollView> imageScrollView_;
-    std::optional<platform::RunLoop::TimerId> myTimer_;
     std::weak_ptr<IImagePreviewDelegate> delegate_;
     std::shared_ptr<platform::ui::AlertController> actionSheet_;
     std::shared_ptr<UEmail> email_;
     std::shared_ptr<platform::ui::DocumentInteractionController> docInteractionController_;
     std::shared_ptr<platform::ui::BarButtonItem> actionBarItem_;
+    // The screen as its bars see it: the stack whose bars they are.
+    class BarsScreen : public ViewerBars::Screen {
+    public:
+        explicit BarsScreen(ImagePreviewController& screen) : screen_(screen) {}
+        std::shared_ptr<void> owner() override { return screen_.weak_from_this().lock(); }
+        std::shared_ptr<platform::ui::NavigationController> barsStack() override {
+            return screen_.navigationController();
+        }
+
+    private:
+        ImagePreviewController& screen_;
+    };
+    BarsScreen barsScreen_{*this};
+    ViewerBars bars_{barsScreen_, {.hideSeconds = kBarsHideSeconds, .shownBy = ViewerBars::ShownBy::NavigationBar}};
 };

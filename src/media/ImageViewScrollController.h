@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Utils/ui/ViewerBars.h"
 #include "app/screens/AppOtherUIViewController.h"
 #include "app/screens/ScreenJobs.h"
 #include "media/IUMoviePlayer.h"
@@ -39,7 +40,6 @@
 #include "media/ImageScrollViewProtocol.h"
 #include "media/ImageViewerItem.h"
 #include "media/ViewerActions.h"
-#include "media/ViewerBars.h"
 #include "media/ViewerPictureLoader.h"
 #include "media/ViewerSlideShow.h"
 #include "media/ViewerToolbar.h"

@@ -49,7 +49,7 @@ void OnlineImagePreviewController::cancelThread() { jobs_.cancel(); }
 void OnlineImagePreviewController::startFetch() {
     cancelThread();
     BaseUIViewController::startAnimating();
-    stopMyTimer();
+    bars().stopTimer();
     const uint64_t index = currentIndex_;
     const bool needed = index < files_.size() && !files_[index];
     const std::string name = index < filesName_.size() ? filesName_[index] : std::string();

@@ -20,7 +20,6 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
-#include "platform/ui/Animation.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/views/TextField.h"
 
@@ -38,7 +37,7 @@ PDFViewScrollController::PDFViewScrollController() {
     isVerticalScroll_ = PDFPreferences::isVertical();
 }
 
-PDFViewScrollController::~PDFViewScrollController() { stopMyTimer(); }
+PDFViewScrollController::~PDFViewScrollController() = default;
 
 std::shared_ptr<PDFViewScrollController> PDFViewScrollController::self() {
     return std::static_pointer_cast<PDFViewScrollController>(
@@ -86,15 +85,14 @@ void PDFViewScrollController::initDocument() {
 
 void PDFViewScrollController::viewDidAppear(bool animated) {
     AppOtherUIViewController::viewDidAppear(animated);
-    showControl();
+    bars_.setHidden(bars_.areShown());
     loadImages();
 }
 
 void PDFViewScrollController::viewWillDisappear(bool animated) {
     AppOtherUIViewController::viewWillDisappear(animated);
-    stopMyTimer();
-    auto nav = navigationController();
-    if (nav && nav->isNavigationBarHidden()) nav->setNavigationBarHidden(false, false);
+    bars_.stopTimer();
+    bars_.showNavigationBar();
 }
 
 // ---- Geometry ----
@@ -297,7 +295,7 @@ void PDFViewScrollController::setToolItemEnalbed() {
 }
 
 void PDFViewScrollController::clickPageScrollPage(ui::Button& button) {
-    onlyShowControll();
+    bars_.showFor(kActionHideSeconds);
     clickToPage(uint64_t(std::max<int64_t>(0, button.tag() - PageScrollView::kButtonTagBase)));
 }
 
@@ -311,58 +309,6 @@ void PDFViewScrollController::changeDisplayDirection() {
     isRotate_ = false;
     scrollToPageScrollView(currentIndex_);
     clickToPage(currentIndex_);
-}
-
-// ---- Controls ----
-
-bool PDFViewScrollController::isShowControl() const {
-    auto nav = navigationController();
-    return nav && !nav->isNavigationBarHidden();
-}
-
-bool PDFViewScrollController::showControl() {
-    const bool shown = isShowControl();
-    if (auto nav = navigationController()) nav->setNavigationBarHidden(shown, false);
-    if (pageScrollView_) pageScrollView_->setHidden(shown);
-    return isShowControl();
-}
-
-void PDFViewScrollController::showHoverView() {
-    stopMyTimer();
-    bool shown = false;
-    ui::Animation::animate(0.3, [&] { shown = showControl(); });
-    if (shown) scheduleHideTimer(kHoverHideSeconds);
-}
-
-void PDFViewScrollController::onlyShowControll() {
-    stopMyTimer();
-    auto nav = navigationController();
-    if (nav && nav->isNavigationBarHidden()) {
-        nav->setNavigationBarHidden(false, false);
-        if (pageScrollView_) pageScrollView_->setHidden(false);
-    }
-    scheduleHideTimer(kActionHideSeconds);
-}
-
-void PDFViewScrollController::scheduleHideTimer(double seconds) {
-    platform::assertMainThread();
-    std::weak_ptr<PDFViewScrollController> weak = self();
-    myTimer_ = platform::RunLoop::main().addTimer(seconds, false, [weak] {
-        if (auto s = weak.lock()) {
-            s->myTimer_.reset();
-            s->timerFired();
-        }
-    });
-}
-
-void PDFViewScrollController::timerFired() {
-    if (isShowControl()) showHoverView();
-}
-
-void PDFViewScrollController::stopMyTimer() {
-    platform::assertMainThread();
-    if (myTimer_) platform::RunLoop::main().cancelTimer(*myTimer_);
-    myTimer_.reset();
 }
 
 // ---- Rotation ----
@@ -434,7 +380,7 @@ void PDFViewScrollController::actionMethod() {
 void PDFViewScrollController::alertViewDidDismissWithButtonIndex(ui::AlertController& alert, int64_t index) {
     if (alert.tag() != kActionSheetTag || index < 0 || index == alert.cancelButtonIndex()) return;
     actionSheet_.reset();
-    onlyShowControll();
+    bars_.showFor(kActionHideSeconds);
     const std::string title = alert.buttonTitleAtIndex(index);
     auto is = [&](const char* key) { return title == FileBundleLocalizedString(key); };
     if (is("AddBookMark")) addBookMark();
@@ -477,7 +423,7 @@ void PDFViewScrollController::shareFile() {
     if (filepath_.empty()) return;
     if (platform::Device::idiom() == platform::UserInterfaceIdiom::Pad &&
         !(activityPopover_ && activityPopover_->isPopoverVisible()))
-        onlyShowControll();
+        bars_.showFor(kActionHideSeconds);
     UShareUtil::shareItems(self(), {platform::activity::ActivityItem::file(filepath_)}, activityPopover_);
 }
 

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "Common/Utils/ui/ViewerBars.h"
 #include "app/screens/AppOtherUIViewController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/AlertController.h"
@@ -35,6 +36,8 @@ class PDFViewScrollController : public AppOtherUIViewController,
 public:
     static constexpr double kPageGap = 20;
     static constexpr double kStripHeight = 44;
+    // A tap shows the bars and the strip for a while; a strip button or an action, which the
+    // reader may follow with another, for longer.
     static constexpr double kHoverHideSeconds = 5.0;
     static constexpr double kActionHideSeconds = 10.0;
     static constexpr int64_t kPageTagBase = 100;
@@ -69,7 +72,7 @@ public:
     const std::shared_ptr<platform::ui::AlertController>& actionSheet() const { return actionSheet_; }
 
     // ---- PDFScrollViewProtocol ----
-    void showHoverView() override;
+    void showHoverView() override { bars_.tap(); }
     double displayScale() const override { return displayScale_; }
     void setDisplayScale(double s) override { displayScale_ = s; }
     double displayLandScale() const override { return displayLandScale_; }
@@ -99,13 +102,9 @@ public:
     // ---- IPageScrollView ----
     void clickPageScrollPage(platform::ui::Button& button) override;
 
-    // ---- Controls ----
-    bool isShowControl() const;
-    bool showControl();
-    void onlyShowControll();
-    void timerFired();
-    void stopMyTimer();
-    bool isHideTimerScheduled() const { return myTimer_.has_value(); }
+    // ---- Controls: the navigation bar and the page strip ----
+    bool isShowControl() const { return bars_.areShown(); }
+    ViewerBars& bars() { return bars_; }
 
     // ---- Actions ----
     void actionMethod();
@@ -134,7 +133,6 @@ public:
 
 private:
     std::shared_ptr<PDFViewScrollController> self();
-    void scheduleHideTimer(double seconds);
     platform::Size screenSize() const;
 
     std::string filepath_;
@@ -154,9 +152,28 @@ private:
     bool isRotate_ = false;
     int64_t firstVisiblePageIndexBeforeRotation_ = 0;
     double percentScrolledIntoFirstVisiblePage_ = 0;
-    std::optional<platform::RunLoop::TimerId> myTimer_;
     std::shared_ptr<platform::ui::AlertController> actionSheet_;
     std::shared_ptr<UEmail> email_;
     std::shared_ptr<platform::ui::DocumentInteractionController> docInteractionController_;
     std::shared_ptr<platform::ui::PopoverController> activityPopover_;
+    // The screen as its bars see it: the stack whose navigation bar they are, and the strip that
+    // comes and goes with it.
+    class BarsScreen : public ViewerBars::Screen {
+    public:
+        explicit BarsScreen(PDFViewScrollController& screen) : screen_(screen) {}
+        std::shared_ptr<void> owner() override { return screen_.weak_from_this().lock(); }
+        std::shared_ptr<platform::ui::NavigationController> barsStack() override {
+            return screen_.navigationController();
+        }
+        void barsChanged(bool hidden) override {
+            if (screen_.pageScrollView_) screen_.pageScrollView_->setHidden(hidden);
+        }
+
+    private:
+        PDFViewScrollController& screen_;
+    };
+    BarsScreen barsScreen_{*this};
+    ViewerBars bars_{
+        barsScreen_,
+        {.hideSeconds = kHoverHideSeconds, .withToolbar = false, .shownBy = ViewerBars::ShownBy::NavigationBar}};
 };

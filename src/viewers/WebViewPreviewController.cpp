@@ -30,7 +30,6 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Animation.h"
 #include "platform/ui/controllers/Application.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/Window.h"
@@ -143,30 +142,6 @@ void WebViewPreviewController::unBindWindowObserver() {
     setWindowObserver(nullptr);
     if (tapToken_) platform::NotificationCenter::defaultCenter().removeObserver(*tapToken_);
     tapToken_.reset();
-}
-
-// ---- Controls ----
-
-void WebViewPreviewController::showHoverView() {
-    stopMyTimer();
-    std::weak_ptr<WebViewPreviewController> weak = self();
-    ui::Animation::animate(kControlAnimationSeconds, [weak] {
-        if (auto s = weak.lock()) s->showControl();
-    });
-}
-
-bool WebViewPreviewController::isShowControl() {
-    auto nav = navigationController();
-    return nav && !nav->isToolbarHidden();
-}
-
-void WebViewPreviewController::showControl() {
-    const bool hide = isShowControl();
-    if (auto nav = navigationController()) {
-        nav->setNavigationBarHidden(hide);
-        nav->setToolbarHidden(hide);
-    }
-    setSliderOffset();
 }
 
 // ---- Loading ----

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Utils/ui/ViewerBars.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/DocumentInteractionController.h"
 #include "platform/ui/controllers/PopoverController.h"
@@ -36,7 +37,6 @@ public:
     // Files above this size (other than media) show the "Not Supported" page unread.
     static constexpr uint64_t kMaxFileSize = 0x3200000;
     static constexpr double kSliderThickness = 7;
-    static constexpr double kControlAnimationSeconds = 0.3;
     static constexpr const char* kTextSizeQuery = "document.getElementsByTagName('body')[0].style.webkitTextSizeAdjust";
 
     static std::shared_ptr<WebViewPreviewController> createWebViewPreviewController();
@@ -63,16 +63,17 @@ public:
     void viewWillDisappear(bool animated) override;
 
     // ---- Controls ----
-    // A tap on the page: the bars and slider are shown or hidden.
-    virtual void showHoverView();
+    // A tap on the page: the bars and slider are shown or hidden (they stay until the next tap).
+    virtual void showHoverView() { bars_.tap(); }
     // Whether the bars are shown (the toolbar is not hidden).
-    bool isShowControl();
-    virtual void showControl();
+    bool isShowControl() const { return bars_.areShown(); }
+    // The bars and slider are shown or hidden at once.
+    virtual void showControl() { bars_.setHidden(bars_.areShown()); }
     bool prefersStatusBarHidden() { return isShowControl(); }
+    ViewerBars& bars() { return bars_; }
     virtual void setWindowObserver(const std::shared_ptr<platform::ui::View>& view);
     virtual void bindWindowObserver();
     virtual void unBindWindowObserver();
-    void stopMyTimer() {}
 
     // ---- Loading ----
     void encodingChange(const platform::Notification& notification) override;
@@ -147,4 +148,20 @@ private:
     std::shared_ptr<platform::ui::DocumentInteractionController> docInteractionController_;
     std::shared_ptr<platform::ui::PopoverController> activityPopover_;
     std::optional<platform::NotificationCenter::Token> tapToken_;
+    // The screen as its bars see it: the stack whose bars they are, and the slider that comes and
+    // goes with them where the page scrolls.
+    class BarsScreen : public ViewerBars::Screen {
+    public:
+        explicit BarsScreen(WebViewPreviewController& screen) : screen_(screen) {}
+        std::shared_ptr<void> owner() override { return screen_.weak_from_this().lock(); }
+        std::shared_ptr<platform::ui::NavigationController> barsStack() override {
+            return screen_.navigationController();
+        }
+        void barsChanged(bool) override { screen_.setSliderOffset(); }
+
+    private:
+        WebViewPreviewController& screen_;
+    };
+    BarsScreen barsScreen_{*this};
+    ViewerBars bars_{barsScreen_, {.hideSeconds = std::nullopt}};
 };

@@ -4,7 +4,7 @@
 // there would guard nothing, and would hide a call from a worker rather than stop it. An operation
 // that the screen's design keeps on the main thread says so where it starts:
 //
-//   void PDFViewScrollController::stopMyTimer() {
+//   void ViewerBars::stopTimer() {
 //       platform::assertMainThread();
 //
 // From another thread the call logs the operation and its place; a debug build then stops there

@@ -1,20 +1,26 @@
-#include "media/ViewerBars.h"
+#include "Common/Utils/ui/ViewerBars.h"
 
 #include "platform/foundation/MainThread.h"
 #include "platform/ui/Animation.h"
 
 namespace ui = platform::ui;
 
+ViewerBars::ViewerBars(Screen& screen) : ViewerBars(screen, Options{}) {}
+
+ViewerBars::ViewerBars(Screen& screen, Options options) : screen_(screen), options_(options) {}
+
 bool ViewerBars::areShown() const {
     auto nav = screen_.barsStack();
-    return nav && !nav->isToolbarHidden();
+    if (!nav) return false;
+    return options_.shownBy == ShownBy::Toolbar ? !nav->isToolbarHidden() : !nav->isNavigationBarHidden();
 }
 
 bool ViewerBars::setHidden(bool hide) {
     if (auto nav = screen_.barsStack()) {
         nav->setNavigationBarHidden(hide, true);
-        nav->setToolbarHidden(hide, false);
+        if (options_.withToolbar) nav->setToolbarHidden(hide, false);
     }
+    screen_.barsChanged(hide);
     return areShown();
 }
 
@@ -22,12 +28,21 @@ void ViewerBars::tap() {
     stopTimer();
     bool shown = false;
     ui::Animation::animate(kAnimationSeconds, [&] { shown = setHidden(areShown()); });
-    if (!shown) return;
+    if (shown && options_.hideSeconds) startTimer(*options_.hideSeconds);
+}
+
+void ViewerBars::showFor(double seconds) {
+    stopTimer();
+    if (screen_.barsStack() && !areShown()) setHidden(false);
+    startTimer(seconds);
+}
+
+void ViewerBars::startTimer(double seconds) {
     platform::assertMainThread();
     // The bars live as long as the screen that owns them: the timer reaches both through one pointer.
     std::weak_ptr<ViewerBars> weak;
     if (auto owner = screen_.owner()) weak = std::shared_ptr<ViewerBars>(owner, this);
-    timer_ = platform::RunLoop::main().addTimer(kHideSeconds, false, [weak] {
+    timer_ = platform::RunLoop::main().addTimer(seconds, false, [weak] {
         auto self = weak.lock();
         if (!self) return;
         self->timer_.reset();
