@@ -145,3 +145,39 @@ TEST_F(ImagePreviewTest, OnlinePicturesAreFetchedOnDemandAndOnlyTemporaryCopiesA
     EXPECT_TRUE(fs::exists(docs + "/Keep/local.png")) << "a folder outside the temporary folder stays";
     EXPECT_TRUE(fs::exists(TempDirectoryUtil::tempDirectory()));
 }
+
+TEST_F(ImagePreviewTest, ATapShowsTheBarsForSixSecondsAndAnotherPictureBringsThemBack) {
+    ASSERT_TRUE(fixtures::writeQuadrantPicture(docs + "/a.png", 40, 30));
+    ASSERT_TRUE(fixtures::writeQuadrantPicture(docs + "/b.png", 40, 30));
+    auto p = ImagePreviewController::instance();
+    p->setFiles({docs + "/a.png", docs + "/b.png"});
+    show(p);
+    auto nav = p->navigationController();
+    ASSERT_TRUE(nav);
+    auto barsShown = [&] { return !nav->isNavigationBarHidden() && !nav->isToolbarHidden(); };
+    EXPECT_FALSE(barsShown()) << "the first appearance hides them";
+    auto tapPicture = [&] {
+        ASSERT_TRUE(driver.tapView(p->imageViewPreview())) << driver.dumpScreen();
+        driver.advance(TapDetectingImageView::kSingleTapDelay);
+    };
+    tapPicture();
+    EXPECT_TRUE(barsShown());
+    driver.advance(ImagePreviewController::kBarsHideSeconds - 0.1);
+    EXPECT_TRUE(barsShown()) << "a second longer than the album's viewer";
+    driver.advance(0.2);
+    EXPECT_FALSE(barsShown());
+
+    // A second tap hides them at once, and nothing shows them again.
+    tapPicture();
+    tapPicture();
+    EXPECT_FALSE(barsShown());
+    driver.advance(ImagePreviewController::kBarsHideSeconds * 2);
+    EXPECT_FALSE(barsShown());
+
+    // Moved on while they are hidden, the bars come back for a while.
+    swipe(platform::ui::SwipeLeft);
+    EXPECT_EQ(p->currentIndex(), 1u);
+    EXPECT_TRUE(barsShown());
+    driver.advance(ImagePreviewController::kBarsHideSeconds + 0.1);
+    EXPECT_FALSE(barsShown());
+}

@@ -297,3 +297,30 @@ TEST_F(WebPreviewTest, TheLinkPolicy) {
     settle();
     EXPECT_EQ(web()->document().title, "Other");
 }
+
+TEST_F(WebPreviewTest, ATapOnThePageShowsOrHidesTheBarsAndTheyStayUntilTheNextTap) {
+    std::string body;
+    for (int i = 0; i < 300; ++i) body += "<p>Line " + std::to_string(i) + "</p>";
+    const std::string file = write("Pages/long.html", "<html><body>" + body + "</body></html>");
+    auto screen = open(file);
+    auto nav = screen->navigationController();
+    ASSERT_TRUE(nav);
+    auto slider = [&]() -> std::shared_ptr<ui::Slider> {
+        for (auto& v : screen->view()->subviews())
+            if (auto s = std::dynamic_pointer_cast<ui::Slider>(v)) return s;
+        return nullptr;
+    };
+    ASSERT_TRUE(slider());
+    const bool startShown = screen->isShowControl();
+    for (const bool shown : {!startShown, startShown, !startShown}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        ASSERT_TRUE(driver.tapView(web())) << screenText();
+        settle();
+        EXPECT_EQ(screen->isShowControl(), shown);
+        EXPECT_EQ(nav->isNavigationBarHidden(), !shown);
+        EXPECT_EQ(nav->isToolbarHidden(), !shown);
+        EXPECT_EQ(slider()->isHidden(), !shown) << "the slider goes with the bars on a page that scrolls";
+        driver.advance(60);
+        EXPECT_EQ(screen->isShowControl(), shown) << "no timer hides them";
+    }
+}
