@@ -338,7 +338,7 @@ void FileManagerController::didSelectRowAtIndexPath(ui::TableView& table, const 
     if (showItemstype() == 1) return;  // tiles take their own taps
     if (auto header = searchSegmentView(); header && header->searchBar() && header->searchBar()->isFirstResponder())
         header->searchBar()->resignFirstResponder();
-    if (isCurrentSearching()) return;
+    if (search_->isRunning()) return;
     const std::string item = getItem(ip);
     if (item.empty()) return;
     selection_->rowTapped(item);
@@ -390,7 +390,7 @@ std::shared_ptr<ui::TableViewCell> FileManagerController::createTableViewCell(ui
 }
 
 void FileManagerController::handleLongPress(ui::LongPressGestureRecognizer& recognizer) {
-    if (recognizer.state() != ui::GestureState::Began || isCurrentSearching()) return;
+    if (recognizer.state() != ui::GestureState::Began || search_->isRunning()) return;
     auto cell = std::dynamic_pointer_cast<ui::TableViewCell>(recognizer.view());
     auto t = tableView();
     if (!cell || !t) return;

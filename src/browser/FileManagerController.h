@@ -2,9 +2,9 @@
 // manager, pushed on a navigation stack one screen per folder. On top of the listing engine it
 // adds the keyed toolbar with the sort-order button, edit mode and selection (rows, long press,
 // select all, icon tiles), the action sheets and the answers of every sheet and alert (through its
-// SheetDispatcher), the password gate in front of every action on locked items, the name search,
-// and the frame in which long file jobs run on one worker thread per screen (busy overlay,
-// progress and status text, cancel, idle-timer hold, paused directory watcher).
+// SheetDispatcher), the password gate in front of every action on locked items, and the frame in which long file jobs
+// run on one worker thread per screen (busy overlay, progress and status text, cancel, idle-timer hold, paused
+// directory watcher).
 //
 // The album screens, the archive browser, the pickers and the bookmark list derive from it and
 // replace its hooks (marked "hook" below). What it asks of the archive, editor, viewer and media
@@ -13,7 +13,8 @@
 // The password gate (PasswordGate) stands in front of every action on locked items: the screen
 // puts its prompts up, takes the items it hands over and hands it the prompts' answers. What it
 // hands to the world outside its folder tree and takes in from there (mail, Open-in, the sharing
-// screen, the photo library, the camera, the Inbox) are its hand-offs (BrowserHandOffs).
+// screen, the photo library, the camera, the Inbox) are its hand-offs (BrowserHandOffs). Its name
+// search is BrowserSearch: the screen shows the hits and draws the searching look.
 //
 // Main thread only, except where an operation says it may be called from any thread (those move
 // themselves to the main thread and wait). Workers see the screen only through their
@@ -33,6 +34,7 @@
 #include "Common/Utils/files/IActionProgress.h"
 #include "app/screens/ScreenJobs.h"
 #include "browser/BrowserHandOffs.h"
+#include "browser/BrowserSearch.h"
 #include "browser/BrowserServices.h"
 #include "browser/EditSelection.h"
 #include "browser/FileActions.h"
@@ -436,27 +438,23 @@ public:
     // archives).
     IActionProgress* progressDelegate() override { return &progress_; }
 
-    // ---- Name search and list refresh ----
+    // ---- Name search (BrowserSearch) and list refresh ----
+    BrowserSearch& search() { return *search_; }
+    // A new text searches the folder for it (BrowserSearch::textChanged).
     void searchBarTextDidChange(platform::ui::SearchBar& bar, const std::string& text) override;
+    // The search stops, the bar empties and the folder shows again.
     void searchBarCancelButtonClicked(platform::ui::SearchBar& bar) override;
-    // Cancels the running search and searches the folder for `text` on the worker.
-    void searchChange(const std::string& text);
-    void cancelSearch();
-    // The searching look: edit button, activity indicator and order segment follow `done`.
+    // Hook: draws the searching look or takes it back (`done`): edit button, activity indicator and
+    // order segment; a search starting ends edit mode.
     virtual void restoreSearchState(bool done);
-    // A search is running (the order segment ignores touches).
-    bool isCurrentSearching() const;
-    // The search bar holds text.
-    bool isCurrentSearchResult() const;
     // Searches again when the bar holds text, else reloads; from any thread.
-    void searchOrReload();
+    void searchOrReload() { search_->searchOrReload(); }
     // After items were added or removed: patches the shown hits (or reloads the folder); from any
-    // thread. A patch while a search runs is dropped (the search's own result shows the disk).
+    // thread (BrowserSearch::itemsChanged).
     void addToSearchResultOrReload(const std::vector<std::string>& items,
-                                   const std::vector<std::string>& removeItems) override;
-    // The one rule of the search and the patch: `name` contains `text`, case and diacritics
-    // ignored.
-    static bool isMatchName(const std::string& name, const std::string& text);
+                                   const std::vector<std::string>& removeItems) override {
+        search_->itemsChanged(items, removeItems);
+    }
     // Reloads unless the screen is busy (shown hits that vanished from the disk are dropped);
     // from any thread (waits).
     void reloadData() override;
@@ -534,7 +532,6 @@ private:
     bool dismissVisibleSheet();
     void setSelectAllButton(bool allSelected);
     void updateEditButton();
-    void searchThread(FileManagerJob& job, const std::string& text, const std::string& folder);
     void openWithService(const std::shared_ptr<platform::ui::ViewController>& vc, const std::string& featureKey,
                          bool bare, bool coverVertical);
 
@@ -578,11 +575,12 @@ private:
     PasswordGate gate_{gateScreen_};
     SheetDispatcher sheets_;
     // The screen as its collaborators see it, and the collaborators (made once, by the
-    // constructor): the file actions, what the selection becomes as the user edits it, and the
-    // hand-offs.
+    // constructor): the file actions, what the selection becomes as the user edits it, the
+    // hand-offs and the name search.
     class ActionsScreen;
     class SelectionScreen;
     class HandOffsScreen;
+    class SearchScreen;
     void makeCollaborators();
     std::shared_ptr<ActionsScreen> actionsScreen_;
     std::unique_ptr<FileActions> fileActions_;
@@ -590,10 +588,11 @@ private:
     std::unique_ptr<EditSelection> selection_;
     std::shared_ptr<HandOffsScreen> handOffsScreen_;
     std::unique_ptr<BrowserHandOffs> handOffs_;
+    std::shared_ptr<SearchScreen> searchScreen_;
+    std::unique_ptr<BrowserSearch> search_;
     ScreenProgress progress_{*this};
 
     bool watcherPausedByJob_ = false;
-    bool searchLookActive_ = false;
 
     // Archive half.
     std::shared_ptr<BrowserArchiveState> archiveState_;

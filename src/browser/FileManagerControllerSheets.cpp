@@ -329,7 +329,7 @@ void FileManagerController::accessoryButtonTappedForRowWithIndexPath(ui::TableVi
 }
 
 void FileManagerController::commitEditingStyle(ui::TableView&, ui::CellEditingStyle style, const ui::IndexPath& ip) {
-    if (style != ui::CellEditingStyle::Delete || isCurrentSearching()) return;
+    if (style != ui::CellEditingStyle::Delete || search_->isRunning()) return;
     const std::string path = getItem(ip);
     if (path.empty()) return;
     selectedRows() = {path};

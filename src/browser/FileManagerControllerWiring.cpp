@@ -6,6 +6,7 @@
 #include "platform/photos/ui/ImagePickerController.h"
 #include "platform/photos/values/PhotoLibraryService.h"
 #include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/views/SearchBar.h"
 
 // Both below are the screen's alone; they are not in an anonymous namespace only because the
 // screen's own nested adapters derive from them.
@@ -165,6 +166,47 @@ public:
     void importEnded() override { screen_.importPhotosEndDismissModeViewController(); }
 };
 
+// ---- The name search ----
+
+// The screen as its search sees it: the bar's text, the hits it shows, the look it draws (through
+// its hook restoreSearchState) and its jobs.
+class FileManagerController::SearchScreen : public CollaboratorScreenOf<BrowserSearch::Screen> {
+public:
+    using CollaboratorScreenOf::CollaboratorScreenOf;
+
+    std::string searchText() const override {
+        auto header = screen_.searchSegmentView();
+        return header && header->searchBar() ? header->searchBar()->text() : std::string();
+    }
+    std::optional<std::vector<std::string>> shownHits() const override { return screen_.searchArray(); }
+    void showHits(std::optional<std::vector<std::string>> hits) override {
+        screen_.setIsSearchResult(hits.has_value());
+        screen_.setSearchArray(std::move(hits));
+        screen_.reloadData();
+    }
+    void patchHits(std::vector<std::string> hits) override {
+        screen_.setSearchArray(std::move(hits));
+        screen_.reloadData();
+    }
+    void reload() override { screen_.reloadData(); }
+    void drawSearchLook(bool searching) override { screen_.restoreSearchState(!searching); }
+    bool isSearchLookDrawn() const override {
+        auto header = screen_.searchSegmentView();
+        return header && header->segment() && !header->segment()->isUserInteractionEnabled();
+    }
+    bool isJobRunning() const override { return screen_.isExecuting(); }
+    void replaceJob() override { screen_.replaceThread(true); }
+    void runSearchJob(std::function<void(CollaboratorJob&)> body) override {
+        screen_.startThread(
+            [body = std::move(body)](FileManagerJob& job) {
+                CollaboratorJobOfScreen collaboratorJob(job);
+                body(collaboratorJob);
+            },
+            false, "search");
+    }
+    void report(const std::function<void()>& step) override { screen_.runReport(step); }
+};
+
 // The hooks' own answers; the album screens and the archive browser replace them.
 
 std::vector<std::string> FileManagerController::exportAssetsFromLibrary(
@@ -210,4 +252,6 @@ void FileManagerController::makeCollaborators() {
     selection_ = std::make_unique<EditSelection>(*selectionScreen_);
     handOffsScreen_ = std::make_shared<HandOffsScreen>(*this);
     handOffs_ = std::make_unique<BrowserHandOffs>(*handOffsScreen_);
+    searchScreen_ = std::make_shared<SearchScreen>(*this);
+    search_ = std::make_unique<BrowserSearch>(*searchScreen_);
 }

@@ -50,7 +50,7 @@ void FileManagerController::replaceThread(bool keepSearchLook) {
     if (!hadJob) return;
     // The old job's end-of-job steps will never run: the screen takes its own state back.
     if (isSearching()) stopAnimating();
-    if (searchLookActive_ && !keepSearchLook) restoreSearchState(true);
+    if (!keepSearchLook) search_->takeLookBack();
     if (watcherPausedByJob_) {
         watcherPausedByJob_ = false;
         loadWatcher();
@@ -72,7 +72,7 @@ void FileManagerController::cancelAction() {
     if (platform::hopToMain([this] { cancelAction(); })) return;
     platform::NotificationCenter::defaultCenter().postNotification(FilePropertyBase::kCancelNotification);
     cancelThread();
-    if (searchLookActive_) restoreSearchState(true);
+    search_->takeLookBack();
 }
 
 void FileManagerController::jobPausedWatcher(uint64_t generation) {
@@ -86,7 +86,7 @@ void FileManagerController::jobEnded(uint64_t generation, bool cancelled) {
     // A stopped job ran its closing steps; one that has none (or stopped before them) may have left
     // its overlay, the searching look and a changed folder behind.
     if (cancelled && isSearching()) stopAnimating();
-    if (cancelled && searchLookActive_) restoreSearchState(true);
+    if (cancelled) search_->takeLookBack();
     if (watcherPausedByJob_) {
         watcherPausedByJob_ = false;
         loadWatcher();

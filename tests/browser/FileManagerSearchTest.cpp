@@ -39,7 +39,7 @@ TEST(BrowserSearchRule, CaseAndDiacriticsAreIgnored) {
         {"Résumé.txt", "resume", true},     {"RESUME.TXT", "résumé", true}, {"Straße", "STRASSE", true},
         {"naïve café", "Naive Cafe", true}, {"notes.txt", "abc", false},    {"anything", "", false},
     };
-    for (auto [name, text, match] : cases) EXPECT_EQ(FileManagerController::isMatchName(name, text), match) << name;
+    for (auto [name, text, match] : cases) EXPECT_EQ(BrowserSearch::isMatchName(name, text), match) << name;
 }
 
 TEST_F(BrowserSearchTest, TypingAbThenAbcLeavesOnlyTheSecondSearch) {
@@ -49,7 +49,7 @@ TEST_F(BrowserSearchTest, TypingAbThenAbcLeavesOnlyTheSecondSearch) {
     write("sub/zabcz.txt");
     show();
     type("ab");
-    EXPECT_TRUE(screen->isCurrentSearching());
+    EXPECT_TRUE(screen->search().isRunning());
     EXPECT_FALSE(screen->navigationItem().rightBarButtonItem()->isEnabled()) << "no edit mode while searching";
     EXPECT_TRUE(Application::shared().isNetworkActivityIndicatorVisible());
     type("abc");  // before the first search could show anything
@@ -58,7 +58,7 @@ TEST_F(BrowserSearchTest, TypingAbThenAbcLeavesOnlyTheSecondSearch) {
     EXPECT_TRUE(screen->isSearchResult());
     EXPECT_EQ(names(screen->searchArray()), (std::vector<std::string>{"abc.txt", "zabcz.txt", "ÁBC-upper.txt"}));
     EXPECT_EQ(screen->looksRestored, 1) << "the look comes back once, after the last search";
-    EXPECT_FALSE(screen->isCurrentSearching());
+    EXPECT_FALSE(screen->search().isRunning());
     EXPECT_TRUE(screen->navigationItem().rightBarButtonItem()->isEnabled());
     EXPECT_FALSE(Application::shared().isNetworkActivityIndicatorVisible());
     EXPECT_TRUE(driver.tapRowWithText("zabcz.txt /sub")) << "a hit below names its folder\n" << driver.dumpScreen();

@@ -28,7 +28,7 @@ using namespace platform::ui;
 
 namespace {
 
-struct Listing : FileManagerBaseController {
+struct GridListing : FileManagerBaseController {
     std::vector<std::string> opened;
     void tableViewSelect(const std::string& path) override { opened.push_back(path); }
 };
@@ -43,9 +43,9 @@ struct GridTileTest : UITestEnvironment {
         fs::create_directories(docs);
     }
     // The listing of Documents/g in icon mode, on screen; its first grid row.
-    std::shared_ptr<ShowItemsIconCell> showGrid(std::shared_ptr<Listing>& s) {
+    std::shared_ptr<ShowItemsIconCell> showGrid(std::shared_ptr<GridListing>& s) {
         UserDefaults::standard().setObject(Value(int64_t(1)), "SystemShowItemsOptions");
-        s = std::make_shared<Listing>();
+        s = std::make_shared<GridListing>();
         s->setFolderpath("g");
         s->setParentpath("");
         s->imageLoader()->setImageMaker([](const std::string&) { return Image(); });
@@ -67,7 +67,7 @@ struct GridTileTest : UITestEnvironment {
 TEST_F(GridTileTest, AFolderTileRefreshesItsCountLockAndPicture) {
     fs::create_directories(docs / "g" / "album");
     std::ofstream(docs / "g" / "album" / "a.txt") << "a";
-    std::shared_ptr<Listing> s;
+    std::shared_ptr<GridListing> s;
     auto row = showGrid(s);
     ASSERT_TRUE(row);
     auto tile = row->rowAssets().at(0);
@@ -99,7 +99,7 @@ TEST_F(GridTileTest, AFolderTileRefreshesItsCountLockAndPicture) {
 TEST_F(GridTileTest, TheVideoStripAndTheLabelsOpenTheItem) {
     fs::create_directories(docs / "g");
     std::ofstream(docs / "g" / "clip.mp4") << "not really";
-    std::shared_ptr<Listing> s;
+    std::shared_ptr<GridListing> s;
     auto row = showGrid(s);
     ASSERT_TRUE(row);
     auto tile = row->rowAssets().at(0);
@@ -136,7 +136,7 @@ TEST_F(GridTileTest, TheVideoStripAndTheLabelsOpenTheItem) {
 
 TEST_F(GridTileTest, TheSameNamePromptOffersReplaceAndForManyItemsAChoiceForAll) {
     fs::create_directories(docs / "g");
-    std::shared_ptr<Listing> s;
+    std::shared_ptr<GridListing> s;
     showGrid(s);
     Driver driver(window);
     const std::pair<uint64_t, bool> cases[] = {{1, false}, {2, true}, {5, true}};
