@@ -1,8 +1,8 @@
 // CollaboratorJob.h — what the collaborators of a browser screen (FileActions, BrowserHandOffs,
-// BrowserSearch) ask of the screen first: the listed folder, the selection, and the screen's job in
-// which their long work runs; and that job as their bodies see it. A collaborator holds no screen
-// and no job of its own: the screen runs its bodies as its current job, so a replaced job's steps
-// are dropped and the user's Cancel reaches them.
+// BrowserSearch, BrowserRename) ask of the screen first: the listed folder, the selection, and the
+// screen's job in which their long work runs; and that job as their bodies see it. A collaborator
+// holds no screen and no job of its own: the screen runs its bodies as its current job, so a
+// replaced job's steps are dropped and the user's Cancel reaches them.
 //
 // Main thread only, except the job's operations (called on the screen's worker).
 #pragma once

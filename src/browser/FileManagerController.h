@@ -14,7 +14,8 @@
 // puts its prompts up, takes the items it hands over and hands it the prompts' answers. What it
 // hands to the world outside its folder tree and takes in from there (mail, Open-in, the sharing
 // screen, the photo library, the camera, the Inbox) are its hand-offs (BrowserHandOffs). Its name
-// search is BrowserSearch: the screen shows the hits and draws the searching look.
+// search is BrowserSearch: the screen shows the hits and draws the searching look. The rename-many
+// form it opens, and the rename of one item behind it, are BrowserRename.
 //
 // Main thread only, except where an operation says it may be called from any thread (those move
 // themselves to the main thread and wait). Workers see the screen only through their
@@ -34,6 +35,7 @@
 #include "Common/Utils/files/IActionProgress.h"
 #include "app/screens/ScreenJobs.h"
 #include "browser/BrowserHandOffs.h"
+#include "browser/BrowserRename.h"
 #include "browser/BrowserSearch.h"
 #include "browser/BrowserServices.h"
 #include "browser/EditSelection.h"
@@ -54,7 +56,6 @@ namespace platform {
 class Thread;
 }
 
-class RenameMutipleController;
 class ICreateFile;
 
 class FileManagerController : public FileManagerBaseController, public IArchiveScreen {
@@ -224,7 +225,8 @@ public:
     // The selection becomes the copy/cut clipboard; edit mode ends (emptying the selection).
     virtual void transferSingle(bool isCopy);
     virtual void moveToFolder(int transferType);
-    virtual void openRenameController(const std::vector<std::string>& paths);
+    // Hook: the rename-many form on `paths` (BrowserRename::openRenameForm).
+    virtual void openRenameController(const std::vector<std::string>& paths) { rename_->openRenameForm(paths); }
     void compressFileThread(const std::optional<ZipRequest>& request = std::nullopt);
     void compressFileWithPasswordThread();
     // The paste of the clipboard (FileActions::pasteClipboard).
@@ -267,17 +269,14 @@ public:
 
     // ---- The file actions (paste, delete, the writing of a text file) and renaming ----
     FileActions& fileActions() { return *fileActions_; }
-    // The rename-many screen's rename of one item of `directory` (DocumentItemService::renameItem):
-    // `oldName` becomes `newName` through the no-replace move (locks, thumbnails and bookmarks
-    // follow). With `isPassword`, a folder's password becomes `password` ("" unlocks it); a file
-    // keeps its lock. False, with the reason, when a name is not valid, the old item is missing or
-    // the new name is taken.
+    BrowserRename& renaming() { return *rename_; }
+    // Hook: the rename-many form's rename of one item of `directory` (BrowserRename::renameItem).
     virtual bool renameFile(const std::string& newName, const std::string& oldName, const std::string& password,
-                            bool isPassword, const std::string& directory, platform::Error* error = nullptr);
-    // The toolbar's new-folder button (the rename-many screen in its create mode).
-    virtual void addFolder();
-    // The rename-many form with this screen as its delegate.
-    std::shared_ptr<RenameMutipleController> renameInstance();
+                            bool isPassword, const std::string& directory, platform::Error* error = nullptr) {
+        return BrowserRename::renameItem(newName, oldName, password, isPassword, directory, error);
+    }
+    // Hook: the toolbar's new-folder button (the rename-many form in its create mode).
+    virtual void addFolder() { rename_->openCreateForm(); }
     // The paste item follows FileActions::canPaste.
     void setPasteItemEnabled();
     // Whether the screen serves as a destination picker (the album screens' picker mode).
@@ -576,11 +575,12 @@ private:
     SheetDispatcher sheets_;
     // The screen as its collaborators see it, and the collaborators (made once, by the
     // constructor): the file actions, what the selection becomes as the user edits it, the
-    // hand-offs and the name search.
+    // hand-offs, the name search and the renaming.
     class ActionsScreen;
     class SelectionScreen;
     class HandOffsScreen;
     class SearchScreen;
+    class RenameScreen;
     void makeCollaborators();
     std::shared_ptr<ActionsScreen> actionsScreen_;
     std::unique_ptr<FileActions> fileActions_;
@@ -590,6 +590,8 @@ private:
     std::unique_ptr<BrowserHandOffs> handOffs_;
     std::shared_ptr<SearchScreen> searchScreen_;
     std::unique_ptr<BrowserSearch> search_;
+    std::shared_ptr<RenameScreen> renameScreen_;
+    std::unique_ptr<BrowserRename> rename_;
     ScreenProgress progress_{*this};
 
     bool watcherPausedByJob_ = false;

@@ -207,6 +207,36 @@ public:
     void report(const std::function<void()>& step) override { screen_.runReport(step); }
 };
 
+// ---- The renaming ----
+
+// The screen as its renaming sees it: what the rename-many form asks of the screen behind it.
+class FileManagerController::RenameScreen : public CollaboratorScreenOf<BrowserRename::Screen> {
+public:
+    using CollaboratorScreenOf::CollaboratorScreenOf;
+
+    bool isTaken(const std::string& nameOrPath, bool isCreate) override {
+        return screen_.isExists(nameOrPath, isCreate);
+    }
+    bool createFolder(const std::string& name, const std::optional<std::string>& password,
+                      platform::Error* error) override {
+        return screen_.createFolder(name, password, error);
+    }
+    bool renameItem(const std::string& newName, const std::string& oldName, const std::string& password,
+                    bool isPassword, const std::string& directory, platform::Error* error) override {
+        return screen_.renameFile(newName, oldName, password, isPassword, directory, error);
+    }
+    void batchStarted() override { screen_.beginRenameMutiple(); }
+    void batchEnded(bool anyDone) override { screen_.finishedMutipleAction(anyDone); }
+    void setEditing(bool editing) override { screen_.setEditingOnMain(editing); }
+    void stopJob() override { screen_.cancelAction(); }
+    void presentForm(const std::shared_ptr<platform::ui::ViewController>& form) override {
+        screen_.presentScreen(form, false, true);
+    }
+    std::weak_ptr<BrowserRename> tied() override {
+        return std::shared_ptr<BrowserRename>(screen_.selfController(), screen_.rename_.get());
+    }
+};
+
 // The hooks' own answers; the album screens and the archive browser replace them.
 
 std::vector<std::string> FileManagerController::exportAssetsFromLibrary(
@@ -254,4 +284,6 @@ void FileManagerController::makeCollaborators() {
     handOffs_ = std::make_unique<BrowserHandOffs>(*handOffsScreen_);
     searchScreen_ = std::make_shared<SearchScreen>(*this);
     search_ = std::make_unique<BrowserSearch>(*searchScreen_);
+    renameScreen_ = std::make_shared<RenameScreen>(*this);
+    rename_ = std::make_unique<BrowserRename>(*renameScreen_);
 }

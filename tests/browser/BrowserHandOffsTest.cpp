@@ -10,9 +10,9 @@
 #include "Common/Utils/photos/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/ui/UEmail.h"
-#include "DocumentsScreenTest.h"
 #include "PhotoLibraryServiceGone.h"
 #include "StandInCollaboratorScreen.h"
+#include "StandInScreenTest.h"
 #include "TestFiles.h"
 #include "browser/BrowserHandOffs.h"
 #include "platform/activity/ActivityViewController.h"
@@ -76,21 +76,17 @@ struct HandOffsStandIn : StandInCollaboratorScreen<BrowserHandOffs::Screen> {
     void importEnded() override { ++importEnds; }
 };
 
-class BrowserHandOffsTest : public DocumentsScreenTest {
+class BrowserHandOffsTest : public StandInScreenTest<HandOffsStandIn> {
 protected:
     void SetUp() override {
-        DocumentsScreenTest::SetUp();
-        fs::create_directories(path("In"));
-        screen.folder = path("In");
-        screen.root = std::make_shared<platform::ui::ViewController>();
-        mount(screen.root);
+        StandInScreenTest::SetUp();
         platform::ui::DocumentInteractionController::reset();
         platform::mail::MailComposeViewController::setCanSendMail(true);
         photos::PhotoLibrary::shared()->setAuthorizationStatus(photos::AuthorizationStatus::Authorized);
     }
     void TearDown() override {
         photos::ImagePickerController::setCameraAvailable(std::nullopt);
-        DocumentsScreenTest::TearDown();
+        StandInScreenTest::TearDown();
     }
     void picture(const std::string& rel) const {
         auto data = platform::Image::filled(8, 8, platform::Color::whiteColor()).jpegData(0.9);
@@ -105,7 +101,6 @@ protected:
     }
     bool exists(const std::string& rel) const { return fs::exists(path(rel)); }
 
-    HandOffsStandIn screen;
     BrowserHandOffs handOffs{screen};
 };
 
