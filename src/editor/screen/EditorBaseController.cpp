@@ -39,8 +39,7 @@ EditorBaseController::~EditorBaseController() {
     timer_ = 0;
     cancelThread();
     jobs_.endJobs();  // the reading or saving job ends before the screen's state goes
-    if (actionSheet_ && actionSheet_->isVisible())
-        actionSheet_->dismissWithClickedButtonIndex(actionSheet_->cancelButtonIndex(), false);
+    menus_.dismissActionSheet();
     if (textView_) textView_->setDelegate({});
 }
 
@@ -96,13 +95,10 @@ void EditorBaseController::viewDidLoad() {
     observe(ui::KeyboardView::kWillHideNotification, [this](const platform::Notification& n) { keyboardWillHide(n); });
     setNavigationTitle();
     auto weak = platform::weakSelf(this);
-    menuItem_ = ui::BarButtonItem::withSystemItem(ui::SystemItem::Action, [weak](ui::BarButtonItem&) {
-        if (auto self = weak.lock()) self->actionItemText();
-    });
     editItem_ = ui::BarButtonItem::withSystemItem(ui::SystemItem::Edit, [weak](ui::BarButtonItem&) {
         if (auto self = weak.lock()) self->setEditing(!self->isEditing(), true);
     });
-    navigationItem().setRightBarButtonItems({menuItem_, editItem_});
+    navigationItem().setRightBarButtonItems({menus_.fileMenuItem(), editItem_});
     refreshEditItem();
     if (isAddFile_) setEditing(true, false);
     observe(kEncodingChangeNotification, [this](const platform::Notification& n) { loader_.encodingChosen(n); });

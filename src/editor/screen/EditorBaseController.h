@@ -2,8 +2,9 @@
 // chosen encoding, coloured by the highlighter of its extension, read-only until Edit; typing
 // with named undo steps (EditorTyping), a keyboard bar of the language at the caret and suggestions
 // (their list: EditorSuggestionList); the reading in an encoding (EditorDocumentLoader); saving as UTF-8 with
-// backups (EditorDocumentSaver), renaming, asking before changes are thrown away; the menus, the
-// font size, the bookmark, the position slider, the preview, mail and printing.
+// backups (EditorDocumentSaver), renaming, asking before changes are thrown away; the menus and
+// what their rows do (EditorMenus: the preview, the encoding picker, Open-in, mail, sharing,
+// printing, the font size), the bookmark, the position slider.
 //
 // Opening: a document of the folder tree (its last-open record or bookmark restores the font size
 // and place), a new file (`isAddFile`: a free "Untitle.<ext>" path, a template, editing at once),
@@ -35,6 +36,7 @@
 #include "editor/screen/EditorDocumentLoader.h"
 #include "editor/screen/EditorDocumentSaver.h"
 #include "editor/screen/EditorKeyBar.h"
+#include "editor/screen/EditorMenus.h"
 #include "editor/screen/EditorPositionSlider.h"
 #include "editor/screen/EditorSuggestionList.h"
 #include "editor/screen/EditorTyping.h"
@@ -42,13 +44,10 @@
 #include "editor/screen/UTextStorage.h"
 #include "platform/foundation/Thread.h"
 #include "platform/ui/controllers/AlertController.h"
-#include "platform/ui/controllers/DocumentInteractionController.h"
-#include "platform/ui/controllers/PopoverController.h"
 #include "platform/ui/views/TableView.h"
 #include "platform/ui/views/TextView.h"
 
 class EditCommonButton;
-class UEmail;
 namespace platform::ui {
 class ScrollView;
 class Toolbar;
@@ -72,15 +71,10 @@ public:
     static constexpr int64_t kRenameTag = 1000;
     static constexpr int64_t kSaveChangesTag = 1001;
     static constexpr int64_t kRenameBeforeSaveTag = 1002;
-    static constexpr int64_t kFileMenuTag = 2000;
-    static constexpr int64_t kShareMenuTag = 2001;
     static constexpr int64_t kEnlargeTag = 110;
     static constexpr int64_t kReduceTag = 111;
-    static constexpr int64_t kShareItemTag = 112;  // the toolbar's Action item (the share menu)
-    // Font sizes: the default, and the limits of the two buttons.
+    // The default font size (the buttons' limits are the menus').
     static constexpr double kDefaultFontSize = 16;
-    static constexpr double kMaxFontSize = 60;
-    static constexpr double kMinFontSize = 10;
     // The colouring waits for this pause in typing.
     static constexpr double kColourDelay = 1.0;
 
@@ -198,35 +192,13 @@ public:
 
     // ---- Menus and toolbar ----
     void createToolbarItems();
-    void actionItemText();
-    void actionItem();
-    void dismissActionSheet();
+    // The file and share menus, their rows and the font size buttons.
+    EditorMenus& menus() { return menus_; }
     platform::ui::Font getCurrentFont() const;
     void setCurrentFont(const platform::ui::Font& font);
-    void enlargeFontSize();
-    void reduceFontSize();
     void saveBookMark();
     // The position slider and its toolbar button.
     EditorPositionSlider& positionSlider() { return positionSlider_; }
-    void viewText();
-    bool isSupportView() const;
-    void changeEncoding();
-    void getHtmlText();
-    bool isSupportCopyHtmlText() const;
-    bool isHtmlFormat() const;
-    void openIn();
-    // The Open-in controller for `path`: made on the first Open-in, then given the new file.
-    void setupDocumentControllerWithURL(const std::string& path);
-    const std::shared_ptr<platform::ui::DocumentInteractionController>& docInteractionController() const {
-        return docInteractionController_;
-    }
-    void emailFile();
-    void printText();
-    void shareFile();
-    // Open-in, mail and sharing hand over the file as saved: a new file never saved has none yet,
-    // and the user is told so (`title`: the menu item chosen). Whether there is one.
-    bool hasSavedFileFor(const std::string& title);
-    const std::shared_ptr<platform::ui::AlertController>& actionSheet() const { return actionSheet_; }
 
     // ---- The keyboard bar ----
     EditorKeyBar& keyBar() { return keyBar_; }
@@ -258,10 +230,6 @@ private:
     void saveToFileByOnline(ScreenJob& job);
     void applyRename(const std::string& name, const std::string& extension);
     void showAlert(const std::string& message);
-    void showActionSheet(int64_t tag, const std::vector<std::string>& keys,
-                         const std::shared_ptr<platform::ui::BarButtonItem>& from);
-    void actionSheetChosen(int64_t tag, const std::string& title);
-    void presentPreview(const std::string& path);
     void scheduleOnMain(std::function<void(EditorBaseController&)> fn, bool wait) const;
 
     std::string filePath_;
@@ -364,15 +332,36 @@ private:
     };
     SaverScreen saverScreen_{*this};
     EditorDocumentSaver saver_{saverScreen_};
-    // Menus and toolbar.
-    std::shared_ptr<platform::ui::AlertController> actionSheet_;
+    // The screen as its menus see it: the document, its text view and highlighter, the rows that
+    // are the screen's own doing.
+    class MenusScreen : public EditorMenus::Screen {
+    public:
+        explicit MenusScreen(EditorBaseController& screen) : screen_(screen) {}
+        std::shared_ptr<void> owner() override { return screen_.weak_from_this().lock(); }
+        std::shared_ptr<platform::ui::ViewController> presenter() override;
+        EditorMenus::Document menuDocument() override;
+        platform::ui::TextView* menuTextView() override { return screen_.textView_.get(); }
+        CodeFormatParser* menuParser() override { return screen_.formatParser_.get(); }
+        void saveAndClose() override { screen_.saveAndClose(); }
+        void askName(bool thenSave) override {
+            screen_.alertViewChangeFileName(thenSave ? kRenameBeforeSaveTag : kRenameTag);
+        }
+        void undo() override { screen_.typing_.undoAction(); }
+        void redo() override { screen_.typing_.redoAction(); }
+        std::optional<std::string> fileToPreview() override;
+        platform::ui::Font textFont() override { return screen_.getCurrentFont(); }
+        void setTextFont(const platform::ui::Font& font) override { screen_.setCurrentFont(font); }
+        void tell(const std::string& message) override { screen_.showMessage(message); }
+        void tellFailure(const std::string& message) override { screen_.showFailureMessage(message); }
+        void alert(const std::string& message) override { screen_.showAlert(message); }
+
+    private:
+        EditorBaseController& screen_;
+    };
+    MenusScreen menusScreen_{*this};
+    EditorMenus menus_{menusScreen_};
     std::shared_ptr<platform::ui::BarButtonItem> editItem_;
-    std::shared_ptr<platform::ui::BarButtonItem> menuItem_;
-    std::shared_ptr<platform::ui::BarButtonItem> actionBarItem_;
     std::shared_ptr<platform::ui::BarButtonItem> addBookMarkItem_;
-    std::shared_ptr<UEmail> email_;
-    std::shared_ptr<platform::ui::DocumentInteractionController> docInteractionController_;
-    std::shared_ptr<platform::ui::PopoverController> activityPopover_;
     bool dragging_ = false;
     // The screen as its keyboard bar sees it: its width, the keys under the caret, the key that
     // puts the keyboard away.

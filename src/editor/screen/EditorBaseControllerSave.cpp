@@ -165,11 +165,6 @@ void EditorBaseController::alertViewDidDismissWithButtonIndex(ui::AlertControlle
             if (alert.tag() == kRenameBeforeSaveTag) saveAndClose();
             return;
         }
-        case kFileMenuTag:
-        case kShareMenuTag:
-            if (&alert == actionSheet_.get()) actionSheet_.reset();
-            if (ok) actionSheetChosen(alert.tag(), alert.buttonTitleAtIndex(index));
-            return;
         default:
             return;
     }

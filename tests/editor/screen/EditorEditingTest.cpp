@@ -335,7 +335,7 @@ TEST_F(EditorEditing, BookmarkSliderAndPrinting) {
     // Printing prints the text as it stands, unsaved changes included.
     edit(0);
     type("first ");
-    editor->actionItem();
+    editor->menus().actionItem();
     ASSERT_TRUE(answer("Print"));
     auto printer = platform::print::PrintInteractionController::sharedPrintController();
     ASSERT_TRUE(printer && printer->isPresented());
