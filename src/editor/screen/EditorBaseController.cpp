@@ -75,10 +75,10 @@ std::string EditorBaseController::folderPathCommon() const { return FileUtil::ge
 
 void EditorBaseController::viewDidLoad() {
     AppOtherUIViewController::viewDidLoad();
-    loadPageInfo();
+    readingPosition_.loadPageInfo();
     if (auto nav = navigationController()) nav->setToolbarHidden(false);
     loader_.setEncoding(std::string(kAutomatic));
-    defaultFont_ = lastPostionFont();
+    defaultFont_ = readingPosition_.lastPostionFont();
     defaultTextColor_ = platform::Color::blackColor();
     createFormatParser();
     createToolbarItems();
@@ -136,7 +136,7 @@ void EditorBaseController::LoaderScreen::textOpened(std::u16string text, bool re
     s.textView_->setString(std::move(text));
     s.isTextLoaded_ = true;
     s.refreshEditItem();
-    if (s.isViewDidLoad_) s.gotoLastPosition();
+    if (s.isViewDidLoad_) s.readingPosition_.gotoLastPosition();
     // The text usually arrives after the screen appeared: the slider button follows it.
     s.positionSlider_.updateButton();
 }
@@ -167,52 +167,6 @@ void EditorBaseController::refreshEditItem() {
     if (!editItem_) return;
     editItem_->setEnabled(isTextLoaded_);
     editItem_->setTitle(isEditing() ? ui::BarButtonItem::withSystemItem(ui::SystemItem::Done)->title() : "");
-}
-
-// ---- The reading position ----
-
-void EditorBaseController::loadPageInfo() {
-    if (isAddFile_ || isOnline_) return;
-    if (isLoadFromBookMark_) {
-        if (auto bookmark = CommonUtil::getBookMarkByPath(filePath_)) {
-            openInfo_ = std::move(bookmark);
-            return;
-        }
-    }
-    openInfo_ = UWebViewUtil::getLastOpenByPath(filePath_);
-}
-
-ui::Font EditorBaseController::lastPostionFont() const {
-    if (!openInfo_) return FontUtils::fontSize(kDefaultFontSize);
-    auto it = openInfo_->find(kFontSizeKey);
-    const double size = it == openInfo_->end() ? 0 : std::trunc(it->second.doubleValue());
-    // A record without a usable size (none, zero, not a number) opens at the default size.
-    return FontUtils::fontSize(std::isfinite(size) && size >= 1 ? size : kDefaultFontSize);
-}
-
-void EditorBaseController::gotoLastPosition() {
-    if (!openInfo_) return;
-    auto value = [&](const char* key) -> int64_t {
-        auto it = openInfo_->find(key);
-        return it == openInfo_->end() ? 0 : it->second.integerValue();
-    };
-    if (const int64_t index = value(kTextStartKey); index != 0) {
-        scrollToVisibleStart(static_cast<uint64_t>(std::max<int64_t>(index, 0)));
-        return;
-    }
-    if (const int64_t y = value(kScrollYKey); y != 0) scrollToVertical(static_cast<double>(y));
-}
-
-void EditorBaseController::saveLastOpenBookMark() {
-    platform::assertMainThread();
-    const platform::Range visible = visibleRangeOfTextView();
-    platform::Value::Dictionary record{
-        {kFontSizeKey, platform::Value(getCurrentFont().pointSize)},
-        {kScrollYKey, platform::Value(static_cast<int64_t>(std::trunc(currentOffsetY())))},
-        {kIsSourceKey, platform::Value(true)},
-        {kTextStartKey, platform::Value(static_cast<int64_t>(visible.location + visible.length / 2))},
-    };
-    UWebViewUtil::saveLastOpen(record, filePath_);
 }
 
 // ---- The background job ----
@@ -300,7 +254,7 @@ void EditorBaseController::viewDidAppear(bool animated) {
     AppOtherUIViewController::viewDidAppear(animated);
     if (!isHadLoadedPage_) {
         isHadLoadedPage_ = true;
-        gotoLastPosition();
+        readingPosition_.gotoLastPosition();
     }
     positionSlider_.updateButton();
     isViewDidLoad_ = true;

@@ -4,7 +4,7 @@
 // (their list: EditorSuggestionList); the reading in an encoding (EditorDocumentLoader); saving as UTF-8 with
 // backups (EditorDocumentSaver), renaming, asking before changes are thrown away; the menus and
 // what their rows do (EditorMenus: the preview, the encoding picker, Open-in, mail, sharing,
-// printing, the font size), the bookmark, the position slider.
+// printing, the font size), the reading position and the bookmark (EditorReadingPosition), the position slider.
 //
 // Opening: a document of the folder tree (its last-open record or bookmark restores the font size
 // and place), a new file (`isAddFile`: a free "Untitle.<ext>" path, a template, editing at once),
@@ -38,6 +38,7 @@
 #include "editor/screen/EditorKeyBar.h"
 #include "editor/screen/EditorMenus.h"
 #include "editor/screen/EditorPositionSlider.h"
+#include "editor/screen/EditorReadingPosition.h"
 #include "editor/screen/EditorSuggestionList.h"
 #include "editor/screen/EditorTyping.h"
 #include "editor/screen/IEditorSaveReceiver.h"
@@ -62,11 +63,10 @@ public:
     static constexpr const char* kAutomatic = EditorDocumentLoader::kAutomatic;
     static constexpr const char* kEncodingChangeNotification = "USEncodingChangeNotication";
     // Reading-record keys.
-    static constexpr const char* kFontSizeKey = CommonUtil::kRecordFontSizeKey;
-    static constexpr const char* kScrollYKey = CommonUtil::kRecordScrollYKey;
-    static constexpr const char* kIsSourceKey = CommonUtil::kRecordIsSourceKey;
-    // The character in the middle of the visible text; the editor's own last-open records only.
-    static constexpr const char* kTextStartKey = "SYSTEM_BOOKMARK_TEXT_START";
+    static constexpr const char* kFontSizeKey = EditorReadingPosition::kFontSizeKey;
+    static constexpr const char* kScrollYKey = EditorReadingPosition::kScrollYKey;
+    static constexpr const char* kIsSourceKey = EditorReadingPosition::kIsSourceKey;
+    static constexpr const char* kTextStartKey = EditorReadingPosition::kTextStartKey;
     // Alert and sheet tags.
     static constexpr int64_t kRenameTag = 1000;
     static constexpr int64_t kSaveChangesTag = 1001;
@@ -74,7 +74,7 @@ public:
     static constexpr int64_t kEnlargeTag = 110;
     static constexpr int64_t kReduceTag = 111;
     // The default font size (the buttons' limits are the menus').
-    static constexpr double kDefaultFontSize = 16;
+    static constexpr double kDefaultFontSize = EditorReadingPosition::kDefaultFontSize;
     // The colouring waits for this pause in typing.
     static constexpr double kColourDelay = 1.0;
 
@@ -96,7 +96,6 @@ public:
     void setIsOnline(bool on) { isOnline_ = on; }
     bool isLoadFromBookMark() const { return isLoadFromBookMark_; }
     void setIsLoadFromBookMark(bool on) { isLoadFromBookMark_ = on; }
-    const std::optional<platform::Value::Dictionary>& openInfo() const { return openInfo_; }
     bool isHadLoadedPage() const { return isHadLoadedPage_; }
     bool isViewDidLoad() const { return isViewDidLoad_; }
     const platform::ui::Font& defaultFont() const { return defaultFont_; }
@@ -125,10 +124,8 @@ public:
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     void didRotateFromInterfaceOrientation(platform::ui::InterfaceOrientation from) override;
-    void loadPageInfo();
-    platform::ui::Font lastPostionFont() const;
-    void gotoLastPosition();
-    void saveLastOpenBookMark();
+    // Where the reader was: the last-open record and the bookmark.
+    EditorReadingPosition& readingPosition() { return readingPosition_; }
     // Runs `body` as the screen's job on a background thread of its own (cancelling the running one,
     // whose results are dropped from then on) with the overlay.
     void startThread(std::function<void(ScreenJob&)> body);
@@ -196,7 +193,6 @@ public:
     EditorMenus& menus() { return menus_; }
     platform::ui::Font getCurrentFont() const;
     void setCurrentFont(const platform::ui::Font& font);
-    void saveBookMark();
     // The position slider and its toolbar button.
     EditorPositionSlider& positionSlider() { return positionSlider_; }
 
@@ -238,7 +234,6 @@ private:
     bool isAddFile_ = false;
     bool isOnline_ = false;
     bool isLoadFromBookMark_ = false;
-    std::optional<platform::Value::Dictionary> openInfo_;
     bool isHadLoadedPage_ = false;
     bool isViewDidLoad_ = false;
     bool isTextLoaded_ = false;
@@ -332,6 +327,25 @@ private:
     };
     SaverScreen saverScreen_{*this};
     EditorDocumentSaver saver_{saverScreen_};
+    // The screen as its reading position sees it: the document, the font size, what shows, a scroll.
+    class PositionScreen : public EditorReadingPosition::Screen {
+    public:
+        explicit PositionScreen(EditorBaseController& screen) : screen_(screen) {}
+        EditorReadingPosition::Document positionDocument() override {
+            return {screen_.filePath_, !screen_.isAddFile_ && !screen_.isOnline_, screen_.isLoadFromBookMark_};
+        }
+        double fontSize() override { return screen_.getCurrentFont().pointSize; }
+        double offsetY() override { return screen_.currentOffsetY(); }
+        platform::Range visibleText() override { return screen_.visibleRangeOfTextView(); }
+        void scrollToCharacter(uint64_t index) override { screen_.scrollToVisibleStart(index); }
+        void scrollToOffset(double y) override { screen_.scrollToVertical(y); }
+        void tell(const std::string& message) override { screen_.showMessage(message); }
+
+    private:
+        EditorBaseController& screen_;
+    };
+    PositionScreen positionScreen_{*this};
+    EditorReadingPosition readingPosition_{positionScreen_};
     // The screen as its menus see it: the document, its text view and highlighter, the rows that
     // are the screen's own doing.
     class MenusScreen : public EditorMenus::Screen {

@@ -1,4 +1,4 @@
-// The editor screen: the bottom toolbar, the font size, the bookmark, the position slider's place on
+// The editor screen: the bottom toolbar, the font size, the position slider's place on
 // the screen, and the screen as its menus see it.
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
@@ -13,11 +13,6 @@ namespace ui = platform::ui;
 
 void EditorBaseController::createToolbarItems() {
     auto weak = platform::weakSelf(this);
-    auto call = [weak](void (EditorBaseController::*op)()) {
-        return [weak, op] {
-            if (auto self = weak.lock()) ((*self).*op)();
-        };
-    };
     std::vector<std::shared_ptr<ui::BarButtonItem>> items;
     auto add = [&items](std::shared_ptr<ui::BarButtonItem> item) {
         if (!items.empty()) items.push_back(ControlUtil::createSpaceItem());
@@ -38,8 +33,9 @@ void EditorBaseController::createToolbarItems() {
             if (auto self = weak.lock()) self->menus_.viewText();
         }));
     if (!isOnline_ && !isAddFile_) {
-        addBookMarkItem_ =
-            ControlUtil::createCustomBarSysButtonItem("NewBookmark.png", call(&EditorBaseController::saveBookMark));
+        addBookMarkItem_ = ControlUtil::createCustomBarSysButtonItem("NewBookmark.png", [weak] {
+            if (auto self = weak.lock()) self->readingPosition_.saveBookMark();
+        });
         add(addBookMarkItem_);
     }
     auto sliderButton = ControlUtil::createCustomBarSysButtonItem("slider_bar_item.png", [weak] {
@@ -66,15 +62,6 @@ void EditorBaseController::setCurrentFont(const ui::Font& font) {
     // The font becomes the only attribute: the colours come back with the next repaint.
     if (textStorage_->length() > 0)
         textStorage_->setAttributes({font, defaultTextColor_, {}}, {0, textStorage_->length()});
-}
-
-// ---- Bookmark ----
-
-void EditorBaseController::saveBookMark() {
-    platform::assertMainThread();
-    CommonUtil::saveBookMarkPath(filePath_, static_cast<int64_t>(getCurrentFont().pointSize),
-                                 static_cast<int64_t>(currentOffsetY()), true);
-    showMessage(BasicLocalizedString("AddBookMarkSuccess"));
 }
 
 // ---- Position slider ----

@@ -48,7 +48,7 @@ void EditorBaseController::cancelAct() {
             kSaveChangesTag);
         return;
     }
-    if (isTextLoaded_) saveLastOpenBookMark();
+    if (isTextLoaded_) readingPosition_.saveLastOpenBookMark();
     cancelCurrent();
 }
 
@@ -62,7 +62,7 @@ void EditorBaseController::cancelCurrent() {
 // ---- Saving ----
 
 void EditorBaseController::saveAndClose() {
-    saveLastOpenBookMark();
+    readingPosition_.saveLastOpenBookMark();
     saveToFile();
 }
 
