@@ -1,9 +1,9 @@
 // ImageViewScrollController.h — the full-screen viewer of pictures and videos.
 //
-// It pages horizontally through a list of entries (the picture and video files of a folder or a
-// local album, or the items of a photo-library album), starting at the one the user tapped. Only
-// three pages exist; they are re-used as the user pages, and a page that takes over an entry
-// another page shows gets its picture without a new read. The pictures are read by the screen's
+// It pages horizontally through a list of entries (ViewerEntries: the picture and video files of a
+// folder or a local album, or the items of a photo-library album), starting at the one the user
+// tapped; its paging (ViewerPaging) lays three re-used pages around the entry on screen. The
+// pictures are read by the screen's
 // picture loader (ViewerPictureLoader), fed by load requests that the pages post as the
 // notification kLoadedNotification with this screen as object; it serves the visible page first
 // and in its idle time builds the missing screen previews of the listed files. A tap shows the
@@ -18,15 +18,13 @@
 //
 // Threads: the screen is main thread only, except the operations of ImageScrollViewProtocol that
 // say otherwise and the posting of load requests, which any thread may do. The list is read under
-// a lock, the current index is atomic; the loader's worker asks for both. The actions' mail export
+// its lock, the paging's entry on screen is atomic; the loader's worker asks for both. The actions' mail export
 // and library deletion are the screen's jobs (ScreenJobs); each puts the screen back as it ends,
 // even once replaced or cancelled.
 #pragma once
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,27 +38,21 @@
 #include "media/ImageScrollViewProtocol.h"
 #include "media/ImageViewerItem.h"
 #include "media/ViewerActions.h"
+#include "media/ViewerEntries.h"
+#include "media/ViewerPaging.h"
 #include "media/ViewerPictureLoader.h"
 #include "media/ViewerSlideShow.h"
 #include "media/ViewerToolbar.h"
-#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Thread.h"
 #include "platform/photos/values/Asset.h"
-#include "platform/ui/views/ScrollView.h"
 
-class ImageViewScrollController : public AppOtherUIViewController,
-                                  public platform::ui::ScrollViewDelegate,
-                                  public ImageScrollViewProtocol {
+class ImageViewScrollController : public AppOtherUIViewController, public ImageScrollViewProtocol {
 public:
     static constexpr const char* kLoadedNotification = "QVImageViewScrollLoadedNotification";
-    // The black gap after each page.
-    static constexpr double kPageGap = 20;
     static constexpr double kBarsHideSeconds = ViewerBars::kHideSeconds;
 
     // The toolbar's items by their tags.
     using enum ViewerToolbar::Tag;
-    // The slot tags of the three pages are 100, 101 and 102.
-    static constexpr int64_t kPageTagBase = 100;
 
     // Opens the movie player on a file over `viewer`, telling `delegate` when it ends; none opened
     // when it answers false. The media library sets it at start-up; without one a video says it
@@ -76,27 +68,24 @@ public:
     // ---- Configuration (before the screen is shown) ----
     void setCurrentItem(ImageViewerItem item) { currentItem_ = std::move(item); }
     const std::optional<ImageViewerItem>& currentItem() const { return currentItem_; }
-    void setElcAssets(std::vector<ImageViewerItem> items);
-    // The entries, a copy taken under the list's lock.
-    std::vector<ImageViewerItem> elcAssets() const;
-    size_t count() const;
+    void setElcAssets(std::vector<ImageViewerItem> items) { entries_.set(std::move(items)); }
     void setGroup(std::optional<platform::photos::AssetCollection> group) { group_ = std::move(group); }
     const std::optional<platform::photos::AssetCollection>& group() const { return group_; }
     void setIsSystem(bool on) { isSystem_ = on; }
     void setDisplayType(int type) { displayType_ = type; }
     int displayType() const { return displayType_; }
 
-    // ---- The list ----
-    std::optional<ImageViewerItem> getItem(uint64_t index) const;
-    uint64_t currentIndex() const { return currentIndex_.load(); }
-    std::optional<ImageViewerItem> getCurrentItem() const { return getItem(currentIndex()); }
-    std::shared_ptr<ImageScrollView> getCurrentScrollView() const { return findImageViewByIndex(currentIndex()); }
-    std::shared_ptr<ImageScrollView> findImageViewByIndex(uint64_t index) const;
-    // The index of the current item in the list, stored as the current index when found.
-    std::optional<uint64_t> findCurrentIndex();
+    // ---- The list and the pages ----
+    ViewerEntries& entries() { return entries_; }
+    ViewerPaging& paging() { return paging_; }
+    // The entry on screen (any thread), and the page that shows it.
+    uint64_t currentIndex() const { return paging_.currentIndex(); }
+    std::shared_ptr<ImageScrollView> getCurrentScrollView() const {
+        return paging_.findImageViewByIndex(currentIndex());
+    }
 
     // ---- ImageScrollViewProtocol ----
-    std::optional<ImageViewerItem> getFullItem(uint64_t index) const override { return getItem(index); }
+    std::optional<ImageViewerItem> getFullItem(uint64_t index) const override { return entries_.at(index); }
     bool isVideo(uint64_t index) const override;
     bool isSystem() const override { return isSystem_.load(); }
     platform::Image CreateImageByIndex(uint64_t index) const override;
@@ -115,21 +104,6 @@ public:
     void setProgressTotal(float total) override;
     void setProgress(float value) override;
 
-    // ---- Pages ----
-    const std::shared_ptr<platform::ui::ScrollView>& scrollView() const { return scrollView_; }
-    const std::array<std::shared_ptr<ImageScrollView>, 3>& imageViews() const { return imageViews_; }
-    void loadImages();
-    size_t loadPage(uint64_t index);
-    void loadScrollViewWithPage(int slot, uint64_t index);
-    void loadInScroll(uint64_t index);
-    void replaceHiddenController(uint64_t index);
-    void setCurrentPageIndex(uint64_t index);
-    void scrollViewToPageIndex(uint64_t index);
-    platform::Rect frameForPagingScrollView() const;
-    platform::Size contentSizeForPagingScrollView() const;
-    platform::Rect frameForPageAtIndex(uint64_t index) const;
-    void resetScrollViewFrameAndSize();
-
     // ---- The pictures' worker ----
     // Posts a request for `page` (none: only wakes the worker); nothing for kNoImageIndex. Any thread.
     void postNotification(uint64_t index, const platform::Image& image, const std::shared_ptr<ImageScrollView>& page,
@@ -142,17 +116,12 @@ public:
     ViewerToolbar& tools() { return tools_; }
     // The toolbar and the title follow the entry on screen.
     void setToolItemEnalbed();
-    void rewindPhoto();
-    void fowardPhoto();
 
     // ---- Slide show ----
     ViewerSlideShow& slideShow() { return slideShow_; }
 
     // ---- Actions on the entry on screen ----
     ViewerActions& actions() { return actions_; }
-    // Removes `entry` from the list (found by identity) and re-lays the pages; the last one gone
-    // closes the viewer.
-    void deleteAfterScroll(const ImageViewerItem& entry);
 
     // ---- Life cycle ----
     void viewDidLoad() override;
@@ -162,34 +131,41 @@ public:
     void willRotateToInterfaceOrientation(platform::ui::InterfaceOrientation to, double duration) override;
     void didRotateFromInterfaceOrientation(platform::ui::InterfaceOrientation from) override;
     void loadEdges() override;
-    void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
     // The viewer is black behind its pictures: no background picture.
     bool initIsLoadBackground() override { return false; }
     std::string className() const override { return "ImageViewScrollController"; }
 
 private:
     std::shared_ptr<ImageViewScrollController> self();
-    // A picture a page shows, and the pixel size of its entry.
-    struct PictureOnHand {
-        platform::Image image;
-        platform::Size original;
-    };
-    void loadImageToImageView(const std::shared_ptr<ImageScrollView>& page, uint64_t index,
-                              std::map<uint64_t, PictureOnHand>& onHand);
     void releaseImageViewScroll();
 
-    std::shared_ptr<platform::ui::ScrollView> scrollView_;
     std::optional<ImageViewerItem> currentItem_;
-    std::atomic<uint64_t> currentIndex_{0};
-    mutable platform::Mutex itemsMutex_;
-    std::vector<ImageViewerItem> elcAssets_ PZ_GUARDED_BY(itemsMutex_);
-    std::array<std::shared_ptr<ImageScrollView>, 3> imageViews_{};
-    int32_t firstVisiblePageIndexBeforeRotation_ = 0;
-    double percentScrolledIntoFirstVisiblePage_ = 0;
+    ViewerEntries entries_;
     std::optional<platform::photos::AssetCollection> group_;
-    bool isRotate_ = false;
     int displayType_ = 0;
     std::atomic<bool> isSystem_{false};
+    // The screen as its paging sees it: the list's length, the page size, the entry to open at and
+    // the pages' pictures.
+    class PagingScreen : public ViewerPaging::Screen {
+    public:
+        explicit PagingScreen(ImageViewScrollController& screen) : screen_(screen) {}
+        std::shared_ptr<void> owner() override { return screen_.weak_from_this().lock(); }
+        uint64_t entryCount() const override { return screen_.entries_.count(); }
+        platform::Size pageSize() const override { return screen_.currentScreen(); }
+        std::optional<uint64_t> startEntry() const override;
+        std::weak_ptr<ImageScrollViewProtocol> pageDelegate() override;
+        void requestPicture(const std::shared_ptr<ImageScrollView>& page, uint64_t index, const platform::Image& image,
+                            platform::Size original) override {
+            screen_.postNotification(index, image, page, original);
+        }
+        bool isShowRunning() const override { return screen_.isAutoPlay(); }
+        void entryShown() override { screen_.setToolItemEnalbed(); }
+
+    private:
+        ImageViewScrollController& screen_;
+    };
+    PagingScreen pagingScreen_{*this};
+    ViewerPaging paging_{pagingScreen_};
     // The screen as its picture loader sees it: the entry on screen and the files to preview.
     class LoaderScreen : public ViewerPictureLoader::Screen {
     public:
@@ -234,12 +210,12 @@ private:
     public:
         explicit SlideShowScreen(ImageViewScrollController& screen) : screen_(screen) {}
         std::shared_ptr<void> owner() override { return screen_.weak_from_this().lock(); }
-        uint64_t entryCount() const override { return screen_.count(); }
+        uint64_t entryCount() const override { return screen_.entries_.count(); }
         uint64_t currentEntry() const override { return screen_.currentIndex(); }
         bool isVideoEntry(uint64_t index) const override { return screen_.isVideo(index); }
         void showEntry(uint64_t index) override;
         std::shared_ptr<ImageScrollView> pageShowing(uint64_t index) const override {
-            return screen_.findImageViewByIndex(index);
+            return screen_.paging_.findImageViewByIndex(index);
         }
         void requestPicture(const std::shared_ptr<ImageScrollView>& page, uint64_t index) override {
             screen_.postNotification(index, {}, page);
@@ -261,7 +237,9 @@ private:
         std::shared_ptr<void> owner() override { return screen_.weak_from_this().lock(); }
         std::shared_ptr<platform::ui::ViewController> presenter() override { return screen_.self(); }
         ScreenJobs& jobs() override { return screen_.jobs_; }
-        std::optional<ImageViewerItem> entryOnScreen() const override { return screen_.getCurrentItem(); }
+        std::optional<ImageViewerItem> entryOnScreen() const override {
+            return screen_.entries_.at(screen_.currentIndex());
+        }
         bool isVideoOnScreen() const override { return screen_.isVideo(screen_.currentIndex()); }
         bool showsPictureOnScreen() const override;
         std::optional<std::string> fileOnScreen() const override { return screen_.getItemURL(screen_.currentIndex()); }
@@ -273,7 +251,7 @@ private:
         void showBars() override { screen_.bars_.setHidden(false); }
         void showBusy(bool busy) override;
         void showFailure(const std::string& text) override { screen_.showFailedMessage(text); }
-        void unlist(const ImageViewerItem& entry) override { screen_.deleteAfterScroll(entry); }
+        void unlist(const ImageViewerItem& entry) override;
 
     private:
         ImageViewScrollController& screen_;

@@ -45,7 +45,7 @@ TEST_F(ViewerTest, ThreePagesAreReusedWhilePaging) {
         open(items, c.start);
         EXPECT_EQ(slots(), c.opened);
         EXPECT_EQ(viewer->currentIndex(), c.start);
-        const auto pagesAtOpen = viewer->imageViews();
+        const auto pagesAtOpen = viewer->paging().imageViews();
         uint64_t at = c.start;
         for (const auto& [step, expected] : c.steps) {
             tapTool(step == Fwd ? ImageViewScrollController::kForwardTag : ImageViewScrollController::kRewindTag);
@@ -54,13 +54,15 @@ TEST_F(ViewerTest, ThreePagesAreReusedWhilePaging) {
             if (step == Back && at > 0) --at;
             EXPECT_EQ(viewer->currentIndex(), at);
             EXPECT_EQ(slots(), expected) << "after moving to " << at;
-            EXPECT_EQ(viewer->imageViews(), pagesAtOpen) << "the same page views, re-used";
-            for (auto& p : viewer->imageViews()) {
+            EXPECT_EQ(viewer->paging().imageViews(), pagesAtOpen) << "the same page views, re-used";
+            for (auto& p : viewer->paging().imageViews()) {
                 if (!p || p->imageIndex() == kNoImageIndex) continue;
-                EXPECT_EQ(p->frame(), viewer->frameForPageAtIndex(p->imageIndex())) << "page of " << p->imageIndex();
+                EXPECT_EQ(p->frame(), viewer->paging().frameForPageAtIndex(p->imageIndex()))
+                    << "page of " << p->imageIndex();
                 EXPECT_TRUE(p->hasPicture()) << "page of " << p->imageIndex();
             }
-            EXPECT_EQ(viewer->scrollView()->contentOffset().x, viewer->frameForPageAtIndex(at).origin.x);
+            EXPECT_EQ(viewer->paging().scrollView()->contentOffset().x,
+                      viewer->paging().frameForPageAtIndex(at).origin.x);
         }
         viewer->pictureLoader().waitUntilIdle();
         nav->popViewController(false);

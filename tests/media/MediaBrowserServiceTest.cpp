@@ -19,7 +19,7 @@ TEST_F(BrowserScreenTest, OpeningAPictureShowsTheViewerOnTheFolderPictures) {
     auto viewer = std::dynamic_pointer_cast<ImageViewScrollController>(driver.topViewController());
     ASSERT_TRUE(viewer) << driver.dumpScreen();
     EXPECT_TRUE(BrowserServices::media()->isPictureViewer(*viewer));
-    ASSERT_EQ(viewer->count(), 3u) << "the folder's pictures only";
+    ASSERT_EQ(viewer->entries().count(), 3u) << "the folder's pictures only";
     EXPECT_EQ(viewer->currentIndex(), 1u);
     viewer->pictureLoader().waitUntilIdle();
     driver.pump();

@@ -103,7 +103,7 @@ TEST_F(SlideShowTest, StepsOnTheClockWithEveryTransitionAndDirection) {
     play();
     EXPECT_EQ(viewer->tools().item(ImageViewScrollController::kPauseTag)->tag(), ImageViewScrollController::kPauseTag);
     EXPECT_FALSE(viewer->tools().item(ImageViewScrollController::kPlayTag));
-    EXPECT_FALSE(viewer->scrollView()->isScrollEnabled());
+    EXPECT_FALSE(viewer->paging().scrollView()->isScrollEnabled());
     driver.advance(ViewerSlideShow::kStartDelay);
     EXPECT_EQ(transition(), "") << "the first step comes 1.1 s after the start";
     EXPECT_EQ(viewer->currentIndex(), 0u);
@@ -132,8 +132,8 @@ TEST_F(SlideShowTest, StepsOnTheClockWithEveryTransitionAndDirection) {
     EXPECT_EQ(shown, (std::vector<int64_t>{int64_t(at) - 1, int64_t(at), int64_t(at) + 1})) << "at " << at;
     EXPECT_EQ(viewer->currentIndex(), at) << "the pages are rebuilt around the entry the show reached";
     EXPECT_TRUE(viewer->tools().item(ImageViewScrollController::kPlayTag));
-    EXPECT_TRUE(viewer->scrollView()->isScrollEnabled());
-    EXPECT_EQ(viewer->scrollView()->contentOffset().x, viewer->frameForPageAtIndex(at).origin.x);
+    EXPECT_TRUE(viewer->paging().scrollView()->isScrollEnabled());
+    EXPECT_EQ(viewer->paging().scrollView()->contentOffset().x, viewer->paging().frameForPageAtIndex(at).origin.x);
 }
 
 // A step taken while the worker still serves the previous step's request: the worker must not

@@ -94,7 +94,7 @@ TEST_F(ViewerActionsTest, DeletingFromAFolderClosesTheGap) {
     ASSERT_TRUE(answer("OK"));
     settle();
     EXPECT_FALSE(fs::exists(paths[3]));
-    EXPECT_EQ(viewer->count(), 3u);
+    EXPECT_EQ(viewer->entries().count(), 3u);
     EXPECT_EQ(viewer->title(), "3 of 3 - p03.png") << "the last deleted, the one before it is shown";
     EXPECT_TRUE(page() && page()->hasPicture());
 
@@ -113,7 +113,7 @@ TEST_F(ViewerActionsTest, DeletingFromAFolderClosesTheGap) {
     ASSERT_TRUE(tapTool(ImageViewScrollController::kTrashTag));
     ASSERT_TRUE(answer("Cancel"));
     EXPECT_TRUE(fs::exists(paths[1]));
-    EXPECT_EQ(viewer->count(), 2u);
+    EXPECT_EQ(viewer->entries().count(), 2u);
 }
 
 TEST_F(ViewerActionsTest, DeleteIsBoundToTheEntryOfTheTrashTap) {
@@ -121,7 +121,7 @@ TEST_F(ViewerActionsTest, DeleteIsBoundToTheEntryOfTheTrashTap) {
     open(files(paths), 1);
     ASSERT_TRUE(tapTool(ImageViewScrollController::kTrashTag));
     // The user pages on before answering.
-    viewer->scrollView()->setContentOffset(viewer->frameForPageAtIndex(2).origin);
+    viewer->paging().scrollView()->setContentOffset(viewer->paging().frameForPageAtIndex(2).origin);
     settle();
     ASSERT_EQ(viewer->currentIndex(), 2u);
     ASSERT_TRUE(answer("OK"));
@@ -171,7 +171,7 @@ TEST_F(ViewerActionsTest, DeletingFromTheDeviceLibraryAsksTheLibraryFirst) {
     ASSERT_TRUE(answer("Don't Allow"));
     ASSERT_TRUE(driver.runUntil([&] { return !viewer->isSearching(); }, 10));
     driver.pump();
-    EXPECT_EQ(viewer->count(), 3u);
+    EXPECT_EQ(viewer->entries().count(), 3u);
     EXPECT_TRUE(PhotoLibraryUtil::getItemById(items[1].asset->localIdentifier));
     EXPECT_NE(driver.dumpScreen().find("p02.png was not deleted."), std::string::npos) << driver.dumpScreen();
 
@@ -179,7 +179,7 @@ TEST_F(ViewerActionsTest, DeletingFromTheDeviceLibraryAsksTheLibraryFirst) {
     ASSERT_TRUE(answer("OK"));
     ASSERT_TRUE(libraryAlert());
     ASSERT_TRUE(answer("Delete"));
-    ASSERT_TRUE(driver.runUntil([&] { return viewer->count() == 2; }, 10));
+    ASSERT_TRUE(driver.runUntil([&] { return viewer->entries().count() == 2; }, 10));
     settle();
     EXPECT_FALSE(PhotoLibraryUtil::getItemById(items[1].asset->localIdentifier));
     EXPECT_EQ(viewer->title(), "2 of 2 - p03.png");

@@ -78,7 +78,7 @@ public:
     // The entry each slot shows (-1 for an empty slot or a page without entry).
     std::vector<int64_t> slots() const {
         std::vector<int64_t> out;
-        for (auto& p : viewer->imageViews())
+        for (auto& p : viewer->paging().imageViews())
             out.push_back(p && p->imageIndex() != kNoImageIndex ? int64_t(p->imageIndex()) : -1);
         return out;
     }

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "Common/Utils/services/GlobalUtil.h"
+#include "StandInPageDelegate.h"
 #include "UITestEnvironment.h"
 #include "app/preferences/ImageSlideUtil.h"
 #include "media/IUMoviePlayer.h"
@@ -17,7 +18,7 @@ using platform::ui::Animation;
 namespace {
 
 // The stand-in is the show's screen and, as the viewer, the delegate of the show's page.
-struct SlideStandInScreen : ViewerSlideShow::Screen, ImageScrollViewProtocol {
+struct SlideStandInScreen : ViewerSlideShow::Screen, StandInPageDelegate {
     // ---- ViewerSlideShow::Screen ----
     std::shared_ptr<void> owner() override { return alive; }
     uint64_t entryCount() const override { return count; }
@@ -39,25 +40,15 @@ struct SlideStandInScreen : ViewerSlideShow::Screen, ImageScrollViewProtocol {
     std::weak_ptr<ImageScrollViewProtocol> pageDelegate() override { return self; }
 
     // ---- ImageScrollViewProtocol: what the show's page asks ----
-    std::optional<ImageViewerItem> getFullItem(uint64_t) const override { return std::nullopt; }
     bool isVideo(uint64_t index) const override { return isVideoEntry(index); }
-    bool isSystem() const override { return false; }
-    platform::Image CreateImageByIndex(uint64_t) const override { return {}; }
-    platform::Size currentScreen() const override { return {320, 480}; }
-    std::string captionForIndex(uint64_t) const override { return {}; }
     std::optional<std::string> getItemURL(uint64_t index) const override { return "entry" + std::to_string(index); }
     bool isAutoPlay() const override { return show->isRunning(); }
     void startAutoPlay() override { show->goOn(); }
-    void showHoverView() override {}
     void pausePhoto() override { show->pause(); }
     void playVideoFile(const std::string& path, std::weak_ptr<IUMoviePlayer> delegate) override {
         played.push_back(path);
         player = std::move(delegate);
     }
-    void startAnimating(const std::string&, bool) override {}
-    void stopAnimating() override {}
-    void setProgressTotal(float) override {}
-    void setProgress(float) override {}
 
     struct Asked {
         std::shared_ptr<ImageScrollView> page;
