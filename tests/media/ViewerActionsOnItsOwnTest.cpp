@@ -68,11 +68,24 @@ protected:
         EXPECT_TRUE(fixtures::writeQuadrantPicture(path(name), 64, 48));
         return ImageViewerItem::file(path(name));
     }
+    // A picture saved into the device's library, on screen as the library's entry.
+    void showLibraryEntry(const std::string& name) {
+        auto lib = platform::photos::PhotoLibrary::shared();
+        ASSERT_TRUE(lib);
+        lib->setAuthorizationStatus(platform::photos::AuthorizationStatus::Authorized);
+        picture(name);
+        auto assets = UPickPhotoUtil::addAssetToGroupWithURL(path(name), nullptr);
+        ASSERT_TRUE(assets && assets->size() == 1);
+        libraryAsset = assets->front();
+        screen.entry = ImageViewerItem::libraryAsset(libraryAsset);
+        screen.deviceLibrary = true;
+    }
     std::vector<std::string> sheetButtons() const { return topAlertButtons(driver); }
     bool answer(const std::string& button) { return answerTopAlert(driver, button); }
 
     ActionsStandInScreen screen;
     ViewerActions actions{screen};
+    platform::photos::Asset libraryAsset;  // what showLibraryEntry saved
 };
 
 }  // namespace
@@ -143,14 +156,7 @@ TEST_F(ViewerActionsOnItsOwn, DeleteTakesTheEntryOfTheTrashTapWhileItsScreenLive
 }
 
 TEST_F(ViewerActionsOnItsOwn, ALibraryEntryIsDeletedOnlyWhenTheLibraryAgreesAndTheOverlayGoesEitherWay) {
-    auto lib = platform::photos::PhotoLibrary::shared();
-    ASSERT_TRUE(lib);
-    lib->setAuthorizationStatus(platform::photos::AuthorizationStatus::Authorized);
-    picture("lib.png");
-    auto assets = UPickPhotoUtil::addAssetToGroupWithURL(path("lib.png"), nullptr);
-    ASSERT_TRUE(assets && assets->size() == 1);
-    screen.entry = ImageViewerItem::libraryAsset(assets->front());
-    screen.deviceLibrary = true;
+    ASSERT_NO_FATAL_FAILURE(showLibraryEntry("lib.png"));
     const std::pair<const char*, bool> answers[] = {{"Don't Allow", false}, {"Delete", true}};
     for (const auto& [button, deleted] : answers) {
         SCOPED_TRACE(button);
@@ -175,14 +181,7 @@ TEST_F(ViewerActionsOnItsOwn, ALibraryEntryIsDeletedOnlyWhenTheLibraryAgreesAndT
 }
 
 TEST_F(ViewerActionsOnItsOwn, WithoutThePhotoLibraryALibraryEntryIsNotDeletedAndTheScreenSaysSo) {
-    auto lib = platform::photos::PhotoLibrary::shared();
-    ASSERT_TRUE(lib);
-    lib->setAuthorizationStatus(platform::photos::AuthorizationStatus::Authorized);
-    picture("lib.png");
-    auto assets = UPickPhotoUtil::addAssetToGroupWithURL(path("lib.png"), nullptr);
-    ASSERT_TRUE(assets && assets->size() == 1);
-    screen.entry = ImageViewerItem::libraryAsset(assets->front());
-    screen.deviceLibrary = true;
+    ASSERT_NO_FATAL_FAILURE(showLibraryEntry("lib.png"));
     {
         PhotoLibraryServiceGone gone;
         actions.confirmDelete();
@@ -192,7 +191,9 @@ TEST_F(ViewerActionsOnItsOwn, WithoutThePhotoLibraryALibraryEntryIsNotDeletedAnd
     EXPECT_TRUE(screen.busyChanges.empty()) << "no deletion was started";
     EXPECT_FALSE(driver.topAlert()) << "nothing is asked";
     EXPECT_TRUE(screen.unlisted.empty());
-    EXPECT_TRUE(lib->fetchAssetsWithLocalIdentifiers({assets->front().localIdentifier}).size() == 1)
+    EXPECT_TRUE(platform::photos::PhotoLibrary::shared()
+                    ->fetchAssetsWithLocalIdentifiers({libraryAsset.localIdentifier})
+                    .size() == 1)
         << "the item is still in the library";
 }
 

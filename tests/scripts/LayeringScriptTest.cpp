@@ -2,25 +2,12 @@
 // the place, on each kind of back-edge planted in the copy.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "ScriptTree.h"
 
 namespace {
-
-// A copy of what the script reads (src/, fuzz/, bench/, the map in docs/) inside the test's container.
-class LayeringScript : public ScriptTree {
-protected:
-    void SetUp() override { copyTree(); }
-    void copyTree() { ScriptTree::copyTree({"src", "fuzz", "bench", "docs"}); }
-    ScriptRun run() { return ScriptTree::run("check-layering"); }
-};
-
-TEST_F(LayeringScript, PassesOnTheTreeAsItIs) {
-    const ScriptRun result = run();
-    EXPECT_EQ(result.status, 0) << result.output;
-    EXPECT_NE(result.output.find("every include points down"), std::string::npos) << result.output;
-}
 
 // One back-edge planted at a time: the file it goes into, the line, and what the script must say
 // about it (after "FILE:LINE: ").
@@ -29,6 +16,32 @@ struct PlantedInclude {
     const char* line;
     const char* says;
 };
+
+// A copy of what the script reads (src/, fuzz/, bench/, the map in docs/) inside the test's container.
+class LayeringScript : public ScriptTree {
+protected:
+    void SetUp() override { copyTree(); }
+    void copyTree() { ScriptTree::copyTree({"src", "fuzz", "bench", "docs"}); }
+    ScriptRun run() { return ScriptTree::run("check-layering"); }
+
+    // Each case alone in the copy: planted, checked, taken out again.
+    void expectEachFails(std::span<const PlantedInclude> cases) {
+        for (const auto& planted : cases) {
+            append(planted.file, planted.line);
+            const ScriptRun result = run();
+            restore(planted.file);
+            EXPECT_EQ(result.status, 1) << planted.line << "\n" << result.output;
+            EXPECT_NE(result.output.find(planted.says), std::string::npos) << "expected: " << planted.says << "\n"
+                                                                           << result.output;
+        }
+    }
+};
+
+TEST_F(LayeringScript, PassesOnTheTreeAsItIs) {
+    const ScriptRun result = run();
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("every include points down"), std::string::npos) << result.output;
+}
 
 TEST_F(LayeringScript, FailsOnAnIncludeThatPointsTheWrongWay) {
     const PlantedInclude cases[] = {
@@ -128,14 +141,7 @@ TEST_F(LayeringScript, FailsOnAnEngineOrProgramThatLinksTheUILayerFFmpegOrSQLite
         {"src/wifishare/screens/FileShareController.cpp", "#include \"archive/core/ArchiveBase.h\"",
          "wifishare/screens includes \"archive/core/ArchiveBase.h\" of archive/core, which it does not link"},
     };
-    for (const auto& planted : cases) {
-        append(planted.file, planted.line);
-        const ScriptRun result = run();
-        restore(planted.file);  // each case alone in the copy
-        EXPECT_EQ(result.status, 1) << planted.line << "\n" << result.output;
-        EXPECT_NE(result.output.find(planted.says), std::string::npos) << "expected: " << planted.says << "\n"
-                                                                       << result.output;
-    }
+    expectEachFails(cases);
 }
 
 // SQLite links only where the photo library is read: any other library that reaches it, through
@@ -151,14 +157,7 @@ TEST_F(LayeringScript, FailsOnALibraryOutsideThePhotoLibraryThatReachesSQLite) {
         {"src/CMakeLists.txt", "target_link_libraries(wifishare PRIVATE SQLite::SQLite3)",
          "src/CMakeLists.txt: wifishare links SQLite directly, and only the photo library's own"},
     };
-    for (const auto& planted : cases) {
-        append(planted.file, planted.line);
-        const ScriptRun result = run();
-        restore(planted.file);  // each case alone in the copy
-        EXPECT_EQ(result.status, 1) << planted.line << "\n" << result.output;
-        EXPECT_NE(result.output.find(planted.says), std::string::npos) << "expected: " << planted.says << "\n"
-                                                                       << result.output;
-    }
+    expectEachFails(cases);
 }
 
 TEST_F(LayeringScript, FailsOnALibraryFolderWithNoTier) {
