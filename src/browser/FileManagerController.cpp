@@ -135,13 +135,25 @@ void FileManagerController::viewDidDisappear(bool animated) {
     // (and the measuring jobs) are told to stop, and whatever it still sends is dropped.
     if (!inStack && (isSearching() || isExecuting())) {
         platform::NotificationCenter::defaultCenter().postNotification(FilePropertyBase::kCancelNotification);
-        replaceThread(false);
+        jobFrame_->replace(false);
     }
+}
+
+bool FileManagerController::isExistsExcutingInFileManagers() {
+    auto nav = navigationController();
+    if (!nav) return isExecuting();
+    for (const auto& vc : nav->viewControllers())
+        if (auto fm = std::dynamic_pointer_cast<FileManagerController>(vc); fm && fm->isExecuting()) return true;
+    return false;
+}
+
+void FileManagerController::ScreenProgress::updateTitle(const std::string& title) {
+    screen_.runReport([this, &title] { screen_.BaseUIViewController::updateTitle(title); });
 }
 
 void FileManagerController::releaseObjectsFileManager() {
     stopObserving();
-    replaceThread(false);  // the screen goes: nothing of the job reaches it any more
+    jobFrame_->replace(false);  // the screen goes: nothing of the job reaches it any more
     toolNoEditArray_.clear();
     toolEditArray_.clear();
     toolDictionary_.clear();

@@ -2,9 +2,10 @@
 // manager, pushed on a navigation stack one screen per folder. On top of the listing engine it
 // adds the keyed toolbar with the sort-order button, edit mode and selection (rows, long press,
 // select all, icon tiles), the action sheets and the answers of every sheet and alert (through its
-// SheetDispatcher), the password gate in front of every action on locked items, and the frame in which long file jobs
-// run on one worker thread per screen (busy overlay, progress and status text, cancel, idle-timer hold, paused
-// directory watcher).
+// SheetDispatcher), the password gate in front of every action on locked items, and the long file
+// jobs, one at a time per screen, on its job frame (BrowserJobFrame: what a replaced or stopped job
+// leaves taken back, progress and status text, cancel); the screen draws the busy overlay and the
+// status line the frame gives it.
 //
 // The album screens, the archive browser, the pickers and the bookmark list derive from it and
 // replace its hooks (marked "hook" below). What it asks of the archive, editor, viewer and media
@@ -33,8 +34,8 @@
 #include <vector>
 
 #include "Common/Utils/files/IActionProgress.h"
-#include "app/screens/ScreenJobs.h"
 #include "browser/BrowserHandOffs.h"
+#include "browser/BrowserJobFrame.h"
 #include "browser/BrowserRename.h"
 #include "browser/BrowserSearch.h"
 #include "browser/BrowserServices.h"
@@ -389,53 +390,37 @@ public:
     const std::string& destination() const { return destination_; }
     void setDestination(std::string path) { destination_ = std::move(path); }
 
-    // ---- Worker frame ----
-    using JobBody = std::function<void(FileManagerJob&)>;
-    // Replaces the running job (replaceThread), shows the busy overlay when `animating`, and runs
-    // `body` on a new worker thread as the screen's current job. From any thread.
-    void startThread(JobBody body, bool animating, const std::string& name = {});
-    // Stops the running job: its thread is cancelled and it stops at its next look at the flag,
-    // but the screen still listens to it until it ends, so its closing steps (the selection
-    // emptied, edit mode left, the clipboard cleared, the overlay retitled and stopped) still run.
-    // What a job without such steps leaves (its overlay, its paused watcher, the searching look) the
-    // screen takes back when the job ends. Main thread.
-    void cancelThread();
-    // Makes the running job stale and cancels its thread: nothing it sends reaches the screen any
-    // more, and the screen takes back at once the overlay it showed and the watcher it paused. A
-    // new search that replaces the running one keeps the searching look (`keepSearchLook`).
-    void replaceThread(bool keepSearchLook);
-    // Whether the screen's current job is running.
-    bool isExecuting() const;
+    // ---- The screen's jobs (BrowserJobFrame) ----
+    using JobBody = BrowserJobFrame::JobBody;
+    BrowserJobFrame& jobFrame() { return *jobFrame_; }
+    const BrowserJobFrame& jobFrame() const { return *jobFrame_; }
+    // Runs `body` as the screen's current job (BrowserJobFrame::start). From any thread.
+    void startThread(JobBody body, bool animating, const std::string& name = {}) {
+        jobFrame_->start(std::move(body), animating, name);
+    }
+    // Stops the running job; its closing steps still run (BrowserJobFrame::stop).
+    void cancelThread() { jobFrame_->stop(); }
+    bool isExecuting() const { return jobFrame_->isExecuting(); }
     // Whether any browser screen of this screen's navigation stack has a running job.
     bool isExistsExcutingInFileManagers();
-    // The overlay's Cancel: stops the measuring jobs, then the worker.
-    void cancelAction();
+    // The overlay's Cancel (BrowserJobFrame::cancelByUser).
+    void cancelAction() { jobFrame_->cancelByUser(); }
     bool respondsToCancel() const override { return true; }
     void cancel() override { cancelAction(); }
-    const std::shared_ptr<platform::Thread>& currentThread() const { return jobs_.currentThread(); }
-    std::shared_ptr<FileManagerJob> currentJob() const {
-        return std::static_pointer_cast<FileManagerJob>(jobs_.currentJob());
-    }
-
-    // ---- Progress (from any thread; a stale job's reports are dropped) ----
-    // The job's total (bytes or items); the done amount goes back to 0.
-    void setTotalSizeWithNum(uint64_t total) override;
-    // Adds to the done amount and refreshes the status text. From the screen's job this and the
-    // two below do not wait for the main thread (FileManagerJob::reportProgress).
-    void progressFinished(uint64_t bytes);
-    // Sets the done amount.
-    void progressUpdateCurrentSize(uint64_t size);
-    // The name shown in the status line ("" shows "Loading...").
-    void setActionObject(std::string name) override;
-    // Applies a change of the status line a job reported (main thread).
-    void showProgress(const FileManagerJob::Progress& change);
-    const std::string& actionObject() const { return actionObject_; }
-    // The overlay's text: the action object, with the percentage done when a total is known.
-    virtual void showStatus();
-    std::string statusText() const;
+    const std::shared_ptr<platform::Thread>& currentThread() const { return jobFrame_->currentThread(); }
+    // The status line, for the archive service and the progress helpers (BrowserJobFrame).
+    void setTotalSizeWithNum(uint64_t total) override { jobFrame_->setTotal(total); }
+    void setActionObject(std::string name) override { jobFrame_->setActionObject(std::move(name)); }
     // The screen as the progress receiver of helpers that take an IActionProgress (copies,
     // archives).
     IActionProgress* progressDelegate() override { return &progress_; }
+    // A report from the calling thread reaches the screen (BrowserJobFrame::runReport).
+    bool runReport(const std::function<void()>& fn) { return jobFrame_->runReport(fn); }
+    // The first step of an operation a job may call (platform::hopToMain), its step off the main
+    // thread a report: `if (hopToMainAsReport([this] { reloadData(); })) return;`.
+    bool hopToMainAsReport(const std::function<void()>& fn) {
+        return platform::hopToMain(fn, [this](const std::function<void()>& step) { runReport(step); });
+    }
 
     // ---- Name search (BrowserSearch) and list refresh ----
     BrowserSearch& search() { return *search_; }
@@ -489,24 +474,13 @@ public:
     bool isHadLoaded() const { return isHadLoaded_; }
     void setIsAction(bool on) { isAction_ = on; }
 
-    // Called by FileManagerJob (the frame's bookkeeping).
-    void jobPausedWatcher(uint64_t generation);
-    void jobEnded(uint64_t generation, bool cancelled);
-    // A report from the calling thread reaches the screen: on the main thread directly, from the
-    // screen's current job through the main thread (waiting), from a stale job never, from any
-    // other thread through the main thread (waiting).
-    bool runReport(const std::function<void()>& fn);
-    // The first step of an operation a job may call (platform::hopToMain), its step off the main
-    // thread a report: `if (hopToMainAsReport([this] { reloadData(); })) return;`.
-    bool hopToMainAsReport(const std::function<void()>& fn) {
-        return platform::hopToMain(fn, [this](const std::function<void()>& step) { runReport(step); });
-    }
-
 protected:
     // On the main thread once the screen's current job has ended of itself (not one the user
     // stopped, nor one a newer job replaced), after the frame's bookkeeping: what waited for the
     // job may start now.
     virtual void currentJobEnded() {}
+    // Draws the job's status line under the busy overlay.
+    virtual void showJobStatus(float done, const std::string& text) { setProgress(done, text); }
     // The archive listing the screen waits for (main thread): a password question ends the wait.
     void setListingWait(const std::shared_ptr<platform::ui::ContentLoading::Wait>& wait) { listingWait_ = wait; }
     std::shared_ptr<FileManagerController> selfController();
@@ -538,9 +512,9 @@ private:
     class ScreenProgress : public IActionProgress {
     public:
         explicit ScreenProgress(FileManagerController& screen) : screen_(screen) {}
-        void progressFinished(uint64_t bytes) override { screen_.progressFinished(bytes); }
+        void progressFinished(uint64_t bytes) override { screen_.jobFrame().progressFinished(bytes); }
         void updateTitle(const std::string& title) override;
-        void setProgressTotal(double total) override { screen_.setTotalSizeWithNum(uint64_t(total)); }
+        void setProgressTotal(double total) override { screen_.jobFrame().setTotal(uint64_t(total)); }
         std::optional<uint64_t> totalSize() const override { return screen_.BaseUIViewController::totalSize(); }
 
     private:
@@ -553,7 +527,6 @@ private:
     std::shared_ptr<platform::ui::BarButtonItem> editButton_;
     std::shared_ptr<platform::ui::AlertController> actionSheet_;
     std::vector<std::string> textFileFormatsInfo_;
-    std::string actionObject_;
     bool isAction_ = false;
     bool isHadLoaded_ = false;
     bool isReloadData_ = false;
@@ -594,8 +567,6 @@ private:
     std::unique_ptr<BrowserRename> rename_;
     ScreenProgress progress_{*this};
 
-    bool watcherPausedByJob_ = false;
-
     // Archive half.
     std::shared_ptr<BrowserArchiveState> archiveState_;
     std::string filePath_;
@@ -618,7 +589,10 @@ private:
     std::vector<std::string> previewFiles_;
     std::shared_ptr<class QuickLookAnswer> quickLookAnswer_;
 
-    // Last: the jobs end before the rest of the screen goes (a job holds its screen while it runs,
-    // so this ends only jobs that let go of it early, and the program's own end).
-    ScreenJobs jobs_{"FileManagerController", ScreenJob::Replaced::Dropped};
+    // The screen as its job frame sees it, and the frame. Last: the jobs end before the rest of
+    // the screen goes (a job holds its screen while it runs, so this ends only jobs that let go of
+    // it early, and the program's own end).
+    class FrameScreen;
+    std::shared_ptr<FrameScreen> frameScreen_;
+    std::unique_ptr<BrowserJobFrame> jobFrame_;
 };

@@ -77,7 +77,7 @@ public:
         return screen_.copyOrCutFile(source, target, isCopy ? 1 : 2, screen_.progressDelegate(), error);
     }
     void setProgressTotal(uint64_t total) override { screen_.setTotalSizeWithNum(total); }
-    void setProgressDone(uint64_t done) override { screen_.progressUpdateCurrentSize(done); }
+    void setProgressDone(uint64_t done) override { screen_.jobFrame().progressUpdateCurrentSize(done); }
     void setActionObject(std::string name) override { screen_.setActionObject(std::move(name)); }
     void showJobTitle(const std::string& title) override { screen_.BaseUIViewController::updateTitle(title); }
     void stopBusy() override { screen_.stopAnimating(); }
@@ -195,7 +195,7 @@ public:
         return header && header->segment() && !header->segment()->isUserInteractionEnabled();
     }
     bool isJobRunning() const override { return screen_.isExecuting(); }
-    void replaceJob() override { screen_.replaceThread(true); }
+    void replaceJob() override { screen_.jobFrame().replace(true); }
     void runSearchJob(std::function<void(CollaboratorJob&)> body) override {
         screen_.startThread(
             [body = std::move(body)](FileManagerJob& job) {
@@ -275,7 +275,43 @@ void FileManagerController::onSelectedDirectory(const std::string& folder, int t
 
 // ---- Made once, for the screen ----
 
+// ---- The job frame ----
+
+// The screen as its job frame sees it: the busy overlay, the searching look, the watcher and the
+// status line; a new job takes where the next extraction goes.
+class FileManagerController::FrameScreen : public BrowserJobFrame::Screen {
+public:
+    explicit FrameScreen(FileManagerController& screen) : screen_(screen) {}
+
+    std::shared_ptr<FileManagerJob> newJob(BrowserJobFrame& frame) override {
+        auto job = std::make_shared<FileManagerJob>(frame, screen_.selfController());
+        job->setExtractTarget(std::exchange(screen_.unzipDestination_, {}), std::exchange(screen_.destination_, {}));
+        return job;
+    }
+    void startBusy() override { screen_.startAnimating(); }
+    void stopBusy() override { screen_.stopAnimating(); }
+    bool isBusy() const override { return screen_.isSearching(); }
+    void takeSearchLookBack() override { screen_.search_->takeLookBack(); }
+    void pauseWatcher() override { screen_.clearWatcher(); }
+    void resumeWatcher() override { screen_.loadWatcher(); }
+    void reload() override { screen_.reloadData(); }
+    void jobEndedOfItself() override { screen_.currentJobEnded(); }
+    uint64_t progressDone() const override { return screen_.currentSize(); }
+    void setProgressDone(uint64_t done) override { screen_.setCurrentSize(done); }
+    uint64_t progressTotal() const override { return screen_.BaseUIViewController::totalSize(); }
+    void setProgressTotal(uint64_t total) override {
+        screen_.BaseUIViewController::setProgressTotal(float(total));
+        screen_.setTotalSize(total);
+    }
+    void showStatus(float done, const std::string& text) override { screen_.showJobStatus(done, text); }
+
+private:
+    FileManagerController& screen_;
+};
+
 void FileManagerController::makeCollaborators() {
+    frameScreen_ = std::make_shared<FrameScreen>(*this);
+    jobFrame_ = std::make_unique<BrowserJobFrame>(*frameScreen_);
     actionsScreen_ = std::make_shared<ActionsScreen>(*this);
     fileActions_ = std::make_unique<FileActions>(*actionsScreen_);
     selectionScreen_ = std::make_shared<SelectionScreen>(*this);

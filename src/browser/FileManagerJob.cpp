@@ -5,9 +5,16 @@
 #include <functional>
 #include <utility>
 
+#include "browser/BrowserJobFrame.h"
 #include "browser/FileManagerController.h"
 
-FileManagerJob::FileManagerJob(std::shared_ptr<FileManagerController> screen) : screen_(std::move(screen)) {}
+FileManagerJob::FileManagerJob(BrowserJobFrame& frame, std::shared_ptr<FileManagerController> screen)
+    : frame_(frame), screen_(screen.get()) {
+    keepAlive_ = std::move(screen);
+}
+
+FileManagerJob::FileManagerJob(BrowserJobFrame& frame, std::shared_ptr<const void> keepAlive)
+    : frame_(frame), keepAlive_(std::move(keepAlive)) {}
 
 FileManagerJob::~FileManagerJob() = default;
 
@@ -38,10 +45,24 @@ bool FileManagerJob::onMain(const ScreenTask& task) {
     });
 }
 
+bool FileManagerJob::onMain(const std::function<void()>& step) {
+    return ScreenJob::onMain([this, &step] {
+        showPendingProgress();
+        step();
+    });
+}
+
 void FileManagerJob::postToMain(ScreenTask task) {
     ScreenJob::postToMain([job = self(), task = std::move(task)] {
         job->showPendingProgress();
         task(*job->screen_);
+    });
+}
+
+void FileManagerJob::postToMain(std::function<void()> step) {
+    ScreenJob::postToMain([job = self(), step = std::move(step)] {
+        job->showPendingProgress();
+        step();
     });
 }
 
@@ -91,7 +112,7 @@ void FileManagerJob::showPendingProgress() {
         shown = std::exchange(pendingProgress_, Progress{});
         progressQueued_ = false;
     }
-    if (shown.done || shown.added || shown.actionObject || shown.refresh) screen_->showProgress(shown);
+    if (shown.done || shown.added || shown.actionObject || shown.refresh) frame_.showProgress(shown);
 }
 
 std::shared_ptr<FileManagerJob> FileManagerJob::self() {
@@ -100,7 +121,7 @@ std::shared_ptr<FileManagerJob> FileManagerJob::self() {
 
 void FileManagerJob::pauseWatcher() {
     const uint64_t generation = this->generation();
-    onMain([generation](FileManagerController& s) { s.jobPausedWatcher(generation); });
+    onMain([this, generation] { frame_.jobPausedWatcher(generation); });
 }
 
 void FileManagerJob::holdFileJobScope() {
@@ -117,5 +138,5 @@ void FileManagerJob::finished() {
 // the job left.
 void FileManagerJob::ended() {
     showPendingProgress();
-    screen_->jobEnded(generation(), isCancelled());
+    frame_.jobEnded(generation(), isCancelled());
 }

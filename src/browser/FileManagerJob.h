@@ -1,5 +1,5 @@
-// FileManagerJob.h — one job of a browser screen (FileManagerController::startThread), on the
-// screens' job frame (app/screens/ScreenJob.h) under its "dropped" rule: a screen listens to one job
+// FileManagerJob.h — one job of a browser screen (BrowserJobFrame::start), on the screens' job
+// frame (app/screens/ScreenJob.h) under its "dropped" rule: a screen listens to one job
 // at a time, and whatever a replaced job still asks of the screen (its reports, its end-of-job
 // steps, its list changes, through onMain or postToMain) is dropped. A job the user cancelled is
 // stopped, not replaced: its end-of-job steps still run. What the job holds for itself
@@ -24,26 +24,36 @@
 #include "app/screens/ScreenJob.h"
 #include "platform/foundation/Mutex.h"
 
+class BrowserJobFrame;
 class FileManagerController;
 
 class FileManagerJob : public ScreenJob {
 public:
     using ScreenTask = std::function<void(FileManagerController&)>;
 
-    explicit FileManagerJob(std::shared_ptr<FileManagerController> screen);
+    // A job of `screen` on its frame.
+    FileManagerJob(BrowserJobFrame& frame, std::shared_ptr<FileManagerController> screen);
+    // A job of a screen that is not a browser screen (a stand-in of one): it keeps `keepAlive`
+    // alive while it runs and has no screen() to hand its steps.
+    FileManagerJob(BrowserJobFrame& frame, std::shared_ptr<const void> keepAlive);
     ~FileManagerJob() override;
 
     // The browser job of the calling worker thread; none on other threads.
     static FileManagerJob* current();
 
     FileManagerController& screen() const { return *screen_; }
+    BrowserJobFrame& frame() const { return frame_; }
+    // What the job keeps alive while it runs (its screen).
+    std::weak_ptr<const void> keptAlive() const { return keepAlive_; }
 
     // Runs `task` on the main thread and waits for it, only while the job is current there;
     // answers whether it ran. A cancelled job that is still waiting gives up at once.
     bool onMain(const ScreenTask& task);
+    bool onMain(const std::function<void()>& step);
     // Queues `task` on the main thread without waiting; it runs only if the job is still current
     // then.
     void postToMain(ScreenTask task);
+    void postToMain(std::function<void()> step);
 
     // A change of the screen's status line: the done amount set, then some added to it, and the
     // name shown; `refresh` shows the status text again.
@@ -92,7 +102,9 @@ private:
     void showPendingProgress();
     std::shared_ptr<FileManagerJob> self();
 
-    std::shared_ptr<FileManagerController> screen_;
+    BrowserJobFrame& frame_;
+    std::shared_ptr<const void> keepAlive_;
+    FileManagerController* screen_ = nullptr;
     mutable platform::Mutex mutex_;
     std::optional<RunningFileJobs::Scope> scope_ PZ_GUARDED_BY(mutex_);
     Progress pendingProgress_ PZ_GUARDED_BY(mutex_);

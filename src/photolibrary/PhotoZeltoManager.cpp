@@ -187,13 +187,13 @@ void PhotoZeltoManager::startMoveSupportFileThread() {
     // The mover replaces a mover that is ending (its last step reloads the list), but never
     // another job of the list, whose closing steps would be dropped.
     startThread([loose = loose_](FileManagerJob& job) { moveLooseMedia(job, loose); }, false, "loose media");
-    looseJob_ = currentJob();
+    looseJob_ = jobFrame().currentJob();
     startAnimating(FileBundleLocalizedString("Importing"));
 }
 
 bool PhotoZeltoManager::isMoverCurrent() const {
     auto mover = looseJob_.lock();
-    return mover && mover == currentJob();
+    return mover && mover == jobFrame().currentJob();
 }
 
 void PhotoZeltoManager::currentJobEnded() {

@@ -81,7 +81,7 @@ void PhotoZeltoViewImages::viewWillDisappear(bool animated) {
     PhotoFileManagerController::viewWillDisappear(animated);
     leftIn_ = interfaceOrientation();
     followWanted_ = false;  // the run of the next appearance covers every picture
-    replaceThread(false);
+    jobFrame().replace(false);
     // The thumbnails still to be made go with the job; they are asked again when the grid returns.
     if (grid_.cancelThumbnails() && grid_.isListing()) startListing(beginListing());  // the cancel took the listing too
 }

@@ -204,7 +204,7 @@ private:
         bool showsNoPicture(const ELCAsset& tile) override { return tile.showsNoPicture(); }
         void thumbnailMade(ELCAsset& tile, const platform::Image& image) override;
         void thumbnailsDone(uint64_t count) override {
-            if (screen_.thumbnailProgress_) screen_.progressFinished(count);
+            if (screen_.thumbnailProgress_) screen_.jobFrame().progressFinished(count);
         }
 
     private:

@@ -43,9 +43,9 @@ struct HeldBrowser : Browser {
     size_t cancelAtStatus = 0;
     std::shared_ptr<platform::Thread>
         cancelledThread;  // the Cancel of the overlay at this status line (1 is the first)
-    void showStatus() override {
-        statuses.push_back(actionObject());
-        Browser::showStatus();
+    void showJobStatus(float done, const std::string& text) override {
+        statuses.push_back(jobFrame().actionObject());
+        Browser::showJobStatus(done, text);
         if (statuses.size() == cancelAtStatus) {
             cancelledThread = currentThread();
             cancelAction();

@@ -34,7 +34,7 @@ struct HeldJobs {
                     job.pauseWatcher();
                     job.screen().setTotalSizeWithNum(total);
                     latch->wait();
-                    job.screen().progressFinished(7);
+                    job.screen().jobFrame().progressFinished(7);
                     job.screen().setActionObject("late");
                     job.onMain([](FileManagerController& screen) {
                         screen.stopAnimating();
@@ -82,7 +82,7 @@ TEST_F(BrowserScreenTest, AStaleJobChangesNothingAndGivesItsHoldBackOnce) {
     EXPECT_TRUE(screen->isSearching()) << "the stale job stopped the new job's overlay";
     EXPECT_EQ(screen->currentSize(), 0u);
     EXPECT_EQ(screen->totalSize(), 20u);
-    EXPECT_EQ(screen->actionObject(), "");
+    EXPECT_EQ(screen->jobFrame().actionObject(), "");
     EXPECT_EQ(screen->selectedRows(), std::vector<std::string>{path("b.txt")});
     EXPECT_FALSE(screen->docWatcher()) << "the stale job resumed the watcher under the new job";
     EXPECT_TRUE(screen->isExecuting());
@@ -94,7 +94,7 @@ TEST_F(BrowserScreenTest, AStaleJobChangesNothingAndGivesItsHoldBackOnce) {
     EXPECT_EQ(GlobalUtil::holdCount(), 0);
     EXPECT_FALSE(screen->isSearching());
     EXPECT_EQ(screen->currentSize(), 7u);
-    EXPECT_EQ(screen->actionObject(), "late");
+    EXPECT_EQ(screen->jobFrame().actionObject(), "late");
     EXPECT_TRUE(screen->selectedRows().empty());
     EXPECT_TRUE(screen->docWatcher());
     EXPECT_TRUE(driver.tapBarItem("Action")) << "the toolbar takes touches again";
@@ -125,7 +125,7 @@ TEST_F(BrowserScreenTest, LeavingTheScreenWhileBusyCancelsTheJob) {
     jobs.busy->release();
     ASSERT_TRUE(driver.runUntil([&] { return jobs.busyThread->isFinished() && GlobalUtil::holdCount() == 0; }));
     driver.pump();
-    EXPECT_EQ(sub->actionObject(), "") << "the cancelled job reported to the screen it left";
+    EXPECT_EQ(sub->jobFrame().actionObject(), "") << "the cancelled job reported to the screen it left";
 }
 
 TEST_F(BrowserScreenTest, TheOverlaysCancelStopsTheJobAndTheMeasuringJobs) {
@@ -156,7 +156,7 @@ TEST_F(BrowserScreenTest, TheOverlaysCancelStopsTheJobAndTheMeasuringJobs) {
     // Its end-of-job steps ran: the overlay went and the selection was emptied; the watcher is back.
     EXPECT_FALSE(screen->isSearching());
     EXPECT_TRUE(screen->selectedRows().empty());
-    EXPECT_EQ(screen->actionObject(), "late");
+    EXPECT_EQ(screen->jobFrame().actionObject(), "late");
     EXPECT_TRUE(driver.tapBarItem("Action")) << "the toolbar takes touches again";
     platform::NotificationCenter::defaultCenter().removeObserver(token);
 }
