@@ -36,7 +36,8 @@ std::shared_ptr<FileManagerController> FileManagerController::instance() {
     return std::make_shared<FileManagerController>();
 }
 
-FileManagerController::FileManagerController() : archiveState_(BrowserServices::archive()->newArchiveState()) {
+FileManagerController::FileManagerController() {
+    makeArchiveScreen();
     makeCollaborators();
     registerAnswers();
 }

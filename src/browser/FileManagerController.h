@@ -9,7 +9,8 @@
 //
 // The album screens, the archive browser, the pickers and the bookmark list derive from it and
 // replace its hooks (marked "hook" below). What it asks of the archive, editor, viewer and media
-// libraries goes through BrowserServices.
+// libraries goes through BrowserServices; the archive service sees the screen through its
+// archiveScreen (IArchiveScreen), which keeps the record of the archive being read.
 //
 // The password gate (PasswordGate) stands in front of every action on locked items: the screen
 // puts its prompts up, takes the items it hands over and hands it the prompts' answers. What it
@@ -59,7 +60,7 @@ class Thread;
 
 class ICreateFile;
 
-class FileManagerController : public FileManagerBaseController, public IArchiveScreen {
+class FileManagerController : public FileManagerBaseController {
 public:
     // ---- Sheet and alert tags ----
     static constexpr int64_t kEditSheetTag = 79999;
@@ -333,8 +334,12 @@ public:
     void browserArchiveFile();
     // Hook: the archive browser screen.
     virtual std::shared_ptr<FileManagerController> createArchiveController();
+    // What the archive service asks of the screen, and the record of the archive being read
+    // (IArchiveScreen, answered by the screen's ArchiveScreen).
+    IArchiveScreen& archiveScreen();
+    const IArchiveScreen& archiveScreen() const;
     // Hook: a finished listing is extracted at once (the archive browser answers NO).
-    bool isAutoExtract() override { return true; }
+    virtual bool isAutoExtract() { return true; }
     // Hook: the worker bodies (the album screens zip their own way).
     virtual void loadArchiveFileURL(FileManagerJob& job, const std::string& path);
     virtual void zipFiles(FileManagerJob& job, const std::vector<std::string>& items,
@@ -342,45 +347,15 @@ public:
     // Hook: places an extracted item at `desPath` (a free name), or where a screen shows it (a
     // picture or video for the root: the default album; what an album would not show stays in the
     // archive, and the user is told); answers where it went. Worker.
-    std::string moveSoureToDestination(const std::string& path, const std::string& desPath) override;
+    virtual std::string moveSoureToDestination(const std::string& path, const std::string& desPath);
     // Hook: the end of an extraction.
     virtual void unzipFinished(bool wholeArchive);
     // NO when a selected item that exists is a folder or not a zip; YES otherwise (also empty).
     bool isCanUnZip() const;
     // A new scratch folder for an extraction, created.
     static std::string tempArchiveDirectory();
-    // The archive password prompt (2023) for the archive being listed, waiting for its answer:
-    // the typed text, or none for Cancel (and when the calling job is cancelled). From a worker
-    // or the main thread.
-    std::optional<std::string> askArchivePassword() override;
-    const std::shared_ptr<BrowserArchiveState>& archiveState() const override { return archiveState_; }
-    // Archive fields (main thread, or the screen's worker while the screen waits for it).
-    const std::string& filePath() const override { return filePath_; }
-    void setFilePath(std::string path) override { filePath_ = std::move(path); }
-    // The prompt's answer, which the main thread writes while a job may be reading or forgetting it.
-    std::optional<std::string> password() const PZ_EXCLUDES(archiveMutex_);
-    void setPassword(std::optional<std::string> p) PZ_EXCLUDES(archiveMutex_);
-    const std::optional<std::string>& correctPwd() const override { return correctPwd_; }
-    void setCorrectPwd(std::optional<std::string> p) override { correctPwd_ = std::move(p); }
-    bool isNeedPassword() const override { return isNeedPassword_; }
-    void setIsNeedPassword(bool on) override { isNeedPassword_ = on; }
-    bool isCheckExistsPwd() const override { return isCheckExistsPwd_; }
-    void setIsCheckExistsPwd(bool on) override { isCheckExistsPwd_ = on; }
-    void forgetArchivePassword() override;
-    // The rest of what the archive service asks of the screen (IArchiveScreen); the reports and
-    // steps go through runReport.
-    std::string listedFolder() const override { return fullFolderPath(); }
-    void showJobTitle(const std::string& title) override;
-    void showCleanUp(const std::string& title, const std::string& message) override;
-    void showJobFailure(const std::string& text) override;
-    void archiveJobBusy(const std::string& text, bool asTitle) override;
-    void archiveJobStopped() override;
-    void archiveListed() override;
-    void archiveExtracted(const std::string& placed) override;
-    void archiveZipped(const std::string& placed, bool cancelled) override;
     // The notice that a feature is not available yet (BrowserServices::notAvailable); from any thread.
-    void notAvailable(const std::string& featureKey) override;
-    bool questionAnswered() const { return questionAnswered_.load(); }
+    void notAvailable(const std::string& featureKey);
     // Where the next job extracts to ("" next to the archive) and the scratch folder it extracts
     // in ("" a new one): set just before an extraction starts. The job takes both when it starts
     // and the screen keeps neither, so a choice made for an extraction that was cancelled never
@@ -409,11 +384,11 @@ public:
     void cancel() override { cancelAction(); }
     const std::shared_ptr<platform::Thread>& currentThread() const { return jobFrame_->currentThread(); }
     // The status line, for the archive service and the progress helpers (BrowserJobFrame).
-    void setTotalSizeWithNum(uint64_t total) override { jobFrame_->setTotal(total); }
-    void setActionObject(std::string name) override { jobFrame_->setActionObject(std::move(name)); }
+    void setTotalSizeWithNum(uint64_t total) { jobFrame_->setTotal(total); }
+    void setActionObject(std::string name) { jobFrame_->setActionObject(std::move(name)); }
     // The screen as the progress receiver of helpers that take an IActionProgress (copies,
     // archives).
-    IActionProgress* progressDelegate() override { return &progress_; }
+    IActionProgress* progressDelegate() { return &progress_; }
     // A report from the calling thread reaches the screen (BrowserJobFrame::runReport).
     bool runReport(const std::function<void()>& fn) { return jobFrame_->runReport(fn); }
     // The first step of an operation a job may call (platform::hopToMain), its step off the main
@@ -555,6 +530,9 @@ private:
     class SearchScreen;
     class RenameScreen;
     void makeCollaborators();
+    void makeArchiveScreen();
+    // The archive password prompt's answer: the typed text, or none for Cancel.
+    void answerArchivePassword(std::optional<std::string> typed);
     std::shared_ptr<ActionsScreen> actionsScreen_;
     std::unique_ptr<FileActions> fileActions_;
     std::shared_ptr<SelectionScreen> selectionScreen_;
@@ -567,18 +545,10 @@ private:
     std::unique_ptr<BrowserRename> rename_;
     ScreenProgress progress_{*this};
 
-    // Archive half.
-    std::shared_ptr<BrowserArchiveState> archiveState_;
-    std::string filePath_;
-    std::optional<std::string> password_ PZ_GUARDED_BY(archiveMutex_);
-    std::optional<std::string> correctPwd_;
-    bool isNeedPassword_ = false;
-    bool isCheckExistsPwd_ = false;
-    std::atomic<bool> questionAnswered_{false};
+    // The screen as the archive service sees it, with the record of the archive being read.
+    class ArchiveScreen;
+    std::shared_ptr<ArchiveScreen> archiveScreen_;
     std::weak_ptr<platform::ui::ContentLoading::Wait> listingWait_;  // main thread
-    // password_ and questionAnswered_ between the prompt and the waiting job
-    mutable platform::Mutex archiveMutex_;
-    std::condition_variable archiveAnswered_;
     // The pending same-name paste.
     std::string pFromPath_, toPath_;
     bool isMoved_ = false;

@@ -243,13 +243,8 @@ void FileManagerController::registerAnswers() {
     sheets_.onAlert({kArchivePasswordTag}, [this](ui::AlertController& alert, int64_t index) {
         auto field = passwordTxt(alert);
         if (field && field->isFirstResponder()) field->resignFirstResponder();
-        {
-            platform::MutexLock lock(archiveMutex_);
-            password_ =
-                index == alert.cancelButtonIndex() || !field ? std::nullopt : std::optional<std::string>(field->text());
-            questionAnswered_ = true;
-        }
-        archiveAnswered_.notify_all();
+        answerArchivePassword(index == alert.cancelButtonIndex() || !field ? std::nullopt
+                                                                           : std::optional<std::string>(field->text()));
     });
     sheets_.onAlert({kZipNameTag}, [this](ui::AlertController& alert, int64_t index) {
         if (index == alert.cancelButtonIndex()) return;

@@ -1,8 +1,8 @@
 // IArchiveScreen.h — what the archive half of a browser screen (IBrowserArchiveService) may ask of
 // the screen it works for: the record of the archive being read, the password prompt, where
 // results go, the job's reports, and the few steps the screen shows at the start and end of an
-// archive job. The service sees nothing else of the screen; every browser screen is one
-// (FileManagerController).
+// archive job. The service sees nothing else of the screen; every browser screen gives one
+// (FileManagerController::archiveScreen), which also keeps the record.
 //
 // The service calls from the screen's worker (the job the screen started, FileManagerJob) or from
 // the main thread. The record is read and written by that job while the screen waits for it.

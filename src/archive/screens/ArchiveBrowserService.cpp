@@ -146,10 +146,10 @@ bool ArchiveBrowserService::readArchive(IArchiveScreen& screen, FileManagerJob& 
     auto listing = listArchive(screen, job, path, std::nullopt, progress);
     if (!listing || job.isCancelled()) return false;
     // The screen's state changes on the main thread only, where it is read and drawn.
-    const bool handed = job.onMain([&](FileManagerController& s) {
-        s.setFilePath(path);
-        s.forgetArchivePassword();
-        if (listing->proven) s.setCorrectPwd(listing->proven);
+    const bool handed = job.onMain([&] {
+        screen.setFilePath(path);
+        screen.forgetArchivePassword();
+        if (listing->proven) screen.setCorrectPwd(listing->proven);
         if (!st->progress()) st->setProgress(progress);
         st->setRoot(listing->root);
         st->setReader(listing->reader);
@@ -170,8 +170,8 @@ bool ArchiveBrowserService::reListArchive(IArchiveScreen& screen, FileManagerJob
     platform::MutexLock op(st->operationLock());
     auto listing = listArchive(screen, job, path, password, progressOf(screen, *st));
     if (!listing || job.isCancelled()) return false;
-    const bool handed = job.onMain([&](FileManagerController& s) {
-        if (listing->proven) s.setCorrectPwd(listing->proven);
+    const bool handed = job.onMain([&] {
+        if (listing->proven) screen.setCorrectPwd(listing->proven);
         st->setRoot(listing->root);
         st->setReader(listing->reader);
     });

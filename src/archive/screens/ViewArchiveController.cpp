@@ -28,16 +28,16 @@ ViewArchiveController::~ViewArchiveController() {
     if (!ownedCopy_.empty()) FileUtil::removeScratch(ownedCopy_);
 }
 
-ArchiveScreenState* ViewArchiveController::state() { return ArchiveBrowserService::stateOf(*this); }
+ArchiveScreenState* ViewArchiveController::state() { return ArchiveBrowserService::stateOf(archiveScreen()); }
 
 std::shared_ptr<ZipEntry> ViewArchiveController::entry() const {
     if (entry_) return entry_;
-    auto* st = ArchiveBrowserService::stateOf(const_cast<ViewArchiveController&>(*this));
+    auto* st = ArchiveBrowserService::stateOf(const_cast<ViewArchiveController&>(*this).archiveScreen());
     return st ? st->root() : nullptr;
 }
 
 bool ViewArchiveController::isRootScreen() const {
-    auto* st = ArchiveBrowserService::stateOf(const_cast<ViewArchiveController&>(*this));
+    auto* st = ArchiveBrowserService::stateOf(const_cast<ViewArchiveController&>(*this).archiveScreen());
     return st && entry() == st->root();
 }
 
@@ -66,7 +66,8 @@ std::vector<std::shared_ptr<ZipEntry>> ViewArchiveController::selectedEntries() 
 
 std::string ViewArchiveController::archiveTitle() const {
     auto folder = entry();
-    const std::string name = isRootScreen() || !folder ? FileUtil::getFileName(filePath()) : folder->name();
+    const std::string name =
+        isRootScreen() || !folder ? FileUtil::getFileName(archiveScreen().filePath()) : folder->name();
     return name + "-" + std::to_string(folder ? folder->totalNumber() : 0);
 }
 
@@ -212,7 +213,7 @@ void ViewArchiveController::allSelectEntries() {
 // ---- Actions ----
 
 void ViewArchiveController::loadArchive() {
-    const std::string path = filePath();
+    const std::string path = archiveScreen().filePath();
     // The browser is shown once its listing is there (or the question for its password is), as a
     // user sees it a moment after the touch.
     auto wait = std::make_shared<platform::ui::ContentLoading::Wait>();
@@ -242,11 +243,11 @@ void ViewArchiveController::unArchiveAction(const std::string& destination, bool
         [entries](FileManagerJob& job) {
             auto& screen = static_cast<ViewArchiveController&>(job.screen());
             std::string placed;
-            if (!ArchiveBrowserService::checkPassword(screen, job)) {
+            if (!ArchiveBrowserService::checkPassword(screen.archiveScreen(), job)) {
                 job.onMain([](FileManagerController& s) { s.stopAnimating(); });
                 return;
             }
-            placed = ArchiveBrowserService::unArchive(screen, job, entries);
+            placed = ArchiveBrowserService::unArchive(screen.archiveScreen(), job, entries);
             // Cancelled, the extraction still ends its way, but the screen stays on what it lists.
             const bool finished = !job.isCancelled();
             const bool whole = entries.empty();
@@ -276,7 +277,7 @@ void ViewArchiveController::unzipFinished(bool wholeArchive) {
 // ---- Archives inside the archive ----
 
 std::string ViewArchiveController::extractFolder() const {
-    return extractFolder_.empty() ? FileUtil::getFileDirectory(filePath()) : extractFolder_;
+    return extractFolder_.empty() ? FileUtil::getFileDirectory(archiveScreen().filePath()) : extractFolder_;
 }
 
 void ViewArchiveController::answerArchiveSheet(const std::string& title) {
@@ -309,7 +310,7 @@ std::shared_ptr<ViewArchiveController> ViewArchiveController::innerArchiveBrowse
     } else if (!own.empty()) {
         FileUtil::removeScratch(own);
     }
-    browser->setFilePath(path);
+    browser->archiveScreen().setFilePath(path);
     browser->setFolderpath(folderpath());
     browser->setParentpath(parentpath());
     browser->extractFolder_ = extractFolder();
@@ -337,7 +338,7 @@ std::shared_ptr<ViewArchiveController> ViewArchiveController::takeInnerArchiveBr
 
 void ViewArchiveController::pickerEncoding() {
     auto picker = PickSystemLanguage::instance();
-    picker->setFullpath(filePath());
+    picker->setFullpath(archiveScreen().filePath());
     picker->setIsCanCanceled(true);
     presentScreen(picker, false, false);
 }
@@ -345,8 +346,8 @@ void ViewArchiveController::pickerEncoding() {
 void ViewArchiveController::changeEncoding() {
     if (!isRootScreen()) return;
     startThread(
-        [path = filePath(), password = correctPwd()](FileManagerJob& job) {
-            ArchiveBrowserService::reListArchive(job.screen(), job, path, password);
+        [path = archiveScreen().filePath(), password = archiveScreen().correctPwd()](FileManagerJob& job) {
+            ArchiveBrowserService::reListArchive(job.screen().archiveScreen(), job, path, password);
             job.onMain([](FileManagerController& s) { s.reloadData(); });
         },
         false, "relist");
@@ -358,19 +359,19 @@ void ViewArchiveController::tableViewSelect(const std::string& key) {
     if (!e) return;
     if (!e->isLeaf()) {
         auto next = createFolderController();
-        next->setFilePath(filePath());
+        next->archiveScreen().setFilePath(archiveScreen().filePath());
         next->setFolderpath(folderpath());
         next->setParentpath(parentpath());
         next->setEntry(e);
         if (auto* mine = state())
-            if (auto* theirs = ArchiveBrowserService::stateOf(*next)) theirs->shareWith(*mine);
+            if (auto* theirs = ArchiveBrowserService::stateOf(next->archiveScreen())) theirs->shareWith(*mine);
         if (auto nav = navigationController()) nav->pushViewController(next, true);
         return;
     }
     startThread(
         [e](FileManagerJob& job) {
             auto& screen = static_cast<ViewArchiveController&>(job.screen());
-            if (!ArchiveBrowserService::checkPassword(screen, job)) {
+            if (!ArchiveBrowserService::checkPassword(screen.archiveScreen(), job)) {
                 job.onMain([](FileManagerController& s) { s.stopAnimating(); });
                 return;
             }
@@ -390,7 +391,7 @@ void ViewArchiveController::viewThread(FileManagerJob& job, const std::shared_pt
     {
         platform::MutexLock op(st->operationLock());
         if (job.isCancelled()) return;
-        if (auto p = correctPwd(); p && !p->empty()) reader->setPassword(*p);
+        if (auto p = archiveScreen().correctPwd(); p && !p->empty()) reader->setPassword(*p);
         // Viewed copies carry no entry dates, for the rest of the reader's life.
         reader->setIsArchiveFileTime(false);
         reader->unArchivePath(e, scratch);

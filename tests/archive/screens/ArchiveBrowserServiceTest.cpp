@@ -182,7 +182,7 @@ TEST_F(ArchiveActionsTest, ACancelledExtractionLeavesNothingHalfWritten) {
     for (size_t i = 0; i < big.size(); ++i) big[i] = char((i * 7919) >> 9);
     makeZip("big.zip", {{"big.bin", big}, {"after.txt", "after"}});
     show();
-    auto* state = ArchiveBrowserService::stateOf(*screen);
+    auto* state = ArchiveBrowserService::stateOf(screen->archiveScreen());
     ASSERT_TRUE(state);
     auto cancel = std::make_shared<CancelOnFirstBlock>();
     cancel->screen = screen;
