@@ -153,7 +153,9 @@ TEST(ConsoleReach, EveryCommandReachesARowOrTileOutOfSightByItsTitle) {
              ASSERT_TRUE(fixtures::writeStoredZip((docs() / "src.zip").string(), entries));
          },
          "tap Documents\ntap src.zip\nalert View File\n",
-         {{"tap main.c", "", "Nav: [Cancel] \"main.c\""}}},
+         // The entry is read out of the archive on a worker under the busy overlay: as a person
+         // would, the script waits for it before it looks for the editor.
+         {{"tap main.c", "wait idle\n", "Nav: [Cancel] \"main.c\""}}},
         {"encoding list",
          [&] { fixtures::writeText(docs() / "Papers" / "notes.txt", "first line\n"); },
          "tap Papers\ntap notes.txt\nwait idle\ntap Nav Action\nalert Change Encoding\n",
