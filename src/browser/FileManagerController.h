@@ -23,12 +23,10 @@
 // themselves to the main thread and wait). Workers see the screen only through their
 // FileManagerJob; a stale job's calls change nothing.
 #pragma once
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>

@@ -121,17 +121,6 @@ private:
     std::shared_ptr<platform::ui::DocumentInteractionController> docInteractionController_;
     std::shared_ptr<platform::ui::BarButtonItem> actionBarItem_;
     // The screen as its bars see it: the stack whose bars they are.
-    class BarsScreen : public ViewerBars::Screen {
-    public:
-        explicit BarsScreen(ImagePreviewController& screen) : screen_(screen) {}
-        std::shared_ptr<void> owner() override { return screen_.weak_from_this().lock(); }
-        std::shared_ptr<platform::ui::NavigationController> barsStack() override {
-            return screen_.navigationController();
-        }
-
-    private:
-        ImagePreviewController& screen_;
-    };
-    BarsScreen barsScreen_{*this};
+    ViewerBars::StackScreen barsScreen_{*this};
     ViewerBars bars_{barsScreen_, {.hideSeconds = kBarsHideSeconds, .shownBy = ViewerBars::ShownBy::NavigationBar}};
 };

@@ -178,18 +178,7 @@ private:
         ImageViewScrollController& screen_;
     };
     // The screen as its bars see it: the stack whose bars they are.
-    class BarsScreen : public ViewerBars::Screen {
-    public:
-        explicit BarsScreen(ImageViewScrollController& screen) : screen_(screen) {}
-        std::shared_ptr<void> owner() override { return screen_.weak_from_this().lock(); }
-        std::shared_ptr<platform::ui::NavigationController> barsStack() override {
-            return screen_.navigationController();
-        }
-
-    private:
-        ImageViewScrollController& screen_;
-    };
-    BarsScreen barsScreen_{*this};
+    ViewerBars::StackScreen barsScreen_{*this};
     ViewerBars bars_{barsScreen_};
     // The screen as its toolbar sees it: the items it shows and the actions they call.
     class ToolbarScreen : public ViewerToolbar::Screen {

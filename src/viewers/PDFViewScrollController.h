@@ -158,13 +158,9 @@ private:
     std::shared_ptr<platform::ui::PopoverController> activityPopover_;
     // The screen as its bars see it: the stack whose navigation bar they are, and the strip that
     // comes and goes with it.
-    class BarsScreen : public ViewerBars::Screen {
+    class BarsScreen : public ViewerBars::StackScreen {
     public:
-        explicit BarsScreen(PDFViewScrollController& screen) : screen_(screen) {}
-        std::shared_ptr<void> owner() override { return screen_.weak_from_this().lock(); }
-        std::shared_ptr<platform::ui::NavigationController> barsStack() override {
-            return screen_.navigationController();
-        }
+        explicit BarsScreen(PDFViewScrollController& screen) : StackScreen(screen), screen_(screen) {}
         void barsChanged(bool hidden) override {
             if (screen_.pageScrollView_) screen_.pageScrollView_->setHidden(hidden);
         }

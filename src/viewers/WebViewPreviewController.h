@@ -150,13 +150,9 @@ private:
     std::optional<platform::NotificationCenter::Token> tapToken_;
     // The screen as its bars see it: the stack whose bars they are, and the slider that comes and
     // goes with them where the page scrolls.
-    class BarsScreen : public ViewerBars::Screen {
+    class BarsScreen : public ViewerBars::StackScreen {
     public:
-        explicit BarsScreen(WebViewPreviewController& screen) : screen_(screen) {}
-        std::shared_ptr<void> owner() override { return screen_.weak_from_this().lock(); }
-        std::shared_ptr<platform::ui::NavigationController> barsStack() override {
-            return screen_.navigationController();
-        }
+        explicit BarsScreen(WebViewPreviewController& screen) : StackScreen(screen), screen_(screen) {}
         void barsChanged(bool) override { screen_.setSliderOffset(); }
 
     private:

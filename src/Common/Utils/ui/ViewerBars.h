@@ -12,6 +12,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/ViewController.h"
 
 class ViewerBars {
 public:
@@ -40,6 +41,20 @@ public:
         virtual std::shared_ptr<platform::ui::NavigationController> barsStack() = 0;
         // The bars were just hidden or shown: the screen's own views that go with them follow.
         virtual void barsChanged(bool /*hidden*/) {}
+    };
+
+    // The usual screen of the bars: a view controller whose bars are those of the stack it is on,
+    // held weakly through the controller. A viewer with views that go with the bars derives from it.
+    class StackScreen : public Screen {
+    public:
+        explicit StackScreen(platform::ui::ViewController& screen) : screen_(screen) {}
+        std::shared_ptr<void> owner() override { return screen_.weak_from_this().lock(); }
+        std::shared_ptr<platform::ui::NavigationController> barsStack() override {
+            return screen_.navigationController();
+        }
+
+    private:
+        platform::ui::ViewController& screen_;
     };
 
     explicit ViewerBars(Screen& screen);
