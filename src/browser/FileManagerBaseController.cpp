@@ -52,7 +52,11 @@ std::shared_ptr<FileManagerBaseController> FileManagerBaseController::instance()
 }
 
 FileManagerBaseController::FileManagerBaseController()
-    : displayType_(CommonUtil::getFileDisplayType()), imageLoader_(IconImageLoader::instance()) {}
+    : listing_({.documents = USupportFile::docTypesExtension(),
+                .media = USupportFile::mediaTypesExtension(),
+                .pictures = USupportFile::imageExtension()}),
+      displayType_(CommonUtil::getFileDisplayType()),
+      imageLoader_(IconImageLoader::instance()) {}
 
 FileManagerBaseController::~FileManagerBaseController() {
     if (imageLoader_) imageLoader_->cancel();
@@ -95,7 +99,6 @@ void FileManagerBaseController::viewDidLoad() {
     setCurrentTitle(std::nullopt);
     showItemstype_ = CommonUtil::getShowItemsOptionsValue() == 1 ? 1 : 0;
     setTableViewSeparatorColor();
-    initTypes();
     configureSections();
     passwordRows_.clear();
     loadWatcher();
@@ -107,12 +110,6 @@ void FileManagerBaseController::viewDidLoad() {
     observe(kCurrentChangeNotification, [weak](const platform::Notification& n) {
         if (auto s = weak.lock()) s->directoryChange(n);
     });
-}
-
-void FileManagerBaseController::initTypes() {
-    imageTypes_ = USupportFile::imageExtension();
-    mediaTypes_ = USupportFile::mediaTypesExtension();
-    docsTypes_ = USupportFile::docTypesExtension();
 }
 
 void FileManagerBaseController::setTableViewSeparatorColor() {
@@ -286,8 +283,9 @@ void FileManagerBaseController::setOrientationTableCellColumnNum(ui::InterfaceOr
 
 std::vector<std::string> FileManagerBaseController::assetsForIndexPath(const ui::IndexPath& ip) const {
     std::vector<std::string> out;
-    if (ip.section < 0 || size_t(ip.section) >= sectionsArray_.size() || ip.row < 0) return out;
-    const auto& items = sectionsArray_[size_t(ip.section)];
+    const auto& sections = listing_.sections();
+    if (ip.section < 0 || size_t(ip.section) >= sections.size() || ip.row < 0) return out;
+    const auto& items = sections[size_t(ip.section)];
     const uint64_t start = uint64_t(ip.row) * colsNumber_;
     for (uint64_t i = start; i < start + colsNumber_ && i < items.size(); ++i) out.push_back(items[i]);
     return out;

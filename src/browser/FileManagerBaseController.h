@@ -6,8 +6,7 @@
 // the item at an index path, row texts and icons). It performs no file action of its own.
 //
 // Main thread only, except where an operation says it moves itself there (reloads, the watcher)
-// or is called by the thumbnail loader. Each item's attributes are read once per listing; the
-// orders are strict and stable, so a listing never depends on the order the folder was read in.
+// or is called by the thumbnail loader. Its rows, read and put in order, are a BrowserListing.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -20,6 +19,7 @@
 #include "FileWatcher/DirectoryWatcher.h"
 #include "app/screens/AppTableViewController.h"
 #include "app/shell/IFileExplorer.h"
+#include "browser/BrowserListing.h"
 #include "browser/IShowItemsIcon.h"
 #include "browser/IconImageLoader.h"
 #include "browser/SearchSegmentView.h"
@@ -68,9 +68,9 @@ public:
     ~FileManagerBaseController() override;
 
     // ---- The listing's state ----
-    const std::vector<std::vector<std::string>>& sectionsArray() const { return sectionsArray_; }
+    const std::vector<std::vector<std::string>>& sectionsArray() const { return listing_.sections(); }
     // Section titles aligned with sectionsArray; none: no headers and no index.
-    const std::optional<std::vector<std::string>>& collation() const { return collation_; }
+    const std::optional<std::vector<std::string>>& collation() const { return listing_.titles(); }
     std::vector<std::string>& passwordRows() { return passwordRows_; }
     const std::optional<std::vector<std::string>>& searchArray() const { return searchArray_; }
     void setSearchArray(std::optional<std::vector<std::string>> a) { searchArray_ = std::move(a); }
@@ -122,9 +122,11 @@ public:
     // Lists the folder at a Documents-relative path (the watcher stays where it was).
     void loadFilesFromPath(const std::string& relativePath);
     // The full path at the index path (list-mode rows); "" when out of range.
-    std::string getItem(const platform::ui::IndexPath& ip) const;
+    std::string getItem(const platform::ui::IndexPath& ip) const { return listing_.item(ip); }
     std::string getFullItem(const platform::ui::IndexPath& ip) const { return getItem(ip); }
-    std::optional<platform::ui::IndexPath> findItemByFilePath(const std::string& path) const;
+    std::optional<platform::ui::IndexPath> findItemByFilePath(const std::string& path) const {
+        return listing_.find(path);
+    }
     // Removes, from the last to the first, the paths that no longer exist.
     static void checkFilesExistsAndRemove(std::vector<std::string>& paths);
     // With `isCreate`, `name` is taken inside fullFolderPath.
@@ -296,45 +298,29 @@ protected:
     // Selects the scroll target after a reload (and when a subclass comes on screen).
     void scrollToTableViewCell();
     void setTableViewSeparatorColor();
-    void initTypes();
     void releaseObjectsFileBase();
-    // The item's attributes as the orders need them, read once per listing.
-    struct ListingItem {
-        std::string path;
-        std::string name;
-        bool isFolder = false;
-        bool hasDate = false;
-        int64_t modified = 0;  // nanoseconds since the epoch
-        uint64_t size = 0;
-    };
-    // Algorithm of the orders: fills sectionsArray and collation from the items.
-    void sortItems(std::vector<ListingItem> items);
     // Lists exactly these rows (a screen that lists something else than a folder).
     void setSections(std::vector<std::vector<std::string>> sections, std::optional<std::vector<std::string>> titles) {
-        sectionsArray_ = std::move(sections);
-        collation_ = std::move(titles);
+        listing_.setSections(std::move(sections), std::move(titles));
     }
     // The anchors of range selection in icon mode.
     void setBeginSelectedIndex(std::optional<std::string> item) { beginSelectedIndex_ = std::move(item); }
     void setEndSelectedIndex(std::optional<std::string> item) { endSelectedIndex_ = std::move(item); }
 
 private:
-    std::vector<ListingItem> readFolderItems(const std::string& folder, bool needStat) const;
-    std::vector<ListingItem> itemsFromPaths(const std::vector<std::string>& paths, bool needStat) const;
     std::shared_ptr<FileManagerBaseController> self();
     void fireWatcherReload();
     void choosePopoverEntry(int64_t index);
 
-    std::vector<std::vector<std::string>> sectionsArray_;
+    // The rows: the folder's items (or the search's hits) in the chosen order.
+    BrowserListing listing_;
     bool hasListing_ = false;  // a listing existed before (the first read never posts the count)
     std::vector<std::string> passwordRows_;
     std::optional<std::vector<std::string>> searchArray_;
     std::vector<std::string> selectedRows_;
     std::string folderpath_;
     std::string parentpath_;
-    std::optional<std::vector<std::string>> collation_;
     int displayType_ = kDisplayName;
-    std::set<std::string> imageTypes_, mediaTypes_, docsTypes_;
     int transferType_ = 2;
     mutable platform::Mutex scrollMutex_;
     std::string scrollToValue_ PZ_GUARDED_BY(scrollMutex_);
