@@ -6,12 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 #include "Common/Utils/resources/BundleUtil.h"
 #include "JobsEnd.h"
 #include "TestTime.h"
+#include "ThreadGate.h"
 #include "browser/BrowserJobFrame.h"
 #include "browser/engine/FilePropertyBase.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -46,29 +45,7 @@ struct StandInFrameScreen : BrowserJobFrame::Screen {
     void showStatus(float, const std::string& text) override { shown.push_back(text); }
 };
 
-// A gate a job waits at until the test opens it; opened at scope exit too.
-struct Gate {
-    std::mutex m;
-    std::condition_variable cv;
-    bool open = false, reached = false;
-    void wait() {
-        std::unique_lock lock(m);
-        reached = true;
-        cv.wait(lock, [&] { return open; });
-    }
-    void release() {
-        {
-            std::lock_guard lock(m);
-            open = true;
-        }
-        cv.notify_all();
-    }
-    bool isReached() {
-        std::lock_guard lock(m);
-        return reached;
-    }
-    ~Gate() { release(); }
-};
+using Gate = fixtures::ThreadGate;
 
 class BrowserJobFrameTest : public ::testing::Test {
 protected:

@@ -5,14 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "DocumentsScreenTest.h"
+#include "ThreadGate.h"
 #include "browser/BrowserServices.h"
 #include "browser/FileManagerController.h"
 #include "platform/ui/Driver.h"
@@ -60,27 +59,7 @@ struct Browser : FileManagerController {
 };
 
 // A gate a job waits at until the test opens it.
-struct Latch {
-    std::mutex m;
-    std::condition_variable cv;
-    bool open = false;
-    bool reached = false;
-    void release() {
-        std::lock_guard l(m);
-        open = true;
-        cv.notify_all();
-    }
-    void wait() {
-        std::unique_lock l(m);
-        reached = true;
-        cv.notify_all();
-        cv.wait(l, [this] { return open; });
-    }
-    bool isReached() {
-        std::lock_guard l(m);
-        return reached;
-    }
-};
+using Latch = fixtures::ThreadGate;
 
 class BrowserScreenTest : public DocumentsScreenTest {
 public:
