@@ -47,7 +47,9 @@ public:
     // Posted with an absolute folder path; every listing of it redraws its rows.
     static constexpr const char* kCurrentChangeNotification = "USFileDirectoryCurrentChangetNotification";
     static constexpr const char* kCellIdentifier = "whatever";
-    static constexpr int kDisplayName = 0, kDisplayDate = 1, kDisplayType = 2, kDisplaySize = 3;
+    // The orders, as the sort segment numbers them (the listing's own).
+    static constexpr int kDisplayName = BrowserListing::kName, kDisplayDate = BrowserListing::kDate,
+                         kDisplayType = BrowserListing::kType, kDisplaySize = BrowserListing::kSize;
     static constexpr int64_t kPasswordAlertTag = 2012;
     // The same-name prompt (alertDuplite).
     static constexpr int64_t kSameNameTag = 80000;
