@@ -44,10 +44,9 @@ test-tsan: deps
 
 # The whole tree (tests and benchmarks too) built with clang in build/clang, where the analysis of the
 # lock annotations (src/platform/foundation/ThreadSafety.h) fails the build on a member used without
-# its mutex or a function called without the lock it requires. Clang comes with the fuzz build's
-# tools. `make test` runs the same analysis over the annotated files only (the test "ThreadSafety").
+# its mutex or a function called without the lock it requires. Clang comes with scripts/setup-deps:
+# `make test` runs the same analysis over the annotated files only (the test "ThreadSafety").
 check-thread-safety: deps
-	@bash scripts/setup-fuzz-deps
 	@cmake --preset clang >/dev/null
 	@cmake --build build/clang -j $(JOBS)
 

@@ -8,7 +8,9 @@
 //   and what opens or downloads checked;
 // - share_page_messages.py: what the page tells its user, refused uploads and empty files among it.
 // Any error in the browser's console fails a script. Then what the page did is checked on disk.
-// Skipped, saying why, only where no browser can start.
+// Where no browser can start, each test fails saying why, or skips where the person set
+// PZ_ALLOW_SKIP=1 (a machine that cannot hold a browser); the last test points them at a browser
+// that cannot start.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -18,6 +20,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -31,6 +34,7 @@
 #include "TestFiles.h"
 #include "TestPaths.h"
 #include "TestTime.h"
+#include "ToolCannotRun.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/photos/PhotoLibrary.h"
@@ -111,7 +115,7 @@ struct SharePage : ::testing::Test {
     }
 
     // Runs the program on the container and `script` with the page's address and `args`; the
-    // script's exit status (77: no browser here). The program must end well when asked to.
+    // script's exit status (77: no browser can start here). The program must end well when asked to.
     int runScript(const std::string& script, const std::vector<std::string>& args) {
         const int port = freePort();
         const pid_t app = ::fork();
@@ -172,7 +176,7 @@ TEST_F(SharePage, APersonUsesThePage) {
     ASSERT_TRUE(fixtures::writeQuadrantPicture((uploads / "big three.jpg").string(), 3000, 2000));
     const std::string shot = std::string(PZ_BUILD_DIR) + "/share-page.png";
     const int code = runScript("share_page.py", {uploads.string(), downloads("person").string(), shot});
-    if (code == 77) GTEST_SKIP() << "no browser can start here (see the SKIP line above)";
+    if (code == 77) PZ_TOOL_CANNOT_RUN("no browser can start here (the NO BROWSER line above says why)");
     ASSERT_EQ(code, 0) << "the browser steps failed (see the FAIL line above)";
 
     // What the page did, on disk.
@@ -189,7 +193,7 @@ TEST_P(SharePageAtAWidth, EveryEntryOpensOrDownloads) {
     const std::string width = GetParam();
     const int code = runScript("share_page_entries.py",
                                {expected.string(), downloads(width).string(), screenshot("entries-" + width), width});
-    if (code == 77) GTEST_SKIP() << "no browser can start here (see the SKIP line above)";
+    if (code == 77) PZ_TOOL_CANNOT_RUN("no browser can start here (the NO BROWSER line above says why)");
     ASSERT_EQ(code, 0) << "the browser steps failed (see the FAIL line above)";
 }
 
@@ -201,7 +205,7 @@ TEST_F(SharePage, ItSaysWhatHappenedAndRefusesWhatNoListingWouldShow) {
     ASSERT_TRUE(fixtures::writeQuadrantPicture((uploads / "up.jpg").string(), 64, 48));
     const int code =
         runScript("share_page_messages.py", {uploads.string(), downloads("messages").string(), screenshot("messages")});
-    if (code == 77) GTEST_SKIP() << "no browser can start here (see the SKIP line above)";
+    if (code == 77) PZ_TOOL_CANNOT_RUN("no browser can start here (the NO BROWSER line above says why)");
     ASSERT_EQ(code, 0) << "the browser steps failed (see the FAIL line above)";
 
     // The empty file is stored (an archive: among the local documents); the text file nowhere.
@@ -213,4 +217,63 @@ TEST_F(SharePage, ItSaysWhatHappenedAndRefusesWhatNoListingWouldShow) {
         EXPECT_NE(e.path().filename().string().find_first_not_of(" \t"), std::string::npos) << "a folder of blanks";
     }
     EXPECT_TRUE(fs::is_directory(docs / ".Trip" / "Real"));
+}
+
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    std::string output;  // what it printed, with GoogleTest's skip mark spelled so CTest does not read it
+};
+
+// This test program run again on the GoogleTest `filter`, under `environment` (env's operands).
+ProgramRun runPageTestsAgain(const std::string& filter, const std::string& environment) {
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    const std::string command =
+        "env " + environment + " " + quoted(self.string()) + " " + quoted("--gtest_filter=" + filter) + " 2>&1";
+    ProgramRun result;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // CTest takes GoogleTest's skip mark anywhere in a test's output for a skip of the whole test.
+    for (size_t at = 0; (at = result.output.find("[  SKIPPED ]", at)) != std::string::npos;)
+        result.output.replace(at, 12, "[  skipped ]");
+    return result;
+}
+
+}  // namespace
+
+// The four page tests pointed at a browser that cannot start: each fails, saying why, unless the
+// person asked for skips; then each is reported skipped, with the same reason.
+TEST(SharePageWithoutABrowser, EveryPageTestFailsUnlessSkipsAreAsked) {
+    TestContainer container;
+    const fs::path browser = container.home() / "broken-browser";
+    { std::ofstream(browser) << "#!/bin/sh\necho 'this browser cannot start' >&2\nexit 1\n"; }
+    fs::permissions(browser, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    const std::string pointed = "PZ_CHROMIUM=" + quoted(browser.string());
+    const struct {
+        const char* asked;  // env's operands for PZ_ALLOW_SKIP
+        bool passes;
+        const char* summary;
+        const char* reason;
+    } cases[] = {
+        {"-u PZ_ALLOW_SKIP", false, "[  FAILED  ] 4 tests",
+         "no browser can start here (the NO BROWSER line above says why): scripts/setup-deps installs"},
+        {"PZ_ALLOW_SKIP=1", true, "[  skipped ] 4 tests",
+         "no browser can start here (the NO BROWSER line above says why) (skipped: PZ_ALLOW_SKIP is set)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        const ProgramRun run =
+            runPageTestsAgain("SharePage.*:DesktopAndPhone/SharePageAtAWidth.*", std::string(c.asked) + " " + pointed);
+        EXPECT_EQ(run.status == 0, c.passes) << run.output;
+        EXPECT_NE(run.output.find(c.summary), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("NO BROWSER: " + browser.string() + " cannot start here"), std::string::npos)
+            << run.output;
+    }
 }

@@ -4,14 +4,18 @@ phone's width, waiting for real events, reading the page, and watching the brows
 where any error fails the script unless the step expected it.
 
 A script exits 0 when every step passed, 1 on the first failure (with what was seen and a
-screenshot), 77 when no browser can be started here (the calling test skips).
+screenshot), 77 when no browser can be started here, saying why: the calling test then fails, or
+skips where the person set PZ_ALLOW_SKIP=1 (a machine that cannot hold a browser).
+
+PZ_CHROMIUM names another browser program than Debian's chromium (the tests of what happens when
+the browser cannot start point it at one that cannot).
 """
 import os
 import re
 import sys
 
-SKIP = 77
-CHROMIUM = "/usr/bin/chromium"
+NO_BROWSER = 77
+CHROMIUM = os.environ.get("PZ_CHROMIUM") or "/usr/bin/chromium"
 DRIVER = "/usr/bin/chromedriver"
 WAIT = 60  # seconds; only ever waited on real events
 
@@ -22,8 +26,8 @@ try:
     from selenium.webdriver.common.by import By
     from selenium.webdriver.support.ui import WebDriverWait
 except ImportError:
-    print("SKIP: python3-selenium is not installed")
-    sys.exit(SKIP)
+    print("NO BROWSER: python3-selenium is not installed")
+    sys.exit(NO_BROWSER)
 
 # A phone's viewport (the browser lays the page out as a phone's would); else a desktop window.
 PHONE = {"width": 390, "height": 844, "pixelRatio": 3.0}
@@ -50,14 +54,14 @@ class Page:
         })
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         if not (os.access(CHROMIUM, os.X_OK) and os.access(DRIVER, os.X_OK)):
-            print("SKIP: Debian's chromium and chromium-driver are not installed")
-            sys.exit(SKIP)
+            print("NO BROWSER: %s or %s is not installed" % (CHROMIUM, DRIVER))
+            sys.exit(NO_BROWSER)
         print("starting the browser")
         try:
             self.driver = webdriver.Chrome(service=Service(DRIVER), options=options)
         except WebDriverException as e:
-            print("SKIP: Chromium cannot start here: " + str(e).splitlines()[0])
-            sys.exit(SKIP)
+            print("NO BROWSER: %s cannot start here: %s" % (CHROMIUM, (str(e).strip().splitlines() or [""])[0]))
+            sys.exit(NO_BROWSER)
         self.driver.set_page_load_timeout(WAIT)
         self.main = None
 

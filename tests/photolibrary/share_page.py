@@ -7,7 +7,7 @@ usage: share_page.py URL FIXTURES DOWNLOADS SCREENSHOT
 FIXTURES holds the files the test uploads; DOWNLOADS is where the browser saves; SCREENSHOT is the
 PNG of the root page to write. The sharing password is "share-pw", the album ".Secret" is locked
 with "album-pw". Exit 0 when every step passed, 1 on the first failure (with what was seen), 77
-when no browser can be started here (the caller skips).
+when no browser can be started here (the caller fails, or skips where PZ_ALLOW_SKIP=1 asks it to).
 """
 import os
 import subprocess

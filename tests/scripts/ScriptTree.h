@@ -82,10 +82,12 @@ protected:
     }
 
     // Runs scripts/`script` of the source tree over the copy (with `more`, arguments already
-    // quoted, after it); its exit status and all it printed.
-    ScriptRun run(const std::string& script, const std::string& more = {}) {
-        const std::string command = std::string("'") + PZ_PYTHON + "' '" + PZ_SOURCE_DIR + "/scripts/" + script +
-                                    "' '" + tree_.string() + "' " + more + " 2>&1";
+    // quoted, after it), under `environment` (env's operands, already quoted: "-u NAME", "NAME=value")
+    // when given; its exit status and all it printed.
+    ScriptRun run(const std::string& script, const std::string& more = {}, const std::string& environment = {}) {
+        const std::string command = (environment.empty() ? std::string() : "env " + environment + " ") + "'" +
+                                    PZ_PYTHON + "' '" + PZ_SOURCE_DIR + "/scripts/" + script + "' '" + tree_.string() +
+                                    "' " + more + " 2>&1";
         ScriptRun result;
         FILE* pipe = ::popen(command.c_str(), "r");
         if (!pipe) {

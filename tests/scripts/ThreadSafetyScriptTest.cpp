@@ -2,8 +2,9 @@
 // one planted class, listed in a compile_commands.json as a build lists it. The script fails, with
 // clang's finding, on a guarded member used without its lock, in the class's own file and in a file
 // it is split into, and passes once the lock is taken. A file is parsed again only when a file it
-// was parsed from or its arguments changed, and a file with findings fails every time. Skipped where
-// clang is not installed (the script itself then reports the check skipped).
+// was parsed from or its arguments changed, and a file with findings fails every time. Where clang
+// is not installed the script fails, saying so, unless the person asked for skips (PZ_ALLOW_SKIP);
+// so do these tests, which need it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "ScriptTree.h"
 #include "TestPaths.h"
+#include "ToolCannotRun.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ bool clangInstalled() { return std::system("command -v clang++ >/dev/null 2>&1")
 class ThreadSafetyScript : public ScriptTree {
 protected:
     void SetUp() override {
-        if (!clangInstalled()) GTEST_SKIP() << "clang++ is not installed";
+        if (!clangInstalled()) PZ_TOOL_CANNOT_RUN("clang++ is not installed");
         copyOnly("src/platform/foundation/Mutex.h");
         std::filesystem::copy_file(std::filesystem::path(PZ_SOURCE_DIR) / "src/platform/foundation/ThreadSafety.h",
                                    tree_ / "src/platform/foundation/ThreadSafety.h");
@@ -156,12 +158,49 @@ TEST_F(ThreadSafetyScript, ParsesAgainOnlyWhatChangedAndFailsAgainUntilMended) {
     }
 }
 
+// A build the check cannot read fails it, naming what is missing: a file to check that the build
+// does not list, or no list at all.
 TEST_F(ThreadSafetyScript, FailsWhenAFileToCheckIsNotInTheBuild) {
     append("src/planted/Counter.cpp", "#include \"planted/Counter.h\"\nint Counter::read() { return 0; }");
-    listInBuild({});
-    const ScriptRun result = check();
-    EXPECT_EQ(result.status, 1) << result.output;
-    EXPECT_NE(result.output.find("src/planted/Counter.cpp"), std::string::npos) << result.output;
+    const struct {
+        bool listed;
+        const char* named;
+    } cases[] = {{true, "src/planted/Counter.cpp"}, {false, "compile_commands.json does not exist"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        std::filesystem::remove_all(tree_ / "build");
+        std::filesystem::create_directories(tree_ / "build");
+        if (c.listed) listInBuild({});
+        const ScriptRun result = check();
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_NE(result.output.find(c.named), std::string::npos) << result.output;
+    }
+}
+
+// Without clang the check has not run: it fails and says why, unless the person asked for skips,
+// which it then reports (77, a skip to CTest).
+class ThreadSafetyScriptWithoutClang : public ScriptTree {};
+
+TEST_F(ThreadSafetyScriptWithoutClang, FailsUnlessSkipsAreAsked) {
+    copyOnly("src/platform/foundation/Mutex.h");
+    const std::string noTools = (container_.home() / "no-tools").string();
+    std::filesystem::create_directories(noTools);
+    const struct {
+        const char* asked;  // env's operands for PZ_ALLOW_SKIP
+        int status;
+        const char* said;
+    } cases[] = {
+        {"-u PZ_ALLOW_SKIP", 1, "clang++ is not installed, so the lock annotations cannot be checked"},
+        {"PZ_ALLOW_SKIP=0", 1, "PZ_ALLOW_SKIP=1 skips this check instead"},
+        {"PZ_ALLOW_SKIP=1", 77, "skipped: clang++ is not installed (PZ_ALLOW_SKIP is set)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        const ScriptRun result = run("check-thread-safety", "'" + (tree_ / "build").string() + "'",
+                                     std::string(c.asked) + " PATH='" + noTools + "'");
+        EXPECT_EQ(result.status, c.status) << result.output;
+        EXPECT_NE(result.output.find(c.said), std::string::npos) << result.output;
+    }
 }
 
 }  // namespace

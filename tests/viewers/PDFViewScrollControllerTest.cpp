@@ -9,6 +9,7 @@
 #include "Common/Utils/settings/CommonUtil.h"
 #include "MediaFixtures.h"
 #include "PdfViewerFixture.h"
+#include "ToolCannotRun.h"
 #include "platform/ui/controllers/AlertRegistry.h"
 
 using namespace pdf_test;
@@ -239,7 +240,7 @@ TEST_F(PdfViewerTest, DocumentsThatCannotBeShownSayWhy) {
     EXPECT_NE(viewer->findImageViewByIndex(0)->describeSelf().find("too large"), std::string::npos);
     std::filesystem::remove(big);
 
-    if (!fixtures::haveQpdf()) GTEST_SKIP() << "qpdf is not installed";
+    if (!fixtures::haveQpdf()) PZ_TOOL_CANNOT_RUN("qpdf is not installed");
     ASSERT_TRUE(fixtures::encryptPdf(pdf(3, "plain.pdf"), docs + "/locked.pdf", "secret"));
     open(docs + "/locked.pdf");
     page = viewer->findImageViewByIndex(0);

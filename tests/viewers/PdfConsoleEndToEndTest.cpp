@@ -9,6 +9,7 @@
 #include "AppRunner.h"
 #include "PdfFixtures.h"
 #include "TestContainer.h"
+#include "ToolCannotRun.h"
 #include "platform/foundation/Container.h"
 
 namespace fs = std::filesystem;
@@ -61,7 +62,7 @@ TEST(PdfConsoleEndToEnd, TwoTapsZoomThePageInAndTwoMoreZoomItOut) {
 }
 
 TEST(PdfConsoleEndToEnd, ALockedPdfSaysItIsProtected) {
-    if (!fixtures::haveQpdf()) GTEST_SKIP() << "qpdf is not installed";
+    if (!fixtures::haveQpdf()) PZ_TOOL_CANNOT_RUN("qpdf is not installed");
     TestContainer c;
     const fs::path docs = platform::Container::documents() / "Papers";
     fs::create_directories(docs);

@@ -13,6 +13,7 @@
 #include "MediaFixtures.h"
 #include "PdfFixtures.h"
 #include "TestContainer.h"
+#include "ToolCannotRun.h"
 
 namespace fs = std::filesystem;
 using platform::PdfDocument;
@@ -209,7 +210,7 @@ TEST(PdfDocument, DamagedAndLockedFilesDoNotOpenAndSayWhy) {
     const std::string plain = (dir / "plain.pdf").string(), locked = (dir / "locked.pdf").string(),
                       open = (dir / "open.pdf").string();
     ASSERT_TRUE(fixtures::writePdfPages(plain, 2));
-    if (!fixtures::haveQpdf()) GTEST_SKIP() << "qpdf is not installed (scripts/setup-deps installs it)";
+    if (!fixtures::haveQpdf()) PZ_TOOL_CANNOT_RUN("qpdf is not installed");
     ASSERT_TRUE(fixtures::encryptPdf(plain, locked, "secret"));
     ASSERT_TRUE(fixtures::encryptPdf(plain, open, ""));
     PdfDocument::Status status{};
