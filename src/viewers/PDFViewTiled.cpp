@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Common/Utils/ui/ScreenUtil.h"
 #include "platform/foundation/Device.h"
@@ -54,7 +55,7 @@ Image PDFViewTiled::drawTile(const Rect& rect, double contentsScale) const {
     return drawn ? paper.compositing(drawn, {0, 0}) : paper;
 }
 
-int PDFViewTiled::drawVisibleTiles(const Rect& visible, double zoom) const {
+int PDFViewTiled::drawVisibleTiles(const Rect& visible, double zoom, const TileSink& sink) const {
     if (zoom <= 0) zoom = 1;
     // A tile covers tileSide pixels; in unzoomed view points that is tileSide / zoom.
     const double side = tileSide() / (zoom * platform::Device::screenScale());
@@ -67,11 +68,15 @@ int PDFViewTiled::drawVisibleTiles(const Rect& visible, double zoom) const {
     for (double y = std::floor(want.minY() / side) * side; y < want.maxY(); y += side)
         for (double x = std::floor(want.minX() / side) * side; x < want.maxX(); x += side) {
             // The layer's backing store takes the rows as they come: no picture object per tile.
-            if (hasPage())
-                document_->getPDFDoc()->renderBitmap(
-                    int(currentPage_), scale() * zoom * platform::Device::screenScale(),
-                    {{x * zoom * platform::Device::screenScale(), y * zoom * platform::Device::screenScale()},
-                     {tileSide(), tileSide()}});
+            if (hasPage()) {
+                const double pixelsPerPoint = zoom * platform::Device::screenScale();
+                const Rect pixels{{x * pixelsPerPoint, y * pixelsPerPoint}, {tileSide(), tileSide()}};
+                auto tile = document_->getPDFDoc()->renderBitmap(int(currentPage_), scale() * pixelsPerPoint, pixels);
+                if (sink && tile)
+                    sink({{std::floor(pixels.minX()), std::floor(pixels.minY())},
+                          {double(tile.width), double(tile.height)}},
+                         std::move(tile));
+            }
             ++drawn;
         }
     return drawn;

@@ -10,6 +10,7 @@
 // the page number and the scale).
 #pragma once
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -57,9 +58,13 @@ public:
     // (zoom times screen scale). White paper, with the page drawn on it when there is one. Any
     // thread.
     platform::Image drawTile(const platform::Rect& rect, double contentsScale) const;
+    // Where a drawn tile goes, as the layer's backing store takes it: its rectangle in pixels of the
+    // whole page at the drawn scale (origin top left), and its pixels as drawn.
+    using TileSink = std::function<void(const platform::Rect& pixels, platform::PdfDocument::Bitmap&& tile)>;
     // The tiles covering `visible` (unzoomed view points) at `zoom`, drawn now, as the tiled layer
-    // does when the view shows that part; answers how many were drawn.
-    int drawVisibleTiles(const platform::Rect& visible, double zoom) const;
+    // does when the view shows that part, each given to `sink` (none: dropped); answers how many
+    // were drawn.
+    int drawVisibleTiles(const platform::Rect& visible, double zoom, const TileSink& sink = {}) const;
 
     void handleSingleTap(platform::Point p);
     void handleDoubleTap(platform::Point p);

@@ -184,14 +184,14 @@ void UPDFScrollView::restoreCenterPoint(Point oldCenter, double oldScale) {
                       std::clamp(oldCenter.y * s - b.height / 2, 0.0, max.y)});
 }
 
-int UPDFScrollView::drawVisibleTiles() const {
+int UPDFScrollView::drawVisibleTiles(const PDFViewTiled::TileSink& sink) const {
     if (!imageView_) return 0;
     const double s = zoomScale() > 0 ? zoomScale() : 1;
     const Rect b = bounds();
     const Rect page = imageView_->frame();
     // The visible part in the page view's unzoomed points.
     const Rect visible{{(b.minX() - page.minX()) / s, (b.minY() - page.minY()) / s}, {b.width() / s, b.height() / s}};
-    return imageView_->drawVisibleTiles(visible, s);
+    return imageView_->drawVisibleTiles(visible, s, sink);
 }
 
 std::string UPDFScrollView::describeSelf() const {

@@ -53,8 +53,9 @@ public:
     double scaleToRestoreAfterRotation() const;
     platform::Point minimumContentOffset() const { return {0, 0}; }
     void restoreCenterPoint(platform::Point oldCenter, double oldScale);
-    // The tiles of the visible part drawn now (what the platform's drawing pass does).
-    int drawVisibleTiles() const;
+    // The tiles of the visible part drawn now (what the platform's drawing pass does), each given to
+    // `sink` (none: dropped); answers how many were drawn.
+    int drawVisibleTiles(const PDFViewTiled::TileSink& sink = {}) const;
 
     // ---- Delegates ----
     std::shared_ptr<platform::ui::View> viewForZoomingInScrollView(platform::ui::ScrollView&) override;

@@ -3,6 +3,7 @@
 // bookmarks, going to a page, and documents that cannot be shown.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -10,6 +11,7 @@
 #include "MediaFixtures.h"
 #include "PdfViewerFixture.h"
 #include "ToolCannotRun.h"
+#include "platform/foundation/Device.h"
 #include "platform/ui/controllers/AlertRegistry.h"
 
 using namespace pdf_test;
@@ -27,6 +29,13 @@ int darkPixels(const platform::Image& image) {
             if (c.red < 0.5 && c.green < 0.5 && c.blue < 0.5) ++dark;
         }
     return dark;
+}
+
+// The rectangle two rectangles share (empty when none).
+platform::Rect sharedPart(const platform::Rect& a, const platform::Rect& b) {
+    const double left = std::max(a.minX(), b.minX()), top = std::max(a.minY(), b.minY());
+    const double right = std::min(a.maxX(), b.maxX()), bottom = std::min(a.maxY(), b.maxY());
+    return {left, top, std::max(0.0, right - left), std::max(0.0, bottom - top)};
 }
 
 std::shared_ptr<platform::ui::AlertController> topAlert() { return platform::ui::AlertRegistry::shared().top(); }
@@ -169,6 +178,54 @@ TEST_F(PdfViewerTest, APageDrawsItsTextIntoTiles) {
     auto bottom = page->drawTile({{0, h - 64}, {128, 64}}, 2.0);
     EXPECT_EQ(darkPixels(bottom), 0);
     EXPECT_GT(viewer->findImageViewByIndex(0)->drawVisibleTiles(), 0);
+}
+
+// The drawing pass hands each visible tile to the backing store with its place in the page's
+// pixels: together they cover what the screen shows, none over another, and they hold the page.
+TEST_F(PdfViewerTest, TheVisibleTilesReachTheBackingStoreEachInItsPlace) {
+    open(pdf(2));
+    auto page = viewer->findImageViewByIndex(0);
+    ASSERT_TRUE(page);
+    const double screenScale = platform::Device::screenScale();
+    for (const bool zoomed : {false, true}) {
+        if (zoomed) page->imageView()->handleDoubleTap({50, 50});
+        SCOPED_TRACE(zoomed ? "zoomed in" : "whole page");
+        std::vector<std::pair<platform::Rect, platform::PdfDocument::Bitmap>> tiles;
+        const int drawn = page->drawVisibleTiles([&](const platform::Rect& at, platform::PdfDocument::Bitmap&& tile) {
+            tiles.emplace_back(at, std::move(tile));
+        });
+        ASSERT_EQ(size_t(drawn), tiles.size());
+        ASSERT_FALSE(tiles.empty());
+        // The shown part of the page, in its pixels at this zoom.
+        const platform::Rect pageFrame = page->imageView()->frame();
+        const platform::Rect shown = sharedPart(page->bounds(), pageFrame);
+        const platform::Rect wanted{
+            {std::floor((shown.minX() - pageFrame.minX()) * screenScale),
+             std::floor((shown.minY() - pageFrame.minY()) * screenScale)},
+            {std::floor(shown.width() * screenScale), std::floor(shown.height() * screenScale)}};
+        double covered = 0;
+        int inked = 0;
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            const auto& [at, tile] = tiles[i];
+            EXPECT_EQ(at.size, (platform::Size{double(tile.width), double(tile.height)}));
+            EXPECT_LE(tile.width, int(PDFViewTiled::tileSide()));
+            EXPECT_LE(at.maxX(), std::ceil(pageFrame.width() * screenScale));
+            EXPECT_LE(at.maxY(), std::ceil(pageFrame.height() * screenScale));
+            for (size_t j = 0; j < i; ++j) EXPECT_TRUE(sharedPart(at, tiles[j].first).isEmpty()) << i << " over " << j;
+            covered += sharedPart(at, wanted).width() * sharedPart(at, wanted).height();
+            for (int y = 0; y < tile.height && !inked; ++y)
+                for (int x = 0; x < tile.width; ++x)
+                    if (tile.pixels[size_t(y) * tile.stride + 4 * size_t(x)] < 100) {
+                        ++inked;
+                        break;
+                    }
+        }
+        EXPECT_DOUBLE_EQ(covered, wanted.width() * wanted.height());
+        EXPECT_GT(inked, 0) << "no tile holds the page's text";
+        if (zoomed) {
+            EXPECT_GT(tiles.size(), 1u) << "a zoomed page is more than one tile";
+        }
+    }
 }
 
 TEST_F(PdfViewerTest, BookmarkRestoresPageAndZoomOfItsOrientation) {
