@@ -1,10 +1,13 @@
 // BenchPictures.h — noisy JPEG pictures for the picture benchmarks: noise gives the decoder and the
-// encoder real work, and each picture differs a little. Needs libvips started.
+// encoder real work, and each picture differs a little (needs libvips started); and the size of a
+// made JPEG, to check what each side wrote.
 #pragma once
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <vips/vips8>
@@ -29,6 +32,30 @@ inline void writeNoisyJpegs(const std::vector<std::string>& files, int width, in
             }
         });
     for (auto& w : workers) w.join();
+}
+
+// The pixel size of a JPEG file, read from its frame header; {0, 0} when it is not a JPEG.
+inline std::pair<int, int> jpegSize(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    auto byte = [&] { return in.get(); };
+    if (byte() != 0xFF || byte() != 0xD8) return {0, 0};
+    for (;;) {
+        int marker = byte();
+        if (marker != 0xFF) return {0, 0};
+        while ((marker = byte()) == 0xFF) {}
+        if (marker < 0 || marker == 0xD9 || marker == 0xDA) return {0, 0};
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+        const int length = (byte() << 8) | byte();
+        if (length < 2 || !in) return {0, 0};
+        // Start of frame: any SOFn but the DHT (C4), JPG (C8) and DAC (CC) markers of that range.
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            byte();  // precision
+            const int height = (byte() << 8) | byte();
+            const int width = (byte() << 8) | byte();
+            return in ? std::pair{width, height} : std::pair{0, 0};
+        }
+        in.seekg(length - 2, std::ios::cur);
+    }
 }
 
 }  // namespace bench

@@ -72,6 +72,47 @@ inline std::filesystem::path scratchFolder(const std::string& prefix) {
     return pattern;
 }
 
+// The regular files under `folder`, at any depth.
+inline uint64_t countFiles(const std::filesystem::path& folder) {
+    uint64_t n = 0;
+    std::error_code ec;
+    namespace fs = std::filesystem;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        n += it->is_regular_file();
+    return n;
+}
+
+// The number of entries a zip file's end record gives (zip64's where the plain one is full); 0 when
+// there is none.
+inline uint64_t zipEntries(const std::filesystem::path& zip) {
+    std::ifstream in(zip, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in.tellg();
+    if (size < 22) return 0;
+    const std::streamoff tail = std::min<std::streamoff>(size, 65536 + 22);
+    std::string bytes(static_cast<size_t>(tail), '\0');
+    in.seekg(size - tail);
+    if (!in.read(bytes.data(), tail)) return 0;
+    auto number = [&](size_t at, int width) {
+        uint64_t v = 0;
+        for (int i = width - 1; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes[at + size_t(i)]);
+        return v;
+    };
+    for (size_t at = bytes.size() - 22 + 1; at-- > 0;) {
+        if (bytes.compare(at, 4, "PK\x05\x06") != 0) continue;
+        const uint64_t plain = number(at + 10, 2);
+        if (plain != 0xFFFF) return plain;
+        // The zip64 end record's locator lies just before, and the record itself before that.
+        if (at < 20 || bytes.compare(at - 20, 4, "PK\x06\x07") != 0) return 0;
+        const uint64_t record = number(at - 20 + 8, 8);
+        const std::streamoff start = size - tail;
+        if (std::streamoff(record) < start) return 0;
+        const size_t local = size_t(std::streamoff(record) - start);
+        return local + 40 <= bytes.size() && bytes.compare(local, 4, "PK\x06\x06") == 0 ? number(local + 32, 8) : 0;
+    }
+    return 0;
+}
+
 // Whether a command of that name is installed.
 inline bool haveTool(const char* name) { return runTool({"sh", "-c", std::string("command -v ") + name}); }
 
@@ -132,6 +173,30 @@ inline void samePageCacheState(const std::string& source) {
     ::close(fd);
 }
 
+// Why the benchmark running on this thread failed, as failCheck was told.
+inline std::string& checkFailure() {
+    static thread_local std::string why;
+    return why;
+}
+
+// A side's result was wrong (a tool failed, an answer was not a success, the output is missing or
+// not what the other side made): the benchmark ends with `why` as its error, and every table line
+// it reports afterwards shows the failure and no value, which counts as a goal not met. A ratio is
+// only ever reported for results both sides were checked to have made. The first failure is the one
+// told; every error of a benchmark goes through here, so that the table can say which.
+inline void failCheck(benchmark::State& state, const std::string& why) {
+    if (state.error_occurred()) return;
+    checkFailure() = why;
+    state.SkipWithError(why.c_str());
+}
+
+// Whether the benchmark failed a check, and why.
+inline bool failed(const benchmark::State& state, std::string* why = nullptr) {
+    if (!state.error_occurred()) return false;
+    if (why) *why = checkFailure().empty() ? std::string("the benchmark failed") : checkFailure();
+    return true;
+}
+
 // The peer's time over ours (0 when either is missing).
 inline double speedup(double peerSeconds, double ourSeconds) {
     return peerSeconds > 0 && ourSeconds > 0 ? peerSeconds / ourSeconds : 0;
@@ -144,12 +209,25 @@ inline double speedup(double peerSeconds, double ourSeconds) {
 // follows the value in the table. A seventh field, with kind "bound", says what binds the row
 // (reportBound).
 inline void tableLine(const std::string& work, const std::string& peer, double value, const char* kind, double goal,
-                      const std::string& unit = "") {
+                      const std::string& unit = "", const std::string& note = "") {
     const char* file = std::getenv("PZ_BENCH_TABLE");
     if (!file || !*file) return;
     std::ofstream out(file, std::ios::app);
     out << work << '\t' << (peer.empty() ? "-" : peer) << '\t' << value << '\t' << goal << '\t' << kind << '\t' << unit
-        << '\n';
+        << '\t' << note << '\n';
+}
+
+// The line of a comparison whose check failed: kind "failed-" and the kind it would have had, no
+// value, the reason as its note. True when it was written in place of the value.
+inline bool tableLineIfFailed(const benchmark::State& state, const std::string& work, const std::string& peer,
+                              double goal, const std::string& kind, const std::string& unit = "") {
+    std::string why;
+    if (!failed(state, &why)) return false;
+    // One line of the table: tabs and line ends of a tool's message become spaces.
+    for (char& c : why)
+        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    tableLine(work, peer, 0, ("failed-" + kind).c_str(), goal, unit, why);
+    return true;
 }
 
 // A comparison whose figure is shown without a goal, with the reason (`bound`, e.g. "bound by the
@@ -157,25 +235,42 @@ inline void tableLine(const std::string& work, const std::string& peer, double v
 // behaviour can skip. It does not count among the goals.
 inline void reportBound(benchmark::State& state, const std::string& work, const std::string& peer, double value,
                         const std::string& bound, const std::string& counter = "speedup") {
+    if (tableLineIfFailed(state, work, peer, 0, "bound")) return;
     state.counters[counter] = value;
-    const char* file = std::getenv("PZ_BENCH_TABLE");
-    if (!file || !*file) return;
-    std::ofstream out(file, std::ios::app);
-    out << work << '\t' << (peer.empty() ? "-" : peer) << '\t' << value << '\t' << 0 << '\t' << "bound" << '\t' << ""
-        << '\t' << bound << '\n';
+    tableLine(work, peer, value, "bound", 0, "", bound);
 }
 
 // A comparison with a peer: the counter `counter` (default "speedup") of the benchmark and a line of
 // the table; met when the speedup is at least `goal` (0: no goal set).
 inline void reportSpeedup(benchmark::State& state, const std::string& work, const std::string& peer, double value,
                           double goal, const std::string& counter = "speedup") {
+    if (tableLineIfFailed(state, work, peer, goal, "min")) return;
     state.counters[counter] = value;
     tableLine(work, peer, value, "min", goal);
+}
+
+// A comparison of a benchmark that reports several, each with its own checks: `failure` is what was
+// found wrong with either side's result for this one (empty: nothing), and the row shows it in
+// place of the value; the other rows of the benchmark keep theirs.
+inline void reportChecked(benchmark::State& state, const std::string& work, const std::string& peer,
+                          const std::string& failure, double value, double goal,
+                          const std::string& counter = "speedup") {
+    if (failure.empty()) {
+        state.counters[counter] = value;
+        tableLine(work, peer, value, "min", goal);
+        return;
+    }
+    failCheck(state, failure);
+    std::string why = failure;
+    for (char& c : why)
+        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    tableLine(work, peer, 0, "failed-min", goal, "", why);
 }
 
 // A goal of our own without a peer (a stall, a memory ceiling): met when `value` is at most `goal`.
 inline void reportCeiling(benchmark::State& state, const std::string& work, const std::string& counter, double value,
                           double goal, const std::string& unit) {
+    if (tableLineIfFailed(state, work, "", goal, "max", unit)) return;
     state.counters[counter] = value;
     tableLine(work, "", value, "max", goal, unit);
 }

@@ -16,6 +16,10 @@
 //   "speedup" is the whole extraction's time over the selection's (goal >= 0.67: the selection
 //   within 1.5 times the whole), and a line with the time per entry at 10,000 over that at 2,000
 //   (goal <= 1.5: the time grows in step with the entries, not with their square).
+// Checks, before a ratio: every tool exited 0; each extraction, ours and the tools', left every file
+// of the archive on disk (counted); each zip, ours and zip's, lists an entry for every picture and at
+// most one for the folder (read from its end record), and the big file's zips its one entry; the
+// selection and the whole archive each left every chosen file.
 // `make bench` installs zip, unzip and bsdtar (libarchive-tools) when missing. Fixtures live in a
 // temporary folder beside this program and are deleted at the end.
 #include <benchmark/benchmark.h>
@@ -209,16 +213,25 @@ void reset(const fs::path& folder) {
 void BM_ExtractZipVsUnzipAndBsdtar(benchmark::State& state) {
     for (const char* tool : {"zip", "unzip", "bsdtar"})
         if (!haveTool(tool)) {
-            state.SkipWithError((std::string(tool) + " is missing: run make bench").c_str());
+            bench::failCheck(state, std::string(tool) + " is missing: run make bench");
             return;
         }
     const fs::path zip = fixtures().smallFilesZip();
     if (zip.empty()) {
-        state.SkipWithError("zip could not make the fixture");
+        bench::failCheck(state, "zip could not make the fixture");
         return;
     }
     const fs::path out = fixtures().root / "out";
     double ours = std::numeric_limits<double>::max(), unzip = ours, bsdtar = ours;
+    std::string failure;
+    // Every file of the archive on disk after `side`'s extraction, which exited well (`ok`).
+    auto check = [&](const char* side, bool ok) {
+        if (!failure.empty()) return;
+        if (!ok) failure = std::string(side) + " failed";
+        else if (const uint64_t n = bench::countFiles(out); n != fixtures().files)
+            failure =
+                std::string(side) + " left " + std::to_string(n) + " of " + std::to_string(fixtures().files) + " files";
+    };
     for (auto _ : state) {
         for (int turn = 0; turn < kExtractTurns; ++turn) {
             reset(out);
@@ -230,18 +243,23 @@ void BM_ExtractZipVsUnzipAndBsdtar(benchmark::State& state) {
                                 ok = reader.archiveError() == nullptr &&
                                      reader.extractedPaths().size() >= fixtures().files;
                             }));
-            if (!ok) {
-                state.SkipWithError("extraction failed");
-                return;
-            }
+            check("our extraction", ok);
             reset(out);
             fs::create_directories(out);
-            unzip = std::min(unzip, seconds([&] { runTool({"unzip", "-q", "-o", zip.string(), "-d", out.string()}); }));
+            unzip = std::min(unzip, seconds([&] {
+                                 ok = runTool({"unzip", "-q", "-o", zip.string(), "-d", out.string()});
+                             }));
+            check("unzip", ok);
             reset(out);
             fs::create_directories(out);
             bsdtar = std::min(bsdtar, seconds([&] {
-                                  runTool({"bsdtar", "-x", "-f", zip.string(), "-C", out.string()});
+                                  ok = runTool({"bsdtar", "-x", "-f", zip.string(), "-C", out.string()});
                               }));
+            check("bsdtar -x", ok);
+        }
+        if (!failure.empty()) {
+            bench::failCheck(state, failure);
+            break;
         }
         state.SetIterationTime(ours);
     }
@@ -261,13 +279,13 @@ std::map<uint64_t, double> selectionSeconds;
 
 void BM_ExtractSelectionVsWhole(benchmark::State& state) {
     if (!haveTool("zip")) {
-        state.SkipWithError("zip is missing: run make bench");
+        bench::failCheck(state, "zip is missing: run make bench");
         return;
     }
     const uint64_t count = static_cast<uint64_t>(state.range(0)) / envNumber("PZ_BENCH_SELECTION_SCALE", 1);
     const fs::path zip = fixtures().folderZip(count);
     if (zip.empty()) {
-        state.SkipWithError("zip could not make the fixture");
+        bench::failCheck(state, "zip could not make the fixture");
         return;
     }
     // Listed once, as the archive browser lists an archive when it opens it.
@@ -276,7 +294,7 @@ void BM_ExtractSelectionVsWhole(benchmark::State& state) {
     reader.listFiles();
     const auto folder = root->findDirEntryCheckLeaf("m");
     if (!folder || folder->children().size() != count) {
-        state.SkipWithError("the listing is not the fixture's");
+        bench::failCheck(state, "the listing is not the fixture's");
         return;
     }
     const fs::path out = fixtures().root / "out";
@@ -286,11 +304,15 @@ void BM_ExtractSelectionVsWhole(benchmark::State& state) {
             reset(out);
             fs::create_directories(out);
             whole = std::min(whole, seconds([&] { reader.unArchivePath(out.string()); }));
+            if (bench::countFiles(out) != count || reader.archiveError()) {
+                bench::failCheck(state, "the whole archive was not extracted");
+                return;
+            }
             reset(out);
             fs::create_directories(out);
             chosen = std::min(chosen, seconds([&] { reader.unArchivePaths(folder->children(), out.string()); }));
-            if (fs::directory_iterator(out) == fs::directory_iterator() || reader.archiveError()) {
-                state.SkipWithError("the selection was not extracted");
+            if (bench::countFiles(out) != count || reader.archiveError()) {
+                bench::failCheck(state, "the selection was not extracted whole");
                 return;
             }
         }
@@ -321,12 +343,13 @@ BENCHMARK(BM_ExtractSelectionVsWhole)
 
 void BM_ZipPicturesVsZip(benchmark::State& state) {
     if (!haveTool("zip")) {
-        state.SkipWithError("zip is missing: run make bench");
+        bench::failCheck(state, "zip is missing: run make bench");
         return;
     }
     const fs::path folder = fixtures().pictureFolder();
     const fs::path ourZip = fixtures().root / "ours.zip", theirZip = fixtures().root / "theirs.zip";
     double ours = std::numeric_limits<double>::max(), zip = ours;
+    std::string failure;
     for (auto _ : state) {
         for (int turn = 0; turn < kZipTurns; ++turn) {
             reset(ourZip);
@@ -335,14 +358,27 @@ void BM_ZipPicturesVsZip(benchmark::State& state) {
                                 ok = UZipFileArchive::zipFilesWithParentRelative({folder.string()}, nullptr,
                                                                                  ourZip.string());
                             }));
-            if (!ok) {
-                state.SkipWithError("zipping failed");
-                return;
-            }
+            const uint64_t ourEntries = bench::zipEntries(ourZip);
             reset(theirZip);
+            bool zipped = false;
             zip = std::min(zip, seconds([&] {
-                               runIn(folder.parent_path(), "zip -r -q -6 '" + theirZip.string() + "' Pictures");
+                               zipped =
+                                   runIn(folder.parent_path(), "zip -r -q -6 '" + theirZip.string() + "' Pictures");
                            }));
+            const uint64_t theirEntries = bench::zipEntries(theirZip);
+            // An entry a picture, and perhaps one for the folder.
+            auto whole = [&](uint64_t entries) {
+                return entries == fixtures().pictureCount || entries == fixtures().pictureCount + 1;
+            };
+            if (!ok || !whole(ourEntries))
+                failure = "our zip failed or holds " + std::to_string(ourEntries) + " entries";
+            else if (!zipped || !whole(theirEntries))
+                failure = "zip -r failed or holds " + std::to_string(theirEntries) + " entries";
+            if (!failure.empty()) break;
+        }
+        if (!failure.empty()) {
+            bench::failCheck(state, failure);
+            break;
         }
         state.SetIterationTime(ours);
     }
@@ -361,7 +397,7 @@ BENCHMARK(BM_ZipPicturesVsZip)->UseManualTime()->Unit(benchmark::kMillisecond)->
 
 void BM_ZipBigFileVsZip(benchmark::State& state) {
     if (!haveTool("zip")) {
-        state.SkipWithError("zip is missing: run make bench");
+        bench::failCheck(state, "zip is missing: run make bench");
         return;
     }
     const fs::path file = fixtures().bigFile();
@@ -376,17 +412,24 @@ void BM_ZipBigFileVsZip(benchmark::State& state) {
                             ok = UZipFileArchive::zipFiles({file.string()}, nullptr, ourZip.string(),
                                                            file.parent_path().string());
                         }));
-        if (!ok) {
-            state.SkipWithError("zipping failed");
-            return;
-        }
         ourSize = platform::FileStatus::fileSize(ourZip).value_or(0);
+        const uint64_t ourEntries = bench::zipEntries(ourZip);
         reset(ourZip);
         reset(theirZip);
-        zip =
-            std::min(zip, seconds([&] { runIn(file.parent_path(), "zip -q -6 '" + theirZip.string() + "' big.txt"); }));
+        bool zipped = false;
+        zip = std::min(
+            zip, seconds([&] { zipped = runIn(file.parent_path(), "zip -q -6 '" + theirZip.string() + "' big.txt"); }));
         theirSize = platform::FileStatus::fileSize(theirZip).value_or(0);
+        const uint64_t theirEntries = bench::zipEntries(theirZip);
         reset(theirZip);
+        if (!ok || ourEntries != 1) {
+            bench::failCheck(state, "our zip failed or does not hold the one file");
+            break;
+        }
+        if (!zipped || theirEntries != 1) {
+            bench::failCheck(state, "zip failed or does not hold the one file");
+            break;
+        }
         state.SetIterationTime(ours);
     }
     state.counters["MB"] = static_cast<double>(fixtures().bigBytes) / 1e6;

@@ -16,6 +16,7 @@
 // over every byte (about 99 % of their time): they show their figure and "bound by the detector"
 // instead of a goal. The windows-1251 rows keep theirs.
 // What is made is freed after the clock stops: freeing a text is closing it, not opening it.
+// Checks, before a ratio: ours opened the text (a result, not a failure) and uchardet exited 0.
 //
 // PZ_BENCH_CHARSET_BYTES (default 10 MB) sets the size of each text. The files live in a temporary
 // folder and are deleted at the end.
@@ -139,8 +140,11 @@ void versusUchardet(benchmark::State& state, const std::string& work, double goa
         const bool ok = made.has_value();
         made.reset();
         const double u = seconds([&] { toolOk = runTool({"uchardet", path}); });
-        if (!ok) state.SkipWithError("the text did not open");
-        if (!toolOk) state.SkipWithError("uchardet failed (is the uchardet package installed?)");
+        if (!ok || !toolOk) {
+            bench::failCheck(state,
+                             !ok ? "the text did not open" : "uchardet failed (is the uchardet package installed?)");
+            break;
+        }
         state.SetIterationTime(t);
         oursTotal += t;
         toolTotal += u;

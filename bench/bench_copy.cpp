@@ -5,6 +5,9 @@
 // the process's peak resident size during our copy after the peak was reset, and "chunks_held" the
 // most chunks the copy held in memory at once.
 //
+// Checks, before a ratio: our copy job succeeded, each `cp` (and `sync`) exited 0, and each copy,
+// ours and cp's, has the source's size.
+//
 // PZ_BENCH_COPY_BYTES (default 1 GiB) sets the size of the copied file. The fixture lives in a
 // temporary folder beside this program (inside the build folder) and is deleted at the end.
 #include <benchmark/benchmark.h>
@@ -16,6 +19,7 @@
 
 #include "BenchSupport.h"
 #include "browser/engine/FilePropertyCopyFile.h"
+#include "platform/foundation/FileStatus.h"
 
 namespace fs = std::filesystem;
 
@@ -56,15 +60,20 @@ void BM_ChunkedCopyVsCp(benchmark::State& state) {
         // write (its write-back would otherwise run during the next side's copy).
         const bool cpFirst = (state.iterations() % 2) == 1;
         double c = 0, t = 0;
-        bool ok = false;
+        bool ok = false, cpOk = false, cpSyncOk = false;
+        auto sized = [&](const std::string& copy) {
+            return platform::FileStatus::fileSize(copy).value_or(0) == f.bytes;
+        };
         auto runCp = [&] {
             bench::samePageCacheState(f.source);
-            c = bench::seconds([&] { bench::runTool({"cp", f.source, theirs}); });
+            c = bench::seconds([&] { cpOk = bench::runTool({"cp", f.source, theirs}); });
+            cpOk = cpOk && sized(theirs);
             ::unlink(theirs.c_str());
             bench::samePageCacheState(f.source);
             cpSyncTotal += bench::seconds([&] {
-                bench::runTool({"sh", "-c", "cp \"$0\" \"$1\" && sync \"$1\"", f.source, theirs});
+                cpSyncOk = bench::runTool({"sh", "-c", "cp \"$0\" \"$1\" && sync \"$1\"", f.source, theirs});
             });
+            cpSyncOk = cpSyncOk && sized(theirs);
         };
         auto runOurs = [&] {
             bench::samePageCacheState(f.source);
@@ -72,6 +81,7 @@ void BM_ChunkedCopyVsCp(benchmark::State& state) {
             const uint64_t before = peakRssKiB();
             auto copy = FilePropertyCopyFile::instance(f.source, ours, true, false, nullptr);
             t = bench::seconds([&] { ok = copy->execute(); });
+            ok = ok && sized(ours);
             peakDelta = std::max(peakDelta, peakRssKiB() - std::min(before, peakRssKiB()));
             held = std::max(held, copy->peakChunksHeld());
         };
@@ -82,7 +92,11 @@ void BM_ChunkedCopyVsCp(benchmark::State& state) {
             runOurs();
             runCp();
         }
-        if (!ok) state.SkipWithError("copy failed");
+        if (!ok || !cpOk || !cpSyncOk) {
+            bench::failCheck(state,
+                             !ok ? "our copy failed or has another size" : "cp failed or its copy has another size");
+            break;
+        }
         state.SetIterationTime(t);
         oursTotal += t;
         cpTotal += c;

@@ -2,6 +2,10 @@
 // `cp` then `sync`), and its recursive listings against `find`, each pair timed in the same run; the
 // counter "speedup" is the tool's time over FileUtil's (above 1: FileUtil is faster; goal: at least 1).
 //
+// Checks, before a ratio: each copy, FileUtil's and cp's, succeeded (cp and sync exited 0) and has
+// the source's size; each `find` exited 0, and FileUtil found as many entries as `find` lists (counted
+// once, untimed).
+//
 // PZ_BENCH_COPY_BYTES (default 1 GiB) sets the size of the copied file and PZ_BENCH_TREE_FILES
 // (default 100,000) the number of files of the listed tree. The fixtures live in a temporary
 // folder beside this program (inside the build folder) and are deleted at the end.
@@ -19,6 +23,7 @@
 
 #include "BenchSupport.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "platform/foundation/FileStatus.h"
 
 namespace fs = std::filesystem;
 
@@ -96,7 +101,7 @@ void copyFileVsCp(benchmark::State& state, bool replace) {
             runTool({"sync"});
             state.ResumeTiming();
         }
-        bool ok = false;
+        bool ok = false, peerOk = false;
         double t = 0, c = 0;
         // Each side from the same page cache: the source cached and nothing of the other side's
         // copy left to write, whose write-back would otherwise run during this side's copy.
@@ -106,7 +111,7 @@ void copyFileVsCp(benchmark::State& state, bool replace) {
         };
         auto runPeer = [&] {
             bench::samePageCacheState(src);
-            c = seconds([&] { runTool(peer); });
+            c = seconds([&] { peerOk = runTool(peer); });
         };
         if (state.iterations() % 2 == 1) {
             runPeer();
@@ -115,7 +120,18 @@ void copyFileVsCp(benchmark::State& state, bool replace) {
             runOurs();
             runPeer();
         }
-        if (!ok) state.SkipWithError("copyFile failed");
+        auto sized = [&](const std::string& copy) {
+            return platform::FileStatus::fileSize(copy) == fixtures().copyBytes;
+        };
+        if (!ok || !sized(ours)) {
+            bench::failCheck(state, "copyFile failed or its copy has another size");
+            break;
+        }
+        if (!peerOk || !sized(theirs)) {
+            bench::failCheck(state,
+                             (replace ? "cp + sync" : "cp") + std::string(" failed or its copy has another size"));
+            break;
+        }
         state.SetIterationTime(t);
         oursTotal += t;
         cpTotal += c;
@@ -147,9 +163,23 @@ void listingVsFind(benchmark::State& state, const std::string& work, Collect col
     findArgs.insert(findArgs.begin() + 1, tree);
     double oursTotal = 0, findTotal = 0;
     size_t found = 0;
+    // What find lists, counted once outside the clock (its timed runs write to /dev/null).
+    std::string listed = bench::capture([&] {
+        std::string command;
+        for (const auto& a : findArgs) command += "'" + a + "' ";
+        return command + "| wc -l";
+    }());
+    const size_t expected = static_cast<size_t>(std::strtoull(listed.c_str(), nullptr, 10));
     for (auto _ : state) {
         double t = seconds([&] { found = collect(tree); });
-        double f = seconds([&] { runTool(findArgs); });
+        bool ok = false;
+        double f = seconds([&] { ok = runTool(findArgs); });
+        if (!ok || found != expected) {
+            bench::failCheck(state, !ok ? "find failed"
+                                        : "found " + std::to_string(found) + " entries where find lists " +
+                                              std::to_string(expected));
+            break;
+        }
         state.SetIterationTime(t);
         oursTotal += t;
         findTotal += f;

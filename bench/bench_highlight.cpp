@@ -4,6 +4,8 @@
 // file: read it, decode it, make the highlighter, scan, paint, and resolve the painting into
 // disjoint runs. Counters: milliseconds of each, and "speedup_highlight" /
 // "speedup_source_highlight" = their time over ours (above 1: we are faster; goal: at least 10).
+// Checks, before a ratio: ours painted the text into runs of more than one colour; both tools exited
+// 0 and source-highlight wrote its page.
 //
 // BM_RescanUnmatchedMarkers measures one rescan (what every keystroke costs) of a text made of
 // openers without closers ("/*", "<%", here-documents), which must stay linear.
@@ -20,6 +22,7 @@
 #include "BenchSupport.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "editor/highlight/CodeFormatFactory.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Utf.h"
 
 namespace fs = std::filesystem;
@@ -202,8 +205,15 @@ void versusTools(benchmark::State& state, const Sample& sample) {
             okSh = runTool(
                 {"source-highlight", "-s", sample.sourceHighlightLang, "-f", "html", "-i", sample.path, "-o", out});
         });
-        if (!okHl) state.SkipWithError("highlight failed (make bench installs it)");
-        if (!okSh) state.SkipWithError("source-highlight failed (make bench installs it)");
+        const std::string failure = runs < 2 ? "ours painted no colour"
+                                    : !okHl  ? "highlight failed (make bench installs it)"
+                                    : !okSh || platform::FileStatus::fileSize(out).value_or(0) == 0
+                                        ? "source-highlight failed (make bench installs it)"
+                                        : "";
+        if (!failure.empty()) {
+            bench::failCheck(state, failure);
+            break;
+        }
         state.SetIterationTime(t);
         ours += t;
     }

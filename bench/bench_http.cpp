@@ -12,6 +12,10 @@
 //   "speedup" = ours / nginx's (goal >= 1.0), with the most socket errors wrk saw in a run of each,
 //   and the processor time each server spent per request (least of the runs, in µs: "ours_cpu_us",
 //   "nginx_cpu_us"), which a busy machine changes far less than the rates.
+// Checks, before a ratio: each download ended in a 200 with every byte it announced; in the listing
+// rows each server answered the listing's address with a 200 to curl, and under wrk's load wrk
+// reported a rate and saw no answer other than 2xx or 3xx and no socket error (connect, read,
+// write, timeout) from either server; the page nginx serves holds the bytes of our listing.
 // nginx runs as many workers as our server has threads, so that each side has the same cores. wrk has
 // four threads: with two, wrk itself was the limit of the 1,000-entry listing (both of its threads
 // fully busy, both servers partly idle), and that row measured wrk rather than the servers.
@@ -59,6 +63,9 @@ struct WrkRun {
     // Connections wrk saw fail (refused, reset, closed before an answer, timed out): a server
     // that closes connections beyond its own per-address limit shows them here.
     double socketErrors = 0;
+    // Answers whose status was not 2xx or 3xx.
+    double failedAnswers = 0;
+    std::string output;
     // The server's processor time per request served, in µs: what a request costs, which a busy
     // machine changes far less than the rate.
     double cpuMicroseconds = 0;
@@ -105,6 +112,9 @@ WrkRun wrkRun(const std::string& url, unsigned connections, uint64_t seconds, pi
         const double requests = std::atof(out.c_str() + start);
         if (requests > 0) run.cpuMicroseconds = used / requests * 1e6;
     }
+    run.output = out;
+    if (const size_t at = out.find("Non-2xx or 3xx responses:"); at != std::string::npos)
+        run.failedAnswers = std::atof(out.c_str() + at + 25);
     if (const size_t at = out.find("Socket errors:"); at != std::string::npos) {
         const std::string line = out.substr(at, out.find('\n', at) - at);
         for (const char* key : {"connect ", "read ", "write ", "timeout "})
@@ -201,8 +211,13 @@ struct Fixture {
         // nginx serves Documents and, as its static pages, the bytes of our listings.
         for (int entries : kListingSizes) {
             const std::string name = "list" + std::to_string(entries);
-            std::ofstream(docs / (name + ".txt"))
-                << capture("curl -s '" + ours("/" + name + "?type=list&guid=BENCH") + "'");
+            const std::string listing = capture("curl -s -f '" + ours("/" + name + "?type=list&guid=BENCH") + "'");
+            // Each listing names its last file.
+            if (listing.find("file " + std::to_string(entries - 1) + ".txt") == std::string::npos) {
+                error = "our server did not list " + name;
+                return;
+            }
+            std::ofstream(docs / (name + ".txt")) << listing;
         }
         startNginx(docs);
     }
@@ -267,7 +282,7 @@ Fixture& fixture() {
 void Download1GiB(benchmark::State& state) {
     auto& f = fixture();
     if (!f.error.empty()) {
-        state.SkipWithError(f.error.c_str());
+        bench::failCheck(state, f.error);
         return;
     }
     double ours = 1e9, theirs = 1e9;
@@ -286,7 +301,7 @@ void Download1GiB(benchmark::State& state) {
         }
         state.SetIterationTime(ours);
     }
-    if (!ok) state.SkipWithError("a download did not arrive whole");
+    if (!ok) bench::failCheck(state, "a download did not arrive whole");
     const double mib = static_cast<double>(f.bytes) / (1 << 20);
     state.counters["ours_MiBps"] = mib / ours;
     state.counters["nginx_MiBps"] = mib / theirs;
@@ -298,15 +313,36 @@ BENCHMARK(Download1GiB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillis
 void SmallListings(benchmark::State& state) {
     auto& f = fixture();
     if (!f.error.empty()) {
-        state.SkipWithError(f.error.c_str());
+        bench::failCheck(state, f.error);
         return;
     }
     const std::string name = "list" + std::to_string(state.range(0));
     double ours = 0, theirs = 0, oursErrors = 0, theirErrors = 0, oursCpu = 1e9, theirCpu = 1e9;
+    std::string failure;
+    // What makes a run of wrk unfit to compare: no rate, an answer that was not a success, a socket
+    // error.
+    auto check = [&](const WrkRun& run, const char* server) {
+        if (!failure.empty()) return;
+        auto count = [](double n) { return std::to_string(static_cast<long long>(n)); };
+        if (run.rate <= 0) {
+            std::string head = run.output.substr(0, 200);
+            failure = std::string("wrk gave no rate against ") + server + ": " + head;
+        } else if (run.failedAnswers > 0)
+            failure = std::string(server) + " gave " + count(run.failedAnswers) + " answers other than 2xx or 3xx";
+        else if (run.socketErrors > 0)
+            failure = std::string("wrk saw ") + count(run.socketErrors) + " socket errors from " + server;
+    };
+    // wrk counts only answers other than 2xx and 3xx: each address answers 200 to curl first.
+    for (const auto& [url, server] : {std::pair{f.ours("/" + name + "?type=list&guid=BENCH"), "our server"},
+                                      std::pair{f.theirs("/" + name + ".txt"), "nginx"}})
+        if (const std::string code = capture("curl -s -o /dev/null -w '%{http_code}' '" + url + "'"); code != "200")
+            failure = std::string(server) + " answered " + (code.empty() ? "nothing" : code) + " to the listing";
     for (auto _ : state) {
-        for (int turn = 0; turn < 2; ++turn) {
+        for (int turn = 0; turn < 2 && failure.empty(); ++turn) {
             const WrkRun a = wrkRun(f.ours("/" + name + "?type=list&guid=BENCH"), f.wrkConnections, f.wrkSeconds);
             const WrkRun b = wrkRun(f.theirs("/" + name + ".txt"), f.wrkConnections, f.wrkSeconds, f.nginx);
+            check(a, "our server");
+            check(b, "nginx");
             ours = std::max(ours, a.rate);
             theirs = std::max(theirs, b.rate);
             if (a.cpuMicroseconds > 0) oursCpu = std::min(oursCpu, a.cpuMicroseconds);
@@ -323,6 +359,7 @@ void SmallListings(benchmark::State& state) {
     state.counters["connections"] = f.wrkConnections;
     state.counters["ours_socket_errors"] = oursErrors;
     state.counters["nginx_socket_errors"] = theirErrors;
+    if (!failure.empty()) bench::failCheck(state, failure);
     bench::reportSpeedup(state,
                          "share server: listing of " + std::to_string(state.range(0)) + " entries, wrk " +
                              std::to_string(kWrkThreads) + "x" + std::to_string(f.wrkConnections),

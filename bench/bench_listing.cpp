@@ -5,6 +5,8 @@
 //   ls's time over ours (goal: at least 2).
 // - BM_BurstStall: the longest stall of the main loop while 1,000 files arrive in a 10,000-item
 //   folder that is on screen (counter "max_stall_ms"; goal: under 100).
+// Checks, before a ratio: `ls -l` exited 0 and our listing holds every item of the folder (counted
+// on disk); the stall row waits until the listing holds every file that arrived.
 // PZ_BENCH_LISTING_FILES and PZ_BENCH_BURST_BASE / PZ_BENCH_BURST_FILES shrink the fixtures.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -87,9 +89,19 @@ void BM_ReloadVsLs(benchmark::State& state) {
     Screen screen("big");
     screen.listing->setDisplayType(int(state.range(0)));
     double ours = 0, ls = 0;
+    uint64_t items = 0;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(f.big, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) ++items;
     for (auto _ : state) {
         double t = bench::seconds([&] { screen.listing->reloadData(); });
-        double l = bench::seconds([&] { bench::runTool({"ls", "-l", f.big.string()}); });
+        bool ok = false;
+        double l = bench::seconds([&] { ok = bench::runTool({"ls", "-l", f.big.string()}); });
+        if (!ok || screen.listing->fileNumber() != items) {
+            bench::failCheck(state, !ok ? "ls -l failed"
+                                        : "the listing holds " + std::to_string(screen.listing->fileNumber()) + " of " +
+                                              std::to_string(items) + " items");
+            break;
+        }
         ours += t;
         ls += l;
         state.SetIterationTime(t);
@@ -130,6 +142,12 @@ void BM_BurstStall(benchmark::State& state) {
         });
         const uint64_t want = base + burst;
         loop.runUntil([&] { return done.load() && screen.listing->fileNumber() == want; }, 60);
+        if (screen.listing->fileNumber() != want) {
+            uploader.join();
+            loop.cancelTimer(beat);
+            bench::failCheck(state, "the listing did not show every file that arrived");
+            break;
+        }
         loop.runUntil([] { return false; }, 0.3);  // the quiet after the burst
         uploader.join();
         loop.cancelTimer(beat);

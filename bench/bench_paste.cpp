@@ -6,6 +6,8 @@
 //   cp's time over ours (goal >= 0.67: the paste within 1.5 times cp's time).
 // - The growth line: the time per file at 10,000 over the time per file at 2,000 (goal <= 1.5: the
 //   paste's time grows in step with the number of files, not with its square).
+// Checks, before a ratio: the paste's list shows every file, and the target folder holds every file
+// with its size; `cp -r` exited 0 and its copy holds every file with its size too.
 // PZ_BENCH_PASTE_SCALE divides both counts (a quicker run). Fixtures live in a temporary folder
 // beside this program and are deleted at the end.
 #include <benchmark/benchmark.h>
@@ -24,6 +26,7 @@
 #include "Common/Utils/settings/CommonUtil.h"
 #include "browser/FileManagerController.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/Window.h"
@@ -108,6 +111,23 @@ double pasteAll(const fs::path& source, uint64_t count) {
     return ok ? t : 0;
 }
 
+// Why `copy` is not a whole copy of `source` (empty: it is): every file there, with its size.
+std::string checkCopy(const fs::path& source, const fs::path& copy, const std::string& side) {
+    size_t files = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(source, ec)) {
+        const auto size = platform::FileStatus::fileSize((copy / e.path().filename()).string());
+        if (size != platform::FileStatus::fileSize(e.path().string()))
+            return side + ": " + e.path().filename().string() + (size ? " has another size" : " is missing");
+        ++files;
+    }
+    size_t copied = 0;
+    for (auto it = fs::directory_iterator(copy, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) ++copied;
+    if (ec || copied != files)
+        return side + ": " + std::to_string(copied) + " files where " + std::to_string(files) + " were copied";
+    return {};
+}
+
 std::map<uint64_t, double> pasteSeconds;
 
 void BM_PasteVsCpR(benchmark::State& state) {
@@ -117,26 +137,32 @@ void BM_PasteVsCpR(benchmark::State& state) {
     const fs::path ours = f.work / "Dst";
     const fs::path theirs = f.work / "Dst-cp";
     double best = std::numeric_limits<double>::max(), cp = best;
+    std::string failure;
     for (auto _ : state) {
-        for (int turn = 0; turn < kPasteTurns; ++turn) {
+        for (int turn = 0; turn < kPasteTurns && failure.empty(); ++turn) {
             emptyFolder(ours);
             const double t = pasteAll(source, count);
-            if (t == 0) {
-                state.SkipWithError("the paste did not bring every file");
-                return;
-            }
+            failure = t == 0 ? "the paste's list does not show every file" : checkCopy(source, ours, "the paste");
             best = std::min(best, t);
             std::error_code ec;
             fs::remove_all(theirs, ec);
             ::sync();
-            cp = std::min(cp, bench::seconds([&] { bench::runTool({"cp", "-r", source.string(), theirs.string()}); }));
+            bool copied = false;
+            cp = std::min(cp, bench::seconds([&] {
+                              copied = bench::runTool({"cp", "-r", source.string(), theirs.string()});
+                          }));
+            if (failure.empty()) failure = copied ? checkCopy(source, theirs, "cp -r") : "cp -r exited with a failure";
+        }
+        if (!failure.empty()) {
+            bench::failCheck(state, failure);
+            break;
         }
         state.SetIterationTime(best);
     }
     emptyFolder(ours);
     std::error_code ec;
     fs::remove_all(theirs, ec);
-    pasteSeconds[count] = best;
+    if (failure.empty()) pasteSeconds[count] = best;
     state.counters["files"] = static_cast<double>(count);
     state.counters["ours_s"] = best;
     state.counters["cp_s"] = cp;

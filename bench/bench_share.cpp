@@ -15,6 +15,10 @@
 //   PZ_BENCH_LOAD_SECONDS (default 60) asking for folder listings and 64 KiB downloads in turn. Counters: requests/s,
 //   "errors" (socket errors and answers other than 200; goal 0) and the server's resident size at the start and the end
 //   of the second half of the run and its largest step there ("rss_growth_MiB": stable when near 0).
+// Checks, before a ratio: each upload, ours and nginx's, ended well and stored the source's bytes
+// (cmp); each zip, our download and zip's, ended well and lists an entry for every picture and
+// at most one for the folder (read from its end record). The load run has no peer: wrk must give a
+// rate, and its socket errors and answers other than 2xx or 3xx are the counter "errors".
 // `make bench` installs nginx-light, wrk, curl and zip when missing; without them the benchmarks
 // report an error. Fixtures live beside this program and are deleted.
 #include <arpa/inet.h>
@@ -205,7 +209,7 @@ Fixture& fixture() {
 void Upload4GiB(benchmark::State& state) {
     auto& f = fixture();
     if (!f.error.empty()) {
-        state.SkipWithError(f.error.c_str());
+        bench::failCheck(state, f.error);
         return;
     }
     const fs::path source = f.root / "upload.zip";
@@ -227,21 +231,25 @@ void Upload4GiB(benchmark::State& state) {
                             }));
             const fs::path stored = f.docs / "upload.zip";
             if (!sent || !bench::runTool({"cmp", "-s", source.string(), stored.string()})) {
-                state.SkipWithError("our upload failed or stored other bytes");
+                bench::failCheck(state, "our upload failed or stored other bytes");
                 ok = false;
             }
             std::error_code ec;
             fs::remove(stored, ec);
-            theirs = std::min(
-                theirs, bench::seconds([&] {
-                    bench::runTool({"curl", "-s", "-o", "/dev/null", "-T", source.string(), f.theirs("/upload.zip")});
-                }));
-            fs::remove(f.root / "nginx" / "root" / "upload.zip", ec);
+            theirs = std::min(theirs, bench::seconds([&] {
+                                  sent = bench::runTool({"curl", "-s", "-f", "-o", "/dev/null", "-T", source.string(),
+                                                         f.theirs("/upload.zip")});
+                              }));
+            const fs::path put = f.root / "nginx" / "root" / "upload.zip";
+            if (ok && (!sent || !bench::runTool({"cmp", "-s", source.string(), put.string()}))) {
+                bench::failCheck(state, "nginx's upload failed or stored other bytes");
+                ok = false;
+            }
+            fs::remove(put, ec);
         }
         state.SetIterationTime(ours);
     }
     fs::remove(source);
-    if (!ok) return;
     const double mib = static_cast<double>(f.uploadBytes) / (1 << 20);
     state.counters["ours_MiBps"] = mib / ours;
     state.counters["nginx_MiBps"] = mib / theirs;
@@ -301,27 +309,39 @@ bool zipDownload(const Fixture& f, const fs::path& out) {
 void ZipDownloadAlbum(benchmark::State& state) {
     auto& f = fixture();
     if (!f.error.empty()) {
-        state.SkipWithError(f.error.c_str());
+        bench::failCheck(state, f.error);
         return;
     }
     makePictures(f.docs / "Album", f.pictures);
     const fs::path ourZip = f.root / "ours.zip", theirZip = f.root / "theirs.zip";
     double ours = 1e9, theirs = 1e9;
-    bool ok = true;
+    std::string failure;
     for (auto _ : state) {
-        for (int turn = 0; turn < 3; ++turn) {
-            ours = std::min(ours, bench::seconds([&] { ok = zipDownload(f, ourZip) && ok; }));
+        for (int turn = 0; turn < 3 && failure.empty(); ++turn) {
+            bool ok = false, zipped = false;
+            ours = std::min(ours, bench::seconds([&] { ok = zipDownload(f, ourZip); }));
+            const uint64_t ourEntries = bench::zipEntries(ourZip);
             fs::remove(ourZip);
             theirs = std::min(
                 theirs, bench::seconds([&] {
-                    bench::runTool(
+                    zipped = bench::runTool(
                         {"sh", "-c", "cd '" + f.docs.string() + "' && zip -r -q -6 '" + theirZip.string() + "' Album"});
                 }));
+            const uint64_t theirEntries = bench::zipEntries(theirZip);
             fs::remove(theirZip);
+            // An entry a picture, and perhaps one for the folder.
+            auto whole = [&](uint64_t entries) { return entries == f.pictures || entries == f.pictures + 1; };
+            if (!ok || !whole(ourEntries))
+                failure = "our zip failed or holds " + std::to_string(ourEntries) + " entries";
+            else if (!zipped || !whole(theirEntries))
+                failure = "zip -r failed or holds " + std::to_string(theirEntries) + " entries";
+        }
+        if (!failure.empty()) {
+            bench::failCheck(state, failure);
+            break;
         }
         state.SetIterationTime(ours);
     }
-    if (!ok) state.SkipWithError("a zip download failed");
     fs::remove_all(f.docs / "Album");
     state.counters["ours_s"] = ours;
     state.counters["zip_s"] = theirs;
@@ -333,7 +353,7 @@ BENCHMARK(ZipDownloadAlbum)->Iterations(1)->UseManualTime()->Unit(benchmark::kMi
 void LoadListingsAndDownloads(benchmark::State& state) {
     auto& f = fixture();
     if (!f.error.empty()) {
-        state.SkipWithError(f.error.c_str());
+        bench::failCheck(state, f.error);
         return;
     }
     fs::create_directories(f.docs / "load");
@@ -384,7 +404,7 @@ void LoadListingsAndDownloads(benchmark::State& state) {
     state.counters["requests_per_s"] = number("Requests/sec:");
     state.counters["errors"] = errors;
     state.counters["rss_growth_MiB"] = growth;
-    if (number("Requests/sec:") == 0) state.SkipWithError(("wrk gave no result: " + out).c_str());
+    if (number("Requests/sec:") == 0) bench::failCheck(state, "wrk gave no result: " + out);
 }
 BENCHMARK(LoadListingsAndDownloads)->Iterations(1)->Unit(benchmark::kMillisecond);
 

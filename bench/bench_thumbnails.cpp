@@ -4,6 +4,8 @@
 // and "speedup" = vipsthumbnail's time over ours (above 1: we are faster; goal: at least 2). On a
 // shared machine the wall times move with the load, so each side's processor seconds per picture
 // are counted too (ours: this process; theirs: the vipsthumbnail processes it waited for).
+// Checks, before a ratio: every vipsthumbnail process exited 0; each side made a thumbnail and a
+// screen preview of every picture, JPEGs whose sizes are the other side's (the thumbnail square).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <vips/vips8>
@@ -74,6 +77,41 @@ double cpuSeconds(int who) {
     return s(u.ru_utime) + s(u.ru_stime);
 }
 
+// The sizes of the thumbnail and the preview made of each picture ({0, 0}: missing or not JPEG).
+using MadeSizes = std::vector<std::pair<std::pair<int, int>, std::pair<int, int>>>;
+
+MadeSizes oursMade(const Corpus& c) {
+    MadeSizes made;
+    for (const auto& file : c.files)
+        made.emplace_back(bench::jpegSize(ThumbnailCache::getThumbFileForPath(file, false, false)),
+                          bench::jpegSize(ThumbnailCache::getScreenFilePath(file, false)));
+    return made;
+}
+
+MadeSizes theirsMade(const Corpus& c) {
+    MadeSizes made;
+    for (const auto& file : c.files) {
+        const std::string stem = (c.home / "vipsthumbnail" / fs::path(file).stem()).string();
+        made.emplace_back(bench::jpegSize(stem + "_t.jpg"), bench::jpegSize(stem + "_s.jpg"));
+    }
+    return made;
+}
+
+// Why the two sides' pictures are not alike (empty: they are).
+std::string compareMade(const MadeSizes& ours, const MadeSizes& theirs) {
+    auto text = [](std::pair<int, int> s) { return std::to_string(s.first) + "x" + std::to_string(s.second); };
+    for (size_t i = 0; i < ours.size(); ++i) {
+        if (ours[i].first.first == 0 || ours[i].second.first == 0) return "ours: a picture is missing or not JPEG";
+        if (theirs[i].first.first == 0 || theirs[i].second.first == 0)
+            return "vipsthumbnail: a picture is missing or not JPEG";
+        if (ours[i].first.first != ours[i].first.second) return "ours: the thumbnail is " + text(ours[i].first);
+        if (ours[i].first != theirs[i].first || ours[i].second != theirs[i].second)
+            return "ours are " + text(ours[i].first) + " and " + text(ours[i].second) + ", vipsthumbnail's " +
+                   text(theirs[i].first) + " and " + text(theirs[i].second);
+    }
+    return {};
+}
+
 double runOurs(const Corpus& c) {
     ThumbnailCacheFiles::removeFileImageLocalCache();
     const auto start = std::chrono::steady_clock::now();
@@ -116,8 +154,15 @@ void BM_ThumbnailsAndPreviewsVsVipsthumbnail(benchmark::State& state) {
         const double t = runOurs(c);
         oursCpu += cpuSeconds(RUSAGE_SELF) - selfBefore;
         ours += t;
+        const MadeSizes made = oursMade(c);
         const double childrenBefore = cpuSeconds(RUSAGE_CHILDREN);
-        theirs += runVipsthumbnail(c);
+        const double peer = runVipsthumbnail(c);
+        theirs += peer;
+        const std::string failure = peer == 0 ? "vipsthumbnail failed" : compareMade(made, theirsMade(c));
+        if (!failure.empty()) {
+            bench::failCheck(state, failure);
+            break;
+        }
         theirsCpu += cpuSeconds(RUSAGE_CHILDREN) - childrenBefore;
         state.SetIterationTime(t);
     }
