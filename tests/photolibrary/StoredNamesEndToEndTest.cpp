@@ -1,7 +1,8 @@
 // StoredNamesEndToEndTest.cpp — in the built program: a peer uploads pictures whose names hold a
 // backslash into an album over Wi-Fi, and makes a folder of such a name there; the page's listing,
 // the download, the album's grid and the picture viewer all show and send each name as it is stored,
-// never its part after the backslash.
+// never its part after the backslash. A picture moved in from the root or handed over by another
+// application keeps such a name as well.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -133,4 +134,45 @@ TEST(StoredNamesEndToEnd, NamesWithABackslashAreListedMovedRenamedAndMadeWholeIn
     EXPECT_EQ(fixtures::readText(work / "z.txt"), "renamed");
     // A new folder is made under the name typed.
     EXPECT_EQ(fixtures::namesIn(work), (std::vector<std::string>{"Pictures", "a\\b", "z.txt"}));
+}
+
+// A picture whose name has a backslash just before its extension is a picture wherever it is read:
+// moved in from the Documents root and handed over by another application into the default album,
+// or lying in an album, it is counted in the album list, tiled in the grid and counted in its footer.
+TEST(StoredNamesEndToEnd, ABackslashBeforeTheExtensionLeavesAPictureShownWhereverItWasPut) {
+    TestContainer c;
+    const fs::path docs = platform::Container::documents();
+    const fs::path given = c.home() / "given\\.jpg";
+    for (const fs::path& p : {docs / "loose\\.jpg", docs / ".A" / "a\\b.jpg", docs / ".A" / "end\\.jpg", given}) {
+        fs::create_directories(p.parent_path());
+        ASSERT_TRUE(fixtures::writeQuadrantPicture(p.string(), 24, 24)) << p;
+    }
+    // The screen writes a backslash twice, as a command takes it.
+    const std::string open = "open \"" + (c.home() / "given\\\\.jpg").string() + "\"";
+    const std::string script =
+        "wait for \"Default Album (1)\" 60\nwait idle\ntap A\nwait idle\nback\n" + open + "\nwait idle\n";
+    AppRun r = runApp({"--home", c.home().string()}, script);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors << r.output;
+
+    const struct {
+        const char* after;  // the command whose screen shows it
+        std::vector<const char*> shown;
+    } screens[] = {
+        {"wait idle", {"\"A (2)\"", "\"Default Album (1)\""}},
+        {"tap A", {"\"A(2)\"", "Tile \"a\\\\b.jpg\"", "Tile \"end\\\\.jpg\"", "\"2 photos, 0 videos\""}},
+        {open.c_str(),
+         {"\"Default Album(2)\"", "Tile \"given\\\\.jpg\"", "Tile \"loose\\\\.jpg\"", "\"2 photos, 0 videos\""}},
+    };
+    for (const auto& s : screens) {
+        // The screen once the command's work is done: the first "wait idle" from the command on.
+        const size_t at = r.output.find(std::string("> ") + s.after + "\n");
+        ASSERT_NE(at, std::string::npos) << s.after;
+        const std::string shown = transcriptAfter(r.output, "wait idle", at);
+        for (const char* text : s.shown)
+            EXPECT_NE(shown.find(text), std::string::npos) << s.after << ": " << text << "\n" << shown;
+    }
+    EXPECT_EQ(fixtures::namesIn(docs / ".Default Album"), (std::vector<std::string>{"given\\.jpg", "loose\\.jpg"}));
+    EXPECT_FALSE(fs::exists(docs / "loose\\.jpg"));
+    EXPECT_FALSE(fs::exists(docs / "Inbox"));
 }

@@ -424,6 +424,22 @@ TEST_F(PhotoShare, NewFoldersAtTheRootAreAlbums) {
     EXPECT_EQ(namesIn(docs / ".Trip"), (std::vector<std::string>{"inner"}));
 }
 
+// A name with a backslash before its extension is a picture like any other: its album lists it
+// and counts it, at the root as inside.
+TEST_F(PhotoShare, ABackslashInAPictureNameLeavesItListedAndCounted) {
+    fs::create_directories(docs / ".A");
+    for (const char* name : {"a\\b.jpg", "end\\.jpg", "\\.PNG"})
+        ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".A" / name).string(), 20, 20)) << name;
+    const std::string album = list("/.A");
+    // Listed without their extensions, a backslash written twice.
+    for (const char* listed : {"{'name':'a\\\\b','url':'", "{'name':'end\\\\','url':'", "{'name':'\\\\','url':'"})
+        EXPECT_NE(album.find(listed), std::string::npos) << listed << "\n" << album;
+    const std::string root = list("/");
+    const size_t at = root.find("{'name':'.A'");
+    ASSERT_NE(at, std::string::npos) << root;
+    EXPECT_EQ(field(root.substr(at), "count"), "3") << root;
+}
+
 TEST_F(PhotoShare, MixedSelectionsZipAndDelete) {
     fs::create_directories(docs / ".Trip");
     ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Trip" / "a.jpg").string(), 20, 20));

@@ -7,7 +7,6 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -120,10 +119,8 @@ std::string FileUtil::getFileNameNoExtension(const std::string& path) { return P
 
 std::string FileUtil::getFileDirectory(const std::string& path) {
     if (path.empty()) return {};
-    std::string p = path;
-    // A path of this device names its items as stored, a backslash a character of a name.
-    if (p.front() != '/') std::replace(p.begin(), p.end(), '\\', '/');
-    p = stripTrailingSlashes(p);
+    // A backslash is a character of a name, as in the other helpers of names.
+    std::string p = stripTrailingSlashes(path);
     size_t slash = p.rfind('/');
     if (slash == std::string::npos) return {};
     if (slash == 0) return "/";

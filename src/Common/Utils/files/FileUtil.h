@@ -66,8 +66,7 @@ public:
     // Deletes every entry directly in Caches (cache clearing).
     static void removeCacheFiles();
 
-    // ---- Names and extensions (a backslash counts as "/" in the first four, except in a path that
-    // begins with "/": a path of this device, whose names are as stored) ----
+    // ---- Names and extensions (only "/" separates: a backslash is a character of a name) ----
 
     // The last path component; "" for "".
     static std::string getFileName(const std::string& path);

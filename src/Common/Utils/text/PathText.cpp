@@ -6,17 +6,15 @@
 #include "platform/foundation/Ascii.h"
 
 namespace {
-// The last component, looked up in place (trailing separators are not part of it): listings ask for
-// the extension of every item they write. "\\" separates as "/" does, except in a path of this
-// device, whose names are as stored.
+// The last component, looked up in place (trailing slashes are not part of it): listings ask for
+// the extension of every item they write. A backslash is a character of a name, with or without a
+// folder in front of it.
 std::string_view lastComponent(const std::string& path) {
-    const bool stored = !path.empty() && path.front() == '/';
-    auto isSeparator = [stored](char c) { return c == '/' || (c == '\\' && !stored); };
     size_t end = path.size();
-    while (end > 1 && isSeparator(path[end - 1])) --end;
-    if (end == 1 && isSeparator(path[0])) return {};
+    while (end > 1 && path[end - 1] == '/') --end;
+    if (end == 1 && path[0] == '/') return {};
     size_t start = end;
-    while (start > 0 && !isSeparator(path[start - 1])) --start;
+    while (start > 0 && path[start - 1] != '/') --start;
     return std::string_view(path.data() + start, end - start);
 }
 
@@ -47,14 +45,7 @@ std::string PathText::nameNoExtension(const std::string& name) {
     return ext ? name.substr(0, name.size() - ext - 1) : name;
 }
 
-std::string PathText::itemName(const std::string& path) {
-    size_t end = path.size();
-    while (end > 1 && path[end - 1] == '/') --end;
-    if (end == 1 && path[0] == '/') return {};
-    const size_t slash = path.rfind('/', end - 1);
-    const size_t start = slash == std::string::npos ? 0 : slash + 1;
-    return path.substr(start, end - start);
-}
+std::string PathText::itemName(const std::string& path) { return fileName(path); }
 
 std::string PathText::itemNameNoExtension(const std::string& path) { return nameNoExtension(itemName(path)); }
 

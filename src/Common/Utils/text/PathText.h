@@ -1,8 +1,10 @@
 // PathText.h — the last component of a path and its extension, read from the text alone: nothing
-// here touches the file system (FileUtil's names and extensions are these). In a name from
-// elsewhere (an archive's entry, a Windows client's file name, the last part of a URL) a backslash
-// counts as "/"; a path of this device, which begins with "/", names items as they are stored, and
-// a backslash there is a character of a name ("/a/x\b.jpg" names "x\b.jpg"). Thread-safe.
+// here touches the file system (FileUtil's names and extensions are these). Only "/" separates: a
+// backslash is a character of a name wherever the name stands ("x\b.jpg", "/a/end\.jpg" and
+// "end\.jpg" are pictures), so that a listing that reads an item by its bare name and a move that
+// reads it by its path see one name. What comes from elsewhere with backslashes for slashes (an
+// archive's entry, a Windows client's file name, the last part of a URL) is read as such where it
+// arrives, before it names anything here. Thread-safe.
 #pragma once
 #include <string>
 
@@ -17,13 +19,12 @@ public:
     // The extension of the last component, case kept; "" when it has none (a leading dot starts no
     // extension: ".profile" has none).
     static std::string fileExtension(const std::string& path);
-    // The extension and the rest of one name, every character of it its own, a backslash too (the
-    // helpers above read a backslash as "/"): what a file is named by a client that may hold one.
+    // The extension and the rest of one name, every character of it its own, a "/" too: what a
+    // file is named by a client, before the name is checked.
     static std::string nameExtension(const std::string& name);
     static std::string nameNoExtension(const std::string& name);
-    // The name of an item on disk, as it is stored: the last component after the last "/" only,
-    // trailing slashes dropped ("" for "" and for "/"). A backslash is a character of such a name
-    // (a peer may store "x\b.jpg"), so what shows or sends the item's name reads it with this.
+    // The name of an item on disk, as it is stored: fileName, the last component after the last
+    // "/", trailing slashes dropped ("" for "" and for "/"), a backslash a character of it.
     static std::string itemName(const std::string& path);
     // The same without its extension and dot.
     static std::string itemNameNoExtension(const std::string& path);

@@ -68,7 +68,9 @@ TEST(FileUtilNames, ComponentsAndExtensionsKeepCase) {
     };
     const Case cases[] = {
         {"/a/b/Photo.JPG", "Photo.JPG", "Photo", "JPG", "/a/b"},
-        {"a\\b\\c.txt", "c.txt", "c", "txt", "a/b"},
+        // Only "/" separates: a backslash is a character of a name, with or without a folder.
+        {"a\\b\\c.txt", "a\\b\\c.txt", "a\\b\\c", "txt", ""},
+        {"/a/end\\.jpg", "end\\.jpg", "end\\", "jpg", "/a"},
         // A path of this device: a backslash is a character of the stored name.
         {"/a/x\\b.jpg", "x\\b.jpg", "x\\b", "jpg", "/a"},
         {"/a\\b/c\\d", "c\\d", "c\\d", "", "/a\\b"},

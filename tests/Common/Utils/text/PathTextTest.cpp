@@ -13,15 +13,15 @@ TEST(PathText, LowerExtensionIsTheExtensionOfTheLastComponentInLowerCase) {
     for (const auto& [path, ext] : cases) EXPECT_EQ(PathText::lowerExtension(path), ext) << path;
 }
 
-TEST(PathText, FileNameIsTheLastComponentWhicheverSlashSeparatesButAStoredNameKeepsItsBackslash) {
+TEST(PathText, FileNameIsTheLastComponentAfterTheLastSlashABackslashACharacterOfIt) {
     const std::pair<const char*, const char*> cases[] = {
         {"/a/b", "b"},
-        {"a\\b", "b"},
+        {"a\\b", "a\\b"},
         {"/a/b//", "b"},
-        {"a/b\\", "b"},
-        {"C:\\x\\Song.Mp3", "Song.Mp3"},
+        {"a/b\\", "b\\"},
+        {"C:\\x\\Song.Mp3", "C:\\x\\Song.Mp3"},
         {"/", ""},
-        {"\\", ""},
+        {"\\", "\\"},
         {"//", ""},
         {"", ""},
         {"name", "name"},
@@ -31,6 +31,31 @@ TEST(PathText, FileNameIsTheLastComponentWhicheverSlashSeparatesButAStoredNameKe
         {"/a\\b", "a\\b"},
     };
     for (const auto& [path, name] : cases) EXPECT_EQ(PathText::fileName(path), name) << path;
+}
+
+// A name is read alike whether it stands alone (a listing's entry) or after its folder (a move's
+// path): a backslash before the extension leaves it a picture, never a hidden ".jpg".
+TEST(PathText, ANameReadsAloneAsItReadsInItsPath) {
+    const struct {
+        const char* name;
+        const char* stem;
+        const char* ext;
+    } cases[] = {
+        {"end\\.jpg", "end\\", "jpg"},
+        {"a\\b.JPG", "a\\b", "JPG"},
+        {"\\.png", "\\", "png"},
+        {"x.y\\z", "x", "y\\z"},
+        {"\\", "\\", ""},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& path : {std::string(c.name), "/Documents/.A/" + std::string(c.name)}) {
+            EXPECT_EQ(PathText::fileName(path), c.name) << path;
+            EXPECT_EQ(PathText::fileNameNoExtension(path), c.stem) << path;
+            EXPECT_EQ(PathText::fileExtension(path), c.ext) << path;
+        }
+        EXPECT_EQ(PathText::nameExtension(c.name), c.ext) << c.name;
+        EXPECT_EQ(PathText::nameNoExtension(c.name), c.stem) << c.name;
+    }
 }
 
 TEST(PathText, ItemNameIsTheStoredNameAfterTheLastSlashBackslashesIncluded) {
