@@ -2,7 +2,7 @@
 // backslash into an album over Wi-Fi, and makes a folder of such a name there; the page's listing,
 // the download, the album's grid and the picture viewer all show and send each name as it is stored,
 // never its part after the backslash. A picture moved in from the root or handed over by another
-// application keeps such a name as well.
+// application, and an album named in the album form, keep such a name as well.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -175,4 +175,43 @@ TEST(StoredNamesEndToEnd, ABackslashBeforeTheExtensionLeavesAPictureShownWhereve
     EXPECT_EQ(fixtures::namesIn(docs / ".Default Album"), (std::vector<std::string>{"given\\.jpg", "loose\\.jpg"}));
     EXPECT_FALSE(fs::exists(docs / "loose\\.jpg"));
     EXPECT_FALSE(fs::exists(docs / "Inbox"));
+}
+
+// The album form names a new album, and an album it renames, by the last "/"-separated part of
+// what was typed: a backslash or a tab in it stays, as the page keeps it; a name of blanks is
+// refused with the form's alert and makes nothing.
+TEST(StoredNamesEndToEnd, TheAlbumFormKeepsABackslashOrATabInTheNameTyped) {
+    TestContainer c;
+    const fs::path docs = platform::Container::documents();
+    fs::create_directories(docs / ".Trip");
+    // As the console takes a text: "\\" is one backslash, "\t" a tab.
+    const struct {
+        const char* typed;
+        const char* folder;  // "" when refused
+        const char* row;     // how the album list shows it, or the alert
+    } cases[] = {
+        {"back\\\\slash", ".back\\slash", "\"back\\\\slash (0)\""},
+        {"tab\\there", ".tab\there", "\"tab\\there (0)\""},
+        {"x/y\\\\z", ".y\\z", "\"y\\\\z (0)\""},
+        {"\"  \"", "", "\"Please enter a name.\""},
+    };
+    std::string script;
+    for (const auto& k : cases) {
+        script += std::string("tap NewFolder.png\ntype ") + k.typed + "\ntap Done\n";
+        if (!*k.folder) script += "alert OK\ntap Cancel\n";
+    }
+    script += "detail Trip\ntype Name \"re\\\\named\"\ntap Done\n";
+    AppRun r = runApp({"--home", c.home().string()}, script);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors << r.output;
+
+    size_t at = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.typed);
+        at = r.output.find("> tap Done\n", at + 1);
+        ASSERT_NE(at, std::string::npos) << r.output;
+        const std::string said = transcriptAfter(r.output, "tap Done", at);
+        EXPECT_NE(said.find(k.row), std::string::npos) << said;
+    }
+    EXPECT_EQ(fixtures::namesIn(docs), (std::vector<std::string>{".back\\slash", ".re\\named", ".tab\there", ".y\\z"}));
 }

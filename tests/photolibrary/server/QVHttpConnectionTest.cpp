@@ -424,6 +424,48 @@ TEST_F(PhotoShare, NewFoldersAtTheRootAreAlbums) {
     EXPECT_EQ(namesIn(docs / ".Trip"), (std::vector<std::string>{"inner"}));
 }
 
+// One rule for a new folder's name: the name as given, with "." in front at the root. A backslash
+// or a control character stays in it wherever it is made; a name that cannot be made as given is
+// not made at all (the answer is the listing as it was), never made under another name.
+TEST_F(PhotoShare, ANewFolderIsNamedAsGivenAtTheRootAsInAnAlbum) {
+    fs::create_directories(docs / ".Trip");
+    auto createdir = [&](const std::string& where, const std::string& name) {
+        return post(where + "?type=createdir&guid=" + kGuid, "name0=" + enc(name),
+                    {{"Content-Type", "application/x-www-form-urlencoded"}});
+    };
+    const std::string fits(255, 'x');  // a name, but not with the dot of an album in front
+    const struct {
+        std::string given;
+        bool madeAtRoot;
+        bool madeInAlbum;
+    } cases[] = {
+        {"back\\slash", true, true}, {"tab\there", true, true},  {"bell\x07", true, true}, {".dot\\ted", true, true},
+        {fits, false, true},         {fits + "x", false, false}, {"a/b", false, false},    {" \t ", false, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.given.size() > 20 ? std::to_string(k.given.size()) + " bytes" : k.given);
+        for (const std::string where : {"/", "/.Trip"}) {
+            const bool root = where == "/";
+            const fs::path folder = root ? docs : docs / ".Trip";
+            const std::string before = list(where);
+            const auto namesBefore = namesIn(folder);
+            auto made = createdir(where, k.given);
+            EXPECT_EQ(made.status, 200) << where;
+            const std::string name = root && k.given[0] != '.' ? "." + k.given : k.given;
+            if (root ? k.madeAtRoot : k.madeInAlbum) {
+                EXPECT_TRUE(fs::is_directory(folder / name)) << where;
+                auto expected = namesBefore;
+                expected.push_back(name);
+                std::sort(expected.begin(), expected.end());
+                EXPECT_EQ(namesIn(folder), expected) << where;
+            } else {
+                EXPECT_EQ(namesIn(folder), namesBefore) << where;
+                EXPECT_EQ(made.body, before) << where;
+            }
+        }
+    }
+}
+
 // A name with a backslash before its extension is a picture like any other: its album lists it
 // and counts it, at the root as inside.
 TEST_F(PhotoShare, ABackslashInAPictureNameLeavesItListedAndCounted) {

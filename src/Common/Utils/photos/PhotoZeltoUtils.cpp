@@ -15,8 +15,15 @@ std::string PhotoZeltoUtils::getDocumentAlbumName(const std::string& name) {
 }
 
 std::string PhotoZeltoUtils::getDocumentAlbumName(const std::string& name, const std::string& folder) {
-    // The name becomes a folder name: nothing in it may reach outside the folder.
-    const std::string safe = platform::photos::PhotoLibrary::sanitizedFileName(name);
+    // The name as the user gave it, the same wherever the album is made (the album form, the
+    // page, an extraction): a backslash, a blank or any other character stays. Only what no name
+    // can hold becomes "_", so that nothing in it reaches outside the folder; the callers refuse
+    // such names, and names too long, before they get here.
+    std::string safe;
+    safe.reserve(name.size());
+    for (char c : name) safe += c == '/' || c == '\0' ? '_' : c;
+    if (safe.empty()) safe = "Untitled";
+    if (safe == "." || safe == "..") safe = std::string(safe.size(), '_');
     if (!folder.empty() && !NSStringCategory::isSameDirectory(folder, FileUtil::documentDirectory())) return safe;
     return safe.front() == '.' ? safe : "." + safe;
 }

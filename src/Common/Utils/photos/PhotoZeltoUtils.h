@@ -19,8 +19,8 @@ public:
     // Documents/".Default Album", made (with its parents) when asked and nothing is there.
     static std::string getDefaultAlbum(bool create = true);
     // The folder name of an album the user named: in the Documents folder (or no folder) the
-    // name made safe with "." put in front unless it has one; in any other folder the name made
-    // safe, unchanged otherwise.
+    // name with "." put in front unless it has one; in any other folder the name itself. Nothing
+    // else changes but a "/" or NUL, which becomes "_" (a caller refuses such a name first).
     static std::string getDocumentAlbumName(const std::string& name);
     static std::string getDocumentAlbumName(const std::string& name, const std::string& folder);
     // Deletes the items (assets in one confirmed change, or paths); whether all went.
