@@ -55,7 +55,7 @@ TEST(StoredNamesEndToEnd, NamesWithABackslashAreListedDownloadedAndTiledAsStored
     HttpReply listing, folderMade;
     AppRunOptions options;
     options.script =
-        "tab Sharing\nwait for \"http://127.0.0.1:\" 60\ntab Photos\nwait for \"Trip (3)\" 60\ntap Trip\ntap "
+        "tab Sharing\nwait for \"http://127.0.0.1:\" 60\ntab Photos\nwait for \"Trip (4)\" 60\ntap Trip\ntap "
         "\"x\\\\b.jpg\"\nwait idle\n";
     options.signalWhen = "\"http://127.0.0.1:";
     options.whileRunning = [&](const std::string& output, const std::string&) {
@@ -72,6 +72,10 @@ TEST(StoredNamesEndToEnd, NamesWithABackslashAreListedDownloadedAndTiledAsStored
         listing = client.get("/.Trip?type=list" + guid);
         for (const auto& k : cases)
             downloads.push_back(client.get(std::string("/.Trip/") + k.sent + "?type=downloadtemp" + guid));
+        // The fourth item tells the script that every request has been answered: the session (and
+        // the server) must not end while one is still on its way.
+        (void)client.request("POST", "/.Trip?type=createdir" + guid,
+                             {{"Content-Type", "application/x-www-form-urlencoded"}}, "name0=done");
     };
     AppRun r = runAppWith({"--home", c.home().string()}, options);
     ASSERT_FALSE(r.timedOut) << r.output;
