@@ -21,15 +21,22 @@
 namespace {
 constexpr const char* kLogClass = "WiFiShareBase";
 
+// The stored (enciphered) passwords as the login table last saw them, each as a digest: the
+// sharing password's (none when there is none) and every locked item's by its table key.
+struct StoredPasswords {
+    std::optional<size_t> sharing;
+    std::map<std::string, size_t> items;
+};
+
 struct Logins {
     platform::Mutex mutex;
     // guid -> unlocked paths, in the order they were unlocked; `order` keeps the guids by age.
     std::map<std::string, std::vector<std::string>> table PZ_GUARDED_BY(mutex);
     std::deque<std::string> order PZ_GUARDED_BY(mutex);
-    // A digest of every stored password when the table was last used, and the settings' change
-    // count when it was taken: while that count stands, no password can have changed.
-    std::optional<size_t> passwordsDigest PZ_GUARDED_BY(mutex);
-    uint64_t digestSettings PZ_GUARDED_BY(mutex) = 0;
+    // The passwords when the table was last used, and the settings' change count when they were
+    // read: while that count stands, no password can have changed.
+    std::optional<StoredPasswords> passwords PZ_GUARDED_BY(mutex);
+    uint64_t passwordsSettings PZ_GUARDED_BY(mutex) = 0;
 };
 
 Logins& logins() {
@@ -37,30 +44,41 @@ Logins& logins() {
     return l;
 }
 
-// The stored (enciphered) passwords as they stand now: any change of the sharing password or of
-// an item's password changes it.
-size_t passwordsDigest() {
-    std::string text;
+StoredPasswords storedPasswords() {
+    StoredPasswords now;
+    const std::hash<std::string> digest;
     if (auto wifi = platform::UserDefaults::standard().objectForKey(LoginPasswordUtil::kWifiPasswordKey))
-        text += wifi->toJSON();
-    text += '\n';
-    if (auto table = FileManagerUtil::getPasswordHashTable()) text += platform::Value(*table).toJSON();
-    return std::hash<std::string>{}(text);
+        now.sharing = digest(wifi->toJSON());
+    if (auto table = FileManagerUtil::getPasswordHashTable())
+        for (const auto& [key, value] : *table) now.items.emplace(key, digest(value.toJSON()));
+    return now;
 }
 
-// A change of any password forgets every login.
+// Whether a password was set or changed between the two readings: the sharing password in any way
+// (also taken off), an item's when it is new or different. A lock that went (its item deleted, or
+// unlocked) opened nothing that is still closed, so it changes no one's access.
+bool passwordSetOrChanged(const StoredPasswords& before, const StoredPasswords& now) {
+    if (before.sharing != now.sharing) return true;
+    for (const auto& [key, value] : now.items) {
+        auto it = before.items.find(key);
+        if (it == before.items.end() || it->second != value) return true;
+    }
+    return false;
+}
+
+// A password set or changed forgets every login: whoever knew the old one gives the new one.
 void dropLoginsIfPasswordsChanged(Logins& l) PZ_REQUIRES(l.mutex) {
-    // Counted before the digest is taken: a change in between is seen by the next use.
+    // Counted before the passwords are read: a change in between is seen by the next use.
     const uint64_t settings = platform::UserDefaults::standard().changeCount();
-    if (l.passwordsDigest && l.digestSettings == settings) return;
-    l.digestSettings = settings;
-    const size_t digest = passwordsDigest();
-    if (l.passwordsDigest && *l.passwordsDigest != digest && !l.table.empty()) {
-        PZ_LOG(kLogClass, "logins", "a password changed: every browser logs in again");
+    if (l.passwords && l.passwordsSettings == settings) return;
+    l.passwordsSettings = settings;
+    StoredPasswords now = storedPasswords();
+    if (l.passwords && !l.table.empty() && passwordSetOrChanged(*l.passwords, now)) {
+        PZ_LOG(kLogClass, "logins", "a password was set or changed: every browser logs in again");
         l.table.clear();
         l.order.clear();
     }
-    l.passwordsDigest = digest;
+    l.passwords = std::move(now);
 }
 
 struct Throttle {

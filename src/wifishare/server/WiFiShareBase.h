@@ -4,8 +4,9 @@
 // - the login table: for each browser identifier (guid), the Documents-relative paths ("" for the
 //   root, behind the sharing password) it has unlocked by giving their password. Lists hold no
 //   duplicates and are bounded, and so is the number of browsers; the whole table is emptied when
-//   the application goes to the background and whenever any password (the sharing password or an
-//   item's) changes, so a changed password always has to be given again;
+//   the application goes to the background and whenever a password (the sharing password or an
+//   item's) is set or changed, so a new password always has to be given again. A lock that goes
+//   with its item, or is taken off, leaves the table as it is: it changes no one's access;
 // - isAccessible: the one check every request that reads or changes an item passes;
 // - the throttle of wrong passwords, per client address (a browser can change its guid at will)
 //   and per protected item: a right password clears the record of the item it opened and nothing

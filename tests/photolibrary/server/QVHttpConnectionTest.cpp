@@ -828,6 +828,73 @@ TEST_F(PhotoShare, ALockedPlaceDoesNotTellHowMuchItHolds) {
     EXPECT_EQ(countOf(root, documents), "2") << root;
 }
 
+// Two browsers have given the sharing password, the second also the password of the album .L2; then
+// something happens to the locks. A lock that goes with its album (deleted from the page, with its
+// password, or on the device) or is taken off leaves every browser as it was; a password that is
+// set or changed has to be given again by everyone.
+TEST_F(PhotoShare, OnlyASetOrChangedPasswordMakesTheBrowsersGiveTheirsAgain) {
+    ASSERT_TRUE(LoginPasswordUtil::saveWifiPassword("share"));
+    const std::string form = "application/x-www-form-urlencoded";
+    const struct {
+        const char* what;
+        std::function<void(const std::string& browserA)> happen;
+        bool everyoneAgain;
+    } cases[] = {
+        {"the page deletes the locked album .L1 with its password",
+         [&](const std::string& a) {
+             auto r = post("/?type=delete&guid=" + a + "&password=pw1", "items0=" + enc("/.L1?type=child"),
+                           {{"Content-Type", form}});
+             EXPECT_EQ(r.status, 200);
+             EXPECT_EQ(field(r.body, "isSame"), "1") << "the answer is the root's listing: " << r.body;
+             EXPECT_NE(r.body.find("'name':'.L2'"), std::string::npos) << r.body;
+             EXPECT_FALSE(fs::exists(docs / ".L1"));
+         },
+         false},
+        {"the device deletes the locked album .L1",
+         [&](const std::string&) { FileManagerUtil::removePath((docs / ".L1").string()); }, false},
+        {"the device takes the lock off .L1",
+         [&](const std::string&) {
+             ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / ".L1").string(), std::nullopt));
+         },
+         false},
+        {"the device changes the password of .L2",
+         [&](const std::string&) { ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / ".L2").string(), "new")); },
+         true},
+        {"the device locks another album",
+         [&](const std::string&) {
+             fs::create_directories(docs / ".L3");
+             ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / ".L3").string(), "pw3"));
+         },
+         true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* album : {".L1", ".L2"}) {
+            fs::create_directories(docs / album);
+            ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / album / "p.jpg").string(), 20, 20));
+        }
+        ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / ".L1").string(), "pw1"));
+        ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / ".L2").string(), "pw2"));
+        const std::string a = "A" + std::to_string(++n), b = "B" + std::to_string(n);
+        auto isSame = [&](const std::string& guid, const std::string& path) {
+            return field(get(path + "?type=list&guid=" + guid).body, "isSame");
+        };
+        ASSERT_EQ(field(get("/?type=list&guid=" + a + "&password=share").body, "isSame"), "1");
+        ASSERT_EQ(field(get("/?type=list&guid=" + b + "&password=share").body, "isSame"), "1");
+        ASSERT_EQ(field(get("/.L2?type=list&guid=" + b + "&password=pw2").body, "isSame"), "1");
+
+        c.happen(a);
+        const std::string kept = c.everyoneAgain ? "0" : "1";
+        EXPECT_EQ(isSame(a, "/"), kept);
+        EXPECT_EQ(isSame(b, "/"), kept);
+        EXPECT_EQ(isSame(b, "/.L2"), kept);
+        EXPECT_EQ(isSame(a, "/.L2"), "0") << "nobody gains a lock it never opened";
+        fs::remove_all(docs / ".L3");
+        ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / ".L3").string(), std::nullopt));
+    }
+}
+
 TEST_F(PhotoShare, AFolderThatIsNoAlbumListsAndCountsEverythingAsTheApplicationDoes) {
     for (const char* name : {"t1.txt", "t2.txt", "t3.txt"}) writeFile(docs / "Text files bak" / name, name);
     writeFile(docs / "Text files bak" / "old" / "t0.txt", "older");
