@@ -140,6 +140,10 @@ function errorText(status, statusText, retryAfter, body) {
 }
 
 // A small modal: a question with a text field (or none), answered by OK or Cancel or Escape.
+// OK is the form's only submit button, so Enter in the field answers OK; Cancel closes the dialog
+// itself.
+document.getElementById('askCancel').onclick = () => document.getElementById('ask').close('cancel');
+
 function ask(text, opts) {
   opts = opts || {};
   const dialog = document.getElementById('ask');

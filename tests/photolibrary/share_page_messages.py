@@ -4,8 +4,9 @@ path, a message that goes once the next action succeeds, a folder name of blanks
 of a type the place does not take refused before a byte is sent (in the device's own words), an
 empty file uploaded, finished upload rows that go, a zip whose status ends (and one whose status
 cannot be fetched: the device cannot be reached), the local documents listed once in list view,
-and the wait the device asks for after too many wrong passwords. Any error in the browser's
-console that a step did not ask for fails it.
+the dialog answered from the keyboard (Enter for OK, Escape to cancel), and the wait the device
+asks for after too many wrong passwords. Any error in the browser's console that a step did not
+ask for fails it.
 
 usage: share_page_messages.py URL FIXTURES DOWNLOADS SCREENSHOT
 
@@ -18,6 +19,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from share_browser import By, Page  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
 
 URL, FIXTURES, DOWNLOADS, SCREENSHOT = sys.argv[1:5]
 page = Page(DOWNLOADS, SCREENSHOT)
@@ -120,6 +122,52 @@ page.check(heads == 1, "the local documents show %s headers" % heads)
 page.find("view").click()
 page.check(page.js("return document.querySelectorAll('#sections ul.grid').length") == 1, "the grid is shown twice")
 page.console_clean("the local documents")
+
+# ---- The page's dialog: Enter in its field answers OK, Escape cancels ----
+def answer_by_key(text, key):
+    page.wait_for("the dialog", lambda: page.js("return document.getElementById('ask').open"))
+    page.find("askInput").send_keys(text + key)
+    page.wait_for("the dialog to close", lambda: not page.js("return document.getElementById('ask').open"))
+
+
+def sent():
+    """What the page has asked of the device since the recorder went in."""
+    return page.js("return window.__sent")
+
+
+page.js("""window.__sent = []; const fetched = window.fetch;
+           window.fetch = (url, init) => { window.__sent.push(String(url)); return fetched(url, init); };""")
+page.find("up").click()
+page.wait_for("the root", lambda: ".Trip" in page.tile_names("items"))
+page.open_tile(".Trip")
+page.wait_for("the album", lambda: "it's #1?%" in page.tile_names())
+page.find("newfolder").click()
+answer_by_key("Escaped", Keys.ESCAPE)
+page.find("newfolder").click()
+answer_by_key("By Enter", Keys.ENTER)
+page.wait_for("the folder named with Enter", lambda: "By Enter" in page.tile_names())
+made = [u for u in sent() if "type=createdir" in u]
+page.check(len(made) == 1 and "Escaped" not in page.tile_names(), "Escape made a folder: %s" % made)
+# The password a zip asks for: Escape gives up the zip, Enter sends the password.
+page.find("up").click()
+page.wait_for("the root", lambda: ".Secret" in page.tile_names("items"))
+page.choose(".Secret")
+page.find("zip").click()
+answer_by_key("album-pw", Keys.ESCAPE)
+page.find("zip").click()
+answer_by_key("album-pw", Keys.ENTER)
+page.wait_for("the locked album's zip to be ready", lambda: "ready" in page.message())
+zips = [u for u in sent() if "type=zip" in u]
+page.check(len(zips) == 3 and ["password=" in u for u in zips] == [False, False, True],
+           "the zips asked: %s" % zips)
+page.wait_for("its download", lambda: [n for n in os.listdir(DOWNLOADS) if n.startswith("Secret")] and
+              not [n for n in os.listdir(DOWNLOADS) if n.endswith(".crdownload")])
+page.console_clean("the dialog's keys")
+# A new visit: the device knows nothing this page has opened.
+page.js("sessionStorage.removeItem('guid')")
+driver.get(URL)
+page.login("share-pw")
+page.wait_for("the root", lambda: ".Secret" in page.tile_names("items"))
 
 # ---- Too many wrong passwords: the page says how long to wait ----
 # The device lets five wrong passwords pass, then asks to wait; a wrong one sent after a wait
