@@ -1,7 +1,8 @@
 // ContactsConsoleEndToEndTest.cpp — the device's address book filled from the fixture the README
 // describes (device/Contacts/contacts.json), reached from the picture viewer's "Assign to
 // Contact" row in the built program through the console: the picker lists the fixture's people by
-// family name, choosing one gives that contact the picture, and Cancel changes nothing.
+// family name, choosing one gives that contact the picture, and Cancel changes nothing; a name that
+// is not UTF-8, or a member of another type than its own, is read without a fault.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "TestFiles.h"
 #include "TestPaths.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/Value.h"
 
 namespace fs = std::filesystem;
 
@@ -84,4 +86,47 @@ TEST(ContactsConsoleEndToEnd, CancelInThePickerChangesNoContact) {
     EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output;
     EXPECT_EQ(fixtures::readText(book / "contacts.json"), before);
     for (const char* id : {"C1", "C2", "C3"}) EXPECT_FALSE(fs::exists(book / (std::string(id) + ".jpg"))) << id;
+}
+
+// The address book keeps each person as it holds them: a name that is not UTF-8 (kept as the
+// settings keep such text) is listed and stays the person's own when a picture is assigned, and a
+// member of another type than its own (a file filled by hand) reads as if it were missing.
+TEST(ContactsConsoleEndToEnd, ANameThatIsNotUtf8OrAMemberOfAnotherTypeIsReadAndKept) {
+    struct Case {
+        const char* what;
+        const char* person;      // the second person of the book, in place of the fixture's
+        const char* shown;       // as the picker lists them, in the console's words
+        std::string familyName;  // as the book holds it afterwards
+    };
+    const Case cases[] = {
+        {"a family name that is not UTF-8",
+         R"({"identifier": "C2", "givenName": "Zoe", "familyName": {"$bytes": "B%E4ker"}, "phoneNumbers": [],
+             "emailAddresses": [], "birthday": "", "hasImage": false})",
+         "Zoe B\\xe4ker", "B\xe4ker"},
+        {"members of other types",
+         R"({"identifier": "C2", "givenName": "Zoe", "familyName": "Baker", "phoneNumbers": "none",
+             "emailAddresses": [7], "birthday": 19840307, "hasImage": "no"})",
+         "Zoe Baker", "Baker"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestContainer container;
+        const fs::path book = fillDevice();
+        fixtures::writeText(
+            book / "contacts.json",
+            std::string("[") + R"({"identifier": "C1", "givenName": "Ann", "familyName": "Adams"},)" + c.person + "]");
+        AppRun r = runApp({"--home", container.home().string()},
+                          "tap 1.1\ntap photo.png\nwait idle\ntouch\nwait for \"Nav: [Cancel]\"\ntap Action\n"
+                          "alert \"Assign to Contact\"\nwait for \"Ann Adams\"\ntap \"" +
+                              std::string(c.shown) + "\"\nwait gone \"Ann Adams\"\n");
+        ASSERT_FALSE(r.timedOut) << r.output;
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+        EXPECT_TRUE(fs::exists(book / "C2.jpg")) << r.output;
+        const auto index = platform::Value::fromJSON(fixtures::readText(book / "contacts.json"));
+        ASSERT_TRUE(index && index->asArray() && index->asArray()->size() == 2u)
+            << fixtures::readText(book / "contacts.json");
+        const platform::Value& person = index->asArray()->at(1);
+        EXPECT_EQ(person["familyName"].stringValue(), c.familyName) << fixtures::readText(book / "contacts.json");
+        EXPECT_TRUE(person["hasImage"].boolValue());
+    }
 }

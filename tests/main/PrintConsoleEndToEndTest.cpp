@@ -1,7 +1,8 @@
 // PrintConsoleEndToEndTest.cpp — printing from each screen that offers it, in the built program
 // through the console: the screen's print button opens the print panel, the panel's choices are
 // made with a finger, and Print leaves the job and its ticket in device/Prints; Cancel, or a page
-// range past the document's last page, leaves nothing there.
+// range past the document's last page, leaves nothing there; a file whose name is not UTF-8 prints
+// under its name.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "TestFiles.h"
 #include "ZipFixtures.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/Value.h"
 
 namespace fs = std::filesystem;
 
@@ -143,5 +145,43 @@ TEST(PrintConsoleEndToEnd, ARangePastTheLastPageIsRefusedAndNothingIsPrinted) {
         const auto printed = fixtures::namesIn(prints);
         ASSERT_EQ(printed.size(), 2u) << "one job, with the range asked last\n" << r.output;
         EXPECT_EQ(ticket(prints / printed[1]).value("pages", ""), c.within) << printed[1];
+    }
+}
+
+// A file's name on Linux is bytes, and one that is not UTF-8 (a camera's, an old zip's) is printed
+// under that name from every screen that prints it: the copy keeps it, and the ticket writes it as
+// the settings write such text.
+TEST(PrintConsoleEndToEnd, ANameThatIsNotUtf8IsPrintedUnderThatName) {
+    const std::string picture = "caf\xe9.jpg", text = "\x80.txt";
+    struct Case {
+        const char* screen;
+        std::string open;  // from the first tab to the print panel
+        std::string name;  // of the printed file, the job and its copy
+    };
+    const std::string viewer =
+        "tap X\nwait idle\ntap \"caf\\xe9.jpg\"\nwait idle\ntouch\nwait for Action\ntap Action\n";
+    const Case cases[] = {
+        {"picture viewer's Print", viewer + "alert Print\n", picture},
+        {"picture viewer's Sharing, then Print", viewer + "alert Sharing\ntap Print\n", picture},
+        {"editor's Print", "tap Papers\ntap \"\\x80.txt\"\nwait idle\ntap #112\nalert Print\n", text},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen);
+        TestContainer container;
+        const fs::path album = platform::Container::documents() / ".X";
+        fs::create_directories(album);
+        ASSERT_TRUE(fixtures::writeQuadrantPicture((album / picture).string(), 64, 48));
+        const fs::path papers = platform::Container::documents() / "Papers";
+        fs::create_directories(papers);
+        fixtures::writeText(papers / text, "first line\n");
+        AppRun r = runApp({"--home", container.home().string()},
+                          c.open + "wait for \"Printer Options\"\ntap Print\nwait gone \"Printer Options\"\n");
+        ASSERT_FALSE(r.timedOut) << r.output;
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+        const fs::path prints = platform::Container::device() / "Prints";
+        EXPECT_EQ(fixtures::namesIn(prints), (std::vector<std::string>{c.name, c.name + ".job"})) << r.output;
+        const auto ticket = platform::Value::fromJSON(fixtures::readText(prints / (c.name + ".job")));
+        EXPECT_EQ(ticket ? (*ticket)["job"].stringValue() : std::nullopt, c.name) << r.output;
+        EXPECT_EQ(ticket ? (*ticket)["document"].stringValue() : std::nullopt, c.name);
     }
 }

@@ -128,6 +128,14 @@ TEST_F(ConventionsScript, FailsOnEachRuleBrokenAndPassesAnExemptionThatSaysWhy) 
         {"src/browser/engine/FindTextBase.cpp", "static platform::JobOwner planted;", ""},
         {"src/photolibrary/server/QVHttpConnection.cpp", "static platform::JobOwner planted;", ""},
         {"src/app/shell/CommonApplication.cpp", "static platform::JobOwner planted;  // not a screen: planted", ""},
+        // The JSON library beside platform::Value, included or named, in the program and a benchmark.
+        {"src/platform/print/PrintInteractionController.cpp", "#include <nlohmann/json.hpp>",
+         "the JSON library used past platform::Value"},
+        {"bench/bench_fileutil.cpp", "static auto planted() { return nlohmann::json::array().dump(); }",
+         "the JSON library used past platform::Value"},
+        // Passes: Value itself, and a test that reads a document with the library.
+        {"src/platform/foundation/Value.cpp", "static auto planted() { return nlohmann::json::array().dump(); }", ""},
+        {"tests/browser/BrowserScreenFixture.h", "#include <nlohmann/json.hpp>", ""},
     };
     for (const auto& planted : cases) {
         // Every rule reads one file at a time: a copy of the file the case plants into, as it is in

@@ -1,7 +1,5 @@
 #include "platform/contacts/ContactStore.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/SafePath.h"
+#include "platform/foundation/Value.h"
 
 namespace {
 constexpr const char* kLogClass = "ContactStore";
@@ -57,23 +56,38 @@ std::vector<Contact> ContactStore::load() const {
     std::vector<Contact> out;
     std::ifstream in(folder_ / kIndexName, std::ios::binary);
     if (!in) return out;
-    auto json = nlohmann::json::parse(in, nullptr, false);
-    if (!json.is_array()) {
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto json = Value::fromJSON(bytes);
+    const Value::Array* people = json ? json->asArray() : nullptr;
+    if (!people) {
         PZ_LOG_WARN(kLogClass, __func__, "{} cannot be read", (folder_ / kIndexName).string());
         return out;
     }
-    for (const auto& j : json) {
-        if (!j.is_object()) continue;
+    // A member of another type than its own (a file filled by hand) reads as if it were missing.
+    auto text = [](const Value& person, const char* key) {
+        const std::string* s = person[key].asString();
+        return s ? *s : std::string();
+    };
+    auto texts = [](const Value& person, const char* key) {
+        std::vector<std::string> list;
+        if (const Value::Array* items = person[key].asArray())
+            for (const auto& item : *items)
+                if (const std::string* s = item.asString()) list.push_back(*s);
+        return list;
+    };
+    for (const auto& person : *people) {
+        if (!person.isDictionary()) continue;
         Contact c;
-        c.identifier = j.value("identifier", "");
+        c.identifier = text(person, "identifier");
         // An identifier names a picture file: anything that is not one plain name is dropped.
         if (!SafePath::isSafeName(c.identifier)) continue;
-        c.givenName = j.value("givenName", "");
-        c.familyName = j.value("familyName", "");
-        c.phoneNumbers = j.value("phoneNumbers", std::vector<std::string>{});
-        c.emailAddresses = j.value("emailAddresses", std::vector<std::string>{});
-        c.birthday = j.value("birthday", "");
-        c.hasImage = j.value("hasImage", false);
+        c.givenName = text(person, "givenName");
+        c.familyName = text(person, "familyName");
+        c.phoneNumbers = texts(person, "phoneNumbers");
+        c.emailAddresses = texts(person, "emailAddresses");
+        c.birthday = text(person, "birthday");
+        const bool* hasImage = person["hasImage"].asBool();
+        c.hasImage = hasImage && *hasImage;
         out.push_back(std::move(c));
     }
     return out;
@@ -86,16 +100,18 @@ bool ContactStore::save(const std::vector<Contact>& contacts, Error* error) cons
     }
     std::error_code ec;
     fs::create_directories(folder_, ec);
-    nlohmann::json json = nlohmann::json::array();
+    auto texts = [](const std::vector<std::string>& list) { return Value(Value::Array(list.begin(), list.end())); };
+    // Names are kept as they were given: one that is not UTF-8 is written as the settings write it.
+    Value::Array people;
     for (const auto& c : contacts)
-        json.push_back({{"identifier", c.identifier},
-                        {"givenName", c.givenName},
-                        {"familyName", c.familyName},
-                        {"phoneNumbers", c.phoneNumbers},
-                        {"emailAddresses", c.emailAddresses},
-                        {"birthday", c.birthday},
-                        {"hasImage", c.hasImage}});
-    return AtomicFile::write(folder_ / kIndexName, json.dump(2), error);
+        people.push_back(Value::Dictionary{{"identifier", c.identifier},
+                                           {"givenName", c.givenName},
+                                           {"familyName", c.familyName},
+                                           {"phoneNumbers", texts(c.phoneNumbers)},
+                                           {"emailAddresses", texts(c.emailAddresses)},
+                                           {"birthday", c.birthday},
+                                           {"hasImage", c.hasImage}});
+    return AtomicFile::write(folder_ / kIndexName, Value(std::move(people)).toJSON(true), error);
 }
 
 std::vector<Contact> ContactStore::contacts() const {

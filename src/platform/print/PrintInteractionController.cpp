@@ -8,12 +8,12 @@
 #include <fstream>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Mutex.h"
+#include "platform/foundation/Value.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/print/PrintPanelController.h"
 #include "platform/ui/controllers/Application.h"
@@ -234,19 +234,20 @@ std::optional<PrintJob> PrintInteractionController::print() {
         return std::nullopt;
     }
     job.output = *out;
-    // The settings of the job, as the printer received them with the document.
+    // The settings of the job, as the printer received them with the document. A job named after
+    // a file keeps the file's name, which need not be UTF-8: written as the settings write such text.
     static const char* kDuplexNames[] = {"none", "long edge", "short edge"};
     static const char* kOutputNames[] = {"general", "photo", "grayscale"};
-    const nlohmann::json ticket = {{"job", job.jobName},
-                                   {"printer", job.printer},
-                                   {"copies", job.copies},
-                                   {"pages", job.pages.toString()},
-                                   {"duplex", kDuplexNames[int(job.duplex)]},
-                                   {"output", kOutputNames[int(job.outputType)]},
-                                   {"document", out->filename().string()}};
+    const Value ticket(Value::Dictionary{{"job", job.jobName},
+                                         {"printer", job.printer},
+                                         {"copies", job.copies},
+                                         {"pages", job.pages.toString()},
+                                         {"duplex", kDuplexNames[int(job.duplex)]},
+                                         {"output", kOutputNames[int(job.outputType)]},
+                                         {"document", out->filename().string()}});
     job.ticket = fs::path(out->string() + ".job");
     Error error;
-    if (!AtomicFile::write(job.ticket, ticket.dump(2) + "\n", &error)) {
+    if (!AtomicFile::write(job.ticket, ticket.toJSON(true) + "\n", &error)) {
         PZ_LOG_ERROR(kLogClass, __func__, "cannot write the ticket of {}: {}", info_.jobName,
                      error.localizedDescription());
         std::error_code ec;
