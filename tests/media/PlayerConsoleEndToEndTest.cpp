@@ -1,6 +1,7 @@
 // PlayerConsoleEndToEndTest.cpp — in the built program, through the console: a song opens in the
 // player with its title tag, position and length, pauses and closes with Done; a movie plays on
-// into the folder's next movie and the player closes after the last one.
+// into the folder's next movie and the player closes after the last one; a song's Latin-1 tag,
+// opened from an archive, shows as its text.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,8 @@
 #include "AppRunner.h"
 #include "MediaFixtures.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
+#include "ZipFixtures.h"
 #include "platform/foundation/Container.h"
 
 namespace fs = std::filesystem;
@@ -46,5 +49,27 @@ TEST(PlayerConsoleEndToEnd, ASongAndTheMoviesOfAFolderPlayInTheirPlayers) {
     EXPECT_NE(next.find(" / 0:06\""), std::string::npos) << r.output;
     EXPECT_NE(transcriptAfter(r.output, "wait for song.mp3").find("Cell [mp4.png] \"a.mp4\""), std::string::npos)
         << "closed after the last movie\n"
+        << r.output;
+}
+
+// A song's tag as its format writes it: the ID3 version 1 tag at the end of an MP3 holds Latin-1,
+// which the player shows as the text it stands for, never as its bytes.
+TEST(PlayerConsoleEndToEnd, ASongsLatin1TagShowsAsItsText) {
+    TestContainer c;
+    const fs::path scratch = c.home() / "scratch";
+    fs::create_directories(scratch);
+    const fs::path song = scratch / "tune.mp3";
+    ASSERT_TRUE(fixtures::writeTestAudio(song.string(), 2, "", {}, 0));
+    ASSERT_TRUE(fixtures::appendId3v1Tag(song.string(), "Caf\xE9 Tune v1", "Zo\xEB"));
+    ASSERT_TRUE(fixtures::writeStoredZip((platform::Container::documents() / "songs.zip").string(),
+                                         {{"tune.mp3", fixtures::readText(song)}}));
+
+    AppRun r = runApp({"--home", c.home().string()},
+                      "tap Documents\ntap songs.zip\nalert \"View File\"\nwait idle\ntap tune.mp3\nwait for Audio\n");
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_NE(
+        transcriptAfter(r.output, "wait for Audio").find("Label \"Caf\u00e9 Tune v1\"\nLabel \"Audio - Zo\u00eb\""),
+        std::string::npos)
         << r.output;
 }

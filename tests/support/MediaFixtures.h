@@ -11,7 +11,9 @@ extern "C" {
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/Image.h"
@@ -146,7 +148,7 @@ inline bool writeTestVideo(const std::string& path, int w, int h, int seconds, i
 
 // A short silent audio file of about `seconds`, its type by the extension (mp3, m4a), with a
 // "title" tag when `title` is not empty and, in an mp3, the `cover` bytes (a PNG) as its attached
-// picture, in an ID3 tag of version `id3Version` (3 or 4). False on failure.
+// picture, in an ID3 tag of version `id3Version` (3 or 4; 0 writes no such tag). False on failure.
 inline bool writeTestAudio(const std::string& path, double seconds, const std::string& title = {},
                            const std::vector<uint8_t>& cover = {}, int id3Version = 4) {
     AVFormatContext* fmt = nullptr;
@@ -230,6 +232,22 @@ inline bool writeTestAudio(const std::string& path, double seconds, const std::s
     avcodec_free_context(&enc);
     avformat_free_context(fmt);
     return ok;
+}
+
+// Appends an ID3 version 1 tag (the 128 bytes at the end of an MP3) with the title and artist as
+// given, each cut to its 30-byte field: that tag's text is Latin-1 by its format. The FFmpeg
+// libraries read it only when the file's other tags hold nothing (writeTestAudio with `id3Version`
+// 0, which writes no other tag). False on failure.
+inline bool appendId3v1Tag(const std::string& path, const std::string& title, const std::string& artist) {
+    std::string tag = "TAG";
+    for (auto [text, size] : {std::pair<std::string, size_t>{title, 30}, {artist, 30}, {"", 30}, {"", 4}, {"", 30}}) {
+        text.resize(size, '\0');
+        tag += text;
+    }
+    tag += char(0xFF);  // no genre
+    std::ofstream f(path, std::ios::binary | std::ios::app);
+    f << tag;
+    return bool(f);
 }
 
 }  // namespace fixtures

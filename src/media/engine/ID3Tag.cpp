@@ -37,9 +37,7 @@ std::string decode(const std::string& bytes, ID3Tag::Encoding encoding) {
             break;
     }
     // One byte per character (ISO-8859-1, of which ASCII is the lower half).
-    std::string out;
-    for (char c : bytes) platform::Utf::appendUtf8(out, char32_t(uint8_t(c)));
-    return out;
+    return platform::Utf::fromLatin1(bytes);
 }
 }  // namespace
 

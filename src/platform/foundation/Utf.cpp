@@ -517,6 +517,13 @@ std::string Utf::sanitizeUtf8(std::string_view bytes) {
     return out;
 }
 
+std::string Utf::fromLatin1(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (char c : bytes) appendUtf8(out, char32_t(static_cast<unsigned char>(c)));
+    return out;
+}
+
 size_t Utf::utf16Length(std::string_view utf8) {
     size_t count = 0;
     for (size_t i = 0; i < utf8.size();) {

@@ -38,6 +38,9 @@ public:
     static std::string toUtf8Lenient(std::u16string_view utf16);
     // The bytes with every ill-formed part replaced by U+FFFD; valid UTF-8 is answered unchanged.
     static std::string sanitizeUtf8(std::string_view bytes);
+    // ISO-8859-1 (Latin-1) text, one byte a character, as UTF-8: every byte stands for the code
+    // point of its value, so any bytes convert.
+    static std::string fromLatin1(std::string_view bytes);
 
     // What a lenient reading of UTF-8 meets: the well-formed sequences of more than one byte, and
     // the ill-formed parts (each one U+FFFD).

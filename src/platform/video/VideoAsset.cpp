@@ -15,6 +15,7 @@ extern "C" {
 #include <string>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Utf.h"
 
 namespace {
 constexpr const char* kLogClass = "VideoAsset";
@@ -186,9 +187,15 @@ VideoAsset::MediaInfo VideoAsset::mediaInfo(const std::string& path) {
         info.error = "not a media file it can open";
         return info;
     }
+    // The libraries give a tag's text as UTF-8 where its format says how it is written (an ID3
+    // version 2 frame names its encoding), and as its bytes where it does not: the ID3 version 1
+    // tag at the end of an MP3, which is Latin-1 by its format. A text that is not UTF-8 is read as
+    // Latin-1, so that a title on the screen always is; one that is UTF-8 stays as it is (Latin-1
+    // words seldom read as UTF-8, and taggers that put UTF-8 into that tag are not rare).
     auto tag = [&](const char* key) {
         const AVDictionaryEntry* e = av_dict_get(fmt->metadata, key, nullptr, AV_DICT_IGNORE_SUFFIX);
-        return e && e->value ? std::string(e->value) : std::string();
+        const std::string text = e && e->value ? std::string(e->value) : std::string();
+        return Utf::isValidUtf8(text) ? text : Utf::fromLatin1(text);
     };
     info.title = tag("title");
     info.artist = tag("artist");

@@ -35,8 +35,8 @@ public:
         double duration = 0;  // seconds; 0 when unknown
         bool hasVideo = false;
         bool hasAudio = false;
-        std::string title;   // the "title" tag, "" when none
-        std::string artist;  // the "artist" tag, "" when none
+        std::string title;   // the "title" tag as UTF-8, "" when none
+        std::string artist;  // the "artist" tag as UTF-8, "" when none
     };
     static MediaInfo mediaInfo(const std::string& path);
 };

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Utf.h"
@@ -124,6 +125,17 @@ TEST(Utf, TruncationNeverCutsASequence) {
         {"\xF0\x9F\x98\x80", 3, ""}, {"", 0, ""},
     };
     for (const auto& [text, max, cut] : cases) EXPECT_EQ(Utf::truncateUtf8(text, max), cut) << max;
+}
+
+TEST(Utf, Latin1ConvertsEveryByteToTheCharacterOfItsValue) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"Caf\xE9 Zo\xEB", "Caf\u00e9 Zo\u00eb"},
+        {std::string("\x00\x7F\x80\xFF", 4), std::string("\x00\x7F\xC2\x80\xC3\xBF", 6)},
+        // Bytes that would read as UTF-8 too are still one character each.
+        {"\xC3\xA9", "\u00c3\u00a9"},
+    };
+    for (const auto& [latin1, utf8] : cases) EXPECT_EQ(Utf::fromLatin1(latin1), utf8) << utf8;
 }
 
 namespace {
