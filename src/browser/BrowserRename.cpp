@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <functional>
 
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "browser/FileManagerBaseController.h"
 #include "browser/RenameMutipleController.h"
@@ -13,8 +14,16 @@
 
 bool BrowserRename::renameItem(const std::string& newName, const std::string& oldName, const std::string& password,
                                bool isPassword, const std::string& directory, platform::Error* error) {
-    return DocumentItemService::renameItem(directory, oldName, newName,
-                                           isPassword ? std::optional<std::string>(password) : std::nullopt, error);
+    platform::Error why;
+    if (DocumentItemService::renameItem(directory, oldName, newName,
+                                        isPassword ? std::optional<std::string>(password) : std::nullopt, &why))
+        return true;
+    // The form shows the description: a lock that could not be stored is said in the user's words
+    // (the reason is in the log).
+    if (why.domain == FileManagerUtil::kErrorDomain)
+        why = platform::Error::withDescription(why.domain, why.code,
+                                               FileBundleLocalizedString("PasswordNotSavedNothingChanged"));
+    return platform::setError(error, std::move(why));
 }
 
 // The form's delegate: the screen that opened it. The form calls from its worker; every call is

@@ -53,9 +53,12 @@ public:
 
     // `directory`/`oldName` becomes `newName` through the no-replace move. With `isPassword` a
     // folder's password becomes `password` ("" unlocks it); a file keeps its lock. False, with the
-    // reason, when a name is not valid, the old item is missing or the new name is taken.
-    static bool renameItem(const std::string& newName, const std::string& oldName, const std::string& password,
-                           bool isPassword, const std::string& directory, platform::Error* error);
+    // reason, when a name is not valid, the old item is missing or the new name is taken; false,
+    // with nothing changed and "PasswordNotSavedNothingChanged" as the description, when the
+    // folder's password could not be stored.
+    [[nodiscard]] static bool renameItem(const std::string& newName, const std::string& oldName,
+                                         const std::string& password, bool isPassword, const std::string& directory,
+                                         platform::Error* error);
 
     // The form with the screen as its delegate.
     std::shared_ptr<RenameMutipleController> form();

@@ -208,9 +208,11 @@ public:
     // ---- File services for subclasses ----
     // Makes the folder `name` in the listed folder and locks it with `password` when one is given.
     // False (nothing made, nothing recorded) for a name that is not one plain component, when
-    // anything of that name exists, or when the file system refuses; the reason goes to `error`.
-    bool createFolder(const std::string& name, const std::optional<std::string>& password,
-                      platform::Error* error = nullptr);
+    // anything of that name exists, when the file system refuses, or when the password cannot be
+    // stored (FileManagerUtil's kPasswordNotSaved, described as "PasswordNotSavedFolderNotMade");
+    // the reason goes to `error`.
+    [[nodiscard]] bool createFolder(const std::string& name, const std::optional<std::string>& password,
+                                    platform::Error* error = nullptr);
     // False, with an alert, when a folder would go into itself or over its own parent.
     bool isCanReplae(const std::string& path, const std::string& desPath);
     bool copyOrCutFile(const std::string& path, const std::string& desPath, IActionProgress* progress = nullptr,

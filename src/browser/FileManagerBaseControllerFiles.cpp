@@ -21,6 +21,8 @@
 namespace ui = platform::ui;
 
 namespace {
+constexpr const char* kLogClass = "FileManagerBaseController";
+
 bool fail(platform::Error* error, int code, const std::string& path) {
     return platform::setError(error, platform::Error::posix(code, path));
 }
@@ -34,9 +36,18 @@ bool FileManagerBaseController::createFolder(const std::string& name, const std:
     const std::string path = fullFolderPath() + "/" + name;
     if (platform::FileStatus::exists(path)) return fail(error, EEXIST, path);
     if (::mkdir(path.c_str(), 0755) != 0) return fail(error, errno, path);
+    // Recorded only now that the folder exists; an empty password locks nothing. A folder the
+    // user asked to lock is never left open: when its password cannot be stored it goes again
+    // (it is empty, just made), and the answer says why in the user's words.
+    if (platform::Error why;
+        password && !password->empty() && !FileManagerUtil::saveFilePassword(path, password, &why)) {
+        PZ_LOG_WARN(kLogClass, __func__, "password of {} not saved ({})", path, why.localizedDescription());
+        if (::rmdir(path.c_str()) != 0) PZ_LOG_ERROR(kLogClass, __func__, "cannot remove {} ({})", path, errno);
+        return platform::setError(
+            error, platform::Error::withDescription(why.domain, why.code,
+                                                    FileBundleLocalizedString("PasswordNotSavedFolderNotMade")));
+    }
     setScrollToValue(path);
-    // Recorded only now that the folder exists; an empty password locks nothing.
-    if (password && !password->empty()) FileManagerUtil::saveFilePassword(path, password);
     return true;
 }
 

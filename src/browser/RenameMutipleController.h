@@ -40,10 +40,12 @@ public:
     virtual bool isDirectory(const std::string& path) = 0;
     // The folder new folders are made in.
     virtual std::string listedFolder() = 0;
-    // Makes the folder `name` in the listed folder, locked when `password` is not empty.
+    // Makes the folder `name` in the listed folder, locked when `password` is not empty. False
+    // with nothing made when it cannot be, its lock included; `error` describes why to the user.
     virtual bool createFolder(const std::string& name, const std::string& password, platform::Error* error) = 0;
     // Renames `directory`/`oldName` to `newName` without replacing anything (locks, pictures and
     // bookmarks follow); with `isPassword` a folder's password becomes `password` ("" unlocks).
+    // False with the item as it was when either cannot be done; `error` describes why.
     virtual bool renameFile(const std::string& newName, const std::string& oldName, const std::string& password,
                             bool isPassword, const std::string& directory, platform::Error* error) = 0;
     // Before the work (the opener pauses its watcher) and after it, with the number of steps done.

@@ -159,7 +159,9 @@ void AddFolderController::textFieldCellDidBeginEditing(ui::TextFieldCell&, const
 // ---- Saving ----
 
 std::string AddFolderController::albumNotMadeText(const platform::Error& error) {
-    // The name is taken, or the real reason: a name too long for the file system, a full disk.
+    // The name is taken, or the real reason: a name too long for the file system, a full disk, a
+    // password that could not be stored.
+    if (error.domain == FileManagerUtil::kErrorDomain) return FileBundleLocalizedString("PasswordNotSavedAlbumNotMade");
     if (error.domain != platform::Error::kPOSIXDomain || error.code == EEXIST)
         return FileBundleLocalizedString("PhotoAlbumExists");
     if (error.code == ENAMETOOLONG) return FileBundleLocalizedString("NameTooLong");

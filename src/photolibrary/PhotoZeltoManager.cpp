@@ -64,6 +64,14 @@ ui::ImageRef pictureRef(const platform::Image& image) {
 // album typed as 130 two-byte letters is not made as one of 127).
 bool albumNameFits(const std::string& name) { return name.size() + (name.starts_with('.') ? 0 : 1) <= NAME_MAX; }
 
+// Stores the password the album form gave `path`; false (the reason logged) when it could not be.
+bool passwordStored(const std::string& path, const std::string& password) {
+    platform::Error why;
+    if (FileManagerUtil::saveFilePassword(path, password, &why)) return true;
+    PZ_LOG_WARN(kLogClass, "renameFile", "password of {} not saved ({})", path, why.localizedDescription());
+    return false;
+}
+
 // What the rename form says when the move of the item failed.
 const char* renameFailureKey(const platform::Error& error) {
     if (error.code == EEXIST) return "FileExists";
@@ -722,7 +730,13 @@ bool PhotoZeltoManager::createFolder(const std::string& typed, const std::string
         // A folder made by another hand meanwhile is taken; anything else is said as it is.
         return platform::setError(error, platform::Error::posix(ec ? ec.value() : EEXIST, path));
     }
-    FileManagerUtil::saveFilePassword(path, password);
+    // An album the user asked to lock is never left open: when its password cannot be stored it
+    // goes again (it is empty, just made), and the form says why.
+    if (platform::Error why; !FileManagerUtil::saveFilePassword(path, password, &why)) {
+        PZ_LOG_WARN(kLogClass, __func__, "password of {} not saved ({})", path, why.localizedDescription());
+        if (!fs::remove(path, ec)) PZ_LOG_ERROR(kLogClass, __func__, "cannot remove {} ({})", path, ec.message());
+        return platform::setError(error, std::move(why));
+    }
     // A cache left by an earlier album of that name is not this album's.
     FileManagerUtil::removeThumbAndScreenImage(path);
     FileManagerUtil::removeDirectoryThumbAndScreenImage(path);
@@ -764,11 +778,17 @@ bool PhotoZeltoManager::renameFile(const std::string& typedName, const std::stri
             PZ_LOG_WARN(kLogClass, __func__, "move {} -> {} failed ({})", oldPath, newPath, error.code);
             return failWith(renameFailureKey(error));
         }
-        if (isDir) FileManagerUtil::saveFilePassword(newPath, password);
+        // The new name and the password are one change: without the password the album goes back
+        // under its old name, with its old lock.
+        if (isDir && !passwordStored(newPath, password)) {
+            if (platform::Error back; !copyOrCutFile(newPath, oldPath, 2, nullptr, &back))
+                PZ_LOG_ERROR(kLogClass, __func__, "cannot put {} back as {} ({})", newPath, oldPath, back.code);
+            return failWith("PasswordNotSavedNothingChanged");
+        }
         setScrollToValue(newPath);
     } else {
         // A file's form has no password fields: its lock stays as it is.
-        if (isDir) FileManagerUtil::saveFilePassword(newPath, password);
+        if (isDir && !passwordStored(newPath, password)) return failWith("PasswordNotSavedNothingChanged");
         // The shell redraws every listing that shows it (its cached thumbnails made again).
         if ((localDocument && parentpath().empty()) || FileUtil::isDirectoryFileType(newPath)) {
             if (auto app = CommonApplication::sharedAppDelegate()) app->updateControllerTableViewCell(newPath);

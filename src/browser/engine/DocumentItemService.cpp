@@ -85,6 +85,13 @@ bool DocumentItemService::copyItem(const std::string& path, const std::string& d
 
 bool DocumentItemService::moveItem(const std::string& path, const std::string& desPath, Thumbnails thumbnails,
                                    platform::Error* error) {
+    if (!moveWithLocks(path, desPath, thumbnails, error)) return false;
+    CommonUtil::checkBookMark();
+    return true;
+}
+
+bool DocumentItemService::moveWithLocks(const std::string& path, const std::string& desPath, Thumbnails thumbnails,
+                                        platform::Error* error) {
     if (path.empty() || desPath.empty()) return fail(error, EINVAL, desPath);
     const bool carryCache = thumbnails == Thumbnails::Follow;
     bool folder = false;
@@ -101,7 +108,6 @@ bool DocumentItemService::moveItem(const std::string& path, const std::string& d
         return false;
     }
     FileManagerUtil::cutFileAndPassword(path, desPath);
-    CommonUtil::checkBookMark();
     return true;
 }
 
@@ -112,18 +118,33 @@ bool DocumentItemService::renameItem(const std::string& directory, const std::st
     if (!isItemName(oldName)) return fail(error, EINVAL, oldName);
     const std::string oldPath = directory + "/" + oldName;
     const std::string newPath = directory + "/" + newName;
-    if (newName != oldName) {
+    const bool moves = newName != oldName;
+    if (moves) {
         if (platform::FileStatus::exists(newPath)) return fail(error, EEXIST, newPath);
         if (!platform::FileStatus::exists(oldPath)) return fail(error, ENOENT, oldPath);
         // The cache goes ahead of the item while the item still tells what it is, so a folder's
-        // mirror (its children's thumbnails) goes along too.
-        if (!moveItem(oldPath, newPath, Thumbnails::Follow, error)) return false;
+        // mirror (its children's thumbnails) goes along too. The bookmarks wait until the rename
+        // stands, so that one put back below keeps them.
+        if (!moveWithLocks(oldPath, newPath, Thumbnails::Follow, error)) return false;
     } else if (!platform::FileStatus::exists(oldPath)) {
         return fail(error, ENOENT, oldPath);
     }
     // A file's form has no password fields: its lock stays as it is.
-    if (folderPassword && FileUtil::isDirectoryFileType(newPath))
-        FileManagerUtil::saveFilePassword(newPath, *folderPassword);
+    platform::Error lockError;
+    if (folderPassword && FileUtil::isDirectoryFileType(newPath) &&
+        !FileManagerUtil::saveFilePassword(newPath, *folderPassword, &lockError)) {
+        // The rename and its password are one change: a folder is not left under its new name with
+        // a lock other than the one asked for. It goes back, with its old locks.
+        PZ_LOG_WARN(kLogClass, __func__, "password of {} not saved ({}), rename undone", newPath,
+                    lockError.localizedDescription());
+        if (platform::Error back; moves && !moveWithLocks(newPath, oldPath, Thumbnails::Follow, &back)) {
+            PZ_LOG_ERROR(kLogClass, __func__, "cannot put {} back as {} ({})", newPath, oldPath, back.code);
+            CommonUtil::checkBookMark();
+        }
+        if (error) *error = lockError;
+        return false;
+    }
+    if (moves) CommonUtil::checkBookMark();
     return true;
 }
 

@@ -37,23 +37,26 @@ public:
     // (FileMoveUtil::copyItem). The copy is locked like its source from the moment it appears; a
     // failed or cancelled copy leaves no copy, no lock it added and no cache it added. Each written
     // chunk is reported to `progress`.
-    static bool copyItem(const std::string& path, const std::string& desPath, Thumbnails thumbnails,
-                         IActionProgress* progress, platform::Error* error = nullptr);
+    [[nodiscard]] static bool copyItem(const std::string& path, const std::string& desPath, Thumbnails thumbnails,
+                                       IActionProgress* progress, platform::Error* error = nullptr);
 
     // Moves the item at `path` to the free path `desPath` without ever replacing anything there
     // (FileMoveUtil::moveItem); its locks follow it, then the bookmarks of vanished items are
     // dropped. False, with nothing changed (the cache back where it was), on failure.
-    static bool moveItem(const std::string& path, const std::string& desPath, Thumbnails thumbnails,
-                         platform::Error* error = nullptr);
+    [[nodiscard]] static bool moveItem(const std::string& path, const std::string& desPath, Thumbnails thumbnails,
+                                       platform::Error* error = nullptr);
 
     // Renames `oldName` of `directory` to `newName` (both one plain component): the no-replace move,
     // with its thumbnails (a folder's with those of everything in it), locks and bookmarks in step.
     // Equal names change nothing but still need the item to be there. With `folderPassword`, a
     // folder's password becomes it afterwards ("" unlocks it); a file keeps its lock. False, with
     // EINVAL, EEXIST or ENOENT naming the path, when a name is not valid, the new name is taken or
-    // the old item is missing.
-    static bool renameItem(const std::string& directory, const std::string& oldName, const std::string& newName,
-                           const std::optional<std::string>& folderPassword, platform::Error* error = nullptr);
+    // the old item is missing; false with FileManagerUtil's kPasswordNotSaved when the folder's
+    // password could not be stored, and then the folder is back under its old name with its old
+    // locks: a rename is never left done without the lock it was asked for.
+    [[nodiscard]] static bool renameItem(const std::string& directory, const std::string& oldName,
+                                         const std::string& newName, const std::optional<std::string>& folderPassword,
+                                         platform::Error* error = nullptr);
 
     // The file at `newPath`, just written in place of `oldPath` (a save under another name), takes
     // the old one's place: the old file's lock passes to it, the old file goes, and the bookmarks of
@@ -84,4 +87,9 @@ public:
     // A listing cut short from outside (a cancel of the measuring jobs) is not the selection:
     // nothing is removed then.
     static RemoveResult removeItems(const std::vector<std::string>& items, RemoveObserver& observer);
+
+private:
+    // moveItem without the bookmarks' clean-up, which the caller does once its change stands.
+    [[nodiscard]] static bool moveWithLocks(const std::string& path, const std::string& desPath, Thumbnails thumbnails,
+                                            platform::Error* error);
 };

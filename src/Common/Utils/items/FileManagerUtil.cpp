@@ -71,25 +71,40 @@ std::vector<std::string> keysAtOrBelow(const Table& table, const std::string& pa
 
 std::optional<platform::Value::Dictionary> FileManagerUtil::getPasswordHashTable() { return readTable(); }
 
-bool FileManagerUtil::saveFilePassword(const std::string& path, const std::optional<std::string>& password) {
-    if (!password || password->empty()) {
-        removeFilePassword(path);
-        return true;
-    }
+bool FileManagerUtil::saveFilePassword(const std::string& path, const std::optional<std::string>& password,
+                                       platform::Error* error) {
+    auto notSaved = [error](const std::string& why) {
+        return platform::setError(error, platform::Error::withDescription(kErrorDomain, kPasswordNotSaved, why));
+    };
+    const bool unlock = !password || password->empty();
     const std::string key = keyOf(path);
     if (key.empty()) {
+        // Nothing outside Documents has an entry: there is nothing to unlock there.
+        if (unlock) return true;
         PZ_LOG_WARN(kLogClass, __func__, "not inside Documents: {}", path);
-        return false;
+        return notSaved("not inside Documents: " + path);
     }
-    const std::string cipher = PasswordCipherUtil::encrypt(*password);
-    if (cipher.empty()) {
-        PZ_LOG_ERROR(kLogClass, __func__, "cannot encipher the password of {}", key);
-        return false;
+    std::string cipher;
+    if (!unlock) {
+        cipher = PasswordCipherUtil::encrypt(*password);
+        if (cipher.empty()) {
+            PZ_LOG_ERROR(kLogClass, __func__, "cannot encipher the password of {}", key);
+            const std::string why = PasswordCipherUtil::describeKeyState(PasswordCipherUtil::keyState());
+            return notSaved(why.empty() ? "the password cannot be enciphered" : why);
+        }
     }
-    return editTable([&](Table& table, bool) {
-        table[key] = cipher;
-        return std::pair{true, true};
-    });
+    // Written at once: a lock reported as made must be on disk, and one that could not be written
+    // must not hold in this run either (the store puts the table back as it was).
+    platform::MutexLock lock(tableMutex());
+    Table table = readTable().value_or(Table{});
+    if (unlock) table.erase(key);
+    else table[key] = cipher;
+    std::optional<platform::Value> stored;
+    if (!table.empty()) stored = platform::Value(std::move(table));
+    platform::Error writeError;
+    if (platform::UserDefaults::standard().commit({{kPasswordTableKey, std::move(stored)}}, &writeError)) return true;
+    // The store logs the failed write.
+    return notSaved("the settings cannot be written: " + writeError.localizedDescription());
 }
 
 namespace {

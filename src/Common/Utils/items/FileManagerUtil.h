@@ -27,8 +27,14 @@ public:
     // The stored table, or none.
     static std::optional<platform::Value::Dictionary> getPasswordHashTable();
     // Locks the item with `password` (stored enciphered); an empty or absent password unlocks it.
-    // False when nothing was stored: the item is outside Documents, or enciphering failed.
-    static bool saveFilePassword(const std::string& path, const std::optional<std::string>& password);
+    // The table is written at once. False, with the item's lock as it was (in this run too) and
+    // an error of kErrorDomain / kPasswordNotSaved saying why, when the change could not be
+    // stored: the item is outside Documents, enciphering failed, or the settings cannot be written.
+    [[nodiscard]] static bool saveFilePassword(const std::string& path, const std::optional<std::string>& password,
+                                               platform::Error* error = nullptr);
+    // The domain and code of a lock that could not be stored; the description says why.
+    static constexpr const char* kErrorDomain = "FileManagerUtil";
+    static constexpr int64_t kPasswordNotSaved = 1;
     // The item's plain password; none without a table or an entry. An entry that does not
     // decipher answers its stored text, so the item stays locked: compare typed passwords with
     // isSamePasswordFile, never with isSamePassword against this answer.

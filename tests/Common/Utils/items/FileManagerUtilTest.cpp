@@ -95,9 +95,9 @@ TEST(FileManagerUtilPasswords, AnEntryThatDoesNotDecipherKeepsTheItemLocked) {
 TEST(FileManagerUtilTree, NearestLockedAncestorAndSubtreeListing) {
     TestContainer container;
     EXPECT_EQ(FileManagerUtil::isExistsPasswordInPathComponents("/.Trip/x/y"), std::nullopt);
-    FileManagerUtil::saveFilePassword(doc("/.Trip"), "one");
-    FileManagerUtil::saveFilePassword(doc("/.Trip2"), "two");
-    FileManagerUtil::saveFilePassword(doc("/.Trip/x/y/z.jpg"), "three");
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword(doc("/.Trip"), "one"));
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword(doc("/.Trip2"), "two"));
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword(doc("/.Trip/x/y/z.jpg"), "three"));
 
     const std::pair<std::optional<std::string>, std::optional<std::string>> ancestors[] = {
         {"/.Trip/x/y", "/.Trip"}, {"/.Trip", "/.Trip"},         {"/.Trip/x/y/z.jpg", "/.Trip/x/y/z.jpg"},
@@ -121,9 +121,9 @@ TEST(FileManagerUtilTree, NearestLockedAncestorAndSubtreeListing) {
 
 TEST(FileManagerUtilTree, CopyAndMoveCarryTheLocksOfTheWholeSubtree) {
     TestContainer container;
-    FileManagerUtil::saveFilePassword(doc("/.Trip"), "album");
-    FileManagerUtil::saveFilePassword(doc("/.Trip/x"), "inner");
-    FileManagerUtil::saveFilePassword(doc("/.Trip2"), "other");
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword(doc("/.Trip"), "album"));
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword(doc("/.Trip/x"), "inner"));
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword(doc("/.Trip2"), "other"));
 
     FileManagerUtil::copyFileAndPassword(doc("/.Trip"), doc("/.Copy"));
     EXPECT_EQ(keys(), (std::vector<std::string>{"/.Copy", "/.Copy/x", "/.Trip", "/.Trip/x", "/.Trip2"}));
@@ -136,7 +136,7 @@ TEST(FileManagerUtilTree, CopyAndMoveCarryTheLocksOfTheWholeSubtree) {
 
     // A new name with a new password: the carried entry is replaced.
     FileManagerUtil::cutFileAndPassword(doc("/.Trip2"), doc("/.Travel"));
-    FileManagerUtil::saveFilePassword(doc("/.Travel"), "new");
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword(doc("/.Travel"), "new"));
     EXPECT_EQ(FileManagerUtil::getFilePassword(doc("/.Travel")), "new");
     EXPECT_EQ(FileManagerUtil::getFilePassword(doc("/.Trip2")), std::nullopt);
 
@@ -149,17 +149,17 @@ TEST(FileManagerUtilTree, CopyAndMoveCarryTheLocksOfTheWholeSubtree) {
 TEST(FileManagerUtilTree, RemovingSubtrees) {
     TestContainer container;
     EXPECT_FALSE(FileManagerUtil::removeFileAndChildrenPassword(doc("/.A")));
-    FileManagerUtil::saveFilePassword(doc("/.A"), "1");
-    FileManagerUtil::saveFilePassword(doc("/.A/b"), "2");
-    FileManagerUtil::saveFilePassword(doc("/.A/c"), "3");
-    FileManagerUtil::saveFilePassword(doc("/.AB"), "4");
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword(doc("/.A"), "1"));
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword(doc("/.A/b"), "2"));
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword(doc("/.A/c"), "3"));
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword(doc("/.AB"), "4"));
 
     EXPECT_FALSE(FileManagerUtil::removeFileAndChildrenPassword(doc("/.A"), {}));
     EXPECT_EQ(keys().size(), 4u);
     EXPECT_TRUE(FileManagerUtil::removeFileAndChildrenPassword(doc("/.A"), {doc("/.A/b")}));
     EXPECT_EQ(keys(), std::vector<std::string>{"/.AB"}) << "the list missed /.A and /.A/c: removed anyway";
 
-    FileManagerUtil::saveFilePassword(doc("/.A/b"), "2");
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword(doc("/.A/b"), "2"));
     EXPECT_TRUE(FileManagerUtil::removeFileAndChildrenPassword(doc("/.A")));
     EXPECT_FALSE(FileManagerUtil::removeFileAndChildrenPassword(doc("/.A")));
     EXPECT_EQ(keys(), std::vector<std::string>{"/.AB"});
@@ -171,9 +171,9 @@ TEST(FileManagerUtilTree, RemovePathDeletesTheItemAndThenItsLocks) {
     TestContainer container;
     fs::create_directories(doc("/.Album/sub"));
     std::ofstream(doc("/.Album/sub/a.jpg")) << "x";
-    FileManagerUtil::saveFilePassword(doc("/.Album"), "1");
-    FileManagerUtil::saveFilePassword(doc("/.Album/sub"), "2");
-    FileManagerUtil::saveFilePassword(doc("/.Gone"), "3");
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword(doc("/.Album"), "1"));
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword(doc("/.Album/sub"), "2"));
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword(doc("/.Gone"), "3"));
 
     auto before = FileManagerUtil::getPasswordHashTable();
     FileManagerUtil::removePath(doc("/.Gone"));
@@ -198,9 +198,9 @@ TEST(FileManagerUtilTree, LaunchPurgeDropsLocksOfItemsThatAreGone) {
     EXPECT_EQ(FileManagerUtil::getPasswordHashTable(), std::nullopt);
 
     fs::create_directories(doc("/.Kept"));
-    FileManagerUtil::saveFilePassword(doc("/.Kept"), "1");
-    FileManagerUtil::saveFilePassword(doc("/.Deleted"), "2");
-    FileManagerUtil::saveFilePassword(doc("/PhotoZelto_Local_Document"), "3");
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword(doc("/.Kept"), "1"));
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword(doc("/.Deleted"), "2"));
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword(doc("/PhotoZelto_Local_Document"), "3"));
     FileManagerUtil::checkPasswordFileIsExists();
     EXPECT_EQ(keys(), (std::vector<std::string>{"/.Kept", "/PhotoZelto_Local_Document"}));
 
@@ -218,7 +218,7 @@ TEST(FileManagerUtilConcurrency, ConcurrentEditsFromSeveralThreadsLoseNothing) {
         threads.emplace_back([t] {
             for (int i = 0; i < kEach; ++i) {
                 const std::string item = doc("/.T" + std::to_string(t) + "/" + std::to_string(i));
-                FileManagerUtil::saveFilePassword(item, "pw");
+                EXPECT_TRUE(FileManagerUtil::saveFilePassword(item, "pw"));
                 // Move every other one; the moves of all threads interleave with the saves.
                 if (i % 2) FileManagerUtil::cutFileAndPassword(item, item + "-moved");
             }
