@@ -155,6 +155,10 @@ void ImageScrollView::displayImage(const Image& image, uint64_t index, Size orig
     // no loader reads) shows none, never the size of the entry the page showed before.
     originalSize_ = original;
     isOriginal_ = false;
+    if (pictureShown_) {
+        auto shown = pictureShown_;  // the call may replace it
+        shown();
+    }
 }
 
 bool ImageScrollView::isVideoPage() const {

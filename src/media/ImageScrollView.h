@@ -11,6 +11,7 @@
 // imageIndex and the loads are thread-safe; everything else is main thread only.
 #pragma once
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -52,9 +53,9 @@ public:
     platform::Size originalSize() const { return originalSize_; }
     // Drops the picture (the slide show clears the page it covers).
     void clearPicture();
-    // Forgets the entry's size while the picture shown is still another entry's (the slide show's
-    // page moving on, until its next picture is read). Main thread.
-    void forgetOriginalSize() { originalSize_ = {}; }
+    // Called on the main thread each time the page has shown a picture as its entry's: the slide
+    // show reads its next picture on a page off screen and moves on once it is in.
+    void setPictureShown(std::function<void()> shown) { pictureShown_ = std::move(shown); }
 
     // Shows `image` when given (when `index` is kNoImageIndex or the page's index), of the entry's
     // pixel size `original`; otherwise reads the picture of the page's entry, when `index` is
@@ -122,5 +123,6 @@ private:
     std::atomic<uint64_t> imageIndex_{kNoImageIndex};
     bool isOriginal_ = false;
     platform::Size originalSize_{};
+    std::function<void()> pictureShown_;
     ScreenJobs jobs_{"ImageScrollView", ScreenJob::Replaced::Dropped};  // last: the load ends before the view goes
 };

@@ -92,16 +92,38 @@ void ViewerSlideShow::step() {
     if (auto under = screen_.pageShowing(screen_.currentEntry()); under && under->hasPicture()) under->clearPicture();
     const uint64_t n = screen_.entryCount();
     if (n == 0) return;
-    auto [type, subtype] = transition(ImageSlideUtil::getSlideTypeEnum(), ImageSlideUtil::getSlideDirectionTypeEnum());
     const uint64_t shown = view_->imageIndex();
     const uint64_t next = shown == kNoImageIndex || shown + 1 >= n ? 0 : shown + 1;
+    // Read on the worker like every page (the main thread never decodes a picture), on a page of
+    // its own off screen: the show's page keeps its entry and picture until the next one is in,
+    // and the transition starts with it (comeIn), never over the picture before.
+    if (!incoming_) {
+        incoming_ = ImageScrollView::create(view_->bounds());
+        incoming_->setParentdelegate(screen_.pageDelegate());
+        std::weak_ptr<ViewerSlideShow> weak;
+        if (auto owner = screen_.owner()) weak = std::shared_ptr<ViewerSlideShow>(owner, this);
+        std::weak_ptr<ImageScrollView> weakIncoming = incoming_;
+        incoming_->setPictureShown([weak, weakIncoming] {
+            auto self = weak.lock();
+            auto page = weakIncoming.lock();
+            // A page the show has dropped meanwhile (a pause, a new show) brings nothing in.
+            if (self && page && page == self->incoming_) self->comeIn();
+        });
+    }
+    awaited_ = next;
+    screen_.requestPicture(incoming_, next);
+}
+
+void ViewerSlideShow::comeIn() {
+    if (!running_ || !view_ || !incoming_ || !awaited_ || incoming_->imageIndex() != *awaited_) return;
+    const uint64_t next = *awaited_;
+    awaited_.reset();
     screen_.showEntry(next);
-    // Read on the worker like every page: the main thread never decodes a picture. The request
-    // goes in before the page takes the entry, so that a worker still serving the previous step
-    // finds its request replaced and leaves the page's entry alone.
-    screen_.requestPicture(view_, next);
     view_->setImageIndex(next);
-    view_->forgetOriginalSize();
+    auto ref = incoming_->imageView()->image();
+    view_->displayImage(ref.image ? *ref.image : platform::Image(), next, incoming_->originalSize());
+    incoming_->clearPicture();
+    auto [type, subtype] = transition(ImageSlideUtil::getSlideTypeEnum(), ImageSlideUtil::getSlideDirectionTypeEnum());
     ui::Transition t{type, subtype, double(ImageSlideUtil::getSlideInterval()), "easeInEaseOut", kAnimationKey};
     std::weak_ptr<ViewerSlideShow> weak;
     if (auto owner = screen_.owner()) weak = std::shared_ptr<ViewerSlideShow>(owner, this);
@@ -130,6 +152,7 @@ void ViewerSlideShow::pause() {
 void ViewerSlideShow::end() {
     stopTimer();
     running_ = false;
+    dropIncoming();
     releaseIdleHold();
     if (view_) ui::Animation::removeAllAnimations(*view_);
 }
@@ -146,7 +169,14 @@ void ViewerSlideShow::addPage() {
     parent->bringSubviewToFront(view_);
 }
 
+void ViewerSlideShow::dropIncoming() {
+    awaited_.reset();
+    if (incoming_) incoming_->setPictureShown({});
+    incoming_.reset();
+}
+
 void ViewerSlideShow::removePage() {
+    dropIncoming();
     if (!view_) return;
     ui::Animation::removeAllAnimations(*view_);
     view_->removeFromSuperview();

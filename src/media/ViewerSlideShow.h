@@ -2,9 +2,10 @@
 // view moves from entry to entry with a transition of the kind, direction and duration of the
 // settings (read at each step); videos on the way play in the movie player and the show goes on
 // when they end. The first step comes kStartDelay after the start, and kStepDelay passes between a
-// transition's end and the next one; without repeat the show ends at the last entry. It holds the
-// device's idle timer while it runs and lets go on every way out (pause, the end of the list, the
-// screen's end).
+// transition's end and the next one; a step's transition starts once its picture has been read
+// (until then the page shows the entry before, never that picture under the next one's name);
+// without repeat the show ends at the last entry. It holds the device's idle timer while it runs
+// and lets go on every way out (pause, the end of the list, the screen's end).
 //
 // The show holds no screen: it asks its Screen for the list and the paging view's pages, moves
 // the screen's current entry along, and has the screen put its paging view away and back; its
@@ -71,8 +72,11 @@ public:
     static std::pair<std::string, std::string> transition(int64_t kind, int64_t direction);
 
 private:
-    // One step: the page moves on to the next entry with a transition.
+    // One step: the next entry's picture is asked for; once it is in (comeIn), the show's page
+    // takes it and the entry, with a transition.
     void step();
+    void comeIn();
+    void dropIncoming();
     void stopTimer();
     void schedule(double seconds, void (ViewerSlideShow::*next)());
     void addPage();
@@ -85,4 +89,7 @@ private:
     bool holdsIdleTimer_ = false;
     std::optional<platform::RunLoop::TimerId> timer_;
     std::shared_ptr<ImageScrollView> view_;
+    // The page, never on screen, that reads the next entry's picture, and the entry awaited there.
+    std::shared_ptr<ImageScrollView> incoming_;
+    std::optional<uint64_t> awaited_;
 };

@@ -1,6 +1,6 @@
 // SlideShowTest.cpp — the slide show on the virtual clock: its steps with each transition and
-// direction, repeat on and off, a video on the way, and the idle-timer hold given back on every
-// way out.
+// direction, each picture shown from its transition's start, repeat on and off, a video on the
+// way, and the idle-timer hold given back on every way out.
 #include "ViewerFixture.h"
 
 #include <algorithm>
@@ -35,6 +35,19 @@ public:
         ASSERT_TRUE(viewer->isAutoPlay());
         ASSERT_TRUE(viewer->slideShow().view());
         EXPECT_EQ(GlobalUtil::holdCount(), holdsBefore + 1);
+    }
+    // Moves the clock on by `seconds` as a show runs on a device, where a picture is read in next to
+    // no time beside the show's seconds: the worker's reads are waited for before the clock moves.
+    void runShow(double seconds) {
+        const double end = platform::RunLoop::now() + seconds;
+        for (;;) {
+            settle();
+            const auto due = platform::RunLoop::main().nextOneShotDue();
+            if (!due || *due > end) break;
+            driver.advance(*due - platform::RunLoop::now());
+        }
+        driver.advance(std::max(0.0, end - platform::RunLoop::now()));
+        settle();
     }
     // The transition running on the show's page ("" when none).
     std::string transition() const {
@@ -107,7 +120,7 @@ TEST_F(SlideShowTest, StepsOnTheClockWithEveryTransitionAndDirection) {
     driver.advance(ViewerSlideShow::kStartDelay);
     EXPECT_EQ(transition(), "") << "the first step comes 1.1 s after the start";
     EXPECT_EQ(viewer->currentIndex(), 0u);
-    driver.advance(ViewerSlideShow::kStepDelay);
+    runShow(ViewerSlideShow::kStepDelay);
     uint64_t at = 1;
     for (int64_t kind = 0; kind < 8; ++kind)
         for (int64_t dir = 0; dir < 4; ++dir) {
@@ -117,7 +130,7 @@ TEST_F(SlideShowTest, StepsOnTheClockWithEveryTransitionAndDirection) {
             ImageSlideUtil::saveSlideDirectionType(dir);
             EXPECT_EQ(viewer->currentIndex(), at);
             EXPECT_EQ(viewer->title(), "" + std::to_string(at + 1) + " of 4 - p0" + std::to_string(at + 1) + ".png");
-            driver.advance(2 + ViewerSlideShow::kStepDelay);  // the transition, then the pause
+            runShow(2 + ViewerSlideShow::kStepDelay);  // the transition, then the pause
             at = (at + 1) % 4;
             auto [type, subtype] = ViewerSlideShow::transition(kind, dir);
             EXPECT_EQ(transition(), type + " " + subtype + " 2s");
@@ -136,31 +149,47 @@ TEST_F(SlideShowTest, StepsOnTheClockWithEveryTransitionAndDirection) {
     EXPECT_EQ(viewer->paging().scrollView()->contentOffset().x, viewer->paging().frameForPageAtIndex(at).origin.x);
 }
 
-// A step taken while the worker still serves the previous step's request: the worker must not
-// write that older entry back into the show's page, or the next step shows a picture again.
-TEST_F(SlideShowTest, AStepTakenWhileTheWorkerServesThePreviousOneIsNotRepeated) {
+// A step asks the worker for its picture: until the picture is in, the show's page shows the
+// entry before as it was (no transition over it, no other entry's name on it), and then picture,
+// entry and transition come together. A read the worker still holds for a show that has ended is
+// not taken by the next show.
+TEST_F(SlideShowTest, AStepsPictureComesWithItsTransitionAndNoReadOfAnEndedShowIsTaken) {
     ImageSlideUtil::saveRepeateShow(true);
     open(files(pictures(5)), 0);
     play();
     settle();
     driver.advance(ViewerSlideShow::kStartDelay);
+    auto page = viewer->slideShow().view();
     {
         SlideWorkerGate gate(viewer);
         driver.advance(ViewerSlideShow::kStepDelay);
-        ASSERT_EQ(viewer->slideShow().view()->imageIndex(), 1u);
-        ASSERT_TRUE(gate.reached(1)) << "the worker takes the first step's request";
-        driver.advance(2 + ViewerSlideShow::kStepDelay);
-        ASSERT_EQ(viewer->slideShow().view()->imageIndex(), 2u) << "the second step, while the worker holds";
-        gate.letThrough(1);
-        ASSERT_TRUE(gate.reached(2)) << "the worker's next run takes the second step's request";
-        EXPECT_EQ(viewer->slideShow().view()->imageIndex(), 2u) << "the first step's entry was written back";
-        driver.advance(2 + ViewerSlideShow::kStepDelay);
-        EXPECT_EQ(viewer->currentIndex(), 3u) << "the third step follows the second";
+        ASSERT_TRUE(gate.reached(1)) << "the worker takes the step's request";
+        EXPECT_EQ(page->describeSelf(), "Picture \"1 of 5 - p01.png\" 65x48");
+        driver.advance(2 + ViewerSlideShow::kStepDelay);  // a transition's time, and more
+        EXPECT_EQ(page->describeSelf(), "Picture \"1 of 5 - p01.png\" 65x48");
+        EXPECT_EQ(viewer->title(), "1 of 5 - p01.png");
     }
     settle();
-    EXPECT_EQ(viewer->slideShow().view()->imageIndex(), 3u);
-    EXPECT_EQ(viewer->title(), "4 of 5 - p04.png");
-    EXPECT_TRUE(viewer->slideShow().view()->hasPicture());
+    EXPECT_EQ(page->describeSelf(), "Picture \"2 of 5 - p02.png\" 66x48 (push fromTop 2s)");
+    EXPECT_EQ(page->imageView()->image().size.width, 66) << "its own picture";
+    EXPECT_EQ(viewer->title(), "2 of 5 - p02.png");
+
+    {
+        SlideWorkerGate gate(viewer);
+        driver.advance(2 + ViewerSlideShow::kStepDelay);
+        ASSERT_TRUE(gate.reached(1)) << "the worker takes the next step's request";
+        viewer->tools().item(ImageViewScrollController::kPauseTag)->tap();
+        driver.pump();
+        ASSERT_FALSE(viewer->isAutoPlay());
+        viewer->tools().item(ImageViewScrollController::kPlayTag)->tap();
+        driver.pump();
+        ASSERT_TRUE(viewer->isAutoPlay());
+    }
+    settle();
+    EXPECT_EQ(viewer->currentIndex(), 1u) << "the read for the show before was taken";
+    EXPECT_EQ(viewer->slideShow().view()->describeSelf(), "Picture \"2 of 5 - p02.png\" 66x48");
+    runShow(ViewerSlideShow::kStartDelay + ViewerSlideShow::kStepDelay);
+    EXPECT_EQ(viewer->title(), "3 of 5 - p03.png") << "the new show steps on from where it started";
     pauseItem();
     expectStopped("the pause item");
 }
@@ -180,7 +209,7 @@ TEST_F(SlideShowTest, WithoutRepeatTheShowEndsAtTheLastEntry) {
     settle();
     ASSERT_EQ(viewer->currentIndex(), 0u);
     play();
-    driver.advance(1.1 + 2 * 2.1 + 0.2);
+    runShow(1.1 + 2 * 2.1 + 0.2);
     expectStopped("the end of the list");
     EXPECT_EQ(viewer->currentIndex(), 2u);
 }
@@ -189,7 +218,7 @@ TEST_F(SlideShowTest, WithRepeatTheLastEntryIsFollowedByTheFirst) {
     ImageSlideUtil::saveRepeateShow(true);
     open(files(pictures(3)), 2);
     play();
-    driver.advance(1.1);
+    runShow(1.1);
     EXPECT_EQ(viewer->currentIndex(), 0u);
     EXPECT_TRUE(viewer->isAutoPlay());
     pauseItem();
@@ -211,10 +240,10 @@ TEST_F(SlideShowTest, AVideoOnTheWayPlaysAndTheShowGoesOnWhenItEnds) {
     });
     open(items, 0);
     play();
-    driver.advance(1.1);
+    runShow(1.1);
     EXPECT_EQ(viewer->currentIndex(), 1u);
     EXPECT_TRUE(played.empty()) << "the video plays once its transition has ended";
-    driver.advance(2);
+    runShow(2);
     ASSERT_EQ(played, std::vector<std::string>{docs + "/Album/clip.mp4"});
     driver.advance(30);
     EXPECT_EQ(viewer->currentIndex(), 1u) << "no step while the player plays";
@@ -223,9 +252,9 @@ TEST_F(SlideShowTest, AVideoOnTheWayPlaysAndTheShowGoesOnWhenItEnds) {
     auto p = player.lock();
     ASSERT_TRUE(p);
     p->onFinishedPlayer(played[0], platform::Value());
-    driver.advance(0.1);
+    runShow(0.1);
     EXPECT_EQ(viewer->currentIndex(), 2u);
-    driver.advance(2.1);
+    runShow(2.1);
     expectStopped("the end of the list after the video");
 }
 

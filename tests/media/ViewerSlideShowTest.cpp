@@ -1,6 +1,8 @@
 // ViewerSlideShowTest.cpp — the picture viewer's slide show on its own, in front of a stand-in
 // screen that keeps a list of entries and records what the show asks of it; the show's page is a
-// real page that asks the stand-in as its viewer, and the steps run on the virtual clock.
+// real page that asks the stand-in as its viewer, and the steps run on the virtual clock. The
+// stand-in reads the pictures asked for at once (entry i is 10+i points wide), unless a test holds
+// them back to hand them over itself.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -33,6 +35,7 @@ struct SlideStandInScreen : ViewerSlideShow::Screen, StandInPageDelegate {
     }
     void requestPicture(const std::shared_ptr<ImageScrollView>& page, uint64_t index) override {
         requests.push_back({page, index});
+        if (!holdPictures) serve(requests.back());
     }
     void showStarted() override { events.push_back("started"); }
     void showEnded() override { events.push_back("ended"); }
@@ -54,12 +57,20 @@ struct SlideStandInScreen : ViewerSlideShow::Screen, StandInPageDelegate {
         std::shared_ptr<ImageScrollView> page;
         uint64_t index;
     };
+    // What the viewer's worker does with a request: the page takes the entry and its picture.
+    static void serve(const Asked& asked) {
+        asked.page->setImageIndex(asked.index);
+        const double width = 10 + double(asked.index);
+        asked.page->loadImage(asked.index, platform::Image::filled(int(width), 8, platform::Color::whiteColor()),
+                              {width, 8});
+    }
     std::shared_ptr<int> alive = std::make_shared<int>(0);
     std::weak_ptr<ImageScrollViewProtocol> self;
     ViewerSlideShow* show = nullptr;
     uint64_t count = 4;
     uint64_t current = 0;
     std::set<uint64_t> videos;
+    bool holdPictures = false;               // the requests wait for serve()
     std::shared_ptr<ImageScrollView> under;  // the paging view's page under the show
     std::shared_ptr<platform::ui::View> parent = platform::ui::View::create({{0, 0}, {320, 480}});
     std::vector<uint64_t> entries;  // the entries the show moved on to
@@ -152,6 +163,42 @@ TEST_F(ViewerSlideShowTest, StepsFromTheEntryOnScreenWithTheStoredTransitionAndE
     EXPECT_EQ(holds(), 0);
     advance(10);
     EXPECT_EQ(screen->entries.size(), 2u) << "no step after the pause";
+}
+
+// A step's picture is read first: the show's page keeps the entry before (its picture and size,
+// no transition) until the picture is in, then takes entry and picture together as its transition
+// starts. A read that comes in after the show it was asked for has ended brings nothing in.
+TEST_F(ViewerSlideShowTest, AStepsTransitionStartsWithItsPicture) {
+    show.play();
+    screen->holdPictures = true;
+    advance(ViewerSlideShow::kStartDelay + ViewerSlideShow::kStepDelay);
+    ASSERT_EQ(screen->requests.size(), 2u);
+    const auto asked = screen->requests.back();
+    EXPECT_EQ(asked.index, 1u);
+    EXPECT_NE(asked.page.get(), show.view().get()) << "read off the show's page";
+    EXPECT_FALSE(asked.page->superview()) << "and off screen";
+    advance(10);
+    EXPECT_TRUE(screen->entries.empty()) << "the show waits for the picture";
+    EXPECT_EQ(show.view()->imageIndex(), 0u);
+    EXPECT_EQ(show.view()->originalSize().width, 10) << "the entry before, with its own picture";
+    EXPECT_EQ(transition(), "");
+
+    SlideStandInScreen::serve(asked);
+    EXPECT_EQ(screen->entries, std::vector<uint64_t>{1});
+    EXPECT_EQ(show.view()->imageIndex(), 1u);
+    EXPECT_EQ(show.view()->originalSize().width, 11);
+    EXPECT_EQ(show.view()->imageView()->image().size.width, 11);
+    EXPECT_EQ(transition(), "push fromTop 2s");
+
+    advance(2 + ViewerSlideShow::kStepDelay);
+    const auto late = screen->requests.back();
+    ASSERT_EQ(late.index, 2u);
+    show.pause();
+    show.play();
+    SlideStandInScreen::serve(late);
+    EXPECT_EQ(screen->entries, std::vector<uint64_t>{1}) << "a read for the show before is not taken";
+    EXPECT_EQ(show.view()->imageIndex(), 1u);
+    EXPECT_EQ(transition(), "");
 }
 
 TEST_F(ViewerSlideShowTest, TheStartTakesThePictureOnScreenAndNeedsTwoEntries) {
