@@ -3,7 +3,9 @@
 // its way. The selection is emptied and edit mode left (nothing offers to delete the old selection
 // again), a cancelled paste is over (the clipboard cleared, Paste disabled; after a cut, every file
 // is whole at its source or at the target), and a cancelled
-// extraction says on its overlay that it deletes its temporary files and places nothing.
+// extraction says on its overlay that it deletes its temporary files and places nothing. Where the
+// navigation bar shows a Cancel of its own (the archive browser's root), the console names the
+// overlay's by the line it is listed under.
 //
 // The touch that starts a job is given without letting the main loop run after it, and the Cancel
 // once the job has reported some progress. Every report of a job is made to wait for the main
@@ -71,6 +73,9 @@ struct CancelCase {
     // Console commands run afterwards, each with a text the screen then shows.
     std::vector<std::pair<std::string, std::string>> then;
     std::function<void(const fs::path& docs)> left;  // what the job left in Documents
+    // The console command that cancels, where the overlay's saying so is not looked at: the
+    // overlay's Cancel, named by its Busy line where a bar shows a Cancel too.
+    const char* cancel = "tap Cancel";
 };
 
 void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.job; }
@@ -153,7 +158,7 @@ TEST_P(CancelledJobs, TheJobEndsItsWayAndTheScreenIsBack) {
             << "the overlay never said so\n"
             << screen();
     } else {
-        ASSERT_TRUE(type("tap Cancel")) << transcript_;
+        ASSERT_TRUE(type(c.cancel)) << transcript_;
     }
     ASSERT_TRUE(type("wait idle")) << transcript_;
 
@@ -179,6 +184,14 @@ void writePasteSources(const fs::path& docs) {
     fs::create_directories(docs / "Target");
     for (int i = 0; i < kCopied; ++i)
         fixtures::writeText(docs / "Source" / ("f" + std::to_string(10 + i) + ".bin"), cancelNoise(512 << 10, i));
+}
+
+// An archive of a folder "x" of four files that do not compress, in Documents/Archives.
+void writeCancelledArchive(const fs::path& docs) {
+    fs::create_directories(docs / "Archives");
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int i = 0; i < 4; ++i) entries.push_back({"x/part" + std::to_string(i) + ".bin", cancelNoise(3 << 20, i)});
+    ASSERT_TRUE(fixtures::writeStoredZip((docs / "Archives" / "x.zip").string(), entries));
 }
 
 const CancelCase kCancelCases[] = {
@@ -260,13 +273,7 @@ const CancelCase kCancelCases[] = {
          EXPECT_EQ(filesIn(docs / ".Big"), 7u);
      }},
     {"extraction",
-     [](const fs::path& docs) {
-         fs::create_directories(docs / "Archives");
-         std::vector<std::pair<std::string, std::string>> entries;
-         for (int i = 0; i < 4; ++i)
-             entries.push_back({"x/part" + std::to_string(i) + ".bin", cancelNoise(3 << 20, i)});
-         ASSERT_TRUE(fixtures::writeStoredZip((docs / "Archives" / "x.zip").string(), entries));
-     },
+     writeCancelledArchive,
      {"tap Archives", "wait idle", "tap x.zip"},
      [](platform::ui::Driver& d) { return d.answerAlert("Extract"); },
      [](CancelledJobs& t, FileManagerController& s) {
@@ -282,13 +289,7 @@ const CancelCase kCancelCases[] = {
          EXPECT_EQ(fixtures::namesIn(docs / "Archives"), std::vector<std::string>{"x.zip"}) << "nothing is placed";
      }},
     {"extraction of a selection in the archive browser",
-     [](const fs::path& docs) {
-         fs::create_directories(docs / "Archives");
-         std::vector<std::pair<std::string, std::string>> entries;
-         for (int i = 0; i < 4; ++i)
-             entries.push_back({"x/part" + std::to_string(i) + ".bin", cancelNoise(3 << 20, i)});
-         ASSERT_TRUE(fixtures::writeStoredZip((docs / "Archives" / "x.zip").string(), entries));
-     },
+     writeCancelledArchive,
      {"tap Archives", "wait idle", "tap x.zip", "alert \"View File\"", "wait idle", "tap x", "tap Edit",
       "tap SelectAll.png"},
      [](platform::ui::Driver& d) { return d.tapBarItem("Extract"); },
@@ -303,6 +304,24 @@ const CancelCase kCancelCases[] = {
      [](const fs::path& docs) {
          EXPECT_EQ(fixtures::namesIn(docs / "Archives"), std::vector<std::string>{"x.zip"}) << "nothing is placed";
      }},
+    // At the archive browser's root the navigation bar's Cancel closes the browser: the overlay's
+    // is named by its line, and the plain title still takes the bar's.
+    {"whole extraction at the archive browser's root",
+     writeCancelledArchive,
+     {"tap Archives", "wait idle", "tap x.zip", "alert \"View File\"", "wait idle"},
+     [](platform::ui::Driver& d) { return d.tapBarItem("Extract"); },
+     [](CancelledJobs& t, FileManagerController& s) {
+         return s.currentSize() > 0 && t.screen().find(FileBundleLocalizedString("Extracting")) != std::string::npos;
+     },
+     false,
+     {"Nav: [Cancel] \"x.zip-", "\"x\""},  // the browser stays open
+     {},
+     {},
+     {{"tap Cancel", "\"x.zip\""}},
+     [](const fs::path& docs) {
+         EXPECT_EQ(fixtures::namesIn(docs / "Archives"), std::vector<std::string>{"x.zip"}) << "nothing is placed";
+     },
+     "tap Busy Cancel"},
 };
 
 INSTANTIATE_TEST_SUITE_P(EachLongJob, CancelledJobs, testing::ValuesIn(kCancelCases),

@@ -30,7 +30,10 @@ const std::vector<Console::Command>& Console::commands() {
            "or a grid tile by its name"},
           {"tap Toolbar TITLE",
            "the toolbar's item, where the Nav: line shows one of that title too\n"
-           "(tap Nav TITLE: the navigation bar's)"}},
+           "(tap Nav TITLE: the navigation bar's)"},
+          {"tap Busy TITLE",
+           "the busy overlay's button (listed under its Busy line), where a bar\n"
+           "shows one of that title too: tap Busy Cancel cancels the job"}},
          [](C c) { return unless(!c.args.empty(), "tap what? tap N, tap S.R, tap TITLE or tap #TAG"); },
          Reach::Screen,
          &Console::tap},

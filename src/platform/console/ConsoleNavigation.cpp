@@ -31,8 +31,10 @@ Console::Result Console::tap(const ConsoleCommand& cmd) {
     // What is in sight first: bar items, buttons, rows, tiles.
     if (driver_.tapBarItem(target) || driver_.tapButton(target) || driver_.tapRowWithText(target, Search::InSight))
         return {};
-    // A bar item named by its bar as the screen's line begins ("Toolbar Action", "Nav Action"):
-    // where two bars show one title, a plain title takes the first shown.
+    // A bar item named by its bar as the screen's line begins ("Toolbar Action", "Nav Action"),
+    // or a button by the line it is listed under ("Busy Cancel": the busy overlay's, while the
+    // navigation bar shows a Cancel too): where two show one title, a plain title takes the first
+    // shown, a bar item before a button.
     std::string barItem = target;
     if (cmd.args.size() >= 2) {
         const std::string bar = Ascii::lowered(cmd.args[0]);
@@ -40,6 +42,7 @@ Console::Result Console::tap(const ConsoleCommand& cmd) {
                            : (bar == "nav" || bar == "nav:") ? Driver::BarPlace::NavigationBar
                                                              : Driver::BarPlace::Any;
         if (place != Driver::BarPlace::Any && driver_.tapBarItem(cmd.joinedArgs(1), place)) return {};
+        if (place == Driver::BarPlace::Any && driver_.tapButtonListedUnder(cmd.args[0], cmd.joinedArgs(1))) return {};
         if (place == Driver::BarPlace::Toolbar) barItem = cmd.joinedArgs(1);
     }
     if (target == "Cancel" && driver_.tapSearchBarCancel()) return {};  // the search bar's own button

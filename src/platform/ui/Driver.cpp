@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/Ascii.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/AlertRegistry.h"
@@ -455,6 +456,19 @@ bool Driver::longPressButton(const std::string& title, double seconds) {
         if (isReachable(*b)) return longPress(b, seconds);
     }
     return false;
+}
+
+bool Driver::tapButtonListedUnder(const std::string& line, const std::string& title) {
+    const std::string word = Ascii::lowered(line);
+    return tapView(findReachableView([&](View& v) {
+        if (!isButtonTitled(v, title)) return false;
+        for (auto around = v.superview(); around; around = around->superview()) {
+            const std::string text = around->describeSelf();
+            if (text.empty()) continue;
+            return Ascii::lowered(text.substr(0, text.find(' '))) == word;
+        }
+        return false;
+    }));
 }
 
 bool Driver::tapButtonWithTag(int64_t tag) {

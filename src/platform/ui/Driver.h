@@ -169,6 +169,11 @@ public:
     // sight in a scroll view (a bar of keys wider than the screen) is swiped into view first.
     bool tapButton(const std::string& title);
     bool tapButtonWithTag(int64_t tag);
+    // Taps the reachable button titled `title` that the screen lists under a line beginning with
+    // the word `line` (any case): the line of the nearest view around it that has one. It tells a
+    // button from another of its title elsewhere, as "Busy" names the busy overlay's Cancel while
+    // the navigation bar shows a Cancel too.
+    bool tapButtonListedUnder(const std::string& line, const std::string& title);
     // Holds a finger on the first button titled `title` (swiped into view like tapButton) until its
     // long-press gesture fires; false when nothing there takes a long press.
     bool longPressButton(const std::string& title, double seconds = 0);
