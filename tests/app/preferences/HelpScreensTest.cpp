@@ -92,19 +92,36 @@ TEST_F(HelpScreensTest, TheInstructionsPageShowsTheBundledHelpAndFollowsItsLinks
     EXPECT_TRUE(driver->tapBarItem("Done")) << "shown on its own, it closes with Done";
 }
 
-TEST_F(HelpScreensTest, TheDocumentsPageSaysWhereDocumentsOpen) {
-    auto help = showInstructions();
-    std::string why;
-    ASSERT_TRUE(ui::tapWebLink(*driver, 2, &why)) << why;
-    settle(*help);
-    const std::string text = help->defaultWebView()->document().text;
-    ASSERT_NE(text.find("Documents and archives"), std::string::npos) << text;
-    // An album lists its pictures and videos only: no document opens from it.
-    EXPECT_EQ(text.find("kept in an album open"), std::string::npos) << text;
-    EXPECT_NE(text.find("An album shows its pictures and videos only"), std::string::npos) << text;
-    EXPECT_NE(text.find("the other folders of the first tab, those that open as a list of everything in them"),
-              std::string::npos)
-        << text;
+// What the help pages say is what the product does: documents are read inside their archives (no
+// route puts one in a folder of the first tab but the editor's own copies), and sharing serves from
+// the first launch, with nothing to turn on.
+TEST_F(HelpScreensTest, TheHelpPagesSayWhatTheProductDoes) {
+    const struct {
+        int link;
+        const char* title;
+        std::vector<const char*> said, notSaid;
+    } pages[] = {
+        {2,
+         "Documents and archives",
+         {"An album shows its pictures and videos only", "Documents are read inside their archives", "then View File",
+          "\"Text files bak\""},
+         {"kept in an album open", "the other folders of the first tab"}},
+        {3,
+         "Wi-Fi sharing",
+         {"serves from the first launch", "\"Open Automatically\" turned off", "(Settings, Authentication)"},
+         {"Turn on Wi-Fi sharing"}},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.title);
+        auto help = showInstructions();
+        std::string why;
+        ASSERT_TRUE(ui::tapWebLink(*driver, page.link, &why)) << why;
+        settle(*help);
+        const std::string text = help->defaultWebView()->document().text;
+        ASSERT_NE(text.find(page.title), std::string::npos) << text;
+        for (const char* s : page.said) EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+        for (const char* s : page.notSaid) EXPECT_EQ(text.find(s), std::string::npos) << s << "\n" << text;
+    }
 }
 
 TEST_F(HelpScreensTest, TextSizeStepsStopAtTheirLimitsAndATabletKeepsTheChosenSize) {
