@@ -22,7 +22,8 @@ void run(const std::filesystem::path& input, const std::filesystem::path& out) {
     reader.isEncrypted();
     reader.unArchivePath(out.string());
     fuzzcheck::checkPlacedLinks(out);
-    if (!root->children().empty()) reader.unArchivePath(root->children().back(), (out / "part").string());
+    for (const auto& entry : fuzzcheck::endsOf(*root)) reader.unArchivePath(entry, (out / "part").string());
+    fuzzcheck::checkNothingBeside(out.parent_path(), {"input.rar", "input.7z", "out"});
 }
 
 }  // namespace

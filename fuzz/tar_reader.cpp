@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader.listFiles();
     reader.unArchivePath(out.string());
     fuzzcheck::checkPlacedLinks(out);
-    if (!root->children().empty()) reader.unArchivePath(root->children().back(), (out / "part").string());
+    for (const auto& entry : fuzzcheck::endsOf(*root)) reader.unArchivePath(entry, (out / "part").string());
+    fuzzcheck::checkNothingBeside(work, {"input.tar", "out"});
     std::error_code ec;
     fs::remove_all(out, ec);
     return 0;

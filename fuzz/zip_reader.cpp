@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader.isEncrypted();
     reader.unArchivePath(out.string());
     fuzzcheck::checkPlacedLinks(out);
-    if (!root->children().empty()) reader.unArchivePath(root->children().front(), out.string());
+    for (const auto& entry : fuzzcheck::endsOf(*root)) reader.unArchivePath(entry, (out / "part").string());
+    fuzzcheck::checkNothingBeside(work, {"input.zip", "out"});
     std::error_code ec;
     fs::remove_all(out, ec);
     return 0;

@@ -13,6 +13,7 @@
 #include "archive/core/ArchiveError.h"
 #include "archive/core/ZipEntry.h"
 #include "platform/foundation/Thread.h"
+#include "platform/foundation/Utf.h"
 
 ArchiveBase::ArchiveBase(std::string filePath, std::shared_ptr<ZipEntry> rootEntry,
                          std::weak_ptr<IActionProgress> action, std::optional<std::string> password,
@@ -33,18 +34,28 @@ void ArchiveBase::setPassword(const std::string& password) { password_ = passwor
 void ArchiveBase::unArchivePaths(const std::vector<std::shared_ptr<ZipEntry>>& entries,
                                  const std::string& destination) {
     std::optional<platform::Error> first;
+    bool firstOnlyNamesOne = false;
     std::vector<std::string> written;
+    LeftOut leftOut;
     for (const auto& entry : entries) {
         if (isCancelled()) {
             if (!first) errorCancelOpertion();
             break;
         }
         unArchivePath(entry, destination);
-        if (!first && error_) first = error_;
+        if (!first && error_) {
+            first = error_;
+            firstOnlyNamesOne = leftOut_.errorOnlyNamesOne;
+        }
         written.insert(written.end(), extractedPaths_.begin(), extractedPaths_.end());
+        for (const std::string& name : leftOut_.names)
+            if (leftOut.names.size() < LeftOut::kNamed) leftOut.names.push_back(name);
+        leftOut.count += leftOut_.count;
     }
     if (first) error_ = first;
     extractedPaths_ = std::move(written);
+    leftOut.errorOnlyNamesOne = first && firstOnlyNamesOne;
+    leftOut_ = std::move(leftOut);
 }
 
 // ---- Ignore rule ----
@@ -150,6 +161,11 @@ std::optional<std::string> ArchiveBase::charToNSString(const char* bytes, size_t
 // ---- Errors ----
 
 void ArchiveBase::setError(int64_t code, const std::string& description) {
+    leftOut_.errorOnlyNamesOne = false;
+    if (currentEntry_ && !currentEntryLeftOut_ && code != archive_error::kCancelled) {
+        leaveOut(*currentEntry_);
+        currentEntryLeftOut_ = true;
+    }
     platform::Error e;
     e.domain = archive_error::kDomain;
     e.code = code;
@@ -170,6 +186,8 @@ void ArchiveBase::errorArchive(const std::string& descriptionKey) {
 }
 void ArchiveBase::errorFailedToCreateFile(const std::string& name) {
     setError(archive_error::kFailedToCreateFile, BasicLocalizedString("Failed to create file") + " " + name);
+    // Of an entry being extracted, the record says no more than that the entry was left out.
+    leftOut_.errorOnlyNamesOne = currentEntry_.has_value();
 }
 void ArchiveBase::errorNoSpace() {
     setError(archive_error::kFailedToCreateFile, BasicLocalizedString("Not enough free space to extract"));
@@ -189,6 +207,29 @@ void ArchiveBase::errorFromWriter(ArchiveEntryWriter::Status status, const std::
             errorFailedToCreateFile(name);
             return;
     }
+}
+
+// ---- What an extraction leaves out ----
+
+void ArchiveBase::leaveOut(const std::string& name) {
+    if (leftOut_.names.size() < LeftOut::kNamed) leftOut_.names.push_back(name);
+    ++leftOut_.count;
+}
+
+void ArchiveBase::refuseEntry(const std::string& name) {
+    EntryScope scope(*this, name);
+    errorFailedToCreateFile(name);
+}
+
+ArchiveBase::EntryScope::EntryScope(ArchiveBase& reader, const std::string& name) : reader_(reader) {
+    reader_.currentEntry_ = name;
+    reader_.currentEntryLeftOut_ = false;
+}
+
+ArchiveBase::EntryScope::~EntryScope() { reader_.currentEntry_.reset(); }
+
+std::string ArchiveBase::reportedName(std::string_view raw) {
+    return platform::Utf::sanitizeUtf8(raw.substr(0, raw.find('\0')));
 }
 
 bool ArchiveBase::isCancelled() { return platform::Thread::current()->isCancelled(); }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/core/ArchiveEntryWriter.h"
@@ -42,7 +43,8 @@ public:
         (void)entry;
         (void)destination;
     }
-    // One unArchivePath(entry, destination) after the other; the error kept is the first one.
+    // One unArchivePath(entry, destination) after the other; the error kept is the first one, and
+    // what each left out is left out of the whole.
     void unArchivePaths(const std::vector<std::shared_ptr<ZipEntry>>& entries, const std::string& destination) override;
     bool isEncrypted() override { return false; }
     void setFileEncoding(uint64_t encoding) override { fileEncoding_ = encoding; }
@@ -52,6 +54,7 @@ public:
     void setIsArchiveFileTime(bool value) override { isArchiveFileTime_ = value; }
     void setActionDelegate(std::weak_ptr<IActionProgress> delegate) override { actionDelegate_ = std::move(delegate); }
     const std::vector<std::string>& extractedPaths() const override { return extractedPaths_; }
+    const LeftOut& leftOut() const override { return leftOut_; }
 
     // ---- State ----
     const std::string& filePath() const { return filePath_; }
@@ -100,7 +103,10 @@ protected:
     virtual void detectorEncoding() {}
 
     // ---- Error setters ----
-    void clearError() { error_.reset(); }
+    void clearError() {
+        error_.reset();
+        leftOut_.errorOnlyNamesOne = false;
+    }
     void errorFailedOpenFile();
     void errorFailedOpenFirstFile();
     void errorParameter();
@@ -113,6 +119,29 @@ protected:
     // The record for a writer status other than Ok (a refused name, a failed write, a size lie).
     void errorFromWriter(ArchiveEntryWriter::Status status, const std::string& name);
     static bool isCancelled();
+
+    // ---- What an extraction leaves out (IArchive::LeftOut) ----
+    // Every extraction starts by forgetting the last one's.
+    void clearLeftOut() { leftOut_ = {}; }
+    // The entry listed as `name` was not written; the error record stays as it is.
+    void leaveOut(const std::string& name);
+    // An entry whose name the writer refuses: code 5 with its name, and left out.
+    void refuseEntry(const std::string& name);
+    // While one lives, an error record set (a cancel aside) leaves out the entry being extracted,
+    // once.
+    class EntryScope {
+    public:
+        EntryScope(ArchiveBase& reader, const std::string& name);
+        ~EntryScope();
+        EntryScope(const EntryScope&) = delete;
+        EntryScope& operator=(const EntryScope&) = delete;
+
+    private:
+        ArchiveBase& reader_;
+    };
+    // How a name that cannot be read is reported: its bytes up to a zero byte, as UTF-8 with what
+    // is not replaced by U+FFFD.
+    static std::string reportedName(std::string_view raw);
 
     // ---- Progress ----
     void resetProgress() { progressSize_ = 0; }
@@ -155,5 +184,9 @@ private:
     std::weak_ptr<IActionProgress> actionDelegate_;
     uint64_t progressSize_ = 0;
     std::vector<std::string> extractedPaths_;
+    LeftOut leftOut_;
+    // The entry an EntryScope is extracting, and whether it was left out already.
+    std::optional<std::string> currentEntry_;
+    bool currentEntryLeftOut_ = false;
     platform::Mutex handleLock_;
 };

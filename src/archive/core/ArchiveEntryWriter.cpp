@@ -98,6 +98,31 @@ std::optional<std::string> ArchiveEntryWriter::cleanName(std::string_view name, 
     return out;
 }
 
+std::optional<std::string> ArchiveEntryWriter::listedName(std::string_view name, bool isFolder) {
+    // Whatever follows a zero byte is not part of the name.
+    name = name.substr(0, name.find('\0'));
+    std::string text(name);
+    for (char& c : text)
+        if (c == '\\') c = '/';
+    if (!text.empty() && text.back() == '/') isFolder = true;
+    std::string_view rest(text);
+    if (rest.size() >= 2 && rest[1] == ':' &&
+        ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z')))
+        rest.remove_prefix(2);
+    // The parts as cleanName keeps them, and ".." too: such a name is shown, never written.
+    std::string out;
+    size_t parts = 0;
+    for (const std::string& part : splitComponents(rest)) {
+        if (part == ".") continue;
+        if (++parts > kMaxDepth) return std::nullopt;
+        if (!out.empty()) out += '/';
+        out += part;
+    }
+    if (out.empty() || out.size() > kMaxNameBytes) return std::nullopt;
+    if (isFolder) out += '/';
+    return out;
+}
+
 bool ArchiveEntryWriter::isCleanName(std::string_view name) {
     // The same answer as cleanName(name) == name, without building the cleaned text: checked for
     // every item written, where the name was cleaned once already when the archive was read.

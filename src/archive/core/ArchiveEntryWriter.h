@@ -66,6 +66,10 @@ public:
     // The name as it may stand below a destination ("a/b/c.txt", a folder with a trailing "/"), or
     // none when refused. `isFolder` forces the trailing "/".
     static std::optional<std::string> cleanName(std::string_view name, bool isFolder = false);
+    // The name as the entry tree shows it: the text up to its first zero byte, cleaned as cleanName
+    // does but with its ".." parts kept; none for an empty name or one past the caps. A name that
+    // cleanName refuses is listed so, and never written.
+    static std::optional<std::string> listedName(std::string_view name, bool isFolder = false);
     // Whether `name` is already clean: cleanName(name) would give it back unchanged.
     static bool isCleanName(std::string_view name);
     // Unix permissions of a file or folder entry by the rules above; `mode` 0 means none stored.

@@ -78,6 +78,10 @@ const std::vector<std::string>& CompressedFileArchive::extractedPaths() const {
     return tarManager_ && isTar() ? tarManager_->extractedPaths() : ArchiveBase::extractedPaths();
 }
 
+const IArchive::LeftOut& CompressedFileArchive::leftOut() const {
+    return tarManager_ && isTar() ? tarManager_->leftOut() : ArchiveBase::leftOut();
+}
+
 void CompressedFileArchive::removeTempFile() {
     if (!tempFolder_.empty()) FileUtil::removeScratch(tempFolder_);
     tempFolder_.clear();

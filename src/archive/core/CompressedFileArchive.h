@@ -33,6 +33,7 @@ public:
     // The reader's own error, else the inner tar reader's.
     const platform::Error* archiveError() const override;
     const std::vector<std::string>& extractedPaths() const override;
+    const LeftOut& leftOut() const override;
 
     // The scratch file's path ("" before decompression).
     const std::string& tempFile() const { return tempFile_; }

@@ -54,4 +54,18 @@ public:
     // Full paths of the items the last extraction wrote, in order: only these may be moved or
     // opened afterwards.
     virtual const std::vector<std::string>& extractedPaths() const = 0;
+
+    // The entries the last extraction was to write and did not: a name that would leave the
+    // destination or holds a zero byte, an item that could not be made, damaged data, and what a
+    // failure that stopped the extraction left unread. Named as the listing names them (the first
+    // kNamed of them) and counted. A cancel leaves out nothing.
+    struct LeftOut {
+        static constexpr size_t kNamed = 10;
+        std::vector<std::string> names;
+        uint64_t count = 0;
+        // archiveError() only says that one of these entries could not be made or was refused:
+        // the names say as much.
+        bool errorOnlyNamesOne = false;
+    };
+    virtual const LeftOut& leftOut() const = 0;
 };

@@ -1,5 +1,7 @@
 #include "archive/core/U7ZArchive.h"
 
+#include <optional>
+
 #include "Common/Utils/text/DateUtil.h"
 #include "archive/core/ArchiveEntryWriter.h"
 #include "archive/core/EntrySelection.h"
@@ -18,9 +20,9 @@ int U7ZArchive::listed(const LV_LZMAUtil::ListRecord& r) {
     if (isCancelled()) return 1;
     auto text = charToNSString(r.name.data(), r.name.size());
     if (!text || text->empty()) return 0;
-    auto name = ArchiveEntryWriter::cleanName(*text, r.isFolder);
+    auto name = ArchiveEntryWriter::listedName(*text, r.isFolder);
     if (!name) {
-        PZ_LOG(kLogClass, "listFiles", "name refused: {}", *text);
+        PZ_LOG(kLogClass, "listFiles", "name not listed: {}", *text);
         return 0;
     }
     ZipEntry::Info info;
@@ -46,6 +48,7 @@ int U7ZArchive::progressed(const LV_LZMAUtil::ProgressRecord& r) {
 void U7ZArchive::unArchivePath(const std::string& destination) {
     clearError();
     mutableExtractedPaths().clear();
+    clearLeftOut();
     extract(destination, nullptr, {}, std::nullopt);
 }
 
@@ -56,19 +59,24 @@ void U7ZArchive::unArchivePath(const std::shared_ptr<ZipEntry>& entry, const std
     }
     clearError();
     mutableExtractedPaths().clear();
+    clearLeftOut();
     auto selection = EntrySelection::forEntry(*entry);
     if (!selection) {
-        errorFailedToCreateFile(entry->name());
+        refuseEntry(entry->name());
         return;
     }
     // Every listed item below the chosen entry, by its cleaned name: one walk decodes them all.
+    // One whose name is not clean is listed, never written.
     std::map<std::string, std::string> items;
     std::vector<std::shared_ptr<ZipEntry>> stack{entry};
     while (!stack.empty()) {
         auto e = stack.back();
         stack.pop_back();
         if (e != entry || e->isLeaf())
-            if (auto s = EntrySelection::forEntry(*e)) items.emplace(s->path, selection->target(s->path));
+            if (auto s = EntrySelection::forEntry(*e)) {
+                if (ArchiveEntryWriter::isCleanName(s->path)) items.emplace(s->path, selection->target(s->path));
+                else if (e->isLeaf()) refuseEntry(s->path);
+            }
         for (auto& c : e->children()) stack.push_back(c);
     }
     extract(destination, &items, selection->topFolder(), entry->date());
@@ -93,24 +101,37 @@ void U7ZArchive::extract(const std::string& destination, const std::map<std::str
     auto result = LV_LZMAUtil::extract7zArchive(
         filePath_, writer, [this](const std::string& raw) { return charToNSString(raw.data(), raw.size()); },
         [this](const LV_LZMAUtil::ProgressRecord& r) { return progressed(r); }, items,
-        [this](const std::string& name) { errorFailedToCreateFile(name); }, &failure);
+        [this](const std::string& name) {
+            refuseEntry(ArchiveEntryWriter::listedName(name).value_or(reportedName(name)));
+        },
+        &failure);
     switch (result) {
         case LV_LZMAUtil::Result::Ok:
             break;
         case LV_LZMAUtil::Result::OpenFailed:
-        case LV_LZMAUtil::Result::Damaged:
             errorArchive();
             break;
-        case LV_LZMAUtil::Result::WriteFailed:
+        case LV_LZMAUtil::Result::Damaged: {
+            // The item it stopped at, when there is one, is left out.
+            std::optional<EntryScope> left;
+            if (!failure.name.empty()) left.emplace(*this, failure.name);
+            errorArchive();
+            break;
+        }
+        case LV_LZMAUtil::Result::WriteFailed: {
+            EntryScope left(*this, failure.name);
             errorFromWriter(static_cast<ArchiveEntryWriter::Status>(failure.writerStatus), failure.name);
             break;
+        }
         case LV_LZMAUtil::Result::Stopped:
             errorCancelOpertion();
             break;
-        case LV_LZMAUtil::Result::NotFound:
+        case LV_LZMAUtil::Result::NotFound: {
             // Items listed before are no longer in the archive under their names.
+            EntryScope left(*this, failure.name);
             errorFailedToCreateFile(failure.name);
             break;
+        }
     }
     writer.finish();
     mutableExtractedPaths() = writer.writtenPaths();

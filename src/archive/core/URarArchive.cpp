@@ -235,9 +235,9 @@ void URarArchive::listFiles() {
         applyRar5Encryption(reader, e);
         if (e.encrypted) containsPassowrd_ = true;
         auto text = nameText(e, reader.isRar5());
-        auto name = text ? ArchiveEntryWriter::cleanName(*text, e.isFolder) : std::nullopt;
+        auto name = text ? ArchiveEntryWriter::listedName(*text, e.isFolder) : std::nullopt;
         if (!name) {
-            PZ_LOG(kLogClass, "listFiles", "name refused: {}", text.value_or(e.rawName));
+            PZ_LOG(kLogClass, "listFiles", "name not listed: {}", text.value_or(reportedName(e.rawName)));
             continue;
         }
         ZipEntry::Info info;
@@ -285,8 +285,9 @@ bool URarArchive::isEncrypted() {
 
 void URarArchive::unArchivePath(const std::string& destination) {
     mutableExtractedPaths().clear();
+    clearLeftOut();
     extract(
-        destination, [](const std::string& name) { return std::optional<std::string>(name); }, {}, std::nullopt);
+        destination, [](const std::string& name) { return std::optional<std::string>(name); }, true, {}, std::nullopt);
 }
 
 void URarArchive::unArchivePath(const std::shared_ptr<ZipEntry>& entry, const std::string& destination) {
@@ -295,9 +296,10 @@ void URarArchive::unArchivePath(const std::shared_ptr<ZipEntry>& entry, const st
         return;
     }
     mutableExtractedPaths().clear();
+    clearLeftOut();
     auto selection = EntrySelection::forEntry(*entry);
     if (!selection) {
-        errorFailedToCreateFile(entry->name());
+        refuseEntry(entry->name());
         return;
     }
     bool found = false;
@@ -308,13 +310,16 @@ void URarArchive::unArchivePath(const std::shared_ptr<ZipEntry>& entry, const st
             found = true;
             return selection->target(name);
         },
-        selection->topFolder(), entry->date());
+        false, selection->topFolder(), entry->date());
     // The chosen entry is no longer in the archive under its name.
-    if (!found && !archiveError()) errorFailedToCreateFile(entry->name());
+    if (!found && !archiveError()) {
+        EntryScope left(*this, selection->path);
+        errorFailedToCreateFile(entry->name());
+    }
 }
 
 void URarArchive::extract(const std::string& destination,
-                          const std::function<std::optional<std::string>(const std::string&)>& take,
+                          const std::function<std::optional<std::string>(const std::string&)>& take, bool whole,
                           const std::string& topFolder, std::optional<platform::Date> topDate) {
     LibArchiveReader reader;
     if (!openArchive(reader)) return;
@@ -348,14 +353,17 @@ void URarArchive::extract(const std::string& destination,
             break;
         }
         auto text = nameText(e, reader.isRar5());
+        auto listed = text ? ArchiveEntryWriter::listedName(*text, e.isFolder) : std::nullopt;
         auto clean = text ? ArchiveEntryWriter::cleanName(*text, e.isFolder) : std::nullopt;
         if (!clean) {
             // A name that would leave the destination, or that cannot be read: skipped, reported.
-            if (!text || take(*text)) errorFailedToCreateFile(text.value_or(e.rawName));
+            if (listed ? take(*listed).has_value() : whole)
+                refuseEntry(listed.value_or(text.value_or(reportedName(e.rawName))));
             continue;
         }
         auto target = take(*clean);
         if (!target || target->empty()) continue;
+        EntryScope scope(*this, *clean);
         applyRar5Encryption(reader, e);
         if (e.encrypted) {
             errorEnciphered();

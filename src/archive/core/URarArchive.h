@@ -11,7 +11,9 @@
 //
 // Names: RAR 5 names are UTF-8; RAR 4 names are the raw bytes as stored (Unicode names arrive as
 // UTF-8), decoded in the user's encoding, then the character set detected over all names, then the
-// detector's own decoding.
+// detector's own decoding. A name is listed as the writer lists it (ArchiveEntryWriter::listedName:
+// its ".." parts kept); an entry whose name the writer's rule refuses is listed but never written:
+// an extraction leaves it out, names it (leftOut()) and goes on with the rest.
 //
 // One operation at a time, on the caller's worker thread; each opens and closes the archive.
 #pragma once
@@ -64,10 +66,10 @@ private:
     void errorEnciphered();
     // The error for a header walk that stopped before the end.
     void errorForFailedHeader(const LibArchiveReader& reader);
-    // Extracts the entries that `take` accepts (cleaned name in, name below the destination out,
-    // none to pass over).
+    // Extracts the entries that `take` accepts (listed name in, name below the destination out,
+    // none to pass over); `whole`: every entry is asked for, those whose name cannot be read too.
     void extract(const std::string& destination,
-                 const std::function<std::optional<std::string>(const std::string&)>& take,
+                 const std::function<std::optional<std::string>(const std::string&)>& take, bool whole,
                  const std::string& topFolder, std::optional<platform::Date> topDate);
 
     // Marks the entry enciphered when the RAR 5 headers say so.

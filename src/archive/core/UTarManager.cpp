@@ -282,9 +282,11 @@ bool UTarManager::walk(int fd, uint64_t fileSize, bool gather, const std::functi
                         else text.reset();
                     }
                 }
-                item.text = text.value_or(rawName);
-                if (text && !text->empty() && !(longName && longNameTooLong))
+                item.text = text.value_or(reportedName(rawName));
+                if (text && !text->empty() && !(longName && longNameTooLong)) {
+                    item.listed = ArchiveEntryWriter::listedName(*text, item.isFolder());
                     item.name = ArchiveEntryWriter::cleanName(*text, item.isFolder());
+                }
                 if (item.isLink()) {
                     std::optional<std::string> target;
                     if (auto it = pax.find("linkpath"); it != pax.end())
@@ -335,8 +337,8 @@ void UTarManager::listFiles() {
     if (fd < 0) return;
     // A walk that ends early has set the record the screen reads.
     (void)walk(fd, size, false, [this](const Item& item) {
-        if (!item.name) {
-            PZ_LOG(kLogClass, "listFiles", "name refused: {}", item.text);
+        if (!item.listed) {
+            PZ_LOG(kLogClass, "listFiles", "name not listed: {}", item.text);
             return true;
         }
         ZipEntry::Info info;
@@ -344,7 +346,7 @@ void UTarManager::listFiles() {
         info.compressedSize = info.uncompressedSize = item.size;
         info.date = item.date;
         if (item.isLink()) info.aliasTargetPath = item.linkTarget;
-        ZipEntry::create(*item.name, info, item.isFolder() ? std::optional<bool>(false) : std::nullopt)
+        ZipEntry::create(*item.listed, info, item.isFolder() ? std::optional<bool>(false) : std::nullopt)
             ->addToRootEntry(rootEntry_);
         return true;
     });
@@ -392,6 +394,7 @@ void UTarManager::unArchivePath(const std::string& destination) {
     clearError();
     resetProgress();
     mutableExtractedPaths().clear();
+    clearLeftOut();
     uint64_t size = 0;
     int fd = openFile(&size);
     if (fd < 0) return;
@@ -400,9 +403,10 @@ void UTarManager::unArchivePath(const std::string& destination) {
     if (writer.open()) {
         (void)walk(fd, size, false, [&](const Item& item) {  // as in listFiles
             if (!item.name) {
-                errorFailedToCreateFile(item.text);
+                refuseEntry(item.listed.value_or(item.text));
                 return true;
             }
+            EntryScope scope(*this, *item.name);
             return writeItem(fd, size, item, *item.name, writer);
         });
     } else {
@@ -421,9 +425,10 @@ void UTarManager::unArchivePath(const std::shared_ptr<ZipEntry>& entry, const st
     clearError();
     resetProgress();
     mutableExtractedPaths().clear();
+    clearLeftOut();
     auto selection = EntrySelection::forEntry(*entry);
     if (!selection) {
-        errorFailedToCreateFile(entry->name());
+        refuseEntry(entry->name());
         return;
     }
     uint64_t size = 0;
@@ -449,7 +454,13 @@ void UTarManager::unArchivePath(const std::shared_ptr<ZipEntry>& entry, const st
         for (auto it = e->children().rbegin(); it != e->children().rend(); ++it) stack.push_back(*it);
         auto s = EntrySelection::forEntry(*e);
         if (!s) continue;
+        if (!ArchiveEntryWriter::isCleanName(s->path)) {
+            // Listed, never written: a ".." part in its name.
+            if (e->isLeaf()) refuseEntry(s->path);
+            continue;
+        }
         std::string name = selection->target(s->path);
+        EntryScope scope(*this, s->path);
         Item item;
         item.type = e->isLeaf() ? (e->aliasTargetPath() ? '2' : '0') : '5';
         item.date = e->date();

@@ -10,7 +10,8 @@
 // are passed over; an unknown type, a header whose checksum does not match, a header or data cut
 // short give code 4 ("the archive is damaged") and end the walk, after the entries before them.
 // Names: raw bytes decoded in the user's encoding, then the character set detected over all names;
-// PAX names are UTF-8.
+// PAX names are UTF-8. A name is listed as the writer lists it (ArchiveEntryWriter::listedName); one
+// the writer's rule refuses is listed but never written: an extraction leaves it out and names it.
 //
 // One operation at a time, on the caller's worker thread; each opens and closes the archive.
 #pragma once
@@ -45,8 +46,9 @@ public:
     // One file, link or folder entry met by the walk.
     struct Item {
         char type = '0';
-        std::optional<std::string> name;  // cleaned ("a/b/", "a/b/c.txt"); none when refused
-        std::string text;                 // the name as read, for messages
+        std::optional<std::string> listed;  // as the tree shows it (listedName); none when not listed
+        std::optional<std::string> name;    // cleaned ("a/b/", "a/b/c.txt"); none when refused
+        std::string text;                   // the name as read, for messages
         std::string linkTarget;
         uint64_t size = 0;
         uint64_t dataOffset = 0;

@@ -12,6 +12,7 @@
 
 #include "Common/Utils/text/DetectorCharacter.h"
 #include "Common/Utils/text/EncodingUtil.h"
+#include "archive/core/ArchiveError.h"
 #include "archive/core/EntrySelection.h"
 #include "archive/core/LibArchiveReader.h"
 #include "archive/core/MinizipStream.h"
@@ -138,6 +139,11 @@ std::optional<std::string> UZipArchive::decodeName(const std::string& raw, bool 
     }
 }
 
+std::string UZipArchive::reportName(const Record& r) const {
+    if (r.listed) return *r.listed;
+    return decodeName(r.rawName.substr(0, r.rawName.find('\0')), r.utf8).value_or(reportedName(r.rawName));
+}
+
 std::optional<std::string> UZipArchive::linkTargetText(const std::string& raw, bool utf8) const {
     if (raw.find('\0') != std::string::npos) return std::nullopt;
     return decodeName(raw, utf8);
@@ -200,15 +206,18 @@ bool UZipArchive::readCurrent(Record* record, bool decodeNames) {
                             static_cast<int>(info.tmu_date.tm_mday), static_cast<int>(info.tmu_date.tm_hour),
                             static_cast<int>(info.tmu_date.tm_min), static_cast<int>(info.tmu_date.tm_sec));
     r.isLink = (r.mode & kTypeMask) == kTypeLink;
-    if (decodeNames && info.size_filename <= kMaxRawNameBytes && r.rawName.find('\0') == std::string::npos) {
-        if (auto text = decodeName(r.rawName, r.utf8)) {
+    if (decodeNames && info.size_filename <= kMaxRawNameBytes) {
+        // The name is read up to its first zero byte; one that holds such a byte is never written.
+        const size_t cut = r.rawName.find('\0');
+        if (auto text = decodeName(r.rawName.substr(0, cut), r.utf8)) {
             // Folder-ness comes from the decoded text: a legacy name whose last byte is 0x5C may
             // end in a character, not a backslash.
             bool folder = (!text->empty() && (text->back() == '/' || text->back() == '\\')) ||
                           (r.mode & kTypeMask) == kTypeFolder || (info.external_fa & 0x10) != 0;
             r.isFolder = folder && !r.isLink;
             r.ignored = isIgnore(*text);
-            r.name = ArchiveEntryWriter::cleanName(*text, r.isFolder);
+            r.listed = ArchiveEntryWriter::listedName(*text, r.isFolder);
+            if (cut == std::string::npos) r.name = ArchiveEntryWriter::cleanName(*text, r.isFolder);
             if (!r.name) PZ_LOG(kLogClass, "readCurrent", "name refused: {}", *text);
         }
     }
@@ -311,7 +320,7 @@ void UZipArchive::listFiles() {
     std::vector<Record> records;
     bool complete = readDirectory(&records, true);
     for (const Record& r : records) {
-        if (!r.name || r.ignored) continue;
+        if (!r.listed || r.ignored) continue;
         ZipEntry::Info info;
         info.filePos = {r.posInDirectory, r.number};
         info.crc = r.crc;
@@ -319,7 +328,7 @@ void UZipArchive::listFiles() {
         info.uncompressedSize = r.uncompressedSize;
         info.compressionType = r.method;
         info.date = r.date;
-        ZipEntry::create(*r.name, info)->addToRootEntry(rootEntry_);
+        ZipEntry::create(*r.listed, info)->addToRootEntry(rootEntry_);
     }
     (void)complete;  // entries listed before a failure stay; the error tells the rest
 }
@@ -385,6 +394,7 @@ bool UZipArchive::checkPassword() {
 void UZipArchive::unArchivePath(const std::string& destination) {
     FileScope scope{*this};
     mutableExtractedPaths().clear();
+    clearLeftOut();
     std::vector<Record> records;
     if (!readDirectory(&records, true)) return;
     std::vector<const Record*> chosen;
@@ -393,7 +403,7 @@ void UZipArchive::unArchivePath(const std::string& destination) {
         if (r.ignored) continue;
         if (!r.name) {
             // A name that would leave the destination, or that cannot be read: skipped, reported.
-            errorFailedToCreateFile(decodeName(r.rawName.substr(0, r.rawName.find('\0')), r.utf8).value_or(""));
+            refuseEntry(reportName(r));
             continue;
         }
         chosen.push_back(&r);
@@ -412,6 +422,7 @@ void UZipArchive::unArchivePaths(const std::vector<std::shared_ptr<ZipEntry>>& e
         if (!entry || entry->isRootEntry()) return unArchivePath(destination);
     FileScope scope{*this};
     mutableExtractedPaths().clear();
+    clearLeftOut();
     // Names are read as the listing read them.
     if (!namesDetected_) detectorEncoding();
     // Every entry at or below a chosen one is read where the listing found it, never looked for
@@ -433,10 +444,10 @@ bool UZipArchive::findChosen(const std::vector<std::shared_ptr<ZipEntry>>& entri
     for (const auto& entry : entries) {
         const auto selection = EntrySelection::forEntry(*entry);
         if (!selection) {
-            errorFailedToCreateFile(treePath(*entry));
+            refuseEntry(treePath(*entry));
             continue;
         }
-        if (selection->folder) topFolders->push_back({selection->topFolder(), entry->date()});
+        if (const std::string top = selection->topFolder(); !top.empty()) topFolders->push_back({top, entry->date()});
         std::vector<const ZipEntry*> pending{entry.get()};
         while (!pending.empty()) {
             const ZipEntry& node = *pending.back();
@@ -448,16 +459,22 @@ bool UZipArchive::findChosen(const std::vector<std::shared_ptr<ZipEntry>>& entri
                 closeArchive();
                 return false;
             }
-            const auto name = ArchiveEntryWriter::cleanName(treePath(node), !node.isLeaf());
+            const std::string listed = treePath(node);
             Record r;
             const auto& [posInDirectory, number] = node.getFilePos();
             unz64_file_pos pos{posInDirectory, number};
-            if (name && unzGoToFilePos64(handle(zip_), &pos) == UNZ_OK && readCurrent(&r, true) && r.name == name) {
+            if (unzGoToFilePos64(handle(zip_), &pos) == UNZ_OK && readCurrent(&r, true) && r.listed == listed) {
+                if (!r.name) {
+                    // Listed, never written: a ".." part or a zero byte in its name.
+                    refuseEntry(listed);
+                    continue;
+                }
                 names->push_back(selection->target(*r.name));
                 records->push_back(std::move(r));
             } else if (node.isLeaf()) {
                 // Not where the listing saw it: the archive changed since.
-                PZ_LOG(kLogClass, "unArchivePaths", "{} is no longer at its place", treePath(node));
+                PZ_LOG(kLogClass, "unArchivePaths", "{} is no longer at its place", listed);
+                EntryScope left(*this, listed);
                 errorArchive();
             }
             // A folder without a record of its own was made on the way while listing, and is made
@@ -496,7 +513,8 @@ void UZipArchive::extract(const std::vector<const Record*>& records, const std::
     std::vector<size_t> deferred;
     for (size_t i = 0; i < records.size(); ++i)
         if (records[i]->needsLibArchive() && !records[i]->isFolder) deferred.push_back(i);
-    bool go = deferred.empty() || extractDeferred(deferred, records, names, writer);
+    std::vector<bool> visited(records.size(), false);
+    bool go = deferred.empty() || extractDeferred(deferred, records, names, writer, visited);
 
     if (go) {
         platform::MutexLock lock(handleLock());
@@ -508,6 +526,8 @@ void UZipArchive::extract(const std::vector<const Record*>& records, const std::
                     errorCancelOpertion();
                     break;
                 }
+                visited[i] = true;
+                EntryScope scope(*this, reportName(r));
                 go = extractPlain(r, names[i], writer);
             }
             closeArchive();
@@ -515,6 +535,13 @@ void UZipArchive::extract(const std::vector<const Record*>& records, const std::
     }
     writer.finish();
     mutableExtractedPaths() = writer.writtenPaths();
+    // A failure that stopped the extraction partway left the files after it unwritten; a cancel
+    // leaves out nothing (nothing of a cancelled extraction stays).
+    const platform::Error* stopped = archiveError();
+    if (stopped && stopped->code != archive_error::kCancelled &&
+        std::find(visited.begin(), visited.end(), true) != visited.end())
+        for (size_t i = 0; i < records.size(); ++i)
+            if (!visited[i] && !records[i]->isFolder) leaveOut(reportName(*records[i]));
 }
 
 bool UZipArchive::extractPlain(const Record& r, const std::string& name, ArchiveEntryWriter& writer) {
@@ -657,7 +684,8 @@ bool UZipArchive::extractWhole(const Record& r, const std::string& name, Archive
 }
 
 bool UZipArchive::extractDeferred(const std::vector<size_t>& which, const std::vector<const Record*>& records,
-                                  const std::vector<std::string>& names, ArchiveEntryWriter& writer) {
+                                  const std::vector<std::string>& names, ArchiveEntryWriter& writer,
+                                  std::vector<bool>& visited) {
     // Records waiting for their data, by raw name (several records may share one).
     std::multimap<std::string, size_t> waiting;
     for (size_t i : which) waiting.emplace(records[i]->rawName, i);
@@ -692,6 +720,8 @@ bool UZipArchive::extractDeferred(const std::vector<size_t>& which, const std::v
         waiting.erase(match);
         const Record& r = *records[index];
         const std::string& name = names[index];
+        visited[index] = true;
+        EntryScope scope(*this, reportName(r));
         if (r.isLink || e.isLink) {
             std::string target = e.linkTarget;
             if (target.empty()) {
@@ -754,6 +784,10 @@ bool UZipArchive::extractDeferred(const std::vector<size_t>& which, const std::v
         errorFromWriter(file->commit(), name);
         setCorrectPwd(password_);
     }
-    for (auto& [raw, index] : waiting) errorFailedToCreateFile(names[index]);
+    for (auto& [raw, index] : waiting) {
+        visited[index] = true;
+        EntryScope scope(*this, reportName(*records[index]));
+        errorFailedToCreateFile(names[index]);
+    }
     return true;
 }

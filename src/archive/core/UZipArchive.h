@@ -16,9 +16,10 @@
 // in the character set detected over all of them (ArchiveBase) when the detector recognises it with
 // confidence, and in the DOS code page (the zip format's default) when it does not. A name that
 // charset cannot read is read component by component, so that the same bytes read the same in
-// every entry of the archive. Names are cleaned by the writer's
-// rule when listing, so the tree never holds "..", "." or empty components; entries whose names
-// are refused are not listed and, when extracting, give an error record while the rest goes on.
+// every entry of the archive. A name is listed up to its first zero byte as the writer lists it
+// (ArchiveEntryWriter::listedName: its ".." parts kept); an entry whose name the writer's rule
+// refuses (a ".." part, a zero byte) is listed but never written: an extraction leaves it out,
+// names it (leftOut()) and goes on with the rest.
 //
 // One operation at a time, on the caller's worker thread; each opens and closes the archive.
 #pragma once
@@ -57,7 +58,8 @@ public:
     // One directory record as read from the archive.
     struct Record {
         std::string rawName;
-        std::optional<std::string> name;  // cleaned ("a/b/", "a/b/c.txt"); none when refused
+        std::optional<std::string> listed;  // as the tree shows it (listedName); none when unreadable
+        std::optional<std::string> name;    // cleaned ("a/b/", "a/b/c.txt"); none when refused
         bool isFolder = false;
         bool isLink = false;
         bool ignored = false;
@@ -108,6 +110,8 @@ private:
     [[nodiscard]] bool readDirectory(std::vector<Record>* records, bool decodeNames);
     [[nodiscard]] bool readCurrent(Record* record, bool decodeNames) PZ_REQUIRES(handleLock());
     std::optional<std::string> decodeName(const std::string& raw, bool utf8) const;
+    // The record's name as an extraction that leaves it out names it: as listed, else as read.
+    std::string reportName(const Record& record) const;
     // A chosen folder made before what it holds, with the date of its entry.
     struct TopFolder {
         std::string name;
@@ -130,8 +134,10 @@ private:
     // the entry is then read again the streaming way, which reports what is wrong.
     [[nodiscard]] bool extractWhole(const Record& record, const std::string& name, ArchiveEntryWriter& writer, bool* go)
         PZ_REQUIRES(handleLock());
+    // Sets `visited` for each record it reached.
     [[nodiscard]] bool extractDeferred(const std::vector<size_t>& which, const std::vector<const Record*>& records,
-                                       const std::vector<std::string>& names, ArchiveEntryWriter& writer);
+                                       const std::vector<std::string>& names, ArchiveEntryWriter& writer,
+                                       std::vector<bool>& visited);
     std::optional<std::string> linkTargetText(const std::string& raw, bool utf8) const;
 
     platform::FileDescriptor file_;

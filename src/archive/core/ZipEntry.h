@@ -3,8 +3,9 @@
 // own their children (in the order added) and keep the count and summed sizes of everything below
 // them; files and links are leaves.
 //
-// Paths are the cleaned entry names the readers give ("a/b/", "a/b/c.txt"; never "..", "." or
-// empty components), "/" for the root. Sizes are 64-bit.
+// Paths are the listed entry names the readers give (ArchiveEntryWriter::listedName: "a/b/",
+// "a/b/c.txt"; never "." or empty components, but ".." where the archive names one, for an entry
+// that is shown and never extracted), "/" for the root. Sizes are 64-bit.
 //
 // Not thread-safe: a tree is filled by one reader's thread and read by the screen after that.
 #pragma once

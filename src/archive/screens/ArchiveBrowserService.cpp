@@ -40,6 +40,20 @@ std::optional<std::string> shownError(const IArchive& reader) {
 
 void alert(const std::string& text) { MessageUtil::alertMsg(text); }
 
+// The text of `key` with its "%@" filled in by `values`, in order (a value holding "%@" is never
+// filled in itself).
+std::string filledIn(const std::string& key, const std::vector<std::string>& values) {
+    std::string text = FileBundleLocalizedString(key);
+    size_t from = 0;
+    for (const std::string& value : values) {
+        const size_t at = text.find("%@", from);
+        if (at == std::string::npos) break;
+        text.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return text;
+}
+
 // Free bytes for an unprivileged writer on the file system of `folder`; none when unknown.
 std::optional<uint64_t> freeBytes(const std::string& folder) {
     struct statvfs vfs {};
@@ -63,6 +77,23 @@ std::vector<std::string> writtenTopItems(const IArchive& reader, const std::stri
 }
 
 }  // namespace
+
+std::optional<std::string> ArchiveBrowserService::extractionReport(const IArchive& reader) {
+    const platform::Error* e = reader.archiveError();
+    if (e && e->code == archive_error::kCancelled) return std::nullopt;
+    const IArchive::LeftOut& left = reader.leftOut();
+    std::string report;
+    if (e && !(left.count > 0 && left.errorOnlyNamesOne)) report = e->localizedDescription();
+    if (left.count > 0) {
+        std::string names;
+        for (const std::string& name : left.names) names += (names.empty() ? "“" : ", “") + name + "”";
+        if (left.count > left.names.size())
+            names = filledIn("ArchiveItemsLeftOutMore", {names, std::to_string(left.count - left.names.size())});
+        report += (report.empty() ? "" : "\n") + filledIn("ArchiveItemsLeftOut", {names});
+    }
+    if (report.empty()) return std::nullopt;
+    return report;
+}
 
 ArchiveScreenState* ArchiveBrowserService::stateOf(IArchiveScreen& screen) {
     return dynamic_cast<ArchiveScreenState*>(screen.archiveState().get());
@@ -257,7 +288,7 @@ std::string ArchiveBrowserService::unArchive(IArchiveScreen& screen, FileManager
         FileUtil::removeScratch(scratchParent);
         return {};
     }
-    const std::optional<std::string> error = shownError(*reader);
+    const std::optional<std::string> report = extractionReport(*reader);
     // Only what the writer reports it wrote is placed (partial extraction collects per entry).
     std::vector<std::string> items;
     if (whole) {
@@ -304,7 +335,7 @@ std::string ArchiveBrowserService::unArchive(IArchiveScreen& screen, FileManager
     }
     FileUtil::removeScratch(scratchParent);
     FileUtil::deleteSubFilesInThread(TempDirectoryUtil::archiveDirectory());
-    if (error) alert(*error);
+    if (report) alert(*report);
     return placed;
 }
 

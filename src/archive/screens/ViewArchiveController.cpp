@@ -12,7 +12,6 @@
 #include "Common/Utils/ui/ControlUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "app/preferences/PickSystemLanguage.h"
-#include "archive/core/ArchiveError.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -399,8 +398,7 @@ void ViewArchiveController::viewThread(FileManagerJob& job, const std::shared_pt
         const std::string want = scratch + "/" + e->name();
         for (const auto& p : reader->extractedPaths())
             if (p == want) opened = p;
-        if (const platform::Error* err = reader->archiveError(); err && err->code != archive_error::kCancelled)
-            error = err->localizedDescription();
+        error = ArchiveBrowserService::extractionReport(*reader);
     }
     if (job.isCancelled()) return;
     if (!opened.empty() && !FileUtil::isReguralFilePath(opened)) opened.clear();

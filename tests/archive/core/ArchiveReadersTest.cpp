@@ -325,21 +325,29 @@ TEST(ArchiveReaders, PartialExtractionNamesItemsBelowTheChosenEntrysFolder) {
 
 TEST(ArchiveReaders, NamesThatLeaveTheDestinationAreRefused) {
     TestContainer c;
-    const std::pair<const char*, std::set<std::string>> cases[] = {
-        {"traversal4.rar", {"abs.txt", "ok.txt", "sub", "sub/evil", "abs"}},
-        {"traversal5.rar", {"abs.txt", "ok.txt", "sub", "sub/evil", "abs"}},
-        {"traversal.tar", {"abs.txt", "ok.txt", "sub", "sub/evil", "up", "abs"}},
-        {"traversal.tgz", {"abs.txt", "ok.txt", "sub", "sub/evil", "up", "abs"}},
-        {"traversal.tbz", {"abs.txt", "ok.txt", "sub", "sub/evil", "up", "abs"}},
-        {"traversal.7z", {"a", "a/evil.txt", "top.txt"}},
+    const std::vector<std::string> kClimbers = {"../evil.txt", "a/../../evil2.txt"};
+    const std::vector<std::string> kClimbersAndPlanted = {"../evil.txt", "a/../../evil2.txt", "sub/evil/planted.txt"};
+    const std::tuple<const char*, std::set<std::string>, std::vector<std::string>> cases[] = {
+        // fixture, what is written, what is left out (named as listed)
+        {"traversal4.rar", {"abs.txt", "ok.txt", "sub", "sub/evil", "abs"}, kClimbersAndPlanted},
+        {"traversal5.rar", {"abs.txt", "ok.txt", "sub", "sub/evil", "abs"}, kClimbersAndPlanted},
+        {"traversal.tar", {"abs.txt", "ok.txt", "sub", "sub/evil", "up", "abs"}, kClimbersAndPlanted},
+        {"traversal.tgz", {"abs.txt", "ok.txt", "sub", "sub/evil", "up", "abs"}, kClimbersAndPlanted},
+        {"traversal.tbz", {"abs.txt", "ok.txt", "sub", "sub/evil", "up", "abs"}, kClimbersAndPlanted},
+        {"traversal.7z", {"a", "a/evil.txt", "top.txt"}, {"../evil.txt"}},
     };
-    for (auto& [fixture, want] : cases) {
+    for (auto& [fixture, want, leftOut] : cases) {
         fs::path box = c.home() / "box" / fixture;
         fs::path dest = box / "dest";
         Reader r(fixture);
         r.reader->unArchivePath(dest.string());
         EXPECT_EQ(code(*r.reader), archive_error::kFailedToCreateFile) << fixture;
         EXPECT_EQ(diskItems(dest), want) << fixture;
+        EXPECT_EQ(r.reader->leftOut().names, leftOut) << fixture;
+        EXPECT_EQ(r.reader->leftOut().count, leftOut.size()) << fixture;
+        // The listing shows them as named.
+        r.reader->listFiles();
+        for (const std::string& name : leftOut) EXPECT_TRUE(find(r.root, name)) << fixture << " " << name;
         EXPECT_EQ(diskItems(box), [&want = want] {
             std::set<std::string> all{"dest"};
             for (auto& w : want) all.insert("dest/" + w);

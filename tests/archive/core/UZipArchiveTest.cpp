@@ -59,13 +59,35 @@ struct Zip {
 
 }  // namespace
 
-TEST(UZipArchiveListing, EntriesBecomeTheTreeWithoutLitterOrEscapingNames) {
+TEST(UZipArchiveListing, EntriesBecomeTheTreeWithoutLitterAndEveryNameAsListed) {
     TestContainer c;
     const std::pair<const char*, std::set<std::string>> cases[] = {
         {"plain.zip",
          {"docs/", "docs/x.txt", "docs/sub/", "docs/sub/y.txt", "top.txt", "a/", "a/b/", "a/b/c.txt", "Thumbs.db.txt",
           "MACOSX/", "MACOSX/x", "setuid.bin", "locked/", "locked/inner.txt", "noattr.txt"}},
-        {"traversal.zip", {"abs.txt", "drive.txt", "dot/", "dot/x.txt", "ok.txt", "dir/", "dir/file.txt", "bsdir/"}},
+        // Names that climb keep their ".." parts, and a name is cut at its zero byte: listed as named,
+        // never written.
+        {"traversal.zip",
+         {"abs.txt",
+          "drive.txt",
+          "dot/",
+          "dot/x.txt",
+          "ok.txt",
+          "dir/",
+          "dir/file.txt",
+          "bsdir/",
+          "../",
+          "../evil.txt",
+          "../evil3.txt",
+          "a/",
+          "a/../",
+          "a/../../",
+          "a/../../evil2.txt",
+          "good/",
+          "good/../",
+          "good/../../",
+          "good/../../evil4.txt",
+          "nul"}},
         {"utf8.zip", {"Ünïcödé/", "Ünïcödé/名前.txt"}},
         {"zip64.zip", {"big.bin"}},
         {"aes256.zip", {"inner/", "inner/more.txt", "secret.txt"}},
@@ -230,6 +252,24 @@ TEST(UZipArchiveExtraction, NamesThatWouldLeaveTheDestinationAreRefusedAndTheRes
               (std::set<std::string>{"dest", "dest/abs.txt", "dest/drive.txt", "dest/dot", "dest/dot/x.txt",
                                      "dest/ok.txt", "dest/dir", "dest/dir/file.txt", "dest/bsdir"}));
     EXPECT_EQ(fixtures::readText(dest / "dir/file.txt"), "backslash");
+    // Every entry refused is named, as the listing names it.
+    EXPECT_EQ(z.reader.leftOut().names, (std::vector<std::string>{"../evil.txt", "a/../../evil2.txt", "../evil3.txt",
+                                                                  "good/../../evil4.txt", "nul"}));
+    EXPECT_EQ(z.reader.leftOut().count, 5u);
+    EXPECT_TRUE(z.reader.leftOut().errorOnlyNamesOne);
+
+    // Chosen from the listing, they are refused the same way: the folder ".." and the leaf "nul".
+    z.root->clear();
+    z.reader.listFiles();
+    std::vector<std::shared_ptr<ZipEntry>> chosen;
+    for (const auto& e : z.root->children())
+        if (e->name() == ".." || e->name() == "nul" || e->name() == "good") chosen.push_back(e);
+    ASSERT_EQ(chosen.size(), 3u);
+    const fs::path some = box / "some";
+    z.reader.unArchivePaths(chosen, some.string());
+    EXPECT_EQ(zipDiskItems(some), std::set<std::string>{"good"}) << "the chosen folder, and nothing of what climbs";
+    EXPECT_EQ(z.reader.leftOut().names,
+              (std::vector<std::string>{"../evil.txt", "../evil3.txt", "good/../../evil4.txt", "nul"}));
 }
 
 TEST(UZipArchiveExtraction, LinksOnlyWhenTheyStayInside) {

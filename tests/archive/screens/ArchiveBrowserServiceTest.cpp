@@ -170,11 +170,11 @@ TEST_F(ArchiveActionsTest, ErrorsOtherThanCancelAreShown) {
     EXPECT_EQ(alertMessage(), BasicLocalizedString("Failed to open archive file"));
     ASSERT_TRUE(answer("OK"));
     EXPECT_EQ(fixtures::pathsBelow(docs), (std::set<std::string>{"truncated.zip", "crc.zip"}));
-    // Damaged data: what was sound is placed, the damaged file is not, and the user is told.
+    // Damaged data: what was sound is placed, the damaged file is not, and the user is told which.
     extract("crc.zip");
     ASSERT_TRUE(waitIdle(30));
     ASSERT_TRUE(driver.runUntil([&] { return bool(driver.topAlert()); }, 10));
-    EXPECT_EQ(alertMessage(), BasicLocalizedString("Archive issues"));
+    EXPECT_EQ(alertMessage(), BasicLocalizedString("Archive issues") + "\nNot extracted: “damaged.txt”.");
 }
 
 TEST_F(ArchiveActionsTest, ACancelledExtractionLeavesNothingHalfWritten) {
