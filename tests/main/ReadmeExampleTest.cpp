@@ -3,8 +3,8 @@
 // `>` line is typed into the program's console, and every other line shown must be in what was
 // written after it, in order ("..." stands for lines left out). Then the share server's curl
 // examples against the running program, `--reset-lock`, the console's command table against the
-// console's own help, and the make targets and scripts it names. A README that drifts from the
-// program fails here.
+// console's own help, what it tells of the picture viewer's bars and of a movie from an archive,
+// and the make targets and scripts it names. A README that drifts from the program fails here.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -568,6 +568,60 @@ TEST(ReadmeExample, TheConsoleTableNamesTheConsolesCommands) {
     }
     for (const auto& w : listed)
         EXPECT_NE(std::find(shown.begin(), shown.end(), w), shown.end()) << "the README's table lacks " << w;
+}
+
+// What the README tells of the picture viewer's bars and of a movie from an archive is what the
+// program shows: from an album's grid the viewer's bar holds the back button, from an archive
+// Cancel (the picture opened alone); a movie from an archive plays alone and closes at its end.
+TEST(ReadmeExample, ItsViewerAndPlayersAreWhatTheProgramShows) {
+    const std::string readme = fixtures::readText(fs::path(PZ_SOURCE_DIR) / "README.md");
+    // Its sentences run over lines: one blank between words.
+    std::string told;
+    for (const auto& w : words(sectionOf(readme, "### Pictures") + sectionOf(readme, "### Media players")))
+        told += w + " ";
+
+    TestContainer c;
+    const fs::path docs = c.home() / "Documents", work = c.home() / "work";
+    fs::create_directories(work);
+    fs::create_directories(docs / ".Album");
+    for (const char* name : {"a.jpg", "b.jpg"})
+        ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Album" / name).string(), 64, 48));
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((work / "c.jpg").string(), 64, 48));
+    for (const char* name : {"m1.mp4", "m2.mp4"})
+        ASSERT_TRUE(fixtures::writeTestVideo((work / name).string(), 64, 48, 2));
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const char* name : {"c.jpg", "m1.mp4", "m2.mp4"}) entries.push_back({name, fixtures::readText(work / name)});
+    ASSERT_TRUE(fixtures::writeStoredZip((docs / "media.zip").string(), entries));
+
+    AppRun r = runApp({"--home", c.home().string()},
+                      "tap Album\nwait idle\ntap a.jpg\nwait idle\ntouch\nback\nback\n"
+                      "tap Documents\ntap media.zip\nalert View File\nwait idle\ntap c.jpg\nwait idle\ntouch\n"
+                      "tap Cancel\ntap m1.mp4\nwait for \"media.zip-\"\n");
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
+    const size_t inArchive = r.output.find("> tap c.jpg");
+    const struct {
+        const char* told;     // in the README
+        const char* command;  // what the program wrote after it (the first at or after `from`)
+        size_t from;
+        const char* shown;
+    } claims[] = {
+        {"the title with the back button to the album (`back`)", "touch", 0, "Nav: <[Album(2)] \"1 of 2 - a.jpg\""},
+        {"a picture in an archive opens alone (`1 of 1`)", "tap c.jpg", 0, "Picture \"1 of 1 - c.jpg\""},
+        {"or with `[Cancel]` for a picture opened from an archive", "touch", inArchive,
+         "Nav: [Cancel] \"1 of 1 - c.jpg\""},
+        {"a movie (mp4, mov, m4v, 3gp) opened from an archive plays alone in the full-screen movie player, which "
+         "closes at its end",
+         "wait for \"media.zip-\"", 0, "Cell [mp4.png] \"m2.mp4\""},
+    };
+    for (const auto& claim : claims) {
+        EXPECT_NE(told.find(claim.told), std::string::npos) << "the README does not say: " << claim.told;
+        EXPECT_NE(transcriptAfter(r.output, claim.command, claim.from).find(claim.shown), std::string::npos)
+            << claim.shown << "\n"
+            << r.output;
+    }
+    EXPECT_EQ(r.output.find("Label \"m2.mp4\""), std::string::npos) << "the next movie of the archive played\n"
+                                                                    << r.output;
 }
 
 // The other make targets and scripts the README and the page for developers name exist; `make bench` is only looked at
