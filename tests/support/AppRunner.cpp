@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -113,16 +115,38 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
         removeScript();
         return notStarted("pipe", error);
     }
-    // The input is small: it fits the pipe, which is written and closed before the program runs.
-    if (!options.input.empty() && ::pipe2(in, O_CLOEXEC) == 0) {
+    // The input is small: it fits the pipe, which is written before the program runs, and closed
+    // then unless more is to follow.
+    if ((!options.input.empty() || !options.inputOnceSeen.empty()) && ::pipe2(in, O_CLOEXEC) == 0) {
         const bool written =
             ::write(in[1], options.input.data(), options.input.size()) == ssize_t(options.input.size());
-        ::close(in[1]);
+        if (!written || options.inputOnceSeen.empty()) {
+            ::close(in[1]);
+            in[1] = -1;
+        }
         if (!written) {
             ::close(in[0]);
             in[0] = -1;
         }
     }
+    auto endInput = [&in](const std::string& more) {
+        if (in[1] < 0) return;
+        if (!more.empty()) {
+            // A program that has ended already makes the write fail with EPIPE: its SIGPIPE is taken
+            // here, never delivered to the test.
+            sigset_t pipeSignal, old;
+            sigemptyset(&pipeSignal);
+            sigaddset(&pipeSignal, SIGPIPE);
+            ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
+            if (::write(in[1], more.data(), more.size()) != ssize_t(more.size()))
+                std::fprintf(stderr, "AppRunner: the input that follows was not written whole\n");
+            const timespec now{};
+            while (::sigtimedwait(&pipeSignal, nullptr, &now) > 0) {}
+            ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        }
+        ::close(in[1]);
+        in[1] = -1;
+    };
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (in[0] >= 0) posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
@@ -171,6 +195,7 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
                 ranBeside = true;
                 options.whileRunning(run.output, run.errors);
             }
+            if (seen) endInput(options.inputOnceSeen);
             const bool ready =
                 seen && (options.signalAfter.empty() || run.output.find(options.signalAfter) != std::string::npos);
             if (options.signal && !signalled && ready) {
@@ -178,10 +203,12 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
                 signalled = true;
             }
         }
+        endInput({});
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
+    endInput({});
     ::close(out[0]);
     ::close(err[0]);
     if (!scriptFile.empty()) {

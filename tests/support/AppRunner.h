@@ -34,6 +34,9 @@ struct AppRunOptions {
     // signal is sent, while the program runs (another program started beside it, say), with what
     // standard output and the log hold by then (an address the screen shows or the log names, say).
     std::function<void(const std::string& output, const std::string& log)> whileRunning;
+    // More standard input after `input`, then its end, once standard output holds `signalWhen` (or
+    // the log `signalWhenLogged`) and `whileRunning` has run: until then the program waits for it.
+    std::string inputOnceSeen;
     double timeoutSeconds = 60;
     // With a script and --home, the device already knows the user's answer to the photo-library
     // question (granted), as on any launch but the very first; false leaves it unasked, so the

@@ -8,6 +8,7 @@
 #include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "editor/screen/EditorBak.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 
 namespace {
@@ -15,6 +16,14 @@ constexpr const char* kLogClass = "EditorDocumentSaver";
 
 // How many taken names a new file tries before it gives up.
 constexpr int kFreeNameAttempts = 100;
+
+// What a failed save says first, as it stands: a new file has no original; an existing file's
+// original is left as it was (the text is written under another name and takes its place only when
+// whole), unless it is no longer there (it or its folder deleted or moved meanwhile).
+std::string saveFailedText(bool isNew, const std::string& path) {
+    if (isNew) return BasicLocalizedString("SaveFailedNewFile");
+    return BasicLocalizedString(platform::FileStatus::exists(path) ? "SaveFailed" : "SaveFailedOriginalGone");
+}
 
 // The notice that names the backup copy holding the text: the backup folder also keeps the copy made
 // at opening and earlier texts, under names the user cannot tell apart otherwise.
@@ -71,7 +80,7 @@ bool EditorDocumentSaver::writeText(const std::string& path, const std::string& 
     }
     if (ok) return true;
     PZ_LOG_WARN(kLogClass, __func__, "{}: {}", path, error.localizedDescription());
-    std::string message = BasicLocalizedString("SaveFailed");
+    std::string message = saveFailedText(onlyNew, path);
     if (const std::string why = error.localizedDescription(); !why.empty()) message += "\n" + why;
     if (backedUp) message += "\n" + backupNotice(keptPath);
     screen_.tell(message);
@@ -91,7 +100,7 @@ bool EditorDocumentSaver::writeNew(const Document& document) {
         if (!taken) return false;  // failed for another reason, and said so
     }
     // The text stays on screen; the user learns that it is not in the folder.
-    screen_.tell(BasicLocalizedString("SaveFailed") + "\n" + FileBundleLocalizedString("FileExists"));
+    screen_.tell(saveFailedText(true, document.path) + "\n" + FileBundleLocalizedString("FileExists"));
     return false;
 }
 
@@ -118,7 +127,7 @@ bool EditorDocumentSaver::keepOriginalOfReplaced(const Document& document) {
     if (EditorBak::backupFilePath(document.path, true, &openBackup_)) return true;
     openBackup_.clear();
     PZ_LOG_WARN(kLogClass, __func__, "{} could not be kept before a save over its unreadable bytes", document.path);
-    screen_.tell(BasicLocalizedString("SaveFailed") + "\n" + BasicLocalizedString("UnreadableBytesOriginalNotKept"));
+    screen_.tell(saveFailedText(false, document.path) + "\n" + BasicLocalizedString("UnreadableBytesOriginalNotKept"));
     return false;
 }
 

@@ -1,11 +1,12 @@
 // EditorDocumentSaver.h — the editor's saving and backups. A save writes the text as UTF-8 over its
 // file after a copy of it in the backup folder: a new file under the first free name, never over
 // one that appeared meanwhile; a renamed file moved first, never over an existing item. A failed
-// write is alerted, naming the copy that holds the text, and the file stays as it was. A text read
-// with U+FFFD for bytes that were not text is saved only once the file as it was is kept, and the
-// user is then told where. The saver knows whether the text differs from what was opened or last
-// saved, keeps unsaved text in the backup folder when the program ends or the user throws it
-// away, and hands an online document's text to the receiver that puts it back.
+// write is alerted, naming the copy that holds the text, and the file stays as it was (the alert
+// says so only when there is such a file: not for a new file, nor for one that is gone, itself or
+// its folder). A text read with U+FFFD for bytes that were not text is saved only once the file as
+// it was is kept, and the user is then told where. The saver knows whether the text differs from what was opened or
+// last saved, keeps unsaved text in the backup folder when the program ends or the user throws it away, and hands an
+// online document's text to the receiver that puts it back.
 //
 // The saver holds no screen: it asks its Screen for the document and its text, tells it where the
 // document lives after a save that moved it, and has it tell the user. Main thread only, but

@@ -81,6 +81,46 @@ TEST(EditorConsoleEndToEnd, AFailedSaveNamesTheBackupCopyThatHoldsTheText) {
     EXPECT_EQ(fixtures::readText(folder / "notes.txt"), "first line\n");
 }
 
+TEST(EditorConsoleEndToEnd, AFailedSaveSaysTheOriginalIsUnchangedOnlyWhenThereIsOne) {
+    const struct {
+        const char* what;
+        std::string open;   // console lines up to the typed text on screen
+        std::string typed;  // what the screen then shows
+        std::string save;   // console lines that save, the last one bringing the alert
+        std::string said;   // what the alert says first
+        std::string copy;   // the name of the copy kept in the backup folder
+    } cases[] = {
+        {"an open file whose folder is deleted", "tap notes.txt\nwait idle\ntap Edit\nselect 1:1\ntype \"changed \"\n",
+         "  1 | changed ", "tap Action\nalert Save\n",
+         "The file could not be saved: it is no longer where it was opened (it or its folder was deleted or moved).",
+         "notes 2.txt"},
+        {"a new file whose folder is deleted", "tap NewFile.png\nalert txt\ntype hello\n", "  1 | hello",
+         "tap Action\nalert Save\nalert OK memo txt\n", "The file could not be saved.\\n", "memo.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestContainer container;
+        const fs::path folder = platform::Container::documents() / "Papers";
+        fixtures::writeText(folder / "notes.txt", "first line\n");
+        // The folder goes (another application, a peer over Wi-Fi) once the text is on screen; the
+        // program reads the save only then.
+        AppRunOptions options;
+        options.input = "alert OK\ntap 1.1\n" + c.open;
+        options.signalWhen = c.typed;
+        options.whileRunning = [&](const std::string&, const std::string&) { fs::remove_all(folder); };
+        options.inputOnceSeen = c.save;
+        AppRun r = runAppWith({"--home", container.home().string()}, options);
+        ASSERT_FALSE(r.timedOut) << r.output;
+        EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
+        const std::string last = c.save.substr(c.save.rfind('\n', c.save.size() - 2) + 1);
+        const std::string told = transcriptAfter(r.output, last.substr(0, last.size() - 1));
+        EXPECT_NE(told.find("Alert \"PhotoZelto\"\n  \"" + c.said), std::string::npos) << told << "\n" << r.output;
+        EXPECT_EQ(told.find("The original file is unchanged"), std::string::npos) << told;
+        EXPECT_NE(told.find("A copy of your text was kept as \\\"" + c.copy + "\\\""), std::string::npos) << told;
+        EXPECT_FALSE(fs::exists(folder));
+    }
+}
+
 namespace {
 // The text of a user's report: UTF-8 with one byte that is not, of an odd length (1517 bytes).
 std::string damagedUTF8Text() {
