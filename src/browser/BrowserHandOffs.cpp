@@ -197,14 +197,16 @@ void BrowserHandOffs::pickerFinished(const photos::ImagePickerInfo& info) {
     screen_.dismissPresented();
     picker_.reset();
     if (info.asset) return importFromLibrary({*info.asset});
-    screen_.runJob("camera", [this, info](Job& job) { storePickerResult(job, info); });
+    // Where the result goes is decided now: the screen may list another folder by the time the
+    // job writes.
+    const std::string folder = screen_.listedFolder();
+    screen_.runJob("camera", [this, info, folder](Job& job) { storePickerResult(job, info, folder); });
 }
 
-std::string BrowserHandOffs::savePicture(const platform::Image& image) {
-    if (!image) return "";
+std::string BrowserHandOffs::savePicture(const platform::Image& image, const std::string& folder) {
+    if (!image || folder.empty()) return "";
     const auto data = image.jpegData(1.0);
     if (data.empty()) return "";
-    const std::string folder = screen_.listedFolder();
     // The first free "Picture" name, claimed without replacing what appears there meanwhile.
     auto path = platform::AtomicFile::writeNew(
         [&](int n) { return fs::path(folder) / (n == 1 ? "Picture.jpg" : "Picture " + std::to_string(n) + ".jpg"); },
@@ -212,12 +214,12 @@ std::string BrowserHandOffs::savePicture(const platform::Image& image) {
     return path ? path->string() : std::string();
 }
 
-std::string BrowserHandOffs::saveVideo(const std::string& url) {
+std::string BrowserHandOffs::saveVideo(const std::string& url, const std::string& folder) {
     const auto source = platform::URL::filePathOf(url);
-    if (!source || source->empty() || url.rfind("file:", 0) != 0) return "";
+    if (!source || source->empty() || url.rfind("file:", 0) != 0 || folder.empty()) return "";
     std::string ext = FileUtil::getFileExtension(*source);
     if (ext.empty() || ext.size() > 4) ext = "MOV";
-    return FileMoveUtil::moveItemToFreeName(*source, screen_.listedFolder(), "video." + ext);
+    return FileMoveUtil::moveItemToFreeName(*source, folder, "video." + ext);
 }
 
 void BrowserHandOffs::showImportFailed(size_t failed, size_t total) {
@@ -228,13 +230,13 @@ void BrowserHandOffs::showImportFailed(size_t failed, size_t total) {
     screen_.showFailure(text);
 }
 
-void BrowserHandOffs::storePickerResult(Job& job, const photos::ImagePickerInfo& info) {
+void BrowserHandOffs::storePickerResult(Job& job, const photos::ImagePickerInfo& info, const std::string& folder) {
     job.pauseWatcher();
     std::string path;
     if (info.mediaType == photos::ImagePickerInfo::kMovie) {
-        if (info.mediaURL) path = saveVideo(*info.mediaURL);
+        if (info.mediaURL) path = saveVideo(*info.mediaURL, folder);
     } else {
-        path = savePicture(info.originalImage);  // the unedited picture
+        path = savePicture(info.originalImage, folder);  // the unedited picture
     }
     // Nothing stored (no picture, no file, a write that failed): said so, and nothing is listed.
     if (path.empty()) {
@@ -257,19 +259,22 @@ void BrowserHandOffs::storePickerResult(Job& job, const photos::ImagePickerInfo&
 
 void BrowserHandOffs::importFromLibrary(const std::vector<photos::Asset>& assets) {
     if (assets.empty()) return;
-    screen_.runJob("library import", [this, assets](Job& job) { importJob(job, assets); });
+    const std::string folder = screen_.listedFolder();
+    const bool listed = screen_.listsImports();
+    screen_.runJob("library import",
+                   [this, assets, folder, listed](Job& job) { importJob(job, assets, folder, listed); });
 }
 
-void BrowserHandOffs::importJob(Job& job, const std::vector<photos::Asset>& assets) {
+void BrowserHandOffs::importJob(Job& job, const std::vector<photos::Asset>& assets, const std::string& folder,
+                                bool listed) {
     job.pauseWatcher();
     job.holdIdleTimer();
     job.onMain([this] { screen_.showJobTitle(FileBundleLocalizedString("Importing")); });
     uint64_t total = 0;
     for (auto& a : assets) total += a.fileSize;
     screen_.setProgressTotal(total);
-    const std::vector<std::string> written = screen_.copyFromLibrary(assets);
+    const std::vector<std::string> written = screen_.copyFromLibrary(assets, folder);
     const bool cancelled = job.isCancelled();
-    const bool listed = screen_.listsImports();
     job.onMain([this, written, cancelled, listed, wanted = assets.size()] {
         screen_.stopBusy();
         if (!written.empty()) screen_.scrollTo(written.front());

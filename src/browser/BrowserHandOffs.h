@@ -9,7 +9,8 @@
 // It holds no screen: it runs its long work as the screen's jobs and tells the screen what changed
 // through its Screen; what the screen's subclasses decide (how library items are written, what an
 // album screen does when an import ends) stays theirs through it. Main thread only, except the job
-// bodies (on the screen's worker).
+// bodies (on the screen's worker), which read nothing of the screen: what they need of it (the
+// listed folder, the selection) is taken on the main thread before they start.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -79,10 +80,12 @@ public:
         virtual void itemsAdded(const std::vector<std::string>& added) = 0;
         virtual void searchOrReload() = 0;
 
-        // What the screen decides. Job: writes library `assets` into the listed folder and
-        // answers the paths written. Whether the screen lists what an import adds (a destination
-        // picker does not). Main: an import or an export to the library ended.
-        virtual std::vector<std::string> copyFromLibrary(const std::vector<platform::photos::Asset>& assets) = 0;
+        // What the screen decides. Job: writes library `assets` into `folder` (the listed folder,
+        // taken on the main thread when the import began) and answers the paths written. Main:
+        // whether the screen lists what an import adds (a destination picker does not); an import
+        // or an export to the library ended.
+        virtual std::vector<std::string> copyFromLibrary(const std::vector<platform::photos::Asset>& assets,
+                                                         const std::string& folder) = 0;
         virtual bool listsImports() const = 0;
         virtual void importEnded() = 0;
     };
@@ -119,27 +122,30 @@ public:
     // The picture picker on the camera or the photo library, when that source is available.
     void pick(platform::photos::ImagePickerSourceType source);
     // The picker's answers: a library item is imported by importFromLibrary, a camera result
-    // stored by a job.
+    // stored by a job in the folder listed when the answer came.
     void pickerFinished(const platform::photos::ImagePickerInfo& info);
     void pickerCancelled();
-    // The import of library `assets` into the listed folder, as a job.
+    // The import of library `assets` into the listed folder, as a job: the folder is the one
+    // listed now, whatever the screen lists by the time the job writes.
     void importFromLibrary(const std::vector<platform::photos::Asset>& assets);
     // Files handed over by another application: every item of Documents/Inbox moves to
     // Documents/Imported under a free name there.
     void takeInbox();
-    // A recorded video (file URL) stored in the listed folder as "video.<ext>" ("video 2.<ext>",
-    // ...; ext "MOV" when missing or longer than 4); "" when nothing was stored.
-    std::string saveVideo(const std::string& url);
-    // A picture as JPEG (quality 1.0) under a free "Picture.jpg" name; "" when nothing was stored.
-    std::string savePicture(const platform::Image& image);
+    // A recorded video (file URL) stored in `folder` as "video.<ext>" ("video 2.<ext>", ...; ext
+    // "MOV" when missing or longer than 4); "" when nothing was stored. Any thread.
+    static std::string saveVideo(const std::string& url, const std::string& folder);
+    // A picture as JPEG (quality 1.0) under a free "Picture.jpg" name in `folder`; "" when nothing
+    // was stored. Any thread.
+    static std::string savePicture(const platform::Image& image, const std::string& folder);
 
     // The last Open-in menu shown.
     const std::shared_ptr<platform::ui::DocumentInteractionController>& openInMenu() const { return openInMenu_; }
 
 private:
     void mailJob(Job& job, const std::vector<std::string>& items);
-    void storePickerResult(Job& job, const platform::photos::ImagePickerInfo& info);
-    void importJob(Job& job, const std::vector<platform::photos::Asset>& assets);
+    void storePickerResult(Job& job, const platform::photos::ImagePickerInfo& info, const std::string& folder);
+    void importJob(Job& job, const std::vector<platform::photos::Asset>& assets, const std::string& folder,
+                   bool listed);
     void exportJob(Job& job, const std::vector<std::string>& items,
                    const std::optional<platform::photos::AssetCollection>& album);
     void showImportFailed(size_t failed, size_t total);

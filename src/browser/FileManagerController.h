@@ -243,8 +243,10 @@ public:
     BrowserHandOffs& handOffs() { return *handOffs_; }
     // "Camera": the picture picker on the camera source.
     void cameraImage();
-    // Hook: writes library assets into the listed folder; the paths written. On the worker.
-    virtual std::vector<std::string> exportAssetsFromLibrary(const std::vector<platform::photos::Asset>& assets);
+    // Hook: writes library assets into `folder` (the listed folder when the import began); the
+    // paths written. On the worker: it reads nothing else of the screen.
+    virtual std::vector<std::string> exportAssetsFromLibrary(const std::vector<platform::photos::Asset>& assets,
+                                                             const std::string& folder);
     // Hook run on the main thread after an import or export.
     virtual void importPhotosEndDismissModeViewController() {}
     // The export of the selection to the photo library (BrowserHandOffs::exportSelection).

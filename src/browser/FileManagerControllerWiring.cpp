@@ -35,13 +35,20 @@ private:
 };
 
 // What every collaborator asks of the screen first: the listed folder, the selection, and the
-// screen's jobs to run its bodies in.
+// screen's jobs to run its bodies in. The folder and the selection are the main thread's (the title
+// popover moves a listing to another folder): a job takes them before it starts.
 template <class Interface>
 class CollaboratorScreenOf : public Interface {
 public:
     explicit CollaboratorScreenOf(FileManagerController& screen) : screen_(screen) {}
-    std::string listedFolder() const override { return screen_.fullFolderPath(); }
-    std::vector<std::string> selection() const override { return screen_.selectedRows(); }
+    std::string listedFolder() const override {
+        platform::assertMainThread();
+        return screen_.fullFolderPath();
+    }
+    std::vector<std::string> selection() const override {
+        platform::assertMainThread();
+        return screen_.selectedRows();
+    }
     void runJob(const std::string& name, std::function<void(CollaboratorJob&)> body) override {
         screen_.startThread(
             [body = std::move(body)](FileManagerJob& job) {
@@ -159,8 +166,9 @@ public:
     void scrollTo(const std::string& path) override { screen_.setScrollToValue(path); }
     void itemsAdded(const std::vector<std::string>& added) override { screen_.addToSearchResultOrReload(added, {}); }
     void searchOrReload() override { screen_.searchOrReload(); }
-    std::vector<std::string> copyFromLibrary(const std::vector<platform::photos::Asset>& assets) override {
-        return screen_.exportAssetsFromLibrary(assets);
+    std::vector<std::string> copyFromLibrary(const std::vector<platform::photos::Asset>& assets,
+                                             const std::string& folder) override {
+        return screen_.exportAssetsFromLibrary(assets, folder);
     }
     bool listsImports() const override { return !screen_.isPickDirectory(); }
     void importEnded() override { screen_.importPhotosEndDismissModeViewController(); }
@@ -240,8 +248,8 @@ public:
 // The hooks' own answers; the album screens and the archive browser replace them.
 
 std::vector<std::string> FileManagerController::exportAssetsFromLibrary(
-    const std::vector<platform::photos::Asset>& assets) {
-    return platform::photos::PhotoLibraryService::shared()->exportAssets(assets, fullFolderPath(), progressDelegate());
+    const std::vector<platform::photos::Asset>& assets, const std::string& folder) {
+    return platform::photos::PhotoLibraryService::shared()->exportAssets(assets, folder, progressDelegate());
 }
 
 void FileManagerController::cameraImage() { handOffs_->pick(platform::photos::ImagePickerSourceType::Camera); }

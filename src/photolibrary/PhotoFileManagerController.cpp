@@ -64,8 +64,8 @@ void PhotoFileManagerController::onSelectedDirectory(const std::string& folder, 
 }
 
 std::vector<std::string> PhotoFileManagerController::exportAssetsFromLibrary(
-    const std::vector<platform::photos::Asset>& assets) {
-    return UPickPhotoUtil::exportAssetsFromLibrary(assets, fullFolderPath(), progressDelegate(), true);
+    const std::vector<platform::photos::Asset>& assets, const std::string& folder) {
+    return UPickPhotoUtil::exportAssetsFromLibrary(assets, folder, progressDelegate(), true);
 }
 
 void PhotoFileManagerController::importPhotosEndDismissModeViewController() {

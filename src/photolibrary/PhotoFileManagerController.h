@@ -104,7 +104,8 @@ public:
     std::shared_ptr<FileManagerController> createFileManager() override;
     // Library assets picked for import are written into this folder with their thumbnails and
     // screen-size previews: an album receiving them through a picker is not on screen to make them.
-    std::vector<std::string> exportAssetsFromLibrary(const std::vector<platform::photos::Asset>& assets) override;
+    std::vector<std::string> exportAssetsFromLibrary(const std::vector<platform::photos::Asset>& assets,
+                                                     const std::string& folder) override;
     // At the end of an import: "PhotoImportFinishedNotification" goes out (asynchronously) and a
     // screen inside a picker closes the picker.
     void importPhotosEndDismissModeViewController() override;

@@ -71,7 +71,9 @@ struct HandOffsStandIn : StandInCollaboratorScreen<BrowserHandOffs::Screen> {
         added.insert(added.end(), items.begin(), items.end());
     }
     void searchOrReload() override { ++reloads; }
-    std::vector<std::string> copyFromLibrary(const std::vector<photos::Asset>&) override { return written; }
+    std::vector<std::string> copyFromLibrary(const std::vector<photos::Asset>&, const std::string&) override {
+        return written;
+    }
     bool listsImports() const override { return lists; }
     void importEnded() override { ++importEnds; }
 };

@@ -5,6 +5,7 @@
 #include "BrowserScreenFixture.h"
 #include "Common/Utils/photos/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "LogCapture.h"
 #include "TestFiles.h"
 #include "platform/foundation/Container.h"
 #include "platform/graphics/Image.h"
@@ -91,15 +92,53 @@ TEST_F(ExchangeTest, CameraResultsAreStoredUnderFreeNamesAndFailuresAddNothing) 
     std::ofstream(docs + "/../rec") << "v";
     const std::string noExt = fs::weakly_canonical(docs + "/../rec").string();
     EXPECT_EQ(
-        FileUtil::getFileName(screen->handOffs().saveVideo(platform::URL::fileURLWithPath(noExt).absoluteString())),
+        FileUtil::getFileName(BrowserHandOffs::saveVideo(platform::URL::fileURLWithPath(noExt).absoluteString(), docs)),
         "video.MOV");
-    EXPECT_EQ(screen->handOffs().saveVideo("https://example.invalid/x.mov"), "");
+    EXPECT_EQ(BrowserHandOffs::saveVideo("https://example.invalid/x.mov", docs), "");
     photos::ImagePickerInfo movie;
     movie.mediaType = photos::ImagePickerInfo::kMovie;
     screen->handOffs().pickerFinished(movie);
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(std::count_if(fs::directory_iterator(docs), fs::directory_iterator(), [](auto&) { return true; }), 5)
         << "a movie result without a file adds nothing";
+}
+
+// A picture taken or picked lands in the folder listed when it came, though the screen moves to
+// another folder while the import runs (the title popover of a listing further down moves the first
+// listing of the stack): the job is given its folder on the main thread and reads nothing of the
+// screen, which the main thread changes meanwhile.
+TEST_F(ExchangeTest, ImportsLandInTheFolderListedWhenTheyCameWhileTheScreenMovesOn) {
+    picture(camera + "/shot.jpg");
+    picture(docs + "/../lib.jpg");
+    ASSERT_TRUE(UPickPhotoUtil::addAssetToGroupWithURL(docs + "/../lib.jpg", nullptr));
+    folder("A/B");
+    const struct {
+        const char* source;
+        const char* item;
+        const char* stored;
+    } imports[] = {{"Camera", "shot.jpg", "Picture.jpg"}, {"PhotoLibrary", "lib.jpg", "lib.jpg"}};
+    for (const auto& handOff : imports) {
+        LogCapture log(platform::LogLevel::Warning);
+        auto listing = show(std::make_shared<Exchanging>(), "A");
+        ASSERT_TRUE(driver.tapBarItem("Action")) << driver.dumpScreen();
+        ASSERT_TRUE(answer(FileBundleLocalizedString(handOff.source))) << driver.dumpScreen();
+        // The import starts as the item is picked; its job waits for the main loop, which the test
+        // turns only once the screen has moved on.
+        ASSERT_TRUE(driver.tapRowWithText(handOff.item)) << driver.dumpScreen();
+        ASSERT_TRUE(listing->isExecuting());
+        auto deeper = std::make_shared<Browser>();
+        deeper->setFolder("A/B");
+        nav->pushViewController(deeper, false);
+        window->layoutIfNeeded();
+        deeper->getNavigationTitleView()->touchUpInside();
+        ASSERT_TRUE(driver.tapButton(BasicLocalizedString("FileExplorer"))) << driver.dumpScreen();
+        ASSERT_EQ(listing->fullRelativePath(), "") << "the listing moved to the root";
+        ASSERT_TRUE(waitIdle(30));
+        EXPECT_TRUE(exists(path(std::string("A/") + handOff.stored))) << handOff.source;
+        EXPECT_FALSE(exists(path(handOff.stored))) << handOff.source;
+        for (const auto& line : log.lines())
+            EXPECT_EQ(line.find("runs on the main thread only"), std::string::npos) << line;
+    }
 }
 
 TEST_F(ExchangeTest, LibraryImportAndExportTakeTheExportExtensionsOnly) {
