@@ -36,6 +36,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kPasteTurns = 3;
+constexpr int kSmallerCount = 2000;
+constexpr int kLargerCount = 10000;
 
 struct PasteFixture {
     fs::path root = bench::scratchFolder("bench-paste-");
@@ -168,17 +170,39 @@ void BM_PasteVsCpR(benchmark::State& state) {
     state.counters["cp_s"] = cp;
     bench::reportSpeedup(state, "paste of " + std::to_string(count) + " small files", "cp -r", bench::speedup(cp, best),
                          1 / 1.5);
-    // Once both sizes ran: how the time per file grew from the smaller to the larger.
-    if (pasteSeconds.size() == 2) {
-        const auto small = *pasteSeconds.begin(), large = *pasteSeconds.rbegin();
-        const double growth = (large.second / double(large.first)) / (small.second / double(small.first));
-        bench::reportCeiling(state,
-                             "paste: time per file at " + std::to_string(large.first) + " over at " +
-                                 std::to_string(small.first) + " files",
-                             "growth", growth, 1.5, "x");
+    // Once both sizes ran: how the time per file grew from the smaller to the larger. A size whose
+    // check failed in this repetition has no time: the line then shows that failure rather than
+    // going missing.
+    static std::map<int64_t, std::string> failures;
+    if (std::string why; bench::failed(state, &why)) {
+        pasteSeconds.erase(count);
+        failures[state.range(0)] = std::to_string(count) + " files: " + why;
+    } else {
+        failures.erase(state.range(0));
+    }
+    if (state.range(0) == kLargerCount) {
+        const uint64_t scale = bench::envNumber("PZ_BENCH_PASTE_SCALE", 1);
+        const std::string work = "paste: time per file at " + std::to_string(count) + " over at " +
+                                 std::to_string(kSmallerCount / scale) + " files";
+        if (pasteSeconds.size() == 2 && failures.empty()) {
+            const auto small = *pasteSeconds.begin(), large = *pasteSeconds.rbegin();
+            const double growth = (large.second / double(large.first)) / (small.second / double(small.first));
+            bench::reportCeiling(state, work, "growth", growth, 1.5, "x");
+        } else {
+            std::string why = failures.empty() ? std::string("a size has no time") : failures.begin()->second;
+            for (char& c : why)
+                if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+            bench::tableLine(work, "", 0, "failed-max", 1.5, "x", why);
+        }
     }
 }
-BENCHMARK(BM_PasteVsCpR)->Arg(2000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK(BM_PasteVsCpR)
+    ->Arg(kSmallerCount)
+    ->Arg(kLargerCount)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 
