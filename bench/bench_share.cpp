@@ -18,7 +18,8 @@
 // Checks, before a ratio: each upload, ours and nginx's, ended well and stored the source's bytes
 // (cmp); each zip, our download and zip's, ended well and lists an entry for every picture and
 // at most one for the folder (read from its end record). The load run has no peer: wrk must give a
-// rate, and its socket errors and answers other than 2xx or 3xx are the counter "errors".
+// rate, and its socket errors and answers other than 2xx or 3xx are the counter "errors"; any fails
+// the run. Its table line shows the rate, without a goal.
 // `make bench` installs nginx-light, wrk, curl and zip when missing; without them the benchmarks
 // report an error. Fixtures live beside this program and are deleted.
 #include <arpa/inet.h>
@@ -405,6 +406,13 @@ void LoadListingsAndDownloads(benchmark::State& state) {
     state.counters["errors"] = errors;
     state.counters["rss_growth_MiB"] = growth;
     if (number("Requests/sec:") == 0) bench::failCheck(state, "wrk gave no result: " + out);
+    else if (errors > 0)
+        bench::failCheck(state,
+                         std::to_string(static_cast<long>(errors)) + " socket errors or answers other than 2xx or 3xx");
+    // No peer and no goal for the rate: the line shows it, or why the run failed its check.
+    const std::string work = "Wi-Fi load: listings and 64 KiB downloads, 32 connections";
+    if (!bench::tableLineIfFailed(state, work, "", 0, "max", "req/s"))
+        bench::tableLine(work, "", number("Requests/sec:"), "max", 0, "req/s");
 }
 BENCHMARK(LoadListingsAndDownloads)->Iterations(1)->Unit(benchmark::kMillisecond);
 
