@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,7 @@
 #include "MediaFixtures.h"
 #include "TestFiles.h"
 #include "TestTime.h"
+#include "ThreadGate.h"
 #include "ZipFixtures.h"
 #include "archive/screens/ArchiveBrowserService.h"
 #include "browser/BrowserServices.h"
@@ -76,6 +78,9 @@ struct CancelCase {
     // The console command that cancels, where the overlay's saying so is not looked at: the
     // overlay's Cancel, named by its Busy line where a bar shows a Cancel too.
     const char* cancel = "tap Cancel";
+    // The job waits at its first report until the Cancel has come, so it must report its progress
+    // to the screen that runs it (a job whose reports went nowhere would end unheld).
+    bool heldUntilCancelled = false;
 };
 
 void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.job; }
@@ -87,10 +92,14 @@ protected:
         BrowserServices::setArchive(std::make_shared<ArchiveBrowserService>());
         // A job goes on from a report only once the main loop ran: the test holds it there by not
         // running the loop.
-        FileManagerJob::setReportHookForTesting([](FileManagerJob& job) { job.onMain([](FileManagerController&) {}); });
+        FileManagerJob::setReportHookForTesting([gate = gate_, held = held_](FileManagerJob& job) {
+            job.onMain([](FileManagerController&) {});
+            if (held->load()) gate->wait();
+        });
         ASSERT_EQ(::pipe(input_), 0);  // never written: the test runs the commands itself
     }
     void TearDown() override {
+        gate_->release();  // no job is left held while the application ends its jobs
         console_.reset();
         for (int fd : input_)
             if (fd >= 0) ::close(fd);
@@ -123,6 +132,9 @@ public:
     platform::ui::Driver& driver() { return driver_; }
 
 protected:
+    // A job waits at a report while `held_` is set, until the gate is opened.
+    std::shared_ptr<fixtures::ThreadGate> gate_ = std::make_shared<fixtures::ThreadGate>();
+    std::shared_ptr<std::atomic<bool>> held_ = std::make_shared<std::atomic<bool>>(false);
     int input_[2] = {-1, -1};
     std::shared_ptr<platform::ui::Console> console_;
     std::string transcript_;
@@ -137,8 +149,11 @@ TEST_P(CancelledJobs, TheJobEndsItsWayAndTheScreenIsBack) {
     auto browser = topBrowser();
     ASSERT_TRUE(browser) << screen();
 
+    if (c.heldUntilCancelled) held_->store(true);
     ASSERT_TRUE(c.begin(driver())) << screen();
-    ASSERT_TRUE(driver().runUntil([&] { return c.midway(*this, *browser); }, testSeconds(30)))
+    // A held job is in its middle once its first report has come (the screen's progress is told).
+    ASSERT_TRUE(driver().runUntil(
+        [&] { return c.midway(*this, *browser) && (!c.heldUntilCancelled || gate_->isReached()); }, testSeconds(30)))
         << "the job never reached its middle\n"
         << screen();
     if (c.retitles) {
@@ -147,6 +162,7 @@ TEST_P(CancelledJobs, TheJobEndsItsWayAndTheScreenIsBack) {
         ASSERT_TRUE(driver().tapButton(FileBundleLocalizedString("Cancel")) ||
                     driver().tapButton(BasicLocalizedString("Cancel")))
             << screen();
+        gate_->release();
         const std::string title = FileBundleLocalizedString("UserCancelAction");
         const std::string message = FileBundleLocalizedString("Deleting the temporary files");
         EXPECT_TRUE(driver().runUntil(
@@ -159,6 +175,7 @@ TEST_P(CancelledJobs, TheJobEndsItsWayAndTheScreenIsBack) {
             << screen();
     } else {
         ASSERT_TRUE(type(c.cancel)) << transcript_;
+        gate_->release();
     }
     ASSERT_TRUE(type("wait idle")) << transcript_;
 
@@ -321,7 +338,8 @@ const CancelCase kCancelCases[] = {
      [](const fs::path& docs) {
          EXPECT_EQ(fixtures::namesIn(docs / "Archives"), std::vector<std::string>{"x.zip"}) << "nothing is placed";
      },
-     "tap Busy Cancel"},
+     "tap Busy Cancel",
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(EachLongJob, CancelledJobs, testing::ValuesIn(kCancelCases),

@@ -182,6 +182,10 @@ bool ArchiveBrowserService::readArchive(IArchiveScreen& screen, FileManagerJob& 
         screen.forgetArchivePassword();
         if (listing->proven) screen.setCorrectPwd(listing->proven);
         if (!st->progress()) st->setProgress(progress);
+        // The reader reports to the receiver the state keeps: the one it was made with is only
+        // this job's while the screen appeared meanwhile with its own (the reader holds it weakly,
+        // and would report to nothing).
+        listing->reader->setActionDelegate(st->progress());
         st->setRoot(listing->root);
         st->setReader(listing->reader);
     });
@@ -199,10 +203,13 @@ bool ArchiveBrowserService::reListArchive(IArchiveScreen& screen, FileManagerJob
     auto* st = stateOf(screen);
     if (!st) return false;
     platform::MutexLock op(st->operationLock());
-    auto listing = listArchive(screen, job, path, password, progressOf(screen, *st));
+    const auto progress = progressOf(screen, *st);
+    auto listing = listArchive(screen, job, path, password, progress);
     if (!listing || job.isCancelled()) return false;
     const bool handed = job.onMain([&] {
         if (listing->proven) screen.setCorrectPwd(listing->proven);
+        if (!st->progress()) st->setProgress(progress);
+        listing->reader->setActionDelegate(st->progress());
         st->setRoot(listing->root);
         st->setReader(listing->reader);
     });
