@@ -228,9 +228,11 @@ struct ProgramRun {
 
 // This test program run again on the GoogleTest `filter`, under `environment` (env's operands).
 ProgramRun runPageTestsAgain(const std::string& filter, const std::string& environment) {
-    const fs::path self = fs::read_symlink("/proc/self/exe");
+    // The running program by its process's own link, which env can execute however the path of
+    // the file reads from here (inside a chroot, the link's text may name it as seen from outside).
+    const std::string self = "/proc/" + std::to_string(::getpid()) + "/exe";
     const std::string command =
-        "env " + environment + " " + quoted(self.string()) + " " + quoted("--gtest_filter=" + filter) + " 2>&1";
+        "env " + environment + " " + quoted(self) + " " + quoted("--gtest_filter=" + filter) + " 2>&1";
     ProgramRun result;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return result;
