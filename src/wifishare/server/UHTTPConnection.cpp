@@ -694,8 +694,10 @@ ShareListingCache::Listing UHTTPConnection::makeListing(const std::string& folde
         const platform::Date modified = platform::Date::dateWithTimeIntervalSince1970(
             static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9);
         const std::string encoded = encodePathComponents(name);
-        item.head = "{'name':'" + StringUtil::jsonCharFilter(showExtension ? name : PathText::nameNoExtension(name)) +
-                    "','url':'";
+        // Only a file has an extension to leave out: a folder's name is shown whole, dots and all.
+        const bool whole = showExtension || item.isdir;
+        item.head =
+            "{'name':'" + StringUtil::jsonCharFilter(whole ? name : PathText::nameNoExtension(name)) + "','url':'";
         item.urlTail = encoded + (item.isdir ? "?type=child" : "?type=file");
         if (!item.isdir) item.downloadTail = encoded + "?type=downloadtemp";
         item.iconPerBrowser = isIconPerBrowser(item.isdir);

@@ -152,7 +152,8 @@ public:
     // listing; else once, when the folder's listing is made (hook: the base's icons are the same
     // for every browser).
     virtual bool isIconPerBrowser(bool /*isdir*/) const { return false; }  // hook
-    virtual bool isShowFileExtension() const { return true; }              // hook
+    // Whether files are listed with their extensions (hook); a folder has none and is listed whole.
+    virtual bool isShowFileExtension() const { return true; }
     // The settings part of a listing's head (hook). Its text may depend on the settings, the
     // language, the resources and the archive types on offer, never on the request: a serving
     // thread writes it once and again only when one of those changed (headParts).

@@ -167,7 +167,7 @@ TEST_F(PhotoShare, TheRootListsAlbumsThenTheLibraryThenTheLocalDocuments) {
     EXPECT_EQ(get(localThumb + "/.Trip%27s_thumb/.Trip%27s_75_75.jpg?type=supportfile&guid=" + kGuid).status, 200);
     EXPECT_EQ(get(sysThumb + "/Holiday_thumb/Holiday_75_75.jpg?type=supportfile&guid=" + kGuid).status, 200);
 
-    // An album lists its pictures and folders without extensions, nothing else.
+    // An album lists its pictures without extensions, nothing else.
     const std::string album = list("/.Trip%27s");
     EXPECT_NE(album.find("{'name':'a','url':'/.Trip%27s/a.jpg?type=file&guid="), std::string::npos) << album;
     EXPECT_EQ(album.find("notes"), std::string::npos);
@@ -418,7 +418,7 @@ TEST_F(PhotoShare, NewFoldersAtTheRootAreAlbums) {
     EXPECT_EQ(createdir("/.Trip", "inner").status, 200);
     // From a library album: a plain folder in the root.
     EXPECT_EQ(createdir("/Holiday?isSystem=1", "plain").status, 200);
-    for (auto bad : {"..", "a/b", "", " ", "  \t", "\xC2\xA0", "\xE3\x80\x80 "}) createdir("/", bad);
+    for (auto bad : {".", "..", "a/b", "", " ", "  \t", "\xC2\xA0", "\xE3\x80\x80 "}) createdir("/", bad);
     createdir("/.Trip", "   ");
     EXPECT_EQ(namesIn(docs), (std::vector<std::string>{".Own", ".Trip", ".Trip 2", "plain"}));
     EXPECT_EQ(namesIn(docs / ".Trip"), (std::vector<std::string>{"inner"}));
@@ -480,6 +480,30 @@ TEST_F(PhotoShare, ABackslashInAPictureNameLeavesItListedAndCounted) {
     const size_t at = root.find("{'name':'.A'");
     ASSERT_NE(at, std::string::npos) << root;
     EXPECT_EQ(field(root.substr(at), "count"), "3") << root;
+}
+
+// A file is listed without its extension; a folder has none and is listed whole, however many
+// dots its name holds: an album made as "Paris 2024.06", and a folder inside it.
+TEST_F(PhotoShare, AFolderIsListedWithItsWholeName) {
+    auto createdir = [&](const std::string& where, const std::string& name) {
+        return post(where + "?type=createdir&guid=" + kGuid, "name0=" + enc(name),
+                    {{"Content-Type", "application/x-www-form-urlencoded"}});
+    };
+    ASSERT_EQ(createdir("/", "Paris 2024.06").status, 200);
+    ASSERT_TRUE(fs::is_directory(docs / ".Paris 2024.06"));
+    ASSERT_EQ(createdir("/.Paris%202024.06", "Day 1.morning").status, 200);
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Paris 2024.06" / "tower.top.jpg").string(), 20, 20));
+
+    const std::string root = list("/");
+    EXPECT_NE(root.find("{'name':'.Paris 2024.06','url':'/.Paris%202024.06?type=child&guid="), std::string::npos)
+        << root;
+    const std::string album = list("/.Paris%202024.06");
+    EXPECT_NE(album.find("{'name':'Day 1.morning','url':'/.Paris%202024.06/Day%201.morning?type=child&guid="),
+              std::string::npos)
+        << album;
+    EXPECT_NE(album.find("{'name':'tower.top','url':'/.Paris%202024.06/tower.top.jpg?type=file&guid="),
+              std::string::npos)
+        << album;
 }
 
 TEST_F(PhotoShare, MixedSelectionsZipAndDelete) {
