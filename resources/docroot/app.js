@@ -208,6 +208,13 @@ function crumbs() {
 // Album folders begin with "." on the device; people know them by the rest.
 const albumName = (folder) => (folder.length > 1 && folder[0] === '.' ? folder.slice(1) : folder);
 
+// An entry's name as the page shows it: an album (a folder at the root of the albums) without its
+// dot, anything else as listed.
+function shownName(entry) {
+  const album = entry.isdir && state.place.path === '/' && !state.place.system && isPhoto();
+  return album ? albumName(entry.name) : entry.name;
+}
+
 function can(bit) {
   const a = state.listing && state.listing.accesstype;
   return typeof a !== 'number' || (a & bit) !== 0;
@@ -287,9 +294,10 @@ function download(url) {
 function chooser(entry, array, holder) {
   const check = document.createElement('input');
   check.type = 'checkbox';
-  check.setAttribute('aria-label', 'Choose ' + entry.name);
+  const shown = shownName(entry);
+  check.setAttribute('aria-label', 'Choose ' + shown);
   check.onchange = () => {
-    if (check.checked) state.chosen.set(array + '\u0000' + entry.url, { array, url: entry.url, name: entry.name });
+    if (check.checked) state.chosen.set(array + '\u0000' + entry.url, { array, url: entry.url, name: entry.name, shown });
     else state.chosen.delete(array + '\u0000' + entry.url);
     holder.classList.toggle('selected', check.checked);
     updateButtons();
@@ -327,8 +335,7 @@ function noImage(entry, className) {
 
 // The name, and a "locked" badge for an entry with a password of its own.
 function nameWithLock(holder, entry) {
-  const album = entry.isdir && state.place.path === '/' && !state.place.system && isPhoto();
-  holder.textContent = album ? albumName(entry.name) : entry.name;
+  holder.textContent = shownName(entry);
   if (entry.ispass) {
     const lock = document.createElement('span');
     lock.className = 'lock'; lock.textContent = 'locked';
@@ -450,7 +457,10 @@ async function postSelection(type, body, password) {
   const answer = await formPost(placeURL(type, password), body);
   if (answer.isSame === 0 && answer.items === undefined && answer.sysitems === undefined) {
     if (answer.detail) { message(answer.detail); return null; }
-    const pw = await ask('The password of \u201C' + (answer.dir || '') + '\u201D:', { input: true, password: true });
+    // The device names the locked item by its folder's name: a chosen one is named as the page shows it.
+    const chosen = [...state.chosen.values()].find((c) => c.name === answer.dir);
+    const name = chosen ? chosen.shown : (answer.dir || '');
+    const pw = await ask('The password of \u201C' + name + '\u201D:', { input: true, password: true });
     if (pw === null) return null;
     const again = await postSelection(type, body, pw);
     if (again === null && !document.getElementById('message').textContent) message('That password is not right.');
@@ -462,7 +472,7 @@ async function postSelection(type, body, password) {
 document.getElementById('delete').onclick = async () => {
   if (!state.chosen.size) return;
   const text = (state.listing && state.listing.ConfirmDelete) || 'Delete the chosen items?';
-  const names = [...state.chosen.values()].map((c) => c.name).join(', ');
+  const names = [...state.chosen.values()].map((c) => c.shown).join(', ');
   if (!(await ask(text + '\n' + names))) return;
   message('');
   try {
@@ -476,15 +486,22 @@ document.getElementById('newfolder').onclick = async () => {
   if (name === null) return;
   message('');
   if (!name.trim()) { message('Give the new folder a name.'); return; }
-  if (/[\/\\]/.test(name) || name === '.' || name === '..') { message('A folder name cannot contain \u201C/\u201D or \u201C\\\u201D.'); return; }
+  // Which names make a folder is the device's to decide: the page sends the name as typed and,
+  // when no folder came of it, says why as well as it can tell.
   try {
     const before = JSON.stringify((state.listing.items || []).map((e) => e.name));
     const answer = await formPost(placeURL('createdir'), 'name0=' + encodeURIComponent(name));
     show(answer);
     if (JSON.stringify((answer.items || []).map((e) => e.name)) === before && !state.place.system &&
-        state.place.path !== '/PhotoZelto_Local_Document') message('The device refused the name \u201C' + name + '\u201D.');
+        state.place.path !== '/PhotoZelto_Local_Document') message(refusedFolderName(name));
   } catch (e) { message(e.message); }
 };
+
+function refusedFolderName(name) {
+  if (name === '.' || name === '..') return 'A folder cannot be named \u201C' + name + '\u201D.';
+  if (name.includes('/')) return 'A folder name cannot contain \u201C/\u201D.';
+  return 'The device refused the name \u201C' + name + '\u201D.';
+}
 
 document.getElementById('up').onclick = () => {
   if (state.place.system) { openPlace({ path: '/', system: false }); return; }

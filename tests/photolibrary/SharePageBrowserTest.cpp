@@ -6,7 +6,8 @@
 //   confirmed delete, a library album, a phone's width;
 // - share_page_entries.py, at a desktop's and at a phone's width: every kind of entry clicked,
 //   and what opens or downloads checked;
-// - share_page_messages.py: what the page tells its user, refused uploads and empty files among it.
+// - share_page_messages.py: what the page tells its user, refused uploads and empty files among it;
+// - share_page_names.py: names shown and taken as they are (dots, a backslash, albums in dialogs).
 // Any error in the browser's console fails a script. Then what the page did is checked on disk.
 // Where no browser can start, each test fails saying why, or skips where the person set
 // PZ_ALLOW_SKIP=1 (a machine that cannot hold a browser); the last test points them at a browser
@@ -219,6 +220,17 @@ TEST_F(SharePage, ItSaysWhatHappenedAndRefusesWhatNoListingWouldShow) {
     EXPECT_TRUE(fs::is_directory(docs / ".Trip" / "Real"));
 }
 
+TEST_F(SharePage, NamesAreShownAndTakenAsTheyAre) {
+    const int code = runScript("share_page_names.py", {downloads("names").string(), screenshot("names")});
+    if (code == 77) PZ_TOOL_CANNOT_RUN("no browser can start here (the NO BROWSER line above says why)");
+    ASSERT_EQ(code, 0) << "the browser steps failed (see the FAIL line above)";
+
+    // The folder with a backslash made as typed; the albums deleted with the locked one's password.
+    EXPECT_TRUE(fs::is_directory(docs / ".Trip" / "a\\b"));
+    EXPECT_FALSE(fs::exists(docs / ".Paris 2024.06"));
+    EXPECT_FALSE(fs::exists(docs / ".Secret"));
+}
+
 namespace {
 
 struct ProgramRun {
@@ -249,7 +261,7 @@ ProgramRun runPageTestsAgain(const std::string& filter, const std::string& envir
 
 }  // namespace
 
-// The four page tests pointed at a browser that cannot start: each fails, saying why, unless the
+// The five page tests pointed at a browser that cannot start: each fails, saying why, unless the
 // person asked for skips; then each is reported skipped, with the same reason.
 TEST(SharePageWithoutABrowser, EveryPageTestFailsUnlessSkipsAreAsked) {
     TestContainer container;
@@ -263,9 +275,9 @@ TEST(SharePageWithoutABrowser, EveryPageTestFailsUnlessSkipsAreAsked) {
         const char* summary;
         const char* reason;
     } cases[] = {
-        {"-u PZ_ALLOW_SKIP", false, "[  FAILED  ] 4 tests",
+        {"-u PZ_ALLOW_SKIP", false, "[  FAILED  ] 5 tests",
          "no browser can start here (the NO BROWSER line above says why): scripts/setup-deps installs"},
-        {"PZ_ALLOW_SKIP=1", true, "[  skipped ] 4 tests",
+        {"PZ_ALLOW_SKIP=1", true, "[  skipped ] 5 tests",
          "no browser can start here (the NO BROWSER line above says why) (skipped: PZ_ALLOW_SKIP is set)"},
     };
     for (const auto& c : cases) {

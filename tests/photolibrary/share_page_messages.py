@@ -47,13 +47,16 @@ page.check(page.crumbs() == "Albums/Trip", "the path shows %r" % page.crumbs())
 # ---- A refusal stays until the next action succeeds; a name of blanks is refused ----
 new_folder("a/b")
 page.wait_for("the refusal of a/b", lambda: "cannot contain" in page.message())
+page.check(page.message() == "A folder name cannot contain \u201c/\u201d.", "refusing a/b: %r" % page.message())
 new_folder("Real")
 page.wait_for("the new folder", lambda: "Real" in page.tile_names())
 page.check(page.message() == "", "an old message stays after a folder was made: %r" % page.message())
 new_folder("  \u00a0 ")
 page.wait_for("the refusal of a name of blanks", lambda: page.message() == "Give the new folder a name.")
 page.check(not [n for n in page.tile_names() if not n.strip()], "a folder of blanks is listed: %s" % page.tile_names())
-page.check(not page.requests_of("createdir")[1:], "a name of blanks was sent: %s" % page.requests_of("createdir"))
+# Sent: "a/b" (the device refuses it) and "Real"; not the name of blanks.
+page.check(len(page.requests_of("createdir")) == 2, "the folder names sent (a/b and Real, never the blanks): %s" %
+           page.requests_of("createdir"))
 page.console_clean("the new folders")
 
 # ---- A file no listing would show is refused before a byte is sent, in the device's words ----
