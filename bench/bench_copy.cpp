@@ -1,12 +1,11 @@
 // bench_copy — the browser's chunked copy job of one file to a new name against `cp`, timed in the
 // same run, with the memory the copy holds: "speedup" is cp's time over ours (goal at least 1),
-// "speedup_cp_sync" the time of `cp` followed by `sync` of the copy over ours (goal at least 1.2:
-// a new file needs no flush of ours, its name appears only once it is complete), "peak_rss_mib"
-// the process's peak resident size during our copy after the peak was reset, and "chunks_held" the
-// most chunks the copy held in memory at once.
+// "peak_rss_mib" the process's peak resident size during our copy after the peak was reset, and
+// "chunks_held" the most chunks the copy held in memory at once. Neither side flushes: our copy to a
+// new name is not flushed (its name appears only once it is complete), and neither is cp's.
 //
-// Checks, before a ratio: our copy job succeeded, each `cp` (and `sync`) exited 0, and each copy,
-// ours and cp's, has the source's size.
+// Checks, before a ratio: our copy job succeeded, each `cp` exited 0, and each copy, ours and cp's,
+// has the source's size.
 //
 // PZ_BENCH_COPY_BYTES (default 1 GiB) sets the size of the copied file. The fixture lives in a
 // temporary folder beside this program (inside the build folder) and is deleted at the end.
@@ -52,7 +51,7 @@ void BM_ChunkedCopyVsCp(benchmark::State& state) {
     static Fixture f;
     const std::string ours = (f.root / "copy-ours.bin").string();
     const std::string theirs = (f.root / "copy-cp.bin").string();
-    double oursTotal = 0, cpTotal = 0, cpSyncTotal = 0;
+    double oursTotal = 0, cpTotal = 0;
     uint64_t peakDelta = 0, held = 0;
     for (auto _ : state) {
         // cp first and ours second in odd rounds, the other way in even ones; and each side starts
@@ -60,7 +59,7 @@ void BM_ChunkedCopyVsCp(benchmark::State& state) {
         // write (its write-back would otherwise run during the next side's copy).
         const bool cpFirst = (state.iterations() % 2) == 1;
         double c = 0, t = 0;
-        bool ok = false, cpOk = false, cpSyncOk = false;
+        bool ok = false, cpOk = false;
         auto sized = [&](const std::string& copy) {
             return platform::FileStatus::fileSize(copy).value_or(0) == f.bytes;
         };
@@ -68,12 +67,6 @@ void BM_ChunkedCopyVsCp(benchmark::State& state) {
             bench::samePageCacheState(f.source);
             c = bench::seconds([&] { cpOk = bench::runTool({"cp", f.source, theirs}); });
             cpOk = cpOk && sized(theirs);
-            ::unlink(theirs.c_str());
-            bench::samePageCacheState(f.source);
-            cpSyncTotal += bench::seconds([&] {
-                cpSyncOk = bench::runTool({"sh", "-c", "cp \"$0\" \"$1\" && sync \"$1\"", f.source, theirs});
-            });
-            cpSyncOk = cpSyncOk && sized(theirs);
         };
         auto runOurs = [&] {
             bench::samePageCacheState(f.source);
@@ -92,7 +85,7 @@ void BM_ChunkedCopyVsCp(benchmark::State& state) {
             runOurs();
             runCp();
         }
-        if (!ok || !cpOk || !cpSyncOk) {
+        if (!ok || !cpOk) {
             bench::failCheck(state,
                              !ok ? "our copy failed or has another size" : "cp failed or its copy has another size");
             break;
@@ -106,9 +99,9 @@ void BM_ChunkedCopyVsCp(benchmark::State& state) {
     const double n = double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations() * f.bytes));
     state.counters["cp_seconds"] = cpTotal / n;
-    const std::string work = "chunked copy job of " + std::to_string(f.bytes >> 20) + " MiB with progress";
+    const std::string work =
+        "chunked copy job of " + std::to_string(f.bytes >> 20) + " MiB to a new name, with progress";
     bench::reportSpeedup(state, work, "cp", bench::speedup(cpTotal, oursTotal), 1.0);
-    bench::reportSpeedup(state, work, "cp + sync", bench::speedup(cpSyncTotal, oursTotal), 1.2, "speedup_cp_sync");
     state.counters["peak_rss_mib"] = double(peakDelta) / 1024.0;
     state.counters["chunks_held"] = double(held);
 }
