@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -37,8 +38,9 @@ inline uint64_t envNumber(const char* name, uint64_t fallback) {
     return (end && *end == 0 && n > 0) ? n : fallback;
 }
 
-// Runs a tool with its output thrown away; true when it exited 0.
-inline bool runTool(const std::vector<std::string>& args) {
+// Starts a tool with its output thrown away (its errors still show); its process id, or -1 when it
+// could not be started. waitTool says how it ended.
+inline pid_t startTool(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -48,11 +50,25 @@ inline bool runTool(const std::vector<std::string>& args) {
     pid_t pid;
     int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return rc == 0 ? pid : -1;
 }
+
+// Waits for a process that startTool started: empty when it exited 0, else how it ended ("exited
+// with status 1", "was killed by signal 9", "could not be started").
+inline std::string waitTool(pid_t pid) {
+    if (pid < 0) return "could not be started";
+    int status = 0;
+    pid_t got;
+    while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {}
+    if (got != pid) return "could not be waited for";
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status) == 0 ? "" : "exited with status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return "was killed by signal " + std::to_string(WTERMSIG(status));
+    return "ended with wait status " + std::to_string(status);
+}
+
+// Runs a tool with its output thrown away; true when it exited 0.
+inline bool runTool(const std::vector<std::string>& args) { return waitTool(startTool(args)).empty(); }
 
 // A new empty folder named `prefix` + a random part beside this program (inside the build folder,
 // so that large fixtures stay off /tmp), or inside the folder PZ_BENCH_SCRATCH names (made when

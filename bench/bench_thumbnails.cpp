@@ -4,8 +4,9 @@
 // and "speedup" = vipsthumbnail's time over ours (above 1: we are faster; goal: at least 2). On a
 // shared machine the wall times move with the load, so each side's processor seconds per picture
 // are counted too (ours: this process; theirs: the vipsthumbnail processes it waited for).
-// Checks, before a ratio: every vipsthumbnail process exited 0; each side made a thumbnail and a
-// screen preview of every picture, JPEGs whose sizes are the other side's (the thumbnail square).
+// Checks, before a ratio: every vipsthumbnail process exited 0 (each is waited for and its status
+// read); each side made a thumbnail and a screen preview of every picture, JPEGs whose sizes are the
+// other side's (the thumbnail square).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -126,23 +127,28 @@ double runOurs(const Corpus& c) {
 }
 
 // The same two sizes with vipsthumbnail: 225 x 225 cut at the centre, and the fit into the
-// landscape-turned screen (2436 x 1125), JPEG quality 80; the files split over one process per core.
-double runVipsthumbnail(const Corpus& c) {
+// landscape-turned screen (2436 x 1125), JPEG quality 80; the files split over one process per core,
+// each making the thumbnails of its share and then their previews. Its seconds; `failure` says how
+// the first process that did not exit 0 ended (empty: every one did).
+double runVipsthumbnail(const Corpus& c, std::string& failure) {
     const fs::path out = c.home / "vipsthumbnail";
     fs::remove_all(out);
     fs::create_directories(out);
     const unsigned n = std::max(1u, std::thread::hardware_concurrency());
-    std::string script;
-    for (unsigned p = 0; p < n; ++p) {
-        std::string files;
-        for (int i = int(p); i < kPictures; i += int(n)) files += " '" + c.files[i] + "'";
-        script += "( vipsthumbnail" + files + " -s 225x225 --smartcrop centre -o '" + out.string() +
-                  "/%s_t.jpg[Q=80,strip]' && vipsthumbnail" + files + " -s 2436x1125 -o '" + out.string() +
-                  "/%s_s.jpg[Q=80,strip]' ) &\n";
-    }
-    script += "wait\n";
+    const std::string script =
+        "out=$1; shift; vipsthumbnail \"$@\" -s 225x225 --smartcrop centre -o \"$out/%s_t.jpg[Q=80,strip]\" && "
+        "vipsthumbnail \"$@\" -s 2436x1125 -o \"$out/%s_s.jpg[Q=80,strip]\"";
     const auto start = std::chrono::steady_clock::now();
-    if (std::system(script.c_str()) != 0) return 0;
+    std::vector<pid_t> processes;
+    for (unsigned p = 0; p < n; ++p) {
+        std::vector<std::string> args{"sh", "-c", script, "sh", out.string()};
+        for (int i = int(p); i < kPictures; i += int(n)) args.push_back(c.files[i]);
+        processes.push_back(bench::startTool(args));
+    }
+    // Each process is waited for, so that every one's exit status is seen and none outlives the run.
+    for (size_t p = 0; p < processes.size(); ++p)
+        if (std::string how = bench::waitTool(processes[p]); !how.empty() && failure.empty())
+            failure = "vipsthumbnail (process " + std::to_string(p + 1) + " of " + std::to_string(n) + ") " + how;
     return seconds(start);
 }
 
@@ -156,9 +162,10 @@ void BM_ThumbnailsAndPreviewsVsVipsthumbnail(benchmark::State& state) {
         ours += t;
         const MadeSizes made = oursMade(c);
         const double childrenBefore = cpuSeconds(RUSAGE_CHILDREN);
-        const double peer = runVipsthumbnail(c);
+        std::string failure;
+        const double peer = runVipsthumbnail(c, failure);
         theirs += peer;
-        const std::string failure = peer == 0 ? "vipsthumbnail failed" : compareMade(made, theirsMade(c));
+        if (failure.empty()) failure = compareMade(made, theirsMade(c));
         if (!failure.empty()) {
             bench::failCheck(state, failure);
             break;
