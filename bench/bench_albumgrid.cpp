@@ -5,19 +5,34 @@
 // Against `vipsthumbnail` (package libvips-tools) making the same two sizes of the same files, run by
 // `xargs -P N` on as many processes at once as the grid has workers (N is the grid's own count of
 // thumbnail workers), timed in the same run. The peer decodes each picture twice (once a size),
-// the grid once. Counters: "first_screen_ms", "all_thumbnails_s", "longest_stall_ms",
-// "vipsthumbnail_s", "workers" and "speedup" = vipsthumbnail's time over ours (above 1: we are
-// faster; goal 1.5). "longest_stall_listing_ms" is the longest of the turns taken while the tiles
-// were being listed (the first listing and the one after the thumbnails), which tells the
-// listing's share of the stall from the thumbnails'.
+// the grid once.
+// What each side may use is the same: both run on the same N processors (the first N this program
+// may use; every thread of this process, and so every process it starts, is kept to them while
+// either side runs), and each grid worker and each vipsthumbnail process may spread a picture over
+// libvips' own threads, as many for the peer (VIPS_CONCURRENCY) as this process's libvips has.
+// Counters: "first_screen_ms", "all_thumbnails_s", "longest_stall_ms", "vipsthumbnail_s",
+// "workers", "processors", "vips_threads" and "speedup" = vipsthumbnail's time over ours (above 1:
+// we are faster; goal 1.5). Beside the wall times, each side's processor seconds per picture
+// ("ours_cpu_s_per_picture": this whole process until the last picture was made;
+// "vipsthumbnail_cpu_s_per_picture": xargs and the processes it waited for) and "cpu_ratio" (theirs
+// over ours): a side whose processor seconds fall well short of its wall time times N spent the
+// difference waiting, not working. "longest_stall_listing_ms" is the longest of the turns taken
+// while the tiles were being listed (the first listing and the one after the thumbnails), which
+// tells the listing's share of the stall from the thumbnails'.
 // Checks, before the ratio: every picture has a thumbnail and a screen preview from each side (the
 // count), each a JPEG of the size the other side made of the same picture (the thumbnail square, the
-// preview the picture fitted into the screen without enlarging); xargs and vipsthumbnail exited 0.
+// preview the picture fitted into the screen without enlarging); xargs exited 0, which it does only
+// when every vipsthumbnail it ran did.
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -49,6 +64,55 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Processor seconds (user and system) of this process, or of the children it has waited for.
+double cpuSeconds(int who) {
+    rusage u{};
+    ::getrusage(who, &u);
+    auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return s(u.ru_utime) + s(u.ru_stime);
+}
+
+// While it lives, every thread of this process runs on the first `n` processors the process may use
+// (all of them when it may use fewer); threads and processes started meanwhile inherit the set, so
+// the grid's workers and libvips' threads of this process, and xargs with its vipsthumbnail
+// processes, share the same processors. The whole set comes back at the end.
+class SameProcessors {
+public:
+    explicit SameProcessors(size_t n) {
+        CPU_ZERO(&all_);
+        CPU_ZERO(&chosen_);
+        if (::sched_getaffinity(0, sizeof all_, &all_) != 0) return;
+        for (int cpu = 0; cpu < CPU_SETSIZE && size_t(CPU_COUNT(&chosen_)) < n; ++cpu)
+            if (CPU_ISSET(cpu, &all_)) CPU_SET(cpu, &chosen_);
+        confined_ = everyThread(chosen_);
+    }
+    ~SameProcessors() {
+        if (CPU_COUNT(&all_) > 0) everyThread(all_);
+    }
+    SameProcessors(const SameProcessors&) = delete;
+    SameProcessors& operator=(const SameProcessors&) = delete;
+    // The processors both sides run on; 0 when they could not be chosen (each side then runs where
+    // the process may).
+    size_t count() const { return confined_ ? size_t(CPU_COUNT(&chosen_)) : 0; }
+
+private:
+    // Gives each thread of the process (each task of /proc/self/task) the set; false when one
+    // refused it (a thread that ended meanwhile needs none).
+    static bool everyThread(const cpu_set_t& set) {
+        DIR* tasks = ::opendir("/proc/self/task");
+        if (!tasks) return false;
+        bool ok = true;
+        while (const dirent* e = ::readdir(tasks))
+            if (e->d_name[0] != '.' && ::sched_setaffinity(pid_t(std::atol(e->d_name)), sizeof set, &set) != 0 &&
+                errno != ESRCH)
+                ok = false;
+        ::closedir(tasks);
+        return ok;
+    }
+    cpu_set_t all_, chosen_;
+    bool confined_ = false;
+};
 
 struct Corpus {
     fs::path home;
@@ -113,6 +177,7 @@ std::string checkMade(const Corpus& c, const Made& ours, const Made& theirs) {
 
 struct GridRun {
     double firstScreen = 0, allThumbnails = 0, longestStall = 0, longestListingStall = 0;
+    double cpu = 0;  // this process's processor seconds over allThumbnails
     Made made;
 };
 
@@ -120,6 +185,7 @@ GridRun runGrid() {
     GridRun run;
     ThumbnailCacheFiles::removeFileImageLocalCache();
     auto& loop = platform::RunLoop::main();
+    const double cpuStart = cpuSeconds(RUSAGE_SELF);
     const auto start = Clock::now();
     auto grid = PhotoZeltoViewImages::instance();
     grid->setFolder("/.Bench");
@@ -152,6 +218,7 @@ GridRun runGrid() {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     run.allThumbnails = since(start);
+    run.cpu = cpuSeconds(RUSAGE_SELF) - cpuStart;
     window.reset();
     loop.pump();
     for (const auto& file : corpus().files)
@@ -162,9 +229,10 @@ GridRun runGrid() {
 }
 
 // The same two sizes with vipsthumbnail, `workers` processes at once, each given an equal share of
-// the files: the thumbnail cut at the centre of its square and the fit into the screen without
-// enlarging (">"), which is what the grid writes. Its seconds (0 when it failed) and what it made.
-double runVipsthumbnail(const Corpus& c, size_t workers, Made& made, std::string& failure) {
+// the files and a libvips of `vipsThreads` threads: the thumbnail cut at the centre of its square
+// and the fit into the screen without enlarging (">"), which is what the grid writes. Its seconds
+// (0 when it failed) and what it made.
+double runVipsthumbnail(const Corpus& c, size_t workers, int vipsThreads, Made& made, std::string& failure) {
     const fs::path out = c.home / "vipsthumbnail";
     fs::remove_all(out);
     fs::create_directories(out);
@@ -181,15 +249,21 @@ double runVipsthumbnail(const Corpus& c, size_t workers, Made& made, std::string
     // together, and each process starts once (a start of vipsthumbnail costs as much as a few
     // pictures).
     const size_t share = std::max<size_t>(1, (c.count + workers - 1) / workers);
-    const std::string xargs =
-        "xargs -d '\\n' -P " + std::to_string(workers) + " -n " + std::to_string(share) + " vipsthumbnail";
+    // xargs exits 0 only when every process it ran did (123 when one exited 1 to 125, 124 at 255,
+    // 125 when one was killed by a signal).
+    const std::string xargs = "VIPS_CONCURRENCY=" + std::to_string(vipsThreads) + " xargs -d '\\n' -P " +
+                              std::to_string(workers) + " -n " + std::to_string(share) + " vipsthumbnail";
     const std::string script = xargs + " -s " + thumbBox + " --smartcrop centre -o '" + out.string() +
                                "/%s_t.jpg[Q=80,strip]' < '" + list.string() + "' && " + xargs + " -s '" + screenBox +
                                "' -o '" + out.string() + "/%s_s.jpg[Q=80,strip]' < '" + list.string() + "'";
     const auto start = Clock::now();
-    const bool ok = std::system(script.c_str()) == 0;
+    const int status = std::system(script.c_str());
+    const bool ok = status == 0;
     const double took = since(start);
-    if (!ok) failure = "vipsthumbnail (through xargs) exited with a failure";
+    if (!ok)
+        failure = WIFEXITED(status) ? "vipsthumbnail (through xargs) failed: xargs exited with status " +
+                                          std::to_string(WEXITSTATUS(status))
+                                    : "vipsthumbnail (through xargs) could not be run";
     for (const auto& file : c.files) {
         const std::string stem = fs::path(file).stem().string();
         made.sizes.emplace_back(bench::jpegSize((out / (stem + "_t.jpg")).string()),
@@ -203,33 +277,49 @@ void BM_AlbumGridOfUncachedPictures(benchmark::State& state) {
     const Corpus& c = corpus();
     const size_t workers = AlbumListing::thumbnailWorkers();
     GridRun total;
-    double theirs = 0;
+    double theirs = 0, oursCpu = 0, theirsCpu = 0;
     std::string failure;
     if (!bench::haveTool("vipsthumbnail")) failure = "vipsthumbnail is not installed (package libvips-tools)";
+    const SameProcessors processors(workers);
+    if (processors.count() == 0) failure = "the processors both sides run on could not be chosen";
+    const int vipsThreads = vips_concurrency_get();
     for (auto _ : state) {
         const GridRun r = runGrid();
+        oursCpu += r.cpu;
         total.firstScreen += r.firstScreen;
         total.allThumbnails += r.allThumbnails;
         total.longestStall = std::max(total.longestStall, r.longestStall);
         total.longestListingStall = std::max(total.longestListingStall, r.longestListingStall);
         Made made;
-        if (failure.empty()) theirs += runVipsthumbnail(c, workers, made, failure);
+        const double childrenBefore = cpuSeconds(RUSAGE_CHILDREN);
+        if (failure.empty()) theirs += runVipsthumbnail(c, workers, vipsThreads, made, failure);
+        theirsCpu += cpuSeconds(RUSAGE_CHILDREN) - childrenBefore;
         if (failure.empty()) failure = checkMade(c, r.made, made);
         state.SetIterationTime(r.allThumbnails);
     }
     const double n = double(state.iterations());
+    const double pictures = double(c.count) * n;
     state.counters["pictures"] = double(c.count);
     state.counters["workers"] = double(workers);
+    state.counters["processors"] = double(processors.count());
+    state.counters["vips_threads"] = double(vipsThreads);
     state.counters["all_thumbnails_s"] = total.allThumbnails / n;
     state.counters["vipsthumbnail_s"] = theirs / n;
+    state.counters["ours_cpu_s_per_picture"] = oursCpu / pictures;
+    state.counters["vipsthumbnail_cpu_s_per_picture"] = theirsCpu / pictures;
+    state.counters["cpu_ratio"] = oursCpu > 0 ? theirsCpu / oursCpu : 0;
     state.counters["longest_stall_listing_ms"] = 1000 * total.longestListingStall;
     const std::string album = "album grid of " + std::to_string(c.count) + " uncached pictures";
     bench::reportCeiling(state, album + ": longest main-loop stall", "longest_stall_ms", 1000 * total.longestStall, 50,
                          "ms");
     bench::reportCeiling(state, album + ": first screen of tiles", "first_screen_ms", 1000 * total.firstScreen / n, 100,
                          "ms");
-    bench::reportChecked(state, album + ": all thumbnails and previews", "vipsthumbnail -P " + std::to_string(workers),
-                         failure, bench::speedup(theirs, total.allThumbnails), 1.5);
+    // The row says what each side may use: as many workers as processes, on the same processors.
+    const std::string cores = std::to_string(processors.count());
+    bench::reportChecked(
+        state, album + ": all thumbnails and previews, " + std::to_string(workers) + " workers on " + cores + " cores",
+        "vipsthumbnail -P " + std::to_string(workers) + ", same cores", failure,
+        bench::speedup(theirs, total.allThumbnails), 1.5);
 }
 
 }  // namespace
