@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "Common/Utils/files/FileUtil.h"
@@ -68,6 +69,45 @@ std::string failureText(const std::string& name, const platform::Error& error) {
     return name + ":" + why;
 }
 
+// Why an item was not pasted, as the paste's alert says it: the system's text of the error (its
+// path left out: the item is named beside it), or, for locks that could not be stored, that.
+std::string pasteFailureReason(const platform::Error& error) {
+    if (error.domain == FileManagerUtil::kErrorDomain) return FileBundleLocalizedString("PasteItemPasswordNotSaved");
+    std::string why = error.localizedDescription();
+    return why.empty() ? FileBundleLocalizedString("Failed") : why;
+}
+
+// The one alert of the items a paste could not paste: grouped by reason, in the order met, the
+// first kNotPastedNamed named and the rest of each reason counted.
+std::string notPastedText(const std::vector<std::pair<std::string, std::string>>& failures) {
+    struct Reason {
+        std::string text;
+        std::string names;
+        uint64_t more = 0;
+    };
+    std::vector<Reason> reasons;
+    size_t named = 0;
+    for (const auto& [name, why] : failures) {
+        auto it = std::find_if(reasons.begin(), reasons.end(), [&](const Reason& r) { return r.text == why; });
+        if (it == reasons.end()) it = reasons.insert(reasons.end(), Reason{why, {}, 0});
+        if (named == FileActions::kNotPastedNamed) {
+            ++it->more;
+            continue;
+        }
+        it->names += (it->names.empty() ? "“" : ", “") + name + "”";
+        ++named;
+    }
+    std::string list;
+    for (const auto& r : reasons) {
+        std::string names = r.names;
+        if (r.more > 0)
+            names = names.empty() ? AlbumPlaces::format("PasteItemsMoreOnly", {std::to_string(r.more)})
+                                  : AlbumPlaces::format("PasteItemsAndMore", {names, std::to_string(r.more)});
+        list += (list.empty() ? "" : "; ") + names + " (" + r.text + ")";
+    }
+    return AlbumPlaces::format("PasteItemsNotPasted", {list});
+}
+
 }  // namespace
 
 // ---- Names and what can be pasted ----
@@ -115,7 +155,8 @@ void FileActions::pasteItems(Job& job, const PasteRequest& request) {
         screen_.showJobTitle(FileBundleLocalizedString(isCopy ? "Copying files" : "Moving files"));
     });
 
-    std::vector<std::string> pasted, removed, failures, hidden;
+    std::vector<std::string> pasted, removed, hidden;
+    std::vector<std::pair<std::string, std::string>> failures;  // the name, why it was not pasted
     std::string hiddenBy;  // the folder whose screen would not show the first hidden item
     uint64_t moved = 0;
     for (const auto& item : request.items) {
@@ -164,8 +205,9 @@ void FileActions::pasteItems(Job& job, const PasteRequest& request) {
             pasted.push_back(target);
             if (!request.isCopy) removed.push_back(item.source);
         } else if (!job.isCancelled()) {
-            PZ_LOG_WARN(kLogClass, __func__, "{} -> {} failed ({})", item.source, request.folder, error.code);
-            failures.push_back(failureText(item.name, error));
+            PZ_LOG_WARN(kLogClass, __func__, "{} -> {} failed ({} {})", item.source, request.folder, error.domain,
+                        error.code);
+            failures.emplace_back(item.name, pasteFailureReason(error));
         }
     }
     const bool cancelled = job.isCancelled();
@@ -195,8 +237,15 @@ void FileActions::pasteItems(Job& job, const PasteRequest& request) {
         screen_.stopBusy();
         screen_.setActionObject({});
         if (!pastedHere.empty()) screen_.scrollTo(pastedHere.back());
-        if (!cancelled && !hidden.empty()) tellNotPasted(hidden, hiddenBy);
-        else if (!cancelled && !failures.empty()) screen_.showMessage(failures.front());
+        // One alert says what was not pasted and why: it outlasts a picker that closes now.
+        if (!cancelled && (!hidden.empty() || !failures.empty())) {
+            std::string text;
+            if (!hidden.empty())
+                text = AlbumPlaces::format("PasteNotShown",
+                                           {AlbumPlaces::quotedNames(hidden), AlbumPlaces::whyNotShown(hiddenBy)});
+            if (!failures.empty()) text += (text.empty() ? "" : "\n") + notPastedText(failures);
+            screen_.showAlert(text);
+        }
         if (!elsewhere.empty()) tellParentChanged(elsewhere);
         screen_.itemsChanged(pastedHere, removed);
         screen_.pasteEnded(request.isCopy);

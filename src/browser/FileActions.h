@@ -13,6 +13,7 @@
 // and writeTextFile (on the caller's thread, as the new-text-file form calls it from its own job;
 // it reads and tells the screen on the main thread all the same).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -27,6 +28,8 @@ class FileActions {
 public:
     // The delete refreshes its status line once per this many entries.
     static constexpr uint64_t kDeleteStatusEvery = 100;
+    // The alert of a paste names this many of the items it could not paste, and counts the rest.
+    static constexpr size_t kNotPastedNamed = 10;
 
     // What an action's body asks of the job it runs in (on the screen's worker).
     using Job = CollaboratorJob;
@@ -62,6 +65,8 @@ public:
         virtual void resumeWatcher() = 0;
 
         virtual void showMessage(const std::string& text) = 0;
+        // An alert, which stays until it is answered: it outlasts a picker that closes meanwhile.
+        virtual void showAlert(const std::string& text) = 0;
         // The paste item follows what there is to paste; a paste of the clipboard ended.
         virtual void refreshPasteItem() = 0;
         virtual void pasteEnded(bool isCopy) = 0;

@@ -1,6 +1,7 @@
 // The browser core wired to its collaborators: the screen as each of them sees it, behind the
 // narrow interface the collaborator declares, and the collaborators made once for the screen.
 #include "Common/Utils/settings/CommonUtil.h"
+#include "Common/Utils/ui/MessageUtil.h"
 #include "browser/FileManagerController.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/photos/ui/ImagePickerController.h"
@@ -92,6 +93,7 @@ public:
     void pauseWatcher() override { screen_.clearWatcher(); }
     void resumeWatcher() override { screen_.loadWatcher(); }
     void showMessage(const std::string& text) override { screen_.showMessage(text); }
+    void showAlert(const std::string& text) override { MessageUtil::alertMsg(text); }
     void refreshPasteItem() override { screen_.setPasteItemEnabled(); }
     void pasteEnded(bool isCopy) override { screen_.pasteActionEnd(isCopy); }
     void scrollTo(const std::string& path) override { screen_.setScrollToValue(path); }

@@ -22,7 +22,7 @@ namespace {
 // The screen the actions serve: a listed folder and a selection, the jobs run in place, every
 // report recorded.
 struct ActionsStandIn : StandInCollaboratorScreen<FileActions::Screen> {
-    std::vector<std::string> titles, messages, objects;
+    std::vector<std::string> titles, messages, alerts, objects;
     std::vector<uint64_t> totals, done;
     std::vector<std::string> added, removed;
     std::string scrolledTo;
@@ -65,6 +65,7 @@ struct ActionsStandIn : StandInCollaboratorScreen<FileActions::Screen> {
     void pauseWatcher() override { ++watcherPaused; }
     void resumeWatcher() override { --watcherPaused; }
     void showMessage(const std::string& text) override { messages.push_back(text); }
+    void showAlert(const std::string& text) override { alerts.push_back(text); }
     void refreshPasteItem() override {}
     void pasteEnded(bool isCopy) override { pasteEnds.push_back(isCopy); }
     void scrollTo(const std::string& path) override { scrolledTo = path; }
@@ -138,7 +139,7 @@ TEST_F(FileActionsAloneTest, APasteTakesFreeNamesReplacesNothingAndTellsTheScree
         EXPECT_EQ(screen.pasteEnds, std::vector<bool>{c.isCopy});
         EXPECT_EQ(screen.busyStops, 1);
         EXPECT_FALSE(clipboard()) << "a paste that went whole uses the clipboard up";
-        EXPECT_TRUE(screen.messages.empty());
+        EXPECT_TRUE(screen.messages.empty() && screen.alerts.empty());
         if (!c.isCopy) {
             EXPECT_EQ(screen.totals, std::vector<uint64_t>{2}) << "a move counts its items";
             EXPECT_EQ(screen.done, (std::vector<uint64_t>{1, 2}));
@@ -167,7 +168,7 @@ TEST_F(FileActionsAloneTest, ACancelledCopyTakesBackItsCopiesAndACancelledMoveKe
         for (const char* name : {"one.txt", "two.txt"}) EXPECT_EQ(exists(std::string("Files/") + name), isCopy) << name;
         EXPECT_TRUE(exists("Files/three.txt"));
         EXPECT_FALSE(clipboard()) << "a cancelled paste is over";
-        EXPECT_TRUE(screen.messages.empty()) << "a cancel is no failure";
+        EXPECT_TRUE(screen.messages.empty() && screen.alerts.empty()) << "a cancel is no failure";
         EXPECT_EQ(screen.pasteEnds.size(), 1u) << "it ends the same way";
     }
 }
@@ -184,8 +185,8 @@ TEST_F(FileActionsAloneTest, AFailedItemKeepsTheClipboardAndANameTakenMeanwhileI
     EXPECT_FALSE(exists("Files/In/a.txt"));
     EXPECT_EQ(fixtures::readText(path("Files/In/b.txt")), "theirs") << "the name's new owner keeps it";
     EXPECT_EQ(fixtures::readText(path("Files/In/b 2.txt")), "b") << "the next free name is tried";
-    ASSERT_EQ(screen.messages.size(), 1u);
-    EXPECT_EQ(screen.messages.front().rfind("a.txt:", 0), 0u) << screen.messages.front();
+    ASSERT_EQ(screen.alerts.size(), 1u);
+    EXPECT_NE(screen.alerts.front().find("“a.txt” (Input/output error)"), std::string::npos) << screen.alerts.front();
     EXPECT_EQ(clipboard(), (std::vector<std::string>{path("Files/a.txt"), path("Files/b.txt")}))
         << "kept for another try";
 }

@@ -170,8 +170,12 @@ TEST_F(FileActionsTest, AFailedCopyOfALockedFolderLeavesNoCopyAndNoLockBehind) {
     EXPECT_FALSE(FileManagerUtil::isPasswordFile(path("L 2/in")));
     EXPECT_EQ(FileManagerUtil::getFilePassword(path("L/in")).value_or(""), "q") << "the source keeps its locks";
     EXPECT_EQ(clipboard(), std::vector<std::string>{path("L")}) << "kept for another try";
-    ASSERT_TRUE(screen->noticeLbl()) << "the failure is told";
-    EXPECT_NE(screen->noticeLbl()->text().find("L:"), std::string::npos);
+    // The failure is told in the paste's alert: the folder and why.
+    const std::string told = alertMessage();
+    EXPECT_NE(told.find("“L”"), std::string::npos) << driver.dumpScreen();
+    if (full.mounted()) {
+        EXPECT_NE(told.find("No space left on device"), std::string::npos) << told;
+    }
 }
 
 TEST_F(FileActionsTest, ACancelledCopyTakesBackExactlyWhatItMade) {

@@ -152,24 +152,29 @@ private:
 
 // Copies one item (a top-level link as the link) to `to`, which must not exist. A file or a folder
 // is made first and locked by `hold` before anything is copied into it.
-bool copyRaw(const std::string& from, const std::string& to, IActionProgress* delegate, StagingHold& hold) {
+// False with the reason in `error` (an errno error: ENOSPC for a full disk).
+bool copyRaw(const std::string& from, const std::string& to, IActionProgress* delegate, StagingHold& hold,
+             platform::Error* error) {
     struct stat st;
-    if (::lstat(from.c_str(), &st) != 0) return false;
+    if (::lstat(from.c_str(), &st) != 0) return fail(error, errno, from);
     if (S_ISLNK(st.st_mode)) {
         std::string target;
-        return FileUtil::isSybolicLinkPath(from, &target) && FileUtil::createAliasPath(to, target);
+        if (!FileUtil::isSybolicLinkPath(from, &target)) return fail(error, EINVAL, from);
+        return FileUtil::createAliasPath(to, target, error);
     }
     if (S_ISDIR(st.st_mode)) {
-        if (::mkdir(to.c_str(), 0755) != 0 || !hold.lock(O_RDONLY | O_DIRECTORY)) return false;
-        return FileUtil::copyItem(from, to, delegate);
+        if (::mkdir(to.c_str(), 0755) != 0) return fail(error, errno, to);
+        if (!hold.lock(O_RDONLY | O_DIRECTORY)) return fail(error, EIO, to);
+        return FileUtil::copyItem(from, to, delegate, error);
     }
     if (S_ISREG(st.st_mode)) {
         auto made = platform::FileDescriptor::open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
-        if (!made || !hold.lock(O_RDONLY)) return false;
+        if (!made) return fail(error, errno, to);
+        if (!hold.lock(O_RDONLY)) return fail(error, EIO, to);
         // Written into the file made and locked (appended to its nothing), not one put in its place.
-        return FileUtil::copyFile(from, to, false, true, delegate);
+        return FileUtil::copyFile(from, to, false, true, delegate, error);
     }
-    return false;  // devices, sockets and pipes have no place in the tree
+    return fail(error, EINVAL, from);  // devices, sockets and pipes have no place in the tree
 }
 
 // Whether this process's descriptors have names in /proc, through which a file made without a
@@ -195,8 +200,9 @@ UnnamedCopy copyUnnamed(const std::string& from, const std::string& to, IActionP
     if (!in || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return UnnamedCopy::NotHere;
     auto out = platform::FileDescriptor::open(FileUtil::getFileDirectory(to), O_TMPFILE | O_WRONLY, 0644);
     if (!out) return UnnamedCopy::NotHere;
-    if (!FileUtil::copyOpenFile(in.get(), out.get(), static_cast<uint64_t>(st.st_size), delegate, from, to)) {
-        *err = cancelled() ? ECANCELED : EIO;
+    if (platform::Error e;
+        !FileUtil::copyOpenFile(in.get(), out.get(), static_cast<uint64_t>(st.st_size), delegate, from, to, &e)) {
+        *err = cancelled() ? ECANCELED : e.code != 0 ? static_cast<int>(e.code) : EIO;
         return UnnamedCopy::Failed;
     }
     const std::string self = "/proc/self/fd/" + std::to_string(out.get());
@@ -257,9 +263,14 @@ bool FileMoveUtil::moveItem(const std::string& path, const std::string& desPath,
     RunningFileJobs::Scope job;
     const std::string staging = stagingNameBeside(desPath);
     StagingHold hold(staging, true);
-    if (!copyRaw(path, staging, nullptr, hold) || !isSameTree(path, staging)) {
+    platform::Error copyError;
+    if (!copyRaw(path, staging, nullptr, hold, &copyError) || !isSameTree(path, staging)) {
         hold.removeItem();
-        return fail(error, cancelled() ? ECANCELED : EIO, desPath);
+        return fail(error,
+                    cancelled()           ? ECANCELED
+                    : copyError.code != 0 ? static_cast<int>(copyError.code)
+                                          : EIO,
+                    desPath);
     }
     err = renameNoReplace(staging, desPath);
     if (err != 0) {
@@ -325,9 +336,14 @@ bool FileMoveUtil::copyItem(const std::string& path, const std::string& desPath,
     if (besideTarget) tmp = FileUtil::getFileDirectory(desPath);
     const std::string staging = tmp + "/" + kCopyPrefix + StringUtil::stringWithUUID();
     StagingHold hold(staging, besideTarget);
-    if (!copyRaw(path, staging, delegate, hold)) {
+    platform::Error copyError;
+    if (!copyRaw(path, staging, delegate, hold, &copyError)) {
         hold.removeItem();
-        return fail(error, cancelled() ? ECANCELED : EIO, desPath);
+        return fail(error,
+                    cancelled()           ? ECANCELED
+                    : copyError.code != 0 ? static_cast<int>(copyError.code)
+                                          : EIO,
+                    desPath);
     }
     platform::Error e;
     if (!moveItem(staging, desPath, &e)) {

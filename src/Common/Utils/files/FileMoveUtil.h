@@ -45,7 +45,8 @@ public:
     // the file system makes such files, anything else in the application's temporary folder, and
     // the copy is claimed at `desPath` only when complete, so a partial copy never shows in the
     // tree and nothing at `desPath` is replaced. False on a cancel of the calling thread or any failure; then nothing
-    // is left behind. Each written chunk is reported to `delegate`.
+    // is left behind, and `error` says why (ENOSPC for a full disk, ECANCELED for a cancel). Each written chunk is
+    // reported to `delegate`.
     [[nodiscard]] static bool copyItem(const std::string& path, const std::string& desPath, IActionProgress* delegate,
                                        platform::Error* error = nullptr);
 

@@ -190,7 +190,8 @@ public:
     // ---- Creating and reading ----
 
     // Creates the folder with its missing parents when nothing is there; true when a folder stands
-    // at the path afterwards (false when it could not be made or something else is in the way).
+    // at the path afterwards (false when it could not be made or something else is in the way;
+    // errno then says why, as the folder's mkdir failed).
     [[nodiscard]] static bool createFolder(const std::string& path);
     // The same, then sets the modification date (and, where it can, the creation date).
     [[nodiscard]] static bool createFolder(const std::string& path, std::optional<platform::Date> date,
@@ -213,8 +214,9 @@ public:
     // source, when the destination is the source or lies inside it, on a cancel, when a folder
     // could not be created, or when any file copy failed. Links inside a folder are copied as
     // links; pipes, sockets and devices inside it are skipped. What was copied before a failure or
-    // cancel stays.
-    [[nodiscard]] static bool copyItem(const std::string& path, const std::string& desPath, IActionProgress* delegate);
+    // cancel stays. `error` gets the first failure (a full disk is ENOSPC, a cancel ECANCELED).
+    [[nodiscard]] static bool copyItem(const std::string& path, const std::string& desPath, IActionProgress* delegate,
+                                       platform::Error* error = nullptr);
     // Copies a regular file in chunks of at most 1 MiB, reporting each written chunk to `delegate`.
     // Overwrite writes a new file beside the destination and renames it into place when complete
     // (flushed first only when it replaces a file); the bytes are copied in the kernel where it can;
@@ -222,15 +224,17 @@ public:
     // destination is written: a folder, link, device or pipe there is refused. False on a cancel, a
     // source that is not a readable regular file (never waiting on a pipe), an unwritable
     // destination or a source that is the destination; then the destination is as it was before
-    // (an old file intact, a new one absent, an appended one cut back).
+    // (an old file intact, a new one absent, an appended one cut back), and `error` says why (the
+    // errno of the write that failed: ENOSPC for a full disk).
     [[nodiscard]] static bool copyFile(const std::string& path, const std::string& desPath, bool isOverWrite,
-                                       bool isAppend, IActionProgress* delegate);
+                                       bool isAppend, IActionProgress* delegate, platform::Error* error = nullptr);
     // The chunked copy of copyFile between two open files: up to `size` bytes from the offset of
     // `in` on to that of `out`, each written chunk reported to `delegate`. False on a cancel or an
-    // I/O error (named with `path` and `desPath` in the log); a source that became shorter ends it
-    // early.
+    // I/O error (named with `path` and `desPath` in the log, its errno in `error`); a source that
+    // became shorter ends it early.
     [[nodiscard]] static bool copyOpenFile(int in, int out, uint64_t size, IActionProgress* delegate,
-                                           const std::string& path, const std::string& desPath);
+                                           const std::string& path, const std::string& desPath,
+                                           platform::Error* error = nullptr);
 
     // ---- Deleting ----
 

@@ -48,7 +48,12 @@ bool makeFolders(const std::string& path) {
     if (isFolderFollowing(path)) return true;
     std::string parent = FileUtil::getFileDirectory(path);
     if (!parent.empty() && parent != path && !isFolderFollowing(parent)) makeFolders(parent);
-    return ::mkdir(path.c_str(), kFolderMode) == 0 || isFolderFollowing(path);
+    if (::mkdir(path.c_str(), kFolderMode) == 0) return true;
+    // errno keeps mkdir's reason (a full disk, say) for the caller who tells it.
+    const int cause = errno;
+    if (isFolderFollowing(path)) return true;
+    errno = cause;
+    return false;
 }
 
 // Copies up to `want` bytes from the current offset of `in` to that of `out`, in the kernel where it
@@ -160,38 +165,47 @@ std::optional<std::string> FileUtil::readFileToChar(const std::string& path) {
 
 // ---- Copying ----
 
-bool FileUtil::copyItem(const std::string& path, const std::string& desPath, IActionProgress* delegate) {
-    if (path.empty() || desPath.empty() || ::access(path.c_str(), F_OK) != 0) return false;
-    if (!isDirectoryFilePath(path)) return copyFile(path, desPath, true, false, delegate);
+bool FileUtil::copyItem(const std::string& path, const std::string& desPath, IActionProgress* delegate,
+                        platform::Error* error) {
+    if (path.empty() || desPath.empty()) return platform::setError(error, platform::Error::posix(EINVAL, desPath));
+    if (::access(path.c_str(), F_OK) != 0) return platform::setError(error, platform::Error::posix(errno, path));
+    if (!isDirectoryFilePath(path)) return copyFile(path, desPath, true, false, delegate, error);
 
     // A folder copied into itself would walk what it has just written.
     std::error_code ec;
     const fs::path src = fs::canonical(path, ec);
     const fs::path des = fs::weakly_canonical(desPath, ec);
-    if (ec) return false;
+    if (ec) return platform::setError(error, platform::Error::posix(ec.value(), desPath));
     const std::string s = src.string(), d = des.string();
     if (d == s || d.compare(0, s.size() + 1, s + "/") == 0) {
         PZ_LOG_WARN(kLogClass, __func__, "refused: {} lies inside {}", d, s);
-        return false;
+        return platform::setError(error, platform::Error::posix(EINVAL, desPath));
     }
 
     // A tree that cannot be created answers false: a move built on copy-then-delete must not go on.
     if (!createFolder(desPath)) {
+        const int cause = errno != 0 ? errno : EIO;
         PZ_LOG_WARN(kLogClass, __func__, "cannot create folder {}", desPath);
-        return false;
+        return platform::setError(error, platform::Error::posix(cause, desPath));
     }
     bool ok = true;
+    // The first failure is the one told.
+    auto failed = [&](platform::Error e) {
+        if (ok && error) *error = std::move(e);
+        ok = false;
+    };
     auto visit = [&](const std::string& rel, const std::string& full, unsigned char type) {
         if (cancelled()) {
             PZ_LOG(kLogClass, "copyItem", "Cancel");
-            ok = false;
+            failed(platform::Error::posix(ECANCELED, desPath));
             return false;
         }
         const std::string target = join(desPath, rel);
         if (type == DT_DIR) {
             if (!createFolder(target)) {
+                const int cause = errno != 0 ? errno : EIO;
                 PZ_LOG_WARN(kLogClass, "copyItem", "cannot create folder {}", target);
-                ok = false;
+                failed(platform::Error::posix(cause, target));
             }
         } else if (type == DT_LNK) {
             // A link is copied as a link: following it could copy what lies outside the folder. It
@@ -199,16 +213,16 @@ bool FileUtil::copyItem(const std::string& path, const std::string& desPath, IAc
             struct stat st;
             if (::lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
                 PZ_LOG_WARN(kLogClass, "copyItem", "refused: a link would replace the folder {}", target);
-                ok = false;
+                failed(platform::Error::posix(EEXIST, target));
                 return true;
             }
             ::unlink(target.c_str());
-            ok = createAliasPath(target, readSymlink(full)) && ok;
+            if (platform::Error e; !createAliasPath(target, readSymlink(full), &e)) failed(std::move(e));
         } else if (type == DT_FIFO || type == DT_SOCK || type == DT_CHR || type == DT_BLK) {
             // A pipe, socket or device holds no data of its own; opening one could wait forever.
             PZ_LOG_WARN(kLogClass, "copyItem", "skipped {}: not a regular file", full);
         } else {
-            ok = copyFile(full, target, true, false, delegate) && ok;
+            if (platform::Error e; !copyFile(full, target, true, false, delegate, &e)) failed(std::move(e));
         }
         return true;
     };
@@ -219,21 +233,23 @@ bool FileUtil::copyItem(const std::string& path, const std::string& desPath, IAc
 namespace {
 
 // Copies everything from `in` to `out` in chunks, reporting each to `delegate`; false on a cancel
-// or an I/O error. A source that became shorter ends the copy early.
+// (ECANCELED) or an I/O error (its errno, naming `desPath`: a full disk is ENOSPC). A source that
+// became shorter ends the copy early.
 bool copyChunks(int in, int out, uint64_t size, IActionProgress* delegate, const std::string& path,
-                const std::string& desPath) {
+                const std::string& desPath, platform::Error* error) {
     uint64_t done = 0;
     bool useKernelCopy = true;
     std::vector<char> buffer;
     while (done < size) {
         if (cancelled()) {
             PZ_LOG(kLogClass, "copyFile", "Cancel");
-            return false;
+            return platform::setError(error, platform::Error::posix(ECANCELED, desPath));
         }
         int64_t n = copyChunk(in, out, std::min(FileUtil::kCopyChunkSize, size - done), useKernelCopy, buffer);
         if (n < 0) {
-            PZ_LOG_WARN(kLogClass, "copyFile", "I/O error copying {} to {}: {}", path, desPath, std::strerror(errno));
-            return false;
+            const int cause = errno;
+            PZ_LOG_WARN(kLogClass, "copyFile", "I/O error copying {} to {}: {}", path, desPath, std::strerror(cause));
+            return platform::setError(error, platform::Error::posix(cause, desPath));
         }
         if (n == 0) break;  // the source became shorter while it was copied
         done += static_cast<uint64_t>(n);
@@ -245,21 +261,22 @@ bool copyChunks(int in, int out, uint64_t size, IActionProgress* delegate, const
 }  // namespace
 
 bool FileUtil::copyOpenFile(int in, int out, uint64_t size, IActionProgress* delegate, const std::string& path,
-                            const std::string& desPath) {
-    return copyChunks(in, out, size, delegate, path, desPath);
+                            const std::string& desPath, platform::Error* error) {
+    return copyChunks(in, out, size, delegate, path, desPath, error);
 }
 
 bool FileUtil::copyFile(const std::string& path, const std::string& desPath, bool isOverWrite, bool isAppend,
-                        IActionProgress* delegate) {
+                        IActionProgress* delegate, platform::Error* error) {
     (void)isAppend;  // an existing destination kept by !isOverWrite is appended to either way
-    if (path.empty() || desPath.empty()) return false;
+    if (path.empty() || desPath.empty()) return platform::setError(error, platform::Error::posix(EINVAL, desPath));
     // Without O_NONBLOCK the open of a pipe would wait for a writer that may never come; anything
     // but a regular file is refused before a byte is read.
     Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat sst;
     if (in.get() < 0 || ::fstat(in.get(), &sst) != 0 || !S_ISREG(sst.st_mode)) {
+        const int cause = in.get() < 0 ? errno : EINVAL;
         PZ_LOG_WARN(kLogClass, __func__, "cannot read {}: not a readable regular file", path);
-        return false;
+        return platform::setError(error, platform::Error::posix(cause, path));
     }
     ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
 
@@ -269,11 +286,11 @@ bool FileUtil::copyFile(const std::string& path, const std::string& desPath, boo
     const bool occupied = ::lstat(desPath.c_str(), &dst) == 0;
     if (occupied && !S_ISREG(dst.st_mode)) {
         PZ_LOG_WARN(kLogClass, __func__, "refused: {} is not a regular file", desPath);
-        return false;
+        return platform::setError(error, platform::Error::posix(EEXIST, desPath));
     }
     if (occupied && dst.st_dev == sst.st_dev && dst.st_ino == sst.st_ino) {
         PZ_LOG_WARN(kLogClass, __func__, "refused: {} is the source itself", desPath);
-        return false;
+        return platform::setError(error, platform::Error::posix(EINVAL, desPath));
     }
     const uint64_t size = static_cast<uint64_t>(sst.st_size);
 
@@ -282,15 +299,16 @@ bool FileUtil::copyFile(const std::string& path, const std::string& desPath, boo
         // a cancel or a full disk leaves the old file as it was. Only a replaced file is flushed
         // before the rename; a new name needs no flush, as it appears only complete.
         platform::AtomicFile out(desPath, kFileMode, platform::AtomicFile::Durability::Copy);
-        platform::Error error;
-        if (!out.open(&error)) {
-            PZ_LOG_WARN(kLogClass, __func__, "cannot write beside {}: {}", desPath, error.localizedDescription());
-            return false;
+        platform::Error failure;
+        if (!out.open(&failure)) {
+            PZ_LOG_WARN(kLogClass, __func__, "cannot write beside {}: {}", desPath, failure.localizedDescription());
+            return platform::setError(error, std::move(failure));
         }
-        if (!copyChunks(in.get(), out.descriptor().get(), size, delegate, path, desPath)) return false;  // abandoned
-        if (!out.commit(&error)) {
-            PZ_LOG_WARN(kLogClass, __func__, "cannot replace {}: {}", desPath, error.localizedDescription());
-            return false;
+        if (!copyChunks(in.get(), out.descriptor().get(), size, delegate, path, desPath, error))
+            return false;  // abandoned
+        if (!out.commit(&failure)) {
+            PZ_LOG_WARN(kLogClass, __func__, "cannot replace {}: {}", desPath, failure.localizedDescription());
+            return platform::setError(error, std::move(failure));
         }
         return true;
     }
@@ -303,22 +321,24 @@ bool FileUtil::copyFile(const std::string& path, const std::string& desPath, boo
     }
     struct stat ost;
     if (out.get() < 0 || ::fstat(out.get(), &ost) != 0 || !S_ISREG(ost.st_mode)) {
+        const int cause = out.get() < 0 ? errno : EEXIST;
         PZ_LOG_WARN(kLogClass, __func__, "cannot write {}", desPath);
-        return false;
+        return platform::setError(error, platform::Error::posix(cause, desPath));
     }
     ::fcntl(out.get(), F_SETFL, ::fcntl(out.get(), F_GETFL) & ~O_NONBLOCK);
     const off_t originalSize = ::lseek(out.get(), 0, SEEK_END);
-    if (originalSize < 0) return false;
+    if (originalSize < 0) return platform::setError(error, platform::Error::posix(errno, desPath));
 
-    bool ok = copyChunks(in.get(), out.get(), size, delegate, path, desPath);
+    bool ok = copyChunks(in.get(), out.get(), size, delegate, path, desPath, error);
     if (!ok) {
         // No partial result: a new destination goes away, an appended one is cut back.
         if (created) ::unlink(desPath.c_str());
         else (void)::ftruncate(out.get(), originalSize);
     }
     if (!out.close() && ok) {
+        const int cause = errno;
         if (created) ::unlink(desPath.c_str());
-        return false;
+        return platform::setError(error, platform::Error::posix(cause, desPath));
     }
     return ok;
 }
