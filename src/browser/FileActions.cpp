@@ -419,8 +419,15 @@ bool FileActions::writeTextFile(const std::string& name, const std::string& cont
         PZ_LOG_WARN(kLogClass, __func__, "cannot write {}", path);
         return false;
     }
-    // The saved copy keeps the old file's lock; the old file goes.
-    if (!oldPath.empty()) DocumentItemService::supersedeItem(oldPath, path);
+    // The saved copy keeps the old file's lock; the old file goes. A lock that cannot be stored for
+    // the new name leaves the old file as it was, and the new one (just made, ours) goes.
+    if (platform::Error lockError; !oldPath.empty() && !DocumentItemService::supersedeItem(oldPath, path, &lockError)) {
+        (void)FileUtil::deleteFile(path);  // deleteFile logs what stays
+        screen_.resumeWatcher();
+        return platform::setError(
+            error, platform::Error::withDescription(lockError.domain, lockError.code,
+                                                    FileBundleLocalizedString("PasswordNotSavedNothingChanged")));
+    }
     EncodingUtil::saveFileEncoding(path, "UTF-8");
     std::vector<std::string> removed;
     if (!oldPath.empty()) removed.push_back(oldPath);

@@ -106,7 +106,8 @@ public:
     // false when the name is taken. Otherwise a save under `name` of the file `oldName`: the text
     // is complete on disk before it takes the name (replacing the old file in one step when the
     // names are equal), then the old file goes and its lock passes to the new one. False, with
-    // the reason and nothing changed, when the name is taken or the write fails.
+    // the reason and nothing changed, when the name is taken, the write fails or the old file's
+    // lock cannot be stored for the new name.
     bool writeTextFile(const std::string& name, const std::string& content, int addType, const std::string& oldName,
                        platform::Error* error = nullptr);
 

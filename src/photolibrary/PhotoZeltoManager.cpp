@@ -26,6 +26,7 @@
 #include "Common/Utils/ui/ControlUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "app/shell/CommonApplication.h"
+#include "browser/engine/DocumentItemService.h"
 #include "photolibrary/AddFolderController.h"
 #include "photolibrary/PhotoZeltoLocalDocument.h"
 #include "photolibrary/PhotoZeltoViewImages.h"
@@ -771,19 +772,17 @@ bool PhotoZeltoManager::renameFile(const std::string& typedName, const std::stri
         if (newName.size() > NAME_MAX) return failWith("NameTooLong");
         if (platform::FileStatus::exists(newPath)) return failWith("FileExists");
         if (!platform::FileStatus::exists(oldPath)) return failWith("Failed");
-        // The no-replace move: the album's thumbnails and every lock at or below it follow it, and
-        // only once it succeeded; the bookmarks of what vanished are dropped.
+        // The no-replace move, as the browser renames: the album's locks (the password asked for
+        // among them) are stored under the new name before the album takes it, its thumbnails
+        // follow it, and the bookmarks of what vanished are dropped once the rename stands. A
+        // lock that cannot be stored leaves the album as it was, bookmarks and all.
         platform::Error error;
-        if (!copyOrCutFile(oldPath, newPath, 2, nullptr, &error)) {
-            PZ_LOG_WARN(kLogClass, __func__, "move {} -> {} failed ({})", oldPath, newPath, error.code);
+        if (!DocumentItemService::renameItem(folder, oldName, newName,
+                                             isDir ? std::optional<std::string>(password) : std::nullopt, &error)) {
+            PZ_LOG_WARN(kLogClass, __func__, "rename {} -> {} failed ({} {}: {})", oldPath, newPath, error.domain,
+                        error.code, error.localizedDescription());
+            if (error.domain == FileManagerUtil::kErrorDomain) return failWith("PasswordNotSavedNothingChanged");
             return failWith(renameFailureKey(error));
-        }
-        // The new name and the password are one change: without the password the album goes back
-        // under its old name, with its old lock.
-        if (isDir && !passwordStored(newPath, password)) {
-            if (platform::Error back; !copyOrCutFile(newPath, oldPath, 2, nullptr, &back))
-                PZ_LOG_ERROR(kLogClass, __func__, "cannot put {} back as {} ({})", newPath, oldPath, back.code);
-            return failWith("PasswordNotSavedNothingChanged");
         }
         setScrollToValue(newPath);
     } else {

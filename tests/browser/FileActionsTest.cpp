@@ -14,6 +14,7 @@
 #include "TestFiles.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Thread.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Pasteboard.h"
 
@@ -331,6 +332,23 @@ TEST_F(FileActionsTest, ASaveUnderANewNameWritesFirstAndKeepsTheLock) {
     ASSERT_TRUE(screen->fileActions().writeTextFile("new.txt", "again", 1, "new.txt"));
     EXPECT_EQ(fixtures::readText(path("new.txt")), "again");
     EXPECT_EQ(FileManagerUtil::getFilePassword(path("new.txt")).value_or(""), "k");
+}
+
+// A save under a new name whose lock cannot be stored (the settings not writable) changes nothing:
+// the old file stays with its lock, and no copy of it is left open under the new name.
+TEST_F(FileActionsTest, ASaveUnderANewNameWhoseLockCannotBeStoredChangesNothing) {
+    write("old.txt", "before");
+    lock("old.txt", "k");
+    show();
+    testfaults::ReadOnlyFolder readOnly(platform::UserDefaults::standard().filePath().parent_path());
+    if (!readOnly.effective()) GTEST_SKIP() << readOnly.whyNot();
+    platform::Error error;
+    EXPECT_FALSE(screen->fileActions().writeTextFile("new.txt", "after", 1, "old.txt", &error));
+    EXPECT_EQ(error.domain, FileManagerUtil::kErrorDomain);
+    EXPECT_EQ(fixtures::readText(path("old.txt")), "before");
+    EXPECT_FALSE(exists(path("new.txt")));
+    EXPECT_EQ(FileManagerUtil::getFilePassword(path("old.txt")).value_or(""), "k");
+    EXPECT_FALSE(FileManagerUtil::isPasswordFile(path("new.txt")));
 }
 
 TEST_F(FileActionsTest, ACancelledDeleteDropsTheLocksOfWhatItRemovedOnly) {

@@ -59,24 +59,42 @@ void removeCache(const std::string& path, bool folder) {
 
 }  // namespace
 
+namespace {
+
+// The locks a carry added at and below `desPath`: those not among `before`, the ones that were
+// there already. Taken back when the item does not follow; a lock at a path where nothing is is
+// dropped at the next launch anyway, so one that cannot be taken back is only logged.
+void takeBackLocks(const std::string& desPath, const std::vector<std::string>& before) {
+    for (const auto& locked : FileManagerUtil::getAllPasswordFileList(desPath))
+        if (std::find(before.begin(), before.end(), locked) == before.end())
+            FileManagerUtil::removeFilePassword(locked);
+}
+
+}  // namespace
+
 bool DocumentItemService::copyItem(const std::string& path, const std::string& desPath, Thumbnails thumbnails,
                                    IActionProgress* progress, platform::Error* error) {
     if (path.empty() || desPath.empty()) return fail(error, EINVAL, desPath);
     // Checked before the cache and the locks go ahead, so that those of an item already there are
     // never touched.
     if (platform::FileStatus::exists(desPath)) return fail(error, EEXIST, desPath);
+    // The copy is locked from the moment it appears, by locks already stored: one that cannot be
+    // stored makes no copy at all.
+    const auto before = FileManagerUtil::getAllPasswordFileList(desPath);
+    if (platform::Error lockError; !FileManagerUtil::copyFileAndPassword(path, desPath, &lockError)) {
+        PZ_LOG_WARN(kLogClass, __func__, "locks of {} not stored for {} ({}), nothing copied", path, desPath,
+                    lockError.localizedDescription());
+        if (error) *error = lockError;
+        return false;
+    }
     const bool carryCache = thumbnails == Thumbnails::Follow;
     // Only a cache that went ahead needs to know what the source is, to be taken back.
     const bool folder = carryCache && FileUtil::isDirectoryFileType(path);
     if (carryCache) FileManagerUtil::dealwithThumbnailAndScreenImage(path, desPath, true);
-    // The copy is locked from the moment it appears; a failed copy takes its locks with it.
-    const auto before = FileManagerUtil::getAllPasswordFileList(desPath);
-    FileManagerUtil::copyFileAndPassword(path, desPath);
     platform::Error e;
     if (FileMoveUtil::copyItem(path, desPath, progress, &e)) return true;
-    for (const auto& locked : FileManagerUtil::getAllPasswordFileList(desPath))
-        if (std::find(before.begin(), before.end(), locked) == before.end())
-            FileManagerUtil::removeFilePassword(locked);
+    // A failed copy takes its locks and its cache with it.
+    takeBackLocks(desPath, before);
     if (carryCache) removeCache(desPath, folder);
     PZ_LOG_WARN(kLogClass, __func__, "copy {} -> {} failed ({})", path, desPath, e.code);
     if (error) *error = e;
@@ -85,18 +103,37 @@ bool DocumentItemService::copyItem(const std::string& path, const std::string& d
 
 bool DocumentItemService::moveItem(const std::string& path, const std::string& desPath, Thumbnails thumbnails,
                                    platform::Error* error) {
-    if (!moveWithLocks(path, desPath, thumbnails, error)) return false;
+    if (!moveWithLocks(path, desPath, thumbnails, std::nullopt, error)) return false;
     CommonUtil::checkBookMark();
     return true;
 }
 
 bool DocumentItemService::moveWithLocks(const std::string& path, const std::string& desPath, Thumbnails thumbnails,
-                                        platform::Error* error) {
+                                        const std::optional<std::string>& desPassword, platform::Error* error) {
     if (path.empty() || desPath.empty()) return fail(error, EINVAL, desPath);
+    // Checked before the locks and the cache go ahead, so that those of an item already there are
+    // never touched.
+    if (platform::FileStatus::exists(desPath)) return fail(error, EEXIST, desPath);
+    // The locks are stored for the new place before the item goes there, and the old place keeps
+    // them until it has gone: a lock that cannot be stored leaves the item where it is, and a move
+    // cut short anywhere leaves the item locked wherever it is (the launch drops the entries of
+    // the place it is not).
+    const auto before = FileManagerUtil::getAllPasswordFileList(desPath);
+    platform::Error lockError;
+    bool stored = FileManagerUtil::copyFileAndPassword(path, desPath, &lockError);
+    if (stored && desPassword && !FileManagerUtil::saveFilePassword(desPath, *desPassword, &lockError)) {
+        takeBackLocks(desPath, before);
+        stored = false;
+    }
+    if (!stored) {
+        PZ_LOG_WARN(kLogClass, __func__, "locks of {} not stored for {} ({}), nothing moved", path, desPath,
+                    lockError.localizedDescription());
+        if (error) *error = lockError;
+        return false;
+    }
     const bool carryCache = thumbnails == Thumbnails::Follow;
     bool folder = false;
     if (carryCache) {
-        if (platform::FileStatus::exists(desPath)) return fail(error, EEXIST, desPath);
         // The cache is found through the item, which must still be at its old place.
         folder = FileUtil::isDirectoryFileType(path);
         FileManagerUtil::dealwithThumbnailAndScreenImage(path, desPath, false);
@@ -105,9 +142,11 @@ bool DocumentItemService::moveWithLocks(const std::string& path, const std::stri
     if (!FileMoveUtil::moveItem(path, desPath, error)) {
         PZ_LOG_WARN(kLogClass, __func__, "move {} -> {} failed", path, desPath);
         if (carryCache) moveCacheBack(desPath, path, folder);
+        takeBackLocks(desPath, before);
         return false;
     }
-    FileManagerUtil::cutFileAndPassword(path, desPath);
+    // The old place's entries go; one that cannot be written is dropped at the next launch.
+    FileManagerUtil::removeFileAndChildrenPassword(path);
     return true;
 }
 
@@ -119,41 +158,44 @@ bool DocumentItemService::renameItem(const std::string& directory, const std::st
     const std::string oldPath = directory + "/" + oldName;
     const std::string newPath = directory + "/" + newName;
     const bool moves = newName != oldName;
-    if (moves) {
-        if (platform::FileStatus::exists(newPath)) return fail(error, EEXIST, newPath);
-        if (!platform::FileStatus::exists(oldPath)) return fail(error, ENOENT, oldPath);
-        // The cache goes ahead of the item while the item still tells what it is, so a folder's
-        // mirror (its children's thumbnails) goes along too. The bookmarks wait until the rename
-        // stands, so that one put back below keeps them.
-        if (!moveWithLocks(oldPath, newPath, Thumbnails::Follow, error)) return false;
-    } else if (!platform::FileStatus::exists(oldPath)) {
-        return fail(error, ENOENT, oldPath);
-    }
+    if (moves && platform::FileStatus::exists(newPath)) return fail(error, EEXIST, newPath);
+    if (!platform::FileStatus::exists(oldPath)) return fail(error, ENOENT, oldPath);
     // A file's form has no password fields: its lock stays as it is.
-    platform::Error lockError;
-    if (folderPassword && FileUtil::isDirectoryFileType(newPath) &&
-        !FileManagerUtil::saveFilePassword(newPath, *folderPassword, &lockError)) {
-        // The rename and its password are one change: a folder is not left under its new name with
-        // a lock other than the one asked for. It goes back, with its old locks.
-        PZ_LOG_WARN(kLogClass, __func__, "password of {} not saved ({}), rename undone", newPath,
-                    lockError.localizedDescription());
-        if (platform::Error back; moves && !moveWithLocks(newPath, oldPath, Thumbnails::Follow, &back)) {
-            PZ_LOG_ERROR(kLogClass, __func__, "cannot put {} back as {} ({})", newPath, oldPath, back.code);
-            CommonUtil::checkBookMark();
-        }
+    const std::optional<std::string> password =
+        FileUtil::isDirectoryFileType(oldPath) ? folderPassword : std::optional<std::string>();
+    if (!moves) {
+        platform::Error lockError;
+        if (!password || FileManagerUtil::saveFilePassword(newPath, *password, &lockError)) return true;
+        PZ_LOG_WARN(kLogClass, __func__, "password of {} not saved ({})", newPath, lockError.localizedDescription());
         if (error) *error = lockError;
         return false;
     }
-    if (moves) CommonUtil::checkBookMark();
+    // The new name and its lock are one change: the lock asked for is stored under the new name
+    // before the folder takes it, or the folder keeps its old name and locks. The cache goes
+    // ahead of the item while the item still tells what it is, so a folder's mirror (its
+    // children's thumbnails) goes along too. The bookmarks go only once the rename stands.
+    if (!moveWithLocks(oldPath, newPath, Thumbnails::Follow, password, error)) return false;
+    CommonUtil::checkBookMark();
     return true;
 }
 
-void DocumentItemService::supersedeItem(const std::string& oldPath, const std::string& newPath) {
-    if (oldPath.empty() || !platform::FileStatus::exists(oldPath)) return;
-    FileManagerUtil::cutFileAndPassword(oldPath, newPath);
-    if (platform::Error e; !FileUtil::deleteFile(oldPath, &e))
+bool DocumentItemService::supersedeItem(const std::string& oldPath, const std::string& newPath,
+                                        platform::Error* error) {
+    if (oldPath.empty() || !platform::FileStatus::exists(oldPath)) return true;
+    // The old file goes only once its lock is stored for the new one.
+    if (platform::Error lockError; !FileManagerUtil::copyFileAndPassword(oldPath, newPath, &lockError)) {
+        PZ_LOG_WARN(kLogClass, __func__, "lock of {} not stored for {} ({})", oldPath, newPath,
+                    lockError.localizedDescription());
+        if (error) *error = lockError;
+        return false;
+    }
+    if (platform::Error e; !FileUtil::deleteFile(oldPath, &e)) {
         PZ_LOG_WARN(kLogClass, __func__, "cannot remove {} ({})", oldPath, e.code);
+    } else {
+        FileManagerUtil::removeFileAndChildrenPassword(oldPath);
+    }
     CommonUtil::checkBookMark();
+    return true;
 }
 
 DocumentItemService::RemoveResult DocumentItemService::removeItems(const std::vector<std::string>& items,

@@ -1,8 +1,10 @@
 // DocumentItemService.h — the one way the browser's screens copy, move, rename and remove items of
 // the Documents tree. What hangs on an item's path goes with the item, in the same call:
-//   - its lock and every lock below it (the item passwords): a copy is locked from the moment it
-//     appears, a move takes the locks along only once it has succeeded, a removal drops exactly
-//     the locks of what is gone;
+//   - its lock and every lock below it (the item passwords): they are stored for the new path
+//     before the item goes there, so a copy or a moved item is locked from the moment it appears,
+//     and an item whose locks cannot be stored (the settings not writable) is neither copied nor
+//     moved nor renamed; the old path's locks go once the item has left it; a removal drops
+//     exactly the locks of what is gone;
 //   - its thumbnails and previews: a rename and a removal always keep the cache in step; a copy or
 //     move carries it only where the asking screen shows it (Thumbnails::Follow, the album
 //     screens), and puts it back when the item could not follow;
@@ -36,13 +38,15 @@ public:
     // Copies the item at `path` (a folder with its contents) to the free path `desPath`
     // (FileMoveUtil::copyItem). The copy is locked like its source from the moment it appears; a
     // failed or cancelled copy leaves no copy, no lock it added and no cache it added. Each written
-    // chunk is reported to `progress`.
+    // chunk is reported to `progress`. False with FileManagerUtil's kPasswordNotSaved, and nothing
+    // copied, when the locks of the copy cannot be stored.
     [[nodiscard]] static bool copyItem(const std::string& path, const std::string& desPath, Thumbnails thumbnails,
                                        IActionProgress* progress, platform::Error* error = nullptr);
 
     // Moves the item at `path` to the free path `desPath` without ever replacing anything there
     // (FileMoveUtil::moveItem); its locks follow it, then the bookmarks of vanished items are
-    // dropped. False, with nothing changed (the cache back where it was), on failure.
+    // dropped. False, with nothing changed (the cache back where it was), on failure; with
+    // FileManagerUtil's kPasswordNotSaved when its locks cannot be stored for the new path.
     [[nodiscard]] static bool moveItem(const std::string& path, const std::string& desPath, Thumbnails thumbnails,
                                        platform::Error* error = nullptr);
 
@@ -52,16 +56,20 @@ public:
     // folder's password becomes it afterwards ("" unlocks it); a file keeps its lock. False, with
     // EINVAL, EEXIST or ENOENT naming the path, when a name is not valid, the new name is taken or
     // the old item is missing; false with FileManagerUtil's kPasswordNotSaved when the folder's
-    // password could not be stored, and then the folder is back under its old name with its old
-    // locks: a rename is never left done without the lock it was asked for.
+    // password or the locks it carries could not be stored, and then nothing changed: the folder
+    // keeps its old name and its old locks, its bookmarks too. A rename is never done without the
+    // lock it was asked for, and there is nothing to undo: the lock is stored first.
     [[nodiscard]] static bool renameItem(const std::string& directory, const std::string& oldName,
                                          const std::string& newName, const std::optional<std::string>& folderPassword,
                                          platform::Error* error = nullptr);
 
     // The file at `newPath`, just written in place of `oldPath` (a save under another name), takes
     // the old one's place: the old file's lock passes to it, the old file goes, and the bookmarks of
-    // vanished items are dropped. Nothing happens when `oldPath` is gone already.
-    static void supersedeItem(const std::string& oldPath, const std::string& newPath);
+    // vanished items are dropped. Nothing happens when `oldPath` is gone already. False, with
+    // FileManagerUtil's kPasswordNotSaved and the old file left as it was, when its lock cannot be
+    // stored for the new one.
+    [[nodiscard]] static bool supersedeItem(const std::string& oldPath, const std::string& newPath,
+                                            platform::Error* error = nullptr);
 
     // What a removal tells the job that runs it. Every call comes on the removing thread.
     class RemoveObserver {
@@ -89,7 +97,9 @@ public:
     static RemoveResult removeItems(const std::vector<std::string>& items, RemoveObserver& observer);
 
 private:
-    // moveItem without the bookmarks' clean-up, which the caller does once its change stands.
+    // moveItem without the bookmarks' clean-up, which the caller does once its change stands. With
+    // `desPassword`, the item's own lock at the new path becomes it ("" unlocks), stored with the
+    // carried ones before the item moves.
     [[nodiscard]] static bool moveWithLocks(const std::string& path, const std::string& desPath, Thumbnails thumbnails,
-                                            platform::Error* error);
+                                            const std::optional<std::string>& desPassword, platform::Error* error);
 };

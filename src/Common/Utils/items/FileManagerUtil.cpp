@@ -237,36 +237,47 @@ bool FileManagerUtil::removeAllFilesPassword(platform::Error* error) {
     return platform::UserDefaults::standard().commit({{FileManagerUtil::kPasswordTableKey, std::nullopt}}, error);
 }
 
-void FileManagerUtil::copyFileAndPassword(const std::string& path, const std::string& desPath) {
-    dealwithFileAndPassword(path, desPath, true);
+bool FileManagerUtil::copyFileAndPassword(const std::string& path, const std::string& desPath, platform::Error* error) {
+    return dealwithFileAndPassword(path, desPath, true, error);
 }
 
-void FileManagerUtil::cutFileAndPassword(const std::string& path, const std::string& desPath) {
-    dealwithFileAndPassword(path, desPath, false);
+bool FileManagerUtil::cutFileAndPassword(const std::string& path, const std::string& desPath, platform::Error* error) {
+    return dealwithFileAndPassword(path, desPath, false, error);
 }
 
-void FileManagerUtil::dealwithFileAndPassword(const std::string& path, const std::string& desPath, bool isCopy) {
+bool FileManagerUtil::dealwithFileAndPassword(const std::string& path, const std::string& desPath, bool isCopy,
+                                              platform::Error* error) {
     const std::string destination = withoutTrailingSlash(desPath);
-    editTable([&](Table& table, bool) {
-        bool changed = false;
-        for (const auto& key : keysAtOrBelow(table, path)) {
-            auto it = table.find(key);
-            // The stored form is carried as it is: enciphering is deterministic, so this is the
-            // password enciphered again, and an entry that does not decipher stays locked.
-            if (it == table.end() || !it->second.isString() || it->second.asString()->empty()) continue;
-            const std::string newKey = keyOf(destination + getRelativeTo(path, absoluteOf(key)));
-            if (newKey.empty()) {
-                PZ_LOG_WARN(kLogClass, __func__, "destination outside Documents: {}", desPath);
-                continue;
-            }
-            if (newKey == key) continue;
-            platform::Value value = it->second;
-            if (!isCopy) table.erase(it);
-            table[newKey] = std::move(value);
-            changed = true;
+    platform::MutexLock lock(tableMutex());
+    auto stored = readTable();
+    if (!stored) return true;  // nothing is locked
+    Table table = std::move(*stored);
+    bool changed = false;
+    for (const auto& key : keysAtOrBelow(table, path)) {
+        auto it = table.find(key);
+        // The stored form is carried as it is: enciphering is deterministic, so this is the
+        // password enciphered again, and an entry that does not decipher stays locked.
+        if (it == table.end() || !it->second.isString() || it->second.asString()->empty()) continue;
+        const std::string newKey = keyOf(destination + getRelativeTo(path, absoluteOf(key)));
+        if (newKey.empty()) {
+            PZ_LOG_WARN(kLogClass, __func__, "destination outside Documents: {}", desPath);
+            continue;
         }
-        return std::pair{changed, changed};
-    });
+        if (newKey == key) continue;
+        platform::Value value = it->second;
+        if (!isCopy) table.erase(it);
+        table[newKey] = std::move(value);
+        changed = true;
+    }
+    if (!changed) return true;
+    std::optional<platform::Value> value;
+    if (!table.empty()) value = platform::Value(std::move(table));
+    platform::Error writeError;
+    if (platform::UserDefaults::standard().commit({{kPasswordTableKey, std::move(value)}}, &writeError)) return true;
+    // The store logs the failed write.
+    return platform::setError(error, platform::Error::withDescription(
+                                         kErrorDomain, kPasswordNotSaved,
+                                         "the settings cannot be written: " + writeError.localizedDescription()));
 }
 
 std::string FileManagerUtil::getRelativeTo(const std::string& source, const std::string& path) {

@@ -67,10 +67,17 @@ public:
 
     // Gives every locked item at or below `path` the same password at the matching place below
     // `desPath`; a cut (move or new name) also drops the source entries. Works from the table, so
-    // it may run before or after the file operation.
-    static void copyFileAndPassword(const std::string& path, const std::string& desPath);
-    static void cutFileAndPassword(const std::string& path, const std::string& desPath);
-    static void dealwithFileAndPassword(const std::string& path, const std::string& desPath, bool isCopy);
+    // it may run before or after the file operation. Written at once, as saveFilePassword: false,
+    // with every lock as it was (in this run too) and an error of kErrorDomain / kPasswordNotSaved,
+    // when the table cannot be stored. A lock carried only in memory would hold until the program
+    // ends and be dropped at the next launch with the item open, so a caller that cannot carry the
+    // locks does not carry the item either.
+    [[nodiscard]] static bool copyFileAndPassword(const std::string& path, const std::string& desPath,
+                                                  platform::Error* error = nullptr);
+    [[nodiscard]] static bool cutFileAndPassword(const std::string& path, const std::string& desPath,
+                                                 platform::Error* error = nullptr);
+    [[nodiscard]] static bool dealwithFileAndPassword(const std::string& path, const std::string& desPath, bool isCopy,
+                                                      platform::Error* error = nullptr);
     // The part of `path` below `source` ("/x/y" for source "/a" and path "/a/x/y"); "" for the
     // source itself and for paths not at or below it.
     static std::string getRelativeTo(const std::string& source, const std::string& path);

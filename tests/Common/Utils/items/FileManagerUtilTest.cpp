@@ -87,7 +87,7 @@ TEST(FileManagerUtilPasswords, AnEntryThatDoesNotDecipherKeepsTheItemLocked) {
     EXPECT_FALSE(FileManagerUtil::isSamePasswordFile(doc("/.Old"), "guess"));
     EXPECT_FALSE(FileManagerUtil::isSamePasswordFile(doc("/.Old"), "not-a-cipher")) << "not even its stored text";
     // Carried as it stands by a move: still locked at the new place.
-    FileManagerUtil::cutFileAndPassword(doc("/.Old"), doc("/.New"));
+    EXPECT_TRUE(FileManagerUtil::cutFileAndPassword(doc("/.Old"), doc("/.New")));
     EXPECT_EQ(keys(), std::vector<std::string>{"/.New"});
     EXPECT_TRUE(FileManagerUtil::isPasswordFile(doc("/.New")));
 }
@@ -125,24 +125,24 @@ TEST(FileManagerUtilTree, CopyAndMoveCarryTheLocksOfTheWholeSubtree) {
     ASSERT_TRUE(FileManagerUtil::saveFilePassword(doc("/.Trip/x"), "inner"));
     ASSERT_TRUE(FileManagerUtil::saveFilePassword(doc("/.Trip2"), "other"));
 
-    FileManagerUtil::copyFileAndPassword(doc("/.Trip"), doc("/.Copy"));
+    EXPECT_TRUE(FileManagerUtil::copyFileAndPassword(doc("/.Trip"), doc("/.Copy")));
     EXPECT_EQ(keys(), (std::vector<std::string>{"/.Copy", "/.Copy/x", "/.Trip", "/.Trip/x", "/.Trip2"}));
     EXPECT_EQ(FileManagerUtil::getFilePassword(doc("/.Copy/x")), "inner");
 
-    FileManagerUtil::cutFileAndPassword(doc("/.Trip"), doc("/.Old/.Trip"));
+    EXPECT_TRUE(FileManagerUtil::cutFileAndPassword(doc("/.Trip"), doc("/.Old/.Trip")));
     EXPECT_EQ(keys(), (std::vector<std::string>{"/.Copy", "/.Copy/x", "/.Old/.Trip", "/.Old/.Trip/x", "/.Trip2"}));
     EXPECT_EQ(FileManagerUtil::getFilePassword(doc("/.Old/.Trip")), "album");
     EXPECT_EQ(FileManagerUtil::getFilePassword(doc("/.Old/.Trip/x")), "inner");
 
     // A new name with a new password: the carried entry is replaced.
-    FileManagerUtil::cutFileAndPassword(doc("/.Trip2"), doc("/.Travel"));
+    EXPECT_TRUE(FileManagerUtil::cutFileAndPassword(doc("/.Trip2"), doc("/.Travel")));
     ASSERT_TRUE(FileManagerUtil::saveFilePassword(doc("/.Travel"), "new"));
     EXPECT_EQ(FileManagerUtil::getFilePassword(doc("/.Travel")), "new");
     EXPECT_EQ(FileManagerUtil::getFilePassword(doc("/.Trip2")), std::nullopt);
 
     // Nothing locked below the source: nothing changes.
     auto before = FileManagerUtil::getPasswordHashTable();
-    FileManagerUtil::cutFileAndPassword(doc("/plain"), doc("/elsewhere"));
+    EXPECT_TRUE(FileManagerUtil::cutFileAndPassword(doc("/plain"), doc("/elsewhere")));
     EXPECT_EQ(FileManagerUtil::getPasswordHashTable(), before);
 }
 
@@ -220,7 +220,9 @@ TEST(FileManagerUtilConcurrency, ConcurrentEditsFromSeveralThreadsLoseNothing) {
                 const std::string item = doc("/.T" + std::to_string(t) + "/" + std::to_string(i));
                 EXPECT_TRUE(FileManagerUtil::saveFilePassword(item, "pw"));
                 // Move every other one; the moves of all threads interleave with the saves.
-                if (i % 2) FileManagerUtil::cutFileAndPassword(item, item + "-moved");
+                if (i % 2) {
+                    EXPECT_TRUE(FileManagerUtil::cutFileAndPassword(item, item + "-moved"));
+                }
             }
         });
     for (auto& th : threads) th.join();
