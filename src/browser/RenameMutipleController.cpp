@@ -403,29 +403,42 @@ bool RenameMutipleController::saveThread(const std::vector<std::string>& oldPath
     }
     const bool cancelled = isCancelledWork();
     if (!failure.empty() || cancelled) {
-        undo(done);
-        if (!failure.empty() && failure != "-") showMessage(failure);
-        finishWork(0, false);  // a cancelled form has closed already
+        const std::vector<Step> left = undo(done);
+        // What could not be put back is said as it is: the failure's "nothing was changed" is not
+        // true of those.
+        std::string told = failure == "-" ? std::string() : failure;
+        for (const auto& step : left) {
+            if (isCreate_) continue;  // a new folder that stays is listed, under the name typed
+            told += (told.empty() ? "" : "\n") + AlbumPlaces::format("RenameNotUndone", {step.to, step.from});
+        }
+        if (!told.empty()) showMessage(told);
+        // The opener lists again when anything stayed changed; a cancelled form has closed already.
+        finishWork(static_cast<int64_t>(left.size()), false);
         return false;
     }
     finishWork(count, count != 0);
     return true;
 }
 
-void RenameMutipleController::undo(const std::vector<Step>& done) {
+std::vector<RenameMutipleController::Step> RenameMutipleController::undo(const std::vector<Step>& done) {
     auto d = delegate();
-    if (!d) return;
+    if (!d) return done;
+    std::vector<Step> left;
     for (auto it = done.rbegin(); it != done.rend(); ++it) {
         platform::Error error;
         if (isCreate_) {
             // A folder this save made goes again only while it is still empty.
             const std::string path = d->listedFolder() + "/" + it->to;
             if (::rmdir(path.c_str()) == 0) FileManagerUtil::removeFileAndChildrenPassword(path);
+            else left.push_back(*it);
             continue;
         }
-        if (!d->renameFile(it->from, it->to, it->oldPassword, it->changedPassword, it->directory, &error))
+        if (!d->renameFile(it->from, it->to, it->oldPassword, it->changedPassword, it->directory, &error)) {
             PZ_LOG_WARN(kLogClass, __func__, "cannot put back {} as {} ({})", it->to, it->from, error.code);
+            left.push_back(*it);
+        }
     }
+    return left;
 }
 
 void RenameMutipleController::finishWork(int64_t count, bool close) {

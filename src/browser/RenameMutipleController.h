@@ -11,7 +11,9 @@
 // temporary name. A save is all or nothing: when a step fails (the notice "name:reason") or the
 // user cancels, every step already done is undone in reverse, so no item is left under a temporary
 // name or half renamed, and the form stays as it was (after a failure) or closes (after a cancel).
-// After a complete save the form closes.
+// A step that cannot be undone (its old name taken meanwhile) is said after the failure ("“x”
+// could not be put back as “y”."), and the opener lists again. After a complete save the form
+// closes.
 //
 // Main thread only, except the work, which runs as the form's job (ScreenJobs); a cancelled save
 // still ends its own way (the overlay goes, the opener hears of it).
@@ -130,7 +132,8 @@ private:
         bool changedPassword = false;
     };
     void fail(const std::string& text, int64_t group);
-    void undo(const std::vector<Step>& done);
+    // Undoes `done` in reverse; answers the steps that could not be undone.
+    std::vector<Step> undo(const std::vector<Step>& done);
     void finishWork(int64_t count, bool close);
     bool isCancelledWork() const;
     std::shared_ptr<RenameMutipleDelegate> delegate() const { return renameDelegate_; }

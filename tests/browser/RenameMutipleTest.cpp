@@ -20,12 +20,15 @@ std::vector<std::string> namesIn(const std::string& folder) {
     return out;
 }
 
-// Renames with rename(2) and fails the n-th rename (counted from 0); records every call.
+// Renames with rename(2) and fails the n-th rename (counted from 0), and the one of failAgainAt;
+// records every call and the count each save ends with.
 struct FailingDelegate : RenameMutipleDelegate {
     std::string folder;
-    int failAt = -1;
+    int failAt = -1, failAgainAt = -1;
     int calls = 0;
     std::vector<std::string> log;
+    std::vector<int64_t> finished;
+    void finishedMutipleAction(int64_t count) override { finished.push_back(count); }
     bool isExists(const std::string& p, bool isCreate) override {
         return BrowserScreenTest::exists(isCreate ? folder + "/" + p : p);
     }
@@ -38,7 +41,8 @@ struct FailingDelegate : RenameMutipleDelegate {
     bool renameFile(const std::string& newName, const std::string& oldName, const std::string&, bool,
                     const std::string& directory, platform::Error* error) override {
         log.push_back(oldName + ">" + newName);
-        if (calls++ == failAt) return platform::setError(error, platform::Error::posix(EIO, oldName));
+        if (const int call = calls++; call == failAt || call == failAgainAt)
+            return platform::setError(error, platform::Error::posix(EIO, oldName));
         return ::rename((directory + "/" + oldName).c_str(), (directory + "/" + newName).c_str()) == 0;
     }
 };
@@ -167,6 +171,29 @@ TEST_F(RenameFormTest, AFailureHalfwayUndoesEveryStepIncludingTheTemporaryNames)
     EXPECT_FALSE(f->isSearching()) << "the overlay is gone";
     ASSERT_TRUE(f->noticeLbl()) << "the failure is told";
     EXPECT_NE(f->noticeLbl()->text().find(":"), std::string::npos) << "name:reason";
+}
+
+// A step the undo cannot take back (its old name taken meanwhile, say) is not left unsaid behind
+// the failure: the notice names it as it now is, and the opener lists again.
+TEST_F(RenameFormTest, AStepThatCannotBeUndoneIsSaidAndTheOpenerListsAgain) {
+    write("A.txt", "a");
+    write("B.txt", "b");
+    auto d = std::make_shared<FailingDelegate>();
+    d->folder = docs;
+    d->failAt = 1;       // A -> C, then B -> D fails
+    d->failAgainAt = 2;  // and C cannot be put back as A
+    auto f = showForm(d, {path("A.txt"), path("B.txt")});
+    ASSERT_TRUE(type(RenameMutipleController::kNameFieldTag + 0, "C"));
+    ASSERT_TRUE(type(RenameMutipleController::kNameFieldTag + 1, "D"));
+    f->save();
+    driver.pump();
+    EXPECT_EQ(namesIn(docs), (std::vector<std::string>{"B.txt", "C.txt"})) << ::testing::PrintToString(d->log);
+    ASSERT_TRUE(f->noticeLbl()) << "the failure is told";
+    const std::string told = f->noticeLbl()->text();
+    EXPECT_EQ(told.rfind("B.txt:", 0), 0u) << told;
+    EXPECT_NE(told.find("“C.txt” could not be put back as “A.txt”."), std::string::npos) << told;
+    EXPECT_EQ(d->finished, std::vector<int64_t>{1}) << "the opener lists again";
+    EXPECT_TRUE(form()) << "the form stays";
 }
 
 TEST_F(RenameFormTest, NewFoldersSkipEmptyGroupsAndLockWithTheirPassword) {
