@@ -179,6 +179,32 @@ TEST_F(FileActionsTest, AFailedCopyOfALockedFolderLeavesNoCopyAndNoLockBehind) {
     }
 }
 
+// The locks of a moved folder are stored for its new place before it goes there: a move that then
+// fails (another file system with no room) takes them back, and the folder keeps its own.
+TEST_F(FileActionsTest, AFailedMoveOfALockedFolderLeavesNoLockWhereItWouldHaveGone) {
+    write("L/in/big.bin", std::string(512 * 1024, 'x'));
+    lock("L", "p");
+    lock("L/in", "q");
+    testfaults::FullFolder full(path("Full"), 64 * 1024);
+    if (!full.mounted()) GTEST_SKIP() << "a move that fails needs another, small file system here: " << full.whyNot();
+    show();
+    selectAnd({"L"}, "Cut.png");
+    ASSERT_TRUE(answerPassword("p"));
+    ASSERT_TRUE(answerPassword("q"));
+    ASSERT_TRUE(tapItem("Full"));
+    ASSERT_TRUE(pasteItem());
+    ASSERT_TRUE(waitIdle());
+    driver.pump();
+    EXPECT_TRUE(exists(path("L/in/big.bin")));
+    EXPECT_FALSE(exists(path("Full/L")));
+    EXPECT_FALSE(FileManagerUtil::isPasswordFile(path("Full/L")));
+    EXPECT_FALSE(FileManagerUtil::isPasswordFile(path("Full/L/in")));
+    EXPECT_EQ(FileManagerUtil::getFilePassword(path("L")).value_or(""), "p");
+    EXPECT_EQ(FileManagerUtil::getFilePassword(path("L/in")).value_or(""), "q");
+    const std::string told = alertMessage();
+    EXPECT_NE(told.find("“L” (No space left on device)"), std::string::npos) << driver.dumpScreen();
+}
+
 TEST_F(FileActionsTest, ACancelledCopyTakesBackExactlyWhatItMade) {
     write("one.txt", "1");
     write("two.txt", "2");

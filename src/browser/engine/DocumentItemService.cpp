@@ -57,13 +57,9 @@ void removeCache(const std::string& path, bool folder) {
     }
 }
 
-}  // namespace
-
-namespace {
-
-// The locks a carry added at and below `desPath`: those not among `before`, the ones that were
-// there already. Taken back when the item does not follow; a lock at a path where nothing is is
-// dropped at the next launch anyway, so one that cannot be taken back is only logged.
+// Takes back the locks stored for `desPath` and below it ahead of an item that did not follow:
+// those not among `before`, the ones that were there already. One whose removal cannot be written
+// (the store logs it) is dropped at the next launch, as nothing is at its path.
 void takeBackLocks(const std::string& desPath, const std::vector<std::string>& before) {
     for (const auto& locked : FileManagerUtil::getAllPasswordFileList(desPath))
         if (std::find(before.begin(), before.end(), locked) == before.end())
