@@ -140,6 +140,9 @@ void ImageScrollView::displayImage(const Image& image, uint64_t index, Size orig
     setMaxMinZoomScalesForCurrentBounds();
     setZoomScale(minimumZoomScale());
     applyZoomLayout();
+    // The place a zoomed picture was dragged to goes with its zoom: a page re-used from a zoomed
+    // one would otherwise show the new picture's empty far side, out of a finger's reach.
+    setContentOffset(minimumContentOffset());
     removePlayButton();
     if (parent && isVideoPage()) {
         playButton_ = ui::Button::create(ui::ButtonType::Custom, playButtonFrame());

@@ -1,6 +1,7 @@
-// ViewerConsoleEndToEndTest.cpp — a picture opened from the browser in the built program, used
-// through the console: it shows full screen with its name, place and size, a tap shows the bars,
-// the toolbar pages, a double tap zooms, and a zoomed picture dragged past its edge turns to the next.
+// ViewerConsoleEndToEndTest.cpp — a picture opened from the browser or an album in the built
+// program, used through the console: it shows full screen with its name, place and size, a tap
+// shows the bars, the toolbar pages, a double tap zooms, a zoomed picture dragged past its edge
+// turns to the next, and a page re-used from a zoomed one takes taps.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -54,5 +55,35 @@ TEST(ViewerConsoleEndToEnd, AZoomedPictureDraggedPastItsEdgeTurnsToTheNextPictur
               std::string::npos)
         << r.output;
     EXPECT_NE(transcriptAfter(r.output, "swipe left").find("Picture \"2 of 2 - b.png\""), std::string::npos)
+        << r.output;
+}
+
+TEST(ViewerConsoleEndToEnd, APageReusedFromAZoomedOneTakesTapsAndDoubleTaps) {
+    // The first page, zoomed and dragged on past its edge, is the one that shows the fourth picture.
+    TestContainer c;
+    const fs::path album = platform::Container::documents() / ".Five";
+    fs::create_directories(album);
+    for (auto name : {"a.png", "b.png", "c.png", "d.png", "e.png"})
+        ASSERT_TRUE(fixtures::writeQuadrantPicture((album / name).string(), 64, 48));
+    AppRun r =
+        runApp({"--home", c.home().string()},
+               "tap Five\nwait idle\ntap a.png\nwait idle\ndoubletap\nswipe left\nswipe left\nswipe left\nwait idle\n"
+               "touch\ndoubletap\n");
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
+    EXPECT_NE(transcriptAfter(r.output, "doubletap").find("Picture \"1 of 5 - a.png\" 64x48 zoom 2x"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "wait idle", r.output.find("> swipe left"))
+                  .find("Picture \"4 of 5 - d.png\" 64x48\n"),
+              std::string::npos)
+        << r.output;
+    const size_t reused = r.output.find("> touch");
+    const std::string tapped = transcriptAfter(r.output, "touch", reused);
+    EXPECT_NE(tapped.find("Nav: <[Five(5)] \"4 of 5 - d.png\""), std::string::npos) << "a tap shows the bars\n"
+                                                                                    << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "doubletap", reused).find("Picture \"4 of 5 - d.png\" 64x48 zoom 2x"),
+              std::string::npos)
+        << "a double tap zooms\n"
         << r.output;
 }
