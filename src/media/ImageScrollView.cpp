@@ -356,13 +356,15 @@ void ImageScrollView::layoutSubviews() {
 
 std::string ImageScrollView::describeSelf() const {
     auto parent = parent_.lock();
-    const uint64_t index = imageIndex_.load();
+    const uint64_t shown = imageIndex_.load();
+    // A page whose first picture is still being read reads as the entry it was asked for.
+    const uint64_t index = shown != kNoImageIndex ? shown : askedIndex_.load();
     if (!parent || index == kNoImageIndex) return "Picture (none)";
-    std::string out = isVideoPage() ? "Video " : "Picture ";
+    std::string out = parent->isVideo(index) ? "Video " : "Picture ";
     out += ui::quotedText(parent->captionForIndex(index));
-    if (originalSize_.width > 0)
+    if (originalSize_.width > 0 && shown != kNoImageIndex)
         out += " " + std::to_string(int64_t(originalSize_.width)) + "x" + std::to_string(int64_t(originalSize_.height));
-    if (!hasPicture()) out += " (loading)";
+    if (!hasPicture() || shown == kNoImageIndex) out += " (loading)";
     if (zoomScale() > minimumZoomScale() + 1e-6) {
         char buf[32];
         std::snprintf(buf, sizeof buf, " zoom %.3gx", zoomScale() / minimumZoomScale());

@@ -47,6 +47,9 @@ public:
     const std::shared_ptr<platform::ui::Button>& playButton() const { return playButton_; }
     uint64_t imageIndex() const { return imageIndex_.load(); }
     void setImageIndex(uint64_t i) { imageIndex_ = i; }
+    // The entry the page was last asked to show (the worker makes it the page's own when it serves
+    // the request): a page with no entry yet reads as that entry, on its way. Any thread.
+    void setAskedIndex(uint64_t i) { askedIndex_ = i; }
     bool isOriginal() const { return isOriginal_; }
     bool hasPicture() const { return imageView_->hasImage(); }
     // The entry's own pixel size (of the file or library item); zero when unknown.
@@ -121,6 +124,7 @@ private:
     std::weak_ptr<ImageScrollViewProtocol> parent_;
     std::shared_ptr<platform::ui::Button> playButton_;
     std::atomic<uint64_t> imageIndex_{kNoImageIndex};
+    std::atomic<uint64_t> askedIndex_{kNoImageIndex};
     bool isOriginal_ = false;
     platform::Size originalSize_{};
     std::function<void()> pictureShown_;

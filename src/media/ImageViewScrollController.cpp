@@ -179,6 +179,7 @@ void ImageViewScrollController::releaseImageViewScroll() {
 void ImageViewScrollController::postNotification(uint64_t index, const Image& image,
                                                  const std::shared_ptr<ImageScrollView>& page, Size original) {
     if (index == kNoImageIndex) return;
+    if (page) page->setAskedIndex(index);
     ViewerPictureLoader::Request request{page, index, image, 0, original};
     platform::NotificationCenter::defaultCenter().postNotification(kLoadedNotification, LoadPost{this, request});
 }

@@ -12,6 +12,8 @@ void ViewerPictureLoader::admit(const std::optional<Request>& request) {
     if (request) {
         Request r = *request;
         r.serial = nextSerial_++;
+        if (r.index == screen_.visibleIndex() && !r.onScreen)
+            r.onScreen = std::make_shared<platform::ui::ContentLoading::Wait>();
         admitRequest(pending_, std::move(r));
     }
     if (isLoading_) return;  // the run queued or running sees the request

@@ -8,6 +8,9 @@
 // Runs are tasks of a pool of one worker, one queued or running at a time: a run that leaves work
 // queues the next before it lets the flag go, so nobody sees the worker idle while it has work.
 // A file whose preview cannot be written is tried once, so the worker never spins on it.
+// A request for the entry on screen counts the screen in as waiting for its content
+// (ContentLoading) for as long as it is pending or being read: the console writes the screen once
+// the picture a tap opened is in, as the user sees it a moment later.
 //
 // The loader holds no screen: it asks its Screen for the entry on screen and the files to preview,
 // and holds the screen's owner while a run works. The pool ends with the loader. Thread-safe: the
@@ -25,6 +28,7 @@
 #include "platform/foundation/JobPool.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/ContentLoading.h"
 
 class ViewerPictureLoader {
 public:
@@ -35,6 +39,10 @@ public:
         platform::Image image;
         uint64_t serial = 0;        // tells a request from the one that replaced it
         platform::Size original{};  // the entry's pixel size, with a picture in hand
+        // Held by every copy of a request for the entry on screen, so that the screen counts as
+        // waiting until the last copy goes: once read (its picture on its way to the main thread),
+        // replaced, or dropped with the loader.
+        std::shared_ptr<platform::ui::ContentLoading::Wait> onScreen = nullptr;
     };
 
     // What the loader asks of the screen it reads for. Any thread (the worker asks).

@@ -1,13 +1,15 @@
 // ImageViewScrollControllerTest.cpp — the viewer screen: which of the three re-used pages shows
 // which entry while paging, the worker serving the visible page first and building previews, the
-// title and toolbar state, the bars, and zooming on a page.
+// title and toolbar state, the bars, zooming on a page, and a picture on its way.
 #include "ViewerFixture.h"
 
 #include <fstream>
 #include "Common/Utils/media/ThumbnailCache.h"
 
 #include "TestTime.h"
+#include "ThreadGate.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/ContentLoading.h"
 
 PZ_LSAN_IGNORE_MEDIA_LIBRARY_CACHES()
 
@@ -206,4 +208,36 @@ TEST_F(ViewerTest, AVideoPageShowsAPlayButtonAndDoesNotZoom) {
     });
     ASSERT_TRUE(driver.tapView(p->playButton())) << driver.dumpScreen();
     EXPECT_EQ(played, std::vector<std::string>{docs + "/clip.mp4"});
+}
+
+TEST_F(ViewerTest, APictureOnItsWayReadsAsItsEntryAndKeepsTheScreenWaiting) {
+    using platform::ui::ContentLoading;
+    const auto items = files(pictures(3));
+    viewer = ImageViewScrollController::instance();
+    viewer->setElcAssets(items);
+    viewer->setCurrentItem(items[1]);
+    // The worker is held before it hands any page its entry.
+    auto gate = std::make_shared<fixtures::ThreadGate>();
+    viewer->pictureLoader().setPauseForTesting([gate] { gate->wait(); });
+    const size_t waitingBefore = ContentLoading::pendingCount();
+    root = std::make_shared<platform::ui::ViewController>();
+    nav = platform::ui::NavigationController::create(root);
+    window = platform::ui::Window::create();
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    nav->pushViewController(viewer, false);
+    window->layoutIfNeeded();
+    driver = platform::ui::Driver(window);
+    driver.pump();
+
+    EXPECT_NE(driver.dumpScreen().find("Picture \"2 of 3 - p02.png\" (loading)\n"), std::string::npos)
+        << driver.dumpScreen();
+    EXPECT_GT(ContentLoading::pendingCount(), waitingBefore) << "the screen waits for the picture on screen";
+
+    gate->release();
+    viewer->pictureLoader().setPauseForTesting({});
+    settle();
+    EXPECT_NE(driver.dumpScreen().find("Picture \"2 of 3 - p02.png\" 66x48\n"), std::string::npos)
+        << driver.dumpScreen();
+    EXPECT_EQ(ContentLoading::pendingCount(), waitingBefore) << "and no longer once it is in";
 }

@@ -1,7 +1,7 @@
 // ViewerConsoleEndToEndTest.cpp — a picture opened from the browser or an album in the built
-// program, used through the console: it shows full screen with its name, place and size, a tap
-// shows the bars, the toolbar pages, a double tap zooms, a zoomed picture dragged past its edge
-// turns to the next, and a page re-used from a zoomed one takes taps.
+// program, used through the console: the tap's screen shows it full screen with its name, place
+// and size, a tap shows the bars, the toolbar pages, a double tap zooms, a zoomed picture dragged
+// past its edge turns to the next, and a page re-used from a zoomed one takes taps.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -56,6 +56,24 @@ TEST(ViewerConsoleEndToEnd, AZoomedPictureDraggedPastItsEdgeTurnsToTheNextPictur
         << r.output;
     EXPECT_NE(transcriptAfter(r.output, "swipe left").find("Picture \"2 of 2 - b.png\""), std::string::npos)
         << r.output;
+}
+
+TEST(ViewerConsoleEndToEnd, TheTapsScreenShowsThePictureItOpened) {
+    // In a new container and again in the same one, opened before (the album's thumbnails are made
+    // first: their overlay takes the touches meanwhile).
+    TestContainer c;
+    const fs::path album = platform::Container::documents() / ".Trip";
+    fs::create_directories(album);
+    for (auto name : {"A1.jpg", "A2.jpg"}) ASSERT_TRUE(fixtures::writeQuadrantPicture((album / name).string(), 64, 48));
+    for (const char* launch : {"first", "second"}) {
+        AppRun r = runApp({"--home", c.home().string()}, "tap Trip\nwait idle\ntap A1.jpg\n");
+        ASSERT_FALSE(r.timedOut) << launch << "\n" << r.output;
+        EXPECT_EQ(r.exitCode, 0) << launch << "\n" << r.errors;
+        EXPECT_NE(transcriptAfter(r.output, "tap A1.jpg").find("Picture \"1 of 2 - A1.jpg\" 64x48\n"),
+                  std::string::npos)
+            << launch << "\n"
+            << r.output;
+    }
 }
 
 TEST(ViewerConsoleEndToEnd, APageReusedFromAZoomedOneTakesTapsAndDoubleTaps) {
