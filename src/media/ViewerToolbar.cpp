@@ -10,6 +10,8 @@ std::shared_ptr<ui::BarButtonItem> ViewerToolbar::make(ui::SystemItem kind, int6
         if (auto self = weak.lock()) self->screen_.toolTapped(tag);
     });
     item->setTag(tag);
+    // The items are told apart by their tags (tap #1002): the screen text names them by both.
+    item->setTagShown(true);
     return item;
 }
 

@@ -190,9 +190,10 @@ TEST(ConsoleAsTyped, TheScreenAfterATouchIsTheSettledOneAndAVideoPageIsWorkedByW
 
     // The bars went by themselves; a tap on the page brings them back, and the next one hides them.
     const size_t video = r.output.find("> touch", r.output.find("> wait gone"));
-    EXPECT_EQ(transcriptAfter(r.output, "touch", video),
-              "> touch\nNav: <[Trip(2)] \"2 of 2 - v.mp4\"\nVideo \"2 of 2 - v.mp4\"\n  Button [playVideo.png]\n"
-              "Toolbar ~ [Action] ~ [Rewind] ~ [Play] ~ [FastForward](disabled) ~ [Trash] ~\n")
+    EXPECT_EQ(
+        transcriptAfter(r.output, "touch", video),
+        "> touch\nNav: <[Trip(2)] \"2 of 2 - v.mp4\"\nVideo \"2 of 2 - v.mp4\"\n  Button [playVideo.png]\n"
+        "Toolbar ~ [Action] #1001 ~ [Rewind] #1002 ~ [Play] #1004 ~ [FastForward](disabled) #1003 ~ [Trash] #1000 ~\n")
         << r.output;
     EXPECT_EQ(transcriptAfter(r.output, "touch", video + 1),
               "> touch\nVideo \"2 of 2 - v.mp4\"\n  Button [playVideo.png]\n")

@@ -572,8 +572,8 @@ TEST(ReadmeExample, TheConsoleTableNamesTheConsolesCommands) {
 
 // What the README tells of the picture viewer's bars and of a movie from an archive is what the
 // program shows: the tap that opens a picture shows it, from an album's grid the viewer's bar holds
-// the back button, from an archive Cancel (the picture opened alone); a movie from an archive plays
-// alone and closes at its end.
+// the back button and its toolbar the items' tags, from an archive Cancel (the picture opened
+// alone); a movie from an archive plays alone and closes at its end.
 TEST(ReadmeExample, ItsViewerAndPlayersAreWhatTheProgramShows) {
     const std::string readme = fixtures::readText(fs::path(PZ_SOURCE_DIR) / "README.md");
     // Its sentences run over lines: one blank between words.
@@ -610,6 +610,7 @@ TEST(ReadmeExample, ItsViewerAndPlayersAreWhatTheProgramShows) {
         {"the screen that the opening tap (or a page turn) writes shows the picture once it is read", "tap a.jpg", 0,
          "Picture \"1 of 2 - a.jpg\" 64x48\n"},
         {"the title with the back button to the album (`back`)", "touch", 0, "Nav: <[Album(2)] \"1 of 2 - a.jpg\""},
+        {"the toolbar, whose items show their tags (`[Action] #1001`)", "touch", 0, "Toolbar ~ [Action] #1001 ~"},
         {"a picture in an archive opens alone (`1 of 1`)", "tap c.jpg", 0, "Picture \"1 of 1 - c.jpg\""},
         {"or with `[Cancel]` for a picture opened from an archive", "touch", inArchive,
          "Nav: [Cancel] \"1 of 1 - c.jpg\""},

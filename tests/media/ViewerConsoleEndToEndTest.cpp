@@ -1,7 +1,8 @@
 // ViewerConsoleEndToEndTest.cpp — a picture opened from the browser or an album in the built
 // program, used through the console: the tap's screen shows it full screen with its name, place
-// and size, a tap shows the bars, the toolbar pages, a double tap zooms, a zoomed picture dragged
-// past its edge turns to the next, and a page re-used from a zoomed one takes taps.
+// and size, a tap shows the bars with the toolbar's tags, the toolbar pages, a double tap zooms, a
+// zoomed picture dragged past its edge turns to the next, and a page re-used from a zoomed one
+// takes taps.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,7 +35,10 @@ TEST(ViewerConsoleEndToEnd, APictureOpensFullScreenPagesAndZooms) {
     EXPECT_EQ(opened.find("Nav:"), std::string::npos) << "the bars start hidden\n" << r.output;
     const std::string bars = transcriptAfter(r.output, "wait for \"Nav: [Cancel]\"");
     EXPECT_NE(bars.find("Nav: [Cancel] \"2 of 3 - b.png\""), std::string::npos) << r.output;
-    EXPECT_NE(bars.find("Toolbar ~ [Action] ~ [Rewind] ~ [Play] ~ [FastForward] ~ [Trash] ~"), std::string::npos)
+    // Its items show the tags they are tapped by.
+    EXPECT_NE(
+        bars.find("Toolbar ~ [Action] #1001 ~ [Rewind] #1002 ~ [Play] #1004 ~ [FastForward] #1003 ~ [Trash] #1000 ~"),
+        std::string::npos)
         << r.output;
     EXPECT_NE(transcriptAfter(r.output, "tap #1003").find("Picture \"3 of 3 - c.png\""), std::string::npos) << r.output;
     EXPECT_NE(transcriptAfter(r.output, "doubletap").find("Picture \"3 of 3 - c.png\" 64x48 zoom 2x"),

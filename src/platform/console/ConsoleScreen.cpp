@@ -52,7 +52,7 @@ std::string Console::helpText() {
         "  ~ _                      flexible and fixed spaces between toolbar items\n"
         "  Toolbar (under the keyboard)\n"
         "                           the keyboard hides the toolbar: put the keyboard away to reach it\n"
-        "  #N                       the view's tag (tap #N, type #N TEXT)\n"
+        "  #N                       the tag of the view or bar item it follows (tap #N, type #N TEXT)\n"
         "  [Text]                   an empty field with that placeholder; \"\u2022\u2022\u2022\" a password, never "
         "shown\n"
         "  (editing)                the field whose text a plain `type TEXT` replaces, or the text view\n"

@@ -115,6 +115,7 @@ std::string BarButtonItem::describe() const {
     }
     std::string out = "[" + label + "]";
     if (!enabled_) out += "(disabled)";
+    if (tagShown_ && tag_ != 0) out += " #" + std::to_string(tag_);
     return out;
 }
 

@@ -64,6 +64,11 @@ public:
     void setStyle(BarButtonItemStyle s) { style_ = s; }
     int64_t tag() const { return tag_; }
     void setTag(int64_t t) { tag_ = t; }
+    // Whether the screen text shows the tag after the item ("[Rewind](disabled) #1002"), as a
+    // tagged button shows its own: for items a screen tells apart by their tags, not for a tag
+    // that keeps a state of the item (an order's direction).
+    bool isTagShown() const { return tagShown_; }
+    void setTagShown(bool on) { tagShown_ = on; }
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool on) { enabled_ = on; }
     double width() const { return width_; }
@@ -74,7 +79,8 @@ public:
     // The user taps the item: a custom view that is a control gets the tap, otherwise the action
     // runs; nothing when disabled. Answers whether anything ran.
     bool tap();
-    // "[Done]", "[Edit]", "[now_play.png]", "~" for a flexible space, "_" for a fixed one.
+    // "[Done]", "[Edit]", "[now_play.png]", "~" for a flexible space, "_" for a fixed one; a shown
+    // tag follows ("[Trash] #1000").
     std::string describe() const;
 
 private:
@@ -84,6 +90,7 @@ private:
     std::shared_ptr<View> customView_;
     BarButtonItemStyle style_ = BarButtonItemStyle::Plain;
     int64_t tag_ = 0;
+    bool tagShown_ = false;
     bool enabled_ = true;
     double width_ = 0;
     Action action_;
