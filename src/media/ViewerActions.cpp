@@ -168,7 +168,7 @@ void ViewerActions::peoplePickerDidSelectPerson(platform::contacts::PeoplePicker
         // Set the new picture and save once: the old one is never dropped before the new one is
         // stored, so a failed save leaves the contact as it was.
         platform::Error error;
-        if (!store->setImageData(person.identifier, picture.jpegData(1.0), &error)) {
+        if (!store->setImageData(person, picture.jpegData(1.0), &error)) {
             PZ_LOG(kLogClass, __func__, "{}: {}", person.fullName(), error.localizedDescription());
             std::string text = FileBundleLocalizedString("ContactNotSaved");
             if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, person.fullName());

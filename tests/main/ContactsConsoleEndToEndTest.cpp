@@ -130,3 +130,41 @@ TEST(ContactsConsoleEndToEnd, ANameThatIsNotUtf8OrAMemberOfAnotherTypeIsReadAndK
         EXPECT_TRUE(person["hasImage"].boolValue());
     }
 }
+
+// A book filled by hand holds what the picker does not list (an identifier that is no plain name,
+// an entry that is no object), members of other types and members of its own, and two people who
+// share an identifier. Assigning a picture changes the chosen person's flag and nothing else, and
+// of the two who share an identifier, the one tapped is the one marked.
+TEST(ContactsConsoleEndToEnd, AssigningAPictureChangesOnlyTheChosenEntryOfTheBook) {
+    const std::string book = R"([
+  {"identifier": "C1", "givenName": "Ann", "familyName": "Adams", "phoneNumbers": [5550101, "+1 555 0102"],
+   "emailAddresses": ["ann@example.com"], "birthday": "1984-03-07", "hasImage": false, "nickname": "Annie",
+   "note": {"met": "2019", "tags": ["work", 3]}},
+  {"identifier": "../B2", "givenName": "Bob", "familyName": "Out", "hasImage": false},
+  "a line of text",
+  42,
+  {"identifier": "C2", "givenName": "Zoe", "familyName": "Baker", "phoneNumbers": [], "hasImage": false,
+   "company": "Baker & Co"},
+  {"identifier": "C2", "givenName": "Zed", "familyName": "Baker", "phoneNumbers": [7700900123], "hasImage": false}
+])";
+    const std::pair<const char*, size_t> cases[] = {{"Zed Baker", 5}, {"Zoe Baker", 4}};
+    for (const auto& [tapped, marked] : cases) {
+        SCOPED_TRACE(tapped);
+        TestContainer container;
+        const fs::path folder = fillDevice();
+        fixtures::writeText(folder / "contacts.json", book);
+        AppRun r = runApp({"--home", container.home().string()},
+                          std::string(kOpenPicker) + "tap \"" + tapped + "\"\nwait gone \"Ann Adams\"\n");
+        ASSERT_FALSE(r.timedOut) << r.output;
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+        EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output;
+        EXPECT_TRUE(fs::exists(folder / "C2.jpg")) << r.output;
+
+        auto expected = platform::Value::fromJSON(book);
+        ASSERT_TRUE(expected && expected->asArray());
+        (*expected->asArray())[marked].asDictionary()->at("hasImage") = true;
+        const auto written = platform::Value::fromJSON(fixtures::readText(folder / "contacts.json"));
+        ASSERT_TRUE(written) << fixtures::readText(folder / "contacts.json");
+        EXPECT_EQ(written->toJSON(true), expected->toJSON(true));
+    }
+}

@@ -202,7 +202,7 @@ TEST_F(ViewerActionsTest, ThePictureOnScreenBecomesAContactsPictureInOneSave) {
     ann.givenName = "Ann";
     ann.familyName = "Adams";
     ann = *store->addContact(ann);
-    ASSERT_TRUE(store->setImageData(ann.identifier, {1, 2, 3}));
+    ASSERT_TRUE(store->setImageData(ann, {1, 2, 3}));
     open(files(pictures(2)), 1);
 
     auto assign = [&] {

@@ -1,11 +1,15 @@
 // ContactStore.h — the device's address book as this device keeps it: device/Contacts/ of the
 // container, one index file (contacts.json) and one picture file per contact that has a picture.
 //
-// A change is one save: the new index and picture are written atomically (temporary file, then
-// rename), so a failed save leaves the contact as it was. Whether saves succeed is also a setting
-// of this stand-in (a full or locked device), so that callers' failure paths can be tried.
-// Thread-safe.
+// The index may be filled by hand, and the store lists only the entries it can use; a change
+// writes the index again as it was, with only the changed entry's member different, so that what
+// the store does not use (an entry it skips, a member of another type, a member of its own) is
+// never lost. A change is one save: the new index and picture are written atomically (temporary
+// file, then rename), so a failed save leaves the contact as it was. Whether saves succeed is also
+// a setting of this stand-in (a full or locked device), so that callers' failure paths can be
+// tried. Thread-safe.
 #pragma once
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -14,6 +18,7 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Mutex.h"
+#include "platform/foundation/Value.h"
 
 namespace platform::contacts {
 
@@ -25,6 +30,9 @@ struct Contact {
     std::vector<std::string> emailAddresses;
     std::string birthday;  // "YYYY-MM-DD", "" for none
     bool hasImage = false;
+    // The place of its entry in the index (counting every entry): two entries that share an
+    // identifier are two people, and a change goes to the one chosen.
+    size_t entry = 0;
 
     // "Given Family", the parts that are there.
     std::string fullName() const;
@@ -47,10 +55,12 @@ public:
     std::vector<uint8_t> imageData(const std::string& identifier) const;
 
     // Adds a contact (as the device's own address book would); answers it with its identifier.
+    // None, and the index untouched, when an index is there that cannot be read.
     std::optional<Contact> addContact(Contact contact, Error* error = nullptr);
-    // One save: the contact's picture becomes `data` (empty removes it). False, and the contact
-    // unchanged, when it does not exist or the store cannot be written.
-    bool setImageData(const std::string& identifier, const std::vector<uint8_t>& data, Error* error = nullptr);
+    // One save: the picture of `person` (the entry it was listed from, else the first of its
+    // identifier) becomes `data` (empty removes it). False, and the contact unchanged, when it
+    // does not exist or the store cannot be written.
+    [[nodiscard]] bool setImageData(const Contact& person, const std::vector<uint8_t>& data, Error* error = nullptr);
 
     // The stand-in's setting: every save fails (as on a full device) while set.
     static void setSavesFail(bool fail);
@@ -58,8 +68,12 @@ public:
 
 private:
     // The index file is read and written with mutex_ held, so that one change never loses another.
-    std::vector<Contact> load() const PZ_REQUIRES(mutex_);
-    bool save(const std::vector<Contact>& contacts, Error* error) const PZ_REQUIRES(mutex_);
+    // Its entries as written; false when a file is there that is no JSON array (nothing may be
+    // written over it then), true with none when there is no file.
+    [[nodiscard]] bool loadEntries(Value::Array& entries) const PZ_REQUIRES(mutex_);
+    // The people of the entries that can be used, in the index's order.
+    static std::vector<Contact> people(const Value::Array& entries);
+    [[nodiscard]] bool save(const Value::Array& entries, Error* error) const PZ_REQUIRES(mutex_);
     std::filesystem::path imagePath(const std::string& identifier) const;
 
     std::filesystem::path folder_;

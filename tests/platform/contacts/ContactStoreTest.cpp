@@ -24,6 +24,11 @@ struct ContactStoreTest : ::testing::Test {
         EXPECT_TRUE(added);
         return added.value_or(Contact{});
     }
+    static Contact unknown(std::string identifier) {
+        Contact c;
+        c.identifier = std::move(identifier);
+        return c;
+    }
 };
 }  // namespace
 
@@ -37,25 +42,25 @@ TEST_F(ContactStoreTest, ContactsAreListedByNameAndKeepTheirPictureAcrossStores)
     EXPECT_EQ(names, (std::vector<std::string>{"Ann Adams", "Zoe Adams", "Bob Young"}));
     EXPECT_NE(zoe.identifier, bob.identifier);
 
-    ASSERT_TRUE(store->setImageData(bob.identifier, {1, 2, 3}));
+    ASSERT_TRUE(store->setImageData(bob, {1, 2, 3}));
     ContactStore again(platform::Container::device() / "Contacts");
     EXPECT_TRUE(again.contact(bob.identifier)->hasImage);
     EXPECT_EQ(again.imageData(bob.identifier), (std::vector<uint8_t>{1, 2, 3}));
-    ASSERT_TRUE(store->setImageData(bob.identifier, {}));
+    ASSERT_TRUE(store->setImageData(bob, {}));
     EXPECT_FALSE(store->contact(bob.identifier)->hasImage);
     EXPECT_TRUE(store->imageData(bob.identifier).empty());
 }
 
 TEST_F(ContactStoreTest, AFailedSaveLeavesTheContactAsItWas) {
     auto ann = add("Ann", "Adams");
-    ASSERT_TRUE(store->setImageData(ann.identifier, {7, 7}));
+    ASSERT_TRUE(store->setImageData(ann, {7, 7}));
     ContactStore::setSavesFail(true);
     platform::Error error;
-    EXPECT_FALSE(store->setImageData(ann.identifier, {9, 9, 9}, &error));
+    EXPECT_FALSE(store->setImageData(ann, {9, 9, 9}, &error));
     EXPECT_EQ(error.code, ContactStore::kErrorSaveFailed);
     ContactStore::setSavesFail(false);
     EXPECT_EQ(store->imageData(ann.identifier), (std::vector<uint8_t>{7, 7})) << "the old picture stays";
-    EXPECT_FALSE(store->setImageData("C999", {1}, &error)) << "no such contact";
+    EXPECT_FALSE(store->setImageData(unknown("C999"), {1}, &error)) << "no such contact";
     EXPECT_EQ(error.code, ContactStore::kErrorRecordDoesNotExist);
 }
 
@@ -66,5 +71,5 @@ TEST_F(ContactStoreTest, IdentifiersThatAreNoPlainNameAreIgnored) {
     auto list = store->contacts();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].givenName, "Ann");
-    EXPECT_FALSE(store->setImageData("../../Documents/x", {1}));
+    EXPECT_FALSE(store->setImageData(unknown("../../Documents/x"), {1}));
 }
