@@ -5,12 +5,12 @@
 #include <cctype>
 #include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "Common/Utils/data/PasswordCipherUtil.h"
 #include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/FileAside.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -68,12 +68,12 @@ int ResetLockCommand::run(std::istream& in, std::ostream& out, std::ostream& err
         return 1;
     }
     if (damagedKey) {
-        fs::path aside = keyFile;
-        aside += ".damaged-" + std::to_string(static_cast<int64_t>(platform::Date::now().timeIntervalSince1970()));
-        std::error_code ec;
-        fs::rename(keyFile, aside, ec);
-        if (ec) {
-            err << "photozelto: cannot move " << keyFile.string() << " aside: " << ec.message() << std::endl;
+        // A key kept aside by an earlier reset in the same second is never replaced.
+        fs::path aside;
+        platform::Error error;
+        if (!platform::FileAside::keep(keyFile, ".damaged", platform::Date::now(), &aside, &error)) {
+            err << "photozelto: cannot move " << keyFile.string() << " aside: " << error.localizedDescription()
+                << std::endl;
             return 1;
         }
         out << "The damaged key file is now " << aside.string() << ".\n";

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path fillPapers() {
+fs::path fillPapersToShare() {
     const fs::path docs = platform::Container::documents() / "Papers";
     fixtures::writeText(docs / "notes.txt", "first line\nsecond line\n");
     fixtures::writeText(docs / "page.html", "<html><body><p>Shared page</p></body></html>");
@@ -41,7 +41,7 @@ AppRun run(const TestContainer& container, const std::string& script) {
 
 TEST(SharingConsoleEndToEnd, SaveToFilesFromTheBrowserThePictureViewerAndTheWebPreview) {
     TestContainer container;
-    const fs::path docs = fillPapers();
+    const fs::path docs = fillPapersToShare();
     // Two files selected in the folder's list, then the picture viewer's own row.
     AppRun r = run(container,
                    "tap Edit\ntap notes.txt\ntap page.html\ntap Action\nalert Sharing\nwait for \"Save to Files\"\n"
@@ -66,7 +66,7 @@ TEST(SharingConsoleEndToEnd, SaveToFilesFromTheBrowserThePictureViewerAndTheWebP
 
 TEST(SharingConsoleEndToEnd, MailFromTheEditorGoesToTheOutbox) {
     TestContainer container;
-    fillPapers();
+    fillPapersToShare();
     AppRun r = run(container,
                    "tap notes.txt\nwait idle\ntap #112\nalert Share\nwait for Mail\ntap Mail\n"
                    "wait for \"Subject: notes.txt\"\ntap Send\nwait gone \"Subject: notes.txt\"\n");
@@ -83,7 +83,7 @@ TEST(SharingConsoleEndToEnd, MailFromTheEditorGoesToTheOutbox) {
 
 TEST(SharingConsoleEndToEnd, CopyFromTheEditorAndPrintFromThePdfViewer) {
     TestContainer container;
-    fillPapers();
+    fillPapersToShare();
     AppRun r =
         run(container,
             "tap notes.txt\nwait idle\ntap #112\nalert Share\nwait for Copy\ntap Copy\nwait gone Activities\n"
@@ -100,7 +100,7 @@ TEST(SharingConsoleEndToEnd, CopyFromTheEditorAndPrintFromThePdfViewer) {
 
 TEST(SharingConsoleEndToEnd, CancelOnTheSharingScreenDoesNothing) {
     TestContainer container;
-    fillPapers();
+    fillPapersToShare();
     AppRun r = run(container,
                    "tap notes.txt\nwait idle\ntap #112\nalert Share\nwait for Activities\ntap Cancel\n"
                    "wait gone Activities\n");

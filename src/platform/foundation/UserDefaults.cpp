@@ -5,6 +5,7 @@
 
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/FileAside.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Mutex.h"
@@ -31,7 +32,6 @@ UserDefaults::UserDefaults(fs::path file) {
 
 void UserDefaults::open(const fs::path& file) {
     Value::Dictionary loaded;
-    std::error_code ec;
     if (FileStatus::target(file.string())) {
         std::ifstream in(file, std::ios::binary);
         std::stringstream text;
@@ -40,11 +40,12 @@ void UserDefaults::open(const fs::path& file) {
         if (value && value->isDictionary()) {
             loaded = std::move(*value->asDictionary());
         } else {
-            // Keep the damaged file for inspection, and start afresh rather than fail to launch.
-            fs::path aside = file;
-            aside += ".damaged-" + std::to_string(static_cast<int64_t>(Date::now().timeIntervalSince1970()));
-            fs::rename(file, aside, ec);
-            PZ_LOG_ERROR(kLogClass, __func__, "damaged file={} movedTo={}", file.string(), aside.string());
+            // Keep the damaged file for inspection, and start afresh rather than fail to launch. A
+            // copy kept by an earlier launch in the same second is never replaced.
+            fs::path aside;
+            if (FileAside::keep(file, ".damaged", Date::now(), &aside))
+                PZ_LOG_ERROR(kLogClass, __func__, "damaged file={} movedTo={}", file.string(), aside.string());
+            else PZ_LOG_ERROR(kLogClass, __func__, "damaged file={} could not be moved aside", file.string());
         }
     }
     MutexLock lock(mutex_);

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include "Common/Utils/files/RunningFileJobs.h"
 #include "Common/Utils/text/PathText.h"
 #include "Common/Utils/text/StringUtil.h"
+#include "platform/foundation/FileAside.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
@@ -39,22 +39,10 @@ bool cancelled() {
     return t && t->isCancelled();
 }
 
-// rename without replacing: 0 or an errno value. Where the file system does not know the flag
-// (EINVAL), a file is claimed with link(2), which never replaces either; a folder falls back to a
-// test just before the rename.
+// rename without replacing: 0 or an errno value.
 int renameNoReplace(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    int err = errno;
-    if (err != EINVAL && err != ENOSYS) return err;
-    struct stat st;
-    if (::lstat(from.c_str(), &st) != 0) return errno;
-    if (!S_ISDIR(st.st_mode)) {
-        if (::link(from.c_str(), to.c_str()) != 0) return errno;
-        ::unlink(from.c_str());
-        return 0;
-    }
-    if (platform::FileStatus::exists(to)) return EEXIST;
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    platform::Error error;
+    return platform::FileAside::renameNoReplace(from, to, &error) ? 0 : static_cast<int>(error.code);
 }
 
 bool sameFileBytes(const std::string& a, const std::string& b) {
