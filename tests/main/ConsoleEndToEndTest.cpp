@@ -1,5 +1,6 @@
 // ConsoleEndToEndTest.cpp — the program started in a fresh container and driven by a console script
-// (and stopped by a signal while the editor holds unsaved text).
+// (and stopped by a signal while the editor holds unsaved text; a text of an archive edited and
+// saved as its copy).
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -9,6 +10,7 @@
 #include <set>
 
 #include "AppRunner.h"
+#include "Common/Utils/text/EncodingUtil.h"
 #include "TestContainer.h"
 #include "TestFiles.h"
 #include "ZipFixtures.h"
@@ -111,7 +113,7 @@ TEST(ConsoleEndToEnd, ATextEditedInsideAnArchiveIsFoundWhereTheMessageSays) {
     AppRun run = runApp({"--home", container.home().string()},
                         "tap Documents\ntap notes.zip\nalert \"View File\"\nwait idle\ntap notes.txt\nwait idle\n"
                         "tap Edit\nselect 1:6\ntype , dear\ntap Action\nalert Save\nwait for \"A copy of your text\"\n"
-                        "alert OK\ntap Cancel\nalert Cancel\ntap Cancel\nback\ntap \"Text files bak\"\n"
+                        "alert OK\ntap Cancel\ntap Cancel\nback\ntap \"Text files bak\"\n"
                         "tap \"notes 2.txt\"\nwait idle\n");
     ASSERT_FALSE(run.timedOut) << run.output << run.errors;
     EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
@@ -130,6 +132,33 @@ TEST(ConsoleEndToEnd, ATextEditedInsideAnArchiveIsFoundWhereTheMessageSays) {
                   .find("  1 | Hello, dear world\n"),
               std::string::npos)
         << run.output;
+}
+
+// A text of an archive cannot be written back: its save keeps the text as a copy in "Text files
+// bak" and says so. Closing right after asks nothing; a change made after that save is asked about.
+TEST(ConsoleEndToEnd, ATextOfAnArchiveSavedAsItsCopyClosesWithoutAskingAgain) {
+    const auto sjis = EncodingUtil::encode("日本語のテキストです。\nもう一行。\n",
+                                           EncodingUtil::convertStringToNSStringEncoding(std::string("Shift_JIS")));
+    ASSERT_TRUE(sjis);
+    TestContainer c;
+    ASSERT_TRUE(fixtures::writeStoredZip((platform::Container::documents() / "texts.zip").string(),
+                                         {{"sjis.txt", std::string(sjis->begin(), sjis->end())}}));
+    const std::string edit = "tap sjis.txt\nwait idle\ntap Edit\nselect 1:1\ntype X\n";
+    const std::string save = "tap Action\nalert Save\nwait for \"A copy of your text\"\nalert OK\n";
+    AppRun r = runApp({"--home", c.home().string()}, "tap Documents\ntap texts.zip\nalert \"View File\"\nwait idle\n" +
+                                                         edit + save + "tap Cancel\n" + edit + save +
+                                                         "type Y\ntap Cancel\nalert Cancel\n");
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("kept as \\\"sjis 2.txt\\\" in the folder"), std::string::npos) << r.output;
+    // Saved as its copy, the text closes at once: the archive's entries show again.
+    const std::string closed = transcriptAfter(r.output, "tap Cancel");
+    EXPECT_EQ(closed.find("Do you want to save your changes?"), std::string::npos) << closed;
+    EXPECT_EQ(closed.find("TextView"), std::string::npos) << closed;
+    EXPECT_NE(closed.find("Cell [txt.png] \"sjis.txt\""), std::string::npos) << closed;
+    // Changed again after the save, it asks.
+    const std::string asked = transcriptAfter(r.output, "tap Cancel", r.output.find("> type Y"));
+    EXPECT_NE(asked.find("Do you want to save your changes?"), std::string::npos) << r.output;
 }
 
 TEST(ConsoleEndToEnd, WaitsForTheEventAndAWaitPastItsDeadlineIsAnError) {

@@ -96,7 +96,10 @@ void EditorBaseController::saveToFileByOnline(ScreenJob& job) {
             handover.object = s.currentObject_;
         },
         true);
-    if (EditorDocumentSaver::handOver(handover, delegate_.lock(), [&job] { return job.isCancelled(); }))
+    // The text a copy holds is saved: closing with it asks nothing more.
+    const auto savedAsCopy = [&] { job.onMain([&] { saver_.savedAsCopy(handover.text); }); };
+    if (EditorDocumentSaver::handOver(
+            handover, delegate_.lock(), [&job] { return job.isCancelled(); }, savedAsCopy))
         cancelCurrent();
     stopAnimating();
 }

@@ -176,7 +176,7 @@ std::string EditorDocumentSaver::copyToTemporaryFile() {
 // ---- The online save ----
 
 bool EditorDocumentSaver::handOver(const Handover& handover, const std::shared_ptr<IEditorSaveReceiver>& receiver,
-                                   const std::function<bool()>& cancelled) {
+                                   const std::function<bool()>& cancelled, const std::function<void()>& savedAsCopy) {
     if (handover.name.empty()) {
         MessageUtil::alertMsg(FileBundleLocalizedString("NameNotNull"));
         return false;
@@ -195,6 +195,7 @@ bool EditorDocumentSaver::handOver(const Handover& handover, const std::shared_p
         // copy that holds the text.
         std::string message = BasicLocalizedString("OnlineSaveNotSupported");
         if (backedUp) message += " " + backupNotice(keptPath);
+        if (backedUp && savedAsCopy) savedAsCopy();
         MessageUtil::alertMsg(message);
     }
     return false;

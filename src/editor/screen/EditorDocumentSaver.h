@@ -85,8 +85,13 @@ public:
 
     // On the screen's job: keeps a copy of the text in the backup folder and gives it to `receiver`.
     // Whether it was taken; else the user is told why, unless the job was `cancelled` meanwhile.
+    // When nothing takes the text back and the copy holds it, the text is saved there: `savedAsCopy`
+    // runs before the user is told so.
     static bool handOver(const Handover& handover, const std::shared_ptr<IEditorSaveReceiver>& receiver,
-                         const std::function<bool()>& cancelled);
+                         const std::function<bool()>& cancelled, const std::function<void()>& savedAsCopy = {});
+    // The text was saved as a copy of its own (an online document's, by handOver): closing with
+    // this text asks nothing more.
+    void savedAsCopy(std::u16string text) { savedText_ = std::move(text); }
 
 private:
     // The text to `path` after its backup under `backupName`; alerts on failure, naming the backup
