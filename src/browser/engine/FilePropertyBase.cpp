@@ -11,6 +11,39 @@
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/Thread.h"
 
+namespace {
+// A test's hook on every folder a path walk reads (setFolderHookForTesting); the flag spares the
+// lock without one.
+struct FolderHook {
+    platform::Mutex mutex;
+    std::function<void(const std::string&)> hook PZ_GUARDED_BY(mutex);
+    std::atomic<bool> set{false};
+};
+
+FolderHook& folderHook() {
+    static FolderHook h;
+    return h;
+}
+}  // namespace
+
+void FilePropertyBase::setFolderHookForTesting(std::function<void(const std::string& folder)> hook) {
+    auto& h = folderHook();
+    platform::MutexLock lock(h.mutex);
+    h.set.store(static_cast<bool>(hook), std::memory_order_release);
+    h.hook = std::move(hook);
+}
+
+void FilePropertyBase::reachedFolder(const std::string& folder) {
+    auto& h = folderHook();
+    if (!h.set.load(std::memory_order_acquire)) return;
+    std::function<void(const std::string&)> hook;
+    {
+        platform::MutexLock lock(h.mutex);
+        hook = h.hook;
+    }
+    if (hook) hook(folder);
+}
+
 FilePropertyBase::FilePropertyBase(std::vector<std::string> paths, bool containsSelf, int concurrent)
     : urls_(std::move(paths)),
       containsSelf_(containsSelf),

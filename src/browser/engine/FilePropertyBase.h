@@ -76,6 +76,13 @@ public:
     // an unreadable folder has none.
     static void forEachEntry(const std::string& folder, bool withSizes, const std::function<bool(const Entry&)>& visit);
 
+    // For tests: `hook` runs on the walking thread before each folder a path walk (a name search,
+    // a delete's list) reads, with that folder. A test holds a walk there to see what waits for
+    // it, however quick the walk. Empty: none.
+    static void setFolderHookForTesting(std::function<void(const std::string& folder)> hook);
+    // Runs the test's hook, when one is set.
+    static void reachedFolder(const std::string& folder);
+
 protected:
     // At most `concurrent` folders walked at once.
     FilePropertyBase(std::vector<std::string> paths, bool containsSelf, int concurrent = kConcurrentOperations);

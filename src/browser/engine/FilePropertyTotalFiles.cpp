@@ -11,6 +11,7 @@ namespace {
 // may enter. Hands its batch over at the end, also after a cancel. `job` outlives the task:
 // execute() waits for the pool.
 void walkFolder(FilePropertyTotalFiles* job, const std::string& folder) {
+    FilePropertyBase::reachedFolder(folder);
     std::vector<std::string> collected;
     const auto worker = platform::Thread::current();
     FilePropertyBase::forEachEntry(folder, false, [&](const FilePropertyBase::Entry& e) {

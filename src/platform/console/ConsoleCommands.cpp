@@ -186,7 +186,10 @@ const std::vector<Console::Command>& Console::commands() {
            "let it run until the screen shows TEXT (as the screen is written), then\n"
            "show it; an error if SECONDS (30 if left out) pass first"},
           {"wait gone TEXT [SECONDS]", "the same until the screen no longer shows TEXT"},
-          {"wait idle [SECONDS]", "the same until no background job runs and nothing is left to do at once"}},
+          {"wait idle [SECONDS]",
+           "the same until the application has nothing left to do by itself: no\n"
+           "background job running (a copy, a zip, a search, thumbnails), no\n"
+           "animation, nothing queued; the error says what kept it busy"}},
          nullptr,
          Reach::Anywhere,
          &Console::wait},

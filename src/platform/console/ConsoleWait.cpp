@@ -4,6 +4,8 @@
 // clock the wait moves the clock itself.
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "platform/auth/LocalAuthentication.h"
 #include "platform/console/Console.h"
@@ -25,6 +27,20 @@ constexpr double kWaitDeadlineSeconds = 30;
 // How often a waiting console looks for its event (and the virtual clock's step meanwhile).
 constexpr double kWaitStepSeconds = 0.02;
 constexpr const char* kWaitForms = "wait SECONDS, wait for TEXT, wait gone TEXT or wait idle";
+
+// "4 background job(s) running: FileProperty (3), search": how many, and what they are (the
+// sorted names of their threads, each once with how many share it).
+std::string runningJobsText(const std::vector<std::string>& names) {
+    std::string out = std::to_string(names.size()) + " background job(s) running";
+    for (size_t i = 0; i < names.size();) {
+        size_t same = i;
+        while (same < names.size() && names[same] == names[i]) ++same;
+        out += (i == 0 ? ": " : ", ") + names[i];
+        if (same - i > 1) out += " (" + std::to_string(same - i) + ")";
+        i = same;
+    }
+    return out;
+}
 
 // "30 s", "0.5 s".
 std::string secondsText(double seconds) {
@@ -105,7 +121,7 @@ bool Console::isIdle(std::string* why) {
     };
     // A job hands its results to the main loop before it ends: once none runs, what they handed
     // over is queued, and a turn that finds nothing ready has run it all.
-    if (const size_t jobs = Thread::runningCount()) return busy(std::to_string(jobs) + " background job(s) running");
+    if (const auto jobs = Thread::runningNames(); !jobs.empty()) return busy(runningJobsText(jobs));
     if (Animation::pendingCount() > 0) return busy("an animation is running");
     if (ContentLoading::pendingCount() > 0) return busy("a screen's content is on its way");
     if (LocalAuthentication::pendingReplies() > 0) return busy("a Touch ID reply is on its way");

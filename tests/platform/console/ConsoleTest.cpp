@@ -439,7 +439,8 @@ TEST_F(ConsoleTest, WaitsForWhatTheScreenShowsAndForJobsToEndUnderADeadline) {
     auto late = testJobs().start([stuck] { stuck->pass(); }, "console-test-stuck");
     output.clear();
     EXPECT_FALSE(console->execute("wait idle 1"));
-    EXPECT_EQ(output, "error: the application was still busy after 1 s: 1 background job(s) running\n");
+    EXPECT_EQ(output,
+              "error: the application was still busy after 1 s: 1 background job(s) running: console-test-stuck\n");
     stuck->release();
     ASSERT_TRUE(late->waitUntilFinished(60));
 }
