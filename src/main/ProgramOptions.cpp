@@ -163,9 +163,9 @@ ProgramOptions ProgramOptions::parse(const std::vector<std::string>& args) {
     auto has = [&seen](Id id) { return std::find(seen.begin(), seen.end(), id) != seen.end(); };
     if (has(Id::ImportPhotos) && has(Id::ResetLock)) fail("--import-photos and --reset-lock do not go together");
     if (has(Id::Album) && !has(Id::ImportPhotos)) fail("--album goes only with --import-photos");
-    // The two commands run without the application and its console.
+    // The two commands run without the application, its console and its share server.
     for (Id command : {Id::ImportPhotos, Id::ResetLock})
-        for (Id other : {Id::NoConsole, Id::Script, Id::TouchID, Id::PhotoAccess})
+        for (Id other : {Id::NoConsole, Id::Script, Id::TouchID, Id::PhotoAccess, Id::Listen})
             if (has(command) && has(other)) fail(std::string(nameOf(other)) + " does not go with " + nameOf(command));
     if (!o.console && has(Id::Script)) fail("--script needs the console");
     if (!o.console && o.touchID == "ask") fail("--touch-id ask needs the console");

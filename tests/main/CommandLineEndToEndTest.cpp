@@ -54,6 +54,11 @@ TEST(CommandLineEndToEnd, BadCommandLinesExitWith2AndHelpWith0) {
         {{"--home", home, "--script", (c.home() / "missing.txt").string()}, "No such file or directory"},
         {{"--home", home, "--import-photos", folder, "--album", "   "},
          "photozelto: --album needs a name that is not only blanks\n"},
+        // The two commands serve nothing: the share server's address is refused with them.
+        {{"--home", home, "--import-photos", folder, "--listen", "127.0.0.1"},
+         "photozelto: --listen does not go with --import-photos\n"},
+        {{"--home", home, "--reset-lock", "--listen", "127.0.0.1:0"},
+         "photozelto: --listen does not go with --reset-lock\n"},
         {{"--home", home, "--import-photos", (c.home() / "missing").string()}, "is not a folder", false},
     };
     for (const auto& tc : cases) {

@@ -61,6 +61,8 @@ TEST(ProgramOptions, BadCommandLinesAreNamed) {
         {{"--photo-access", "maybe"}, "--photo-access takes yes or no, not maybe"},
         {{"--photo-access"}, "--photo-access needs a value (yes|no)"},
         {{"--import-photos", "/p", "--photo-access", "yes"}, "--photo-access does not go with --import-photos"},
+        {{"--import-photos", "/p", "--listen", "127.0.0.1"}, "--listen does not go with --import-photos"},
+        {{"--reset-lock", "--listen=127.0.0.1:0"}, "--listen does not go with --reset-lock"},
         {{"--log", "loud"}, "unknown log level loud"},
         {{"--home", "/a", "--home", "/b"}, "--home is given twice"},
         {{"--bogus"}, "unknown option --bogus"},

@@ -90,7 +90,7 @@ TEST_F(NameSearchConsole, WaitIdleWaitsForASearchStillWalkingAndNamesIt) {
     ASSERT_TRUE(type("wait idle")) << transcript_;
     const std::string after = screen();
     EXPECT_NE(after.find("\"late notes.txt /held/deep\""), std::string::npos) << "the hit below the held folder\n"
-                                                                             << after;
+                                                                              << after;
     EXPECT_NE(after.find("\"notes.txt"), std::string::npos) << after;
     EXPECT_EQ(after.find("other.txt"), std::string::npos) << after;
     EXPECT_EQ(after.find("[Edit](disabled)"), std::string::npos) << "the search's look is gone\n" << after;

@@ -69,8 +69,13 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
     AppRun run;
     std::vector<std::string> argv{PZ_APP_EXECUTABLE};
     argv.insert(argv.end(), args.begin(), args.end());
-    // Programs under test share the machine: their share servers take a free loopback port.
-    if (std::find(args.begin(), args.end(), "--listen") == args.end()) {
+    // Programs under test share the machine: their share servers take a free loopback port. The
+    // photo import and the lock's reset serve nothing, and refuse the option.
+    auto given = [&args](const std::string& option) {
+        return std::any_of(args.begin(), args.end(),
+                           [&](const std::string& a) { return a == option || a.starts_with(option + "="); });
+    };
+    if (!given("--listen") && !given("--import-photos") && !given("--reset-lock")) {
         argv.push_back("--listen");
         argv.push_back("127.0.0.1:0");
     }

@@ -16,7 +16,8 @@ struct AppRun {
 
 // Runs the program with `args` (e.g. {"--home", dir}); when `script` is given it is written to a
 // temporary file passed as --script, so the session ends at its end. Standard input is empty.
-// Unless `args` has "--listen", the share server listens on a free loopback port. The time limit is
+// Unless `args` has "--listen" (or runs --import-photos or --reset-lock, which serve nothing), the
+// share server listens on a free loopback port. The time limit is
 // that of an ordinary build; a sanitizer build scales it (TestTime.h).
 AppRun runApp(const std::vector<std::string>& args, const std::optional<std::string>& script = std::nullopt,
               double timeoutSeconds = 60);
