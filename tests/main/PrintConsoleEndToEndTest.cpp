@@ -2,7 +2,7 @@
 // through the console: the screen's print button opens the print panel, the panel's choices are
 // made with a finger, and Print leaves the job and its ticket in device/Prints; Cancel, or a page
 // range past the document's last page, leaves nothing there; a file whose name is not UTF-8 prints
-// under its name.
+// under its name, and a "\" or a line break of a name is a "_" in the copy's.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -183,5 +183,35 @@ TEST(PrintConsoleEndToEnd, ANameThatIsNotUtf8IsPrintedUnderThatName) {
         const auto ticket = platform::Value::fromJSON(fixtures::readText(prints / (c.name + ".job")));
         EXPECT_EQ(ticket ? (*ticket)["job"].stringValue() : std::nullopt, c.name) << r.output;
         EXPECT_EQ(ticket ? (*ticket)["document"].stringValue() : std::nullopt, c.name);
+    }
+}
+
+// A "\" and a control character are legal in a Linux file name, but the copy of the job is named
+// without them (each becomes "_"): its name stays one line in a listing. The ticket keeps the name
+// of the printed file as it is.
+TEST(PrintConsoleEndToEnd, ABackslashOrALineBreakOfTheNameIsAnUnderscoreInTheCopysName) {
+    const struct {
+        std::string name;     // of the printed file
+        const char* typed;    // as the console names it
+        std::string printed;  // the copy's name
+    } cases[] = {
+        {"back\\slash.txt", "\"back\\\\slash.txt\"", "back_slash.txt"},
+        {"line\nbreak.txt", "\"line\\nbreak.txt\"", "line_break.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printed);
+        TestContainer container;
+        fixtures::writeText(platform::Container::documents() / "Papers" / c.name, "first line\n");
+        AppRun r = runApp({"--home", container.home().string()},
+                          std::string("tap Papers\ntap ") + c.typed +
+                              "\nwait idle\ntap #112\nalert Print\nwait for \"Printer Options\"\ntap Print\n"
+                              "wait gone \"Printer Options\"\n");
+        ASSERT_FALSE(r.timedOut) << r.output;
+        EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
+        const fs::path prints = platform::Container::device() / "Prints";
+        EXPECT_EQ(fixtures::namesIn(prints), (std::vector<std::string>{c.printed, c.printed + ".job"})) << r.output;
+        const auto job = platform::Value::fromJSON(fixtures::readText(prints / (c.printed + ".job")));
+        EXPECT_EQ(job ? (*job)["job"].stringValue() : std::nullopt, c.name);
+        EXPECT_EQ(job ? (*job)["document"].stringValue() : std::nullopt, c.printed);
     }
 }

@@ -22,9 +22,11 @@
 #include "AppRunner.h"
 #include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "MediaFixtures.h"
+#include "PdfFixtures.h"
 #include "TestContainer.h"
 #include "TestFiles.h"
 #include "TestPaths.h"
+#include "ZipFixtures.h"
 #include "platform/foundation/UserDefaults.h"
 
 // (The media libraries' caches are ignored once for this program, in ConsoleAsTypedEndToEndTest.cpp.)
@@ -626,6 +628,106 @@ TEST(ReadmeExample, ItsViewerAndPlayersAreWhatTheProgramShows) {
     }
     EXPECT_EQ(r.output.find("Label \"m2.mp4\""), std::string::npos) << "the next movie of the archive played\n"
                                                                     << r.output;
+}
+
+// What the README tells of the document viewers opened from an archive is what the program shows:
+// each closes with Cancel (there is no back button), the PDF viewer's bars show on a touch for a
+// while and hide again, the web preview's hide on a touch until the next one, its previous and next
+// buttons are disabled for an entry of an archive, and a text opened there is copied into "Text
+// files bak" at once.
+TEST(ReadmeExample, ItsDocumentViewersAreWhatTheProgramShows) {
+    const std::string readme = fixtures::readText(fs::path(PZ_SOURCE_DIR) / "README.md");
+    std::string told;
+    for (const auto& w : words(readme)) told += w + " ";
+
+    TestContainer c;
+    const fs::path docs = c.home() / "Documents", work = c.home() / "work";
+    fs::create_directories(docs);
+    fs::create_directories(work);
+    ASSERT_TRUE(fixtures::writePdfPages((work / "a.pdf").string(), 3));
+    ASSERT_TRUE(fixtures::writeStoredZip((docs / "docs.zip").string(), {{"a.pdf", fixtures::readText(work / "a.pdf")},
+                                                                        {"b.bin", std::string("\x01\x02", 2)},
+                                                                        {"c.bin", std::string("\x03\x04", 2)},
+                                                                        {"note.txt", "a note\n"}}));
+
+    // A bar is there when its line is.
+    const std::string script =
+        "tap Documents\ntap docs.zip\nalert View File\nwait idle\n"
+        "tap a.pdf\nwait idle\ntouch\nwait gone \"Nav: [Cancel]\"\ntouch\nback\ntap Cancel\n"
+        "tap b.bin\nwait idle\ntouch\nwait 6\ntouch\ntap Cancel\n"
+        "tap note.txt\nwait for \"a note\"\n";
+    AppRun r = runApp({"--home", c.home().string()}, script);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    // `back` is the one command that fails: the viewer has no back button.
+    EXPECT_EQ(r.exitCode, 1) << r.output << r.errors;
+    EXPECT_NE(r.output.find("error: line 10: there is no back button"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("error: ", r.output.find("error: ") + 1), std::string::npos) << r.output;
+
+    const struct {
+        const char* told;     // in the README
+        const char* opened;   // the tap that opened the viewer
+        const char* command;  // what the program wrote after it: its `nth` use after that tap
+        int nth;
+        std::vector<const char*> shown, notShown;
+    } claims[] = {
+        {"The PDF viewer opens with its bars hidden",
+         "tap a.pdf",
+         "wait idle",
+         1,
+         {"PDFPage 1 of 3"},
+         {"Nav:", "Pages"}},
+        {"`touch` shows them (the title with `[Cancel]` and `[Action]`, and the strip of pages)",
+         "tap a.pdf",
+         "touch",
+         1,
+         {"Nav: [Cancel] \"1/3-a\" [Action]", "Pages [1] 2 3"},
+         {}},
+        {"for 5 seconds, then they hide again until the next `touch`",
+         "tap a.pdf",
+         "wait gone \"Nav: [Cancel]\"",
+         1,
+         {"PDFPage 1 of 3"},
+         {"Nav:", "Pages"}},
+        {"each closes with `tap Cancel`, the `[Cancel]` of its navigation bar, while its bars show (`back` finds no "
+         "back button there)",
+         "tap a.pdf",
+         "tap Cancel",
+         1,
+         {"Nav: [Cancel] \"docs.zip-4\""},
+         {"PDFPage"}},
+        {"(`tap rewindWeb.png`, `tap forwardWeb.png`; both are disabled for a document opened from an archive",
+         "tap b.bin",
+         "wait idle",
+         1,
+         {"Nav: [Cancel] \"b.bin\"", "Toolbar [rewindWeb.png](disabled) ~ [forwardWeb.png](disabled) ~"},
+         {}},
+        {"The bars show when it opens; `touch` hides them", "tap b.bin", "touch", 1, {}, {"Nav:", "Toolbar"}},
+        {"they stay hidden until the next `touch` brings them back", "tap b.bin", "wait 6", 1, {}, {"Nav:", "Toolbar"}},
+        {"they stay hidden until the next `touch` brings them back",
+         "tap b.bin",
+         "touch",
+         2,
+         {"Nav: [Cancel] \"b.bin\"", "Toolbar [rewindWeb.png]"},
+         {}},
+        {"each closes with `tap Cancel`", "tap b.bin", "tap Cancel", 1, {"Nav: [Cancel] \"docs.zip-4\""}, {"WebView"}},
+    };
+    for (const auto& claim : claims) {
+        SCOPED_TRACE(std::string(claim.command) + " after " + claim.opened);
+        EXPECT_NE(told.find(claim.told), std::string::npos) << "the README does not say: " << claim.told;
+        size_t at = r.output.find(std::string("> ") + claim.opened + "\n");
+        for (int n = 0; n < claim.nth && at != std::string::npos; ++n)
+            at = r.output.find(std::string("> ") + claim.command + "\n", at + 1);
+        ASSERT_NE(at, std::string::npos) << r.output;
+        // What was written after the command's own line.
+        std::string after = transcriptAfter(r.output, claim.command, at);
+        after.erase(0, after.find('\n') + 1);
+        for (const char* text : claim.shown) EXPECT_NE(after.find(text), std::string::npos) << text << "\n" << after;
+        for (const char* text : claim.notShown) EXPECT_EQ(after.find(text), std::string::npos) << text << "\n" << after;
+    }
+    // The text opened from the archive is in "Text files bak" already, nothing saved.
+    EXPECT_NE(told.find("Opening a text from an archive copies it into \"Text files bak\" at once, saved or not"),
+              std::string::npos);
+    EXPECT_EQ(fixtures::readText(docs / "Text files bak" / "note.txt"), "a note\n") << r.output;
 }
 
 // The other make targets and scripts the README and the page for developers name exist; `make bench` is only looked at

@@ -42,7 +42,9 @@ std::shared_ptr<PrintInteractionController>& sharedSlot() {
     return shared;
 }
 
-// A job name as a file name: no separators or control characters, never empty or a dot name.
+// A job name as a file name: no separators (a job named after a page's title may hold a "/", and
+// "\" is one elsewhere), no control characters (a line break would split the name in every listing
+// read line by line), never empty or a dot name (a hidden copy). The ticket keeps the name as given.
 std::string safeName(const std::string& name) {
     std::string out;
     for (unsigned char c : name) out += (c == '/' || c == '\\' || c < 0x20) ? '_' : char(c);

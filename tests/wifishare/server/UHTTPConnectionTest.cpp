@@ -271,6 +271,32 @@ TEST_F(Share, ARightPasswordElsewhereBuysNoMoreGuessesAtALockedFolder) {
     }
 }
 
+// The count is kept per locked item: five wrong passwords for one folder and five more for another
+// are all looked at, and then each folder waits on its own.
+TEST_F(Share, WrongPasswordsAreCountedForEachLockedItemApart) {
+    WiFiShareBase::resetThrottleForTesting();
+    platform::RunLoop::setVirtualClock(true);
+    write(docs / "a" / "x.txt", "secret a");
+    write(docs / "b" / "y.txt", "secret b");
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / "a").string(), "pa"));
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / "b").string(), "pb"));
+    for (const char* folder : {"/a", "/b"})
+        for (int i = 0; i < WiFiShareBase::kFreeAttempts; ++i) {
+            auto answer = get(std::string(folder) + "?type=list&guid=G&password=guess" + std::to_string(i));
+            ASSERT_EQ(answer.status, 200) << folder << " " << i;
+            EXPECT_EQ(field(answer.body, "isSame"), "0");
+        }
+    for (const auto& [folder, password] : {std::pair{"/a", "pa"}, std::pair{"/b", "pb"}}) {
+        auto waiting = get(std::string(folder) + "?type=list&guid=G&password=" + password);
+        EXPECT_EQ(waiting.status, 429) << folder;
+        EXPECT_EQ(waiting.header("Retry-After"), "30") << folder;
+    }
+    platform::RunLoop::main().advance(31);
+    EXPECT_EQ(field(list("/a", "&guid=G&password=pa"), "isSame"), "1");
+    EXPECT_EQ(field(list("/b", "&guid=G&password=pb"), "isSame"), "1");
+    WiFiShareBase::resetThrottleForTesting();
+}
+
 TEST_F(Share, ALockedFolderLocksEverythingBelowItAndNoLinkLeadsAround) {
     write(docs / "a" / "b" / "c.txt", "secret");
     write(docs / "a" / "b" / "page.html", "<script>alert(1)</script>");
