@@ -346,8 +346,10 @@ public:
                           const std::optional<ZipRequest>& request);
     // Hook: places an extracted item at `desPath` (a free name), or where a screen shows it (a
     // picture or video for the root: the default album; what an album would not show stays in the
-    // archive, and the user is told); answers where it went. Worker.
-    virtual std::string moveSoureToDestination(const std::string& path, const std::string& desPath);
+    // archive, named in `notPlaced` for the alert after the extraction); answers where it went.
+    // Worker.
+    virtual std::string moveSoureToDestination(const std::string& path, const std::string& desPath,
+                                               NotPlaced* notPlaced);
     // Hook: the end of an extraction.
     virtual void unzipFinished(bool wholeArchive);
     // NO when a selected item that exists is a folder or not a zip; YES otherwise (also empty).

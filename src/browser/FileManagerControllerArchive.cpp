@@ -66,8 +66,9 @@ public:
 
     std::string listedFolder() const override { return screen_.fullFolderPath(); }
     bool isAutoExtract() override { return screen_.isAutoExtract(); }
-    std::string moveSoureToDestination(const std::string& path, const std::string& desPath) override {
-        return screen_.moveSoureToDestination(path, desPath);
+    std::string moveSoureToDestination(const std::string& path, const std::string& desPath,
+                                       NotPlaced* notPlaced) override {
+        return screen_.moveSoureToDestination(path, desPath, notPlaced);
     }
 
     void setTotalSizeWithNum(uint64_t total) override { screen_.jobFrame().setTotal(total); }
@@ -109,8 +110,8 @@ public:
             screen_.unzipFinished(true);
         });
     }
-    void archiveZipped(const std::string& placed, bool cancelled) override {
-        screen_.runReport([this, &placed, cancelled] {
+    void archiveZipped(const std::string& placed, bool cancelled, const std::string& failure) override {
+        screen_.runReport([this, &placed, cancelled, &failure] {
             endSelection();
             if (cancelled) return;
             if (!placed.empty()) {
@@ -118,7 +119,7 @@ public:
                 screen_.searchOrReload();
                 screen_.showMessage(FileBundleLocalizedString("ZipSucceefully"));
             } else {
-                screen_.showFailureMessage(FileBundleLocalizedString("Failed"));
+                MessageUtil::alertMsg(failure.empty() ? FileBundleLocalizedString("ZipFailed") : failure);
             }
         });
     }
@@ -219,7 +220,8 @@ void FileManagerController::zipFiles(FileManagerJob& job, const std::vector<std:
     BrowserServices::archive()->zipFiles(*archiveScreen_, job, items, request);
 }
 
-std::string FileManagerController::moveSoureToDestination(const std::string& path, const std::string& desPath) {
+std::string FileManagerController::moveSoureToDestination(const std::string& path, const std::string& desPath,
+                                                          NotPlaced* notPlaced) {
     // Nothing is placed where no screen would show it: a file the folder's screen does not show
     // stays in the archive, a picture or video for the root goes into the default album, and a
     // folder for an album keeps only what an album shows. The user is told what stayed behind.
@@ -232,8 +234,7 @@ std::string FileManagerController::moveSoureToDestination(const std::string& pat
     else if (isFolder && AlbumPlaces::isInAlbum(desPath)) left = AlbumPlaces::dropFilesAlbumsHide(path);
     // Why: the folder's screen, or for what a folder took along, the album it becomes or enters.
     const std::string why = AlbumPlaces::whyNotShown(place == AlbumPlaces::Place::Nowhere ? folder : desPath);
-    if (!left.empty())
-        MessageUtil::alertMsg(AlbumPlaces::format("ExtractNotShown", {AlbumPlaces::quotedNames(left), why}));
+    if (!left.empty() && notPlaced) *notPlaced = {left, "ExtractNotShown", why};
     if (place == AlbumPlaces::Place::Nowhere || (!left.empty() && !AlbumPlaces::holdsAnyFile(path))) {
         FileUtil::removeScratch(path);
         return desPath;

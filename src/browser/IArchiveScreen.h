@@ -13,9 +13,19 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class BrowserArchiveState;
 class IActionProgress;
+
+// What the placing of an extracted item kept back: the files no screen would show where it went,
+// which stay in the archive. Their names, and the text that says so: the FileBundle key whose first
+// "%@" takes the names and whose second takes `why`.
+struct NotPlaced {
+    std::vector<std::string> names;
+    std::string textKey;
+    std::string why;
+};
 
 class IArchiveScreen {
 public:
@@ -45,8 +55,10 @@ public:
     virtual std::string listedFolder() const = 0;
     // Whether a finished listing is extracted at once (the archive browser lists only).
     virtual bool isAutoExtract() = 0;
-    // Places an extracted item at `desPath` (a free name); answers where it went.
-    virtual std::string moveSoureToDestination(const std::string& path, const std::string& desPath) = 0;
+    // Places an extracted item at `desPath` (a free name); answers where it went. What it keeps
+    // back goes into `notPlaced`, for the one alert after the extraction.
+    virtual std::string moveSoureToDestination(const std::string& path, const std::string& desPath,
+                                               NotPlaced* notPlaced) = 0;
 
     // ---- Reports of the job ----
     // The job's total (bytes); the done amount goes back to 0.
@@ -74,8 +86,9 @@ public:
     // placed item ("" none) is scrolled to, and the screen's unzipFinished runs.
     virtual void archiveExtracted(const std::string& placed) = 0;
     // A zip ended: selection and edit mode end, the overlay goes; unless cancelled, the zip placed
-    // at `placed` is scrolled to and reported, or the failure is ("" nothing placed).
-    virtual void archiveZipped(const std::string& placed, bool cancelled) = 0;
+    // at `placed` is scrolled to and reported, or ("" nothing placed) the failure is, in an alert
+    // with `failure`, the text that says why.
+    virtual void archiveZipped(const std::string& placed, bool cancelled, const std::string& failure) = 0;
     // The notice that the feature `featureKey` is not available yet.
     virtual void notAvailable(const std::string& featureKey) = 0;
 };

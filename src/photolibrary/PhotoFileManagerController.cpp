@@ -81,7 +81,9 @@ void PhotoFileManagerController::reportZip(BaseUIViewController& screen, const Z
     if (zip.cancelled) {
         screen.showMessage(FileBundleLocalizedString("UserCancelAction"));
     } else if (zip.placed.empty()) {
-        MessageUtil::alertMsg(FileBundleLocalizedString("ZipFailed"));
+        // The failure says why: an item that could not be read, a full disk, nothing to put in.
+        const std::string why = zip.result.error.localizedDescription();
+        MessageUtil::alertMsg(why.empty() ? FileBundleLocalizedString("ZipFailed") : why);
     } else if (!zip.result.leftOut.empty()) {
         std::string names;
         for (const auto& n : zip.result.leftOut) names += (names.empty() ? "" : ", ") + n;

@@ -74,9 +74,9 @@ public:
                                          const std::string& name, IActionProgress* delegate) {
         return AlbumItems::zipIntoDocuments(currentFolder, items, name, delegate);
     }
-    // The outcome of a zip on `screen` (main thread): "UserCancelAction" after a cancel, the
-    // "ZipFailed" alert when nothing was placed, the "ZipItemsLeftOut" alert naming what is
-    // missing, else the "ZipSucceefully" notice.
+    // The outcome of a zip on `screen` (main thread): "UserCancelAction" after a cancel, the alert
+    // that the zip could not be made, with why, when nothing was placed, the "ZipItemsLeftOut"
+    // alert naming what is missing, else the "ZipSucceefully" notice.
     static void reportZip(BaseUIViewController& screen, const ZipPlacement& zip);
     static std::vector<std::string> getArchives() { return AlbumItems::getArchives(); }
     static uint64_t getArchivesSize() { return AlbumItems::getArchivesSize(); }

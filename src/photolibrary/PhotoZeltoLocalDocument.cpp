@@ -16,7 +16,6 @@
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/resources/USupportFile.h"
 #include "Common/Utils/ui/ControlUtil.h"
-#include "Common/Utils/ui/MessageUtil.h"
 #include "photolibrary/PhotoZeltoManager.h"
 #include "photolibrary/ViewDocumentController.h"
 #include "platform/foundation/Log.h"
@@ -31,12 +30,13 @@ constexpr const char* kLogClass = "PhotoZeltoLocalDocument";
 
 bool isRealFolder(const std::string& path) { return FileUtil::isDirectoryFileType(path); }
 
-// The alert for the files left out: their names (the first few) and the types an album takes.
-void tellNotExtracted(const std::vector<std::string>& names) {
+// The files left in the archive, for the alert after the extraction: their names and the types an
+// album takes.
+void tellNotExtracted(const std::vector<std::string>& names, NotPlaced* notPlaced) {
+    if (!notPlaced) return;
     std::string types;
     for (const auto& e : USupportFile::albumMediaExtension()) types += (types.empty() ? "" : ", ") + e;
-    MessageUtil::alertMsg(
-        AlbumPlaces::format(AlbumExtraction::kNotExtractedKey, {AlbumPlaces::quotedNames(names), types}));
+    *notPlaced = {names, AlbumExtraction::kNotExtractedKey, types};
 }
 
 }  // namespace
@@ -55,7 +55,8 @@ std::string AlbumExtraction::chooseDestination(const std::string& folder, bool i
     return {};
 }
 
-std::string AlbumExtraction::redirect(const std::string& path, const std::string& desPath, std::string* receiving) {
+std::string AlbumExtraction::redirect(const std::string& path, const std::string& desPath, std::string* receiving,
+                                      NotPlaced* notPlaced) {
     if (receiving) receiving->clear();
     // A library choice applies to the one extraction it started.
     if (std::exchange(toLibrary_, false)) {
@@ -71,13 +72,13 @@ std::string AlbumExtraction::redirect(const std::string& path, const std::string
     // told which files were left in the archive.
     if (isRealFolder(path)) {
         const std::vector<std::string> dropped = AlbumPlaces::dropFilesAlbumsHide(path);
-        if (!dropped.empty()) tellNotExtracted(dropped);
+        if (!dropped.empty()) tellNotExtracted(dropped, notPlaced);
         if (!dropped.empty() && !AlbumPlaces::holdsAnyFile(path)) {
             FileUtil::removeScratch(path);
             return desPath;
         }
     } else if (!UAudioCommonUtil::isSupportPhotoOrVideo(path)) {
-        tellNotExtracted({FileUtil::getFileName(desPath)});
+        tellNotExtracted({FileUtil::getFileName(desPath)}, notPlaced);
         FileUtil::removeScratch(path);
         return desPath;
     }
@@ -136,9 +137,10 @@ void PhotoZeltoLocalDocument::onSelectedDirectory(const std::string& folder, int
     selectDirectory(relative, 0);
 }
 
-std::string PhotoZeltoLocalDocument::moveSoureToDestination(const std::string& path, const std::string& desPath) {
+std::string PhotoZeltoLocalDocument::moveSoureToDestination(const std::string& path, const std::string& desPath,
+                                                            NotPlaced* notPlaced) {
     std::string receiving;
-    const std::string went = redirect(path, desPath, &receiving);
+    const std::string went = redirect(path, desPath, &receiving, notPlaced);
     if (!receiving.empty()) {
         // The listing that shows the receiving folder refreshes its counts ("/" for the root).
         const std::string docs = FileUtil::documentDirectory();

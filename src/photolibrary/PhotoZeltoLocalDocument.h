@@ -28,16 +28,17 @@ public:
         toLibrary_ = album.has_value();
         assetsgroup_ = std::move(album);
     }
-    // The alert of files left in the archive ("%@" their names, then "%@" the types albums take).
+    // The text of files left in the archive ("%@" their names, then "%@" the types albums take).
     static constexpr const char* kNotExtractedKey = "ExtractTypeRefused";
     // Places the extracted `path` for the planned `desPath` (a free name in the destination
     // folder) and answers where it went: into the library album (the copy then removed), a new
     // album for a folder or ".Default Album" for a file when the destination is the Documents root,
     // else the planned place (the next free name when that was taken meanwhile). `receiving` is
     // the folder that received the item ("" when none on disk). Files other than pictures and
-    // videos are not placed (they are removed from the extracted copy, and an alert names them):
-    // no album would show them. Worker.
-    std::string redirect(const std::string& path, const std::string& desPath, std::string* receiving);
+    // videos are not placed (they are removed from the extracted copy, and `notPlaced` names them
+    // for the alert after the extraction): no album would show them. Worker.
+    std::string redirect(const std::string& path, const std::string& desPath, std::string* receiving,
+                         NotPlaced* notPlaced);
     // The Documents-relative folder an extraction into `folder` starts with ("" for the root), and
     // the library choice that goes with it.
     std::string chooseDestination(const std::string& folder, bool isSystem,
@@ -60,7 +61,8 @@ public:
     TransferRole transferRole() const override { return TransferRole::Documents; }
     void onSelectedDirectory(const std::string& folder, int transferType, bool isSystem,
                              const std::optional<platform::photos::AssetCollection>& album) override;
-    std::string moveSoureToDestination(const std::string& path, const std::string& desPath) override;
+    std::string moveSoureToDestination(const std::string& path, const std::string& desPath,
+                                       NotPlaced* notPlaced) override;
 
     // ---- Core hooks ----
     bool isSupportSearch() override { return false; }

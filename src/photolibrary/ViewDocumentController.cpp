@@ -28,6 +28,7 @@ void ViewDocumentController::onSelectedDirectory(const std::string& folder, int,
     selectDirectory(chooseDestination(folder, isSystem, album), 0);
 }
 
-std::string ViewDocumentController::moveSoureToDestination(const std::string& path, const std::string& desPath) {
-    return redirect(path, desPath, nullptr);
+std::string ViewDocumentController::moveSoureToDestination(const std::string& path, const std::string& desPath,
+                                                           NotPlaced* notPlaced) {
+    return redirect(path, desPath, nullptr, notPlaced);
 }

@@ -21,7 +21,8 @@ public:
     TransferRole transferRole() const override { return TransferRole::Documents; }
     void onSelectedDirectory(const std::string& folder, int transferType, bool isSystem,
                              const std::optional<platform::photos::AssetCollection>& album) override;
-    std::string moveSoureToDestination(const std::string& path, const std::string& desPath) override;
+    std::string moveSoureToDestination(const std::string& path, const std::string& desPath,
+                                       NotPlaced* notPlaced) override;
     // Folders of the archive open as screens of this class.
     std::shared_ptr<ViewArchiveController> createFolderController() override { return instance(); }
     std::string className() const override { return "ViewDocumentController"; }

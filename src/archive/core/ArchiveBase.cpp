@@ -61,13 +61,9 @@ void ArchiveBase::unArchivePaths(const std::vector<std::shared_ptr<ZipEntry>>& e
 // ---- Ignore rule ----
 
 bool ArchiveBase::isIgnore(const std::string& name) {
-    // An entry's name reads every backslash as "/", whether or not it begins with one.
-    std::string slashed = name;
-    for (char& c : slashed)
-        if (c == '\\') c = '/';
-    const std::string last = FileUtil::getFileName(slashed);
+    const std::string last = FileUtil::getFileName(name);
     if (last == ".DS_Store" || last == "Thumbs.db") return true;
-    return slashed.find("__MACOSX/") != std::string::npos;
+    return name.find("__MACOSX/") != std::string::npos;
 }
 
 // ---- Scratch folders ----

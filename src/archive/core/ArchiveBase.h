@@ -69,6 +69,7 @@ public:
     platform::Date relativeDate() const { return relativeDate_; }
 
     // ---- The ignore rule: ".DS_Store", "Thumbs.db" (last component) and anything in "__MACOSX/" ----
+    // `name` as the reader reads it: its folders separated by "/" (ArchiveEntryWriter).
     static bool isIgnore(const std::string& name);
 
     // ---- Scratch folders ----

@@ -7,6 +7,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -73,12 +74,15 @@ timespec toTimespec(platform::Date date) {
 
 // ---- Names and rules ----
 
-std::optional<std::string> ArchiveEntryWriter::cleanName(std::string_view name, bool isFolder) {
+std::string ArchiveEntryWriter::backslashesAsSlashes(std::string_view name) {
     std::string text(name);
-    for (char& c : text)
-        if (c == '\\') c = '/';
-    if (!text.empty() && text.back() == '/') isFolder = true;
-    std::string_view rest(text);
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}
+
+std::optional<std::string> ArchiveEntryWriter::cleanName(std::string_view name, bool isFolder) {
+    if (!name.empty() && name.back() == '/') isFolder = true;
+    std::string_view rest(name);
     // A drive prefix ("C:") and leading slashes, as other systems write them, are not part of the
     // name below the destination.
     if (rest.size() >= 2 && rest[1] == ':' &&
@@ -101,11 +105,8 @@ std::optional<std::string> ArchiveEntryWriter::cleanName(std::string_view name, 
 std::optional<std::string> ArchiveEntryWriter::listedName(std::string_view name, bool isFolder) {
     // Whatever follows a zero byte is not part of the name.
     name = name.substr(0, name.find('\0'));
-    std::string text(name);
-    for (char& c : text)
-        if (c == '\\') c = '/';
-    if (!text.empty() && text.back() == '/') isFolder = true;
-    std::string_view rest(text);
+    if (!name.empty() && name.back() == '/') isFolder = true;
+    std::string_view rest(name);
     if (rest.size() >= 2 && rest[1] == ':' &&
         ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z')))
         rest.remove_prefix(2);
@@ -138,7 +139,7 @@ bool ArchiveEntryWriter::isCleanName(std::string_view name) {
     while (start <= body.size()) {
         size_t end = start;
         while (end < body.size() && body[end] != '/') {
-            if (body[end] == '\\' || body[end] == '\0') return false;
+            if (body[end] == '\0') return false;
             ++end;
         }
         const std::string_view part = body.substr(start, end - start);

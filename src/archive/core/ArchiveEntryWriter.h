@@ -2,10 +2,13 @@
 // disk. Every archive reader writes through it, and no other code creates extracted items.
 //
 // What it guarantees, whatever the archive holds:
-// - names are cleaned first (cleanName): "\" reads as "/", a drive prefix and leading "/" are
-//   dropped, "." and empty components vanish; a name with NUL or a ".." component, an empty one,
-//   or one past the length and depth caps is refused and nothing is written for it (the rule of
-//   SafePath::components, after the other systems' spellings are read);
+// - names are cleaned first (cleanName): a drive prefix and leading "/" are dropped, "." and empty
+//   components vanish; a name with NUL or a ".." component, an empty one, or one past the length
+//   and depth caps is refused and nothing is written for it (the rule of SafePath::components).
+//   Only "/" separates folders: a backslash is a character of a name, as on this system. A reader
+//   whose archive says that a name comes from a system that writes "\" between folders (a zip
+//   entry made on MS-DOS or Windows, a rar entry made on Windows) reads it so first
+//   (backslashesAsSlashes), before it lists or cleans the name;
 // - every item is created relative to the destination folder's descriptor, walking folders with
 //   O_NOFOLLOW (SafePath's descriptor walks) and creating files with O_CREAT|O_EXCL|O_NOFOLLOW, so
 //   nothing is ever written through a link (not even one planted by an earlier entry of the same
@@ -63,6 +66,8 @@ public:
         NoSpace,       // not enough room for the declared total
     };
 
+    // A name written by a system that puts "\" between folders, with every backslash read as "/".
+    static std::string backslashesAsSlashes(std::string_view name);
     // The name as it may stand below a destination ("a/b/c.txt", a folder with a trailing "/"), or
     // none when refused. `isFolder` forces the trailing "/".
     static std::optional<std::string> cleanName(std::string_view name, bool isFolder = false);

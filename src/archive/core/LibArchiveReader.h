@@ -2,9 +2,12 @@
 // cannot decode: enciphered zip entries (ZipCrypto and WinZip AES), rar (RAR 2.9 to 5, also split
 // over volumes) and 7z. Entry names come back as their raw bytes, so that the caller's charset
 // detection sees them as stored (rar 4 names without the Unicode flag; rar 5, 7z and Unicode rar 4
-// names arrive as UTF-8). The archive is read through a descriptor: its own (opened by path) or the
-// caller's, so that a reader that also reads the file another way reads the very same file; a set of
-// volumes is read by their names.
+// names arrive as UTF-8), with one change libarchive makes itself: it reads the backslashes of a
+// RAR 4 name as "/" (that format's separator on every system), and those of a zip name that holds
+// no "/" too, whatever system made the entry. It does not tell which system made an entry. The
+// archive is read through a descriptor: its own (opened by path) or the caller's, so that a reader
+// that also reads the file another way reads the very same file; a set of volumes is read by their
+// names.
 //
 // Use: open(), then next() for each entry and read() for its data until read() answers 0; a
 // reader that writes entries out hands them to the one safe writer (ArchiveEntryWriter), never to

@@ -78,7 +78,7 @@ size_t MinizipStream::read(void* data, size_t size) {
         ++fileReads_;
         if (n <= 0) {
             if (!direct) bufferLength_ = 0;
-            if (n < 0) failed_ = true;
+            if (n < 0) fail(errno);
             break;
         }
         if (direct) {
@@ -145,7 +145,8 @@ bool MinizipStream::flush() {
             ssize_t n =
                 ::pwrite(fd_, buffer_.data() + done, bufferLength_ - done, static_cast<off_t>(bufferStart_ + done));
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) failed_ = true;
+            if (n < 0) fail(errno);
+            else if (n == 0) fail(EIO);
             else done += static_cast<size_t>(n);
         }
         dirty_ = false;

@@ -35,8 +35,9 @@ public:
 
     // The function table for unzOpen2_64 / zipOpen2_64; the name they are given is not used.
     zlib_filefunc64_def_s* functions();
-    // Whether a read, write or flush failed.
+    // Whether a read, write or flush failed, and its errno.
     bool failed() const { return failed_; }
+    int errorCode() const { return errorCode_; }
     // Writes out what is buffered; false when that fails.
     [[nodiscard]] bool flush();
 
@@ -54,6 +55,10 @@ private:
     static constexpr size_t kBufferSize = 65536;
 
     void swapWindows();
+    void fail(int code) {
+        if (!failed_) errorCode_ = code;
+        failed_ = true;
+    }
 
     int fd_;
     uint64_t pos_ = 0;
@@ -70,5 +75,6 @@ private:
     size_t spareLength_ = 0;
     uint64_t fileReads_ = 0;
     bool failed_ = false;
+    int errorCode_ = 0;
     std::unique_ptr<zlib_filefunc64_def_s> functions_;
 };

@@ -73,8 +73,8 @@ std::vector<std::string> URarArchive::volumePaths(const std::string& path) {
 
 // ---- RAR 5 encryption ----
 
-URarArchive::Rar5Encryption URarArchive::scanRar5Encryption(const std::vector<std::string>& volumes) {
-    Rar5Encryption out;
+URarArchive::Rar5Headers URarArchive::scanRar5Headers(const std::vector<std::string>& volumes) {
+    Rar5Headers out;
     constexpr size_t kMaxHeader = 2 * 1024 * 1024;
     static const char kSignature[8] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x01, 0x00};
     for (const std::string& volume : volumes) {
@@ -129,6 +129,7 @@ URarArchive::Rar5Encryption URarArchive::scanRar5Encryption(const std::vector<st
                 fields = fields && vint(&compression) && vint(&host) && vint(&nameLength);
                 if (fields && nameLength <= extraStart && at <= extraStart - nameLength) {
                     std::string name(reinterpret_cast<const char*>(header.data() + at), nameLength);
+                    if (host == 0) out.windowsNames.insert(name);
                     // Extra records: size, type (1: file encryption), data.
                     size_t record = extraStart;
                     while (record < header.size()) {
@@ -151,10 +152,14 @@ URarArchive::Rar5Encryption URarArchive::scanRar5Encryption(const std::vector<st
     return out;
 }
 
+const URarArchive::Rar5Headers& URarArchive::rar5Headers() {
+    if (!rar5Headers_) rar5Headers_ = scanRar5Headers(volumePaths(filePath_));
+    return *rar5Headers_;
+}
+
 void URarArchive::applyRar5Encryption(const LibArchiveReader& reader, LibArchiveReader::Entry& entry) {
     if (!reader.isRar5()) return;
-    if (!rar5Encryption_) rar5Encryption_ = scanRar5Encryption(volumePaths(filePath_));
-    if (rar5Encryption_->entries.count(entry.rawName)) entry.encrypted = true;
+    if (rar5Headers().entries.count(entry.rawName)) entry.encrypted = true;
 }
 
 // ---- Opening and names ----
@@ -177,6 +182,13 @@ std::optional<std::string> URarArchive::nameText(const LibArchiveReader::Entry& 
     return charToNSString(entry.rawName.data(), entry.rawName.size());
 }
 
+std::optional<std::string> URarArchive::readName(const LibArchiveReader& reader, const LibArchiveReader::Entry& entry) {
+    auto text = nameText(entry, reader.isRar5());
+    if (text && reader.isRar5() && rar5Headers().windowsNames.count(entry.rawName))
+        text = ArchiveEntryWriter::backslashesAsSlashes(*text);
+    return text;
+}
+
 void URarArchive::errorEnciphered() {
     containsPassowrd_ = true;
     errorArchive("Enciphered rar archive");
@@ -184,12 +196,8 @@ void URarArchive::errorEnciphered() {
 
 void URarArchive::errorForFailedHeader(const LibArchiveReader& reader) {
     PZ_LOG(kLogClass, "header", "{}: {}", filePath_, reader.errorString());
-    bool rar5Headers = false;
-    if (!reader.headersEncrypted()) {
-        if (!rar5Encryption_) rar5Encryption_ = scanRar5Encryption(volumePaths(filePath_));
-        rar5Headers = rar5Encryption_->headersEncrypted;
-    }
-    if (reader.headersEncrypted() || rar5Headers) errorEnciphered();
+    const bool rar5Enciphered = !reader.headersEncrypted() && rar5Headers().headersEncrypted;
+    if (reader.headersEncrypted() || rar5Enciphered) errorEnciphered();
     else errorArchive();
 }
 
@@ -234,7 +242,7 @@ void URarArchive::listFiles() {
         }
         applyRar5Encryption(reader, e);
         if (e.encrypted) containsPassowrd_ = true;
-        auto text = nameText(e, reader.isRar5());
+        auto text = readName(reader, e);
         auto name = text ? ArchiveEntryWriter::listedName(*text, e.isFolder) : std::nullopt;
         if (!name) {
             PZ_LOG(kLogClass, "listFiles", "name not listed: {}", text.value_or(reportedName(e.rawName)));
@@ -261,8 +269,7 @@ bool URarArchive::isEncrypted() {
         auto next = reader.next(&e);
         if (next == LibArchiveReader::Next::End) break;
         if (next == LibArchiveReader::Next::Failed) {
-            if (!rar5Encryption_) rar5Encryption_ = scanRar5Encryption(volumePaths(filePath_));
-            any = reader.headersEncrypted() || rar5Encryption_->headersEncrypted;
+            any = reader.headersEncrypted() || rar5Headers().headersEncrypted;
             break;
         }
         if (isCancelled()) {
@@ -352,7 +359,7 @@ void URarArchive::extract(const std::string& destination,
             errorArchive();
             break;
         }
-        auto text = nameText(e, reader.isRar5());
+        auto text = readName(reader, e);
         auto listed = text ? ArchiveEntryWriter::listedName(*text, e.isFolder) : std::nullopt;
         auto clean = text ? ArchiveEntryWriter::cleanName(*text, e.isFolder) : std::nullopt;
         if (!clean) {

@@ -9,6 +9,12 @@
 // - archives older than RAR 2.9 give code 4 ("Archive issues") at the first entry they cannot decode;
 // - packed sizes, CRCs and header flags are not exposed: the tree holds 0 for them.
 //
+// Folders: a RAR 4 name has "\" between its folders whatever system made it (RAR for Unix writes
+// it so too), and libarchive reads them as "/" itself; a RAR 5 name has "/" between its folders, and
+// a backslash in it is a character of the name, unless the entry was made on Windows, which never
+// holds one in a name (libarchive does not say which system made an entry: the headers are read
+// for it, scanRar5Headers).
+//
 // Names: RAR 5 names are UTF-8; RAR 4 names are the raw bytes as stored (Unicode names arrive as
 // UTF-8), decoded in the user's encoding, then the character set detected over all names, then the
 // detector's own decoding. A name is listed as the writer lists it (ArchiveEntryWriter::listedName:
@@ -46,13 +52,15 @@ public:
     // "name.r00", "name.r01", ... (then ".s00" ...) gives those; anything else, the file alone.
     static std::vector<std::string> volumePaths(const std::string& path);
 
-    // What the RAR 5 headers say about encryption, read from the headers themselves (libarchive
-    // reads the data of an enciphered RAR 5 entry as if it were plain).
-    struct Rar5Encryption {
+    // What the RAR 5 headers say that libarchive does not tell, read from the headers themselves:
+    // encryption (libarchive reads the data of an enciphered RAR 5 entry as if it were plain) and
+    // the system each entry was made on.
+    struct Rar5Headers {
         bool headersEncrypted = false;
-        std::set<std::string> entries;  // raw names of the enciphered entries
+        std::set<std::string> entries;       // raw names of the enciphered entries
+        std::set<std::string> windowsNames;  // raw names of the entries made on Windows
     };
-    static Rar5Encryption scanRar5Encryption(const std::vector<std::string>& volumes);
+    static Rar5Headers scanRar5Headers(const std::vector<std::string>& volumes);
 
 protected:
     void detectorEncoding() override;
@@ -74,7 +82,11 @@ private:
 
     // Marks the entry enciphered when the RAR 5 headers say so.
     void applyRar5Encryption(const LibArchiveReader& reader, LibArchiveReader::Entry& entry);
+    // The name of the entry as listed and cleaned: its text with the backslashes of a name made on
+    // Windows read as "/".
+    std::optional<std::string> readName(const LibArchiveReader& reader, const LibArchiveReader::Entry& entry);
+    const Rar5Headers& rar5Headers();
 
     bool containsPassowrd_ = false;
-    std::optional<Rar5Encryption> rar5Encryption_;
+    std::optional<Rar5Headers> rar5Headers_;
 };

@@ -38,6 +38,11 @@ constexpr uint64_t kWholeEntry = 1 << 20;
 
 unzFile handle(void* p) { return static_cast<unzFile>(p); }
 
+// A raw name as libarchive's zip reader and ours both give it: libarchive reads the backslashes of
+// a name without "/" as slashes, whatever system made the entry, so the two are compared with every
+// backslash read so.
+std::string matchKey(const std::string& rawName) { return ArchiveEntryWriter::backslashesAsSlashes(rawName); }
+
 // The entry's own cleaned name without the leading "/" of folders made on the way.
 std::string treePath(const ZipEntry& entry) {
     std::string p = entry.path();
@@ -210,10 +215,12 @@ bool UZipArchive::readCurrent(Record* record, bool decodeNames) {
         // The name is read up to its first zero byte; one that holds such a byte is never written.
         const size_t cut = r.rawName.find('\0');
         if (auto text = decodeName(r.rawName.substr(0, cut), r.utf8)) {
-            // Folder-ness comes from the decoded text: a legacy name whose last byte is 0x5C may
-            // end in a character, not a backslash.
-            bool folder = (!text->empty() && (text->back() == '/' || text->back() == '\\')) ||
-                          (r.mode & kTypeMask) == kTypeFolder || (info.external_fa & 0x10) != 0;
+            // Backslashes are read in the decoded text: in a legacy name a byte 0x5C may be part
+            // of a character, not a backslash.
+            if (madeWhereBackslashSeparates(static_cast<uint16_t>(info.version)))
+                text = ArchiveEntryWriter::backslashesAsSlashes(*text);
+            bool folder = (!text->empty() && text->back() == '/') || (r.mode & kTypeMask) == kTypeFolder ||
+                          (info.external_fa & 0x10) != 0;
             r.isFolder = folder && !r.isLink;
             r.ignored = isIgnore(*text);
             r.listed = ArchiveEntryWriter::listedName(*text, r.isFolder);
@@ -298,6 +305,24 @@ void UZipArchive::detectorEncoding() {
     }
 }
 
+bool UZipArchive::madeWhereBackslashSeparates(uint16_t versionMadeBy) {
+    // The high byte names the system the entry was made on. These write "\" between folders and
+    // never hold one in a name: 0 FAT (MS-DOS, Windows and OS/2 archivers), 6 HPFS (OS/2), 11 NTFS
+    // and 14 VFAT (Windows), and 10, which the format's note gives to NTFS where Info-ZIP's
+    // numbering, like 11 in the note's own, names a system without backslashes in names either.
+    // Every other system (3 Unix, 19 macOS, ...) may hold a backslash in a name.
+    switch (versionMadeBy >> 8) {
+        case 0:
+        case 6:
+        case 10:
+        case 11:
+        case 14:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool UZipArchive::isDetectionConfident(const std::vector<uint8_t>& names) {
     // Plain ASCII reads the same in every candidate.
     if (std::none_of(names.begin(), names.end(), [](uint8_t b) { return b >= 0x80; })) return true;
@@ -363,7 +388,7 @@ bool UZipArchive::checkPassword() {
     }
     LibArchiveReader::Entry e;
     while (reader.next(&e) == LibArchiveReader::Next::Entry) {
-        if (e.rawName != first->rawName) continue;
+        if (matchKey(e.rawName) != matchKey(first->rawName)) continue;
         std::vector<uint8_t> buffer(kBlock);
         uLong crc = crc32(0L, Z_NULL, 0);
         uint64_t total = 0;
@@ -688,7 +713,7 @@ bool UZipArchive::extractDeferred(const std::vector<size_t>& which, const std::v
                                   std::vector<bool>& visited) {
     // Records waiting for their data, by raw name (several records may share one).
     std::multimap<std::string, size_t> waiting;
-    for (size_t i : which) waiting.emplace(records[i]->rawName, i);
+    for (size_t i : which) waiting.emplace(matchKey(records[i]->rawName), i);
     LibArchiveReader reader;
     if (!openFile() || !reader.open(file_.get(), LibArchiveReader::Format::Zip, password_)) {
         errorFailedOpenFile();
@@ -708,7 +733,7 @@ bool UZipArchive::extractDeferred(const std::vector<size_t>& which, const std::v
             errorCancelOpertion();
             return false;
         }
-        auto range = waiting.equal_range(e.rawName);
+        auto range = waiting.equal_range(matchKey(e.rawName));
         auto match = waiting.end();
         for (auto it = range.first; it != range.second; ++it)
             if (!e.sizeKnown || records[it->second]->uncompressedSize == e.size) {

@@ -11,7 +11,10 @@
 // our own), and libarchive's CRC or authentication-code check; a damaged file is removed. A wrong password is known by
 // decoding the first enciphered entry to its check, before anything is written.
 //
-// Names: the UTF-8 flag is honoured unless the user chose an encoding or a flagged name of the
+// Names: only "/" separates folders, and "\" too in a name made on a system of the MS-DOS and
+// Windows family, as its "version made by" says (madeWhereBackslashSeparates); the zips this
+// program writes are made by Unix, so a backslash in their names comes back as the character it
+// was. The UTF-8 flag is honoured unless the user chose an encoding or a flagged name of the
 // archive is not UTF-8 (then no name of it is taken for UTF-8 by its flag); other names are decoded
 // in the character set detected over all of them (ArchiveBase) when the detector recognises it with
 // confidence, and in the DOS code page (the zip format's default) when it does not. A name that
@@ -78,6 +81,11 @@ public:
         // Read through libarchive: enciphered, zip64 sizes, or a method minizip does not decode.
         bool needsLibArchive() const { return encrypted || zip64 || (method != 0 && method != 8); }
     };
+
+    // Whether an entry's "version made by" names a system that writes "\" between folders (the
+    // MS-DOS and Windows family): only such a name is split at its backslashes; elsewhere a
+    // backslash is a character of the name.
+    static bool madeWhereBackslashSeparates(uint16_t versionMadeBy);
 
     // The detector's confidence (0 to 100) that counts: names without the UTF-8 flag that it does
     // not recognise with this much are read in the DOS code page that reads them best.

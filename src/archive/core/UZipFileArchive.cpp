@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <ctime>
 #include <vector>
 
@@ -50,11 +51,14 @@ uLong externalAttributes(int kind) {
 UZipFileArchive::UZipFileArchive(std::string zipPath, const FilePropertyOptions* options, IActionProgress* delegate)
     : ZipBase(std::move(zipPath), options, delegate), file_(filePath_) {
     platform::Error error;
+    int code = 0;
     if (!file_.open(&error)) {
         PZ_LOG(kLogClass, "open", "{} errno={}", filePath_, error.code);
+        if (error.domain == platform::Error::kPOSIXDomain) code = static_cast<int>(error.code);
     } else if (password_.empty()) {
         stream_ = std::make_unique<MinizipStream>(file_.descriptor().get());
         zip_ = zipOpen2_64(filePath_.c_str(), APPEND_STATUS_CREATE, nullptr, stream_->functions());
+        if (!zip_) code = stream_->errorCode();
     } else {
         Utf8CtypeScope ctype;
         writer_ = archive_write_new();
@@ -63,13 +67,14 @@ UZipFileArchive::UZipFileArchive(std::string zipPath, const FilePropertyOptions*
              archive_write_set_options(writer_, "zip:encryption=aes256,zip:hdrcharset=UTF-8") != ARCHIVE_OK ||
              archive_write_set_passphrase(writer_, password_.c_str()) != ARCHIVE_OK ||
              archive_write_open_fd(writer_, file_.descriptor().get()) != ARCHIVE_OK)) {
+            code = archive_errno(writer_);
             archive_write_free(writer_);
             writer_ = nullptr;
         }
     }
     if (!zip_ && !writer_) {
         file_.abandon();
-        fail("Can't open '" + filePath_ + "'");
+        failWriting(code, "Can't open '" + filePath_ + "'");
     }
 }
 
@@ -81,6 +86,7 @@ bool UZipFileArchive::close() {
     if (closed_) return closeResult_;
     closed_ = true;
     bool ok = !failed();
+    int code = 0;
     if (zip_) {
         // zipClose writes the directory and closes the stream, which flushes it.
         ok = zipClose(handle(zip_), nullptr) == ZIP_OK && ok;
@@ -88,19 +94,26 @@ bool UZipFileArchive::close() {
     }
     if (writer_) {
         Utf8CtypeScope ctype;
-        ok = archive_write_close(writer_) == ARCHIVE_OK && ok;
+        if (archive_write_close(writer_) != ARCHIVE_OK) {
+            code = archive_errno(writer_);
+            ok = false;
+        }
         archive_write_free(writer_);
         writer_ = nullptr;
     }
-    if (stream_) ok = !stream_->failed() && ok;
+    if (stream_ && stream_->failed()) {
+        code = stream_->errorCode();
+        ok = false;
+    }
     stream_.reset();
     platform::Error error;
     if (ok && !file_.commit(&error)) {
         PZ_LOG(kLogClass, "close", "{} errno={}", filePath_, error.code);
+        if (error.domain == platform::Error::kPOSIXDomain) code = static_cast<int>(error.code);
         ok = false;
     }
     if (!ok) {
-        if (!failed()) fail("Error in closing '" + filePath_ + "'");
+        if (!failed()) failWriting(code, "Error in closing '" + filePath_ + "'");
         file_.abandon();
     }
     closeResult_ = ok;
@@ -130,7 +143,10 @@ bool UZipFileArchive::zipFolder(const std::string& path) {
     auto list = [this](const std::string& folder, Level* level) {
         level->path = folder;
         DIR* dir = ::opendir(folder.c_str());
-        if (!dir) return false;
+        if (!dir) {
+            failReading(folder, errno, "Can't read '" + folder + "'");
+            return false;
+        }
         while (dirent* d = ::readdir(dir)) {
             std::string n = d->d_name;
             if (n == "." || n == "..") continue;
@@ -144,10 +160,7 @@ bool UZipFileArchive::zipFolder(const std::string& path) {
     };
     if (!zipOnlyFolder(path)) return false;
     std::vector<Level> stack(1);
-    if (!list(path, &stack.back())) {
-        fail("Can't read '" + path + "'");
-        return false;
-    }
+    if (!list(path, &stack.back())) return false;
     while (!stack.empty()) {
         Level& top = stack.back();
         if (top.next >= top.items.size()) {
@@ -156,16 +169,13 @@ bool UZipFileArchive::zipFolder(const std::string& path) {
         }
         auto [item, isFolder] = top.items[top.next++];
         if (cancelled()) {
-            fail("Cancelled");
+            failCancelled();
             return false;
         }
         if (isFolder) {
             if (!zipOnlyFolder(item)) return false;
             Level level;
-            if (!list(item, &level)) {
-                fail("Can't read '" + item + "'");
-                return false;
-            }
+            if (!list(item, &level)) return false;
             stack.push_back(std::move(level));
         } else if (!zipFileToDesFile(item)) {
             return false;
@@ -180,7 +190,7 @@ bool UZipFileArchive::zipFileToDesFile(const std::string& path) {
     if (name.empty()) return true;
     const auto found = platform::FileStatus::entry(path);
     if (!found) {
-        fail("Can't read '" + path + "'");
+        failReading(path, errno, "Can't read '" + path + "'");
         return false;
     }
     const struct stat& st = *found;
@@ -189,16 +199,17 @@ bool UZipFileArchive::zipFileToDesFile(const std::string& path) {
         std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0) + 4096);
         ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
         if (n < 0) {
-            fail("Can't read '" + path + "'");
+            failReading(path, errno, "Can't read '" + path + "'");
             return false;
         }
         return openEntry(name, Kind::Link, static_cast<uint64_t>(n)) &&
                writeData(target.data(), static_cast<size_t>(n), name) && closeEntry(name);
     }
     if (!S_ISREG(st.st_mode)) return true;  // devices, sockets and pipes have no contents to store
-    platform::FileDescriptor fd = platform::FileDescriptor::open(path, O_RDONLY | O_NOFOLLOW);
+    platform::Error openError;
+    platform::FileDescriptor fd = platform::FileDescriptor::open(path, O_RDONLY | O_NOFOLLOW, 0, &openError);
     if (!fd) {
-        fail("Can't read '" + path + "'");
+        failReading(path, static_cast<int>(openError.code), "Can't read '" + path + "'");
         return false;
     }
     if (zip_ && static_cast<uint64_t>(st.st_size) >= ParallelDeflate::kMinimumSize)
@@ -207,13 +218,14 @@ bool UZipFileArchive::zipFileToDesFile(const std::string& path) {
     std::vector<char> buffer(kBlock);
     while (ok) {
         if (cancelled()) {
-            fail("Cancelled");
+            failCancelled();
             ok = false;
             break;
         }
-        ssize_t n = fd.readFully(buffer.data(), buffer.size());
+        platform::Error readError;
+        ssize_t n = fd.readFully(buffer.data(), buffer.size(), &readError);
         if (n < 0) {
-            fail("Can't read '" + path + "'");
+            failReading(path, static_cast<int>(readError.code), "Can't read '" + path + "'");
             ok = false;
             break;
         }
@@ -242,15 +254,17 @@ bool UZipFileArchive::zipLargeFile(int fd, const std::string& name, uint64_t siz
         // A failed write has said so already.
         if (!failed()) {
             PZ_LOG(kLogClass, "zipLargeFile", "{}: {}", path, why);
-            fail(cancelled() ? "Cancelled" : "Can't read '" + path + "'");
+            if (cancelled()) failCancelled();
+            else failReading(path, 0, "Can't read '" + path + "'");
         }
         return false;
     }
     // The file's size as it was measured: the blocks hold exactly that many bytes.
     if (zipCloseFileInZipRaw64(handle(zip_), size, crc) != ZIP_OK) {
-        fail("Error in closing '" + name + "' in the zipfile");
+        failWriting(stream_->errorCode(), "Error in closing '" + name + "' in the zipfile");
         return false;
     }
+    entryWritten();
     reportProgress();
     return true;
 }
@@ -275,7 +289,7 @@ bool UZipFileArchive::openEntry(const std::string& name, Kind kind, uint64_t siz
         if (zipOpenNewFileInZip4_64(handle(zip_), name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method,
                                     Z_DEFAULT_COMPRESSION, raw ? 1 : 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0,
                                     kVersionMadeBy, kFlagUtf8, zip64) != ZIP_OK) {
-            fail("Error in opening '" + name + "' in zipfile");
+            failWriting(stream_->errorCode(), "Error in opening '" + name + "' in zipfile");
             return false;
         }
         return true;
@@ -307,7 +321,7 @@ bool UZipFileArchive::openEntry(const std::string& name, Kind kind, uint64_t siz
         archive_entry_free(e);
         pendingEntry_ = nullptr;
         if (r < ARCHIVE_WARN) {
-            fail("Error in opening '" + name + "' in zipfile");
+            failWriting(archive_errno(writer_), "Error in opening '" + name + "' in zipfile");
             return false;
         }
     }
@@ -318,7 +332,7 @@ bool UZipFileArchive::writeData(const void* data, size_t length, const std::stri
     if (failed()) return false;
     if (zip_) {
         if (zipWriteInFileInZip(handle(zip_), data, static_cast<unsigned>(length)) != ZIP_OK) {
-            fail("Error in writing '" + name + "' in the zipfile");
+            failWriting(stream_->errorCode(), "Error in writing '" + name + "' in the zipfile");
             return false;
         }
         return true;
@@ -333,13 +347,13 @@ bool UZipFileArchive::writeData(const void* data, size_t length, const std::stri
         pendingEntry_ = nullptr;
         pendingLink_ = false;
         if (r < ARCHIVE_WARN) {
-            fail("Error in writing '" + name + "' in the zipfile");
+            failWriting(archive_errno(writer_), "Error in writing '" + name + "' in the zipfile");
             return false;
         }
         return true;
     }
     if (archive_write_data(writer_, data, length) != static_cast<la_ssize_t>(length)) {
-        fail("Error in writing '" + name + "' in the zipfile");
+        failWriting(archive_errno(writer_), "Error in writing '" + name + "' in the zipfile");
         return false;
     }
     return true;
@@ -349,9 +363,10 @@ bool UZipFileArchive::closeEntry(const std::string& name) {
     if (failed()) return false;
     if (zip_) {
         if (zipCloseFileInZip(handle(zip_)) != ZIP_OK) {
-            fail("Error in closing '" + name + "' in the zipfile");
+            failWriting(stream_->errorCode(), "Error in closing '" + name + "' in the zipfile");
             return false;
         }
+        entryWritten();
         return true;
     }
     Utf8CtypeScope ctype;
@@ -361,8 +376,9 @@ bool UZipFileArchive::closeEntry(const std::string& name) {
         pendingLink_ = false;
     }
     if (archive_write_finish_entry(writer_) < ARCHIVE_WARN) {
-        fail("Error in closing '" + name + "' in the zipfile");
+        failWriting(archive_errno(writer_), "Error in closing '" + name + "' in the zipfile");
         return false;
     }
+    entryWritten();
     return true;
 }

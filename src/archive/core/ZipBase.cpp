@@ -2,9 +2,12 @@
 #include "platform/foundation/Ascii.h"
 
 #include <cctype>
+#include <cerrno>
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/IActionProgress.h"
+#include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/resources/NamesText.h"
 #include "Common/Utils/text/PathText.h"
 #include "archive/core/UZipFileArchive.h"
 #include "platform/foundation/Log.h"
@@ -22,32 +25,44 @@ ZipBase::ZipBase(std::string zipPath, const FilePropertyOptions* options, IActio
     }
 }
 
+namespace {
+
+// Closes `writer` and answers how it went: a zip that nothing went into is no zip.
+bool finish(UZipFileArchive& writer, platform::Error* error) {
+    if (!writer.failed() && writer.entriesWritten() == 0) writer.failNothingIn({});
+    if (writer.close()) return true;
+    return platform::setError(error, writer.error());
+}
+
+}  // namespace
+
 bool ZipBase::zipFilesWithParentRelative(const std::vector<std::string>& paths, IActionProgress* delegate,
-                                         const std::string& desPath, const FilePropertyOptions* options) {
+                                         const std::string& desPath, const FilePropertyOptions* options,
+                                         platform::Error* error) {
     UZipFileArchive writer(desPath, options, delegate);
     for (const std::string& path : paths) {
         if (platform::Thread::current()->isCancelled()) {
-            writer.fail("Cancelled");
+            writer.failCancelled();
             break;
         }
         writer.setRelative_const(FileUtil::getFileDirectory(path));
         if (!writer.zip(path)) break;
     }
-    return writer.close();
+    return finish(writer, error);
 }
 
 bool ZipBase::zipFiles(const std::vector<std::string>& paths, IActionProgress* delegate, const std::string& desPath,
-                       const std::string& relative_const, const FilePropertyOptions* options) {
+                       const std::string& relative_const, const FilePropertyOptions* options, platform::Error* error) {
     UZipFileArchive writer(desPath, options, delegate);
     writer.setRelative_const(relative_const);
     for (const std::string& path : paths) {
         if (platform::Thread::current()->isCancelled()) {
-            writer.fail("Cancelled");
+            writer.failCancelled();
             break;
         }
         if (!writer.zip(path)) break;
     }
-    return writer.close();
+    return finish(writer, error);
 }
 
 bool ZipBase::zipFolders(const std::vector<std::string>& paths) {
@@ -66,6 +81,60 @@ void ZipBase::fail(std::string message) {
     PZ_LOG(kLogClass, "fail", "{}: {}", filePath_, message);
     zipMsg_ = std::move(message);
     failed_ = true;
+    // A failure that gives no reason of its own is one of writing the zip.
+    keepError(zipError(kNotWritten, NamesText::filled("ZipNotWritten", {""})));
+}
+
+void ZipBase::keepError(platform::Error error) {
+    if (error_.code == 0) error_ = std::move(error);
+}
+
+platform::Error ZipBase::zipError(int64_t code, const std::string& reason) {
+    std::string text;
+    if (code == kNoSpace) text = FileBundleLocalizedString("ZipNoSpace");
+    else if (code == kCancelled) text = FileBundleLocalizedString("UserCancelAction");
+    else text = NamesText::filled("ZipFailedBecause", {reason});
+    return platform::Error::withDescription(kErrorDomain, code, text);
+}
+
+namespace {
+
+// The system's text for an errno value, in parentheses after a blank; "" for none.
+std::string systemReason(int code) {
+    if (code == 0) return {};
+    const std::string text = platform::Error::posix(code).localizedDescription();
+    return text.empty() ? std::string() : " (" + text + ")";
+}
+
+}  // namespace
+
+void ZipBase::failReading(const std::string& path, int code, std::string message) {
+    // Named as the zip would have named it, else by its own name.
+    std::string name = getRelativePath(path);
+    if (name.empty()) name = FileUtil::getFileName(path);
+    keepError(zipError(kUnreadable, NamesText::filled("ZipItemUnreadable", {name, systemReason(code)})));
+    fail(std::move(message));
+}
+
+platform::Error ZipBase::writingError(int code) {
+    if (code == ENOSPC || code == EDQUOT) return zipError(kNoSpace, {});
+    return zipError(kNotWritten, NamesText::filled("ZipNotWritten", {systemReason(code)}));
+}
+
+void ZipBase::failWriting(int code, std::string message) {
+    keepError(writingError(code));
+    fail(std::move(message));
+}
+
+void ZipBase::failCancelled() {
+    keepError(zipError(kCancelled, {}));
+    fail("Cancelled");
+}
+
+void ZipBase::failNothingIn(const std::vector<std::string>& leftOut) {
+    if (leftOut.empty()) keepError(zipError(kNothingIn, FileBundleLocalizedString("ZipNothingToAdd")));
+    else keepError(zipError(kNothingIn, NamesText::filled("ZipNothingRead", {NamesText::quoted(leftOut)})));
+    fail("Nothing went in");
 }
 
 void ZipBase::addProgress(uint64_t bytes) {

@@ -4,7 +4,11 @@
 // A result is complete only when close() succeeded: the class-level operations close the writer
 // themselves and answer false (no zip left at the zip path) on any failure — the zip file that
 // cannot be created, a source that cannot be read, a write that fails (disk full), a cancelled
-// thread, or a failed close. Links are stored as link entries; their targets are never followed.
+// thread, a failed close, or nothing at all put into it. Links are stored as link entries; their
+// targets are never followed.
+//
+// A failure is kept as an error of kErrorDomain whose description is the whole text the user is
+// told: "The zip archive could not be made: “Trip/a.jpg” could not be read (Permission denied)."
 //
 // Runs on the caller's thread; cancellation is the current thread's cancelled flag.
 #pragma once
@@ -16,6 +20,7 @@
 
 #include "archive/core/IZipBase.h"
 #include "browser/engine/FilePropertyOptions.h"
+#include "platform/foundation/Error.h"
 
 class IActionProgress;
 
@@ -26,14 +31,23 @@ public:
     // page's zip status) sees every finished item, however small.
     static constexpr uint64_t kProgressStep = 2048000;
 
+    // The domain of the failures (error()), and their codes.
+    static constexpr const char* kErrorDomain = "ZipErrorDomain";
+    static constexpr int64_t kUnreadable = 1;   // an item could not be read
+    static constexpr int64_t kNotWritten = 2;   // the zip could not be created or written
+    static constexpr int64_t kNoSpace = 3;      // the disk is full
+    static constexpr int64_t kNothingIn = 4;    // no item went into it
+    static constexpr int64_t kCancelled = 100;  // the thread was cancelled
+
     // Every path lands at the top of the zip under its own name (prefix: the path's parent folder).
     [[nodiscard]] static bool zipFilesWithParentRelative(const std::vector<std::string>& paths,
                                                          IActionProgress* delegate, const std::string& desPath,
-                                                         const FilePropertyOptions* options = nullptr);
+                                                         const FilePropertyOptions* options = nullptr,
+                                                         platform::Error* error = nullptr);
     // Every path keeps its place below `relative_const`.
     [[nodiscard]] static bool zipFiles(const std::vector<std::string>& paths, IActionProgress* delegate,
                                        const std::string& desPath, const std::string& relative_const,
-                                       const FilePropertyOptions* options = nullptr);
+                                       const FilePropertyOptions* options = nullptr, platform::Error* error = nullptr);
 
     ZipBase(std::string zipPath, const FilePropertyOptions* options, IActionProgress* delegate);
     ~ZipBase() override = default;
@@ -54,19 +68,37 @@ public:
     // there, when anything failed. Later calls answer the same.
     [[nodiscard]] virtual bool close() { return !failed_; }
     bool failed() const { return failed_; }
-    // The message of the last failure; none when there was none.
+    // The message of the last failure, for the log; none when there was none.
     const std::optional<std::string>& zipMsg() const { return zipMsg_; }
+    // The first failure as the user is told it (kErrorDomain); code 0 when there was none.
+    const platform::Error& error() const { return error_; }
+    // Entries written whole so far (folders, links and files).
+    uint64_t entriesWritten() const { return entriesWritten_; }
     const std::string& filePath() const { return filePath_; }
     const std::string& password() const { return password_; }
     const FilePropertyOptions& propertyOptions() const { return options_; }
 
-    // Marks the writer failed (close() then removes the zip).
+    // Marks the writer failed (close() then removes the zip): `message` for the log, and why for
+    // the user (the first reason given is kept).
     void fail(std::string message);
+    // The item at `path` could not be read; `code` its errno (0: none known).
+    void failReading(const std::string& path, int code, std::string message);
+    // The zip could not be created or written; `code` its errno (ENOSPC and EDQUOT: a full disk).
+    void failWriting(int code, std::string message);
+    void failCancelled();
+    // Nothing went in: `leftOut` names what could not be read (none: there was nothing to add).
+    void failNothingIn(const std::vector<std::string>& leftOut);
+    // The user's text for a failure of `code` with `reason` (the text of a reason key, filled).
+    static platform::Error zipError(int64_t code, const std::string& reason);
+    // The failure to create, write or place the zip with the errno `code` (0: none known).
+    static platform::Error writingError(int code);
 
 protected:
     void addProgress(uint64_t bytes);
     // Reports what was written since the last report (an item is complete).
     void reportProgress();
+    // An entry was written whole.
+    void entryWritten() { ++entriesWritten_; }
 
     std::string relative_const_;
     std::string filePath_;
@@ -75,7 +107,12 @@ protected:
     IActionProgress* delegate_;  // not owned
 
 private:
+    // The failure as the user is told it, once failed_.
+    void keepError(platform::Error error);
+
     std::optional<std::string> zipMsg_;
+    platform::Error error_;
     bool failed_ = false;
+    uint64_t entriesWritten_ = 0;
     uint64_t progress_ = 0;
 };

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <set>
 
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/resources/NamesText.h"
 #include "Common/Utils/resources/USupportFile.h"
 #include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/text/EncodingUtil.h"
@@ -40,20 +42,6 @@ std::optional<std::string> shownError(const IArchive& reader) {
 
 void alert(const std::string& text) { MessageUtil::alertMsg(text); }
 
-// The text of `key` with its "%@" filled in by `values`, in order (a value holding "%@" is never
-// filled in itself).
-std::string filledIn(const std::string& key, const std::vector<std::string>& values) {
-    std::string text = FileBundleLocalizedString(key);
-    size_t from = 0;
-    for (const std::string& value : values) {
-        const size_t at = text.find("%@", from);
-        if (at == std::string::npos) break;
-        text.replace(at, 2, value);
-        from = at + value.size();
-    }
-    return text;
-}
-
 // Free bytes for an unprivileged writer on the file system of `folder`; none when unknown.
 std::optional<uint64_t> freeBytes(const std::string& folder) {
     struct statvfs vfs {};
@@ -78,19 +66,24 @@ std::vector<std::string> writtenTopItems(const IArchive& reader, const std::stri
 
 }  // namespace
 
-std::optional<std::string> ArchiveBrowserService::extractionReport(const IArchive& reader) {
+std::optional<std::string> ArchiveBrowserService::extractionReport(const IArchive& reader, const NotPlaced& notPlaced) {
     const platform::Error* e = reader.archiveError();
     if (e && e->code == archive_error::kCancelled) return std::nullopt;
     const IArchive::LeftOut& left = reader.leftOut();
     std::string report;
     if (e && !(left.count > 0 && left.errorOnlyNamesOne)) report = e->localizedDescription();
-    if (left.count > 0) {
-        std::string names;
-        for (const std::string& name : left.names) names += (names.empty() ? "“" : ", “") + name + "”";
-        if (left.count > left.names.size())
-            names = filledIn("ArchiveItemsLeftOutMore", {names, std::to_string(left.count - left.names.size())});
-        report += (report.empty() ? "" : "\n") + filledIn("ArchiveItemsLeftOut", {names});
-    }
+    // Ten names in all, each group with its reason: what the reader left out first, then what the
+    // placing kept back (one name of it at least).
+    const size_t kept = notPlaced.names.empty() ? 0 : 1;
+    const size_t readerNamed = std::min(left.names.size(), NamesText::kNamed - kept);
+    if (left.count > 0)
+        report += (report.empty() ? "" : "\n") +
+                  NamesText::filled("ArchiveItemsLeftOut", {NamesText::quoted(left.names, left.count, readerNamed)});
+    if (!notPlaced.names.empty())
+        report += (report.empty() ? "" : "\n") +
+                  NamesText::filled(notPlaced.textKey, {NamesText::quoted(notPlaced.names, notPlaced.names.size(),
+                                                                          NamesText::kNamed - readerNamed),
+                                                        notPlaced.why});
     if (report.empty()) return std::nullopt;
     return report;
 }
@@ -295,7 +288,6 @@ std::string ArchiveBrowserService::unArchive(IArchiveScreen& screen, FileManager
         FileUtil::removeScratch(scratchParent);
         return {};
     }
-    const std::optional<std::string> report = extractionReport(*reader);
     // Only what the writer reports it wrote is placed (partial extraction collects per entry).
     std::vector<std::string> items;
     if (whole) {
@@ -306,6 +298,8 @@ std::string ArchiveBrowserService::unArchive(IArchiveScreen& screen, FileManager
         std::sort(items.begin(), items.end());
     }
     std::string placed;
+    NotPlaced notPlaced;
+    std::string placeFailure;
     const std::string target =
         !job.unzipDestination().empty() ? job.unzipDestination() : FileUtil::getFileDirectory(screen.filePath());
     if (!items.empty()) {
@@ -328,7 +322,7 @@ std::string ArchiveBrowserService::unArchive(IArchiveScreen& screen, FileManager
         if (!desPath.empty()) {
             // What moves is placed apart from its siblings: a link in it may lead nowhere else.
             ArchiveEntryWriter::containLinks(source);
-            const std::string went = screen.moveSoureToDestination(source, desPath);
+            const std::string went = screen.moveSoureToDestination(source, desPath, &notPlaced);
             // Placed once it has left the scratch folder: at `went`, or handed on elsewhere (the
             // albums hand an item to the photo library and remove the copy).
             if (!platform::FileStatus::exists(source) && (platform::FileStatus::exists(went) || went == desPath))
@@ -336,13 +330,16 @@ std::string ArchiveBrowserService::unArchive(IArchiveScreen& screen, FileManager
         }
         if (placed.empty()) {
             PZ_LOG_WARN(kLogClass, __func__, "cannot place {} at {}", source, desPath);
-            alert(BasicLocalizedString("Failed to create file") + " " +
-                  FileUtil::getFileName(desPath.empty() ? source : desPath));
+            placeFailure = BasicLocalizedString("Failed to create file") + " " +
+                           FileUtil::getFileName(desPath.empty() ? source : desPath);
         }
     }
     FileUtil::removeScratch(scratchParent);
     FileUtil::deleteSubFilesInThread(TempDirectoryUtil::archiveDirectory());
-    if (report) alert(*report);
+    // One alert tells all that went wrong: the placing that failed, and every entry left out.
+    std::string report = placeFailure;
+    if (auto left = extractionReport(*reader, notPlaced)) report += (report.empty() ? "" : "\n") + *left;
+    if (!report.empty()) alert(report);
     return placed;
 }
 
@@ -386,15 +383,18 @@ void ArchiveBrowserService::zipFiles(IArchiveScreen& screen, FileManagerJob& job
     // the final, checked move into the shown folder.
     const std::string scratch = FileManagerController::tempArchiveDirectory();
     const std::string zipPath = scratch + "/archive.zip";
-    const bool written =
-        !job.isCancelled() && ZipBase::zipFilesWithParentRelative(items, screen.progressDelegate(), zipPath, &options);
+    platform::Error error;
+    const bool written = !job.isCancelled() && ZipBase::zipFilesWithParentRelative(items, screen.progressDelegate(),
+                                                                                   zipPath, &options, &error);
     std::string placed;
     platform::Error moveError;
     if (written && !job.isCancelled())
         placed = FileMoveUtil::moveItemToFreeName(zipPath, screen.listedFolder(), name + ".zip", &moveError);
     FileUtil::removeScratch(scratch);
     TempDirectoryUtil::deleteArchiveDirectory();
-    if (placed.empty() && written && !job.isCancelled())
+    if (placed.empty() && written && !job.isCancelled()) {
         PZ_LOG_WARN(kLogClass, __func__, "cannot place the zip ({})", moveError.code);
-    screen.archiveZipped(placed, job.isCancelled());
+        error = ZipBase::writingError(static_cast<int>(moveError.code));
+    }
+    screen.archiveZipped(placed, job.isCancelled(), error.localizedDescription());
 }

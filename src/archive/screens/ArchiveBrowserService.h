@@ -103,10 +103,10 @@ public:
     static std::string unArchive(IArchiveScreen& screen, FileManagerJob& job,
                                  const std::vector<std::shared_ptr<ZipEntry>>& entries);
     // What the user is told after an extraction, in one alert: the entries it left out, named as
-    // the listing names them (the first ones, and how many more), after the reader's error unless
-    // that only says that one of them could not be made or was refused; none for success and
-    // cancel.
-    static std::optional<std::string> extractionReport(const IArchive& reader);
+    // the listing names them, after the reader's error unless that only says that one of them
+    // could not be made or was refused, then the files the placing kept back, with why; ten names
+    // in all, and how many more; none for success and cancel.
+    static std::optional<std::string> extractionReport(const IArchive& reader, const NotPlaced& notPlaced = {});
     // The folder name for several extracted items: an entry's own name; for the root, the archive's
     // name without its extension, and without an inner "tar"/"part" extension too.
     static std::string getZipEntryName(const ZipEntry& entry, const std::string& archivePath);

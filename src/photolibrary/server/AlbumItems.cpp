@@ -215,8 +215,11 @@ AlbumItems::ZipResult AlbumItems::zipMethod(const std::string& currentFolder, co
             }
         }
         result.cancelled = cancelled();
-        if (result.cancelled || failed) writer.fail(result.cancelled ? "cancelled" : "write failed");
+        if (result.cancelled) writer.failCancelled();
+        // A zip that nothing went into is no zip: it failed, and says which items it could not read.
+        else if (!failed && writer.entriesWritten() == 0) writer.failNothingIn(result.leftOut);
         result.written = writer.close();
+        if (!result.written) result.error = writer.error();
     }
     for (const auto& folder : scratch) FileUtil::removeScratch(folder);
     if (!result.written) {
@@ -241,9 +244,15 @@ AlbumItems::ZipPlacement AlbumItems::zipIntoDocuments(const std::string& current
     if (!scratch.empty()) {
         const std::string zipPath = scratch + "/archive.zip";
         zip.result = zipMethod(currentFolder, zipPath, items, delegate);
-        if (zip.result.written && !cancelled())
-            zip.placed = FileMoveUtil::moveItemToFreeName(zipPath, FileUtil::documentDirectory(), name + ".zip");
+        platform::Error moveError;
+        if (zip.result.written && !cancelled()) {
+            zip.placed =
+                FileMoveUtil::moveItemToFreeName(zipPath, FileUtil::documentDirectory(), name + ".zip", &moveError);
+            if (zip.placed.empty()) zip.result.error = ZipBase::writingError(static_cast<int>(moveError.code));
+        }
         FileUtil::removeScratch(scratch);
+    } else {
+        zip.result.error = ZipBase::writingError(0);
     }
     zip.cancelled = cancelled() || zip.result.cancelled;
     if (zip.cancelled && !zip.placed.empty()) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Error.h"
 #include "platform/photos/values/Asset.h"
 
 class IActionProgress;
@@ -55,13 +56,14 @@ public:
         bool written = false;              // the zip is complete at its path
         bool cancelled = false;            // the current thread was cancelled
         std::vector<std::string> leftOut;  // names of items that could not be added
+        platform::Error error;             // why it was not made (ZipBase's), as the user is told
     };
-    // Writes one zip of `items` at `zipPath` (nothing stays there unless it is complete). Entry
-    // names are relative to `currentFolder`; at the Documents root albums lose their leading ".",
-    // library albums become folders named by their titles (made safe and unique), the
-    // local-documents entry adds every archive of the Documents root except `zipPath`. Library
-    // exports live in scratch folders that go before it answers. Stops when the current thread
-    // is cancelled.
+    // Writes one zip of `items` at `zipPath` (nothing stays there unless it is complete, and a zip
+    // that none of them went into failed, naming them). Entry names are relative to
+    // `currentFolder`; at the Documents root albums lose their leading ".", library albums become
+    // folders named by their titles (made safe and unique), the local-documents entry adds every
+    // archive of the Documents root except `zipPath`. Library exports live in scratch folders that
+    // go before it answers. Stops when the current thread is cancelled.
     static ZipResult zipMethod(const std::string& currentFolder, const std::string& zipPath,
                                const std::vector<std::string>& items, IActionProgress* delegate);
     // A zip of `items` put into the Documents root under `name`.zip or the first free name after

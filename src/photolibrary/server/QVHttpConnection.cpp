@@ -621,8 +621,11 @@ UHTTPConnection::Response QVHttpConnection::getZipResponse(const QueryMap& map) 
         const bool ok = zipped.written && !job.isCancelled();
         if (ok) return true;
         if (job.isCancelled()) return false;
+        // The writer's reason (an item it could not read, nothing to put in, ...), unless the disk
+        // is all but full.
         auto free = FileUtil::getFreeSpace(job.folder());
-        job.setError(free && *free < kLowSpace ? noSpace : failed);
+        const std::string why = zipped.error.localizedDescription();
+        job.setError(free && *free < kLowSpace ? noSpace : why.empty() ? failed : why);
         return false;
     };
     if (jobs->start(guid(), std::move(work)) == ShareZipJobs::Start::Busy) {

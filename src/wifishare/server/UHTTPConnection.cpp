@@ -1006,9 +1006,13 @@ ShareZipJobs::Work UHTTPConnection::zipThread(std::vector<std::string> files) {
         if (name.empty()) name = FileUtil::getFileName(files.front());
         const std::string archive = job.folder() + "/" + name + ".zip";
         job.setArchive(archive, total);
-        if (ZipBase::zipFiles(files, &job, archive, FileUtil::getFileDirectory(files.back()))) return true;
+        platform::Error error;
+        if (ZipBase::zipFiles(files, &job, archive, FileUtil::getFileDirectory(files.back()), nullptr, &error))
+            return true;
+        // The writer's reason (an item it could not read, ...), unless the disk is all but full.
         auto free = FileUtil::getFreeSpace(job.folder());
-        job.setError(free && *free < kLowSpace ? noSpace : failed);
+        const std::string why = error.localizedDescription();
+        job.setError(free && *free < kLowSpace ? noSpace : why.empty() ? failed : why);
         return false;
     };
 }

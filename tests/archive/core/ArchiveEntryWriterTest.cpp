@@ -16,17 +16,13 @@ using Status = ArchiveEntryWriter::Status;
 TEST(ArchiveEntryWriterNames, CleaningRule) {
     const std::pair<const char*, const char*> cases[] = {
         {"a/b/c.txt", "a/b/c.txt"},
-        {"dir\\file.txt", "dir/file.txt"},
         {"/abs.txt", "abs.txt"},
         {"C:/drive.txt", "drive.txt"},
-        {"c:\\x\\y", "x/y"},
         {"./dot/./x.txt", "dot/x.txt"},
         {"a//b", "a/b"},
         {"folder/", "folder/"},
-        {"bs\\", "bs/"},
         {"../evil", nullptr},
         {"a/../../evil", nullptr},
-        {"..\\evil", nullptr},
         {"ok/..", nullptr},
         {"", nullptr},
         {"/", nullptr},
@@ -41,6 +37,24 @@ TEST(ArchiveEntryWriterNames, CleaningRule) {
             EXPECT_FALSE(got) << in << " -> " << got.value_or("");
         }
     }
+    // Only "/" separates: a backslash is a character of the name, unless the name comes from a
+    // system that writes it between folders, which its reader reads as "/" first.
+    const std::tuple<const char*, const char*, const char*> backslashes[] = {
+        // name, cleaned as it stands, cleaned with its backslashes read as "/"
+        {"dir\\file.txt", "dir\\file.txt", "dir/file.txt"},
+        {"c:\\x\\y", "\\x\\y", "x/y"},
+        {"bs\\", "bs\\", "bs/"},
+        {"..\\evil", "..\\evil", nullptr},
+        {"Album/end\\.jpg", "Album/end\\.jpg", "Album/end/.jpg"},
+        {"\\", "\\", nullptr},
+    };
+    for (auto [in, asStands, slashed] : backslashes) {
+        EXPECT_EQ(ArchiveEntryWriter::cleanName(in).value_or("(refused)"), asStands) << in;
+        EXPECT_EQ(ArchiveEntryWriter::listedName(in).value_or("(refused)"), asStands) << in;
+        EXPECT_EQ(ArchiveEntryWriter::cleanName(ArchiveEntryWriter::backslashesAsSlashes(in)).value_or("(refused)"),
+                  slashed ? slashed : "(refused)")
+            << in;
+    }
     EXPECT_FALSE(ArchiveEntryWriter::cleanName(std::string("nul\0name", 8)));
     EXPECT_FALSE(ArchiveEntryWriter::cleanName(std::string(5000, 'x')));
     std::string deep;
@@ -51,6 +65,7 @@ TEST(ArchiveEntryWriterNames, CleaningRule) {
     // caps too.
     std::vector<std::string> names;
     for (auto [in, want] : cases) names.emplace_back(in);
+    for (auto [in, asStands, slashed] : backslashes) names.emplace_back(in);
     for (const char* more : {"a/b/",  "a//",    "a/./b", "./a", "a/.", "C:x",   "c:", "1:x",   "a:b", "a\\b",
                              "a/b\\", "a/b/c/", ".",     "..",  "...", "a/...", "//", "a/b//", " /x", "a /b"})
         names.emplace_back(more);

@@ -110,6 +110,10 @@ TEST(ArchiveReaders, ListingFillsTheTree) {
         {"plain5.rar", kRarTree},
         {"gbk4.rar", kGbkTree},
         {"utf8-5.rar", {"Ünïcödé/", "Ünïcödé/名前.txt"}},
+        // RAR 4 has "\" between folders on every system; in RAR 5 it is a name's character unless
+        // the entry was made on Windows.
+        {"backslashes4.rar", {"win/", "win/sub/", "win/sub/a.txt", "unix/", "unix/name.jpg"}},
+        {"backslashes5.rar", {"win/", "win/sub/", "win/sub/a.txt", "unix\\name.jpg"}},
         {"set.part1.rar", {"set/", "set/big.bin", "set/small.txt"}},
         {"set.part2.rar", {"set/", "set/big.bin", "set/small.txt"}},
         {"gnu.tar", kGnuTree},
@@ -196,6 +200,7 @@ TEST(ArchiveReaders, WholeExtractionWritesEveryItemSafely) {
     const std::pair<const char*, std::set<std::string>> cases[] = {
         {"plain4.rar", asDisk(kRarTree)},
         {"plain5.rar", asDisk(kRarTree)},
+        {"backslashes5.rar", {"win", "win/sub", "win/sub/a.txt", "unix\\name.jpg"}},
         {"set.part1.rar", {"set", "set/big.bin", "set/small.txt"}},
         {"gnu.tar", asDisk(kGnuTree)},
         {"pax.tar", asDisk(kGnuTree)},
@@ -293,6 +298,8 @@ TEST(ArchiveReaders, PartialExtractionNamesItemsBelowTheChosenEntrysFolder) {
         {"plain4.rar", "a/b/", {"b", "b/c.txt"}},
         {"plain5.rar", "a/b/c.txt", {"c.txt"}},
         {"plain4.rar", "docs/", {"docs", "docs/a.txt"}},
+        {"backslashes5.rar", "unix\\name.jpg", {"unix\\name.jpg"}},
+        {"backslashes5.rar", "win/sub/", {"sub", "sub/a.txt"}},
         {"gnu.tar", "docs/", {"docs", "docs/x.txt", "docs/sub", "docs/sub/y.txt"}},
         {"gnu.tar", "docs/sub/y.txt", {"y.txt"}},
         {"ustar.tar", kUstarMid + "/", {"mid-" + std::string(40, 'm'), kUstarName.substr(kUstarDir.size() + 1)}},

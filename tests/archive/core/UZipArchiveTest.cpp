@@ -272,6 +272,76 @@ TEST(UZipArchiveExtraction, NamesThatWouldLeaveTheDestinationAreRefusedAndTheRes
               (std::vector<std::string>{"../evil.txt", "../evil3.txt", "good/../../evil4.txt", "nul"}));
 }
 
+TEST(UZipArchiveNames, ABackslashSeparatesFoldersOnlyWhereTheSystemThatMadeTheEntryWritesItSo) {
+    TestContainer c;
+    // The same name made on each system: folders where the system writes "\" between them (MS-DOS,
+    // OS/2, Windows), one name elsewhere (Unix, macOS: what this program's own zips are made by).
+    const std::set<std::string> listed = {"dos/",
+                                          "dos/sub/",
+                                          "dos/sub/a.txt",
+                                          "hpfs/",
+                                          "hpfs/sub/",
+                                          "hpfs/sub/a.txt",
+                                          "ntfs10/",
+                                          "ntfs10/sub/",
+                                          "ntfs10/sub/a.txt",
+                                          "ntfs/",
+                                          "ntfs/sub/",
+                                          "ntfs/sub/a.txt",
+                                          "vfat/",
+                                          "vfat/sub/",
+                                          "vfat/sub/a.txt",
+                                          "unix\\sub\\a.txt",
+                                          "mac\\sub\\a.txt",
+                                          "Album/",
+                                          "Album/end\\.jpg",
+                                          "loose\\x.jpg",
+                                          "trail\\",
+                                          "big\\one.bin",
+                                          "nix\\Thumbs.db"};
+    Zip z("backslashes.zip");
+    z.reader.listFiles();
+    EXPECT_EQ(code(z.reader), 0);
+    EXPECT_EQ(zipTreePaths(z.root), listed) << "a litter file of a Windows folder is left out, not one of Unix";
+    // Written as listed, also an entry read through libarchive (bzip2), which reads the backslashes
+    // of such a name as slashes itself.
+    const fs::path all = c.home() / "all";
+    z.reader.unArchivePath(all.string());
+    EXPECT_EQ(code(z.reader), 0);
+    std::set<std::string> onDisk;
+    for (std::string p : listed) onDisk.insert(p.back() == '/' ? p.substr(0, p.size() - 1) : p);
+    EXPECT_EQ(zipDiskItems(all), onDisk);
+    EXPECT_EQ(fixtures::readText(all / "Album" / "end\\.jpg"), "end");
+    EXPECT_EQ(fixtures::readText(all / "big\\one.bin"), std::string(5000, 'q'));
+    EXPECT_EQ(fixtures::readText(all / "dos" / "sub" / "a.txt"), "dos");
+    // Chosen from the listing, each comes out under its own name.
+    const std::pair<const char*, std::set<std::string>> chosen[] = {
+        {"loose\\x.jpg", {"loose\\x.jpg"}},
+        {"big\\one.bin", {"big\\one.bin"}},
+        {"Album/", {"Album", "Album/end\\.jpg"}},
+        {"vfat/sub/", {"sub", "sub/a.txt"}},
+    };
+    for (const auto& [name, want] : chosen) {
+        std::shared_ptr<ZipEntry> entry;
+        std::vector<std::shared_ptr<ZipEntry>> stack{z.root};
+        while (!stack.empty() && !entry) {
+            auto e = stack.back();
+            stack.pop_back();
+            for (auto& child : e->children()) {
+                std::string p = child->path();
+                if (!p.empty() && p[0] == '/') p.erase(0, 1);
+                if (p == name) entry = child;
+                stack.push_back(child);
+            }
+        }
+        ASSERT_TRUE(entry) << name;
+        const fs::path one = c.home() / "one" / std::to_string(std::hash<std::string>{}(name));
+        z.reader.unArchivePaths({entry}, one.string());
+        EXPECT_EQ(code(z.reader), 0) << name;
+        EXPECT_EQ(zipDiskItems(one), want) << name;
+    }
+}
+
 TEST(UZipArchiveExtraction, LinksOnlyWhenTheyStayInside) {
     TestContainer c;
     fs::path dest = c.home() / "links";
@@ -403,8 +473,15 @@ TEST(UZipArchiveExtraction, CancellingLeavesCode100) {
 
 TEST(ArchiveBaseRules, IgnoreRule) {
     const std::pair<const char*, bool> cases[] = {
-        {"a/.DS_Store", true},    {"Thumbs.db", true}, {"__MACOSX/x.txt", true}, {"a\\Thumbs.db", true},
-        {"Thumbs.db.txt", false}, {"MACOSX/x", false}, {"a/b.txt", false},
+        {"a/.DS_Store", true},
+        {"Thumbs.db", true},
+        {"__MACOSX/x.txt", true},
+        {"a/Thumbs.db", true},
+        {"Thumbs.db.txt", false},
+        {"MACOSX/x", false},
+        {"a/b.txt", false},
+        // The name as its reader reads it: a backslash left in it is a character of the name.
+        {"a\\Thumbs.db", false},
     };
     for (auto [name, ignored] : cases) EXPECT_EQ(ArchiveBase::isIgnore(name), ignored) << name;
 }

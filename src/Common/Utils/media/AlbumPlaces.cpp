@@ -6,7 +6,7 @@
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
-#include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/resources/NamesText.h"
 #include "Common/Utils/services/ArchiveTypesOnOffer.h"
 
 namespace fs = std::filesystem;
@@ -135,13 +135,5 @@ std::string AlbumPlaces::quotedNames(const std::vector<std::string>& names) {
 }
 
 std::string AlbumPlaces::format(const std::string& key, const std::vector<std::string>& values) {
-    std::string text = FileBundleLocalizedString(key);
-    size_t from = 0;
-    for (const auto& value : values) {
-        const size_t at = text.find("%@", from);
-        if (at == std::string::npos) break;
-        text.replace(at, 2, value);
-        from = at + value.size();
-    }
-    return text;
+    return NamesText::filled(key, values);
 }
