@@ -106,7 +106,8 @@ TEST(ZipRoundTripEndToEnd, AnAlbumZippedFromTheAlbumListExtractsBackUnderTheName
         ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Album" / name).string(), 24, 24)) << name;
     // Made on Windows (no Unix mode: "version made by" MS-DOS), its folders written with "\".
     const fs::path picture = docs / ".Album" / "a.jpg";
-    ASSERT_TRUE(fixtures::writeStoredZip((docs / "win.zip").string(), {{"Trip\\sub\\w.jpg", fixtures::readText(picture)}}));
+    ASSERT_TRUE(
+        fixtures::writeStoredZip((docs / "win.zip").string(), {{"Trip\\sub\\w.jpg", fixtures::readText(picture)}}));
 
     const std::string script =
         "tap Edit\ntap Album\ntap Compression.png\nwait for \"Compressed successfully.\"\n"
@@ -118,7 +119,8 @@ TEST(ZipRoundTripEndToEnd, AnAlbumZippedFromTheAlbumListExtractsBackUnderTheName
     EXPECT_EQ(r.exitCode, 0) << r.errors << r.output;
 
     EXPECT_EQ(fixtures::namesIn(docs / ".Album 2"), (std::vector<std::string>{"a.jpg", "end\\.jpg"}));
-    EXPECT_EQ(fixtures::readText(docs / ".Album 2" / "end\\.jpg"), fixtures::readText(docs / ".Album" / "end\\.jpg"));
+    EXPECT_TRUE(fixtures::readText(docs / ".Album 2" / "end\\.jpg") ==
+                fixtures::readText(docs / ".Album" / "end\\.jpg"));
     EXPECT_EQ(fixtures::namesIn(docs / ".Trip"), std::vector<std::string>{"sub"});
     EXPECT_EQ(fixtures::namesIn(docs / ".Trip" / "sub"), std::vector<std::string>{"w.jpg"});
     for (const char* archive : {"> tap Album.zip", "> tap win.zip"})
@@ -146,10 +148,9 @@ TEST(ZipRoundTripEndToEnd, AZipDownloadedFromThePageAndHandedBackExtractsUnderTh
         made = pageZip(client, "/.Album", {"end\\.jpg", "loose\\x.jpg"}, "5eed-0002");
         const std::string path = roundTripField(made, "path");
         if (!path.empty() && path != "<none>")
-            fixtures::writeText(fetched, client
-                                             .get(platform::PercentCoding::encodePath(path) +
-                                                  "?type=supportfile&guid=5eed-0002")
-                                             .body);
+            fixtures::writeText(
+                fetched,
+                client.get(platform::PercentCoding::encodePath(path) + "?type=supportfile&guid=5eed-0002").body);
         (void)client.request("POST", "/.Album?type=createdir&guid=5eed-0002",
                              {{"Content-Type", "application/x-www-form-urlencoded"}}, "name0=done");
     };
@@ -165,8 +166,8 @@ TEST(ZipRoundTripEndToEnd, AZipDownloadedFromThePageAndHandedBackExtractsUnderTh
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.errors << r.output;
     EXPECT_EQ(fixtures::namesIn(docs / ".fetched"), (std::vector<std::string>{"end\\.jpg", "loose\\x.jpg"}));
-    EXPECT_EQ(fixtures::readText(docs / ".fetched" / "loose\\x.jpg"),
-              fixtures::readText(docs / ".Album" / "loose\\x.jpg"));
+    EXPECT_TRUE(fixtures::readText(docs / ".fetched" / "loose\\x.jpg") ==
+                fixtures::readText(docs / ".Album" / "loose\\x.jpg"));
     EXPECT_EQ(roundTripAlerts(r.output, "wait idle", r.output.find("> alert Extract")), std::vector<std::string>{})
         << r.output;
 }
@@ -178,11 +179,13 @@ TEST(ZipRoundTripEndToEnd, WhatAnExtractionIntoTheAlbumsLeavesOutIsToldInOneAler
     ASSERT_TRUE(fixtures::writeQuadrantPicture(picture.string(), 16, 16));
     std::vector<fixtures::ZipItem> items{{"ok.jpg", fixtures::readText(picture)}};
     for (const char* climber : {"../c1.jpg", "../c2.jpg"}) items.push_back({climber, "climbs"});
-    for (int i = 1; i <= 12; ++i) items.push_back({"t" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".txt", "text"});
+    for (int i = 1; i <= 12; ++i)
+        items.push_back({"t" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".txt", "text"});
     ASSERT_TRUE(fixtures::writeStoredZipItems((docs / "mixed.zip").string(), items));
 
-    AppRun r = runApp({"--home", c.home().string()}, "tap Documents\nwait idle\ntap mixed.zip\nalert Extract\nwait idle\n"
-                                                     "alert OK\n");
+    AppRun r = runApp({"--home", c.home().string()},
+                      "tap Documents\nwait idle\ntap mixed.zip\nalert Extract\nwait idle\n"
+                      "alert OK\n");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.errors << r.output;
     EXPECT_EQ(fixtures::namesIn(docs / ".mixed"), std::vector<std::string>{"ok.jpg"});
@@ -239,10 +242,8 @@ TEST(ZipRoundTripEndToEnd, AZipThatCannotBeMadeLeavesNothingAndSaysWhy) {
         std::string why;
         if (k.renamed)
             why = "\"The zip archive could not be made: none of its items could be read (“IMG_1.jpg”, “IMG_2.jpg”).\"";
-        else if (mounted)
-            why = "\"There is not enough free space to build the zip archive.\"";
-        else
-            why = "\"The zip archive could not be made: it could not be written (";
+        else if (mounted) why = "\"There is not enough free space to build the zip archive.\"";
+        else why = "\"The zip archive could not be made: it could not be written (";
         EXPECT_NE(alerts[0].find(why), std::string::npos) << alerts[0];
         // Nothing is kept: no zip among the documents, nothing left in the temporary folder.
         std::vector<std::string> zips;

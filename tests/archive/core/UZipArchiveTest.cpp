@@ -312,7 +312,7 @@ TEST(UZipArchiveNames, ABackslashSeparatesFoldersOnlyWhereTheSystemThatMadeTheEn
     for (std::string p : listed) onDisk.insert(p.back() == '/' ? p.substr(0, p.size() - 1) : p);
     EXPECT_EQ(zipDiskItems(all), onDisk);
     EXPECT_EQ(fixtures::readText(all / "Album" / "end\\.jpg"), "end");
-    EXPECT_EQ(fixtures::readText(all / "big\\one.bin"), std::string(5000, 'q'));
+    EXPECT_TRUE(fixtures::readText(all / "big\\one.bin") == std::string(5000, 'q'));
     EXPECT_EQ(fixtures::readText(all / "dos" / "sub" / "a.txt"), "dos");
     // Chosen from the listing, each comes out under its own name.
     const std::pair<const char*, std::set<std::string>> chosen[] = {
