@@ -1,6 +1,9 @@
 #include "archive/core/UZipFileArchive.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -9,6 +12,7 @@
 
 #include "../ArchiveFixtures.h"
 #include "Common/Utils/files/IActionProgress.h"
+#include "Common/Utils/resources/BundleUtil.h"
 #include "TestContainer.h"
 #include "TestFiles.h"
 #include "TestPaths.h"
@@ -117,24 +121,47 @@ TEST(ZipWriter, RoundTripThroughUnzipAndOurReaderKeepsLinksAsLinks) {
     EXPECT_LT(std::chrono::duration_cast<std::chrono::hours>(age).count(), 24);
 }
 
-TEST(ZipWriter, FailuresAreReportedAndThePartialZipRemoved) {
+TEST(ZipWriter, FailuresAreReportedWithWhyAndThePartialZipRemoved) {
     TestContainer c;
     Tree t(c.home());
     fs::path zip = c.home() / "fail.zip";
+    const std::string noSuchFile = platform::Error::posix(ENOENT).localizedDescription();
+    platform::Error unreadable, notWritten, nothingIn, cancelled;
     EXPECT_FALSE(UZipFileArchive::zipFiles({(t.docs / "x.txt").string(), (t.docs / "missing.txt").string()}, nullptr,
-                                           zip.string(), t.top.string()));
+                                           zip.string(), t.top.string(), nullptr, &unreadable));
     EXPECT_FALSE(fs::exists(zip));
     EXPECT_FALSE(UZipFileArchive::zipFiles({(t.docs / "x.txt").string()}, nullptr,
-                                           (c.home() / "no/such/folder/z.zip").string(), t.top.string()));
+                                           (c.home() / "no/such/folder/z.zip").string(), t.top.string(), nullptr,
+                                           &notWritten));
+    // A pipe has no contents to store: nothing went in, and that is no zip either.
+    ASSERT_EQ(::mkfifo((t.top / "pipe").c_str(), 0644), 0);
+    EXPECT_FALSE(UZipFileArchive::zipFilesWithParentRelative({(t.top / "pipe").string()}, nullptr, zip.string(),
+                                                             nullptr, &nothingIn));
+    EXPECT_FALSE(fs::exists(zip));
     bool result = true;
     platform::JobOwner jobs;  // ends the job before what it uses goes
     auto job = jobs.start([&] {
         platform::Thread::current()->cancel();
-        result = UZipFileArchive::zipFilesWithParentRelative({t.docs.string()}, nullptr, zip.string());
+        result =
+            UZipFileArchive::zipFilesWithParentRelative({t.docs.string()}, nullptr, zip.string(), nullptr, &cancelled);
     });
     ASSERT_TRUE(job->waitUntilFinished(60));
     EXPECT_FALSE(result);
     EXPECT_FALSE(fs::exists(zip));
+    // Each failure says why, as the user is told it; the item is named as the zip would name it.
+    const std::tuple<const platform::Error&, int64_t, std::string> told[] = {
+        {unreadable, ZipBase::kUnreadable,
+         "The zip archive could not be made: “docs/missing.txt” could not be read (" + noSuchFile + ")."},
+        {notWritten, ZipBase::kNotWritten,
+         "The zip archive could not be made: it could not be written (" + noSuchFile + ")."},
+        {nothingIn, ZipBase::kNothingIn, "The zip archive could not be made: there was nothing to put in it."},
+        {cancelled, ZipBase::kCancelled, FileBundleLocalizedString("UserCancelAction")},
+    };
+    for (const auto& [error, code, text] : told) {
+        EXPECT_EQ(error.domain, ZipBase::kErrorDomain) << text;
+        EXPECT_EQ(error.code, code) << text;
+        EXPECT_EQ(error.localizedDescription(), text);
+    }
 }
 
 TEST(ZipWriter, AZipAlreadyThereIsReplacedOnlyByACompleteOne) {
