@@ -71,7 +71,7 @@ std::vector<std::string> URarArchive::volumePaths(const std::string& path) {
     return out;
 }
 
-// ---- RAR 5 encryption ----
+// ---- RAR 5 headers ----
 
 URarArchive::Rar5Headers URarArchive::scanRar5Headers(const std::vector<std::string>& volumes) {
     Rar5Headers out;
