@@ -9,6 +9,7 @@
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/AlbumPlaces.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/resources/NamesText.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/text/EncodingUtil.h"
 #include "Common/Utils/text/NSStringCategory.h"
@@ -53,7 +54,7 @@ std::string placedFolder(const std::string& folder, const std::string& name, boo
 // The alert for what was not pasted into `folder` because no screen would show it there.
 void tellNotPasted(const std::vector<std::string>& names, const std::string& folder) {
     MessageUtil::alertMsg(
-        AlbumPlaces::format("PasteNotShown", {AlbumPlaces::quotedNames(names), AlbumPlaces::whyNotShown(folder)}));
+        AlbumPlaces::format("PasteNotShown", {NamesText::quoted(names), AlbumPlaces::whyNotShown(folder)}));
 }
 
 // The listings that show `folder` (the album list, for the default album) count its items again.
@@ -77,33 +78,21 @@ std::string pasteFailureReason(const platform::Error& error) {
     return why.empty() ? FileBundleLocalizedString("Failed") : why;
 }
 
-// The one alert of the items a paste could not paste: grouped by reason, in the order met, the
-// first kNotPastedNamed named and the rest of each reason counted.
-std::string notPastedText(const std::vector<std::pair<std::string, std::string>>& failures) {
-    struct Reason {
-        std::string text;
-        std::string names;
-        uint64_t more = 0;
-    };
-    std::vector<Reason> reasons;
-    size_t named = 0;
+// The items a paste could not paste, for its one alert: grouped by reason, in the order met, with
+// `named` names in all (NamesText's count, less those the alert named already) and the rest of each
+// reason counted.
+std::string notPastedText(const std::vector<std::pair<std::string, std::string>>& failures, size_t named) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> reasons;
     for (const auto& [name, why] : failures) {
-        auto it = std::find_if(reasons.begin(), reasons.end(), [&](const Reason& r) { return r.text == why; });
-        if (it == reasons.end()) it = reasons.insert(reasons.end(), Reason{why, {}, 0});
-        if (named == FileActions::kNotPastedNamed) {
-            ++it->more;
-            continue;
-        }
-        it->names += (it->names.empty() ? "“" : ", “") + name + "”";
-        ++named;
+        auto it = std::find_if(reasons.begin(), reasons.end(), [&](const auto& r) { return r.first == why; });
+        if (it == reasons.end()) it = reasons.insert(reasons.end(), {why, {}});
+        it->second.push_back(name);
     }
     std::string list;
-    for (const auto& r : reasons) {
-        std::string names = r.names;
-        if (r.more > 0)
-            names = names.empty() ? AlbumPlaces::format("PasteItemsMoreOnly", {std::to_string(r.more)})
-                                  : AlbumPlaces::format("PasteItemsAndMore", {names, std::to_string(r.more)});
-        list += (list.empty() ? "" : "; ") + names + " (" + r.text + ")";
+    for (const auto& [why, names] : reasons) {
+        const size_t shown = std::min(named, names.size());
+        list += (list.empty() ? "" : "; ") + NamesText::quoted(names, names.size(), shown) + " (" + why + ")";
+        named -= shown;
     }
     return AlbumPlaces::format("PasteItemsNotPasted", {list});
 }
@@ -239,11 +228,14 @@ void FileActions::pasteItems(Job& job, const PasteRequest& request) {
         if (!pastedHere.empty()) screen_.scrollTo(pastedHere.back());
         // One alert says what was not pasted and why: it outlasts a picker that closes now.
         if (!cancelled && (!hidden.empty() || !failures.empty())) {
+            // Ten names in all: those that would not be shown first, then those that failed.
+            const size_t hiddenNamed = std::min(hidden.size(), NamesText::kNamed - (failures.empty() ? 0 : 1));
             std::string text;
             if (!hidden.empty())
-                text = AlbumPlaces::format("PasteNotShown",
-                                           {AlbumPlaces::quotedNames(hidden), AlbumPlaces::whyNotShown(hiddenBy)});
-            if (!failures.empty()) text += (text.empty() ? "" : "\n") + notPastedText(failures);
+                text = AlbumPlaces::format("PasteNotShown", {NamesText::quoted(hidden, hidden.size(), hiddenNamed),
+                                                             AlbumPlaces::whyNotShown(hiddenBy)});
+            if (!failures.empty())
+                text += (text.empty() ? "" : "\n") + notPastedText(failures, NamesText::kNamed - hiddenNamed);
             screen_.showAlert(text);
         }
         if (!elsewhere.empty()) tellParentChanged(elsewhere);

@@ -28,8 +28,6 @@ class FileActions {
 public:
     // The delete refreshes its status line once per this many entries.
     static constexpr uint64_t kDeleteStatusEvery = 100;
-    // The alert of a paste names this many of the items it could not paste, and counts the rest.
-    static constexpr size_t kNotPastedNamed = 10;
 
     // What an action's body asks of the job it runs in (on the screen's worker).
     using Job = CollaboratorJob;

@@ -212,23 +212,13 @@ TEST_F(ViewerTest, AVideoPageShowsAPlayButtonAndDoesNotZoom) {
 
 TEST_F(ViewerTest, APictureOnItsWayReadsAsItsEntryAndKeepsTheScreenWaiting) {
     using platform::ui::ContentLoading;
-    const auto items = files(pictures(3));
-    viewer = ImageViewScrollController::instance();
-    viewer->setElcAssets(items);
-    viewer->setCurrentItem(items[1]);
     // The worker is held before it hands any page its entry.
     auto gate = std::make_shared<fixtures::ThreadGate>();
-    viewer->pictureLoader().setPauseForTesting([gate] { gate->wait(); });
     const size_t waitingBefore = ContentLoading::pendingCount();
-    root = std::make_shared<platform::ui::ViewController>();
-    nav = platform::ui::NavigationController::create(root);
-    window = platform::ui::Window::create();
-    window->setRootViewController(nav);
-    window->makeKeyAndVisible();
-    nav->pushViewController(viewer, false);
-    window->layoutIfNeeded();
-    driver = platform::ui::Driver(window);
-    driver.pump();
+    open(
+        files(pictures(3)), 1, false,
+        [gate](ImageViewScrollController& v) { v.pictureLoader().setPauseForTesting([gate] { gate->wait(); }); },
+        false);
 
     EXPECT_NE(driver.dumpScreen().find("Picture \"2 of 3 - p02.png\" (loading)\n"), std::string::npos)
         << driver.dumpScreen();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,12 +48,16 @@ public:
     }
 
     // The viewer on `items` at `start`, pushed over a root screen (as an album grid pushes it).
-    std::shared_ptr<ImageViewScrollController> open(const std::vector<ImageViewerItem>& items, size_t start,
-                                                    bool system = false) {
+    // `beforePush` runs on the new viewer before it is shown (a test holds its worker there);
+    // without `settled` the screen is as the push left it, its reads perhaps still on their way.
+    std::shared_ptr<ImageViewScrollController> open(
+        const std::vector<ImageViewerItem>& items, size_t start, bool system = false,
+        const std::function<void(ImageViewScrollController&)>& beforePush = {}, bool settled = true) {
         viewer = ImageViewScrollController::instance();
         viewer->setElcAssets(items);
         if (start < items.size()) viewer->setCurrentItem(items[start]);
         viewer->setIsSystem(system);
+        if (beforePush) beforePush(*viewer);
         root = std::make_shared<platform::ui::ViewController>();
         nav = platform::ui::NavigationController::create(root);
         window = platform::ui::Window::create();
@@ -61,7 +66,8 @@ public:
         nav->pushViewController(viewer, false);
         window->layoutIfNeeded();
         driver = platform::ui::Driver(window);
-        settle();
+        if (settled) settle();
+        else driver.pump();
         return viewer;
     }
 

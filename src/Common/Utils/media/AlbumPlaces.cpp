@@ -126,14 +126,6 @@ std::string AlbumPlaces::whyNotShown(const std::string& folder) {
     return format("AlbumsShowOnly", {albumTypesText()});
 }
 
-std::string AlbumPlaces::quotedNames(const std::vector<std::string>& names) {
-    constexpr size_t kNamesShown = 5;
-    std::string list;
-    for (size_t i = 0; i < names.size() && i < kNamesShown; ++i) list += (list.empty() ? "“" : ", “") + names[i] + "”";
-    if (names.size() > kNamesShown) list += ", …";
-    return list;
-}
-
 std::string AlbumPlaces::format(const std::string& key, const std::vector<std::string>& values) {
     return NamesText::filled(key, values);
 }

@@ -43,8 +43,6 @@ public:
 
     // Why `folder` would not show such an item: what albums, or the root, show.
     static std::string whyNotShown(const std::string& folder);
-    // "“a”, “b”, …": the first few names, quoted.
-    static std::string quotedNames(const std::vector<std::string>& names);
     // The localized text of `key` with each "%@" filled in order by `values`.
     static std::string format(const std::string& key, const std::vector<std::string>& values);
     // The types an album shows, in the order of the album's own table ("mp4, mov, ...").

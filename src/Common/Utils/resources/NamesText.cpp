@@ -8,8 +8,9 @@ std::string NamesText::quoted(const std::vector<std::string>& names, uint64_t co
     const size_t shown = std::min(named, names.size());
     std::string list;
     for (size_t i = 0; i < shown; ++i) list += (list.empty() ? "“" : ", “") + names[i] + "”";
-    if (count > shown) list = filled("ArchiveItemsLeftOutMore", {list, std::to_string(count - shown)});
-    return list;
+    if (count <= shown) return list;
+    const std::string more = std::to_string(count - shown);
+    return shown == 0 ? filled("NamesMoreOnly", {more}) : filled("NamesAndMore", {list, more});
 }
 
 std::string NamesText::filled(const std::string& key, const std::vector<std::string>& values) {

@@ -15,7 +15,7 @@ public:
     static constexpr size_t kNamed = 10;
 
     // The first `named` of `names` (at most as many as it holds), quoted and joined, followed by
-    // how many of `count` that leaves unnamed.
+    // how many of `count` that leaves unnamed ("“a”, “b” and 3 more"; "3 more" when none is named).
     static std::string quoted(const std::vector<std::string>& names, uint64_t count, size_t named = kNamed);
     static std::string quoted(const std::vector<std::string>& names) { return quoted(names, names.size()); }
     // The text of `key` in FileBundle with each "%@" filled in order by `values` (a value holding
