@@ -45,6 +45,13 @@ int renameNoReplace(const std::string& from, const std::string& to) {
     return platform::FileAside::renameNoReplace(from, to, &error) ? 0 : static_cast<int>(error.code);
 }
 
+// The errno a copy that failed with `copyError` is reported with: a cancel of the calling thread
+// first, then the copy's own (ENOSPC for a full disk), else EIO.
+int copyFailure(const platform::Error& copyError) {
+    if (cancelled()) return ECANCELED;
+    return copyError.code != 0 ? static_cast<int>(copyError.code) : EIO;
+}
+
 bool sameFileBytes(const std::string& a, const std::string& b) {
     auto da = platform::FileDescriptor::open(a, O_RDONLY | O_NOFOLLOW);
     auto db = platform::FileDescriptor::open(b, O_RDONLY | O_NOFOLLOW);
@@ -190,7 +197,7 @@ UnnamedCopy copyUnnamed(const std::string& from, const std::string& to, IActionP
     if (!out) return UnnamedCopy::NotHere;
     if (platform::Error e;
         !FileUtil::copyOpenFile(in.get(), out.get(), static_cast<uint64_t>(st.st_size), delegate, from, to, &e)) {
-        *err = cancelled() ? ECANCELED : e.code != 0 ? static_cast<int>(e.code) : EIO;
+        *err = copyFailure(e);
         return UnnamedCopy::Failed;
     }
     const std::string self = "/proc/self/fd/" + std::to_string(out.get());
@@ -254,11 +261,7 @@ bool FileMoveUtil::moveItem(const std::string& path, const std::string& desPath,
     platform::Error copyError;
     if (!copyRaw(path, staging, nullptr, hold, &copyError) || !isSameTree(path, staging)) {
         hold.removeItem();
-        return fail(error,
-                    cancelled()           ? ECANCELED
-                    : copyError.code != 0 ? static_cast<int>(copyError.code)
-                                          : EIO,
-                    desPath);
+        return fail(error, copyFailure(copyError), desPath);
     }
     err = renameNoReplace(staging, desPath);
     if (err != 0) {
@@ -327,11 +330,7 @@ bool FileMoveUtil::copyItem(const std::string& path, const std::string& desPath,
     platform::Error copyError;
     if (!copyRaw(path, staging, delegate, hold, &copyError)) {
         hold.removeItem();
-        return fail(error,
-                    cancelled()           ? ECANCELED
-                    : copyError.code != 0 ? static_cast<int>(copyError.code)
-                                          : EIO,
-                    desPath);
+        return fail(error, copyFailure(copyError), desPath);
     }
     platform::Error e;
     if (!moveItem(staging, desPath, &e)) {

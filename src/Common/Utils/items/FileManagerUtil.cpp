@@ -36,6 +36,21 @@ void writeTable(Table table) PZ_REQUIRES(tableMutex()) {
     platform::UserDefaults::resetStandardUserDefaults();
 }
 
+// Stores the table at once (removes it when no item is locked): false, with an error of
+// kPasswordNotSaved, when the settings cannot be written; the store then keeps the table it had.
+bool commitTable(Table table, platform::Error* error) PZ_REQUIRES(tableMutex()) {
+    std::optional<platform::Value> stored;
+    if (!table.empty()) stored = platform::Value(std::move(table));
+    platform::Error writeError;
+    if (platform::UserDefaults::standard().commit({{FileManagerUtil::kPasswordTableKey, std::move(stored)}},
+                                                  &writeError))
+        return true;
+    // The store logs the failed write.
+    return platform::setError(error, platform::Error::withDescription(
+                                         FileManagerUtil::kErrorDomain, FileManagerUtil::kPasswordNotSaved,
+                                         "the settings cannot be written: " + writeError.localizedDescription()));
+}
+
 // Runs `change` on the table under the lock; it answers whether it changed anything. Without a
 // table, `change` sees none and an empty one to fill.
 template <class F>
@@ -99,12 +114,7 @@ bool FileManagerUtil::saveFilePassword(const std::string& path, const std::optio
     Table table = readTable().value_or(Table{});
     if (unlock) table.erase(key);
     else table[key] = cipher;
-    std::optional<platform::Value> stored;
-    if (!table.empty()) stored = platform::Value(std::move(table));
-    platform::Error writeError;
-    if (platform::UserDefaults::standard().commit({{kPasswordTableKey, std::move(stored)}}, &writeError)) return true;
-    // The store logs the failed write.
-    return notSaved("the settings cannot be written: " + writeError.localizedDescription());
+    return commitTable(std::move(table), error);
 }
 
 namespace {
@@ -269,15 +279,7 @@ bool FileManagerUtil::dealwithFileAndPassword(const std::string& path, const std
         table[newKey] = std::move(value);
         changed = true;
     }
-    if (!changed) return true;
-    std::optional<platform::Value> value;
-    if (!table.empty()) value = platform::Value(std::move(table));
-    platform::Error writeError;
-    if (platform::UserDefaults::standard().commit({{kPasswordTableKey, std::move(value)}}, &writeError)) return true;
-    // The store logs the failed write.
-    return platform::setError(error, platform::Error::withDescription(
-                                         kErrorDomain, kPasswordNotSaved,
-                                         "the settings cannot be written: " + writeError.localizedDescription()));
+    return !changed || commitTable(std::move(table), error);
 }
 
 std::string FileManagerUtil::getRelativeTo(const std::string& source, const std::string& path) {
