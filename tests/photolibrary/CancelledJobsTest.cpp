@@ -12,7 +12,6 @@
 // thread (the test's hook on the job's reports; its steps on the screen wait anyway), so the job is
 // still in its middle when the Cancel comes, however quick it is and whatever the machine's load.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -25,7 +24,7 @@
 
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
-#include "LaunchedApplication.h"
+#include "LaunchedConsole.h"
 #include "MediaFixtures.h"
 #include "TestFiles.h"
 #include "TestTime.h"
@@ -34,7 +33,6 @@
 #include "archive/screens/ArchiveBrowserService.h"
 #include "browser/BrowserServices.h"
 #include "browser/FileManagerController.h"
-#include "platform/console/Console.h"
 #include "platform/foundation/Container.h"
 
 namespace fs = std::filesystem;
@@ -85,10 +83,10 @@ struct CancelCase {
 
 void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.job; }
 
-class CancelledJobs : public LaunchedApplication, public testing::WithParamInterface<CancelCase> {
+class CancelledJobs : public LaunchedConsole, public testing::WithParamInterface<CancelCase> {
 protected:
     void SetUp() override {
-        LaunchedApplication::SetUp();
+        LaunchedConsole::SetUp();
         BrowserServices::setArchive(std::make_shared<ArchiveBrowserService>());
         // A job goes on from a report only once the main loop ran: the test holds it there by not
         // running the loop.
@@ -96,31 +94,15 @@ protected:
             job.onMain([](FileManagerController&) {});
             if (held->load()) gate->wait();
         });
-        ASSERT_EQ(::pipe(input_), 0);  // never written: the test runs the commands itself
     }
     void TearDown() override {
         gate_->release();  // no job is left held while the application ends its jobs
-        console_.reset();
-        for (int fd : input_)
-            if (fd >= 0) ::close(fd);
-        LaunchedApplication::TearDown();
+        LaunchedConsole::TearDown();
         FileManagerJob::setReportHookForTesting({});
         BrowserServices::reset();
     }
 
-    void start() {
-        launch();
-        console_ = platform::ui::Console::create(
-            input_[0], [this](std::string_view s) { transcript_ += s; }, {}, delegate_->window());
-    }
-
 public:
-    // Runs one console command as typed; whether the console took it.
-    bool type(const std::string& line) {
-        transcript_ += "> " + line + "\n";
-        return console_->execute(line);
-    }
-    std::string screen() const { return console_->screenText(); }
     // The screen on top: of the first tab's stack, or of the stack presented over it.
     std::shared_ptr<FileManagerController> topBrowser() const {
         std::shared_ptr<platform::ui::ViewController> top = delegate_->navController();
@@ -135,9 +117,6 @@ protected:
     // A job waits at a report while `held_` is set, until the gate is opened.
     std::shared_ptr<fixtures::ThreadGate> gate_ = std::make_shared<fixtures::ThreadGate>();
     std::shared_ptr<std::atomic<bool>> held_ = std::make_shared<std::atomic<bool>>(false);
-    int input_[2] = {-1, -1};
-    std::shared_ptr<platform::ui::Console> console_;
-    std::string transcript_;
 };
 
 TEST_P(CancelledJobs, TheJobEndsItsWayAndTheScreenIsBack) {

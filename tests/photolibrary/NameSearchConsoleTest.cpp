@@ -4,59 +4,38 @@
 // show with the searching look gone. The search is held in the middle of its walk (the test's hook
 // on the folders a walk reads), however quick the walk would be.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 
-#include "LaunchedApplication.h"
+#include "LaunchedConsole.h"
 #include "TestFiles.h"
 #include "TestTime.h"
 #include "ThreadGate.h"
 #include "browser/engine/FilePropertyBase.h"
-#include "platform/console/Console.h"
 #include "platform/foundation/Container.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class NameSearchConsole : public LaunchedApplication {
+class NameSearchConsole : public LaunchedConsole {
 protected:
     void SetUp() override {
-        LaunchedApplication::SetUp();
+        LaunchedConsole::SetUp();
         // The walk waits before it reads the folder "held" until the gate opens.
         FilePropertyBase::setFolderHookForTesting([gate = gate_](const std::string& folder) {
             if (fs::path(folder).filename() == "held") gate->wait();
         });
-        ASSERT_EQ(::pipe(input_), 0);  // never written: the test runs the commands itself
     }
     void TearDown() override {
         gate_->release();  // no walk is left held while the application ends its jobs
-        console_.reset();
-        for (int fd : input_)
-            if (fd >= 0) ::close(fd);
-        LaunchedApplication::TearDown();
+        LaunchedConsole::TearDown();
         FilePropertyBase::setFolderHookForTesting({});
     }
 
-    void start() {
-        launch();
-        console_ = platform::ui::Console::create(
-            input_[0], [this](std::string_view s) { transcript_ += s; }, {}, delegate_->window());
-    }
-    // Runs one console command as typed; whether the console took it.
-    bool type(const std::string& line) {
-        transcript_ += "> " + line + "\n";
-        return console_->execute(line);
-    }
-    std::string screen() const { return console_->screenText(); }
-
     std::shared_ptr<fixtures::ThreadGate> gate_ = std::make_shared<fixtures::ThreadGate>();
-    int input_[2] = {-1, -1};
-    std::shared_ptr<platform::ui::Console> console_;
-    std::string transcript_;
 };
 
 }  // namespace

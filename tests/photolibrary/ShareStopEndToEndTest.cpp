@@ -59,13 +59,6 @@ struct ShareStop : ::testing::Test {
                               "sysitems0=" + platform::PercentCoding::encodeComponent(entry));
     }
 
-    // The port of the address the Sharing tab shows; 0 when it shows none.
-    static uint16_t shownPort(const std::string& output) {
-        const std::string shown = "\"http://127.0.0.1:";
-        const size_t at = output.find(shown);
-        return at == std::string::npos ? 0 : uint16_t(std::stoi(output.substr(at + shown.size())));
-    }
-
     // A script that shows the Sharing tab's address, has the picture deleted from the page once it
     // shows (`whileRunning`), waits for the device's question and then runs `then`.
     AppRun runWithQuestionOpen(const std::string& then, HttpReply& reply) {
@@ -74,7 +67,7 @@ struct ShareStop : ::testing::Test {
             "tab Sharing\nwait for \"http://127.0.0.1:\" 60\nwait for \"" + std::string(kQuestion) + "\" 60\n" + then;
         options.signalWhen = "\"http://127.0.0.1:";
         options.whileRunning = [&](const std::string& output, const std::string&) {
-            if (uint16_t port = shownPort(output)) reply = deletePicture(port);
+            if (uint16_t port = shownSharingPort(output)) reply = deletePicture(port);
         };
         return runAppWith({"--home", container.home().string()}, options);
     }
@@ -153,7 +146,7 @@ TEST_F(ShareStop, SigtermWhileTheDeletionQuestionIsOpenAnswersTheRequestAndEndsT
     // The screen's line of the question (the script's own lines name it too).
     options.signalAfter = "Alert \"Allow ";
     options.whileRunning = [&](const std::string& output, const std::string&) {
-        if (uint16_t port = shownPort(output))
+        if (uint16_t port = shownSharingPort(output))
             browser = std::thread([this, &reply, port] { reply = deletePicture(port); });
     };
     options.signal = SIGTERM;

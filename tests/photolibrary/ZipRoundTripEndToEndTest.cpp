@@ -6,12 +6,11 @@
 // does for a zip that a full disk stops.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "../wifishare/server/ShareServerFixture.h"
 #include "AppRunner.h"
 #include "FileSystemFaults.h"
 #include "HttpTestClient.h"
@@ -37,31 +36,6 @@ std::vector<std::string> roundTripAlerts(const std::string& output, const std::s
     return out;
 }
 
-// The port of the address the Sharing tab shows; 0 when it shows none.
-uint16_t roundTripPort(const std::string& output) {
-    const std::string shown = "\"http://127.0.0.1:";
-    const size_t at = output.find(shown);
-    return at == std::string::npos ? 0 : uint16_t(std::stoi(output.substr(at + shown.size())));
-}
-
-// A field of the page's single-quoted answers: a quoted text without its escapes, or a number.
-std::string roundTripField(const std::string& text, const std::string& name) {
-    const std::string key = "'" + name + "':";
-    const size_t at = text.find(key);
-    if (at == std::string::npos) return "<none>";
-    size_t i = at + key.size();
-    std::string out;
-    if (i < text.size() && text[i] == '\'') {
-        for (++i; i < text.size() && text[i] != '\''; ++i) {
-            if (text[i] == '\\') ++i;
-            if (i < text.size()) out += text[i];
-        }
-        return out;
-    }
-    while (i < text.size() && text[i] != ',' && text[i] != '}') out += text[i++];
-    return out;
-}
-
 // The page's zip of the entries `names` of the album `folder` ("/.Album") for the browser `guid`,
 // polled to its end: its last status.
 std::string pageZip(HttpTestClient& client, const std::string& folder, const std::vector<std::string>& names,
@@ -75,13 +49,13 @@ std::string pageZip(HttpTestClient& client, const std::string& folder, const std
     if (client.request("POST", "/?type=zip&guid=" + guid, {{"Content-Type", "application/x-www-form-urlencoded"}}, body)
             .status != 200)
         return {};
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(testSeconds(60));
     std::string status;
-    while (std::chrono::steady_clock::now() < until) {
-        status = client.get("/?type=status&guid=" + guid).body;
-        if (roundTripField(status, "isFinished") == "1") break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    sharetest::eventually(
+        [&] {
+            status = client.get("/?type=status&guid=" + guid).body;
+            return sharetest::field(status, "isFinished") == "1";
+        },
+        testSeconds(60));
     return status;
 }
 
@@ -142,11 +116,11 @@ TEST(ZipRoundTripEndToEnd, AZipDownloadedFromThePageAndHandedBackExtractsUnderTh
     options.script = "tab Sharing\nwait for \"http://127.0.0.1:\" 60\ntab Photos\nwait for \"Album (3)\" 120\n";
     options.signalWhen = "\"http://127.0.0.1:";
     options.whileRunning = [&](const std::string& output, const std::string&) {
-        const uint16_t port = roundTripPort(output);
+        const uint16_t port = shownSharingPort(output);
         if (!port) return;
         HttpTestClient client("127.0.0.1", port);
         made = pageZip(client, "/.Album", {"end\\.jpg", "loose\\x.jpg"}, "5eed-0002");
-        const std::string path = roundTripField(made, "path");
+        const std::string path = sharetest::field(made, "path");
         if (!path.empty() && path != "<none>")
             fixtures::writeText(
                 fetched,
@@ -157,7 +131,7 @@ TEST(ZipRoundTripEndToEnd, AZipDownloadedFromThePageAndHandedBackExtractsUnderTh
     AppRun served = runAppWith({"--home", c.home().string()}, options);
     ASSERT_FALSE(served.timedOut) << served.output;
     EXPECT_EQ(served.exitCode, 0) << served.errors << served.output;
-    EXPECT_EQ(roundTripField(made, "error"), "") << made;
+    EXPECT_EQ(sharetest::field(made, "error"), "") << made;
     ASSERT_TRUE(fs::exists(fetched)) << made;
 
     // The peer hands the zip back (Open-in): it lands among the local documents, which show.

@@ -229,3 +229,9 @@ std::string transcriptAfter(const std::string& output, const std::string& comman
     size_t end = output.find("\n> ", start + 1);
     return output.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
+
+uint16_t shownSharingPort(const std::string& output) {
+    const std::string shown = "\"http://127.0.0.1:";
+    const size_t at = output.find(shown);
+    return at == std::string::npos ? 0 : uint16_t(std::stoi(output.substr(at + shown.size())));
+}

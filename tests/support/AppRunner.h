@@ -2,6 +2,7 @@
 // console script, and captures what it writes. The program's path comes from the build
 // (PZ_APP_EXECUTABLE); tests/CMakeLists.txt makes the test programs that use this depend on it.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -49,3 +50,7 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
 // What the console wrote for `command`: from its echo (the first at or after `from`) up to the
 // next command's echo; "" when the command was not echoed.
 std::string transcriptAfter(const std::string& output, const std::string& command, size_t from = 0);
+
+// The port of the sharing address the program showed ("http://127.0.0.1:PORT" on the Sharing tab);
+// 0 when it showed none.
+uint16_t shownSharingPort(const std::string& output);
