@@ -650,11 +650,12 @@ TEST(ReadmeExample, ItsDocumentViewersAreWhatTheProgramShows) {
                                                                         {"c.bin", std::string("\x03\x04", 2)},
                                                                         {"note.txt", "a note\n"}}));
 
-    // A bar is there when its line is.
+    // A bar is there when its line is. That the web preview's bars outlast any time between two
+    // touches is its own test's, under the virtual clock: here only the touches are run.
     const std::string script =
         "tap Documents\ntap docs.zip\nalert View File\nwait idle\n"
         "tap a.pdf\nwait idle\ntouch\nwait gone \"Nav: [Cancel]\"\ntouch\nback\ntap Cancel\n"
-        "tap b.bin\nwait idle\ntouch\nwait 6\ntouch\ntap Cancel\n"
+        "tap b.bin\nwait idle\ntouch\ntouch\ntap Cancel\n"
         "tap note.txt\nwait for \"a note\"\n";
     AppRun r = runApp({"--home", c.home().string()}, script);
     ASSERT_FALSE(r.timedOut) << r.output;
@@ -702,7 +703,6 @@ TEST(ReadmeExample, ItsDocumentViewersAreWhatTheProgramShows) {
          {"Nav: [Cancel] \"b.bin\"", "Toolbar [rewindWeb.png](disabled) ~ [forwardWeb.png](disabled) ~"},
          {}},
         {"The bars show when it opens; `touch` hides them", "tap b.bin", "touch", 1, {}, {"Nav:", "Toolbar"}},
-        {"they stay hidden until the next `touch` brings them back", "tap b.bin", "wait 6", 1, {}, {"Nav:", "Toolbar"}},
         {"they stay hidden until the next `touch` brings them back",
          "tap b.bin",
          "touch",
