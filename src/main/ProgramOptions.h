@@ -1,6 +1,7 @@
 // ProgramOptions.h — the executable's command line: the options, their checks and the usage text.
 // Parsing only reads the arguments (no file is touched); a bad command line is reported in
-// `error` and ends the program with status 2.
+// `error` and ends the program with status 2, unless -h, --help or --version asks for the usage or
+// the version, which are printed whatever else the command line holds.
 #pragma once
 #include <optional>
 #include <string>
@@ -20,7 +21,7 @@ struct ProgramOptions {
     std::optional<std::string> listen;    // --listen ADDRESS[:PORT], checked by the share server
     std::optional<bool> photoAccess;      // --photo-access yes|no, checked
     bool console = true;                  // false with --no-console
-    bool version = false;                 // --version
+    bool version = false;                 // --version: print the version and exit 0, whatever else is given
     bool help = false;                    // -h, --help: print the usage and exit 0, whatever else is given
     std::string error;                    // the first fault of the command line; "" when it is sound
 

@@ -149,17 +149,19 @@ bool lockContainerForThisProcess() {
 
 int main(int argc, char** argv) {
     const ProgramOptions options = ProgramOptions::parse(argc, argv);
+    // Asked for the usage or the version, the program answers that and does nothing else, whatever
+    // else the command line holds: one rule for both, so that neither depends on what stands beside it.
     if (options.help) {
         std::fputs(ProgramOptions::usage().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("%s\n", SoftUtil::soft_title_version().c_str());
         return 0;
     }
     if (!options.error.empty()) {
         std::fprintf(stderr, "photozelto: %s\n%s", options.error.c_str(), ProgramOptions::usage().c_str());
         return 2;
-    }
-    if (options.version) {
-        std::printf("%s\n", SoftUtil::soft_title_version().c_str());
-        return 0;
     }
     if (options.logLevel) platform::Log::setLevel(*platform::Log::parseLevel(*options.logLevel));
     platform::LocalAuthentication::setMode(options.touchID);

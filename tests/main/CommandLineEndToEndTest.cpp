@@ -1,7 +1,8 @@
 // CommandLineEndToEndTest.cpp — the program's options and exit statuses, run as a user would:
-// bad command lines, --help, --reset-lock answered on standard input, a stopped --import-photos,
-// a second launch on a container in use, the Touch ID question of the launch reaching the
-// console, and a launch after writes were killed (a write still under way in another process stays).
+// bad command lines, --help and --version over anything else, --reset-lock answered on standard
+// input, a stopped --import-photos, a second launch on a container in use, the Touch ID question of
+// the launch reaching the console, and a launch after writes were killed (a write still under way
+// in another process stays).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -78,6 +79,36 @@ TEST(CommandLineEndToEnd, BadCommandLinesExitWith2AndHelpWith0) {
                                    "--listen ADDRESS[:PORT]", "--import-photos DIR", "--album NAME", "--reset-lock",
                                    "--version", "-h, --help"})
             EXPECT_NE(r.output.find(option), std::string::npos) << help << " " << option;
+    }
+}
+
+// --help and --version answer whatever else the command line holds, a bad one included: the usage
+// or the version, exit 0, and nothing else done (no container made, no application started).
+TEST(CommandLineEndToEnd, HelpAndVersionAnswerWhateverElseTheCommandLineHolds) {
+    TestContainer c;
+    const std::string home = (c.home() / "never made").string();
+    const struct {
+        std::vector<std::string> args;
+        const char* shown;  // on standard output
+    } cases[] = {
+        {{"--bogus", "--help"}, "usage: photozelto"},
+        {{"--home", home, "--album", "Trip", "-h"}, "usage: photozelto"},
+        {{"--version", "--home", home}, "PhotoZelto v"},
+        {{"--version", "--no-console"}, "PhotoZelto v"},
+        {{"--bogus", "--version"}, "PhotoZelto v"},
+        {{"--home", home, "--reset-lock", "--listen", "127.0.0.1", "--version"}, "PhotoZelto v"},
+        {{"--version", "--help"}, "usage: photozelto"},
+    };
+    for (const auto& tc : cases) {
+        std::string line;
+        for (const auto& a : tc.args) line += a + " ";
+        SCOPED_TRACE(line);
+        AppRun r = runAppWith(tc.args, AppRunOptions{});
+        EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
+        EXPECT_TRUE(r.output.starts_with(tc.shown)) << r.output;
+        EXPECT_EQ(r.errors, "") << "no fault named";
+        EXPECT_EQ(r.output.find("running in"), std::string::npos) << "the application does not start";
+        EXPECT_FALSE(fs::exists(home)) << "no container is made";
     }
 }
 

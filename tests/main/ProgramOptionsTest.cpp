@@ -80,6 +80,10 @@ TEST(ProgramOptions, HelpWinsAndTheUsageListsEveryOption) {
     for (const Args& args : {Args{"-h"}, Args{"--help"}, Args{"--bogus", "--help"}}) {
         EXPECT_TRUE(ProgramOptions::parse(args).help) << args.front();
     }
+    // --version is taken the same way: the program answers it before any fault beside it.
+    for (const Args& args : {Args{"--version"}, Args{"--bogus", "--version"}, Args{"--version", "--no-console"}}) {
+        EXPECT_TRUE(ProgramOptions::parse(args).version) << args.front();
+    }
     const std::string usage = ProgramOptions::usage();
     for (const char* option :
          {"--home DIR", "--log LEVEL", "--no-console", "--script FILE", "--touch-id MODE", "--photo-access yes|no",
