@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -37,6 +38,7 @@
 #include "platform/auth/LocalAuthentication.h"
 #include "platform/console/Console.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/Error.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Log.h"
@@ -127,22 +129,34 @@ void answerPhotoAccess(const ProgramOptions& options) {
     }
 }
 
+// What became of the container's lock.
+enum class ContainerLock { Taken, InUse, Unusable };
+
 // Takes the open container for this process alone: an exclusive lock on Library/instance.lock,
-// held until the process ends (the descriptor is never closed). False when another process holds
-// it, or the lock file cannot be made.
-bool lockContainerForThisProcess() {
+// held until the process ends (the descriptor is never closed). InUse only when another process
+// holds it; a lock file that cannot be made or locked (a read-only file system, a full disk, a
+// file system without locks) makes the container Unusable, with the reason in `error`.
+[[nodiscard]] ContainerLock lockContainerForThisProcess(platform::Error* error) {
     const std::string lockFile = (platform::Container::library() / "instance.lock").string();
     platform::FileDescriptor fd = platform::FileDescriptor::open(lockFile, O_RDWR | O_CREAT, 0644);
     if (!fd) {
-        PZ_LOG_ERROR(kLogClass, __func__, "cannot open {}: {}", lockFile, std::strerror(errno));
-        return false;
+        const int code = errno;
+        PZ_LOG_ERROR(kLogClass, __func__, "cannot open {}: {}", lockFile, std::strerror(code));
+        (void)platform::setError(error, platform::Error::posix(code, lockFile));
+        return ContainerLock::Unusable;
     }
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-        PZ_LOG_WARN(kLogClass, __func__, "in use by another process: {}", platform::Container::home().string());
-        return false;
+        const int code = errno;
+        if (code == EWOULDBLOCK) {
+            PZ_LOG_WARN(kLogClass, __func__, "in use by another process: {}", platform::Container::home().string());
+            return ContainerLock::InUse;
+        }
+        PZ_LOG_ERROR(kLogClass, __func__, "cannot lock {}: {}", lockFile, std::strerror(code));
+        (void)platform::setError(error, platform::Error::posix(code, lockFile));
+        return ContainerLock::Unusable;
     }
     (void)fd.release();  // the lock lasts as long as the process
-    return true;
+    return ContainerLock::Taken;
 }
 
 }  // namespace
@@ -191,10 +205,26 @@ int main(int argc, char** argv) {
     }
     // One application on a container: a second would overwrite the first's settings. The photo
     // import keeps to the photo library, whose own lock lets it run beside the application.
-    if (options.command != ProgramOptions::Command::ImportPhotos && !lockContainerForThisProcess()) {
-        std::fprintf(stderr, "photozelto: %s is in use by another instance of the application\n",
-                     platform::Container::home().c_str());
-        return 1;
+    if (options.command != ProgramOptions::Command::ImportPhotos) {
+        platform::Error error;
+        switch (lockContainerForThisProcess(&error)) {
+            case ContainerLock::Taken:
+                break;
+            case ContainerLock::InUse:
+                std::fprintf(stderr, "photozelto: %s is in use by another instance of the application\n",
+                             platform::Container::home().c_str());
+                return 1;
+            case ContainerLock::Unusable: {
+                // Not another program's doing: the home itself cannot hold the lock (a read-only file
+                // system, say), and the reason is what the person can act on.
+                const std::filesystem::path lockFile = platform::Container::library() / "instance.lock";
+                std::fprintf(stderr, "photozelto: cannot use %s as the application's folder: %s: %s\n",
+                             platform::Container::home().c_str(),
+                             lockFile.lexically_relative(platform::Container::home()).c_str(),
+                             error.localizedDescription().c_str());
+                return 1;
+            }
+        }
     }
     // Asked on the terminal, where Ctrl-C still ends it with nothing changed.
     if (options.command == ProgramOptions::Command::ResetLock)

@@ -1,8 +1,8 @@
 // CommandLineEndToEndTest.cpp — the program's options and exit statuses, run as a user would:
 // bad command lines, --help and --version over anything else, --reset-lock answered on standard
-// input, a stopped --import-photos, a second launch on a container in use, the Touch ID question of
-// the launch reaching the console, and a launch after writes were killed (a write still under way
-// in another process stays).
+// input, a stopped --import-photos, a second launch on a container in use, a home on a read-only
+// file system, the Touch ID question of the launch reaching the console, and a launch after writes
+// were killed (a write still under way in another process stays).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -14,6 +14,7 @@
 
 #include "AppRunner.h"
 #include "Common/Utils/settings/LoginPasswordUtil.h"
+#include "FileSystemFaults.h"
 #include "TestContainer.h"
 #include "TestFiles.h"
 #include "platform/foundation/AtomicFile.h"
@@ -109,6 +110,38 @@ TEST(CommandLineEndToEnd, HelpAndVersionAnswerWhateverElseTheCommandLineHolds) {
         EXPECT_EQ(r.errors, "") << "no fault named";
         EXPECT_EQ(r.output.find("running in"), std::string::npos) << "the application does not start";
         EXPECT_FALSE(fs::exists(home)) << "no container is made";
+    }
+}
+
+// A home that was used and now lies on a read-only file system cannot hold the lock that keeps a
+// second program off it: that is said with the reason, not taken for another program holding it.
+TEST(CommandLineEndToEnd, AHomeOnAReadOnlyFileSystemIsRefusedWithTheReasonNotAsInUse) {
+    if (!testfaults::canMount())
+        GTEST_SKIP() << "a read-only file system needs a mount, which this program may not make here";
+    TestContainer c;
+    const fs::path home = c.home() / "pz";
+    AppRun used = runApp({"--home", home.string()}, "quit\n");
+    ASSERT_EQ(used.exitCode, 0) << used.output << used.errors;
+    ASSERT_TRUE(fs::exists(home / "Library" / "instance.lock"));
+
+    testfaults::ReadOnlyFolder readOnly(home);
+    ASSERT_TRUE(readOnly.effective()) << readOnly.whyNot();
+    AppRunOptions declined;
+    declined.input = "n\n";
+    const std::vector<std::string> commands[] = {{"--home", home.string()},
+                                                 {"--home", home.string(), "--no-console"},
+                                                 {"--home", home.string(), "--reset-lock"}};
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args.back());
+        AppRun r = runAppWith(args, declined);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 1) << r.output << r.errors;
+        EXPECT_NE(r.errors.find("photozelto: cannot use " + home.string() +
+                                " as the application's folder: Library/instance.lock: Read-only file system\n"),
+                  std::string::npos)
+            << r.errors;
+        EXPECT_EQ(r.errors.find("in use by another instance"), std::string::npos) << r.errors;
+        EXPECT_EQ(r.output.find("running in"), std::string::npos) << r.output;
     }
 }
 
