@@ -277,15 +277,28 @@ int main(int argc, char** argv) {
     if (options.console)
         platform::photos::PhotoLibrary::setQuestions(std::make_shared<platform::photos::PhotoLibraryAlerts>());
     // Where the page is: without the console (or on a port the system picked) nothing else says it
-    // but the Sharing tab. Said once, when the share server first serves.
-    bool sharingSaid = false;
+    // but the Sharing tab. Said once, when the share server first serves. A start that does not
+    // serve is said too, whatever the log shows: the page is not there, and a person who started a
+    // server must not have to read the log to learn it. Said once until it serves again, so that
+    // each visit of the Sharing tab that tries again adds no line.
+    bool sharingSaid = false, offSaid = false;
     const auto sharingToken = platform::NotificationCenter::defaultCenter().addObserver(
-        WiFiShare::kFileShareChangeNotification, [&sharingSaid](const platform::Notification&) {
+        WiFiShare::kFileShareChangeNotification, [&sharingSaid, &offSaid](const platform::Notification&) {
             auto config = GlobalConfig::shared();
             auto server = config ? std::dynamic_pointer_cast<WiFiShare>(config->httpServer()) : nullptr;
-            if (sharingSaid || !server || !server->isRunning()) return;
+            if (!server) return;
+            if (!server->isRunning()) {
+                if (offSaid || server->startError().empty()) return;
+                offSaid = true;
+                const std::string address = WiFiShare::listenAddressSetting();
+                std::fprintf(stderr, "Sharing is off: %s (%s, port %u)\n", server->startError().c_str(),
+                             address.empty() ? "every IPv4 address" : address.c_str(), unsigned(server->port()));
+                std::fflush(stderr);
+                return;
+            }
+            offSaid = false;
             const std::string url = server->addressURL();
-            if (url.empty()) return;
+            if (sharingSaid || url.empty()) return;
             sharingSaid = true;
             std::fprintf(stderr, "Sharing at %s\n", url.c_str());
             std::fflush(stderr);
@@ -293,6 +306,15 @@ int main(int argc, char** argv) {
     auto& app = platform::ui::Application::shared();
     app.setDelegate(makeApplicationDelegate());
     app.finishLaunching();
+    // Switched off, the server serves only while the Sharing tab shows, and without the console no
+    // tab ever shows: the program would serve nothing and say nothing of it.
+    if (!options.console && !FileShareUtil::isAutomaticallyOpenShare()) {
+        std::fputs(
+            "Sharing is off: \"Open Automatically\" is off, so it serves only while the Sharing tab shows, "
+            "which never happens without the console\n",
+            stderr);
+        std::fflush(stderr);
+    }
     // The banner follows the launch, which has counted this launch.
     std::printf("%s running in %s (launch %llu). %s\n", SoftUtil::soft_title_version().c_str(),
                 platform::Container::home().c_str(), static_cast<unsigned long long>(SystemUtils::getLoginTimes()),

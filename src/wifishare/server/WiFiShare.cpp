@@ -141,8 +141,13 @@ void WiFiShare::startHttpServer() {
     platform::Error error;
     if (webServer_->start(&error)) {
         startFailure_.clear();
+        startError_.clear();
     } else {
         PZ_LOG_WARN(kLogClass, __func__, "not serving: {}", error.userInfo.toJSON());
+        // The HTTP server says why in a text of its own, other errors in their description.
+        const std::string* said = error.userInfo.asString();
+        startError_ = said ? *said : error.localizedDescription();
+        if (startError_.empty()) startError_ = "it could not start";
         // The user learns that sharing is off and why; the Sharing tab tries again when it shows.
         std::string text = FileBundleLocalizedString("SharingPortUnavailable");
         if (auto at = text.find("%d"); at != std::string::npos) text.replace(at, 2, std::to_string(requestedPort_));

@@ -44,6 +44,9 @@ public:
     bool isRunning() const override { return webServer_ && webServer_->isRunning(); }
     // Why the last start did not serve, in the user's words; "" once it serves (or before any start).
     const std::string& startFailure() const { return startFailure_; }
+    // The same as the server gave it ("the address or port is not available"), for the program's
+    // own line on standard error; "" once it serves (or before any start).
+    const std::string& startError() const { return startError_; }
 
     platform::http::HTTPServer* webServer() const { return webServer_.get(); }
 
@@ -91,4 +94,5 @@ public:
 protected:
     std::unique_ptr<platform::http::HTTPServer> webServer_;
     std::string startFailure_;  // main thread
+    std::string startError_;    // main thread
 };
