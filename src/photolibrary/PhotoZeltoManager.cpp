@@ -809,14 +809,22 @@ void PhotoZeltoManager::removePath(const std::string& path, bool isRemovePWD) {
 
 // ---- Open-in ----
 
-void PhotoZeltoManager::handleOpenURL(const std::string& path) {
+bool PhotoZeltoManager::handleOpenURL(const std::string& path) {
+    // Whether it is kept is known by its type now, though a refused file is dropped, and the user
+    // told, only when the list can show the alert.
+    const bool kept = isOpenInKept(path);
     if (presentedViewController()) {
         // A modal screen closes only its own way (an editor asks to save first): the file waits.
         pendingOpenIn_.push_back(path);
         openInWhenModalCloses();
-        return;
+        return kept;
     }
     openInNow(path);
+    return kept;
+}
+
+bool PhotoZeltoManager::isOpenInKept(const std::string& path) {
+    return ArchiveTypesOnOffer::isArchive(path) || UAudioCommonUtil::isSupportPhotoOrVideo(path);
 }
 
 void PhotoZeltoManager::openInWhenModalCloses() {
@@ -851,7 +859,7 @@ void PhotoZeltoManager::openInNow(const std::string& path) {
     const std::string docs = FileUtil::documentDirectory();
     const fs::path source(path);
     const bool archive = ArchiveTypesOnOffer::isArchive(path);
-    if (!archive && !UAudioCommonUtil::isSupportPhotoOrVideo(path)) {
+    if (!isOpenInKept(path)) {
         // No screen here shows such a file (an album shows pictures and videos, the local
         // documents archives): the copy handed over is dropped and the user told, rather than
         // kept out of sight in the default album.

@@ -121,7 +121,8 @@ public:
     // were). Removes the Inbox when nothing is left in it. A file of any other type is refused: it is
     // removed from the Inbox and an alert names the types kept here. While a modal screen is up
     // (an editor with unsaved text, a form) the file waits until that screen has closed its own way.
-    void handleOpenURL(const std::string& path) override;
+    // Answers whether the file is kept (an archive, a picture or a video), waiting or not.
+    [[nodiscard]] bool handleOpenURL(const std::string& path) override;
     // The refusal ("%@" the file's name, then "%@" the types kept).
     static constexpr const char* kOpenInTypeRefusedKey = "OpenInTypeRefused";
     static std::string openInRefusalText(const std::string& name);
@@ -183,6 +184,8 @@ private:
     void currentJobEnded() override;
     void openInNow(const std::string& path);
     void openInWhenModalCloses();
+    // Whether a file handed over is of a type kept here: an archive, a picture or a video.
+    static bool isOpenInKept(const std::string& path);
 
     void requestLibraryAccess();
     std::shared_ptr<PhotoZeltoManager> self();

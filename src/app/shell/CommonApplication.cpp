@@ -334,8 +334,10 @@ bool CommonApplication::openURL(platform::ui::Application&, const std::string& u
                     sourceApplication);
         return false;
     }
+    // The answer says whether the file is kept, so that the one who handed it over is not told
+    // "accepted" for a file that is then dropped.
     if (auto handler = std::dynamic_pointer_cast<IOpenInHandler>(getFileManagerController()))
-        handler->handleOpenURL(*file);
+        return handler->handleOpenURL(*file);
     return true;
 }
 

@@ -131,9 +131,9 @@ public:
     void didEnterBackground(platform::ui::Application&) override;
     void willEnterForeground(platform::ui::Application&) override;
     void willTerminate(platform::ui::Application&) override;
-    // Open-in: a file URL inside Documents/Inbox goes to the first tab's root listing; any other
-    // URL is ignored (answered true). A file URL that does not resolve inside Documents/Inbox is
-    // refused (false).
+    // Open-in: a file URL inside Documents/Inbox goes to the first tab's root listing, and the
+    // answer is whether that listing keeps the file; any other URL is ignored (answered true). A
+    // file URL that does not resolve inside Documents/Inbox is refused (false).
     bool openURL(platform::ui::Application&, const std::string& url, const std::string& sourceApplication) override;
 
     // The generic import of what other applications left in Documents/Inbox: every item there

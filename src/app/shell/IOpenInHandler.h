@@ -6,6 +6,7 @@
 class IOpenInHandler {
 public:
     virtual ~IOpenInHandler() = default;
-    // `path` is a file inside Documents/Inbox, already checked by the caller.
-    virtual void handleOpenURL(const std::string& path) = 0;
+    // `path` is a file inside Documents/Inbox, already checked by the caller. Whether the file is
+    // kept: false for one that no screen here would show, which is dropped (the user is told).
+    [[nodiscard]] virtual bool handleOpenURL(const std::string& path) = 0;
 };

@@ -354,3 +354,43 @@ TEST(AppDelegateEndToEnd, OpenInMovesTheFileOutOfTheInbox) {
     EXPECT_TRUE(fs::exists(platform::Container::documents() / "book.zip")) << "an archive goes to the root";
     EXPECT_FALSE(fs::exists(platform::Container::documents() / "Inbox")) << "the empty Inbox is removed";
 }
+
+// The console's `open` says what became of the file: "accepted" where it is kept, "refused" where
+// no screen here would show it, dropped with the alert that says so; a file that waits behind a
+// form is known as kept or not when it is handed over.
+TEST(AppDelegateEndToEnd, OpenInSaysRefusedForAFileItDoesNotKeep) {
+    TestContainer c;
+    const fs::path outside = c.home() / "given";
+    touch(outside / "photo.jpg", "jpeg");
+    touch(outside / "book.zip", "zip");
+    touch(outside / "notes.txt", "text");
+    touch(outside / "later.txt", "text");
+    const std::string refusedAlert = "\u201Cnotes.txt\u201D was not kept";
+    AppRun r =
+        run(c, "open " + (outside / "notes.txt").string() + "\nalert OK\nopen " + (outside / "photo.jpg").string() +
+                   "\nback\nopen " + (outside / "book.zip").string() + "\nback\ntap NewFolder.png\nopen " +
+                   (outside / "later.txt").string() + "\ntap Cancel\nwait for \"was not kept\"\nalert OK\n");
+    const struct {
+        const char* command;
+        const char* said;
+    } cases[] = {
+        {"notes.txt", "Open-in: Documents/Inbox/notes.txt refused\n"},
+        {"photo.jpg", "Open-in: Documents/Inbox/photo.jpg accepted\n"},
+        {"book.zip", "Open-in: Documents/Inbox/book.zip accepted\n"},
+        {"later.txt", "Open-in: Documents/Inbox/later.txt refused\n"},
+    };
+    for (const auto& tc : cases) {
+        const std::string after = transcriptAfter(r.output, "open " + (outside / tc.command).string());
+        EXPECT_NE(after.find(tc.said), std::string::npos) << after;
+    }
+    EXPECT_NE(transcriptAfter(r.output, "open " + (outside / "notes.txt").string()).find(refusedAlert),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "wait for \"was not kept\"").find("\u201Clater.txt\u201D was not kept"),
+              std::string::npos)
+        << "the refused file waited for the form to close\n"
+        << r.output;
+    EXPECT_TRUE(fs::exists(platform::Container::documents() / ".Default Album" / "photo.jpg"));
+    EXPECT_TRUE(fs::exists(platform::Container::documents() / "book.zip"));
+    EXPECT_FALSE(fs::exists(platform::Container::documents() / "Inbox")) << "nothing is left in the Inbox";
+}
