@@ -486,6 +486,67 @@ TEST(ReadmeExample, ThePagesRequestsRunFromAScriptAsShown) {
         EXPECT_EQ(r.failure, "") << r.command << "\nstatus " << r.shell.status << ":\n" << r.shell.output;
 }
 
+// The README's way from the zip job's status to its zip, run as shown for zips whose names the
+// status's answer writes with backslashes: named after "it's.jpg" and "..\\up.jpg", they are
+// fetched as they are for the plain "a b.jpg".
+TEST(ReadmeExample, TheZipsPathFromTheStatusFetchesTheZipWhateverItsName) {
+    const std::string readme = fixtures::readText(fs::path(PZ_SOURCE_DIR) / "README.md");
+    std::string toPath, fetch, status;
+    for (const auto& step : sectionSteps(sectionOf(readme, "### The page's requests, from a script"))) {
+        if (step.command.starts_with("P=")) toPath = step.command;
+        if (contains(step.command, "type=supportfile&guid=me")) fetch = step.command;
+        if (step.command.starts_with("curl ") && contains(step.command, "type=status&guid=me")) status = step.command;
+    }
+    ASSERT_NE(toPath, "") << "the README reads the zip's path from the status";
+    ASSERT_NE(fetch, "");
+    ASSERT_NE(status, "");
+
+    TestContainer c;
+    const fs::path album = c.home() / "Documents" / ".Odd", work = c.home() / "work";
+    fs::create_directories(work);
+    fs::create_directories(album);
+    const std::pair<const char*, const char*> pictures[] = {
+        {"a b.jpg", "a%20b.jpg"}, {"it's.jpg", "it%27s.jpg"}, {"..\\up.jpg", "..%5Cup.jpg"}};
+    for (auto [name, encoded] : pictures) ASSERT_TRUE(fixtures::writeQuadrantPicture((album / name).string(), 64, 48));
+
+    std::vector<std::string> fetched;
+    AppRunOptions options;
+    options.signalWhenLogged = "Sharing at http://127.0.0.1:";
+    options.signal = SIGTERM;
+    options.timeoutSeconds = 300;
+    options.whileRunning = [&](const std::string&, const std::string& errors) {
+        const size_t at = errors.find("Sharing at http://");
+        const std::string address = errors.substr(at + 18, errors.find('\n', at) - at - 18);
+        auto local = [&](const std::string& line) {
+            return replaced(replaced(line, "127.0.0.1:41491", address), "/tmp/work", work.string());
+        };
+        for (auto [name, encoded] : pictures) {
+            SCOPED_TRACE(name);
+            fs::remove(work / "selection.zip");
+            const Shell zip = runShell(work, "curl -s -X POST --data-urlencode " +
+                                                 shellQuoted(std::string("items0=/.Odd/") + encoded + "?type=file") +
+                                                 " " + shellQuoted("http://" + address + "/?type=zip&guid=me"));
+            ASSERT_TRUE(contains(zip.output, "'guid':'me'")) << zip.output;
+            // Asked again until the job has finished, as the README says.
+            Shell asked = runShell(work, local(status));
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (answerValue(asked.output, "isFinished") != "1" && asked.status == 0 &&
+                   std::chrono::steady_clock::now() < until)
+                asked = runShell(work, local(status));
+            ASSERT_EQ(answerValue(asked.output, "isFinished"), "1") << asked.output;
+            const Shell got = runShell(work, local(toPath) + "\n" + local(fetch));
+            EXPECT_EQ(got.status, 0) << asked.output << "\n" << got.output;
+            const std::string bytes = fixtures::readText(work / "selection.zip");
+            EXPECT_TRUE(bytes.starts_with("PK") && contains(bytes, name)) << asked.output << "\n" << got.output;
+            fetched.push_back(name);
+        }
+    };
+    AppRun app = runAppWith({"--home", c.home().string(), "--no-console", "--listen", "127.0.0.1:0"}, options);
+    ASSERT_FALSE(app.timedOut) << app.output << app.errors;
+    EXPECT_EQ(app.exitCode, 0) << app.output << app.errors;
+    EXPECT_EQ(fetched.size(), std::size(pictures)) << app.errors;
+}
+
 // `photozelto --home DIR --reset-lock` as the README shows it: it names what it removes, asks,
 // and exits 0 when done or when nothing was stored, 1 when declined.
 TEST(ReadmeExample, TheResetLockCommandWorksAsShown) {
