@@ -763,6 +763,14 @@ TEST(ReadmeExample, ItsDocumentViewersAreWhatTheProgramShows) {
          1,
          {"Nav: [Cancel] \"b.bin\"", "Toolbar [rewindWeb.png](disabled) ~ [forwardWeb.png](disabled) ~"},
          {}},
+        {"The toolbar shows `[rewindWeb.png](disabled) ~ [forwardWeb.png](disabled) ~ [Enlarge.png] ~ "
+         "[Decrease.png] ~ [Action]`",
+         "tap b.bin",
+         "wait idle",
+         1,
+         {"Toolbar [rewindWeb.png](disabled) ~ [forwardWeb.png](disabled) ~ [Enlarge.png] ~ [Decrease.png] ~ "
+          "[Action]\n"},
+         {}},
         {"The bars show when it opens; `touch` hides them", "tap b.bin", "touch", 1, {}, {"Nav:", "Toolbar"}},
         {"they stay hidden until the next `touch` brings them back",
          "tap b.bin",

@@ -70,6 +70,53 @@ TEST(AlbumListEndToEnd, ANewcomerImportsPhotosAndCreatesRenamesLocksAndUnlocksAn
     EXPECT_FALSE(fs::exists(docs / ".Trip"));
 }
 
+// Access once refused is not asked for again: Refresh, and every later launch, show the alert that
+// says access is off and wait for its OK; the library shows again only once access is given at a
+// start (--photo-access yes), and stays given at the starts after it.
+TEST(AlbumListEndToEnd, AfterDontAllowRefreshAndEachLaunchSayAccessIsOffUntilItIsGivenAtAStart) {
+    TestContainer c;
+    const fs::path src = c.home() / "camera";
+    fs::create_directories(src);
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((src / "IMG_0.jpg").string(), 64, 48));
+    AppRun imported = runApp({"--home", c.home().string(), "--import-photos", src.string()});
+    ASSERT_EQ(imported.exitCode, 0) << imported.output << imported.errors;
+    constexpr const char* kQuestion = "Would Like to Access Your Photos";
+    constexpr const char* kAccessOff = "Location Services are off.";
+
+    AppRunOptions firstLaunch;
+    firstLaunch.script = "alert \"Don't Allow\"\ntap Refresh\nalert OK\n";
+    firstLaunch.photoAccessAnswered = false;
+    AppRun first = runAppWith({"--home", c.home().string()}, firstLaunch);
+    ASSERT_FALSE(first.timedOut) << first.output;
+    EXPECT_EQ(first.exitCode, 0) << first.output << first.errors;
+    const std::string refreshed = transcriptAfter(first.output, "tap Refresh");
+    EXPECT_NE(refreshed.find(kAccessOff), std::string::npos) << first.output;
+    EXPECT_EQ(refreshed.find(kQuestion), std::string::npos) << "not asked again\n" << first.output;
+    EXPECT_EQ(transcriptAfter(first.output, "alert OK").find("All Photos(1)"), std::string::npos) << first.output;
+
+    const struct {
+        std::vector<std::string> options;
+        bool accessOff;  // the alert waits at the launch, and the library shows nothing
+    } launches[] = {
+        {{}, true},
+        {{"--photo-access", "no"}, true},
+        {{"--photo-access", "yes"}, false},
+        {{}, false},
+    };
+    for (const auto& launch : launches) {
+        std::vector<std::string> args = {"--home", c.home().string()};
+        args.insert(args.end(), launch.options.begin(), launch.options.end());
+        SCOPED_TRACE(args.back());
+        AppRun r = runApp(args, launch.accessOff ? "alert OK\n" : "screen\n");
+        ASSERT_FALSE(r.timedOut) << r.output;
+        EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
+        const std::string launched = r.output.substr(0, r.output.find("\n> "));
+        EXPECT_EQ(launched.find(kAccessOff) != std::string::npos, launch.accessOff) << r.output;
+        EXPECT_EQ(launched.find(kQuestion), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("All Photos(1)") == std::string::npos, launch.accessOff) << r.output;
+    }
+}
+
 TEST(AlbumListEndToEnd, AnAlbumShowsAsAGridOfTilesThatSelectAndOpen) {
     TestContainer c;
     const fs::path trip = platform::Container::documents() / ".Trip";
