@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/text/PathText.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/SafePath.h"
 
@@ -80,14 +81,21 @@ std::string ArchiveEntryWriter::backslashesAsSlashes(std::string_view name) {
     return text;
 }
 
+std::string ArchiveEntryWriter::fromDriveSystem(std::string_view name) {
+    // "C:\\dir\\x.txt" and "C:x.txt": the drive names a disk of the system that made the entry,
+    // not a folder below the destination.
+    if (name.size() >= 2 && name[1] == ':' &&
+        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+        name.remove_prefix(2);
+    return backslashesAsSlashes(name);
+}
+
 std::optional<std::string> ArchiveEntryWriter::cleanName(std::string_view name, bool isFolder) {
     if (!name.empty() && name.back() == '/') isFolder = true;
     std::string_view rest(name);
-    // A drive prefix ("C:") and leading slashes, as other systems write them, are not part of the
-    // name below the destination.
-    if (rest.size() >= 2 && rest[1] == ':' &&
-        ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z')))
-        rest.remove_prefix(2);
+    // Leading slashes are not part of the name below the destination. A leading letter and colon
+    // is: "b:roll" is a name here; only a name from a system that writes drives loses its drive,
+    // when its reader reads it so (fromDriveSystem).
     while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
     // NUL, ".." and an empty name are refused; "." and empty parts vanish.
     auto parts = SafePath::components(rest);
@@ -107,9 +115,6 @@ std::optional<std::string> ArchiveEntryWriter::listedName(std::string_view name,
     name = name.substr(0, name.find('\0'));
     if (!name.empty() && name.back() == '/') isFolder = true;
     std::string_view rest(name);
-    if (rest.size() >= 2 && rest[1] == ':' &&
-        ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z')))
-        rest.remove_prefix(2);
     // The parts as cleanName keeps them, and ".." too: such a name is shown, never written.
     std::string out;
     size_t parts = 0;
@@ -128,9 +133,6 @@ bool ArchiveEntryWriter::isCleanName(std::string_view name) {
     // The same answer as cleanName(name) == name, without building the cleaned text: checked for
     // every item written, where the name was cleaned once already when the archive was read.
     if (name.empty() || name.size() > kMaxNameBytes + 1 || name.front() == '/') return false;
-    if (name.size() >= 2 && name[1] == ':' &&
-        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
-        return false;
     // A folder's name keeps one trailing "/", which cleaning gives back.
     std::string_view body = name.back() == '/' ? name.substr(0, name.size() - 1) : name;
     if (body.empty() || body.size() > kMaxNameBytes) return false;
@@ -325,6 +327,35 @@ int ArchiveEntryWriter::parentFolder(const std::string& name, std::string* leaf,
     return cachedParentFd_->get();
 }
 
+bool ArchiveEntryWriter::takesFreeName(int dirFd, const std::string& leaf, const std::string& path) const {
+    if (made_.count(path)) return true;
+    // A folder is never replaced: one made on the way for earlier entries, or one that was there.
+    struct stat st {};
+    return ::fstatat(dirFd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<std::string> ArchiveEntryWriter::freeName(const std::string& path, const std::string& leaf,
+                                                        const std::function<int(const std::string&)>& make) {
+    const std::string extension = PathText::nameExtension(leaf);
+    const std::string stem = extension.empty() ? leaf : PathText::nameNoExtension(leaf);
+    const std::string tail = extension.empty() ? std::string() : "." + extension;
+    // Numbers go on from the last one this name took, so that many entries of one name cost one
+    // try each; a run of names taken otherwise ends the search.
+    uint64_t& next = nextNumber_[path];
+    if (next < 2) next = 2;
+    for (size_t tries = 0; tries < kMaxFreeNameTries; ++tries, ++next) {
+        const std::string candidate = PathText::numberedName(stem, next, tail);
+        const int code = make(candidate);
+        if (code == 0) {
+            ++next;
+            PZ_LOG(kLogClass, "freeName", "{} written as {}", path, candidate);
+            return candidate;
+        }
+        if (code != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 bool ArchiveEntryWriter::clearName(int dirFd, const std::string& leaf) {
     struct stat st {};
     if (::fstatat(dirFd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
@@ -343,6 +374,7 @@ ArchiveEntryWriter::Status ArchiveEntryWriter::makeFolder(const std::string& nam
         return Status::CreateFailed;
     }
     folders_.push_back({*clean, folderPermissions(mode), date});
+    made_.insert(fullPath(*clean));
     written_.push_back(fullPath(*clean));
     return Status::Ok;
 }
@@ -376,14 +408,28 @@ std::unique_ptr<ArchiveEntryWriter::File> ArchiveEntryWriter::createFile(const s
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
     platform::Error error;
     FileDescriptor fd = FileDescriptor::openAt(parent, leaf, flags, permissions, &error);
-    if (!fd && error.code == EEXIST && clearName(parent, leaf))
-        fd = FileDescriptor::openAt(parent, leaf, flags, permissions, &error);
+    std::string path = fullPath(name);
+    if (!fd && error.code == EEXIST) {
+        if (takesFreeName(parent, leaf, path)) {
+            auto made = freeName(path, leaf, [&](const std::string& candidate) {
+                fd = FileDescriptor::openAt(parent, candidate, flags, permissions, &error);
+                return fd.valid() ? 0 : static_cast<int>(error.code);
+            });
+            if (made) {
+                path = FileUtil::getFileDirectory(path) + "/" + *made;
+                leaf = *made;
+            }
+        } else if (clearName(parent, leaf)) {
+            fd = FileDescriptor::openAt(parent, leaf, flags, permissions, &error);
+        }
+    }
     if (!fd) {
         PZ_LOG(kLogClass, "createFile", "{} errno={}", name, error.code);
         st = Status::CreateFailed;
         return nullptr;
     }
-    return std::unique_ptr<File>(new File(*this, std::move(folder), leaf, fullPath(name), std::move(fd), declaredSize,
+    made_.insert(path);
+    return std::unique_ptr<File>(new File(*this, std::move(folder), leaf, path, std::move(fd), declaredSize,
                                           setPermissions ? std::optional<uint32_t>(permissions) : std::nullopt,
                                           applyItemDates_ ? date : std::nullopt));
 }
@@ -405,8 +451,22 @@ ArchiveEntryWriter::Status ArchiveEntryWriter::makeLink(const std::string& name,
     std::string leaf;
     int parent = parentFolder(name, &leaf, nullptr);
     if (parent < 0) return Status::CreateFailed;
+    std::string path = fullPath(name);
     int rc = ::symlinkat(target.c_str(), parent, leaf.c_str());
-    if (rc != 0 && errno == EEXIST && clearName(parent, leaf)) rc = ::symlinkat(target.c_str(), parent, leaf.c_str());
+    if (rc != 0 && errno == EEXIST) {
+        if (takesFreeName(parent, leaf, path)) {
+            auto made = freeName(path, leaf, [&](const std::string& candidate) {
+                return ::symlinkat(target.c_str(), parent, candidate.c_str()) == 0 ? 0 : errno;
+            });
+            if (made) {
+                path = FileUtil::getFileDirectory(path) + "/" + *made;
+                leaf = *made;
+                rc = 0;
+            }
+        } else if (clearName(parent, leaf)) {
+            rc = ::symlinkat(target.c_str(), parent, leaf.c_str());
+        }
+    }
     if (rc != 0) {
         PZ_LOG(kLogClass, "makeLink", "{} errno={}", name, errno);
         return Status::CreateFailed;
@@ -415,7 +475,8 @@ ArchiveEntryWriter::Status ArchiveEntryWriter::makeLink(const std::string& name,
         timespec ts[2] = {toTimespec(*date), toTimespec(*date)};
         ::utimensat(parent, leaf.c_str(), ts, AT_SYMLINK_NOFOLLOW);
     }
-    written_.push_back(fullPath(name));
+    made_.insert(path);
+    written_.push_back(path);
     return Status::Ok;
 }
 

@@ -2,18 +2,21 @@
 // disk. Every archive reader writes through it, and no other code creates extracted items.
 //
 // What it guarantees, whatever the archive holds:
-// - names are cleaned first (cleanName): a drive prefix and leading "/" are dropped, "." and empty
-//   components vanish; a name with NUL or a ".." component, an empty one, or one past the length
-//   and depth caps is refused and nothing is written for it (the rule of SafePath::components).
-//   Only "/" separates folders: a backslash is a character of a name, as on this system. A reader
-//   whose archive says that a name comes from a system that writes "\" between folders (a zip
-//   entry made on MS-DOS or Windows, a rar entry made on Windows) reads it so first
-//   (backslashesAsSlashes), before it lists or cleans the name;
+// - names are cleaned first (cleanName): leading "/" are dropped, "." and empty components vanish;
+//   a name with NUL or a ".." component, an empty one, or one past the length and depth caps is
+//   refused and nothing is written for it (the rule of SafePath::components). Only "/" separates
+//   folders: a backslash is a character of a name, as on this system, and so is a leading letter
+//   and colon ("b:roll"). A reader whose archive says that a name comes from a system that writes
+//   "\" between folders and a drive before them (a zip entry made on MS-DOS, OS/2 or Windows, a rar
+//   entry made on Windows) reads it so first (fromDriveSystem: "C:\a\b" is "/a/b"), before it
+//   lists or cleans the name;
 // - every item is created relative to the destination folder's descriptor, walking folders with
 //   O_NOFOLLOW (SafePath's descriptor walks) and creating files with O_CREAT|O_EXCL|O_NOFOLLOW, so
 //   nothing is ever written through a link (not even one planted by an earlier entry of the same
-//   archive). An existing file or link at the name is replaced (removed, never followed); an
-//   existing folder is kept;
+//   archive). An existing file or link at the name is replaced (removed, never followed), unless
+//   this writer made it: an extraction never replaces what it wrote itself, so a second entry of
+//   one name (or a file whose name a folder took) gets the next free name ("a 2.jpg"). An existing
+//   folder is kept, and takes the entries below it;
 // - a link is made only when its target stays inside the destination; otherwise a plain file holds
 //   the target's text (containLinks applies the same rule to an extracted item that is placed on
 //   its own, away from its siblings);
@@ -42,10 +45,13 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/foundation/Date.h"
@@ -56,6 +62,8 @@ public:
     // Caps on a cleaned name.
     static constexpr size_t kMaxNameBytes = 4096;
     static constexpr size_t kMaxDepth = 256;
+    // Free names tried for one entry whose name is taken, before it is left out.
+    static constexpr size_t kMaxFreeNameTries = 1000;
 
     enum class [[nodiscard]] Status{
         Ok,
@@ -68,6 +76,9 @@ public:
 
     // A name written by a system that puts "\" between folders, with every backslash read as "/".
     static std::string backslashesAsSlashes(std::string_view name);
+    // A name written by a system that puts "\" between folders and a drive ("C:") before them:
+    // the drive dropped and every backslash read as "/".
+    static std::string fromDriveSystem(std::string_view name);
     // The name as it may stand below a destination ("a/b/c.txt", a folder with a trailing "/"), or
     // none when refused. `isFolder` forces the trailing "/".
     static std::optional<std::string> cleanName(std::string_view name, bool isFolder = false);
@@ -162,6 +173,13 @@ private:
     // failure. The descriptor belongs to the writer (cached for the next entry); `keep`, when given,
     // shares it (null for the destination itself).
     int parentFolder(const std::string& name, std::string* leaf, std::shared_ptr<const platform::FileDescriptor>* keep);
+    // Whether an item that finds `leaf` taken goes to a free name instead of replacing what is
+    // there: a file or link this writer made (`path` its full path), or any folder.
+    bool takesFreeName(int dirFd, const std::string& leaf, const std::string& path) const;
+    // Makes the item under the next free name beside `leaf` ("a 2.jpg"): `make` tries one and
+    // answers 0, or the errno (EEXIST: taken, try the next). The name taken; none when none was.
+    std::optional<std::string> freeName(const std::string& path, const std::string& leaf,
+                                        const std::function<int(const std::string&)>& make);
     // Removes a file or link at `leaf` so that a new item can take its name; false for a folder.
     [[nodiscard]] bool clearName(int dirFd, const std::string& leaf);
     std::string fullPath(const std::string& name) const;
@@ -183,4 +201,6 @@ private:
     bool finished_ = false;
     std::vector<FolderMark> folders_;
     std::vector<std::string> written_;
+    std::unordered_set<std::string> made_;                  // full paths of what this writer made
+    std::unordered_map<std::string, uint64_t> nextNumber_;  // by full path: where its free names go on
 };

@@ -185,7 +185,7 @@ std::optional<std::string> URarArchive::nameText(const LibArchiveReader::Entry& 
 std::optional<std::string> URarArchive::readName(const LibArchiveReader& reader, const LibArchiveReader::Entry& entry) {
     auto text = nameText(entry, reader.isRar5());
     if (text && reader.isRar5() && rar5Headers().windowsNames.count(entry.rawName))
-        text = ArchiveEntryWriter::backslashesAsSlashes(*text);
+        text = ArchiveEntryWriter::fromDriveSystem(*text);
     return text;
 }
 

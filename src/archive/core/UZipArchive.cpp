@@ -218,7 +218,7 @@ bool UZipArchive::readCurrent(Record* record, bool decodeNames) {
             // Backslashes are read in the decoded text: in a legacy name a byte 0x5C may be part
             // of a character, not a backslash.
             if (madeWhereBackslashSeparates(static_cast<uint16_t>(info.version)))
-                text = ArchiveEntryWriter::backslashesAsSlashes(*text);
+                text = ArchiveEntryWriter::fromDriveSystem(*text);
             bool folder = (!text->empty() && text->back() == '/') || (r.mode & kTypeMask) == kTypeFolder ||
                           (info.external_fa & 0x10) != 0;
             r.isFolder = folder && !r.isLink;

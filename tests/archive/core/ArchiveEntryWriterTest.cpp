@@ -17,7 +17,8 @@ TEST(ArchiveEntryWriterNames, CleaningRule) {
     const std::pair<const char*, const char*> cases[] = {
         {"a/b/c.txt", "a/b/c.txt"},
         {"/abs.txt", "abs.txt"},
-        {"C:/drive.txt", "drive.txt"},
+        {"C:/drive.txt", "C:/drive.txt"},
+        {"b:roll.jpg", "b:roll.jpg"},
         {"./dot/./x.txt", "dot/x.txt"},
         {"a//b", "a/b"},
         {"folder/", "folder/"},
@@ -37,12 +38,16 @@ TEST(ArchiveEntryWriterNames, CleaningRule) {
             EXPECT_FALSE(got) << in << " -> " << got.value_or("");
         }
     }
-    // Only "/" separates: a backslash is a character of the name, unless the name comes from a
-    // system that writes it between folders, which its reader reads as "/" first.
+    // Only "/" separates: a backslash is a character of the name, and so is a leading letter and
+    // colon, unless the name comes from a system that writes "\\" between folders and a drive
+    // before them, which its reader reads as "/" and drops first.
     const std::tuple<const char*, const char*, const char*> backslashes[] = {
-        // name, cleaned as it stands, cleaned with its backslashes read as "/"
+        // name, cleaned as it stands, cleaned as read from such a system
         {"dir\\file.txt", "dir\\file.txt", "dir/file.txt"},
-        {"c:\\x\\y", "\\x\\y", "x/y"},
+        {"c:\\x\\y", "c:\\x\\y", "x/y"},
+        {"C:x.txt", "C:x.txt", "x.txt"},
+        {"b:roll/one.jpg", "b:roll/one.jpg", "roll/one.jpg"},
+        {"ab:c", "ab:c", "ab:c"},
         {"bs\\", "bs\\", "bs/"},
         {"..\\evil", "..\\evil", nullptr},
         {"Album/end\\.jpg", "Album/end\\.jpg", "Album/end/.jpg"},
@@ -51,7 +56,7 @@ TEST(ArchiveEntryWriterNames, CleaningRule) {
     for (auto [in, asStands, slashed] : backslashes) {
         EXPECT_EQ(ArchiveEntryWriter::cleanName(in).value_or("(refused)"), asStands) << in;
         EXPECT_EQ(ArchiveEntryWriter::listedName(in).value_or("(refused)"), asStands) << in;
-        EXPECT_EQ(ArchiveEntryWriter::cleanName(ArchiveEntryWriter::backslashesAsSlashes(in)).value_or("(refused)"),
+        EXPECT_EQ(ArchiveEntryWriter::cleanName(ArchiveEntryWriter::fromDriveSystem(in)).value_or("(refused)"),
                   slashed ? slashed : "(refused)")
             << in;
     }
@@ -156,6 +161,51 @@ TEST(ArchiveEntryWriter, NeverWritesThroughALinkAndRemovesOversizedFiles) {
     EXPECT_EQ(st, Status::BadName);
     EXPECT_FALSE(w.hasFreeSpace(1ull << 62));
     EXPECT_TRUE(w.hasFreeSpace(1));
+}
+
+TEST(ArchiveEntryWriter, AnItemNeverReplacesWhatTheSameExtractionWrote) {
+    TestContainer c;
+    const fs::path dest = c.home() / "dest";
+    fs::create_directories(dest);
+    fixtures::writeText(dest / "there.txt", "before");
+    ArchiveEntryWriter w(dest.string());
+    ASSERT_TRUE(w.open());
+    const std::tuple<const char*, const char*, const char*> items[] = {
+        // kind ("file", "folder", "link"), name, where it lands
+        {"file", "a.jpg", "a.jpg"},
+        {"file", "a.jpg", "a 2.jpg"},
+        {"file", "a.jpg", "a 3.jpg"},
+        {"folder", "d/", "d"},
+        {"file", "d", "d 2"},
+        {"file", "x/y.txt", "x/y.txt"},
+        {"file", "x", "x 2"},
+        {"link", "l", "l"},
+        {"file", "l", "l 2"},
+        {"file", "sub/a.jpg", "sub/a.jpg"},
+        {"link", "sub/a.jpg", "sub/a 2.jpg"},
+        // What was there before the extraction is replaced, as before.
+        {"file", "there.txt", "there.txt"},
+    };
+    for (auto [kind, name, lands] : items) {
+        const std::string what = std::string(kind) + " " + name;
+        Status st = Status::Ok;
+        if (std::string(kind) == "folder") {
+            st = w.makeFolder(name, 0, std::nullopt);
+        } else if (std::string(kind) == "link") {
+            st = w.makeLink(name, "a.jpg", std::nullopt);
+        } else if (auto f = w.createFile(name, 0, std::nullopt, what.size(), &st)) {
+            ASSERT_TRUE(f->write(what.data(), what.size())) << what;
+            st = f->commit();
+        }
+        EXPECT_EQ(st, Status::Ok) << what;
+        EXPECT_EQ(w.writtenPaths().back(), (dest / lands).string()) << what;
+        if (std::string(kind) == "file") {
+            EXPECT_EQ(fixtures::readText(dest / lands), what) << what;
+        }
+    }
+    EXPECT_EQ(fixtures::readText(dest / "a.jpg"), "file a.jpg");
+    EXPECT_TRUE(fs::is_directory(dest / "d"));
+    EXPECT_TRUE(fs::is_symlink(dest / "l"));
 }
 
 TEST(ArchiveEntryWriter, FolderPermissionsAndDatesAreAppliedAtTheEnd) {

@@ -298,7 +298,10 @@ TEST(UZipArchiveNames, ABackslashSeparatesFoldersOnlyWhereTheSystemThatMadeTheEn
                                           "loose\\x.jpg",
                                           "trail\\",
                                           "big\\one.bin",
-                                          "nix\\Thumbs.db"};
+                                          "nix\\Thumbs.db",
+                                          "b:roll.txt",
+                                          "win/",
+                                          "win/w.txt"};
     Zip z("backslashes.zip");
     z.reader.listFiles();
     EXPECT_EQ(code(z.reader), 0);

@@ -32,7 +32,6 @@
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
-#include "platform/foundation/Utf.h"
 namespace fs = std::filesystem;
 using namespace fileutil_internal;
 
@@ -62,13 +61,6 @@ std::string stripTrailingSlashes(std::string s) {
     return s;
 }
 
-// `stem` followed by a blank, `n` and `tail`, the stem shortened (never inside a character) where
-// the whole would pass the file system's limit on a name: the free name of a long name is a name.
-std::string numberedName(const std::string& stem, uint64_t n, const std::string& tail) {
-    const std::string suffix = " " + std::to_string(n) + tail;
-    if (stem.size() + suffix.size() <= NAME_MAX || suffix.size() >= NAME_MAX) return stem + suffix;
-    return platform::Utf::truncateUtf8(stem, NAME_MAX - suffix.size()) + suffix;
-}
 }  // namespace
 
 // ---- The application's folders ----
@@ -190,7 +182,7 @@ std::string FileUtil::getCreateFileName(const std::string& folder, const std::st
         own = "." + ownExt;
     }
     for (uint64_t n = 2;; ++n) {
-        candidate = join(folder, numberedName(stem, n, own + tail));
+        candidate = join(folder, PathText::numberedName(stem, n, own + tail));
         if (!lexists(candidate)) return candidate;
     }
 }
@@ -219,7 +211,7 @@ std::string FileUtil::getCreateFolderName(const std::string& folder, const std::
     const std::string stem = ext.empty() ? filename : getFileNameNoExtension(filename);
     const std::string tail = ext.empty() ? std::string() : "." + ext;
     for (uint64_t n = 2;; ++n) {
-        candidate = join(folder, numberedName(stem, n, tail));
+        candidate = join(folder, PathText::numberedName(stem, n, tail));
         if (!lexists(candidate)) return candidate;
     }
 }

@@ -1,9 +1,12 @@
 #include "Common/Utils/text/PathText.h"
 
+#include <limits.h>
+
 #include <algorithm>
 #include <string_view>
 
 #include "platform/foundation/Ascii.h"
+#include "platform/foundation/Utf.h"
 
 namespace {
 // The last component, looked up in place (trailing slashes are not part of it): listings ask for
@@ -55,4 +58,13 @@ std::string PathText::trimmedSlashes(const std::string& text) {
     const size_t first = text.find_first_not_of('/');
     if (first == std::string::npos) return {};
     return text.substr(first, text.find_last_not_of('/') - first + 1);
+}
+
+std::string PathText::fittedName(const std::string& stem, const std::string& tail) {
+    if (stem.size() + tail.size() <= NAME_MAX || tail.size() >= NAME_MAX) return stem + tail;
+    return platform::Utf::truncateUtf8(stem, NAME_MAX - tail.size()) + tail;
+}
+
+std::string PathText::numberedName(const std::string& stem, uint64_t n, const std::string& tail) {
+    return fittedName(stem, " " + std::to_string(n) + tail);
 }

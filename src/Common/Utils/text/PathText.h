@@ -6,6 +6,7 @@
 // archive's entry, a Windows client's file name, the last part of a URL) is read as such where it
 // arrives, before it names anything here. Thread-safe.
 #pragma once
+#include <cstdint>
 #include <string>
 
 class PathText {
@@ -32,4 +33,9 @@ public:
     static std::string lowerExtension(const std::string& path);
     // `text` without the slashes at its start and end ("/a/b/" -> "a/b", "///" -> "").
     static std::string trimmedSlashes(const std::string& text);
+    // `stem` followed by `tail`, the stem shortened (never inside a character) where the whole
+    // would pass the file system's 255 bytes of a name: a long name's zip is "long….zip".
+    static std::string fittedName(const std::string& stem, const std::string& tail);
+    // The numbered form of a name: `stem`, a blank, `n` and `tail` ("a 2.jpg"), fitted the same way.
+    static std::string numberedName(const std::string& stem, uint64_t n, const std::string& tail);
 };
