@@ -122,12 +122,13 @@ bool UZipFileArchive::close() {
 
 bool UZipFileArchive::zip(const std::string& path) {
     if (failed()) return false;
+    if (placeItem(path).empty()) return true;
     if (FileUtil::isDirectoryFileType(path)) return zipFolder(path);
     return zipFileToDesFile(path);
 }
 
 bool UZipFileArchive::zipOnlyFolder(const std::string& path) {
-    std::string name = getRelativePath(path);
+    std::string name = entryName(path);
     if (name.empty()) return true;
     name += "/";
     return openEntry(name, Kind::Folder, 0) && closeEntry(name);
@@ -186,7 +187,7 @@ bool UZipFileArchive::zipFolder(const std::string& path) {
 
 bool UZipFileArchive::zipFileToDesFile(const std::string& path) {
     if (failed()) return false;
-    std::string name = getRelativePath(path);
+    std::string name = entryName(path);
     if (name.empty()) return true;
     const auto found = platform::FileStatus::entry(path);
     if (!found) {
@@ -271,6 +272,7 @@ bool UZipFileArchive::zipLargeFile(int fd, const std::string& name, uint64_t siz
 
 bool UZipFileArchive::openEntry(const std::string& name, Kind kind, uint64_t size, bool raw) {
     if (failed()) return false;
+    takeName(kind == Kind::Folder && !name.empty() && name.back() == '/' ? name.substr(0, name.size() - 1) : name);
     // Every entry carries the moment of zipping.
     std::time_t now = std::time(nullptr);
     std::tm local{};

@@ -11,6 +11,7 @@
 #include "Common/Utils/text/PathText.h"
 #include "archive/core/UZipFileArchive.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/SafePath.h"
 #include "platform/foundation/Thread.h"
 
 namespace {
@@ -77,6 +78,54 @@ std::string ZipBase::getRelativePath(const std::string& path) const {
     return PathText::trimmedSlashes(path.substr(at + relative_const_.size()));
 }
 
+std::string ZipBase::entryName(const std::string& path) const {
+    if (!placedPath_.empty() && path.starts_with(placedPath_)) {
+        if (path.size() == placedPath_.size()) return placedName_;
+        if (path[placedPath_.size()] == '/') return placedName_ + path.substr(placedPath_.size());
+    }
+    return getRelativePath(path);
+}
+
+void ZipBase::takeName(const std::string& name) {
+    // Its folders too: a later item of such a name would stand where readers make that folder.
+    for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
+        names_.insert(name.substr(0, slash));
+    names_.insert(name);
+}
+
+std::string ZipBase::placeItem(const std::string& path) {
+    std::string item = path;
+    while (item.size() > 1 && item.back() == '/') item.pop_back();
+    placedPath_.clear();
+    placedName_.clear();
+    std::string name = getRelativePath(item);
+    // Outside the prefix, or a name that would climb out of wherever the zip is extracted: the
+    // item stands at the top under its own name.
+    if (!platform::SafePath::isSafeRelativePath(name)) name = FileUtil::getFileName(item);
+    if (!platform::SafePath::isSafeName(FileUtil::getFileName(name))) return {};
+    if (names_.count(name)) {
+        const size_t slash = name.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+        const std::string own = name.substr(folder.size());
+        // A name keeps its extension after the number, whether it is a file's or a folder's, as
+        // the free names of the folder tree do ("photos 2.2020").
+        const std::string extension = PathText::nameExtension(own);
+        const std::string stem = extension.empty() ? own : PathText::nameNoExtension(own);
+        const std::string tail = extension.empty() ? std::string() : "." + extension;
+        for (uint64_t n = 2;; ++n) {
+            const std::string candidate = folder + PathText::numberedName(stem, n, tail);
+            if (!names_.count(candidate)) {
+                PZ_LOG(kLogClass, "placeItem", "{} taken: {} goes in as {}", name, item, candidate);
+                name = candidate;
+                break;
+            }
+        }
+    }
+    placedPath_ = item;
+    placedName_ = name;
+    return name;
+}
+
 void ZipBase::fail(std::string message) {
     PZ_LOG(kLogClass, "fail", "{}: {}", filePath_, message);
     zipMsg_ = std::move(message);
@@ -110,7 +159,7 @@ std::string systemReason(int code) {
 
 void ZipBase::failReading(const std::string& path, int code, std::string message) {
     // Named as the zip would have named it, else by its own name.
-    std::string name = getRelativePath(path);
+    std::string name = entryName(path);
     if (name.empty()) name = FileUtil::getFileName(path);
     keepError(zipError(kUnreadable, NamesText::filled("ZipItemUnreadable", {name, systemReason(code)})));
     fail(std::move(message));

@@ -10,12 +10,18 @@
 // A failure is kept as an error of kErrorDomain whose description is the whole text the user is
 // told: "The zip archive could not be made: “Trip/a.jpg” could not be read (Permission denied)."
 //
+// Every entry name is a relative path without "." or ".." parts, and no two entries share a name:
+// an item whose place below the prefix cannot name it (it lies elsewhere, or the name would climb)
+// lands at the top under its own name, and an item whose name an earlier one took gets the next
+// free one ("Videos 2/", "same 2.jpg"), its contents below it.
+//
 // Runs on the caller's thread; cancellation is the current thread's cancelled flag.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "archive/core/IZipBase.h"
@@ -63,6 +69,9 @@ public:
     // The part of `path` after the first case-insensitive occurrence of the prefix, slashes trimmed
     // from both ends; "" when the prefix does not occur.
     std::string getRelativePath(const std::string& path) const;
+    // The entry name of `path`: below the item being added, under the name that item took
+    // (placeItem); elsewhere getRelativePath.
+    std::string entryName(const std::string& path) const;
 
     // Finishes the zip (writes its directory) and puts it at the zip path; false, and nothing put
     // there, when anything failed. Later calls answer the same.
@@ -99,6 +108,12 @@ protected:
     void reportProgress();
     // An entry was written whole.
     void entryWritten() { ++entriesWritten_; }
+    // The name of an entry about to be written (a folder's without its "/"): taken from now on, with
+    // the folders it lies in.
+    void takeName(const std::string& name);
+    // The item at `path` is about to be added: the name its entry takes (as above), which
+    // entryName gives it and everything below it until the next item; "" when it has none.
+    std::string placeItem(const std::string& path);
 
     std::string relative_const_;
     std::string filePath_;
@@ -110,6 +125,9 @@ private:
     // The failure as the user is told it, once failed_.
     void keepError(platform::Error error);
 
+    std::unordered_set<std::string> names_;  // entry names taken so far
+    std::string placedPath_;                 // the item being added, and the name it took
+    std::string placedName_;
     std::optional<std::string> zipMsg_;
     platform::Error error_;
     bool failed_ = false;

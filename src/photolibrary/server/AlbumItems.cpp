@@ -93,6 +93,8 @@ std::string AlbumItems::getZipFileNameNoExtension(const std::string& item) {
     return orArchive(FileUtil::getFileNameNoExtension(name));
 }
 
+std::string AlbumItems::zipFileName(const std::string& name) { return PathText::fittedName(name, ".zip"); }
+
 std::vector<std::string> AlbumItems::getArchives() {
     std::vector<std::string> out;
     const std::string docs = FileUtil::documentDirectory();
@@ -122,7 +124,7 @@ uint64_t AlbumItems::getFilesSize(const std::vector<std::string>& items) {
         else if (auto asset = libraryAssetFromItem(item)) total += UPickPhotoUtil::getFileSize(*asset);
         else if (isAllPhotosItem(item))
             total += PhotoLibraryUtil::getPhotosFileSize(PhotoLibraryUtil::loadFetchResults(nullptr));
-        else if (!isLibraryItem(item)) total += FileUtil::getFileSizeFiles({item});
+        else if (!isLibraryItem(item)) total += FolderListing::contentSize({item});
     }
     return total;
 }
@@ -200,8 +202,10 @@ AlbumItems::ZipResult AlbumItems::zipMethod(const std::string& currentFolder, co
             } else {
                 const std::string name = FileUtil::getFileName(item);
                 if (atRoot) {
-                    // Albums lose their leading "." in the entry names.
-                    const bool hidden = !name.empty() && name.front() == '.';
+                    // Albums lose their leading "." in the entry names, unless what is left names no
+                    // folder: "..." (shown as "..") goes in as it is called.
+                    const bool hidden =
+                        !name.empty() && name.front() == '.' && platform::SafePath::isSafeName(name.substr(1));
                     writer.setRelative_const(hidden ? docs + "/." : docs);
                     usedNames.push_back(hidden ? name.substr(1) : name);
                 } else {
@@ -247,7 +251,7 @@ AlbumItems::ZipPlacement AlbumItems::zipIntoDocuments(const std::string& current
         platform::Error moveError;
         if (zip.result.written && !cancelled()) {
             zip.placed =
-                FileMoveUtil::moveItemToFreeName(zipPath, FileUtil::documentDirectory(), name + ".zip", &moveError);
+                FileMoveUtil::moveItemToFreeName(zipPath, FileUtil::documentDirectory(), zipFileName(name), &moveError);
             if (zip.placed.empty()) zip.result.error = ZipBase::writingError(static_cast<int>(moveError.code));
         }
         FileUtil::removeScratch(scratch);

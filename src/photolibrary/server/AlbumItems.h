@@ -51,6 +51,9 @@ public:
     // The base name for a zip of the item: an album's title, an asset's file name, a path's last
     // component with one leading "." removed; the extension cut off; "Archive" when empty.
     static std::string getZipFileNameNoExtension(const std::string& item);
+    // The file name of a zip named `name`: "name.zip", the name shortened where the whole would
+    // be too long for a file name (an album named with 254 bytes).
+    static std::string zipFileName(const std::string& name);
     // What a zip of a selection wrote.
     struct ZipResult {
         bool written = false;              // the zip is complete at its path

@@ -591,7 +591,8 @@ UHTTPConnection::Response QVHttpConnection::getZipResponse(const QueryMap& map) 
     auto work = [s = std::move(s), noSpace, failed, docs](ShareZipJobs::Context& job) {
         std::vector<std::string> paths = s.files;
         paths.insert(paths.end(), s.documents.begin(), s.documents.end());
-        uint64_t total = FileUtil::getFileSizeFiles(paths);
+        // What goes into the zip: the files' bytes, as the writer reports them.
+        uint64_t total = FolderListing::contentSize(paths);
         total += PhotoLibraryUtil::getPhotosFileSize(s.assets);
         for (const auto& a : s.albums) total += PhotoLibraryUtil::getPhotosFileSize(assetsOf(a));
         if (job.isCancelled()) return false;
@@ -615,7 +616,7 @@ UHTTPConnection::Response QVHttpConnection::getZipResponse(const QueryMap& map) 
             }
         std::string name = AlbumItems::getZipFileNameNoExtension(items.front());
         if (name.empty() || !platform::SafePath::isSafeName(name + ".zip")) name = "Photos";
-        const std::string archive = job.folder() + "/" + name + ".zip";
+        const std::string archive = job.folder() + "/" + AlbumItems::zipFileName(name);
         job.setArchive(archive, total);
         const auto zipped = AlbumItems::zipMethod(base, archive, items, &job);
         const bool ok = zipped.written && !job.isCancelled();

@@ -995,7 +995,8 @@ ShareZipJobs::Work UHTTPConnection::zipThread(std::vector<std::string> files) {
     const std::string noSpace = FileBundleLocalizedString(kZipNoSpaceKey);
     const std::string failed = FileBundleLocalizedString(kZipFailedKey);
     return [files = std::move(files), noSpace, failed](ShareZipJobs::Context& job) {
-        const uint64_t total = FileUtil::getFileSizeFiles(files);
+        // What goes into the zip: the files' bytes, as the writer reports them.
+        const uint64_t total = FolderListing::contentSize(files);
         if (job.isCancelled()) return false;
         // Pictures and films hardly shrink: the archive needs about as much room as they take.
         if (auto free = FileUtil::getFreeSpace(job.folder()); free && *free < total) {
@@ -1004,7 +1005,7 @@ ShareZipJobs::Work UHTTPConnection::zipThread(std::vector<std::string> files) {
         }
         std::string name = FileUtil::getFileNameNoExtension(FileUtil::getFileName(files.front()));
         if (name.empty()) name = FileUtil::getFileName(files.front());
-        const std::string archive = job.folder() + "/" + name + ".zip";
+        const std::string archive = job.folder() + "/" + PathText::fittedName(name, ".zip");
         job.setArchive(archive, total);
         platform::Error error;
         if (ZipBase::zipFiles(files, &job, archive, FileUtil::getFileDirectory(files.back()), nullptr, &error))

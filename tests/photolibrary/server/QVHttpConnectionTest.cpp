@@ -560,6 +560,77 @@ TEST_F(PhotoShare, MixedSelectionsZipAndDelete) {
     EXPECT_EQ(libraryCount(&*holiday), 1u) << "albums chosen at the root are not deleted";
 }
 
+// Every item chosen on the page goes into its zip under a name of its own that climbs nowhere, as
+// the archive's other readers read it: an album and a plain folder of one name, an album whose
+// folder is "..." (shown as ".."), the items of two folders, one name in two folders, an album
+// named with 254 bytes (its zip named shorter, to fit).
+TEST_F(PhotoShare, EveryItemOfAPageZipGoesInUnderANameOfItsOwnThatClimbsNowhere) {
+    const std::string longName(254, 'x');
+    const std::pair<std::string, int> pictures[] = {
+        {".Videos/same.jpg", 20}, {"Videos/same.jpg", 22}, {".../p.jpg", 24},   {".A/a.jpg", 26},
+        {".B/b.jpg", 28},         {".A/same.jpg", 30},     {".B/same.jpg", 32}, {"." + longName + "/p.jpg", 34},
+    };
+    for (const auto& [path, size] : pictures) {
+        fs::create_directories((docs / path).parent_path());
+        ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / path).string(), size, size)) << path;
+    }
+    const struct {
+        const char* what;
+        std::string at;
+        std::string form;
+        std::string archive;  // "": not checked
+        std::vector<std::string> entries;
+        std::vector<std::pair<std::string, std::string>> from;  // an entry, the picture it holds
+    } cases[] = {
+        {"an album and a folder of one name",
+         "/",
+         "items0=" + enc("/.Videos?type=child") + "&items1=" + enc("/Videos?type=child"),
+         "Videos.zip",
+         {"Videos 2/", "Videos 2/same.jpg", "Videos/", "Videos/same.jpg"},
+         {{"Videos/same.jpg", ".Videos/same.jpg"}, {"Videos 2/same.jpg", "Videos/same.jpg"}}},
+        {"an album whose folder is ...", "/", "items0=" + enc("/...?type=child"), "", {".../", ".../p.jpg"}, {}},
+        {"the items of two folders",
+         "/.A",
+         "items0=" + enc("/.A/a.jpg?type=file") + "&items1=" + enc("/.B/b.jpg?type=file"),
+         "a.zip",
+         {"a.jpg", "b.jpg"},
+         {{"b.jpg", ".B/b.jpg"}}},
+        {"one name in two folders",
+         "/.A",
+         "items0=" + enc("/.A/same.jpg?type=file") + "&items1=" + enc("/.B/same.jpg?type=file"),
+         "same.zip",
+         {"same 2.jpg", "same.jpg"},
+         {{"same.jpg", ".A/same.jpg"}, {"same 2.jpg", ".B/same.jpg"}}},
+        {"an album named with 254 bytes",
+         "/",
+         "items0=" + enc("/." + longName + "?type=child"),
+         std::string(251, 'x') + ".zip",
+         {longName + "/", longName + "/p.jpg"},
+         {}},
+    };
+    // An entry's bytes as unzip reads them from the archive fetched last.
+    const auto entryBytes = [&](const std::string& name) {
+        std::string bytes;
+        const std::string command = "unzip -p '" + (container.home() / "fetched.zip").string() + "' '" + name + "'";
+        FILE* p = ::popen(command.c_str(), "r");
+        char buffer[4096];
+        size_t n;
+        while (p && (n = std::fread(buffer, 1, sizeof buffer, p)) > 0) bytes.append(buffer, n);
+        if (p) ::pclose(p);
+        return bytes;
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::string archive;
+        EXPECT_EQ(zipAndFetch(k.at, k.form, &archive), k.entries);
+        if (!k.archive.empty()) {
+            EXPECT_EQ(archive, k.archive);
+        }
+        for (const auto& [entry, picture] : k.from)
+            EXPECT_TRUE(entryBytes(entry) == fixtures::readText(docs / picture)) << entry;
+    }
+}
+
 // The page's progress bar follows a zip: polled as the page polls, the bytes written so far never
 // go back, never pass the total, and reach it when the zip is done, for an album, the local
 // documents and the library alike, also when every picture is far smaller than a report step.
@@ -572,6 +643,10 @@ TEST_F(PhotoShare, PollsDuringAZipSeeTheBytesWrittenGrowToTheTotal) {
         const std::string name = "p" + std::to_string(i) + ".jpg";
         ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Many" / name).string(), 40 + i % 9, 30));
         fs::copy_file(docs / ".Many" / name, camera / name);
+        // The same pictures in folders of an album: what goes in is the pictures, not the folders.
+        const fs::path folder = docs / ".Nested" / ("f" + std::to_string(i % 20)) / "deeper";
+        fs::create_directories(folder);
+        fs::copy_file(docs / ".Many" / name, folder / name);
         writeFile(docs / ("d" + std::to_string(i) + ".zip"), randomBytes(3000 + 17 * static_cast<size_t>(i), i));
     }
     const auto imported = platform::photos::PhotoLibrary::shared()->importFolder(camera.string(), "Many");
@@ -586,6 +661,7 @@ TEST_F(PhotoShare, PollsDuringAZipSeeTheBytesWrittenGrowToTheTotal) {
         std::string form;
     } cases[] = {
         {"an album", "items0=" + enc("/.Many?type=child")},
+        {"an album of folders", "items0=" + enc("/.Nested?type=child")},
         {"the local documents", documents},
         {"a library album", "sysitems0=" + enc("/Many?type=child&isSystem=1")},
     };

@@ -133,9 +133,10 @@ TEST_F(Zips, ASelectionIsZippedPolledToItsEndAndFetchedOnce) {
     const std::string done = finished("G1");
     EXPECT_EQ(field(done, "isCancel"), "0");
     EXPECT_EQ(field(done, "error"), "");
-    const uint64_t total = FileUtil::getFileSizeFiles(
-        {(docs / "Trip" / "photos.2020").string(), (docs / "Trip" / "\xC3\xBC 'n' #.txt").string()});
+    // What goes in: the files' bytes, not the folders' own sizes.
+    const uint64_t total = 3'000'000 + 100'000 + std::string("unicode").size();
     EXPECT_EQ(field(done, "totalSize"), std::to_string(total));
+    EXPECT_EQ(field(done, "currentSize"), std::to_string(total));
     EXPECT_TRUE(std::regex_match(field(done, "date"), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \+0000)"))) << done;
     EXPECT_EQ(field(get("/Trip?type=status&guid=G1").body, "dir"), "/Trip") << "the folder of the status request";
     const std::string path = field(done, "path");

@@ -1,6 +1,9 @@
 #include "Common/Utils/files/FolderListing.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -8,6 +11,7 @@
 
 #include "Common/Utils/files/FileUtil.h"
 #include "platform/foundation/Ascii.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Thread.h"
 
 namespace fs = std::filesystem;
@@ -200,6 +204,53 @@ void FolderListing::filesOfAllDirectoryDate(const std::string& folder, std::map<
         upper = platform::Ascii::uppered(upper);
         result[upper] = e.path;
     }
+}
+
+namespace {
+
+// Adds the sizes of the regular files below the folder `dirFd` to `total`, each looked at by its
+// name in the folder being read; subfolders are opened through it without following links.
+void addContentSizes(int dirFd, uint64_t& total, size_t depth) {
+    // Deeper than any folder a path can name: a walk that gets here is being led in circles.
+    if (depth > 4096) return;
+    platform::FileDescriptor listing = platform::FileDescriptor::openAt(dirFd, ".", O_RDONLY | O_DIRECTORY);
+    if (!listing) return;
+    DIR* dir = ::fdopendir(listing.get());
+    if (!dir) return;
+    (void)listing.release();  // the listing owns it now, and closes it
+    std::vector<std::string> folders;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st {};
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(st.st_mode)) total += static_cast<uint64_t>(st.st_size);
+        else if (S_ISDIR(st.st_mode)) folders.push_back(name);
+    }
+    ::closedir(dir);
+    for (const auto& name : folders) {
+        if (platform::Thread::current()->isCancelled()) return;
+        const auto sub = platform::FileDescriptor::openAt(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        if (sub) addContentSizes(sub.get(), total, depth + 1);
+    }
+}
+
+}  // namespace
+
+uint64_t FolderListing::contentSize(const std::vector<std::string>& paths) {
+    uint64_t total = 0;
+    for (const auto& path : paths) {
+        if (platform::Thread::current()->isCancelled()) break;
+        struct stat st {};
+        if (path.empty() || ::lstat(path.c_str(), &st) != 0) continue;
+        if (S_ISREG(st.st_mode)) {
+            total += static_cast<uint64_t>(st.st_size);
+        } else if (S_ISDIR(st.st_mode)) {
+            const auto folder = platform::FileDescriptor::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+            if (folder) addContentSizes(folder.get(), total, 0);
+        }
+    }
+    return total;
 }
 
 void FolderListing::removeNullFolders(const std::vector<std::string>& folders) {

@@ -58,6 +58,10 @@ public:
     static void filesOfDirectoryDate(const std::string& folder, std::map<std::string, platform::Date>& result);
     // Upper-cased full path -> full path of every file, skipping "DownloadTemp" and "LrcFiles" folders.
     static void filesOfAllDirectoryDate(const std::string& folder, std::map<std::string, std::string>& result);
+    // The bytes of the regular files at and below `paths`, links not followed: what a zip of them
+    // reads (a folder's own size and a link's are no contents). Stops when the current thread is
+    // cancelled.
+    static uint64_t contentSize(const std::vector<std::string>& paths);
     // Deletes each existing empty folder of the list, from the last to the first.
     static void removeNullFolders(const std::vector<std::string>& folders);
 };

@@ -25,7 +25,16 @@ std::string PhotoZeltoUtils::getDocumentAlbumName(const std::string& name, const
     if (safe.empty()) safe = "Untitled";
     if (safe == "." || safe == "..") safe = std::string(safe.size(), '_');
     if (!folder.empty() && !NSStringCategory::isSameDirectory(folder, FileUtil::documentDirectory())) return safe;
-    return safe.front() == '.' ? safe : "." + safe;
+    std::string shown = safe.front() == '.' ? safe.substr(1) : safe;
+    // The album is shown without its "." and renamed through the album form, which takes what is
+    // shown: a shown name the form would refuse (".." of the folder "...", a blank) has its dots
+    // and blanks written as "_", as "." and ".." have above.
+    std::string typed = NSStringCategory::trimBlanks(shown);
+    if (!typed.empty() && typed.front() == '.') typed.erase(0, 1);
+    if (NSStringCategory::trim(typed).empty() || typed == "." || typed == "..")
+        for (char& c : shown)
+            if (c == '.' || c == ' ' || c == '\t') c = '_';
+    return "." + shown;
 }
 
 bool PhotoZeltoUtils::deletePhotos(std::shared_ptr<IActionProgress> delegate, std::vector<LibraryItem> items) {

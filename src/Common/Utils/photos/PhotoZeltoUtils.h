@@ -20,7 +20,9 @@ public:
     static std::string getDefaultAlbum(bool create = true);
     // The folder name of an album the user named: in the Documents folder (or no folder) the
     // name with "." put in front unless it has one; in any other folder the name itself. Nothing
-    // else changes but a "/" or NUL, which becomes "_" (a caller refuses such a name first).
+    // else changes but a "/" or NUL, which becomes "_" (a caller refuses such a name first), and
+    // the dots and blanks of a name that the album form would refuse as it is shown (".." for
+    // "...", a blank), which become "_" too: no album is made that the form could not name.
     static std::string getDocumentAlbumName(const std::string& name);
     static std::string getDocumentAlbumName(const std::string& name, const std::string& folder);
     // Deletes the items (assets in one confirmed change, or paths); whether all went.
