@@ -195,6 +195,9 @@ public:
     // passwordRows = the locked items at or below the selection; answers their number.
     size_t getAllPasswordFilesBySelect();
     using FileManagerBaseController::getAllPasswordFilesBySelect;
+    // How the message of a wrong password names the locked item `path` for the action of `tag`:
+    // its path below Documents, without the "/" at its ends.
+    virtual std::string getPasswordErrorName(int64_t tag, const std::string& path) const;
     // Whether a prompt of the gate is up, and its tag.
     bool isGateOpen() const { return gate_.isOpen(); }
     std::optional<int64_t> gateTag() const { return gate_.tag(); }
@@ -516,6 +519,9 @@ private:
         void setLockedItems(std::vector<std::string> locked) override { screen_.passwordRows() = std::move(locked); }
         void setActionItems(std::vector<std::string> items) override { screen_.selectedRows() = std::move(items); }
         void gateRefused() override { screen_.removeSelectedRowsNotEditing(); }
+        std::string wrongPasswordName(int64_t tag, const std::string& path) const override {
+            return screen_.getPasswordErrorName(tag, path);
+        }
 
     private:
         FileManagerController& screen_;

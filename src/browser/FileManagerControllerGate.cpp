@@ -2,6 +2,9 @@
 // the prompts the gate asks for.
 #include "browser/FileManagerController.h"
 
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/text/PathText.h"
+
 size_t FileManagerController::getAllPasswordFilesBySelect() { return getAllPasswordFilesBySelect(selectedRows()); }
 
 void FileManagerController::gateSelection(int64_t tag, std::function<void()> action) {
@@ -18,4 +21,8 @@ void FileManagerController::openGate(int64_t tag, std::vector<std::string> items
 std::shared_ptr<platform::ui::AlertController> FileManagerController::GateScreen::askPassword(int64_t tag,
                                                                                               const std::string& path) {
     return screen_.openPasswordView(tag, screen_.getAlertRelativePath(path));
+}
+
+std::string FileManagerController::getPasswordErrorName(int64_t, const std::string& path) const {
+    return PathText::trimmedSlashes(FileUtil::getDocumentRelativePath(path));
 }

@@ -16,6 +16,10 @@ std::string trimmedRelative(const std::string& path) {
 }
 }  // namespace
 
+std::string PasswordGate::Screen::wrongPasswordName(int64_t, const std::string& path) const {
+    return trimmedRelative(path);
+}
+
 std::optional<int64_t> PasswordGate::tag() const {
     if (!question_) return std::nullopt;
     return question_->tag;
@@ -65,7 +69,8 @@ void PasswordGate::answer(platform::ui::AlertController& prompt, int64_t index) 
     const std::string asked = question_->queue.front();
     if (!FileManagerUtil::isSamePasswordFile(asked, field ? field->text() : std::string())) {
         PZ_LOG(kLogClass, __func__, "wrong password tag={}", question_->tag);
-        MessageUtil::alertMsg("'" + trimmedRelative(asked) + "' " + FileBundleLocalizedString("PasswordIsError"));
+        MessageUtil::alertMsg("'" + screen_.wrongPasswordName(question_->tag, asked) + "' " +
+                              FileBundleLocalizedString("PasswordIsError"));
         return refuse();
     }
     question_->queue.erase(question_->queue.begin());

@@ -32,6 +32,9 @@ public:
         virtual void setActionItems(std::vector<std::string> items) = 0;
         // The question ended without its action (Cancel or a wrong password).
         virtual void gateRefused() = 0;
+        // How the message of a wrong password for the question of `tag` names the locked item
+        // `path`: by default its path below Documents, without the "/" at its ends.
+        virtual std::string wrongPasswordName(int64_t tag, const std::string& path) const;
     };
 
     explicit PasswordGate(Screen& screen) : screen_(screen) {}

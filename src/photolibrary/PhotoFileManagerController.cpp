@@ -14,6 +14,7 @@
 #include "Common/Utils/photos/PhotoZeltoUtils.h"
 #include "Common/Utils/photos/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/resources/NamesText.h"
 #include "Common/Utils/services/ArchiveTypesOnOffer.h"
 #include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/text/PathText.h"
@@ -85,9 +86,8 @@ void PhotoFileManagerController::reportZip(BaseUIViewController& screen, const Z
         const std::string why = zip.result.error.localizedDescription();
         MessageUtil::alertMsg(why.empty() ? FileBundleLocalizedString("ZipFailed") : why);
     } else if (!zip.result.leftOut.empty()) {
-        std::string names;
-        for (const auto& n : zip.result.leftOut) names += (names.empty() ? "" : ", ") + n;
-        MessageUtil::alertMsg(FileBundleLocalizedString("ZipItemsLeftOut") + "\n" + names);
+        MessageUtil::alertMsg(FileBundleLocalizedString("ZipItemsLeftOut") + "\n" +
+                              NamesText::quoted(zip.result.leftOut));
     } else {
         screen.showMessage(FileBundleLocalizedString("ZipSucceefully"));
     }
@@ -146,6 +146,11 @@ std::string PhotoFileManagerController::getAlertRelativePath(const std::string& 
     if (isLocalDocumentItem(path)) return FileBundleLocalizedString(kLocalDocumentKey);
     const std::string text = FileManagerController::getAlertRelativePath(path);
     return !text.empty() && text.front() == '.' ? text.substr(1) : text;
+}
+
+std::string PhotoFileManagerController::getPasswordErrorName(int64_t tag, const std::string& path) const {
+    if (tag == kOpenTag) return FileManagerController::getPasswordErrorName(tag, path);
+    return getAlertRelativePath(path);
 }
 
 size_t PhotoFileManagerController::getAllPasswordFilesBySelect(const std::vector<std::string>& items) {

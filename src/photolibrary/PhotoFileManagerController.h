@@ -93,6 +93,9 @@ public:
     std::string getCopyOrCutFilename(const std::string& path, const std::string& desFolder) override;
     // The local-documents entry prompts with its title; albums without their leading ".".
     std::string getAlertRelativePath(const std::string& path) const override;
+    // A wrong password for an action on the selection names the item as its prompt did (an album
+    // without its leading "."); a row or tile opened names it by its place below Documents.
+    std::string getPasswordErrorName(int64_t tag, const std::string& path) const override;
     // passwordRows = the locked folders at and below the selected folders (library items skipped,
     // the local-documents entry itself); answers their number.
     size_t getAllPasswordFilesBySelect(const std::vector<std::string>& items) override;

@@ -12,6 +12,7 @@
 
 #include "../wifishare/server/ShareServerFixture.h"
 #include "AppRunner.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "FileSystemFaults.h"
 #include "HttpTestClient.h"
 #include "MediaFixtures.h"
@@ -21,6 +22,7 @@
 #include "ZipFixtures.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/PercentCoding.h"
+#include "platform/foundation/UserDefaults.h"
 
 namespace fs = std::filesystem;
 
@@ -70,7 +72,169 @@ std::string roundTripNoise(size_t size) {
     return out;
 }
 
+// The entry names of a zip as another reader lists them (unzip), in order.
+std::vector<std::string> entriesReadByUnzip(const fs::path& zip) {
+    std::vector<std::string> names;
+    FILE* p = ::popen(("unzip -Z1 '" + zip.string() + "' 2>/dev/null").c_str(), "r");
+    char line[4096];
+    while (p && std::fgets(line, sizeof line, p)) {
+        std::string s(line);
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+        names.push_back(s);
+    }
+    if (p) ::pclose(p);
+    return names;
+}
+
+// The zips among the documents.
+std::vector<std::string> zipsAmongDocuments() {
+    std::vector<std::string> zips;
+    for (const auto& name : fixtures::namesIn(platform::Container::documents()))
+        if (name.ends_with(".zip")) zips.push_back(name);
+    return zips;
+}
+
 }  // namespace
+
+TEST(ZipRoundTripEndToEnd, ALetterAndColonStartingANameArePartOfItAndNoPictureExtractedReplacesAnother) {
+    TestContainer c;
+    const fs::path docs = platform::Container::documents();
+    for (const char* album : {".b:roll", ".roll", ".Rolls"}) fs::create_directories(docs / album);
+    const fs::path blue = docs / ".b:roll" / "one.jpg", red = docs / ".roll" / "one.jpg";
+    ASSERT_TRUE(fixtures::writeQuadrantPicture(blue.string(), 24, 24));
+    ASSERT_TRUE(fixtures::writeQuadrantPicture(red.string(), 26, 26));
+    fs::copy_file(blue, docs / ".Rolls" / "b:roll.jpg");
+    fs::copy_file(red, docs / ".Rolls" / "roll.jpg");
+    // Made on Windows ("\\" between folders, no Unix mode) and on Unix: both name Set/a.jpg.
+    ASSERT_TRUE(fixtures::writeStoredZipItems(
+        (docs / "twice.zip").string(),
+        {{"Set\\a.jpg", fixtures::readText(blue)}, {"Set/a.jpg", fixtures::readText(red), 0100644}}));
+
+    const std::string script =
+        "tap Edit\ntap b:roll\ntap roll\ntap Compression.png\nwait for \"Compressed successfully.\"\n"
+        "tap Rolls\nwait idle\ntap Edit\ntap roll.jpg\ntap b:roll.jpg\ntap Compression.png\nwait idle\nback\n"
+        "tap Documents\nwait idle\n"
+        "tap b:roll.zip\nalert Extract\nwait idle\n"
+        "tap roll.zip\nalert Extract\nwait idle\n"
+        "tap twice.zip\nalert Extract\nwait idle\n";
+    AppRun r = runApp({"--home", c.home().string()}, script);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors << r.output;
+
+    EXPECT_EQ(entriesReadByUnzip(docs / "b:roll.zip"),
+              (std::vector<std::string>{"b:roll/", "b:roll/one.jpg", "roll/", "roll/one.jpg"}));
+    const struct {
+        fs::path extracted;
+        fs::path from;
+    } pictures[] = {
+        // Two albums zipped from the album list, back as two folders of one album.
+        {docs / ".b:roll 2" / "b:roll" / "one.jpg", blue},
+        {docs / ".b:roll 2" / "roll" / "one.jpg", red},
+        // Two pictures of an album zipped from its grid.
+        {docs / ".roll 2" / "b:roll.jpg", blue},
+        {docs / ".roll 2" / "roll.jpg", red},
+        // Two entries of one name: the second under the next free name.
+        {docs / ".Set" / "a.jpg", blue},
+        {docs / ".Set" / "a 2.jpg", red},
+    };
+    for (const auto& [extracted, from] : pictures)
+        EXPECT_TRUE(fs::exists(extracted) && fixtures::readText(extracted) == fixtures::readText(from))
+            << extracted << "\n"
+            << ::testing::PrintToString(fixtures::pathsBelow(docs));
+    EXPECT_EQ(fixtures::namesIn(docs / ".roll 2"), (std::vector<std::string>{"b:roll.jpg", "roll.jpg"}));
+    EXPECT_EQ(fixtures::namesIn(docs / ".Set"), (std::vector<std::string>{"a 2.jpg", "a.jpg"}));
+}
+
+// The album list zips an album and a plain folder of one name, an album whose folder is "..."
+// (shown as ".."), and an album named with 254 bytes: every entry has a name of its own that climbs
+// nowhere, and what the zip holds extracts back, into albums the album form could name.
+TEST(ZipRoundTripEndToEnd, EveryEntryOfAnAlbumListZipHasANameOfItsOwnThatClimbsNowhere) {
+    TestContainer c;
+    const fs::path docs = platform::Container::documents();
+    const std::string longName(254, 'x');
+    for (const std::string& album : std::vector<std::string>{".Videos", "Videos", "...", "." + longName})
+        fs::create_directories(docs / album);
+    const fs::path blue = docs / ".Videos" / "same.jpg", red = docs / "Videos" / "same.jpg";
+    ASSERT_TRUE(fixtures::writeQuadrantPicture(blue.string(), 24, 24));
+    ASSERT_TRUE(fixtures::writeQuadrantPicture(red.string(), 26, 26));
+    fs::copy_file(blue, docs / "..." / "p.jpg");
+    fs::copy_file(red, docs / ("." + longName) / "p.jpg");
+
+    // The three first, then the long one alone.
+    AppRun zipped = runApp({"--home", c.home().string()}, "tap Edit\ntap SelectAll.png\ntap " + longName +
+                                                              "\ntap Compression.png\nwait idle\n"
+                                                              "tap Edit\ntap " +
+                                                              longName + "\ntap Compression.png\nwait idle\n");
+    ASSERT_FALSE(zipped.timedOut) << zipped.output;
+    EXPECT_EQ(zipped.exitCode, 0) << zipped.errors << zipped.output;
+    const auto zips = zipsAmongDocuments();
+    ASSERT_EQ(zips.size(), 2u) << zipped.output;
+    const std::string longZip = std::string(251, 'x') + ".zip";
+    EXPECT_EQ(zips[1], longZip) << "shortened to a name the file system takes";
+    EXPECT_EQ(entriesReadByUnzip(docs / longZip), (std::vector<std::string>{longName + "/", longName + "/p.jpg"}));
+    const std::string three = zips[0];
+    auto entries = entriesReadByUnzip(docs / three);
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{".../", ".../p.jpg", "Videos 2/", "Videos 2/same.jpg", "Videos/",
+                                                 "Videos/same.jpg"}));
+
+    // An archive whose only folder is "..." makes an album the form can name (with no album "..."
+    // there, whose free name would be "... 2").
+    ASSERT_TRUE(fixtures::writeStoredZip((docs / "dots.zip").string(), {{".../p.jpg", fixtures::readText(blue)}}));
+    fs::remove_all(docs / "...");
+    fs::rename(docs / three, docs / "three.zip");
+    AppRun extracted = runApp({"--home", c.home().string()},
+                              "tap Documents\nwait idle\ntap three.zip\nalert Extract\nwait idle\n"
+                              "tap dots.zip\nalert Extract\nwait idle\n");
+    ASSERT_FALSE(extracted.timedOut) << extracted.output;
+    EXPECT_EQ(extracted.exitCode, 0) << extracted.errors << extracted.output;
+    std::vector<std::string> both{fixtures::readText(docs / ".three" / "Videos" / "same.jpg"),
+                                  fixtures::readText(docs / ".three" / "Videos 2" / "same.jpg")};
+    std::sort(both.begin(), both.end());
+    std::vector<std::string> want{fixtures::readText(blue), fixtures::readText(red)};
+    std::sort(want.begin(), want.end());
+    EXPECT_TRUE(both == want) << ::testing::PrintToString(fixtures::pathsBelow(docs / ".three"));
+    EXPECT_EQ(fixtures::namesIn(docs / ".three" / "..."), std::vector<std::string>{"p.jpg"});
+    EXPECT_EQ(fixtures::namesIn(docs / ".__"), std::vector<std::string>{"p.jpg"})
+        << ::testing::PrintToString(fixtures::namesIn(docs));
+}
+
+// What an album zip leaves out is named as every such list is: quoted, ten named, the rest
+// counted; a wrong password names the locked album as its prompt does.
+TEST(ZipRoundTripEndToEnd, WhatAnAlbumZipLeavesOutAndAWrongPasswordNameTheItemsAsTheScreenDoes) {
+    TestContainer c;
+    const fs::path docs = platform::Container::documents();
+    fixtures::writePictures(docs / ".Album", 13);
+    fs::create_directories(docs / ".Sec");
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / ".Sec").string(), "pw"));
+    ASSERT_TRUE(platform::UserDefaults::standard().synchronize());
+    AppRunOptions options;
+    options.input = "alert OK\ntap Album\nwait idle\ntap Edit\ntap SelectAll.png\n";
+    options.signalWhen = "\"13 items selected\"";
+    // Twelve of the pictures go from outside while they are selected.
+    options.whileRunning = [&](const std::string&, const std::string&) {
+        for (int i = 101; i <= 112; ++i) fs::remove(docs / ".Album" / ("p" + std::to_string(i) + ".png"));
+    };
+    options.inputOnceSeen =
+        "tap Compression.png\nwait idle\nalert OK\nback\n"
+        "tap Edit\ntap Sec\ntap Compression.png\nalert OK wrong\nalert OK\n";
+    AppRun r = runAppWith({"--home", c.home().string()}, options);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors << r.output;
+
+    EXPECT_NE(transcriptAfter(r.output, "alert OK \u2022\u2022\u2022\u2022\u2022")
+                  .find("\"'Sec' The password is incorrect.\""),
+              std::string::npos)
+        << r.output;
+    const auto alerts = roundTripAlerts(r.output, "wait idle", r.output.find("> tap Compression.png"));
+    ASSERT_EQ(alerts.size(), 1u) << r.output;
+    EXPECT_NE(alerts[0].find("\"The zip archive was made without these items:\\n“p101.png”, “p102.png”, “p103.png”, "
+                             "“p104.png”, “p105.png”, “p106.png”, “p107.png”, “p108.png”, “p109.png”, “p110.png” and "
+                             "2 more\""),
+              std::string::npos)
+        << alerts[0];
+    EXPECT_EQ(zipsAmongDocuments(), std::vector<std::string>{"p100.zip"});
+}
 
 TEST(ZipRoundTripEndToEnd, AnAlbumZippedFromTheAlbumListExtractsBackUnderTheNamesItHolds) {
     TestContainer c;
