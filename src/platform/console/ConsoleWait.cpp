@@ -123,6 +123,7 @@ bool Console::isIdle(std::string* why) {
     // over is queued, and a turn that finds nothing ready has run it all.
     if (const auto jobs = Thread::runningNames(); !jobs.empty()) return busy(runningJobsText(jobs));
     if (Animation::pendingCount() > 0) return busy("an animation is running");
+    if (Animation::runningTransitionCount() > 0) return busy("a transition is running");
     if (ContentLoading::pendingCount() > 0) return busy("a screen's content is on its way");
     if (LocalAuthentication::pendingReplies() > 0) return busy("a Touch ID reply is on its way");
     if (loop.pump() > 0 || Thread::runningCount() > 0) return busy("the main loop still had work");

@@ -83,6 +83,12 @@ std::vector<Transition> Animation::transitionsOf(const View& view) {
     return out;
 }
 
+size_t Animation::runningTransitionCount() {
+    size_t count = 0;
+    for (const auto& [view, list] : running()) count += list.size();
+    return count;
+}
+
 void Animation::removeAllAnimations(const View& view) {
     auto it = running().find(&view);
     if (it == running().end()) return;

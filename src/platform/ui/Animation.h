@@ -47,6 +47,9 @@ public:
                               std::function<void(bool finished)> completion = {});
     // The transitions running on the view, oldest first.
     static std::vector<Transition> transitionsOf(const View& view);
+    // The transitions running on any view (a slide show's next picture coming in): something still
+    // moving on screen, as an animation is.
+    static size_t runningTransitionCount();
     // Ends the view's transitions at once; their completions run with false.
     static void removeAllAnimations(const View& view);
 };
