@@ -816,6 +816,7 @@ bool PhotoZeltoManager::handleOpenURL(const std::string& path) {
     if (presentedViewController()) {
         // A modal screen closes only its own way (an editor asks to save first): the file waits.
         pendingOpenIn_.push_back(path);
+        if (!openInWait_) openInWait_ = std::make_unique<platform::ui::HandOverWaits::Wait>();
         openInWhenModalCloses();
         return kept;
     }
@@ -840,6 +841,7 @@ void PhotoZeltoManager::openInWhenModalCloses() {
         auto files = std::move(s->pendingOpenIn_);
         s->pendingOpenIn_.clear();
         for (const auto& f : files) s->openInNow(f);
+        s->openInWait_.reset();
     });
 }
 

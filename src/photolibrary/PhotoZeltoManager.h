@@ -23,6 +23,7 @@
 #include "photolibrary/ICreateFolder.h"
 #include "photolibrary/PhotoFileManagerController.h"
 #include "platform/foundation/Mutex.h"
+#include "platform/ui/HandOverWaits.h"
 
 class PhotoZeltoViewSysImages;
 
@@ -195,5 +196,7 @@ private:
     std::shared_ptr<LooseMedia> loose_ = std::make_shared<LooseMedia>();
     std::weak_ptr<FileManagerJob> looseJob_;  // the mover's job
     std::vector<std::string> pendingOpenIn_;
+    // Held while files wait in pendingOpenIn_: the application is not idle until they are delivered.
+    std::unique_ptr<platform::ui::HandOverWaits::Wait> openInWait_;
     uint64_t openInTimer_ = 0;
 };

@@ -36,6 +36,8 @@
 
 namespace {
 constexpr const char* kLogClass = "CommonApplication";
+// The source application that a hand-over found waiting at launch is logged with.
+constexpr const char* kLaunchSource = "launch";
 }  // namespace
 
 namespace fs = std::filesystem;
@@ -258,7 +260,7 @@ void CommonApplication::initAction() {
     createTabItems();
 }
 
-bool CommonApplication::didFinishLaunchingWithOptions(platform::ui::Application&, const platform::Value&) {
+bool CommonApplication::didFinishLaunchingWithOptions(platform::ui::Application& app, const platform::Value&) {
     registerConfig();
     launchBase();
     initAction();
@@ -267,6 +269,7 @@ bool CommonApplication::didFinishLaunchingWithOptions(platform::ui::Application&
     window_->makeKeyAndVisible();
     isSecurity(true);
     if (auto config = GlobalConfig::shared()) config->setHttpServer(httpServer_);
+    handOverInboxAtLaunch(app);
     return true;
 }
 
@@ -339,6 +342,38 @@ bool CommonApplication::openURL(platform::ui::Application&, const std::string& u
     if (auto handler = std::dynamic_pointer_cast<IOpenInHandler>(getFileManagerController()))
         return handler->handleOpenURL(*file);
     return true;
+}
+
+void CommonApplication::handOverInboxAtLaunch(platform::ui::Application& app) {
+    if (!platform::Container::isOpen()) return;
+    const fs::path inbox = platform::Container::documents() / "Inbox";
+    // A link in the Inbox's place is no Inbox (openURL refuses its files too).
+    if (!platform::FileStatus::isFolder(inbox.string())) return;
+    std::vector<std::string> names;
+    bool more = false;
+    std::error_code ec;
+    for (fs::directory_iterator it(inbox, ec), end; !ec && it != end; it.increment(ec)) {
+        // The entry's own type: nothing is opened or followed to learn it.
+        if (!platform::FileStatus::isFile(it->path().string())) continue;
+        names.push_back(it->path().filename().string());
+        // However many the Inbox holds, only the first names in order are kept.
+        if (names.size() > 2 * kMaxHandOversAtLaunch) {
+            std::sort(names.begin(), names.end());
+            names.resize(kMaxHandOversAtLaunch);
+            more = true;
+        }
+    }
+    std::sort(names.begin(), names.end());
+    if (names.size() > kMaxHandOversAtLaunch) {
+        names.resize(kMaxHandOversAtLaunch);
+        more = true;
+    }
+    if (names.empty()) return;
+    PZ_LOG(kLogClass, __func__, "{} file(s) waiting in the Inbox{}", names.size(),
+           more ? ", more at a later launch" : "");
+    // A file refused there (it went meanwhile) is logged by openURL and has nothing left to deliver.
+    for (const std::string& name : names)
+        (void)openURL(app, platform::URL::fileURLWithPath((inbox / name).string()).absoluteString(), kLaunchSource);
 }
 
 void CommonApplication::handleOpenURL(const std::string& url) {

@@ -136,6 +136,14 @@ public:
     // file URL that does not resolve inside Documents/Inbox is refused (false).
     bool openURL(platform::ui::Application&, const std::string& url, const std::string& sourceApplication) override;
 
+    // Files still waiting in Documents/Inbox at launch (handed over while a form or an alert was up,
+    // and the program ended before they were delivered) are handed over again, as openURL does: no
+    // screen lists the Inbox, so there they would never be reached. Only the regular files directly
+    // in it, at most kMaxHandOversAtLaunch of them in the order of their names (the rest at a later
+    // launch); the Inbox is outside input, and a pipe, a device or a link there holds nothing up.
+    void handOverInboxAtLaunch(platform::ui::Application& app);
+    static constexpr size_t kMaxHandOversAtLaunch = 32;
+
     // The generic import of what other applications left in Documents/Inbox: every item there
     // (files and folders) moves into Documents/Imported under a free name, and the listings of
     // the root are told. The URL is not read. This product hands Open-in to its album list instead.

@@ -14,6 +14,7 @@
 #include "platform/foundation/Thread.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/ContentLoading.h"
+#include "platform/ui/HandOverWaits.h"
 #include "platform/ui/views/DumpText.h"
 
 namespace platform::ui {
@@ -126,6 +127,7 @@ bool Console::isIdle(std::string* why) {
     if (Animation::runningTransitionCount() > 0) return busy("a transition is running");
     if (ContentLoading::pendingCount() > 0) return busy("a screen's content is on its way");
     if (LocalAuthentication::pendingReplies() > 0) return busy("a Touch ID reply is on its way");
+    if (HandOverWaits::pendingCount() > 0) return busy("a handed-over file waits until the screen is free");
     if (loop.pump() > 0 || Thread::runningCount() > 0) return busy("the main loop still had work");
     return true;
 }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "KilledWriters.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "app/lock/TouchIDSettings.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/StagingRecord.h"
@@ -393,4 +395,58 @@ TEST(AppDelegateEndToEnd, OpenInSaysRefusedForAFileItDoesNotKeep) {
     EXPECT_TRUE(fs::exists(platform::Container::documents() / ".Default Album" / "photo.jpg"));
     EXPECT_TRUE(fs::exists(platform::Container::documents() / "book.zip"));
     EXPECT_FALSE(fs::exists(platform::Container::documents() / "Inbox")) << "nothing is left in the Inbox";
+}
+
+TEST(AppDelegateEndToEnd, AFileHandedOverWhileAFormIsUpIsDeliveredOnceTheFormClosesAndWaitIdleWaitsForIt) {
+    TestContainer c;
+    touch(c.home() / "given" / "photo.jpg", "jpeg");
+    // The album form is up: the file waits, and the application is not idle while it does.
+    AppRun r = run(c,
+                   "tap NewFolder.png\nopen " + (c.home() / "given" / "photo.jpg").string() +
+                       "\nwait idle 1\ntap Cancel\nwait idle\n",
+                   {}, 1);
+    EXPECT_NE(transcriptAfter(r.output, "wait idle 1").find("a handed-over file waits until the screen is free"),
+              std::string::npos)
+        << r.output;
+    const std::string delivered = transcriptAfter(r.output, "wait idle", r.output.find("> tap Cancel"));
+    EXPECT_NE(delivered.find("Nav: <[Photos] \"Default Album(1)\""), std::string::npos) << delivered;
+    EXPECT_TRUE(fs::exists(platform::Container::documents() / ".Default Album" / "photo.jpg"));
+    EXPECT_FALSE(fs::exists(platform::Container::documents() / "Inbox"));
+}
+
+TEST(AppDelegateEndToEnd, AFileLeftWaitingInTheInboxIsDeliveredAtTheNextLaunch) {
+    TestContainer c;
+    touch(c.home() / "given" / "book.zip", "zip");
+    // Handed over while the album form is up, and the program ends before the form closes.
+    run(c, "tap NewFolder.png\nopen " + (c.home() / "given" / "book.zip").string() + "\nquit\n");
+    const fs::path docs = platform::Container::documents();
+    ASSERT_TRUE(fs::exists(docs / "Inbox" / "book.zip"));
+    AppRun r = run(c, "wait idle\n");
+    EXPECT_NE(transcriptAfter(r.output, "wait idle").find("\"book.zip\""), std::string::npos) << r.output;
+    EXPECT_TRUE(fs::exists(docs / "book.zip")) << "an archive goes to the root";
+    EXPECT_FALSE(fs::exists(docs / "Inbox")) << "the emptied Inbox goes";
+}
+
+TEST(AppDelegateEndToEnd, AtLaunchTheInboxDeliversItsRegularFilesAndNothingElse) {
+    TestContainer c;
+    const fs::path docs = platform::Container::documents();
+    const fs::path inbox = docs / "Inbox";
+    touch(inbox / "photo.jpg", "jpeg");
+    touch(inbox / "notes.txt", "no screen shows it");
+    touch(c.home() / "elsewhere.jpg", "not handed over");
+    // What no application hands over: none may hold the launch, none is moved.
+    ASSERT_EQ(::mkfifo((inbox / "pipe.jpg").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", inbox / "zero.jpg");
+    fs::create_symlink(c.home() / "elsewhere.jpg", inbox / "link.jpg");
+    fs::create_directories(inbox / "folder.zip");
+    AppRun r = run(c, "alert OK\nwait idle\n");
+    // The refused file is said, as a hand-over's refusal is.
+    const std::string launched = r.output.substr(0, r.output.find("> alert OK"));
+    EXPECT_NE(launched.find("“notes.txt” was not kept"), std::string::npos) << r.output;
+    EXPECT_EQ(fixtures::readText(docs / ".Default Album" / "photo.jpg"), "jpeg");
+    EXPECT_FALSE(fs::exists(inbox / "notes.txt"));
+    for (const char* left : {"pipe.jpg", "zero.jpg", "link.jpg", "folder.zip"})
+        EXPECT_TRUE(fs::exists(fs::symlink_status(inbox / left))) << left;
+    EXPECT_EQ(std::distance(fs::directory_iterator(docs / ".Default Album"), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::exists(c.home() / "elsewhere.jpg"));
 }
