@@ -1,6 +1,6 @@
 // ConsoleEndToEndTest.cpp — the program started in a fresh container and driven by a console script
 // (and stopped by a signal while the editor holds unsaved text; a text of an archive edited and
-// saved as its copy).
+// saved as its copy, or saved while no copy of it can be kept).
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -11,6 +11,7 @@
 
 #include "AppRunner.h"
 #include "Common/Utils/text/EncodingUtil.h"
+#include "FileSystemFaults.h"
 #include "TestContainer.h"
 #include "TestFiles.h"
 #include "ZipFixtures.h"
@@ -159,6 +160,31 @@ TEST(ConsoleEndToEnd, ATextOfAnArchiveSavedAsItsCopyClosesWithoutAskingAgain) {
     // Changed again after the save, it asks.
     const std::string asked = transcriptAfter(r.output, "tap Cancel", r.output.find("> type Y"));
     EXPECT_NE(asked.find("Do you want to save your changes?"), std::string::npos) << r.output;
+}
+
+TEST(ConsoleEndToEnd, ATextOfAnArchiveWhoseCopyCannotBeKeptSaysSoAndWhy) {
+    TestContainer c;
+    const auto docs = c.home() / "Documents";
+    ASSERT_TRUE(fixtures::writeStoredZip((docs / "notes.zip").string(), {{"notes.txt", "Hello world\n"}}));
+    // The backup folder has no room left: its disk is full.
+    const auto backups = docs / "Text files bak";
+    testfaults::FullFolder full(backups, 64 * 1024);
+    if (!full.mounted()) GTEST_SKIP() << "a full disk needs a small file system of its own here: " << full.whyNot();
+    {
+        std::ofstream filler(backups / "filler.bin", std::ios::binary);
+        const std::string block(4096, 'x');
+        for (int i = 0; i < 64 && filler.write(block.data(), block.size()); ++i) {}
+    }
+    AppRun r = runApp({"--home", c.home().string()},
+                      "tap Documents\ntap notes.zip\nalert \"View File\"\nwait idle\ntap notes.txt\nwait idle\n"
+                      "tap Edit\nselect 1:6\ntype , dear\ntap Action\nalert Save\nwait for \"No copy of your text\"\n");
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
+    EXPECT_NE(transcriptAfter(r.output, "wait for \"No copy of your text\"")
+                  .find("\"Changes to a file inside an archive cannot be saved back into the archive.\\nNo copy of "
+                        "your text could be kept in the folder \\\"Text files bak\\\".\\nNo space left on device\""),
+              std::string::npos)
+        << r.output;
 }
 
 TEST(ConsoleEndToEnd, WaitsForTheEventAndAWaitPastItsDeadlineIsAnError) {

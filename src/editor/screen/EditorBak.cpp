@@ -145,7 +145,7 @@ bool EditorBak::backupToFileName(const std::string& fileName, const std::u16stri
 }
 
 bool EditorBak::backupToFileName(const std::string& fileName, const std::u16string& text, bool isAutoBak,
-                                 std::string* keptPath) {
+                                 std::string* keptPath, platform::Error* error) {
     if (!isAutoBak) return false;
     const std::string utf8 = platform::Utf::toUtf8Lenient(text);
     if (auto last = latestBackupOf(fileName); last && sameText(*last, utf8)) {
@@ -154,16 +154,19 @@ bool EditorBak::backupToFileName(const std::string& fileName, const std::u16stri
     }
     const std::string folder = bakDirectory(true);
     auto [stem, ext] = partsOf(fileName);
+    errno = 0;
     const std::string path = FileUtil::createFreeFile(folder, stem, ext);
     if (path.empty()) {
+        // The reason the folder took no new file (full, read-only, gone), else that no name was free.
+        const int why = errno != 0 ? errno : EEXIST;
         PZ_LOG_WARN(kLogClass, __func__, "no free backup name for {}", fileName);
-        return false;
+        return platform::setError(error, platform::Error::posix(why, folder));
     }
-    platform::Error error;
-    if (!platform::AtomicFile::write(path, utf8, &error)) {
-        PZ_LOG_WARN(kLogClass, __func__, "{}: {}", path, error.localizedDescription());
+    platform::Error writeError;
+    if (!platform::AtomicFile::write(path, utf8, &writeError)) {
+        PZ_LOG_WARN(kLogClass, __func__, "{}: {}", path, writeError.localizedDescription());
         ::unlink(path.c_str());
-        return false;
+        return platform::setError(error, std::move(writeError));
     }
     if (keptPath) *keptPath = path;
     return true;

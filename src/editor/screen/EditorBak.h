@@ -33,10 +33,11 @@ public:
     // The text under a free name built from `fileName` (its base name and extension), when backups
     // are on (or `isAutoBak`); false when it could not be written. Without the flag, nothing.
     // `keptPath`, when given, receives the file that holds the text (the newest backup when it
-    // already held the same text), so the user can be told exactly where it is.
+    // already held the same text), so the user can be told exactly where it is; `error`, why the
+    // text could not be written (not filled when backups are off).
     static bool backupToFileName(const std::string& fileName, const std::u16string& text);
     static bool backupToFileName(const std::string& fileName, const std::u16string& text, bool isAutoBak,
-                                 std::string* keptPath = nullptr);
+                                 std::string* keptPath = nullptr, platform::Error* error = nullptr);
     // A copy of the file as stored, under a free name built from its file name; false without
     // the flag or when it could not be copied. `keptPath`, when given, receives the file that holds
     // the copy (the newest backup when it already held the same bytes, but never the file itself:

@@ -33,6 +33,13 @@ std::string backupNotice(const std::string& keptPath) {
         kept.replace(at, 2, FileUtil::getFileName(keptPath));
     return kept;
 }
+
+// The notice that the text could not be kept in the backup folder, with the reason when there is one.
+std::string backupFailureNotice(const platform::Error& error) {
+    std::string notice = BasicLocalizedString("TextNotBackedUp");
+    if (const std::string why = error.localizedDescription(); !why.empty()) notice += "\n" + why;
+    return notice;
+}
 }  // namespace
 
 void EditorDocumentSaver::opened(bool replaced, std::string keptCopy) {
@@ -182,8 +189,9 @@ bool EditorDocumentSaver::handOver(const Handover& handover, const std::shared_p
         return false;
     }
     std::string keptPath;
-    const bool backedUp =
-        EditorBak::backupToFileName(handover.name, handover.text, EditorBak::getSystemEditorAutoBak(), &keptPath);
+    platform::Error backupError;
+    const bool backups = EditorBak::getSystemEditorAutoBak();
+    const bool backedUp = EditorBak::backupToFileName(handover.name, handover.text, backups, &keptPath, &backupError);
     if (receiver && receiver->CreateFile(handover.name, handover.text, !handover.isNew, handover.oldName,
                                          handover.folder, handover.object))
         return true;
@@ -192,9 +200,10 @@ bool EditorDocumentSaver::handOver(const Handover& handover, const std::shared_p
         MessageUtil::alertMsg(FileBundleLocalizedString("FileExists"));
     } else {
         // Nothing takes the text back into the archive it came from; say so plainly, and name the
-        // copy that holds the text.
+        // copy that holds the text, or say that none could be kept, and why, as a failed save does.
         std::string message = BasicLocalizedString("OnlineSaveNotSupported");
         if (backedUp) message += " " + backupNotice(keptPath);
+        else if (backups) message += "\n" + backupFailureNotice(backupError);
         if (backedUp && savedAsCopy) savedAsCopy();
         MessageUtil::alertMsg(message);
     }
