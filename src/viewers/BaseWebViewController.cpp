@@ -89,3 +89,10 @@ void BaseWebViewController::webViewDidFailLoad(ui::WebView& webView, const platf
     else if (!isIgnoredFailure(error)) webView.loadHTMLString(errorPage(error.localizedDescription()));
     ui::Application::shared().setNetworkActivityIndicatorVisible(false);
 }
+
+bool HelpWebViewController::webViewShouldStartLoad(ui::WebView&, const std::string& url, ui::WebNavigationType type) {
+    if (type == ui::WebNavigationType::LinkClicked) return true;
+    // A string of ours (the error page, the blank page as the screen closes) has no address.
+    if (url == "about:blank") return true;
+    return this->url() && url == this->url()->absoluteString();
+}
