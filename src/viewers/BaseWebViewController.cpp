@@ -94,5 +94,7 @@ bool HelpWebViewController::webViewShouldStartLoad(ui::WebView&, const std::stri
     if (type == ui::WebNavigationType::LinkClicked) return true;
     // A string of ours (the error page, the blank page as the screen closes) has no address.
     if (url == "about:blank") return true;
-    return this->url() && url == this->url()->absoluteString();
+    if (ownPageLoaded_ || !this->url() || url != this->url()->absoluteString()) return false;
+    ownPageLoaded_ = true;
+    return true;
 }

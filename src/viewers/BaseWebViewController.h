@@ -59,13 +59,17 @@ private:
 };
 
 // The screen the editor's preview opens on a saved HTML or text file: a plain web screen. The page
-// it shows may come from anywhere (an archive, a download): without a tap it goes nowhere but its
-// own file and this screen's error page, so that a refresh in it can neither show another file of
-// the device nor reach the network; a tapped link is the user's choice and is followed.
+// it shows may come from anywhere (an archive, a download): without a tap it goes nowhere but to its
+// own file, once, and to this screen's error page, so that a refresh in it can neither show another
+// file of the device, nor reach the network, nor load the page again and again; a tapped link is
+// the user's choice and is followed.
 class HelpWebViewController : public BaseWebViewController {
 public:
     static std::shared_ptr<HelpWebViewController> instance() { return std::make_shared<HelpWebViewController>(); }
     bool webViewShouldStartLoad(platform::ui::WebView& webView, const std::string& url,
                                 platform::ui::WebNavigationType type) override;
     std::string className() const override { return "HelpWebViewController"; }
+
+private:
+    bool ownPageLoaded_ = false;  // the load of url() has been let through
 };

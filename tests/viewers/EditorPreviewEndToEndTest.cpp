@@ -1,6 +1,6 @@
 // EditorPreviewEndToEndTest.cpp — the editor's preview of a page from an archive, in the built
-// program through the console: a refresh in the page goes neither to another file of the device
-// nor to the network by itself; the page stays on screen.
+// program through the console: a refresh in the page goes neither to another file of the device,
+// nor to the network, nor back to the page itself by itself; the page stays on screen.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,6 +26,8 @@ TEST(EditorPreviewEndToEnd, ARefreshInThePageGoesNowhereWithoutATap) {
         {"another file of the device", platform::URL::fileURLWithPath(elsewhere.string()).absoluteString()},
         // Nothing listens there; refused, nothing is even tried.
         {"an address on the network", "http://127.0.0.1:1/page"},
+        // Loaded again and again, it would hold the program.
+        {"the page itself", "page.html"},
     };
     for (const auto& refresh : cases) {
         SCOPED_TRACE(refresh.what);
@@ -44,5 +46,6 @@ TEST(EditorPreviewEndToEnd, ARefreshInThePageGoesNowhereWithoutATap) {
         EXPECT_NE(shown.find("The page itself"), std::string::npos) << shown;
         EXPECT_EQ(shown.find("not for the page"), std::string::npos) << shown;
         EXPECT_EQ(shown.find("An error occurred"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("(loading)"), std::string::npos) << shown;
     }
 }
