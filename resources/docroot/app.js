@@ -442,8 +442,7 @@ document.getElementById('login').onsubmit = (e) => {
 
 // ---- Selections: the 'url' of each chosen entry under a key that begins with its array's name ----
 
-function selectionBody() {
-  const chosen = [...state.chosen.values()];
+function selectionBody(chosen = [...state.chosen.values()]) {
   if (isPhoto()) {
     return chosen.map((c, k) => c.array + String(k).padStart(6, '0') + '=' + encodeURIComponent(c.url)).join('&');
   }
@@ -469,15 +468,26 @@ async function postSelection(type, body, password) {
   return answer;
 }
 
+// The Documents entry of the root holds nothing of its own: it stands for the archives, which are
+// deleted from its own list. Deleting it deletes none of them, and the device keeps its password.
+const isDocumentsEntry = (c) => c.array === 'docitems' && c.url.split('?')[0] === 'PhotoZelto_Local_Document';
+
 document.getElementById('delete').onclick = async () => {
   if (!state.chosen.size) return;
+  const all = [...state.chosen.values()];
+  const entry = all.find(isDocumentsEntry);
+  const chosen = all.filter((c) => !isDocumentsEntry(c));
+  const notDeleted = entry
+    ? '\u201C' + entry.shown + '\u201D itself is not deleted: archives are deleted from the ' + entry.shown + ' list.'
+    : '';
+  if (!chosen.length) { message(notDeleted); return; }
   const text = (state.listing && state.listing.ConfirmDelete) || 'Delete the chosen items?';
-  const names = [...state.chosen.values()].map((c) => c.shown).join(', ');
-  if (!(await ask(text + '\n' + names))) return;
+  const names = chosen.map((c) => c.shown).join(', ');
+  if (!(await ask(text + '\n' + names + (notDeleted ? '\n' + notDeleted : '')))) return;
   message('');
   try {
-    const answer = await postSelection('delete', selectionBody());
-    if (answer) { show(answer); message('Deleted.', true); }
+    const answer = await postSelection('delete', selectionBody(chosen));
+    if (answer) { show(answer); message(notDeleted ? 'Deleted. ' + notDeleted : 'Deleted.', true); }
   } catch (e) { message(e.message); }
 };
 

@@ -221,6 +221,8 @@ public:
     void openWifiController();
     void openBookMark();
     void gotoRootDirectory();
+    // deleteItems' sheet with `message` under its question (what the delete will not do, say).
+    void confirmDelete(const std::optional<std::string>& message);
 
     // What the gate lets through (hooks where later screens or subsystems take over).
     void copySingle() { transferSingle(true); }

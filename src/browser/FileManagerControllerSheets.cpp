@@ -133,9 +133,12 @@ void FileManagerController::alertAddFile() {
     showSheet(sheet);
 }
 
-void FileManagerController::deleteItems() {
+void FileManagerController::deleteItems() { confirmDelete(std::nullopt); }
+
+void FileManagerController::confirmDelete(const std::optional<std::string>& message) {
     dismissVisibleSheet();
     auto sheet = newSheet(kDeleteSheetTag, FileBundleLocalizedString("ConfirmDelete"));
+    if (message) sheet->setMessage(*message);
     sheet->addButton(FileBundleLocalizedString("Cancel"), ui::AlertActionStyle::Cancel);
     sheet->addButton(FileBundleLocalizedString("OK"), ui::AlertActionStyle::Destructive);
     auto it = toolDictionary_.find(kDeleteItem);

@@ -474,6 +474,28 @@ ui::CellEditingStyle PhotoZeltoManager::editingStyleForRowAtIndexPath(ui::TableV
     return isEditing() ? multiple : ui::CellEditingStyle::Delete;
 }
 
+void PhotoZeltoManager::deleteItems() {
+    auto& rows = selectedRows();
+    const auto entry =
+        std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return isLocalDocumentItem(r); });
+    if (entry == rows.end()) return FileManagerController::deleteItems();
+    // Deleting the entry would delete the archives it stands for behind a question that names only
+    // the entry: it is not deleted, and says where its archives are deleted.
+    const std::string path = *entry;
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [](const std::string& r) { return isLocalDocumentItem(r); }),
+               rows.end());
+    if (auto table = tableView(); table && sectionsArray().size() > 2) {
+        const auto& docs = sectionsArray()[2];
+        if (auto at = std::find(docs.begin(), docs.end(), path); at != docs.end())
+            table->deselectRowAtIndexPath({2, int64_t(at - docs.begin())}, false);
+    }
+    setToolbarItems();
+    const std::string title = FileBundleLocalizedString(kLocalDocumentKey);
+    const std::string notice = AlbumPlaces::format(kLocalDocumentNotDeletedKey, {title, title});
+    if (rows.empty()) return MessageUtil::alertMsg(notice);
+    confirmDelete(notice);
+}
+
 bool PhotoZeltoManager::isContainsSysLibrary() const {
     auto& rows = const_cast<PhotoZeltoManager*>(this)->selectedRows();
     return std::any_of(rows.begin(), rows.end(), [](const std::string& r) { return isLibraryAlbumItem(r); });

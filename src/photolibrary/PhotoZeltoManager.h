@@ -70,6 +70,11 @@ public:
     void refresh();
     // Whether the selection holds a device album ("All Photos" is not one).
     bool isContainsSysLibrary() const;
+    // The trash item. The local-documents entry holds nothing of its own: it leaves the selection
+    // (its lock untouched, no password asked for it) and the user is told that archives are
+    // deleted from the local documents' own list; the rest of the selection is deleted as usual.
+    void deleteItems();
+    static constexpr const char* kLocalDocumentNotDeletedKey = "LocalDocumentNotDeleted";
     // The selection is not empty and holds no device album.
     bool isAllLocalLibrary() const;
 

@@ -210,7 +210,9 @@ TEST_F(SharePage, ItSaysWhatHappenedAndRefusesWhatNoListingWouldShow) {
     ASSERT_EQ(code, 0) << "the browser steps failed (see the FAIL line above)";
 
     // The empty file is stored (an archive: among the local documents); the text file nowhere.
+    // Deleting the Documents entry deleted neither archive.
     ASSERT_TRUE(fs::is_regular_file(docs / "empty.zip"));
+    EXPECT_TRUE(fs::is_regular_file(docs / "box.zip"));
     EXPECT_EQ(fs::file_size(docs / "empty.zip"), 0u);
     EXPECT_EQ(fixtures::readText(docs / ".Trip" / "up.jpg"), fixtures::readText(uploads / "up.jpg"));
     for (const auto& e : fs::recursive_directory_iterator(docs)) {

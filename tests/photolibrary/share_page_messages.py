@@ -3,10 +3,10 @@
 path, a message that goes once the next action succeeds, a folder name of blanks refused, a file
 of a type the place does not take refused before a byte is sent (in the device's own words), an
 empty file uploaded, finished upload rows that go, a zip whose status ends (and one whose status
-cannot be fetched: the device cannot be reached), the local documents listed once in list view,
-the dialog answered from the keyboard (Enter for OK, Escape to cancel), and the wait the device
-asks for after too many wrong passwords. Any error in the browser's console that a step did not
-ask for fails it.
+cannot be fetched: the device cannot be reached), the local documents listed once in list view, the
+Documents entry that a delete leaves with its archives (saying so), the dialog answered from the
+keyboard (Enter for OK, Escape to cancel), and the wait the device asks for after too many wrong
+passwords. Any error in the browser's console that a step did not ask for fails it.
 
 usage: share_page_messages.py URL FIXTURES DOWNLOADS SCREENSHOT
 
@@ -125,6 +125,32 @@ page.check(heads == 1, "the local documents show %s headers" % heads)
 page.find("view").click()
 page.check(page.js("return document.querySelectorAll('#sections ul.grid').length") == 1, "the grid is shown twice")
 page.console_clean("the local documents")
+
+# ---- The Documents entry holds nothing of its own: deleting it deletes none of its archives ----
+page.find("up").click()
+page.wait_for("the root", lambda: ".Trip" in page.tile_names("items"))
+entry = page.tile_names("docitems")[0]
+not_deleted = "\u201c%s\u201d itself is not deleted: archives are deleted from the %s list." % (entry, entry)
+page.choose(entry)
+page.find("delete").click()
+page.wait_for("what the page says", lambda: page.message() != "")
+page.check(page.message() == not_deleted, "deleting the entry alone says %r" % page.message())
+page.check(not page.js("return document.getElementById('ask').open"), "a dialog asks to delete the entry")
+page.check(page.requests_of("delete") == [], "the entry's delete was sent: %s" % page.requests_of("delete"))
+# Beside an album: the album goes after the question, which says what stays.
+new_folder("Gone")
+page.wait_for("the album to delete", lambda: ".Gone" in page.tile_names("items"))
+page.choose(".Gone")
+page.choose(entry)
+page.find("delete").click()
+page.wait_for("the delete dialog", lambda: page.js("return document.getElementById('ask').open"))
+asked = page.js("return document.getElementById('askText').textContent")
+page.check(asked.split("\n")[1:] == ["Gone", not_deleted], "the delete dialog reads %r" % asked)
+page.answer_dialog()
+page.wait_for("the album to go", lambda: ".Gone" not in page.tile_names("items"))
+page.check(page.message() == "Deleted. " + not_deleted, "the delete says %r" % page.message())
+page.check(page.tile_names("docitems") == [entry], "the entry is listed as %s" % page.tile_names("docitems"))
+page.console_clean("the Documents entry")
 
 # ---- The page's dialog: Enter in its field answers OK, Escape cancels ----
 def answer_by_key(text, key):

@@ -219,16 +219,10 @@ DocumentItemService::RemoveResult DocumentItemService::removeItems(const std::ve
         if (platform::Error error; !FileUtil::deleteFile(entry, &error))
             PZ_LOG_WARN(kLogClass, __func__, "cannot delete {}: {}", entry, error.code);
     }
-    // The passwords go with their items. After a cancel, exactly the entries of what is gone go:
-    // a lock on something not reached stays on it.
-    for (const auto& item : items) {
-        if (!cancelled) {
-            FileManagerUtil::removeFileAndChildrenPassword(item);
-            continue;
-        }
-        for (const auto& locked : FileManagerUtil::getAllPasswordFileList(item))
-            if (!platform::FileStatus::exists(locked)) FileManagerUtil::removeFilePassword(locked);
-    }
+    // The passwords go with their items: exactly the entries of what is gone go, cancelled or not.
+    // A lock on something not reached, or that could not be deleted, stays on it, and so does the
+    // lock of the local-documents row, which stands for archives and is itself nothing to delete.
+    for (const auto& item : items) FileManagerUtil::removeGonePasswords(item);
     CommonUtil::checkBookMark();
     return cancelled ? RemoveResult::Cancelled : RemoveResult::Removed;
 }

@@ -516,8 +516,7 @@ QVHttpConnection::Selection QVHttpConnection::parserParameters(const QueryMap& b
         } else if (key.starts_with("docitems")) {
             const std::string path = PathText::trimmedSlashes(value.substr(0, value.find('?')));
             if (path == kLocalDocumentKey) {
-                // The local-documents entry itself: every archive it stands for.
-                for (const auto& n : rootArchives()) add(s.documents, docs + "/" + n);
+                s.documentsEntry = true;
                 continue;
             }
             auto item = placeOf(value);
@@ -535,6 +534,16 @@ QVHttpConnection::Selection QVHttpConnection::parserParameters(const QueryMap& b
         }
     }
     return s;
+}
+
+void QVHttpConnection::addEntryArchives(Selection& s) const {
+    if (!s.documentsEntry) return;
+    s.documentsEntry = false;
+    const std::string docs = documents();
+    for (const auto& n : rootArchives())
+        if (const std::string path = docs + "/" + n;
+            std::find(s.documents.begin(), s.documents.end(), path) == s.documents.end())
+            s.documents.push_back(path);
 }
 
 UHTTPConnection::Response QVHttpConnection::localDocumentGate(const QueryMap& map) {
@@ -562,6 +571,9 @@ UHTTPConnection::Response QVHttpConnection::getDeleteResponse(const QueryMap& ma
         return getCurrentList(map);
     }
     if (auto refusal = getDeleteCheckPasswordResponse(map, s.files)) return refusal;
+    // The local-documents entry itself is no folder: deleting it deletes none of the archives it
+    // stands for (they are deleted one by one from its own list), and its lock stays. Only the
+    // archives named one by one pass its password gate and go.
     if (!s.documents.empty())
         if (auto refusal = localDocumentGate(map)) return refusal;
     removeFiles(s.files);
@@ -575,8 +587,10 @@ UHTTPConnection::Response QVHttpConnection::getZipResponse(const QueryMap& map) 
     if (auto refusal = placeRefusal(folder)) return refusal;
     Selection s = parserParameters(bodyParameters());
     if (auto refusal = getDeleteCheckPasswordResponse(map, s.files)) return refusal;
-    if (!s.documents.empty())
+    if (!s.documents.empty() || s.documentsEntry)
         if (auto refusal = localDocumentGate(map)) return refusal;
+    // A zip of the entry holds every archive of the root, each at the archive's top level.
+    addEntryArchives(s);
     if (auto free = FileUtil::getFreeSpace(ShareZipJobs::zipDirectory()); free && *free < kLowSpace)
         return HTTPDataResponse::error(507);
     auto jobs = zipJobs();

@@ -71,9 +71,17 @@ public:
         std::vector<Asset> assets;           // sysitems inside a library album
         std::vector<std::string> documents;  // docitems: archives in the root of Documents
         std::vector<LibraryAlbum> albums;    // sysitems elsewhere: whole library albums
-        bool empty() const { return files.empty() && assets.empty() && documents.empty() && albums.empty(); }
+        // The local-documents entry itself: it holds nothing of its own. A zip takes every archive
+        // it stands for (addEntryArchives); a delete removes none of them.
+        bool documentsEntry = false;
+        bool empty() const {
+            return files.empty() && assets.empty() && documents.empty() && albums.empty() && !documentsEntry;
+        }
     };
     Selection parserParameters(const QueryMap& body) const;
+    // The archives of the root that a chosen local-documents entry stands for, added to the
+    // selection's documents in its place.
+    void addEntryArchives(Selection& s) const;
 
     // ---- Hooks ----
     Response getCurrentList(const QueryMap& map) override;

@@ -853,6 +853,7 @@ TEST_F(PhotoShare, EverySelectionKeyNamingARootArchiveAsksTheLocalDocumentsPassw
     const struct {
         std::string body;
         bool namesIt;
+        bool entry = false;  // the entry itself: a zip holds its archives, a delete deletes none
     } bodies[] = {
         {"items0=" + enc("/secret.zip?type=file"), true},
         {"items0=" + enc("/./secret.zip?type=file"), true},
@@ -860,12 +861,12 @@ TEST_F(PhotoShare, EverySelectionKeyNamingARootArchiveAsksTheLocalDocumentsPassw
         {"items0=" + enc("/%73ecret.zip?type=file"), true},
         {"items0=" + enc("/.Trip?type=child") + "&items1=" + enc("/secret.zip?type=file"), true},
         {"docitems0=" + enc("secret.zip?type=file"), true},
-        {"docitems0=" + enc("PhotoZelto_Local_Document?type=child"), true},
+        {"docitems0=" + enc("PhotoZelto_Local_Document?type=child"), true, true},
         {"items0=" + enc("/.Trip/../secret.zip?type=file"), false},
     };
     int n = 0;
     for (const std::string action : {"zip", "delete"}) {
-        for (const auto& [body, namesIt] : bodies) {
+        for (const auto& [body, namesIt, entry] : bodies) {
             for (const bool withPassword : {false, true}) {
                 SCOPED_TRACE(action + " " + body + (withPassword ? " with the password" : ""));
                 writeFile(docs / "secret.zip", emptyZip);
@@ -873,6 +874,18 @@ TEST_F(PhotoShare, EverySelectionKeyNamingARootArchiveAsksTheLocalDocumentsPassw
                 auto r = post("/?type=" + action + "&guid=" + guid + (withPassword ? "&password=lp" : ""), body,
                               {{"Content-Type", "application/x-www-form-urlencoded"}});
                 ASSERT_EQ(r.status, 200);
+                if (entry && action == "delete") {
+                    // The entry holds nothing of its own: no archive goes, its lock stays.
+                    EXPECT_EQ(field(r.body, "isSame"), "1") << r.body;
+                    EXPECT_TRUE(fs::exists(docs / "secret.zip"));
+                    EXPECT_EQ(FileManagerUtil::getFilePassword((docs / "PhotoZelto_Local_Document").string()),
+                              std::optional<std::string>("lp"));
+                    const std::string root = list("/");
+                    const size_t at = root.find("'docitems':[{");
+                    ASSERT_NE(at, std::string::npos) << root;
+                    EXPECT_NE(root.find("'ispass':1", at), std::string::npos) << root;
+                    continue;
+                }
                 if (!namesIt) {
                     EXPECT_EQ(field(r.body, "isSame"), "1");
                     EXPECT_TRUE(fs::exists(docs / "secret.zip"));

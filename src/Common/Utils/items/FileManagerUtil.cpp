@@ -39,12 +39,12 @@ void writeTable(Table table) PZ_REQUIRES(tableMutex()) {
 // Stores the table at once (removes it when no item is locked): false, with an error of
 // kPasswordNotSaved, when the settings cannot be written; the store then keeps the table it had.
 bool commitTable(Table table, platform::Error* error) PZ_REQUIRES(tableMutex()) {
-    std::optional<platform::Value> stored;
-    if (!table.empty()) stored = platform::Value(std::move(table));
+    // Built in place: GCC takes a moved-from optional in a braced list for uninitialized.
+    std::vector<platform::UserDefaults::Change> changes(1);
+    changes.front().first = FileManagerUtil::kPasswordTableKey;
+    if (!table.empty()) changes.front().second.emplace(std::move(table));
     platform::Error writeError;
-    if (platform::UserDefaults::standard().commit({{FileManagerUtil::kPasswordTableKey, std::move(stored)}},
-                                                  &writeError))
-        return true;
+    if (platform::UserDefaults::standard().commit(changes, &writeError)) return true;
     // The store logs the failed write.
     return platform::setError(error, platform::Error::withDescription(
                                          FileManagerUtil::kErrorDomain, FileManagerUtil::kPasswordNotSaved,
@@ -168,6 +168,16 @@ bool FileManagerUtil::removeFilePassword(const std::string& path) {
         bool removed = table.erase(key) > 0;
         return std::pair{removed, removed};
     });
+}
+
+void FileManagerUtil::removeGonePasswords(const std::string& path) {
+    for (const auto& locked : getAllPasswordFileList(path))
+        if (!isLocalDocumentEntry(locked) && !platform::FileStatus::exists(locked)) removeFilePassword(locked);
+}
+
+bool FileManagerUtil::isLocalDocumentEntry(const std::string& path) {
+    const std::string docs = FileUtil::documentDirectory();
+    return !docs.empty() && path == docs + "/" + kLocalDocumentName;
 }
 
 // Locked: a stored text that is not empty. Whether it deciphers does not matter (one that does not
