@@ -78,12 +78,13 @@ std::string pasteFailureReason(const platform::Error& error) {
     return why.empty() ? FileBundleLocalizedString("Failed") : why;
 }
 
-// The items a paste could not paste, for its one alert: grouped by reason, in the order met, with
-// `named` names in all (NamesText's count, less those the alert named already) and the rest of each
-// reason counted.
-std::string notPastedText(const std::vector<std::pair<std::string, std::string>>& failures, size_t named) {
+// Items of a paste's one alert, filled into the text of `key`: grouped by reason, in the order met,
+// with at most `named` names in all (what NamesText names, less those the alert named already),
+// which goes down by those named here, and the rest of each reason counted.
+std::string namesByReason(const char* key, const std::vector<std::pair<std::string, std::string>>& items,
+                          size_t& named) {
     std::vector<std::pair<std::string, std::vector<std::string>>> reasons;
-    for (const auto& [name, why] : failures) {
+    for (const auto& [name, why] : items) {
         auto it = std::find_if(reasons.begin(), reasons.end(), [&](const auto& r) { return r.first == why; });
         if (it == reasons.end()) it = reasons.insert(reasons.end(), {why, {}});
         it->second.push_back(name);
@@ -94,7 +95,7 @@ std::string notPastedText(const std::vector<std::pair<std::string, std::string>>
         list += (list.empty() ? "" : "; ") + NamesText::quoted(names, names.size(), shown) + " (" + why + ")";
         named -= shown;
     }
-    return AlbumPlaces::format("PasteItemsNotPasted", {list});
+    return AlbumPlaces::format(key, {list});
 }
 
 }  // namespace
@@ -146,6 +147,8 @@ void FileActions::pasteItems(Job& job, const PasteRequest& request) {
 
     std::vector<std::string> pasted, removed, hidden;
     std::vector<std::pair<std::string, std::string>> failures;  // the name, why it was not pasted
+    // Moved across file systems, but their originals could not be removed entirely: the name, why.
+    std::vector<std::pair<std::string, std::string>> originalsLeft;
     std::string hiddenBy;  // the folder whose screen would not show the first hidden item
     uint64_t moved = 0;
     for (const auto& item : request.items) {
@@ -193,6 +196,10 @@ void FileActions::pasteItems(Job& job, const PasteRequest& request) {
         if (ok) {
             pasted.push_back(target);
             if (!request.isCopy) removed.push_back(item.source);
+        } else if (DocumentItemService::isOriginalLeft(error)) {
+            // It stands at its new place; what is left of it stays where it was.
+            pasted.push_back(target);
+            originalsLeft.emplace_back(item.name, pasteFailureReason(error));
         } else if (!job.isCancelled()) {
             PZ_LOG_WARN(kLogClass, __func__, "{} -> {} failed ({} {})", item.source, request.folder, error.domain,
                         error.code);
@@ -226,16 +233,26 @@ void FileActions::pasteItems(Job& job, const PasteRequest& request) {
         screen_.stopBusy();
         screen_.setActionObject({});
         if (!pastedHere.empty()) screen_.scrollTo(pastedHere.back());
-        // One alert says what was not pasted and why: it outlasts a picker that closes now.
-        if (!cancelled && (!hidden.empty() || !failures.empty())) {
-            // Ten names in all: those that would not be shown first, then those that failed.
-            const size_t hiddenNamed = std::min(hidden.size(), NamesText::kNamed - (failures.empty() ? 0 : 1));
+        // One alert says what was not pasted and why, and what was moved but not removed entirely
+        // from where it was: it outlasts a picker that closes now.
+        if (!originalsLeft.empty() || (!cancelled && (!hidden.empty() || !failures.empty()))) {
+            // Ten names in all: those that would not be shown first, then those that failed, then
+            // those only partly moved; each group that follows keeps a name of its own.
+            const size_t later = (failures.empty() || cancelled ? 0 : 1) + (originalsLeft.empty() ? 0 : 1);
+            const size_t hiddenNamed = cancelled ? 0 : std::min(hidden.size(), NamesText::kNamed - later);
+            size_t named = NamesText::kNamed - hiddenNamed;
             std::string text;
-            if (!hidden.empty())
+            if (!hidden.empty() && !cancelled)
                 text = AlbumPlaces::format("PasteNotShown", {NamesText::quoted(hidden, hidden.size(), hiddenNamed),
                                                              AlbumPlaces::whyNotShown(hiddenBy)});
-            if (!failures.empty())
-                text += (text.empty() ? "" : "\n") + notPastedText(failures, NamesText::kNamed - hiddenNamed);
+            if (!failures.empty() && !cancelled) {
+                size_t forFailures = named - (originalsLeft.empty() ? 0 : 1);
+                const size_t before = forFailures;
+                text += (text.empty() ? "" : "\n") + namesByReason("PasteItemsNotPasted", failures, forFailures);
+                named -= before - forFailures;
+            }
+            if (!originalsLeft.empty())
+                text += (text.empty() ? "" : "\n") + namesByReason("PasteOriginalsLeft", originalsLeft, named);
             screen_.showAlert(text);
         }
         if (!elsewhere.empty()) tellParentChanged(elsewhere);

@@ -205,6 +205,40 @@ TEST_F(FileActionsTest, AFailedMoveOfALockedFolderLeavesNoLockWhereItWouldHaveGo
     EXPECT_NE(told.find("“L” (No space left on device)"), std::string::npos) << driver.dumpScreen();
 }
 
+// A move to another file system whose original cannot be removed entirely (a folder in it will not
+// be deleted): the copy stands whole at the new place, locked as the original was, what is left of
+// the original keeps its locks, and the alert says so rather than that nothing was pasted.
+TEST_F(FileActionsTest, AMovedFolderWhoseOriginalIsPartlyLeftIsLockedInBothPlaces) {
+    if (!testfaults::canMount()) GTEST_SKIP() << "a move across file systems needs mounts of its own here";
+    write("L/a.txt", "a");
+    write("L/in/keep.txt", "k");
+    lock("L", "p");
+    lock("L/in", "q");
+    testfaults::FullFolder other(path("Other"), 4 * 1024 * 1024);
+    ASSERT_TRUE(other.mounted()) << other.whyNot();
+    testfaults::ReadOnlyFolder pinned(path("L/in"));
+    ASSERT_TRUE(pinned.effective()) << pinned.whyNot();
+    show();
+    selectAnd({"L"}, "Cut.png");
+    ASSERT_TRUE(answerPassword("p"));
+    ASSERT_TRUE(answerPassword("q"));
+    ASSERT_TRUE(tapItem("Other"));
+    ASSERT_TRUE(pasteItem());
+    ASSERT_TRUE(waitIdle());
+    driver.pump();
+    EXPECT_EQ(fixtures::readText(path("Other/L/a.txt")), "a");
+    EXPECT_EQ(fixtures::readText(path("Other/L/in/keep.txt")), "k");
+    EXPECT_EQ(FileManagerUtil::getFilePassword(path("Other/L")).value_or(""), "p");
+    EXPECT_EQ(FileManagerUtil::getFilePassword(path("Other/L/in")).value_or(""), "q");
+    EXPECT_TRUE(exists(path("L/in/keep.txt"))) << "what could not be removed stays";
+    EXPECT_EQ(FileManagerUtil::getFilePassword(path("L")).value_or(""), "p");
+    EXPECT_EQ(FileManagerUtil::getFilePassword(path("L/in")).value_or(""), "q");
+    const std::string told = alertMessage();
+    EXPECT_EQ(told.rfind("Moved, but the original could not be removed entirely: “L” (", 0), 0u) << driver.dumpScreen();
+    EXPECT_NE(told.find("What is left of it stays where it was, locked as it was."), std::string::npos) << told;
+    EXPECT_EQ(told.find("Not pasted"), std::string::npos) << told;
+}
+
 TEST_F(FileActionsTest, ACancelledCopyTakesBackExactlyWhatItMade) {
     write("one.txt", "1");
     write("two.txt", "2");

@@ -99,9 +99,16 @@ bool DocumentItemService::copyItem(const std::string& path, const std::string& d
 
 bool DocumentItemService::moveItem(const std::string& path, const std::string& desPath, Thumbnails thumbnails,
                                    platform::Error* error) {
-    if (!moveWithLocks(path, desPath, thumbnails, std::nullopt, error)) return false;
-    CommonUtil::checkBookMark();
-    return true;
+    platform::Error e;
+    const bool moved = moveWithLocks(path, desPath, thumbnails, std::nullopt, &e);
+    // An item that stands at its new place has left the old one, as far as bookmarks go.
+    if (moved || isOriginalLeft(e)) CommonUtil::checkBookMark();
+    if (!moved && error) *error = std::move(e);
+    return moved;
+}
+
+bool DocumentItemService::isOriginalLeft(const platform::Error& error) {
+    return error.domain == kErrorDomain && error.code == kOriginalLeft;
 }
 
 bool DocumentItemService::moveWithLocks(const std::string& path, const std::string& desPath, Thumbnails thumbnails,
@@ -135,7 +142,20 @@ bool DocumentItemService::moveWithLocks(const std::string& path, const std::stri
         FileManagerUtil::dealwithThumbnailAndScreenImage(path, desPath, false);
     }
     // A move never replaces: a name taken meanwhile fails the move and destroys nothing.
-    if (!FileMoveUtil::moveItem(path, desPath, error)) {
+    bool copyStands = false;
+    platform::Error moveError;
+    if (!FileMoveUtil::moveItem(path, desPath, &copyStands, &moveError)) {
+        if (copyStands) {
+            // Across file systems the item stands whole at its new place, locked there as it was,
+            // with its cache; what could not be deleted of the original keeps its locks where it
+            // is, and the entries of what is gone go.
+            PZ_LOG_WARN(kLogClass, __func__, "moved {} -> {}, but the original could not be removed entirely", path,
+                        desPath);
+            FileManagerUtil::removeGonePasswords(path);
+            std::string why = moveError.localizedDescription();
+            return platform::setError(error, platform::Error::withDescription(kErrorDomain, kOriginalLeft, why));
+        }
+        if (error) *error = moveError;
         PZ_LOG_WARN(kLogClass, __func__, "move {} -> {} failed", path, desPath);
         if (carryCache) moveCacheBack(desPath, path, folder);
         takeBackLocks(desPath, before);

@@ -47,9 +47,16 @@ public:
     // Moves the item at `path` to the free path `desPath` without ever replacing anything there
     // (FileMoveUtil::moveItem); its locks follow it, then the bookmarks of vanished items are
     // dropped. False, with nothing changed (the cache back where it was), on failure; with
-    // FileManagerUtil's kPasswordNotSaved when its locks cannot be stored for the new path.
+    // FileManagerUtil's kPasswordNotSaved when its locks cannot be stored for the new path. False
+    // with kErrorDomain / kOriginalLeft (the deletion's reason as its description) when, across file
+    // systems, the item stands whole at `desPath`, locked as it was, but its original could not be
+    // removed entirely: what is left of it stays locked where it is.
     [[nodiscard]] static bool moveItem(const std::string& path, const std::string& desPath, Thumbnails thumbnails,
                                        platform::Error* error = nullptr);
+    static constexpr const char* kErrorDomain = "DocumentItemService";
+    static constexpr int64_t kOriginalLeft = 1;
+    // Whether `error` says that a moved item stands at its new place with part of its original left.
+    static bool isOriginalLeft(const platform::Error& error);
 
     // Renames `oldName` of `directory` to `newName` (both one plain component): the no-replace move,
     // with its thumbnails (a folder's with those of everything in it), locks and bookmarks in step.

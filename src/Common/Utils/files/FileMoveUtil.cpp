@@ -242,6 +242,15 @@ bool FileMoveUtil::isSameTree(const std::string& a, const std::string& b) {
 }
 
 bool FileMoveUtil::moveItem(const std::string& path, const std::string& desPath, platform::Error* error) {
+    bool copyStands = false;
+    return moveItem(path, desPath, &copyStands, error);
+}
+
+bool FileMoveUtil::moveItem(const std::string& path, const std::string& desPath, bool* copyStands,
+                            platform::Error* error) {
+    bool stands = false;
+    if (!copyStands) copyStands = &stands;
+    *copyStands = false;
     if (path.empty() || desPath.empty()) return fail(error, EINVAL, desPath);
     if (!platform::FileStatus::exists(path)) return fail(error, ENOENT, path);
     if (FileUtil::hasPrefix(desPath, path)) return fail(error, EINVAL, desPath);  // into itself
@@ -268,10 +277,12 @@ bool FileMoveUtil::moveItem(const std::string& path, const std::string& desPath,
         hold.removeItem();
         return fail(error, err, desPath);
     }
-    if (!FileUtil::deleteFile(path)) {
+    if (platform::Error deleteError; !FileUtil::deleteFile(path, &deleteError)) {
         // The copy stands at the target and what could not be deleted stays: nothing is lost.
         PZ_LOG_WARN(kLogClass, __func__, "copied to {}, but {} could not be deleted", desPath, path);
-        return fail(error, EIO, path);
+        *copyStands = true;
+        if (deleteError.domain != kErrorDomain || deleteError.code == 0) return fail(error, EIO, path);
+        return platform::setError(error, std::move(deleteError));
     }
     return true;
 }

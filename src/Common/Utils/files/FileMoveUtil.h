@@ -29,8 +29,14 @@ public:
 
     // Moves the item at `path` (a folder with everything in it, a link as the link itself) to
     // `desPath`. False, with nothing changed, when the source is missing, when anything is at
-    // `desPath`, when `desPath` lies inside the source, or when the file system refuses.
+    // `desPath`, when `desPath` lies inside the source, or when the file system refuses. Also
+    // false, with the deletion's error, when across file systems the copy stands whole at
+    // `desPath` but the source could not be deleted entirely: the overload below tells that case.
     [[nodiscard]] static bool moveItem(const std::string& path, const std::string& desPath,
+                                       platform::Error* error = nullptr);
+    // The same; `*copyStands` is true exactly when the move failed with the item standing whole at
+    // `desPath` and what could not be deleted of the source left where it was.
+    [[nodiscard]] static bool moveItem(const std::string& path, const std::string& desPath, bool* copyStands,
                                        platform::Error* error = nullptr);
 
     // Moves the item into `folder` under `name` or, when that is taken, the first free name of the
