@@ -9,6 +9,7 @@
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/AlbumPlaces.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/text/PathText.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/ui/BarItemUtil.h"
@@ -321,6 +322,10 @@ bool RenameMutipleController::saveThread(const std::vector<std::string>& oldPath
         return false;
     }
     d->beginRenameMutiple();
+    // Each rename drops the bookmarks of what left its path; a batch that is undone puts back
+    // those of the items it put back.
+    std::optional<CommonUtil::Dictionary> bookmarks;
+    if (!isCreate_) platform::performOnMain([&] { bookmarks = CommonUtil::getBookMark(); }, true);
     const auto targets = resultfileNames_;
     const auto passwords = passwords_;
     const auto prefilled = prefilledPasswords_;
@@ -404,6 +409,7 @@ bool RenameMutipleController::saveThread(const std::vector<std::string>& oldPath
     const bool cancelled = isCancelledWork();
     if (!failure.empty() || cancelled) {
         const std::vector<Step> left = undo(done);
+        if (bookmarks) platform::performOnMain([&] { CommonUtil::restoreBookMarks(*bookmarks); }, true);
         // What could not be put back is said as it is: the failure's "nothing was changed" is not
         // true of those.
         std::string told = failure == "-" ? std::string() : failure;

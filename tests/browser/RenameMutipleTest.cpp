@@ -6,6 +6,8 @@
 #include "BrowserScreenFixture.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/resources/BundleUtil.h"
+#include "Common/Utils/settings/CommonUtil.h"
+#include "FileSystemFaults.h"
 #include "TestFiles.h"
 #include "browser/RenameMutipleController.h"
 
@@ -237,4 +239,39 @@ TEST_F(RenameFormTest, ARenamedFolderTakesTheCachedPicturesOfItsContentsAlong) {
     const std::string after = ThumbnailCache::getThumbFileDirectory(path("G/pic.jpg"), false, false);
     EXPECT_TRUE(exists(after)) << "the contents' cache moved with the folder";
     EXPECT_FALSE(exists(before)) << "nothing stays under the old name for a later folder of that name";
+}
+
+// A save that is undone leaves what hangs on the items' paths as it was: the bookmark of a text in
+// a renamed folder is there again once the folder has its old name back. Lk is a mount point, which
+// the file system will not rename: its rename fails after Dst's.
+TEST_F(RenameFormTest, AnUndoneRenameLeavesTheBookmarksAsTheyWere) {
+    if (!testfaults::canMount()) GTEST_SKIP() << "a folder that will not be renamed needs a mount of its own here";
+    write("Dst/n.txt", "n");
+    write("Lk/l.txt", "l");
+    CommonUtil::saveBookMarkPath(path("Dst/n.txt"), 18, 240, false);
+    CommonUtil::saveBookMarkPath(path("Lk/l.txt"), 12, 60, false);
+    testfaults::ReadOnlyFolder pinned(path("Lk"));
+    ASSERT_TRUE(pinned.effective()) << pinned.whyNot();
+    show();
+    auto f = openRename({"Dst", "Lk"});
+    ASSERT_TRUE(f) << driver.dumpScreen();
+    ASSERT_TRUE(type(RenameMutipleController::kNameFieldTag + 0, "Dst2"));
+    ASSERT_TRUE(type(RenameMutipleController::kNameFieldTag + 1, "Lk2"));
+    ASSERT_TRUE(done());
+    ASSERT_TRUE(driver.runUntil(
+        [&] {
+            auto shown = form();
+            return !anyExecuting() && shown && !shown->isSearching();
+        },
+        10))
+        << driver.dumpScreen();
+    f = form();
+    ASSERT_TRUE(f && f->noticeLbl()) << "the failure is told";
+    EXPECT_EQ(f->noticeLbl()->text().rfind("Lk:", 0), 0u) << f->noticeLbl()->text();
+    EXPECT_EQ(namesIn(docs), (std::vector<std::string>{"Dst", "Lk"}));
+    for (const char* text : {"Dst/n.txt", "Lk/l.txt"}) {
+        const auto mark = CommonUtil::getBookMarkByPath(path(text));
+        ASSERT_TRUE(mark) << text << " lost its bookmark";
+    }
+    EXPECT_EQ(CommonUtil::getBookMarkByPath(path("Dst/n.txt"))->at(CommonUtil::kRecordScrollYKey).integerValue(), 240);
 }

@@ -150,6 +150,9 @@ public:
     static void replaceBookMarks(const std::vector<std::string>& oldFiles, const std::vector<std::string>& newFiles);
     // Removes the entries whose file no longer exists in Documents.
     static void checkBookMark();
+    // Puts back the entries of `before` (an earlier getBookMark) that are no longer stored and
+    // whose file exists again (items put back where they were); the others stay as they are.
+    static void restoreBookMarks(const Dictionary& before);
 
     // ---- CHM bookmarks: book -> child path -> value ----
     static void saveCHMBookMark(const platform::Value& value, const std::string& path, const std::string& childPath);

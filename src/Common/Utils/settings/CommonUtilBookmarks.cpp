@@ -102,6 +102,19 @@ void CommonUtil::checkBookMark() {
     if (changed) SettingsStore::set(kBookmarkKey, Value(std::move(*table)));
 }
 
+void CommonUtil::restoreBookMarks(const Dictionary& before) {
+    std::string docs = FileUtil::documentDirectory();
+    if (docs.empty() || before.empty()) return;
+    auto table = SettingsStore::dictionary(kBookmarkKey).value_or(Dictionary{});
+    bool changed = false;
+    for (const auto& [key, record] : before) {
+        if (table.contains(key) || !exists(docs + key)) continue;
+        table.emplace(key, record);
+        changed = true;
+    }
+    if (changed) SettingsStore::set(kBookmarkKey, Value(std::move(table)));
+}
+
 // ---- CHM bookmarks ----
 
 void CommonUtil::saveCHMBookMark(const Value& value, const std::string& path, const std::string& childPath) {
