@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/settings/SettingsStore.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileDescriptor.h"
@@ -85,10 +86,10 @@ std::pair<std::string, std::string> partsOf(const std::string& fileName) {
     return {FileUtil::getFileNameNoExtension(fileName), FileUtil::getFileExtension(fileName)};
 }
 
-// The newest backup kept under a name built from `fileName`, passing over the file `except` leads
-// to ("" none).
-std::optional<std::string> newestBackupOf(const std::string& fileName, const std::string& except) {
-    const std::string folder = EditorBak::bakDirectory(false);
+// The newest backup kept in `folder` under a name built from `fileName`, passing over the file
+// `except` leads to ("" none).
+std::optional<std::string> newestBackupOf(const std::string& folder, const std::string& fileName,
+                                          const std::string& except) {
     if (folder.empty()) return std::nullopt;
     auto [stem, ext] = partsOf(fileName);
     const std::string tail = ext.empty() ? std::string() : "." + ext;
@@ -111,7 +112,69 @@ std::optional<std::string> newestBackupOf(const std::string& fileName, const std
     return best;
 }
 
+// Whether the two paths name one folder, however they spell it.
+bool sameFolder(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    const auto st = platform::FileStatus::target(a);
+    return st && S_ISDIR(st->st_mode) && sameEntry(a, b);
+}
+
+// Whether `dir` is `folder` or lies below it, inside Documents.
+bool liesIn(std::string dir, const std::string& folder) {
+    const std::string documents = FileUtil::documentDirectory();
+    if (documents.empty() || folder.empty()) return false;
+    while (dir.size() > documents.size() && FileUtil::hasPrefix(dir, documents)) {
+        if (sameFolder(dir, folder)) return true;
+        dir = FileUtil::getFileDirectory(dir);
+    }
+    return false;
+}
+
+// The nearest locked folder that holds the item at `path`, absolute; "" when none does.
+std::string lockedFolderOf(const std::string& path) {
+    const std::string documents = FileUtil::documentDirectory();
+    const std::string folder = FileUtil::getDocumentRelativePath(FileUtil::getFileDirectory(path));
+    if (documents.empty() || folder.empty()) return {};
+    const auto locked = FileManagerUtil::isExistsPasswordInPathComponents(folder);
+    return locked ? documents + *locked : std::string();
+}
+
+// A backup just made at `copy` of the text at `path`, which is locked itself, gets its lock: false
+// (and the caller removes the copy) when the lock cannot be stored.
+bool carryOwnLock(const std::string& path, const std::string& copy, platform::Error* error = nullptr) {
+    if (!FileManagerUtil::isPasswordFile(path)) return true;
+    platform::Error why;
+    if (FileManagerUtil::copyFileAndPassword(path, copy, &why)) return true;
+    PZ_LOG_WARN(kLogClass, __func__, "lock of {} not stored for its backup: {}", path, why.localizedDescription());
+    return platform::setError(error, std::move(why));
+}
+
+// Whether an earlier backup `last` of the text at `path` may stand for a new one: a text locked
+// itself is kept only by a locked copy.
+bool keepsLockOf(const std::string& path, const std::string& last) {
+    return !FileManagerUtil::isPasswordFile(path) || FileManagerUtil::isPasswordFile(last);
+}
+
 }  // namespace
+
+std::string EditorBak::bakDirectoryFor(const std::string& path, bool create) {
+    const std::string dir = FileUtil::getFileDirectory(path);
+    if (liesIn(dir, bakDirectory(false))) return dir;
+    // A copy outside the locked folder would be open to anyone: its copies stay inside it.
+    if (const std::string locked = lockedFolderOf(path); !locked.empty()) {
+        const std::string own = locked + "/" + kFolderName;
+        if (liesIn(dir, own)) return dir;
+        // A folder that cannot be made fails the backup written into it, which tells.
+        if (create) (void)FileUtil::createFolder(own);
+        return own;
+    }
+    return bakDirectory(create);
+}
+
+bool EditorBak::isAmongBackups(const std::string& path) {
+    const std::string dir = FileUtil::getFileDirectory(path);
+    return !dir.empty() && bakDirectoryFor(path, false) == dir;
+}
 
 std::string EditorBak::bakDirectory() { return bakDirectory(true); }
 
@@ -137,7 +200,7 @@ bool EditorBak::getSystemEditorAutoBak() { return EditorBakSettings::getSystemEd
 void EditorBak::saveSystemEditorAutoBak(bool on) { EditorBakSettings::saveSystemEditorAutoBak(on); }
 
 std::optional<std::string> EditorBak::latestBackupOf(const std::string& fileName) {
-    return newestBackupOf(fileName, std::string());
+    return newestBackupOf(bakDirectory(false), fileName, std::string());
 }
 
 bool EditorBak::backupToFileName(const std::string& fileName, const std::u16string& text) {
@@ -146,13 +209,21 @@ bool EditorBak::backupToFileName(const std::string& fileName, const std::u16stri
 
 bool EditorBak::backupToFileName(const std::string& fileName, const std::u16string& text, bool isAutoBak,
                                  std::string* keptPath, platform::Error* error) {
+    return backupTextFor({}, fileName, text, isAutoBak, keptPath, error);
+}
+
+bool EditorBak::backupTextFor(const std::string& source, const std::string& fileName, const std::u16string& text,
+                              bool isAutoBak, std::string* keptPath, platform::Error* error) {
     if (!isAutoBak) return false;
     const std::string utf8 = platform::Utf::toUtf8Lenient(text);
-    if (auto last = latestBackupOf(fileName); last && sameText(*last, utf8)) {
+    const std::string folder = source.empty() ? bakDirectory(false) : bakDirectoryFor(source, false);
+    if (auto last = newestBackupOf(folder, fileName, std::string());
+        last && sameText(*last, utf8) && (source.empty() || keepsLockOf(source, *last))) {
         if (keptPath) *keptPath = *last;
         return true;
     }
-    const std::string folder = bakDirectory(true);
+    if (source.empty()) (void)bakDirectory(true);  // a folder not made fails the free name below
+    else (void)bakDirectoryFor(source, true);
     auto [stem, ext] = partsOf(fileName);
     errno = 0;
     const std::string path = FileUtil::createFreeFile(folder, stem, ext);
@@ -162,10 +233,19 @@ bool EditorBak::backupToFileName(const std::string& fileName, const std::u16stri
         PZ_LOG_WARN(kLogClass, __func__, "no free backup name for {}", fileName);
         return platform::setError(error, platform::Error::posix(why, folder));
     }
+    // The lock comes first: the text never lies in the copy unlocked.
+    if (!source.empty()) {
+        platform::Error lockError;
+        if (!carryOwnLock(source, path, &lockError)) {
+            ::unlink(path.c_str());
+            return platform::setError(error, std::move(lockError));
+        }
+    }
     platform::Error writeError;
     if (!platform::AtomicFile::write(path, utf8, &writeError)) {
         PZ_LOG_WARN(kLogClass, __func__, "{}: {}", path, writeError.localizedDescription());
         ::unlink(path.c_str());
+        if (!source.empty()) FileManagerUtil::removeGonePasswords(path);
         return platform::setError(error, std::move(writeError));
     }
     if (keptPath) *keptPath = path;
@@ -177,20 +257,27 @@ bool EditorBak::backupFilePath(const std::string& path) { return backupFilePath(
 bool EditorBak::backupFilePath(const std::string& path, bool isAutoBak, std::string* keptPath) {
     if (!isAutoBak) return false;
     const std::string fileName = FileUtil::getFileName(path);
+    const std::string folder = bakDirectoryFor(path, true);
     // A file that lies in the backup folder is among the backups of its own name, but it is no copy
     // of itself: the save that asks for one is about to write over it.
-    if (auto last = newestBackupOf(fileName, path); last && sameFiles(path, *last)) {
+    if (auto last = newestBackupOf(folder, fileName, path);
+        last && sameFiles(path, *last) && keepsLockOf(path, *last)) {
         if (keptPath) *keptPath = *last;
         return true;
     }
-    const std::string folder = bakDirectory(true);
     auto [stem, ext] = partsOf(fileName);
     const std::string target = FileUtil::createFreeFile(folder, stem, ext);
     if (target.empty()) return false;
+    // The lock comes first: the text never lies in the copy unlocked.
+    if (!carryOwnLock(path, target)) {
+        ::unlink(target.c_str());
+        return false;
+    }
     // The copy is streamed in chunks and replaces the placeholder only once complete.
     if (!FileUtil::copyFile(path, target, true, false, nullptr)) {
         PZ_LOG_WARN(kLogClass, __func__, "cannot copy {} to {}", path, target);
         ::unlink(target.c_str());
+        FileManagerUtil::removeGonePasswords(target);
         return false;
     }
     if (keptPath) *keptPath = target;

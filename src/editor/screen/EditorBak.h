@@ -6,6 +6,11 @@
 // again (contents compared in chunks, never read whole). The switch "SystemEditorAutoBak" (on
 // when absent) turns backups off.
 //
+// A copy of a text never lies where the text's lock does not reach: the copies of a text inside a
+// locked folder are kept in a "Text files bak" of that folder, and a copy of a text that is locked
+// itself gets its lock. A text that lies among backups already (in a backup folder or below) keeps
+// its copies in its own folder.
+//
 // Texts are written as UTF-8 without a byte-order mark, through a temporary file renamed over the
 // target, so a failed write leaves the old file as it was. Thread-safe.
 #pragma once
@@ -26,9 +31,16 @@ public:
     static std::string bakDirectory();
     static std::string bakDirectory(bool create);
     // Whether `folder` is the backup folder itself (the same folder, however the path spells it; a
-    // folder inside it is not). A file there is its own copy: opening makes none of it, and a save
-    // keeps no second one beside it.
+    // folder inside it is not).
     static bool isBakDirectory(const std::string& folder);
+    // Where the copies of the text at `path` are kept: its own folder when it lies among backups
+    // (Documents/"Text files bak" or below, or the backup folder of its locked folder or below);
+    // else "Text files bak" in the nearest locked folder that holds it; else Documents/"Text files
+    // bak". Created when missing with `create`.
+    static std::string bakDirectoryFor(const std::string& path, bool create);
+    // Whether the text at `path` lies among backups (above): it is its own copy, so opening makes
+    // none of it and a save keeps no second one beside it.
+    static bool isAmongBackups(const std::string& path);
 
     // The text under a free name built from `fileName` (its base name and extension), when backups
     // are on (or `isAutoBak`); false when it could not be written. Without the flag, nothing.
@@ -38,7 +50,12 @@ public:
     static bool backupToFileName(const std::string& fileName, const std::u16string& text);
     static bool backupToFileName(const std::string& fileName, const std::u16string& text, bool isAutoBak,
                                  std::string* keptPath = nullptr, platform::Error* error = nullptr);
-    // A copy of the file as stored, under a free name built from its file name; false without
+    // backupToFileName into the place of the copies of the text at `path` (bakDirectoryFor), the
+    // backup locked as `path` is when it is locked itself.
+    static bool backupTextFor(const std::string& path, const std::string& fileName, const std::u16string& text,
+                              bool isAutoBak, std::string* keptPath = nullptr, platform::Error* error = nullptr);
+    // A copy of the file as stored, under a free name built from its file name, in the place of its
+    // copies (bakDirectoryFor) and locked as it is when it is locked itself; false without
     // the flag or when it could not be copied. `keptPath`, when given, receives the file that holds
     // the copy (the newest backup when it already held the same bytes, but never the file itself:
     // a file kept in the backup folder gets a copy beside it).

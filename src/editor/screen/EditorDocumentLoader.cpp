@@ -60,7 +60,7 @@ void EditorDocumentLoader::open() {
         Reading reading = read(path, encoding);
         if (job.isCancelled()) return;  // the overlay's cancel closed the screen already
         std::string kept;
-        if (reading.text && !EditorBak::isBakDirectory(FileUtil::getFileDirectory(path)))
+        if (reading.text && !EditorBak::isAmongBackups(path))
             EditorBak::backupFilePath(path, EditorBak::getSystemEditorAutoBak(), &kept);
         // Taken only while this reading is the screen's job.
         job.onMain([&] { opened(std::move(reading), std::move(kept)); });

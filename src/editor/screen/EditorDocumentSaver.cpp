@@ -56,7 +56,9 @@ bool EditorDocumentSaver::hasUnsavedChanges() {
 bool EditorDocumentSaver::keepText() {
     const std::u16string* text = screen_.text();
     if (!text || text->empty()) return false;
-    return EditorBak::backupToFileName(screen_.document().name, *text);
+    // Beside the other copies of the text, under its lock when it has one.
+    return EditorBak::backupTextFor(screen_.document().path, screen_.document().name, *text,
+                                    EditorBak::getSystemEditorAutoBak());
 }
 
 void EditorDocumentSaver::keepUnsaved() {
@@ -76,8 +78,9 @@ bool EditorDocumentSaver::writeText(const std::string& path, const std::string& 
     // A file saved in the backup folder is itself the copy kept there. A backup made first would
     // take the very name the save is to write (a new file then never finds a free one) or lie
     // beside it byte for byte.
-    const bool backedUp = !EditorBak::isBakDirectory(FileUtil::getFileDirectory(path)) &&
-                          EditorBak::backupToFileName(backupName, text, EditorBak::getSystemEditorAutoBak(), &keptPath);
+    const bool backedUp =
+        !EditorBak::isAmongBackups(path) &&
+        EditorBak::backupTextFor(path, backupName, text, EditorBak::getSystemEditorAutoBak(), &keptPath);
     platform::Error error;
     const bool ok =
         onlyNew ? EditorBak::saveDataToNewPath(path, text, &error) : EditorBak::saveDataToPath(path, text, &error);
