@@ -29,6 +29,15 @@ int compareIgnoringCase(const std::string& a, const std::string& b) {
 
 const struct stat noStat {};
 
+// Whether the entry `name` of the folder `dirFd`, of the type the folder read gave, reads as a
+// file: a regular file, or a link to one.
+bool readsAsFile(int dirFd, const char* name, unsigned char type) {
+    if (type == DT_REG) return true;
+    if (type != DT_LNK) return false;
+    struct stat target;
+    return ::fstatat(dirFd, name, &target, 0) == 0 && S_ISREG(target.st_mode);
+}
+
 void fillAttributes(const struct stat& st, bool ok, bool& hasDate, int64_t& modified, uint64_t& size) {
     hasDate = ok;
     modified = ok ? int64_t(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec : 0;
@@ -66,11 +75,12 @@ size_t BrowserListing::readFolder(const std::string& folder, const Filter& filte
             if (needStat || type == DT_UNKNOWN) {
                 // The entry itself: a link is an item of its own, never what it points to.
                 statOk = ::fstatat(::dirfd(d), n, &st, AT_SYMLINK_NOFOLLOW) == 0;
-                if (statOk) type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+                if (statOk) type = IFTODT(st.st_mode);
             }
             item.isFolder = type == DT_DIR;
             if (item.isFolder ? filter.withoutFolders
-                              : (filter.extensions && !filter.extensions->count(PathText::lowerExtension(item.name))))
+                              : (filter.extensions && (!filter.extensions->count(PathText::lowerExtension(item.name)) ||
+                                                       !readsAsFile(::dirfd(d), n, type))))
                 continue;
             if (needStat) fillAttributes(st, statOk, item.hasDate, item.modified, item.size);
             item.path = base + item.name;

@@ -26,7 +26,9 @@ public:
         // The root of Documents: Open-in's drop folder "Inbox" is not an item of it.
         bool atRoot = false;
         bool withoutFolders = false;
-        // The extensions (lower-case) of the files listed; none lists every file.
+        // The extensions (lower-case) of the files listed, which are then only what can be read as
+        // a file (a regular file, or a link to one): a pipe, socket or device named like one of
+        // them is left out, as nothing opened by its type could read it. None lists every item.
         std::optional<std::set<std::string>> extensions;
     };
 

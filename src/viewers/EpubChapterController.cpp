@@ -1,16 +1,16 @@
 #include "viewers/EpubChapterController.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/RunningFileJobs.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/text/URLUtil.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Html.h"
 #include "platform/foundation/Log.h"
@@ -135,12 +135,10 @@ void EpubChapterController::loadEpubData() {
     setBookFolder(desPath_);
     const std::string catalog = desPath_ + "/catalog.html";
     if (!desPath_.empty() && platform::FileStatus::isFile(catalog)) {
-        std::ifstream in(catalog, std::ios::binary);
-        if (in) {
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
+        const platform::FileDescriptor in = platform::FileDescriptor::openFile(catalog, O_NOFOLLOW);
+        if (auto bytes = in ? in.readToEnd() : std::nullopt) {
             setBaseURL(platform::URL::fileURLWithPath(desPath_ + "/"));
-            loadPage(bytes.str(), URLUtil::mimeTypeOfFile(catalog).value_or("text/html"));
+            loadPage(*bytes, URLUtil::mimeTypeOfFile(catalog).value_or("text/html"));
             return;
         }
     }

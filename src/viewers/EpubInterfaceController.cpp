@@ -1,9 +1,7 @@
 #include "viewers/EpubInterfaceController.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "Common/Utils/text/URLUtil.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/SafePath.h"
 #include "viewers/CustomWebView.h"
 
@@ -27,11 +25,10 @@ void EpubInterfaceController::loadPage(const std::string& data, const std::strin
 
 void EpubInterfaceController::loadData() {
     const std::string mime = URLUtil::mimeTypeOfFile(fullpath()).value_or("application/xhtml+xml");
-    std::ifstream in(fullpath(), std::ios::binary);
-    if (!in) return;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    loadPage(bytes.str(), mime);
+    const platform::FileDescriptor in = platform::FileDescriptor::openFile(fullpath());
+    const std::optional<std::string> bytes = in ? in.readToEnd() : std::nullopt;
+    if (!bytes) return;
+    loadPage(*bytes, mime);
 }
 
 std::optional<std::string> EpubInterfaceController::pathInsideBook(const std::string& url) const {

@@ -14,6 +14,7 @@
 #include "archive/core/ArchiveEntryWriter.h"
 #include "archive/core/UTarManager.h"
 #include "archive/core/ZipEntry.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 
@@ -91,9 +92,8 @@ void CompressedFileArchive::removeTempFile() {
 bool CompressedFileArchive::generateTempFile() {
     if (!tempFile_.empty() && regularFile(tempFile_)) return true;
     resetProgress();
-    int in = ::open(filePath_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0 || !regularFile(filePath_)) {
-        if (in >= 0) ::close(in);
+    int in = platform::FileDescriptor::openFile(filePath_).release();
+    if (in < 0) {
         errorFailedOpenFile();
         return false;
     }
@@ -230,7 +230,7 @@ void CompressedFileArchive::unArchiveNoTarFormat(const std::string& destination)
     std::string target = FileUtil::getFileName(FileUtil::getCreateFileName(
         destination, FileUtil::getFileNameNoExtension(scratchName), FileUtil::getFileExtension(scratchName)));
     uint64_t size = 0;
-    int in = ::open(tempFile_.c_str(), O_RDONLY | O_CLOEXEC);
+    int in = platform::FileDescriptor::openFile(tempFile_).release();
     if (target.empty() || in < 0 || !regularFile(tempFile_, &size)) {
         if (in >= 0) ::close(in);
         errorFailedToCreateFile(scratchName);

@@ -12,7 +12,7 @@ LibArchiveReader::~LibArchiveReader() { close(); }
 
 bool LibArchiveReader::open(const std::string& path, Format format, const std::string& passphrase) {
     close();
-    own_ = platform::FileDescriptor::open(path, O_RDONLY);
+    own_ = platform::FileDescriptor::openFile(path);
     if (!own_) return false;
     if (start(own_.get(), format, passphrase)) return true;
     close();
@@ -27,6 +27,10 @@ bool LibArchiveReader::open(int fd, Format format, const std::string& passphrase
 bool LibArchiveReader::open(const std::vector<std::string>& volumes, Format format, const std::string& passphrase) {
     if (volumes.size() == 1) return open(volumes.front(), format, passphrase);
     close();
+    // libarchive opens the volumes by their names as it comes to each: a pipe among them would
+    // hold it there.
+    for (const std::string& v : volumes)
+        if (!platform::FileDescriptor::opensAsFile(v)) return false;
     if (volumes.empty() || !configure(format, passphrase)) return false;
     Utf8CtypeScope ctype;
     std::vector<const char*> names;

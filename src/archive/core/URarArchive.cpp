@@ -14,6 +14,7 @@
 #include "archive/core/ArchiveError.h"
 #include "archive/core/EntrySelection.h"
 #include "archive/core/ZipEntry.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 
@@ -78,8 +79,11 @@ URarArchive::Rar5Headers URarArchive::scanRar5Headers(const std::vector<std::str
     constexpr size_t kMaxHeader = 2 * 1024 * 1024;
     static const char kSignature[8] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x01, 0x00};
     for (const std::string& volume : volumes) {
-        FILE* f = std::fopen(volume.c_str(), "rb");
+        // Opened as a file first: a pipe in a volume's place never holds the scan.
+        platform::FileDescriptor fd = platform::FileDescriptor::openFile(volume);
+        FILE* f = fd ? ::fdopen(fd.get(), "rb") : nullptr;
         if (!f) break;
+        (void)fd.release();  // the stream closes it
         char sig[8];
         bool ok = std::fread(sig, 1, 8, f) == 8 && std::memcmp(sig, kSignature, 8) == 0;
         std::vector<uint8_t> header;

@@ -12,6 +12,7 @@
 #include "Common/Utils/text/EncodingUtil.h"
 #include "archive/core/EntrySelection.h"
 #include "archive/core/ZipEntry.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
 
 namespace {
@@ -132,15 +133,14 @@ uint64_t UTarManager::charToUnsignedLongLong(const char* p, size_t n) {
 }
 
 int UTarManager::openFile(uint64_t* size) {
-    int fd = ::open(filePath_.c_str(), O_RDONLY | O_CLOEXEC);
+    platform::FileDescriptor fd = platform::FileDescriptor::openFile(filePath_);
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (fd >= 0) ::close(fd);
+    if (!fd || ::fstat(fd.get(), &st) != 0) {
         errorFailedOpenFile();
         return -1;
     }
     *size = static_cast<uint64_t>(st.st_size);
-    return fd;
+    return fd.release();
 }
 
 bool UTarManager::walk(int fd, uint64_t fileSize, bool gather, const std::function<bool(const Item&)>& visit) {

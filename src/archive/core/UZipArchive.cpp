@@ -67,7 +67,7 @@ UZipArchive::FileScope::~FileScope() { owner.closeFile(); }
 bool UZipArchive::openFile() {
     if (file_) return true;
     platform::Error error;
-    file_ = platform::FileDescriptor::open(filePath_, O_RDONLY, 0, &error);
+    file_ = platform::FileDescriptor::openFile(filePath_, 0, &error);
     if (!file_) PZ_LOG(kLogClass, "openFile", "{} errno={}", filePath_, error.code);
     return file_.valid();
 }

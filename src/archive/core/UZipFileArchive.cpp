@@ -208,7 +208,7 @@ bool UZipFileArchive::zipFileToDesFile(const std::string& path) {
     }
     if (!S_ISREG(st.st_mode)) return true;  // devices, sockets and pipes have no contents to store
     platform::Error openError;
-    platform::FileDescriptor fd = platform::FileDescriptor::open(path, O_RDONLY | O_NOFOLLOW, 0, &openError);
+    platform::FileDescriptor fd = platform::FileDescriptor::openFile(path, O_NOFOLLOW, &openError);
     if (!fd) {
         failReading(path, static_cast<int>(openError.code), "Can't read '" + path + "'");
         return false;

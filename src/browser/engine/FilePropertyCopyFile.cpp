@@ -106,11 +106,10 @@ bool FilePropertyCopyFile::execute(platform::Error* error) {
     PZ_LOG(kLogClass, __func__, "start");
     caller_ = platform::Thread::current();
     platform::Error err;
-    auto source = platform::FileDescriptor::open(sourcePath_, O_RDONLY | O_CLOEXEC, 0, &err);
+    auto source = platform::FileDescriptor::openFile(sourcePath_, 0, &err);
     if (!source) return platform::setError(error, err);
     struct stat st;
     if (::fstat(source.get(), &st) != 0) return platform::setError(error, platform::Error::posix(errno, sourcePath_));
-    if (S_ISDIR(st.st_mode)) return platform::setError(error, platform::Error::posix(EISDIR, sourcePath_));
     if (!isOverWrite_ && platform::FileStatus::exists(desPath_))
         return platform::setError(error, platform::Error::posix(EEXIST, desPath_));
     totalSize_ = uint64_t(st.st_size);

@@ -40,10 +40,9 @@ bool isBackupName(const std::string& name, const std::string& stem, const std::s
 // The file's bytes equal `next` pieces handed out in order; read in chunks.
 template <typename Source>
 bool sameBytes(const std::string& path, uint64_t size, Source&& next) {
-    platform::FileDescriptor fd = platform::FileDescriptor::open(path, O_RDONLY | O_NOFOLLOW);
+    platform::FileDescriptor fd = platform::FileDescriptor::openFile(path, O_NOFOLLOW);
     struct stat st;
-    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) != size)
-        return false;
+    if (!fd || ::fstat(fd.get(), &st) != 0 || static_cast<uint64_t>(st.st_size) != size) return false;
     std::vector<char> a(kCompareChunk), b(kCompareChunk);
     for (;;) {
         const ssize_t n = fd.readFully(a.data(), a.size());
@@ -55,11 +54,10 @@ bool sameBytes(const std::string& path, uint64_t size, Source&& next) {
 }
 
 bool sameFiles(const std::string& a, const std::string& b) {
-    const auto st = platform::FileStatus::target(a);
-    if (!st || !S_ISREG(st->st_mode)) return false;
-    platform::FileDescriptor other = platform::FileDescriptor::open(a, O_RDONLY);
-    if (!other) return false;
-    return sameBytes(b, static_cast<uint64_t>(st->st_size), [&](char* out, size_t want) -> size_t {
+    platform::FileDescriptor other = platform::FileDescriptor::openFile(a);
+    struct stat st;
+    if (!other || ::fstat(other.get(), &st) != 0) return false;
+    return sameBytes(b, static_cast<uint64_t>(st.st_size), [&](char* out, size_t want) -> size_t {
         const ssize_t r = other.readFully(out, want);
         return r < 0 ? SIZE_MAX : static_cast<size_t>(r);
     });

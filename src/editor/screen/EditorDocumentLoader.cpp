@@ -26,7 +26,7 @@ EditorDocumentLoader::Reading EditorDocumentLoader::read(const std::string& path
         }
         if (encoding && EncodingUtil::isKnownCharset(*encoding) && code == EncodingUtil::kUTF8Encoding) {
             platform::Utf::Census census;
-            auto fd = platform::FileDescriptor::open(path, O_RDONLY);
+            auto fd = platform::FileDescriptor::openFile(path);
             if (fd && (out.text = DetectorCharacter::readFileLenientUTF8(fd.get(), census, cancelled, false))) {
                 out.encoding = encoding;
                 out.replaced = census.illFormed > 0;

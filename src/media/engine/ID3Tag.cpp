@@ -42,9 +42,9 @@ std::string decode(const std::string& bytes, ID3Tag::Encoding encoding) {
 }  // namespace
 
 ID3Tag::ID3Tag(std::string path) : filepath_(std::move(path)) {
-    handle_ = platform::FileDescriptor::open(filepath_, O_RDONLY);
+    handle_ = platform::FileDescriptor::openFile(filepath_);
     struct stat st {};
-    if (handle_ && ::fstat(handle_.get(), &st) == 0 && S_ISREG(st.st_mode)) iLength_ = uint64_t(st.st_size);
+    if (handle_ && ::fstat(handle_.get(), &st) == 0) iLength_ = uint64_t(st.st_size);
     // The tag header's major version decides how frame sizes are written.
     uint8_t header[4] = {};
     if (iLength_ >= kHeaderSize && readAt(0, header, sizeof header) && header[0] == 'I' && header[1] == 'D' &&

@@ -99,11 +99,10 @@ bool isRootArchive(const ResolvedPath& item) {
            isArchiveName(relative);
 }
 
-// The archives directly in Documents, by name.
+// The archives directly in Documents, by name: the local documents as the app lists them.
 std::vector<std::string> rootArchives() {
     std::vector<std::string> names;
-    FolderListing::filesnameInCurrentFolder(FileUtil::documentDirectory(), names, false, nullptr);
-    std::erase_if(names, [](const std::string& n) { return !isArchiveName(n); });
+    for (const auto& path : PhotoZeltoUtils::getLocalArchives()) names.push_back(FileUtil::getFileName(path));
     return names;
 }
 
@@ -382,7 +381,7 @@ UHTTPConnection::Response QVHttpConnection::exportedItemResponse(bool download) 
     const std::string written = UPickPhotoUtil::exportAssetFromLibrary(*asset, scratch, nullptr, false);
     // The copy is read through its descriptor; the file and its folder go at once, so nothing is
     // left behind whatever becomes of the request.
-    const int fd = written.empty() ? -1 : ::open(written.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = written.empty() ? -1 : platform::FileDescriptor::openFile(written, O_NOFOLLOW).release();
     FileManagerUtil::removePath(scratch);
     if (fd < 0) return nullptr;
     auto response = HTTPFileResponse::withDescriptor(fd);

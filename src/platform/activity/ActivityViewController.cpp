@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <limits>
 
 #include "platform/foundation/Ascii.h"
@@ -39,11 +38,8 @@ bool isPictureFile(const std::string& path) {
 }
 
 std::optional<std::string> readWhole(const std::string& path, uintmax_t limit) {
-    const auto size = FileStatus::fileSize(path);
-    if (!size || *size > limit) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    const FileDescriptor in = FileDescriptor::openFile(path);
+    return in ? in.readToEnd(limit) : std::nullopt;
 }
 
 // The text of a file that reads as text: UTF-8 without NUL bytes, and not too large.
@@ -55,8 +51,6 @@ std::optional<std::string> textOf(const std::string& path) {
         return std::nullopt;
     return bytes;
 }
-
-bool isRegularFile(const std::string& path) { return platform::FileStatus::leadsToFile(path); }
 
 // A new file in `folder` named after `stem` and `ext` (" 2", " 3", ... when taken), never replacing
 // anything there. `fill` writes the contents into the open temporary file.
@@ -213,8 +207,8 @@ bool ActivityViewController::saveToFiles() {
                 filesFolder(), fs::path(item.name).stem().string(), ".jpg",
                 [&](AtomicFile& out, Error* e) { return out.write(jpeg.data(), jpeg.size(), e); }, &error);
         } else {
-            auto in = FileDescriptor::open(item.path, O_RDONLY | O_CLOEXEC, 0, &error);
-            if (in && isRegularFile(item.path)) {
+            auto in = FileDescriptor::openFile(item.path, 0, &error);
+            if (in) {
                 const fs::path source(item.path);
                 saved = writeFree(
                     filesFolder(), source.stem().string(), source.extension().string(),

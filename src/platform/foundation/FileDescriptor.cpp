@@ -88,6 +88,37 @@ FileDescriptor FileDescriptor::openDirectory(const std::string& path, Error* err
     return open(path, O_RDONLY | O_DIRECTORY, 0, error);
 }
 
+FileDescriptor FileDescriptor::openFile(const std::string& path, int flags, Error* error) {
+    return openFileAt(AT_FDCWD, path, flags, error);
+}
+
+FileDescriptor FileDescriptor::openFileAt(int dirFd, const std::string& name, int flags, Error* error) {
+    FileDescriptor fd = openAt(dirFd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | flags, 0, error);
+    return fd ? regularFileOnly(std::move(fd), name, error) : FileDescriptor();
+}
+
+FileDescriptor FileDescriptor::regularFileOnly(FileDescriptor fd, const std::string& name, Error* error) {
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) {
+        setError(error, Error::posix(errno, name));
+        return {};
+    }
+    if (!S_ISREG(st.st_mode)) {
+        setError(error, Error::posix(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, name));
+        return {};
+    }
+    const int status = ::fcntl(fd.get(), F_GETFL);
+    if (status < 0 || ((status & O_NONBLOCK) && ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0)) {
+        setError(error, Error::posix(errno, name));
+        return {};
+    }
+    return fd;
+}
+
+bool FileDescriptor::opensAsFile(const std::string& path, int flags, Error* error) {
+    return openFile(path, flags, error).valid();
+}
+
 int FileDescriptor::release() noexcept {
     int fd = fd_;
     fd_ = -1;

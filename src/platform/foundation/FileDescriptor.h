@@ -38,6 +38,24 @@ public:
     // The folder itself, for fsync() after a rename in it or as the root of SafePath::openBeneath.
     [[nodiscard]] static FileDescriptor openDirectory(const std::string& path, Error* error = nullptr);
 
+    // Opens `path` to read it as a file, and never waits in the open: every file of the user's is
+    // read through here. The open is non-blocking (a pipe without a writer, a terminal or a device
+    // would otherwise hold it for as long as nobody writes), what the descriptor then shows is no
+    // regular file is refused before a byte is read (EISDIR for a folder, EINVAL for a pipe, a
+    // socket or a device), and the descriptor blocks again as usual. `flags` adds to O_RDONLY
+    // (O_NOFOLLOW where a link must not be followed).
+    [[nodiscard]] static FileDescriptor openFile(const std::string& path, int flags = 0, Error* error = nullptr);
+    // The same relative to the folder `dirFd`.
+    [[nodiscard]] static FileDescriptor openFileAt(int dirFd, const std::string& name, int flags = 0,
+                                                   Error* error = nullptr);
+    // `fd`, opened non-blocking by another way (SafePath::openBeneath), kept only when it is a
+    // regular file, as openFile keeps it; `name` goes into the error.
+    [[nodiscard]] static FileDescriptor regularFileOnly(FileDescriptor fd, const std::string& name,
+                                                        Error* error = nullptr);
+    // Whether `path` opens as openFile opens it, for a library that opens the file by its path
+    // itself: asked just before the library opens it, so that a pipe never reaches it.
+    [[nodiscard]] static bool opensAsFile(const std::string& path, int flags = 0, Error* error = nullptr);
+
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
     explicit operator bool() const { return valid(); }

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/foundation/Blanks.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
@@ -70,6 +71,14 @@ void URLSession::loadSynchronously(const URL& url, const Completion& completion)
     if (scheme != "http" && scheme != "https" && scheme != "file") {
         if (completion) completion(std::nullopt, std::nullopt, Error{"URLSession", -1002, {}});  // unsupported URL
         return;
+    }
+    // curl opens a file by its path, and no time limit of its ends a wait for a pipe's writer there.
+    if (scheme == "file") {
+        const auto path = url.filePath();
+        if (!path || !FileDescriptor::opensAsFile(*path)) {
+            if (completion) completion(std::nullopt, std::nullopt, Error{"URLSession", -1100, {}});  // file not found
+            return;
+        }
     }
     CURL* curl = curl_easy_init();
     if (!curl) {

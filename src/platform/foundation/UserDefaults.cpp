@@ -1,11 +1,9 @@
 #include "platform/foundation/UserDefaults.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/FileAside.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Mutex.h"
@@ -33,10 +31,10 @@ UserDefaults::UserDefaults(fs::path file) {
 void UserDefaults::open(const fs::path& file) {
     Value::Dictionary loaded;
     if (FileStatus::target(file.string())) {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        auto value = Value::fromJSON(text.str());
+        // What is there but opens as no file (a pipe would hold the launch) counts as damaged.
+        const FileDescriptor in = FileDescriptor::openFile(file.string());
+        const std::optional<std::string> text = in ? in.readToEnd() : std::nullopt;
+        auto value = text ? Value::fromJSON(*text) : std::nullopt;
         if (value && value->isDictionary()) {
             loaded = std::move(*value->asDictionary());
         } else {

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Html.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Mutex.h"
@@ -167,6 +168,15 @@ Image Image::fromVips(const VImage& image, double scale, Orientation o) {
     }
 }
 
+// libvips opens a picture by its path itself, and would wait there for a pipe's writer: what is
+// there must open as a file first.
+static bool opensAsPicture(const std::string& path) {
+    Error error;
+    if (FileDescriptor::opensAsFile(path, 0, &error)) return true;
+    PZ_LOG_DEBUG(kLogClass, __func__, "path={} {}", path, error.localizedDescription());
+    return false;
+}
+
 static Image decoded(VImage im, double scale) {
     int tag = 1;
     if (im.get_typeof(VIPS_META_ORIENTATION) != 0) tag = im.get_int(VIPS_META_ORIENTATION);
@@ -182,7 +192,7 @@ const std::set<std::string>& Image::pictureExtensions() {
 
 Image Image::contentsOfFile(const std::string& path, double scale) {
     ensureVips();
-    if (path.empty()) return {};
+    if (path.empty() || !opensAsPicture(path)) return {};
     try {
         return decoded(VImage::new_from_file(path.c_str()), scale);
     } catch (const vips::VError& e) {
@@ -206,7 +216,7 @@ Image Image::withData(const std::vector<uint8_t>& data, double scale) {
 
 Image Image::thumbnailOfFile(const std::string& path, int width, int height, ThumbnailMode mode) {
     ensureVips();
-    if (path.empty() || width <= 0 || height <= 0) return {};
+    if (path.empty() || width <= 0 || height <= 0 || !opensAsPicture(path)) return {};
     try {
         auto opts = VImage::option()->set("height", height);
         if (mode == ThumbnailMode::Fill) opts->set("crop", VIPS_INTERESTING_CENTRE);
@@ -222,7 +232,7 @@ Image Image::thumbnailOfFile(const std::string& path, int width, int height, Thu
 
 std::optional<Size> Image::pixelSizeOfFile(const std::string& path) {
     ensureVips();
-    if (path.empty()) return std::nullopt;
+    if (path.empty() || !opensAsPicture(path)) return std::nullopt;
     try {
         VImage im = VImage::new_from_file(path.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
         int tag = im.get_typeof(VIPS_META_ORIENTATION) != 0 ? im.get_int(VIPS_META_ORIENTATION) : 1;

@@ -88,13 +88,9 @@ int openResolvedFile(const std::string& root, const ResolvedPath& resolved) {
     auto rootFd = FileDescriptor::openDirectory(root);
     if (!rootFd) return -1;
     // Non-blocking, so that a FIFO put in its place meanwhile cannot hold the open.
-    auto fd = SafePath::openBeneath(rootFd.get(), resolved.relative.substr(1), O_RDONLY | O_NONBLOCK);
+    auto fd = SafePath::openBeneath(rootFd.get(), resolved.relative.substr(1), O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (!fd) return -1;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
-    return fd.release();
+    return FileDescriptor::regularFileOnly(std::move(fd), resolved.path).release();
 }
 
 }  // namespace platform::http

@@ -20,6 +20,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
 
 namespace platform {
@@ -50,6 +51,11 @@ void quietPoppler() {
 // password does not open it.
 PopplerDocument* openDocument(const std::string& path, const char* password, bool* encrypted) {
     *encrypted = false;
+    // Poppler opens the file itself, and would wait there for a pipe's writer.
+    if (!FileDescriptor::opensAsFile(path)) {
+        PZ_LOG(kLogClass, "open", "not opened: not a file that can be read");
+        return nullptr;
+    }
     // By file URI (poppler's descriptor opener reads a closed descriptor when it tries a password
     // a second time); the URI spells every byte of the name.
     std::error_code ec;
@@ -189,7 +195,10 @@ int PdfDocument::pageRotation(int number) const {
     if (!engine.rotationsTried) {
         engine.rotationsTried = true;
         try {
-            engine.rotations.reset(poppler::document::load_from_file(engine.path, engine.password, engine.password));
+            // Read by its path again: what is there now must still be a file.
+            if (FileDescriptor::opensAsFile(engine.path))
+                engine.rotations.reset(
+                    poppler::document::load_from_file(engine.path, engine.password, engine.password));
         } catch (...) {
             engine.rotations.reset();
         }

@@ -2,9 +2,8 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/Thread.h"
@@ -88,8 +87,8 @@ ImageManager::RequestID ImageManager::requestImageData(const Asset& asset, const
         if (cancelled) return handler({}, {}, cancelledInfo());
         std::vector<uint8_t> data;
         if (authorized() && !asset.isVideo()) {
-            std::ifstream in(asset.filePath, std::ios::binary);
-            data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            const FileDescriptor in = FileDescriptor::openFile(asset.filePath);
+            if (!in || !in.readUpTo(data, SIZE_MAX)) data.clear();
         }
         Value::Dictionary info;
         if (!data.empty()) info["PHImageFileURLKey"] = Value("file://" + asset.filePath);

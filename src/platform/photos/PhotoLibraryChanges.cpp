@@ -44,7 +44,7 @@ bool writeFileDurably(const fs::path& path, const std::vector<uint8_t>* data, co
     AtomicFile file(path);
     if (!file.open()) return false;
     if (data) return file.write(data->data(), data->size()) && file.commit();
-    FileDescriptor in = FileDescriptor::open(source, O_RDONLY);
+    FileDescriptor in = FileDescriptor::openFile(source);
     return in && file.writeFrom(in) && file.commit();
 }
 

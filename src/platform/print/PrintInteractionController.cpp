@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <fstream>
 
 #include <fmt/format.h>
 
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/Value.h"
@@ -217,9 +217,8 @@ std::optional<PrintJob> PrintInteractionController::print() {
     std::string stem = safeName(info_.jobName);
     if (auto dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.erase(dot);
     if (item_) {
-        std::ifstream in(*item_, std::ios::binary);
-        if (!in) return std::nullopt;
-        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        const FileDescriptor in = FileDescriptor::openFile(*item_);
+        if (!in || !in.readUpTo(data, SIZE_MAX)) return std::nullopt;
         job.source = *item_;
         ext = fs::path(*item_).extension().string();
         if (!ext.empty()) ext.erase(0, 1);

@@ -1,9 +1,9 @@
 #include "platform/quicklook/PreviewController.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include "platform/foundation/Ascii.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/quicklook/VCardReader.h"
@@ -26,13 +26,10 @@ struct Section {
 
 std::vector<Section> contactSections(const std::string& path) {
     std::vector<Section> out;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {{"", {{"", "The file could not be opened."}}}};
+    const FileDescriptor in = FileDescriptor::openFile(path);
     std::string bytes;
-    char buffer[64 * 1024];
     // The reader reads no more than its limit; a byte past it tells it there was more.
-    while (bytes.size() <= VCardReader::kMaxBytes && in.read(buffer, sizeof buffer).gcount() > 0)
-        bytes.append(buffer, static_cast<size_t>(in.gcount()));
+    if (!in || !in.readUpTo(bytes, VCardReader::kMaxBytes + 1)) return {{"", {{"", "The file could not be opened."}}}};
     const VCardFile file = VCardReader::create()->read(bytes);
     for (const auto& card : file.cards) {
         Section s{card.name.empty() ? "No Name" : card.name, {}};

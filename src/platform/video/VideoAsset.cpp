@@ -14,6 +14,7 @@ extern "C" {
 #include <mutex>
 #include <string>
 
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Utf.h"
 
@@ -68,7 +69,8 @@ void ensureFFmpegLog() {
 
 FormatPtr openInput(const std::string& path) {
     ensureFFmpegLog();
-    if (path.empty()) return nullptr;
+    // FFmpeg opens the file by its path itself, and would wait there for a pipe's writer.
+    if (path.empty() || !FileDescriptor::opensAsFile(path)) return nullptr;
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return nullptr;
     FormatPtr fmt(raw);

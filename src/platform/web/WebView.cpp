@@ -3,15 +3,14 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include <fmt/format.h>
 
 #include "platform/foundation/Blanks.h"
-#include "platform/foundation/FileStatus.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URLSession.h"
@@ -169,8 +168,16 @@ void WebView::begin(uint64_t generation, const Content& content) {
     }
     if (scheme == "file") {
         auto path = url->filePath();
-        const auto st = path ? FileStatus::target(*path) : std::nullopt;
-        if (!st || !S_ISREG(st->st_mode)) {
+        Error openError;
+        const FileDescriptor in = path ? FileDescriptor::openFile(*path, 0, &openError) : FileDescriptor();
+        struct stat st {};
+        if (in && ::fstat(in.get(), &st) != 0) openError = Error::posix(errno, *path);
+        if (openError.code == EACCES) {
+            fail(generation,
+                 loadError(-1102, "You do not have permission to access the requested resource.", content.url));
+            return;
+        }
+        if (!in || openError.code != 0) {
             const std::string name = path ? path->substr(path->find_last_of('/') + 1) : content.url;
             fail(generation,
                  loadError(kErrorFileDoesNotExist,
@@ -178,19 +185,22 @@ void WebView::begin(uint64_t generation, const Content& content) {
                            content.url));
             return;
         }
-        if (uint64_t(st->st_size) > kMaxFileBytes) {
+        if (uint64_t(st.st_size) > kMaxFileBytes) {
             fail(generation, loadError(-1103, "The resource exceeds the maximum size.", content.url));
             return;
         }
-        std::ifstream in(*path, std::ios::binary);
-        std::ostringstream data;
-        data << in.rdbuf();
-        if (!in && !in.eof()) {
+        // Bounded even when the file grows after it was measured.
+        std::string data;
+        if (!in.readUpTo(data, kMaxFileBytes + 1)) {
             fail(generation,
                  loadError(-1102, "You do not have permission to access the requested resource.", content.url));
             return;
         }
-        finish(generation, WebDocument::make(data.str(), WebDocument::mimeTypeForPath(*path), content.url, *path));
+        if (data.size() > kMaxFileBytes) {
+            fail(generation, loadError(-1103, "The resource exceeds the maximum size.", content.url));
+            return;
+        }
+        finish(generation, WebDocument::make(std::move(data), WebDocument::mimeTypeForPath(*path), content.url, *path));
         return;
     }
     if (scheme == "http" || scheme == "https") {

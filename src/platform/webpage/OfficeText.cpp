@@ -1,6 +1,7 @@
 #include "platform/webpage/OfficeText.h"
 #include "platform/foundation/Ascii.h"
 #include "platform/foundation/Blanks.h"
+#include "platform/foundation/FileDescriptor.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -30,7 +31,9 @@ std::string extensionOf(const std::string& path) {
 
 class Zip {
 public:
-    explicit Zip(const std::string& path) : zip_(unzOpen64(path.c_str())) {}
+    // minizip opens the file by its path itself, and would wait there for a pipe's writer.
+    explicit Zip(const std::string& path)
+        : zip_(FileDescriptor::opensAsFile(path) ? unzOpen64(path.c_str()) : nullptr) {}
     ~Zip() {
         if (zip_) unzClose(zip_);
     }

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/foundation/FileStatus.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentCoding.h"
 #include "platform/foundation/SafePath.h"
@@ -20,9 +20,11 @@ constexpr const char* kLogClass = "EpubReader";
 std::unique_ptr<pugi::xml_document> loadBeneath(const std::string& root, const std::string& relative) {
     auto path = SafePath::resolveBeneath(root, relative);
     if (!path) return nullptr;
-    if (!platform::FileStatus::leadsToFile(*path)) return nullptr;
+    const platform::FileDescriptor fd = platform::FileDescriptor::openFile(*path);
+    const std::optional<std::string> bytes = fd ? fd.readToEnd() : std::nullopt;
+    if (!bytes) return nullptr;
     auto doc = std::make_unique<pugi::xml_document>();
-    const pugi::xml_parse_result result = doc->load_file(path->c_str());
+    const pugi::xml_parse_result result = doc->load_buffer(bytes->data(), bytes->size());
     if (!result) {
         PZ_LOG_WARN(kLogClass, "load", "{}: {}", relative, result.description());
         return nullptr;

@@ -34,7 +34,7 @@ bool isFolderNotLink(const std::string& path) { return platform::FileStatus::isF
 }  // namespace
 
 std::optional<std::string> EpubUtil::bookKey(const std::string& path) {
-    platform::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    platform::FileDescriptor fd = platform::FileDescriptor::openFile(path);
     if (!fd) return std::nullopt;
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;

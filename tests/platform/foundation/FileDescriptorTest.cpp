@@ -1,10 +1,12 @@
 // The owned descriptor: closed once whatever happens, moved without closing, errors as errno.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,4 +149,63 @@ TEST(FileDescriptor, ReadsWholeFilesAndPrefixesExactly) {
     EXPECT_TRUE(readEnd.readUpTo(piped, SIZE_MAX));
     writer.join();
     EXPECT_TRUE(piped == bytes);
+}
+
+TEST(FileDescriptor, OpensToReadOnlyWhatReadsAsAFileAndNeverWaitsInTheOpen) {
+    TestContainer container;
+    const std::filesystem::path home = container.home();
+    {
+        FileDescriptor out = FileDescriptor::open((home / "file.txt").string(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_TRUE(out && out.writeAll("text"));
+    }
+    ASSERT_EQ(::mkfifo((home / "pipe.zip").c_str(), 0600), 0);
+    std::filesystem::create_directory(home / "folder.txt");
+    std::filesystem::create_symlink(home / "file.txt", home / "link.txt");
+    std::filesystem::create_symlink(home / "pipe.zip", home / "link.zip");
+    const struct {
+        const char* what;
+        std::string path;
+        int flags;
+        int refusal;  // 0: opened, and read as the file
+    } cases[] = {
+        {"a regular file", (home / "file.txt").string(), 0, 0},
+        {"a link to one, followed", (home / "link.txt").string(), 0, 0},
+        {"a link to one, not followed", (home / "link.txt").string(), O_NOFOLLOW, ELOOP},
+        {"a pipe without a writer", (home / "pipe.zip").string(), 0, EINVAL},
+        {"a link to that pipe", (home / "link.zip").string(), 0, EINVAL},
+        {"a device", "/dev/null", 0, EINVAL},
+        {"a folder", (home / "folder.txt").string(), 0, EISDIR},
+        {"nothing", (home / "none.txt").string(), 0, ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Error error;
+        FileDescriptor fd = FileDescriptor::openFile(c.path, c.flags, &error);
+        Error asked;
+        EXPECT_EQ(FileDescriptor::opensAsFile(c.path, c.flags, &asked), c.refusal == 0);
+        if (c.refusal != 0) {
+            EXPECT_FALSE(fd);
+            EXPECT_EQ(error.code, c.refusal) << error.localizedDescription();
+            EXPECT_EQ(asked.code, c.refusal);
+            continue;
+        }
+        ASSERT_TRUE(fd) << error.localizedDescription();
+        EXPECT_EQ(::fcntl(fd.get(), F_GETFL) & (O_NONBLOCK | O_ACCMODE), O_RDONLY) << "blocks again, to read";
+        EXPECT_EQ(fd.readToEnd(), std::optional<std::string>("text"));
+    }
+
+    // Opened beneath a folder the same way, and a descriptor opened non-blocking by another way kept
+    // only when it is a file.
+    FileDescriptor folder = FileDescriptor::openDirectory(home.string());
+    Error error;
+    EXPECT_FALSE(FileDescriptor::openFileAt(folder.get(), "pipe.zip", O_NOFOLLOW, &error));
+    EXPECT_EQ(error.code, EINVAL);
+    EXPECT_TRUE(FileDescriptor::openFileAt(folder.get(), "file.txt", O_NOFOLLOW));
+    FileDescriptor kept = FileDescriptor::regularFileOnly(
+        FileDescriptor::open((home / "file.txt").string(), O_RDONLY | O_NONBLOCK), "file.txt");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(::fcntl(kept.get(), F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_FALSE(FileDescriptor::regularFileOnly(
+        FileDescriptor::open((home / "pipe.zip").string(), O_RDONLY | O_NONBLOCK), "pipe.zip", &error));
+    EXPECT_EQ(error.code, EINVAL);
 }

@@ -29,11 +29,12 @@ using KeyState = PasswordCipherUtil::KeyState;
 // Group or other access is taken away: the key is the secret that guards every password.
 KeyState readKey(const std::filesystem::path& path, std::string& key) {
     platform::Error error;
-    platform::FileDescriptor fd = platform::FileDescriptor::open(path.string(), O_RDONLY | O_NOFOLLOW, 0, &error);
+    platform::FileDescriptor fd = platform::FileDescriptor::openFile(path.string(), O_NOFOLLOW, &error);
     if (!fd) {
         if (error.code == ENOENT) return KeyState::Missing;
-        // A link in place of the key is not followed: it is not our key file.
-        if (error.code == ELOOP) return KeyState::Damaged;
+        // A link in place of the key is not followed, and a pipe, a device or a folder there is
+        // never waited on: none of them is our key file.
+        if (error.code == ELOOP || error.code == EINVAL || error.code == EISDIR) return KeyState::Damaged;
         PZ_LOG_ERROR(kLogClass, "readKey", "cannot open the key file {}: {}", path.string(),
                      error.localizedDescription());
         return KeyState::Unreadable;

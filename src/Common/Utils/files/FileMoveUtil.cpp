@@ -53,8 +53,8 @@ int copyFailure(const platform::Error& copyError) {
 }
 
 bool sameFileBytes(const std::string& a, const std::string& b) {
-    auto da = platform::FileDescriptor::open(a, O_RDONLY | O_NOFOLLOW);
-    auto db = platform::FileDescriptor::open(b, O_RDONLY | O_NOFOLLOW);
+    auto da = platform::FileDescriptor::openFile(a, O_NOFOLLOW);
+    auto db = platform::FileDescriptor::openFile(b, O_NOFOLLOW);
     if (!da || !db) return false;
     const int fa = da.get(), fb = db.get();
     std::vector<char> ba(1 << 16), bb(1 << 16);
@@ -126,7 +126,8 @@ public:
 
     // Locks the item just made; false when it cannot be opened or locked.
     bool lock(int flags) {
-        fd_ = platform::FileDescriptor::open(path_, flags | O_NOFOLLOW);
+        // Non-blocking: a pipe put in its place meanwhile never holds the lock's open.
+        fd_ = platform::FileDescriptor::open(path_, flags | O_NOFOLLOW | O_NONBLOCK);
         return fd_ && ::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0;
     }
 
@@ -189,10 +190,10 @@ enum class UnnamedCopy { Copied, Failed, NotHere };
 // staging copy does the work and says what is wrong. Failed sets `*err`.
 UnnamedCopy copyUnnamed(const std::string& from, const std::string& to, IActionProgress* delegate, int* err) {
     if (!canNameUnnamedFiles()) return UnnamedCopy::NotHere;
-    // O_NONBLOCK: opening a pipe put in the file's place meanwhile never waits for a writer.
-    auto in = platform::FileDescriptor::open(from, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    // A pipe put in the file's place meanwhile never holds the open, and is left to the staging copy.
+    auto in = platform::FileDescriptor::openFile(from, O_NOFOLLOW);
     struct stat st;
-    if (!in || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return UnnamedCopy::NotHere;
+    if (!in || ::fstat(in.get(), &st) != 0) return UnnamedCopy::NotHere;
     auto out = platform::FileDescriptor::open(FileUtil::getFileDirectory(to), O_TMPFILE | O_WRONLY, 0644);
     if (!out) return UnnamedCopy::NotHere;
     if (platform::Error e;

@@ -302,7 +302,7 @@ std::optional<uint64_t> FileUtil::getFreeSpace(const std::string& path) {
 }
 
 uint64_t FileUtil::getHandleFileSize(const std::string& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd fd = Fd::openFile(path);
     if (fd.get() < 0) return 0;
     off_t end = ::lseek(fd.get(), 0, SEEK_END);
     return end < 0 ? 0 : static_cast<uint64_t>(end);

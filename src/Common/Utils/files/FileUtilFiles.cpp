@@ -147,16 +147,16 @@ void FileUtil::emptyFile(const std::string& path) {
 }
 
 std::optional<std::vector<uint8_t>> FileUtil::readFileData(const std::string& path, uint64_t length) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd fd = Fd::openFile(path);
     if (fd.get() < 0) return std::nullopt;
     std::vector<uint8_t> out;
-    // Unreadable, or a folder: none.
+    // Unreadable: none.
     if (!fd.readUpTo(out, static_cast<size_t>(std::min<uint64_t>(length, SIZE_MAX)))) return std::nullopt;
     return out;
 }
 
 std::optional<std::string> FileUtil::readFileToChar(const std::string& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd fd = Fd::openFile(path);
     if (fd.get() < 0) return std::nullopt;
     auto out = fd.readToEnd();
     if (!out || out->empty()) return std::nullopt;
@@ -269,16 +269,14 @@ bool FileUtil::copyFile(const std::string& path, const std::string& desPath, boo
                         IActionProgress* delegate, platform::Error* error) {
     (void)isAppend;  // an existing destination kept by !isOverWrite is appended to either way
     if (path.empty() || desPath.empty()) return platform::setError(error, platform::Error::posix(EINVAL, desPath));
-    // Without O_NONBLOCK the open of a pipe would wait for a writer that may never come; anything
-    // but a regular file is refused before a byte is read.
-    Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    // Anything but a regular file is refused before a byte is read, and a pipe never holds the open.
+    platform::Error openError;
+    Fd in = Fd::openFile(path, 0, &openError);
     struct stat sst;
-    if (in.get() < 0 || ::fstat(in.get(), &sst) != 0 || !S_ISREG(sst.st_mode)) {
-        const int cause = in.get() < 0 ? errno : EINVAL;
+    if (in.get() < 0 || ::fstat(in.get(), &sst) != 0) {
         PZ_LOG_WARN(kLogClass, __func__, "cannot read {}: not a readable regular file", path);
-        return platform::setError(error, platform::Error::posix(cause, path));
+        return platform::setError(error, in.get() < 0 ? std::move(openError) : platform::Error::posix(errno, path));
     }
-    ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
 
     // Only a regular file (or nothing) at the destination may be written: a folder, a link, a
     // device or a pipe there is refused, never deleted.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "Common/Utils/services/FileOpertion.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
@@ -253,8 +253,9 @@ Image ThumbnailCache::getFirstThumbnail(const std::string& folder) {
     }
     if (itemThumbExists) {
         // A byte copy of the item's thumbnail: the next request then reuses it without decoding.
-        std::ifstream in(itemThumb, std::ios::binary);
-        std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), {});
+        const platform::FileDescriptor in = platform::FileDescriptor::openFile(itemThumb);
+        std::vector<uint8_t> data;
+        if (!in || !in.readUpTo(data, SIZE_MAX)) data.clear();
         Image img = Image::withData(data);
         if (img) {
             writeCacheData(thumbPath, data);

@@ -6,6 +6,7 @@
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/services/ArchiveTypesOnOffer.h"
 #include "Common/Utils/text/NSStringCategory.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/photos/PhotoLibrary.h"
 
 std::string PhotoZeltoUtils::getDefaultAlbum(bool create) { return AlbumPlaces::defaultAlbum(create); }
@@ -52,14 +53,17 @@ uint64_t PhotoZeltoUtils::getPhotosNumberInGroup(const platform::photos::AssetCo
     return lib->countOfAssets(album, {platform::photos::MediaType::Image, platform::photos::MediaType::Video});
 }
 
-uint64_t PhotoZeltoUtils::getLocalArchivesNumberFile() {
+std::vector<std::string> PhotoZeltoUtils::getLocalArchives() {
     const std::string documents = FileUtil::documentDirectory();
-    if (documents.empty()) return 0;
-    uint64_t n = 0;
-    for (const auto& path : FileUtil::getCurrentFilesFullPath(documents))
-        if (ArchiveTypesOnOffer::isArchive(path)) ++n;
-    return n;
+    if (documents.empty()) return {};
+    std::vector<std::string> out;
+    for (auto& path : FileUtil::getCurrentFilesFullPath(documents))
+        if (ArchiveTypesOnOffer::isArchive(path) && platform::FileStatus::leadsToFile(path))
+            out.push_back(std::move(path));
+    return out;
 }
+
+uint64_t PhotoZeltoUtils::getLocalArchivesNumberFile() { return getLocalArchives().size(); }
 
 std::string PhotoZeltoUtils::localDocumentFullPath() {
     const std::string documents = FileUtil::documentDirectory();

@@ -31,7 +31,10 @@ public:
     static uint64_t getFileNumber(const std::string& folder);
     // The pictures and videos of a library album; 0 for null.
     static uint64_t getPhotosNumberInGroup(const platform::photos::AssetCollection* album);
-    // The archives directly in Documents.
+    // The archives directly in Documents: what reads as a file there (a regular file, or a link to
+    // one) by an archive's name, never a pipe, socket or device named like one. Their full paths,
+    // in the order the folder lists them.
+    static std::vector<std::string> getLocalArchives();
     static uint64_t getLocalArchivesNumberFile();
     // Documents/"PhotoZelto_Local_Document": stands for the local-documents row (no folder there).
     static std::string localDocumentFullPath();

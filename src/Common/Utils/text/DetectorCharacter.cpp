@@ -31,10 +31,6 @@ struct DetectorCloser {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-
 // The detector's matches for the bytes, most confident first. `checkNames` skips a match whose
 // name query fails instead of taking whatever it answered.
 std::optional<std::vector<std::string>> detect(const uint8_t* bytes, size_t length, bool checkNames) {
@@ -226,15 +222,16 @@ std::optional<std::vector<std::string>> DetectorCharacter::detectorDataEncoding(
 }
 
 std::optional<std::vector<std::string>> DetectorCharacter::detectorFileEncoding(const std::string& path) {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return std::nullopt;
+    auto fd = platform::FileDescriptor::openFile(path);
+    if (!fd) return std::nullopt;
     std::vector<uint8_t> head(kDetectLength);
-    size_t n = std::fread(head.data(), 1, head.size(), file.get());
-    return detect(head.data(), n, false);
+    // A read that fails leaves nothing to look at, as a file without bytes.
+    const ssize_t n = fd.readFully(head.data(), head.size());
+    return detect(head.data(), n > 0 ? static_cast<size_t>(n) : 0, false);
 }
 
 std::optional<std::vector<uint8_t>> DetectorCharacter::readFileBytes(const std::string& path) {
-    auto fd = platform::FileDescriptor::open(path, O_RDONLY);
+    auto fd = platform::FileDescriptor::openFile(path);
     if (!fd) return std::nullopt;
     std::vector<uint8_t> bytes;
     if (!fd.readUpTo(bytes, SIZE_MAX)) return std::nullopt;
@@ -304,7 +301,7 @@ std::optional<std::string> DetectorCharacter::detectorWithFilePath(const std::st
     // when they are UTF-8 (the common case), so a large file is held once and copied never. The
     // candidates are known as soon as the head is in; when the first is UTF-8, each piece is
     // checked as it arrives, still in the cache, rather than in a second pass over the whole file.
-    auto fd = platform::FileDescriptor::open(path, O_RDONLY);
+    auto fd = platform::FileDescriptor::openFile(path);
     if (!fd) return std::nullopt;
     std::optional<std::vector<std::string>> candidates;
     bool decided = false, checking = false, wellFormed = true;
@@ -367,7 +364,7 @@ std::u16string DetectorCharacter::readLenientUTF8(std::string_view bytes) {
 std::optional<std::u16string> DetectorCharacter::detectorTextWithFilePath(const std::string& path,
                                                                           std::string& outEncoding, bool* replaced) {
     // The head decides the candidates; each is then tried on the whole file, read in chunks.
-    platform::FileDescriptor fd = platform::FileDescriptor::open(path, O_RDONLY);
+    platform::FileDescriptor fd = platform::FileDescriptor::openFile(path);
     if (!fd) return std::nullopt;
     std::vector<uint8_t> head(kDetectLength);
     const ssize_t n = fd.readFully(head.data(), head.size());

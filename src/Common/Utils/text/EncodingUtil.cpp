@@ -248,7 +248,7 @@ std::optional<std::string> EncodingUtil::getFileContent(const std::string& path)
     // The bytes are read into the string that becomes the text when they are UTF-8, so a large
     // text is held once and never copied; otherwise as detectorForData.
     std::string bytes;
-    auto fd = platform::FileDescriptor::open(path, O_RDONLY);
+    auto fd = platform::FileDescriptor::openFile(path);
     if (!fd || !fd.readUpTo(bytes, SIZE_MAX)) return std::string();
     uint64_t remembered = getCurrentFileEncoding(path);
     if (remembered != kInvalidEncoding) {
@@ -418,7 +418,7 @@ private:
 
 std::optional<std::u16string> EncodingUtil::readFileText(const std::string& path, uint64_t encoding,
                                                          const std::function<bool()>& cancelled) {
-    platform::FileDescriptor fd = platform::FileDescriptor::open(path, O_RDONLY);
+    platform::FileDescriptor fd = platform::FileDescriptor::openFile(path);
     if (!fd) return std::nullopt;
     return readFileText(fd.get(), encoding, cancelled);
 }

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/text/URLUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/controllers/Application.h"
@@ -24,10 +24,9 @@ std::string localized(const std::string& key) {
 }
 
 std::optional<std::vector<uint8_t>> readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+    const platform::FileDescriptor in = platform::FileDescriptor::openFile(path);
+    std::vector<uint8_t> data;
+    if (!in || !in.readUpTo(data, SIZE_MAX)) return std::nullopt;
     return data;
 }
 }  // namespace

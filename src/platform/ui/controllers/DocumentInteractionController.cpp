@@ -105,7 +105,7 @@ bool DocumentInteractionController::openIn(const std::string& application, Error
     const fs::path source(path_);
     std::error_code ec;
     fs::create_directories(sharedFolder(), ec);
-    auto in = FileDescriptor::open(path_, O_RDONLY | O_CLOEXEC, 0, error);
+    auto in = FileDescriptor::openFile(path_, 0, error);
     if (!in) return false;
     const std::string stem = source.stem().string(), ext = source.extension().string();
     // The first free name: the copy is streamed and claimed without replacing anything there.
