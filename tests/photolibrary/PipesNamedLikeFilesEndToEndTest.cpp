@@ -4,8 +4,8 @@
 // folders the browser lists, every pipe opened by its type (a text, a page, a PDF, a book, a contact
 // card, an archive viewed or extracted, a picture, a song, a movie) or handed on (mailed, saved to
 // files) is refused at once by its screen, the listings' thumbnails are made without waiting on one,
-// the console keeps answering and quit ends the program. A program that waits on a pipe is killed at the run's deadline: the wait fails the test
-// rather than holding it.
+// the console keeps answering and quit ends the program. A program that waits on a pipe is killed at the run's
+// deadline: the wait fails the test rather than holding it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -117,8 +117,9 @@ TEST(PipesNamedLikeFilesEndToEnd, EachPipeOpenedByItsTypeIsRefusedAndTheProgramS
         script += k.open + "\nwait for \"" + k.waitFor + "\"\n" + (k.close.empty() ? "" : k.close + "\n");
     }
     script += "quit\n";
-    // Time enough for the console's waits to fail and say so, should one of them never come.
-    AppRun r = runApp({"--home", c.home().string()}, script, 150);
+    // Time enough for every screen to answer, and for a console's wait to fail and say so, should
+    // one never come; within the test's own time limit.
+    AppRun r = runApp({"--home", c.home().string()}, script, 90);
     ASSERT_FALSE(r.timedOut) << "the program waited on a pipe\n" << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.errors << r.output;
     size_t from = 0;
