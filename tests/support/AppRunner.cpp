@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +39,19 @@ bool drain(int fd, std::string& out) {
     }
     return n < 0 && (errno == EINTR || errno == EAGAIN);
 }
+
+// The peak resident size of a running process in bytes (VmHWM of its status); 0 when unreadable.
+uint64_t peakResidentOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:")) return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
+    return 0;
+}
+
+// How often the resident size is looked at while a limit is set: the kernel keeps the peak, so a
+// look misses nothing, and a program growing by gigabytes a second is caught within a few hundred
+// megabytes of the limit.
+constexpr std::chrono::milliseconds kResidentLook{50};
 }  // namespace
 
 AppRun runApp(const std::vector<std::string>& args, const std::optional<std::string>& script, double timeoutSeconds) {
@@ -189,6 +203,14 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
                 ::kill(pid, SIGKILL);
                 break;
             }
+            if (options.residentLimitBytes) {
+                left = std::min(left, kResidentLook);
+                if (const uint64_t peak = peakResidentOf(pid); peak > options.residentLimitBytes) {
+                    run.residentLimitPassed = true;
+                    ::kill(pid, SIGKILL);
+                    break;
+                }
+            }
             pollfd fds[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
             if (::poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
             if (outOpen && fds[0].revents) outOpen = drain(out[0], run.output);
@@ -210,8 +232,10 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
         }
         endInput({});
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+        struct rusage usage {};
+        while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.peakResidentBytes = uint64_t(usage.ru_maxrss) * 1024;
     }
     endInput({});
     ::close(out[0]);

@@ -13,6 +13,10 @@ struct AppRun {
     std::string output;     // standard output: the banner and the console's transcript
     std::string errors;     // standard error: log lines and option errors
     bool timedOut = false;  // killed after the time limit
+    // The program's peak resident size in bytes, as the system counted it for the whole run.
+    uint64_t peakResidentBytes = 0;
+    // Killed for passing AppRunOptions::residentLimitBytes.
+    bool residentLimitPassed = false;
 };
 
 // Runs the program with `args` (e.g. {"--home", dir}); when `script` is given it is written to a
@@ -40,6 +44,10 @@ struct AppRunOptions {
     // the log `signalWhenLogged`) and `whileRunning` has run: until then the program waits for it.
     std::string inputOnceSeen;
     double timeoutSeconds = 60;
+    // When not 0, the program is killed as soon as its peak resident size passes this many bytes
+    // (watched while it runs, from /proc): a test of a memory bound ends there, rather than letting
+    // a program that breaks it take the memory of the machine the other tests share.
+    uint64_t residentLimitBytes = 0;
     // With a script and --home, the device already knows the user's answer to the photo-library
     // question (granted), as on any launch but the very first; false leaves it unasked, so the
     // program asks it at start.

@@ -78,6 +78,43 @@ inline bool writeBlackBitmapPng(const std::string& path, int w, int h) {
     }
 }
 
+// A picture file of a few dozen bytes whose header declares w x h pixels and whose data stops just
+// after it, as a damaged or a hostile file's does: a GIF (sides up to 65535) or a PNG, by the
+// path's extension. False on failure.
+inline bool writeDeclaredPicture(const std::string& path, uint32_t w, uint32_t h) {
+    auto le16 = [](uint32_t v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; };
+    auto be32 = [](uint32_t v) {
+        return std::string{char(v >> 24), char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF)};
+    };
+    std::string bytes;
+    if (path.ends_with(".gif")) {
+        if (w > 0xFFFF || h > 0xFFFF) return false;
+        // Logical screen and one image of w x h, a two-colour table, and the first codes of its data.
+        bytes = "GIF89a" + le16(w) + le16(h) + std::string("\x80\0\0\0\0\0\xFF\xFF\xFF", 9) + "\x2C" + le16(0) +
+                le16(0) + le16(w) + le16(h) + std::string("\0\x02\x02\x44\x01\0\x3B", 7);
+    } else if (path.ends_with(".png")) {
+        auto crc = [](const std::string& data) {
+            uint32_t c = 0xFFFFFFFFu;
+            for (unsigned char b : data) {
+                c ^= b;
+                for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+            }
+            return c ^ 0xFFFFFFFFu;
+        };
+        auto chunk = [&](const std::string& type, const std::string& data) {
+            return be32(uint32_t(data.size())) + type + data + be32(crc(type + data));
+        };
+        // 8-bit RGB, then a compressed stream holding the first byte of the first row, and no end.
+        bytes = "\x89PNG\r\n\x1A\n" + chunk("IHDR", be32(w) + be32(h) + std::string("\x08\x02\0\0\0", 5)) +
+                chunk("IDAT", std::string("\x78\x9C\x63\0\0\0\x01\0\x01", 9));
+    } else {
+        return false;
+    }
+    std::ofstream f(path, std::ios::binary);
+    f << bytes;
+    return bool(f);
+}
+
 // A short MPEG-4 video in an MP4 (or MOV, by the extension) file: `frames` frames of w x h spread
 // evenly over `seconds`, the left half of every frame light and the right half dark, with a
 // display matrix turning it `rotationCw` degrees clockwise when not 0. False on failure.

@@ -4,6 +4,7 @@
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/BackgroundSettings.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/ui/MessageUtil.h"
@@ -75,15 +76,38 @@ void BackgroundBaseController::imagePickerControllerDidFinishPickingMediaWithInf
     ImagePickerController&, const platform::photos::ImagePickerInfo& info) {
     auto keep = shared_from_this();
     disMissPicture();
-    // The picture as picked: a library item hands over its asset, whose full picture is read here.
-    platform::Image picture = info.originalImage;
-    if (picture.isNull() && info.asset)
-        picture = platform::photos::PhotoLibraryService::shared()->fullPicture(*info.asset);
-    if (picture.isNull()) {
+    // The picture as picked: a library item hands over its asset, whose picture is read by a job.
+    if (!info.originalImage.isNull()) return saveImage(info.originalImage);
+    if (!info.asset || info.asset->isVideo()) {
         PZ_LOG_WARN(kLogClass, __func__, "no picture was picked");
         return;
     }
-    saveImage(picture);
+    readLibraryPicture(*info.asset);
+}
+
+void BackgroundBaseController::readLibraryPicture(const platform::photos::Asset& asset) {
+    // The background is shown at the screen's size, and is stored at it: the item is read at that
+    // size, never whole, whatever size its file declares. However long the file makes the reading,
+    // the screen goes on answering, and a newer pick or leaving the screen ends it.
+    const std::string path = asset.filePath;
+    auto weak = platform::weakSelf(this);
+    jobs_.start<ScreenJob>(
+        std::make_shared<ScreenJob>(), weak,
+        [weak, path](ScreenJob& job) {
+            const platform::Image picture = ThumbnailCache::getScreenImageScaleImageFormPath(path);
+            if (job.isCancelled()) return;
+            job.postToMain([weak, picture, path] {
+                auto self = weak.lock();
+                if (!self) return;
+                if (picture.isNull()) {
+                    PZ_LOG_WARN(kLogClass, "readLibraryPicture", "refused {}", path);
+                    MessageUtil::alertMsg(FileBundleLocalizedString("PictureUnreadable"));
+                    return;
+                }
+                self->saveImage(picture);
+            });
+        },
+        "BackgroundPicture");
 }
 
 void BackgroundBaseController::imagePickerControllerDidCancel(ImagePickerController&) { disMissPicture(); }
@@ -170,7 +194,7 @@ std::shared_ptr<ui::TableViewCell> BackgroundBaseController::cellForRowAtIndexPa
     const std::string path = backgroundFullPath(entry);
     cell->detailTextLabel()->setText(FileUtil::formatMegabytes(FileUtil::fileSizeAtPath(path)));
     // A listed name whose file is gone shows a row without picture.
-    platform::Image picture = platform::Image::contentsOfFile(path);
+    platform::Image picture = BackgroundSettings::storedPicture(path);
     if (!picture.isNull()) {
         ui::ImageRef ref;
         ref.image = std::make_shared<const platform::Image>(picture);
@@ -183,7 +207,7 @@ std::shared_ptr<ui::TableViewCell> BackgroundBaseController::cellForRowAtIndexPa
 void BackgroundBaseController::didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {
     if (ip.row < 1) return;
     platform::assertMainThread();
-    platform::Image picture = platform::Image::contentsOfFile(backgroundFullPath(getItem(ip)));
+    platform::Image picture = BackgroundSettings::storedPicture(backgroundFullPath(getItem(ip)));
     if (!imageView()) return;
     ui::ImageRef ref;
     if (!picture.isNull()) {

@@ -1,8 +1,9 @@
 // BackgroundBaseController.h — the chooser of background pictures: a transparency row with a
 // slider, then one row per stored picture (name, size, thumbnail) that shows the picture behind
 // the list when tapped and can be deleted; a bar button picks a new picture from the photo
-// library. Subclasses say where the pictures live and how one is stored (OtherBackgroundController
-// for the screens' background). Main thread only.
+// library, which a job of the screen reads at the screen's size before it is stored. Subclasses
+// say where the pictures live and how one is stored (OtherBackgroundController for the screens'
+// background). Main thread only.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -10,9 +11,11 @@
 #include <vector>
 
 #include "app/screens/AppTableViewController.h"
+#include "app/screens/ScreenJobs.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
 #include "platform/photos/ui/ImagePickerController.h"
+#include "platform/photos/values/Asset.h"
 #include "platform/ui/views/Slider.h"
 
 class BackgroundBaseController : public AppTableViewController, public platform::photos::ImagePickerDelegate {
@@ -57,6 +60,8 @@ public:
     void setIsMorePicture(bool on) { isMorePicture_ = on; }
 
     // ---- Image picker ----
+    // A picture handed over decoded is stored at once; a library item's picture is read by the
+    // screen's job (readLibraryPicture) and stored once it is in.
     void imagePickerControllerDidFinishPickingMediaWithInfo(platform::photos::ImagePickerController&,
                                                             const platform::photos::ImagePickerInfo& info) override;
     void imagePickerControllerDidCancel(platform::photos::ImagePickerController&) override;
@@ -88,6 +93,12 @@ protected:
 
 private:
     void bindSlider(platform::ui::Slider& slider);
+    // Reads the item's picture off the main loop, fitted to the screen's pixel size as it is shown
+    // and shrunk while it is decoded, then stores it (saveImage). A picture that cannot be read
+    // (damaged, or too large for its type) is refused with an alert, and what was stored stays.
+    // A newer pick replaces the reading.
+    void readLibraryPicture(const platform::photos::Asset& asset);
     std::shared_ptr<platform::photos::ImagePickerController> picker_;
     bool isMorePicture_ = false;
+    ScreenJobs jobs_{"BackgroundBaseController", ScreenJob::Replaced::Dropped};  // last: its jobs end first
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -13,6 +14,7 @@
 #include "platform/foundation/Html.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Mutex.h"
+#include "platform/foundation/Thread.h"
 
 namespace {
 constexpr const char* kLogClass = "Image";
@@ -177,12 +179,85 @@ static bool opensAsPicture(const std::string& path) {
     return false;
 }
 
-static Image decoded(VImage im, double scale) {
+namespace {
+
+// What every decode asks of its loader: a damaged file (cut short, its data broken) fails the decode.
+// Without it the loader gives what it could read and black for the rest, and writes a warning for
+// every row it misses: a broken picture would be shown, stored and copied as if it were whole.
+vips::VOption* decodeOptions() { return VImage::option()->set("fail_on", VIPS_FAIL_ON_TRUNCATED); }
+
+bool isLoadedBy(const VImage& header, std::string_view loader) {
+    if (header.get_typeof("vips-loader") == 0) return false;
+    // "pngload", "pngload_buffer", "pngload_source": the same reader of the same type.
+    return std::string_view(header.get_string("vips-loader")).starts_with(loader);
+}
+
+// Whether the decoder itself shrinks the picture while it reads it, a few rows at a time: a
+// baseline JPEG, decoded at up to an eighth of its size. Every other picture is decoded at its full
+// size: most types whole before anything is reduced (GIF, TIFF, HEIC, BMP, ICO, an interlaced PNG,
+// the coefficients of a progressive JPEG), a plain PNG row by row but every pixel of every row.
+bool isShrunkWhileRead(const VImage& header) {
+    if (header.get_typeof("interlaced") != 0 && header.get_int("interlaced") != 0) return false;
+    return isLoadedBy(header, "jpegload");
+}
+
+// Why the header's size refuses the picture, or "" when it does not (Image::kLongestSide and
+// kMostDecodedPixels say why there are bounds); `full` says whether every pixel is decoded.
+std::string refusedSize(const VImage& header, bool full) {
+    const int64_t w = header.width(), h = header.height();
+    if (w > Image::kLongestSide || h > Image::kLongestSide)
+        return fmt::format("{}x{} has a side longer than {}", w, h, Image::kLongestSide);
+    if (full && w * h > Image::kMostDecodedPixels)
+        return fmt::format("{}x{} is more than the {} pixels a full decode may take", w, h, Image::kMostDecodedPixels);
+    return {};
+}
+
+// Why the header of the file refuses its thumbnail, or "" (the file is then read again, by the
+// thumbnail, which chooses how to reduce it while it reads).
+std::string refusedThumbnail(const std::string& path) {
+    const VImage header = VImage::new_from_file(path.c_str(), decodeOptions()->set("access", VIPS_ACCESS_SEQUENTIAL));
+    return refusedSize(header, !isShrunkWhileRead(header));
+}
+
+// Called by libvips between the strips of a computation it was asked to report on: the pixels of
+// an image it stops at once by a kill of that image, and the computation then fails.
+void stopIfAbandoned(VipsImage* image, VipsProgress*, gpointer job) {
+    if (static_cast<const Thread*>(job)->isAbandoned()) vips_image_set_kill(image, TRUE);
+}
+
+// The decoded pixels of `image` computed into memory. A decode runs for as long as the file makes it
+// (a valid picture of 60000 x 60000 read row by row takes minutes), so on a job's thread it stops
+// between two strips once the job's owner waits for the job to end (the screen goes, the program
+// quits): no picture keeps a job, and so the program, from ending. The kill is on the image whose
+// pixels are computed, which every step of the computation asks for before it reads.
+VImage computedForJob(const VImage& image) {
+    if (Thread::isMainThread()) return image.copy_memory();
+    const std::shared_ptr<Thread> job = Thread::current();
+    VipsImage* watched = image.get_image();
+    vips_image_set_progress(watched, TRUE);
+    const gulong handler = g_signal_connect(watched, "eval", G_CALLBACK(stopIfAbandoned), job.get());
+    try {
+        VImage pixels = image.copy_memory();
+        g_signal_handler_disconnect(watched, handler);
+        return pixels;
+    } catch (...) {
+        g_signal_handler_disconnect(watched, handler);
+        throw;
+    }
+}
+
+}  // namespace
+
+Image Image::decoded(const VImage& image, double scale, bool tagged) {
     int tag = 1;
-    if (im.get_typeof(VIPS_META_ORIENTATION) != 0) tag = im.get_int(VIPS_META_ORIENTATION);
+    if (tagged && image.get_typeof(VIPS_META_ORIENTATION) != 0) tag = image.get_int(VIPS_META_ORIENTATION);
+    Image img;
     // Decode now: errors of a damaged file show here rather than in a later drawing, and the file
     // may change afterwards.
-    return Image::fromVips(normalised(im), scale, Image::orientationFromExif(tag));
+    img.pixels_ = std::make_shared<const VImage>(computedForJob(normalised(image)));
+    img.scale_ = scale > 0 ? scale : 1.0;
+    img.orientation_ = orientationFromExif(tag);
+    return img;
 }
 
 const std::set<std::string>& Image::pictureExtensions() {
@@ -194,7 +269,12 @@ Image Image::contentsOfFile(const std::string& path, double scale) {
     ensureVips();
     if (path.empty() || !opensAsPicture(path)) return {};
     try {
-        return decoded(VImage::new_from_file(path.c_str()), scale);
+        const VImage im = VImage::new_from_file(path.c_str(), decodeOptions());
+        if (const std::string why = refusedSize(im, true); !why.empty()) {
+            PZ_LOG_WARN(kLogClass, __func__, "refused {}: {}", path, why);
+            return {};
+        }
+        return decoded(im, scale, true);
     } catch (const vips::VError& e) {
         const std::string why = failure(e);
         PZ_LOG_DEBUG(kLogClass, __func__, "path={} {}", path, why);
@@ -206,7 +286,12 @@ Image Image::withData(const std::vector<uint8_t>& data, double scale) {
     ensureVips();
     if (data.empty()) return {};
     try {
-        return decoded(VImage::new_from_buffer(data.data(), data.size(), ""), scale);
+        const VImage im = VImage::new_from_buffer(data.data(), data.size(), "", decodeOptions());
+        if (const std::string why = refusedSize(im, true); !why.empty()) {
+            PZ_LOG_WARN(kLogClass, __func__, "refused {} bytes: {}", data.size(), why);
+            return {};
+        }
+        return decoded(im, scale, true);
     } catch (const vips::VError& e) {
         const std::string why = failure(e);
         PZ_LOG_DEBUG(kLogClass, __func__, "{}", why);
@@ -218,11 +303,16 @@ Image Image::thumbnailOfFile(const std::string& path, int width, int height, Thu
     ensureVips();
     if (path.empty() || width <= 0 || height <= 0 || !opensAsPicture(path)) return {};
     try {
-        auto opts = VImage::option()->set("height", height);
+        // The header first, then the thumbnail's own reading of the file.
+        if (const std::string why = refusedThumbnail(path); !why.empty()) {
+            PZ_LOG_WARN(kLogClass, __func__, "refused {}: {}", path, why);
+            return {};
+        }
+        auto opts = decodeOptions()->set("height", height);
         if (mode == ThumbnailMode::Fill) opts->set("crop", VIPS_INTERESTING_CENTRE);
         else opts->set("size", VIPS_SIZE_DOWN);
         const ResamplingPipeline thumbnail([&] { return VImage::thumbnail(path.c_str(), width, opts); });
-        return fromVips(normalised(thumbnail.image()));
+        return decoded(thumbnail.image(), 1.0, false);
     } catch (const vips::VError& e) {
         const std::string why = failure(e);
         PZ_LOG_DEBUG(kLogClass, __func__, "path={} {}", path, why);

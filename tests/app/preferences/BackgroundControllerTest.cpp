@@ -66,13 +66,16 @@ struct BackgroundControllerTest : PreferencesScreens {
                    ? ""
                    : BackgroundSettings::getOtherBackgroundArray()->front();
     }
+    // Picks the library's picture and waits until the screen's job has read it and it is stored.
     void pick(const std::string& name) {
         ASSERT_TRUE(driver->tapBarItem("Photo Library"));
         auto picker = std::dynamic_pointer_cast<photos::ImagePickerController>(nav->presentedViewController());
         ASSERT_TRUE(picker) << driver->dumpScreen();
+        const int before = changes;
         ASSERT_TRUE(driver->tapRowWithText(name));
         driver->pump();
         EXPECT_FALSE(nav->presentedViewController()) << "the picker closes";
+        EXPECT_TRUE(driver->runUntil([&] { return changes > before; })) << driver->dumpScreen();
     }
     NotificationCenter::Token token = 0;
     int changes = 0;

@@ -91,6 +91,55 @@ TEST(ImageDecode, DamagedOrMissingFilesGiveNullWithoutCrashing) {
     EXPECT_TRUE(Image::withData({}).isNull());
 }
 
+TEST(ImageDecode, PicturesCutShortAreRefusedAsDamaged) {
+    // Cut after its header, a picture's decoder would give what it read and black for the rest. (A
+    // TIFF's directory comes after its data: cut, it has no header left.)
+    TestContainer tc;
+    for (const char* ext : {"jpg", "png", "gif"}) {
+        const std::string whole = (tc.home() / (std::string("whole.") + ext)).string();
+        ASSERT_TRUE(fixtures::writeNoisePicture(whole, 400, 300)) << ext;
+        ASSERT_FALSE(Image::thumbnailOfFile(whole, 75, 75, Image::ThumbnailMode::Fill).isNull()) << ext;
+        const std::string bytes = fixtures::readText(whole);
+        const std::string cut = writeBytes(tc.home() / (std::string("cut.") + ext), bytes.substr(0, bytes.size() / 2));
+        ASSERT_TRUE(Image::pixelSizeOfFile(cut).has_value()) << ext << ": the header is whole";
+        EXPECT_TRUE(Image::contentsOfFile(cut).isNull()) << ext;
+        EXPECT_TRUE(
+            Image::withData(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(bytes.size() / 2))).isNull())
+            << ext;
+        EXPECT_TRUE(Image::thumbnailOfFile(cut, 75, 75, Image::ThumbnailMode::Fill).isNull()) << ext;
+        EXPECT_TRUE(Image::thumbnailOfFile(cut, 750, 1334, Image::ThumbnailMode::FitDown).isNull()) << ext;
+    }
+}
+
+TEST(ImageDecode, TheHeaderBoundsWhatADecodeTakes) {
+    TestContainer tc;
+    // Just past the bounds, declared by files of a few dozen bytes: refused before a pixel is read.
+    const std::pair<const char*, std::pair<uint32_t, uint32_t>> declared[] = {
+        {"wide.gif", {16385, 8192}},  // a GIF is decoded whole
+        {"wide.png", {65536, 16}},    // a side longer than any picture's
+        {"tall.png", {16, 65536}},
+        {"many.png", {16385, 8192}},  // every pixel of a PNG is decoded
+    };
+    for (const auto& [name, size] : declared) {
+        const std::string path = (tc.home() / name).string();
+        ASSERT_TRUE(fixtures::writeDeclaredPicture(path, size.first, size.second)) << name;
+        const auto header = Image::pixelSizeOfFile(path);
+        ASSERT_TRUE(header.has_value()) << name;
+        EXPECT_EQ(header->width, size.first) << name;
+        EXPECT_TRUE(Image::thumbnailOfFile(path, 75, 75, Image::ThumbnailMode::Fill).isNull()) << name;
+        EXPECT_TRUE(Image::contentsOfFile(path).isNull()) << name;
+    }
+    // A baseline JPEG past the bound is shrunk by its decoder while it reads it: its thumbnail is
+    // made, while a decode at its own size is refused.
+    const std::string jpeg = (tc.home() / "large.jpg").string();
+    (void)Image::filled(1, 1, kBlack);  // starts libvips
+    vips::VImage::black(16400, 8200).jpegsave(jpeg.c_str());
+    const Image thumbnail = Image::thumbnailOfFile(jpeg, 200, 200, Image::ThumbnailMode::FitDown);
+    ASSERT_FALSE(thumbnail.isNull());
+    EXPECT_EQ(thumbnail.pixelWidth(), 200);
+    EXPECT_TRUE(Image::contentsOfFile(jpeg).isNull());
+}
+
 TEST(ImageOrientation, ExifFlagsMapToThePlatformValuesAndBack) {
     const std::pair<int, Image::Orientation> table[] = {
         {1, Image::Orientation::Up},           {3, Image::Orientation::Down},

@@ -7,6 +7,7 @@
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/media/PictureUtil.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UIImageCategory.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/settings/SettingsStore.h"
@@ -21,6 +22,12 @@ constexpr const char* kLogClass = "BackgroundSettings";
 const char* const kBackgroundPicture = "Background.png";
 
 }  // namespace
+
+platform::Image BackgroundSettings::storedPicture(const std::string& path) {
+    const platform::Size screen = ThumbnailCache::getFullScreenSize();
+    const int side = int(std::max(screen.width, screen.height));
+    return platform::Image::thumbnailOfFile(path, side, side, platform::Image::ThumbnailMode::FitDown);
+}
 
 // ---- Screen background ----
 
@@ -37,7 +44,7 @@ platform::Image BackgroundSettings::getOtherBackgroundImagePath(bool& isDefault)
     isDefault = false;
     // The name is joined to the folder, so it must stay one component of it.
     if (!FileUtil::isSafeComponent(name)) return {};
-    return platform::Image::contentsOfFile(FileOpertion::GetOtherBackgroundDirectory() + "/" + name);
+    return storedPicture(FileOpertion::GetOtherBackgroundDirectory() + "/" + name);
 }
 
 std::optional<std::vector<std::string>> BackgroundSettings::getOtherBackgroundArray() {
@@ -140,7 +147,7 @@ platform::Image BackgroundSettings::getPlayBackgroundName(int64_t index, bool& i
     savePlayBackgoundIndex(int64_t(i) + 1);
     isSystem = false;
     const std::string path = playBackgroundPath((*entries)[i]);
-    return path.empty() ? platform::Image() : platform::Image::contentsOfFile(path);
+    return path.empty() ? platform::Image() : storedPicture(path);
 }
 
 int64_t BackgroundSettings::getPlayBackgroundIndex() { return SettingsStore::integer(kPlayBackgroundIndexKey, 0); }

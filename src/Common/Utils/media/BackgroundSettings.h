@@ -20,6 +20,11 @@ public:
     static constexpr const char* kPlayBackgroundKey = "SystemPlayBackgroundImage";
     static constexpr const char* kPlayBackgroundIndexKey = "SYSTEM_PLAY_BACKGROUND_IMAGE_INDEX";
 
+    // A stored background picture, read at most at the screen's size (a square of its longer
+    // side): the pictures are stored no larger, and a larger file, which the program did not
+    // write, is shrunk while it is read. Null when it cannot be read.
+    static platform::Image storedPicture(const std::string& path);
+
     // ---- Screen background ----
     static bool isCustomBackgroundImage();
     // The chosen picture (isDefault false; null when unreadable), else the bundle's

@@ -60,6 +60,11 @@ bool isCancelled() {
     return t && t->isCancelled();
 }
 
+bool isAbandoned() {
+    auto t = platform::Thread::current();
+    return t && t->isAbandoned();
+}
+
 // The file's picture fitted into the screen as the fit-without-enlarging rule says, decoded with
 // shrink-on-load; null when the file cannot be decoded.
 Image screenPictureOfFile(const std::string& path) {
@@ -89,6 +94,10 @@ Image placeholderOr(const Image& img, bool isFolder = false) {
 // empty, so it is not flushed to disk: a flush per file would cost more than making the picture.
 bool writeCachePicture(const std::string& path, const Image& img) {
     if (path.empty() || !img) return false;
+    // A job whose owner waits for it to end has its decodes stopped midway (Image): what it would
+    // write now, the placeholder of a picture it did not finish reading, would stand for the file
+    // until the cache is cleared. The next request makes it.
+    if (isAbandoned()) return false;
     return platform::AtomicFile::write(path, img.jpegData(0.8), nullptr, 0644, platform::AtomicFile::Durability::Cache);
 }
 
