@@ -184,6 +184,8 @@ namespace {
 // What every decode asks of its loader: a damaged file (cut short, its data broken) fails the decode.
 // Without it the loader gives what it could read and black for the rest, and writes a warning for
 // every row it misses: a broken picture would be shown, stored and copied as if it were whole.
+// libvips looks for the damage between the strips it reads, so a JPEG reduced while it is read
+// whose data ends in the last strip the reduction needs still passes, grey where it is missing.
 vips::VOption* decodeOptions() { return VImage::option()->set("fail_on", VIPS_FAIL_ON_TRUNCATED); }
 
 bool isLoadedBy(const VImage& header, std::string_view loader) {
