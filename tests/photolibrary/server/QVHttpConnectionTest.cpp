@@ -299,6 +299,10 @@ TEST_F(PhotoShare, UploadNamesAreKeptAsSentAndATakenLongNameGetsAFreeNameThatFit
         {true, "C:\\Users\\me\\win.jpg", "win.jpg"},
         {false, longStem + ".jpg", longStem + ".jpg"},
         {false, longStem + ".jpg", longFree},
+        // A name of dots before its extension is a name like any other, and so is its free name.
+        {false, "..jpg", "..jpg"},
+        {true, "..jpg", ". 2.jpg"},
+        {false, "..double.jpg", "..double.jpg"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sent);

@@ -169,10 +169,9 @@ bool FileUtil::hasPrefix(const std::string& path, const std::string& prefix) {
 
 std::string FileUtil::getCreateFileName(const std::string& folder, const std::string& filename,
                                         const std::string& extension) {
-    if (folder.empty() || !isSafeComponent(filename) || extension.find('/') != std::string::npos ||
-        extension.find('\0') != std::string::npos)
-        return {};
     const std::string tail = extension.empty() ? std::string() : "." + extension;
+    // A file named "..jpg" has the stem "." and stays in the folder; its numbered names do too.
+    if (folder.empty() || filename.empty() || !isSafeComponent(filename + tail)) return {};
     std::string candidate = join(folder, filename + tail);
     if (!lexists(candidate)) return candidate;
     std::string stem = filename, own;

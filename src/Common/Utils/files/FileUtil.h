@@ -102,7 +102,8 @@ public:
     // name.extension, then "name 2.extension", "name 3.extension", ...; a name that carries its own
     // extension keeps it before the given one ("archive.tar"+"gz" -> "archive 2.tar.gz"). Where a
     // numbered name would pass the file system's 255 bytes, its stem is shortened to fit (this and
-    // the folder form).
+    // the folder form). The whole name is what must be one safe name: "." and "jpg" give "..jpg",
+    // then ". 2.jpg"; an empty name gives "".
     static std::string getCreateFileName(const std::string& folder, const std::string& filename,
                                          const std::string& extension);
     // The same free name, taken at once: an empty file is created there exclusively, so that two

@@ -198,12 +198,27 @@ TEST(FileUtilUniqueNames, NamesThatWouldLeaveTheFolderAreRefused) {
     TestContainer box;
     const std::string d = FileUtil::documentDirectory();
     for (const char* bad : {"", ".", "..", "a/b", "../x", "/etc"}) {
-        EXPECT_EQ(FileUtil::getCreateFileName(d, bad, "txt"), "") << bad;
+        EXPECT_EQ(FileUtil::getCreateFileName(d, bad, ""), "") << bad;
         EXPECT_EQ(FileUtil::getCreateFolderName(d, bad), "") << bad;
         EXPECT_EQ(FileUtil::getCreateName(d, bad), "") << bad;
     }
+    // With an extension, "." and ".." are stems of one name ("..txt"): below.
+    for (const char* bad : {"", "a/b", "../x", "/etc"})
+        EXPECT_EQ(FileUtil::getCreateFileName(d, bad, "txt"), "") << bad;
     EXPECT_EQ(FileUtil::getCreateFileName(d, "a", "x/../../y"), "");
     EXPECT_EQ(FileUtil::getCreateFileName(d, std::string("a\0b", 3), "txt"), "");
+}
+
+// "..jpg" is one name, of the stem "." and the extension "jpg": it and its numbered names stay in
+// the folder, whichever helper names it.
+TEST(FileUtilUniqueNames, AStemOfDotsBeforeAnExtensionIsPartOfOneName) {
+    TestContainer box;
+    const std::string d = FileUtil::documentDirectory();
+    EXPECT_EQ(FileUtil::getCreateFileName(d, ".", "jpg"), d + "/..jpg");
+    EXPECT_EQ(FileUtil::getCreateFileName(d, "..", "jpg"), d + "/...jpg");
+    writeFile(d + "/..jpg", "");
+    EXPECT_EQ(FileUtil::getCreateFileName(d, ".", "jpg"), d + "/. 2.jpg");
+    EXPECT_EQ(FileUtil::getCreateName(d, "..jpg"), d + "/. 2.jpg");
 }
 
 TEST(FileUtilUniqueNames, NewNameNotInNames) {
