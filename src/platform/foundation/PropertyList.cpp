@@ -50,6 +50,13 @@ void write(pugi::xml_node parent, const Value& v) {
         case Value::Type::String:
             parent.append_child("string").text().set(v.asString()->c_str());
             break;
+        case Value::Type::Decimal: {
+            // As written: an integer among the integers, anything else among the reals.
+            const std::string& text = v.asDecimal()->text;
+            const bool whole = text.find_first_of(".eE") == std::string::npos;
+            parent.append_child(whole ? "integer" : "real").text().set(text.c_str());
+            break;
+        }
         case Value::Type::Data:
             parent.append_child("data").text().set(Base64::encode(*v.asData()).c_str());
             break;

@@ -131,8 +131,165 @@ json toJson(const Value& v) {
             for (const auto& [key, item] : *v.asDictionary()) o[escapeKey(key)] = toJson(item);
             return o;
         }
+        case Value::Type::Decimal:
+            return toJson(Value(v.doubleValue()));
     }
     return nullptr;
+}
+
+// ---- Plain JSON: documents of others' making ----
+
+// The text the writer gives a finite real.
+std::string realText(double d) { return json(d).dump(); }
+
+// Builds the value of a JSON text read plainly, event by event: the library's own document would
+// already have rounded the numbers it cannot hold, where the reader still sees them as written.
+class PlainReader final : public nlohmann::json_sax<json> {
+public:
+    std::optional<Value> result;
+
+    bool null() override { return put(Value()); }
+    bool boolean(bool b) override { return put(Value(b)); }
+    bool number_integer(number_integer_t i) override { return put(Value(static_cast<int64_t>(i))); }
+    bool number_unsigned(number_unsigned_t u) override {
+        if (u <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return put(Value(static_cast<int64_t>(u)));
+        return put(Value(Value::Decimal{std::to_string(u)}));
+    }
+    bool number_float(number_float_t d, const string_t& token) override {
+        // The library spells the decimal point the locale's way for its own conversion.
+        std::string text = token;
+        for (char& c : text)
+            if (!std::isdigit(static_cast<unsigned char>(c)) && c != '-' && c != '+' && c != 'e' && c != 'E') c = '.';
+        if (std::isfinite(d) && realText(d) == text) return put(Value(d));
+        return put(Value(Value::Decimal{std::move(text)}));
+    }
+    bool string(string_t& s) override { return put(Value(std::move(s))); }
+    bool binary(binary_t&) override { return false; }  // not in a JSON text
+    bool start_object(std::size_t) override { return open(Value::Dictionary{}); }
+    bool key(string_t& k) override {
+        open_.back().key = std::move(k);
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(Value::Array{}); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    struct Open {
+        Value value;
+        std::string key;  // the member whose value comes next
+    };
+    std::vector<Open> open_;
+
+    bool open(Value container) {
+        // The same bound as the tagged reader's: a hostile depth is refused, not followed.
+        if (open_.size() >= static_cast<size_t>(kMaxDepth)) return false;
+        open_.push_back({std::move(container), {}});
+        return true;
+    }
+    bool close() {
+        Value done = std::move(open_.back().value);
+        open_.pop_back();
+        return put(std::move(done));
+    }
+    bool put(Value v) {
+        if (open_.empty()) {
+            result = std::move(v);
+            return true;
+        }
+        Open& top = open_.back();
+        if (Value::Array* a = top.value.asArray()) a->push_back(std::move(v));
+        else (*top.value.asDictionary())[top.key] = std::move(v);  // as the library's document: the last one
+        return true;
+    }
+};
+
+// A value plain JSON cannot hold, in the tagged form the settings give it; none for the others.
+std::optional<Value> plainStandIn(const Value& v) {
+    switch (v.type()) {
+        case Value::Type::String:
+            if (Utf::isValidUtf8(*v.asString())) return std::nullopt;
+            return Value(Value::Dictionary{{kBytesTag, escapeBytes(*v.asString())}});
+        case Value::Type::Real:
+            if (std::isfinite(*v.asReal())) return std::nullopt;
+            return Value(
+                Value::Dictionary{{"$real", std::isnan(*v.asReal()) ? "nan" : (*v.asReal() > 0 ? "inf" : "-inf")}});
+        case Value::Type::Data:
+            return Value(Value::Dictionary{{kDataTag, Base64::encode(*v.asData())}});
+        case Value::Type::Date:
+            return Value(Value::Dictionary{{kDateTag, v.asDate()->timeIntervalSince1970()}});
+        default:
+            return std::nullopt;
+    }
+}
+
+std::string plainText(const std::string& text) {
+    return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// Written in the library's own layout (compact, or two blanks a level), so that a document looks
+// the same whichever form wrote it.
+void writePlain(const Value& v, bool pretty, int level, std::string& out) {
+    if (auto standIn = plainStandIn(v)) return writePlain(*standIn, pretty, level, out);
+    // Before a member or an item, and before the closing bracket.
+    auto lineAt = [pretty](int at) { return pretty ? "\n" + std::string(2 * static_cast<size_t>(at), ' ') : ""; };
+    switch (v.type()) {
+        case Value::Type::Null:
+            out += "null";
+            return;
+        case Value::Type::Bool:
+            out += *v.asBool() ? "true" : "false";
+            return;
+        case Value::Type::Integer:
+            out += std::to_string(*v.asInteger());
+            return;
+        case Value::Type::Real:
+            out += realText(*v.asReal());
+            return;
+        case Value::Type::Decimal:
+            out += v.asDecimal()->text;
+            return;
+        case Value::Type::String:
+            out += plainText(*v.asString());
+            return;
+        case Value::Type::Array: {
+            const auto& items = *v.asArray();
+            if (items.empty()) {
+                out += "[]";
+                return;
+            }
+            out += "[";
+            for (size_t i = 0; i < items.size(); ++i) {
+                out += (i ? "," : "") + lineAt(level + 1);
+                writePlain(items[i], pretty, level + 1, out);
+            }
+            out += lineAt(level) + "]";
+            return;
+        }
+        case Value::Type::Dictionary: {
+            const auto& members = *v.asDictionary();
+            if (members.empty()) {
+                out += "{}";
+                return;
+            }
+            out += "{";
+            bool first = true;
+            for (const auto& [key, item] : members) {
+                out += (first ? "" : ",") + lineAt(level + 1);
+                first = false;
+                // A key that is not UTF-8 keeps its bytes as the settings keep them.
+                out += plainText(Utf::isValidUtf8(key) ? key : std::string(kBytesKeyPrefix) + escapeBytes(key));
+                out += pretty ? ": " : ":";
+                writePlain(item, pretty, level + 1, out);
+            }
+            out += lineAt(level) + "}";
+            return;
+        }
+        case Value::Type::Data:
+        case Value::Type::Date:
+            return;  // written by their stand-ins above
+    }
 }
 
 std::optional<Value> fromJson(const json& j, int depth = 0) {
@@ -210,6 +367,12 @@ std::optional<Value> fromJson(const json& j, int depth = 0) {
 
 }  // namespace
 
+Value::Value(const Value&) = default;
+Value::Value(Value&&) noexcept = default;
+Value& Value::operator=(const Value&) = default;
+Value& Value::operator=(Value&&) noexcept = default;
+Value::~Value() = default;
+
 int64_t Value::integerValue() const {
     switch (type()) {
         case Type::Bool:
@@ -225,6 +388,12 @@ int64_t Value::integerValue() const {
         }
         case Type::String:
             return parseInteger(*asString());
+        case Type::Decimal: {
+            const std::string& text = asDecimal()->text;
+            // An integer as written saturates as text does; any other decimal as the real it is.
+            if (text.find_first_of(".eE") == std::string::npos) return parseInteger(text);
+            return Value(doubleValue()).integerValue();
+        }
         default:
             return 0;
     }
@@ -242,6 +411,8 @@ double Value::doubleValue() const {
             return parseDouble(*asString());
         case Type::Date:
             return asDate()->timeIntervalSince1970();
+        case Type::Decimal:
+            return parseDouble(asDecimal()->text);
         default:
             return 0;
     }
@@ -255,6 +426,11 @@ bool Value::boolValue() const {
             return *asInteger() != 0;
         case Type::Real:
             return *asReal() != 0;
+        case Type::Decimal: {
+            // Non-zero when a digit before the exponent is, however small the number is.
+            const std::string& text = asDecimal()->text;
+            return text.substr(0, text.find_first_of("eE")).find_first_of("123456789") != std::string::npos;
+        }
         case Type::String: {
             const std::string& s = *asString();
             const char* p = skipSpace(s.data(), s.data() + s.size());
@@ -284,6 +460,8 @@ std::optional<std::string> Value::stringValue() const {
             (void)ec;
             return std::string(buf, end);
         }
+        case Type::Decimal:
+            return asDecimal()->text;
         default:
             return std::nullopt;
     }
@@ -298,13 +476,27 @@ const Value& Value::operator[](const std::string& key) const {
     return kNull;
 }
 
-std::string Value::toJSON(bool pretty) const {
+std::string Value::toJSON(bool pretty, JSONForm form) const {
+    if (form == JSONForm::Plain) {
+        std::string out;
+        writePlain(*this, pretty, 0, out);
+        return out;
+    }
     // Text that is not UTF-8 is escaped by toJson; should any reach the writer all the same, it is
     // replaced rather than making the whole document unwritable.
     return toJson(*this).dump(pretty ? 2 : -1, ' ', false, json::error_handler_t::replace);
 }
 
-std::optional<Value> Value::fromJSON(std::string_view text) {
+std::optional<Value> Value::fromJSON(std::string_view text, JSONForm form) {
+    if (form == JSONForm::Plain) {
+        PlainReader reader;
+        try {
+            if (!json::sax_parse(text.begin(), text.end(), &reader)) return std::nullopt;
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+        return reader.result;
+    }
     json j = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (j.is_discarded()) return std::nullopt;
     return fromJson(j);

@@ -185,6 +185,72 @@ TEST(ValueJSON, MalformedTextOrBadTagGivesNone) {
     EXPECT_FALSE(Value::fromJSON(nested(200000, "{\"a\":", "1", "}")).has_value());
 }
 
+// A document of others' making (the address book) is read as any JSON reader reads it and written
+// back as it was: no member is one of the settings' tags, and no number is rounded.
+TEST(ValuePlainJSON, EveryMemberAndNumberIsReadAndWrittenBackAsItWas) {
+    using Form = Value::JSONForm;
+    const struct {
+        const char* text;
+        Value::Type type;  // of the first element
+    } cases[] = {
+        {R"([{"$ref":"#/x"}])", Value::Type::Dictionary},
+        {R"([{"$date":"yesterday"}])", Value::Type::Dictionary},
+        {R"([{"$bytes":"B%E4ker","$data":5}])", Value::Type::Dictionary},
+        {R"([{"$$x":{"$":[]}}])", Value::Type::Dictionary},
+        {"[18446744073709551615]", Value::Type::Decimal},
+        {"[123456789012345678901234567890]", Value::Type::Decimal},
+        {"[-9223372036854775809]", Value::Type::Decimal},
+        {"[0.10000000000000000001]", Value::Type::Decimal},
+        {"[1e5]", Value::Type::Decimal},
+        {"[9223372036854775807]", Value::Type::Integer},
+        {"[-12]", Value::Type::Integer},
+        {"[1.5]", Value::Type::Real},
+        {"[1e+20]", Value::Type::Real},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto v = Value::fromJSON(c.text, Form::Plain);
+        ASSERT_TRUE(v && v->isArray() && v->asArray()->size() == 1u);
+        EXPECT_EQ(v->asArray()->at(0).type(), c.type);
+        EXPECT_EQ(v->toJSON(false, Form::Plain), c.text);
+    }
+    // A decimal reads as the number it is.
+    const Value big = Value::fromJSON("18446744073709551615", Form::Plain).value_or(Value());
+    EXPECT_EQ(big.stringValue(), "18446744073709551615");
+    EXPECT_EQ(big.integerValue(), std::numeric_limits<int64_t>::max());
+    EXPECT_DOUBLE_EQ(big.doubleValue(), 18446744073709551615.0);
+    EXPECT_TRUE(big.boolValue());
+    EXPECT_TRUE(big.isNumber());
+    EXPECT_EQ(Value::fromJSON("1e5", Form::Plain).value_or(Value()).integerValue(), 100000);
+    EXPECT_FALSE(Value::fromJSON("0e5", Form::Plain).value_or(Value(true)).boolValue());
+    // A member named twice keeps its last value, as the tagged reader does.
+    EXPECT_EQ(Value::fromJSON(R"({"a":1,"a":2})", Form::Plain), Value(Value::Dictionary{{"a", 2}}));
+}
+
+TEST(ValuePlainJSON, LaysOutAsTheTaggedFormAndKeepsWhatPlainJSONCannotHoldTagged) {
+    using Form = Value::JSONForm;
+    const Value tree(Value::Dictionary{
+        {"b", Value::Array{1, "two", 3.5, nullptr, true, Value::Array{}, Value::Dictionary{}}},
+        {"a", Value::Dictionary{{"x", "caf\xC3\xA9 \"q\"\n"}}},
+    });
+    for (bool pretty : {false, true}) EXPECT_EQ(tree.toJSON(pretty, Form::Plain), tree.toJSON(pretty)) << pretty;
+    // Text that is not UTF-8, data, a date and an infinite real in the settings' tags; a key that
+    // begins with "$" as it is.
+    const Value odd(Value::Dictionary{{"$k", Value::Array{"B\xE4ker", Value::Data{1, 2, 3}, platform::Date(5),
+                                                          std::numeric_limits<double>::infinity()}}});
+    EXPECT_EQ(odd.toJSON(false, Form::Plain),
+              R"({"$k":[{"$bytes":"B%E4ker"},{"$data":"AQID"},{"$date":5.0},{"$real":"inf"}]})");
+}
+
+TEST(ValuePlainJSON, MalformedOrTooDeepTextGivesNone) {
+    using Form = Value::JSONForm;
+    for (const char* text : {"", "{", "[1,]", "{\"a\":1}x", "{'a':1}"})
+        EXPECT_FALSE(Value::fromJSON(text, Form::Plain).has_value()) << text;
+    auto nested = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_TRUE(Value::fromJSON(nested(500), Form::Plain).has_value());
+    EXPECT_FALSE(Value::fromJSON(nested(200000), Form::Plain).has_value());
+}
+
 TEST(ValueReadings, LenientConversionsFollowThePlatform) {
     constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
     constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
