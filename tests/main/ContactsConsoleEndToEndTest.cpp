@@ -2,7 +2,8 @@
 // describes (device/Contacts/contacts.json), reached from the picture viewer's "Assign to
 // Contact" row in the built program through the console: the picker lists the fixture's people by
 // family name, choosing one gives that contact the picture, and Cancel changes nothing; a name that
-// is not UTF-8, or a member of another type than its own, is read without a fault.
+// is not UTF-8, or a member of another type than its own, is read without a fault; the book is
+// plain JSON, kept as written; a book that is missing or cannot be read is said to be so.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -166,5 +167,80 @@ TEST(ContactsConsoleEndToEnd, AssigningAPictureChangesOnlyTheChosenEntryOfTheBoo
         const auto written = platform::Value::fromJSON(fixtures::readText(folder / "contacts.json"));
         ASSERT_TRUE(written) << fixtures::readText(folder / "contacts.json");
         EXPECT_EQ(written->toJSON(true), expected->toJSON(true));
+    }
+}
+
+// The book is plain JSON: a member named like one of the settings' tags, an object of any shape
+// and a number beyond what a 64-bit integer or a real holds are a person's members like any other.
+// Everyone is listed, and assigning a picture changes the chosen entry's flag and nothing else,
+// every number written as it was.
+TEST(ContactsConsoleEndToEnd, ABookOfAnyPlainJsonIsListedWholeAndKeptAsWritten) {
+    using Form = platform::Value::JSONForm;
+    const struct {
+        const char* what;
+        const char* members;                // of Ann's entry, which is not chosen
+        std::vector<std::string> verbatim;  // as the book holds them afterwards
+    } cases[] = {
+        {"a member named $ref", R"("$ref": "#/x")", {R"("$ref": "#/x")"}},
+        {"an object of a $ member", R"("note": {"$date": "yesterday"})", {R"("$date": "yesterday")"}},
+        {"numbers beyond 64 bits",
+         R"("serial": 18446744073709551615, "more": [123456789012345678901234567890, 0.10000000000000000001])",
+         {"18446744073709551615", "123456789012345678901234567890", "0.10000000000000000001"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestContainer container;
+        const fs::path folder = fillDevice();
+        const std::string book = std::string(R"([{"identifier": "C1", "givenName": "Ann", "familyName": "Adams", )") +
+                                 c.members + R"(, "hasImage": false},
+            {"identifier": "C2", "givenName": "Zoe", "familyName": "Baker", "hasImage": false}])";
+        fixtures::writeText(folder / "contacts.json", book);
+        AppRun r = runApp({"--home", container.home().string()},
+                          std::string(kOpenPicker) + "tap \"Zoe Baker\"\nwait gone \"Zoe Baker\"\n");
+        ASSERT_FALSE(r.timedOut) << r.output;
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+        EXPECT_NE(transcriptAfter(r.output, "wait for \"Zoe Baker\"").find("\"Ann Adams\""), std::string::npos)
+            << r.output;
+        EXPECT_TRUE(fs::exists(folder / "C2.jpg")) << r.output;
+
+        const std::string text = fixtures::readText(folder / "contacts.json");
+        auto expected = platform::Value::fromJSON(book, Form::Plain);
+        ASSERT_TRUE(expected && expected->asArray());
+        (*expected->asArray())[1].asDictionary()->at("hasImage") = true;
+        const auto written = platform::Value::fromJSON(text, Form::Plain);
+        ASSERT_TRUE(written) << text;
+        EXPECT_EQ(written->toJSON(true, Form::Plain), expected->toJSON(true, Form::Plain));
+        for (const auto& kept : c.verbatim) EXPECT_NE(text.find(kept), std::string::npos) << kept << "\n" << text;
+    }
+}
+
+// An address book that is not there, or cannot be read, is not an empty one: the picker says so in
+// place of its people, and Cancel leaves the file as it was.
+TEST(ContactsConsoleEndToEnd, ABookThatCannotBeReadIsSaidSoAndLeftAsItWas) {
+    const struct {
+        const char* what;
+        const char* book;  // none: no file
+        const char* said;
+    } cases[] = {
+        {"no address book", nullptr, "There is no address book on this device."},
+        {"not JSON", R"([{"identifier": "C1", "givenName": "Ann")", "The address book cannot be read."},
+        {"no list of people", R"({"identifier": "C1", "givenName": "Ann"})", "The address book cannot be read."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestContainer container;
+        const fs::path folder = fillDevice();
+        if (c.book) fixtures::writeText(folder / "contacts.json", c.book);
+        else fs::remove(folder / "contacts.json");
+        AppRun r = runApp({"--home", container.home().string()},
+                          "tap 1.1\ntap photo.png\nwait idle\ntouch\nwait for \"Nav: [Cancel]\"\ntap Action\n"
+                          "alert \"Assign to Contact\"\nwait for \"" +
+                              std::string(c.said) + "\"\ntap Cancel\nwait gone \"" + c.said + "\"\n");
+        ASSERT_FALSE(r.timedOut) << r.output;
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+        EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output;
+        if (c.book) EXPECT_EQ(fixtures::readText(folder / "contacts.json"), c.book);
+        else EXPECT_FALSE(fs::exists(folder / "contacts.json"));
+        EXPECT_FALSE(fs::exists(folder / "C1.jpg"));
     }
 }

@@ -1,14 +1,18 @@
 #include "platform/contacts/ContactStore.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <tuple>
 
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Container.h"
-#include "platform/foundation/FileStatus.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/SafePath.h"
@@ -26,8 +30,22 @@ namespace {
 std::atomic<bool> g_savesFail{false};
 constexpr const char* kIndexName = "contacts.json";
 
+// Larger than any address book a person keeps: a bigger file is not read into memory.
+constexpr size_t kMaxIndexBytes = 32u << 20;
+
 Error saveError(const std::string& why) {
     return Error::withDescription(ContactStore::kErrorDomain, ContactStore::kErrorSaveFailed, why);
+}
+
+// A text member: text as it is, or a text that is not UTF-8 as the settings keep it
+// ({"$bytes": "B%E4ker"}, the form a book written here gives such a name); none for anything else.
+std::optional<std::string> textOf(const Value& member) {
+    if (const std::string* s = member.asString()) return *s;
+    if (!member.isDictionary() || member.asDictionary()->size() != 1 || !member["$bytes"].isString())
+        return std::nullopt;
+    auto bytes = Value::fromJSON(member.toJSON(false, Value::JSONForm::Plain));
+    if (const std::string* s = bytes ? bytes->asString() : nullptr) return *s;
+    return std::nullopt;
 }
 }  // namespace
 
@@ -53,33 +71,35 @@ void ContactStore::setSavesFail(bool fail) { g_savesFail = fail; }
 
 fs::path ContactStore::imagePath(const std::string& identifier) const { return folder_ / (identifier + ".jpg"); }
 
-bool ContactStore::loadEntries(Value::Array& entries) const {
+ContactStore::Index ContactStore::loadEntries(Value::Array& entries) const {
     entries.clear();
     const fs::path index = folder_ / kIndexName;
-    if (!FileStatus::exists(index.string())) return true;
-    std::ifstream in(index, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto json = in ? Value::fromJSON(bytes) : std::nullopt;
+    // O_NONBLOCK: a pipe in the index's place never holds the reader; only a regular file is read.
+    Error error;
+    FileDescriptor file = FileDescriptor::open(index.string(), O_RDONLY | O_NONBLOCK, 0, &error);
+    if (!file && error.code == ENOENT) return Index::Missing;
+    struct stat st {};
+    std::optional<std::string> bytes;
+    if (file && ::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode)) bytes = file.readToEnd(kMaxIndexBytes);
+    // Plain JSON: the book is the person's, and no member of it is one of the settings' encodings.
+    auto json = bytes ? Value::fromJSON(*bytes, Value::JSONForm::Plain) : std::nullopt;
     Value::Array* people = json ? json->asArray() : nullptr;
     if (!people) {
         PZ_LOG_WARN(kLogClass, __func__, "{} cannot be read", index.string());
-        return false;
+        return Index::Unreadable;
     }
     entries = std::move(*people);
-    return true;
+    return Index::Read;
 }
 
 std::vector<Contact> ContactStore::people(const Value::Array& entries) {
     // A member of another type than its own (a file filled by hand) reads as if it were missing.
-    auto text = [](const Value& person, const char* key) {
-        const std::string* s = person[key].asString();
-        return s ? *s : std::string();
-    };
+    auto text = [](const Value& person, const char* key) { return textOf(person[key]).value_or(std::string()); };
     auto texts = [](const Value& person, const char* key) {
         std::vector<std::string> list;
         if (const Value::Array* items = person[key].asArray())
             for (const auto& item : *items)
-                if (const std::string* s = item.asString()) list.push_back(*s);
+                if (auto s = textOf(item)) list.push_back(std::move(*s));
         return list;
     };
     std::vector<Contact> out;
@@ -110,25 +130,43 @@ bool ContactStore::save(const Value::Array& entries, Error* error) const {
     }
     std::error_code ec;
     fs::create_directories(folder_, ec);
-    // Names are kept as they were given: one that is not UTF-8 is written as the settings write it.
-    return AtomicFile::write(folder_ / kIndexName, Value(entries).toJSON(true), error);
+    // Plain JSON, every member as it was read; a name given that is not UTF-8 is written as the
+    // settings write such text.
+    return AtomicFile::write(folder_ / kIndexName, Value(entries).toJSON(true, Value::JSONForm::Plain), error);
 }
 
-std::vector<Contact> ContactStore::contacts() const {
+bool ContactStore::contacts(std::vector<Contact>& list, Error* error) const {
     MutexLock lock(mutex_);
+    list.clear();
     Value::Array entries;
-    if (!loadEntries(entries)) return {};
-    auto list = people(entries);
+    switch (loadEntries(entries)) {
+        case Index::Missing:
+            return setError(error, Error::withDescription(kErrorDomain, kErrorDataAccess,
+                                                          "There is no address book on this device."));
+        case Index::Unreadable:
+            return setError(error,
+                            Error::withDescription(kErrorDomain, kErrorDataAccess, "The address book cannot be read."));
+        case Index::Read:
+            break;
+    }
+    list = people(entries);
     std::stable_sort(list.begin(), list.end(), [](const Contact& a, const Contact& b) {
         return std::tie(a.familyName, a.givenName) < std::tie(b.familyName, b.givenName);
     });
+    return true;
+}
+
+std::vector<Contact> ContactStore::contacts() const {
+    std::vector<Contact> list;
+    // Nobody to list either way; the picker, which says why, asks the other form.
+    (void)contacts(list);
     return list;
 }
 
 std::optional<Contact> ContactStore::contact(const std::string& identifier) const {
     MutexLock lock(mutex_);
     Value::Array entries;
-    if (!loadEntries(entries)) return std::nullopt;
+    if (loadEntries(entries) != Index::Read) return std::nullopt;
     for (auto& c : people(entries))
         if (c.identifier == identifier) return c;
     return std::nullopt;
@@ -145,7 +183,7 @@ std::vector<uint8_t> ContactStore::imageData(const std::string& identifier) cons
 std::optional<Contact> ContactStore::addContact(Contact contact, Error* error) {
     MutexLock lock(mutex_);
     Value::Array entries;
-    if (!loadEntries(entries)) {
+    if (loadEntries(entries) == Index::Unreadable) {
         setError(error, saveError("the address book cannot be read"));
         return std::nullopt;
     }
@@ -173,7 +211,7 @@ bool ContactStore::setImageData(const Contact& person, const std::vector<uint8_t
     MutexLock lock(mutex_);
     const std::string& identifier = person.identifier;
     Value::Array entries;
-    const bool readable = loadEntries(entries);
+    const bool readable = loadEntries(entries) == Index::Read;
     // The entry the person was listed from; when the index changed since, the first of its identifier.
     auto holds = [&](const Value& entry) {
         const std::string* id = entry["identifier"].asString();

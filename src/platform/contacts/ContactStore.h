@@ -1,13 +1,16 @@
 // ContactStore.h — the device's address book as this device keeps it: device/Contacts/ of the
 // container, one index file (contacts.json) and one picture file per contact that has a picture.
 //
-// The index may be filled by hand, and the store lists only the entries it can use; a change
-// writes the index again as it was, with only the changed entry's member different, so that what
-// the store does not use (an entry it skips, a member of another type, a member of its own) is
-// never lost. A change is one save: the new index and picture are written atomically (temporary
-// file, then rename), so a failed save leaves the contact as it was. Whether saves succeed is also
-// a setting of this stand-in (a full or locked device), so that callers' failure paths can be
-// tried. Thread-safe.
+// The index may be filled by hand: it is read and written as plain JSON (a member named "$ref",
+// an object such as {"$date": "yesterday"}, a number beyond 64 bits are a person's members like
+// any other), and the store lists only the entries it can use; a change writes the index again as
+// it was, with only the changed entry's member different, so that what the store does not use (an
+// entry it skips, a member of another type, a member of its own, a number as it was written) is
+// never lost. A name that is not UTF-8 is kept as the settings keep such text, {"$bytes": ...}.
+// A change is one save: the new index and picture are written atomically (temporary file, then
+// rename), so a failed save leaves the contact as it was. Whether saves succeed is also a setting
+// of this stand-in (a full or locked device), so that callers' failure paths can be tried.
+// Thread-safe.
 #pragma once
 #include <cstddef>
 #include <filesystem>
@@ -43,12 +46,17 @@ public:
     static constexpr const char* kErrorDomain = "CNErrorDomain";
     static constexpr int64_t kErrorSaveFailed = 500;
     static constexpr int64_t kErrorRecordDoesNotExist = 200;
+    // No address book, or one that cannot be read: its description says which, for the person.
+    static constexpr int64_t kErrorDataAccess = 2;
 
     // The store of the open container; null without one.
     static std::shared_ptr<ContactStore> shared();
     explicit ContactStore(std::filesystem::path folder);
 
-    // Every contact, by family name, then given name.
+    // Every contact, by family name, then given name; false, with why, when there is no address
+    // book or it cannot be read (too large, not JSON, no array).
+    [[nodiscard]] bool contacts(std::vector<Contact>& list, Error* error = nullptr) const;
+    // The same list; empty also when there is no address book to read.
     std::vector<Contact> contacts() const;
     std::optional<Contact> contact(const std::string& identifier) const;
     // The contact's picture as stored (JPEG); empty when it has none.
@@ -67,10 +75,11 @@ public:
     const std::filesystem::path& folder() const { return folder_; }
 
 private:
+    enum class Index { Read, Missing, Unreadable };
     // The index file is read and written with mutex_ held, so that one change never loses another.
-    // Its entries as written; false when a file is there that is no JSON array (nothing may be
-    // written over it then), true with none when there is no file.
-    [[nodiscard]] bool loadEntries(Value::Array& entries) const PZ_REQUIRES(mutex_);
+    // Its entries as written; Unreadable when a file is there that is no JSON array, or too large
+    // to be one (nothing may be written over it then), Missing with none when there is no file.
+    [[nodiscard]] Index loadEntries(Value::Array& entries) const PZ_REQUIRES(mutex_);
     // The people of the entries that can be used, in the index's order.
     static std::vector<Contact> people(const Value::Array& entries);
     [[nodiscard]] bool save(const Value::Array& entries, Error* error) const PZ_REQUIRES(mutex_);

@@ -1,5 +1,6 @@
 #include "platform/contacts/PeoplePickerNavigationController.h"
 
+#include "platform/ui/views/Label.h"
 #include "platform/ui/views/TableView.h"
 #include "platform/ui/views/TableViewCell.h"
 
@@ -18,6 +19,14 @@ public:
         table->setDataSource(std::weak_ptr<ui::TableViewDataSource>(self));
         table->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
         view()->addSubview(table);
+        if (auto p = picker.lock(); p && !p->unreadable_.empty()) {
+            // An address book that is not there, or not readable, is not an empty one.
+            auto why = ui::Label::create(table->bounds());
+            why->setText(p->unreadable_);
+            why->setNumberOfLines(0);
+            why->setTextAlignment(ui::TextAlignment::Center);
+            table->setBackgroundView(why);
+        }
         table->reloadData();
     }
     int64_t numberOfRowsInSection(ui::TableView&, int64_t) override {
@@ -38,7 +47,9 @@ public:
 
 std::shared_ptr<PeoplePickerNavigationController> PeoplePickerNavigationController::create() {
     auto picker = std::make_shared<PeoplePickerNavigationController>();
-    if (auto store = ContactStore::shared()) picker->people_ = store->contacts();
+    Error error;
+    if (auto store = ContactStore::shared(); store && !store->contacts(picker->people_, &error))
+        picker->unreadable_ = error.localizedDescription();
     auto list = std::make_shared<PeopleList>();
     list->picker = picker;
     list->setTitle("Contacts");

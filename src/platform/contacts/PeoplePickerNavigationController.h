@@ -1,6 +1,7 @@
 // PeoplePickerNavigationController.h — the address book's person picker: the contacts by name, a
-// Cancel button; choosing a person reports it to the delegate, which closes the picker. Main
-// thread only.
+// Cancel button; choosing a person reports it to the delegate, which closes the picker. When there
+// is no address book, or it cannot be read, the list says so in place of its people. Main thread
+// only.
 #pragma once
 #include <memory>
 #include <string>
@@ -29,6 +30,8 @@ public:
     void setDisplayedProperties(std::vector<std::string> p) { displayed_ = std::move(p); }
     const std::vector<std::string>& displayedProperties() const { return displayed_; }
     const std::vector<Contact>& people() const { return people_; }
+    // Why nobody is listed when the address book could not be read; "" when it was.
+    const std::string& unreadableText() const { return unreadable_; }
 
     void selectPerson(size_t index);
     void cancel();
@@ -39,6 +42,7 @@ private:
     std::weak_ptr<PeoplePickerDelegate> delegate_;
     std::vector<std::string> displayed_;
     std::vector<Contact> people_;
+    std::string unreadable_;
 };
 
 }  // namespace platform::contacts
