@@ -208,11 +208,17 @@ function crumbs() {
 // Album folders begin with "." on the device; people know them by the rest.
 const albumName = (folder) => (folder.length > 1 && folder[0] === '.' ? folder.slice(1) : folder);
 
-// An entry's name as the page shows it: an album (a folder at the root of the albums) without its
-// dot, anything else as listed.
-function shownName(entry) {
-  const album = entry.isdir && state.place.path === '/' && !state.place.system && isPhoto();
+// An entry's name as the page shows it: a local album (a folder of 'items' at the root of the
+// albums) without its dot, anything else as listed (a library album's name is its own, dot and all).
+function shownName(entry, array) {
+  const album = array === 'items' && entry.isdir && state.place.path === '/' && !state.place.system && isPhoto();
   return album ? albumName(entry.name) : entry.name;
+}
+
+// "1 item", "2 items": the device names the plural; the page knows the English singular, and a
+// word of another language stays as the device gives it.
+function countText(n, itemtext) {
+  return n + ' ' + (n === 1 && itemtext === 'items' ? 'item' : itemtext);
 }
 
 function can(bit) {
@@ -272,7 +278,7 @@ function show(listing) {
     if (array === 'docitems' && atRoot && entries[0]) state.docLabel = entries[0].name;
     sections.appendChild(state.listView ? listTable(entries, array, itemtext) : grid(entries, array, itemtext));
   }
-  document.getElementById('count').textContent = total + ' ' + itemtext;
+  document.getElementById('count').textContent = countText(total, itemtext);
   updateButtons();
 }
 
@@ -294,7 +300,7 @@ function download(url) {
 function chooser(entry, array, holder) {
   const check = document.createElement('input');
   check.type = 'checkbox';
-  const shown = shownName(entry);
+  const shown = shownName(entry, array);
   check.setAttribute('aria-label', 'Choose ' + shown);
   check.onchange = () => {
     if (check.checked) state.chosen.set(array + '\u0000' + entry.url, { array, url: entry.url, name: entry.name, shown });
@@ -306,7 +312,7 @@ function chooser(entry, array, holder) {
 }
 
 function meta(entry, itemtext) {
-  if (entry.isdir) return entry.count + ' ' + itemtext;
+  if (entry.isdir) return countText(entry.count, itemtext);
   return entry.filesize ? formatSize(entry.filesize) : '';
 }
 
@@ -334,8 +340,8 @@ function noImage(entry, className) {
 }
 
 // The name, and a "locked" badge for an entry with a password of its own.
-function nameWithLock(holder, entry) {
-  holder.textContent = shownName(entry);
+function nameWithLock(holder, entry, array) {
+  holder.textContent = shownName(entry, array);
   if (entry.ispass) {
     const lock = document.createElement('span');
     lock.className = 'lock'; lock.textContent = 'locked';
@@ -366,7 +372,7 @@ function grid(entries, array, itemtext) {
     a.appendChild(icon(entry, 'thumb'));
     const label = document.createElement('span');
     label.className = 'label';
-    nameWithLock(label, entry);
+    nameWithLock(label, entry, array);
     const m = document.createElement('span');
     m.className = 'meta'; m.textContent = meta(entry, itemtext);
     a.append(label, m);
@@ -395,7 +401,7 @@ function listTable(entries, array, itemtext) {
     const name = tr.insertCell(); name.className = 'name';
     const a = document.createElement('a');
     a.href = entry.isdir ? '#' : withGuid(entry.url);
-    nameWithLock(a, entry);
+    nameWithLock(a, entry, array);
     a.onclick = (e) => { e.preventDefault(); openEntry(entry, array); };
     name.appendChild(a);
     const size = tr.insertCell(); size.className = 'size'; size.textContent = meta(entry, itemtext);
@@ -471,23 +477,41 @@ async function postSelection(type, body, password) {
 // The Documents entry of the root holds nothing of its own: it stands for the archives, which are
 // deleted from its own list. Deleting it deletes none of them, and the device keeps its password.
 const isDocumentsEntry = (c) => c.array === 'docitems' && c.url.split('?')[0] === 'PhotoZelto_Local_Document';
+// An album of the photo library, chosen among the albums: the device deletes none from here (the
+// pictures of one are deleted inside it).
+const isLibraryAlbum = (c) => c.array === 'sysitems' && !state.place.system;
+const namesOf = (chosen) => chosen.map((c) => c.shown).join(', ');
+
+// Whether a chosen entry is still there in the listing the device answered a delete with.
+function stillListed(c, answer) {
+  return (answer[c.array] || []).some((e) => e.url === c.url);
+}
 
 document.getElementById('delete').onclick = async () => {
   if (!state.chosen.size) return;
-  const all = [...state.chosen.values()];
-  const entry = all.find(isDocumentsEntry);
-  const chosen = all.filter((c) => !isDocumentsEntry(c));
-  const notDeleted = entry
-    ? '\u201C' + entry.shown + '\u201D itself is not deleted: archives are deleted from the ' + entry.shown + ' list.'
-    : '';
-  if (!chosen.length) { message(notDeleted); return; }
+  const chosen = [...state.chosen.values()];
+  const entry = chosen.find(isDocumentsEntry);
+  const deleting = chosen.filter((c) => !isLibraryAlbum(c) && !isDocumentsEntry(c));
+  const kept = chosen.filter(isLibraryAlbum);
+  const keptText = [
+    kept.length ? 'Albums of the photo library are not deleted from this page: ' + namesOf(kept) + '.' : '',
+    entry ? '\u201C' + entry.shown + '\u201D itself is not deleted: archives are deleted from the ' + entry.shown + ' list.' : '',
+  ].filter(Boolean).join(' ');
+  if (!deleting.length) { message(keptText); return; }
   const text = (state.listing && state.listing.ConfirmDelete) || 'Delete the chosen items?';
-  const names = chosen.map((c) => c.shown).join(', ');
-  if (!(await ask(text + '\n' + names + (notDeleted ? '\n' + notDeleted : '')))) return;
+  if (!(await ask(text + '\n' + namesOf(deleting) + (keptText ? '\n' + keptText : '')))) return;
   message('');
   try {
-    const answer = await postSelection('delete', selectionBody(chosen));
-    if (answer) { show(answer); message(notDeleted ? 'Deleted. ' + notDeleted : 'Deleted.', true); }
+    const answer = await postSelection('delete', selectionBody(deleting));
+    if (!answer) return;
+    show(answer);
+    // Said as it happened: what the device still lists was not deleted (a picture the device's
+    // own user chose to keep, an item it could not remove).
+    const left = deleting.filter((c) => stillListed(c, answer));
+    let said = 'Deleted.';
+    if (left.length === deleting.length) said = 'Not deleted: ' + namesOf(left) + '.';
+    else if (left.length) said = 'Deleted, except ' + namesOf(left) + '.';
+    message(keptText ? said + ' ' + keptText : said, !left.length && !keptText);
   } catch (e) { message(e.message); }
 };
 
@@ -556,8 +580,10 @@ function uploadTypes() {
 function refusalOf(file) {
   const types = uploadTypes();
   if (!types) return '';
+  // The device's rule for names: the text after the last dot, where that dot is not the first
+  // character (".jpg" is a name without an extension, like the album ".Trip").
   const dot = file.name.lastIndexOf('.');
-  const extension = dot >= 0 ? file.name.slice(dot + 1).toLowerCase() : '';
+  const extension = dot > 0 ? file.name.slice(dot + 1).toLowerCase() : '';
   if (extension && types.includes(extension)) return '';
   return '\u201C' + file.name + '\u201D was not uploaded: only pictures, videos and archives can be uploaded here (' +
     types.join(', ') + ').';

@@ -7,7 +7,10 @@
 // - share_page_entries.py, at a desktop's and at a phone's width: every kind of entry clicked,
 //   and what opens or downloads checked;
 // - share_page_messages.py: what the page tells its user, refused uploads and empty files among it;
-// - share_page_names.py: names shown and taken as they are (dots, a backslash, albums in dialogs).
+// - share_page_names.py: names shown and taken as they are (dots, a backslash, albums in dialogs,
+//   a library album's own dot, one item);
+// - share_page_said.py: what the page says is what the device did (library albums left undeleted,
+//   a name without an extension refused, a name of dots uploaded).
 // Any error in the browser's console fails a script. Then what the page did is checked on disk.
 // Where no browser can start, each test fails saying why, or skips where the person set
 // PZ_ALLOW_SKIP=1 (a machine that cannot hold a browser); the last test points them at a browser
@@ -223,6 +226,10 @@ TEST_F(SharePage, ItSaysWhatHappenedAndRefusesWhatNoListingWouldShow) {
 }
 
 TEST_F(SharePage, NamesAreShownAndTakenAsTheyAre) {
+    // A library album whose name begins with a dot, as the device's photo library may name one.
+    auto hidden = UPickPhotoUtil::createAlbum(".hidden lib");
+    ASSERT_TRUE(hidden);
+    ASSERT_TRUE(UPickPhotoUtil::addAssetToGroupWithURL((expected / "sun.jpg").string(), &*hidden));
     const int code = runScript("share_page_names.py", {downloads("names").string(), screenshot("names")});
     if (code == 77) PZ_TOOL_CANNOT_RUN("no browser can start here (the NO BROWSER line above says why)");
     ASSERT_EQ(code, 0) << "the browser steps failed (see the FAIL line above)";
@@ -231,6 +238,20 @@ TEST_F(SharePage, NamesAreShownAndTakenAsTheyAre) {
     EXPECT_TRUE(fs::is_directory(docs / ".Trip" / "a\\b"));
     EXPECT_FALSE(fs::exists(docs / ".Paris 2024.06"));
     EXPECT_FALSE(fs::exists(docs / ".Secret"));
+}
+
+TEST_F(SharePage, ItSaysWhatTheDeviceDidAndDidNot) {
+    fs::create_directories(docs / ".Gone");
+    for (const char* name : {".jpg", "..jpg"})
+        ASSERT_TRUE(fixtures::writeQuadrantPicture((uploads / name).string(), 64, 48));
+    const int code =
+        runScript("share_page_said.py", {uploads.string(), downloads("said").string(), screenshot("said")});
+    if (code == 77) PZ_TOOL_CANNOT_RUN("no browser can start here (the NO BROWSER line above says why)");
+    ASSERT_EQ(code, 0) << "the browser steps failed (see the FAIL line above)";
+
+    EXPECT_FALSE(fs::exists(docs / ".Gone"));
+    EXPECT_EQ(fixtures::readText(docs / ".Trip" / "..jpg"), fixtures::readText(uploads / "..jpg"));
+    for (const auto& e : fs::recursive_directory_iterator(docs)) EXPECT_NE(e.path().filename(), ".jpg") << e.path();
 }
 
 namespace {
@@ -263,7 +284,7 @@ ProgramRun runPageTestsAgain(const std::string& filter, const std::string& envir
 
 }  // namespace
 
-// The five page tests pointed at a browser that cannot start: each fails, saying why, unless the
+// The six page tests pointed at a browser that cannot start: each fails, saying why, unless the
 // person asked for skips; then each is reported skipped, with the same reason.
 TEST(SharePageWithoutABrowser, EveryPageTestFailsUnlessSkipsAreAsked) {
     TestContainer container;
@@ -277,9 +298,9 @@ TEST(SharePageWithoutABrowser, EveryPageTestFailsUnlessSkipsAreAsked) {
         const char* summary;
         const char* reason;
     } cases[] = {
-        {"-u PZ_ALLOW_SKIP", false, "[  FAILED  ] 5 tests",
+        {"-u PZ_ALLOW_SKIP", false, "[  FAILED  ] 6 tests",
          "no browser can start here (the NO BROWSER line above says why): scripts/setup-deps installs"},
-        {"PZ_ALLOW_SKIP=1", true, "[  skipped ] 5 tests",
+        {"PZ_ALLOW_SKIP=1", true, "[  skipped ] 6 tests",
          "no browser can start here (the NO BROWSER line above says why) (skipped: PZ_ALLOW_SKIP is set)"},
     };
     for (const auto& c : cases) {

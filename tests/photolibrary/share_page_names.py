@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """Names on the Wi-Fi sharing page, in headless Chromium: an album made with dots in its name is
-listed and shown whole; a new folder's name is sent as typed and the device decides (a backslash
-makes a folder; "." and ".." are refused, each with a message of its own); the delete and password
-dialogs name an album as the rest of the page does, without its dot. Any error in the browser's
-console fails it.
+listed and shown whole; a library album whose name begins with a dot is shown with it (only a local
+album's folder dot is left off); one item is "1 item"; a new folder's name is sent as typed and the
+device decides (a backslash makes a folder; "." and ".." are refused, each with a message of its
+own); the delete and password dialogs name an album as the rest of the page does, without its dot.
+Any error in the browser's console fails it.
 
 usage: share_page_names.py URL DOWNLOADS SCREENSHOT
 
-The sharing password is "share-pw"; the album ".Trip" is open, ".Secret" is locked with "album-pw".
+The sharing password is "share-pw"; the album ".Trip" is open (its folder "Day 1" holds one
+picture), ".Secret" is locked with "album-pw"; the library album ".hidden lib" holds one picture.
 """
 import os
 import sys
@@ -45,10 +47,42 @@ def label(name):
     return page.tile(name).find_element(By.CSS_SELECTOR, ".label").text
 
 
+def meta(name):
+    return page.tile(name).find_element(By.CSS_SELECTOR, ".meta").text
+
+
+def count():
+    return page.js("return document.getElementById('count').textContent")
+
+
 driver.get(URL)
 page.js("window.__closes = 0; document.getElementById('ask').addEventListener('close', () => window.__closes++)")
 page.login("share-pw")
 page.wait_for("the root", lambda: ".Trip" in page.tile_names("items"))
+
+# ---- A library album's name is its own, dot and all; one item is one ----
+page.wait_for("the library album", lambda: ".hidden lib" in page.tile_names("sysitems"))
+page.check(label(".hidden lib") == ".hidden lib", "the library album is shown as %r" % label(".hidden lib"))
+page.check(meta(".hidden lib") == "1 item", "the library album holds %r" % meta(".hidden lib"))
+box = page.tile(".hidden lib").find_element(By.CSS_SELECTOR, "input[type=checkbox]")
+page.check(box.get_attribute("aria-label") == "Choose .hidden lib", "its box is %r" % box.get_attribute("aria-label"))
+page.choose(".hidden lib")
+page.find("delete").click()
+page.wait_for("the answer to its delete", lambda: page.message() != "")
+page.check(page.message() == "Albums of the photo library are not deleted from this page: .hidden lib.",
+           "its delete says %r" % page.message())
+page.choose(".hidden lib")
+page.open_tile(".Trip")
+page.wait_for("the album", lambda: "Day 1" in page.tile_names())
+page.check(meta("Day 1") == "1 item", "the folder of one picture holds %r" % meta("Day 1"))
+page.open_tile("Day 1")
+page.wait_for("the folder", lambda: page.tile_names() == ["sea"])
+page.check(count() == "1 item", "the folder of one picture counts %r" % count())
+page.find("up").click()
+page.wait_for("the album again", lambda: "Day 1" in page.tile_names())
+page.find("up").click()
+page.wait_for("the root", lambda: ".Trip" in page.tile_names("items"))
+page.console_clean("the library album and one item")
 
 # ---- An album made with dots in its name: listed and shown whole ----
 albums = page.tile_names("items")
