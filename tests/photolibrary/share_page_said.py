@@ -43,12 +43,12 @@ page.check(page.message() == KEPT, "a delete of a library album says %r" % page.
 page.check(page.requests_of("delete") == [], "a delete was sent: %s" % page.requests_of("delete"))
 page.check("Holiday" in page.tile_names("sysitems"), "the library album is no longer listed")
 
-# ---- With a local album: the album goes, and the message says what did not ----
+# ---- With a local album: the dialog says what stays, the album goes, and the message says what did not ----
 page.choose(".Gone")
 page.find("delete").click()
 asked = page.wait_for("the delete dialog", lambda: dialog_open() and
                       page.js("return document.getElementById('askText').textContent"))
-page.check(asked.split("\n")[-1] == "Gone", "the delete dialog reads %r" % asked)
+page.check(asked.split("\n")[1:] == ["Gone", KEPT], "the delete dialog reads %r" % asked)
 page.answer_dialog()
 page.wait_for("the album to go", lambda: ".Gone" not in page.tile_names("items"))
 page.check(page.message() == "Deleted. " + KEPT, "the delete says %r" % page.message())
