@@ -742,6 +742,10 @@ bool PhotoZeltoManager::createFolder(const std::string& typed, const std::string
         return platform::setError(error, platform::Error::posix(EEXIST, folder + "/" + name));
     if (folderpath().empty()) {
         if (!albumNameFits(name)) return platform::setError(error, platform::Error::posix(ENAMETOOLONG, name));
+        // A name whose album would show as one the form refuses ("..." shows as "..") is refused
+        // as typed, not made under another.
+        if (PhotoZeltoUtils::showsAsRefusedAlbumName(name))
+            return platform::setError(error, platform::Error::posix(EINVAL, name));
         name = PhotoZeltoUtils::getDocumentAlbumName(name);
     }
     const std::string path = folder + "/" + name;
@@ -786,6 +790,7 @@ bool PhotoZeltoManager::renameFile(const std::string& typedName, const std::stri
                            AlbumPlaces::holdsFilesAlbumsHide(oldPath);
     if (folderpath().empty() && isDir && !localDocument && !staysList) {
         if (!albumNameFits(newName)) return failWith("NameTooLong");
+        if (PhotoZeltoUtils::showsAsRefusedAlbumName(newName)) return failWith("NameNotValid");
         newName = PhotoZeltoUtils::getDocumentAlbumName(newName);
     }
     const std::string newPath = folder + "/" + newName;

@@ -182,8 +182,8 @@ TEST(StoredNamesEndToEnd, ABackslashBeforeTheExtensionLeavesAPictureShownWhereve
 }
 
 // The album form names a new album, and an album it renames, by the last "/"-separated part of
-// what was typed: a backslash or a tab in it stays, as the page keeps it; a name of blanks is
-// refused with the form's alert and makes nothing.
+// what was typed: a backslash or a tab in it stays, as the page keeps it; a name of blanks, or one
+// whose album would show as "..", is refused with the form's alert and makes nothing.
 TEST(StoredNamesEndToEnd, TheAlbumFormKeepsABackslashOrATabInTheNameTyped) {
     TestContainer c;
     const fs::path docs = platform::Container::documents();
@@ -198,6 +198,9 @@ TEST(StoredNamesEndToEnd, TheAlbumFormKeepsABackslashOrATabInTheNameTyped) {
         {"tab\\there", ".tab\there", "\"tab\\there (0)\""},
         {"x/y\\\\z", ".y\\z", "\"y\\\\z (0)\""},
         {"\"  \"", "", "\"Please enter a name.\""},
+        // The form takes one leading "." as the album's own: "...." names the folder "...", which
+        // the list would show as "..", a name the form refuses; it is refused as typed.
+        {"....", "", "A name cannot be"},
     };
     std::string script;
     for (const auto& k : cases) {

@@ -420,6 +420,9 @@ void QVHttpConnection::createFolders(const std::vector<std::string>& names) {
     const bool albumNames = isRootPath();
     for (const auto& given : names) {
         if (!isFolderName(given)) continue;
+        // Made as given or not at all: an album that would show as a name the album form refuses
+        // ("..." shows as "..") is not made under another name.
+        if (albumNames && PhotoZeltoUtils::showsAsRefusedAlbumName(given)) continue;
         const std::string name = albumNames ? PhotoZeltoUtils::getDocumentAlbumName(given) : given;
         if (!ShareUpload::isAcceptableName(name)) continue;
         const std::string path = FileUtil::getCreateFolderName(base->path, name);

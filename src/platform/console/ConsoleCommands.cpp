@@ -189,7 +189,8 @@ const std::vector<Console::Command>& Console::commands() {
           {"wait idle [SECONDS]",
            "the same until the application has nothing left to do by itself: no\n"
            "background job running (a copy, a zip, a search, thumbnails), no\n"
-           "animation, nothing queued; the error says what kept it busy"}},
+           "animation, no handed-over file waiting, nothing queued; the error says\n"
+           "what kept it busy"}},
          nullptr,
          Reach::Anywhere,
          &Console::wait},

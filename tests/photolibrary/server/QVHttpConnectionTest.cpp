@@ -445,6 +445,9 @@ TEST_F(PhotoShare, ANewFolderIsNamedAsGivenAtTheRootAsInAnAlbum) {
     } cases[] = {
         {"back\\slash", true, true}, {"tab\there", true, true},  {"bell\x07", true, true}, {".dot\\ted", true, true},
         {fits, false, true},         {fits + "x", false, false}, {"a/b", false, false},    {" \t ", false, false},
+        // An album "..." would show as "..", a name the album form refuses: not made at the root,
+        // rather than made under another name; a folder inside an album shows as it is named.
+        {"...", false, true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.given.size() > 20 ? std::to_string(k.given.size()) + " bytes" : k.given);

@@ -15,6 +15,20 @@ std::string PhotoZeltoUtils::getDocumentAlbumName(const std::string& name) {
     return getDocumentAlbumName(name, FileUtil::documentDirectory());
 }
 
+namespace {
+// The album's name as the album list shows it: its folder's name without the leading ".".
+std::string shownAlbumName(const std::string& folderName) {
+    return !folderName.empty() && folderName.front() == '.' ? folderName.substr(1) : folderName;
+}
+// Whether the album form refuses a shown name as it would be typed back: blank, "." or "..",
+// once its blanks and one more leading "." (which the form takes as the album's own) are off.
+bool formRefuses(const std::string& shown) {
+    std::string typed = NSStringCategory::trimBlanks(shown);
+    if (!typed.empty() && typed.front() == '.') typed.erase(0, 1);
+    return NSStringCategory::trim(typed).empty() || typed == "." || typed == "..";
+}
+}  // namespace
+
 std::string PhotoZeltoUtils::getDocumentAlbumName(const std::string& name, const std::string& folder) {
     // The name as the user gave it, the same wherever the album is made (the album form, the
     // page, an extraction): a backslash, a blank or any other character stays. Only what no name
@@ -26,16 +40,17 @@ std::string PhotoZeltoUtils::getDocumentAlbumName(const std::string& name, const
     if (safe.empty()) safe = "Untitled";
     if (safe == "." || safe == "..") safe = std::string(safe.size(), '_');
     if (!folder.empty() && !NSStringCategory::isSameDirectory(folder, FileUtil::documentDirectory())) return safe;
-    std::string shown = safe.front() == '.' ? safe.substr(1) : safe;
-    // The album is shown without its "." and renamed through the album form, which takes what is
-    // shown: a shown name the form would refuse (".." of the folder "...", a blank) has its dots
-    // and blanks written as "_", as "." and ".." have above.
-    std::string typed = NSStringCategory::trimBlanks(shown);
-    if (!typed.empty() && typed.front() == '.') typed.erase(0, 1);
-    if (NSStringCategory::trim(typed).empty() || typed == "." || typed == "..")
+    std::string shown = shownAlbumName(safe);
+    // The album is renamed through the album form, which takes what is shown: a shown name the
+    // form would refuse has its dots and blanks written as "_", as "." and ".." have above.
+    if (formRefuses(shown))
         for (char& c : shown)
             if (c == '.' || c == ' ' || c == '\t') c = '_';
     return "." + shown;
+}
+
+bool PhotoZeltoUtils::showsAsRefusedAlbumName(const std::string& name) {
+    return !name.empty() && formRefuses(shownAlbumName(name));
 }
 
 bool PhotoZeltoUtils::deletePhotos(std::shared_ptr<IActionProgress> delegate, std::vector<LibraryItem> items) {

@@ -22,9 +22,14 @@ public:
     // name with "." put in front unless it has one; in any other folder the name itself. Nothing
     // else changes but a "/" or NUL, which becomes "_" (a caller refuses such a name first), and
     // the dots and blanks of a name that the album form would refuse as it is shown (".." for
-    // "...", a blank), which become "_" too: no album is made that the form could not name.
+    // "...", a blank), which become "_" too: no album is made that the form could not name. The
+    // form and the page refuse such a name first (see showsAsRefusedAlbumName); only an
+    // extraction, whose names nobody typed, is given the "_" form.
     static std::string getDocumentAlbumName(const std::string& name);
     static std::string getDocumentAlbumName(const std::string& name, const std::string& folder);
+    // Whether an album of the Documents folder named `name` would be shown under a name the album
+    // form refuses: ".." for "...", a blank for ". ".
+    static bool showsAsRefusedAlbumName(const std::string& name);
     // Deletes the items (assets in one confirmed change, or paths); whether all went.
     [[nodiscard]] static bool deletePhotos(std::shared_ptr<IActionProgress> delegate, std::vector<LibraryItem> items);
     // The folders and picture or video files directly in the folder.
