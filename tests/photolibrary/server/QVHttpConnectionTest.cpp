@@ -443,8 +443,14 @@ TEST_F(PhotoShare, ANewFolderIsNamedAsGivenAtTheRootAsInAnAlbum) {
         bool madeAtRoot;
         bool madeInAlbum;
     } cases[] = {
-        {"back\\slash", true, true}, {"tab\there", true, true},  {"bell\x07", true, true}, {".dot\\ted", true, true},
-        {fits, false, true},         {fits + "x", false, false}, {"a/b", false, false},    {" \t ", false, false},
+        {"back\\slash", true, true},
+        {"tab\there", true, true},
+        {"bell\x07", true, true},
+        {".dot\\ted", true, true},
+        {fits, false, true},
+        {fits + "x", false, false},
+        {"a/b", false, false},
+        {" \t ", false, false},
         // An album "..." would show as "..", a name the album form refuses: not made at the root,
         // rather than made under another name; a folder inside an album shows as it is named.
         {"...", false, true},
