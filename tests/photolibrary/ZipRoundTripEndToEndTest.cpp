@@ -72,19 +72,7 @@ std::string roundTripNoise(size_t size) {
     return out;
 }
 
-// The entry names of a zip as another reader lists them (unzip), in order.
-std::vector<std::string> entriesReadByUnzip(const fs::path& zip) {
-    std::vector<std::string> names;
-    FILE* p = ::popen(("unzip -Z1 '" + zip.string() + "' 2>/dev/null").c_str(), "r");
-    char line[4096];
-    while (p && std::fgets(line, sizeof line, p)) {
-        std::string s(line);
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-        names.push_back(s);
-    }
-    if (p) ::pclose(p);
-    return names;
-}
+std::vector<std::string> entriesReadByUnzip(const fs::path& zip) { return fixtures::entriesReadByUnzip(zip.string()); }
 
 // The zips among the documents.
 std::vector<std::string> zipsAmongDocuments() {

@@ -1,10 +1,11 @@
 // ZipFixtures.h — a zip archive written byte by byte by the test (entries stored, names as given,
 // hostile ones included: "../x", "/abs"; links too), for readers that must refuse what an archive
-// tries.
+// tries. And a zip's entry names as another reader (unzip) lists them.
 #pragma once
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -66,6 +67,21 @@ inline bool writeWordDocument(const std::string& path, const std::string& text) 
                 "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
                 "main\"><w:body><w:p><w:r><w:t>" +
                     text + "</w:t></w:r></w:p></w:body></w:document>"}});
+}
+
+// The entry names of a zip as another reader lists them (unzip -Z1), in the zip's order; none when
+// it cannot be read.
+inline std::vector<std::string> entriesReadByUnzip(const std::string& zip) {
+    std::vector<std::string> names;
+    FILE* p = ::popen(("unzip -Z1 '" + zip + "' 2>/dev/null").c_str(), "r");
+    char line[4096];
+    while (p && std::fgets(line, sizeof line, p)) {
+        std::string s(line);
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+        names.push_back(s);
+    }
+    if (p) ::pclose(p);
+    return names;
 }
 
 }  // namespace fixtures

@@ -21,6 +21,7 @@
 #include "Common/Utils/text/DateUtil.h"
 #include "MediaFixtures.h"
 #include "TestFiles.h"
+#include "ZipFixtures.h"
 #include "photolibrary/server/QVHttpConnection.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/PercentCoding.h"
@@ -85,15 +86,7 @@ struct PhotoShare : ShareServer {
         const fs::path out = container.home() / "fetched.zip";
         writeFile(out, fetched.body);
         EXPECT_EQ(std::system(("unzip -tq '" + out.string() + "' >/dev/null").c_str()), 0);
-        std::vector<std::string> names;
-        FILE* p = ::popen(("unzip -Z1 '" + out.string() + "'").c_str(), "r");
-        char line[4096];
-        while (p && std::fgets(line, sizeof line, p)) {
-            std::string s(line);
-            while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-            names.push_back(s);
-        }
-        if (p) ::pclose(p);
+        std::vector<std::string> names = fixtures::entriesReadByUnzip(out.string());
         std::sort(names.begin(), names.end());
         return names;
     }
