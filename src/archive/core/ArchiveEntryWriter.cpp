@@ -336,15 +336,12 @@ bool ArchiveEntryWriter::takesFreeName(int dirFd, const std::string& leaf, const
 
 std::optional<std::string> ArchiveEntryWriter::freeName(const std::string& path, const std::string& leaf,
                                                         const std::function<int(const std::string&)>& make) {
-    const std::string extension = PathText::nameExtension(leaf);
-    const std::string stem = extension.empty() ? leaf : PathText::nameNoExtension(leaf);
-    const std::string tail = extension.empty() ? std::string() : "." + extension;
     // Numbers go on from the last one this name took, so that many entries of one name cost one
     // try each; a run of names taken otherwise ends the search.
     uint64_t& next = nextNumber_[path];
     if (next < 2) next = 2;
     for (size_t tries = 0; tries < kMaxFreeNameTries; ++tries, ++next) {
-        const std::string candidate = PathText::numberedName(stem, next, tail);
+        const std::string candidate = PathText::numberedItemName(leaf, next);
         const int code = make(candidate);
         if (code == 0) {
             ++next;
@@ -354,6 +351,24 @@ std::optional<std::string> ArchiveEntryWriter::freeName(const std::string& path,
         if (code != EEXIST) return std::nullopt;
     }
     return std::nullopt;
+}
+
+int ArchiveEntryWriter::makeItem(int dirFd, std::string& leaf, std::string& path,
+                                 const std::function<int(const std::string&)>& make) {
+    int code = make(leaf);
+    if (code == EEXIST) {
+        if (takesFreeName(dirFd, leaf, path)) {
+            if (auto made = freeName(path, leaf, make)) {
+                path = FileUtil::getFileDirectory(path) + "/" + *made;
+                leaf = *made;
+                code = 0;
+            }
+        } else if (clearName(dirFd, leaf)) {
+            code = make(leaf);
+        }
+    }
+    if (code == 0) made_.insert(path);
+    return code;
 }
 
 bool ArchiveEntryWriter::clearName(int dirFd, const std::string& leaf) {
@@ -406,29 +421,17 @@ std::unique_ptr<ArchiveEntryWriter::File> ArchiveEntryWriter::createFile(const s
     const bool defaultAcl = parent == destFd_.get() ? destHasDefaultAcl_ : cachedParentHasDefaultAcl_;
     const bool setPermissions = !umask_ || (permissions & *umask_) != 0 || defaultAcl;
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
-    platform::Error error;
-    FileDescriptor fd = FileDescriptor::openAt(parent, leaf, flags, permissions, &error);
+    FileDescriptor fd;
     std::string path = fullPath(name);
-    if (!fd && error.code == EEXIST) {
-        if (takesFreeName(parent, leaf, path)) {
-            auto made = freeName(path, leaf, [&](const std::string& candidate) {
-                fd = FileDescriptor::openAt(parent, candidate, flags, permissions, &error);
-                return fd.valid() ? 0 : static_cast<int>(error.code);
-            });
-            if (made) {
-                path = FileUtil::getFileDirectory(path) + "/" + *made;
-                leaf = *made;
-            }
-        } else if (clearName(parent, leaf)) {
-            fd = FileDescriptor::openAt(parent, leaf, flags, permissions, &error);
-        }
-    }
-    if (!fd) {
-        PZ_LOG(kLogClass, "createFile", "{} errno={}", name, error.code);
+    if (const int code = makeItem(parent, leaf, path, [&](const std::string& at) {
+            platform::Error error;
+            fd = FileDescriptor::openAt(parent, at, flags, permissions, &error);
+            return fd.valid() ? 0 : static_cast<int>(error.code);
+        })) {
+        PZ_LOG(kLogClass, "createFile", "{} errno={}", name, code);
         st = Status::CreateFailed;
         return nullptr;
     }
-    made_.insert(path);
     return std::unique_ptr<File>(new File(*this, std::move(folder), leaf, path, std::move(fd), declaredSize,
                                           setPermissions ? std::optional<uint32_t>(permissions) : std::nullopt,
                                           applyItemDates_ ? date : std::nullopt));
@@ -452,30 +455,16 @@ ArchiveEntryWriter::Status ArchiveEntryWriter::makeLink(const std::string& name,
     int parent = parentFolder(name, &leaf, nullptr);
     if (parent < 0) return Status::CreateFailed;
     std::string path = fullPath(name);
-    int rc = ::symlinkat(target.c_str(), parent, leaf.c_str());
-    if (rc != 0 && errno == EEXIST) {
-        if (takesFreeName(parent, leaf, path)) {
-            auto made = freeName(path, leaf, [&](const std::string& candidate) {
-                return ::symlinkat(target.c_str(), parent, candidate.c_str()) == 0 ? 0 : errno;
-            });
-            if (made) {
-                path = FileUtil::getFileDirectory(path) + "/" + *made;
-                leaf = *made;
-                rc = 0;
-            }
-        } else if (clearName(parent, leaf)) {
-            rc = ::symlinkat(target.c_str(), parent, leaf.c_str());
-        }
-    }
-    if (rc != 0) {
-        PZ_LOG(kLogClass, "makeLink", "{} errno={}", name, errno);
+    if (const int code = makeItem(parent, leaf, path, [&](const std::string& at) {
+            return ::symlinkat(target.c_str(), parent, at.c_str()) == 0 ? 0 : errno;
+        })) {
+        PZ_LOG(kLogClass, "makeLink", "{} errno={}", name, code);
         return Status::CreateFailed;
     }
     if (date && applyItemDates_) {
         timespec ts[2] = {toTimespec(*date), toTimespec(*date)};
         ::utimensat(parent, leaf.c_str(), ts, AT_SYMLINK_NOFOLLOW);
     }
-    made_.insert(path);
     written_.push_back(path);
     return Status::Ok;
 }

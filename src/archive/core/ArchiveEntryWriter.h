@@ -180,6 +180,10 @@ private:
     // answers 0, or the errno (EEXIST: taken, try the next). The name taken; none when none was.
     std::optional<std::string> freeName(const std::string& path, const std::string& leaf,
                                         const std::function<int(const std::string&)>& make);
+    // Makes an item at `leaf` of the folder `dirFd` (`path` its full path) with `make`, which tries
+    // one name and answers 0 or the errno: a name taken goes to a free name (takesFreeName) or is
+    // cleared first (clearName). `leaf` and `path` then name what was made; 0, or why nothing was.
+    int makeItem(int dirFd, std::string& leaf, std::string& path, const std::function<int(const std::string&)>& make);
     // Removes a file or link at `leaf` so that a new item can take its name; false for a folder.
     [[nodiscard]] bool clearName(int dirFd, const std::string& leaf);
     std::string fullPath(const std::string& name) const;

@@ -109,11 +109,8 @@ std::string ZipBase::placeItem(const std::string& path) {
         const std::string own = name.substr(folder.size());
         // A name keeps its extension after the number, whether it is a file's or a folder's, as
         // the free names of the folder tree do ("photos 2.2020").
-        const std::string extension = PathText::nameExtension(own);
-        const std::string stem = extension.empty() ? own : PathText::nameNoExtension(own);
-        const std::string tail = extension.empty() ? std::string() : "." + extension;
         for (uint64_t n = 2;; ++n) {
-            const std::string candidate = folder + PathText::numberedName(stem, n, tail);
+            const std::string candidate = folder + PathText::numberedItemName(own, n);
             if (!names_.count(candidate)) {
                 PZ_LOG(kLogClass, "placeItem", "{} taken: {} goes in as {}", name, item, candidate);
                 name = candidate;

@@ -1,8 +1,5 @@
 #include "platform/contacts/ContactStore.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -74,13 +71,11 @@ fs::path ContactStore::imagePath(const std::string& identifier) const { return f
 ContactStore::Index ContactStore::loadEntries(Value::Array& entries) const {
     entries.clear();
     const fs::path index = folder_ / kIndexName;
-    // O_NONBLOCK: a pipe in the index's place never holds the reader; only a regular file is read.
+    // Read as a file: a pipe in the index's place never holds the reader.
     Error error;
-    FileDescriptor file = FileDescriptor::open(index.string(), O_RDONLY | O_NONBLOCK, 0, &error);
+    const FileDescriptor file = FileDescriptor::openFile(index.string(), 0, &error);
     if (!file && error.code == ENOENT) return Index::Missing;
-    struct stat st {};
-    std::optional<std::string> bytes;
-    if (file && ::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode)) bytes = file.readToEnd(kMaxIndexBytes);
+    const std::optional<std::string> bytes = file ? file.readToEnd(kMaxIndexBytes) : std::nullopt;
     // Plain JSON: the book is the person's, and no member of it is one of the settings' encodings.
     auto json = bytes ? Value::fromJSON(*bytes, Value::JSONForm::Plain) : std::nullopt;
     Value::Array* people = json ? json->asArray() : nullptr;

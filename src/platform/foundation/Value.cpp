@@ -228,12 +228,30 @@ std::string plainText(const std::string& text) {
     return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+// The elements of `range` between `open` and `close`, each written by `writeOne`: one a line, two
+// blanks deeper, when pretty; "[]" or "{}" when there are none.
+template <class Range, class WriteOne>
+void writeBracketed(const Range& range, char open, char close, bool pretty, int level, std::string& out,
+                    WriteOne writeOne) {
+    auto lineAt = [&](int at) {
+        if (pretty) out += "\n" + std::string(2 * static_cast<size_t>(at), ' ');
+    };
+    out += open;
+    bool first = true;
+    for (const auto& element : range) {
+        if (!first) out += ',';
+        first = false;
+        lineAt(level + 1);
+        writeOne(element);
+    }
+    if (!first) lineAt(level);
+    out += close;
+}
+
 // Written in the library's own layout (compact, or two blanks a level), so that a document looks
 // the same whichever form wrote it.
 void writePlain(const Value& v, bool pretty, int level, std::string& out) {
     if (auto standIn = plainStandIn(v)) return writePlain(*standIn, pretty, level, out);
-    // Before a member or an item, and before the closing bracket.
-    auto lineAt = [pretty](int at) { return pretty ? "\n" + std::string(2 * static_cast<size_t>(at), ' ') : ""; };
     switch (v.type()) {
         case Value::Type::Null:
             out += "null";
@@ -253,39 +271,19 @@ void writePlain(const Value& v, bool pretty, int level, std::string& out) {
         case Value::Type::String:
             out += plainText(*v.asString());
             return;
-        case Value::Type::Array: {
-            const auto& items = *v.asArray();
-            if (items.empty()) {
-                out += "[]";
-                return;
-            }
-            out += "[";
-            for (size_t i = 0; i < items.size(); ++i) {
-                out += (i ? "," : "") + lineAt(level + 1);
-                writePlain(items[i], pretty, level + 1, out);
-            }
-            out += lineAt(level) + "]";
+        case Value::Type::Array:
+            writeBracketed(*v.asArray(), '[', ']', pretty, level, out,
+                           [&](const Value& item) { writePlain(item, pretty, level + 1, out); });
             return;
-        }
-        case Value::Type::Dictionary: {
-            const auto& members = *v.asDictionary();
-            if (members.empty()) {
-                out += "{}";
-                return;
-            }
-            out += "{";
-            bool first = true;
-            for (const auto& [key, item] : members) {
-                out += (first ? "" : ",") + lineAt(level + 1);
-                first = false;
+        case Value::Type::Dictionary:
+            writeBracketed(*v.asDictionary(), '{', '}', pretty, level, out, [&](const auto& member) {
+                const auto& [key, item] = member;
                 // A key that is not UTF-8 keeps its bytes as the settings keep them.
                 out += plainText(Utf::isValidUtf8(key) ? key : std::string(kBytesKeyPrefix) + escapeBytes(key));
                 out += pretty ? ": " : ":";
                 writePlain(item, pretty, level + 1, out);
-            }
-            out += lineAt(level) + "}";
+            });
             return;
-        }
         case Value::Type::Data:
         case Value::Type::Date:
             return;  // written by their stand-ins above

@@ -206,11 +206,8 @@ std::string FileUtil::getCreateFolderName(const std::string& folder, const std::
     if (folder.empty() || !isSafeComponent(filename)) return {};
     std::string candidate = join(folder, filename);
     if (!lexists(candidate)) return candidate;
-    const std::string ext = getFileExtension(filename);
-    const std::string stem = ext.empty() ? filename : getFileNameNoExtension(filename);
-    const std::string tail = ext.empty() ? std::string() : "." + ext;
     for (uint64_t n = 2;; ++n) {
-        candidate = join(folder, PathText::numberedName(stem, n, tail));
+        candidate = join(folder, PathText::numberedItemName(filename, n));
         if (!lexists(candidate)) return candidate;
     }
 }

@@ -171,13 +171,11 @@ bool FileManagerUtil::removeFilePassword(const std::string& path) {
 }
 
 void FileManagerUtil::removeGonePasswords(const std::string& path) {
-    for (const auto& locked : getAllPasswordFileList(path))
-        if (!isLocalDocumentEntry(locked) && !platform::FileStatus::exists(locked)) removeFilePassword(locked);
-}
-
-bool FileManagerUtil::isLocalDocumentEntry(const std::string& path) {
+    // The local-documents row is never there, and keeps its lock.
     const std::string docs = FileUtil::documentDirectory();
-    return !docs.empty() && path == docs + "/" + kLocalDocumentName;
+    const std::string entry = docs.empty() ? std::string() : docs + "/" + kLocalDocumentName;
+    for (const auto& locked : getAllPasswordFileList(path))
+        if (locked != entry && !platform::FileStatus::exists(locked)) removeFilePassword(locked);
 }
 
 // Locked: a stored text that is not empty. Whether it deciphers does not matter (one that does not

@@ -62,8 +62,6 @@ public:
     // removal cut short or failed part-way, what is still there stays locked. The local-documents
     // row, which is never there, keeps its lock.
     static void removeGonePasswords(const std::string& path);
-    // Whether `path` is the pseudo item of the local-documents row.
-    static bool isLocalDocumentEntry(const std::string& path);
     // Removes the listed entries and then all the rest at and below `path`; false (nothing
     // changes) without a table or with an empty list.
     static bool removeFileAndChildrenPassword(const std::string& path, const std::vector<std::string>& passwordRows);

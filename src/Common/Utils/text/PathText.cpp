@@ -68,3 +68,9 @@ std::string PathText::fittedName(const std::string& stem, const std::string& tai
 std::string PathText::numberedName(const std::string& stem, uint64_t n, const std::string& tail) {
     return fittedName(stem, " " + std::to_string(n) + tail);
 }
+
+std::string PathText::numberedItemName(const std::string& name, uint64_t n) {
+    const std::string extension = nameExtension(name);
+    if (extension.empty()) return numberedName(name, n, {});
+    return numberedName(nameNoExtension(name), n, "." + extension);
+}

@@ -38,4 +38,7 @@ public:
     static std::string fittedName(const std::string& stem, const std::string& tail);
     // The numbered form of a name: `stem`, a blank, `n` and `tail` ("a 2.jpg"), fitted the same way.
     static std::string numberedName(const std::string& stem, uint64_t n, const std::string& tail);
+    // The numbered form of a whole name, its extension kept after the number ("a.jpg" -> "a 2.jpg",
+    // "Videos" -> "Videos 2", "photos.2020" -> "photos 2.2020"), fitted the same way.
+    static std::string numberedItemName(const std::string& name, uint64_t n);
 };
