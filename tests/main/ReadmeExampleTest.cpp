@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -323,6 +324,20 @@ std::string answerValue(const std::string& answer, const std::string& key) {
 }
 
 bool contains(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+// Options that run the program until its server first serves, call `whileServing` with the address
+// the program printed ("127.0.0.1:PORT"), then end it with SIGTERM.
+AppRunOptions servingOptions(const std::function<void(const std::string& address)>& whileServing) {
+    AppRunOptions options;
+    options.signalWhenLogged = "Sharing at http://127.0.0.1:";
+    options.signal = SIGTERM;
+    options.timeoutSeconds = 300;
+    options.whileRunning = [whileServing](const std::string&, const std::string& errors) {
+        const size_t at = errors.find("Sharing at http://");
+        whileServing(errors.substr(at + 18, errors.find('\n', at) - at - 18));
+    };
+    return options;
+}
 }  // namespace
 
 // The section on the page's requests, run top to bottom as a new user runs it on the container of
@@ -388,14 +403,8 @@ TEST(ReadmeExample, ThePagesRequestsRunFromAScriptAsShown) {
         ++servers;
 
         std::string address;
-        AppRunOptions options;
-        options.signalWhenLogged = "Sharing at http://127.0.0.1:";
-        options.signal = SIGTERM;
-        options.timeoutSeconds = 300;
-        options.whileRunning = [&](const std::string&, const std::string& errors) {
-            // The address the program prints when its server first serves.
-            const size_t at = errors.find("Sharing at http://");
-            address = errors.substr(at + 18, errors.find('\n', at) - at - 18);
+        const AppRunOptions options = servingOptions([&](const std::string& served) {
+            address = served;
             for (const auto& shown : session) {
                 const std::string line = replaced(local(shown), kShownAddress, address);
                 const size_t equals = line.find('=');
@@ -471,7 +480,7 @@ TEST(ReadmeExample, ThePagesRequestsRunFromAScriptAsShown) {
                 expect(r.shell.status == 0, "the command failed");
                 ran.push_back(std::move(r));
             }
-        };
+        });
         AppRun app = runAppWith(args, options);
         ASSERT_FALSE(app.timedOut) << app.output << app.errors;
         EXPECT_EQ(app.exitCode, 0) << app.output << app.errors;
@@ -510,13 +519,7 @@ TEST(ReadmeExample, TheZipsPathFromTheStatusFetchesTheZipWhateverItsName) {
     for (auto [name, encoded] : pictures) ASSERT_TRUE(fixtures::writeQuadrantPicture((album / name).string(), 64, 48));
 
     std::vector<std::string> fetched;
-    AppRunOptions options;
-    options.signalWhenLogged = "Sharing at http://127.0.0.1:";
-    options.signal = SIGTERM;
-    options.timeoutSeconds = 300;
-    options.whileRunning = [&](const std::string&, const std::string& errors) {
-        const size_t at = errors.find("Sharing at http://");
-        const std::string address = errors.substr(at + 18, errors.find('\n', at) - at - 18);
+    const AppRunOptions options = servingOptions([&](const std::string& address) {
         auto local = [&](const std::string& line) {
             return replaced(replaced(line, "127.0.0.1:41491", address), "/tmp/work", work.string());
         };
@@ -540,7 +543,7 @@ TEST(ReadmeExample, TheZipsPathFromTheStatusFetchesTheZipWhateverItsName) {
             EXPECT_TRUE(bytes.starts_with("PK") && contains(bytes, name)) << asked.output << "\n" << got.output;
             fetched.push_back(name);
         }
-    };
+    });
     AppRun app = runAppWith({"--home", c.home().string(), "--no-console", "--listen", "127.0.0.1:0"}, options);
     ASSERT_FALSE(app.timedOut) << app.output << app.errors;
     EXPECT_EQ(app.exitCode, 0) << app.output << app.errors;
