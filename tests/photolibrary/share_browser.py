@@ -158,6 +158,14 @@ class Page:
         return self.js("return performance.getEntriesByType('resource').map(e => e.name)"
                        ".filter(n => n.includes('type=' + arguments[0]))", kind)
 
+    def upload_anyway(self, folder, name, body):
+        """Sends a file to the device as a client that ignores the page's checks would, into the
+        folder `folder` (its name below the root): [status, answer text]."""
+        return self.js("""
+            return fetch(location.pathname + arguments[0] + '?type=upload&guid=' + sessionStorage.getItem('guid'),
+                         {method: 'POST', headers: {'Ajaxupload': '1', 'X-File-Name': arguments[1]}, body: arguments[2]})
+                .then(r => r.text().then(t => [r.status, t]));""", folder, name, body)
+
     # ---- Tabs and downloads ----
 
     def in_new_tab(self, what, click, look):

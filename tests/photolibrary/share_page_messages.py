@@ -68,10 +68,7 @@ page.check(re.match(r"^\u201cnotes\.txt\u201d was not uploaded: only pictures, v
 page.check(page.requests_of("upload") == [], "notes.txt was sent: %s" % page.requests_of("upload"))
 page.check(page.js("return document.querySelectorAll('#uploads li').length") == 0, "a row for a refused file")
 # The device answers a client that sends it anyway with the same text.
-answer = page.js("""
-    return fetch(location.pathname + '.Trip?type=upload&guid=' + sessionStorage.getItem('guid'),
-                 {method: 'POST', headers: {'Ajaxupload': '1', 'X-File-Name': 'notes.txt'}, body: 'notes'})
-        .then(r => r.text().then(t => [r.status, t]));""")
+answer = page.upload_anyway(".Trip", "notes.txt", "notes")
 page.check(answer == [415, refusal], "the device answers %s" % answer)
 page.console_clean("the refused upload", expected=[r"type=upload.* 415"])
 

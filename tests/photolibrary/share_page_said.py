@@ -63,10 +63,7 @@ page.wait_for("the refusal of .jpg", lambda: page.message() != "")
 refusal = page.message()
 page.check(refusal.startswith("\u201c.jpg\u201d was not uploaded: only pictures"), "refusing .jpg: %r" % refusal)
 page.check(page.requests_of("upload") == [], ".jpg was sent: %s" % page.requests_of("upload"))
-answer = page.js("""
-    return fetch(location.pathname + '.Trip?type=upload&guid=' + sessionStorage.getItem('guid'),
-                 {method: 'POST', headers: {'Ajaxupload': '1', 'X-File-Name': '.jpg'}, body: 'x'})
-        .then(r => r.text().then(t => [r.status, t]));""")
+answer = page.upload_anyway(".Trip", ".jpg", "x")
 page.check(answer == [415, refusal], "the device answers %s" % answer)
 page.console_clean("the refused upload", expected=[r"type=upload.* 415"])
 
