@@ -59,6 +59,8 @@ function(pz_add_test_suite name dir)
     return()
   endif()
   add_executable(${name} ${sources})
+  # Pictures and videos are decoded in the decode helper, which the tests' programs start.
+  add_dependencies(${name} photozelto-decode)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)

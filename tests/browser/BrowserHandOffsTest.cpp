@@ -10,6 +10,7 @@
 #include "Common/Utils/photos/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/ui/UEmail.h"
+#include "MediaFixtures.h"
 #include "PhotoLibraryServiceGone.h"
 #include "StandInCollaboratorScreen.h"
 #include "StandInScreenTest.h"
@@ -90,9 +91,14 @@ protected:
         photos::ImagePickerController::setCameraAvailable(std::nullopt);
         StandInScreenTest::TearDown();
     }
+    // A picture, or a short video for a video's name.
     void picture(const std::string& rel) const {
-        auto data = platform::Image::filled(8, 8, platform::Color::whiteColor()).jpegData(0.9);
         fs::create_directories(fs::path(path(rel)).parent_path());
+        if (rel.ends_with(".mp4") || rel.ends_with(".mov")) {
+            ASSERT_TRUE(fixtures::writeTestVideo(path(rel), 16, 16, 2)) << rel;
+            return;
+        }
+        auto data = platform::Image::filled(8, 8, platform::Color::whiteColor()).jpegData(0.9);
         std::ofstream(path(rel), std::ios::binary)
             .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
     }

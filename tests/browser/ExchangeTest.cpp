@@ -6,6 +6,7 @@
 #include "Common/Utils/photos/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "LogCapture.h"
+#include "MediaFixtures.h"
 #include "TestFiles.h"
 #include "platform/foundation/Container.h"
 #include "platform/graphics/Image.h"
@@ -36,9 +37,14 @@ public:
         library()->setAuthorizationStatus(photos::AuthorizationStatus::Authorized);
     }
     static std::shared_ptr<photos::PhotoLibrary> library() { return photos::PhotoLibrary::shared(); }
+    // A picture, or a short video for a video's name.
     static void picture(const std::string& p) {
-        auto data = platform::Image::filled(8, 8, platform::Color::whiteColor()).jpegData(0.9);
         fs::create_directories(fs::path(p).parent_path());
+        if (p.ends_with(".mp4") || p.ends_with(".mov")) {
+            ASSERT_TRUE(fixtures::writeTestVideo(p, 16, 16, 2)) << p;
+            return;
+        }
+        auto data = platform::Image::filled(8, 8, platform::Color::whiteColor()).jpegData(0.9);
         std::ofstream(p, std::ios::binary)
             .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
     }

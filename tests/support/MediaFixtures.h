@@ -78,10 +78,20 @@ inline bool writeBlackBitmapPng(const std::string& path, int w, int h) {
     }
 }
 
+// How a declared picture stores its pixels: 8-bit RGB unless told (a PNG colour type of 6 is RGBA;
+// 16 bits a sample doubles every byte; an interlaced PNG is decoded whole before anything is
+// reduced; a TIFF may hold any number of samples a pixel).
+struct DeclaredForm {
+    uint8_t bitDepth = 8;
+    uint8_t pngColourType = 2;
+    bool interlaced = false;
+    uint16_t tiffSamples = 3;
+};
+
 // A picture file of a few dozen bytes whose header declares w x h pixels and whose data stops just
-// after it, as a damaged or a hostile file's does: a GIF (sides up to 65535) or a PNG, by the
-// path's extension. False on failure.
-inline bool writeDeclaredPicture(const std::string& path, uint32_t w, uint32_t h) {
+// after it, as a damaged or a hostile file's does: a GIF (sides up to 65535), a PNG or a TIFF, by
+// the path's extension. False on failure.
+inline bool writeDeclaredPicture(const std::string& path, uint32_t w, uint32_t h, DeclaredForm form = {}) {
     auto le16 = [](uint32_t v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; };
     auto be32 = [](uint32_t v) {
         return std::string{char(v >> 24), char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF)};
@@ -104,9 +114,29 @@ inline bool writeDeclaredPicture(const std::string& path, uint32_t w, uint32_t h
         auto chunk = [&](const std::string& type, const std::string& data) {
             return be32(uint32_t(data.size())) + type + data + be32(crc(type + data));
         };
-        // 8-bit RGB, then a compressed stream holding the first byte of the first row, and no end.
-        bytes = "\x89PNG\r\n\x1A\n" + chunk("IHDR", be32(w) + be32(h) + std::string("\x08\x02\0\0\0", 5)) +
+        // The pixels' form, then a compressed stream holding the first byte of the first row, and no end.
+        const std::string pixels{char(form.bitDepth), char(form.pngColourType), 0, 0, char(form.interlaced ? 1 : 0)};
+        bytes = "\x89PNG\r\n\x1A\n" + chunk("IHDR", be32(w) + be32(h) + pixels) +
                 chunk("IDAT", std::string("\x78\x9C\x63\0\0\0\x01\0\x01", 9));
+    } else if (path.ends_with(".tif")) {
+        // A little-endian TIFF of w x h, `form.tiffSamples` samples a pixel of `form.bitDepth` bits,
+        // uncompressed, its one strip cut off.
+        auto le32 = [](uint32_t v) {
+            return std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
+        };
+        auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+            return le16(tag) + le16(type) + le32(count) +
+                   (type == 3 && count == 1 ? le16(value) + le16(0) : le32(value));
+        };
+        const uint32_t samples = form.tiffSamples;
+        const uint16_t entries = 9;
+        const uint32_t ifd = 8, bitsAt = ifd + 2 + entries * 12 + 4, dataAt = bitsAt + 2 * samples;
+        bytes = std::string("II*\0", 4) + le32(ifd) + le16(entries) + entry(256, 4, 1, w) + entry(257, 4, 1, h) +
+                entry(258, 3, samples, samples == 1 ? form.bitDepth : bitsAt) + entry(259, 3, 1, 1) +
+                entry(262, 3, 1, 1) + entry(273, 4, 1, dataAt) + entry(277, 3, 1, samples) + entry(278, 4, 1, h) +
+                entry(279, 4, 1, 16) + le32(0);
+        for (uint32_t i = 0; i < samples; ++i) bytes += le16(form.bitDepth);
+        bytes += std::string(16, '\0');
     } else {
         return false;
     }

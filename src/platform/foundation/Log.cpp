@@ -46,6 +46,12 @@ void Log::write(LogLevel level, std::string_view cls, std::string_view op, std::
         line += ' ';
         line += values;
     }
+    writeLine(level, line);
+}
+
+void Log::writeLine(LogLevel level, std::string_view text) {
+    if (!enabled(level)) return;
+    const std::string line(text);
     MutexLock lock(gSinkMutex);
     if (gSink) {
         gSink(level, line);

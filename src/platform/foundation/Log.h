@@ -24,6 +24,10 @@ public:
     // Writes "Class:operation values" when `level` is enabled. Callers never pass secrets.
     static void write(LogLevel level, std::string_view cls, std::string_view op, std::string_view values);
 
+    // Writes a line formatted already ("Class:operation values") when `level` is enabled: a line
+    // another process of the program logged (the decode helper's, handed back with its answer).
+    static void writeLine(LogLevel level, std::string_view line);
+
     // Replaces the output (standard error) for tests; an empty function restores it.
     using Sink = std::function<void(LogLevel, const std::string& line)>;
     static void setSink(Sink sink);

@@ -1,11 +1,14 @@
 #include "platform/graphics/Image.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <vips/vips8>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <mutex>
+#include <cstring>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -14,7 +17,8 @@
 #include "platform/foundation/Html.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Mutex.h"
-#include "platform/foundation/Thread.h"
+#include "platform/graphics/DecodeService.h"
+#include "platform/graphics/VipsSetup.h"
 
 namespace {
 constexpr const char* kLogClass = "Image";
@@ -26,35 +30,9 @@ namespace {
 
 using vips::VImage;
 
-// libvips and the libraries under it (GLib, its loaders) write warnings and messages through
-// GLib's log; they go to our log instead, at the matching level, so that --log governs them.
-void logFromGLib(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
-    LogLevel ours = LogLevel::Debug;
-    if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL)) ours = LogLevel::Error;
-    else if (level & G_LOG_LEVEL_WARNING) ours = LogLevel::Warning;
-    else if (level & (G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO)) ours = LogLevel::Info;
-    if (!Log::enabled(ours)) return;
-    std::string text = message ? message : "";
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    Log::write(ours, domain ? domain : "GLib", "log", text);
-}
-
-void ensureVips() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        g_log_set_default_handler(logFromGLib, nullptr);
-        if (VIPS_INIT("photozelto") != 0)
-            PZ_LOG_ERROR(kLogClass, __func__, "vips_init failed: {}", vips_error_buffer());
-        // libvips's vector path stays on (thumbnails and previews take a quarter less time with
-        // it): ResamplingPipeline below keeps it safe on several threads.
-        // Results are never reused by file name: a cached decode would hide a file rewritten in place.
-        vips_cache_set_max(0);
-        vips_leak_set(FALSE);
-    });
-    // libvips keeps one error buffer for the process and appends to it: each operation starts with
-    // it empty, so that no failure is reported with the text of an earlier one.
-    vips_error_clear();
-}
+// libvips's vector path stays on (resizing takes a quarter less time with it): ResamplingPipeline
+// below keeps it safe on several threads.
+void ensureVips() { vipsSetup::ensure(); }
 
 // The text of a failed operation, without the line break libvips ends it with; the buffer is
 // emptied for the next operation.
@@ -170,97 +148,73 @@ Image Image::fromVips(const VImage& image, double scale, Orientation o) {
     }
 }
 
-// libvips opens a picture by its path itself, and would wait there for a pipe's writer: what is
-// there must open as a file first.
-static bool opensAsPicture(const std::string& path) {
-    Error error;
-    if (FileDescriptor::opensAsFile(path, 0, &error)) return true;
-    PZ_LOG_DEBUG(kLogClass, __func__, "path={} {}", path, error.localizedDescription());
-    return false;
-}
-
 namespace {
 
-// What every decode asks of its loader: a damaged file (cut short, its data broken) fails the decode.
-// Without it the loader gives what it could read and black for the rest, and writes a warning for
-// every row it misses: a broken picture would be shown, stored and copied as if it were whole.
-// libvips looks for the damage between the strips it reads, so a JPEG reduced while it is read
-// whose data ends in the last strip the reduction needs still passes, grey where it is missing.
-vips::VOption* decodeOptions() { return VImage::option()->set("fail_on", VIPS_FAIL_ON_TRUNCATED); }
+// A picture the program wrote or ships is at most a screen preview or a bundle picture: a larger
+// one is not its own.
+constexpr uint64_t kMostOwnPictureBytes = uint64_t(4096) * 4096 * 4;
 
-bool isLoadedBy(const VImage& header, std::string_view loader) {
-    if (header.get_typeof("vips-loader") == 0) return false;
-    // "pngload", "pngload_buffer", "pngload_source": the same reader of the same type.
-    return std::string_view(header.get_string("vips-loader")).starts_with(loader);
-}
+// The decoded pixels of a reply, in the memory file the helper filled, as a picture: mapped, not
+// copied, and unmapped when the last libvips image made from them goes.
+struct Mapping {
+    void* address;
+    size_t size;
+};
 
-// Whether the decoder itself shrinks the picture while it reads it, a few rows at a time: a
-// baseline JPEG, decoded at up to an eighth of its size. Every other picture is decoded at its full
-// size: most types whole before anything is reduced (GIF, TIFF, HEIC, BMP, ICO, an interlaced PNG,
-// the coefficients of a progressive JPEG), a plain PNG row by row but every pixel of every row.
-bool isShrunkWhileRead(const VImage& header) {
-    if (header.get_typeof("interlaced") != 0 && header.get_int("interlaced") != 0) return false;
-    return isLoadedBy(header, "jpegload");
-}
-
-// Why the header's size refuses the picture, or "" when it does not (Image::kLongestSide and
-// kMostDecodedPixels say why there are bounds); `full` says whether every pixel is decoded.
-std::string refusedSize(const VImage& header, bool full) {
-    const int64_t w = header.width(), h = header.height();
-    if (w > Image::kLongestSide || h > Image::kLongestSide)
-        return fmt::format("{}x{} has a side longer than {}", w, h, Image::kLongestSide);
-    if (full && w * h > Image::kMostDecodedPixels)
-        return fmt::format("{}x{} is more than the {} pixels a full decode may take", w, h, Image::kMostDecodedPixels);
-    return {};
-}
-
-// Why the header of the file refuses its thumbnail, or "" (the file is then read again, by the
-// thumbnail, which chooses how to reduce it while it reads).
-std::string refusedThumbnail(const std::string& path) {
-    const VImage header = VImage::new_from_file(path.c_str(), decodeOptions()->set("access", VIPS_ACCESS_SEQUENTIAL));
-    return refusedSize(header, !isShrunkWhileRead(header));
-}
-
-// Called by libvips between the strips of a computation it was asked to report on: the pixels of
-// an image it stops at once by a kill of that image, and the computation then fails.
-void stopIfAbandoned(VipsImage* image, VipsProgress*, gpointer job) {
-    if (static_cast<const Thread*>(job)->isAbandoned()) vips_image_set_kill(image, TRUE);
-}
-
-// The decoded pixels of `image` computed into memory. A decode runs for as long as the file makes it
-// (a valid picture of 60000 x 60000 read row by row takes minutes), so on a job's thread it stops
-// between two strips once the job's owner waits for the job to end (the screen goes, the program
-// quits): no picture keeps a job, and so the program, from ending. The kill is on the image whose
-// pixels are computed, which every step of the computation asks for before it reads.
-VImage computedForJob(const VImage& image) {
-    if (Thread::isMainThread()) return image.copy_memory();
-    const std::shared_ptr<Thread> job = Thread::current();
-    VipsImage* watched = image.get_image();
-    vips_image_set_progress(watched, TRUE);
-    const gulong handler = g_signal_connect(watched, "eval", G_CALLBACK(stopIfAbandoned), job.get());
-    try {
-        VImage pixels = image.copy_memory();
-        g_signal_handler_disconnect(watched, handler);
-        return pixels;
-    } catch (...) {
-        g_signal_handler_disconnect(watched, handler);
-        throw;
-    }
+void unmap(VipsImage*, gpointer data) {
+    auto* m = static_cast<Mapping*>(data);
+    ::munmap(m->address, m->size);
+    delete m;
 }
 
 }  // namespace
 
-Image Image::decoded(const VImage& image, double scale, bool tagged) {
-    int tag = 1;
-    if (tagged && image.get_typeof(VIPS_META_ORIENTATION) != 0) tag = image.get_int(VIPS_META_ORIENTATION);
+Image Image::fromDecodeReply(const decode::Reply& reply, double scale, Orientation o) {
+    if (!reply.ok || !reply.pixels || reply.width <= 0 || reply.height <= 0 || (reply.bands != 3 && reply.bands != 4))
+        return {};
+    const size_t size = size_t(reply.width) * size_t(reply.height) * size_t(reply.bands);
+    void* at = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, reply.pixels.get(), 0);
+    if (at == MAP_FAILED) {
+        PZ_LOG_WARN(kLogClass, __func__, "cannot map {} bytes of pixels", size);
+        return {};
+    }
+    ensureVips();
+    VipsImage* raw = vips_image_new_from_memory(at, size, reply.width, reply.height, reply.bands, VIPS_FORMAT_UCHAR);
+    if (!raw) {
+        ::munmap(at, size);
+        vipsSetup::lastError();
+        return {};
+    }
+    raw->Type = VIPS_INTERPRETATION_sRGB;  // the helper answers sRGB pixels only
+    auto* mapping = new Mapping{at, size};
+    g_signal_connect(raw, "postclose", G_CALLBACK(unmap), mapping);
+    VImage pixels(raw);  // takes the reference
     Image img;
-    // Decode now: errors of a damaged file show here rather than in a later drawing, and the file
-    // may change afterwards.
-    img.pixels_ = std::make_shared<const VImage>(computedForJob(normalised(image)));
+    img.pixels_ = std::make_shared<const VImage>(pixels);
     img.scale_ = scale > 0 ? scale : 1.0;
-    img.orientation_ = orientationFromExif(tag);
+    img.orientation_ = o;
     return img;
 }
+
+namespace {
+
+// Decodes what `file` holds in a decode helper; `name` names it in the log.
+decode::Reply decodedElsewhere(const decode::Request& request, const FileDescriptor& file, const std::string& name,
+                               const char* op) {
+    decode::Reply reply = DecodeService::run(request, file.get(), name);
+    if (!reply.ok) PZ_LOG_DEBUG(kLogClass, op, "not decoded {}: {}", name, reply.error);
+    return reply;
+}
+
+// The file opened to be read as a picture: a regular file, never waited for (a pipe's writer).
+FileDescriptor openPicture(const std::string& path) {
+    Error error;
+    FileDescriptor fd = FileDescriptor::openFile(path, 0, &error);
+    if (!fd) PZ_LOG_DEBUG(kLogClass, __func__, "path={} {}", path, error.localizedDescription());
+    return fd;
+}
+
+}  // namespace
 
 const std::set<std::string>& Image::pictureExtensions() {
     static const std::set<std::string> extensions{"jpg", "jpeg", "bmp", "gif", "ico", "png", "tiff", "tif", "heic"};
@@ -268,72 +222,83 @@ const std::set<std::string>& Image::pictureExtensions() {
 }
 
 Image Image::contentsOfFile(const std::string& path, double scale) {
-    ensureVips();
-    if (path.empty() || !opensAsPicture(path)) return {};
-    try {
-        const VImage im = VImage::new_from_file(path.c_str(), decodeOptions());
-        if (const std::string why = refusedSize(im, true); !why.empty()) {
-            PZ_LOG_WARN(kLogClass, __func__, "refused {}: {}", path, why);
-            return {};
-        }
-        return decoded(im, scale, true);
-    } catch (const vips::VError& e) {
-        const std::string why = failure(e);
-        PZ_LOG_DEBUG(kLogClass, __func__, "path={} {}", path, why);
-        return {};
-    }
+    if (path.empty()) return {};
+    const FileDescriptor fd = openPicture(path);
+    if (!fd) return {};
+    decode::Request request;
+    request.kind = decode::Kind::Picture;
+    const decode::Reply reply = decodedElsewhere(request, fd, path, __func__);
+    return fromDecodeReply(reply, scale, orientationFromExif(reply.exifOrientation));
 }
 
 Image Image::withData(const std::vector<uint8_t>& data, double scale) {
-    ensureVips();
     if (data.empty()) return {};
-    try {
-        const VImage im = VImage::new_from_buffer(data.data(), data.size(), "", decodeOptions());
-        if (const std::string why = refusedSize(im, true); !why.empty()) {
-            PZ_LOG_WARN(kLogClass, __func__, "refused {} bytes: {}", data.size(), why);
-            return {};
-        }
-        return decoded(im, scale, true);
-    } catch (const vips::VError& e) {
-        const std::string why = failure(e);
-        PZ_LOG_DEBUG(kLogClass, __func__, "{}", why);
+    Error error;
+    const FileDescriptor fd = decode::memoryFileOf(data.data(), data.size(), &error);
+    if (!fd) {
+        PZ_LOG_WARN(kLogClass, __func__, "{}", error.localizedDescription());
         return {};
     }
+    decode::Request request;
+    request.kind = decode::Kind::Picture;
+    const decode::Reply reply = decodedElsewhere(request, fd, fmt::format("{} bytes", data.size()), __func__);
+    return fromDecodeReply(reply, scale, orientationFromExif(reply.exifOrientation));
 }
 
 Image Image::thumbnailOfFile(const std::string& path, int width, int height, ThumbnailMode mode) {
+    if (path.empty() || width <= 0 || height <= 0) return {};
+    const FileDescriptor fd = openPicture(path);
+    if (!fd) return {};
+    decode::Request request;
+    request.kind = decode::Kind::Thumbnail;
+    request.width = width;
+    request.height = height;
+    request.fit = mode == ThumbnailMode::Fill ? decode::ThumbnailFit::Fill : decode::ThumbnailFit::FitDown;
+    return fromDecodeReply(decodedElsewhere(request, fd, path, __func__), 1.0, Orientation::Up);
+}
+
+std::optional<Size> Image::pixelSizeOfFile(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    const FileDescriptor fd = openPicture(path);
+    if (!fd) return std::nullopt;
+    decode::Request request;
+    request.kind = decode::Kind::PictureSize;
+    const decode::Reply reply = decodedElsewhere(request, fd, path, __func__);
+    if (!reply.ok || reply.width <= 0 || reply.height <= 0) return std::nullopt;
+    Size s{double(reply.width), double(reply.height)};
+    if (isTransposed(orientationFromExif(reply.exifOrientation))) std::swap(s.width, s.height);
+    return s;
+}
+
+Image Image::contentsOfOwnFile(const std::string& path, double scale) {
     ensureVips();
-    if (path.empty() || width <= 0 || height <= 0 || !opensAsPicture(path)) return {};
+    if (path.empty()) return {};
+    const FileDescriptor fd = openPicture(path);
+    if (!fd) return {};
+    // Only JPEG and PNG load in this process (VipsSetup): anything else is no file of ours.
+    unsigned char head[4] = {};
+    const bool jpeg = ::pread(fd.get(), head, 3, 0) == 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
+    const bool png = !jpeg && ::pread(fd.get(), head, 4, 0) == 4 && std::memcmp(head, "\x89PNG", 4) == 0;
+    if (!jpeg && !png) {
+        PZ_LOG_DEBUG(kLogClass, __func__, "path={} is no JPEG or PNG of the program's", path);
+        return {};
+    }
     try {
-        // The header first, then the thumbnail's own reading of the file.
-        if (const std::string why = refusedThumbnail(path); !why.empty()) {
-            PZ_LOG_WARN(kLogClass, __func__, "refused {}: {}", path, why);
+        const vips::VSource source = vips::VSource::new_from_descriptor(fd.get());
+        VImage im = VImage::new_from_source(source, "", VImage::option()->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
+        const uint64_t bytes = uint64_t(im.width()) * uint64_t(im.height()) * uint64_t(im.bands()) *
+                               uint64_t(vips_format_sizeof(im.format()));
+        if (bytes > kMostOwnPictureBytes) {
+            PZ_LOG_WARN(kLogClass, __func__, "refused {}: {}x{} is larger than any picture of the program's", path,
+                        im.width(), im.height());
             return {};
         }
-        auto opts = decodeOptions()->set("height", height);
-        if (mode == ThumbnailMode::Fill) opts->set("crop", VIPS_INTERESTING_CENTRE);
-        else opts->set("size", VIPS_SIZE_DOWN);
-        const ResamplingPipeline thumbnail([&] { return VImage::thumbnail(path.c_str(), width, opts); });
-        return decoded(thumbnail.image(), 1.0, false);
+        const int tag = im.get_typeof(VIPS_META_ORIENTATION) != 0 ? im.get_int(VIPS_META_ORIENTATION) : 1;
+        return fromVips(im, scale, orientationFromExif(tag));
     } catch (const vips::VError& e) {
         const std::string why = failure(e);
         PZ_LOG_DEBUG(kLogClass, __func__, "path={} {}", path, why);
         return {};
-    }
-}
-
-std::optional<Size> Image::pixelSizeOfFile(const std::string& path) {
-    ensureVips();
-    if (path.empty() || !opensAsPicture(path)) return std::nullopt;
-    try {
-        VImage im = VImage::new_from_file(path.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
-        int tag = im.get_typeof(VIPS_META_ORIENTATION) != 0 ? im.get_int(VIPS_META_ORIENTATION) : 1;
-        Size s{double(im.width()), double(im.height())};
-        if (isTransposed(orientationFromExif(tag))) std::swap(s.width, s.height);
-        return s;
-    } catch (const vips::VError& e) {
-        failure(e);
-        return std::nullopt;
     }
 }
 

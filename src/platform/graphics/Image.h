@@ -19,6 +19,9 @@
 namespace vips {
 class VImage;
 }
+namespace platform::decode {
+struct Reply;
+}
 
 namespace platform {
 
@@ -51,33 +54,40 @@ public:
     // here: the one table of picture types.
     static const std::set<std::string>& pictureExtensions();
 
-    // What a picture's header may ask of the program. A file's header says how large its picture
-    // is, whatever the file holds: a few bytes can declare 65535 x 65535 pixels, which a decode
-    // would hold in memory (17 GB) or read pixel by pixel for minutes. So a decode reads the
-    // header first and refuses, before a pixel is decoded, a picture with a side longer than
-    // kLongestSide (no camera or editor makes one; JPEG and GIF cannot hold one), and one of more
-    // than kMostDecodedPixels pixels wherever every pixel would be decoded: a full decode, and a
-    // reduced one of any picture but a baseline JPEG, the one type whose decoder shrinks it while
-    // it reads it.
+    // A side longer than this is refused before anything is decoded: no camera or editor makes
+    // one, and JPEG and GIF cannot hold one. What else a decode may take (bytes and processor
+    // time) is decode::kMostDecodedBytes and decode::kProcessorSeconds (DecodeWire.h).
     static constexpr int64_t kLongestSide = 65535;
-    static constexpr int64_t kMostDecodedPixels = int64_t(16384) * 8192;
 
-    // Decodes a picture file of any type the loaders know (JPEG, PNG, GIF, TIFF, BMP, ICO, HEIC, ...),
-    // keeping its pixels as stored and taking the orientation from its EXIF flag. Null when the
-    // file is missing, cannot be decoded, is damaged (cut short, its data broken) or is refused by
-    // its size (above). On a job's thread the decode stops once the job's owner waits for its end.
+    // ---- A person's pictures: decoded in a decode helper (DecodeService.h), never here ----
+    //
+    // Each reads the file with the decoder of its content among the types of pictureExtensions()
+    // (a PNG named .jpg decodes; an SVG or a PDF named so does not), within the decode's bounds,
+    // and answers null when the file is missing, is not such a picture, is damaged (cut short, its
+    // data broken), is refused by its size, or its decode was given up (past its processor time, or
+    // its job abandoned: the owner of the calling job waits for it to end, and the decode stops at
+    // once). The calling thread waits for the helper: call them from a job, not the main loop.
+
+    // The whole picture, its pixels as stored and the orientation taken from its EXIF flag.
     static Image contentsOfFile(const std::string& path, double scale = 1.0);
     static Image withData(const std::vector<uint8_t>& data, double scale = 1.0);
     // The picture of the file, upright, reduced while decoding so that it fills, or fits inside,
     // width x height pixels: a baseline JPEG decodes at a fraction of its size a few rows at a
-    // time, and every other picture is reduced as it comes out of its decoder. Much faster and
-    // lighter than decoding then resizing. Null when the file cannot be decoded, is damaged or is
-    // refused by its size (above); on a job's thread the decode stops once the job's owner waits
-    // for its end.
+    // time, and every other picture is reduced as it comes out of its decoder.
     static Image thumbnailOfFile(const std::string& path, int width, int height, ThumbnailMode mode);
     // The displayed pixel size of a picture file (width and height exchanged for a turned
     // picture), read from its header without decoding the pixels; none when unreadable.
     static std::optional<Size> pixelSizeOfFile(const std::string& path);
+
+    // ---- The program's own pictures ----
+
+    // A picture the program wrote (its thumbnail cache, previews, stored backgrounds) or ships (its
+    // bundle), decoded here: only JPEG and PNG, at most a screen's size; null otherwise.
+    static Image contentsOfOwnFile(const std::string& path, double scale = 1.0);
+    // The pixels a decode helper answered with (null for a failed reply), mapped rather than copied;
+    // for the platform's readers that ask DecodeService themselves (video frames).
+    static Image fromDecodeReply(const decode::Reply& reply, double scale = 1.0, Orientation o = Orientation::Up);
+
     // A picture of one colour, width x height pixels, with alpha.
     static Image filled(int width, int height, const Color& color);
     // Wraps 8-bit RGB (3 bytes a pixel) or RGBA (4 bytes) rows, copied.
@@ -144,11 +154,6 @@ public:
     static Image fromVips(const vips::VImage& image, double scale = 1.0, Orientation o = Orientation::Up);
 
 private:
-    // The picture of a loader's image: its pixels read now, into memory, normalised as fromVips
-    // does, with the orientation of its EXIF flag when `tagged`. On a job's thread the reading
-    // stops once the job's owner waits for the job to end. Throws the loader's error.
-    static Image decoded(const vips::VImage& image, double scale, bool tagged);
-
     std::shared_ptr<const vips::VImage> pixels_;
     double scale_ = 1.0;
     Orientation orientation_ = Orientation::Up;

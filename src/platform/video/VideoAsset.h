@@ -1,5 +1,8 @@
-// VideoAsset.h — what the picture code needs of a video file: its length and its first frame,
-// read with the FFmpeg libraries.
+// VideoAsset.h — what the picture code and the player need of a video or song: its length, its
+// first frame, its streams and tags. Read with the FFmpeg libraries in a decode helper
+// (DecodeService.h), never in the program: only what the file holds, within the decode's bounds,
+// and given up at once when the calling job is abandoned. The calling thread waits for the helper:
+// call them from a job, not the main loop. Thread-safe.
 #pragma once
 #include <set>
 #include <string>

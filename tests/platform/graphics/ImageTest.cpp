@@ -115,29 +115,43 @@ TEST(ImageDecode, PicturesCutShortAreRefusedAsDamaged) {
     }
 }
 
-TEST(ImageDecode, TheHeaderBoundsWhatADecodeTakes) {
+TEST(ImageDecode, TheHeaderBoundsTheBytesADecodeTakes) {
     TestContainer tc;
-    // Just past the bounds, declared by files of a few dozen bytes: refused before a pixel is read.
-    const std::pair<const char*, std::pair<uint32_t, uint32_t>> declared[] = {
-        {"wide.gif", {16385, 8192}},  // a GIF is decoded whole
-        {"wide.png", {65536, 16}},    // a side longer than any picture's
-        {"tall.png", {16, 65536}},
-        {"many.png", {16385, 8192}},  // every pixel of a PNG is decoded
+    // Declared by files of a few dozen bytes: refused before a pixel is read, by the bytes their
+    // pixels would take (width x height x samples x bytes a sample), not by their count of pixels.
+    struct Declared {
+        const char* name;
+        uint32_t width, height;
+        fixtures::DeclaredForm form;
     };
-    for (const auto& [name, size] : declared) {
-        const std::string path = (tc.home() / name).string();
-        ASSERT_TRUE(fixtures::writeDeclaredPicture(path, size.first, size.second)) << name;
+    const Declared declared[] = {
+        {"wide.png", 65536, 16, {}},  // a side longer than any picture's
+        {"tall.png", 16, 65536, {}},
+        {"deep.png", 16384, 8192, {16, 6, true, 3}},  // 16-bit RGBA, interlaced: 1 GiB
+        {"many.tif", 8192, 4096, {8, 2, false, 64}},  // 64 samples a pixel: 2 GiB
+        {"wide.gif", 16384, 10923, {}},               // 8-bit RGB just past 512 MiB
+        {"rgba.png", 16384, 8193, {8, 6, false, 3}},  // 8-bit RGBA one row past 512 MiB
+    };
+    for (const auto& d : declared) {
+        const std::string path = (tc.home() / d.name).string();
+        ASSERT_TRUE(fixtures::writeDeclaredPicture(path, d.width, d.height, d.form)) << d.name;
         const auto header = Image::pixelSizeOfFile(path);
-        ASSERT_TRUE(header.has_value()) << name;
-        EXPECT_EQ(header->width, size.first) << name;
-        EXPECT_TRUE(Image::thumbnailOfFile(path, 75, 75, Image::ThumbnailMode::Fill).isNull()) << name;
-        EXPECT_TRUE(Image::contentsOfFile(path).isNull()) << name;
+        ASSERT_TRUE(header.has_value()) << d.name;
+        EXPECT_EQ(header->width, d.width) << d.name;
+        EXPECT_TRUE(Image::thumbnailOfFile(path, 75, 75, Image::ThumbnailMode::Fill).isNull()) << d.name;
+        EXPECT_TRUE(Image::contentsOfFile(path).isNull()) << d.name;
     }
+    (void)Image::filled(1, 1, kBlack);  // starts libvips
+    // A real panorama of 16384 x 8192 takes less than the bound: its thumbnail is made and it is
+    // decoded whole, as the viewer does.
+    const std::string panorama = (tc.home() / "panorama.png").string();
+    vips::VImage::black(16384, 8192, vips::VImage::option()->set("bands", 3)).pngsave(panorama.c_str());
+    EXPECT_EQ(Image::thumbnailOfFile(panorama, 200, 200, Image::ThumbnailMode::FitDown).pixelWidth(), 200);
+    EXPECT_EQ(Image::contentsOfFile(panorama).pixelWidth(), 16384);
     // A baseline JPEG past the bound is shrunk by its decoder while it reads it: its thumbnail is
     // made, while a decode at its own size is refused.
     const std::string jpeg = (tc.home() / "large.jpg").string();
-    (void)Image::filled(1, 1, kBlack);  // starts libvips
-    vips::VImage::black(16400, 8200).jpegsave(jpeg.c_str());
+    vips::VImage::black(16400, 11000, vips::VImage::option()->set("bands", 3)).jpegsave(jpeg.c_str());
     const Image thumbnail = Image::thumbnailOfFile(jpeg, 200, 200, Image::ThumbnailMode::FitDown);
     ASSERT_FALSE(thumbnail.isNull());
     EXPECT_EQ(thumbnail.pixelWidth(), 200);

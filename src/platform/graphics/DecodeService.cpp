@@ -1,0 +1,336 @@
+#include "platform/graphics/DecodeService.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
+#include "platform/foundation/Thread.h"
+
+extern char** environ;
+
+namespace {
+constexpr const char* kLogClass = "DecodeService";
+}  // namespace
+
+namespace platform {
+
+using decode::Reply;
+using decode::Request;
+
+namespace {
+
+// The helper's descriptor of its end of the socket: the one it reads its requests from.
+constexpr int kHelperSocket = 3;
+// How long a caller waits for a reply at most, whatever the processor time its helper used: a
+// helper that waits on something (it should not) or starves on a loaded machine is ended too.
+constexpr auto kLongestWait = std::chrono::seconds(decode::kProcessorSeconds * 4 + 20);
+
+struct Helper {
+    pid_t pid = -1;
+    FileDescriptor socket;
+};
+
+std::string levelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::Debug:
+            return "debug";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
+        case LogLevel::Off:
+            return "off";
+    }
+    return "warning";
+}
+
+// Why the helper `pid` ended, once it has: reaped here.
+std::string reaped(pid_t pid) {
+    int status = 0;
+    pid_t r;
+    do r = ::waitpid(pid, &status, 0);
+    while (r < 0 && errno == EINTR);
+    if (r != pid) return "it ended";
+    if (WIFSIGNALED(status)) {
+        const int sig = WTERMSIG(status);
+        if (sig == SIGXCPU) return fmt::format("it took more than {} s of processor time", decode::kProcessorSeconds);
+        if (sig == SIGKILL) return "it was stopped";
+        return fmt::format("the decoder failed (signal {})", sig);
+    }
+    return fmt::format("the decoder ended (status {})", WEXITSTATUS(status));
+}
+
+class Pool {
+public:
+    static Pool& shared() {
+        // Never destroyed: helpers left idle end by themselves when the program's end of their
+        // socket closes with it.
+        static auto* pool = new Pool;
+        return *pool;
+    }
+
+    // An idle helper, or a new one when fewer than the most run; waits for one to come free
+    // otherwise. False, with why, when none can be started or the calling job was abandoned.
+    bool acquire(Helper& helper, std::string& why) {
+        {
+            MutexLock lock(mutex_);
+            const bool free = Thread::waitUnlessAbandoned(freed_, lock, [this]() PZ_REQUIRES(mutex_) {
+                return !idle_.empty() || running_ < most();
+            });
+            if (!free) {
+                why = "given up: its job was stopped";
+                return false;
+            }
+            if (!idle_.empty()) {
+                helper = std::move(idle_.back());
+                idle_.pop_back();
+                return true;
+            }
+            ++running_;
+        }
+        if (spawn(helper, why)) return true;
+        MutexLock lock(mutex_);
+        --running_;
+        freed_.notify_one();
+        return false;
+    }
+
+    // A helper that answered goes back for the next decode.
+    void release(Helper helper) {
+        MutexLock lock(mutex_);
+        idle_.push_back(std::move(helper));
+        freed_.notify_one();
+    }
+
+    // A helper that did not answer is ended and reaped; answers why it ended.
+    std::string discard(Helper& helper) {
+        helper.socket.reset();
+        ::kill(helper.pid, SIGKILL);
+        std::string why = reaped(helper.pid);
+        MutexLock lock(mutex_);
+        --running_;
+        freed_.notify_one();
+        return why;
+    }
+
+    size_t running() {
+        MutexLock lock(mutex_);
+        return running_;
+    }
+
+    void endIdle() {
+        std::vector<Helper> ending;
+        {
+            MutexLock lock(mutex_);
+            ending.swap(idle_);
+            running_ -= ending.size();
+            freed_.notify_all();
+        }
+        for (auto& h : ending) {
+            h.socket.reset();  // the helper ends at the end of its requests
+            (void)reaped(h.pid);
+        }
+    }
+
+private:
+    static size_t most() { return std::max(2u, std::thread::hardware_concurrency()); }
+
+    static bool spawn(Helper& helper, std::string& why) {
+        const std::string path = DecodeService::helperPath();
+        if (path.empty()) {
+            why = "the decode helper photozelto-decode is missing";
+            PZ_LOG_ERROR(kLogClass, __func__, "{}", why);
+            return false;
+        }
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
+            why = std::string("socketpair: ") + std::strerror(errno);
+            return false;
+        }
+        FileDescriptor ours(pair[0]);
+        // Above the helper's own number, so that the move below always clears close-on-exec.
+        FileDescriptor theirs(::fcntl(pair[1], F_DUPFD_CLOEXEC, kHelperSocket + 1));
+        ::close(pair[1]);
+        if (!theirs) {
+            why = std::string("fcntl: ") + std::strerror(errno);
+            return false;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, theirs.get(), kHelperSocket);
+        // Nothing else of the program's reaches the helper (its listening socket, its lock file).
+        posix_spawn_file_actions_addclosefrom_np(&actions, kHelperSocket + 1);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        // The program blocks its stop signals in every thread and ignores SIGPIPE; the helper
+        // starts with the defaults, so that Ctrl-C in the terminal ends it with the program.
+        sigset_t none, defaults;
+        sigemptyset(&none);
+        sigemptyset(&defaults);
+        for (int sig : {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGXCPU, SIGCHLD}) sigaddset(&defaults, sig);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+        const std::string level = levelName(Log::level());
+        std::vector<char*> argv{const_cast<char*>(path.c_str()), const_cast<char*>("--log"),
+                                const_cast<char*>(level.c_str()), nullptr};
+        // Fewer malloc arenas: each reserves address space, which the helper's bound counts.
+        std::vector<std::string> env{"MALLOC_ARENA_MAX=2"};
+        for (char** e = environ; e && *e; ++e)
+            if (std::strncmp(*e, "MALLOC_ARENA_MAX=", 17) != 0) env.emplace_back(*e);
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        pid_t pid = -1;
+        const int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        if (rc != 0) {
+            why = fmt::format("cannot start {}: {}", path, std::strerror(rc));
+            PZ_LOG_ERROR(kLogClass, __func__, "{}", why);
+            return false;
+        }
+        helper.pid = pid;
+        helper.socket = std::move(ours);
+        PZ_LOG_DEBUG(kLogClass, __func__, "started helper {}", pid);
+        return true;
+    }
+
+    Mutex mutex_;
+    std::condition_variable freed_;
+    std::vector<Helper> idle_ PZ_GUARDED_BY(mutex_);
+    size_t running_ PZ_GUARDED_BY(mutex_) = 0;  // idle and busy
+};
+
+enum class Waited { Answered, Ended, Abandoned, TooLong };
+
+// Waits for the helper's reply. The calling job's abandonment (its owner waits for it to end)
+// kills the helper, which ends the wait at once.
+Waited waitForReply(Helper& helper, Reply& reply) {
+    const std::shared_ptr<Thread> self = Thread::current();
+    const pid_t pid = helper.pid;
+    Thread* job = self.get();
+    if (!self->setWaker([job, pid] {
+            if (job->isAbandoned()) ::kill(pid, SIGKILL);
+        }))
+        return Waited::Abandoned;
+    const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
+    Waited outcome = Waited::Ended;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            outcome = Waited::TooLong;
+            break;
+        }
+        pollfd p{helper.socket.get(), POLLIN, 0};
+        const int rc = ::poll(&p, 1, int(std::min<int64_t>(left.count(), 60'000)));
+        if (rc < 0 && errno == EINTR) continue;
+        if (rc == 0) continue;
+        outcome = rc > 0 && receiveReply(helper.socket.get(), reply) ? Waited::Answered : Waited::Ended;
+        break;
+    }
+    self->clearWaker();
+    if (outcome != Waited::Answered && self->isAbandoned()) return Waited::Abandoned;
+    return outcome;
+}
+
+}  // namespace
+
+namespace {
+
+// The lines the helper logged, into the program's own log.
+void logWhatTheHelperLogged(const std::string& log) {
+    size_t at = 0;
+    while (at < log.size()) {
+        size_t end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size();
+        if (end > at + 1 && log[at] >= '0' && log[at] <= '4')
+            Log::writeLine(LogLevel(log[at] - '0'), std::string_view(log).substr(at + 1, end - at - 1));
+        at = end + 1;
+    }
+}
+
+}  // namespace
+
+Reply DecodeService::run(const Request& asked, int file, const std::string& name) {
+    Request request = asked;
+    request.logLevel = int32_t(Log::level());
+    Reply failed;
+    auto& pool = Pool::shared();
+    // A helper left idle may have ended meanwhile (killed from outside): one more try with another.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Helper helper;
+        if (!pool.acquire(helper, failed.error)) return failed;
+        if (Error error; !decode::sendRequest(helper.socket.get(), request, file, &error)) {
+            failed.error = pool.discard(helper);
+            PZ_LOG_DEBUG(kLogClass, __func__, "helper {} gone before {}: {}", helper.pid, name, failed.error);
+            continue;
+        }
+        Reply reply;
+        switch (waitForReply(helper, reply)) {
+            case Waited::Answered:
+                pool.release(std::move(helper));
+                logWhatTheHelperLogged(reply.log);
+                return reply;
+            case Waited::Abandoned:
+                (void)pool.discard(helper);
+                failed.error = "given up: its job was stopped";
+                return failed;
+            case Waited::TooLong:
+                (void)pool.discard(helper);
+                failed.error = fmt::format("given up after {} s", kLongestWait.count());
+                PZ_LOG_WARN(kLogClass, __func__, "{}: {}", name, failed.error);
+                return failed;
+            case Waited::Ended:
+                failed.error = "given up: " + pool.discard(helper);
+                PZ_LOG_WARN(kLogClass, __func__, "{}: {}", name, failed.error);
+                return failed;
+        }
+    }
+    return failed;
+}
+
+std::string DecodeService::helperPath() {
+    static const std::string path = [] {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        // Beside the program (the build's folder, or an installed copy's).
+        const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+        if (!ec) {
+            const fs::path beside = self.parent_path() / "photozelto-decode";
+            if (::access(beside.c_str(), X_OK) == 0) return beside.string();
+        }
+#ifdef PZ_DECODE_HELPER
+        // Where the build put it, for the test and benchmark programs of the build.
+        if (::access(PZ_DECODE_HELPER, X_OK) == 0) return std::string(PZ_DECODE_HELPER);
+#endif
+        return std::string();
+    }();
+    return path;
+}
+
+size_t DecodeService::runningHelpers() { return Pool::shared().running(); }
+
+void DecodeService::endIdleHelpers() { Pool::shared().endIdle(); }
+
+}  // namespace platform

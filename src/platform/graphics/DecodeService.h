@@ -1,0 +1,45 @@
+// DecodeService.h — every picture, video frame and media header of a person's file is decoded in a
+// helper process (the program "photozelto-decode"), never in the program itself. Thread-safe.
+//
+// A decoder is a library call that runs for as long as its file makes it and takes what its header
+// asks: a progressive JPEG of a few hundred kilobytes can hold one call for minutes, a video's
+// sample table a few kilobytes long can ask for gigabytes, and a picture whose content names
+// another file (an SVG, a PDF) makes its renderer read that file. None of that can be stopped or
+// bounded from inside the call. A helper process can: it decodes only what the descriptor it is
+// handed holds, with only the decoders of the types the albums list, refuses a decode whose
+// pixels would pass decode::kMostDecodedBytes before it starts, is ended by the system when it has
+// used decode::kProcessorSeconds of processor time or more than decode::kHelperAddressSpace of
+// memory, and is killed at once when the job that waits for it is abandoned (its owner goes, the
+// program quits). A decode given up answers "not decoded", as a damaged file does.
+//
+// Helpers are started on demand, one decode at a time each, and kept for the next decode while
+// they are well; at most as many run at once as the machine has processors (a caller waits for one
+// to come free, or for its job to be abandoned). The helper is found beside the running program,
+// else where the build put it.
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "platform/graphics/DecodeWire.h"
+
+namespace platform {
+
+class DecodeService {
+public:
+    DecodeService() = delete;
+
+    // Decodes what `file` holds (a descriptor of a regular file or a memory file, read from its
+    // start) as `request` asks, in a helper; `name` is for the log. A reply whose `ok` is false says
+    // why in `error`: refused by its type or size, damaged, past its bounds, or given up because the
+    // calling job was abandoned.
+    static decode::Reply run(const decode::Request& request, int file, const std::string& name);
+
+    // The helper program's path ("" when none is found).
+    static std::string helperPath();
+    // How many helpers are running now (for tests: none is left once the program ends its work).
+    static size_t runningHelpers();
+    // Ends every idle helper (the program ending; a test that counts processes).
+    static void endIdleHelpers();
+};
+
+}  // namespace platform

@@ -1,0 +1,94 @@
+// DecodeWire.h — what the program and its decode helper say to each other, and how: a request
+// (what to decode, with the file's descriptor) and a reply (what came of it, with the pixels in a
+// memory file), each one message of a local socket pair whose descriptors travel beside the bytes.
+// Thread-safe: every operation works on the descriptors it is given.
+//
+// The helper never opens a file by a name: it decodes what the descriptor it was handed holds, so
+// that what it reads is what the program chose to show, and nothing a file names beside it.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/FileDescriptor.h"
+
+namespace platform::decode {
+
+// What the helper is asked to do.
+enum class Kind : uint32_t {
+    Picture = 1,    // the whole picture, pixels as stored, with its orientation tag
+    Thumbnail = 2,  // the picture reduced while it is decoded to fill, or fit inside, width x height, upright
+    PictureSize = 3,
+    VideoFrame = 4,  // a video's first frame, upright, and its duration
+    VideoDuration = 5,
+    MediaInfo = 6,  // what a player needs to know of a song or a video
+};
+
+// The bounds of one decode, the same for every kind: a header may declare any size, and a file of
+// a few kilobytes may ask for gigabytes or minutes, so a decode is refused before it starts when
+// what it would hold in memory passes kMostDecodedBytes (counted in bytes: width x height x
+// samples a pixel x bytes a sample, since a 16-bit picture with alpha takes eight bytes a pixel),
+// and the helper that runs it is ended when it has used kProcessorSeconds of processor time.
+// A real panorama of 16384 x 8192 pixels with alpha is 512 MiB: the largest decode taken.
+constexpr uint64_t kMostDecodedBytes = uint64_t(16384) * 8192 * 4;
+constexpr int kProcessorSeconds = 10;
+// The most address space a helper may take: a decode of kMostDecodedBytes, the decoder's own
+// buffers beside it (a progressive JPEG keeps every coefficient), and the libraries themselves.
+constexpr uint64_t kHelperAddressSpace = uint64_t(3) << 30;
+// The longest single allocation the video libraries may make: a sample table declaring millions of
+// entries asks for gigabytes in one piece, where a real video's largest buffer is a frame.
+constexpr uint64_t kMostVideoAllocation = uint64_t(256) << 20;
+
+enum class ThumbnailFit : uint32_t { Fill = 0, FitDown = 1 };
+
+struct Request {
+    uint32_t magic = 0;
+    Kind kind = Kind::Picture;
+    int32_t width = 0;  // Thumbnail
+    int32_t height = 0;
+    ThumbnailFit fit = ThumbnailFit::Fill;
+    // Videos: 0 takes only the containers of the albums' videos (MP4, QuickTime, 3GP); 1 any
+    // container the media libraries read (the player is handed songs and videos of many types).
+    uint32_t anyContainer = 0;
+    // The program's log level now (a LogLevel): the helper logs what the program would.
+    int32_t logLevel = 2;
+};
+
+struct Reply {
+    bool ok = false;
+    std::string error;  // why not, for the log
+    // Pictures and frames: 8-bit sRGB pixels, 3 or 4 bytes each, rows packed, in `pixels`.
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t bands = 0;
+    int32_t exifOrientation = 1;  // Picture: the file's tag (1 when none); else 1
+    double duration = 0;          // seconds
+    // MediaInfo
+    bool decodable = false;
+    bool hasVideo = false;
+    bool hasAudio = false;
+    std::string title;
+    std::string artist;
+    FileDescriptor pixels;  // a memory file of width x height x bands bytes; none without pixels
+    // What the helper logged meanwhile (the libraries' warnings about a damaged file), for the
+    // program's own log: one line each, its LogLevel as a digit first.
+    std::string log;
+};
+
+// Sends `request` with `file` (the descriptor of what to decode) over `socket`; false, with why,
+// when the peer is gone. Never raises SIGPIPE.
+[[nodiscard]] bool sendRequest(int socket, const Request& request, int file, Error* error = nullptr);
+// Receives a request and the descriptor that came with it; false at the end of the stream (the
+// program has gone) or on a malformed message.
+[[nodiscard]] bool receiveRequest(int socket, Request& request, FileDescriptor& file);
+[[nodiscard]] bool sendReply(int socket, const Reply& reply, Error* error = nullptr);
+// Receives a reply; false when the helper ended without one (it was ended for its bounds, or
+// killed) or the message is malformed.
+[[nodiscard]] bool receiveReply(int socket, Reply& reply);
+
+// A memory file of `size` bytes, mapped for writing at `*address` (unmapped by the caller).
+[[nodiscard]] FileDescriptor makeMemoryFile(size_t size, void** address, Error* error = nullptr);
+// A memory file holding `bytes`, for a decode of data in hand.
+[[nodiscard]] FileDescriptor memoryFileOf(const void* bytes, size_t size, Error* error = nullptr);
+
+}  // namespace platform::decode

@@ -1,0 +1,75 @@
+#include "platform/graphics/VipsSetup.h"
+
+#include <vips/vips8>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "platform/foundation/Log.h"
+
+namespace {
+constexpr const char* kLogClass = "Image";
+}  // namespace
+
+namespace platform::vipsSetup {
+
+namespace {
+
+std::atomic<bool> decodeHelper{false};
+
+// libvips and the libraries under it (GLib, its loaders) write warnings and messages through
+// GLib's log; they go to our log instead, at the matching level, so that --log governs them.
+void logFromGLib(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+    LogLevel ours = LogLevel::Debug;
+    if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL)) ours = LogLevel::Error;
+    else if (level & G_LOG_LEVEL_WARNING) ours = LogLevel::Warning;
+    else if (level & (G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO)) ours = LogLevel::Info;
+    if (!Log::enabled(ours)) return;
+    std::string text = message ? message : "";
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    Log::write(ours, domain ? domain : "GLib", "log", text);
+}
+
+void allowOnly(std::initializer_list<const char*> loaders) {
+    vips_operation_block_set("VipsForeignLoad", TRUE);
+    for (const char* loader : loaders) vips_operation_block_set(loader, FALSE);
+}
+
+}  // namespace
+
+void setDecodeHelper() { decodeHelper = true; }
+
+void ensure() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        g_log_set_default_handler(logFromGLib, nullptr);
+        if (VIPS_INIT("photozelto") != 0)
+            PZ_LOG_ERROR(kLogClass, __func__, "vips_init failed: {}", vips_error_buffer());
+        // Results are never reused by file name: a cached decode would hide a file rewritten in place.
+        vips_cache_set_max(0);
+        vips_leak_set(FALSE);
+        if (decodeHelper) {
+            allowOnly({"VipsForeignLoadJpeg", "VipsForeignLoadPng", "VipsForeignLoadNsgif", "VipsForeignLoadTiff",
+                       "VipsForeignLoadHeif", "VipsForeignLoadMagick"});
+            // One decode at a time, on one thread: the processor time it may use is its own, and
+            // the program runs as many helpers at once as it has processors.
+            vips_concurrency_set(1);
+        } else {
+            // The program's own pictures, and the masks it draws shapes with (an SVG it writes itself).
+            allowOnly({"VipsForeignLoadJpeg", "VipsForeignLoadPng", "VipsForeignLoadSvgBuffer"});
+        }
+    });
+    // libvips keeps one error buffer for the process and appends to it: each operation starts with
+    // it empty, so that no failure is reported with the text of an earlier one.
+    vips_error_clear();
+}
+
+std::string lastError() {
+    std::string text = vips_error_buffer();
+    vips_error_clear();
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+}  // namespace platform::vipsSetup
