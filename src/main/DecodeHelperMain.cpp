@@ -116,7 +116,8 @@ int main(int argc, char** argv) {
         pollfd p{kSocket, 0, 0};
         while (::poll(&p, 1, -1) < 0) {}
         ::_exit(0);
-    }).detach();  // not a job: ends with the process, which it ends
+    })
+        .detach();  // not a job: ends with the process, which it ends
     platform::Log::setSink(keepLine);
     for (;;) {
         decode::Request request;

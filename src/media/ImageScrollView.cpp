@@ -88,7 +88,7 @@ Image ImageScrollView::readPicture(const ImageScrollViewProtocol& parent, uint64
         *original = {double(asset.pixelWidth), double(asset.pixelHeight)};
         const std::string preview = ThumbnailCache::getScreenFilePath(libraryPreviewPseudoPath(asset.localIdentifier));
         if (platform::FileStatus::leadsToFile(preview))
-            if (Image cached = Image::contentsOfFile(preview)) return cached;
+            if (Image cached = Image::contentsOfOwnFile(preview)) return cached;
         Image picture = parent.CreateImageByIndex(index);
         if (picture && !preview.empty()) ThumbnailCache::createJpegImageFileToPath(preview, picture);
         return picture;

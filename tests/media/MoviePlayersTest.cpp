@@ -12,6 +12,7 @@
 #include "media/ViewUtil.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/PlayerControlsView.h"
+#include "platform/ui/ContentLoading.h"
 
 using namespace browser_test;
 
@@ -37,6 +38,12 @@ public:
         return label ? label->text() : "<none>";
     }
     std::string title() { return shown(platform::PlayerControlsView::kTitleTag); }
+    // Until every item a player made has read its file (a job of the item's does, in the decode
+    // helper) and the player has taken what it learnt; the virtual clock stands still meanwhile.
+    void untilLoaded() {
+        ASSERT_TRUE(driver.runUntil([] { return platform::ui::ContentLoading::pendingCount() == 0; }));
+        driver.pump();
+    }
     std::string time() { return shown(platform::PlayerControlsView::kTimeTag); }
 
     int32_t holdsBefore = 0;
@@ -57,6 +64,7 @@ TEST_F(MoviePlayersTest, AMovieOfAFolderPlaysOnThroughTheFollowingMoviesAndClose
     ASSERT_TRUE(fixtures::writeTestAudio(path("Media/song.mp3"), 1, "Song"));
     show("Media");
     ASSERT_TRUE(tapItem("b.mov")) << driver.dumpScreen();
+    untilLoaded();
     driver.advance(1);
     auto player = std::dynamic_pointer_cast<UMoviePlayController>(driver.topViewController());
     ASSERT_TRUE(player) << driver.dumpScreen();
@@ -66,7 +74,9 @@ TEST_F(MoviePlayersTest, AMovieOfAFolderPlaysOnThroughTheFollowingMoviesAndClose
     EXPECT_EQ(title(), "b.mov");
     EXPECT_EQ(time(), "0:01 / 0:04") << driver.dumpScreen();
 
-    driver.advance(3.5);  // b ends; c does not decode and is passed over; d plays
+    driver.advance(3);  // b ends; c does not decode and is passed over; d plays
+    untilLoaded();
+    driver.advance(0.5);
     EXPECT_EQ(player->currentIndex(), 3u);
     EXPECT_EQ(title(), "d.m4v");
     EXPECT_EQ(GlobalUtil::holdCount(), holdsBefore + 1);
@@ -103,7 +113,7 @@ TEST_F(MoviePlayersTest, ASongPlaysInThePlayerWithItsTitleTag) {
     ASSERT_TRUE(fixtures::writeTestAudio(path("Media/other.mp3"), 1, "Other"));
     show("Media");
     ASSERT_TRUE(tapItem("song.m4a"));
-    driver.pump();
+    untilLoaded();
     auto player = std::dynamic_pointer_cast<UMoviePlayer>(driver.topViewController());
     ASSERT_TRUE(player) << driver.dumpScreen();
     EXPECT_EQ(player->files(), std::vector<std::string>{path("Media/song.m4a")}) << "a song plays alone";
@@ -130,7 +140,7 @@ TEST_F(MoviePlayersTest, APlayListStartedAtItsSecondEntryPlaysTheRestThenTellsIt
     auto delegate = std::make_shared<Recorder>();
     const std::vector<std::string> list = {path("Media/1.mp3"), "file://" + path("Media/2.m4a"), path("Media/3.mp4")};
     auto player = ViewUtil::openMediaController(list[1], list, *screen, delegate);
-    driver.pump();
+    untilLoaded();
     EXPECT_EQ(player->currentIndex(), 1u);
     EXPECT_EQ(title(), "Two");
     // The end of another player's item is not this player's end.
@@ -141,6 +151,7 @@ TEST_F(MoviePlayersTest, APlayListStartedAtItsSecondEntryPlaysTheRestThenTellsIt
     EXPECT_EQ(player->currentIndex(), 2u);
     EXPECT_EQ(player->title(), "3.mp4");
     EXPECT_TRUE(delegate->finished.empty());
+    untilLoaded();
     driver.advance(3.1);
     EXPECT_EQ(delegate->finished, std::vector<std::string>{list[1]});
     EXPECT_EQ(driver.topViewController(), screen);
@@ -152,7 +163,7 @@ TEST_F(MoviePlayersTest, AFileThatDoesNotPlayKeepsTheScreenAndReleasesTheHold) {
     show("Media");
     auto delegate = std::make_shared<Recorder>();
     auto player = ViewUtil::openMediaController(path("Media/bad.mp3"), {path("Media/bad.mp3")}, *screen, delegate);
-    driver.pump();
+    untilLoaded();
     EXPECT_EQ(driver.topViewController(), player);
     EXPECT_EQ(shown(platform::PlayerControlsView::kKindTag), "Cannot play this file");
     EXPECT_EQ(GlobalUtil::holdCount(), holdsBefore);
@@ -184,6 +195,7 @@ TEST_F(MoviePlayersTest, AVideoOfThePictureViewerPlaysInThePlayer) {
     ASSERT_TRUE(fixtures::writeTestVideo(path("Media/clip.mp4"), 64, 48, 2));
     show("Media");
     ASSERT_TRUE(tapItem("clip.mp4"));
+    untilLoaded();
     driver.advance(1);
     ASSERT_TRUE(std::dynamic_pointer_cast<UMoviePlayController>(driver.topViewController())) << driver.dumpScreen();
     driver.advance(2.5);
@@ -201,7 +213,7 @@ TEST_F(MoviePlayersTest, AVideoOfThePictureViewerPlaysInThePlayer) {
     auto page = viewer->getCurrentScrollView();
     ASSERT_TRUE(page && page->playButton()) << driver.dumpScreen();
     ASSERT_TRUE(driver.tapView(page->playButton())) << driver.dumpScreen();
-    driver.pump();
+    untilLoaded();
     auto player = std::dynamic_pointer_cast<UMoviePlayer>(driver.topViewController());
     ASSERT_TRUE(player) << driver.dumpScreen();
     EXPECT_EQ(title(), "clip.mp4");
@@ -216,7 +228,7 @@ TEST_F(MoviePlayersTest, TheSingleVideoScreenPlaysItsFile) {
     show("Media");
     auto host = SHBAVController::initWithUrl("file://" + path("Media/clip.mp4"));
     screen->presentViewController(host, false);
-    driver.pump();
+    untilLoaded();
     ASSERT_TRUE(host->player());
     EXPECT_TRUE(host->player()->isRunning());
     EXPECT_TRUE(host->playerController()->allowsPictureInPicturePlayback());

@@ -91,9 +91,8 @@ public:
     bool acquire(Helper& helper, std::string& why) {
         {
             MutexLock lock(mutex_);
-            const bool free = Thread::waitUnlessAbandoned(freed_, lock, [this]() PZ_REQUIRES(mutex_) {
-                return !idle_.empty() || running_ < most();
-            });
+            const bool free = Thread::waitUnlessAbandoned(
+                freed_, lock, [this]() PZ_REQUIRES(mutex_) { return !idle_.empty() || running_ < most(); });
             if (!free) {
                 why = "given up: its job was stopped";
                 return false;

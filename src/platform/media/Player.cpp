@@ -15,20 +15,30 @@ constexpr const char* kLogClass = "Player";
 
 std::shared_ptr<PlayerItem> PlayerItem::create(std::string path) {
     auto item = std::make_shared<PlayerItem>(std::move(path));
-    std::weak_ptr<PlayerItem> weak = item;
-    RunLoop::main().post([weak] {
-        if (auto self = weak.lock()) self->loadNow();
-    });
+    item->startLoading();
     return item;
 }
 
-void PlayerItem::loadNow() {
-    if (loaded_) return;
-    finishLoading(VideoAsset::mediaInfo(path_));
+void PlayerItem::startLoading() {
+    loading_ = std::make_unique<ui::ContentLoading::Wait>();
+    // A file of a few kilobytes may declare a sample table of millions of entries, and its reading
+    // takes what the decode helper allows: never on the main loop.
+    (void)jobs_.start(
+        [weak = weak_from_this(), path = path_] {
+            VideoAsset::MediaInfo info = VideoAsset::mediaInfo(path);
+            performOnMain(
+                [weak, &info] {
+                    if (auto self = weak.lock()) self->finishLoading(std::move(info));
+                },
+                true);
+        },
+        "PlayerItem");
 }
 
 void PlayerItem::finishLoading(VideoAsset::MediaInfo info) {
+    if (loaded_) return;
     loaded_ = true;
+    loading_.reset();
     info_ = std::move(info);
     status_ = info_.decodable ? Status::ReadyToPlay : Status::Failed;
     if (!info_.decodable) PZ_LOG(kLogClass, "load", "{} cannot be played: {}", path_, info_.error);

@@ -4,8 +4,10 @@
 // the clock run from 0 to the duration: position, pause and resume, the end of the item. It
 // produces no sound and no picture: there is no output device on the machines it runs on.
 //
-// An item's status becomes known after its creation, on the main loop (as with the platform's
-// asynchronous loading): the item's observers then hear "loadedTimeRanges" and "status". At the
+// An item's status becomes known after its creation (as with the platform's asynchronous loading):
+// the file is read by a job of the item's, in the decode helper, never on the main loop; its
+// observers then hear "loadedTimeRanges" and "status" there. Meanwhile the item counts as content
+// on its way (the console waits for it), and an item that goes stops its reading at once. At the
 // end of an item the player posts kDidPlayToEndTimeNotification with the item (a
 // std::shared_ptr<PlayerItem>) as object.
 //
@@ -17,7 +19,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/ContentLoading.h"
 #include "platform/video/VideoAsset.h"
 
 namespace platform {
@@ -27,7 +31,7 @@ public:
     enum class Status { Unknown = 0, ReadyToPlay = 1, Failed = 2 };
     using Observer = std::function<void(const std::string& keyPath)>;
 
-    // The item starts loading at once (on the main loop, after the current task).
+    // The item starts loading at once, on a job of its own.
     static std::shared_ptr<PlayerItem> create(std::string path);
     explicit PlayerItem(std::string path) : path_(std::move(path)) {}
 
@@ -43,10 +47,9 @@ public:
     // the observer was added and the item is already loaded: not called then).
     uint64_t addObserver(Observer observer);
     void removeObserver(uint64_t token);
-    // Loads now, when it has not loaded yet (tests and callers that cannot wait a turn).
-    void loadNow();
 
 private:
+    void startLoading();
     void finishLoading(VideoAsset::MediaInfo info);
 
     std::string path_;
@@ -55,6 +58,8 @@ private:
     VideoAsset::MediaInfo info_;
     std::map<uint64_t, Observer> observers_;
     uint64_t nextToken_ = 1;
+    std::unique_ptr<ui::ContentLoading::Wait> loading_;
+    JobOwner jobs_{"PlayerItem"};  // last: its job ends before what it uses goes
 };
 
 class Player : public std::enable_shared_from_this<Player> {

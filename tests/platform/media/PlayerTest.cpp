@@ -1,6 +1,6 @@
 // PlayerTest.cpp — the platform player on generated media: items learn their streams, length,
-// title and whether they decode on the main loop; the player's clock is the run loop's (virtual
-// here), with pause, resume, the end of the item and the full-screen movie player's finish reasons.
+// title and whether they decode from a job of theirs, and hear it on the main loop; the player's clock is the run
+// loop's (virtual here), with pause, resume, the end of the item and the full-screen movie player's finish reasons.
 #include "platform/media/Player.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +9,11 @@
 #include <fstream>
 
 #include "MediaFixtures.h"
+#include "TestTime.h"
 #include "UITestEnvironment.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/MoviePlayerController.h"
+#include "platform/ui/ContentLoading.h"
 #include "platform/ui/Driver.h"
 
 using platform::MoviePlayerController;
@@ -35,11 +37,17 @@ protected:
         }
         return p;
     }
+    // Until every item made so far has learnt what its file holds, and told its observers.
+    static void untilLoaded() {
+        ASSERT_TRUE(RunLoop::main().runUntil([] { return platform::ui::ContentLoading::pendingCount() == 0; },
+                                             testSeconds(60)));
+        RunLoop::main().pump();
+    }
 };
 
 }  // namespace
 
-TEST_F(PlayerTest, ItemsLearnTheirStreamsLengthAndTitleOnTheMainLoop) {
+TEST_F(PlayerTest, ItemsLearnTheirStreamsLengthAndTitleOffTheMainLoop) {
     ASSERT_TRUE(fixtures::writeTestAudio(path("song.mp3"), 2.0, "First Song"));
     ASSERT_TRUE(fixtures::writeTestAudio(path("tune.m4a"), 3.0, "A Tune"));
     ASSERT_TRUE(fixtures::writeTestVideo(path("clip.mp4"), 64, 48, 4));
@@ -64,7 +72,7 @@ TEST_F(PlayerTest, ItemsLearnTheirStreamsLengthAndTitleOnTheMainLoop) {
         std::vector<std::string> heard;
         item->addObserver([&](const std::string& key) { heard.push_back(key); });
         EXPECT_EQ(item->status(), PlayerItem::Status::Unknown) << c.file;
-        RunLoop::main().pump();
+        untilLoaded();
         EXPECT_EQ(item->status(), c.status) << c.file;
         EXPECT_EQ(heard, (std::vector<std::string>{"loadedTimeRanges", "status"})) << c.file;
         EXPECT_NEAR(item->duration(), c.duration, 0.15) << c.file;
@@ -88,7 +96,7 @@ TEST_F(PlayerTest, PlaysOnTheClockPausesResumesAndReportsItsOwnEnd) {
 
     player->play();  // before the item is ready: it starts when it is
     EXPECT_FALSE(player->isRunning());
-    RunLoop::main().pump();
+    untilLoaded();
     ASSERT_TRUE(player->isRunning());
     RunLoop::main().advance(1.5);
     EXPECT_NEAR(player->currentTime(), 1.5, 1e-6);
@@ -112,7 +120,7 @@ TEST_F(PlayerTest, PlaysOnTheClockPausesResumesAndReportsItsOwnEnd) {
     // The next item starts at 0; a failing one never plays and never ends.
     player->replaceCurrentItemWithPlayerItem(PlayerItem::create(damaged("cut.mp4")));
     player->play();
-    RunLoop::main().pump();
+    untilLoaded();
     RunLoop::main().advance(10);
     EXPECT_FALSE(player->isRunning());
     EXPECT_EQ(player->currentTime(), 0);
@@ -135,18 +143,18 @@ TEST_F(PlayerTest, TheMoviePlayerTellsWhyEachFileFinished) {
     window->makeKeyAndVisible();
     root->view()->addSubview(movie->view());
     movie->play();
-    RunLoop::main().pump();
+    untilLoaded();
     RunLoop::main().advance(3.1);
     EXPECT_EQ(reasons, std::vector<int64_t>{MoviePlayerController::PlaybackEnded});
 
     movie->setContentURL(bad);
     movie->play();
-    RunLoop::main().pump();
+    untilLoaded();
     EXPECT_EQ(reasons.back(), MoviePlayerController::PlaybackError);
 
     movie->setContentURL(path("clip.mp4"));
     movie->play();
-    RunLoop::main().pump();
+    untilLoaded();
     RunLoop::main().advance(1);
     platform::ui::Driver driver(window);
     ASSERT_TRUE(driver.tapButton("Done")) << driver.dumpScreen();

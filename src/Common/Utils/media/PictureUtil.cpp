@@ -39,7 +39,7 @@ std::string PictureUtil::getIpadImageName(const std::string& name) {
 Image PictureUtil::initWithImageNameContainsIPad(const std::string& name) {
     const std::string file = getIpadImageName(name);
     if (!platform::SafePath::isSafeName(file)) return {};
-    return Image::contentsOfFile((platform::Bundle::main().resourcePath() / file).string());
+    return Image::contentsOfOwnFile((platform::Bundle::main().resourcePath() / file).string());
 }
 
 std::string PictureUtil::getFileTypeImageNameByExtension(const std::string& extension) {

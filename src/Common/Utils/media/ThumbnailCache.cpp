@@ -258,15 +258,14 @@ Image ThumbnailCache::getFirstThumbnail(const std::string& folder) {
     const std::string itemThumb = first.empty() ? std::string() : getThumbFileForPath(first, false, false);
     const bool itemThumbExists = exists(itemThumb);
     if (itemThumbExists && exists(thumbPath) && byteSize(thumbPath) > 0 && byteSize(thumbPath) == byteSize(itemThumb)) {
-        if (Image cached = Image::contentsOfFile(thumbPath)) return cached;
+        if (Image cached = Image::contentsOfOwnFile(thumbPath)) return cached;
     }
     if (itemThumbExists) {
         // A byte copy of the item's thumbnail: the next request then reuses it without decoding.
         const platform::FileDescriptor in = platform::FileDescriptor::openFile(itemThumb);
         std::vector<uint8_t> data;
         if (!in || !in.readUpTo(data, SIZE_MAX)) data.clear();
-        Image img = Image::withData(data);
-        if (img) {
+        if (Image img = data.empty() ? Image() : Image::contentsOfOwnFile(itemThumb)) {
             writeCacheData(thumbPath, data);
             return img;
         }
@@ -280,7 +279,7 @@ Image ThumbnailCache::generateThumbnailAndScreenFromPath(const std::string& path
     if (FileUtil::isDirectoryFilePath(path)) return getFirstThumbnail(path);
     const std::string thumb = getThumbFileForPath(path, false, false);
     if (exists(thumb)) {
-        if (Image img = Image::contentsOfFile(thumb)) return img;
+        if (Image img = Image::contentsOfOwnFile(thumb)) return img;
     }
     return generateThumbnailAndScreen(path);
 }
@@ -400,7 +399,7 @@ Image ThumbnailCache::getThumbnailImage(const std::string& path) {
     const auto fileDate = FileUtil::getFileMidified(path);
     const auto thumbDate = isFilled(thumb) ? FileUtil::getFileMidified(thumb) : std::nullopt;
     if (!thumbDate || !fileDate || *fileDate > *thumbDate) generateThumbnailAndScreen(path, kGenerateBoth);
-    return Image::contentsOfFile(thumb);
+    return Image::contentsOfOwnFile(thumb);
 }
 
 Image ThumbnailCache::getFullScreenImage(const std::string& path) {
@@ -409,5 +408,5 @@ Image ThumbnailCache::getFullScreenImage(const std::string& path) {
     const auto fileDate = FileUtil::getFileMidified(path);
     const auto screenDate = isFilled(screen) ? FileUtil::getFileMidified(screen) : std::nullopt;
     if (!screenDate || !fileDate || !(*fileDate < *screenDate)) generateThumbnailAndScreen(path, kGenerateBoth);
-    return Image::contentsOfFile(screen);
+    return Image::contentsOfOwnFile(screen);
 }

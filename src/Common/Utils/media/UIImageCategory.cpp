@@ -27,7 +27,7 @@ Image loadScaled(const std::string& folder, const std::string& dir, const std::s
     candidates.push_back({"", 1});
     const std::string prefix = folder + "/" + (dir.empty() ? "" : dir + "/");
     for (const auto& [suffix, scale] : candidates) {
-        Image img = Image::contentsOfFile(prefix + base + suffix + "." + ext, scale);
+        Image img = Image::contentsOfOwnFile(prefix + base + suffix + "." + ext, scale);
         if (img) return img;
     }
     return {};
