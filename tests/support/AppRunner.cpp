@@ -18,7 +18,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "TestPaths.h"
 #include "TestTime.h"
@@ -41,11 +43,40 @@ bool drain(int fd, std::string& out) {
 }
 
 // The peak resident size of a running process in bytes (VmHWM of its status); 0 when unreadable.
-uint64_t peakResidentOf(pid_t pid) {
+uint64_t ownPeakResidentOf(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
         if (line.starts_with("VmHWM:")) return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
     return 0;
+}
+
+// The processes whose parent is `pid`.
+std::vector<pid_t> childrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(it->path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // "pid (comm) state ppid ...": the command may hold blanks and parentheses; its end is the last ')'.
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        std::string state;
+        long ppid = 0;
+        if (rest >> state >> ppid && ppid == pid) children.push_back(pid_t(std::stol(name)));
+    }
+    return children;
+}
+
+// The peak resident sizes of the process and of every process below it (the decode helpers it
+// starts decode its pictures), summed: what the program holds of the machine's memory.
+uint64_t peakResidentOf(pid_t pid) {
+    uint64_t sum = ownPeakResidentOf(pid);
+    for (pid_t child : childrenOf(pid)) sum += peakResidentOf(child);
+    return sum;
 }
 
 // How often the resident size is looked at while a limit is set: the kernel keeps the peak, so a
@@ -195,6 +226,7 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
         // Read both streams until the program closes them, within the time limit.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
         bool outOpen = true, errOpen = true, signalled = false, ranBeside = false;
+        uint64_t watchedPeak = 0;
         while (outOpen || errOpen) {
             auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -205,7 +237,9 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
             }
             if (options.residentLimitBytes) {
                 left = std::min(left, kResidentLook);
-                if (const uint64_t peak = peakResidentOf(pid); peak > options.residentLimitBytes) {
+                const uint64_t peak = peakResidentOf(pid);
+                watchedPeak = std::max(watchedPeak, peak);
+                if (peak > options.residentLimitBytes) {
                     run.residentLimitPassed = true;
                     ::kill(pid, SIGKILL);
                     break;
@@ -224,7 +258,8 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
             }
             if (seen) endInput(options.inputOnceSeen);
             const bool ready =
-                seen && (options.signalAfter.empty() || run.output.find(options.signalAfter) != std::string::npos);
+                seen && (options.signalAfter.empty() || run.output.find(options.signalAfter) != std::string::npos) &&
+                (options.signalAfterLogged.empty() || run.errors.find(options.signalAfterLogged) != std::string::npos);
             if (options.signal && !signalled && ready) {
                 ::kill(pid, options.signal);
                 signalled = true;
@@ -235,7 +270,7 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
         struct rusage usage {};
         while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        run.peakResidentBytes = uint64_t(usage.ru_maxrss) * 1024;
+        run.peakResidentBytes = std::max(uint64_t(usage.ru_maxrss) * 1024, watchedPeak);
     }
     endInput({});
     ::close(out[0]);

@@ -13,7 +13,9 @@ struct AppRun {
     std::string output;     // standard output: the banner and the console's transcript
     std::string errors;     // standard error: log lines and option errors
     bool timedOut = false;  // killed after the time limit
-    // The program's peak resident size in bytes, as the system counted it for the whole run.
+    // The program's peak resident size in bytes, as the system counted it for the whole run; with
+    // AppRunOptions::residentLimitBytes, the largest sum seen of its own and its helper processes'
+    // peaks (a person's pictures are decoded in helpers) when that is more.
     uint64_t peakResidentBytes = 0;
     // Killed for passing AppRunOptions::residentLimitBytes.
     bool residentLimitPassed = false;
@@ -36,6 +38,8 @@ struct AppRunOptions {
     // When given, the signal also waits until standard output holds this text (a question the
     // program puts up in answer to what `whileRunning` started, say).
     std::string signalAfter;
+    // ...and until the log holds this one (the work that `whileRunning` asked for has begun).
+    std::string signalAfterLogged;
     // Once standard output holds `signalWhen` (or the log `signalWhenLogged`), run before the
     // signal is sent, while the program runs (another program started beside it, say), with what
     // standard output and the log hold by then (an address the screen shows or the log names, say).
@@ -44,7 +48,8 @@ struct AppRunOptions {
     // the log `signalWhenLogged`) and `whileRunning` has run: until then the program waits for it.
     std::string inputOnceSeen;
     double timeoutSeconds = 60;
-    // When not 0, the program is killed as soon as its peak resident size passes this many bytes
+    // When not 0, the program is killed as soon as its peak resident size (its own and its helper
+    // processes' together) passes this many bytes
     // (watched while it runs, from /proc): a test of a memory bound ends there, rather than letting
     // a program that breaks it take the memory of the machine the other tests share.
     uint64_t residentLimitBytes = 0;

@@ -280,6 +280,7 @@ Reply DecodeService::run(const Request& asked, int file, const std::string& name
     for (int attempt = 0; attempt < 2; ++attempt) {
         Helper helper;
         if (!pool.acquire(helper, failed.error)) return failed;
+        PZ_LOG_DEBUG(kLogClass, __func__, "decoding {} in helper {}", name, helper.pid);
         if (Error error; !decode::sendRequest(helper.socket.get(), request, file, &error)) {
             failed.error = pool.discard(helper);
             PZ_LOG_DEBUG(kLogClass, __func__, "helper {} gone before {}: {}", helper.pid, name, failed.error);

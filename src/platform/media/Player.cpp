@@ -25,12 +25,13 @@ void PlayerItem::startLoading() {
     // takes what the decode helper allows: never on the main loop.
     (void)jobs_.start(
         [weak = weak_from_this(), path = path_] {
-            VideoAsset::MediaInfo info = VideoAsset::mediaInfo(path);
-            performOnMain(
-                [weak, &info] {
+            // Not waited for: what it learnt reaches the item, if it is still there, after the job
+            // has ended, so that an observer that lets the item go there does not wait for the job.
+            (void)performOnMain(
+                [weak, info = VideoAsset::mediaInfo(path)]() mutable {
                     if (auto self = weak.lock()) self->finishLoading(std::move(info));
                 },
-                true);
+                false);
         },
         "PlayerItem");
 }

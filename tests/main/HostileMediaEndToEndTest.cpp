@@ -1,0 +1,255 @@
+// HostileMediaEndToEndTest.cpp — small files that ask a decoder for gigabytes or minutes (a picture
+// of 16-bit samples, one of 64 samples a pixel, a JPEG of 16000 x 16000 named as a video, a movie
+// declaring 80 million samples, a PDF of nested drawings named as a picture, a progressive JPEG
+// with the longest list of scans) lie where a person puts them: an album, the photo library, a zip,
+// an upload. The built program, driven as a person drives it, shows what it can of them within a
+// bound of memory (its own and its decode helpers' together, watched while it runs), answers every
+// command, gives up a decode that runs past its processor time, and ends at once when asked to,
+// whatever is decoding.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "AppRunner.h"
+#include "HostileMedia.h"
+#include "HttpTestClient.h"
+#include "MediaFixtures.h"
+#include "TestContainer.h"
+#include "TestFiles.h"
+#include "TestTime.h"
+#include "ZipFixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Far above what the program takes to show these screens, far below what decoding the files
+// takes (2 to 5 GB each).
+constexpr uint64_t kHostileResidentBound = uint64_t(1) << 30;
+
+AppRun runHostileWithinBound(const TestContainer& c, const std::string& script, double seconds = 60) {
+    AppRunOptions options;
+    options.script = script;
+    options.residentLimitBytes = kHostileResidentBound;
+    options.timeoutSeconds = testSeconds(seconds);
+    return runAppWith({"--home", c.home().string()}, options);
+}
+
+void expectAnsweredWithinHostileBound(const AppRun& r) {
+    EXPECT_FALSE(r.residentLimitPassed) << "killed past " << kHostileResidentBound << " bytes resident\n" << r.output;
+    EXPECT_FALSE(r.timedOut) << r.output << r.errors;
+    EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("PhotoZelto stopped."), std::string::npos) << r.output;
+    EXPECT_LT(r.peakResidentBytes, kHostileResidentBound);
+}
+
+// A JPEG of w x h black pixels, however the path names it.
+bool writeBlackJpeg(const std::string& path, int w, int h) {
+    (void)platform::Image::filled(1, 1, platform::Color::blackColor());  // starts libvips
+    const std::string written = path + ".written.jpg";
+    try {
+        vips::VImage::black(w, h, vips::VImage::option()->set("bands", 3)).jpegsave(written.c_str());
+    } catch (const vips::VError&) {
+        return false;
+    }
+    std::error_code ec;
+    fs::rename(written, path, ec);
+    return !ec;
+}
+
+struct HostileFile {
+    const char* name;
+    std::function<bool(const std::string&)> write;
+    const char* count;  // what the album's grid counts it as
+};
+
+const std::vector<HostileFile>& hostileFiles() {
+    static const std::vector<HostileFile> files = {
+        {"clip.mp4", [](const std::string& p) { return writeBlackJpeg(p, 16000, 16000); }, "0 photos, 1 videos"},
+        {"clip.mov", [](const std::string& p) { return hostile::writeDeclaredMovie(p, 80'000'000); },
+         "0 photos, 1 videos"},
+        {"deep.png", [](const std::string& p) { return hostile::writeZeroPng(p, 16384, 8192, 16, 6, true); },
+         "1 photos, 0 videos"},
+        {"many.tif", [](const std::string& p) { return hostile::writeZeroTiff(p, 8192, 4096, 64); },
+         "1 photos, 0 videos"},
+        {"a.jpg", [](const std::string& p) { return hostile::writeNestedDrawingsPdf(p); }, "1 photos, 0 videos"},
+    };
+    return files;
+}
+
+}  // namespace
+
+// The album list makes its albums' covers, the album's grid their thumbnails and previews: each of
+// these files as an album's only item gets the placeholder, within bounded memory, while the
+// program answers every command and quits when asked.
+TEST(HostileMediaEndToEnd, AnAlbumHoldingOneShowsItsListAndGridWithinBoundedMemory) {
+    for (const auto& f : hostileFiles()) {
+        SCOPED_TRACE(f.name);
+        TestContainer c;
+        const fs::path album = c.home() / "Documents" / ".Holiday";
+        fs::create_directories(album);
+        ASSERT_TRUE(f.write((album / f.name).string()));
+        const AppRun r = runHostileWithinBound(c, "wait idle\ntap Holiday\nwait idle\nback\nwait idle\nquit\n");
+        expectAnsweredWithinHostileBound(r);
+        const std::string grid = transcriptAfter(r.output, "wait idle", r.output.find("> tap Holiday"));
+        EXPECT_NE(grid.find("Tile \"" + std::string(f.name) + "\""), std::string::npos) << r.output;
+        EXPECT_NE(grid.find(f.count), std::string::npos) << grid;
+    }
+}
+
+// The same pictures brought into the device photo library: the import reads only their headers,
+// and the library's album shows them within bounded memory.
+TEST(HostileMediaEndToEnd, TheLibraryHoldingThemShowsItsAlbumWithinBoundedMemory) {
+    TestContainer c;
+    const fs::path folder = c.home() / "from";
+    fs::create_directories(folder);
+    ASSERT_TRUE(hostile::writeZeroPng((folder / "deep.png").string(), 16384, 8192, 16, 6, true));
+    ASSERT_TRUE(hostile::writeZeroTiff((folder / "many.tif").string(), 8192, 4096, 64));
+    const AppRun imported = runApp({"--home", c.home().string(), "--import-photos", folder.string(), "--album", "Holiday"});
+    ASSERT_EQ(imported.exitCode, 0) << imported.output << imported.errors;
+    const AppRun r = runHostileWithinBound(c, "wait idle\ntap Holiday\nwait idle\nback\nwait idle\nquit\n");
+    expectAnsweredWithinHostileBound(r);
+    const std::string grid = transcriptAfter(r.output, "wait idle", r.output.find("> tap Holiday"));
+    EXPECT_NE(grid.find("deep.png"), std::string::npos) << r.output;
+    EXPECT_NE(grid.find("many.tif"), std::string::npos) << r.output;
+}
+
+// A movie declaring 80 million samples does not play, in an album's viewer or opened from a zip,
+// and the player says so within bounded memory.
+TEST(HostileMediaEndToEnd, AMovieThatDeclaresMillionsOfSamplesDoesNotPlayWhereverItIsOpened) {
+    TestContainer c;
+    const fs::path trip = c.home() / "Documents" / ".Trip";
+    fs::create_directories(trip);
+    ASSERT_TRUE(hostile::writeDeclaredMovie((trip / "clip.mov").string(), 80'000'000));
+    std::string movie = fixtures::readText(trip / "clip.mov");
+    ASSERT_TRUE(fixtures::writeStoredZip((c.home() / "Documents" / "movies.zip").string(), {{"clip.mov", movie}}));
+
+    const AppRun inAlbum = runHostileWithinBound(c, "tap Trip\nwait idle\ntap clip.mov\nwait idle\n"
+                                                    "tap playVideo.png\nwait idle\nquit\n");
+    expectAnsweredWithinHostileBound(inAlbum);
+    EXPECT_NE(transcriptAfter(inAlbum.output, "wait idle", inAlbum.output.find("> tap playVideo.png"))
+                  .find("Cannot play this file"),
+              std::string::npos)
+        << inAlbum.output;
+    const AppRun inZip = runHostileWithinBound(c, "tap Documents\ntap movies.zip\nalert \"View File\"\nwait idle\n"
+                                                  "tap clip.mov\nwait idle\nquit\n");
+    expectAnsweredWithinHostileBound(inZip);
+    // The archive's player goes on past a file that does not play, and closes at the end of its list.
+    EXPECT_NE(inZip.errors.find("clip.mov could not be played"), std::string::npos) << inZip.errors;
+}
+
+// Three uploads from the page of a 16000 x 16000 JPEG named clip.mp4: the server makes their
+// thumbnails (placeholders) within bounded memory and lists them.
+TEST(HostileMediaEndToEnd, UploadsOfAHugeFrameAreThumbnailedWithinBoundedMemory) {
+    TestContainer c;
+    fs::create_directories(c.home() / "Documents" / ".Holiday");
+    const std::string clip = (c.home() / "clip.mp4").string();
+    ASSERT_TRUE(writeBlackJpeg(clip, 16000, 16000));
+    const std::string bytes = fixtures::readText(clip);
+    AppRunOptions options;
+    const std::string listening = "listening on 127.0.0.1:";
+    options.signalWhenLogged = listening;
+    options.signal = SIGTERM;
+    options.residentLimitBytes = kHostileResidentBound;
+    options.timeoutSeconds = testSeconds(90);
+    std::vector<int> uploads;
+    std::string listing, thumbnail;
+    options.whileRunning = [&](const std::string&, const std::string& log) {
+        HttpTestClient client("127.0.0.1", uint16_t(std::stoi(log.substr(log.find(listening) + listening.size()))));
+        for (const char* name : {"clip1.mp4", "clip2.mp4", "clip3.mp4"})
+            uploads.push_back(client
+                                  .request("POST", "/.Holiday?type=upload&guid=G",
+                                           {{"Ajaxupload", "1"}, {"X-File-Name", name}}, bytes)
+                                  .status);
+        listing = client.get("/.Holiday?type=list&guid=G").body;
+        const size_t icon = listing.find("'iconurl':'");
+        if (icon != std::string::npos) {
+            const size_t start = icon + 11;
+            thumbnail = std::to_string(client.get(listing.substr(start, listing.find('\'', start) - start)).status);
+        }
+    };
+    const AppRun r = runAppWith({"--home", c.home().string(), "--no-console", "--log", "info"}, options);
+    EXPECT_FALSE(r.residentLimitPassed) << r.errors.substr(0, 4000);
+    EXPECT_FALSE(r.timedOut) << r.errors.substr(0, 4000);
+    EXPECT_EQ(r.exitCode, 0) << r.errors.substr(0, 4000);
+    EXPECT_EQ(uploads, (std::vector<int>{200, 200, 200}));
+    EXPECT_NE(listing.find("clip3"), std::string::npos) << listing;
+    EXPECT_EQ(thumbnail, "200") << listing;
+    EXPECT_EQ(fixtures::namesIn(c.home() / "Documents" / ".Holiday"),
+              (std::vector<std::string>{"clip1.mp4", "clip2.mp4", "clip3.mp4"}));
+}
+
+// A progressive JPEG whose decode takes minutes: the grid's decode of it is given up once it has
+// used its processor time, the tile keeps the placeholder, the other tile is drawn, and the
+// program quits when asked.
+TEST(HostileMediaEndToEnd, ADecodeOfMinutesIsGivenUpAndTheGridGoesOn) {
+    TestContainer c;
+    const fs::path album = c.home() / "Documents" / ".Holiday";
+    fs::create_directories(album);
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((album / "a.png").string(), 64, 48));
+    ASSERT_TRUE(hostile::writeSlowProgressiveJpeg((album / "slow.jpg").string(), 16384, 8192));
+    const AppRun r = runHostileWithinBound(c, "tap Holiday\nwait idle\nquit\n");
+    expectAnsweredWithinHostileBound(r);
+    EXPECT_NE(r.errors.find("slow.jpg: given up: it took more than 10 s of processor time"), std::string::npos)
+        << r.errors;
+    EXPECT_NE(transcriptAfter(r.output, "wait idle").find("Tile \"a.png\" image"), std::string::npos) << r.output;
+}
+
+// SIGTERM, with the console or without it, ends the program at once while a picture decodes for
+// minutes: its decode is stopped, not waited for nor left to run out its processor time.
+TEST(HostileMediaEndToEnd, SigtermEndsTheProgramAtOnceWhileAPictureDecodes) {
+    for (const bool console : {true, false}) {
+        SCOPED_TRACE(console ? "with the console: the grid's thumbnail" : "without it: the page's thumbnail");
+        TestContainer c;
+        const fs::path album = c.home() / "Documents" / ".Holiday";
+        fs::create_directories(album);
+        // The album's cover is the first picture by name; the slow one is decoded for its thumbnail.
+        ASSERT_TRUE(fixtures::writeQuadrantPicture((album / "a.png").string(), 64, 48));
+        const std::string slow = (album / "slow.jpg").string();
+        ASSERT_TRUE(hostile::writeSlowProgressiveJpeg(slow, 16384, 8192));
+        AppRunOptions options;
+        options.signal = SIGTERM;
+        options.residentLimitBytes = kHostileResidentBound;
+        // Far shorter than the decode (minutes), or than its bound of processor time, takes.
+        options.timeoutSeconds = testSeconds(30);
+        std::vector<std::string> args{"--home", c.home().string(), "--log", "debug"};
+        // Sent once a helper is decoding the slow picture.
+        const std::string decoding = "decoding " + slow;
+        const std::string listening = "listening on 127.0.0.1:";
+        if (console) {
+            options.script = "tap Holiday\nwait idle\nquit\n";
+            options.signalWhenLogged = decoding;
+        } else {
+            args.push_back("--no-console");
+            options.signalWhenLogged = listening;
+            options.signalAfterLogged = decoding;
+            options.whileRunning = [&listening](const std::string&, const std::string& log) {
+                HttpTestClient client("127.0.0.1",
+                                      uint16_t(std::stoi(log.substr(log.find(listening) + listening.size()))));
+                const std::string listing = client.get("/.Holiday?type=list&guid=G").body;
+                const size_t entry = listing.find("'name':'slow'");
+                const size_t icon = listing.find("'iconurl':'", entry);
+                ASSERT_NE(icon, std::string::npos) << listing;
+                const size_t start = icon + 11;
+                // The thumbnail is made when it is asked for: the request waits for it while the
+                // program is told to end.
+                ASSERT_TRUE(client.sendRaw("GET " + listing.substr(start, listing.find('\'', start) - start) +
+                                           " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+            };
+        }
+        const AppRun r = runAppWith(args, options);
+        const std::string tail = r.errors.substr(r.errors.size() > 6000 ? r.errors.size() - 6000 : 0);
+        ASSERT_NE(r.errors.find(decoding), std::string::npos) << tail;
+        EXPECT_FALSE(r.timedOut) << tail;
+        EXPECT_EQ(r.exitCode, 0) << tail;
+        EXPECT_FALSE(r.residentLimitPassed);
+        EXPECT_NE(r.errors.find("given up: its job was stopped"), std::string::npos) << tail;
+        EXPECT_EQ(r.errors.find("took more than 10 s of processor time"), std::string::npos)
+            << "stopped by the end of the program, not by its bound";
+    }
+}
