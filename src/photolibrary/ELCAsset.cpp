@@ -15,6 +15,8 @@
 #include "photolibrary/engine/AlbumListing.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/JobPool.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 #include "platform/ui/input/LongPressGestureRecognizer.h"
@@ -24,6 +26,8 @@ namespace ui = platform::ui;
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* kLogClass = "ELCAsset";
 
 ui::ImageRef pictureRef(const platform::Image& image) {
     if (!image) return {};
@@ -89,8 +93,14 @@ uint64_t ELCAsset::mediaCountInFolder(const std::string& folder) {
     return n;
 }
 
+platform::Image ELCAsset::cachedPicture(const std::string& thumbPath) {
+    PZ_LOG_DEBUG(kLogClass, __func__, "{} {}", thumbPath, platform::threadPlaceText());
+    return platform::Image::contentsOfFile(thumbPath);
+}
+
 void ELCAsset::loadViews() {
     if (assetImageView_) return;
+    PZ_LOG_DEBUG(kLogClass, __func__, "{}", asset_ ? asset_->localIdentifier : filepath_);
     assetImageView_ = ui::ImageView::create({0, 0, kTileSize, kTileSize});
     assetImageView_->setContentMode(0);  // scale to fill
     overlayView_ = ui::ImageView::create({0, 0, kTileSize, kTileSize});
@@ -123,8 +133,7 @@ void ELCAsset::loadViews() {
                                              : pictureRef(ThumbnailCache::getFirstThumbnail(filepath_)));
         } else {
             const std::string thumb = ThumbnailCache::getThumbFileForPath(filepath_, false, false);
-            if (platform::FileStatus::target(thumb))
-                assetImageView_->setImage(pictureRef(platform::Image::contentsOfFile(thumb)));
+            if (platform::FileStatus::target(thumb)) assetImageView_->setImage(pictureRef(cachedPicture(thumb)));
         }
         addSubview(assetImageView_);
         addSubview(overlayView_);
@@ -214,7 +223,7 @@ void ELCAsset::updateDirectoryTitle() {
     }
     const std::string thumb = ThumbnailCache::getThumbFileForPath(filepath_, false, false);
     platform::Image image;
-    if (platform::FileStatus::target(thumb)) image = platform::Image::contentsOfFile(thumb);
+    if (platform::FileStatus::target(thumb)) image = cachedPicture(thumb);
     if (!image) image = ThumbnailCache::getFirstThumbnail(filepath_);
     assetImageView_->setImage(pictureRef(image));
 }

@@ -75,6 +75,8 @@ public:
 
 private:
     void attachLongPress();
+    // A thumbnail or cover the cache holds, read.
+    static platform::Image cachedPicture(const std::string& thumbPath);
 
     std::shared_ptr<platform::ui::ImageView> assetImageView_;
     std::optional<platform::photos::Asset> asset_;
