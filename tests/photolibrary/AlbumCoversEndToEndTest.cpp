@@ -114,10 +114,10 @@ TEST(AlbumCoversEndToEnd, ABurstOfUploadsWhileTheListShowsDecodesNoCoverAgain) {
                 HttpTestClient client("127.0.0.1", port);
                 for (int i = 0; i < kEach; ++i) {
                     const std::string name = "u" + std::to_string(k) + "-" + std::to_string(i) + ".jpg";
-                    statuses[size_t(k * kEach + i)] =
-                        client.request("POST", "/.Trip?type=upload&guid=G", {{"Ajaxupload", "1"}, {"X-File-Name", name}},
-                                       bytes)
-                            .status;
+                    statuses[size_t(k * kEach + i)] = client
+                                                          .request("POST", "/.Trip?type=upload&guid=G",
+                                                                   {{"Ajaxupload", "1"}, {"X-File-Name", name}}, bytes)
+                                                          .status;
                 }
             });
         for (auto& t : clients) t.join();
