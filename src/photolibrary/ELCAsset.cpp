@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "Common/Utils/files/RunningFileJobs.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
@@ -15,8 +16,11 @@
 #include "photolibrary/engine/AlbumListing.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/JobPool.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
+#include "platform/ui/ContentLoading.h"
 #include "platform/ui/input/LongPressGestureRecognizer.h"
 #include "platform/ui/views/DumpText.h"
 
@@ -24,6 +28,8 @@ namespace ui = platform::ui;
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* kLogClass = "ELCAsset";
 
 ui::ImageRef pictureRef(const platform::Image& image) {
     if (!image) return {};
@@ -66,6 +72,13 @@ bool ELCAsset::isVideo() const {
     return !isDirectory_ && UAudioCommonUtil::isVideo(filepath_);
 }
 
+std::vector<std::string> ELCAsset::shownNames() const {
+    if (asset_) return {asset_->filename};
+    // A folder shows its whole name, a file its name without the extension; the screen line has the whole name.
+    if (isDirectory_) return {PathText::itemName(filepath_)};
+    return {PathText::itemNameNoExtension(filepath_), PathText::itemName(filepath_)};
+}
+
 std::string ELCAsset::durationText(double seconds) {
     const long total = seconds > 0 ? long(seconds) : 0;
     const long h = total / 3600, m = (total % 3600) / 60, s = total % 60;
@@ -89,8 +102,57 @@ uint64_t ELCAsset::mediaCountInFolder(const std::string& folder) {
     return n;
 }
 
+platform::Image ELCAsset::cachedPicture(const std::string& thumbPath) {
+    PZ_LOG_DEBUG(kLogClass, __func__, "{} {}", thumbPath, platform::threadPlaceText());
+    return platform::Image::contentsOfFile(thumbPath);
+}
+
+platform::Image ELCAsset::localPicture(const std::string& path, bool isDir) {
+    if (isDir) {
+        // A cover made while the cache is being cleared would be made again at once: none is made.
+        auto job = RunningFileJobs::tryScope();
+        return job ? ThumbnailCache::getFirstThumbnail(path) : platform::Image();
+    }
+    const std::string thumb = ThumbnailCache::getThumbFileForPath(path, false, false);
+    return platform::FileStatus::target(thumb) ? cachedPicture(thumb) : platform::Image();
+}
+
+void ELCAsset::requestLocalPicture(bool again) {
+    if (asset_ || !assetImageView_ || !superview()) return;
+    if (!again && (pictureQueued_ || assetImageView_->hasImage())) return;
+    if (isDirectory_ && FileManagerUtil::isPasswordFile(filepath_)) return;  // it shows the lock
+    auto grid = delegate_.lock();
+    platform::JobPool* pool = grid ? grid->thumbnailPool() : nullptr;
+    if (!pool) {
+        // A tile of no grid (nothing runs its work): read where it is shown.
+        if (auto image = localPicture(filepath_, isDirectory_)) assetImageView_->setImage(pictureRef(image));
+        return;
+    }
+    std::weak_ptr<ELCAsset> weak = std::static_pointer_cast<ELCAsset>(shared_from_this());
+    pictureQueued_ = true;
+    // The screen the console writes shows the picture once it is read, as the user sees it a moment
+    // later; a task taken back (the tile left its row) or dropped ends the wait with it.
+    auto onItsWay = std::make_shared<ui::ContentLoading::Wait>();
+    pool->add(
+        [weak, path = filepath_, isDir = isDirectory_, onItsWay] {
+            platform::Image image = localPicture(path, isDir);
+            if (platform::Thread::current()->isCancelled()) return;
+            platform::performOnMain(
+                [weak, image, onItsWay] {
+                    onItsWay->end();
+                    auto self = weak.lock();
+                    if (!self) return;
+                    self->pictureQueued_ = false;
+                    if (image && self->assetImageView_) self->assetImageView_->setImage(pictureRef(image));
+                },
+                false);
+        },
+        kLocalPicturePriority, thumbnailKey());
+}
+
 void ELCAsset::loadViews() {
     if (assetImageView_) return;
+    PZ_LOG_DEBUG(kLogClass, __func__, "{}", asset_ ? asset_->localIdentifier : filepath_);
     assetImageView_ = ui::ImageView::create({0, 0, kTileSize, kTileSize});
     assetImageView_->setContentMode(0);  // scale to fill
     overlayView_ = ui::ImageView::create({0, 0, kTileSize, kTileSize});
@@ -116,15 +178,12 @@ void ELCAsset::loadViews() {
         requestThumbnail();
     } else {
         bool locked = false;
+        // The thumbnail or the cover comes from the grid's pool once the tile is on a row
+        // (requestLocalPicture); a locked folder shows the lock, and neither is read.
         if (isDirectory_) {
             assetImageView_->setBorder(3, platform::Color::rgb(255, 165, 0));
             locked = FileManagerUtil::isPasswordFile(filepath_);
-            assetImageView_->setImage(locked ? ui::ImageRef::named("LockPhotoAlbum.png")
-                                             : pictureRef(ThumbnailCache::getFirstThumbnail(filepath_)));
-        } else {
-            const std::string thumb = ThumbnailCache::getThumbFileForPath(filepath_, false, false);
-            if (platform::FileStatus::target(thumb))
-                assetImageView_->setImage(pictureRef(platform::Image::contentsOfFile(thumb)));
+            if (locked) assetImageView_->setImage(ui::ImageRef::named("LockPhotoAlbum.png"));
         }
         addSubview(assetImageView_);
         addSubview(overlayView_);
@@ -186,6 +245,14 @@ void ELCAsset::requestThumbnail() {
 
 void ELCAsset::didMoveToSuperview() {
     if (!asset_) {
+        if (superview()) {
+            requestLocalPicture(false);
+        } else if (pictureQueued_) {
+            // Taken off its row before its picture was read: it is asked again when placed.
+            auto grid = delegate_.lock();
+            if (auto* pool = grid ? grid->thumbnailPool() : nullptr; pool && pool->remove(thumbnailKey()))
+                pictureQueued_ = false;
+        }
         if (auto d = delegate_.lock()) d->tileVisibilityChanged(*this, superview() != nullptr);
         return;
     }
@@ -212,11 +279,10 @@ void ELCAsset::updateDirectoryTitle() {
         assetImageView_->setImage(ui::ImageRef::named("LockPhotoAlbum.png"));
         return;
     }
-    const std::string thumb = ThumbnailCache::getThumbFileForPath(filepath_, false, false);
-    platform::Image image;
-    if (platform::FileStatus::target(thumb)) image = platform::Image::contentsOfFile(thumb);
-    if (!image) image = ThumbnailCache::getFirstThumbnail(filepath_);
-    assetImageView_->setImage(pictureRef(image));
+    // The cover is made again off the main loop (its first picture may be another now); the one
+    // shown stays until then, or the lock goes at once.
+    if (assetImageView_->image().label() == "LockPhotoAlbum.png") assetImageView_->setImage({});
+    requestLocalPicture(true);
 }
 
 void ELCAsset::setThumbnail(const platform::Image& image) {

@@ -2,12 +2,14 @@
 // device library, or a picture, video or sub-folder of a local album. It shows the thumbnail, a
 // video's strip and duration, a folder's orange frame, item count and name (the lock picture and
 // no count for a locked folder), a file's name, and the selection mark; it reports taps and long
-// presses to its grid. Main thread only, except that a library tile's thumbnail is made on the
-// grid's pool and shown on the main thread.
+// presses to its grid. Main thread only, except that its picture (a library tile's thumbnail, a
+// file tile's cached thumbnail, a folder tile's cover) is read or made on the grid's pool, never on
+// the main loop, and shown on the main thread.
 #pragma once
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/Image.h"
 #include "platform/photos/values/Asset.h"
@@ -36,6 +38,9 @@ public:
     const std::string& filepath() const { return filepath_; }
     bool isDirectory() const { return isDirectory_; }
     bool isVideo() const;
+    // The names a finger reads the tile by, known before its views are built: the name shown under
+    // it and the name its screen line gives (a library item's file name alone).
+    std::vector<std::string> shownNames() const;
     bool selected() const { return selected_; }
     const std::shared_ptr<platform::ui::ImageView>& assetImageView() const { return assetImageView_; }
     const std::shared_ptr<platform::ui::ImageView>& overlayView() const { return overlayView_; }
@@ -75,6 +80,17 @@ public:
 
 private:
     void attachLongPress();
+    // A thumbnail or cover the cache holds, read.
+    static platform::Image cachedPicture(const std::string& thumbPath);
+    // What a file or folder tile shows, on the grid's pool: a file's cached thumbnail (none while it
+    // is not made: the grid's thumbnail run makes it), a folder's cover (made when missing or stale).
+    static platform::Image localPicture(const std::string& path, bool isDir);
+    // Asks the grid's pool for a file or folder tile's picture while the tile is on a row, unless it
+    // shows one or has asked already (`again`: asked anew, the folder changed); shown when it comes.
+    void requestLocalPicture(bool again);
+    // Above the making of missing thumbnails: a read of what is made is quick.
+    static constexpr int kLocalPicturePriority = 2;
+    bool pictureQueued_ = false;
 
     std::shared_ptr<platform::ui::ImageView> assetImageView_;
     std::optional<platform::photos::Asset> asset_;

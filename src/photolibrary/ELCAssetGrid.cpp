@@ -1,6 +1,7 @@
 #include "photolibrary/ELCAssetGrid.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/ui/ScreenUtil.h"
@@ -40,6 +41,16 @@ ELCAssetGrid::Tiles ELCAssetGrid::tilesOfRow(const Tiles& tiles, int64_t row, ui
     const size_t first = size_t(row) * cols;
     for (size_t i = first; i < first + cols && i < tiles.size(); ++i) out.push_back(tiles[i]);
     return out;
+}
+
+platform::ui::RowNames ELCAssetGrid::namesOfRow(const Tiles& tiles, int64_t row, uint64_t cols) {
+    platform::ui::RowNames names;
+    for (const auto& tile : tilesOfRow(tiles, row, cols)) {
+        auto shown = tile->shownNames();
+        names.tiles.insert(names.tiles.end(), std::make_move_iterator(shown.begin()),
+                           std::make_move_iterator(shown.end()));
+    }
+    return names;
 }
 
 std::optional<size_t> ELCAssetGrid::indexOf(const Tiles& tiles, const ELCAsset& tile) {

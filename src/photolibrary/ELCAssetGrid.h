@@ -26,6 +26,8 @@ public:
     // The tiles of row `row`; empty past the end.
     static Tiles tilesOfRow(const Tiles& tiles, int64_t row, uint64_t cols);
     static std::optional<size_t> indexOf(const Tiles& tiles, const ELCAsset& tile);
+    // The names row `row` shows, its tiles' (shownNames), read without building the row.
+    static platform::ui::RowNames namesOfRow(const Tiles& tiles, int64_t row, uint64_t cols);
 
     // A long press on `pressed`, the anchor being at `anchorAt` (none: no anchor, or one no longer
     // listed). Without an anchor the pressed tile is selected. With one, the tiles from the anchor

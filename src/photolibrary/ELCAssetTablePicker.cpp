@@ -251,6 +251,10 @@ int64_t ELCAssetTablePicker::numberOfRowsInSection(ui::TableView&, int64_t secti
     return ELCAssetGrid::numberOfRows(elcAssets_.size(), colsNumber_);
 }
 
+std::optional<ui::RowNames> ELCAssetTablePicker::namesForRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {
+    return ELCAssetGrid::namesOfRow(elcAssets_, ip.row, colsNumber_);
+}
+
 std::shared_ptr<ui::TableViewCell> ELCAssetTablePicker::cellForRowAtIndexPath(ui::TableView& table,
                                                                               const ui::IndexPath& ip) {
     auto tiles = assetsForIndexPath(ip);

@@ -125,6 +125,8 @@ public:
     int64_t numberOfRowsInSection(platform::ui::TableView&, int64_t section) override;
     std::shared_ptr<platform::ui::TableViewCell> cellForRowAtIndexPath(platform::ui::TableView&,
                                                                        const platform::ui::IndexPath&) override;
+    std::optional<platform::ui::RowNames> namesForRowAtIndexPath(platform::ui::TableView&,
+                                                                 const platform::ui::IndexPath& ip) override;
     std::optional<double> heightForRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override {
         return imageDiffDistance_ + ELCAsset::kTileSize;
     }

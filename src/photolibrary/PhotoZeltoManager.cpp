@@ -37,6 +37,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WeakSelf.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -404,9 +405,8 @@ void PhotoZeltoManager::configureCell(ui::TableViewCell& cell, const std::string
     if (ip.section == 1) {
         const auto album = libraryAlbumFromItem(entry);
         const auto assets = PhotoLibraryUtil::loadFetchResults(album ? &*album : nullptr, false);
-        platform::Image picture;
-        if (!assets.empty()) picture = PhotoLibraryUtil::phAssetToImage(assets.front(), pictureSize);
-        cell.imageView()->setImage(pictureRef(picture));
+        cell.imageView()->setImage(
+            pictureRef(covers().libraryCover(entry, assets.empty() ? nullptr : &assets.front(), pictureSize)));
         const std::string name = album ? UPickPhotoUtil::getGroupName(*album) : entry;
         cell.textLabel()->setText(name + "(" + std::to_string(assets.size()) + ")");
         cell.setAccessoryType(ui::AccessoryType::None);
@@ -438,9 +438,29 @@ void PhotoZeltoManager::configureCell(ui::TableViewCell& cell, const std::string
                                                      ? FileUtil::getFilesNumberInFolder(entry, true, nullptr)
                                                      : PhotoZeltoUtils::getFileNumber(entry)));
     // An album without pictures shows the album picture by name.
-    const bool empty = ThumbnailCache::getFolderFirstPicPath(entry).empty();
-    cell.imageView()->setImage(empty ? ui::ImageRef::named("AlbumThumbnail.png")
-                                     : pictureRef(ThumbnailCache::getFirstThumbnail(entry)));
+    bool empty = false;
+    const platform::Image cover = covers().localCover(entry, &empty);
+    cell.imageView()->setImage(empty ? ui::ImageRef::named("AlbumThumbnail.png") : pictureRef(cover));
+}
+
+AlbumCovers& PhotoZeltoManager::covers() {
+    if (!covers_)
+        covers_ = std::make_unique<AlbumCovers>([weak = platform::weakSelf(this)](const std::string& entry) {
+            if (auto s = weak.lock()) s->coverMade(entry);
+        });
+    return *covers_;
+}
+
+void PhotoZeltoManager::coverMade(const std::string& entry) {
+    auto table = tableView();
+    if (!table) return;
+    const auto& sections = sectionsArray();
+    for (size_t s = 0; s < sections.size(); ++s) {
+        const auto row = std::find(sections[s].begin(), sections[s].end(), entry);
+        if (row == sections[s].end()) continue;
+        const ui::IndexPath ip{int64_t(s), int64_t(row - sections[s].begin())};
+        if (auto cell = table->cellForRowAtIndexPath(ip)) configureCell(*cell, entry, ip);
+    }
 }
 
 void PhotoZeltoManager::updateTableViewCellObj(const std::string& path, const std::string& flag) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/shell/IOpenInHandler.h"
+#include "photolibrary/AlbumCovers.h"
 #include "photolibrary/ICreateFolder.h"
 #include "photolibrary/PhotoFileManagerController.h"
 #include "platform/foundation/Mutex.h"
@@ -59,6 +60,8 @@ public:
     void configureLocalDocument(std::vector<std::vector<std::string>>& sections);
     // "text (count)".
     static std::string textFormated(const std::string& text, uint64_t count);
+    // Fills a row. Its picture is a cover the list keeps (covers()): the album picture shows until
+    // the cover is made off the main loop, and the row is filled again then.
     void configureCell(platform::ui::TableViewCell& cell, const std::string& entry, const platform::ui::IndexPath& ip);
     // Rebuilds the sections and reloads the table.
     void reloadDataAndTable();
@@ -195,6 +198,10 @@ private:
 
     void requestLibraryAccess();
     std::shared_ptr<PhotoZeltoManager> self();
+    // The kept covers of the rows, made when first asked for.
+    AlbumCovers& covers();
+    // The cover of `entry` was made: its row, when on screen, is filled again.
+    void coverMade(const std::string& entry);
 
     std::vector<Album> assetGroups_;
     std::shared_ptr<platform::ui::BarButtonItem> editItem_;  // the core's edit button
@@ -204,4 +211,5 @@ private:
     // Held while files wait in pendingOpenIn_: the application is not idle until they are delivered.
     std::unique_ptr<platform::ui::HandOverWaits::Wait> openInWait_;
     uint64_t openInTimer_ = 0;
+    std::unique_ptr<AlbumCovers> covers_;
 };

@@ -595,6 +595,6 @@ void PhotoZeltoViewImages::subDirectoryChange(const platform::Notification& n) {
 }
 
 void PhotoZeltoViewImages::refreshChangedItem(const std::string& path, bool) {
-    ThumbnailCache::getFirstThumbnail(path);
+    // The tile makes its cover again on the grid's pool.
     updateTableViewCellObj(FileUtil::getFileName(path));
 }

@@ -51,7 +51,7 @@ public:
     // A sub-folder's tile (this grid's folder + `name`, among the leading folder tiles) refreshes
     // its title, count and picture; nothing when no tile is that folder.
     void updateTableViewCellObj(const std::string& name);
-    // The shell's redraw of a changed sub-folder: its first-picture thumbnail made again, its tile redrawn.
+    // The shell's redraw of a changed sub-folder: its tile redrawn, its cover made again on the grid's pool.
     void refreshChangedItem(const std::string& path, bool isLocalDocumentEntry) override;
     uint64_t itemNumber() const { return itemNumber_; }
     // The listing: sub-folders, then pictures and videos, in the current order. Starts reading the
@@ -137,6 +137,10 @@ public:
     int64_t numberOfRowsInSection(platform::ui::TableView&, int64_t section) override;
     std::shared_ptr<platform::ui::TableViewCell> cellForRowAtIndexPath(platform::ui::TableView&,
                                                                        const platform::ui::IndexPath&) override;
+    std::optional<platform::ui::RowNames> namesForRowAtIndexPath(platform::ui::TableView&,
+                                                                 const platform::ui::IndexPath& ip) override {
+        return ELCAssetGrid::namesOfRow(grid_.tiles(), ip.row, cols_);
+    }
     std::optional<double> heightForRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override {
         return gap_ + 100;
     }

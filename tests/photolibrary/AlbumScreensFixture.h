@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -93,6 +94,14 @@ protected:
         list = PhotoZeltoManager::instance();
         mount(list);
         return list;
+    }
+    // The list's covers, made off the main loop, have come and show in their rows.
+    void waitForCovers() {
+        auto making = [] {
+            const auto names = platform::Thread::runningNames();
+            return std::find(names.begin(), names.end(), "album cover") != names.end();
+        };
+        ASSERT_TRUE(driver.runUntil([&] { return !making() && driver.pump() == 0; })) << "covers still being made";
     }
 
     // The texts of a section's rows as shown (each row brought on screen first).

@@ -57,6 +57,7 @@ TEST_F(AlbumList, ShowsAlbumsLibraryAndLocalDocuments) {
     EXPECT_EQ(list->titleForHeaderInSection(*t, 2).value_or(""), "Documents");
     // "Inbox" is not listed; one leading dot goes, the second stays.
     EXPECT_EQ(rowTexts(0), (std::vector<std::string>{".Two dots (0)", "Default Album (3)", "Text files bak (0)"}));
+    waitForCovers();
     EXPECT_EQ(rowPicture(0, 1), "image") << "the album's thumbnail";
     EXPECT_EQ(rowTexts(1), (std::vector<std::string>{"All Photos(0)"}));
     EXPECT_EQ(rowTexts(2), (std::vector<std::string>{"Documents (2)"}));
@@ -104,6 +105,7 @@ TEST_F(AlbumList, DeviceAlbumsUserAlbumsByTitleThenSmartAlbums) {
     // The folder's albums in its place, by title; the smart albums after every user album.
     EXPECT_EQ(rowTexts(1), (std::vector<std::string>{"All Photos(5)", "Alpha(1)", "Paris(2)", "Rome(1)", "Zoo(1)",
                                                      "Camera Roll(5)", "Videos(1)"}));
+    waitForCovers();
     EXPECT_EQ(rowPicture(1, 1), "image");
 }
 

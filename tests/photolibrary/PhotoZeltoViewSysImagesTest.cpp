@@ -59,6 +59,7 @@ protected:
     // The grid of a library album, pushed over the album list.
     std::shared_ptr<PhotoZeltoViewSysImages> showGrid(const std::string& albumId) {
         show();
+        waitForCovers();  // the list's own work is done before the grid's begins
         grid = PhotoZeltoViewSysImages::instance();
         grid->setAssetCollection(collection(albumId));
         nav->pushViewController(grid, false);

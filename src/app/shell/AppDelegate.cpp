@@ -74,7 +74,7 @@ bool AppDelegate::checkPassword() {
 }
 
 void AppDelegate::clearTemp() {
-    TempDirectoryUtil::deleteTemp();
+    TempDirectoryUtil::deleteTemp(tempLeftovers());
     // What moves and copies killed mid-way left in the folder tree (one at the root would show as
     // an album), as they recorded it; one still held by its writer, in another process say, stays.
     FileMoveUtil::removeStaleStaging();

@@ -102,12 +102,14 @@ std::string CommonApplication::itunesAppURL() const {
     return "itms-apps://itunes.apple.com/app/id" + *id;
 }
 
-void CommonApplication::clearTemp() { TempDirectoryUtil::deleteTemp(); }
+void CommonApplication::clearTemp() { TempDirectoryUtil::deleteTemp(tempLeftovers()); }
 
 void CommonApplication::startClearTemp() {
     std::weak_ptr<CommonApplication> weak = weak_from_this();
     platform::MutexLock lock(clearMutex_);
     clearing_ = true;
+    // Taken now, before a command of this run can make scratch there for a job of its own.
+    tempLeftovers_ = TempDirectoryUtil::tempLeftovers();
     clearThread_ = jobs_.start(
         [weak] {
             if (auto self = weak.lock()) {

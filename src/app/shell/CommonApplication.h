@@ -102,7 +102,7 @@ public:
     virtual std::string reviewAppURL() const { return itunesAppURL(); }
     // This system has no cloud drive.
     virtual bool isCloudAvailable() const { return false; }
-    // Empties the temporary folders (off the main thread).
+    // Empties the temporary folders of what earlier runs left there (off the main thread).
     virtual void clearTemp();
     // Runs clearTemp on a new detached thread; when it has finished, a share server start that was
     // waiting for it happens on the main thread.
@@ -189,6 +189,16 @@ private:
     mutable platform::Mutex clearMutex_;
     std::shared_ptr<platform::Thread> clearThread_ PZ_GUARDED_BY(clearMutex_);
     bool clearing_ PZ_GUARDED_BY(clearMutex_) = false;
+    // What the clean-up deletes, taken when it starts (TempDirectoryUtil::tempLeftovers).
+    std::vector<std::string> tempLeftovers_ PZ_GUARDED_BY(clearMutex_);
+
+protected:
+    std::vector<std::string> tempLeftovers() const {
+        platform::MutexLock lock(clearMutex_);
+        return tempLeftovers_;
+    }
+
+private:
     // The launch wants the server started, and the clean-up has not finished yet.
     bool serverStartPending_ = false;
     // The launch clean-up's job; last: it ends before the rest goes.

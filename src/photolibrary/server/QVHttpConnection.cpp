@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <set>
 
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
@@ -31,6 +32,7 @@
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PercentCoding.h"
 #include "platform/foundation/RunLoop.h"
@@ -404,14 +406,40 @@ UHTTPConnection::Response QVHttpConnection::exportedItemResponse(bool download) 
 
 // ---- Folders and uploads ----
 
+namespace {
+// The parents told of a change and not yet posted on the main thread. A burst of uploads into one
+// album (from any number of clients) is told once: one hand-off to the main loop waits at a time,
+// and it posts every parent gathered until it runs, each once.
+platform::Mutex gParentChangesMutex;
+std::set<std::string> gParentChanges PZ_GUARDED_BY(gParentChangesMutex);
+
+void postGatheredParentChanges() {
+    std::vector<std::string> parents;
+    {
+        platform::MutexLock lock(gParentChangesMutex);
+        parents.assign(gParentChanges.begin(), gParentChanges.end());
+        gParentChanges.clear();
+    }
+    for (const auto& parent : parents)
+        platform::NotificationCenter::defaultCenter().postNotification(FolderNotifications::kParentChange, parent);
+}
+}  // namespace
+
 void QVHttpConnection::postParentChange(const std::string& relative) {
     std::string parent = FileUtil::getFileDirectory("/" + PathText::trimmedSlashes(relative));
     if (parent.empty()) parent = "/";
-    platform::performOnMain(
-        [parent] {
-            platform::NotificationCenter::defaultCenter().postNotification(FolderNotifications::kParentChange, parent);
-        },
-        false);
+    {
+        platform::MutexLock lock(gParentChangesMutex);
+        const bool waiting = !gParentChanges.empty();
+        gParentChanges.insert(std::move(parent));
+        if (waiting) return;  // the hand-off on its way posts this one too
+    }
+    // Not waited for: a request thread never waits for the main loop. A hand-off refused (the
+    // program is quitting) leaves its parents for nobody, as the notices they stand for.
+    if (!platform::performOnMain(postGatheredParentChanges, false)) {
+        platform::MutexLock lock(gParentChangesMutex);
+        gParentChanges.clear();
+    }
 }
 
 void QVHttpConnection::createFolders(const std::vector<std::string>& names) {

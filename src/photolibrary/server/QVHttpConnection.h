@@ -122,6 +122,8 @@ private:
     // The local-documents password gate of delete and zip: a response when it is locked for this
     // browser and the query's password does not open it.
     Response localDocumentGate(const QueryMap& map);
-    // Posts the browser's folder-change notification on the main thread.
+    // Posts the browser's folder-change notification on the main thread; the changes told while one
+    // hand-off to the main loop waits are posted with it, each parent once (a burst of uploads from
+    // any number of clients reloads a listing once, not once an upload).
     static void postParentChange(const std::string& relative);
 };

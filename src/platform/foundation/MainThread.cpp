@@ -18,4 +18,6 @@ void assertMainThread(const char* operation, const char* file, int line) {
     assert(!"a main-thread-only operation called from another thread");
 }
 
+const char* threadPlaceText() { return RunLoop::isMainThread() ? "on the main thread" : "off the main thread"; }
+
 }  // namespace platform

@@ -16,4 +16,8 @@ namespace platform {
 void assertMainThread(const char* operation = __builtin_FUNCTION(), const char* file = __builtin_FILE(),
                       int line = __builtin_LINE());
 
+// "on the main thread" or "off the main thread": where a piece of work ran, for the log lines of
+// the work the main loop must never run (decoding a person's picture), which tests count.
+const char* threadPlaceText();
+
 }  // namespace platform

@@ -5,6 +5,8 @@
 
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/FileStatus.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/Thread.h"
 #include "platform/photos/PhotoLibrary.h"
@@ -12,6 +14,8 @@
 namespace platform::photos {
 
 namespace {
+
+constexpr const char* kLogClass = "ImageManager";
 
 bool authorized() {
     auto lib = PhotoLibrary::shared();
@@ -30,6 +34,8 @@ ImageManager& ImageManager::defaultManager() {
 Image ImageManager::renderImage(const Asset& asset, Size target, ContentMode mode) {
     const std::string& source = asset.isVideo() ? asset.posterPath : asset.filePath;
     if (source.empty()) return {};
+    PZ_LOG_DEBUG(kLogClass, __func__, "{} at {}x{} {}", asset.localIdentifier, target.width, target.height,
+                 threadPlaceText());
     const bool maximum = target.width <= 0 || target.height <= 0;
     if (maximum) return Image::contentsOfFile(source).upright();
     int w = int(std::lround(target.width)), h = int(std::lround(target.height));

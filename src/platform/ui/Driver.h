@@ -9,7 +9,8 @@
 // either: such a call changes nothing and answers false. Typing first taps the field, as a user
 // does to give it the keyboard. A row is scrolled into view, and a search bar above a list pulled
 // into view, before the finger goes there, as a user does; a row or grid tile named by its title
-// is looked for through the whole list, as a user scrolls to find it.
+// is looked for through the whole list, as a user scrolls to find it: by the names the list's data
+// source gives for its rows, where it gives them, so that no row out of sight is drawn for the look.
 //
 // Controls are worked the same way: a switch is tapped, a slider's thumb dragged, a segment
 // tapped where it lies, a picker's wheel dragged up or down. Gestures (hold, pinch, swipe, pan)
@@ -273,6 +274,11 @@ private:
     // a time as a finger would, until `look` answers true; then puts the list back where it was.
     void lookThroughRowsOutOfSight(const std::shared_ptr<TableView>& table,
                                    const std::function<bool(const IndexPath&, TableViewCell&)>& look) const;
+    // Shows `look` the names of each row of `table` that is out of sight, in order, as its data
+    // source tells them without drawing the row, until `look` answers true. False, with nothing
+    // looked at, when the data source cannot tell them (the rows are then drawn to be read).
+    bool lookThroughNamesOutOfSight(const std::shared_ptr<TableView>& table,
+                                    const std::function<bool(const IndexPath&, const RowNames&)>& look) const;
 
     std::shared_ptr<Window> window_;
 };

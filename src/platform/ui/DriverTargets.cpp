@@ -3,7 +3,9 @@
 // the rows and tiles out of sight.
 #include "platform/ui/Driver.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <string_view>
 
 #include "platform/ui/controllers/BarButtonItem.h"
@@ -73,8 +75,7 @@ std::optional<IndexPath> Driver::rowNamed(const std::string& target, Search sear
     // itself comes first; the rows in sight before the others.
     std::optional<IndexPath> exact, titled;
     bool ambiguous = false;
-    auto look = [&](const IndexPath& ip, TableViewCell& cell) {
-        const std::string& text = cell.textLabel()->text();
+    auto lookAtText = [&](const IndexPath& ip, const std::string& text) {
         if (text == target) {
             exact = ip;
             return true;
@@ -85,10 +86,13 @@ std::optional<IndexPath> Driver::rowNamed(const std::string& target, Search sear
         }
         return false;
     };
+    auto look = [&](const IndexPath& ip, TableViewCell& cell) { return lookAtText(ip, cell.textLabel()->text()); };
     for (auto& ip : t->indexPathsForVisibleRows())
         if (auto cell = t->cellForRowAtIndexPath(ip); cell && look(ip, *cell)) return exact;
     if (titled || search == Search::InSight) return ambiguous ? std::nullopt : titled;
-    lookThroughRowsOutOfSight(t, look);
+    if (!lookThroughNamesOutOfSight(
+            t, [&](const IndexPath& ip, const RowNames& names) { return lookAtText(ip, names.text); }))
+        lookThroughRowsOutOfSight(t, look);
     if (exact) return exact;
     return ambiguous ? std::nullopt : titled;
 }
@@ -128,6 +132,29 @@ void Driver::lookThroughRowsOutOfSight(const std::shared_ptr<TableView>& t,
         }
     t->setContentOffset(start, false);
     t->layoutIfNeeded();
+}
+
+bool Driver::lookThroughNamesOutOfSight(const std::shared_ptr<TableView>& t,
+                                        const std::function<bool(const IndexPath&, const RowNames&)>& look) const {
+    auto source = t->dataSource();
+    if (!source) return false;
+    t->layoutIfNeeded();
+    std::set<IndexPath> inSight;
+    for (auto& ip : t->indexPathsForVisibleRows()) inSight.insert(ip);
+    bool told = false;
+    for (int64_t s = 0; s < t->numberOfSections(); ++s)
+        for (int64_t r = 0; r < t->numberOfRowsInSection(s); ++r) {
+            const IndexPath ip{s, r};
+            if (inSight.count(ip)) continue;
+            const auto names = source->namesForRowAtIndexPath(*t, ip);
+            if (!names) {
+                if (!told) return false;  // the first row out of sight says whether the source tells names
+                continue;
+            }
+            told = true;
+            if (look(ip, *names)) return true;
+        }
+    return true;
 }
 
 std::shared_ptr<View> Driver::gestureTarget(const std::string& target, std::string* why) const {
@@ -252,11 +279,17 @@ std::shared_ptr<View> Driver::tileNamed(const std::string& name, Search search) 
     }
     if (!t || search == Search::InSight) return nullptr;
     std::optional<IndexPath> row;
-    lookThroughRowsOutOfSight(t, [&](const IndexPath& ip, TableViewCell& cell) {
-        if (!showsView(cell, named)) return false;
+    const bool told = lookThroughNamesOutOfSight(t, [&](const IndexPath& ip, const RowNames& names) {
+        if (std::find(names.tiles.begin(), names.tiles.end(), name) == names.tiles.end()) return false;
         row = ip;
         return true;
     });
+    if (!told)
+        lookThroughRowsOutOfSight(t, [&](const IndexPath& ip, TableViewCell& cell) {
+            if (!showsView(cell, named)) return false;
+            row = ip;
+            return true;
+        });
     if (!row) return nullptr;
     t->scrollToRowAtIndexPath(*row, ScrollPosition::None, false);
     return findReachableView(named);

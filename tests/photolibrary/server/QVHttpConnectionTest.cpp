@@ -16,6 +16,7 @@
 #include "Common/Utils/photos/UPickPhotoUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
+#include "Common/Utils/services/FolderNotifications.h"
 #include "Common/Utils/services/SoftUtil.h"
 #include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "Common/Utils/text/DateUtil.h"
@@ -23,8 +24,11 @@
 #include "TestFiles.h"
 #include "ZipFixtures.h"
 #include "photolibrary/server/QVHttpConnection.h"
+#include "platform/foundation/Container.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PercentCoding.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/photos/PhotoLibrary.h"
 
 using namespace sharetest;
@@ -271,6 +275,37 @@ TEST_F(PhotoShare, UploadsLandByKindAndPlace) {
     EXPECT_EQ(libraryCount(nullptr), all + 1);
     EXPECT_FALSE(fs::exists(docs / "Dune.jpg"));
     EXPECT_EQ(filesBelow(staging), 0u);
+}
+
+// Uploads that arrive while the main loop is busy (here: not turning) tell the listings of their
+// album's parent once, when it turns, however many they are and however many clients sent them.
+TEST_F(PhotoShare, UploadsThatArriveTogetherTellTheirAlbumsParentOnce) {
+    fs::create_directories(platform::Container::documents() / ".Trip");
+    const std::string picture = fixtures::readText(src / "sun.jpg");
+    std::vector<std::string> told;
+    const auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        FolderNotifications::kParentChange, [&told](const platform::Notification& n) {
+            if (const auto* parent = n.objectAs<std::string>()) told.push_back(*parent);
+        });
+    constexpr int kClients = 4, kEach = 5;
+    std::vector<int> statuses(size_t(kClients * kEach), 0);
+    std::vector<std::thread> clients;
+    for (int k = 0; k < kClients; ++k)
+        clients.emplace_back([&, k] {
+            auto peer = client();
+            for (int i = 0; i < kEach; ++i)
+                statuses[size_t(k * kEach + i)] =
+                    peer->request("POST", "/.Trip?type=upload&guid=" + std::string(kGuid),
+                                  {{"Ajaxupload", "1"}, {"X-File-Name", "u" + std::to_string(k * kEach + i) + ".jpg"}},
+                                  picture)
+                        .status;
+        });
+    for (auto& t : clients) t.join();
+    for (int status : statuses) EXPECT_EQ(status, 200);
+    EXPECT_TRUE(told.empty()) << "told before the main loop turned";
+    platform::RunLoop::main().pump();
+    EXPECT_EQ(told, (std::vector<std::string>{"/"}));
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 TEST_F(PhotoShare, UploadNamesAreKeptAsSentAndATakenLongNameGetsAFreeNameThatFits) {

@@ -20,6 +20,7 @@
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/Thread.h"
 #include "platform/graphics/Image.h"
 #include "platform/video/VideoAsset.h"
@@ -30,6 +31,8 @@ using platform::Rect;
 using platform::Size;
 
 namespace {
+
+constexpr const char* kLogClass = "ThumbnailCache";
 
 std::string lowerExtension(const std::string& path) {
     std::string ext = FileUtil::getFileExtension(path);
@@ -145,6 +148,7 @@ Size ThumbnailCache::getFullScreenSize() {
 // ---- Making ----
 
 Image ThumbnailCache::generateThumbnailAndScreen(const std::string& path, int gType) {
+    PZ_LOG_DEBUG(kLogClass, __func__, "{} {}", path, platform::threadPlaceText());
     if (UAudioCommonUtil::isVideo(path)) {
         double seconds = 0;
         Image frame = UAudioUtil::getGenerateThumbNailDataWithVideo(path, &seconds);

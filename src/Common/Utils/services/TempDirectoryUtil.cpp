@@ -72,9 +72,19 @@ std::string TempDirectoryUtil::bluetoothDirectory() { return bluetoothDirectory(
 std::string TempDirectoryUtil::bluetoothDirectory(bool create) { return staging("addressBook", create); }
 bool TempDirectoryUtil::deletebluetoothDirectory() { return removeStaging("addressBook"); }
 
-void TempDirectoryUtil::deleteTemp() {
-    FileOpertion::removeTempDirectory();
-    FileOpertion::removeSystemTempDirectory();
+void TempDirectoryUtil::deleteTemp() { deleteTemp(tempLeftovers()); }
+
+std::vector<std::string> TempDirectoryUtil::tempLeftovers() {
+    std::vector<std::string> leftovers{FileOpertion::getTempDirectory()};
+    const std::string tmp = FileUtil::tempDirectory();
+    if (tmp.empty()) return leftovers;
+    auto entries = FileUtil::getCurrentFilesAndFoldersFullPath(tmp);
+    leftovers.insert(leftovers.end(), entries.begin(), entries.end());
+    return leftovers;
+}
+
+void TempDirectoryUtil::deleteTemp(const std::vector<std::string>& leftovers) {
+    for (const auto& path : leftovers) FileOpertion::deleteFile(path);
 }
 
 void TempDirectoryUtil::deleteCacheFiles() {

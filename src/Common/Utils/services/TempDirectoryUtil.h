@@ -47,6 +47,12 @@ public:
 
     // Launch clean-up: deletes System/Tmp, then every entry of the temporary folder.
     static void deleteTemp();
+    // What the launch clean-up deletes, taken on the main thread when it starts, before anything of
+    // this run can have made its own scratch there (a zip being written): System/Tmp and the entries
+    // of the temporary folder as they are now.
+    static std::vector<std::string> tempLeftovers();
+    // Deletes what tempLeftovers answered; what was made there since stays.
+    static void deleteTemp(const std::vector<std::string>& leftovers);
     // Deletes everything below Caches, at every depth (a top-level ".DS_Store" stays).
     static void deleteCacheFiles();
     // Relative paths of everything below the temporary folder; none when it cannot be read.

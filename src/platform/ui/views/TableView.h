@@ -23,12 +23,23 @@ enum class TableViewStyle { Plain = 0, Grouped = 1 };
 enum class CellEditingStyle { None = 0, Delete = 1, Insert = 2 };
 enum class ScrollPosition { None = 0, Top = 1, Middle = 2, Bottom = 3 };
 
+// What a row shows by name: its text, and the names of the tiles it holds (each as a finger reads
+// it: the name shown under it, and the name its screen line gives).
+struct RowNames {
+    std::string text;
+    std::vector<std::string> tiles;
+};
+
 class TableViewDataSource {
 public:
     virtual ~TableViewDataSource() = default;
     virtual int64_t numberOfSectionsInTableView(TableView&) { return 1; }
     virtual int64_t numberOfRowsInSection(TableView&, int64_t section) = 0;
     virtual std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, const IndexPath&) = 0;
+    // The names the row at `ip` shows, told without making its cell: a look for a name through a
+    // long list reads them rather than drawing every row. None when the data source cannot tell
+    // them apart from the cell (the row is then drawn to be read).
+    virtual std::optional<RowNames> namesForRowAtIndexPath(TableView&, const IndexPath&) { return std::nullopt; }
     virtual std::optional<std::string> titleForHeaderInSection(TableView&, int64_t) { return std::nullopt; }
     virtual std::optional<std::string> titleForFooterInSection(TableView&, int64_t) { return std::nullopt; }
     virtual std::vector<std::string> sectionIndexTitlesForTableView(TableView&) { return {}; }

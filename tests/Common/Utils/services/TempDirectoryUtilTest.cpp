@@ -4,10 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "platform/foundation/Container.h"
 
 namespace fs = std::filesystem;
@@ -107,6 +110,20 @@ TEST(TempDirectoryUtilCleanUp, LaunchCleanUpEmptiesTmpAndJobStaging) {
     TempDirectoryUtil::deleteTemp();
     EXPECT_TRUE(fs::is_empty(f.tmp));
     EXPECT_FALSE(fs::exists(f.system / "Tmp"));
+}
+
+// A job of the new run that makes its scratch while the launch clean-up is still going (a zip tapped
+// at once) keeps it: the clean-up deletes what it found when it started, nothing made since.
+TEST(TempDirectoryUtilCleanUp, LaunchCleanUpLeavesScratchMadeAfterItStarted) {
+    Filled f;
+    const auto leftovers = TempDirectoryUtil::tempLeftovers();
+    const std::string scratch = TempDirectoryUtil::tempDirectoryGUID();
+    fixtures::writeText(fs::path(scratch) / "archive.zip", "zip");
+    TempDirectoryUtil::deleteTemp(leftovers);
+    EXPECT_TRUE(fs::exists(fs::path(scratch) / "archive.zip"));
+    EXPECT_EQ(fixtures::namesIn(f.tmp), (std::vector<std::string>{fs::path(scratch).filename().string()}));
+    EXPECT_FALSE(fs::exists(f.system / "Tmp"));
+    f.expectDocumentsUntouched();
 }
 
 TEST(TempDirectoryUtilCleanUp, CacheClearingTakesTmpSystemAndCaches) {

@@ -1,0 +1,135 @@
+// AlbumCoversEndToEndTest.cpp — in the built program, driven through the console and over Wi-Fi:
+// the album list's covers are made off the main loop, once, and kept. Showing the Photos tab again
+// and again, or a burst of uploads into an album while the list shows, decodes no cover again; the
+// rows show their covers once they are made. The program's debug log says where each picture was
+// decoded.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AppRunner.h"
+#include "HttpTestClient.h"
+#include "MediaFixtures.h"
+#include "TestContainer.h"
+#include "TestFiles.h"
+#include "platform/foundation/Container.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The debug lines of `log` that begin with `head` ("Class:operation"), and of those the ones that
+// say they ran on the main thread.
+struct CoverLogLines {
+    size_t all = 0, onMain = 0;
+};
+CoverLogLines coverLogLines(const std::string& log, const std::string& head) {
+    CoverLogLines n;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("] " + head + " ") == std::string::npos) continue;
+        ++n.all;
+        if (line.find("on the main thread") != std::string::npos) ++n.onMain;
+    }
+    return n;
+}
+
+// A home with three library albums of one picture each and a local album "Trip" of one picture
+// whose thumbnail is not made yet. The list's library section then has five rows: the whole library,
+// the three albums and the smart album of every picture.
+constexpr size_t kLibraryRows = 5;
+void makeCoveredHome(TestContainer& c) {
+    for (const char* album : {"Beach", "City", "Snow"}) {
+        const fs::path src = c.home() / "camera" / album;
+        fs::create_directories(src);
+        ASSERT_TRUE(fixtures::writeQuadrantPicture((src / (std::string(album) + ".jpg")).string(), 64, 48));
+        AppRun imported = runApp({"--home", c.home().string(), "--import-photos", src.string(), "--album", album});
+        ASSERT_EQ(imported.exitCode, 0) << imported.output << imported.errors;
+    }
+    const fs::path trip = platform::Container::documents() / ".Trip";
+    fs::create_directories(trip);
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((trip / "a.jpg").string(), 64, 48));
+}
+
+// The port of the sharing address the Sharing tab showed; 0 when it showed none.
+uint16_t coverSharingPort(const std::string& output) {
+    const std::string shown = "\"http://127.0.0.1:";
+    const size_t at = output.find(shown);
+    return at == std::string::npos ? 0 : uint16_t(std::stoi(output.substr(at + shown.size())));
+}
+
+}  // namespace
+
+TEST(AlbumCoversEndToEnd, TheCoversAreMadeOffTheMainLoopOnceHoweverOftenTheListShows) {
+    TestContainer c;
+    ASSERT_NO_FATAL_FAILURE(makeCoveredHome(c));
+
+    const std::string script =
+        "wait idle\ntab Sharing\ntab Photos\nwait idle\ntab Sharing\ntab Photos\nwait idle\n"
+        "tab Settings\ntab Photos\nwait idle\nscreen\n";
+    AppRun r = runApp({"--home", c.home().string(), "--log", "debug"}, script, 120);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors << r.output;
+
+    // The rows show their covers: each library album's and the whole library's, and the local album's.
+    const std::string shown = transcriptAfter(r.output, "screen");
+    for (const char* row : {"Cell [image] \"Trip (1)\"", "Cell [image] \"All Photos(3)\"", "Cell [image] \"Beach(1)\"",
+                            "Cell [image] \"City(1)\"", "Cell [image] \"Snow(1)\"", "Cell [image] \"Camera Roll(3)\""})
+        EXPECT_NE(shown.find(row), std::string::npos) << row << "\n" << shown;
+
+    // One cover a row, however often the list was drawn, and none decoded on the main loop.
+    const CoverLogLines library = coverLogLines(r.errors, "ImageManager:renderImage");
+    EXPECT_GT(library.all, 0u) << r.errors;
+    EXPECT_LE(library.all, kLibraryRows) << "library covers decoded again\n" << r.errors;
+    EXPECT_EQ(library.onMain, 0u);
+    EXPECT_EQ(coverLogLines(r.errors, "ThumbnailCache:generateThumbnailAndScreen").onMain, 0u);
+}
+
+// Uploads from several clients into an album while the list shows: each upload tells the list its
+// album changed, and no notice decodes a cover again.
+TEST(AlbumCoversEndToEnd, ABurstOfUploadsWhileTheListShowsDecodesNoCoverAgain) {
+    TestContainer c;
+    ASSERT_NO_FATAL_FAILURE(makeCoveredHome(c));
+    const fs::path small = c.home() / "small.jpg";
+    ASSERT_TRUE(fixtures::writeQuadrantPicture(small.string(), 16, 16));
+    const std::string bytes = fixtures::readText(small);
+    constexpr int kClients = 10, kEach = 20;
+
+    AppRunOptions options;
+    options.timeoutSeconds = 180;
+    options.script = "tab Sharing\nwait for \"http://127.0.0.1:\" 60\ntab Photos\nwait for \"Trip (" +
+                     std::to_string(1 + kClients * kEach) + ")\" 120\nwait idle\nscreen\n";
+    options.signalWhen = "> tab Photos";
+    std::vector<int> statuses(size_t(kClients * kEach), 0);
+    options.whileRunning = [&](const std::string& output, const std::string&) {
+        const uint16_t port = coverSharingPort(output);
+        if (port == 0) return;
+        std::vector<std::thread> clients;
+        for (int k = 0; k < kClients; ++k)
+            clients.emplace_back([&, k, port] {
+                HttpTestClient client("127.0.0.1", port);
+                for (int i = 0; i < kEach; ++i) {
+                    const std::string name = "u" + std::to_string(k) + "-" + std::to_string(i) + ".jpg";
+                    statuses[size_t(k * kEach + i)] = client
+                                                          .request("POST", "/.Trip?type=upload&guid=G",
+                                                                   {{"Ajaxupload", "1"}, {"X-File-Name", name}}, bytes)
+                                                          .status;
+                }
+            });
+        for (auto& t : clients) t.join();
+    };
+    AppRun r = runAppWith({"--home", c.home().string(), "--log", "debug"}, options);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors << r.output;
+    for (size_t i = 0; i < statuses.size(); ++i) EXPECT_EQ(statuses[i], 200) << "upload " << i;
+    EXPECT_EQ(fixtures::namesIn(platform::Container::documents() / ".Trip").size(), size_t(1 + kClients * kEach));
+
+    const CoverLogLines library = coverLogLines(r.errors, "ImageManager:renderImage");
+    EXPECT_LE(library.all, kLibraryRows) << "library covers decoded again\n" << r.errors;
+    EXPECT_EQ(library.onMain, 0u);
+    EXPECT_EQ(coverLogLines(r.errors, "ThumbnailCache:generateThumbnailAndScreen").onMain, 0u);
+}
