@@ -113,7 +113,7 @@ void ShowItemsIcon::updateDirectoryTitle() {
     if (locked) return assetImageView_->setImage(ui::ImageRef::named("LockPhotoAlbum.png"));
     const std::string cached = ThumbnailCache::getThumbFileForPath(filepath_, false, false);
     if (platform::FileStatus::leadsToFile(cached)) {
-        if (auto picture = platform::Image::contentsOfFile(cached, platform::Device::screenScale()))
+        if (auto picture = platform::Image::contentsOfOwnFile(cached, platform::Device::screenScale()))
             return assetImageView_->setImage(pictureRef(picture));
     }
     if (auto first = ThumbnailCache::getFirstThumbnail(filepath_)) return assetImageView_->setImage(pictureRef(first));

@@ -104,7 +104,7 @@ uint64_t ELCAsset::mediaCountInFolder(const std::string& folder) {
 
 platform::Image ELCAsset::cachedPicture(const std::string& thumbPath) {
     PZ_LOG_DEBUG(kLogClass, __func__, "{} {}", thumbPath, platform::threadPlaceText());
-    return platform::Image::contentsOfFile(thumbPath);
+    return platform::Image::contentsOfOwnFile(thumbPath);
 }
 
 platform::Image ELCAsset::localPicture(const std::string& path, bool isDir) {
