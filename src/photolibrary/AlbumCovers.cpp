@@ -10,6 +10,7 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
+#include "platform/ui/ContentLoading.h"
 
 namespace {
 
@@ -61,12 +62,15 @@ platform::Image AlbumCovers::cover(const std::string& entry, const std::string& 
     if (kept.stamp == stamp) return kept.picture;
     if (kept.making != stamp) {
         kept.making = stamp;
+        // The cover on its way is content the screen waits for (the console's screen shows it once
+        // it is there), until it is on the row or its making ends without it.
+        auto onItsWay = std::make_shared<platform::ui::ContentLoading::Wait>();
         pool_.add(
-            [weak = std::weak_ptr<State>(state_), entry, stamp, make = std::move(make)] {
+            [weak = std::weak_ptr<State>(state_), entry, stamp, make = std::move(make), onItsWay] {
                 std::optional<platform::Image> picture = make();
                 if (platform::Thread::current()->isCancelled()) return;
                 platform::performOnMain(
-                    [weak, entry, stamp, picture] {
+                    [weak, entry, stamp, picture, onItsWay] {
                         auto state = weak.lock();
                         if (!state) return;
                         Kept& now = state->kept[entry];

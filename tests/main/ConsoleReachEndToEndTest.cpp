@@ -164,15 +164,16 @@ TEST(ConsoleReach, EveryCommandReachesARowOrTileOutOfSightByItsTitle) {
            "\"Vietnamese (Windows)(windows-1258)\" \u2713"},
           {"tap \"Latin-US (DOS)(IBM437)\"", "tap Nav Action\nalert Change Encoding\n",
            "\"Latin-US (DOS)(IBM437)\" \u2713"}}},
-        {"album grid of 200 tiles without their thumbnails",
+        {"album grid of 200 tiles of pictures that do not decode",
          [&] {
-             // Empty pictures get no thumbnail, ever: every tile stays one without its picture.
+             // Empty pictures decode to nothing: every tile shows the placeholder picture, once its
+             // row is on screen.
              for (int i = 100; i < 300; ++i)
                  fixtures::writeText(docs() / ".Grid" / ("p" + std::to_string(i) + ".png"), "");
          },
          "tap Grid\nwait idle\n",
          {{"tap p299.png", "touch\nwait for Nav:\nback\nwait idle\n", "Picture \"200 of 200 - p299.png\""},
-          {"hold p298", "", "Tile \"p298.png\" \u2713"}}},
+          {"hold p298", "", "Tile \"p298.png\" image \u2713"}}},
     };
     for (const auto& screen : screens) {
         SCOPED_TRACE(screen.name);

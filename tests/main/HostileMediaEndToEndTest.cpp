@@ -110,7 +110,8 @@ TEST(HostileMediaEndToEnd, TheLibraryHoldingThemShowsItsAlbumWithinBoundedMemory
     fs::create_directories(folder);
     ASSERT_TRUE(hostile::writeZeroPng((folder / "deep.png").string(), 16384, 8192, 16, 6, true));
     ASSERT_TRUE(hostile::writeZeroTiff((folder / "many.tif").string(), 8192, 4096, 64));
-    const AppRun imported = runApp({"--home", c.home().string(), "--import-photos", folder.string(), "--album", "Holiday"});
+    const AppRun imported =
+        runApp({"--home", c.home().string(), "--import-photos", folder.string(), "--album", "Holiday"});
     ASSERT_EQ(imported.exitCode, 0) << imported.output << imported.errors;
     const AppRun r = runHostileWithinBound(c, "wait idle\ntap Holiday\nwait idle\nback\nwait idle\nquit\n");
     expectAnsweredWithinHostileBound(r);
@@ -129,15 +130,17 @@ TEST(HostileMediaEndToEnd, AMovieThatDeclaresMillionsOfSamplesDoesNotPlayWhereve
     std::string movie = fixtures::readText(trip / "clip.mov");
     ASSERT_TRUE(fixtures::writeStoredZip((c.home() / "Documents" / "movies.zip").string(), {{"clip.mov", movie}}));
 
-    const AppRun inAlbum = runHostileWithinBound(c, "tap Trip\nwait idle\ntap clip.mov\nwait idle\n"
-                                                    "tap playVideo.png\nwait idle\nquit\n");
+    const AppRun inAlbum = runHostileWithinBound(c,
+                                                 "tap Trip\nwait idle\ntap clip.mov\nwait idle\n"
+                                                 "tap playVideo.png\nwait idle\nquit\n");
     expectAnsweredWithinHostileBound(inAlbum);
     EXPECT_NE(transcriptAfter(inAlbum.output, "wait idle", inAlbum.output.find("> tap playVideo.png"))
                   .find("Cannot play this file"),
               std::string::npos)
         << inAlbum.output;
-    const AppRun inZip = runHostileWithinBound(c, "tap Documents\ntap movies.zip\nalert \"View File\"\nwait idle\n"
-                                                  "tap clip.mov\nwait idle\nquit\n");
+    const AppRun inZip = runHostileWithinBound(c,
+                                               "tap Documents\ntap movies.zip\nalert \"View File\"\nwait idle\n"
+                                               "tap clip.mov\nwait idle\nquit\n");
     expectAnsweredWithinHostileBound(inZip);
     // The archive's player goes on past a file that does not play, and closes at the end of its list.
     EXPECT_NE(inZip.errors.find("clip.mov could not be played"), std::string::npos) << inZip.errors;

@@ -147,7 +147,9 @@ inline bool writeSlowProgressiveJpeg(const std::string& path, uint32_t w, uint32
 inline bool writeZeroPng(const std::string& path, uint32_t w, uint32_t h, int bitDepth, int colourType,
                          bool interlaced) {
     using namespace detail;
-    auto crc = [](const std::string& data) { return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size()))); };
+    auto crc = [](const std::string& data) {
+        return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
+    };
     auto chunk = [&](const std::string& type, const std::string& data) {
         return be32(uint32_t(data.size())) + type + data + be32(crc(type + data));
     };
@@ -167,10 +169,10 @@ inline bool writeZeroPng(const std::string& path, uint32_t w, uint32_t h, int bi
             raw += ph * rowBytes(pw);
         }
     }
-    const std::string header = be32(w) + be32(h) + std::string{char(bitDepth), char(colourType), 0, 0,
-                                                                char(interlaced ? 1 : 0)};
-    return writeAll(path, "\x89PNG\r\n\x1A\n" + chunk("IHDR", header) + chunk("IDAT", deflatedZeros(raw)) +
-                              chunk("IEND", ""));
+    const std::string header =
+        be32(w) + be32(h) + std::string{char(bitDepth), char(colourType), 0, 0, char(interlaced ? 1 : 0)};
+    return writeAll(
+        path, "\x89PNG\r\n\x1A\n" + chunk("IHDR", header) + chunk("IDAT", deflatedZeros(raw)) + chunk("IEND", ""));
 }
 
 // A TIFF of w x h zero pixels with `samples` (3 or more) 8-bit samples each, deflated one row a
@@ -184,10 +186,10 @@ inline bool writeZeroTiff(const std::string& path, uint32_t w, uint32_t h, uint1
     auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
         return le16(tag) + le16(type) + le32(count) + (type == 3 && count == 1 ? le16(value) + le16(0) : le32(value));
     };
-    std::string out = std::string("II*\0", 4) + le32(ifd) + le16(entries) + entry(256, 4, 1, w) +
-                      entry(257, 4, 1, h) + entry(258, 3, samples, bitsAt) +
-                      entry(259, 3, 1, 8) + entry(262, 3, 1, 1) + entry(273, 4, h, offsetsAt) +
-                      entry(277, 3, 1, samples) + entry(278, 4, 1, 1) + entry(279, 4, h, countsAt) + le32(0);
+    std::string out = std::string("II*\0", 4) + le32(ifd) + le16(entries) + entry(256, 4, 1, w) + entry(257, 4, 1, h) +
+                      entry(258, 3, samples, bitsAt) + entry(259, 3, 1, 8) + entry(262, 3, 1, 1) +
+                      entry(273, 4, h, offsetsAt) + entry(277, 3, 1, samples) + entry(278, 4, 1, 1) +
+                      entry(279, 4, h, countsAt) + le32(0);
     for (uint16_t i = 0; i < samples; ++i) out += le16(8);
     for (uint32_t i = 0; i < h; ++i) out += le32(dataAt);
     for (uint32_t i = 0; i < h; ++i) out += le32(uint32_t(strip.size()));
@@ -199,9 +201,11 @@ inline bool writeZeroTiff(const std::string& path, uint32_t w, uint32_t h, uint1
 inline bool writeDeclaredMovie(const std::string& path, uint32_t samples) {
     using namespace detail;
     auto box = [](const char* type, const std::string& body) { return be32(uint32_t(body.size() + 8)) + type + body; };
-    auto full = [&](const char* type, uint32_t flags, const std::string& body) { return box(type, be32(flags) + body); };
-    const std::string matrix = be32(0x10000) + be32(0) + be32(0) + be32(0) + be32(0x10000) + be32(0) + be32(0) +
-                               be32(0) + be32(0x40000000);
+    auto full = [&](const char* type, uint32_t flags, const std::string& body) {
+        return box(type, be32(flags) + body);
+    };
+    const std::string matrix =
+        be32(0x10000) + be32(0) + be32(0) + be32(0) + be32(0x10000) + be32(0) + be32(0) + be32(0) + be32(0x40000000);
     const std::string mvhd = full("mvhd", 0,
                                   be32(0) + be32(0) + be32(1000) + be32(samples) + be32(0x10000) + be16(0x100) +
                                       std::string(10, '\0') + matrix + std::string(24, '\0') + be32(2));
@@ -213,13 +217,12 @@ inline bool writeDeclaredMovie(const std::string& path, uint32_t samples) {
     const std::string vmhd = full("vmhd", 1, std::string(8, '\0'));
     const std::string dinf = box("dinf", full("dref", 0, be32(1) + full("url ", 1, "")));
     const std::string entry = std::string(6, '\0') + be16(1) + std::string(16, '\0') + be16(16) + be16(16) +
-                              be32(0x480000) + be32(0x480000) + be32(0) + be16(1) + std::string(32, '\0') +
-                              be16(0x18) + be16(0xFFFF);
-    const std::string stbl = box("stbl", full("stsd", 0, be32(1) + box("mp4v", entry)) +
-                                             full("stts", 0, be32(1) + be32(samples) + be32(1)) +
-                                             full("stsc", 0, be32(1) + be32(1) + be32(samples) + be32(1)) +
-                                             full("stsz", 0, be32(1) + be32(samples)) +
-                                             full("stco", 0, be32(1) + be32(48)));
+                              be32(0x480000) + be32(0x480000) + be32(0) + be16(1) + std::string(32, '\0') + be16(0x18) +
+                              be16(0xFFFF);
+    const std::string stbl =
+        box("stbl", full("stsd", 0, be32(1) + box("mp4v", entry)) + full("stts", 0, be32(1) + be32(samples) + be32(1)) +
+                        full("stsc", 0, be32(1) + be32(1) + be32(samples) + be32(1)) +
+                        full("stsz", 0, be32(1) + be32(samples)) + full("stco", 0, be32(1) + be32(48)));
     const std::string moov =
         box("moov", mvhd + box("trak", tkhd + box("mdia", mdhd + hdlr + box("minf", vmhd + dinf + stbl))));
     const std::string ftyp = box("ftyp", std::string("qt  ") + be32(0x200) + "qt  ");
@@ -232,8 +235,9 @@ inline bool writeNestedDrawingsPdf(const std::string& path) {
     std::vector<std::string> objects;
     objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
     objects.push_back("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /X10 14 0 R "
-                      ">> >> /Contents 4 0 R >>");
+    objects.push_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /X10 14 0 R "
+        ">> >> /Contents 4 0 R >>");
     const std::string page = "/X10 Do";
     objects.push_back("<< /Length " + std::to_string(page.size()) + " >>\nstream\n" + page + "\nendstream");
     // Object 5: the first form, a line; objects 6..14 each draw the one before ten times.
