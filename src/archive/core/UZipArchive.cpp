@@ -13,6 +13,7 @@
 #include "Common/Utils/text/DetectorCharacter.h"
 #include "Common/Utils/text/EncodingUtil.h"
 #include "archive/core/ArchiveError.h"
+#include "archive/core/DeclaredSize.h"
 #include "archive/core/EntrySelection.h"
 #include "archive/core/LibArchiveReader.h"
 #include "archive/core/MinizipStream.h"
@@ -521,7 +522,7 @@ void UZipArchive::extract(const std::vector<const Record*>& records, const std::
     }
     uint64_t declared = 0;
     for (const Record* r : records)
-        if (!r->isFolder) declared += r->uncompressedSize;
+        if (!r->isFolder) declared = DeclaredSize::add(declared, r->uncompressedSize);
     if (!writer.hasFreeSpace(declared)) {
         PZ_LOG(kLogClass, "extract", "{} bytes declared, not enough room in {}", declared, destination);
         errorNoSpace();
