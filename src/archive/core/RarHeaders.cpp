@@ -96,10 +96,10 @@ std::optional<Signature> findSignature(int fd) {
     return std::nullopt;
 }
 
-// The file a header of a new file or of a part of one is recorded in: a part that continues the
-// last file (split before) goes on in it.
-RarHeaders::File* fileFor(RarHeaders& out, bool continues, bool* openSplit) {
-    if (continues && *openSplit && !out.files.empty()) return &out.files.back();
+// The file a header is recorded in: the last one when the header `continues` it (a part of it),
+// else a new one; null past the cap.
+RarHeaders::File* fileFor(RarHeaders& out, bool continues) {
+    if (continues && !out.files.empty()) return &out.files.back();
     if (out.files.size() >= kMaxFiles) return nullptr;
     out.files.emplace_back();
     return &out.files.back();
@@ -137,7 +137,7 @@ bool scanRar4(int fd, uint64_t at, RarHeaders& out, bool* openSplit) {
             if (nameSize > headSize - nameAt) return false;
             added = packed;
             if (type == kRar4File) {
-                RarHeaders::File* file = fileFor(out, (flags & kRar4SplitBefore) != 0, openSplit);
+                RarHeaders::File* file = fileFor(out, (flags & kRar4SplitBefore) && *openSplit);
                 if (!file) return false;
                 file->rawName.assign(reinterpret_cast<const char*>(header.data() + nameAt), nameSize);
                 file->size = unpacked;
@@ -214,7 +214,7 @@ bool scanRar5(int fd, uint64_t at, RarHeaders& out, bool* openSplit) {
             if (!vint(&compression) || !vint(&host) || !vint(&nameLength)) return false;
             if (pos > extraStart || nameLength > extraStart - pos) return false;
             const std::string name(reinterpret_cast<const char*>(header.data() + pos), nameLength);
-            RarHeaders::File* file = fileFor(out, (flags & kRar5SplitBefore) != 0, openSplit);
+            RarHeaders::File* file = fileFor(out, (flags & kRar5SplitBefore) && *openSplit);
             if (!file) return false;
             file->rawName = name;
             file->size = unpacked;
