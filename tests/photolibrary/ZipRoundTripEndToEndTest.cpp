@@ -1,12 +1,17 @@
 // ZipRoundTripEndToEndTest.cpp — in the built program: the zips it makes read back. A picture
 // whose name holds a backslash, zipped from the album list or downloaded as a zip from the page,
-// extracts back into an album under the very name it had, while a zip made on Windows still
-// extracts its "\"-separated names as folders. What an extraction leaves out is told in one alert,
-// and a zip that nothing could go into is no zip: it is not kept, and the alert says why, as it
-// does for a zip that a full disk stops.
+// extracts back into an album under the very name it had, and one whose name is not UTF-8 is read
+// whole by the other readers a user has, while a zip made on Windows still extracts its
+// "\"-separated names as folders. What an extraction leaves out is told in one alert, and a zip
+// that nothing could go into is no zip: it is not kept, and the alert says why, as it does for a
+// zip that a full disk stops.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +85,21 @@ std::vector<std::string> zipsAmongDocuments() {
     for (const auto& name : fixtures::namesIn(platform::Container::documents()))
         if (name.ends_with(".zip")) zips.push_back(name);
     return zips;
+}
+
+// How many bytes of file data another reader reads out of `zip`: `command` writes the data of
+// every file of the zip named by "$1" to its standard output. None when the reader fails on the zip
+// (refuses it, or a name or an entry in it).
+std::optional<uint64_t> zipBytesReadBy(const std::string& command, const fs::path& zip) {
+    const std::string line =
+        "LC_ALL=C.UTF-8 bash -c 'set -o pipefail; " + command + " | wc -c' reader '" + zip.string() + "' 2>/dev/null";
+    FILE* p = ::popen(line.c_str(), "r");
+    if (!p) return std::nullopt;
+    char text[64] = {};
+    const bool read = std::fgets(text, sizeof text, p) != nullptr;
+    const int status = ::pclose(p);
+    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return std::stoull(text);
 }
 
 }  // namespace
@@ -376,5 +396,66 @@ TEST(ZipRoundTripEndToEnd, AZipThatCannotBeMadeLeavesNothingAndSaysWhy) {
         for (const auto& name : fixtures::namesIn(docs))
             if (name.ends_with(".zip")) zips.push_back(name);
         EXPECT_EQ(zips, std::vector<std::string>{});
+    }
+}
+
+// A picture whose name is not UTF-8 (Latin-1 bytes, as an older system wrote it), in an album zipped
+// from the album list and downloaded as a zip from the page: each zip is read whole by the readers
+// a user has, its names flagged UTF-8 only where they are.
+TEST(ZipRoundTripEndToEnd, AZipOfANameThatIsNotUtf8IsReadWholeByOtherReaders) {
+    TestContainer c;
+    const fs::path docs = platform::Container::documents();
+    fs::create_directories(docs / ".Album");
+    const std::string latin1 = "caf\xe9.jpg";
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Album" / "a.jpg").string(), 24, 24));
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Album" / latin1).string(), 26, 26));
+    const uint64_t bytes = fs::file_size(docs / ".Album" / "a.jpg") + fs::file_size(docs / ".Album" / latin1);
+
+    AppRun listed = runApp({"--home", c.home().string()},
+                           "tap Edit\ntap Album\ntap Compression.png\nwait for \"Compressed successfully.\"\n");
+    ASSERT_FALSE(listed.timedOut) << listed.output;
+    EXPECT_EQ(listed.exitCode, 0) << listed.errors << listed.output;
+    const fs::path fromList = c.home() / "list.zip";
+    fs::rename(docs / "Album.zip", fromList);
+
+    const fs::path fromPage = c.home() / "page.zip";
+    std::string made;
+    AppRunOptions options;
+    // The session lasts until the peer is done: its last request makes a folder in the album.
+    options.script = "tab Sharing\nwait for \"http://127.0.0.1:\" 60\ntab Photos\nwait for \"Album (3)\" 120\n";
+    options.signalWhen = "\"http://127.0.0.1:";
+    options.whileRunning = [&](const std::string& output, const std::string&) {
+        const uint16_t port = shownSharingPort(output);
+        if (!port) return;
+        HttpTestClient client("127.0.0.1", port);
+        made = pageZip(client, "", {".Album"}, "5eed-0004");
+        const std::string path = sharetest::field(made, "path");
+        if (!path.empty() && path != "<none>")
+            fixtures::writeText(
+                fromPage,
+                client.get(platform::PercentCoding::encodePath(path) + "?type=supportfile&guid=5eed-0004").body);
+        (void)client.request("POST", "/.Album?type=createdir&guid=5eed-0004",
+                             {{"Content-Type", "application/x-www-form-urlencoded"}}, "name0=done");
+    };
+    AppRun served = runAppWith({"--home", c.home().string()}, options);
+    ASSERT_FALSE(served.timedOut) << served.output;
+    EXPECT_EQ(served.exitCode, 0) << served.errors << served.output;
+    EXPECT_EQ(sharetest::field(made, "error"), "") << made;
+
+    const struct {
+        const char* reader;
+        const char* command;
+    } readers[] = {
+        {"python3's zipfile",
+         "python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+         "[sys.stdout.buffer.write(z.read(i)) for i in z.infolist()]\" \"$1\""},
+        {"bsdtar", "bsdtar -xOf \"$1\""},
+        {"unzip", "unzip -p \"$1\""},
+        {"7z", "7z e -so \"$1\""},
+    };
+    for (const fs::path& zip : {fromList, fromPage}) {
+        ASSERT_TRUE(fs::exists(zip)) << zip << "\n" << made;
+        for (const auto& [reader, command] : readers)
+            EXPECT_EQ(zipBytesReadBy(command, zip), std::optional<uint64_t>(bytes)) << reader << " reading " << zip;
     }
 }

@@ -1,5 +1,7 @@
 #include "archive/core/ArchiveBase.h"
 
+#include <zlib.h>
+
 #include <array>
 #include <cstdio>
 
@@ -243,9 +245,11 @@ void ArchiveBase::addProgress(uint64_t bytes) {
 // ---- One entry's data ----
 
 bool ArchiveBase::writeEntryData(const std::function<ssize_t(void*, size_t)>& read, ArchiveEntryWriter::File& file,
-                                 uint64_t declaredSize, bool sizeKnown, const std::string& name) {
+                                 uint64_t declaredSize, bool sizeKnown, const std::string& name,
+                                 std::optional<uint32_t> crc) {
     constexpr size_t kBlock = 65536;
     std::vector<char> buffer(kBlock);
+    uLong sum = crc32(0L, Z_NULL, 0);
     for (;;) {
         ssize_t n = read(buffer.data(), buffer.size());
         if (n < 0) {
@@ -254,6 +258,7 @@ bool ArchiveBase::writeEntryData(const std::function<ssize_t(void*, size_t)>& re
             return true;
         }
         if (n == 0) break;
+        if (crc) sum = crc32(sum, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(n));
         if (!file.write(buffer.data(), static_cast<size_t>(n))) break;
         addProgress(static_cast<uint64_t>(n));
         if (isCancelled()) {
@@ -268,8 +273,9 @@ bool ArchiveBase::writeEntryData(const std::function<ssize_t(void*, size_t)>& re
         errorFromWriter(failed, name);
         return failed != ArchiveEntryWriter::Status::WriteFailed;
     }
-    if (sizeKnown && file.written() != declaredSize) {
-        // The data ended before the size its entry declares: a cut or damaged archive.
+    if ((sizeKnown && file.written() != declaredSize) || (crc && sum != *crc)) {
+        // The data ended before the size its entry declares, or is not the data its entry's
+        // checksum was made of: a cut or damaged archive.
         file.discard();
         errorArchive();
         return true;

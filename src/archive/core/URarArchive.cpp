@@ -72,98 +72,27 @@ std::vector<std::string> URarArchive::volumePaths(const std::string& path) {
     return out;
 }
 
-// ---- RAR 5 headers ----
+// ---- Headers ----
 
-URarArchive::Rar5Headers URarArchive::scanRar5Headers(const std::vector<std::string>& volumes) {
-    Rar5Headers out;
-    constexpr size_t kMaxHeader = 2 * 1024 * 1024;
-    static const char kSignature[8] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x01, 0x00};
-    for (const std::string& volume : volumes) {
-        // Opened as a file first: a pipe in a volume's place never holds the scan.
-        platform::FileDescriptor fd = platform::FileDescriptor::openFile(volume);
-        FILE* f = fd ? ::fdopen(fd.get(), "rb") : nullptr;
-        if (!f) break;
-        (void)fd.release();  // the stream closes it
-        char sig[8];
-        bool ok = std::fread(sig, 1, 8, f) == 8 && std::memcmp(sig, kSignature, 8) == 0;
-        std::vector<uint8_t> header;
-        while (ok) {
-            // CRC32, then the header's size as a variable-length number, then the header.
-            uint8_t crc[4];
-            if (std::fread(crc, 1, 4, f) != 4) break;
-            uint64_t size = 0;
-            int shift = 0;
-            int c = 0;
-            do {
-                c = std::fgetc(f);
-                if (c == EOF || shift > 21) {
-                    ok = false;
-                    break;
-                }
-                size |= static_cast<uint64_t>(c & 0x7F) << shift;
-                shift += 7;
-            } while (c & 0x80);
-            if (!ok || size == 0 || size > kMaxHeader) break;
-            header.resize(size);
-            if (std::fread(header.data(), 1, size, f) != size) break;
-            size_t at = 0;
-            auto vint = [&](uint64_t* v) {
-                *v = 0;
-                for (int s = 0; s < 64 && at < header.size(); s += 7) {
-                    uint8_t b = header[at++];
-                    *v |= static_cast<uint64_t>(b & 0x7F) << s;
-                    if (!(b & 0x80)) return true;
-                }
-                return false;
-            };
-            uint64_t type = 0, flags = 0, extraSize = 0, dataSize = 0;
-            if (!vint(&type) || !vint(&flags)) break;
-            if ((flags & 0x01) && !vint(&extraSize)) break;
-            if ((flags & 0x02) && !vint(&dataSize)) break;
-            if (type == 4) {  // archive encryption header: everything after it is enciphered
-                out.headersEncrypted = true;
-                break;
-            }
-            if (type == 2 && extraSize <= header.size()) {
-                const size_t extraStart = header.size() - extraSize;
-                uint64_t fileFlags = 0, unpacked = 0, attributes = 0, compression = 0, host = 0, nameLength = 0;
-                bool fields = vint(&fileFlags) && vint(&unpacked) && vint(&attributes);
-                if (fields && (fileFlags & 0x02)) at += 4;
-                if (fields && (fileFlags & 0x04)) at += 4;
-                fields = fields && vint(&compression) && vint(&host) && vint(&nameLength);
-                if (fields && nameLength <= extraStart && at <= extraStart - nameLength) {
-                    std::string name(reinterpret_cast<const char*>(header.data() + at), nameLength);
-                    if (host == 0) out.windowsNames.insert(name);
-                    // Extra records: size, type (1: file encryption), data.
-                    size_t record = extraStart;
-                    while (record < header.size()) {
-                        at = record;
-                        uint64_t recordSize = 0, recordType = 0;
-                        if (!vint(&recordSize) || recordSize == 0 || recordSize > header.size() - at) break;
-                        const size_t next = at + recordSize;
-                        if (!vint(&recordType)) break;
-                        if (recordType == 1) out.entries.insert(name);
-                        record = next;
-                    }
-                }
-            }
-            if (type == 5) break;  // end of this volume
-            if (dataSize > 0 && ::fseeko(f, static_cast<off_t>(dataSize), SEEK_CUR) != 0) break;
-        }
-        std::fclose(f);
-        if (!ok) break;
-    }
-    return out;
-}
-
-const URarArchive::Rar5Headers& URarArchive::rar5Headers() {
-    if (!rar5Headers_) rar5Headers_ = scanRar5Headers(volumePaths(filePath_));
-    return *rar5Headers_;
+const RarHeaders& URarArchive::headers() {
+    if (!headers_) headers_ = RarHeaders::scan(volumePaths(filePath_));
+    return *headers_;
 }
 
 void URarArchive::applyRar5Encryption(const LibArchiveReader& reader, LibArchiveReader::Entry& entry) {
     if (!reader.isRar5()) return;
-    if (rar5Headers().entries.count(entry.rawName)) entry.encrypted = true;
+    if (headers().encryptedNames.count(entry.rawName)) entry.encrypted = true;
+}
+
+bool URarArchive::headerCrc(const RarHeaders& headers, size_t index, const LibArchiveReader::Entry& entry,
+                            std::optional<uint32_t>* crc) {
+    if (index >= headers.files.size()) return false;
+    const RarHeaders::File& file = headers.files[index];
+    if (file.folder || !file.complete || (entry.sizeKnown && file.size != entry.size) ||
+        (headers.rar5 && file.rawName != entry.rawName))
+        return false;
+    *crc = file.crc;
+    return true;
 }
 
 // ---- Opening and names ----
@@ -188,7 +117,7 @@ std::optional<std::string> URarArchive::nameText(const LibArchiveReader::Entry& 
 
 std::optional<std::string> URarArchive::readName(const LibArchiveReader& reader, const LibArchiveReader::Entry& entry) {
     auto text = nameText(entry, reader.isRar5());
-    if (text && reader.isRar5() && rar5Headers().windowsNames.count(entry.rawName))
+    if (text && reader.isRar5() && headers().windowsNames.count(entry.rawName))
         text = ArchiveEntryWriter::fromDriveSystem(*text);
     return text;
 }
@@ -200,7 +129,7 @@ void URarArchive::errorEnciphered() {
 
 void URarArchive::errorForFailedHeader(const LibArchiveReader& reader) {
     PZ_LOG(kLogClass, "header", "{}: {}", filePath_, reader.errorString());
-    const bool rar5Enciphered = !reader.headersEncrypted() && rar5Headers().headersEncrypted;
+    const bool rar5Enciphered = !reader.headersEncrypted() && headers().headersEncrypted;
     if (reader.headersEncrypted() || rar5Enciphered) errorEnciphered();
     else errorArchive();
 }
@@ -273,7 +202,7 @@ bool URarArchive::isEncrypted() {
         auto next = reader.next(&e);
         if (next == LibArchiveReader::Next::End) break;
         if (next == LibArchiveReader::Next::Failed) {
-            any = reader.headersEncrypted() || rar5Headers().headersEncrypted;
+            any = reader.headersEncrypted() || headers().headersEncrypted;
             break;
         }
         if (isCancelled()) {
@@ -346,6 +275,8 @@ void URarArchive::extract(const std::string& destination,
             return;
         }
     }
+    // The CRCs of the archive as it is now, each file's data checked against its own.
+    headers_ = RarHeaders::scan(volumePaths(filePath_));
     uint64_t count = 0;
     LibArchiveReader::Entry e;
     for (;;) {
@@ -359,6 +290,7 @@ void URarArchive::extract(const std::string& destination,
             errorCancelOpertion();
             break;
         }
+        const size_t index = count;
         if (++count > kMaxEntries) {
             errorArchive();
             break;
@@ -388,6 +320,13 @@ void URarArchive::extract(const std::string& destination,
             errorFromWriter(writer.makeLink(*target, e.linkTarget, e.date), *target);
             continue;
         }
+        std::optional<uint32_t> crc;
+        if (!headerCrc(*headers_, index, e, &crc)) {
+            // Data that cannot be checked is taken for damaged.
+            PZ_LOG(kLogClass, "extract", "no header to check {} against", *clean);
+            errorArchive();
+            continue;
+        }
         if (!writer.hasFreeSpace(e.size)) {
             errorNoSpace();
             break;
@@ -399,7 +338,7 @@ void URarArchive::extract(const std::string& destination,
             continue;
         }
         bool go = writeEntryData([&](void* buffer, size_t length) { return reader.read(buffer, length); }, *file,
-                                 e.size, e.sizeKnown, *target);
+                                 e.size, e.sizeKnown, *target, crc);
         if (!go) break;
     }
     writer.finish();

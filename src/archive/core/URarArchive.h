@@ -7,7 +7,10 @@
 //   give code 4 with the text of "Enciphered rar archive"; isEncryptedFileName() stays false, so
 //   that no screen asks for a password again and again;
 // - archives older than RAR 2.9 give code 4 ("Archive issues") at the first entry they cannot decode;
-// - packed sizes, CRCs and header flags are not exposed: the tree holds 0 for them.
+// - packed sizes, CRCs and header flags are not exposed: the tree holds 0 for them;
+// - it checks no CRC of a stored entry: every file's data is checked here against the CRC-32 its
+//   header gives (RarHeaders), and a file that fails it, or whose header cannot be told, is
+//   removed, and named as damaged.
 //
 // Folders: a RAR 4 name has "\" between its folders whatever system made it (RAR for Unix writes
 // it so too), and libarchive reads them as "/" itself; a RAR 5 name has "/" between its folders, and
@@ -26,12 +29,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "archive/core/ArchiveBase.h"
 #include "archive/core/LibArchiveReader.h"
+#include "archive/core/RarHeaders.h"
 
 class URarArchive : public ArchiveBase {
 public:
@@ -52,15 +55,12 @@ public:
     // "name.r00", "name.r01", ... (then ".s00" ...) gives those; anything else, the file alone.
     static std::vector<std::string> volumePaths(const std::string& path);
 
-    // What the RAR 5 headers say that libarchive does not tell, read from the headers themselves:
-    // encryption (libarchive reads the data of an enciphered RAR 5 entry as if it were plain) and
-    // the system each entry was made on.
-    struct Rar5Headers {
-        bool headersEncrypted = false;
-        std::set<std::string> entries;       // raw names of the enciphered entries
-        std::set<std::string> windowsNames;  // raw names of the entries made on Windows
-    };
-    static Rar5Headers scanRar5Headers(const std::vector<std::string>& volumes);
+    // Whether the `index`-th entry libarchive gave, a regular file, is the file `headers` read at
+    // that place (same size, and for RAR 5 the same name), and so the CRC-32 there is its data's
+    // (none: its header holds another hash, which libarchive checks). False when no header can be
+    // told to be its own: its data cannot be checked.
+    static bool headerCrc(const RarHeaders& headers, size_t index, const LibArchiveReader::Entry& entry,
+                          std::optional<uint32_t>* crc);
 
 protected:
     void detectorEncoding() override;
@@ -85,8 +85,10 @@ private:
     // The name of the entry as listed and cleaned: its text with the backslashes of a name made on
     // Windows read as "/".
     std::optional<std::string> readName(const LibArchiveReader& reader, const LibArchiveReader::Entry& entry);
-    const Rar5Headers& rar5Headers();
+    // The archive's headers, read once for the reader (an extraction reads them again: the CRCs it
+    // checks are those of the archive as it is then).
+    const RarHeaders& headers();
 
     bool containsPassowrd_ = false;
-    std::optional<Rar5Headers> rar5Headers_;
+    std::optional<RarHeaders> headers_;
 };

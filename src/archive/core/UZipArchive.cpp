@@ -13,6 +13,7 @@
 #include "Common/Utils/text/DetectorCharacter.h"
 #include "Common/Utils/text/EncodingUtil.h"
 #include "archive/core/ArchiveError.h"
+#include "archive/core/DeclaredSize.h"
 #include "archive/core/EntrySelection.h"
 #include "archive/core/LibArchiveReader.h"
 #include "archive/core/MinizipStream.h"
@@ -521,7 +522,7 @@ void UZipArchive::extract(const std::vector<const Record*>& records, const std::
     }
     uint64_t declared = 0;
     for (const Record* r : records)
-        if (!r->isFolder) declared += r->uncompressedSize;
+        if (!r->isFolder) declared = DeclaredSize::add(declared, r->uncompressedSize);
     if (!writer.hasFreeSpace(declared)) {
         PZ_LOG(kLogClass, "extract", "{} bytes declared, not enough room in {}", declared, destination);
         errorNoSpace();
@@ -714,10 +715,21 @@ bool UZipArchive::extractDeferred(const std::vector<size_t>& which, const std::v
     // Records waiting for their data, by raw name (several records may share one).
     std::multimap<std::string, size_t> waiting;
     for (size_t i : which) waiting.emplace(matchKey(records[i]->rawName), i);
+    // What libarchive cannot reach is left out and named, each as damaged; the entries minizip
+    // reads are extracted all the same.
+    auto leaveOutWaiting = [&] {
+        for (auto& [raw, index] : waiting) {
+            visited[index] = true;
+            EntryScope scope(*this, reportName(*records[index]));
+            errorArchive();
+        }
+        waiting.clear();
+        return true;
+    };
     LibArchiveReader reader;
     if (!openFile() || !reader.open(file_.get(), LibArchiveReader::Format::Zip, password_)) {
-        errorFailedOpenFile();
-        return false;
+        PZ_LOG(kLogClass, "extract", "libarchive cannot open {}", filePath_);
+        return leaveOutWaiting();
     }
     std::vector<char> buffer(kBlock);
     LibArchiveReader::Entry e;
@@ -726,8 +738,7 @@ bool UZipArchive::extractDeferred(const std::vector<size_t>& which, const std::v
         if (next == LibArchiveReader::Next::End) break;
         if (next == LibArchiveReader::Next::Failed) {
             PZ_LOG(kLogClass, "extract", "libarchive: {}", reader.errorString());
-            errorArchive();
-            return false;
+            return leaveOutWaiting();
         }
         if (isCancelled()) {
             errorCancelOpertion();
@@ -754,7 +765,7 @@ bool UZipArchive::extractDeferred(const std::vector<size_t>& which, const std::v
                 ssize_t n = reader.read(target.data(), target.size());
                 if (n < 0) {
                     errorArchive();
-                    return false;
+                    continue;
                 }
                 target.resize(static_cast<size_t>(n));
             }
@@ -793,11 +804,13 @@ bool UZipArchive::extractDeferred(const std::vector<size_t>& which, const std::v
         }
         bool crcApplies = !(r.method == kMethodAes && r.crc == 0);
         if (failed || (file->status() == ArchiveEntryWriter::Status::Ok && crcApplies && crc != r.crc)) {
-            // A wrong password or damaged data: nothing further is trusted.
             PZ_LOG(kLogClass, "extract", "cannot decode {}: {}", name, reader.errorString());
             file->discard();
             errorArchive();
-            return false;
+            // A wrong password: nothing further is trusted. Damaged data of a plain entry leaves
+            // that entry out, as the entries minizip reads do.
+            if (r.encrypted) return false;
+            continue;
         }
         if (file->status() != ArchiveEntryWriter::Status::Ok || file->written() != r.uncompressedSize) {
             auto status = file->status() == ArchiveEntryWriter::Status::Ok ? ArchiveEntryWriter::Status::WriteFailed

@@ -142,7 +142,10 @@ private:
     // the entry is then read again the streaming way, which reports what is wrong.
     [[nodiscard]] bool extractWhole(const Record& record, const std::string& name, ArchiveEntryWriter& writer, bool* go)
         PZ_REQUIRES(handleLock());
-    // Sets `visited` for each record it reached.
+    // The records `which` read through libarchive. One it cannot read (a damaged entry, a header
+    // it fails on, and every one after that) is left out and named, and the others still go in.
+    // Sets `visited` for each record it reached or left out. False when the extraction must stop:
+    // a cancel, or an enciphered entry that fails its check (a wrong password).
     [[nodiscard]] bool extractDeferred(const std::vector<size_t>& which, const std::vector<const Record*>& records,
                                        const std::vector<std::string>& names, ArchiveEntryWriter& writer,
                                        std::vector<bool>& visited);

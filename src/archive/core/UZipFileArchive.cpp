@@ -21,6 +21,7 @@
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
+#include "platform/foundation/Utf.h"
 
 namespace {
 constexpr const char* kLogClass = "UZipFileArchive";
@@ -288,9 +289,12 @@ bool UZipFileArchive::openEntry(const std::string& name, Kind kind, uint64_t siz
         info.external_fa = externalAttributes(static_cast<int>(kind));
         int method = kind == Kind::Folder ? 0 : Z_DEFLATED;
         int zip64 = size > kZip64Threshold ? 1 : 0;
+        // The flag says the name is UTF-8: a name in another charset (a Latin-1 file name, say)
+        // carries it not, or readers that trust the flag refuse the name, or the whole zip.
+        const uLong flag = platform::Utf::isValidUtf8(name) ? kFlagUtf8 : 0;
         if (zipOpenNewFileInZip4_64(handle(zip_), name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method,
                                     Z_DEFAULT_COMPRESSION, raw ? 1 : 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0,
-                                    kVersionMadeBy, kFlagUtf8, zip64) != ZIP_OK) {
+                                    kVersionMadeBy, flag, zip64) != ZIP_OK) {
             failWriting(stream_->errorCode(), "Error in opening '" + name + "' in zipfile");
             return false;
         }

@@ -1,7 +1,7 @@
 // UZipFileArchive.h — the zip writer. Plain zips are written with minizip (zip64 where a file needs
-// it, names in UTF-8 with the UTF-8 flag, Unix modes in the external attributes); a zip with a
-// password is written with libarchive, every file entry enciphered with WinZip AES-256 (folders
-// carry no data and stay plain).
+// it, names as the file system holds them, the UTF-8 flag on those that are UTF-8, Unix modes in the
+// external attributes); a zip with a password is written with libarchive, every file entry
+// enciphered with WinZip AES-256 (folders carry no data and stay plain).
 //
 // A plain zip's big files are deflated on all cores (ParallelDeflate) into the one deflate stream
 // of their entry, which minizip stores as it is; smaller files are deflated by minizip itself.

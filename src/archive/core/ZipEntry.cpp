@@ -9,6 +9,7 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/text/DateUtil.h"
+#include "archive/core/DeclaredSize.h"
 #include "platform/foundation/Device.h"
 
 namespace {
@@ -96,8 +97,8 @@ bool ZipEntry::addChildEntry(const std::shared_ptr<ZipEntry>& child, bool checkI
     while (up) {
         up->totalNumber_ += 1;
         if (child->isLeaf_) {
-            up->totalSize_ += child->info_.uncompressedSize;
-            up->compressTotalSize_ += child->info_.compressedSize;
+            up->totalSize_ = DeclaredSize::add(up->totalSize_, child->info_.uncompressedSize);
+            up->compressTotalSize_ = DeclaredSize::add(up->compressTotalSize_, child->info_.compressedSize);
         }
         up = up->parent_.lock();
     }
@@ -153,7 +154,7 @@ int ZipEntry::compare(const ZipEntry& other) const {
 uint64_t ZipEntry::totalSizes(const std::vector<std::shared_ptr<ZipEntry>>& entries) {
     uint64_t sum = 0;
     for (auto& e : entries)
-        if (e) sum += e->totalSize_;
+        if (e) sum = DeclaredSize::add(sum, e->totalSize_);
     return sum;
 }
 

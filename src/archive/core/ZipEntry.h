@@ -5,7 +5,8 @@
 //
 // Paths are the listed entry names the readers give (ArchiveEntryWriter::listedName: "a/b/",
 // "a/b/c.txt"; never "." or empty components, but ".." where the archive names one, for an entry
-// that is shown and never extracted), "/" for the root. Sizes are 64-bit.
+// that is shown and never extracted), "/" for the root. Sizes are 64-bit; the summed ones stop at
+// the largest value rather than wrap (DeclaredSize).
 //
 // Not thread-safe: a tree is filled by one reader's thread and read by the screen after that.
 #pragma once

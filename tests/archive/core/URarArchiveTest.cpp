@@ -43,6 +43,46 @@ TEST(URarArchive, EncipheredArchivesGiveAClearErrorAndNoPasswordLoop) {
     EXPECT_FALSE(plain.reader->isEncrypted());
 }
 
+// libarchive checks no CRC of a stored entry: the reader checks every file's data against the CRC
+// its header gives, that of the last part for a file split over volumes; a file that fails it is
+// removed and named, and the others are written, whole or chosen.
+TEST(URarArchive, AFileThatFailsItsHeadersChecksumIsRemovedAndNamed) {
+    TestContainer c;
+    const struct {
+        const char* fixture;
+        const char* damaged;
+        std::set<std::string> written;
+    } cases[] = {
+        {"damaged4.rar", "a.png", {"good.txt"}},
+        {"damaged5.rar", "a.png", {"good.txt"}},
+        {"damagedset.part2.rar", "set/big.bin", {"set", "set/small.txt"}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.fixture);
+        Reader r(k.fixture);
+        r.reader->listFiles();
+        ASSERT_EQ(code(*r.reader), 0);
+        const fs::path whole = c.home() / "whole" / k.fixture;
+        r.reader->unArchivePath(whole.string());
+        EXPECT_EQ(code(*r.reader), archive_error::kArchive);
+        EXPECT_EQ(r.reader->leftOut().names, std::vector<std::string>{k.damaged});
+        EXPECT_EQ(diskItems(whole), k.written);
+        // Chosen alone.
+        const fs::path chosen = c.home() / "chosen" / k.fixture;
+        r.reader->unArchivePath(find(r.root, k.damaged), chosen.string());
+        EXPECT_EQ(code(*r.reader), archive_error::kArchive);
+        EXPECT_EQ(r.reader->leftOut().names, std::vector<std::string>{k.damaged});
+        EXPECT_EQ(diskItems(chosen), std::set<std::string>{});
+    }
+    // Their sound twins are written whole.
+    Reader sound("set.part2.rar");
+    sound.reader->listFiles();
+    const fs::path out = c.home() / "sound";
+    sound.reader->unArchivePath(out.string());
+    EXPECT_EQ(code(*sound.reader), 0);
+    EXPECT_EQ(diskItems(out), (std::set<std::string>{"set", "set/big.bin", "set/small.txt"}));
+}
+
 TEST(URarArchive, VolumesOfASetAreFoundFromAnyPart) {
     TestContainer c;
     fs::path d = c.home() / "vols";

@@ -459,6 +459,21 @@ TEST(UZipArchiveDamage, ABombIsRefusedBeforeAnythingIsWritten) {
     EXPECT_TRUE(zipDiskItems(dest).empty());
 }
 
+// Two entries of 2^63 - 1 bytes and one of 74 declare more than 64 bits hold: summed, they make no
+// small archive of 72 bytes, but one no disk has room for, for the reader as for the tree.
+TEST(UZipArchiveDamage, DeclaredSizesPastSixtyFourBitsAreRefusedBeforeAnythingIsWritten) {
+    TestContainer c;
+    Zip z("bzwrap.zip");
+    z.reader.listFiles();
+    ASSERT_EQ(z.root->children().size(), 3u);
+    EXPECT_EQ(z.root->totalSize(), UINT64_MAX);
+    EXPECT_EQ(ZipEntry::totalSizes(z.root->children()), UINT64_MAX);
+    fs::path dest = c.home() / "bzwrap";
+    z.reader.unArchivePath(dest.string());
+    EXPECT_EQ(code(z.reader), archive_error::kFailedToCreateFile);
+    EXPECT_TRUE(zipDiskItems(dest).empty());
+}
+
 TEST(UZipArchiveExtraction, CancellingLeavesCode100) {
     TestContainer c;
     fs::path dest = c.home() / "cancel";

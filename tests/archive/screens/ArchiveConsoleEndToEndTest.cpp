@@ -1,11 +1,16 @@
 // The archives in the built program, driven by a console script: an archive in Documents is
 // extracted beside itself, opened in the archive browser, browsed into a folder, extracted whole from
 // there, and a file is zipped; archives whose names carry no charset list and extract in the one they
-// were written in.
+// were written in; hostile and damaged archives are refused before anything is written, or extracted
+// with every entry left out named.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
 
+#include "../ArchiveFixtures.h"
 #include "AppRunner.h"
 #include "Common/Utils/text/EncodingUtil.h"
 #include "TestContainer.h"
@@ -173,5 +178,77 @@ TEST(ArchiveConsoleEndToEnd, OneArchivesNamesReadInOneCharsetListAndExtractAsOne
             EXPECT_EQ(held.front(), k.file);
         }
         EXPECT_EQ(fixtures::readText(out / k.folder / held.front()), "report");
+    }
+}
+
+namespace {
+
+// The texts of the alerts the console shows after `command` (its first echo at or after `from`).
+std::vector<std::string> extractionAlertTexts(const std::string& output, const std::string& command, size_t from) {
+    const std::string shown = transcriptAfter(output, command, from);
+    std::vector<std::string> out;
+    for (size_t at = shown.find("Alert "); at != std::string::npos; at = shown.find("Alert ", at + 1)) {
+        // The alert's title line, then its text quoted on the next.
+        const std::string lead = "\n  \"";
+        const size_t text = shown.find(lead, at);
+        if (text == std::string::npos) break;
+        const size_t from = text + lead.size();
+        out.push_back(shown.substr(from, shown.find("\"\n", from) - from));
+    }
+    return out;
+}
+
+}  // namespace
+
+// Each archive in a folder of its own, extracted beside itself: one that declares more than any
+// disk holds (its sizes summed past 64 bits) is refused before anything is written, saying why;
+// from one where an entry cannot be read or fails its checksum, the rest is extracted and the alert
+// names the entry left out.
+TEST(ArchiveConsoleEndToEnd, WhatAnArchiveDeclaresOrHoldsAmissIsRefusedOrLeftOutAndTheAlertSaysSo) {
+    TestContainer c;
+    const fs::path docs = platform::Container::documents();
+    const struct {
+        const char* archive;
+        std::string fixture;
+        const char* alert;
+        std::vector<std::string> extracted;  // beside the archive afterwards, with what the archive's folder holds
+    } cases[] = {
+        {"bzwrap.zip",
+         archive_fixtures::path("bzwrap.zip"),
+         "There is not enough free space to extract the archive.",
+         {}},
+        {"zip64_max.zip",
+         archive_fixtures::path("zip64_max.zip"),
+         "The archive is damaged or not supported.\\nNot extracted: \u201cmax.bin\u201d.",
+         {"zip64_max", "zip64_max/good1.txt", "zip64_max/good2.txt"}},
+        {"damaged4.rar",
+         archive_fixtures::readerPath("damaged4.rar"),
+         "The archive is damaged or not supported.\\nNot extracted: \u201ca.png\u201d.",
+         {"good.txt"}},
+        {"damaged5.rar",
+         archive_fixtures::readerPath("damaged5.rar"),
+         "The archive is damaged or not supported.\\nNot extracted: \u201ca.png\u201d.",
+         {"good.txt"}},
+    };
+    std::string script;
+    for (const auto& k : cases) {
+        const std::string folder = fs::path(k.archive).stem().string() + "-case";
+        fs::create_directories(docs / folder);
+        fs::copy_file(k.fixture, docs / folder / k.archive);
+        script += "tap " + folder + "\ntap " + k.archive + "\nalert Extract\nwait idle\nalert OK\nback\n";
+    }
+    AppRun r = runApp({"--home", c.home().string()}, script, 120);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors << r.output;
+
+    size_t at = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.archive);
+        at = r.output.find("> tap " + std::string(k.archive) + "\n", at + 1);
+        ASSERT_NE(at, std::string::npos) << r.output;
+        EXPECT_EQ(extractionAlertTexts(r.output, "wait idle", at), std::vector<std::string>{k.alert}) << r.output;
+        std::set<std::string> want(k.extracted.begin(), k.extracted.end());
+        want.insert(k.archive);
+        EXPECT_EQ(fixtures::pathsBelow(docs / (fs::path(k.archive).stem().string() + "-case")), want);
     }
 }
