@@ -199,6 +199,12 @@ int main(int argc, char** argv) {
         }
     }
     const auto home = options.home ? std::filesystem::path(*options.home) : platform::Container::defaultHome();
+    // Before anything is made there: a folder holding what is not the program's is not its to tidy.
+    if (platform::Error homeError; !platform::Container::mayBecomeHome(home, &homeError)) {
+        std::fprintf(stderr, "photozelto: cannot use %s as the application's folder: %s\n", home.c_str(),
+                     homeError.localizedDescription().c_str());
+        return 1;
+    }
     if (!platform::Container::open(home)) {
         std::fprintf(stderr, "photozelto: cannot use %s as the application's folder\n", home.c_str());
         return 1;

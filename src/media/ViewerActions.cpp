@@ -162,9 +162,15 @@ void ViewerActions::peoplePickerDidSelectPerson(platform::contacts::PeoplePicker
     pendingContact_.reset();
     platform::Image picture;
     if (entry && entry->asset) picture = platform::photos::PhotoLibraryService::shared()->screenPicture(*entry->asset);
-    else if (entry) picture = ThumbnailCache::getFullScreenImage(entry->filepath);
+    // The file's own picture at the screen's size, not its cached preview: the cache holds the grey
+    // placeholder for a picture that cannot be read, and that is no picture to give a person.
+    else if (entry) picture = ThumbnailCache::getScreenImageScaleImageFormPath(entry->filepath);
     auto store = platform::contacts::ContactStore::shared();
-    if (picture && store) {
+    if (entry && !picture) {
+        // Nothing to give: the contact keeps the picture it has, and the person is told why.
+        PZ_LOG(kLogClass, __func__, "no picture for {}", person.fullName());
+        screen_.showFailure(FileBundleLocalizedString("PictureUnreadable"));
+    } else if (picture && store) {
         // Set the new picture and save once: the old one is never dropped before the new one is
         // stored, so a failed save leaves the contact as it was.
         platform::Error error;

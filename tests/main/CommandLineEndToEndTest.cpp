@@ -40,8 +40,8 @@ void reloadSettings() {
 TEST(CommandLineEndToEnd, BadCommandLinesExitWith2AndHelpWith0) {
     TestContainer c;
     const std::string home = c.home().string();
-    const std::string folder = fixtures::writePictures(c.home() / "src", 1).string();
-    std::ofstream(c.home() / "commands.txt") << "quit\n";
+    const std::string folder = fixtures::writePictures(c.outside() / "src", 1).string();
+    std::ofstream(c.outside() / "commands.txt") << "quit\n";
     // A bad command line is named with the usage; a folder to import that is not there is not one.
     const struct {
         std::vector<std::string> args;
@@ -50,10 +50,10 @@ TEST(CommandLineEndToEnd, BadCommandLinesExitWith2AndHelpWith0) {
     } cases[] = {
         {{"--home", ""}, "photozelto: --home needs a value (DIR)\n"},
         {{"--home", home, "--album", "Trip"}, "photozelto: --album goes only with --import-photos\n"},
-        {{"--home", home, "--import-photos", folder, "--script", (c.home() / "commands.txt").string()},
+        {{"--home", home, "--import-photos", folder, "--script", (c.outside() / "commands.txt").string()},
          "photozelto: --script does not go with --import-photos\n"},
         {{"--home", home, "--script", folder}, "a folder, not a file of commands"},
-        {{"--home", home, "--script", (c.home() / "missing.txt").string()}, "No such file or directory"},
+        {{"--home", home, "--script", (c.outside() / "missing.txt").string()}, "No such file or directory"},
         {{"--home", home, "--import-photos", folder, "--album", "   "},
          "photozelto: --album needs a name that is not only blanks\n"},
         // The two commands serve nothing: the share server's address is refused with them.
@@ -61,7 +61,7 @@ TEST(CommandLineEndToEnd, BadCommandLinesExitWith2AndHelpWith0) {
          "photozelto: --listen does not go with --import-photos\n"},
         {{"--home", home, "--reset-lock", "--listen", "127.0.0.1:0"},
          "photozelto: --listen does not go with --reset-lock\n"},
-        {{"--home", home, "--import-photos", (c.home() / "missing").string()}, "is not a folder", false},
+        {{"--home", home, "--import-photos", (c.outside() / "missing").string()}, "is not a folder", false},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.error);
@@ -87,7 +87,7 @@ TEST(CommandLineEndToEnd, BadCommandLinesExitWith2AndHelpWith0) {
 // or the version, exit 0, and nothing else done (no container made, no application started).
 TEST(CommandLineEndToEnd, HelpAndVersionAnswerWhateverElseTheCommandLineHolds) {
     TestContainer c;
-    const std::string home = (c.home() / "never made").string();
+    const std::string home = (c.outside() / "never made").string();
     const struct {
         std::vector<std::string> args;
         const char* shown;  // on standard output
@@ -119,7 +119,7 @@ TEST(CommandLineEndToEnd, AHomeOnAReadOnlyFileSystemIsRefusedWithTheReasonNotAsI
     if (!testfaults::canMount())
         GTEST_SKIP() << "a read-only file system needs a mount, which this program may not make here";
     TestContainer c;
-    const fs::path home = c.home() / "pz";
+    const fs::path home = c.outside() / "pz";
     AppRun used = runApp({"--home", home.string()}, "quit\n");
     ASSERT_EQ(used.exitCode, 0) << used.output << used.errors;
     ASSERT_TRUE(fs::exists(home / "Library" / "instance.lock"));
@@ -176,7 +176,7 @@ TEST(CommandLineEndToEnd, AStopSignalEndsThePhotoImportBetweenFilesWithThePartia
         TestContainer c;
         // Enough files that the import is still running when the signal lands after the first.
         const int total = 60;
-        const fs::path src = fixtures::writePictures(c.home() / "src", total);
+        const fs::path src = fixtures::writePictures(c.outside() / "src", total);
         AppRunOptions options;
         options.signalWhen = "imported ";
         options.signal = signal;
@@ -195,7 +195,7 @@ TEST(CommandLineEndToEnd, AStopSignalEndsThePhotoImportBetweenFilesWithThePartia
 TEST(CommandLineEndToEnd, ThePhotoImportRunAgainAfterStopsImportsEachFileOnce) {
     TestContainer c;
     const int total = 60;
-    const fs::path src = fixtures::writePictures(c.home() / "src", total);
+    const fs::path src = fixtures::writePictures(c.outside() / "src", total);
     const std::vector<std::string> args = {"--home", c.home().string(), "--import-photos", src.string()};
     // Two runs stopped once a file is imported (one that ends first is no harm), then one to the
     // end: each file once.
@@ -233,7 +233,7 @@ TEST(CommandLineEndToEnd, ThePhotoImportRunAgainAfterStopsImportsEachFileOnce) {
 
 TEST(CommandLineEndToEnd, ASecondLaunchOnAContainerInUseIsRefusedNamingItWhileTheImportRunsBeside) {
     TestContainer c;
-    const fs::path src = fixtures::writePictures(c.home() / "src", 2);
+    const fs::path src = fixtures::writePictures(c.outside() / "src", 2);
     AppRun second, reset, import;
     AppRunOptions options;
     // The first stays until it is told to stop, once the others have run beside it.

@@ -3,7 +3,8 @@
 // Contact" row in the built program through the console: the picker lists the fixture's people by
 // family name, choosing one gives that contact the picture, and Cancel changes nothing; a name that
 // is not UTF-8, or a member of another type than its own, is read without a fault; the book is
-// plain JSON, kept as written; a book that is missing or cannot be read is said to be so.
+// plain JSON, kept as written; a book that is missing or cannot be read is said to be so; a picture
+// that cannot be read leaves the chosen contact's picture as it was, and the person is told why.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -243,4 +244,38 @@ TEST(ContactsConsoleEndToEnd, ABookThatCannotBeReadIsSaidSoAndLeftAsItWas) {
         else EXPECT_FALSE(fs::exists(folder / "contacts.json"));
         EXPECT_FALSE(fs::exists(folder / "C1.jpg"));
     }
+}
+
+// A damaged picture (a JPEG cut short) has no picture to give: the contact keeps the picture it has,
+// the book is left as it was, and the person is told why in place of a silent grey placeholder.
+TEST(ContactsConsoleEndToEnd, APictureThatCannotBeReadLeavesTheContactsPictureAsItWas) {
+    TestContainer container;
+    const fs::path book = fillDevice();
+    const fs::path album = platform::Container::documents() / "Papers";
+    fs::remove(album / "photo.png");
+    ASSERT_TRUE(fixtures::writeNoisePicture((album / "whole.jpg").string(), 640, 480));
+    const std::string whole = fixtures::readText(album / "whole.jpg");
+    ASSERT_GT(whole.size(), 4000u);
+    fixtures::writeText(album / "cut.jpg", whole.substr(0, 2000));
+    fs::remove(album / "whole.jpg");
+    std::string people = fixtures::readText(book / "contacts.json");
+    const auto flag = people.find("\"hasImage\": false");
+    ASSERT_NE(flag, std::string::npos);
+    people.replace(flag, std::string("\"hasImage\": false").size(), "\"hasImage\": true");
+    fixtures::writeText(book / "contacts.json", people);
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((book / "C1.jpg").string(), 32, 32));
+    const std::string annsPicture = fixtures::readText(book / "C1.jpg");
+
+    const std::string unreadable = "This picture cannot be used: it is damaged, or too large to read.";
+    AppRun r =
+        runApp({"--home", container.home().string()},
+               "tap 1.1\ntap cut.jpg\nwait idle\ntouch\nwait for \"Nav: [Cancel]\"\ntap Action\n"
+               "alert \"Assign to Contact\"\nwait for \"Ann Adams\"\ntap \"Ann Adams\"\nwait gone \"Zoe Baker\"\n"
+               "wait for \"" +
+                   unreadable + "\"\n");
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output;
+    EXPECT_EQ(fixtures::readText(book / "C1.jpg"), annsPicture) << "Ann keeps her picture";
+    EXPECT_EQ(fixtures::readText(book / "contacts.json"), people) << "the book is left as it was";
 }

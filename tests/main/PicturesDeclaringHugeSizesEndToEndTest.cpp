@@ -74,7 +74,7 @@ TEST(PicturesDeclaringHugeSizesEndToEnd, AlbumsHoldingOneShowTheirListAndGridWit
         SCOPED_TRACE(std::string(k.name) + (k.inLibrary ? " in the photo library" : " in a local album"));
         TestContainer c;
         if (k.inLibrary) {
-            const fs::path folder = c.home() / "from";
+            const fs::path folder = c.outside() / "from";
             fs::create_directories(folder);
             ASSERT_TRUE(fixtures::writeDeclaredPicture((folder / k.name).string(), k.width, k.height));
             importIntoLibrary(c, folder, "Holiday");
@@ -123,7 +123,7 @@ TEST(PicturesDeclaringHugeSizesEndToEnd, TheCameraRefusesAPictureDeclaringAHugeS
 // before stays, its file and its row as they were.
 TEST(PicturesDeclaringHugeSizesEndToEnd, ABackgroundPictureDeclaringAHugeSizeIsRefusedAndTheOldOneKept) {
     TestContainer c;
-    const fs::path folder = c.home() / "from";
+    const fs::path folder = c.outside() / "from";
     fs::create_directories(folder);
     ASSERT_TRUE(fixtures::writeQuadrantPicture((folder / "small.png").string(), 300, 200));
     ASSERT_TRUE(fixtures::writeDeclaredPicture((folder / "huge.png").string(), 60000, 60000));

@@ -192,7 +192,7 @@ void runFirstSession(const std::string& readme, const fs::path& home, const fs::
 TEST(ReadmeExample, TheWorkedExampleRunsAsShown) {
     const std::string readme = fixtures::readText(fs::path(PZ_SOURCE_DIR) / "README.md");
     TestContainer c;
-    runFirstSession(readme, c.home() / "pz", c.home() / "holiday");
+    runFirstSession(readme, c.outside() / "pz", c.outside() / "holiday");
 }
 
 // A user who already has albums: with eight of them the library's albums and the local documents lie
@@ -201,9 +201,9 @@ TEST(ReadmeExample, TheWorkedExampleRunsAsShown) {
 TEST(ReadmeExample, TheWorkedExampleRunsOnAContainerWithEightAlbums) {
     const std::string readme = fixtures::readText(fs::path(PZ_SOURCE_DIR) / "README.md");
     TestContainer c;
-    const fs::path home = c.home() / "pz";
+    const fs::path home = c.outside() / "pz";
     for (int i = 1; i <= 8; ++i) fs::create_directories(home / "Documents" / (".Album " + std::to_string(i)));
-    runFirstSession(readme, home, c.home() / "holiday", false);
+    runFirstSession(readme, home, c.outside() / "holiday", false);
     EXPECT_TRUE(fs::is_regular_file(home / "Documents" / "Holiday.zip"));
 }
 
@@ -356,7 +356,7 @@ TEST(ReadmeExample, ThePagesRequestsRunFromAScriptAsShown) {
     constexpr const char* kShownWork = "/tmp/work";
 
     TestContainer c;
-    const fs::path home = c.home() / "pz", pictures = c.home() / "holiday", work = c.home() / "work";
+    const fs::path home = c.outside() / "pz", pictures = c.outside() / "holiday", work = c.outside() / "work";
     runFirstSession(readme, home, pictures);
     if (HasFailure()) return;
     const fs::path trip = home / "Documents" / ".Trip";
@@ -381,7 +381,7 @@ TEST(ReadmeExample, ThePagesRequestsRunFromAScriptAsShown) {
         }
         const std::string command = local(steps[i].command);
         if (!command.starts_with(std::string(kProgram) + " ")) {
-            Shell r = runShell(c.home(), command);
+            Shell r = runShell(c.outside(), command);
             EXPECT_EQ(r.status, 0) << steps[i].command << "\n" << r.output;
             ++i;
             continue;
@@ -511,7 +511,7 @@ TEST(ReadmeExample, TheZipsPathFromTheStatusFetchesTheZipWhateverItsName) {
     ASSERT_NE(status, "");
 
     TestContainer c;
-    const fs::path album = c.home() / "Documents" / ".Odd", work = c.home() / "work";
+    const fs::path album = c.home() / "Documents" / ".Odd", work = c.outside() / "work";
     fs::create_directories(work);
     fs::create_directories(album);
     const std::pair<const char*, const char*> pictures[] = {
@@ -590,6 +590,34 @@ TEST(ReadmeExample, TheResetLockCommandWorksAsShown) {
     }
 }
 
+// A folder of a person's own given as the home is refused as the README shows it, naming what else
+// it holds, with exit 1, and left as it was.
+TEST(ReadmeExample, AHomeThatIsNotTheProgramsIsRefusedAsShown) {
+    const std::string readme = fixtures::readText(fs::path(PZ_SOURCE_DIR) / "README.md");
+    constexpr const char* kShownHome = "/home/ann/stuff";
+    const std::string opening = std::string("`photozelto: cannot use ") + kShownHome + " as the application's folder";
+    const size_t at = readme.find(opening);
+    ASSERT_NE(at, std::string::npos) << "the README shows the refusal of a home that is not the program's";
+    const size_t end = readme.find('`', at + 1);
+    ASSERT_NE(end, std::string::npos);
+    const std::string shown = readme.substr(at + 1, end - at - 1);
+
+    TestContainer c;
+    const fs::path stuff = c.outside() / "stuff";
+    fixtures::writeText(stuff / "notes.txt", "notes");
+    fs::create_directories(stuff / "Pictures");
+    fs::create_directories(stuff / "Documents");
+    fs::create_directories(stuff / "tmp");
+    const auto before = fixtures::pathsBelow(stuff);
+    AppRunOptions o;
+    o.script = "quit\n";
+    o.photoAccessAnswered = false;  // nothing written there before the program starts
+    AppRun r = runAppWith({"--home", stuff.string()}, o);
+    EXPECT_EQ(r.exitCode, 1) << r.output << r.errors;
+    EXPECT_EQ(r.errors, replaced(shown, kShownHome, stuff.string()) + "\n");
+    EXPECT_EQ(fixtures::pathsBelow(stuff), before);
+}
+
 // Every command of the README's table is one the console knows: its help lists it, and typed into
 // the console it is taken as that command (it may still find nothing to act on here); and every
 // command the help lists is in the table.
@@ -648,7 +676,7 @@ TEST(ReadmeExample, ItsViewerAndPlayersAreWhatTheProgramShows) {
         told += w + " ";
 
     TestContainer c;
-    const fs::path docs = c.home() / "Documents", work = c.home() / "work";
+    const fs::path docs = c.home() / "Documents", work = c.outside() / "work";
     fs::create_directories(work);
     fs::create_directories(docs / ".Album");
     for (const char* name : {"a.jpg", "b.jpg"})
@@ -705,7 +733,7 @@ TEST(ReadmeExample, ItsDocumentViewersAreWhatTheProgramShows) {
     for (const auto& w : words(readme)) told += w + " ";
 
     TestContainer c;
-    const fs::path docs = c.home() / "Documents", work = c.home() / "work";
+    const fs::path docs = c.home() / "Documents", work = c.outside() / "work";
     fs::create_directories(docs);
     fs::create_directories(work);
     ASSERT_TRUE(fixtures::writePdfPages((work / "a.pdf").string(), 3));

@@ -56,7 +56,7 @@ TEST(PlayerConsoleEndToEnd, ASongAndTheMoviesOfAFolderPlayInTheirPlayers) {
 // which the player shows as the text it stands for, never as its bytes.
 TEST(PlayerConsoleEndToEnd, ASongsLatin1TagShowsAsItsText) {
     TestContainer c;
-    const fs::path scratch = c.home() / "scratch";
+    const fs::path scratch = c.outside() / "scratch";
     fs::create_directories(scratch);
     const fs::path song = scratch / "tune.mp3";
     ASSERT_TRUE(fixtures::writeTestAudio(song.string(), 2, "", {}, 0));

@@ -41,7 +41,7 @@ TEST(AlbumBarsEndToEnd, ALibraryDeletionEndsWithBothBarsOutOfEditing) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.answer);
         TestContainer c;
-        const fs::path src = c.home() / "camera";
+        const fs::path src = c.outside() / "camera";
         fs::create_directories(src);
         for (int i = 0; i < 2; ++i)
             ASSERT_TRUE(fixtures::writeQuadrantPicture((src / ("IMG_" + std::to_string(i) + ".jpg")).string(), 32, 24));

@@ -82,7 +82,7 @@ TEST(AlbumGridFollowsEndToEnd, PicturesUploadedWhileTheGridShowsShowTheirThumbna
     ASSERT_TRUE(fixtures::writeQuadrantPicture((race / "a.jpg").string(), 64, 48));
     // Photographs' worth of pixels: the server is still making their thumbnails when the grid lists
     // the files it moved into the album.
-    const fs::path photo = c.home() / "photo.jpg";
+    const fs::path photo = c.outside() / "photo.jpg";
     ASSERT_TRUE(fixtures::writeNoisePicture(photo.string(), 3000, 2000));
     const std::string photoBytes = fixtures::readText(photo);
     std::vector<FollowedUpload> uploads;
@@ -106,7 +106,7 @@ TEST(AlbumGridFollowsEndToEnd, ASubFolderThatGainsPicturesShowsItsCountInTheAlbu
     fs::create_directories(docs / ".Pics");
     ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Trip" / "Day1" / "a.jpg").string(), 64, 48));
     ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Pics" / "b.jpg").string(), 64, 48));
-    const fs::path small = c.home() / "small.jpg";
+    const fs::path small = c.outside() / "small.jpg";
     ASSERT_TRUE(fixtures::writeQuadrantPicture(small.string(), 64, 48));
     const std::string smallBytes = fixtures::readText(small);
     // Over Wi-Fi into Day1 while Trip's grid shows; then into Day1 through its own grid's add button

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 TEST(AlbumListEndToEnd, ANewcomerImportsPhotosAndCreatesRenamesLocksAndUnlocksAnAlbum) {
     TestContainer c;
-    const fs::path src = c.home() / "camera";
+    const fs::path src = c.outside() / "camera";
     fs::create_directories(src);
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(fixtures::writeQuadrantPicture((src / ("IMG_" + std::to_string(i) + ".jpg")).string(), 64, 48));
@@ -75,7 +75,7 @@ TEST(AlbumListEndToEnd, ANewcomerImportsPhotosAndCreatesRenamesLocksAndUnlocksAn
 // start (--photo-access yes), and stays given at the starts after it.
 TEST(AlbumListEndToEnd, AfterDontAllowRefreshAndEachLaunchSayAccessIsOffUntilItIsGivenAtAStart) {
     TestContainer c;
-    const fs::path src = c.home() / "camera";
+    const fs::path src = c.outside() / "camera";
     fs::create_directories(src);
     ASSERT_TRUE(fixtures::writeQuadrantPicture((src / "IMG_0.jpg").string(), 64, 48));
     AppRun imported = runApp({"--home", c.home().string(), "--import-photos", src.string()});
@@ -150,13 +150,13 @@ TEST(AlbumListEndToEnd, AnAlbumShowsAsAGridOfTilesThatSelectAndOpen) {
 
 TEST(AlbumListEndToEnd, ADeviceAlbumOpensShowsAPictureZipsASelectionAndCopiesItIntoAnotherAlbum) {
     TestContainer c;
-    const fs::path src = c.home() / "camera";
+    const fs::path src = c.outside() / "camera";
     fs::create_directories(src);
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(fixtures::writeQuadrantPicture((src / ("IMG_" + std::to_string(i) + ".jpg")).string(), 64, 48));
     AppRun imported = runApp({"--home", c.home().string(), "--import-photos", src.string(), "--album", "Holiday"});
     ASSERT_EQ(imported.exitCode, 0) << imported.output << imported.errors;
-    const fs::path more = c.home() / "more";
+    const fs::path more = c.outside() / "more";
     fs::create_directories(more);
     ASSERT_TRUE(fixtures::writeQuadrantPicture((more / "sea.jpg").string(), 64, 48));
     AppRun second = runApp({"--home", c.home().string(), "--import-photos", more.string(), "--album", "Trip"});

@@ -18,7 +18,7 @@ TEST(AlbumTransferEndToEnd, AnArchiveBecomesAnAlbumWhosePicturesMoveToAnother) {
     TestContainer c;
     const fs::path docs = platform::Container::documents();
     fs::create_directories(docs / ".Home");
-    const fs::path sample = c.home() / "sample.png";
+    const fs::path sample = c.outside() / "sample.png";
     ASSERT_TRUE(fixtures::writeQuadrantPicture(sample.string(), 64, 48));
     const std::string bytes = fixtures::readText(sample);
     ASSERT_TRUE(fixtures::writeStoredZip((docs / "trip.zip").string(),

@@ -161,7 +161,7 @@ TEST(HiddenInsideEndToEnd, AFolderOfDocumentsGoesNowhereItsDocumentsWouldBeHidde
         SCOPED_TRACE(c.what);
         TestContainer container;
         const fs::path docs = platform::Container::documents();
-        const fs::path work = container.home() / "work";
+        const fs::path work = container.outside() / "work";
         fixtures::writeText(work / "Notes" / "n.txt", "notes");
         ASSERT_TRUE(fixtures::writeQuadrantPicture((work / "Notes" / "p.jpg").string(), 16, 16));
         // notes.zip holds Notes/, trip.zip the same as .Trip/, a name that makes an album of it.

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 TEST(LibraryGridEndToEnd, APictureDeletedInTheViewerLeavesTheGrid) {
     TestContainer c;
-    const fs::path src = c.home() / "camera";
+    const fs::path src = c.outside() / "camera";
     fs::create_directories(src);
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(fixtures::writeQuadrantPicture((src / ("IMG_" + std::to_string(i) + ".jpg")).string(), 32, 24));

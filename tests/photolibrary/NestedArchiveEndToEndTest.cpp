@@ -21,10 +21,10 @@ namespace fs = std::filesystem;
 TEST(NestedArchiveEndToEnd, TheSheetOfAnInnerArchiveActsOnIt) {
     TestContainer c;
     const fs::path docs = platform::Container::documents();
-    const fs::path picture = c.home() / "p.jpg";
+    const fs::path picture = c.outside() / "p.jpg";
     ASSERT_TRUE(fixtures::writeQuadrantPicture(picture.string(), 16, 16));
     const std::string bytes = fixtures::readText(picture);
-    const fs::path inner = c.home() / "inner.zip";
+    const fs::path inner = c.outside() / "inner.zip";
     ASSERT_TRUE(fixtures::writeStoredZip(inner.string(), {{"a.jpg", bytes}, {"b.jpg", bytes}}));
     ASSERT_TRUE(fixtures::writeStoredZip((docs / "outer.zip").string(),
                                          {{"inner.zip", fixtures::readText(inner)}, {"c.jpg", bytes}}));

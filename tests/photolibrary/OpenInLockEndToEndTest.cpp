@@ -80,7 +80,7 @@ TEST(OpenInLockEndToEnd, AHandedFileShowsWhatAPasswordGuardsOnlyAfterThatPasswor
                 ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / place.entry).string(), "pw"));
             }
             ASSERT_TRUE(platform::UserDefaults::standard().synchronize());
-            const fs::path given = container.home() / "given";
+            const fs::path given = container.outside() / "given";
             for (const char* stem : {"first", "second", "third"})
                 writeHandedFile(place, given / (std::string(stem) + place.handed));
             auto open = [&](const char* stem) {

@@ -74,7 +74,7 @@ TEST(OutOfSightEndToEnd, ARenameNoScreenWouldShowIsRefusedAndTheItemKeepsItsName
 TEST(OutOfSightEndToEnd, PasteAndExtractToTheTopLevelPlaceOnlyWhatAScreenShows) {
     TestContainer c;
     const fs::path docs = platform::Container::documents();
-    const fs::path picture = c.home() / "p.jpg";
+    const fs::path picture = c.outside() / "p.jpg";
     ASSERT_TRUE(fixtures::writeQuadrantPicture(picture.string(), 16, 16));
     ASSERT_TRUE(fixtures::writeStoredZip((docs / "book.zip").string(), {{"page.txt", "text"}}));
     fs::create_directories(docs / "Files");

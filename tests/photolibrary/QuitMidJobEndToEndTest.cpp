@@ -78,7 +78,7 @@ TEST(QuitMidJob, QuittingWhileAnArchiveIsExtractedKeepsTheArchiveAndLeavesNoHalf
     TestContainer c;
     const fs::path docs = platform::Container::documents();
     fs::create_directories(docs);
-    const fs::path source = c.home() / "source" / "Big";
+    const fs::path source = c.outside() / "source" / "Big";
     for (int i = 0; i < 3; ++i) writeNoise(source / ("clip" + std::to_string(i) + ".mp4"), 60u << 20);
     const fs::path archive = docs / "big.zip";
     {

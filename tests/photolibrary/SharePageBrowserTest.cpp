@@ -85,8 +85,8 @@ std::string quoted(const std::string& s) {
 struct SharePage : ::testing::Test {
     TestContainer container;
     fs::path docs = platform::Container::documents();
-    fs::path uploads = container.home() / "uploads";
-    fs::path expected = container.home() / "expected";
+    fs::path uploads = container.outside() / "uploads";
+    fs::path expected = container.outside() / "expected";
 
     void SetUp() override {
         fs::create_directories(uploads);
@@ -163,7 +163,7 @@ struct SharePage : ::testing::Test {
     }
 
     fs::path downloads(const std::string& name) {
-        const fs::path folder = container.home() / ("downloads-" + name);
+        const fs::path folder = container.outside() / ("downloads-" + name);
         fs::create_directories(folder);
         return folder;
     }
@@ -288,7 +288,7 @@ ProgramRun runPageTestsAgain(const std::string& filter, const std::string& envir
 // person asked for skips; then each is reported skipped, with the same reason.
 TEST(SharePageWithoutABrowser, EveryPageTestFailsUnlessSkipsAreAsked) {
     TestContainer container;
-    const fs::path browser = container.home() / "broken-browser";
+    const fs::path browser = container.outside() / "broken-browser";
     { std::ofstream(browser) << "#!/bin/sh\necho 'this browser cannot start' >&2\nexit 1\n"; }
     fs::permissions(browser, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
     const std::string pointed = "PZ_CHROMIUM=" + quoted(browser.string());

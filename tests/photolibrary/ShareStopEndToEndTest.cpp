@@ -39,7 +39,7 @@ struct ShareStop : ::testing::Test {
         library->setAuthorizationStatus(platform::photos::AuthorizationStatus::Authorized);
         auto holiday = UPickPhotoUtil::createAlbum("Holiday");
         ASSERT_TRUE(holiday);
-        const fs::path picture = container.home() / "sun.jpg";
+        const fs::path picture = container.outside() / "sun.jpg";
         ASSERT_TRUE(fixtures::writeQuadrantPicture(picture.string(), 64, 48));
         auto added = UPickPhotoUtil::addAssetToGroupWithURL(picture.string(), &*holiday);
         ASSERT_TRUE(added && !added->empty());

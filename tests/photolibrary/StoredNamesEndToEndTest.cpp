@@ -34,7 +34,7 @@ TEST(StoredNamesEndToEnd, NamesWithABackslashAreListedDownloadedAndTiledAsStored
     TestContainer c;
     const fs::path docs = platform::Container::documents();
     fs::create_directories(docs / ".Trip");
-    const fs::path source = c.home() / "sun.jpg";
+    const fs::path source = c.outside() / "sun.jpg";
     ASSERT_TRUE(fixtures::writeQuadrantPicture(source.string(), 40, 30));
     const std::string picture = fixtures::readText(source);
 
@@ -146,13 +146,13 @@ TEST(StoredNamesEndToEnd, NamesWithABackslashAreListedMovedRenamedAndMadeWholeIn
 TEST(StoredNamesEndToEnd, ABackslashBeforeTheExtensionLeavesAPictureShownWhereverItWasPut) {
     TestContainer c;
     const fs::path docs = platform::Container::documents();
-    const fs::path given = c.home() / "given\\.jpg";
+    const fs::path given = c.outside() / "given\\.jpg";
     for (const fs::path& p : {docs / "loose\\.jpg", docs / ".A" / "a\\b.jpg", docs / ".A" / "end\\.jpg", given}) {
         fs::create_directories(p.parent_path());
         ASSERT_TRUE(fixtures::writeQuadrantPicture(p.string(), 24, 24)) << p;
     }
     // The screen writes a backslash twice, as a command takes it.
-    const std::string open = "open \"" + (c.home() / "given\\\\.jpg").string() + "\"";
+    const std::string open = "open \"" + (c.outside() / "given\\\\.jpg").string() + "\"";
     const std::string script =
         "wait for \"Default Album (1)\" 60\nwait idle\ntap A\nwait idle\nback\n" + open + "\nwait idle\n";
     AppRun r = runApp({"--home", c.home().string()}, script);

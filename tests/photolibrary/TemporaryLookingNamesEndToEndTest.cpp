@@ -58,7 +58,7 @@ TEST(TemporaryLookingNamesEndToEnd, AlbumsAndFilesMadeByTheFormAndThePageKeepThe
     ASSERT_EQ(form.exitCode, 0) << form.output << form.errors;
 
     // At the next launch a peer makes two more albums and a folder in one, and fills them all.
-    const fs::path picture = c.home() / "holiday.jpg";
+    const fs::path picture = c.outside() / "holiday.jpg";
     ASSERT_TRUE(fixtures::writeQuadrantPicture(picture.string(), 64, 48));
     const std::string bytes = fixtures::readText(picture);
     const std::string albums[] = {".Trip.moving-" + uuidA, ".copy-" + uuidB, ".Beach.moving-" + uuidC,
@@ -120,8 +120,8 @@ TEST(TemporaryLookingNamesEndToEnd, NamesGivenByARenameOrAnExtractionKeepTheirIt
     std::string picture;
     {
         TestContainer scratch;
-        ASSERT_TRUE(fixtures::writeQuadrantPicture((scratch.home() / "p.jpg").string(), 64, 48));
-        picture = fixtures::readText(scratch.home() / "p.jpg");
+        ASSERT_TRUE(fixtures::writeQuadrantPicture((scratch.outside() / "p.jpg").string(), 64, 48));
+        picture = fixtures::readText(scratch.outside() / "p.jpg");
     }
     const std::vector<GivenName> rows = {
         {"an album renamed in its form",

@@ -281,7 +281,7 @@ TEST(ZipRoundTripEndToEnd, AZipDownloadedFromThePageAndHandedBackExtractsUnderTh
     fs::create_directories(docs / ".Album");
     for (const char* name : {"end\\.jpg", "loose\\x.jpg"})
         ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Album" / name).string(), 24, 24)) << name;
-    const fs::path fetched = c.home() / "fetched.zip";
+    const fs::path fetched = c.outside() / "fetched.zip";
     std::string made;
     AppRunOptions options;
     // The session lasts until the peer is done: its last request makes a folder in the album.
@@ -321,7 +321,7 @@ TEST(ZipRoundTripEndToEnd, AZipDownloadedFromThePageAndHandedBackExtractsUnderTh
 TEST(ZipRoundTripEndToEnd, WhatAnExtractionIntoTheAlbumsLeavesOutIsToldInOneAlertWithEachReason) {
     TestContainer c;
     const fs::path docs = platform::Container::documents();
-    const fs::path picture = c.home() / "p.jpg";
+    const fs::path picture = c.outside() / "p.jpg";
     ASSERT_TRUE(fixtures::writeQuadrantPicture(picture.string(), 16, 16));
     std::vector<fixtures::ZipItem> items{{"ok.jpg", fixtures::readText(picture)}};
     for (const char* climber : {"../c1.jpg", "../c2.jpg"}) items.push_back({climber, "climbs"});

@@ -12,7 +12,12 @@
 TestContainer::TestContainer() {
     std::string pattern = (std::filesystem::temp_directory_path() / "pz-test-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
-    home_ = pattern;
+    root_ = pattern;
+    home_ = root_ / "home";
+    outside_ = root_ / "outside";
+    std::error_code ec;
+    std::filesystem::create_directory(outside_, ec);
+    EXPECT_FALSE(ec) << outside_ << ": " << ec.message();
     platform::Device::reset();
     platform::Device::setTimeZoneName("UTC");
     platform::Device::setLocaleIdentifier("en_US");
@@ -22,5 +27,5 @@ TestContainer::TestContainer() {
 TestContainer::~TestContainer() {
     platform::UserDefaults::standard().open({});
     std::error_code ec;
-    std::filesystem::remove_all(home_, ec);
+    std::filesystem::remove_all(root_, ec);
 }

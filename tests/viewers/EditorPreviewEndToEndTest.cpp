@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 TEST(EditorPreviewEndToEnd, ARefreshInThePageGoesNowhereWithoutATap) {
     TestContainer c;
-    const fs::path elsewhere = c.home() / "elsewhere.txt";
+    const fs::path elsewhere = c.outside() / "elsewhere.txt";
     fixtures::writeText(elsewhere, "not for the page");
     const struct {
         const char* what;

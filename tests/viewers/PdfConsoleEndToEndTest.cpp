@@ -66,7 +66,7 @@ TEST(PdfConsoleEndToEnd, ALockedPdfSaysItIsProtected) {
     TestContainer c;
     const fs::path docs = platform::Container::documents() / "Papers";
     fs::create_directories(docs);
-    const std::string plain = (c.home() / "plain.pdf").string();
+    const std::string plain = (c.outside() / "plain.pdf").string();
     ASSERT_TRUE(fixtures::writePdfPages(plain, 3));
     ASSERT_TRUE(fixtures::encryptPdf(plain, (docs / "secret.pdf").string(), "pw"));
     AppRun r = runApp({"--home", c.home().string()}, "tap 1.1\ntap secret.pdf\nwait for \"protected by a password\"\n");

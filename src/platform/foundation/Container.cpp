@@ -1,9 +1,14 @@
 #include "platform/foundation/Container.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <iterator>
+#include <vector>
 
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/UserDefaults.h"
@@ -26,8 +31,10 @@ Home& currentHome() {
     static auto* home = new Home;
     return *home;
 }
-// Removes what writes killed before their commit left below `root` (links are not followed).
+// Removes what writes killed before their commit left below `root` (links are not followed, and
+// a `root` that is a link leads out of the container: nothing there is the program's).
 size_t removeStaleTemporariesBelow(const fs::path& root) {
+    if (!FileStatus::isFolder(root.string())) return 0;
     size_t removed = AtomicFile::removeStaleTemporaries(root);
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
@@ -39,6 +46,31 @@ size_t removeStaleTemporariesBelow(const fs::path& root) {
     return removed;
 }
 }  // namespace
+
+bool Container::mayBecomeHome(const fs::path& home, Error* error) {
+    static constexpr const char* kOwnEntries[] = {"Documents", "Library", "device", "tmp"};
+    std::error_code ec;
+    fs::directory_iterator it(home, ec);
+    if (ec == std::errc::no_such_file_or_directory) return true;  // made by open
+    if (ec) return setError(error, Error::posix(ec.value(), home.string()));
+    std::vector<std::string> foreign;
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (std::find(std::begin(kOwnEntries), std::end(kOwnEntries), name) == std::end(kOwnEntries))
+            foreign.push_back(name);
+    }
+    if (ec) return setError(error, Error::posix(ec.value(), home.string()));
+    if (foreign.empty()) return true;
+    std::sort(foreign.begin(), foreign.end());
+    constexpr size_t kNamed = 5;
+    std::string names;
+    for (size_t i = 0; i < foreign.size() && i < kNamed; ++i) names += (i ? ", " : "") + foreign[i];
+    if (foreign.size() > kNamed) names += " and " + std::to_string(foreign.size() - kNamed) + " more";
+    return setError(error, Error::withDescription(Error::kPOSIXDomain, ENOTEMPTY,
+                                                  "it holds " + names +
+                                                      ", which are not the application's (only Documents, Library, "
+                                                      "device and tmp belong there)"));
+}
 
 fs::path Container::defaultHome() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return fs::path(xdg) / "photozelto";

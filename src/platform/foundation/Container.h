@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/foundation/Error.h"
+
 namespace platform {
 
 class Container {
@@ -15,6 +17,14 @@ public:
 
     // $XDG_DATA_HOME/photozelto, or ~/.local/share/photozelto.
     static std::filesystem::path defaultHome();
+
+    // Whether `home` may become the container, asked before anything is made or changed there: a
+    // folder that is missing, empty, or holds at its top nothing but the container's own entries
+    // (Documents, Library, device, tmp). A person's own folder given by mistake holds other things,
+    // and the launch would take what it finds there for its own (it empties tmp, and moves pictures
+    // found in Documents into an album): false, with why in `error` (naming what else it holds),
+    // and nothing touched.
+    [[nodiscard]] static bool mayBecomeHome(const std::filesystem::path& home, Error* error = nullptr);
 
     // Makes `home` the container: creates its folders, removes the temporary files that writes
     // killed before their commit left in them (in Documents only those recorded; AtomicFile), and

@@ -1,13 +1,72 @@
 #include "platform/foundation/SafePath.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 
 namespace platform {
 namespace fs = std::filesystem;
+
+namespace {
+
+bool removeEntryAt(int dirFd, const std::string& name, Error* error);
+
+// Removes every entry of the folder open as `dirFd`, going on past a failure and reporting the
+// first. The names are read first: a folder is not changed while it is being read.
+bool removeEntriesOf(int dirFd, Error* error) {
+    Error readError;
+    FileDescriptor reader = FileDescriptor::openAt(dirFd, ".", O_RDONLY | O_DIRECTORY, 0, &readError);
+    DIR* dir = reader ? ::fdopendir(reader.get()) : nullptr;
+    if (!dir) return setError(error, reader ? Error::posix(errno) : readError);
+    (void)reader.release();  // the DIR owns it now
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(dir);
+    bool removedAll = true;
+    for (const auto& name : names) {
+        Error entryError;
+        if (!removeEntryAt(dirFd, name, &entryError)) {
+            if (removedAll) (void)setError(error, entryError);
+            removedAll = false;
+        }
+    }
+    return removedAll;
+}
+
+// Removes one entry of the folder `dirFd` without following it: anything but a folder is unlinked
+// (a link itself), a folder is opened without following a link, emptied, then removed. A folder
+// that turns into a link in between is not opened, and stays.
+bool removeEntryAt(int dirFd, const std::string& name, Error* error) {
+    if (::unlinkat(dirFd, name.c_str(), 0) == 0 || errno == ENOENT) return true;
+    if (errno != EISDIR) return setError(error, Error::posix(errno, name));
+    Error openError;
+    FileDescriptor folder = FileDescriptor::openAt(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, &openError);
+    if (!folder) return openError.code == ENOENT || setError(error, openError);
+    bool removed = removeEntriesOf(folder.get(), error);
+    folder.reset();
+    if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
+        if (removed) (void)setError(error, Error::posix(errno, name));
+        removed = false;
+    }
+    return removed;
+}
+
+// The folder that holds the last part of `parts`, opened below `rootFd` without following a link.
+FileDescriptor openParentBeneath(int rootFd, const std::vector<std::string>& parts, Error* error) {
+    FileDescriptor dir = FileDescriptor::openAt(rootFd, ".", O_RDONLY | O_DIRECTORY, 0, error);
+    for (size_t i = 0; dir && i + 1 < parts.size(); ++i)
+        dir = FileDescriptor::openAt(dir.get(), parts[i], O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, error);
+    return dir;
+}
+
+}  // namespace
 
 bool SafePath::isSafeName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
@@ -118,6 +177,22 @@ bool SafePath::makeDirectoriesBeneath(int rootFd, std::string_view relative, mod
         at = dir.get();
     }
     return true;
+}
+
+bool SafePath::removeBeneath(int rootFd, std::string_view relative, Error* error) {
+    auto parts = components(relative);
+    if (!parts) return setError(error, Error::posix(EINVAL, std::string(relative)));
+    Error openError;
+    FileDescriptor parent = openParentBeneath(rootFd, *parts, &openError);
+    // A part of the way that is missing: nothing is there to remove.
+    if (!parent) return openError.code == ENOENT || setError(error, openError);
+    return removeEntryAt(parent.get(), parts->back(), error);
+}
+
+bool SafePath::removeContentsBeneath(int rootFd, std::string_view relative, Error* error) {
+    FileDescriptor folder = openBeneath(rootFd, relative, O_RDONLY | O_DIRECTORY, 0, error);
+    if (!folder) return false;
+    return removeEntriesOf(folder.get(), error);
 }
 
 }  // namespace platform

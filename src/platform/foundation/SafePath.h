@@ -58,6 +58,17 @@ public:
     // when a part exists and is not a folder (a link to a folder included).
     [[nodiscard]] static bool makeDirectoriesBeneath(int rootFd, std::string_view relative, mode_t mode = 0755,
                                                      Error* error = nullptr);
+
+    // Removes the item at `relative` below `rootFd`: a folder with everything in it, anything else
+    // (a link too) itself. No link is followed, on the way to it or inside it: a link found inside
+    // is removed as a link, and what it leads to stays. ELOOP (or ENOTDIR), and nothing removed, when
+    // a part before the last is a link. True when nothing is left at `relative` (nothing was there
+    // included); after a failure what could be removed is gone and the first failure is reported.
+    [[nodiscard]] static bool removeBeneath(int rootFd, std::string_view relative, Error* error = nullptr);
+    // Removes every entry of the folder at `relative` below `rootFd` as removeBeneath removes an
+    // item, and keeps the folder. ELOOP (or ENOTDIR), and nothing removed, when the folder or a part
+    // on the way to it is a link: what a link leads to is never emptied.
+    [[nodiscard]] static bool removeContentsBeneath(int rootFd, std::string_view relative, Error* error = nullptr);
 };
 
 }  // namespace platform

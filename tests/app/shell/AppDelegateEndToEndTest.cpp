@@ -292,7 +292,7 @@ TEST(AppDelegateEndToEnd, OpenInUnderTheLockOfAnAlbumLeavesItLockedUntilItsPassw
     fs::create_directories(platform::Container::documents() / ".Secret");
     ASSERT_TRUE(FileManagerUtil::saveFilePassword(documents() + "/.Secret", "pw"));
     saveSettings();
-    const fs::path given = c.home() / "given" / "photo.jpg";
+    const fs::path given = c.outside() / "given" / "photo.jpg";
     touch(given, "jpeg");
     AppRun r = run(c, "tap 1\nalert OK pw\nbackground\nforeground\nopen " + given.string() +
                           "\ntype x\ntap Login\nalert OK\ntype \"\"\ntap Login\nalert OK\ntype pw\ntap Login\n");
@@ -345,7 +345,7 @@ TEST(AppDelegateEndToEnd, BackgroundStopsSharingAndForegroundResumesItOnlyWhenIt
 
 TEST(AppDelegateEndToEnd, OpenInMovesTheFileOutOfTheInbox) {
     TestContainer c;
-    const fs::path outside = c.home() / "given";
+    const fs::path outside = c.outside() / "given";
     touch(outside / "photo.jpg", "jpeg");
     touch(outside / "book.zip", "zip");
     AppRun r = run(c, "open " + (outside / "photo.jpg").string() + "\nopen " + (outside / "book.zip").string() + "\n");
@@ -362,7 +362,7 @@ TEST(AppDelegateEndToEnd, OpenInMovesTheFileOutOfTheInbox) {
 // form is known as kept or not when it is handed over.
 TEST(AppDelegateEndToEnd, OpenInSaysRefusedForAFileItDoesNotKeep) {
     TestContainer c;
-    const fs::path outside = c.home() / "given";
+    const fs::path outside = c.outside() / "given";
     touch(outside / "photo.jpg", "jpeg");
     touch(outside / "book.zip", "zip");
     touch(outside / "notes.txt", "text");
@@ -399,10 +399,10 @@ TEST(AppDelegateEndToEnd, OpenInSaysRefusedForAFileItDoesNotKeep) {
 
 TEST(AppDelegateEndToEnd, AFileHandedOverWhileAFormIsUpIsDeliveredOnceTheFormClosesAndWaitIdleWaitsForIt) {
     TestContainer c;
-    touch(c.home() / "given" / "photo.jpg", "jpeg");
+    touch(c.outside() / "given" / "photo.jpg", "jpeg");
     // The album form is up: the file waits, and the application is not idle while it does.
     AppRun r = run(c,
-                   "tap NewFolder.png\nopen " + (c.home() / "given" / "photo.jpg").string() +
+                   "tap NewFolder.png\nopen " + (c.outside() / "given" / "photo.jpg").string() +
                        "\nwait idle 1\ntap Cancel\nwait idle\n",
                    {}, 1);
     EXPECT_NE(transcriptAfter(r.output, "wait idle 1").find("a handed-over file waits until the screen is free"),
@@ -416,9 +416,9 @@ TEST(AppDelegateEndToEnd, AFileHandedOverWhileAFormIsUpIsDeliveredOnceTheFormClo
 
 TEST(AppDelegateEndToEnd, AFileLeftWaitingInTheInboxIsDeliveredAtTheNextLaunch) {
     TestContainer c;
-    touch(c.home() / "given" / "book.zip", "zip");
+    touch(c.outside() / "given" / "book.zip", "zip");
     // Handed over while the album form is up, and the program ends before the form closes.
-    run(c, "tap NewFolder.png\nopen " + (c.home() / "given" / "book.zip").string() + "\nquit\n");
+    run(c, "tap NewFolder.png\nopen " + (c.outside() / "given" / "book.zip").string() + "\nquit\n");
     const fs::path docs = platform::Container::documents();
     ASSERT_TRUE(fs::exists(docs / "Inbox" / "book.zip"));
     AppRun r = run(c, "wait idle\n");
@@ -433,11 +433,11 @@ TEST(AppDelegateEndToEnd, AtLaunchTheInboxDeliversItsRegularFilesAndNothingElse)
     const fs::path inbox = docs / "Inbox";
     touch(inbox / "photo.jpg", "jpeg");
     touch(inbox / "notes.txt", "no screen shows it");
-    touch(c.home() / "elsewhere.jpg", "not handed over");
+    touch(c.outside() / "elsewhere.jpg", "not handed over");
     // What no application hands over: none may hold the launch, none is moved.
     ASSERT_EQ(::mkfifo((inbox / "pipe.jpg").c_str(), 0600), 0);
     fs::create_symlink("/dev/zero", inbox / "zero.jpg");
-    fs::create_symlink(c.home() / "elsewhere.jpg", inbox / "link.jpg");
+    fs::create_symlink(c.outside() / "elsewhere.jpg", inbox / "link.jpg");
     fs::create_directories(inbox / "folder.zip");
     AppRun r = run(c, "alert OK\nwait idle\n");
     // The refused file is said, as a hand-over's refusal is.
@@ -448,5 +448,5 @@ TEST(AppDelegateEndToEnd, AtLaunchTheInboxDeliversItsRegularFilesAndNothingElse)
     for (const char* left : {"pipe.jpg", "zero.jpg", "link.jpg", "folder.zip"})
         EXPECT_TRUE(fs::exists(fs::symlink_status(inbox / left))) << left;
     EXPECT_EQ(std::distance(fs::directory_iterator(docs / ".Default Album"), fs::directory_iterator()), 1);
-    EXPECT_TRUE(fs::exists(c.home() / "elsewhere.jpg"));
+    EXPECT_TRUE(fs::exists(c.outside() / "elsewhere.jpg"));
 }

@@ -27,7 +27,7 @@ TEST(ArchiveConsoleEndToEnd, AnArchiveInAFolderIsExtractedBrowsedAndAFileZipped)
     // A folder of the first tab (the albums' screens zip into the root of Documents).
     const fs::path root = platform::Container::documents();
     const fs::path docs = root / "Files";
-    const fs::path work = c.home() / "work";
+    const fs::path work = c.outside() / "work";
     fixtures::writeText(work / "one" / "a.txt", "alpha");
     fixtures::writeText(work / "photos" / "x" / "in.txt", "inside");
     fixtures::writeText(work / "photos" / "y.txt", "why");

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "platform/foundation/SafePath.h"
 
 namespace fs = std::filesystem;
@@ -103,4 +104,62 @@ TEST(SafePath, NeverLeavesTheRootThroughALink) {
     std::string text;
     in >> text;
     EXPECT_EQ(text, "secret") << "the link's target was not written through";
+}
+
+// Removing below a root follows no link: one on the way refuses the removal, one inside the
+// removed folder goes as a link, and what either leads to stays.
+TEST(SafePath, RemovesBeneathTheRootWithoutFollowingALink) {
+    TestContainer container;
+    const fs::path root = container.outside() / "root", outside = container.outside() / "kept";
+    fs::create_directories(outside / "deep");
+    std::ofstream(outside / "deep" / "secret") << "secret";
+    auto fill = [&] {
+        fs::create_directories(root / "real" / "sub" / "deeper");
+        std::ofstream(root / "real" / "file") << "x";
+        std::ofstream(root / "real" / "sub" / "deeper" / "file") << "x";
+        fs::create_directory_symlink(outside, root / "real" / "sub" / "to-outside");
+        fs::create_symlink(outside / "deep" / "secret", root / "real" / "to-secret");
+        fs::create_directory_symlink(outside, root / "linkdir");
+    };
+    const auto outsideBefore = fixtures::pathsBelow(outside);
+
+    struct Case {
+        const char* what;
+        const char* relative;
+        bool contentsOnly;
+        bool refused;         // a link on the way: nothing removed, ELOOP or ENOTDIR
+        const char* gone;     // below root, gone afterwards; "" none
+        const char* staying;  // below root, still there afterwards; "" none
+    };
+    const Case cases[] = {
+        {"a folder with links inside", "real", false, false, "real", "linkdir"},
+        {"a folder's entries", "real", true, false, "real/sub", "real"},
+        {"a link itself", "linkdir", false, false, "linkdir", "real/sub/to-outside"},
+        {"nothing there", "missing", false, false, "", "real"},
+        {"the entries of a link", "linkdir", true, true, "", "linkdir"},
+        {"through a link on the way", "linkdir/deep", false, true, "", "linkdir"},
+        {"the entries through a link on the way", "linkdir/deep", true, true, "", "linkdir"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root);
+        fill();
+        FileDescriptor rootFd = FileDescriptor::openDirectory(root.string());
+        ASSERT_TRUE(rootFd);
+        Error error;
+        const bool removed = c.contentsOnly ? SafePath::removeContentsBeneath(rootFd.get(), c.relative, &error)
+                                            : SafePath::removeBeneath(rootFd.get(), c.relative, &error);
+        EXPECT_EQ(removed, !c.refused);
+        if (c.refused) {
+            EXPECT_TRUE(error.code == ELOOP || error.code == ENOTDIR) << error.code;
+        }
+        if (*c.gone) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(root / c.gone))) << c.gone;
+        }
+        if (*c.staying) {
+            EXPECT_TRUE(fs::exists(fs::symlink_status(root / c.staying))) << c.staying;
+        }
+        EXPECT_EQ(fixtures::pathsBelow(outside), outsideBefore) << "what a link leads to stays";
+        EXPECT_TRUE(fs::exists(outside / "deep" / "secret"));
+    }
 }

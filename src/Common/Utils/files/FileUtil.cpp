@@ -31,6 +31,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/SafePath.h"
 #include "platform/foundation/Thread.h"
 namespace fs = std::filesystem;
 using namespace fileutil_internal;
@@ -61,6 +62,28 @@ std::string stripTrailingSlashes(std::string s) {
     return s;
 }
 
+enum class ContainerRemoval { Whole, Contents };
+
+// Removes a folder of the container, or empties it, walking from the container's own folder
+// without following a link: not to the folder, not inside it. A temporary or cache folder that is
+// a link (made by hand, or by a home that is a person's own folder) leads out of the container,
+// and what it leads to is not the program's to delete: it is refused, logged, and left as it is.
+void removeInContainer(const fs::path& folder, ContainerRemoval removal) {
+    if (!platform::Container::isOpen()) return;
+    const fs::path home = platform::Container::home();
+    const std::string relative = folder.lexically_relative(home).string();
+    platform::Error error;
+    const platform::FileDescriptor root = platform::FileDescriptor::openDirectory(home.string(), &error);
+    const bool removed = root && (removal == ContainerRemoval::Whole
+                                      ? platform::SafePath::removeBeneath(root.get(), relative, &error)
+                                      : platform::SafePath::removeContentsBeneath(root.get(), relative, &error));
+    if (removed) return;
+    if (error.code == ELOOP || error.code == ENOTDIR)
+        PZ_LOG_WARN(kLogClass, __func__, "refused {}: it, or a folder on the way to it, is a link", folder.string());
+    else if (error.code != ENOENT)
+        PZ_LOG_WARN(kLogClass, __func__, "{}: {}", folder.string(), error.localizedDescription());
+}
+
 }  // namespace
 
 // ---- The application's folders ----
@@ -85,21 +108,20 @@ std::string FileUtil::getUITempDirectory() {
     return path;
 }
 
-void FileUtil::removeUITempDirectory() { removeScratch(getUITempDirectory()); }
+void FileUtil::removeUITempDirectory() {
+    const std::string path = getUITempDirectory();
+    if (!path.empty()) removeInContainer(path, ContainerRemoval::Whole);
+}
 
-void FileUtil::removeSystemThumbnailDirectory() { removeScratch(systemPath()); }
+void FileUtil::removeSystemThumbnailDirectory() {
+    removeInContainer(platform::Container::applicationSupport() / "System", ContainerRemoval::Whole);
+}
 
 void FileUtil::removeSystemTempDirectory() {
-    const std::string tmp = tempDirectory();
-    if (tmp.empty()) return;
-    deleteFiles(getCurrentFilesAndFoldersFullPath(tmp));
+    removeInContainer(platform::Container::temporary(), ContainerRemoval::Contents);
 }
 
-void FileUtil::removeCacheFiles() {
-    const std::string caches = cachePath();
-    if (caches.empty()) return;
-    deleteFiles(getCurrentFilesAndFoldersFullPath(caches));
-}
+void FileUtil::removeCacheFiles() { removeInContainer(platform::Container::caches(), ContainerRemoval::Contents); }
 
 // ---- Names and extensions ----
 

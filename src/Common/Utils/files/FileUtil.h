@@ -58,6 +58,10 @@ public:
     static std::string systemPath();
     // System/Tmp (job staging), created on demand.
     static std::string getUITempDirectory();
+    // The four removals below never follow a link, to the folder or inside it: a folder reached
+    // through a link leads out of the container and is refused (logged) and left whole; a link
+    // inside is removed as a link, and what it leads to stays.
+    // Deletes System/Tmp (creating it first, as its accessor does).
     static void removeUITempDirectory();
     // Deletes the whole System folder (cache clearing).
     static void removeSystemThumbnailDirectory();

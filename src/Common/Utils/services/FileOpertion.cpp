@@ -94,7 +94,7 @@ size_t FileOpertion::moveInboxToImported() {
     return items.size();
 }
 
-void FileOpertion::removeTempDirectory() { deleteFile(getTempDirectory()); }
+void FileOpertion::removeTempDirectory() { FileUtil::removeUITempDirectory(); }
 
 void FileOpertion::removeSystemTempDirectory() { FileUtil::removeSystemTempDirectory(); }
 
