@@ -106,7 +106,7 @@ TEST(HostileMediaEndToEnd, AnAlbumHoldingOneShowsItsListAndGridWithinBoundedMemo
 // and the library's album shows them within bounded memory.
 TEST(HostileMediaEndToEnd, TheLibraryHoldingThemShowsItsAlbumWithinBoundedMemory) {
     TestContainer c;
-    const fs::path folder = c.home() / "from";
+    const fs::path folder = c.outside() / "from";
     fs::create_directories(folder);
     ASSERT_TRUE(hostile::writeZeroPng((folder / "deep.png").string(), 16384, 8192, 16, 6, true));
     ASSERT_TRUE(hostile::writeZeroTiff((folder / "many.tif").string(), 8192, 4096, 64));
@@ -151,7 +151,7 @@ TEST(HostileMediaEndToEnd, AMovieThatDeclaresMillionsOfSamplesDoesNotPlayWhereve
 TEST(HostileMediaEndToEnd, UploadsOfAHugeFrameAreThumbnailedWithinBoundedMemory) {
     TestContainer c;
     fs::create_directories(c.home() / "Documents" / ".Holiday");
-    const std::string clip = (c.home() / "clip.mp4").string();
+    const std::string clip = (c.outside() / "clip.mp4").string();
     ASSERT_TRUE(writeBlackJpeg(clip, 16000, 16000));
     const std::string bytes = fixtures::readText(clip);
     AppRunOptions options;

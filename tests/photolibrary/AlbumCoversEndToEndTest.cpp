@@ -44,7 +44,7 @@ CoverLogLines coverLogLines(const std::string& log, const std::string& head) {
 constexpr size_t kLibraryRows = 5;
 void makeCoveredHome(TestContainer& c) {
     for (const char* album : {"Beach", "City", "Snow"}) {
-        const fs::path src = c.home() / "camera" / album;
+        const fs::path src = c.outside() / "camera" / album;
         fs::create_directories(src);
         ASSERT_TRUE(fixtures::writeQuadrantPicture((src / (std::string(album) + ".jpg")).string(), 64, 48));
         AppRun imported = runApp({"--home", c.home().string(), "--import-photos", src.string(), "--album", album});
@@ -94,7 +94,7 @@ TEST(AlbumCoversEndToEnd, TheCoversAreMadeOffTheMainLoopOnceHoweverOftenTheListS
 TEST(AlbumCoversEndToEnd, ABurstOfUploadsWhileTheListShowsDecodesNoCoverAgain) {
     TestContainer c;
     ASSERT_NO_FATAL_FAILURE(makeCoveredHome(c));
-    const fs::path small = c.home() / "small.jpg";
+    const fs::path small = c.outside() / "small.jpg";
     ASSERT_TRUE(fixtures::writeQuadrantPicture(small.string(), 16, 16));
     const std::string bytes = fixtures::readText(small);
     constexpr int kClients = 10, kEach = 20;

@@ -415,10 +415,10 @@ TEST(ZipRoundTripEndToEnd, AZipOfANameThatIsNotUtf8IsReadWholeByOtherReaders) {
                            "tap Edit\ntap Album\ntap Compression.png\nwait for \"Compressed successfully.\"\n");
     ASSERT_FALSE(listed.timedOut) << listed.output;
     EXPECT_EQ(listed.exitCode, 0) << listed.errors << listed.output;
-    const fs::path fromList = c.home() / "list.zip";
+    const fs::path fromList = c.outside() / "list.zip";
     fs::rename(docs / "Album.zip", fromList);
 
-    const fs::path fromPage = c.home() / "page.zip";
+    const fs::path fromPage = c.outside() / "page.zip";
     std::string made;
     AppRunOptions options;
     // The session lasts until the peer is done: its last request makes a folder in the album.

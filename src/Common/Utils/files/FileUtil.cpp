@@ -123,6 +123,17 @@ void FileUtil::removeSystemTempDirectory() {
 
 void FileUtil::removeCacheFiles() { removeInContainer(platform::Container::caches(), ContainerRemoval::Contents); }
 
+void FileUtil::removeContainerItem(const std::string& path) {
+    if (!platform::Container::isOpen() || path.empty()) return;
+    const fs::path item = fs::path(path).lexically_normal();
+    const std::string relative = item.lexically_relative(platform::Container::home()).string();
+    if (relative.empty() || relative == "." || relative.starts_with("..")) {
+        PZ_LOG_WARN(kLogClass, __func__, "refused {}: it is not in the container", path);
+        return;
+    }
+    removeInContainer(item, ContainerRemoval::Whole);
+}
+
 // ---- Names and extensions ----
 
 std::string FileUtil::getFileName(const std::string& path) { return PathText::fileName(path); }

@@ -58,7 +58,7 @@ public:
     static std::string systemPath();
     // System/Tmp (job staging), created on demand.
     static std::string getUITempDirectory();
-    // The four removals below never follow a link, to the folder or inside it: a folder reached
+    // The removals below never follow a link, to the folder or inside it: a folder reached
     // through a link leads out of the container and is refused (logged) and left whole; a link
     // inside is removed as a link, and what it leads to stays.
     // Deletes System/Tmp (creating it first, as its accessor does).
@@ -69,6 +69,9 @@ public:
     static void removeSystemTempDirectory();
     // Deletes every entry directly in Caches (cache clearing).
     static void removeCacheFiles();
+    // Deletes one item of the container (a leftover of the temporary folder taken at launch), as
+    // the four above: never through a link; one outside the container is refused.
+    static void removeContainerItem(const std::string& path);
 
     // ---- Names and extensions (only "/" separates: a backslash is a character of a name) ----
 

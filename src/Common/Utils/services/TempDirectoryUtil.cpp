@@ -84,7 +84,8 @@ std::vector<std::string> TempDirectoryUtil::tempLeftovers() {
 }
 
 void TempDirectoryUtil::deleteTemp(const std::vector<std::string>& leftovers) {
-    for (const auto& path : leftovers) FileOpertion::deleteFile(path);
+    // Through no link: a temporary folder that is a link leads out of the container.
+    for (const auto& path : leftovers) FileUtil::removeContainerItem(path);
 }
 
 void TempDirectoryUtil::deleteCacheFiles() {
