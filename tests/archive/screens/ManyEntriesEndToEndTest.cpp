@@ -47,8 +47,8 @@ TEST(ManyEntriesEndToEnd, AZipOfManyEntriesInOneFolderListsAndShowsThatFolder) {
     TestContainer c;
     const fs::path docs = platform::Container::documents();
     ASSERT_TRUE(writeOneFolderZip(docs / "many.zip", kManyEntries));
-    const std::string script = "tap 3.1\ntap many.zip\nalert \"View File\"\n" + waitIdleCommand() + "tap many\n" +
-                               waitIdleCommand();
+    const std::string script =
+        "tap 3.1\ntap many.zip\nalert \"View File\"\n" + waitIdleCommand() + "tap many\n" + waitIdleCommand();
     AppRun r = runApp({"--home", c.home().string()}, script, testSeconds(240));
     ASSERT_FALSE(r.timedOut) << r.output.substr(0, 4000);
     EXPECT_EQ(r.exitCode, 0) << r.errors << r.output.substr(0, 4000);
