@@ -264,6 +264,11 @@ DocumentItemService::RemoveResult DocumentItemService::removeItems(const std::ve
     // A lock on something not reached, or that could not be deleted, stays on it, and so does the
     // lock of the local-documents row, which stands for archives and is itself nothing to delete.
     for (const auto& item : items) FileManagerUtil::removeGonePasswords(item);
+    // An item gone before the removal reached it (none of its entries was listed) leaves no cache.
+    if (!cancelled)
+        for (const auto& item : items)
+            if (!cachesGone.count(item) && !platform::FileStatus::exists(item))
+                FileManagerUtil::removeThumbAndScreenImage(item);
     CommonUtil::checkBookMark();
     for (const auto& item : items)
         if (auto failed = kept.find(item); failed != kept.end() && platform::FileStatus::exists(item))
