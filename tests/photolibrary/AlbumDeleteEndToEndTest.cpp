@@ -60,19 +60,21 @@ TEST(AlbumDeleteEndToEnd, ADeleteOfManyPicturesStopsAtOnceAndKeepsThumbnailsWith
     constexpr int kPictures = 2000;
     const struct {
         const char* name;
-        const char* then;  // typed once the delete shows
+        std::string then;  // typed once the delete shows
         int signal;        // or this signal sent then
     } cases[] = {
         {"quit", "quit\n", 0},
         {"SIGTERM", "", SIGTERM},
-        {"Cancel", "tap Busy Cancel\nwait gone Busy\n", 0},
+        {"Cancel", "tap Busy Cancel\nwait gone Busy " + std::to_string(int(testSeconds(120))) + "\n", 0},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         TestContainer c;
         const auto pictures = writeAlbumWithThumbnails(".Big", kPictures);
         AppRunOptions options;
-        options.input = "tap Big\nwait idle\ntap Edit\ntap SelectAll.png\ntap Trash\nalert OK\nwait for Deleting\n";
+        const std::string deadline = std::to_string(int(testSeconds(120)));
+        options.input = "tap Big\nwait idle " + deadline + "\ntap Edit\ntap SelectAll.png\ntap Trash\nalert OK\n" +
+                        "wait for Deleting " + deadline + "\n";
         options.signalWhen = "Label \"Deleting";
         options.inputOnceSeen = k.then;
         options.signal = k.signal;

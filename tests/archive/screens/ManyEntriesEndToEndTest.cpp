@@ -114,12 +114,12 @@ TEST(ManyEntriesEndToEnd, QuitSigtermAndCancelWhileAZipListsAreHeededAtOnce) {
     const struct {
         const char* name;
         const char* answer;  // what the archive sheet is answered
-        const char* then;    // typed once the entries are being placed
+        std::string then;    // typed once the entries are being placed
         int signal;          // or this signal sent then
     } cases[] = {
         {"quit", "\"View File\"", "quit\n", 0},
         {"SIGTERM", "\"View File\"", "", SIGTERM},
-        {"Cancel", "Extract", "tap Busy Cancel\nwait gone Busy\n", 0},
+        {"Cancel", "Extract", "tap Busy Cancel\nwait gone Busy " + std::to_string(int(testSeconds(120))) + "\n", 0},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
