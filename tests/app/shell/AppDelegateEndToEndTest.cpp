@@ -188,7 +188,7 @@ TEST(AppDelegateEndToEnd, TheFirstAlbumListShowsNoLeftoverOfAKilledMove) {
     const fs::path leftover = docs / "..Trip.moving-0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
     touch(leftover / "a.jpg");
     fixtures::leaveKilledWritersRecord(leftover);
-    for (int i = 0; i < 3000; ++i) touch(platform::Container::temporary() / "copy" / ("part" + std::to_string(i)));
+    for (int i = 0; i < 10000; ++i) touch(platform::Container::temporary() / "copy" / ("part" + std::to_string(i)));
 
     AppRun r = run(c, "screen\n");
     // The screen the program shows as it starts, before any command.
