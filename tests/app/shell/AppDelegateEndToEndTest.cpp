@@ -178,9 +178,9 @@ TEST(AppDelegateEndToEnd, LeftoversOfKilledMovesGoAtLaunchUnlessAWriterHoldsThem
     EXPECT_EQ(records(), 1u);
 }
 
-// A move killed mid-way left its copy beside its album, recorded, and a temporary folder full of
-// what it was copying, which the launch empties in the background: the first album list the user
-// sees already lacks the leftover, which would show as an album of its own.
+// A move killed mid-way left its copy beside its album, recorded, and copies killed with it left
+// the temporary folder full, which the launch empties in the background: the first album list the
+// user sees already lacks the leftover, which would show as an album of its own.
 TEST(AppDelegateEndToEnd, TheFirstAlbumListShowsNoLeftoverOfAKilledMove) {
     TestContainer c;
     const fs::path docs = platform::Container::documents();
