@@ -371,6 +371,13 @@ void FileActions::removeItems(Job& job, const std::vector<std::string>& items) {
                 screen_.setProgressDone(index);
             });
         }
+        void notRemoved(const std::string& item, const platform::Error& why) override {
+            std::string reason = why.localizedDescription();
+            if (reason.empty()) reason = FileBundleLocalizedString("Failed");
+            kept.emplace_back(item, std::move(reason));
+        }
+
+        std::vector<std::pair<std::string, std::string>> kept;  // item, why: what is still there
 
     private:
         Job& job_;
@@ -389,13 +396,19 @@ void FileActions::removeItems(Job& job, const std::vector<std::string>& items) {
             break;
     }
     // Cancelled or not, the delete ends the same way: what was selected is no selection any more
-    // (some of it may be gone), and edit mode ends.
-    job.onMain([this] {
+    // (some of it may be gone), and edit mode ends. What stayed although it was to go is named,
+    // with the reason, in an alert that stays until it is answered.
+    job.onMain([this, &shown] {
         screen_.clearSelection();
         screen_.itemsRemoved();
         screen_.stopBusy();
         screen_.setActionObject({});
         screen_.reload();
+        if (shown.kept.empty()) return;
+        std::vector<std::pair<std::string, std::string>> named;
+        for (const auto& [item, why] : shown.kept) named.emplace_back(screen_.shownName(item), why);
+        size_t names = NamesText::kNamed;
+        screen_.showAlert(namesByReason("DeleteItemsNotDeleted", named, names));
     });
 }
 

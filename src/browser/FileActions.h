@@ -62,6 +62,8 @@ public:
         virtual void pauseWatcher() = 0;
         virtual void resumeWatcher() = 0;
 
+        // How an alert names the item at `path`.
+        virtual std::string shownName(const std::string& path) const = 0;
         virtual void showMessage(const std::string& text) = 0;
         // An alert, which stays until it is answered: it outlasts a picker that closes meanwhile.
         virtual void showAlert(const std::string& text) = 0;

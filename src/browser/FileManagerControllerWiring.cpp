@@ -92,6 +92,7 @@ public:
     void stopRefresh() override { screen_.stopTimer(); }
     void pauseWatcher() override { screen_.clearWatcher(); }
     void resumeWatcher() override { screen_.loadWatcher(); }
+    std::string shownName(const std::string& path) const override { return screen_.getAlertRelativePath(path); }
     void showMessage(const std::string& text) override { screen_.showMessage(text); }
     void showAlert(const std::string& text) override { MessageUtil::alertMsg(text); }
     void refreshPasteItem() override { screen_.setPasteItemEnabled(); }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
@@ -64,6 +65,7 @@ struct ActionsStandIn : StandInCollaboratorScreen<FileActions::Screen> {
     void stopRefresh() override {}
     void pauseWatcher() override { ++watcherPaused; }
     void resumeWatcher() override { --watcherPaused; }
+    std::string shownName(const std::string& path) const override { return FileUtil::getFileName(path); }
     void showMessage(const std::string& text) override { messages.push_back(text); }
     void showAlert(const std::string& text) override { alerts.push_back(text); }
     void refreshPasteItem() override {}

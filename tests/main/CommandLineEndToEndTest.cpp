@@ -62,6 +62,11 @@ TEST(CommandLineEndToEnd, BadCommandLinesExitWith2AndHelpWith0) {
         {{"--home", home, "--reset-lock", "--listen", "127.0.0.1:0"},
          "photozelto: --listen does not go with --reset-lock\n"},
         {{"--home", home, "--import-photos", (c.outside() / "missing").string()}, "is not a folder", false},
+        // A port alone, or an empty address, is no IP address: nothing is served on every address
+        // by mistake.
+        {{"--home", home, "--listen", ":80"}, "photozelto: --listen needs an IP address (and a port): :80\n"},
+        {{"--home", home, "--listen=:0"}, "photozelto: --listen needs an IP address (and a port): :0\n"},
+        {{"--home", home, "--listen", "[]:8080"}, "photozelto: --listen needs an IP address (and a port): []:8080\n"},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.error);

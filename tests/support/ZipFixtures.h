@@ -1,6 +1,7 @@
 // ZipFixtures.h — a zip archive written byte by byte by the test (entries stored, names as given,
-// hostile ones included: "../x", "/abs"; links too), for readers that must refuse what an archive
-// tries. And a zip's entry names as another reader (unzip) lists them.
+// hostile ones included: "../x", "/abs"; links too; as many as a test needs, past 65,535 counted
+// in zip64 end records), for readers that must refuse what an archive tries. And a zip's entry
+// names as another reader (unzip) lists them.
 #pragma once
 #include <zlib.h>
 
@@ -45,8 +46,18 @@ inline bool writeStoredZipItems(const std::string& path, const std::vector<ZipIt
     }
     const uint32_t at = uint32_t(out.size());
     out += central;
-    u32(out, 0x06054b50), u16(out, 0), u16(out, 0), u16(out, uint16_t(entries.size())),
-        u16(out, uint16_t(entries.size()));
+    // More entries than the end record counts: their number is in the zip64 end record, which a
+    // locator before the end record points at, and the end record says 0xFFFF.
+    const bool many = entries.size() >= 0xFFFF;
+    if (many) {
+        auto u64 = [&u32](std::string& s, uint64_t v) { u32(s, uint32_t(v)), u32(s, uint32_t(v >> 32)); };
+        const uint64_t record = out.size();
+        u32(out, 0x06064b50), u64(out, 44), u16(out, 45), u16(out, 45), u32(out, 0), u32(out, 0);
+        u64(out, entries.size()), u64(out, entries.size()), u64(out, central.size()), u64(out, at);
+        u32(out, 0x07064b50), u32(out, 0), u64(out, record), u32(out, 1);
+    }
+    const uint16_t counted = many ? uint16_t(0xFFFF) : uint16_t(entries.size());
+    u32(out, 0x06054b50), u16(out, 0), u16(out, 0), u16(out, counted), u16(out, counted);
     u32(out, uint32_t(central.size())), u32(out, at), u16(out, 0);
     std::ofstream f(path, std::ios::binary);
     f << out;

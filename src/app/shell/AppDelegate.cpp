@@ -10,7 +10,6 @@
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
-#include "Common/Utils/services/TempDirectoryUtil.h"
 #include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "Common/Utils/text/PathText.h"
 #include "app/lock/LocalLoginController.h"
@@ -73,11 +72,13 @@ bool AppDelegate::checkPassword() {
     return false;
 }
 
-void AppDelegate::clearTemp() {
-    TempDirectoryUtil::deleteTemp(tempLeftovers());
+void AppDelegate::initAction() {
     // What moves and copies killed mid-way left in the folder tree (one at the root would show as
     // an album), as they recorded it; one still held by its writer, in another process say, stays.
+    // Before anything is listed, rather than beside the listing on the clean-up's thread: the first
+    // album list would show such a leftover as an album until the clean-up came to it.
     FileMoveUtil::removeStaleStaging();
+    CommonApplication::initAction();
 }
 
 std::shared_ptr<ViewController> AppDelegate::currentVisibleController() const {

@@ -35,9 +35,6 @@ public:
     // The first listing of the first tab's stack (from the bottom) that shows the item's folder
     // drops the item's cached thumbnails and redraws it; the listings above it are left alone.
     void updateControllerTableViewCell(const std::string& path) override;
-    // Empties the temporary folders, and removes from Documents what moves and copies killed
-    // mid-way left there.
-    void clearTemp() override;
     // The visible screen of the selected tab; with no tab selected, getFileManagerController.
     std::shared_ptr<platform::ui::ViewController> currentVisibleController() const;
     static std::string systemDirectoryName() { return kSystemDirectoryName; }
@@ -51,6 +48,9 @@ public:
 
 protected:
     void registerConfig() override;
+    // Removes from Documents what moves and copies killed mid-way left there, then the base
+    // launch: the first listing already lacks them.
+    void initAction() override;
     void createTabItems() override;
 
 private:

@@ -345,7 +345,14 @@ void UZipArchive::listFiles() {
     detectorEncoding();
     std::vector<Record> records;
     bool complete = readDirectory(&records, true);
+    PZ_LOG_DEBUG(kLogClass, __func__, "{} entries read, placing them", records.size());
     for (const Record& r : records) {
+        // A directory read whole may still be placed for a while: a cancel is heeded here too,
+        // and what was placed before it stays.
+        if (isCancelled()) {
+            errorCancelOpertion();
+            return;
+        }
         if (!r.listed || r.ignored) continue;
         ZipEntry::Info info;
         info.filePos = {r.posInDirectory, r.number};

@@ -51,6 +51,8 @@ ZipEntry::ZipEntry(std::string path, Info info, bool isLeaf)
 }
 
 ZipEntry::~ZipEntry() {
+    firstChildNamed_.clear();
+    firstFolderNamed_.clear();
     // Children whose last owner is this node are taken apart here, level by level, instead of by
     // their own destructors calling each other down the whole depth.
     std::vector<std::shared_ptr<ZipEntry>> pending = std::move(children_);
@@ -58,6 +60,8 @@ ZipEntry::~ZipEntry() {
         std::shared_ptr<ZipEntry> node = std::move(pending.back());
         pending.pop_back();
         if (node && node.use_count() == 1) {
+            node->firstChildNamed_.clear();
+            node->firstFolderNamed_.clear();
             for (auto& c : node->children_) pending.push_back(std::move(c));
             node->children_.clear();
         }
@@ -93,6 +97,9 @@ bool ZipEntry::addChildEntry(const std::shared_ptr<ZipEntry>& child, bool checkI
     if (isLeaf_ || !child) return false;
     if (checkIfExists && findDirEntry(*child)) return false;
     children_.push_back(child);
+    // Only a first of its name is found: a later one of the same name stays behind it.
+    firstChildNamed_.try_emplace(child->name_, children_.size() - 1);
+    if (!child->isLeaf_) firstFolderNamed_.try_emplace(child->name_, children_.size() - 1);
     std::shared_ptr<ZipEntry> up = child->parent_.lock();
     while (up) {
         up->totalNumber_ += 1;
@@ -106,19 +113,16 @@ bool ZipEntry::addChildEntry(const std::shared_ptr<ZipEntry>& child, bool checkI
 }
 
 std::shared_ptr<ZipEntry> ZipEntry::findDirEntry(const ZipEntry& entry) {
-    for (auto& c : children_) {
-        if (c->name_ == entry.name_) {
-            if (!c->info_.date && entry.info_.date) c->info_.date = entry.info_.date;
-            return c;
-        }
-    }
-    return nullptr;
+    const auto found = firstChildNamed_.find(entry.name_);
+    if (found == firstChildNamed_.end()) return nullptr;
+    const std::shared_ptr<ZipEntry>& c = children_[found->second];
+    if (!c->info_.date && entry.info_.date) c->info_.date = entry.info_.date;
+    return c;
 }
 
 std::shared_ptr<ZipEntry> ZipEntry::findDirEntryCheckLeaf(const std::string& name) const {
-    for (auto& c : children_)
-        if (!c->isLeaf_ && c->name_ == name) return c;
-    return nullptr;
+    const auto found = firstFolderNamed_.find(name);
+    return found == firstFolderNamed_.end() ? nullptr : children_[found->second];
 }
 
 std::shared_ptr<ZipEntry> ZipEntry::childDirectoryEntryWithName(const std::string& name) {
@@ -136,6 +140,8 @@ void ZipEntry::clear() {
     totalSize_ = 0;
     compressTotalSize_ = 0;
     totalNumber_ = 0;
+    firstChildNamed_.clear();
+    firstFolderNamed_.clear();
     std::vector<std::shared_ptr<ZipEntry>> old = std::move(children_);
     children_.clear();
     // `old` goes out of scope: each child's destructor dismantles its own subtree without recursion.

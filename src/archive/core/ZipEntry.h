@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -74,9 +76,10 @@ public:
     // Appends a child (with `checkIfExists`, only when no child has its name) and adds it to the
     // totals of every folder above when it has a parent. False for a leaf receiver.
     bool addChildEntry(const std::shared_ptr<ZipEntry>& child, bool checkIfExists);
-    // The first child with the entry's name; it takes the entry's date when it has none.
+    // The first child with the entry's name; it takes the entry's date when it has none. Found by
+    // name, not by a walk over the siblings: a folder of many entries is filled in linear time.
     std::shared_ptr<ZipEntry> findDirEntry(const ZipEntry& entry);
-    // The first folder child named `name`.
+    // The first folder child named `name` (found by name too).
     std::shared_ptr<ZipEntry> findDirEntryCheckLeaf(const std::string& name) const;
     // That folder child, made (path + name + "/", no date) when missing.
     std::shared_ptr<ZipEntry> childDirectoryEntryWithName(const std::string& name);
@@ -108,4 +111,9 @@ private:
     int64_t totalNumber_ = 0;
     std::weak_ptr<ZipEntry> parent_;
     std::vector<std::shared_ptr<ZipEntry>> children_;
+    // Where in children_ the first child of each name, and the first folder child of each name,
+    // stand. The keys view the children's own names, which live as long as the children: both
+    // indexes are emptied wherever children_ is.
+    std::unordered_map<std::string_view, size_t> firstChildNamed_;
+    std::unordered_map<std::string_view, size_t> firstFolderNamed_;
 };

@@ -43,9 +43,16 @@ bool ViewArchiveController::isRootScreen() const {
 std::shared_ptr<ZipEntry> ViewArchiveController::entryForKey(const std::string& key) const {
     auto folder = entry();
     if (!folder) return nullptr;
-    for (const auto& c : folder->children())
-        if (c->path() == key) return c;
-    return nullptr;
+    const auto& children = folder->children();
+    if (indexedFolder_.lock() != folder || indexedChildren_ != children.size()) {
+        childOfKey_.clear();
+        // The first child of a path answers, as a walk over the children would find it.
+        for (size_t i = 0; i < children.size(); ++i) childOfKey_.try_emplace(children[i]->path(), i);
+        indexedFolder_ = folder;
+        indexedChildren_ = children.size();
+    }
+    const auto found = childOfKey_.find(key);
+    return found == childOfKey_.end() ? nullptr : children[found->second];
 }
 
 bool ViewArchiveController::isSelectedCanExtract() const {

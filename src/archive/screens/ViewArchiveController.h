@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "archive/screens/ArchiveBrowserService.h"
@@ -106,6 +107,12 @@ private:
     std::vector<std::shared_ptr<ZipEntry>> selectedEntries() const;
 
     std::shared_ptr<ZipEntry> entry_;
+    // The rows of the shown folder by key: every row asks for its entry (its height, its cell), so
+    // a folder of many entries is not searched once per row. Made again when the folder shown or
+    // its number of children changes.
+    mutable std::weak_ptr<ZipEntry> indexedFolder_;
+    mutable size_t indexedChildren_ = 0;
+    mutable std::unordered_map<std::string, size_t> childOfKey_;
     std::vector<std::shared_ptr<platform::ui::BarButtonItem>> toolItems_;
     std::shared_ptr<platform::ui::BarButtonItem> allSelectItem_;
     std::shared_ptr<platform::ui::AlertController> sheet_;

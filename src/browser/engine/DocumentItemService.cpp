@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
@@ -20,6 +22,18 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kLogClass = "DocumentItemService";
+
+// The item of `items` that `entry` is or lies in (the nearest, where one holds another); none for
+// an entry of no item.
+const std::string* itemHolding(const std::string& entry, const std::unordered_set<std::string>& items) {
+    std::string path = entry;
+    for (;;) {
+        if (auto found = items.find(path); found != items.end()) return &*found;
+        const size_t slash = path.rfind('/');
+        if (slash == std::string::npos || slash == 0) return nullptr;
+        path.resize(slash);
+    }
+}
 
 bool fail(platform::Error* error, int code, const std::string& path) {
     return platform::setError(error, platform::Error::posix(code, path));
@@ -225,9 +239,12 @@ DocumentItemService::RemoveResult DocumentItemService::removeItems(const std::ve
         return RemoveResult::ListingCutShort;
     }
     observer.willRemove(list.files.size());
-    // The caches go first: they are found through the items, which must still be there. A folder's
-    // own cache (its cover) goes with the mirror of its children's.
-    for (const auto& item : items) FileManagerUtil::removeThumbAndScreenImage(item);
+    // An item's caches go just before its first entry: they are found through the item, which is
+    // still there then, and a folder's own cache (its cover) goes with the mirror of its children's.
+    // Taken in the loop, they never hold up a cancel or the progress, however many items there are.
+    const std::unordered_set<std::string> selected(items.begin(), items.end());
+    std::unordered_set<std::string> cachesGone;
+    std::unordered_map<std::string, platform::Error> kept;  // the first failure of each item
     uint64_t done = 0;
     bool cancelled = false;
     for (const auto& entry : list.files) {
@@ -236,13 +253,25 @@ DocumentItemService::RemoveResult DocumentItemService::removeItems(const std::ve
             break;
         }
         observer.removing(entry, done++);
-        if (platform::Error error; !FileUtil::deleteFile(entry, &error))
+        const std::string* item = itemHolding(entry, selected);
+        if (item && cachesGone.insert(*item).second) FileManagerUtil::removeThumbAndScreenImage(*item);
+        if (platform::Error error; !FileUtil::deleteFile(entry, &error)) {
             PZ_LOG_WARN(kLogClass, __func__, "cannot delete {}: {}", entry, error.code);
+            if (item) kept.try_emplace(*item, error);
+        }
     }
     // The passwords go with their items: exactly the entries of what is gone go, cancelled or not.
     // A lock on something not reached, or that could not be deleted, stays on it, and so does the
     // lock of the local-documents row, which stands for archives and is itself nothing to delete.
     for (const auto& item : items) FileManagerUtil::removeGonePasswords(item);
+    // An item gone before the removal reached it (none of its entries was listed) leaves no cache.
+    if (!cancelled)
+        for (const auto& item : items)
+            if (!cachesGone.count(item) && !platform::FileStatus::exists(item))
+                FileManagerUtil::removeThumbAndScreenImage(item);
     CommonUtil::checkBookMark();
+    for (const auto& item : items)
+        if (auto failed = kept.find(item); failed != kept.end() && platform::FileStatus::exists(item))
+            observer.notRemoved(item, failed->second);
     return cancelled ? RemoveResult::Cancelled : RemoveResult::Removed;
 }

@@ -89,6 +89,10 @@ public:
         virtual void willRemove(uint64_t count) { (void)count; }
         // Entry `index` (from 0) of that many is removed next.
         virtual void removing(const std::string& entry, uint64_t index) { (void)entry, (void)index; }
+        // Once at the end, for each of the items (in their order) that is still there although
+        // every entry of it was asked to go: the first reason the file system gave for keeping
+        // something of it. An item kept only because a cancel came first is not among them.
+        virtual void notRemoved(const std::string& item, const platform::Error& why) { (void)item, (void)why; }
     };
 
     enum class RemoveResult {
@@ -97,8 +101,10 @@ public:
         NotStarted,       // cancelled before the first entry: nothing changed
         ListingCutShort,  // the listing was stopped from outside: nothing changed
     };
-    // Removes `items` with everything at or below them, contents before their folder. Their caches
-    // go first (found through the items); after the last entry, or at a cancel, the locks of what is
+    // Removes `items` with everything at or below them, contents before their folder. An item's
+    // caches go just before its first entry (found through the item, which is still there then), in
+    // the same loop: progress moves and a cancel is heeded from the first item on, and an item a
+    // cancel kept from keeps its caches. After the last entry, or at a cancel, the locks of what is
     // gone go and a lock on anything not reached stays; the bookmarks of vanished items are dropped.
     // A listing cut short from outside (a cancel of the measuring jobs) is not the selection:
     // nothing is removed then.

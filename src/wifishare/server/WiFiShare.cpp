@@ -59,7 +59,9 @@ bool WiFiShare::setListenAddress(const std::string& text) {
         address = text.substr(0, colon);
         if (!takePort(text.substr(colon + 1))) return false;
     }
-    if (!address.empty() && !isAddress(address)) return false;
+    // Only the whole text left empty means the default: a port without its address (":80",
+    // "[]:80") names no address, and is no way to ask for every one.
+    if (address.empty() ? !text.empty() : !isAddress(address)) return false;
     auto& s = listenSetting();
     platform::MutexLock lock(s.mutex);
     s.address = address;

@@ -36,7 +36,7 @@ public:
     // Where the server listens, for every holder made afterwards: "ADDRESS" or "ADDRESS:PORT"
     // ("[ADDRESS]:PORT" for IPv6; port 0 takes a free one). "" (the default) listens on every IPv4
     // address on the application delegate's port. False, and nothing changes, for a text that is
-    // not an address.
+    // not an address, a port without one (":80") among them.
     [[nodiscard]] static bool setListenAddress(const std::string& text);
     static std::string listenAddressSetting();
 

@@ -178,6 +178,26 @@ TEST(AppDelegateEndToEnd, LeftoversOfKilledMovesGoAtLaunchUnlessAWriterHoldsThem
     EXPECT_EQ(records(), 1u);
 }
 
+// A move killed mid-way left its copy beside its album, recorded, and copies killed with it left
+// the temporary folder full, which the launch empties in the background: the first album list the
+// user sees already lacks the leftover, which would show as an album of its own.
+TEST(AppDelegateEndToEnd, TheFirstAlbumListShowsNoLeftoverOfAKilledMove) {
+    TestContainer c;
+    const fs::path docs = platform::Container::documents();
+    touch(docs / ".Trip" / "a.jpg");
+    const fs::path leftover = docs / "..Trip.moving-0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
+    touch(leftover / "a.jpg");
+    fixtures::leaveKilledWritersRecord(leftover);
+    for (int i = 0; i < 10000; ++i) touch(platform::Container::temporary() / "copy" / ("part" + std::to_string(i)));
+
+    AppRun r = run(c, "screen\n");
+    // The screen the program shows as it starts, before any command.
+    const std::string first = r.output.substr(0, r.output.find("> screen"));
+    EXPECT_NE(first.find("\"Trip (1)\""), std::string::npos) << first;
+    EXPECT_EQ(first.find("moving-"), std::string::npos) << first;
+    EXPECT_FALSE(fs::exists(leftover));
+}
+
 TEST(AppDelegateEndToEnd, LockFlows) {
     struct Case {
         const char* name;

@@ -51,6 +51,32 @@ TEST(ZipEntryTree, ListedFolderAfterItsFileTakesTheDateAndDuplicatesAreDropped) 
     EXPECT_EQ(root->totalSize(), 4u);
 }
 
+TEST(ZipEntryTree, AFolderNeededOnTheWayStandsBesideAFileOfItsNameAndIsFoundAgain) {
+    auto root = ZipEntry::rootEntry();
+    add(root, "a", 1);
+    add(root, "a/x.txt", 2);
+    add(root, "a/y.txt", 3);
+    ZipEntry::Info dated;
+    dated.date = platform::Date(1000);
+    // A later file of either name is dropped, and the file of the name, listed first, takes the date.
+    EXPECT_FALSE(ZipEntry::create("a", dated)->addToRootEntry(root));
+    ASSERT_EQ(root->children().size(), 2u);
+    EXPECT_TRUE(root->children()[0]->isLeaf());
+    EXPECT_EQ(root->children()[0]->date(), platform::Date(1000));
+    const auto folder = root->children()[1];
+    EXPECT_FALSE(folder->isLeaf());
+    EXPECT_EQ(root->findDirEntryCheckLeaf("a"), folder);
+    EXPECT_EQ(folder->children().size(), 2u) << "both files went into the one folder made";
+    EXPECT_EQ(root->totalNumber(), 4);
+    // Emptied, the tree takes the same names again.
+    root->clear();
+    EXPECT_FALSE(root->findDirEntryCheckLeaf("a"));
+    add(root, "a/x.txt", 2);
+    ASSERT_EQ(root->children().size(), 1u);
+    EXPECT_EQ(root->findDirEntryCheckLeaf("a"), root->children()[0]);
+    EXPECT_EQ(root->totalNumber(), 2);
+}
+
 TEST(ZipEntryTree, EmptyRootAndLeavesRefuseChildren) {
     auto root = ZipEntry::rootEntry();
     EXPECT_TRUE(root->isRootEntry());
