@@ -235,17 +235,9 @@ void WebView::finish(uint64_t generation, WebDocument doc) {
     scrollView_->setContentOffset({0, 0});
     updateContentSize();
     ++gFinished;
+    // A refresh the page asks for is not followed: no page loads another, or itself again and
+    // again, without a tap.
     if (auto d = delegate()) d->webViewDidFinishLoad(*this);
-    if (generation != generation_ || !document_.refreshURL) return;
-    // The page moves on by itself.
-    const std::string target = *document_.refreshURL;
-    std::weak_ptr<View> weak = weak_from_this();
-    RunLoop::main().post([weak, generation, target] {
-        auto self = std::static_pointer_cast<WebView>(weak.lock());
-        if (!self || self->generation_ != generation || self->loading_) return;
-        if (URL::URLWithString(target))
-            self->navigate({target, std::nullopt, {}}, WebNavigationType::Other, std::nullopt);
-    });
 }
 
 void WebView::fail(uint64_t generation, Error error) {

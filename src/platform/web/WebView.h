@@ -7,8 +7,9 @@
 // Loading is asynchronous, as on a device: a load call returns at once; "did start" and then
 // "did finish" or "did fail" arrive from the main run loop. A load started while another is
 // running cancels it (the earlier one fails with code -999 in "NSURLErrorDomain"); stopLoading
-// ends a running load without a report. A page with <meta http-equiv="refresh"> goes on to its
-// target by itself once loaded (a navigation of type Other, asked like any other).
+// ends a running load without a report. Nothing moves the view to another page by itself: a
+// page's <meta http-equiv="refresh"> is kept in its document (WebDocument::refreshURL) and not
+// followed, so that no page loads another, or itself again and again, without a tap.
 //
 // The user reaches the page through tapLink (a tapped link, type LinkClicked) and by scrolling its
 // scroll view. The screen dump shows the title, the address, the text size and zoom the screen
