@@ -20,7 +20,11 @@ EpubInterfaceController::~EpubInterfaceController() { baseURL_.reset(); }
 
 void EpubInterfaceController::loadPage(const std::string& data, const std::string& mimeType) {
     setMimeType(mimeType);
-    if (auto web = defaultWebView()) web->loadData(data, mimeType, "UTF-8", baseURL_);
+    auto web = defaultWebView();
+    if (!web) return;
+    web->loadData(data, mimeType, "UTF-8", baseURL_);
+    // A page of the book opens the book's files, wherever in the book they lie.
+    if (!bookFolder_.empty()) web->setPageFolder(bookFolder_);
 }
 
 void EpubInterfaceController::loadData() {
