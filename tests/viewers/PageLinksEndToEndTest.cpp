@@ -81,9 +81,9 @@ TEST(PageLinksEndToEnd, APreviewedPageOpensOnlyTheUnlockedFilesOfItsOwnFolder) {
 
     const std::string opening = "tap \"Text files bak\"\ntap page.html\nwait idle\ntap Play\nwait for \"refused 1\"\n";
     const size_t firstLink = 6;  // the script's line of the first "link"
-    const AppRun r = runApp({"--home", c.home().string()},
-                            opening + tapEachLink(1, refused.size()) + "screen\nlink " +
-                                std::to_string(refused.size() + 1) + "\nwait for \"an open readme\"\n");
+    const AppRun r = runApp({"--home", c.home().string()}, opening + tapEachLink(1, refused.size()) + "screen\nlink " +
+                                                               std::to_string(refused.size() + 1) +
+                                                               "\nwait for \"an open readme\"\n");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 1) << r.errors;
     EXPECT_NE(r.errors.find(failedLines(firstLink, refused.size())), std::string::npos)
@@ -111,8 +111,9 @@ TEST(PageLinksEndToEnd, APageOfAnArchiveOpensNothingOutsideItsCopy) {
     fixtures::writeText(docs / "Vault" / "secret2.txt", kSecret);
     ASSERT_TRUE(fixtures::writeStoredZip(
         (docs / "site.zip").string(),
-        {{"page.html", "<html><head><title>Site</title></head><body><a href=\"../../Documents/Vault/secret2.txt\">"
-                       "s</a> <a href=\"../../../Documents/Vault/secret2.txt\">t</a></body></html>"}}));
+        {{"page.html",
+          "<html><head><title>Site</title></head><body><a href=\"../../Documents/Vault/secret2.txt\">"
+          "s</a> <a href=\"../../../Documents/Vault/secret2.txt\">t</a></body></html>"}}));
     const AppRun r = runApp({"--home", c.home().string()},
                             "tap Documents\ntap site.zip\nalert \"View File\"\nwait idle\ntap page.html\nwait idle\n"
                             "tap Play\nwait for Site\nlink 1\nlink 2\nscreen\n");
