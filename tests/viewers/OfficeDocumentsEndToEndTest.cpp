@@ -68,7 +68,8 @@ TEST(OfficeDocumentsEndToEnd, ADocumentWhosePartsExpandPastTheBoundSaysSoWithinB
         {"sums.xlsx", {{"xl/worksheets/sheet1.xml", "<worksheet><sheetData>", rows, 1049, "</sheetData></worksheet>"}}},
         {"talk.pptx",
          {{"ppt/slides/slide1.xml", R"(<p:sld xmlns:p="p" xmlns:a="a"><a:p>)", paragraphs, 1049, "</a:p></p:sld>"}}},
-        {"slides.pptx", [&] {
+        {"slides.pptx",
+         [&] {
              std::vector<fixtures::DeflatedItem> slides;
              for (int i = 1; i <= 2000; ++i)
                  slides.push_back({"ppt/slides/slide" + std::to_string(i) + ".xml",
