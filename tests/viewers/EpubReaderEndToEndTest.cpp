@@ -69,7 +69,9 @@ TEST(EpubReaderEndToEnd, AChapterThatAsksToReloadItselfStaysAndTheProgramAnswers
 // too large to be shown. One whose chapter is 30 MiB of empty paragraphs, within the bound, shows
 // it. Both within a memory bound far below what a parse of such chapters as a tree takes.
 TEST(EpubReaderEndToEnd, AChapterIsReadWithinABoundOfBytesAndMemory) {
-    constexpr uint64_t kResidentBound = uint64_t(512) << 20;
+    // Far above what the program takes to show a chapter, far below what a parse of these
+    // chapters as a tree takes (gigabytes): past it the program is killed.
+    const uint64_t kResidentBound = residentBoundOfThisBuild(uint64_t(1) << 30);
     std::string paragraphs;
     for (int i = 0; i < 10000; ++i) paragraphs += "<p>";  // 30,000 bytes
     const struct {

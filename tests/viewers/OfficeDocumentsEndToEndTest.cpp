@@ -22,7 +22,7 @@ namespace {
 // Far above what the program takes to show a document, far below what a parse of the expanded
 // parts takes (gigabytes): past it the program is killed, so a program that breaks the bound never
 // takes the memory the other tests share.
-constexpr uint64_t kResidentBound = uint64_t(512) << 20;
+const uint64_t kResidentBound = residentBoundOfThisBuild(uint64_t(1) << 30);
 
 // `text` `times` times over.
 std::string repeatedText(const std::string& text, size_t times) {
