@@ -89,8 +89,10 @@ TEST(EpubReaderEndToEnd, AChapterIsReadWithinABoundOfBytesAndMemory) {
                                                      "<p>End</p></body></html>");
         ASSERT_LT(fs::file_size(book), uint64_t(1) << 20);
         AppRunOptions options;
+        // Ten million elements take a while to read in a slow build: the deadlines are generous.
         options.script =
-            "tap 1.1\ntap big.epub\nwait for \"Chapter 1\"\nlink 1\nwait idle\nscreen\nback\nwait idle\nquit\n";
+            "tap 1.1\ntap big.epub\nwait for \"Chapter 1\"\nlink 1\nwait idle 600\nscreen\nback\nwait idle\nquit\n";
+        options.timeoutSeconds = 600;
         options.residentLimitBytes = kResidentBound;
         const AppRun r = runAppWith({"--home", c.home().string()}, options);
         EXPECT_FALSE(r.residentLimitPassed) << "killed past " << kResidentBound << " bytes resident";
