@@ -53,6 +53,7 @@
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/Window.h"
 #include "viewers/BaseWebViewController.h"
+#include "viewers/LinkedFileLocks.h"
 #include "viewers/ViewersBrowserService.h"
 #include "wifishare/screens/FileShareController.h"
 #include "wifishare/server/FileShareUtil.h"
@@ -88,6 +89,8 @@ std::shared_ptr<platform::ui::ApplicationDelegate> makeApplicationDelegate() {
     auto delegate = AppDelegate::create();
     BrowserServices::setMedia(std::make_shared<MediaBrowserService>());
     BrowserServices::setViewers(std::make_shared<ViewersBrowserService>());
+    // A link of a page a web view shows opens no file that a lock below the page guards.
+    LinkedFileLocks::install();
     EditorServices::setPreview(std::make_shared<HelpPreviewService>());
     // The help topics open their pages in the same web screen.
     HelpCategoryController::setPageScreenFactory([](const platform::URL& page) {

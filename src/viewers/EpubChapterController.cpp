@@ -136,7 +136,8 @@ void EpubChapterController::loadEpubData() {
     const std::string catalog = desPath_ + "/catalog.html";
     if (!desPath_.empty() && platform::FileStatus::isFile(catalog)) {
         const platform::FileDescriptor in = platform::FileDescriptor::openFile(catalog, O_NOFOLLOW);
-        if (auto bytes = in ? in.readToEnd() : std::nullopt) {
+        // A contents page past the bound is left for the generated one.
+        if (auto bytes = in ? in.readToEnd(kMaxChapterBytes) : std::nullopt) {
             setBaseURL(platform::URL::fileURLWithPath(desPath_ + "/"));
             loadPage(*bytes, URLUtil::mimeTypeOfFile(catalog).value_or("text/html"));
             return;

@@ -1,7 +1,9 @@
 #include "viewers/EpubInterfaceController.h"
 
+#include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/text/URLUtil.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/Html.h"
 #include "platform/foundation/SafePath.h"
 #include "viewers/CustomWebView.h"
 
@@ -20,15 +22,31 @@ EpubInterfaceController::~EpubInterfaceController() { baseURL_.reset(); }
 
 void EpubInterfaceController::loadPage(const std::string& data, const std::string& mimeType) {
     setMimeType(mimeType);
-    if (auto web = defaultWebView()) web->loadData(data, mimeType, "UTF-8", baseURL_);
+    auto web = defaultWebView();
+    if (!web) return;
+    web->loadData(data, mimeType, "UTF-8", baseURL_);
+    // A page of the book opens the book's files, wherever in the book they lie.
+    if (!bookFolder_.empty()) web->setPageFolder(bookFolder_);
+}
+
+std::string EpubInterfaceController::tooLargePage() {
+    return "<html><br/><br/><center><font size=+10 color='Blue'>" +
+           platform::Html::escaped(FileBundleLocalizedString("EpubChapterIsTooLarge")) + "</font></center></html>";
 }
 
 void EpubInterfaceController::loadData() {
     const std::string mime = URLUtil::mimeTypeOfFile(fullpath()).value_or("application/xhtml+xml");
     const platform::FileDescriptor in = platform::FileDescriptor::openFile(fullpath());
-    const std::optional<std::string> bytes = in ? in.readToEnd() : std::nullopt;
-    if (!bytes) return;
-    loadPage(*bytes, mime);
+    std::string bytes;
+    if (!in || !in.readUpTo(bytes, kMaxChapterBytes + 1)) return;
+    if (bytes.size() > kMaxChapterBytes) {
+        // Never parsed nor laid out: said instead.
+        setLoadType(kLoadNotSupported);
+        // At the chapter's own base: the screen lets through no page from outside the book.
+        if (auto web = defaultWebView()) web->loadHTMLString(tooLargePage(), baseURL_);
+        return;
+    }
+    loadPage(bytes, mime);
 }
 
 std::optional<std::string> EpubInterfaceController::pathInsideBook(const std::string& url) const {

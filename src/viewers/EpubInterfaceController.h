@@ -5,6 +5,10 @@
 // inside the book's folder (the page and what it loads), so a chapter cannot send the view
 // elsewhere by itself. No bookmark and no last-open record (it is a copy of a book).
 //
+// A chapter is read up to kMaxChapterBytes before it is handed to the web view: a book of a few
+// hundred kilobytes can unpack to a chapter of hundreds of megabytes, which a parse would hold
+// many times over. A larger chapter shows a page saying it is too large to be shown.
+//
 // Main thread only.
 #pragma once
 #include <memory>
@@ -16,6 +20,10 @@
 
 class EpubInterfaceController : public WebViewPreviewController {
 public:
+    // The most bytes of a chapter (or of the book's own contents page) that are shown; real
+    // chapters take well under a megabyte.
+    static constexpr size_t kMaxChapterBytes = size_t(32) << 20;
+
     static std::shared_ptr<EpubInterfaceController> instance();
     EpubInterfaceController();
     ~EpubInterfaceController() override;
@@ -28,6 +36,8 @@ public:
     void setBookFolder(std::string folder) { bookFolder_ = std::move(folder); }
 
     void loadData() override;
+    // The page shown for a chapter past kMaxChapterBytes.
+    static std::string tooLargePage();
     bool webViewShouldStartLoad(platform::ui::WebView& webView, const std::string& url,
                                 platform::ui::WebNavigationType type) override;
     void viewDidDisappear(bool animated) override;

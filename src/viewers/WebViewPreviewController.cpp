@@ -228,6 +228,8 @@ void WebViewPreviewController::loadData() {
         setSizeZoomType(0);
         setLoadType(kLoadFileData);
         web->loadData(EncodingUtil::getFileContent(path).value_or(""), mimeType(), "utf-8");
+        // Loaded as data, the page is still the file's: its links open files of its folder only.
+        web->setPageFolder(FileUtil::getFileDirectory(path));
     } else if (textTypes_.count(ext)) {
         addEncodingButton();
         setSizeZoomType(1);

@@ -289,6 +289,14 @@ std::string transcriptAfter(const std::string& output, const std::string& comman
     return output.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+uint64_t residentBoundOfThisBuild(uint64_t bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+    return bytes * 3;
+#else
+    return bytes;
+#endif
+}
+
 uint16_t shownSharingPort(const std::string& output) {
     const std::string shown = "\"http://127.0.0.1:";
     const size_t at = output.find(shown);

@@ -60,6 +60,11 @@ struct AppRunOptions {
 };
 AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& options);
 
+// A bound of `bytes` on the program's resident size in an ordinary build, in this build's terms:
+// AddressSanitizer pads every allocation and holds freed memory back for a while, so under it the
+// same program holds several times more (three times the bound).
+uint64_t residentBoundOfThisBuild(uint64_t bytes);
+
 // What the console wrote for `command`: from its echo (the first at or after `from`) up to the
 // next command's echo; "" when the command was not echoed.
 std::string transcriptAfter(const std::string& output, const std::string& command, size_t from = 0);

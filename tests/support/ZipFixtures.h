@@ -1,7 +1,7 @@
 // ZipFixtures.h — a zip archive written byte by byte by the test (entries stored, names as given,
 // hostile ones included: "../x", "/abs"; links too; as many as a test needs, past 65,535 counted
-// in zip64 end records), for readers that must refuse what an archive tries. And a zip's entry
-// names as another reader (unzip) lists them.
+// in zip64 end records), for readers that must refuse what an archive tries. Deflated entries that
+// expand to many bytes. And a zip's entry names as another reader (unzip) lists them.
 #pragma once
 #include <zlib.h>
 
@@ -78,6 +78,69 @@ inline bool writeWordDocument(const std::string& path, const std::string& text) 
                 "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
                 "main\"><w:body><w:p><w:r><w:t>" +
                     text + "</w:t></w:r></w:p></w:body></w:document>"}});
+}
+
+// An entry deflated as it is written: its text is `head`, then `repeated` `repeat` times, then
+// `tail`, so that a small archive holds an entry that expands to many bytes, and the test never
+// holds them.
+struct DeflatedItem {
+    std::string name;
+    std::string head;
+    std::string repeated;
+    uint64_t repeat = 0;
+    std::string tail;
+};
+
+// A zip of deflated entries (no data descriptor; sizes below 4 GiB).
+inline bool writeDeflatedZip(const std::string& path, const std::vector<DeflatedItem>& entries) {
+    std::string out, central;
+    auto u16 = [](std::string& s, uint16_t v) { s += char(v & 0xff), s += char(v >> 8); };
+    auto u32 = [](std::string& s, uint32_t v) {
+        for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xff);
+    };
+    for (const auto& item : entries) {
+        z_stream z{};
+        if (deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+        std::string packed;
+        uLong crc = crc32(0, nullptr, 0);
+        uint64_t size = 0;
+        auto feed = [&](const std::string& part, bool last) {
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(part.data()), uInt(part.size()));
+            size += part.size();
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part.data()));
+            z.avail_in = uInt(part.size());
+            char buffer[65536];
+            int rc;
+            do {
+                z.next_out = reinterpret_cast<Bytef*>(buffer);
+                z.avail_out = sizeof buffer;
+                rc = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+                packed.append(buffer, sizeof buffer - z.avail_out);
+            } while (z.avail_out == 0 || (last && rc != Z_STREAM_END));
+        };
+        feed(item.head, false);
+        for (uint64_t i = 0; i < item.repeat; ++i) feed(item.repeated, false);
+        feed(item.tail, true);
+        deflateEnd(&z);
+        const uint32_t offset = uint32_t(out.size());
+        u32(out, 0x04034b50), u16(out, 20), u16(out, 0), u16(out, 8), u16(out, 0), u16(out, 0x21);
+        u32(out, uint32_t(crc)), u32(out, uint32_t(packed.size())), u32(out, uint32_t(size));
+        u16(out, uint16_t(item.name.size())), u16(out, 0);
+        out += item.name + packed;
+        u32(central, 0x02014b50), u16(central, 20), u16(central, 20), u16(central, 0), u16(central, 8);
+        u16(central, 0), u16(central, 0x21), u32(central, uint32_t(crc)), u32(central, uint32_t(packed.size()));
+        u32(central, uint32_t(size)), u16(central, uint16_t(item.name.size())), u16(central, 0), u16(central, 0);
+        u16(central, 0), u16(central, 0), u32(central, 0), u32(central, offset);
+        central += item.name;
+    }
+    const uint32_t at = uint32_t(out.size());
+    out += central;
+    u32(out, 0x06054b50), u16(out, 0), u16(out, 0), u16(out, uint16_t(entries.size())),
+        u16(out, uint16_t(entries.size()));
+    u32(out, uint32_t(central.size())), u32(out, at), u16(out, 0);
+    std::ofstream f(path, std::ios::binary);
+    f << out;
+    return bool(f);
 }
 
 // The entry names of a zip as another reader lists them (unzip -Z1), in the zip's order; none when

@@ -221,7 +221,7 @@ void Console::settle() {
     if (!RunLoop::isVirtualClock())
         loop.runUntil(
             [&loop] {
-                if (loop.pump() > 0 || Animation::pendingCount() > 0 || LocalAuthentication::pendingReplies() > 0 ||
+                if (loop.hasWorkReady() || Animation::pendingCount() > 0 || LocalAuthentication::pendingReplies() > 0 ||
                     ContentLoading::pendingCount() > 0)
                     return false;
                 const auto due = loop.nextOneShotDue();

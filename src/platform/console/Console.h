@@ -182,8 +182,9 @@ private:
     // fails once the deadline has passed.
     Result waitUntil(const ConsoleCommand& cmd, const std::string& form);
     // Whether the application has nothing left to do by itself: no background job running, no
-    // animation or Touch ID reply pending, and nothing ready on the main loop (what is ready runs
-    // first). Otherwise `why` says what is still going on.
+    // animation or Touch ID reply pending, and nothing ready on the main loop. It runs nothing:
+    // what is ready runs on the loop's own turns, before the next look. Otherwise `why` says what
+    // is still going on.
     bool isIdle(std::string* why = nullptr);
     // Waits on the real clock: input rests, and the event is looked for a few dozen times a second.
     void startWait(std::function<bool()> done, double seconds, std::function<std::string()> failure,

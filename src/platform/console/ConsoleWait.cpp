@@ -114,21 +114,23 @@ Console::Result Console::waitUntil(const ConsoleCommand& cmd, const std::string&
 }
 
 bool Console::isIdle(std::string* why) {
-    auto& loop = RunLoop::main();
-    loop.pump();
+    // Asked from the wait's own timer, inside a turn of the main loop: it runs nothing of the loop
+    // itself (a loop that always has work would nest one wait inside another without end), and
+    // the loop's next turns run what is ready before the next look.
+    const auto& loop = RunLoop::main();
     auto busy = [why](std::string what) {
         if (why) *why = std::move(what);
         return false;
     };
     // A job hands its results to the main loop before it ends: once none runs, what they handed
-    // over is queued, and a turn that finds nothing ready has run it all.
+    // over is queued, and a loop with nothing ready has run it all.
     if (const auto jobs = Thread::runningNames(); !jobs.empty()) return busy(runningJobsText(jobs));
     if (Animation::pendingCount() > 0) return busy("an animation is running");
     if (Animation::runningTransitionCount() > 0) return busy("a transition is running");
     if (ContentLoading::pendingCount() > 0) return busy("a screen's content is on its way");
     if (LocalAuthentication::pendingReplies() > 0) return busy("a Touch ID reply is on its way");
     if (HandOverWaits::pendingCount() > 0) return busy("a handed-over file waits until the screen is free");
-    if (loop.pump() > 0 || Thread::runningCount() > 0) return busy("the main loop still had work");
+    if (loop.hasWorkReady() || Thread::runningCount() > 0) return busy("the main loop still had work");
     return true;
 }
 

@@ -312,6 +312,21 @@ size_t RunLoop::pump() {
     return turns;
 }
 
+bool RunLoop::hasWorkReady() const {
+    std::vector<pollfd> fds;
+    {
+        MutexLock lock(mutex_);
+        if (!tasks_.empty()) return true;
+        const double t = now();
+        for (const auto& [id, timer] : timers_)
+            if (timer.due <= t) return true;
+        for (const auto& [id, s] : sources_) fds.push_back({s.fd, POLLIN, 0});
+    }
+    if (fds.empty() || ::poll(fds.data(), fds.size(), 0) <= 0) return false;
+    return std::any_of(fds.begin(), fds.end(),
+                       [](const pollfd& f) { return (f.revents & (POLLIN | POLLHUP | POLLERR)) != 0; });
+}
+
 bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds) {
     const double end = realNow() + timeoutSeconds;
     while (!done()) {

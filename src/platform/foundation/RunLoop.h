@@ -72,6 +72,10 @@ public:
     bool runOnce(double maxWaitSeconds);
     // Runs every turn that has work ready now, without waiting; answers how many turns ran work.
     size_t pump();
+    // Whether a turn run now would find work (a task queued, a timer due, a source readable),
+    // without running any: for a check made from inside a turn, which the loop's own later turns
+    // answer, so that it never runs the loop inside itself. On this loop's thread only.
+    bool hasWorkReady() const;
     // Runs the loop until `done()` holds or `timeoutSeconds` of real time have passed; answers
     // done(). Under the virtual clock timers still need advance(): this waits for other threads.
     bool runUntil(const std::function<bool()>& done, double timeoutSeconds);

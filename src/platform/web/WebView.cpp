@@ -1,10 +1,12 @@
 #include "platform/web/WebView.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <filesystem>
 #include <regex>
 
 #include <fmt/format.h>
@@ -13,11 +15,15 @@
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SafePath.h"
+#include "platform/foundation/Thread.h"
 #include "platform/foundation/URLSession.h"
 #include "platform/foundation/Utf.h"
 #include "platform/print/TextPrintFormatter.h"
+#include "platform/ui/ContentLoading.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/views/DumpText.h"
+#include "platform/webpage/OfficeText.h"
 
 namespace {
 constexpr const char* kLogClass = "WebView";
@@ -30,6 +36,31 @@ namespace {
 std::atomic<uint64_t> gFinished{0};
 
 constexpr const char* kBlank = "about:blank";
+
+// A page of a string or data up to this size is made on the main loop at once (a notice, an
+// error page, the blank page); a larger one is read on the view's job.
+constexpr size_t kReadInPlaceBytes = 64 * 1024;
+
+// The gate every view asks before a link opens a file (WebView::setLinkedFileGate).
+WebView::LinkedFileGate& linkedFileGate() {
+    static WebView::LinkedFileGate gate;
+    return gate;
+}
+
+std::string withoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// The folder of the file an address names, or the address itself when it names a folder ("/"
+// at its end); none for an address that is no file.
+std::optional<std::string> folderOfAddress(const std::string& address) {
+    const auto path = URL::filePathOf(address);
+    if (!path || path->empty() || path->front() != '/') return std::nullopt;
+    std::filesystem::path normal = std::filesystem::path(*path).lexically_normal();
+    if (path->back() != '/') normal = normal.parent_path();
+    return withoutTrailingSlash(normal.string());
+}
 
 Error loadError(int64_t code, const std::string& description, const std::string& url) {
     Error e = Error::withDescription(WebView::kErrorDomain, code, description);
@@ -73,48 +104,86 @@ void WebView::setFrame(const Rect& frame) {
     updateContentSize();
 }
 
-void WebView::loadRequest(const URL& url) {
-    navigate({url.absoluteString(), std::nullopt, {}}, WebNavigationType::Other, std::nullopt);
-}
+void WebView::loadRequest(const URL& url) { load({url.absoluteString(), std::nullopt, {}, std::nullopt}); }
 
 void WebView::loadHTMLString(const std::string& html, const std::optional<URL>& baseURL) {
-    navigate({baseURL ? baseURL->absoluteString() : kBlank, html, "text/html"}, WebNavigationType::Other, std::nullopt);
+    load({baseURL ? baseURL->absoluteString() : kBlank, html, "text/html", std::nullopt});
 }
 
 void WebView::loadData(const std::string& data, const std::string& mimeType, const std::string& textEncodingName,
                        const std::optional<URL>& baseURL) {
     (void)textEncodingName;  // the stand-in's pages are UTF-8
-    navigate({baseURL ? baseURL->absoluteString() : kBlank, data, mimeType}, WebNavigationType::Other, std::nullopt);
+    load({baseURL ? baseURL->absoluteString() : kBlank, data, mimeType, std::nullopt});
 }
+
+void WebView::load(Content content) {
+    pageFolder_ = folderOfAddress(content.url);
+    navigate(std::move(content), WebNavigationType::Other, std::nullopt);
+}
+
+void WebView::setPageFolder(std::optional<std::string> folder) {
+    if (folder) folder = withoutTrailingSlash(std::filesystem::path(*folder).lexically_normal().string());
+    pageFolder_ = std::move(folder);
+}
+
+void WebView::setLinkedFileGate(LinkedFileGate gate) { linkedFileGate() = std::move(gate); }
 
 void WebView::stopLoading() {
     if (!loading_) return;
     ++generation_;
     loading_ = false;
+    jobs_.cancelAll();
 }
 
 void WebView::reload() {
     if (document_.url.empty()) return;
     if (auto url = URL::URLWithString(document_.url); url && document_.url != kBlank)
-        navigate({url->absoluteString(), std::nullopt, {}}, WebNavigationType::Reload, historyIndex_);
+        (void)follow({url->absoluteString(), std::nullopt, {}, std::nullopt}, WebNavigationType::Reload, historyIndex_);
 }
 
 void WebView::goBack() {
     if (!canGoBack()) return;
-    navigate({history_[historyIndex_ - 1], std::nullopt, {}}, WebNavigationType::BackForward, historyIndex_ - 1);
+    (void)follow({history_[historyIndex_ - 1], std::nullopt, {}, std::nullopt}, WebNavigationType::BackForward,
+                 historyIndex_ - 1);
 }
 
 void WebView::goForward() {
     if (!canGoForward()) return;
-    navigate({history_[historyIndex_ + 1], std::nullopt, {}}, WebNavigationType::BackForward, historyIndex_ + 1);
+    (void)follow({history_[historyIndex_ + 1], std::nullopt, {}, std::nullopt}, WebNavigationType::BackForward,
+                 historyIndex_ + 1);
 }
 
 bool WebView::tapLink(size_t index) {
     if (index >= document_.links.size()) return false;
     const std::string& target = document_.links[index].url;
     if (target.empty() || !URL::URLWithString(target)) return false;
-    navigate({target, std::nullopt, {}}, WebNavigationType::LinkClicked, std::nullopt);
+    return follow({target, std::nullopt, {}, std::nullopt}, WebNavigationType::LinkClicked, std::nullopt);
+}
+
+bool WebView::follow(Content content, WebNavigationType type, std::optional<size_t> historyTarget) {
+    const auto url = URL::URLWithString(content.url);
+    if (url && url->isFileURL()) {
+        if (!fileOfPage(content.url)) {
+            PZ_LOG_WARN(kLogClass, __func__, "a file outside the page's own is refused: {}", content.url);
+            return false;
+        }
+        content.beneath = pageFolder_;
+    }
+    navigate(std::move(content), type, historyTarget);
     return true;
+}
+
+std::optional<std::string> WebView::fileOfPage(const std::string& url) const {
+    if (!pageFolder_) return std::nullopt;
+    const auto path = URL::filePathOf(url);
+    if (!path || path->empty() || path->front() != '/') return std::nullopt;
+    const std::string file = withoutTrailingSlash(std::filesystem::path(*path).lexically_normal().string());
+    if (file == *pageFolder_ || !SafePath::isWithin(*pageFolder_, file)) return std::nullopt;
+    // No link on the way: a link inside the folder may lead anywhere.
+    const std::string relative = std::filesystem::path(file).lexically_relative(*pageFolder_).string();
+    if (!SafePath::resolveBeneath(*pageFolder_, relative)) return std::nullopt;
+    if (const auto& gate = linkedFileGate(); gate && !gate(*pageFolder_, file)) return std::nullopt;
+    return file;
 }
 
 void WebView::navigate(Content content, WebNavigationType type, std::optional<size_t> historyTarget) {
@@ -124,6 +193,7 @@ void WebView::navigate(Content content, WebNavigationType type, std::optional<si
     }
     if (loading_) {
         // The running load is cancelled by the new one, and says so.
+        jobs_.cancelAll();
         std::weak_ptr<View> weak = weak_from_this();
         const std::string old = document_.url;
         RunLoop::main().post([weak, old] {
@@ -157,7 +227,13 @@ void WebView::begin(uint64_t generation, const Content& content) {
     if (auto d = delegate()) d->webViewDidStartLoad(*this);
     if (generation != generation_) return;
     if (content.data) {
-        finish(generation, WebDocument::make(*content.data, content.mimeType, content.url));
+        if (content.data->size() <= kReadInPlaceBytes) {
+            finish(generation, WebDocument::make(*content.data, content.mimeType, content.url));
+            return;
+        }
+        readOffMain(generation, [content] {
+            return PageRead{WebDocument::make(*content.data, content.mimeType, content.url), {}};
+        });
         return;
     }
     auto url = URL::URLWithString(content.url);
@@ -167,40 +243,7 @@ void WebView::begin(uint64_t generation, const Content& content) {
         return;
     }
     if (scheme == "file") {
-        auto path = url->filePath();
-        Error openError;
-        const FileDescriptor in = path ? FileDescriptor::openFile(*path, 0, &openError) : FileDescriptor();
-        struct stat st {};
-        if (in && ::fstat(in.get(), &st) != 0) openError = Error::posix(errno, *path);
-        if (openError.code == EACCES) {
-            fail(generation,
-                 loadError(-1102, "You do not have permission to access the requested resource.", content.url));
-            return;
-        }
-        if (!in || openError.code != 0) {
-            const std::string name = path ? path->substr(path->find_last_of('/') + 1) : content.url;
-            fail(generation,
-                 loadError(kErrorFileDoesNotExist,
-                           "The file \u201c" + name + "\u201d couldn\u2019t be opened because there is no such file.",
-                           content.url));
-            return;
-        }
-        if (uint64_t(st.st_size) > kMaxFileBytes) {
-            fail(generation, loadError(-1103, "The resource exceeds the maximum size.", content.url));
-            return;
-        }
-        // Bounded even when the file grows after it was measured.
-        std::string data;
-        if (!in.readUpTo(data, kMaxFileBytes + 1)) {
-            fail(generation,
-                 loadError(-1102, "You do not have permission to access the requested resource.", content.url));
-            return;
-        }
-        if (data.size() > kMaxFileBytes) {
-            fail(generation, loadError(-1103, "The resource exceeds the maximum size.", content.url));
-            return;
-        }
-        finish(generation, WebDocument::make(std::move(data), WebDocument::mimeTypeForPath(*path), content.url, *path));
+        readOffMain(generation, [content] { return readFile(content); });
         return;
     }
     if (scheme == "http" || scheme == "https") {
@@ -227,6 +270,66 @@ void WebView::begin(uint64_t generation, const Content& content) {
     fail(generation, loadError(kErrorUnsupportedURL, "unsupported URL", content.url));
 }
 
+void WebView::readOffMain(uint64_t generation, std::function<PageRead()> read) {
+    // The console writes the screen once the page is there, as the user sees it a moment later.
+    auto waiting = std::make_shared<ContentLoading::Wait>();
+    std::weak_ptr<View> weak = weak_from_this();
+    jobs_.start(
+        [weak, generation, read = std::move(read), waiting] {
+            PageRead page = read();
+            if (Thread::current()->isCancelled()) return;
+            performOnMain(
+                [weak, generation, page = std::move(page), waiting]() mutable {
+                    waiting->end();
+                    auto self = std::static_pointer_cast<WebView>(weak.lock());
+                    if (!self) return;
+                    if (page.document) self->finish(generation, std::move(*page.document));
+                    else self->fail(generation, std::move(page.error));
+                },
+                false);
+        },
+        "WebView");
+}
+
+WebView::PageRead WebView::readFile(const Content& content) {
+    const auto path = URL::filePathOf(content.url);
+    const std::string name = path ? path->substr(path->find_last_of('/') + 1) : content.url;
+    const Error missing = loadError(
+        kErrorFileDoesNotExist,
+        "The file \u201c" + name + "\u201d couldn\u2019t be opened because there is no such file.", content.url);
+    const Error refused = loadError(-1102, "You do not have permission to access the requested resource.", content.url);
+    if (!path) return {std::nullopt, missing};
+    Error openError;
+    FileDescriptor in;
+    if (content.beneath) {
+        // Opened beneath the page's folder: a link put on the way since the tap cannot lead out.
+        const FileDescriptor root = FileDescriptor::openDirectory(*content.beneath, &openError);
+        const std::string relative =
+            std::filesystem::path(*path).lexically_normal().lexically_relative(*content.beneath).string();
+        if (root)
+            in = FileDescriptor::regularFileOnly(
+                SafePath::openBeneath(root.get(), relative, O_RDONLY | O_NONBLOCK, 0, &openError), *path, &openError);
+    } else {
+        in = FileDescriptor::openFile(*path, 0, &openError);
+    }
+    struct stat st {};
+    if (in && ::fstat(in.get(), &st) != 0) openError = Error::posix(errno, *path);
+    if (openError.code == EACCES) return {std::nullopt, refused};
+    if (!in || openError.code != 0) return {std::nullopt, missing};
+    if (uint64_t(st.st_size) > kMaxFileBytes)
+        return {std::nullopt, loadError(-1103, "The resource exceeds the maximum size.", content.url)};
+    const std::string mimeType = WebDocument::mimeTypeForPath(*path);
+    if (OfficeText::readsFromPath(*path, mimeType))
+        // Its text comes from the zip itself, part by part, within its own bound.
+        return {WebDocument::make({}, mimeType, content.url, *path), {}};
+    // Bounded even when the file grows after it was measured.
+    std::string data;
+    if (!in.readUpTo(data, kMaxFileBytes + 1)) return {std::nullopt, refused};
+    if (data.size() > kMaxFileBytes)
+        return {std::nullopt, loadError(-1103, "The resource exceeds the maximum size.", content.url)};
+    return {WebDocument::make(std::move(data), mimeType, content.url, *path), {}};
+}
+
 void WebView::finish(uint64_t generation, WebDocument doc) {
     if (generation != generation_) return;
     loading_ = false;
@@ -235,17 +338,9 @@ void WebView::finish(uint64_t generation, WebDocument doc) {
     scrollView_->setContentOffset({0, 0});
     updateContentSize();
     ++gFinished;
+    // A refresh the page asks for is not followed: no page loads another, or itself again and
+    // again, without a tap.
     if (auto d = delegate()) d->webViewDidFinishLoad(*this);
-    if (generation != generation_ || !document_.refreshURL) return;
-    // The page moves on by itself.
-    const std::string target = *document_.refreshURL;
-    std::weak_ptr<View> weak = weak_from_this();
-    RunLoop::main().post([weak, generation, target] {
-        auto self = std::static_pointer_cast<WebView>(weak.lock());
-        if (!self || self->generation_ != generation || self->loading_) return;
-        if (URL::URLWithString(target))
-            self->navigate({target, std::nullopt, {}}, WebNavigationType::Other, std::nullopt);
-    });
 }
 
 void WebView::fail(uint64_t generation, Error error) {
@@ -406,7 +501,11 @@ bool tapWebLink(Driver& driver, size_t number, std::string* why) {
         return false;
     }
     if (!web->tapLink(number - 1)) {
-        if (why) *why = "the link cannot be followed";
+        const auto target = URL::URLWithString(web->document().links[number - 1].url);
+        if (why)
+            *why = target && target->isFileURL()
+                       ? "the page may not open that file: only unlocked files of its own folder"
+                       : "the link cannot be followed";
         return false;
     }
     return true;

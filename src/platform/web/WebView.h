@@ -7,15 +7,29 @@
 // Loading is asynchronous, as on a device: a load call returns at once; "did start" and then
 // "did finish" or "did fail" arrive from the main run loop. A load started while another is
 // running cancels it (the earlier one fails with code -999 in "NSURLErrorDomain"); stopLoading
-// ends a running load without a report. A page with <meta http-equiv="refresh"> goes on to its
-// target by itself once loaded (a navigation of type Other, asked like any other).
+// ends a running load without a report. Nothing moves the view to another page by itself: a
+// page's <meta http-equiv="refresh"> is kept in its document (WebDocument::refreshURL) and not
+// followed, so that no page loads another, or itself again and again, without a tap.
+//
+// A page is read and made into its document (the file read, its HTML parsed, an office
+// document's text taken out of its zip) on a job of the view's own, off the main loop: a load
+// that replaces it, stopLoading and the view's end cancel it, and the readers stop at their next
+// part. Meanwhile the view counts as content on its way (ContentLoading).
 //
 // The user reaches the page through tapLink (a tapped link, type LinkClicked) and by scrolling its
-// scroll view. The screen dump shows the title, the address, the text size and zoom the screen
-// set, the text and the numbered links.
+// scroll view. What the page leads to by itself or by a tap (a link, going back or forward, a
+// reload) opens files only of the page's own folder (pageFolder): the folder of the file or base
+// address of the page the screen loaded. A tap on any other file: link is refused before the
+// delegate is asked, however it is spelled (escapes, "..", "localhost", a link on the way, the
+// scheme's case), and so is one that the linked-file gate refuses; the file is then opened beneath
+// that folder, never through a link. The screen's own loads go where it says.
+//
+// The screen dump shows the title, the address, the text size and zoom the screen set, the text
+// and the numbered links.
 // Main thread only.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,6 +37,7 @@
 #include <vector>
 
 #include "platform/foundation/Error.h"
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/URL.h"
 #include "platform/print/PrintInfo.h"
 #include "platform/ui/views/ScrollView.h"
@@ -93,6 +108,19 @@ public:
     void goBack();
     void goForward();
 
+    // ---- What the page may open ----
+    // The folder whose files the page may open by itself or by a tap. Each load the screen asks for
+    // sets it to the folder of the page's file, or of its base address (the base itself when it
+    // ends in "/"); none for a page without either, which opens no file. A screen that shows a
+    // page of a larger copy (an unpacked book) or reads a file's page as data sets it afterwards.
+    const std::optional<std::string>& pageFolder() const { return pageFolder_; }
+    void setPageFolder(std::optional<std::string> folder);
+    // Asked, with the page's folder and the file (absolute, inside that folder), before a link
+    // opens a file: false keeps the file closed (a lock guards it). Set once at start-up; without
+    // one, every file of the page's folder opens.
+    using LinkedFileGate = std::function<bool(const std::string& pageFolder, const std::string& path)>;
+    static void setLinkedFileGate(LinkedFileGate gate);
+
     // ---- The page ----
     const WebDocument& document() const { return document_; }
     // The address of the page shown (or being loaded); empty before the first load.
@@ -107,7 +135,8 @@ public:
 
     // ---- The user ----
     // Taps link `index` (from 0) of the page: a navigation of type LinkClicked to its address.
-    // False when there is no such link or its address cannot be loaded.
+    // False when there is no such link, its address cannot be loaded, or it is a file the page may
+    // not open.
     bool tapLink(size_t index);
 
     // ---- Settings (kept, no effect on the stand-in's page) ----
@@ -138,9 +167,28 @@ private:
         std::string url;
         std::optional<std::string> data;  // a string or data load; none: read the address
         std::string mimeType;
+        // A file the page led to: opened beneath this folder (its page's), never through a link.
+        std::optional<std::string> beneath;
     };
+    // What a read made of the page: its document, or why it failed.
+    struct PageRead {
+        std::optional<WebDocument> document;
+        Error error;
+    };
+    // A load the screen asks for: the page's folder follows its address.
+    void load(Content content);
+    // A navigation the page leads to (a tap, the history, a reload): a file it may not open is
+    // refused, false.
+    bool follow(Content content, WebNavigationType type, std::optional<size_t> historyTarget);
+    // The file `url` stands for, when the page may open it: inside its folder, no link on the way,
+    // let through by the gate.
+    std::optional<std::string> fileOfPage(const std::string& url) const;
     void navigate(Content content, WebNavigationType type, std::optional<size_t> historyTarget);
     void begin(uint64_t generation, const Content& content);
+    // Runs `read` on the view's job and hands what it made to finish or fail.
+    void readOffMain(uint64_t generation, std::function<PageRead()> read);
+    // Reads the file `content` names, within kMaxFileBytes, and makes its document.
+    static PageRead readFile(const Content& content);
     void finish(uint64_t generation, WebDocument doc);
     void fail(uint64_t generation, Error error);
     // How the text is set at the page's text size and zoom: characters a row, and a row's height.
@@ -163,7 +211,9 @@ private:
     bool scalesPageToFit_ = false;
     uint32_t dataDetectorTypes_ = 0;
     bool multipleTouch_ = false;
+    std::optional<std::string> pageFolder_;
     std::shared_ptr<bool> alive_;
+    platform::JobOwner jobs_{"WebView"};  // last: the page's read ends before the view goes
 };
 
 // The console's "link N": taps link `number` (from 1) of the first web view a finger can reach.

@@ -2,9 +2,10 @@
 #include "platform/foundation/Ascii.h"
 #include "platform/foundation/Blanks.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/Thread.h"
 
 #include <libxml/parser.h>
-#include <libxml/tree.h>
+#include <libxml/xmlreader.h>
 #include <minizip/unzip.h>
 
 #include <algorithm>
@@ -13,14 +14,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::ui {
 
 namespace {
-
-// A zip part larger than this is not read (a document's text never comes near it).
-constexpr uint64_t kMaxPartBytes = 64ull << 20;
 
 std::string extensionOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -29,180 +30,359 @@ std::string extensionOf(const std::string& path) {
     return Ascii::lowered(path.substr(dot + 1));
 }
 
+// Whether the job reading the document was told to stop (the page was left or replaced).
+bool stopAsked() { return Thread::current()->isCancelled(); }
+
+// How reading a document went.
+enum class Outcome { Text, NoText, TooLarge, Stopped };
+
+struct Taken {
+    Outcome outcome = Outcome::NoText;
+    std::string text;
+};
+
+// The parts of a document's zip, found by name in a table made once (minizip's own look-up walks
+// the whole directory for every name), and inflated within one budget of bytes for the whole
+// document.
 class Zip {
 public:
+    enum class Part { Read, Missing, TooLarge, Stopped, Damaged };
+
     // minizip opens the file by its path itself, and would wait there for a pipe's writer.
     explicit Zip(const std::string& path)
-        : zip_(FileDescriptor::opensAsFile(path) ? unzOpen64(path.c_str()) : nullptr) {}
+        : zip_(FileDescriptor::opensAsFile(path) ? unzOpen64(path.c_str()) : nullptr) {
+        if (!zip_) return;
+        size_t seen = 0;
+        std::vector<char> name(65536);
+        for (int rc = unzGoToFirstFile(zip_); rc == UNZ_OK; rc = unzGoToNextFile(zip_)) {
+            if ((++seen % 1024) == 0 && stopAsked()) {
+                stopped_ = true;
+                return;
+            }
+            unz_file_info64 info{};
+            unz64_file_pos at{};
+            if (unzGetCurrentFileInfo64(zip_, &info, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0) !=
+                    UNZ_OK ||
+                unzGetFilePos64(zip_, &at) != UNZ_OK)
+                break;
+            // The first of two entries of one name is the one read, as minizip's look-up finds it.
+            parts_.emplace(std::string(name.data()), at);
+        }
+    }
     ~Zip() {
         if (zip_) unzClose(zip_);
     }
     Zip(const Zip&) = delete;
     Zip& operator=(const Zip&) = delete;
     explicit operator bool() const { return zip_ != nullptr; }
+    bool stopped() const { return stopped_; }
+    bool has(const std::string& name) const { return parts_.count(name) != 0; }
 
-    std::optional<std::string> read(const std::string& name) {
-        if (unzLocateFile(zip_, name.c_str(), 0) != UNZ_OK) return std::nullopt;
+    // The part `name`, inflated into `out` while the document's budget lasts: a part that says it
+    // is larger than what is left is not inflated at all, one that turns out larger is cut off.
+    Part read(const std::string& name, std::string& out) {
+        out.clear();
+        if (stopped_ || stopAsked()) return Part::Stopped;
+        auto it = parts_.find(name);
+        if (it == parts_.end()) return Part::Missing;
         unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return std::nullopt;
-        if (info.uncompressed_size > kMaxPartBytes) return std::nullopt;
-        if (unzOpenCurrentFile(zip_) != UNZ_OK) return std::nullopt;
-        std::string out;
-        char buf[65536];
-        int n;
-        while ((n = unzReadCurrentFile(zip_, buf, sizeof buf)) > 0) {
-            out.append(buf, size_t(n));
-            if (out.size() > kMaxPartBytes) break;
+        if (unzGoToFilePos64(zip_, &it->second) != UNZ_OK ||
+            unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return Part::Damaged;
+        if (info.uncompressed_size > left_) return Part::TooLarge;
+        if (unzOpenCurrentFile(zip_) != UNZ_OK) return Part::Damaged;
+        out.reserve(size_t(info.uncompressed_size));
+        std::vector<char> buffer(65536);
+        Part part = Part::Read;
+        for (;;) {
+            const int n = unzReadCurrentFile(zip_, buffer.data(), unsigned(buffer.size()));
+            if (n < 0) part = Part::Damaged;
+            if (n <= 0) break;
+            out.append(buffer.data(), size_t(n));
+            if (out.size() > left_) {
+                part = Part::TooLarge;
+                break;
+            }
+            if (stopAsked()) {
+                part = Part::Stopped;
+                break;
+            }
         }
         unzCloseCurrentFile(zip_);
-        if (n < 0 || out.size() > kMaxPartBytes) return std::nullopt;
-        return out;
+        if (part != Part::Read) {
+            out.clear();
+            return part;
+        }
+        left_ -= out.size();
+        return part;
     }
 
 private:
     unzFile zip_;
+    std::unordered_map<std::string, unz64_file_pos> parts_;
+    uint64_t left_ = OfficeText::kMaxDocumentBytes;
+    bool stopped_ = false;
 };
 
-using XmlDoc = std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)>;
-
-XmlDoc parseXml(const std::string& xml) {
-    return XmlDoc(xmlReadMemory(xml.data(), int(std::min<size_t>(xml.size(), INT_MAX)), nullptr, nullptr,
-                                XML_PARSE_NONET | XML_PARSE_RECOVER | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-                  xmlFreeDoc);
+// What a part that could not be read makes of the whole document; none when reading goes on.
+std::optional<Outcome> outcomeOf(Zip::Part part) {
+    switch (part) {
+        case Zip::Part::TooLarge:
+            return Outcome::TooLarge;
+        case Zip::Part::Stopped:
+            return Outcome::Stopped;
+        default:
+            return std::nullopt;
+    }
 }
 
-std::string local(const xmlNode* n) { return n->name ? reinterpret_cast<const char*>(n->name) : ""; }
+// One XML part read node by node, never held as a tree: what it takes stays near the part's own
+// bytes, however many elements they hold.
+class XmlStream {
+public:
+    explicit XmlStream(const std::string& xml)
+        : reader_(xmlReaderForMemory(xml.data(), int(std::min<size_t>(xml.size(), INT_MAX)), nullptr, nullptr,
+                                     XML_PARSE_NONET | XML_PARSE_RECOVER | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)) {}
+    ~XmlStream() {
+        if (reader_) xmlFreeTextReader(reader_);
+    }
+    XmlStream(const XmlStream&) = delete;
+    XmlStream& operator=(const XmlStream&) = delete;
 
-std::string content(const xmlNode* n) {
-    std::unique_ptr<xmlChar, void (*)(void*)> c(xmlNodeGetContent(n), xmlFree);
-    return c ? reinterpret_cast<const char*>(c.get()) : "";
-}
+    // The next node; false at the end, at an error the part cannot be read past, or when the
+    // reading job is told to stop.
+    bool next() {
+        if (!reader_ || stopped_) return false;
+        if ((++steps_ % 4096) == 0 && stopAsked()) {
+            stopped_ = true;
+            return false;
+        }
+        return xmlTextReaderRead(reader_) == 1;
+    }
+    bool stopped() const { return stopped_; }
+    bool isStart() const { return xmlTextReaderNodeType(reader_) == XML_READER_TYPE_ELEMENT; }
+    // The end of an element; an empty element (<a/>) is its own end too.
+    bool isEnd() const {
+        return xmlTextReaderNodeType(reader_) == XML_READER_TYPE_END_ELEMENT ||
+               (isStart() && xmlTextReaderIsEmptyElement(reader_) == 1);
+    }
+    bool isText() const {
+        const int type = xmlTextReaderNodeType(reader_);
+        return type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA || type == XML_READER_TYPE_WHITESPACE ||
+               type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE;
+    }
+    int depth() const { return xmlTextReaderDepth(reader_); }
+    // The element's name without its prefix.
+    std::string_view name() const {
+        const xmlChar* n = xmlTextReaderConstLocalName(reader_);
+        return n ? reinterpret_cast<const char*>(n) : "";
+    }
+    std::string_view value() const {
+        const xmlChar* v = xmlTextReaderConstValue(reader_);
+        return v ? reinterpret_cast<const char*>(v) : "";
+    }
+    std::string attribute(const char* name) const {
+        std::unique_ptr<xmlChar, void (*)(void*)> v(
+            xmlTextReaderGetAttribute(reader_, reinterpret_cast<const xmlChar*>(name)), xmlFree);
+        return v ? reinterpret_cast<const char*>(v.get()) : "";
+    }
+
+private:
+    xmlTextReaderPtr reader_;
+    size_t steps_ = 0;
+    bool stopped_ = false;
+};
+
+// The text of every element of a name, all its text inside included, while the stream is inside
+// one (a <t> of a paragraph, a <v> of a cell).
+class Capture {
+public:
+    bool active() const { return depth_ >= 0; }
+    // At the start of the element to capture.
+    void begin(const XmlStream& xml) {
+        if (!xml.isEnd()) depth_ = xml.depth();
+    }
+    // Takes the node while active: its text into `out`, and the element's end.
+    void take(const XmlStream& xml, std::string& out) {
+        if (xml.isText()) out += xml.value();
+        else if (xml.isEnd() && !xml.isStart() && xml.depth() == depth_) depth_ = -1;
+    }
+
+private:
+    int depth_ = -1;
+};
 
 // Word and PowerPoint: runs of <t>, paragraphs <p>, <tab/> and <br/>.
-void wordText(const xmlNode* node, std::string& out) {
-    for (; node; node = node->next) {
-        if (node->type != XML_ELEMENT_NODE) continue;
-        const std::string name = local(node);
-        if (name == "t") {
-            out += content(node);
+void wordText(XmlStream& xml, std::string& out) {
+    Capture run;
+    while (xml.next()) {
+        if (run.active()) {
+            run.take(xml, out);
             continue;
         }
-        if (name == "tab") out += '\t';
-        if (name == "br" || name == "cr") out += '\n';
-        wordText(node->children, out);
-        if (name == "p" && !out.empty() && out.back() != '\n') out += '\n';
+        if (xml.isStart()) {
+            const std::string_view name = xml.name();
+            if (name == "t") {
+                run.begin(xml);
+                continue;
+            }
+            if (name == "tab") out += '\t';
+            if (name == "br" || name == "cr") out += '\n';
+        }
+        if (xml.isEnd() && xml.name() == "p" && !out.empty() && out.back() != '\n') out += '\n';
     }
 }
 
 // The text without the spaces and line breaks its writing left at its end.
 std::string trimEnd(std::string_view s) { return std::string(Blanks::trimmedEnd(s, " \n")); }
 
-std::optional<std::string> docxText(Zip& zip) {
-    auto part = zip.read("word/document.xml");
-    if (!part) return std::nullopt;
-    XmlDoc doc = parseXml(*part);
-    if (!doc) return std::nullopt;
+Taken docxText(Zip& zip) {
+    std::string part;
+    if (auto stop = outcomeOf(zip.read("word/document.xml", part))) return {*stop, {}};
+    if (part.empty()) return {};
+    XmlStream xml(part);
     std::string out;
-    wordText(xmlDocGetRootElement(doc.get()), out);
-    return trimEnd(out);
+    wordText(xml, out);
+    if (xml.stopped()) return {Outcome::Stopped, {}};
+    return {Outcome::Text, trimEnd(out)};
 }
 
-std::optional<std::string> pptxText(Zip& zip) {
-    std::string out;
+Taken pptxText(Zip& zip) {
+    std::string out, part;
     bool any = false;
     for (int i = 1;; ++i) {
-        auto part = zip.read("ppt/slides/slide" + std::to_string(i) + ".xml");
-        if (!part) break;
+        const std::string name = "ppt/slides/slide" + std::to_string(i) + ".xml";
+        if (!zip.has(name)) break;
         any = true;
-        XmlDoc doc = parseXml(*part);
-        if (!doc) continue;
+        if (auto stop = outcomeOf(zip.read(name, part))) return {*stop, {}};
+        XmlStream xml(part);
         std::string slide;
-        wordText(xmlDocGetRootElement(doc.get()), slide);
+        wordText(xml, slide);
+        if (xml.stopped()) return {Outcome::Stopped, {}};
         slide = trimEnd(slide);
         if (!out.empty()) out += "\n\n";
         out += slide;
     }
-    if (!any) return std::nullopt;
-    return out;
+    if (!any) return {};
+    return {Outcome::Text, out};
 }
 
-void collect(const xmlNode* node, const char* name, std::vector<const xmlNode*>& out) {
-    for (; node; node = node->next) {
-        if (node->type != XML_ELEMENT_NODE) continue;
-        if (local(node) == name) out.push_back(node);
-        else collect(node->children, name, out);
+// The shared strings of a workbook: each <si>, its <t> runs joined.
+std::optional<Outcome> sharedStrings(Zip& zip, std::vector<std::string>& shared) {
+    std::string part;
+    if (auto stop = outcomeOf(zip.read("xl/sharedStrings.xml", part))) return stop;
+    XmlStream xml(part);
+    int item = -1;  // the depth of the open <si>
+    std::string text;
+    Capture run;
+    while (xml.next()) {
+        if (run.active()) {
+            run.take(xml, text);
+            continue;
+        }
+        if (item < 0) {
+            if (xml.isStart() && xml.name() == "si") {
+                text.clear();
+                item = xml.depth();
+                if (xml.isEnd()) {
+                    shared.push_back(text);
+                    item = -1;
+                }
+            }
+            continue;
+        }
+        if (xml.isStart() && xml.name() == "t") run.begin(xml);
+        else if (xml.isEnd() && !xml.isStart() && xml.depth() == item) {
+            shared.push_back(text);
+            item = -1;
+        }
     }
+    if (xml.stopped()) return Outcome::Stopped;
+    return std::nullopt;
 }
 
-const xmlNode* child(const xmlNode* node, const char* name) {
-    for (const xmlNode* c = node ? node->children : nullptr; c; c = c->next)
-        if (c->type == XML_ELEMENT_NODE && local(c) == name) return c;
-    return nullptr;
-}
-
-std::string attr(const xmlNode* node, const char* name) {
-    std::unique_ptr<xmlChar, void (*)(void*)> v(xmlGetProp(node, reinterpret_cast<const xmlChar*>(name)), xmlFree);
-    return v ? reinterpret_cast<const char*>(v.get()) : "";
+// One sheet: its rows as lines, cells separated by tabs; shared strings looked up.
+void sheetText(XmlStream& xml, const std::vector<std::string>& shared, std::string& sheet) {
+    int row = -1, cell = -1;  // the depths of the open <row> and <c>
+    std::string line, type, value;
+    bool first = true, hasValue = false;
+    Capture capture;
+    auto endCell = [&] {
+        if (type == "s" && hasValue) {
+            char* end = nullptr;
+            const unsigned long index = std::strtoul(value.c_str(), &end, 10);
+            value = end && *end == '\0' && index < shared.size() ? shared[index] : "";
+        }
+        if (!first) line += '\t';
+        first = false;
+        line += value;
+        cell = -1;
+    };
+    auto endRow = [&] {
+        sheet += line;
+        sheet += '\n';
+        row = -1;
+    };
+    while (xml.next()) {
+        if (capture.active()) {
+            capture.take(xml, value);
+            continue;
+        }
+        const bool start = xml.isStart();
+        if (row < 0) {
+            if (start && xml.name() == "row") {
+                row = xml.depth();
+                line.clear();
+                first = true;
+                if (xml.isEnd()) endRow();
+            }
+            continue;
+        }
+        if (cell < 0) {
+            if (start && xml.name() == "c" && xml.depth() == row + 1) {
+                cell = xml.depth();
+                type = xml.attribute("t");
+                value.clear();
+                hasValue = false;
+                if (xml.isEnd()) endCell();
+            } else if (xml.isEnd() && !start && xml.depth() == row) {
+                endRow();
+            }
+            continue;
+        }
+        if (start) {
+            if (type == "inlineStr") {
+                if (xml.name() == "t") capture.begin(xml);
+            } else if (xml.name() == "v" && xml.depth() == cell + 1 && !hasValue) {
+                hasValue = true;
+                capture.begin(xml);
+            }
+        } else if (xml.isEnd() && xml.depth() == cell) {
+            endCell();
+        }
+    }
 }
 
 // Excel: each sheet's rows as lines, cells separated by tabs; shared strings looked up.
-std::optional<std::string> xlsxText(Zip& zip) {
+Taken xlsxText(Zip& zip) {
     std::vector<std::string> shared;
-    if (auto part = zip.read("xl/sharedStrings.xml")) {
-        if (XmlDoc doc = parseXml(*part)) {
-            std::vector<const xmlNode*> items;
-            collect(xmlDocGetRootElement(doc.get()), "si", items);
-            for (const xmlNode* si : items) {
-                std::vector<const xmlNode*> runs;
-                collect(si->children, "t", runs);
-                std::string s;
-                for (const xmlNode* t : runs) s += content(t);
-                shared.push_back(s);
-            }
-        }
-    }
-    std::string out;
+    if (auto stop = sharedStrings(zip, shared)) return {*stop, {}};
+    std::string out, part;
     bool any = false;
     for (int i = 1;; ++i) {
-        auto part = zip.read("xl/worksheets/sheet" + std::to_string(i) + ".xml");
-        if (!part) break;
+        const std::string name = "xl/worksheets/sheet" + std::to_string(i) + ".xml";
+        if (!zip.has(name)) break;
         any = true;
-        XmlDoc doc = parseXml(*part);
-        if (!doc) continue;
-        std::vector<const xmlNode*> rows;
-        collect(xmlDocGetRootElement(doc.get()), "row", rows);
+        if (auto stop = outcomeOf(zip.read(name, part))) return {*stop, {}};
         if (!out.empty()) out += "\n\n";
+        XmlStream xml(part);
         std::string sheet;
-        for (const xmlNode* row : rows) {
-            std::string line;
-            bool first = true;
-            for (const xmlNode* c = row->children; c; c = c->next) {
-                if (c->type != XML_ELEMENT_NODE || local(c) != "c") continue;
-                std::string value;
-                const std::string type = attr(c, "t");
-                if (type == "inlineStr") {
-                    std::vector<const xmlNode*> runs;
-                    collect(c->children, "t", runs);
-                    for (const xmlNode* t : runs) value += content(t);
-                } else if (const xmlNode* v = child(c, "v")) {
-                    value = content(v);
-                    if (type == "s") {
-                        char* end = nullptr;
-                        const unsigned long index = std::strtoul(value.c_str(), &end, 10);
-                        value = end && *end == '\0' && index < shared.size() ? shared[index] : "";
-                    }
-                }
-                if (!first) line += '\t';
-                first = false;
-                line += value;
-            }
-            sheet += line;
-            sheet += '\n';
-        }
+        sheetText(xml, shared, sheet);
+        if (xml.stopped()) return {Outcome::Stopped, {}};
         out += trimEnd(sheet);
     }
-    if (!any) return std::nullopt;
-    return out;
+    if (!any) return {};
+    return {Outcome::Text, out};
 }
 
 // The Windows code page 1252 characters of 0x80-0x9F; the rest of the page is Latin-1.
@@ -380,6 +560,9 @@ std::string OfficeText::rtfText(std::string_view rtf) {
 
 std::optional<OfficeContent> OfficeText::extract(std::string_view data, const std::string& path,
                                                  const std::string& mimeType) {
+    // Made ready once, before parsers run on several threads at a time.
+    static const bool parsersReady = (xmlInitParser(), true);
+    (void)parsersReady;
     std::string ext = extensionOf(path);
     if (!isOffice(ext)) ext = extensionForMime(Ascii::lowered(mimeType));
     if (ext.empty()) return std::nullopt;
@@ -387,13 +570,20 @@ std::optional<OfficeContent> OfficeText::extract(std::string_view data, const st
     if (ext == "docx" || ext == "xlsx" || ext == "pptx") {
         if (!path.empty()) {
             Zip zip(path);
-            if (zip) {
-                auto text = ext == "docx" ? docxText(zip) : ext == "xlsx" ? xlsxText(zip) : pptxText(zip);
-                if (text) return OfficeContent{*text, true};
+            if (zip && !zip.stopped()) {
+                const Taken taken = ext == "docx" ? docxText(zip) : ext == "xlsx" ? xlsxText(zip) : pptxText(zip);
+                if (taken.outcome == Outcome::Text) return OfficeContent{taken.text, true};
+                if (taken.outcome == Outcome::TooLarge) return OfficeContent{kTooLargeNotice, false};
             }
         }
     }
     return OfficeContent{kNotice, false};
+}
+
+bool OfficeText::readsFromPath(const std::string& path, const std::string& mimeType) {
+    std::string ext = extensionOf(path);
+    if (!isOffice(ext)) ext = extensionForMime(Ascii::lowered(mimeType));
+    return ext == "docx" || ext == "xlsx" || ext == "pptx";
 }
 
 }  // namespace platform::ui

@@ -1,8 +1,10 @@
 #include "platform/webpage/WebDocument.h"
 #include "platform/foundation/Ascii.h"
 #include "platform/foundation/Blanks.h"
+#include "platform/foundation/Thread.h"
 
 #include <libxml/HTMLparser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/uri.h>
 
 #include <algorithm>
@@ -11,26 +13,13 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "platform/webpage/OfficeText.h"
 
 namespace platform::ui {
 
 namespace {
-
-std::string nameOf(const xmlNode* node) {
-    return node->name ? Ascii::lowered(reinterpret_cast<const char*>(node->name)) : "";
-}
-
-std::string attribute(const xmlNode* node, const char* name) {
-    for (const xmlAttr* a = node->properties; a; a = a->next) {
-        if (!a->name || Ascii::lowered(reinterpret_cast<const char*>(a->name)) != name) continue;
-        std::unique_ptr<xmlChar, void (*)(void*)> value(xmlNodeGetContent(reinterpret_cast<const xmlNode*>(a)),
-                                                        xmlFree);
-        return value ? reinterpret_cast<const char*>(value.get()) : "";
-    }
-    return {};
-}
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -64,52 +53,126 @@ const std::set<std::string>& hiddenTags() {
     return tags;
 }
 
-// Walks the tree, gathering lines of visible text, links and media.
+// Gathers lines of visible text, links and media from the parser's events as it reads the page:
+// no tree is built, so what a page takes stays near its own bytes however many elements it holds.
 class TextWalker {
 public:
     explicit TextWalker(WebDocument& doc) : doc_(doc) {}
 
-    // `hidden`: inside the head, a script or a style, whose text is not shown. Elements nested
-    // deeper than kMaxDepth are not looked into (a hostile page cannot exhaust the stack).
-    static constexpr int kMaxDepth = 512;
-    void walk(const xmlNode* node, bool pre, bool hidden = false, int depth = 0) {
-        if (depth > kMaxDepth) return;
-        for (; node; node = node->next) {
-            if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
-                if (node->content && !hidden) add(reinterpret_cast<const char*>(node->content), pre);
-                continue;
-            }
-            if (node->type != XML_ELEMENT_NODE) continue;
-            const std::string tag = nameOf(node);
-            if (tag == "title" && doc_.title.empty()) {
-                std::unique_ptr<xmlChar, void (*)(void*)> t(xmlNodeGetContent(node), xmlFree);
-                if (t) doc_.title = collapse(reinterpret_cast<const char*>(t.get()));
-            }
-            if (tag == "meta" && Ascii::lowered(attribute(node, "http-equiv")) == "refresh")
-                refresh(attribute(node, "content"));
-            if (hidden || hiddenTags().count(tag)) {
-                walk(node->children, pre, true, depth + 1);
-                continue;
-            }
-            const bool block = blockTags().count(tag) != 0;
-            if (block) breakLine();
-            if (tag == "video" || tag == "audio" || tag == "img" || tag == "source") {
-                const std::string src = attribute(node, "src");
-                if (!src.empty()) doc_.media.push_back({tag, src});
-            }
-            if (tag == "a" && node->properties) {
-                const std::string href = attribute(node, "href");
-                const size_t before = current_.size();
-                walk(node->children, pre, hidden, depth + 1);
-                if (!href.empty()) {
-                    std::string text = collapse(std::string_view(current_).substr(std::min(before, current_.size())));
-                    doc_.links.push_back({text, href, WebDocument::resolve(href, doc_.url)});
-                }
-                continue;
-            }
-            walk(node->children, pre || tag == "pre", hidden, depth + 1);
-            if (block) breakLine();
+    // Elements nested deeper than kMaxDepth are not looked into (a hostile page cannot exhaust
+    // the stack of open elements).
+    static constexpr size_t kMaxDepth = 512;
+
+    // Parses `html` with libxml2's forgiving HTML parser, handing its events to the walker; stops
+    // early once the job that reads the page is told to stop.
+    void parse(std::string_view html) {
+        htmlSAXHandler sax{};
+        sax.initialized = 1;
+        sax.startElement = [](void* self, const xmlChar* name, const xmlChar** atts) {
+            static_cast<TextWalker*>(self)->start(name, atts);
+        };
+        sax.endElement = [](void* self, const xmlChar*) { static_cast<TextWalker*>(self)->end(); };
+        sax.characters = [](void* self, const xmlChar* text, int size) {
+            static_cast<TextWalker*>(self)->text(text, size);
+        };
+        sax.ignorableWhitespace = sax.characters;
+        sax.cdataBlock = sax.characters;
+        const int size = static_cast<int>(std::min<size_t>(html.size(), INT_MAX));
+        // Made as htmlReadMemory makes its parser (a page that names no charset is read as UTF-8),
+        // with these events in place of the tree's.
+        htmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(html.data(), size);
+        if (!ctxt) return;
+        if (ctxt->sax) *ctxt->sax = sax;
+        ctxt->userData = this;
+        ctxt_ = ctxt;
+        htmlCtxtUseOptions(ctxt, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+        ctxt->html = 1;
+        htmlParseDocument(ctxt);
+        ctxt_ = nullptr;
+        htmlFreeParserCtxt(ctxt);
+        finish();
+    }
+
+private:
+    // One open element: what its inside is, and what its end does.
+    struct Open {
+        bool hidden = false;  // inside the head, a script or a style: its text is not shown
+        bool pre = false;
+        bool block = false;
+        bool title = false;  // the page's title, being gathered
+        bool link = false;
+        std::string href;
+        size_t before = 0;     // where the link's text starts in the current line
+        bool skipped = false;  // deeper than kMaxDepth
+    };
+
+    void start(const xmlChar* rawName, const xmlChar** atts) {
+        checkStop();
+        const Open* parent = open_.empty() ? nullptr : &open_.back();
+        Open e;
+        if (open_.size() > kMaxDepth || (parent && parent->skipped)) {
+            e.skipped = true;
+            open_.push_back(std::move(e));
+            return;
         }
+        const std::string tag = rawName ? Ascii::lowered(reinterpret_cast<const char*>(rawName)) : "";
+        const bool parentHidden = parent && parent->hidden;
+        e.pre = parent && parent->pre;
+        if (tag == "title" && doc_.title.empty() && !titling_) {
+            e.title = titling_ = true;
+            title_.clear();
+        }
+        if (tag == "meta" && Ascii::lowered(attribute(atts, "http-equiv")) == "refresh")
+            refresh(attribute(atts, "content"));
+        if (parentHidden || hiddenTags().count(tag)) {
+            e.hidden = true;
+            open_.push_back(std::move(e));
+            return;
+        }
+        e.block = blockTags().count(tag) != 0;
+        if (e.block) breakLine();
+        if (tag == "video" || tag == "audio" || tag == "img" || tag == "source") {
+            const std::string src = attribute(atts, "src");
+            if (!src.empty()) doc_.media.push_back({tag, src});
+        }
+        if (tag == "a" && atts && atts[0]) {
+            e.link = true;
+            e.href = attribute(atts, "href");
+            e.before = current_.size();
+        } else if (tag == "pre") {
+            e.pre = true;
+        }
+        open_.push_back(std::move(e));
+    }
+
+    void end() {
+        if (open_.empty()) return;
+        const Open e = std::move(open_.back());
+        open_.pop_back();
+        if (e.skipped) return;
+        if (e.title) {
+            titling_ = false;
+            if (doc_.title.empty()) doc_.title = collapse(title_);
+        }
+        if (e.hidden) return;
+        if (e.link) {
+            if (!e.href.empty()) {
+                std::string text = collapse(std::string_view(current_).substr(std::min(e.before, current_.size())));
+                doc_.links.push_back({text, e.href, WebDocument::resolve(e.href, doc_.url)});
+            }
+            return;
+        }
+        if (e.block) breakLine();
+    }
+
+    void text(const xmlChar* raw, int size) {
+        if (size <= 0 || !raw) return;
+        // Text at the top level or inside an element looked into: one deeper than kMaxDepth is not.
+        if (open_.size() > kMaxDepth || (!open_.empty() && open_.back().skipped)) return;
+        const std::string_view text(reinterpret_cast<const char*>(raw), size_t(size));
+        if (titling_) title_ += text;
+        if (!open_.empty() && open_.back().hidden) return;
+        add(text, !open_.empty() && open_.back().pre);
     }
 
     void finish() {
@@ -117,7 +180,20 @@ public:
         while (!doc_.text.empty() && doc_.text.back() == '\n') doc_.text.pop_back();
     }
 
-private:
+    // Every few thousand events: the job reading the page was told to stop.
+    void checkStop() {
+        if ((++events_ % 4096) == 0 && ctxt_ && Thread::current()->isCancelled()) xmlStopParser(ctxt_);
+    }
+
+    // The first attribute named `name` (any case); "" when absent or without a value.
+    static std::string attribute(const xmlChar** atts, const char* name) {
+        for (size_t i = 0; atts && atts[i]; i += 2) {
+            if (Ascii::lowered(reinterpret_cast<const char*>(atts[i])) != name) continue;
+            return atts[i + 1] ? reinterpret_cast<const char*>(atts[i + 1]) : "";
+        }
+        return {};
+    }
+
     void add(std::string_view text, bool pre) {
         if (pre) {
             for (char c : text) {
@@ -159,7 +235,12 @@ private:
     }
 
     WebDocument& doc_;
+    std::vector<Open> open_;
     std::string current_;
+    bool titling_ = false;
+    std::string title_;
+    size_t events_ = 0;
+    htmlParserCtxtPtr ctxt_ = nullptr;
 };
 
 bool isMarkup(const std::string& mime) {
@@ -189,19 +270,14 @@ std::string WebDocument::resolve(const std::string& href, const std::string& bas
 }
 
 WebDocument WebDocument::parseHTML(std::string_view html, const std::string& url) {
+    // Made ready once, before parsers run on several threads at a time.
+    static const bool parsersReady = (xmlInitParser(), true);
+    (void)parsersReady;
     WebDocument doc;
     doc.url = url;
     doc.mimeType = "text/html";
     if (html.empty()) return doc;
-    const int size = static_cast<int>(std::min<size_t>(html.size(), INT_MAX));
-    htmlDocPtr tree = htmlReadMemory(
-        html.data(), size, url.c_str(), nullptr,
-        HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | HTML_PARSE_COMPACT);
-    if (!tree) return doc;
-    TextWalker walker(doc);
-    walker.walk(xmlDocGetRootElement(tree), false);
-    walker.finish();
-    xmlFreeDoc(tree);
+    TextWalker(doc).parse(html);
     return doc;
 }
 

@@ -29,7 +29,7 @@ struct WebDocument {
     std::string text;  // the visible text, one paragraph per line
     std::vector<WebLink> links;
     std::vector<WebMedia> media;
-    // A <meta http-equiv="refresh"> target, resolved: the page goes there by itself once loaded.
+    // A <meta http-equiv="refresh"> target, resolved (the web view does not follow it).
     std::optional<std::string> refreshURL;
     // The page's type cannot be shown (a binary file): the view shows an empty page.
     bool unsupported = false;

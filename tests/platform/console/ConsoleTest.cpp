@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <tuple>
 
@@ -443,6 +444,56 @@ TEST_F(ConsoleTest, WaitsForWhatTheScreenShowsAndForJobsToEndUnderADeadline) {
               "error: the application was still busy after 1 s: 1 background job(s) running: console-test-stuck\n");
     stuck->release();
     ASSERT_TRUE(late->waitUntilFinished(60));
+}
+
+namespace {
+// Work of the application that queues more of itself, for ever until told to stop, as a page that
+// reloaded itself did: the main loop always has work. Each run notes the frame it runs in.
+struct EndlessMainLoopWork {
+    struct State {
+        bool stop = false;
+        size_t runs = 0;
+        std::set<uintptr_t> frames;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+    void operator()() const {
+        if (state->stop) return;
+        state->frames.insert(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
+        ++state->runs;
+        RunLoop::main().post(*this);
+    }
+};
+
+// The real clock for one test of the console's waits on it, the virtual clock again at its end.
+struct RealClockForTheTest {
+    RealClockForTheTest() { RunLoop::setVirtualClock(false); }
+    ~RealClockForTheTest() { RunLoop::setVirtualClock(true); }
+};
+}  // namespace
+
+// On the real clock a wait looks for its event from a timer of the main loop. With the loop always
+// busy, `wait idle` fails at its deadline saying so, and its looks never run the loop inside
+// themselves: the application's work runs only on the loop's own turns, all at one depth of the
+// stack, where looks that ran it would nest one inside the other for as long as the wait lasts.
+TEST_F(ConsoleTest, AWaitOnABusyMainLoopEndsAtItsDeadlineWithoutRunningTheLoopInsideItself) {
+    RealClockForTheTest realClock;
+    auto console = makeConsole();
+    console->start();
+    EndlessMainLoopWork work;
+    RunLoop::main().post(work);
+    output.clear();
+    ASSERT_TRUE(console->execute("wait idle 1")) << output;
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return output.find("error: ") != std::string::npos; }, 60)) << output;
+    EXPECT_EQ(output, "error: the application was still busy after 1 s: the main loop still had work\n");
+    work.state->stop = true;
+    RunLoop::main().pump();
+    EXPECT_GT(work.state->runs, 1u);
+    EXPECT_EQ(work.state->frames.size(), 1u) << "the work ran inside the wait's looks";
+    // The console takes the next command as before.
+    output.clear();
+    ASSERT_TRUE(console->execute("tab 2"));
+    EXPECT_EQ(tabs->selectedIndex(), 1);
+    console->stop();
 }
 
 TEST_F(ConsoleTest, AScriptsSessionEndsOnlyOnceTheJobsItStartedHaveEnded) {

@@ -1,6 +1,6 @@
 // WebViewTest.cpp — the web view stand-in: pages loaded from files and strings with their title,
-// text and links; every navigation asked of the delegate; loads replaced, failed, refreshed; the
-// scripts screens send; the page as the screen dump shows it.
+// text and links; every navigation asked of the delegate; loads replaced and failed; a refresh kept
+// but not followed; the scripts screens send; the page as the screen dump shows it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -146,16 +146,27 @@ TEST_F(WebViewTest, FailuresNameTheFileAndUnknownSchemesAreRefused) {
     EXPECT_EQ(recorder->errors[1].code, ui::WebView::kErrorUnsupportedURL);
 }
 
-TEST_F(WebViewTest, AMetaRefreshMovesOnByItselfAsAnUntappedNavigation) {
-    const std::string target = write("next.html", "<title>Next</title>");
-    const std::string page =
-        write("go.html", "<meta http-equiv='Refresh' content=\"0; URL='next.html'\"><title>Go</title>");
-    web->loadRequest(platform::URL::fileURLWithPath(page));
-    settle();
-    settle();
-    EXPECT_EQ(web->document().title, "Next");
-    EXPECT_NE(std::find(recorder->events.begin(), recorder->events.end(), "ask " + fileURL(target) + " 5"),
-              recorder->events.end());
+TEST_F(WebViewTest, AMetaRefreshIsKeptButNeverFollowedByItself) {
+    write("next.html", "<title>Next</title>");
+    const struct {
+        const char* what;
+        std::string refresh;
+    } cases[] = {{"another page", "next.html"}, {"the page itself", "go.html"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string page =
+            write("go.html", "<meta http-equiv='Refresh' content=\"0; URL='" + k.refresh + "'\"><title>Go</title>");
+        recorder->events.clear();
+        web->loadRequest(platform::URL::fileURLWithPath(page));
+        settle();
+        platform::RunLoop::main().advance(5);
+        settle();
+        EXPECT_EQ(web->document().title, "Go");
+        EXPECT_EQ(web->document().refreshURL, fileURL((dir / k.refresh).string()));
+        EXPECT_EQ(recorder->events,
+                  (std::vector<std::string>{"ask " + fileURL(page) + " 5", "start", "finish " + fileURL(page)}))
+            << "one load, asked for by the screen";
+    }
 }
 
 TEST_F(WebViewTest, ScriptsSetAndReadTheBodyStyleAndScroll) {

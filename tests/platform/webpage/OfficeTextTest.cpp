@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "TestContainer.h"
+#include "platform/foundation/JobOwner.h"
+#include "platform/foundation/Thread.h"
 #include "platform/webpage/OfficeText.h"
 #include "platform/webpage/WebDocument.h"
 
@@ -93,4 +96,30 @@ TEST(OfficeTextTest, RtfControlWordsGroupsAndCharacters) {
         {R"({\rtf1 unterminated \'4)", "unterminated"},
     };
     for (const auto& c : cases) EXPECT_EQ(ui::OfficeText::rtfText(c.rtf), c.text) << c.rtf;
+}
+
+// The reading runs on a job: once the job is told to stop, it reads no further part and gives no
+// text, while the same deck read to its end gives every slide in order.
+TEST(OfficeTextTest, AReadingJobToldToStopGivesNoText) {
+    TestContainer container;
+    const fs::path deck = container.home() / "deck.pptx";
+    std::map<std::string, std::string> slides;
+    for (int i = 1; i <= 300; ++i)
+        slides["ppt/slides/slide" + std::to_string(i) + ".xml"] =
+            R"(<p:sld xmlns:p="p" xmlns:a="a"><a:p><a:r><a:t>S)" + std::to_string(i) + "</a:t></a:r></a:p></p:sld>";
+    writeZip(deck, slides);
+    platform::JobOwner jobs("office-text-test");
+    std::optional<ui::OfficeContent> whole, stopped;
+    jobs.start([&] { whole = ui::OfficeText::extract("", deck.string(), ""); });
+    jobs.start([&] {
+        platform::Thread::current()->cancel();
+        stopped = ui::OfficeText::extract("", deck.string(), "");
+    });
+    ASSERT_TRUE(jobs.waitAll(60));
+    ASSERT_TRUE(whole && stopped);
+    EXPECT_TRUE(whole->readable);
+    EXPECT_EQ(whole->text.substr(0, 12), "S1\n\nS2\n\nS3\n\n");
+    EXPECT_EQ(whole->text.substr(whole->text.size() - 4), "S300");
+    EXPECT_FALSE(stopped->readable);
+    EXPECT_EQ(stopped->text.find("S1"), std::string::npos);
 }

@@ -1,0 +1,107 @@
+// EpubReaderEndToEndTest.cpp — books opened in the built program's EPUB reader and read through the
+// console as a person does: a chapter that asks to be loaded again and again stays put and the
+// program keeps answering; a chapter that unpacks to far more than any real one is not shown but
+// said to be too large, and one of many elements within the bound is shown, within bounded memory.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "AppRunner.h"
+#include "EpubFixtures.h"
+#include "TestContainer.h"
+#include "ZipFixtures.h"
+#include "platform/foundation/Container.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A book of one chapter, c1.xhtml, in the album "Books": its text is `head`, `repeated` `repeat`
+// times, then `tail`, deflated, so that a small book may hold a chapter of many bytes.
+std::string writeOneChapterBook(const std::string& name, const std::string& head, const std::string& repeated = {},
+                                uint64_t repeat = 0, const std::string& tail = {}) {
+    const fs::path books = platform::Container::documents() / "Books";
+    fs::create_directories(books);
+    const std::string path = (books / name).string();
+    const bool written = fixtures::writeDeflatedZip(
+        path, {{"mimetype", "application/epub+zip", {}, 0, {}},
+               {"META-INF/container.xml", epub_fixtures::container("OEBPS/content.opf"), {}, 0, {}},
+               {"OEBPS/content.opf",
+                R"(<?xml version="1.0"?><package xmlns="http://www.idpf.org/2007/opf" version="2.0">)"
+                R"(<metadata xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title>Loop</dc:title></metadata>)"
+                R"(<manifest><item id="c1" href="c1.xhtml" media-type="application/xhtml+xml"/></manifest>)"
+                R"(<spine><itemref idref="c1"/></spine></package>)",
+                {},
+                0,
+                {}},
+               {"OEBPS/c1.xhtml", head, repeated, repeat, tail}});
+    EXPECT_TRUE(written) << path;
+    return path;
+}
+
+}  // namespace
+
+// A chapter whose page asks to be loaded again at once, by itself or by a redirect to the next
+// chapter: shown once, it stays, every command answers, and the program waits idle and quits.
+TEST(EpubReaderEndToEnd, AChapterThatAsksToReloadItselfStaysAndTheProgramAnswers) {
+    const std::string refreshes[] = {"c1.xhtml", "c1.xhtml#top", "./c1.xhtml"};
+    for (const auto& target : refreshes) {
+        SCOPED_TRACE(target);
+        TestContainer c;
+        writeOneChapterBook("loop.epub", "<html><head><meta http-equiv=\"refresh\" content=\"0; url=" + target +
+                                             "\"/></head><body><p>Chapter one</p></body></html>");
+        const AppRun r = runApp({"--home", c.home().string()},
+                                "tap 1.1\ntap loop.epub\nwait for \"Chapter 1\"\nlink 1\nwait idle\n"
+                                "wait for \"Chapter one\"\nscreen\nback\nwait idle\nquit\n");
+        ASSERT_FALSE(r.timedOut) << r.output.substr(0, 6000);
+        EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
+        const std::string shown = transcriptAfter(r.output, "screen");
+        EXPECT_NE(shown.find("/OEBPS/>"), std::string::npos) << "the chapter as the book shows it\n" << shown;
+        EXPECT_NE(shown.find("| Chapter one"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("(loading)"), std::string::npos) << shown;
+        EXPECT_NE(r.output.find("PhotoZelto stopped."), std::string::npos) << r.output;
+    }
+}
+
+// A book of a few hundred kilobytes whose chapter unpacks to 200 MB: the chapter screen says it is
+// too large to be shown. One whose chapter is 30 MiB of empty paragraphs, within the bound, shows
+// it. Both within a memory bound far below what a parse of such chapters as a tree takes.
+TEST(EpubReaderEndToEnd, AChapterIsReadWithinABoundOfBytesAndMemory) {
+    // Far above what the program takes to show a chapter, far below what a parse of these
+    // chapters as a tree takes (gigabytes): past it the program is killed.
+    const uint64_t kResidentBound = residentBoundOfThisBuild(uint64_t(1) << 30);
+    std::string paragraphs;
+    for (int i = 0; i < 10000; ++i) paragraphs += "<p>";  // 30,000 bytes
+    const struct {
+        const char* what;
+        uint64_t repeat;
+        const char* shown;
+    } cases[] = {
+        {"200 MB", 6700, "| This chapter is too large to be shown."},
+        {"30 MiB", 1048, "| Start"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        TestContainer c;
+        const std::string book = writeOneChapterBook("big.epub", "<html><body><p>Start</p>", paragraphs, k.repeat,
+                                                     "<p>End</p></body></html>");
+        ASSERT_LT(fs::file_size(book), uint64_t(1) << 20);
+        AppRunOptions options;
+        // Ten million elements take a while to read in a slow build: the deadlines are generous.
+        options.script =
+            "tap 1.1\ntap big.epub\nwait for \"Chapter 1\"\nlink 1\nwait idle 600\nscreen\nback\nwait idle\nquit\n";
+        options.timeoutSeconds = 600;
+        options.residentLimitBytes = kResidentBound;
+        const AppRun r = runAppWith({"--home", c.home().string()}, options);
+        EXPECT_FALSE(r.residentLimitPassed) << "killed past " << kResidentBound << " bytes resident";
+        ASSERT_FALSE(r.timedOut) << r.output.substr(0, 6000);
+        EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
+        EXPECT_LT(r.peakResidentBytes, kResidentBound);
+        const std::string shown = transcriptAfter(r.output, "screen");
+        EXPECT_NE(shown.find("Nav: <[big]"), std::string::npos) << shown;
+        EXPECT_NE(shown.find(k.shown), std::string::npos) << shown;
+        EXPECT_NE(r.output.find("PhotoZelto stopped."), std::string::npos) << r.output;
+    }
+}
