@@ -1,0 +1,174 @@
+#include "Common/Utils/items/AccessGate.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+
+#include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/FileManagerUtil.h"
+#include "Common/Utils/services/ArchiveTypesOnOffer.h"
+#include "platform/foundation/FileStatus.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Mutex.h"
+
+namespace {
+constexpr const char* kLogClass = "AccessGate";
+
+// The folders of copies taken out of guarded files, each with what it holds copies of.
+struct Copies {
+    platform::Mutex mutex;
+    std::map<std::string, std::string> sources PZ_GUARDED_BY(mutex);
+};
+
+Copies& copies() {
+    static auto* c = new Copies;
+    return *c;
+}
+
+bool isAtOrBelow(const std::string& path, const std::string& folder) {
+    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                              path[folder.size()] == '/');
+}
+
+// What `path` is a copy of, when it lies in a folder of copies; "" otherwise.
+std::string sourceOfCopy(const std::string& path) {
+    auto& c = copies();
+    platform::MutexLock lock(c.mutex);
+    for (const auto& [folder, source] : c.sources)
+        if (isAtOrBelow(path, folder)) return source;
+    return {};
+}
+
+// `path` below Documents as the password table names it ("/a/b"), or "" for Documents itself and
+// for anything outside it.
+std::string documentsRelative(const std::string& path) {
+    const std::string docs = FileUtil::documentDirectory();
+    if (docs.empty() || path.size() <= docs.size() + 1 || !isAtOrBelow(path, docs)) return {};
+    std::string relative = path.substr(docs.size());
+    while (relative.size() > 1 && relative.back() == '/') relative.pop_back();
+    return relative;
+}
+
+// An archive lying directly in Documents: one of the local documents.
+bool isLocalDocument(const std::string& relative, const std::string& path) {
+    if (relative.size() < 2 || relative.find('/', 1) != std::string::npos) return false;
+    if (!ArchiveTypesOnOffer::isArchive(relative.substr(1))) return false;
+    const auto st = platform::FileStatus::entry(path);
+    return !st || !S_ISDIR(st->st_mode);
+}
+
+// The locks of `path`, its copies followed at most `depth` deep (a copy of a copy).
+std::vector<AccessGate::Lock> locksOf(const std::string& path, int depth) {
+    if (depth > 0)
+        if (const std::string source = sourceOfCopy(path); !source.empty()) return locksOf(source, depth - 1);
+    std::vector<AccessGate::Lock> locks;
+    const std::string relative = documentsRelative(path);
+    if (relative.empty()) return locks;
+    if (isLocalDocument(relative, path) && AccessGate::areLocalDocumentsLocked())
+        locks.push_back(AccessGate::localDocumentsLock());
+    for (size_t end = relative.find('/', 1);; end = relative.find('/', end + 1)) {
+        const std::string prefix = relative.substr(0, end);
+        if (FileManagerUtil::isPasswordItem(prefix)) locks.push_back(prefix);
+        if (end == std::string::npos) break;
+    }
+    return locks;
+}
+
+constexpr int kDeepestCopy = 4;
+
+}  // namespace
+
+// ---- Opened ----
+
+AccessGate::Opened AccessGate::Opened::wayTo(const std::string& folder) {
+    Opened opened;
+    opened.locks_ = locksOn(folder);
+    return opened;
+}
+
+AccessGate::Opened AccessGate::Opened::with(const Lock& lock) const {
+    Opened opened = *this;
+    opened.locks_.push_back(lock);
+    return opened;
+}
+
+bool AccessGate::Opened::has(const Lock& lock) const {
+    return std::find(locks_.begin(), locks_.end(), lock) != locks_.end() || (has_ && has_(lock));
+}
+
+// ---- The locks ----
+
+AccessGate::Lock AccessGate::localDocumentsLock() { return std::string("/") + FileManagerUtil::kLocalDocumentName; }
+
+bool AccessGate::areLocalDocumentsLocked() { return FileManagerUtil::isPasswordItem(localDocumentsLock()); }
+
+std::vector<AccessGate::Lock> AccessGate::locksOn(const std::string& path) { return locksOf(path, kDeepestCopy); }
+
+bool AccessGate::mayReach(const std::string& path, const Opened& opened) {
+    for (const Lock& lock : locksOn(path))
+        if (!opened.has(lock)) return false;
+    return true;
+}
+
+bool AccessGate::mayList(const std::string& path, const Opened& opened) {
+    const std::string own = sourceOfCopy(path).empty() ? documentsRelative(path) : std::string();
+    for (const Lock& lock : locksOn(path))
+        if (lock != own && !opened.has(lock)) return false;
+    return true;
+}
+
+bool AccessGate::hasOwnLock(const std::string& path) {
+    if (!sourceOfCopy(path).empty()) return false;
+    const std::string relative = documentsRelative(path);
+    return !relative.empty() && FileManagerUtil::isPasswordItem(relative);
+}
+
+std::string AccessGate::lockedFolderHolding(const std::string& path) {
+    if (const std::string source = sourceOfCopy(path); !source.empty()) return lockedFolderHolding(source);
+    const std::string relative = documentsRelative(path);
+    const size_t last = relative.rfind('/');
+    if (relative.empty() || last == 0 || last == std::string::npos) return {};
+    const auto locked = FileManagerUtil::isExistsPasswordInPathComponents(relative.substr(0, last));
+    return locked ? FileUtil::documentDirectory() + *locked : std::string();
+}
+
+// ---- Copies ----
+
+void AccessGate::guardCopies(const std::string& folder, const std::string& source) {
+    if (folder.empty() || source.empty()) return;
+    auto& c = copies();
+    platform::MutexLock lock(c.mutex);
+    c.sources[folder] = source;
+}
+
+void AccessGate::forgetCopies(const std::string& folder) {
+    auto& c = copies();
+    platform::MutexLock lock(c.mutex);
+    c.sources.erase(folder);
+}
+
+bool AccessGate::carryLocks(const std::vector<std::string>& sources, const std::string& made, platform::Error* error) {
+    const std::vector<Lock> there = locksOf(FileUtil::getFileDirectory(made), kDeepestCopy);
+    std::vector<Lock> needed;
+    for (const auto& source : sources)
+        for (const Lock& lock : locksOn(source))
+            if (std::find(there.begin(), there.end(), lock) == there.end() &&
+                std::find(needed.begin(), needed.end(), lock) == needed.end())
+                needed.push_back(lock);
+    if (needed.empty()) return true;
+    const std::string documents = FileUtil::documentDirectory();
+    // The file made can hold one password: every lock it takes must have that one.
+    const auto password = FileManagerUtil::getFilePassword(documents + needed.front());
+    for (size_t i = 1; i < needed.size(); ++i)
+        if (FileManagerUtil::getFilePassword(documents + needed[i]) != password) {
+            PZ_LOG_WARN(kLogClass, __func__, "{}: its sources are locked with different passwords", made);
+            return platform::setError(error, platform::Error::withDescription(kErrorDomain, kLocksNotCarried,
+                                                             "what it is made of is locked with different passwords"));
+        }
+    if (!password) return true;  // the lock went meanwhile
+    platform::Error why;
+    if (FileManagerUtil::saveFilePassword(made, password, &why)) return true;
+    PZ_LOG_WARN(kLogClass, __func__, "{}: {}", made, why.localizedDescription());
+    return platform::setError(error, platform::Error::withDescription(kErrorDomain, kLocksNotCarried, why.localizedDescription()));
+}

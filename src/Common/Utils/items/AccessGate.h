@@ -1,0 +1,96 @@
+// AccessGate.h — the one question every place that lists, reads, draws, copies or serves a file of
+// a person's asks before it touches it: which locks guard it, and whether the one asking has opened
+// them. Thread-safe.
+//
+// The locks, and what each guards:
+//  - an item's password (a file, a folder, an album): the item, and everything below a folder;
+//  - the local documents' password: the archives lying directly in Documents, which the album list
+//    shows as one entry ("Documents"), locked as a whole;
+//  - a copy taken out of something guarded: an archive's entry copied into the temporary folder to
+//    be shown or edited is guarded by every lock of its archive, registered when the copy is made
+//    (guardCopies);
+//  - the application lock: it covers the device's screens as a whole while it is on (the lock
+//    screen lies over the window, and neither a finger nor the console reaches behind it); the
+//    sharing page answers to the sharing password instead. Neither names a file, so neither is
+//    among the locks of one.
+// A lock is named by the Documents-relative item whose password it is ("/.Trip", "/Papers/M",
+// "/PhotoZelto_Local_Document"), as the password table names it.
+//
+// Who asks says what they opened (Opened): a screen showing a folder opened every lock on the way
+// to it (each asked its password before it showed), the local documents' list their lock too, a
+// browser of the page the locks its visit gave the passwords of, the album list and a picker
+// nothing. A cover, a link, a copy or a zip reads one file on behalf of another: it reaches only
+// what the one it stands for may reach. The password table itself is FileManagerUtil's; every
+// other file asks here.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Error.h"
+
+class AccessGate {
+public:
+    AccessGate() = delete;
+
+    using Lock = std::string;
+
+    // The locks an asker has opened.
+    class Opened {
+    public:
+        // None: the album list, a picker, whoever has given no password.
+        Opened() = default;
+        // Those a question answers yes to (a browser of the page: the locks its visit opened).
+        explicit Opened(std::function<bool(const Lock&)> has) : has_(std::move(has)) {}
+        // What a screen showing `folder` opened to get there: every lock on the way to it, the
+        // folder's own among them.
+        static Opened wayTo(const std::string& folder);
+        // The same and `lock` too (the local documents' list, a picker given their password).
+        Opened with(const Lock& lock) const;
+        bool has(const Lock& lock) const;
+
+    private:
+        std::vector<Lock> locks_;
+        std::function<bool(const Lock&)> has_;
+    };
+
+    // The lock of the local documents.
+    static Lock localDocumentsLock();
+
+    // Every lock that guards the item at `path` (absolute), outermost first: the local documents'
+    // for an archive in the root of Documents, each locked folder on the way to it, its own; for a
+    // copy taken out of something guarded, the locks of what it came from. None for an item no
+    // lock guards.
+    static std::vector<Lock> locksOn(const std::string& path);
+    // Whether the one who opened `opened` may reach the item at `path` now (read it, draw it, copy
+    // it, serve it): every lock on it is opened.
+    static bool mayReach(const std::string& path, const Opened& opened = {});
+    // Whether the item may be listed (named, shown locked) to the one who opened `opened`: every
+    // lock on it but its own is opened. A locked album or folder is listed and asks its password
+    // when it is opened; the archives of locked local documents are not listed at all.
+    static bool mayList(const std::string& path, const Opened& opened = {});
+    // Whether the item has a password of its own (it shows as locked, and asks it when opened).
+    static bool hasOwnLock(const std::string& path);
+    // Whether the local documents are locked.
+    static bool areLocalDocumentsLocked();
+    // The innermost locked folder of Documents that holds the item at `path` (or what it is a copy
+    // of), absolute; "" when none does.
+    static std::string lockedFolderHolding(const std::string& path);
+
+    // Everything below `folder` (a folder of the temporary folder the program made to hold a copy
+    // out of `source`) is guarded by the locks of `source`, until forgotten; the copy's own folder
+    // is emptied at the next launch, and the record goes with the program.
+    static void guardCopies(const std::string& folder, const std::string& source);
+    static void forgetCopies(const std::string& folder);
+
+    // A file is about to be made at `made` of what lies at `sources` (a copy, a zip): the locks on
+    // the sources that do not guard the place of `made` already go with it, as a password of its
+    // own, stored before anything is written there. False, with why, when they cannot (two of
+    // them with different passwords, or the settings cannot be written): nothing may then be made.
+    // With no such lock, nothing is stored.
+    [[nodiscard]] static bool carryLocks(const std::vector<std::string>& sources, const std::string& made,
+                                         platform::Error* error = nullptr);
+    // The domain and code of a copy whose locks cannot go with it; the description says why.
+    static constexpr const char* kErrorDomain = "AccessGate";
+    static constexpr int64_t kLocksNotCarried = 1;
+};
