@@ -10,8 +10,9 @@ public:
     LinkedFileLocks() = delete;
 
     // Whether the file at `path`, inside the page's own folder `pageFolder` (both absolute), is
-    // behind a lock the page is not behind: the file itself, or a folder below `pageFolder` that
-    // holds it, is locked. A lock of `pageFolder` or of a folder above it is not asked about.
+    // behind a lock the page is not behind (AccessGate): the file itself, or a folder below
+    // `pageFolder` that holds it, is locked. The locks on the way to `pageFolder` (for a page
+    // copied out of an archive, its archive's) are the page's own.
     static bool isLockedBelowPageFolder(const std::string& pageFolder, const std::string& path);
     // Makes the question above the web views' gate; once, at start-up.
     static void install();

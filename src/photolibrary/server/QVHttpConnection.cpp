@@ -157,14 +157,6 @@ std::optional<ResolvedPath> QVHttpConnection::actionFolder() const {
     return folderPath();
 }
 
-bool QVHttpConnection::isAccessibleItem(const std::string& relative) const {
-    if (!UHTTPConnection::isAccessibleItem(relative)) return false;
-    // An archive in the root of Documents belongs to the local-documents entry and its password.
-    const std::string trimmed = PathText::trimmedSlashes(relative);
-    if (trimmed.empty() || trimmed.find('/') != std::string::npos || !isArchiveName(trimmed)) return true;
-    return UHTTPConnection::isAccessibleItem(kLocalDocumentKey);
-}
-
 bool QVHttpConnection::isAccessiblePlace(const ResolvedPath& folder) const {
     // The local-documents entry acts in the root of Documents, behind its own password: what a
     // browser writes there (a folder, a picture for the default album, a delete or a zip of what

@@ -95,7 +95,6 @@ public:
     void loadOther(std::string& out) override;
     Response checkOtherActionForMethod(const std::string& method, const std::string& uri) override;
     std::optional<platform::http::ResolvedPath> actionFolder() const override;
-    bool isAccessibleItem(const std::string& relative) const override;
     bool isAccessiblePlace(const platform::http::ResolvedPath& folder) const override;
     bool isServableSupportFile(const platform::http::ResolvedPath& resolved) override;
     void createFolders(const std::vector<std::string>& names) override;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/AccessGate.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/settings/LoginPasswordUtil.h"
 #include "platform/foundation/Log.h"
@@ -210,17 +211,16 @@ bool WiFiShareBase::isRightPassword(const std::string& relative, const std::stri
 }
 
 bool WiFiShareBase::isAccessible(const std::string& guid, const std::string& relative) {
-    std::string prefix;
-    size_t start = 0;
-    for (;;) {
-        if (isPasswordGuarded(prefix) && !isLoginGuid(guid, prefix)) return false;
-        while (start < relative.size() && relative[start] == '/') ++start;
-        if (start >= relative.size()) return true;
-        size_t end = relative.find('/', start);
-        if (end == std::string::npos) end = relative.size();
-        prefix += "/" + relative.substr(start, end - start);
-        start = end;
-    }
+    // The sharing password guards the whole page; every other lock is the gate's (each locked
+    // folder on the way, the item's own, the local documents' for an archive of the root), opened
+    // by what this browser's visit gave the password of.
+    if (isPasswordGuarded("") && !isLoginGuid(guid, "")) return false;
+    const std::string trimmed = trimmedRelative(relative);
+    const std::string documents = FileUtil::documentDirectory();
+    if (trimmed.empty() || documents.empty()) return true;
+    return AccessGate::mayReach(documents + "/" + trimmed, AccessGate::Opened([guid](const AccessGate::Lock& lock) {
+                                    return isLoginGuid(guid, lock);
+                                }));
 }
 
 // ---- Throttle ----

@@ -75,9 +75,10 @@ public:
     // Whether `given` opens the path's password; a stored password that cannot be read (damaged,
     // enciphered under another key, not a text) is opened by nothing, its stored text included.
     static bool isRightPassword(const std::string& relative, const std::string& given);
-    // Whether the browser `guid` may read or change the item at the Documents-relative path: every
-    // locked item on the way, from the root (the sharing password) down to the item itself, must
-    // be unlocked for it. `relative` must be the item's real place (resolveUnder).
+    // Whether the browser `guid` may read or change the item at the Documents-relative path: the
+    // sharing password, then every lock the gate knows on it (AccessGate: each locked item on the
+    // way down to the item itself, the local documents' for an archive in the root), must be
+    // unlocked for it. `relative` must be the item's real place (resolveUnder).
     static bool isAccessible(const std::string& guid, const std::string& relative);
 
     // ---- Wrong-password throttle (per client address and protected item) ----

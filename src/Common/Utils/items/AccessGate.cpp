@@ -27,8 +27,8 @@ Copies& copies() {
 }
 
 bool isAtOrBelow(const std::string& path, const std::string& folder) {
-    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                              path[folder.size()] == '/');
+    return path == folder ||
+           (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
 }
 
 // What `path` is a copy of, when it lies in a folder of copies; "" otherwise.
@@ -163,12 +163,14 @@ bool AccessGate::carryLocks(const std::vector<std::string>& sources, const std::
     for (size_t i = 1; i < needed.size(); ++i)
         if (FileManagerUtil::getFilePassword(documents + needed[i]) != password) {
             PZ_LOG_WARN(kLogClass, __func__, "{}: its sources are locked with different passwords", made);
-            return platform::setError(error, platform::Error::withDescription(kErrorDomain, kLocksNotCarried,
-                                                             "what it is made of is locked with different passwords"));
+            return platform::setError(
+                error, platform::Error::withDescription(kErrorDomain, kLocksNotCarried,
+                                                        "what it is made of is locked with different passwords"));
         }
     if (!password) return true;  // the lock went meanwhile
     platform::Error why;
     if (FileManagerUtil::saveFilePassword(made, password, &why)) return true;
     PZ_LOG_WARN(kLogClass, __func__, "{}: {}", made, why.localizedDescription());
-    return platform::setError(error, platform::Error::withDescription(kErrorDomain, kLocksNotCarried, why.localizedDescription()));
+    return platform::setError(
+        error, platform::Error::withDescription(kErrorDomain, kLocksNotCarried, why.localizedDescription()));
 }

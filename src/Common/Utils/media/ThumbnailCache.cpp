@@ -10,6 +10,7 @@
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/RunningFileJobs.h"
+#include "Common/Utils/items/AccessGate.h"
 #include "Common/Utils/media/ImageUtil.h"
 #include "Common/Utils/media/UAudioUtil.h"
 #include "Common/Utils/media/UIImageCategory.h"
@@ -238,22 +239,34 @@ void ThumbnailCache::createFullScreenPicture(const std::string& path) {
     }
 }
 
-std::string ThumbnailCache::getFolderFirstPicPath(const std::string& folder) {
+namespace {
+
+// The first picture or video of `folder` by name, else of its folders depth first, that one who
+// opened `opened` may reach.
+std::string firstPictureReached(const std::string& folder, const AccessGate::Opened& opened) {
     const auto entries = sortedEntries(folder);
     // Only a picture the folder really holds: a link may lead into a locked album, and the cover
-    // is shown to whoever may see this folder.
+    // is shown to whoever may see this folder. Nor one behind a lock of its own, or of a folder in
+    // this one: whoever sees the folder has not opened those.
     for (const auto& e : entries) {
         std::error_code ec;
-        if (e.is_regular_file(ec) && !e.is_symlink(ec) && UAudioCommonUtil::isSupportPhotoOrVideo(e.path().string()))
+        if (e.is_regular_file(ec) && !e.is_symlink(ec) && UAudioCommonUtil::isSupportPhotoOrVideo(e.path().string()) &&
+            AccessGate::mayReach(e.path().string(), opened))
             return e.path().string();
     }
     // Links to folders are not followed: a link to an ancestor would never end the search.
     for (const auto& e : entries) {
-        if (!isRealDirectory(e)) continue;
-        std::string found = getFolderFirstPicPath(e.path().string());
+        if (!isRealDirectory(e) || !AccessGate::mayReach(e.path().string(), opened)) continue;
+        std::string found = firstPictureReached(e.path().string(), opened);
         if (!found.empty()) return found;
     }
     return {};
+}
+
+}  // namespace
+
+std::string ThumbnailCache::getFolderFirstPicPath(const std::string& folder) {
+    return firstPictureReached(folder, AccessGate::Opened::wayTo(folder));
 }
 
 Image ThumbnailCache::getFirstThumbnail(const std::string& folder) {

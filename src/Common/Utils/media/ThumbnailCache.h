@@ -75,7 +75,9 @@ public:
     // placeholder when it holds none; reused while it matches that thumbnail byte for byte in size.
     static platform::Image getFirstThumbnail(const std::string& folder);
     // The first media file directly in the folder (by name), else in its subfolders depth first;
-    // "" when none. Links are not followed, to files or folders: none of them is a cover.
+    // "" when none. Links are not followed, to files or folders, and nothing behind a lock that
+    // whoever sees the folder has not opened (a locked picture or folder in it) is taken: none of
+    // them is a cover.
     static std::string getFolderFirstPicPath(const std::string& folder);
     // A folder's first thumbnail; a file's cached thumbnail, made (with its preview) when missing.
     static platform::Image generateThumbnailAndScreenFromPath(const std::string& path);
