@@ -236,7 +236,11 @@ void BrowserHandOffs::storePickerResult(Job& job, const photos::ImagePickerInfo&
     if (info.mediaType == photos::ImagePickerInfo::kMovie) {
         if (info.mediaURL) path = saveVideo(*info.mediaURL, folder);
     } else {
-        path = savePicture(info.originalImage, folder);  // the unedited picture
+        // The unedited picture; one taken is decoded here, on the job.
+        const platform::Image picture = info.originalImagePath.empty()
+                                            ? info.originalImage
+                                            : platform::Image::contentsOfFile(info.originalImagePath);
+        path = savePicture(picture, folder);
     }
     // Nothing stored (no picture, no file, a write that failed): said so, and nothing is listed.
     if (path.empty()) {

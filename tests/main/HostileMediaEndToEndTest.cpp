@@ -256,3 +256,28 @@ TEST(HostileMediaEndToEnd, SigtermEndsTheProgramAtOnceWhileAPictureDecodes) {
             << "stopped by the end of the program, not by its bound";
     }
 }
+
+// The camera stand-in hands over the picture taken as its file, decoded by the import's job: a
+// picture whose decode takes minutes neither holds the screen nor the program's end, and no picture
+// of the album or the camera is decoded on the main loop.
+TEST(HostileMediaEndToEnd, APictureTakenIsDecodedOffTheMainLoop) {
+    TestContainer c;
+    fs::create_directories(c.home() / "Documents" / ".Holiday");
+    const fs::path camera = c.home() / "device" / "Camera";
+    fs::create_directories(camera);
+    const std::string slow = (camera / "slow.jpg").string();
+    ASSERT_TRUE(hostile::writeSlowProgressiveJpeg(slow, 16384, 8192));
+    AppRunOptions options;
+    options.script = "tap Holiday\ntap Camera\ntap slow.jpg\nscreen\nquit\n";
+    options.residentLimitBytes = kHostileResidentBound;
+    options.timeoutSeconds = testSeconds(30);
+    const AppRun r = runAppWith({"--home", c.home().string(), "--log", "debug"}, options);
+    const std::string tail = r.errors.substr(r.errors.size() > 6000 ? r.errors.size() - 6000 : 0);
+    EXPECT_FALSE(r.timedOut) << tail;
+    EXPECT_EQ(r.exitCode, 0) << r.output << tail;
+    EXPECT_FALSE(r.residentLimitPassed);
+    EXPECT_NE(r.output.find("> screen"), std::string::npos) << r.output;
+    EXPECT_EQ(r.errors.find("on the main thread"), std::string::npos) << tail;
+    EXPECT_EQ(r.errors.find("took more than 10 s of processor time"), std::string::npos)
+        << "stopped by the end of the program, not by its bound";
+}

@@ -67,8 +67,8 @@ TEST_F(LockedSideRoads, NoCoverOfAnAlbumIsDrawnFromItsLockedFolder) {
     ASSERT_EQ(r.exitCode, 0) << r.errors;
     const std::string list = transcriptAfter(r.output, "wait idle");
     EXPECT_NE(list.find("Cell [AlbumThumbnail.png] \"Cov"), std::string::npos) << list;
-    EXPECT_FALSE(isRed(fixtures::readText(ThumbnailCacheFiles::getThumbFileForPath((docs / ".Cov").string(), false,
-                                                                                      false))))
+    EXPECT_FALSE(
+        isRed(fixtures::readText(ThumbnailCacheFiles::getThumbFileForPath((docs / ".Cov").string(), false, false))))
         << "the album list's cover is the locked picture";
 
     const HttpReply cover = thumbnailOnThePage("/", ".Cov");

@@ -78,18 +78,18 @@ void BackgroundBaseController::imagePickerControllerDidFinishPickingMediaWithInf
     disMissPicture();
     // The picture as picked: a library item hands over its asset, whose picture is read by a job.
     if (!info.originalImage.isNull()) return saveImage(info.originalImage);
+    if (!info.originalImagePath.empty()) return readPicture(info.originalImagePath);
     if (!info.asset || info.asset->isVideo()) {
         PZ_LOG_WARN(kLogClass, __func__, "no picture was picked");
         return;
     }
-    readLibraryPicture(*info.asset);
+    readPicture(info.asset->filePath);
 }
 
-void BackgroundBaseController::readLibraryPicture(const platform::photos::Asset& asset) {
-    // The background is shown at the screen's size, and is stored at it: the item is read at that
-    // size, never whole, whatever size its file declares. However long the file makes the reading,
-    // the screen goes on answering, and a newer pick or leaving the screen ends it.
-    const std::string path = asset.filePath;
+void BackgroundBaseController::readPicture(const std::string& path) {
+    // The background is shown at the screen's size, and is stored at it: the picture is read at
+    // that size, never whole, whatever size its file declares. However long the file makes the
+    // reading, the screen goes on answering, and a newer pick or leaving the screen ends it.
     auto weak = platform::weakSelf(this);
     jobs_.start<ScreenJob>(
         std::make_shared<ScreenJob>(), weak,
@@ -100,7 +100,7 @@ void BackgroundBaseController::readLibraryPicture(const platform::photos::Asset&
                 auto self = weak.lock();
                 if (!self) return;
                 if (picture.isNull()) {
-                    PZ_LOG_WARN(kLogClass, "readLibraryPicture", "refused {}", path);
+                    PZ_LOG_WARN(kLogClass, "readPicture", "refused {}", path);
                     MessageUtil::alertMsg(FileBundleLocalizedString("PictureUnreadable"));
                     return;
                 }

@@ -61,7 +61,7 @@ public:
 
     // ---- Image picker ----
     // A picture handed over decoded is stored at once; a library item's picture is read by the
-    // screen's job (readLibraryPicture) and stored once it is in.
+    // screen's job (readPicture) and stored once it is in.
     void imagePickerControllerDidFinishPickingMediaWithInfo(platform::photos::ImagePickerController&,
                                                             const platform::photos::ImagePickerInfo& info) override;
     void imagePickerControllerDidCancel(platform::photos::ImagePickerController&) override;
@@ -97,7 +97,7 @@ private:
     // and shrunk while it is decoded, then stores it (saveImage). A picture that cannot be read
     // (damaged, or too large for its type) is refused with an alert, and what was stored stays.
     // A newer pick replaces the reading.
-    void readLibraryPicture(const platform::photos::Asset& asset);
+    void readPicture(const std::string& path);
     std::shared_ptr<platform::photos::ImagePickerController> picker_;
     bool isMorePicture_ = false;
     ScreenJobs jobs_{"BackgroundBaseController", ScreenJob::Replaced::Dropped};  // last: its jobs end first

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/Thread.h"
 
@@ -280,7 +281,7 @@ Reply DecodeService::run(const Request& asked, int file, const std::string& name
     for (int attempt = 0; attempt < 2; ++attempt) {
         Helper helper;
         if (!pool.acquire(helper, failed.error)) return failed;
-        PZ_LOG_DEBUG(kLogClass, __func__, "decoding {} in helper {}", name, helper.pid);
+        PZ_LOG_DEBUG(kLogClass, __func__, "decoding {} in helper {} {}", name, helper.pid, threadPlaceText());
         if (Error error; !decode::sendRequest(helper.socket.get(), request, file, &error)) {
             failed.error = pool.discard(helper);
             PZ_LOG_DEBUG(kLogClass, __func__, "helper {} gone before {}: {}", helper.pid, name, failed.error);

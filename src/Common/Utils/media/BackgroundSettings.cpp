@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/media/ImageUtil.h"
 #include "Common/Utils/media/PictureUtil.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UIImageCategory.h"
@@ -24,9 +25,15 @@ const char* const kBackgroundPicture = "Background.png";
 }  // namespace
 
 platform::Image BackgroundSettings::storedPicture(const std::string& path) {
+    // The program stored it, at the screen's size (the chooser's job read it so): its own picture,
+    // read here at once. One larger than the screen is shown at the screen's size.
+    platform::Image picture = platform::Image::contentsOfOwnFile(path);
     const platform::Size screen = ThumbnailCache::getFullScreenSize();
-    const int side = int(std::max(screen.width, screen.height));
-    return platform::Image::thumbnailOfFile(path, side, side, platform::Image::ThumbnailMode::FitDown);
+    const double side = std::max(screen.width, screen.height);
+    const platform::Size size = ImageUtil::displayedPixelSize(picture);
+    if (picture && (size.width > side || size.height > side))
+        picture = ImageUtil::resizedImage(picture, platform::Size{side, side});
+    return picture;
 }
 
 // ---- Screen background ----

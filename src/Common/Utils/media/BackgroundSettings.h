@@ -20,9 +20,9 @@ public:
     static constexpr const char* kPlayBackgroundKey = "SystemPlayBackgroundImage";
     static constexpr const char* kPlayBackgroundIndexKey = "SYSTEM_PLAY_BACKGROUND_IMAGE_INDEX";
 
-    // A stored background picture, read at most at the screen's size (a square of its longer
-    // side): the pictures are stored no larger, and a larger file, which the program did not
-    // write, is shrunk while it is read. Null when it cannot be read.
+    // A stored background picture: one the program wrote itself (at the screen's size), read here
+    // at once as its own, and shown at most at the screen's size (a square of its longer side).
+    // Null when it cannot be read, or is no JPEG or PNG of a screen's size.
     static platform::Image storedPicture(const std::string& path);
 
     // ---- Screen background ----

@@ -123,8 +123,7 @@ void ImagePickerController::pick(size_t index) {
             if (!ec) info.mediaURL = URL::fileURLWithPath(copy.string()).absoluteString();
         } else {
             info.mediaType = ImagePickerInfo::kImage;
-            info.originalImage = Image::contentsOfFile(file.string());
-            info.editedImage = info.originalImage;
+            info.originalImagePath = file.string();
         }
     } else if (index - files_.size() < assets_.size()) {
         const Asset& a = assets_[index - files_.size()];

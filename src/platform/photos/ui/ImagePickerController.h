@@ -28,9 +28,12 @@ enum class ImagePickerSourceType { PhotoLibrary = 0, Camera = 1, SavedPhotosAlbu
 struct ImagePickerInfo {
     static constexpr const char* kImage = "public.image";
     static constexpr const char* kMovie = "public.movie";
-    std::string mediaType;                // kImage or kMovie
-    platform::Image originalImage;        // a picture (empty when the file gave none)
-    platform::Image editedImage;          // the same, as edited (this stand-in does not edit)
+    std::string mediaType;          // kImage or kMovie
+    platform::Image originalImage;  // a picture in hand (empty when a file is handed over instead)
+    platform::Image editedImage;    // the same, as edited (this stand-in does not edit)
+    // A picture taken, as its file: the receiver decodes it on a job of its own, never on the main
+    // loop, whatever its file asks of a decode (empty with a picture in hand).
+    std::string originalImagePath;
     std::optional<std::string> mediaURL;  // a video: "file://" URL of its copy
     std::optional<Asset> asset;           // a library item
 };
