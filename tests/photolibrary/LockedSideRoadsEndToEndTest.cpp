@@ -79,7 +79,8 @@ TEST_F(LockedSideRoads, NoCoverOfAnAlbumIsDrawnFromItsLockedFolder) {
 // An SVG saved as .jpg beside a locked folder, naming the locked picture in it: uploaded from the
 // page, its thumbnail on the page and its tile in the album are not the locked picture.
 TEST_F(LockedSideRoads, APictureThatNamesALockedOneDrawsNothingOfIt) {
-    writeFile(docs / ".Open" / "Sub" / "secret.jpg", redPicture());
+    const auto jpeg = platform::Image::filled(64, 64, platform::Color{1, 0, 0, 1}).jpegData(0.9);
+    writeFile(docs / ".Open" / "Sub" / "secret.jpg", std::string(jpeg.begin(), jpeg.end()));
     writeFile(docs / ".Open" / "plain.png", sidePicture(0, 0, 1));
     ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / ".Open" / "Sub").string(), "pw"));
     ASSERT_TRUE(platform::UserDefaults::standard().synchronize());
