@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/AccessGate.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/PictureUtil.h"
 #include "Common/Utils/media/ThumbnailCache.h"
@@ -51,7 +52,7 @@ void ShowItemsIcon::loadViews() {
     assetImageView_->setContentMode(1);  // aspect fit
     auto delegate = delegate_.lock();
     if (isDirectory_) {
-        if (FileManagerUtil::isPasswordFile(filepath_)) {
+        if (AccessGate::hasOwnLock(filepath_)) {
             assetImageView_->setImage(ui::ImageRef::named("LockPhotoAlbum.png"));
         } else if (auto first = ThumbnailCache::getFirstThumbnail(filepath_)) {
             assetImageView_->setImage(pictureRef(first));
@@ -91,7 +92,7 @@ void ShowItemsIcon::loadViews() {
         countLabel_->setFont(ui::Font::boldSystemFont(20));
         countLabel_->setUserInteractionEnabled(false);
         addSubview(countLabel_);
-        setDirectoryTitle(FileManagerUtil::isPasswordFile(filepath_));
+        setDirectoryTitle(AccessGate::hasOwnLock(filepath_));
     } else {
         nameLabel_->setText(FileUtil::getFileName(filepath_));
     }
@@ -107,7 +108,7 @@ void ShowItemsIcon::setDirectoryTitle(bool isPass) {
 
 void ShowItemsIcon::updateDirectoryTitle() {
     if (!isDirectory_) return;
-    const bool locked = FileManagerUtil::isPasswordFile(filepath_);
+    const bool locked = AccessGate::hasOwnLock(filepath_);
     if (nameLabel_) setDirectoryTitle(locked);
     if (!assetImageView_) return;
     if (locked) return assetImageView_->setImage(ui::ImageRef::named("LockPhotoAlbum.png"));

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "Common/Utils/files/RunningFileJobs.h"
+#include "Common/Utils/items/AccessGate.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
@@ -120,7 +121,7 @@ platform::Image ELCAsset::localPicture(const std::string& path, bool isDir) {
 void ELCAsset::requestLocalPicture(bool again) {
     if (asset_ || !assetImageView_ || !superview()) return;
     if (!again && (pictureQueued_ || assetImageView_->hasImage())) return;
-    if (isDirectory_ && FileManagerUtil::isPasswordFile(filepath_)) return;  // it shows the lock
+    if (isDirectory_ && AccessGate::hasOwnLock(filepath_)) return;  // it shows the lock
     auto grid = delegate_.lock();
     platform::JobPool* pool = grid ? grid->thumbnailPool() : nullptr;
     if (!pool) {
@@ -182,7 +183,7 @@ void ELCAsset::loadViews() {
         // (requestLocalPicture); a locked folder shows the lock, and neither is read.
         if (isDirectory_) {
             assetImageView_->setBorder(3, platform::Color::rgb(255, 165, 0));
-            locked = FileManagerUtil::isPasswordFile(filepath_);
+            locked = AccessGate::hasOwnLock(filepath_);
             if (locked) assetImageView_->setImage(ui::ImageRef::named("LockPhotoAlbum.png"));
         }
         addSubview(assetImageView_);
@@ -272,7 +273,7 @@ void ELCAsset::setDirectoryTitle(bool isPass) {
 
 void ELCAsset::updateDirectoryTitle() {
     if (!isDirectory_ || !assetImageView_) return;
-    const bool locked = FileManagerUtil::isPasswordFile(filepath_);
+    const bool locked = AccessGate::hasOwnLock(filepath_);
     if (locked && countLabel_) countLabel_->setText({});
     setDirectoryTitle(locked);
     if (locked) {

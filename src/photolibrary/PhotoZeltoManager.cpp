@@ -11,6 +11,7 @@
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/FolderListing.h"
+#include "Common/Utils/items/AccessGate.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/AlbumPlaces.h"
 #include "Common/Utils/media/ThumbnailCache.h"
@@ -415,7 +416,7 @@ void PhotoZeltoManager::configureCell(ui::TableViewCell& cell, const std::string
     cell.setAccessoryType(static_cast<ui::AccessoryType>(BaseUIViewController::tableAccessoryDetailType()));
     if (isLocalDocumentItem(entry)) {
         const std::string title = FileBundleLocalizedString(kLocalDocumentKey);
-        if (FileManagerUtil::isPasswordFile(entry)) {
+        if (AccessGate::hasOwnLock(entry)) {
             cell.imageView()->setImage(ui::ImageRef::named("LockPhotoAlbum.png"));
             cell.textLabel()->setText(title);
         } else {
@@ -425,7 +426,7 @@ void PhotoZeltoManager::configureCell(ui::TableViewCell& cell, const std::string
         return;
     }
     const std::string name = FileManagerUtil::trimLeftPoingOfFileName(entry);
-    if (FileManagerUtil::isPasswordFile(entry)) {
+    if (AccessGate::hasOwnLock(entry)) {
         // Neither the count nor the thumbnail of a locked album is read.
         cell.imageView()->setImage(ui::ImageRef::named("LockPhotoAlbum.png"));
         cell.textLabel()->setText(name);

@@ -2,6 +2,7 @@
 
 #include "Common/Utils/data/PasswordCipherUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/AccessGate.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/LoginPasswordUtil.h"
@@ -130,7 +131,7 @@ bool LocalLoginController::isRightPassword(const std::string& typed) const {
     if (lockTarget_.path.empty()) return false;
     const std::string& path = lockTarget_.path;
     const std::string folder = FileUtil::documentDirectory() + (path.starts_with("/") ? path : "/" + path);
-    return FileManagerUtil::isPasswordFile(folder) && FileManagerUtil::isSamePasswordFile(folder, typed);
+    return AccessGate::hasOwnLock(folder) && FileManagerUtil::isSamePasswordFile(folder, typed);
 }
 
 void LocalLoginController::LoginSystem() {

@@ -6,6 +6,7 @@
 
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/AccessGate.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/resources/BundleUtil.h"
@@ -46,7 +47,11 @@ std::shared_ptr<ViewController> AppDelegate::getFileManagerController() const {
 std::optional<std::string> AppDelegate::getFileExplorePwdPath() const {
     auto explorer = getFileExplorer();
     if (!explorer) return std::nullopt;
-    return FileManagerUtil::isExistsPasswordInPathComponents(explorer->lockKey());
+    // The innermost lock on the way to the folder the explorer shows: the one its overlay asks.
+    const std::string key = explorer->lockKey();
+    const auto locks = AccessGate::locksOn(FileUtil::documentDirectory() + (key.starts_with("/") ? key : "/" + key));
+    if (locks.empty()) return std::nullopt;
+    return locks.back();
 }
 
 bool AppDelegate::checkPassword() {

@@ -9,6 +9,7 @@
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/FolderListing.h"
+#include "Common/Utils/items/AccessGate.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/AlbumPlaces.h"
 #include "Common/Utils/media/ThumbnailCache.h"
@@ -298,7 +299,7 @@ void QVHttpConnection::loadSystemPhotoGroupToOutput(std::string& out) {
 }
 
 void QVHttpConnection::loadLocalDocumentToOutput(std::string& out) {
-    const bool locked = FileManagerUtil::isPasswordFile(PhotoZeltoUtils::localDocumentFullPath());
+    const bool locked = AccessGate::areLocalDocumentsLocked();
     // Locked and not opened by this browser: no count, as for a locked album.
     const size_t count =
         UHTTPConnection::isAccessibleItem(kLocalDocumentKey) ? PhotoZeltoUtils::getLocalArchivesNumberFile() : 0;

@@ -14,6 +14,7 @@
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/FolderListing.h"
+#include "Common/Utils/items/AccessGate.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/items/ThumbnailCacheFiles.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
@@ -685,7 +686,7 @@ ShareListingCache::Listing UHTTPConnection::makeListing(const std::string& folde
         const std::string path = folder + "/" + name;
         bool locked = false;
         if (item.isdir) {
-            locked = FileManagerUtil::isPasswordFile(path);
+            locked = AccessGate::hasOwnLock(path);
             watch.add(path);
             item.count = getFileChildsCount(path);
             item.relative = FileUtil::getDocumentRelativePath(path);

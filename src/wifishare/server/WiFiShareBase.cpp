@@ -200,14 +200,15 @@ std::string trimmedRelative(std::string relative) {
 bool WiFiShareBase::isPasswordGuarded(const std::string& relative) {
     const std::string trimmed = trimmedRelative(relative);
     if (trimmed.empty()) return LoginPasswordUtil::isWifiPasswordSet();
-    return FileManagerUtil::isPasswordItem("/" + trimmed);
+    return AccessGate::hasOwnLock(FileUtil::documentDirectory() + "/" + trimmed);
 }
 
 bool WiFiShareBase::isRightPassword(const std::string& relative, const std::string& given) {
     const std::string trimmed = trimmedRelative(relative);
     if (trimmed.empty()) return LoginPasswordUtil::isWifiPasswordSet() && LoginPasswordUtil::isSameWifiPassword(given);
     const std::string key = "/" + trimmed;
-    return FileManagerUtil::isPasswordItem(key) && FileManagerUtil::isSamePasswordItem(key, given);
+    return AccessGate::hasOwnLock(FileUtil::documentDirectory() + key) &&
+           FileManagerUtil::isSamePasswordItem(key, given);
 }
 
 bool WiFiShareBase::isAccessible(const std::string& guid, const std::string& relative) {
