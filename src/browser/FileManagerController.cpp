@@ -25,6 +25,7 @@ namespace ui = platform::ui;
 namespace {
 const char* const kDidFinishLaunching = "UIApplicationDidFinishLaunchingNotification";
 const char* const kDidBecomeActive = "UIApplicationDidBecomeActiveNotification";
+const char* const kDidEnterBackground = "UIApplicationDidEnterBackgroundNotification";
 
 bool contains(const std::vector<std::string>& v, const std::string& s) {
     return std::find(v.begin(), v.end(), s) != v.end();
@@ -87,6 +88,9 @@ void FileManagerController::loadParameter() {
     }
     observe(kDidBecomeActive, [weak](const platform::Notification&) {
         if (auto s = weak.lock()) s->setPasteItemEnabled();
+    });
+    observe(kDidEnterBackground, [weak](const platform::Notification&) {
+        if (auto s = weak.lock()) s->forgetGivenLocks();
     });
     observe(kExtractFinishedNotification, [weak](const platform::Notification& n) {
         auto s = weak.lock();

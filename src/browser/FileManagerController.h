@@ -204,6 +204,10 @@ public:
     // them elsewhere (kOpenTag): given, the screen keeps them opened and lists those items; refused,
     // it goes on without them. Asked once per screen.
     void askWithheldLocks();
+    // A password given to the screen holds while the person who gave it is there: when the
+    // application leaves the screen, the screen forgets the locks given to it, lists without what
+    // they guard, and asks again the next time it appears.
+    void forgetGivenLocks();
     // Whether a prompt of the gate is up, and its tag.
     bool isGateOpen() const { return gate_.isOpen(); }
     std::optional<int64_t> gateTag() const { return gate_.tag(); }

@@ -28,6 +28,13 @@ void FileManagerController::askWithheldLocks() {
     });
 }
 
+void FileManagerController::forgetGivenLocks() {
+    if (givenLocks().empty()) return;
+    setGivenLocks({});
+    askedWithheld_ = false;
+    reloadData();
+}
+
 void FileManagerController::openGate(int64_t tag, std::vector<std::string> items, std::vector<std::string> locked,
                                      std::function<void()> action) {
     gate_.open(tag, std::move(items), std::move(locked), std::move(action));

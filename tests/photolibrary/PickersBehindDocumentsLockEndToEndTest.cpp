@@ -142,3 +142,26 @@ TEST(PickersBehindDocumentsLockEndToEnd, WithTheLocalDocumentsUnlockedThePickers
         }
     }
 }
+
+TEST(PickersBehindDocumentsLockEndToEnd, LeavingTheApplicationTakesTheGivenPasswordBack) {
+    TestContainer container;
+    layOutDocumentsWithArchive(true);
+    const RootPicker& picker = kRootPickers[1];
+    const std::string open = openingOf(picker);
+    AppRun r = runApp({"--home", container.home().string()},
+                      "tap \"Text files bak\"\n" + open + "alert OK pw\nbackground\nforeground\ntap Cancel\n" + open);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
+    EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, pickerPasswordEcho("pw")).find(kArchiveRow), std::string::npos) << r.output;
+    // Whoever holds the device next finds the picker without what the password opened...
+    for (const char* command : {"background", "foreground"}) {
+        const std::string shown = transcriptAfter(r.output, command);
+        EXPECT_NE(shown.find(kFolderRow), std::string::npos) << command << "\n" << shown;
+        EXPECT_EQ(shown.find(kArchiveRow), std::string::npos) << command << "\n" << shown;
+    }
+    // ...and the picker opened again asks it again.
+    const std::string reopened = transcriptAfter(r.output, picker.open, r.output.find("> foreground"));
+    EXPECT_NE(reopened.find(kDocumentsPrompt), std::string::npos) << reopened;
+    EXPECT_EQ(reopened.find(kArchiveRow), std::string::npos) << reopened;
+}
