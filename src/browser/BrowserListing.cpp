@@ -82,8 +82,9 @@ size_t BrowserListing::readFolder(const std::string& folder, const Filter& filte
                               : (filter.extensions && (!filter.extensions->count(PathText::lowerExtension(item.name)) ||
                                                        !readsAsFile(::dirfd(d), n, type))))
                 continue;
-            if (needStat) fillAttributes(st, statOk, item.hasDate, item.modified, item.size);
             item.path = base + item.name;
+            if (filter.listable && !filter.listable(item.path)) continue;
+            if (needStat) fillAttributes(st, statOk, item.hasDate, item.modified, item.size);
             items.push_back(std::move(item));
         }
         ::closedir(d);
@@ -93,11 +94,13 @@ size_t BrowserListing::readFolder(const std::string& folder, const Filter& filte
     return count;
 }
 
-size_t BrowserListing::readPaths(const std::vector<std::string>& paths, const Arrangement& arrangement) {
+size_t BrowserListing::readPaths(const std::vector<std::string>& paths, const Arrangement& arrangement,
+                                 const std::function<bool(const std::string& path)>& listable) {
     const bool needStat = needsAttributes(arrangement);
     std::vector<Item> items;
     items.reserve(paths.size());
     for (const auto& p : paths) {
+        if (listable && !listable(p)) continue;
         Item item;
         item.path = p;
         item.name = FileUtil::getFileName(p);

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,6 +31,9 @@ public:
         // a file (a regular file, or a link to one): a pipe, socket or device named like one of
         // them is left out, as nothing opened by its type could read it. None lists every item.
         std::optional<std::set<std::string>> extensions;
+        // Whether the one listing may see the item at this path (the access gate's answer for
+        // them): one it refuses is not listed, nor counted. None lists whatever the rest lets through.
+        std::function<bool(const std::string& path)> listable;
     };
 
     // How the items are put in order.
@@ -51,8 +55,10 @@ public:
 
     // Lists the items of `folder` (an unreadable folder lists as empty); the number listed.
     size_t readFolder(const std::string& folder, const Filter& filter, const Arrangement& arrangement);
-    // Lists these paths (the hits of a search), whatever they are; the number listed.
-    size_t readPaths(const std::vector<std::string>& paths, const Arrangement& arrangement);
+    // Lists these paths (the hits of a search), whatever they are, less those `listable` refuses
+    // (Filter::listable); the number listed.
+    size_t readPaths(const std::vector<std::string>& paths, const Arrangement& arrangement,
+                     const std::function<bool(const std::string& path)>& listable = {});
     // Lists exactly these rows (a screen that lists something else than a folder).
     void setSections(std::vector<std::vector<std::string>> sections, std::optional<std::vector<std::string>> titles);
 

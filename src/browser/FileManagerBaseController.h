@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Utils/items/AccessGate.h"
 #include "FileWatcher/DirectoryWatcher.h"
 #include "app/screens/AppTableViewController.h"
 #include "app/shell/IFileExplorer.h"
@@ -134,6 +135,25 @@ public:
     // With `isCreate`, `name` is taken inside fullFolderPath.
     bool isExists(const std::string& nameOrPath, bool isCreate) const;
     static bool isDirectory(const std::string& path);
+
+    // ---- The locks the screen has opened (AccessGate) ----
+    // Every lock on the way to the listed folder (each asked its password before the screen
+    // showed) and those given to it (givenLocks). The listing leaves out what the gate refuses to
+    // list to them, and opening an item asks the password of every lock on it not among them.
+    virtual AccessGate::Opened openedLocks() const;
+    // The locks whose passwords were given to this screen, or to the screen it stands for (a
+    // picker opened from a screen that was given them), beyond the way to its folder.
+    const std::vector<AccessGate::Lock>& givenLocks() const { return givenLocks_; }
+    void setGivenLocks(std::vector<AccessGate::Lock> locks) { givenLocks_ = std::move(locks); }
+    void giveLock(const AccessGate::Lock& lock);
+    // The locks that kept items of the folder out of the last listing, outermost first (the local
+    // documents' lock keeps the archives of the Documents root out of a screen that was not given
+    // it); none when every item was listed.
+    const std::vector<AccessGate::Lock>& withheldLocks() const { return withheldLocks_; }
+    // The items whose passwords must be given before the screen reaches the item at `path`: the
+    // one of every lock on it the screen has not opened, outermost first, as full paths (the
+    // password prompts ask by path).
+    std::vector<std::string> unopenedLocks(const std::string& path) const;
 
     // ---- Display type and order ----
     // The sort segment changed: the display type follows it (not stored as the setting).
@@ -318,6 +338,11 @@ private:
 
     // The rows: the folder's items (or the search's hits) in the chosen order.
     BrowserListing listing_;
+    // Whether the listing may show the item at `path` to this screen; a lock that refuses it joins
+    // withheldLocks_.
+    bool isListable(const std::string& path, const AccessGate::Opened& opened);
+    std::vector<AccessGate::Lock> givenLocks_;
+    std::vector<AccessGate::Lock> withheldLocks_;
     bool hasListing_ = false;  // a listing existed before (the first read never posts the count)
     std::vector<std::string> passwordRows_;
     std::optional<std::vector<std::string>> searchArray_;

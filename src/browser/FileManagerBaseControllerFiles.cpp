@@ -93,6 +93,9 @@ size_t FileManagerBaseController::getAllPasswordFilesBySelect(const std::vector<
 }
 
 std::string FileManagerBaseController::getAlertRelativePath(const std::string& path) const {
+    // The local documents' lock is asked by the name the album list gives them.
+    if (path == FileUtil::documentDirectory() + AccessGate::localDocumentsLock())
+        return FileBundleLocalizedString(FileManagerUtil::kLocalDocumentName);
     std::string rel = FileUtil::getDocumentRelativePath(path);
     while (!rel.empty() && rel.front() == '/') rel.erase(rel.begin());
     while (!rel.empty() && rel.back() == '/') rel.pop_back();

@@ -26,20 +26,59 @@ namespace {
 
 bool isPad() { return platform::Device::idiom() == platform::UserInterfaceIdiom::Pad; }
 
+bool holds(const std::vector<AccessGate::Lock>& locks, const AccessGate::Lock& lock) {
+    return std::find(locks.begin(), locks.end(), lock) != locks.end();
+}
+
 }  // namespace
+
+// ---- The locks the screen has opened ----
+
+AccessGate::Opened FileManagerBaseController::openedLocks() const {
+    AccessGate::Opened opened = AccessGate::Opened::wayTo(fullFolderPath());
+    for (const auto& lock : givenLocks_) opened = opened.with(lock);
+    return opened;
+}
+
+void FileManagerBaseController::giveLock(const AccessGate::Lock& lock) {
+    if (!holds(givenLocks_, lock)) givenLocks_.push_back(lock);
+}
+
+std::vector<std::string> FileManagerBaseController::unopenedLocks(const std::string& path) const {
+    const AccessGate::Opened opened = openedLocks();
+    std::vector<std::string> items;
+    for (const auto& lock : AccessGate::locksOn(path))
+        if (!opened.has(lock)) items.push_back(FileUtil::documentDirectory() + lock);
+    return items;
+}
+
+bool FileManagerBaseController::isListable(const std::string& path, const AccessGate::Opened& opened) {
+    if (AccessGate::mayList(path, opened)) return true;
+    // Every lock on it but its own (the last: a locked item is listed, and asks when opened).
+    std::vector<AccessGate::Lock> locks = AccessGate::locksOn(path);
+    if (AccessGate::hasOwnLock(path) && !locks.empty()) locks.pop_back();
+    for (const auto& lock : locks)
+        if (!opened.has(lock) && !holds(withheldLocks_, lock)) withheldLocks_.push_back(lock);
+    return false;
+}
 
 void FileManagerBaseController::configureSections() {
     const BrowserListing::Arrangement arrangement{
         .order = displayType_, .ascending = isOrderAsc(), .grid = showItemstype_ == 1};
+    withheldLocks_.clear();
+    const AccessGate::Opened opened = openedLocks();
+    auto listable = [this, &opened](const std::string& path) { return isListable(path, opened); };
     uint64_t count = 0;
     if (isSearchResult_) {
-        count = listing_.readPaths(searchArray_.value_or(std::vector<std::string>{}), arrangement);
+        count = listing_.readPaths(searchArray_.value_or(std::vector<std::string>{}), arrangement, listable);
     } else {
         searchArray_.reset();
-        count = listing_.readFolder(
-            fullFolderPath(),
-            {.atRoot = parentpath_.empty(), .withoutFolders = isNoContainsFolder_, .extensions = fileterType_},
-            arrangement);
+        count = listing_.readFolder(fullFolderPath(),
+                                    {.atRoot = parentpath_.empty(),
+                                     .withoutFolders = isNoContainsFolder_,
+                                     .extensions = fileterType_,
+                                     .listable = listable},
+                                    arrangement);
         if (hasListing_ && count != fileNumber_ && !parentpath_.empty())
             platform::NotificationCenter::defaultCenter().postNotification(kParentChangeNotification, parentpath_);
         fileNumber_ = count;

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/resources/CodeFactory.h"
 #include "Common/Utils/settings/CommonUtil.h"
@@ -26,6 +25,7 @@ namespace ui = platform::ui;
 namespace {
 const char* const kDidFinishLaunching = "UIApplicationDidFinishLaunchingNotification";
 const char* const kDidBecomeActive = "UIApplicationDidBecomeActiveNotification";
+const char* const kDidEnterBackground = "UIApplicationDidEnterBackgroundNotification";
 
 bool contains(const std::vector<std::string>& v, const std::string& s) {
     return std::find(v.begin(), v.end(), s) != v.end();
@@ -89,6 +89,9 @@ void FileManagerController::loadParameter() {
     observe(kDidBecomeActive, [weak](const platform::Notification&) {
         if (auto s = weak.lock()) s->setPasteItemEnabled();
     });
+    observe(kDidEnterBackground, [weak](const platform::Notification&) {
+        if (auto s = weak.lock()) s->forgetGivenLocks();
+    });
     observe(kExtractFinishedNotification, [weak](const platform::Notification& n) {
         auto s = weak.lock();
         const std::string* path = n.objectAs<std::string>();
@@ -125,6 +128,7 @@ void FileManagerController::viewWillAppear(bool animated) {
 void FileManagerController::viewDidAppear(bool animated) {
     FileManagerBaseController::viewDidAppear(animated);
     scrollToTableViewCell();
+    askWithheldLocks();
 }
 
 void FileManagerController::viewDidDisappear(bool animated) {
@@ -360,11 +364,10 @@ void FileManagerController::didSelectRowAtIndexPath(ui::TableView& table, const 
         return;
     }
     table.deselectRowAtIndexPath(ip, true);
-    // Every locked item asks for its password before it opens, a file as much as a folder.
-    std::vector<std::string> locked;
-    if (!FileManagerUtil::getFilePassword(item).value_or("").empty()) locked.push_back(item);
+    // Every locked item asks for its password before it opens, a file as much as a folder, and so
+    // does every other lock on it the screen has not opened.
     std::weak_ptr<FileManagerController> weak = selfController();
-    openGate(kOpenTag, {item}, std::move(locked), [weak, item] {
+    openGate(kOpenTag, {item}, unopenedLocks(item), [weak, item] {
         if (auto s = weak.lock()) s->tableViewSelect(item);
     });
 }
@@ -421,10 +424,8 @@ void FileManagerController::handleLongPress(ui::LongPressGestureRecognizer& reco
 void FileManagerController::viewCurrentCell(ShowItemsIcon& icon) {
     const std::string path = icon.filepath();
     selectedRows() = {path};
-    std::vector<std::string> locked;
-    if (!FileManagerUtil::getFilePassword(path).value_or("").empty()) locked.push_back(path);
     std::weak_ptr<FileManagerController> weak = selfController();
-    openGate(kOpenTag, {path}, std::move(locked), [weak, path] {
+    openGate(kOpenTag, {path}, unopenedLocks(path), [weak, path] {
         if (auto s = weak.lock()) s->tableViewSelect(path);
     });
 }

@@ -198,6 +198,16 @@ public:
     // How the message of a wrong password names the locked item `path` for the action of `tag`:
     // its path below Documents, without the "/" at its ends.
     virtual std::string getPasswordErrorName(int64_t tag, const std::string& path) const;
+    // The first time the screen appears with items of its folder kept out of its listing by locks
+    // it has not opened (the archives of the Documents root, in a picker opened there while the
+    // local documents are locked), it asks their passwords with the prompt of the row that opens
+    // them elsewhere (kOpenTag): given, the screen keeps them opened and lists those items; refused,
+    // it goes on without them. Asked once per screen.
+    void askWithheldLocks();
+    // A password given to the screen holds while the person who gave it is there: when the
+    // application leaves the screen, the screen forgets the locks given to it, lists without what
+    // they guard, and asks again the next time it appears.
+    void forgetGivenLocks();
     // Whether a prompt of the gate is up, and its tag.
     bool isGateOpen() const { return gate_.isOpen(); }
     std::optional<int64_t> gateTag() const { return gate_.tag(); }
@@ -511,6 +521,7 @@ private:
     std::vector<std::string> textFileFormatsInfo_;
     bool isAction_ = false;
     bool isHadLoaded_ = false;
+    bool askedWithheld_ = false;
     bool isReloadData_ = false;
     // The screen as its password gate sees it: the prompts, the locked items left to ask, the items
     // of the action and a refusal.

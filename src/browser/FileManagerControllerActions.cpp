@@ -31,6 +31,8 @@ std::shared_ptr<platform::ui::ViewController> FileManagerController::createTrans
     picker->setTransferType(transferType());
     picker->setDelegate(selfController());
     picker->setFolder("");
+    // The picker reaches what this screen reaches: the locks given here are given there.
+    picker->setGivenLocks(givenLocks());
     return picker;
 }
 

@@ -13,6 +13,28 @@ void FileManagerController::gateSelection(int64_t tag, std::function<void()> act
     openGate(tag, std::move(items), passwordRows(), std::move(action));
 }
 
+void FileManagerController::askWithheldLocks() {
+    if (askedWithheld_ || withheldLocks().empty()) return;
+    askedWithheld_ = true;
+    const std::vector<AccessGate::Lock> locks = withheldLocks();
+    std::vector<std::string> items;
+    for (const auto& lock : locks) items.push_back(FileUtil::documentDirectory() + lock);
+    std::weak_ptr<FileManagerController> weak = selfController();
+    openGate(kOpenTag, {}, std::move(items), [weak, locks] {
+        auto s = weak.lock();
+        if (!s) return;
+        for (const auto& lock : locks) s->giveLock(lock);
+        s->reloadData();
+    });
+}
+
+void FileManagerController::forgetGivenLocks() {
+    if (givenLocks().empty()) return;
+    setGivenLocks({});
+    askedWithheld_ = false;
+    reloadData();
+}
+
 void FileManagerController::openGate(int64_t tag, std::vector<std::string> items, std::vector<std::string> locked,
                                      std::function<void()> action) {
     gate_.open(tag, std::move(items), std::move(locked), std::move(action));

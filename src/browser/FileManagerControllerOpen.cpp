@@ -257,6 +257,8 @@ std::shared_ptr<ui::ViewController> FileManagerController::createPickDirectoryCo
     auto picker = PickDirectoryController::instance();
     picker->setDelegate(pickDirectoryDelegate());
     picker->setFolder("");
+    // The picker reaches what this screen reaches: the locks given here are given there.
+    picker->setGivenLocks(givenLocks());
     return picker;
 }
 

@@ -57,5 +57,6 @@ std::shared_ptr<FileManagerController> FileTransferController::createFileManager
     auto next = instance();
     next->setTransferType(transferType());
     next->setDelegate(delegate_);
+    next->setGivenLocks(givenLocks());
     return next;
 }

@@ -109,6 +109,10 @@ std::string PhotoZeltoLocalDocument::lockKey() const {
     return FileUtil::getDocumentRelativePath(PhotoZeltoUtils::localDocumentFullPath());
 }
 
+AccessGate::Opened PhotoZeltoLocalDocument::openedLocks() const {
+    return FileManagerController::openedLocks().with(AccessGate::localDocumentsLock());
+}
+
 std::shared_ptr<FileManagerController> PhotoZeltoLocalDocument::createArchiveController() {
     return ViewDocumentController::instance();
 }

@@ -72,6 +72,9 @@ public:
     // The local documents have a password of their own, kept under their pseudo path, which
     // guards them (and the archives opened from them) under the lock like a locked album.
     std::string lockKey() const override;
+    // The list is opened with the local documents' password (the album list's row asks it): it
+    // lists and opens what that lock guards.
+    AccessGate::Opened openedLocks() const override;
 
 private:
     std::string pickingArchive_;  // the archive whose "Extract As..." opened the picker

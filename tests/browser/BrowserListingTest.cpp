@@ -4,6 +4,7 @@
 // FileManagerBaseControllerTest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -98,6 +99,29 @@ TEST_F(BrowserListingTest, SearchHitsAndTheGridAreOneSectionWithoutTitles) {
     listing.readFolder(folder.string(), atRoot, {.order = BrowserListing::kName, .ascending = false, .grid = true});
     EXPECT_EQ(names(), (Sections{{"d.bin", "c.mp3", "b.txt", "Album", "A.JPG"}}));
     EXPECT_EQ(listing.titles(), std::nullopt);
+}
+
+TEST_F(BrowserListingTest, WhatTheOneListingMayNotSeeIsNeitherListedNorCounted) {
+    // The screen's question about each path, as the access gate answers it: here no ".mp3".
+    std::vector<std::string> asked;
+    auto listable = [&asked](const std::string& path) {
+        asked.push_back(fs::path(path).filename().string());
+        return fs::path(path).extension() != ".mp3";
+    };
+    const BrowserListing::Arrangement byName{.order = BrowserListing::kName, .ascending = true, .grid = true};
+    BrowserListing::Filter filter;
+    filter.atRoot = true;
+    filter.listable = listable;
+    EXPECT_EQ(listing.readFolder(folder.string(), filter, byName), 4u);
+    EXPECT_EQ(names(), (Sections{{"A.JPG", "Album", "b.txt", "d.bin"}}));
+    // Asked by full path, and only about what the rest of the filter lets through.
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{"A.JPG", "Album", "b.txt", "c.mp3", "d.bin"}));
+
+    // A search's hits are asked the same.
+    const std::vector<std::string> hits{(folder / "b.txt").string(), (folder / "c.mp3").string()};
+    EXPECT_EQ(listing.readPaths(hits, byName, listable), 1u);
+    EXPECT_EQ(names(), (Sections{{"b.txt"}}));
 }
 
 TEST_F(BrowserListingTest, TheItemAtAnIndexPathAndThePlaceOfAnItem) {

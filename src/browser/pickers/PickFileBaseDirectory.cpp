@@ -246,6 +246,7 @@ void PickFileBaseDirectory::pushSelfController(const std::string& folderPath) {
     next->setFileterType(fileterType());
     next->setDelegate(delegate_);
     next->setSingleOrMultiple(singleOrMultiple_);
+    next->setGivenLocks(givenLocks());
     next->setFolder(FileUtil::getDocumentRelativePath(folderPath));
     if (auto nav = navigationController()) nav->pushViewController(next, true);
 }
