@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 #include "Common/Utils/files/FileUtil.h"
@@ -19,6 +20,8 @@ constexpr const char* kLogClass = "AccessGate";
 struct Copies {
     platform::Mutex mutex;
     std::map<std::string, std::string> sources PZ_GUARDED_BY(mutex);
+    // How many there are: a listing of thousands of items asks about each, mostly with none.
+    std::atomic<size_t> count{0};
 };
 
 Copies& copies() {
@@ -34,6 +37,7 @@ bool isAtOrBelow(const std::string& path, const std::string& folder) {
 // What `path` is a copy of, when it lies in a folder of copies; "" otherwise.
 std::string sourceOfCopy(const std::string& path) {
     auto& c = copies();
+    if (c.count.load() == 0) return {};
     platform::MutexLock lock(c.mutex);
     for (const auto& [folder, source] : c.sources)
         if (isAtOrBelow(path, folder)) return source;
@@ -140,12 +144,14 @@ void AccessGate::guardCopies(const std::string& folder, const std::string& sourc
     auto& c = copies();
     platform::MutexLock lock(c.mutex);
     c.sources[folder] = source;
+    c.count = c.sources.size();
 }
 
 void AccessGate::forgetCopies(const std::string& folder) {
     auto& c = copies();
     platform::MutexLock lock(c.mutex);
     c.sources.erase(folder);
+    c.count = c.sources.size();
 }
 
 bool AccessGate::carryLocks(const std::vector<std::string>& sources, const std::string& made, platform::Error* error) {
