@@ -27,8 +27,8 @@ Copies& copies() {
 }
 
 bool isAtOrBelow(const std::string& path, const std::string& folder) {
-    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                              path[folder.size()] == '/');
+    return path == folder ||
+           (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
 }
 
 // What `path` is a copy of, when it lies in a folder of copies; "" otherwise.
@@ -149,7 +149,11 @@ void AccessGate::forgetCopies(const std::string& folder) {
 }
 
 bool AccessGate::carryLocks(const std::vector<std::string>& sources, const std::string& made, platform::Error* error) {
-    const std::vector<Lock> there = locksOf(FileUtil::getFileDirectory(made), kDeepestCopy);
+    // What guards the place of `made`: its folder's locks, and the local documents' for an archive
+    // made in the root; never a password left behind under its name by an item gone meanwhile.
+    std::vector<Lock> there = locksOf(made, kDeepestCopy);
+    if (const std::string own = documentsRelative(made); !own.empty())
+        there.erase(std::remove(there.begin(), there.end(), own), there.end());
     std::vector<Lock> needed;
     for (const auto& source : sources)
         for (const Lock& lock : locksOn(source))
@@ -163,12 +167,23 @@ bool AccessGate::carryLocks(const std::vector<std::string>& sources, const std::
     for (size_t i = 1; i < needed.size(); ++i)
         if (FileManagerUtil::getFilePassword(documents + needed[i]) != password) {
             PZ_LOG_WARN(kLogClass, __func__, "{}: its sources are locked with different passwords", made);
-            return platform::setError(error, platform::Error::withDescription(kErrorDomain, kLocksNotCarried,
-                                                             "what it is made of is locked with different passwords"));
+            return platform::setError(
+                error, platform::Error::withDescription(kErrorDomain, kLocksNotCarried,
+                                                        "what it is made of is locked with different passwords"));
         }
     if (!password) return true;  // the lock went meanwhile
     platform::Error why;
     if (FileManagerUtil::saveFilePassword(made, password, &why)) return true;
     PZ_LOG_WARN(kLogClass, __func__, "{}: {}", made, why.localizedDescription());
-    return platform::setError(error, platform::Error::withDescription(kErrorDomain, kLocksNotCarried, why.localizedDescription()));
+    return platform::setError(
+        error, platform::Error::withDescription(kErrorDomain, kLocksNotCarried, why.localizedDescription()));
+}
+
+bool AccessGate::carryLocksOfAll(const std::vector<std::string>& sources, const std::string& made,
+                                 platform::Error* error) {
+    std::vector<std::string> all = sources;
+    for (const auto& source : sources)
+        for (const auto& locked : FileManagerUtil::getAllPasswordFileList(source))
+            if (locked != source && isAtOrBelow(locked, source)) all.push_back(locked);
+    return carryLocks(all, made, error);
 }
