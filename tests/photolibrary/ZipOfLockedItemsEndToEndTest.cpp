@@ -85,7 +85,8 @@ TEST(ZipOfLockedItemsEndToEnd, AZipOfALockedItemIsLockedWithItsPassword) {
         ASSERT_EQ(r.exitCode, 0) << r.output << r.errors;
         ASSERT_TRUE(fs::exists(docs / c.zip)) << r.output;
         const auto entries = fixtures::entriesReadByUnzip((docs / c.zip).string());
-        EXPECT_NE(std::find(entries.begin(), entries.end(), c.entry), entries.end()) << ::testing::PrintToString(entries);
+        EXPECT_NE(std::find(entries.begin(), entries.end(), c.entry), entries.end())
+            << ::testing::PrintToString(entries);
         EXPECT_EQ(lockedZipPasswordOf(docs / c.zip), "pw");
 
         // The page does not give it to a browser that gave no password, and the program asks for
@@ -122,4 +123,26 @@ TEST(ZipOfLockedItemsEndToEnd, AZipOfItemsLockedWithDifferentPasswordsIsNotMade)
         << told;
     EXPECT_EQ(fixtures::namesIn(docs), std::vector<std::string>{"Text files bak"});
     EXPECT_EQ(fixtures::namesIn(docs / "Text files bak"), std::vector<std::string>{"P"});
+}
+
+TEST(ZipOfLockedItemsEndToEnd, AZipAmongTheLockedLocalDocumentsIsGuardedByTheirLockAlone) {
+    // Compress of an archive of the locked local documents: the zip lands among them, where their
+    // lock guards it already; it needs no password of its own.
+    TestContainer container;
+    const fs::path docs = platform::Container::documents();
+    ASSERT_TRUE(fixtures::writeStoredZip((docs / "a.zip").string(), {{"m.txt", "secret"}}));
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / "PhotoZelto_Local_Document").string(), "pw"));
+    ASSERT_TRUE(platform::UserDefaults::standard().synchronize());
+
+    AppRun r = runApp({"--home", container.home().string()},
+                      "tap Documents\nalert OK pw\nwait idle\ntap Edit\ntap a.zip\ntap Compression.png\n"
+                      "wait for \"Compressed successfully.\"\ntap \"a 2.zip\"\nscreen\nalert Cancel\n");
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
+    ASSERT_TRUE(fs::exists(docs / "a 2.zip")) << r.output;
+    EXPECT_EQ(lockedZipPasswordOf(docs / "a 2.zip"), "");
+    // Opened in the list its password opened, it asks for none: its sheet shows at once.
+    const std::string opened = transcriptAfter(r.output, "screen");
+    EXPECT_NE(opened.find("[View File]"), std::string::npos) << opened;
+    EXPECT_EQ(lockedZipStatusesServed(container.home(), {"/a%202.zip?type=downloadtemp"}), std::vector<int>{403});
 }

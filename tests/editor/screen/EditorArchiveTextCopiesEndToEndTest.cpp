@@ -104,7 +104,8 @@ TEST(EditorArchiveTextCopiesEndToEnd, ACopyOfATextFromAGuardedArchiveStaysUnderT
         // The text as it was and the edit, both in the place of the archive's copies, and nowhere
         // else.
         const std::string copies = c.copies;
-        EXPECT_EQ(filesHoldingTheText(docs), (std::vector<std::string>{copies + "/secret 2.txt", copies + "/secret.txt"}))
+        EXPECT_EQ(filesHoldingTheText(docs),
+                  (std::vector<std::string>{copies + "/secret 2.txt", copies + "/secret.txt"}))
             << r.output;
         EXPECT_EQ(fixtures::readText(docs / c.copies / "secret.txt"), "the secret\n");
         EXPECT_EQ(fixtures::readText(docs / c.copies / "secret 2.txt"), "xthe secret\n");
