@@ -77,15 +77,17 @@ TEST(EditorArchiveTextCopiesEndToEnd, ACopyOfATextFromAGuardedArchiveStaysUnderT
         const char* copies;   // Documents-relative: the folder that keeps the copies
         bool copiesLocked;    // locked themselves (no folder's lock reaches them)
         const char* page;     // the copies' folder as the page names it
+        const char* reopen;   // a copy opened again in the program, which asks for a password
     } cases[] = {
         {"an archive of the locked local documents", "notes.zip", "PhotoZelto_Local_Document",
-         "tap Documents\nalert OK pw\nwait idle\n", "Text files bak", true, "/Text%20files%20bak"},
+         "tap Documents\nalert OK pw\nwait idle\n", "Text files bak", true, "/Text%20files%20bak",
+         "tap \"Text files bak\"\ntap secret.txt\n"},
         {"an archive in a locked folder of the backup folder", "Text files bak/Sec/notes.zip", "Text files bak/Sec",
          "tap \"Text files bak\"\ntap Sec\nalert OK pw\nwait idle\n", "Text files bak/Sec", false,
-         "/Text%20files%20bak/Sec"},
+         "/Text%20files%20bak/Sec", "tap \"Text files bak\"\ntap Sec\n"},
         {"an archive in a locked folder elsewhere", "Papers/Sec/notes.zip", "Papers/Sec",
          "tap Papers\ntap Sec\nalert OK pw\nwait idle\n", "Papers/Sec/Text files bak", false,
-         "/Papers/Sec/Text%20files%20bak"},
+         "/Papers/Sec/Text%20files%20bak", "tap Papers\ntap Sec\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,6 +123,13 @@ TEST(EditorArchiveTextCopiesEndToEnd, ACopyOfATextFromAGuardedArchiveStaysUnderT
                 EXPECT_EQ(guard.value_or(""), std::string("/") + c.locked) << copy;
             }
         }
+
+        // The program asks for the password before it shows a copy again.
+        AppRun reopened = runApp({"--home", container.home().string()}, std::string(c.reopen) + "screen\n");
+        ASSERT_FALSE(reopened.timedOut) << reopened.output;
+        const std::string asked = transcriptAfter(reopened.output, "screen");
+        EXPECT_NE(asked.find("TextField [Password]"), std::string::npos) << asked;
+        EXPECT_EQ(asked.find("the secret"), std::string::npos) << asked;
 
         // The page gives neither copy to a browser that gave no password.
         const std::string page = c.page;
