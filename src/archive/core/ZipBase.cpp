@@ -167,6 +167,10 @@ platform::Error ZipBase::writingError(int code) {
     return zipError(kNotWritten, NamesText::filled("ZipNotWritten", {systemReason(code)}));
 }
 
+platform::Error ZipBase::locksNotCarriedError(const platform::Error& why) {
+    return zipError(kLocksNotCarried, why.localizedDescription() + ".");
+}
+
 void ZipBase::failWriting(int code, std::string message) {
     keepError(writingError(code));
     fail(std::move(message));

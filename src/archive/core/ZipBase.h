@@ -39,11 +39,12 @@ public:
 
     // The domain of the failures (error()), and their codes.
     static constexpr const char* kErrorDomain = "ZipErrorDomain";
-    static constexpr int64_t kUnreadable = 1;   // an item could not be read
-    static constexpr int64_t kNotWritten = 2;   // the zip could not be created or written
-    static constexpr int64_t kNoSpace = 3;      // the disk is full
-    static constexpr int64_t kNothingIn = 4;    // no item went into it
-    static constexpr int64_t kCancelled = 100;  // the thread was cancelled
+    static constexpr int64_t kUnreadable = 1;       // an item could not be read
+    static constexpr int64_t kNotWritten = 2;       // the zip could not be created or written
+    static constexpr int64_t kNoSpace = 3;          // the disk is full
+    static constexpr int64_t kNothingIn = 4;        // no item went into it
+    static constexpr int64_t kLocksNotCarried = 5;  // the locks of its items could not go with it
+    static constexpr int64_t kCancelled = 100;      // the thread was cancelled
 
     // Every path lands at the top of the zip under its own name (prefix: the path's parent folder).
     [[nodiscard]] static bool zipFilesWithParentRelative(const std::vector<std::string>& paths,
@@ -101,6 +102,8 @@ public:
     static platform::Error zipError(int64_t code, const std::string& reason);
     // The failure to create, write or place the zip with the errno `code` (0: none known).
     static platform::Error writingError(int code);
+    // The zip is not made: the locks of its items cannot go with it, `why` says why.
+    static platform::Error locksNotCarriedError(const platform::Error& why);
 
 protected:
     void addProgress(uint64_t bytes);

@@ -9,6 +9,8 @@
 
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/AccessGate.h"
+#include "Common/Utils/items/LockCarryingMove.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/resources/NamesText.h"
 #include "Common/Utils/resources/USupportFile.h"
@@ -379,6 +381,12 @@ void ArchiveBrowserService::zipFiles(IArchiveScreen& screen, FileManagerJob& job
     screen.setActionObject(name);
     const FilePropertySize size = FilePropertyTotalSize::filesizeWithURLs(items);
     screen.setTotalSizeWithNum(size.totalSize);
+    // The zip takes the locks of what it holds that the shown folder's do not give it, claimed for
+    // its name before anything is written: a zip they cannot go with is not made, and says why.
+    LockCarryingMove move(items, screen.listedFolder(), name + ".zip");
+    platform::Error lockError;
+    if (!move.claim(&lockError))
+        return screen.archiveZipped({}, false, ZipBase::locksNotCarriedError(lockError).localizedDescription());
     // The zip is written under a fixed name in a scratch folder; the user's name is used only for
     // the final, checked move into the shown folder.
     const std::string scratch = FileManagerController::tempArchiveDirectory();
@@ -388,13 +396,13 @@ void ArchiveBrowserService::zipFiles(IArchiveScreen& screen, FileManagerJob& job
                                                                                    zipPath, &options, &error);
     std::string placed;
     platform::Error moveError;
-    if (written && !job.isCancelled())
-        placed = FileMoveUtil::moveItemToFreeName(zipPath, screen.listedFolder(), name + ".zip", &moveError);
+    if (written && !job.isCancelled()) placed = move.place(zipPath, &moveError);
     FileUtil::removeScratch(scratch);
     TempDirectoryUtil::deleteArchiveDirectory();
     if (placed.empty() && written && !job.isCancelled()) {
-        PZ_LOG_WARN(kLogClass, __func__, "cannot place the zip ({})", moveError.code);
-        error = ZipBase::writingError(static_cast<int>(moveError.code));
+        PZ_LOG_WARN(kLogClass, __func__, "cannot place the zip ({} {})", moveError.domain, moveError.code);
+        error = moveError.domain == AccessGate::kErrorDomain ? ZipBase::locksNotCarriedError(moveError)
+                                                             : ZipBase::writingError(static_cast<int>(moveError.code));
     }
     screen.archiveZipped(placed, job.isCancelled(), error.localizedDescription());
 }

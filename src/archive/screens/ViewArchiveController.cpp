@@ -6,6 +6,7 @@
 
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/AccessGate.h"
 #include "Common/Utils/media/PictureUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/TempDirectoryUtil.h"
@@ -25,6 +26,9 @@ ViewArchiveController::~ViewArchiveController() {
     // The root screen owns the scratch folders of its views and extractions.
     if (ownsScratch_) TempDirectoryUtil::deleteArchiveDirectory();
     if (!ownedCopy_.empty()) FileUtil::removeScratch(ownedCopy_);
+    // Nothing of this screen's reads the copies any more: their record goes with it.
+    for (const auto& folder : viewedCopies_) AccessGate::forgetCopies(folder);
+    if (!ownedCopy_.empty()) AccessGate::forgetCopies(ownedCopy_);
 }
 
 ArchiveScreenState* ViewArchiveController::state() { return ArchiveBrowserService::stateOf(archiveScreen()); }
@@ -309,11 +313,14 @@ std::shared_ptr<ViewArchiveController> ViewArchiveController::innerArchiveBrowse
     std::string path = copy;
     const std::string own = TempDirectoryUtil::tempDirectoryGUID();
     const std::string moved = own + "/" + FileUtil::getFileName(copy);
+    // The copy stays under the locks of the archive it was taken out of, wherever it lies.
+    if (!own.empty()) AccessGate::guardCopies(own, archiveScreen().filePath());
     platform::Error error;
     if (!own.empty() && FileMoveUtil::moveItem(copy, moved, &error)) {
         path = moved;
         browser->ownedCopy_ = own;
     } else if (!own.empty()) {
+        AccessGate::forgetCopies(own);
         FileUtil::removeScratch(own);
     }
     browser->archiveScreen().setFilePath(path);
@@ -374,23 +381,28 @@ void ViewArchiveController::tableViewSelect(const std::string& key) {
         if (auto nav = navigationController()) nav->pushViewController(next, true);
         return;
     }
+    // The entry is copied into a folder that is guarded by the archive's locks before anything is
+    // written there: whatever reads or copies the entry asks them.
+    const std::string scratch = tempArchiveDirectory();
+    AccessGate::guardCopies(scratch, archiveScreen().filePath());
+    viewedCopies_.push_back(scratch);
     startThread(
-        [e](FileManagerJob& job) {
+        [e, scratch](FileManagerJob& job) {
             auto& screen = static_cast<ViewArchiveController&>(job.screen());
             if (!ArchiveBrowserService::checkPassword(screen.archiveScreen(), job)) {
                 job.onMain([](FileManagerController& s) { s.stopAnimating(); });
                 return;
             }
-            screen.viewThread(job, e);
+            screen.viewThread(job, e, scratch);
         },
         true, "view");
 }
 
-void ViewArchiveController::viewThread(FileManagerJob& job, const std::shared_ptr<ZipEntry>& e) {
+void ViewArchiveController::viewThread(FileManagerJob& job, const std::shared_ptr<ZipEntry>& e,
+                                       const std::string& scratch) {
     auto* st = state();
     auto reader = st ? st->reader() : nullptr;
     if (!reader) return;
-    const std::string scratch = tempArchiveDirectory();
     setTotalSizeWithNum(e->uncompressedSize());
     std::string opened;
     std::optional<std::string> error;

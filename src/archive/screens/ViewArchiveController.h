@@ -53,8 +53,9 @@ public:
     void allSelectEntries();
     // The encoding picker for the archive (root screen).
     void pickerEncoding();
-    // Extracts `entry` to a scratch folder and opens it by its type. Worker.
-    void viewThread(FileManagerJob& job, const std::shared_ptr<ZipEntry>& entry);
+    // Extracts `entry` to `scratch` (a folder the archive's locks guard) and opens it by its type.
+    // Worker.
+    void viewThread(FileManagerJob& job, const std::shared_ptr<ZipEntry>& entry, const std::string& scratch);
 
     // Hook: another screen of the same flavour (for a folder of the archive, or an archive in it).
     virtual std::shared_ptr<ViewArchiveController> createFolderController() { return create(); }
@@ -121,4 +122,7 @@ private:
     bool autoExtract_ = false;   // extract all once listed, then close
     std::string pickingInner_;   // the inner archive's copy waiting for the picker's answer
     std::string ownedCopy_;      // the scratch folder holding this screen's own copy of its archive
+    // The scratch folders of the entries this screen opened, each guarded by the archive's locks
+    // while the screen lives.
+    std::vector<std::string> viewedCopies_;
 };

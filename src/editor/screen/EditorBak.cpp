@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/AccessGate.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/settings/SettingsStore.h"
 #include "platform/foundation/AtomicFile.h"
@@ -128,29 +130,23 @@ bool liesIn(std::string dir, const std::string& folder) {
     return false;
 }
 
-// The nearest locked folder that holds the item at `path`, absolute; "" when none does.
-std::string lockedFolderOf(const std::string& path) {
-    const std::string documents = FileUtil::documentDirectory();
-    const std::string folder = FileUtil::getDocumentRelativePath(FileUtil::getFileDirectory(path));
-    if (documents.empty() || folder.empty()) return {};
-    const auto locked = FileManagerUtil::isExistsPasswordInPathComponents(folder);
-    return locked ? documents + *locked : std::string();
-}
-
-// A backup just made at `copy` of the text at `path`, which is locked itself, gets its lock: false
-// (and the caller removes the copy) when the lock cannot be stored.
-bool carryOwnLock(const std::string& path, const std::string& copy, platform::Error* error = nullptr) {
-    if (!FileManagerUtil::isPasswordFile(path)) return true;
+// A backup about to be made at `copy` of the text at `path` takes the locks of the text that its
+// folder's do not give it (the text's own, or those of the archive it was read from): false (and
+// the caller removes the copy, or makes none) when they cannot go with it.
+bool carryLocksTo(const std::string& path, const std::string& copy, platform::Error* error = nullptr) {
     platform::Error why;
-    if (FileManagerUtil::copyFileAndPassword(path, copy, &why)) return true;
-    PZ_LOG_WARN(kLogClass, __func__, "lock of {} not stored for its backup: {}", path, why.localizedDescription());
+    if (AccessGate::carryLocks({path}, copy, &why)) return true;
+    PZ_LOG_WARN(kLogClass, __func__, "locks of {} not carried to its backup: {}", path, why.localizedDescription());
     return platform::setError(error, std::move(why));
 }
 
-// Whether an earlier backup `last` of the text at `path` may stand for a new one: a text locked
-// itself is kept only by a locked copy.
+// Whether an earlier backup `last` of the text at `path` may stand for a new one: a text that
+// needs a lock of the copy's own is kept only by a locked copy.
 bool keepsLockOf(const std::string& path, const std::string& last) {
-    return !FileManagerUtil::isPasswordFile(path) || FileManagerUtil::isPasswordFile(last);
+    const auto there = AccessGate::locksOn(FileUtil::getFileDirectory(last));
+    for (const auto& lock : AccessGate::locksOn(path))
+        if (std::find(there.begin(), there.end(), lock) == there.end()) return AccessGate::hasOwnLock(last);
+    return true;
 }
 
 }  // namespace
@@ -158,8 +154,11 @@ bool keepsLockOf(const std::string& path, const std::string& last) {
 std::string EditorBak::bakDirectoryFor(const std::string& path, bool create) {
     const std::string dir = FileUtil::getFileDirectory(path);
     if (liesIn(dir, bakDirectory(false))) return dir;
-    // A copy outside the locked folder would be open to anyone: its copies stay inside it.
-    if (const std::string locked = lockedFolderOf(path); !locked.empty()) {
+    // A copy outside the locked folder would be open to anyone: its copies stay inside it. A text
+    // read from an archive is held where its archive is.
+    if (const std::string locked = AccessGate::lockedFolderHolding(path); !locked.empty()) {
+        // The archive of a text lies among backups: the folder its lock guards keeps the copies.
+        if (liesIn(locked, bakDirectory(false))) return locked;
         const std::string own = locked + "/" + kFolderName;
         if (liesIn(dir, own)) return dir;
         // A folder that cannot be made fails the backup written into it, which tells.
@@ -234,7 +233,7 @@ bool EditorBak::backupTextFor(const std::string& source, const std::string& file
     // The lock comes first: the text never lies in the copy unlocked.
     if (!source.empty()) {
         platform::Error lockError;
-        if (!carryOwnLock(source, path, &lockError)) {
+        if (!carryLocksTo(source, path, &lockError)) {
             ::unlink(path.c_str());
             return platform::setError(error, std::move(lockError));
         }
@@ -252,7 +251,7 @@ bool EditorBak::backupTextFor(const std::string& source, const std::string& file
 
 bool EditorBak::backupFilePath(const std::string& path) { return backupFilePath(path, getSystemEditorAutoBak()); }
 
-bool EditorBak::backupFilePath(const std::string& path, bool isAutoBak, std::string* keptPath) {
+bool EditorBak::backupFilePath(const std::string& path, bool isAutoBak, std::string* keptPath, platform::Error* error) {
     if (!isAutoBak) return false;
     const std::string fileName = FileUtil::getFileName(path);
     const std::string folder = bakDirectoryFor(path, true);
@@ -267,7 +266,7 @@ bool EditorBak::backupFilePath(const std::string& path, bool isAutoBak, std::str
     const std::string target = FileUtil::createFreeFile(folder, stem, ext);
     if (target.empty()) return false;
     // The lock comes first: the text never lies in the copy unlocked.
-    if (!carryOwnLock(path, target)) {
+    if (!carryLocksTo(path, target, error)) {
         ::unlink(target.c_str());
         return false;
     }

@@ -9,7 +9,11 @@
 // A copy of a text never lies where the text's lock does not reach: the copies of a text inside a
 // locked folder are kept in a "Text files bak" of that folder, and a copy of a text that is locked
 // itself gets its lock. A text that lies among backups already (in a backup folder or below) keeps
-// its copies in its own folder.
+// its copies in its own folder. A text read from an archive (a copy of its entry among the
+// temporary files) is held where its archive is, under the archive's locks: its copies go where
+// the archive's would, and those of an archive of the locked local documents are locked with
+// their password. A copy whose locks cannot go with it is not made. Every lock is asked of
+// AccessGate.
 //
 // Texts are written as UTF-8 without a byte-order mark, through a temporary file renamed over the
 // target, so a failed write leaves the old file as it was. Thread-safe.
@@ -35,8 +39,9 @@ public:
     static bool isBakDirectory(const std::string& folder);
     // Where the copies of the text at `path` are kept: its own folder when it lies among backups
     // (Documents/"Text files bak" or below, or the backup folder of its locked folder or below);
-    // else "Text files bak" in the nearest locked folder that holds it; else Documents/"Text files
-    // bak". Created when missing with `create`.
+    // else "Text files bak" in the nearest locked folder that holds it (or its archive: that
+    // folder itself when it lies among backups); else Documents/"Text files bak". Created when
+    // missing with `create`.
     static std::string bakDirectoryFor(const std::string& path, bool create);
     // Whether the text at `path` lies among backups (above): it is its own copy, so opening makes
     // none of it and a save keeps no second one beside it.
@@ -51,16 +56,19 @@ public:
     static bool backupToFileName(const std::string& fileName, const std::u16string& text, bool isAutoBak,
                                  std::string* keptPath = nullptr, platform::Error* error = nullptr);
     // backupToFileName into the place of the copies of the text at `path` (bakDirectoryFor), the
-    // backup locked as `path` is when it is locked itself.
+    // backup given the locks of `path` that its folder's do not give it (AccessGate::carryLocks);
+    // false, with the gate's error, when they cannot go with it.
     static bool backupTextFor(const std::string& path, const std::string& fileName, const std::u16string& text,
                               bool isAutoBak, std::string* keptPath = nullptr, platform::Error* error = nullptr);
     // A copy of the file as stored, under a free name built from its file name, in the place of its
-    // copies (bakDirectoryFor) and locked as it is when it is locked itself; false without
-    // the flag or when it could not be copied. `keptPath`, when given, receives the file that holds
-    // the copy (the newest backup when it already held the same bytes, but never the file itself:
-    // a file kept in the backup folder gets a copy beside it).
+    // copies (bakDirectoryFor) and with its locks as backupTextFor gives them; false without the
+    // flag or when it could not be copied (`error` filled, with the gate's error, when its locks
+    // cannot go with it). `keptPath`, when given, receives the file that holds the copy (the
+    // newest backup when it already held the same bytes, but never the file itself: a file kept in
+    // the backup folder gets a copy beside it).
     static bool backupFilePath(const std::string& path);
-    static bool backupFilePath(const std::string& path, bool isAutoBak, std::string* keptPath = nullptr);
+    static bool backupFilePath(const std::string& path, bool isAutoBak, std::string* keptPath = nullptr,
+                               platform::Error* error = nullptr);
 
     // The text as the whole new contents of `path`, UTF-8 (an unpaired surrogate becomes U+FFFD),
     // written atomically with the permissions of the file it replaces; false and `error` filled

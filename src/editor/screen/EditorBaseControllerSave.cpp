@@ -88,6 +88,7 @@ void EditorBaseController::saveToFileByOnline(ScreenJob& job) {
     EditorDocumentSaver::Handover handover;
     scheduleOnMain(
         [&](EditorBaseController& s) {
+            handover.path = s.filePath_;
             handover.name = s.fileNameCommon();
             handover.oldName = FileUtil::getFileName(s.filePath_);
             handover.folder = s.folderPathCommon();

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/AccessGate.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/text/DetectorCharacter.h"
 #include "Common/Utils/text/EncodingUtil.h"
 #include "app/screens/ScreenJob.h"
 #include "editor/screen/EditorBak.h"
+#include "editor/screen/EditorDocumentSaver.h"
 #include "editor/syntax/EditorUtils.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/RunLoop.h"
@@ -60,10 +62,17 @@ void EditorDocumentLoader::open() {
         Reading reading = read(path, encoding);
         if (job.isCancelled()) return;  // the overlay's cancel closed the screen already
         std::string kept;
+        platform::Error keptError;
         if (reading.text && !EditorBak::isAmongBackups(path))
-            EditorBak::backupFilePath(path, EditorBak::getSystemEditorAutoBak(), &kept);
+            EditorBak::backupFilePath(path, EditorBak::getSystemEditorAutoBak(), &kept, &keptError);
+        // A copy that would not have the text's locks is not made, and the user learns why.
+        std::string notKept;
+        if (keptError.domain == AccessGate::kErrorDomain) notKept = EditorDocumentSaver::copyNotLockedNotice(keptError);
         // Taken only while this reading is the screen's job.
-        job.onMain([&] { opened(std::move(reading), std::move(kept)); });
+        job.onMain([&] {
+            opened(std::move(reading), std::move(kept));
+            if (!notKept.empty()) screen_.tell(notKept);
+        });
         screen_.readingEnded();
     });
 }

@@ -4,6 +4,7 @@
 
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/AccessGate.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
@@ -36,11 +37,18 @@ std::string backupNotice(const std::string& keptPath) {
 
 // The notice that the text could not be kept in the backup folder, with the reason when there is one.
 std::string backupFailureNotice(const platform::Error& error) {
+    if (error.domain == AccessGate::kErrorDomain) return EditorDocumentSaver::copyNotLockedNotice(error);
     std::string notice = BasicLocalizedString("TextNotBackedUp");
     if (const std::string why = error.localizedDescription(); !why.empty()) notice += "\n" + why;
     return notice;
 }
 }  // namespace
+
+std::string EditorDocumentSaver::copyNotLockedNotice(const platform::Error& why) {
+    std::string notice = BasicLocalizedString("TextCopyNotLocked");
+    if (const size_t at = notice.find("%@"); at != std::string::npos) notice.replace(at, 2, why.localizedDescription());
+    return notice;
+}
 
 void EditorDocumentSaver::opened(bool replaced, std::string keptCopy) {
     readReplaced_ = replaced;
@@ -194,7 +202,8 @@ bool EditorDocumentSaver::handOver(const Handover& handover, const std::shared_p
     std::string keptPath;
     platform::Error backupError;
     const bool backups = EditorBak::getSystemEditorAutoBak();
-    const bool backedUp = EditorBak::backupToFileName(handover.name, handover.text, backups, &keptPath, &backupError);
+    const bool backedUp =
+        EditorBak::backupTextFor(handover.path, handover.name, handover.text, backups, &keptPath, &backupError);
     if (receiver && receiver->CreateFile(handover.name, handover.text, !handover.isNew, handover.oldName,
                                          handover.folder, handover.object))
         return true;

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "editor/screen/IEditorSaveReceiver.h"
+#include "platform/foundation/Error.h"
 
 class EditorDocumentSaver {
 public:
@@ -58,6 +59,9 @@ public:
         std::u16string text;
         bool isNew = false;
         std::any object;  // the screen's currentObject
+        // The copy it was read from: the copy kept of the text goes where that one's copies go,
+        // with its locks ("" none: Documents/"Text files bak").
+        std::string path;
     };
 
     explicit EditorDocumentSaver(Screen& screen) : screen_(screen) {}
@@ -83,12 +87,16 @@ public:
     // (the preview of an online document); "" when it could not be written.
     std::string copyToTemporaryFile();
 
-    // On the screen's job: keeps a copy of the text in the backup folder and gives it to `receiver`.
+    // On the screen's job: keeps a copy of the text in the backup folder (where the copies of the
+    // text it was read from go, with their locks) and gives it to `receiver`.
     // Whether it was taken; else the user is told why, unless the job was `cancelled` meanwhile.
     // When nothing takes the text back and the copy holds it, the text is saved there: `savedAsCopy`
     // runs before the user is told so.
     static bool handOver(const Handover& handover, const std::shared_ptr<IEditorSaveReceiver>& receiver,
                          const std::function<bool()>& cancelled, const std::function<void()>& savedAsCopy = {});
+    // What the user is told when no copy of the text was kept because the copy could not have the
+    // text's locks (`why`, AccessGate's error).
+    static std::string copyNotLockedNotice(const platform::Error& why);
     // The text was saved as a copy of its own (an online document's, by handOver): closing with
     // this text asks nothing more.
     void savedAsCopy(std::u16string text) { savedText_ = std::move(text); }

@@ -9,7 +9,9 @@
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/FolderListing.h"
+#include "Common/Utils/items/AccessGate.h"
 #include "Common/Utils/items/FileManagerUtil.h"
+#include "Common/Utils/items/LockCarryingMove.h"
 #include "Common/Utils/photos/PhotoLibraryUtil.h"
 #include "Common/Utils/photos/PhotoZeltoUtils.h"
 #include "Common/Utils/photos/UPickPhotoUtil.h"
@@ -241,6 +243,17 @@ AlbumItems::ZipPlacement AlbumItems::zipIntoDocuments(const std::string& current
                                                       const std::vector<std::string>& items, const std::string& name,
                                                       IActionProgress* delegate) {
     ZipPlacement zip;
+    // The zip takes the locks of what it holds that the root's do not give it, claimed for its name
+    // before anything is written: a zip they cannot go with is not made, and says why.
+    std::vector<std::string> sources;
+    for (const auto& item : items)
+        sources.push_back(isLocalDocumentItem(item) ? PhotoZeltoUtils::localDocumentFullPath() : item);
+    LockCarryingMove move(std::move(sources), FileUtil::documentDirectory(), zipFileName(name));
+    platform::Error lockError;
+    if (!move.claim(&lockError)) {
+        zip.result.error = ZipBase::locksNotCarriedError(lockError);
+        return zip;
+    }
     // Written in a scratch folder and put into the Documents root only when complete, under the
     // first free name: the root never holds a partial zip, and the local-documents entry never
     // meets the zip being written.
@@ -250,9 +263,11 @@ AlbumItems::ZipPlacement AlbumItems::zipIntoDocuments(const std::string& current
         zip.result = zipMethod(currentFolder, zipPath, items, delegate);
         platform::Error moveError;
         if (zip.result.written && !cancelled()) {
-            zip.placed =
-                FileMoveUtil::moveItemToFreeName(zipPath, FileUtil::documentDirectory(), zipFileName(name), &moveError);
-            if (zip.placed.empty()) zip.result.error = ZipBase::writingError(static_cast<int>(moveError.code));
+            zip.placed = move.place(zipPath, &moveError);
+            if (zip.placed.empty())
+                zip.result.error = moveError.domain == AccessGate::kErrorDomain
+                                       ? ZipBase::locksNotCarriedError(moveError)
+                                       : ZipBase::writingError(static_cast<int>(moveError.code));
         }
         FileUtil::removeScratch(scratch);
     } else {

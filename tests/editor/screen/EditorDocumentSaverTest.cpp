@@ -233,8 +233,8 @@ TEST_F(EditorDocumentSaverTest, AnOnlineTextGoesToItsReceiverAfterABackupOrTheUs
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const EditorDocumentSaver::Handover handover{c.name,      "entry.txt", documents + "/archive",
-                                                     u"edited\n", false,       std::string("the entry")};
+        const EditorDocumentSaver::Handover handover{
+            c.name, "entry.txt", documents + "/archive", u"edited\n", false, std::string("the entry"), std::string()};
         std::shared_ptr<SaveReceiverStandIn> receiver;
         if (c.receiverTakes) receiver = std::make_shared<SaveReceiverStandIn>(*c.receiverTakes);
         EXPECT_EQ(EditorDocumentSaver::handOver(handover, receiver, [&] { return c.cancelled; }), c.taken);

@@ -290,6 +290,12 @@ bool FileMoveUtil::moveItem(const std::string& path, const std::string& desPath,
 
 std::string FileMoveUtil::moveItemToFreeName(const std::string& path, const std::string& folder,
                                              const std::string& name, platform::Error* error) {
+    return moveItemToFreeName(path, folder, name, {}, error);
+}
+
+std::string FileMoveUtil::moveItemToFreeName(const std::string& path, const std::string& folder,
+                                             const std::string& name, const BeforeMove& beforeMove,
+                                             platform::Error* error) {
     if (!FileUtil::isSafeComponent(name)) {
         fail(error, EINVAL, name);
         return {};
@@ -303,6 +309,10 @@ std::string FileMoveUtil::moveItemToFreeName(const std::string& path, const std:
                 : FileUtil::getCreateFileName(folder, PathText::nameNoExtension(name), PathText::nameExtension(name));
         if (target.empty()) break;
         platform::Error e;
+        if (beforeMove && !beforeMove(target, &e)) {
+            if (error) *error = e;
+            return {};
+        }
         if (moveItem(path, target, &e)) return target;
         if (e.code != EEXIST) {  // a taken name means the next one; anything else is a failure
             if (error) *error = e;

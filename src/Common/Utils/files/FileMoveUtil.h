@@ -15,6 +15,7 @@
 // Errors are errno errors (platform::Error::posix) naming the path they concern.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "platform/foundation/Error.h"
@@ -45,6 +46,13 @@ public:
     // changed), also for a name that could leave the folder.
     [[nodiscard]] static std::string moveItemToFreeName(const std::string& path, const std::string& folder,
                                                         const std::string& name, platform::Error* error = nullptr);
+    // The same, and `beforeMove` runs for each name chosen before the item is moved there (the
+    // locks of what the item holds stored for that name, say): false stops there, nothing moved,
+    // with the error it gave.
+    using BeforeMove = std::function<bool(const std::string& target, platform::Error* error)>;
+    [[nodiscard]] static std::string moveItemToFreeName(const std::string& path, const std::string& folder,
+                                                        const std::string& name, const BeforeMove& beforeMove,
+                                                        platform::Error* error = nullptr);
 
     // Copies the item at `path` (a folder with its contents; links as links) to `desPath`, which
     // must be free: a file is copied into a file without a name in the folder of `desPath` where

@@ -155,7 +155,11 @@ void AccessGate::forgetCopies(const std::string& folder) {
 }
 
 bool AccessGate::carryLocks(const std::vector<std::string>& sources, const std::string& made, platform::Error* error) {
-    const std::vector<Lock> there = locksOf(FileUtil::getFileDirectory(made), kDeepestCopy);
+    // What guards the place of `made`: its folder's locks, and the local documents' for an archive
+    // made in the root; never a password left behind under its name by an item gone meanwhile.
+    std::vector<Lock> there = locksOf(made, kDeepestCopy);
+    if (const std::string own = documentsRelative(made); !own.empty())
+        there.erase(std::remove(there.begin(), there.end(), own), there.end());
     std::vector<Lock> needed;
     for (const auto& source : sources)
         for (const Lock& lock : locksOn(source))
@@ -179,4 +183,13 @@ bool AccessGate::carryLocks(const std::vector<std::string>& sources, const std::
     PZ_LOG_WARN(kLogClass, __func__, "{}: {}", made, why.localizedDescription());
     return platform::setError(
         error, platform::Error::withDescription(kErrorDomain, kLocksNotCarried, why.localizedDescription()));
+}
+
+bool AccessGate::carryLocksOfAll(const std::vector<std::string>& sources, const std::string& made,
+                                 platform::Error* error) {
+    std::vector<std::string> all = sources;
+    for (const auto& source : sources)
+        for (const auto& locked : FileManagerUtil::getAllPasswordFileList(source))
+            if (locked != source && isAtOrBelow(locked, source)) all.push_back(locked);
+    return carryLocks(all, made, error);
 }

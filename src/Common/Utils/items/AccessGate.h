@@ -87,9 +87,14 @@ public:
     // the sources that do not guard the place of `made` already go with it, as a password of its
     // own, stored before anything is written there. False, with why, when they cannot (two of
     // them with different passwords, or the settings cannot be written): nothing may then be made.
-    // With no such lock, nothing is stored.
+    // With no such lock, nothing is stored. The place of an archive made in the root of Documents
+    // is among the local documents: their lock guards it there.
     [[nodiscard]] static bool carryLocks(const std::vector<std::string>& sources, const std::string& made,
                                          platform::Error* error = nullptr);
+    // The same for a file that holds everything at and below `sources` (a zip of folders): the
+    // locks of the items inside them go with it too.
+    [[nodiscard]] static bool carryLocksOfAll(const std::vector<std::string>& sources, const std::string& made,
+                                              platform::Error* error = nullptr);
     // The domain and code of a copy whose locks cannot go with it; the description says why.
     static constexpr const char* kErrorDomain = "AccessGate";
     static constexpr int64_t kLocksNotCarried = 1;
