@@ -32,6 +32,18 @@ struct Planted {
 
 TEST_F(ConventionsScript, FailsOnEachRuleBrokenAndPassesAnExemptionThatSaysWhy) {
     const Planted cases[] = {
+        // A reader that asks the password table whether an item is locked, past the gate that knows
+        // every lock (the local documents', a copy's archive's); the gate and the table's own
+        // folder ask it.
+        {"src/photolibrary/PhotoZeltoManager.cpp",
+         "static bool planted(const std::string& p) { return FileManagerUtil::isPasswordFile(p); }",
+         "a lock asked of the password table past the gate"},
+        {"src/wifishare/server/UHTTPConnection.cpp",
+         "static bool planted(const std::string& r) { return "
+         "bool(FileManagerUtil::isExistsPasswordInPathComponents(r)); }",
+         "a lock asked of the password table past the gate"},
+        {"src/Common/Utils/items/AccessGate.cpp",
+         "static bool planted(const std::string& r) { return FileManagerUtil::isPasswordItem(r); }", ""},
         // A thread of its own beside the job frame.
         {"src/browser/engine/FindTextBase.cpp", "static void planted() { std::thread([] {}).join(); }",
          "a thread without an owner"},
