@@ -35,17 +35,18 @@ constexpr uint64_t kHostileResidentBound = uint64_t(1) << 30;
 AppRun runHostileWithinBound(const TestContainer& c, const std::string& script, double seconds = 60) {
     AppRunOptions options;
     options.script = script;
-    options.residentLimitBytes = kHostileResidentBound;
+    options.residentLimitBytes = residentBoundOfThisBuild(kHostileResidentBound);
     options.timeoutSeconds = testSeconds(seconds);
     return runAppWith({"--home", c.home().string()}, options);
 }
 
 void expectAnsweredWithinHostileBound(const AppRun& r) {
-    EXPECT_FALSE(r.residentLimitPassed) << "killed past " << kHostileResidentBound << " bytes resident\n" << r.output;
+    const uint64_t bound = residentBoundOfThisBuild(kHostileResidentBound);
+    EXPECT_FALSE(r.residentLimitPassed) << "killed past " << bound << " bytes resident\n" << r.output;
     EXPECT_FALSE(r.timedOut) << r.output << r.errors;
     EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
     EXPECT_NE(r.output.find("PhotoZelto stopped."), std::string::npos) << r.output;
-    EXPECT_LT(r.peakResidentBytes, kHostileResidentBound);
+    EXPECT_LT(r.peakResidentBytes, bound);
 }
 
 // A JPEG of w x h black pixels, however the path names it.
@@ -78,6 +79,9 @@ const std::vector<HostileFile>& hostileFiles() {
         {"many.tif", [](const std::string& p) { return hostile::writeZeroTiff(p, 8192, 4096, 64); },
          "1 photos, 0 videos"},
         {"a.jpg", [](const std::string& p) { return hostile::writeNestedDrawingsPdf(p); }, "1 photos, 0 videos"},
+        // Progressive: its coefficients alone, held whole, take 768 MiB.
+        {"pano.jpg", [](const std::string& p) { return hostile::writeSlowProgressiveJpeg(p, 16384, 8192); },
+         "1 photos, 0 videos"},
     };
     return files;
 }
@@ -158,7 +162,7 @@ TEST(HostileMediaEndToEnd, UploadsOfAHugeFrameAreThumbnailedWithinBoundedMemory)
     const std::string listening = "listening on 127.0.0.1:";
     options.signalWhenLogged = listening;
     options.signal = SIGTERM;
-    options.residentLimitBytes = kHostileResidentBound;
+    options.residentLimitBytes = residentBoundOfThisBuild(kHostileResidentBound);
     options.timeoutSeconds = testSeconds(90);
     std::vector<int> uploads;
     std::string listing, thumbnail;
@@ -195,7 +199,7 @@ TEST(HostileMediaEndToEnd, ADecodeOfMinutesIsGivenUpAndTheGridGoesOn) {
     const fs::path album = c.home() / "Documents" / ".Holiday";
     fs::create_directories(album);
     ASSERT_TRUE(fixtures::writeQuadrantPicture((album / "a.png").string(), 64, 48));
-    ASSERT_TRUE(hostile::writeSlowProgressiveJpeg((album / "slow.jpg").string(), 16384, 8192));
+    ASSERT_TRUE(hostile::writeSlowProgressiveJpeg((album / "slow.jpg").string(), 8192, 8192));
     const AppRun r = runHostileWithinBound(c, "tap Holiday\nwait idle\nquit\n");
     expectAnsweredWithinHostileBound(r);
     EXPECT_NE(r.errors.find("slow.jpg: given up: it took more than 10 s of processor time"), std::string::npos)
@@ -214,10 +218,10 @@ TEST(HostileMediaEndToEnd, SigtermEndsTheProgramAtOnceWhileAPictureDecodes) {
         // The album's cover is the first picture by name; the slow one is decoded for its thumbnail.
         ASSERT_TRUE(fixtures::writeQuadrantPicture((album / "a.png").string(), 64, 48));
         const std::string slow = (album / "slow.jpg").string();
-        ASSERT_TRUE(hostile::writeSlowProgressiveJpeg(slow, 16384, 8192));
+        ASSERT_TRUE(hostile::writeSlowProgressiveJpeg(slow, 8192, 8192));
         AppRunOptions options;
         options.signal = SIGTERM;
-        options.residentLimitBytes = kHostileResidentBound;
+        options.residentLimitBytes = residentBoundOfThisBuild(kHostileResidentBound);
         // Far shorter than the decode (minutes), or than its bound of processor time, takes.
         options.timeoutSeconds = testSeconds(30);
         std::vector<std::string> args{"--home", c.home().string(), "--log", "debug"};
@@ -266,10 +270,10 @@ TEST(HostileMediaEndToEnd, APictureTakenIsDecodedOffTheMainLoop) {
     const fs::path camera = c.home() / "device" / "Camera";
     fs::create_directories(camera);
     const std::string slow = (camera / "slow.jpg").string();
-    ASSERT_TRUE(hostile::writeSlowProgressiveJpeg(slow, 16384, 8192));
+    ASSERT_TRUE(hostile::writeSlowProgressiveJpeg(slow, 8192, 8192));
     AppRunOptions options;
     options.script = "tap Holiday\ntap Camera\ntap slow.jpg\nscreen\nquit\n";
-    options.residentLimitBytes = kHostileResidentBound;
+    options.residentLimitBytes = residentBoundOfThisBuild(kHostileResidentBound);
     options.timeoutSeconds = testSeconds(30);
     const AppRun r = runAppWith({"--home", c.home().string(), "--log", "debug"}, options);
     const std::string tail = r.errors.substr(r.errors.size() > 6000 ? r.errors.size() - 6000 : 0);

@@ -58,7 +58,8 @@ bool isShrunkWhileRead(const VImage& header) {
 }
 
 // The bytes the decode of `header` holds: at its full size, or for a thumbnail of a picture shrunk
-// while it is read, at the largest reduction (1, 2, 4 or 8) that still covers the thumbnail.
+// while it is read, at the largest reduction (1, 2, 4 or 8) that still covers the thumbnail; a
+// progressive JPEG's coefficients, held whole, at two bytes a sample.
 uint64_t decodedBytes(const VImage& header, const Request& request) {
     uint64_t w = uint64_t(header.width()), h = uint64_t(header.height());
     if (request.kind == Kind::Thumbnail && isShrunkWhileRead(header) && request.width > 0 && request.height > 0) {
@@ -69,7 +70,11 @@ uint64_t decodedBytes(const VImage& header, const Request& request) {
         w = (w + shrink - 1) / shrink;
         h = (h + shrink - 1) / shrink;
     }
-    return w * h * uint64_t(header.bands()) * uint64_t(vips_format_sizeof(header.format()));
+    uint64_t bytes = w * h * uint64_t(header.bands()) * uint64_t(vips_format_sizeof(header.format()));
+    // A progressive JPEG keeps every coefficient of the picture until its last scan is read: two
+    // bytes a sample, whatever it is then reduced to.
+    if (isLoadedBy(header, "jpegload") && !isShrunkWhileRead(header)) bytes *= 2;
+    return bytes;
 }
 
 // Why the header refuses the decode, or "".

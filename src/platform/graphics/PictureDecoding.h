@@ -6,7 +6,8 @@
 // list only (PNG named .jpg still decodes; an SVG or a PDF named so is refused), and its header
 // decides before a pixel is decoded: a side over Image::kLongestSide is refused, and so is a decode
 // whose pixels would take more than decode::kMostDecodedBytes (width x height x samples a pixel x
-// bytes a sample; a baseline JPEG reduced while it is read counts at the size it is read at).
+// bytes a sample; a baseline JPEG reduced while it is read counts at the size it is read at, a
+// progressive one's coefficients at two bytes a sample).
 #pragma once
 #include "platform/graphics/DecodeWire.h"
 

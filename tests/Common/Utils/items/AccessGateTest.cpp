@@ -62,9 +62,9 @@ TEST_F(AccessGateTest, EachItemIsGuardedByEveryLockOnItsWayOutermostFirst) {
 TEST_F(AccessGateTest, AnAskerReachesWhatItOpenedAndListsWhatOnlyItsOwnLockGuards) {
     // Nobody: the album list, a picker.
     EXPECT_FALSE(AccessGate::mayReach(at(".Trip/a.jpg")));
-    EXPECT_TRUE(AccessGate::mayList(at(".Trip")));             // shown as locked
-    EXPECT_FALSE(AccessGate::mayList(at(".Trip/a.jpg")));      // inside it: not even named
-    EXPECT_FALSE(AccessGate::mayList(at("notes.zip")));        // the local documents' archives
+    EXPECT_TRUE(AccessGate::mayList(at(".Trip")));         // shown as locked
+    EXPECT_FALSE(AccessGate::mayList(at(".Trip/a.jpg")));  // inside it: not even named
+    EXPECT_FALSE(AccessGate::mayList(at("notes.zip")));    // the local documents' archives
     EXPECT_TRUE(AccessGate::mayReach(at(".Open/c.jpg")));
     // The screen inside the album: the album's lock opened, not its folder's.
     const auto inTrip = AccessGate::Opened::wayTo(at(".Trip"));
