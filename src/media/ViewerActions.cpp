@@ -160,28 +160,46 @@ void ViewerActions::peoplePickerDidSelectPerson(platform::contacts::PeoplePicker
                                                 const platform::contacts::Contact& person) {
     auto entry = pendingContact_;
     pendingContact_.reset();
-    platform::Image picture;
-    if (entry && entry->asset) picture = platform::photos::PhotoLibraryService::shared()->screenPicture(*entry->asset);
-    // The file's own picture at the screen's size, not its cached preview: the cache holds the grey
-    // placeholder for a picture that cannot be read, and that is no picture to give a person.
-    else if (entry) picture = ThumbnailCache::getScreenImageScaleImageFormPath(entry->filepath);
+    peoplePickerDidCancel(picker);
+    if (!entry) return;
+    // The picture is read on the screen's job: a file may take its decode's whole bound, and the
+    // screen answers meanwhile.
+    std::weak_ptr<ViewerActions> weak = self();
+    screen_.jobs().start<ScreenJob>(
+        std::make_shared<ScreenJob>(), screen_.owner(),
+        [weak, entry = *entry, person](ScreenJob& job) {
+            // The file's own picture at the screen's size, not its cached preview: the cache holds
+            // the grey placeholder for a picture that cannot be read, and that is no picture to give
+            // a person.
+            const platform::Image picture =
+                entry.asset ? platform::photos::PhotoLibraryService::shared()->screenPicture(*entry.asset)
+                            : ThumbnailCache::getScreenImageScaleImageFormPath(entry.filepath);
+            if (job.isCancelled()) return;
+            job.postToMain([weak, person, picture] {
+                if (auto s = weak.lock()) s->giveContactPicture(person, picture);
+            });
+        },
+        "ImageViewScrollController.contact", false);
+}
+
+void ViewerActions::giveContactPicture(const platform::contacts::Contact& person, const platform::Image& picture) {
     auto store = platform::contacts::ContactStore::shared();
-    if (entry && !picture) {
+    if (!picture) {
         // Nothing to give: the contact keeps the picture it has, and the person is told why.
         PZ_LOG(kLogClass, __func__, "no picture for {}", person.fullName());
         screen_.showFailure(FileBundleLocalizedString("PictureUnreadable"));
-    } else if (picture && store) {
-        // Set the new picture and save once: the old one is never dropped before the new one is
-        // stored, so a failed save leaves the contact as it was.
-        platform::Error error;
-        if (!store->setImageData(person, picture.jpegData(1.0), &error)) {
-            PZ_LOG(kLogClass, __func__, "{}: {}", person.fullName(), error.localizedDescription());
-            std::string text = FileBundleLocalizedString("ContactNotSaved");
-            if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, person.fullName());
-            screen_.showFailure(text);
-        }
+        return;
     }
-    peoplePickerDidCancel(picker);
+    if (!store) return;
+    // Set the new picture and save once: the old one is never dropped before the new one is
+    // stored, so a failed save leaves the contact as it was.
+    platform::Error error;
+    if (!store->setImageData(person, picture.jpegData(1.0), &error)) {
+        PZ_LOG(kLogClass, __func__, "{}: {}", person.fullName(), error.localizedDescription());
+        std::string text = FileBundleLocalizedString("ContactNotSaved");
+        if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, person.fullName());
+        screen_.showFailure(text);
+    }
 }
 
 void ViewerActions::peoplePickerDidCancel(platform::contacts::PeoplePickerNavigationController&) {

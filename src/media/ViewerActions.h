@@ -83,6 +83,8 @@ public:
 private:
     // The actions live as long as the screen that owns them: one pointer reaches both.
     std::shared_ptr<ViewerActions> self();
+    // Gives the person the picture read for them, or says why none was.
+    void giveContactPicture(const platform::contacts::Contact& person, const platform::Image& picture);
     std::shared_ptr<platform::ui::AlertController> newSheet(int64_t tag, int64_t pointAt);
     void sendEmail();
     void printEntry();

@@ -205,23 +205,26 @@ TEST_F(ViewerActionsTest, ThePictureOnScreenBecomesAContactsPictureInOneSave) {
     ASSERT_TRUE(store->setImageData(ann, {1, 2, 3}));
     open(files(pictures(2)), 1);
 
-    auto assign = [&] {
+    // The picture is read on the viewer's job and given on the main loop once it is in: `done` says
+    // when it was.
+    auto assign = [&](const std::function<bool()>& done) {
         ASSERT_TRUE(tapTool(ImageViewScrollController::kActionTag));
         ASSERT_TRUE(answer("Assign to Contact"));
         driver.advance(1);
         ASSERT_TRUE(driver.tapRowWithText("Ann Adams")) << driver.dumpScreen();
         driver.advance(1);
         EXPECT_EQ(driver.topViewController(), viewer) << "the picker closes";
+        ASSERT_TRUE(driver.runUntil(done)) << driver.dumpScreen();
     };
     // A save that fails keeps the old picture, and the user is told.
     ContactStore::setSavesFail(true);
-    assign();
+    assign([&] { return driver.dumpScreen().find("could not be saved") != std::string::npos; });
     ContactStore::setSavesFail(false);
     EXPECT_EQ(store->imageData(ann.identifier), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_NE(driver.dumpScreen().find("The picture of Ann Adams could not be saved."), std::string::npos)
         << driver.dumpScreen();
 
-    assign();
+    assign([&] { return store->imageData(ann.identifier).size() > 3; });
     auto data = store->imageData(ann.identifier);
     ASSERT_GT(data.size(), 3u);
     auto picture = platform::Image::withData(data);
