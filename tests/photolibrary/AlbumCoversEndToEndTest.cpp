@@ -22,22 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The debug lines of `log` that begin with `head` ("Class:operation"), and of those the ones that
-// say they ran on the main thread.
-struct CoverLogLines {
-    size_t all = 0, onMain = 0;
-};
-CoverLogLines coverLogLines(const std::string& log, const std::string& head) {
-    CoverLogLines n;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find("] " + head + " ") == std::string::npos) continue;
-        ++n.all;
-        if (line.find("on the main thread") != std::string::npos) ++n.onMain;
-    }
-    return n;
-}
-
 // A home with three library albums of one picture each and a local album "Trip" of one picture
 // whose thumbnail is not made yet. The list's library section then has five rows: the whole library,
 // the three albums and the smart album of every picture.
@@ -82,11 +66,11 @@ TEST(AlbumCoversEndToEnd, TheCoversAreMadeOffTheMainLoopOnceHoweverOftenTheListS
         EXPECT_NE(shown.find(row), std::string::npos) << row << "\n" << shown;
 
     // One cover a row, however often the list was drawn, and none decoded on the main loop.
-    const CoverLogLines library = coverLogLines(r.errors, "ImageManager:renderImage");
+    const LoggedPlaces library = placesLogged(r.errors, "ImageManager:renderImage");
     EXPECT_GT(library.all, 0u) << r.errors;
     EXPECT_LE(library.all, kLibraryRows) << "library covers decoded again\n" << r.errors;
     EXPECT_EQ(library.onMain, 0u);
-    EXPECT_EQ(coverLogLines(r.errors, "ThumbnailCache:generateThumbnailAndScreen").onMain, 0u);
+    EXPECT_EQ(placesLogged(r.errors, "ThumbnailCache:generateThumbnailAndScreen").onMain, 0u);
 }
 
 // Uploads from several clients into an album while the list shows: each upload tells the list its
@@ -128,8 +112,8 @@ TEST(AlbumCoversEndToEnd, ABurstOfUploadsWhileTheListShowsDecodesNoCoverAgain) {
     for (size_t i = 0; i < statuses.size(); ++i) EXPECT_EQ(statuses[i], 200) << "upload " << i;
     EXPECT_EQ(fixtures::namesIn(platform::Container::documents() / ".Trip").size(), size_t(1 + kClients * kEach));
 
-    const CoverLogLines library = coverLogLines(r.errors, "ImageManager:renderImage");
+    const LoggedPlaces library = placesLogged(r.errors, "ImageManager:renderImage");
     EXPECT_LE(library.all, kLibraryRows) << "library covers decoded again\n" << r.errors;
     EXPECT_EQ(library.onMain, 0u);
-    EXPECT_EQ(coverLogLines(r.errors, "ThumbnailCache:generateThumbnailAndScreen").onMain, 0u);
+    EXPECT_EQ(placesLogged(r.errors, "ThumbnailCache:generateThumbnailAndScreen").onMain, 0u);
 }

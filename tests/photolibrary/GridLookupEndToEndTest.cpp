@@ -15,26 +15,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// The debug lines of `log` that begin with `head` ("Class:operation"), and of those the ones that
-// say they ran on the main thread.
-struct LookupLogLines {
-    size_t all = 0, onMain = 0;
-};
-LookupLogLines lookupLogLines(const std::string& log, const std::string& head) {
-    LookupLogLines n;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find("] " + head + " ") == std::string::npos) continue;
-        ++n.all;
-        if (line.find("on the main thread") != std::string::npos) ++n.onMain;
-    }
-    return n;
-}
-
-}  // namespace
-
 TEST(GridLookupEndToEnd, ANameLookedForInALargeAlbumIsFoundByTitleWithoutDrawingTheRowsOutOfSight) {
     TestContainer c;
     constexpr int kPictures = 600;
@@ -54,10 +34,10 @@ TEST(GridLookupEndToEnd, ANameLookedForInALargeAlbumIsFoundByTitleWithoutDrawing
         << r.output;
 
     // Only the tiles that came in sight were built: those of the first screen and of the last one.
-    const LookupLogLines built = lookupLogLines(r.errors, "ELCAsset:loadViews");
+    const LoggedPlaces built = placesLogged(r.errors, "ELCAsset:loadViews");
     EXPECT_GT(built.all, 0u) << r.errors;
     EXPECT_LT(built.all, size_t(kPictures / 2)) << "tiles drawn though out of sight";
     // Their pictures were read or made off the main loop.
-    EXPECT_EQ(lookupLogLines(r.errors, "ELCAsset:cachedPicture").onMain, 0u);
-    EXPECT_EQ(lookupLogLines(r.errors, "ThumbnailCache:generateThumbnailAndScreen").onMain, 0u);
+    EXPECT_EQ(placesLogged(r.errors, "ELCAsset:cachedPicture").onMain, 0u);
+    EXPECT_EQ(placesLogged(r.errors, "ThumbnailCache:generateThumbnailAndScreen").onMain, 0u);
 }

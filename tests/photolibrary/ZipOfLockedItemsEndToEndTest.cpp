@@ -26,24 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The statuses the sharing page answers a browser that gave no password, for `targets`, served
-// from the container at `home`.
-std::vector<int> lockedZipStatusesServed(const fs::path& home, const std::vector<std::string>& targets) {
-    AppRunOptions options;
-    const std::string listening = "listening on 127.0.0.1:";
-    options.signalWhenLogged = listening;
-    options.signal = SIGTERM;
-    std::vector<int> statuses;
-    options.whileRunning = [&](const std::string&, const std::string& log) {
-        const size_t at = log.find(listening) + listening.size();
-        HttpTestClient client("127.0.0.1", uint16_t(std::stoi(log.substr(at))));
-        for (const auto& target : targets) statuses.push_back(client.get(target).status);
-    };
-    AppRun served = runAppWith({"--home", home.string(), "--no-console", "--log", "info"}, options);
-    EXPECT_FALSE(served.timedOut) << served.errors;
-    return statuses;
-}
-
 // The stored password of the item at `path`; "" when it has none.
 std::string lockedZipPasswordOf(const fs::path& path) {
     auto& defaults = platform::UserDefaults::standard();
@@ -91,7 +73,7 @@ TEST(ZipOfLockedItemsEndToEnd, AZipOfALockedItemIsLockedWithItsPassword) {
 
         // The page does not give it to a browser that gave no password, and the program asks for
         // it before it opens the zip.
-        EXPECT_EQ(lockedZipStatusesServed(container.home(), {c.target}), std::vector<int>{403});
+        EXPECT_EQ(statusesServedToAStranger(container.home().string(), {c.target}), std::vector<int>{403});
         AppRun opened = runApp({"--home", container.home().string()},
                                std::string("tap Documents\nwait idle\ntap \"") + c.zip + "\"\nscreen\nalert Cancel\n");
         ASSERT_FALSE(opened.timedOut) << opened.output;
@@ -144,5 +126,6 @@ TEST(ZipOfLockedItemsEndToEnd, AZipAmongTheLockedLocalDocumentsIsGuardedByTheirL
     // Opened in the list its password opened, it asks for none: its sheet shows at once.
     const std::string opened = transcriptAfter(r.output, "screen");
     EXPECT_NE(opened.find("[View File]"), std::string::npos) << opened;
-    EXPECT_EQ(lockedZipStatusesServed(container.home(), {"/a%202.zip?type=downloadtemp"}), std::vector<int>{403});
+    EXPECT_EQ(statusesServedToAStranger(container.home().string(), {"/a%202.zip?type=downloadtemp"}),
+              std::vector<int>{403});
 }

@@ -1,5 +1,7 @@
 #include "AppRunner.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 #include <fcntl.h>
@@ -22,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "HttpTestClient.h"
 #include "TestPaths.h"
 #include "TestTime.h"
 #include "platform/photos/PhotoLibrary.h"
@@ -301,4 +304,31 @@ uint16_t shownSharingPort(const std::string& output) {
     const std::string shown = "\"http://127.0.0.1:";
     const size_t at = output.find(shown);
     return at == std::string::npos ? 0 : uint16_t(std::stoi(output.substr(at + shown.size())));
+}
+
+std::vector<int> statusesServedToAStranger(const std::string& home, const std::vector<std::string>& targets) {
+    AppRunOptions options;
+    const std::string listening = "listening on 127.0.0.1:";
+    options.signalWhenLogged = listening;
+    options.signal = SIGTERM;
+    std::vector<int> statuses;
+    options.whileRunning = [&](const std::string&, const std::string& log) {
+        const size_t at = log.find(listening) + listening.size();
+        HttpTestClient client("127.0.0.1", uint16_t(std::stoi(log.substr(at))));
+        for (const auto& target : targets) statuses.push_back(client.get(target).status);
+    };
+    const AppRun served = runAppWith({"--home", home, "--no-console", "--log", "info"}, options);
+    EXPECT_FALSE(served.timedOut) << served.errors;
+    return statuses;
+}
+
+LoggedPlaces placesLogged(const std::string& log, const std::string& head) {
+    LoggedPlaces n;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("] " + head + " ") == std::string::npos) continue;
+        ++n.all;
+        if (line.find("on the main thread") != std::string::npos) ++n.onMain;
+    }
+    return n;
 }

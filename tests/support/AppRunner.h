@@ -69,6 +69,18 @@ uint64_t residentBoundOfThisBuild(uint64_t bytes);
 // next command's echo; "" when the command was not echoed.
 std::string transcriptAfter(const std::string& output, const std::string& command, size_t from = 0);
 
+// The statuses the sharing page answers a browser that gave no password, for each of `targets`,
+// served by the program run without its console on the container at `home` (ended with SIGTERM
+// once they are answered).
+std::vector<int> statusesServedToAStranger(const std::string& home, const std::vector<std::string>& targets);
+
+// The lines of a debug log that begin with `head` ("Class:operation"), and of those the ones that
+// say they ran on the main thread (platform::threadPlaceText).
+struct LoggedPlaces {
+    size_t all = 0, onMain = 0;
+};
+LoggedPlaces placesLogged(const std::string& log, const std::string& head);
+
 // The port of the sharing address the program showed ("http://127.0.0.1:PORT" on the Sharing tab);
 // 0 when it showed none.
 uint16_t shownSharingPort(const std::string& output);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "PdfFixtures.h"
+
 namespace hostile {
 
 namespace detail {
@@ -251,22 +253,7 @@ inline bool writeNestedDrawingsPdf(const std::string& path) {
                           std::to_string(4 + level) + " 0 R >> >> /Length " + std::to_string(body.size()) +
                           " >>\nstream\n" + body + "endstream");
     }
-    std::string out = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t o : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return detail::writeAll(path, out);
+    return detail::writeAll(path, fixtures::pdfOfObjects(objects));
 }
 
 }  // namespace hostile

@@ -1,6 +1,7 @@
 // PdfFixtures.h — small PDF files written by the tests themselves: pages of chosen sizes and
 // turns, each with one line of text near its top-left corner; a locked copy through qpdf.
 #pragma once
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,27 @@ struct PdfPage {
     int rotate = 0;    // the page's /Rotate
     std::string text;  // drawn in 24-point Helvetica near the top left ("" for "Page N")
 };
+
+// A PDF 1.4 file of `objects` (object i + 1 is objects[i]; object 1 is the catalog) with its
+// cross-reference table at exact offsets.
+inline std::string pdfOfObjects(const std::vector<std::string>& objects) {
+    std::string out = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t off : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
 
 // Writes a valid PDF 1.4 file (cross-reference table with exact offsets) of `pages`; `paint` (drawing
 // operators: "1 0 0 rg 0 0 10 10 re f") is painted on each page before its text.
@@ -41,21 +63,7 @@ inline bool writePdf(const std::string& path, const std::vector<PdfPage>& pages,
         const std::string body = content.str();
         objects.push_back("<< /Length " + std::to_string(body.size()) + " >>\nstream\n" + body + "\nendstream");
     }
-    std::string out = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t off : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
+    const std::string out = pdfOfObjects(objects);
     std::ofstream f(path, std::ios::binary);
     f << out;
     return bool(f);

@@ -12,7 +12,7 @@ std::atomic<LogLevel> gLevel{LogLevel::Warning};
 Mutex gSinkMutex;
 Log::Sink gSink PZ_GUARDED_BY(gSinkMutex);
 
-const char* levelName(LogLevel level) {
+const char* nameOf(LogLevel level) {
     switch (level) {
         case LogLevel::Debug:
             return "debug";
@@ -30,12 +30,13 @@ const char* levelName(LogLevel level) {
 }  // namespace
 
 void Log::setLevel(LogLevel level) { gLevel = level; }
+const char* Log::levelName(LogLevel level) { return nameOf(level); }
 LogLevel Log::level() { return gLevel; }
 
 std::optional<LogLevel> Log::parseLevel(std::string_view text) {
     const std::string lower = Ascii::lowered(text);
     for (auto l : {LogLevel::Debug, LogLevel::Info, LogLevel::Warning, LogLevel::Error, LogLevel::Off})
-        if (lower == levelName(l)) return l;
+        if (lower == nameOf(l)) return l;
     return std::nullopt;
 }
 
@@ -57,7 +58,7 @@ void Log::writeLine(LogLevel level, std::string_view text) {
         gSink(level, line);
         return;
     }
-    std::fprintf(stderr, "[%s] %s\n", levelName(level), line.c_str());
+    std::fprintf(stderr, "[%s] %s\n", nameOf(level), line.c_str());
 }
 
 void Log::setSink(Sink sink) {

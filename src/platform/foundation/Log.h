@@ -20,6 +20,8 @@ public:
     static bool enabled(LogLevel level) { return level >= Log::level() && level != LogLevel::Off; }
     // "debug", "info", "warning", "error", "off" (case ignored); none for anything else.
     static std::optional<LogLevel> parseLevel(std::string_view text);
+    // The level's name, as parseLevel reads it.
+    static const char* levelName(LogLevel level);
 
     // Writes "Class:operation values" when `level` is enabled. Callers never pass secrets.
     static void write(LogLevel level, std::string_view cls, std::string_view op, std::string_view values);

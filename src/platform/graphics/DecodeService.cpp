@@ -46,22 +46,6 @@ struct Helper {
     FileDescriptor socket;
 };
 
-std::string levelName(LogLevel level) {
-    switch (level) {
-        case LogLevel::Debug:
-            return "debug";
-        case LogLevel::Info:
-            return "info";
-        case LogLevel::Warning:
-            return "warning";
-        case LogLevel::Error:
-            return "error";
-        case LogLevel::Off:
-            return "off";
-    }
-    return "warning";
-}
-
 // Why the helper `pid` ended, once it has: reaped here.
 std::string reaped(pid_t pid) {
     int status = 0;
@@ -189,7 +173,7 @@ private:
         posix_spawnattr_setsigdefault(&attributes, &defaults);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-        const std::string level = levelName(Log::level());
+        const std::string level = Log::levelName(Log::level());
         std::vector<char*> argv{const_cast<char*>(path.c_str()), const_cast<char*>("--log"),
                                 const_cast<char*>(level.c_str()), nullptr};
         // Fewer malloc arenas: each reserves address space, which the helper's bound counts.

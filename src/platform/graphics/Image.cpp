@@ -43,24 +43,6 @@ std::string failure(const vips::VError& e) {
     return text;
 }
 
-// 8-bit sRGB with 3 bands, or 4 with alpha, whatever the file held (grey, CMYK, 16-bit, palette).
-VImage normalised(VImage im) {
-    if (im.interpretation() != VIPS_INTERPRETATION_sRGB || im.format() != VIPS_FORMAT_UCHAR) {
-        if (vips_colourspace_issupported(im.get_image())) im = im.colourspace(VIPS_INTERPRETATION_sRGB);
-        if (im.format() != VIPS_FORMAT_UCHAR) im = im.cast(VIPS_FORMAT_UCHAR);
-    }
-    if (im.bands() == 1) {
-        im = VImage::bandjoin({im, im, im});
-    } else if (im.bands() == 2) {
-        VImage grey = im.extract_band(0);
-        im = VImage::bandjoin({grey, grey, grey, im.extract_band(1)});
-    } else if (im.bands() > 4) {
-        im = im.extract_band(0, VImage::option()->set("n", 4));
-    }
-    im = im.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
-    return im;
-}
-
 VImage addAlpha(const VImage& im) { return im.bands() == 4 ? im : im.bandjoin_const({255}); }
 
 // A pipeline that resamples (a resize or a thumbnail), built and let go with one lock held.
@@ -137,7 +119,7 @@ Image Image::fromVips(const VImage& image, double scale, Orientation o) {
     try {
         Image img;
         // Kept in memory: pixels are then read directly and every later drawing starts from decoded data.
-        img.pixels_ = std::make_shared<const VImage>(normalised(image).copy_memory());
+        img.pixels_ = std::make_shared<const VImage>(vipsSetup::normalised(image).copy_memory());
         img.scale_ = scale > 0 ? scale : 1.0;
         img.orientation_ = o;
         return img;

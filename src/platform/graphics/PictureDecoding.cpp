@@ -92,23 +92,6 @@ std::string refusal(const VImage& header, const Request& request) {
     return {};
 }
 
-// 8-bit sRGB with 3 bands, or 4 with alpha, whatever the file held (grey, CMYK, 16-bit, palette).
-VImage normalised(VImage im) {
-    if (im.interpretation() != VIPS_INTERPRETATION_sRGB || im.format() != VIPS_FORMAT_UCHAR) {
-        if (vips_colourspace_issupported(im.get_image())) im = im.colourspace(VIPS_INTERPRETATION_sRGB);
-        if (im.format() != VIPS_FORMAT_UCHAR) im = im.cast(VIPS_FORMAT_UCHAR);
-    }
-    if (im.bands() == 1) {
-        im = VImage::bandjoin({im, im, im});
-    } else if (im.bands() == 2) {
-        VImage grey = im.extract_band(0);
-        im = VImage::bandjoin({grey, grey, grey, im.extract_band(1)});
-    } else if (im.bands() > 4) {
-        im = im.extract_band(0, VImage::option()->set("n", 4));
-    }
-    return im;
-}
-
 struct Sink {
     uint8_t* base;
     size_t rowBytes;
@@ -125,7 +108,7 @@ int writeRows(VipsRegion* region, VipsRect* area, void* a) {
 
 // Computes the pixels of `image` straight into a memory file of the reply.
 void computeInto(const VImage& source, Reply& reply) {
-    const VImage image = normalised(source);
+    const VImage image = vipsSetup::normalised(source);
     const size_t pixelBytes = size_t(image.bands());
     const size_t rowBytes = size_t(image.width()) * pixelBytes;
     const size_t size = rowBytes * size_t(image.height());

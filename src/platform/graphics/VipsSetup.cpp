@@ -65,6 +65,23 @@ void ensure() {
     vips_error_clear();
 }
 
+vips::VImage normalised(vips::VImage im) {
+    using vips::VImage;
+    if (im.interpretation() != VIPS_INTERPRETATION_sRGB || im.format() != VIPS_FORMAT_UCHAR) {
+        if (vips_colourspace_issupported(im.get_image())) im = im.colourspace(VIPS_INTERPRETATION_sRGB);
+        if (im.format() != VIPS_FORMAT_UCHAR) im = im.cast(VIPS_FORMAT_UCHAR);
+    }
+    if (im.bands() == 1) {
+        im = VImage::bandjoin({im, im, im});
+    } else if (im.bands() == 2) {
+        VImage grey = im.extract_band(0);
+        im = VImage::bandjoin({grey, grey, grey, im.extract_band(1)});
+    } else if (im.bands() > 4) {
+        im = im.extract_band(0, VImage::option()->set("n", 4));
+    }
+    return im.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
 std::string lastError() {
     std::string text = vips_error_buffer();
     vips_error_clear();

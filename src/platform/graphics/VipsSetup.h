@@ -11,6 +11,10 @@
 #pragma once
 #include <string>
 
+namespace vips {
+class VImage;
+}
+
 namespace platform::vipsSetup {
 
 // The helper says so before any picture is touched; the loaders chosen are then its own.
@@ -20,5 +24,8 @@ void setDecodeHelper();
 void ensure();
 // The text of libvips's error buffer without its line break; the buffer is emptied.
 std::string lastError();
+// The picture as 8-bit sRGB with 3 bands, or 4 with alpha, whatever it held (grey, CMYK, 16-bit,
+// palette, more bands): the one form of the pixels a picture keeps.
+vips::VImage normalised(vips::VImage image);
 
 }  // namespace platform::vipsSetup

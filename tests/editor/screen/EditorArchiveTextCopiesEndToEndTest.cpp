@@ -36,24 +36,6 @@ std::string viewEditAndSaveArchiveText(const std::string& archive) {
            "tap Cancel\nalert OK\nwait for \"cannot be saved back\"\nalert OK\n";
 }
 
-// The statuses the sharing page answers a browser that gave no password, for `targets`, served
-// from the container at `home`.
-std::vector<int> archiveTextStatusesServed(const fs::path& home, const std::vector<std::string>& targets) {
-    AppRunOptions options;
-    const std::string listening = "listening on 127.0.0.1:";
-    options.signalWhenLogged = listening;
-    options.signal = SIGTERM;
-    std::vector<int> statuses;
-    options.whileRunning = [&](const std::string&, const std::string& log) {
-        const size_t at = log.find(listening) + listening.size();
-        HttpTestClient client("127.0.0.1", uint16_t(std::stoi(log.substr(at))));
-        for (const auto& target : targets) statuses.push_back(client.get(target).status);
-    };
-    AppRun served = runAppWith({"--home", home.string(), "--no-console", "--log", "info"}, options);
-    EXPECT_FALSE(served.timedOut) << served.errors;
-    return statuses;
-}
-
 // The Documents-relative paths of the files below `docs` but the archives that hold the archive's
 // text or its edit.
 std::vector<std::string> filesHoldingTheText(const fs::path& docs) {
@@ -133,8 +115,8 @@ TEST(EditorArchiveTextCopiesEndToEnd, ACopyOfATextFromAGuardedArchiveStaysUnderT
 
         // The page gives neither copy to a browser that gave no password.
         const std::string page = c.page;
-        EXPECT_EQ(archiveTextStatusesServed(container.home(), {page + "/secret.txt?type=downloadtemp",
-                                                               page + "/secret%202.txt?type=downloadtemp"}),
+        EXPECT_EQ(statusesServedToAStranger(container.home().string(), {page + "/secret.txt?type=downloadtemp",
+                                                                        page + "/secret%202.txt?type=downloadtemp"}),
                   (std::vector<int>{403, 403}));
     }
 }
