@@ -66,6 +66,35 @@ std::string pageZip(HttpTestClient& client, const std::string& folder, const std
     return status;
 }
 
+// A zip of `names` of `folder` made and fetched from the page of the program run on the container at
+// `home` (the album ".Album" holding three items once the peer is done: its last request makes a
+// folder there), written to `into`; the page's last answer about the zip. The program must end
+// well.
+std::string zipFetchedFromThePage(const fs::path& home, const std::string& folder,
+                                  const std::vector<std::string>& names, const std::string& guid,
+                                  const fs::path& into) {
+    std::string made;
+    AppRunOptions options;
+    options.script = "tab Sharing\nwait for \"http://127.0.0.1:\" 60\ntab Photos\nwait for \"Album (3)\" 120\n";
+    options.signalWhen = "\"http://127.0.0.1:";
+    options.whileRunning = [&](const std::string& output, const std::string&) {
+        const uint16_t port = shownSharingPort(output);
+        if (!port) return;
+        HttpTestClient client("127.0.0.1", port);
+        made = pageZip(client, folder, names, guid);
+        const std::string path = sharetest::field(made, "path");
+        if (!path.empty() && path != "<none>")
+            fixtures::writeText(
+                into, client.get(platform::PercentCoding::encodePath(path) + "?type=supportfile&guid=" + guid).body);
+        (void)client.request("POST", "/.Album?type=createdir&guid=" + guid,
+                             {{"Content-Type", "application/x-www-form-urlencoded"}}, "name0=done");
+    };
+    const AppRun served = runAppWith({"--home", home.string()}, options);
+    EXPECT_FALSE(served.timedOut) << served.output;
+    EXPECT_EQ(served.exitCode, 0) << served.errors << served.output;
+    return made;
+}
+
 // Bytes that do not shrink when deflated.
 std::string roundTripNoise(size_t size) {
     std::string out(size, '\0');
@@ -282,27 +311,8 @@ TEST(ZipRoundTripEndToEnd, AZipDownloadedFromThePageAndHandedBackExtractsUnderTh
     for (const char* name : {"end\\.jpg", "loose\\x.jpg"})
         ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Album" / name).string(), 24, 24)) << name;
     const fs::path fetched = c.outside() / "fetched.zip";
-    std::string made;
-    AppRunOptions options;
-    // The session lasts until the peer is done: its last request makes a folder in the album.
-    options.script = "tab Sharing\nwait for \"http://127.0.0.1:\" 60\ntab Photos\nwait for \"Album (3)\" 120\n";
-    options.signalWhen = "\"http://127.0.0.1:";
-    options.whileRunning = [&](const std::string& output, const std::string&) {
-        const uint16_t port = shownSharingPort(output);
-        if (!port) return;
-        HttpTestClient client("127.0.0.1", port);
-        made = pageZip(client, "/.Album", {"end\\.jpg", "loose\\x.jpg"}, "5eed-0002");
-        const std::string path = sharetest::field(made, "path");
-        if (!path.empty() && path != "<none>")
-            fixtures::writeText(
-                fetched,
-                client.get(platform::PercentCoding::encodePath(path) + "?type=supportfile&guid=5eed-0002").body);
-        (void)client.request("POST", "/.Album?type=createdir&guid=5eed-0002",
-                             {{"Content-Type", "application/x-www-form-urlencoded"}}, "name0=done");
-    };
-    AppRun served = runAppWith({"--home", c.home().string()}, options);
-    ASSERT_FALSE(served.timedOut) << served.output;
-    EXPECT_EQ(served.exitCode, 0) << served.errors << served.output;
+    const std::string made =
+        zipFetchedFromThePage(c.home(), "/.Album", {"end\\.jpg", "loose\\x.jpg"}, "5eed-0002", fetched);
     EXPECT_EQ(sharetest::field(made, "error"), "") << made;
     ASSERT_TRUE(fs::exists(fetched)) << made;
 
@@ -419,27 +429,7 @@ TEST(ZipRoundTripEndToEnd, AZipOfANameThatIsNotUtf8IsReadWholeByOtherReaders) {
     fs::rename(docs / "Album.zip", fromList);
 
     const fs::path fromPage = c.outside() / "page.zip";
-    std::string made;
-    AppRunOptions options;
-    // The session lasts until the peer is done: its last request makes a folder in the album.
-    options.script = "tab Sharing\nwait for \"http://127.0.0.1:\" 60\ntab Photos\nwait for \"Album (3)\" 120\n";
-    options.signalWhen = "\"http://127.0.0.1:";
-    options.whileRunning = [&](const std::string& output, const std::string&) {
-        const uint16_t port = shownSharingPort(output);
-        if (!port) return;
-        HttpTestClient client("127.0.0.1", port);
-        made = pageZip(client, "", {".Album"}, "5eed-0004");
-        const std::string path = sharetest::field(made, "path");
-        if (!path.empty() && path != "<none>")
-            fixtures::writeText(
-                fromPage,
-                client.get(platform::PercentCoding::encodePath(path) + "?type=supportfile&guid=5eed-0004").body);
-        (void)client.request("POST", "/.Album?type=createdir&guid=5eed-0004",
-                             {{"Content-Type", "application/x-www-form-urlencoded"}}, "name0=done");
-    };
-    AppRun served = runAppWith({"--home", c.home().string()}, options);
-    ASSERT_FALSE(served.timedOut) << served.output;
-    EXPECT_EQ(served.exitCode, 0) << served.errors << served.output;
+    const std::string made = zipFetchedFromThePage(c.home(), "", {".Album"}, "5eed-0004", fromPage);
     EXPECT_EQ(sharetest::field(made, "error"), "") << made;
 
     const struct {

@@ -130,6 +130,22 @@ int orientationTag(const VImage& image) {
     return image.get_typeof(VIPS_META_ORIENTATION) != 0 ? image.get_int(VIPS_META_ORIENTATION) : 1;
 }
 
+// What a thumbnail asks of libvips: the height of its box, and filling it (cut at the centre) or
+// fitting inside it without being enlarged.
+vips::VOption* thumbnailOptions(const Request& request) {
+    auto opts = VImage::option()->set("height", request.height);
+    if (request.fit == ThumbnailFit::Fill) opts->set("crop", VIPS_INTERESTING_CENTRE);
+    else opts->set("size", VIPS_SIZE_DOWN);
+    return opts;
+}
+
+// The size a header tells, and the turn its orientation tag gives.
+void tellSize(const VImage& header, Reply& reply) {
+    reply.width = header.width();
+    reply.height = header.height();
+    reply.exifOrientation = orientationTag(header);
+}
+
 // The whole file, for ImageMagick; refused when it is larger than any picture a decode may take.
 std::vector<uint8_t> wholeFile(int fd) {
     std::vector<uint8_t> bytes;
@@ -155,14 +171,9 @@ Reply decodeWithMagick(const Request& request, int fd) {
         blob = nullptr;
         if (const std::string why = refusal(image, request); !why.empty()) throw Refused{why};
         if (request.kind == Kind::PictureSize) {
-            reply.width = image.width();
-            reply.height = image.height();
-            reply.exifOrientation = orientationTag(image);
+            tellSize(image, reply);
         } else if (request.kind == Kind::Thumbnail) {
-            auto opts = VImage::option()->set("height", request.height);
-            if (request.fit == ThumbnailFit::Fill) opts->set("crop", VIPS_INTERESTING_CENTRE);
-            else opts->set("size", VIPS_SIZE_DOWN);
-            computeInto(image.thumbnail_image(request.width, opts), reply);
+            computeInto(image.thumbnail_image(request.width, thumbnailOptions(request)), reply);
         } else {
             reply.exifOrientation = orientationTag(image);
             computeInto(image, reply);
@@ -195,17 +206,14 @@ Reply decodeWithVips(const Request& request, int fd) {
     const VImage header = VImage::new_from_source(source, "", headerOptions);
     if (const std::string why = refusal(header, request); !why.empty()) throw Refused{why};
     if (request.kind == Kind::PictureSize) {
-        reply.width = header.width();
-        reply.height = header.height();
-        reply.exifOrientation = orientationTag(header);
+        tellSize(header, reply);
     } else if (request.kind == Kind::Thumbnail) {
         // The thumbnail reads the file again from its start and chooses how to reduce it.
         const vips::VSource again = sourceAtStart(fd);
         // The loader's options go as its option string: the thumbnail of a source passes on no other.
-        auto opts = VImage::option()->set("height", request.height)->set("option_string", "fail_on=truncated");
-        if (request.fit == ThumbnailFit::Fill) opts->set("crop", VIPS_INTERESTING_CENTRE);
-        else opts->set("size", VIPS_SIZE_DOWN);
-        computeInto(VImage::thumbnail_source(again, request.width, opts), reply);
+        computeInto(VImage::thumbnail_source(again, request.width,
+                                             thumbnailOptions(request)->set("option_string", "fail_on=truncated")),
+                    reply);
     } else {
         const vips::VSource again = sourceAtStart(fd);
         const VImage image = VImage::new_from_source(again, "", decodeOptions());
