@@ -34,12 +34,16 @@ test-asan: deps
 # tracked (their locks and threads still are): libvips and GLib hand buffers between their workers
 # through futexes the sanitizer cannot see, and reporting, then suppressing, each of those tens of
 # thousands of seeming races held every worker on the sanitizer's report lock for minutes per picture.
+# GLib 2.74 hands out its objects (a libvips image among them) from per-thread slices it recycles
+# under its own unseen locks: an image freed on one worker and made again on another looks to the
+# sanitizer like the same memory written by two threads at once. G_SLICE=always-malloc makes every
+# such object a plain allocation, whose free and reuse the sanitizer follows.
 TSAN_OPTIONS_ALL = suppressions=$(CURDIR)/tests/tsan.supp second_deadlock_stack=1 history_size=4 \
 	ignore_noninstrumented_modules=1
 test-tsan: deps
 	@cmake --preset tsan >/dev/null
 	@cmake --build build/tsan -j $(JOBS) --target thread_tests
-	TSAN_OPTIONS="$(TSAN_OPTIONS_ALL)" setarch $$(uname -m) -R \
+	G_SLICE=always-malloc TSAN_OPTIONS="$(TSAN_OPTIONS_ALL)" setarch $$(uname -m) -R \
 		ctest --test-dir build/tsan -L threads --output-on-failure -j $(JOBS)
 
 # The whole tree (tests and benchmarks too) built with clang in build/clang, where the analysis of the
