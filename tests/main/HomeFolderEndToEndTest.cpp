@@ -91,6 +91,16 @@ TEST(HomeFolderEndToEnd, APersonsOwnFolderIsRefusedAsTheHomeBeforeAnythingChange
         EXPECT_EQ(r.output.find("running in"), std::string::npos) << r.output;
         EXPECT_EQ(homeFolderTree(stuff), before) << "nothing made, moved or deleted";
     }
+
+    // One entry that is not the program's is named as one.
+    fixtures::writeText(c.outside() / "one" / "notes.txt", "mine\n");
+    AppRunOptions quiet;
+    quiet.photoAccessAnswered = false;
+    AppRun one = runAppWith({"--home", (c.outside() / "one").string(), "--no-console"}, quiet);
+    EXPECT_EQ(one.exitCode, 1) << one.errors;
+    EXPECT_NE(one.errors.find("it holds notes.txt, which is not the application's (only"), std::string::npos)
+        << one.errors;
+    EXPECT_FALSE(fs::exists(c.outside() / "one" / "Documents"));
 }
 
 // A home that is not there yet, an empty folder and one prepared with the program's own entries

@@ -66,9 +66,10 @@ bool Container::mayBecomeHome(const fs::path& home, Error* error) {
     std::string names;
     for (size_t i = 0; i < foreign.size() && i < kNamed; ++i) names += (i ? ", " : "") + foreign[i];
     if (foreign.size() > kNamed) names += " and " + std::to_string(foreign.size() - kNamed) + " more";
+    const std::string which = foreign.size() == 1 ? ", which is" : ", which are";
     return setError(error, Error::withDescription(Error::kPOSIXDomain, ENOTEMPTY,
-                                                  "it holds " + names +
-                                                      ", which are not the application's (only Documents, Library, "
+                                                  "it holds " + names + which +
+                                                      " not the application's (only Documents, Library, "
                                                       "device and tmp belong there)"));
 }
 
