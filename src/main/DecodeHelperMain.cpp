@@ -6,16 +6,19 @@
 //   photozelto-decode --log LEVEL
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 
+#include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/graphics/DecodeWire.h"
@@ -95,6 +98,21 @@ std::string takeLogged() {
     return std::exchange(gLogged, std::string());
 }
 
+// Ends this process once the program's end of the socket has closed; returns when this process ends
+// on its own (its owner cancels the watch).
+void watchProgram() {
+    platform::FileDescriptor stop(::eventfd(0, EFD_CLOEXEC));
+    if (!stop) return;
+    const std::shared_ptr<platform::Thread> self = platform::Thread::current();
+    if (!self->setWaker([fd = stop.get()] { (void)::eventfd_write(fd, 1); })) return;
+    pollfd p[2] = {{kSocket, 0, 0}, {stop.get(), POLLIN, 0}};
+    while (!self->isCancelled()) {
+        if (::poll(p, 2, -1) < 0) continue;
+        if (p[0].revents) ::_exit(0);
+    }
+    self->clearWaker();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,12 +130,8 @@ int main(int argc, char** argv) {
     decode::prepareVideoDecoding();
     // The program may end (or be killed) while a decode runs here: its end of the socket closing
     // ends this process at once, rather than at the end of a decode nobody waits for.
-    std::thread([] {  // not a job: a watch on the program's socket, which ends the process
-        pollfd p{kSocket, 0, 0};
-        while (::poll(&p, 1, -1) < 0) {}
-        ::_exit(0);
-    })
-        .detach();  // not a job: ends with the process, which it ends
+    platform::JobOwner watch("program watch");  // not a screen: the decode helper, which has none
+    watch.start(watchProgram, "program watch");
     platform::Log::setSink(keepLine);
     for (;;) {
         decode::Request request;
