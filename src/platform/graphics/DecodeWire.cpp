@@ -1,7 +1,9 @@
 #include "platform/graphics/DecodeWire.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,6 +82,19 @@ bool receiveMessage(int socket, std::vector<char>& bytes, FileDescriptor& fd) {
 
 std::string cut(const std::string& text) { return text.size() > kLongestText ? text.substr(0, kLongestText) : text; }
 
+// The program maps a reply's pixels: a memory file shorter than they are, or one its sender could
+// still shrink, would end the program with SIGBUS when it reads past the end. A helper that sends
+// such a file is treated as one that did not answer.
+bool pixelsHeldWhole(const Reply& reply) {
+    if (!reply.pixels) return true;
+    if (reply.width <= 0 || reply.height <= 0 || reply.bands <= 0 || reply.bands > 4) return false;
+    const uint64_t size = uint64_t(reply.width) * uint64_t(reply.height) * uint64_t(reply.bands);
+    const int seals = ::fcntl(reply.pixels.get(), F_GET_SEALS);
+    struct stat st;
+    return seals >= 0 && (seals & F_SEAL_SHRINK) && ::fstat(reply.pixels.get(), &st) == 0 &&
+           uint64_t(st.st_size) >= size;
+}
+
 }  // namespace
 
 bool sendRequest(int socket, const Request& request, int file, Error* error) {
@@ -122,6 +137,8 @@ bool sendReply(int socket, const Reply& reply, Error* error) {
     bytes.insert(bytes.end(), title.begin(), title.end());
     bytes.insert(bytes.end(), artist.begin(), artist.end());
     bytes.insert(bytes.end(), log.begin(), log.end());
+    // Sealed as it is, so that what the program checks of it on arrival stays true while it maps it.
+    if (reply.pixels) (void)::fcntl(reply.pixels.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL);
     return sendMessage(socket, bytes, reply.pixels.get(), error);
 }
 
@@ -151,11 +168,11 @@ bool receiveReply(int socket, Reply& reply) {
     at += head.artistLength;
     reply.log.assign(at, head.logLength);
     reply.pixels = std::move(pixels);
-    return true;
+    return pixelsHeldWhole(reply);
 }
 
 FileDescriptor makeMemoryFile(size_t size, void** address, Error* error) {
-    FileDescriptor fd(::memfd_create("pz-decoded", MFD_CLOEXEC));
+    FileDescriptor fd(::memfd_create("pz-decoded", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     if (!fd) {
         setError(error, Error::posix(errno, "memfd_create"));
         return {};

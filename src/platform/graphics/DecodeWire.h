@@ -83,7 +83,8 @@ struct Reply {
 [[nodiscard]] bool receiveRequest(int socket, Request& request, FileDescriptor& file);
 [[nodiscard]] bool sendReply(int socket, const Reply& reply, Error* error = nullptr);
 // Receives a reply; false when the helper ended without one (it was ended for its bounds, or
-// killed) or the message is malformed.
+// killed) or the message is malformed, pixels included: their memory file must hold them whole,
+// sealed against shrinking.
 [[nodiscard]] bool receiveReply(int socket, Reply& reply);
 
 // A memory file of `size` bytes, mapped for writing at `*address` (unmapped by the caller).
