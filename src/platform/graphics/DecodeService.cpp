@@ -238,10 +238,6 @@ Waited waitForReply(Helper& helper, Reply& reply) {
     return outcome;
 }
 
-}  // namespace
-
-namespace {
-
 // The lines the helper logged, into the program's own log.
 void logWhatTheHelperLogged(const std::string& log) {
     size_t at = 0;

@@ -34,15 +34,6 @@ using vips::VImage;
 // below keeps it safe on several threads.
 void ensureVips() { vipsSetup::ensure(); }
 
-// The text of a failed operation, without the line break libvips ends it with; the buffer is
-// emptied for the next operation.
-std::string failure(const vips::VError& e) {
-    std::string text = e.what();
-    vips_error_clear();
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-}
-
 VImage addAlpha(const VImage& im) { return im.bands() == 4 ? im : im.bandjoin_const({255}); }
 
 // A pipeline that resamples (a resize or a thumbnail), built and let go with one lock held.
@@ -124,7 +115,7 @@ Image Image::fromVips(const VImage& image, double scale, Orientation o) {
         img.orientation_ = o;
         return img;
     } catch (const vips::VError& e) {
-        const std::string why = failure(e);
+        const std::string why = vipsSetup::failure(e);
         PZ_LOG_WARN(kLogClass, __func__, "{}", why);
         return {};
     }
@@ -278,7 +269,7 @@ Image Image::contentsOfOwnFile(const std::string& path, double scale) {
         const int tag = im.get_typeof(VIPS_META_ORIENTATION) != 0 ? im.get_int(VIPS_META_ORIENTATION) : 1;
         return fromVips(im, scale, orientationFromExif(tag));
     } catch (const vips::VError& e) {
-        const std::string why = failure(e);
+        const std::string why = vipsSetup::failure(e);
         PZ_LOG_DEBUG(kLogClass, __func__, "path={} {}", path, why);
         return {};
     }
@@ -294,7 +285,7 @@ Image Image::filled(int width, int height, const Color& c) {
                         .cast(VIPS_FORMAT_UCHAR);
         return fromVips(im);
     } catch (const vips::VError& e) {
-        failure(e);
+        vipsSetup::failure(e);
         return {};
     }
 }
@@ -311,7 +302,7 @@ Image Image::fromPixels(int width, int height, int bytesPerPixel, const uint8_t*
             VImage::new_from_memory(packed.data(), packed.size(), width, height, bytesPerPixel, VIPS_FORMAT_UCHAR);
         return fromVips(im);
     } catch (const vips::VError& e) {
-        failure(e);
+        vipsSetup::failure(e);
         return {};
     }
 }
@@ -402,7 +393,7 @@ Image Image::upright() const {
         im.set(VIPS_META_ORIENTATION, exifOrientation(orientation_));
         return fromVips(im.autorot(), scale_);
     } catch (const vips::VError& e) {
-        const std::string why = failure(e);
+        const std::string why = vipsSetup::failure(e);
         PZ_LOG_WARN(kLogClass, __func__, "{}", why);
         return {};
     }
@@ -439,7 +430,7 @@ Image Image::drawnInto(int width, int height, const Rect& dest) const {
         if (x != 0 || y != 0 || w != width || h != height) im = im.embed(x, y, width, height);
         return fromVips(im);
     } catch (const vips::VError& e) {
-        const std::string why = failure(e);
+        const std::string why = vipsSetup::failure(e);
         PZ_LOG_WARN(kLogClass, __func__, "{}", why);
         return {};
     }
@@ -458,7 +449,7 @@ Image Image::rotatedInto(int width, int height, double degrees, bool mirrored) c
                                    ->set("background", std::vector<double>(size_t(im.bands()), 0.0)));
         return fromVips(im.gravity(VIPS_COMPASS_DIRECTION_CENTRE, width, height));
     } catch (const vips::VError& e) {
-        const std::string why = failure(e);
+        const std::string why = vipsSetup::failure(e);
         PZ_LOG_WARN(kLogClass, __func__, "{}", why);
         return {};
     }
@@ -474,7 +465,7 @@ Image Image::cropped(const Rect& rect) const {
     try {
         return fromVips(pixels_->extract_area(x0, y0, x1 - x0, y1 - y0));
     } catch (const vips::VError& e) {
-        failure(e);
+        vipsSetup::failure(e);
         return {};
     }
 }
@@ -499,7 +490,7 @@ Image Image::compositing(const Image& overlay, Point at) const {
         if (out.format() != VIPS_FORMAT_UCHAR) out = out.cast(VIPS_FORMAT_UCHAR);
         return fromVips(out);
     } catch (const vips::VError& e) {
-        const std::string why = failure(e);
+        const std::string why = vipsSetup::failure(e);
         PZ_LOG_WARN(kLogClass, __func__, "{}", why);
         return {};
     }
@@ -540,7 +531,7 @@ Image Image::drawingText(const std::string& text, const Rect& rect, double fontP
             fromVips(rgb.bandjoin(alpha).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)));
         return compositing(ink, {x, rect.minY()});
     } catch (const vips::VError& e) {
-        const std::string why = failure(e);
+        const std::string why = vipsSetup::failure(e);
         PZ_LOG_WARN(kLogClass, __func__, "{}", why);
         return upright().withScale(1.0);
     }
@@ -574,7 +565,7 @@ Image Image::clippedToRoundedRect(const Rect& rect, double cornerWidth, double c
         VImage alpha = (im.extract_band(3) * (cover.extract_band(cover.bands() - 1) / 255.0)).cast(VIPS_FORMAT_UCHAR);
         return fromVips(im.extract_band(0, VImage::option()->set("n", 3)).bandjoin(alpha), up.scale());
     } catch (const vips::VError& e) {
-        const std::string why = failure(e);
+        const std::string why = vipsSetup::failure(e);
         PZ_LOG_WARN(kLogClass, __func__, "{}", why);
         return {};
     }
@@ -586,7 +577,7 @@ Image Image::withAlpha() const {
     try {
         return fromVips(addAlpha(up.vipsImage()), up.scale());
     } catch (const vips::VError& e) {
-        failure(e);
+        vipsSetup::failure(e);
         return {};
     }
 }
@@ -606,7 +597,7 @@ std::vector<uint8_t> Image::jpegData(double quality) const {
         g_free(buf);
         return out;
     } catch (const vips::VError& e) {
-        const std::string why = failure(e);
+        const std::string why = vipsSetup::failure(e);
         PZ_LOG_WARN(kLogClass, __func__, "{}", why);
         return {};
     }
@@ -623,7 +614,7 @@ std::vector<uint8_t> Image::pngData() const {
         g_free(buf);
         return out;
     } catch (const vips::VError& e) {
-        const std::string why = failure(e);
+        const std::string why = vipsSetup::failure(e);
         PZ_LOG_WARN(kLogClass, __func__, "{}", why);
         return {};
     }

@@ -242,9 +242,7 @@ Reply decodePicture(const Request& request, int file) {
         return reply;
     } catch (const vips::VError& e) {
         Reply reply;
-        reply.error = e.what();
-        while (!reply.error.empty() && reply.error.back() == '\n') reply.error.pop_back();
-        vips_error_clear();
+        reply.error = vipsSetup::failure(e);
         return reply;
     }
     return {};

@@ -82,11 +82,19 @@ vips::VImage normalised(vips::VImage im) {
     return im.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
 }
 
-std::string lastError() {
-    std::string text = vips_error_buffer();
+namespace {
+
+// An error's text as libvips wrote it, without its line break; the buffer emptied behind it.
+std::string takenError(std::string text) {
     vips_error_clear();
     while (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
 }
+
+}  // namespace
+
+std::string lastError() { return takenError(vips_error_buffer()); }
+
+std::string failure(const vips::VError& error) { return takenError(error.what()); }
 
 }  // namespace platform::vipsSetup

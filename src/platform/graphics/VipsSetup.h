@@ -12,8 +12,9 @@
 #include <string>
 
 namespace vips {
+class VError;
 class VImage;
-}
+}  // namespace vips
 
 namespace platform::vipsSetup {
 
@@ -24,6 +25,9 @@ void setDecodeHelper();
 void ensure();
 // The text of libvips's error buffer without its line break; the buffer is emptied.
 std::string lastError();
+// The text of a failed operation, without the line break libvips ends it with; the buffer is
+// emptied for the next operation.
+std::string failure(const vips::VError& error);
 // The picture as 8-bit sRGB with 3 bands, or 4 with alpha, whatever it held (grey, CMYK, 16-bit,
 // palette, more bands): the one form of the pixels a picture keeps.
 vips::VImage normalised(vips::VImage image);
