@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "AppRunner.h"
-#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/items/FileManagerUtil.h"
+#include "EditorBackupLocks.h"
 #include "HttpTestClient.h"
 #include "TestContainer.h"
 #include "TestFiles.h"
@@ -93,18 +93,8 @@ TEST(EditorArchiveTextCopiesEndToEnd, ACopyOfATextFromAGuardedArchiveStaysUnderT
             << r.output;
         EXPECT_EQ(fixtures::readText(docs / c.copies / "secret.txt"), "the secret\n");
         EXPECT_EQ(fixtures::readText(docs / c.copies / "secret 2.txt"), "xthe secret\n");
-        auto& defaults = platform::UserDefaults::standard();
-        defaults.open(defaults.filePath());
-        for (const char* copy : {"secret.txt", "secret 2.txt"}) {
-            const std::string path = (docs / c.copies / copy).string();
-            if (c.copiesLocked) {
-                EXPECT_EQ(FileManagerUtil::getFilePassword(path).value_or(""), "pw") << copy;
-            } else {
-                const auto guard = FileManagerUtil::isExistsPasswordInPathComponents(
-                    FileUtil::getDocumentRelativePath(FileUtil::getFileDirectory(path)));
-                EXPECT_EQ(guard.value_or(""), std::string("/") + c.locked) << copy;
-            }
-        }
+        for (const char* copy : {"secret.txt", "secret 2.txt"})
+            expectBackupGuarded((docs / c.copies / copy).string(), c.copiesLocked, c.locked);
 
         // The program asks for the password before it shows a copy again.
         AppRun reopened = runApp({"--home", container.home().string()}, std::string(c.reopen) + "screen\n");

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "AppRunner.h"
-#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/items/FileManagerUtil.h"
+#include "EditorBackupLocks.h"
 #include "TestContainer.h"
 #include "TestFiles.h"
 #include "platform/foundation/Container.h"
@@ -75,17 +75,7 @@ TEST(EditorLockedTextEndToEnd, NoCopyOfALockedTextLiesWhereItsLockDoesNotReach) 
                 EXPECT_EQ(fs::relative(e.path(), docs).string().rfind(c.locked, 0), 0u) << e.path();
             }
         }
-        auto& defaults = platform::UserDefaults::standard();
-        defaults.open(defaults.filePath());
-        for (const auto& copy : c.kept) {
-            const std::string path = (docs / c.copies / copy).string();
-            if (c.copiesLocked) {
-                EXPECT_EQ(FileManagerUtil::getFilePassword(path).value_or(""), "pw") << copy;
-            } else {
-                const auto guard = FileManagerUtil::isExistsPasswordInPathComponents(
-                    FileUtil::getDocumentRelativePath(FileUtil::getFileDirectory(path)));
-                EXPECT_EQ(guard.value_or(""), std::string("/") + c.locked) << copy;
-            }
-        }
+        for (const auto& copy : c.kept)
+            expectBackupGuarded((docs / c.copies / copy).string(), c.copiesLocked, c.locked);
     }
 }
