@@ -204,7 +204,8 @@ std::u16string_view CodeFormatParser::view(platform::Range r) const {
 
 int64_t CodeFormatParser::findMarker(std::u16string_view marker, int64_t from, int64_t limit) {
     if (!markerSearch_) markerSearch_ = std::make_shared<MarkerSearch>();
-    return markerSearch_->find(t_, marker, from, limit < 0 ? lastIndex_ : std::min(limit, len_));
+    return markerSearch_->find(std::u16string_view(t_, static_cast<size_t>(len_)), marker, from,
+                               limit < 0 ? lastIndex_ : std::min(limit, len_));
 }
 
 platform::Range CodeFormatParser::scanMultilineComment(std::u16string_view cmtOn, std::u16string_view cmtOff) {

@@ -165,9 +165,10 @@ platform::Range CodeFormatParser::scanElementBeginEnd(std::u16string_view name, 
     const int64_t origin = currentIndex_;
     innerRange = zeroRange();
     if (currentCharStatic() != u'<' || !matchesAt(currentIndex_ + 1, name)) return zeroRange();
-    int64_t i = currentIndex_ + 1 + static_cast<int64_t>(name.size());
-    while (i < lastIndex_ && t_[i] != u'>') ++i;
-    if (i >= lastIndex_) return zeroRange();
+    // Through the scan's search, as for every closer: many openers without a ">" after them would
+    // each walk to the end of the text.
+    const int64_t i = findMarker(u">", currentIndex_ + 1 + static_cast<int64_t>(name.size()));
+    if (i < 0) return zeroRange();
     const int64_t contentStart = i + 1;
     std::u16string closer = u"</";
     closer += name;

@@ -27,7 +27,9 @@ int64_t LineStartIndex::find(std::u16string_view word, int64_t from) const {
     auto it = std::lower_bound(entries_.begin(), entries_.end(), word,
                                [](const Entry& e, std::u16string_view w) { return e.word < w; });
     int64_t best = -1;
+    uint64_t words = 0;
     while (it != entries_.end() && it->word.substr(0, word.size()) == word) {
+        if (++words > kMostWords) return kTooManyWords;
         const std::u16string_view group = it->word;
         auto groupEnd = std::upper_bound(it, entries_.end(), group,
                                          [](std::u16string_view w, const Entry& e) { return w < e.word; });

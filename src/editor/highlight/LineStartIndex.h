@@ -22,8 +22,14 @@ public:
         built_ = false;
         entries_.clear();
     }
+    // Answered by find when the lines beginning with `word` begin with too many different words to
+    // look through each ("a1", "a2", ... for "a"): the caller searches the text instead.
+    static constexpr int64_t kTooManyWords = -2;
+    // The most different first words find looks through.
+    static constexpr uint64_t kMostWords = 16;
     // The index of the first line feed at or after `from` that is directly followed by `word` (a
-    // word without delimiters, not empty), the word ending by the limit; -1 for none.
+    // word without delimiters, not empty), the word ending by the limit; -1 for none;
+    // kTooManyWords.
     int64_t find(std::u16string_view word, int64_t from) const;
     // Entries and groups examined so far (a measure of the work).
     uint64_t steps() const { return steps_; }

@@ -1,25 +1,42 @@
 // MarkerSearch.h — forward searches for closing markers ("*/", "%>", a here-document's word) that
-// remember their answers for the rest of a scan.
+// remember their answers for the rest of a scan, so that a whole scan costs a bounded multiple of
+// its text whatever the text holds.
 //
 // The scanners search from an opening marker to the closer; when many openers have no closer, each
 // search would run to the end of the text and a scan would cost the square of the text's length.
-// Remembering, per marker, where the last search started and what it found (or that nothing lies
-// after it) answers every later search from a position in between at once, so the searches for one
-// marker cover each part of the text once per scan. One instance serves a whole scan, nested
-// highlighters included.
+// Three things keep it linear:
+//  - Per marker, where the last search started and what it found (or that nothing lies after it):
+//    every later search from a position in between is answered at once, so the searches for one
+//    marker cover each part of the text once per scan.
+//  - Per marker length, once searches for several different markers of that length have examined
+//    about half the text (a here-document's word per opener: "print <<ABC;", "<<<XYZ"), an index of
+//    every place in the text by the units starting there: each later search of that length is a
+//    look-up.
+//  - A bound on the work of all searches of a scan (units examined, indexes made), a fixed multiple
+//    of the text's length: past it, what nothing remembered answers is taken as absent, so a text
+//    made to defeat the two above is coloured as if its openers had no closers, never held.
+// One instance serves a whole scan of one text, nested highlighters included.
 //
 // Not thread-safe (belongs to one scan).
 #pragma once
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "editor/syntax/U16Hash.h"
 
 class MarkerSearch {
 public:
-    // The first index at or after `from` where `marker` lies wholly before `limit`; -1 for none.
-    int64_t find(const char16_t* text, std::u16string_view marker, int64_t from, int64_t limit);
-    // Text units the searches examined (a measure of the scan's work).
+    // The work a scan's searches may do, per unit of its text, and at least.
+    static constexpr uint64_t kWorkPerUnit = 16;
+    static constexpr uint64_t kLeastWork = 1 << 16;
+
+    // The first index at or after `from` where `marker` lies wholly before `limit` in `text` (the
+    // scan's text, the same at every call); -1 for none, and for one given up on past the bound.
+    int64_t find(std::u16string_view text, std::u16string_view marker, int64_t from, int64_t limit);
+    // Text units the searches examined, and the work of the indexes made (a measure of the scan's
+    // work).
     uint64_t steps() const { return steps_; }
     // Counts work done for the scan by other means (an index of the text).
     void count(uint64_t steps) { steps_ += steps; }
@@ -27,9 +44,33 @@ public:
 private:
     struct Memo {
         int64_t from = 0;
-        int64_t at = -1;
+        int64_t at = -1;  // the first occurrence from `from` that ends by `limit`; -1 for none
         int64_t limit = -1;
     };
+    // The places of the text sorted by the hash of the units of one length starting there (then by
+    // place).
+    struct LengthIndex {
+        uint64_t power = 1;  // the hash base to the length
+        std::vector<uint32_t> places;
+    };
+
+    // What the memo knows of a search from `from` to `limit`: the answer, or -2 when it must search
+    // (then from `*searchFrom` on: nothing lies before it).
+    static int64_t remembered(const Memo& memo, int64_t m, int64_t from, int64_t limit, int64_t* searchFrom);
+    int64_t searchText(std::u16string_view text, std::u16string_view marker, int64_t from, int64_t limit);
+    // The same through the index of the marker's length; -2 when the bound ends it.
+    int64_t searchIndex(std::u16string_view text, const LengthIndex& index, std::u16string_view marker, int64_t from,
+                        int64_t limit);
+    void buildIndex(std::u16string_view text, size_t length);
+    uint64_t hashAt(const LengthIndex& index, uint32_t place, size_t length) const;
+
     U16Map<Memo> memo_;
+    // Per marker length: the units examined by searches, and how many markers needed them.
+    std::unordered_map<size_t, uint64_t> lengthWork_;
+    std::unordered_map<size_t, uint32_t> lengthMarkers_;
+    std::unordered_map<size_t, LengthIndex> indexes_;
+    std::vector<uint64_t> prefixHashes_;  // of the text's first i units, made with the first index
     uint64_t steps_ = 0;
+    uint64_t budget_ = 0;  // set at the first search, from the text's length
+    bool gaveUp_ = false;  // said once in the log
 };

@@ -78,13 +78,14 @@ bool RubyFormatParser::scanHereDocuments() {
 }
 
 int64_t RubyFormatParser::findClosingLine(std::u16string_view word, int64_t from) {
+    auto search = [&] {
+        std::u16string marker = u"\n";
+        marker += word;
+        return findMarker(marker, from);
+    };
     // A quoted word may hold delimiters; only a bare one can be looked up by the lines' first words.
     for (char16_t c : word)
-        if (splitCharacterSets_.contains(c)) {
-            std::u16string marker = u"\n";
-            marker += word;
-            return findMarker(marker, from);
-        }
+        if (splitCharacterSets_.contains(c)) return search();
     if (!lineStarts_.isBuilt()) {
         lineStarts_.build(t_, originIndex_, lastIndex_, splitCharacterSets_);
         if (markerSearch_) markerSearch_->count(static_cast<uint64_t>(lastIndex_ - originIndex_));
@@ -92,5 +93,5 @@ int64_t RubyFormatParser::findClosingLine(std::u16string_view word, int64_t from
     const uint64_t before = lineStarts_.steps();
     const int64_t found = lineStarts_.find(word, from);
     if (markerSearch_) markerSearch_->count(lineStarts_.steps() - before);
-    return found;
+    return found == LineStartIndex::kTooManyWords ? search() : found;
 }
