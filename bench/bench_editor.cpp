@@ -1,8 +1,9 @@
 // bench_editor — the editor screen on a C++ source file of just under 1 MiB (the largest file the
 // editor colours): the time from presenting the screen to its first coloured screen (read on the
-// screen's job thread, decoded, parsed and painted), the cost of one keystroke (the text view's
-// change, the parse of the whole text that every change makes, the suggestions), and the repaint
-// that follows a pause in typing. Goals: first screen under 200 ms, a keystroke under 16 ms.
+// screen's job thread, decoded, scanned on a job of its own and painted), the cost of one keystroke
+// on the main thread (the text view's change, the last scan's ranges moved with it, the scan of the
+// new text handed to a job, the suggestions), and the repaint that follows a pause in typing once
+// the scan of the text is in. Goals: first screen under 200 ms, a keystroke under 16 ms.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -74,12 +75,12 @@ struct Setup {
         std::error_code ec;
         fs::remove_all(home, ec);
     }
-    // The editor presented and its text shown (coloured by its first pass).
+    // The editor presented and its text shown, coloured by its first pass.
     std::shared_ptr<EditorBaseController> open() {
         auto editor = EditorBaseController::instanceWithPath(path);
         editor->setIsCanCanceled(true);
         root->presentViewController(platform::ui::NavigationController::create(editor), false);
-        driver->runUntil([&] { return editor->isTextLoaded(); }, 60);
+        driver->runUntil([&] { return editor->isTextLoaded() && editor->textStorage()->paintCount() > 0; }, 60);
         return editor;
     }
     void close(const std::shared_ptr<EditorBaseController>& editor) {
@@ -143,6 +144,7 @@ void BM_RepaintAfterPause(benchmark::State& state) {
     s.driver->selectText(view, {view->length() / 2, 0});
     for (auto _ : state) {
         view->insertText(u"y");
+        s.driver->runUntil([&] { return !editor->isHighlighting(); }, 60);
         const auto t = std::chrono::steady_clock::now();
         s.driver->advance(1.0);
         state.SetIterationTime(since(t));

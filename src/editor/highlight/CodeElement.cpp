@@ -29,6 +29,13 @@ void CodeElement::setValue(std::shared_ptr<CodeElement> value) {
     value_ = std::move(value);
 }
 
+void CodeElement::followEdit(const TextEdit& edit) {
+    range_ = edit.moved(range_);
+    fullRange_ = edit.moved(fullRange_);
+    for (const auto& child : childItems_) child->followEdit(edit);
+    if (value_) value_->followEdit(edit);
+}
+
 std::string CodeElement::description() const {
     char buf[160];
     std::snprintf(buf, sizeof buf, "<CodeElement:%p>Range:{%llu, %llu},FullRange:{%llu, %llu}",

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/highlight/TextEdit.h"
 #include "platform/foundation/Range.h"
 
 class CodeElement : public std::enable_shared_from_this<CodeElement> {
@@ -40,6 +41,8 @@ public:
     // nested stretch: the stretch.
     const platform::Range& fullRange() const { return fullRange_; }
     void setFullRange(platform::Range r) { fullRange_ = r; }
+    // Moves the ranges (its attributes' and value's too) with a change of the text.
+    void followEdit(const TextEdit& edit);
     std::string description() const;
 
     // The text of the value of the first attribute named `name` (any case), quotes included; none

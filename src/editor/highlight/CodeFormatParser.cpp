@@ -306,6 +306,72 @@ bool CodeFormatParser::scanServerTag(const std::string& ext, std::u16string_view
     return true;
 }
 
+// ---- A scan on another thread ----
+
+std::shared_ptr<CodeFormatParser> CodeFormatParser::copyForScan() const {
+    auto copy = remake_ ? remake_(stxParser_) : instanceWithStxParser<CodeFormatParser>(stxParser_);
+    copy->containsLanguageType_ = containsLanguageType_;
+    copy->accessoryType_ = accessoryType_;
+    copy->extTag_ = extTag_;
+    copy->folderPath_ = folderPath_;
+    copy->fileName_ = fileName_;
+    copy->defaultFont_ = defaultFont_;
+    copy->defaultTextColor_ = defaultTextColor_;
+    copy->tag_ = tag_;
+    copy->copyScanState(*this);
+    return copy;
+}
+
+void CodeFormatParser::adoptScan(CodeFormatParser& scanned) {
+    textStorage_ = scanned.textStorage_ ? std::move(scanned.textStorage_) : emptyText();
+    t_ = textStorage_->data();
+    len_ = static_cast<int64_t>(textStorage_->size());
+    scanned.textStorage_ = emptyText();
+    scanned.t_ = scanned.textStorage_->data();
+    scanned.len_ = 0;
+    currentIndex_ = scanned.currentIndex_;
+    lastIndex_ = scanned.lastIndex_;
+    originIndex_ = scanned.originIndex_;
+    otherFormatParser_ = std::move(scanned.otherFormatParser_);
+    elementItems_ = std::move(scanned.elementItems_);
+    keywordsItems_ = std::move(scanned.keywordsItems_);
+    attributesItems_ = std::move(scanned.attributesItems_);
+    otherPatternItems_ = std::move(scanned.otherPatternItems_);
+    lineComment1Items_ = std::move(scanned.lineComment1Items_);
+    lineComment2Items_ = std::move(scanned.lineComment2Items_);
+    multilineComment1Items_ = std::move(scanned.multilineComment1Items_);
+    multilineComment2Items_ = std::move(scanned.multilineComment2Items_);
+    quotetion1Items_ = std::move(scanned.quotetion1Items_);
+    quotetion2Items_ = std::move(scanned.quotetion2Items_);
+    markerSearch_ = std::move(scanned.markerSearch_);
+    copyScanState(scanned);
+}
+
+void CodeFormatParser::textEdited(std::shared_ptr<const std::u16string> text, const TextEdit& edit) {
+    textStorage_ = text ? std::move(text) : emptyText();
+    t_ = textStorage_->data();
+    len_ = static_cast<int64_t>(textStorage_->size());
+    auto start = [&](int64_t i) {
+        return static_cast<int64_t>(edit.movedStart(static_cast<uint64_t>(std::max<int64_t>(i, 0))));
+    };
+    auto end = [&](int64_t i) {
+        return static_cast<int64_t>(edit.movedEnd(static_cast<uint64_t>(std::max<int64_t>(i, 0))));
+    };
+    originIndex_ = start(originIndex_);
+    lastIndex_ = std::max(end(lastIndex_), originIndex_);
+    currentIndex_ = std::clamp(end(currentIndex_), originIndex_, lastIndex_);
+    visibleRange_ = edit.moved(visibleRange_);
+    for (auto* list : {&lineComment1Items_, &lineComment2Items_, &multilineComment1Items_, &multilineComment2Items_,
+                       &quotetion1Items_, &quotetion2Items_, &attributesItems_, &otherPatternItems_})
+        for (auto& item : *list) item.followEdit(edit);
+    for (auto& list : keywordsItems_)
+        for (auto& item : list) item.followEdit(edit);
+    for (const auto& element : elementItems_) element->followEdit(edit);
+    for (const auto& nested : otherFormatParser_) nested->textEdited(textStorage_, edit);
+    // What the searches remembered was of the old text.
+    markerSearch_.reset();
+}
+
 // ---- Painting ----
 
 void CodeFormatParser::addAttributesToTextStorage(std::vector<AttributeRun>& runs) const {

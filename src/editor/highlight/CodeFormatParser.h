@@ -9,7 +9,10 @@
 // MarkerSearch per scan, so a scan stays linear in the text.
 //
 // Not thread-safe: one thread at a time uses a highlighter (the editor on the main thread, or the
-// worker that made it); nested highlighters run inside their outer highlighter's scan.
+// worker that made it); nested highlighters run inside their outer highlighter's scan. The editor
+// scans a copy of its highlighter on a worker (copyForScan) and takes the scan over on the main
+// thread (adoptScan); meanwhile its own answers from the last scan, moved with the text's changes
+// (textEdited).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -109,6 +112,7 @@ public:
         (void)ctlFile;
         CodeFormatParser& base = *p;
         base.stxParser_ = StxParser::instanceWithStxFile(stxFile ? stxFile : base.defaultStxPath());
+        base.remake_ = &remakeAs<T>;
         base.initPara();
         return p;
     }
@@ -118,6 +122,7 @@ public:
         auto p = std::make_shared<T>();
         CodeFormatParser& base = *p;
         base.stxParser_ = stx ? std::move(stx) : std::make_shared<const StxParser>();
+        base.remake_ = &remakeAs<T>;
         base.initPara();
         return p;
     }
@@ -153,6 +158,19 @@ public:
     CodeTextAttributes attributesAttributes() const { return attributesForStyle(CodeStyle::Attribute); }
     CodeTextAttributes otherAttributes() const { return attributesForStyle(CodeStyle::Other); }
     CodeTextAttributes defaultAttributes() const { return attributesForStyle(CodeStyle::Default); }
+
+    // ---- A scan on another thread ----
+    // A new highlighter of the same class on the same definition and settings, with nothing
+    // scanned: the editor scans it on a worker while this one goes on answering.
+    std::shared_ptr<CodeFormatParser> copyForScan() const;
+    // Takes over the text, the lists and the nested highlighters of `scanned`'s last scan (a
+    // copyForScan of this one, whose scan is left empty).
+    void adoptScan(CodeFormatParser& scanned);
+    // The text changed since the last scan: `text` is the text now, `edit` says what changed. The
+    // ranges of the last scan, its nested highlighters' included, move with the change (as the
+    // text's painted attributes do), so that the questions below stay answered, about the text as it
+    // is, until a scan of it replaces them.
+    void textEdited(std::shared_ptr<const std::u16string> text, const TextEdit& edit);
 
     // ---- Questions for the editor ----
     // Whether some item overlaps or touches `range` (ends inclusive).
@@ -376,6 +394,9 @@ protected:
     virtual void addRangeToMultiline1Items(platform::Range range);
     virtual void addRangeToMultiline2Items(platform::Range range);
     virtual void setOtherAttributesToTextStorage(std::vector<AttributeRun>& runs) const { (void)runs; }
+    // What a class keeps from one scan for the next (the ASP.NET files: the language their last
+    // directive named): given to a copy for a scan, and taken back from the scan taken over.
+    virtual void copyScanState(const CodeFormatParser& from) { (void)from; }
 
     // Runs a scan with the given search memory (shared with the outer highlighter when nested).
     void scanStretch(std::shared_ptr<const std::u16string> text, int64_t currentIndex, int64_t lastIndex,
@@ -436,6 +457,15 @@ protected:
     char16_t quotetion1_ = 0, quotetion2_ = 0;
     bool continueQuote_ = false;
     std::shared_ptr<MarkerSearch> markerSearch_;
+
+private:
+    using Remake = std::shared_ptr<CodeFormatParser> (*)(std::shared_ptr<const StxParser>);
+    template <typename T>
+    static std::shared_ptr<CodeFormatParser> remakeAs(std::shared_ptr<const StxParser> stx) {
+        return instanceWithStxParser<T>(std::move(stx));
+    }
+    // Makes a new highlighter of this one's class (copyForScan).
+    Remake remake_ = nullptr;
 };
 
 template <typename Item>

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/highlight/TextEdit.h"
 #include "platform/foundation/Range.h"
 
 class CodeRangeItem {
@@ -51,6 +52,13 @@ public:
     const platform::Range& range() const { return range_; }
     const platform::Range& fullRange() const { return fullRange_; }
     void setFullRange(platform::Range r) { fullRange_ = r; }
+    // Moves the ranges (its children's too) with a change of the text.
+    void followEdit(const TextEdit& edit) {
+        range_ = edit.moved(range_);
+        fullRange_ = edit.moved(fullRange_);
+        if (childItems_)
+            for (auto& child : *childItems_) child.followEdit(edit);
+    }
     // "{location, length}".
     std::string description() const {
         return "{" + std::to_string(range_.location) + ", " + std::to_string(range_.length) + "}";

@@ -12,6 +12,10 @@ public:
 
 protected:
     void parserStart() override;
+    // The language of the last directive goes on to the next scan.
+    void copyScanState(const CodeFormatParser& from) override {
+        if (auto* same = dynamic_cast<const AshxFormatParser*>(&from)) lanuageType_ = same->lanuageType_;
+    }
 
 private:
     int32_t lanuageType_ = 0;

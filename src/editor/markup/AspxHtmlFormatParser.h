@@ -21,6 +21,10 @@ public:
 
 protected:
     void parserStart() override;
+    // The language of the last directive goes on to the next scan.
+    void copyScanState(const CodeFormatParser& from) override {
+        if (auto* same = dynamic_cast<const AspxHtmlFormatParser*>(&from)) lanuageType_ = same->lanuageType_;
+    }
     bool scanOtherPattern() override;
 
 private:

@@ -14,6 +14,7 @@
 #include "editor/syntax/FontUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/ui/controllers/KeyboardView.h"
@@ -26,6 +27,29 @@ namespace {
 constexpr const char* kLogClass = "EditorBaseController";
 // Posted by the application as the program ends.
 constexpr const char* kWillTerminateNotification = "UIApplicationWillTerminateNotification";
+
+// A test's hook on each scan (setHighlightHookForTesting).
+struct HighlightHook {
+    platform::Mutex mutex;
+    std::function<void()> hook PZ_GUARDED_BY(mutex);
+};
+
+HighlightHook& highlightHook() {
+    static HighlightHook h;
+    return h;
+}
+
+// A scan of the text for its colours: what it found goes to the screen once the job has ended.
+class HighlightJob : public ScreenJob {
+public:
+    explicit HighlightJob(std::function<void()> whenEnded) : whenEnded_(std::move(whenEnded)) {}
+
+protected:
+    void ended() override { whenEnded_(); }
+
+private:
+    std::function<void()> whenEnded_;
+};
 }  // namespace
 
 std::shared_ptr<EditorBaseController> EditorBaseController::instanceWithPath(const std::string& path) {
@@ -39,6 +63,7 @@ EditorBaseController::~EditorBaseController() {
     timer_ = 0;
     cancelThread();
     jobs_.endJobs();  // the reading or saving job ends before the screen's state goes
+    highlightJobs_.endJobs();
     menus_.dismissActionSheet();
     if (textView_) textView_->setDelegate({});
 }
@@ -110,6 +135,9 @@ void EditorBaseController::viewDidLoad() {
 void EditorBaseController::loadTextView() {
     textStorage_ = std::make_shared<UTextStorage>(formatParser_);
     textStorage_->setIsProcessEditing(true);
+    textStorage_->setScanWanted([weak = platform::weakSelf(this)] {
+        if (auto self = weak.lock()) self->highlightText();
+    });
     const auto& v = view();
     textView_ = ui::TextView::create(v->bounds(), textStorage_);
     textView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
@@ -310,7 +338,55 @@ void EditorBaseController::formatCodeTimer() {
     if (!textStorage_ || textStorage_->length() == 0) return;
     textStorage_->setIsOnlyRender(true);
     textStorage_->setIsProcessEditing(true);
+    // Without the scan of the text as it is, the text keeps its colours until that scan paints.
+    if (!textStorage_->isScanCurrent()) return;
     textStorage_->beginEditing();
     textStorage_->setAttributes(textStorage_->defaultInfos(), {0, textStorage_->length()});
     textStorage_->endEditing();
+}
+
+void EditorBaseController::setHighlightHookForTesting(std::function<void()> hook) {
+    auto& h = highlightHook();
+    platform::MutexLock lock(h.mutex);
+    h.hook = std::move(hook);
+}
+
+void EditorBaseController::highlightText() {
+    const auto& parser = textStorage_ ? textStorage_->formatParser() : nullptr;
+    if (!parser || parser->isPlainText()) {
+        colourWait_.reset();  // plain text has no colours to wait for
+        return;
+    }
+    if (!colourWait_) colourWait_ = std::make_unique<ui::ContentLoading::Wait>();
+    // One scan at a time: the one running sees, as it ends, that the text changed since.
+    if (highlighting_) return;
+    highlighting_ = true;
+    auto scan = std::make_shared<UTextStorage::Scan>(textStorage_->scanOfText());
+    auto job = std::make_shared<HighlightJob>([weak = platform::weakSelf(this), scan] {
+        if (auto self = weak.lock()) self->highlightEnded(*scan);
+    });
+    highlightJobs_.start<HighlightJob>(
+        job, platform::weakSelf(this),
+        [scan](HighlightJob&) {
+            std::function<void()> hook;
+            {
+                auto& h = highlightHook();
+                platform::MutexLock lock(h.mutex);
+                hook = h.hook;
+            }
+            if (hook) hook();
+            scan->run();
+        },
+        "highlight");
+}
+
+void EditorBaseController::highlightEnded(UTextStorage::Scan& scan) {
+    highlighting_ = false;
+    if (!textStorage_) return;
+    if (!textStorage_->scanned(scan)) {
+        // The text (or its highlighter) changed while it was scanned: its colours are still on their way.
+        highlightText();
+        return;
+    }
+    colourWait_.reset();
 }

@@ -17,7 +17,8 @@
 // other name and never replaces an existing item.
 //
 // Main thread only, except the reading and the online save, which run on one background job at a
-// time (currentThread) and hand their results to the main thread.
+// time (currentThread) and hand their results to the main thread, and the scans of the text for
+// its colours, which run on jobs of their own, one at a time (the main thread never scans).
 #pragma once
 #include <any>
 #include <atomic>
@@ -44,6 +45,7 @@
 #include "editor/screen/IEditorSaveReceiver.h"
 #include "editor/screen/UTextStorage.h"
 #include "platform/foundation/Thread.h"
+#include "platform/ui/ContentLoading.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/views/TableView.h"
 #include "platform/ui/views/TextView.h"
@@ -147,6 +149,10 @@ public:
     void stopTimer();
     void formatCodeTimer();
     bool isTimerRunning() const { return timer_ != 0; }
+    // Whether a scan of the text runs, or waits to run, off the main thread.
+    bool isHighlighting() const { return highlighting_; }
+    // A test's hook run on the thread of each scan before it scans (none: nothing runs). Thread-safe.
+    static void setHighlightHookForTesting(std::function<void()> hook);
 
     // ---- Editing, undo and suggestions ----
     bool textViewShouldChangeTextInRange(platform::ui::TextView&, platform::Range range,
@@ -227,6 +233,10 @@ private:
     void applyRename(const std::string& name, const std::string& extension);
     void showAlert(const std::string& message);
     void scheduleOnMain(std::function<void(EditorBaseController&)> fn, bool wait) const;
+    // The text storage's text wants a scan: one runs off the main thread at a time, and the text
+    // changed meanwhile is scanned again when it ends.
+    void highlightText();
+    void highlightEnded(UTextStorage::Scan& scan);
 
     std::string filePath_;
     std::string fileName2_;
@@ -249,6 +259,9 @@ private:
 
     // Colouring.
     uint64_t timer_ = 0;
+    bool highlighting_ = false;
+    // Held while the text's colours are on their way: the console shows the screen once they came.
+    std::unique_ptr<platform::ui::ContentLoading::Wait> colourWait_;
     // The screen as its typing sees it: the text view, the highlighter told, the list's arrows.
     class TypingScreen : public EditorTyping::Screen {
     public:
@@ -392,5 +405,7 @@ private:
     };
     KeyBarScreen keyBarScreen_{*this};
     EditorKeyBar keyBar_{keyBarScreen_};
+    // The scans of the text, beside the reading and saving of jobs_.
+    ScreenJobs highlightJobs_{"EditorBaseController", ScreenJob::Replaced::Dropped};
     ScreenJobs jobs_{"EditorBaseController", ScreenJob::Replaced::Dropped};  // last: its jobs end first
 };

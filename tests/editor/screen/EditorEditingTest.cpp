@@ -7,6 +7,7 @@
 #include "Common/Utils/settings/UWebViewUtil.h"
 #include "EditorScreenFixture.h"
 #include "TestFiles.h"
+#include "ThreadGate.h"
 #include "editor/screen/EditorKeyboardItems.h"
 #include "editor/screen/EditorServices.h"
 #include "platform/print/PrintInteractionController.h"
@@ -227,6 +228,50 @@ TEST_F(EditorEditing, ColoursArePaintedOnceTheTypingPauses) {
     type("z");
     EXPECT_EQ(editor->textStorage()->parseCount(), 0u);
     EXPECT_FALSE(editor->isTimerRunning());
+}
+
+TEST_F(EditorEditing, TheTextAndItsKeysAreAnsweredWhileItsColoursAreMade) {
+    // A text whose every line opens a here-document that never closes, each of another word: its
+    // colours are made on a thread of their own, held here until the test lets it go.
+    std::string text;
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (size_t i = 0; i < 20000; ++i)
+        text += std::string("print <<") + letters[i % 52] + letters[i / 52 % 52] + letters[i / 2704 % 52] + ";\n";
+    auto gate = std::make_shared<fixtures::ThreadGate>();
+    EditorBaseController::setHighlightHookForTesting([gate] { gate->wait(); });
+    struct Unhook {
+        std::shared_ptr<fixtures::ThreadGate> gate;
+        ~Unhook() {
+            gate->release();
+            EditorBaseController::setHighlightHookForTesting({});
+        }
+    } unhook{gate};
+
+    present(write("many.pl", text));
+    ASSERT_TRUE(driver->runUntil([&] { return gate->isReached(); }, 30)) << "the colours are made off the main loop";
+    EXPECT_TRUE(editor->isHighlighting());
+    EXPECT_NE(driver->dumpScreen().find("   1 | print <<aaa;\n   2 | print <<baa;"), std::string::npos)
+        << "the text shows at once, uncoloured\n"
+        << driver->dumpScreen();
+    EXPECT_EQ(editor->textStorage()->paintCount(), 0u);
+
+    // Keys are answered meanwhile, suggestions included.
+    edit(0);
+    ASSERT_TRUE(driver->typeIntoTextView(editor->textView(), "# note\npri"));
+    EXPECT_EQ(editor->textView()->text().substr(0, 14), "# note\npriprin");
+    ASSERT_TRUE(editor->suggestions().isShown());
+    EXPECT_EQ(editor->suggestions().items().front(), u"print");
+    editor->suggestions().hide();
+    EXPECT_EQ(editor->textStorage()->paintCount(), 0u);
+    EXPECT_TRUE(editor->isHighlighting());
+
+    // Let go, the scan of the text as it is now comes, and the pause in typing paints it.
+    EditorBaseController::setHighlightHookForTesting({});
+    gate->release();
+    waitForColours();
+    driver->advance(EditorBaseController::kColourDelay);
+    EXPECT_EQ(editor->textStorage()->paintCount(), 1u);
+    EXPECT_NE(driver->dumpScreen().find("   1 | # note\n     | cccccc\n"), std::string::npos) << driver->dumpScreen();
 }
 
 TEST_F(EditorEditing, FontSizeButtonsStopAtTheirLimits) {

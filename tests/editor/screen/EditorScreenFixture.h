@@ -1,6 +1,7 @@
 // EditorScreenFixture.h — a phone window with a plain root screen from which the editor is
 // presented in its own navigation stack, as the browser does; files are written into Documents
-// and the editor is driven through the driver. The reading job is waited for on real events.
+// and the editor is driven through the driver. The reading job and the scans of the text are
+// waited for on real events.
 #pragma once
 #include <sys/stat.h>
 
@@ -53,23 +54,43 @@ protected:
         return ::lstat(path.c_str(), &st) == 0;
     }
 
-    // The editor on `path`, presented and read; `configure` runs before it loads.
+    // The editor on `path`, presented and read, its text's colours in; `configure` runs before it
+    // loads.
     std::shared_ptr<EditorBaseController> open(const std::string& path,
                                                const std::function<void(EditorBaseController&)>& configure = {}) {
+        present(path, configure);
+        waitForColours();
+        return editor;
+    }
+    // The same until the text is read, its colours perhaps still on their way.
+    std::shared_ptr<EditorBaseController> present(const std::string& path,
+                                                  const std::function<void(EditorBaseController&)>& configure = {}) {
         driver->pump();  // a screen closing before lands first
         editor = EditorBaseController::instanceWithPath(path);
         editor->setIsCanCanceled(true);
         if (configure) configure(*editor);
         auto nav = platform::ui::NavigationController::create(editor);
         root->presentViewController(nav, false);
-        waitForJob();
+        waitForReading();
         return editor;
     }
-    // Lets the reading (or online save) job end and its hand-over to the main thread land.
+    // Lets the reading (or online save) job end and its hand-over to the main thread land, then the
+    // scan of the text.
     void waitForJob() {
+        waitForReading();
+        waitForColours();
+    }
+    void waitForReading() {
         if (!editor) return;
         auto job = editor->currentThread();
         driver->runUntil([&] { return !job || job->isFinished(); }, 30);
+        driver->pump();
+    }
+    // Lets the scan of the text as it is land (as the console waits for it before it shows the
+    // screen): what the highlighter answers next is about this text.
+    void waitForColours() {
+        if (!editor) return;
+        driver->runUntil([&] { return !editor->isHighlighting(); }, 30);
         driver->pump();
     }
     // The editor's text in UTF-8.
@@ -94,8 +115,11 @@ protected:
         }
         ASSERT_TRUE(driver->selectText(editor->textView(), {at, 0}));
     }
-    // Types at the caret, character by character.
-    void type(const std::string& s) { ASSERT_TRUE(driver->typeIntoTextView(editor->textView(), s)); }
+    // Types at the caret, character by character; the scan of the text typed lands.
+    void type(const std::string& s) {
+        ASSERT_TRUE(driver->typeIntoTextView(editor->textView(), s));
+        waitForColours();
+    }
     // The file menu's (or share menu's) titles, the sheet left open.
     std::vector<std::string> sheetTitles() {
         std::vector<std::string> out;
