@@ -1,7 +1,8 @@
 // Fuzz target: the highlighters of every language over any text. The first byte chooses the
 // language, the second how the rest becomes text (UTF-8 read leniently, or raw UTF-16 units, lone
-// surrogates and NULs included) and which stretch is scanned; then the text is scanned, painted,
-// and asked the editor's questions (suggestions, tag completion, the language at the cursor).
+// surrogates and NULs included), which stretch is scanned and whether the text then changes; then
+// the text is scanned, painted, scanned on a copy taken over, perhaps changed under that scan, and
+// asked the editor's questions (suggestions, tag completion, the language at the cursor).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         text = platform::Utf::toUtf16Lenient(std::string_view(reinterpret_cast<const char*>(body), n));
     }
     auto shared = std::make_shared<const std::u16string>(std::move(text));
-    const auto length = static_cast<int64_t>(shared->size());
+    auto length = static_cast<int64_t>(shared->size());
 
     auto parser = key == "erb" ? CodeFormatFactory::codeFormatParserWithExtension("erb", "html", "")
                                : CodeFormatFactory::codeFormatParserWithExtension(key);
@@ -56,6 +57,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& r : AttributeRunUtil::flatten(runs, shared->size()))
         if (r.range.end() > shared->size()) __builtin_trap();
     parser->parserValueWithTextStorage(shared, 0, length);  // a rescan of the same highlighter
+
+    // The editor's way: a copy scans, the highlighter takes its scan over, and until the next one
+    // the ranges follow the changes of the text (here a third of it replaced by a part of the rest).
+    auto copy = parser->copyForScan();
+    copy->parserValueWithTextStorage(shared, 0, length);
+    parser->adoptScan(*copy);
+    if (mode & 8) {
+        const auto at = static_cast<size_t>(length / 3), oldEnd = static_cast<size_t>(length * 2 / 3);
+        const std::u16string inserted = shared->substr(0, at / 2);
+        std::u16string edited = *shared;
+        edited.replace(at, oldEnd - at, inserted);
+        const auto delta = static_cast<int64_t>(inserted.size()) - static_cast<int64_t>(oldEnd - at);
+        shared = std::make_shared<const std::u16string>(std::move(edited));
+        parser->textEdited(shared, TextEdit{at, oldEnd, delta, static_cast<uint64_t>(length)});
+        length = static_cast<int64_t>(shared->size());
+        for (const auto& r : AttributeRunUtil::flatten(parser->attributeRuns(), shared->size()))
+            if (r.range.end() > shared->size()) __builtin_trap();
+    }
 
     // The editor's questions with the caret at a few places.
     for (int64_t caret : {int64_t{0}, length / 2, length}) {

@@ -5,8 +5,9 @@
 // The tables live in Common, the lowest library that reads them; making highlighters is the
 // editor's work, so it lives here.
 //
-// Thread-safe: the editor asks on the main thread, a document decoder on a worker; the syntax
-// cache is guarded by one mutex, and a definition once read is never changed.
+// Thread-safe: the editor asks on the main thread, its scans (for their nested languages) and a
+// document decoder on workers; the syntax cache is guarded by one mutex, and a definition once read
+// is never changed.
 #pragma once
 #include <cstdint>
 #include <map>
