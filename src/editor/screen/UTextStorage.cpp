@@ -105,9 +105,9 @@ void UTextStorage::paintColours() {
     // One set of attributes per style, looked up once.
     ui::TextAttributes styles[6];
     for (int s = 0; s < 6; ++s) styles[s] = attributesForStyle(static_cast<CodeStyle>(s));
-    std::vector<std::pair<platform::Range, ui::TextAttributes>> painted;
-    painted.reserve(colours_.size());
-    for (const auto& run : colours_) painted.emplace_back(run.range, styles[static_cast<int>(run.style)]);
+    painted_.clear();
+    painted_.reserve(colours_.size());
+    for (const auto& run : colours_) painted_.emplace_back(run.range, styles[static_cast<int>(run.style)]);
     ++paintCount_;
-    paint(defaultInfos(), painted);
+    paint(defaultInfos(), painted_);
 }

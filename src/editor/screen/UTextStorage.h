@@ -81,7 +81,8 @@ private:
     std::shared_ptr<const std::u16string> text_ = std::make_shared<const std::u16string>();  // as of the last change
     uint64_t version_ = 0;                                                                   // counts the changes
     bool scanCurrent_ = false;
-    std::vector<AttributeRun> colours_;  // of the last scan taken
+    std::vector<AttributeRun> colours_;                                              // of the last scan taken
+    std::vector<std::pair<platform::Range, platform::ui::TextAttributes>> painted_;  // kept for the next paint
     bool isProcessEditing_ = false;
     bool isOnlyRender_ = false;
     uint64_t parseCount_ = 0;
