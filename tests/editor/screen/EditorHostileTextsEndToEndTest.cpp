@@ -58,12 +58,13 @@ TEST(EditorHostileTextsEndToEnd, ATextMadeToHoldTheHighlighterOpensAndTakesKeysA
          "| print <<aaa;\n     | kkkkk\n", "# note\n", "| # note\n     | cccccc\n"},
         {"h.php", hostileText("<?php\n", [](size_t i) { return "$a = <<<" + newWord(i) + "\n"; }),
          "| <?php\n     |   kkk\n", "<!-- note -->\n", "| <!-- note -->\n     | ccccccccccccc\n"},
-        {"h.rb", hostileText("",
-                             [](size_t i) {
-                                 char word[16];
-                                 std::snprintf(word, sizeof word, "w %06zu", i + 1);
-                                 return std::string("x = <<\"") + word + "\"\n";
-                             }),
+        {"h.rb",
+         hostileText("",
+                     [](size_t i) {
+                         char word[16];
+                         std::snprintf(word, sizeof word, "w %06zu", i + 1);
+                         return std::string("x = <<\"") + word + "\"\n";
+                     }),
          "| x = <<\"w 000001\"\n     |       qqqqqqqqqq\n", "# note\n", "| # note\n     | cccccc\n"},
         {"h.jsp", hostileText("", [](size_t) { return std::string("<jsp:scriptlet =\n"); }),
          "| <jsp:scriptlet =\n     |  kkkkkkkkkkkkk\n", "<%-- note --%>\n",
@@ -80,16 +81,16 @@ TEST(EditorHostileTextsEndToEnd, ATextMadeToHoldTheHighlighterOpensAndTakesKeysA
                   "\nwait for " + quotedArgument(c.painted) + "\ntap Cancel\nalert Cancel\nwait idle\n";
     AppRunOptions options;
     options.script = script;
-    options.timeoutSeconds = 300;  // for a loaded machine: each text takes seconds at most
+    options.timeoutSeconds = 100;  // for a loaded machine (within the test's own limit): each text takes seconds
     AppRun r = runAppWith({"--home", container.home().string()}, options);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
     EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string opened = transcriptAfter(r.output, std::string("tap ") + c.name);
-        EXPECT_NE(opened.find(c.firstLine), std::string::npos) << "shown in its colours\n" << opened;
         const size_t from = r.output.find(std::string("tap ") + c.name);
+        const std::string opened = transcriptAfter(r.output, "wait idle", from);
+        EXPECT_NE(opened.find(c.firstLine), std::string::npos) << "shown in its colours\n" << opened;
         const std::string typed = transcriptAfter(r.output, "type " + quotedArgument(c.typed), from);
         EXPECT_NE(typed.find(std::string("| ") + c.typed.substr(0, c.typed.size() - 1)), std::string::npos)
             << "the key answered\n"
