@@ -1,6 +1,7 @@
 #include "editor/highlight/MarkerSearch.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 #include "platform/foundation/Log.h"
@@ -21,6 +22,9 @@ uint64_t mulMod(uint64_t a, uint64_t b) {
     const unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
     return reduce(reduce((static_cast<uint64_t>(p) & kPrime) + static_cast<uint64_t>(p >> 61)));
 }
+
+// A short window's hash keeps its first unit in its first bits: a bucket is taken from all of them.
+size_t bucketOf(uint64_t hash, int shift) { return (hash * 0x9E3779B97F4A7C15ULL) >> shift; }
 
 uint64_t hashOf(std::u16string_view units) {
     uint64_t h = 0;
@@ -102,31 +106,34 @@ int64_t MarkerSearch::searchText(std::u16string_view text, std::u16string_view m
     return at;
 }
 
-uint64_t MarkerSearch::hashAt(const LengthIndex& index, uint32_t place, size_t length) const {
-    const uint64_t whole = prefixHashes_[place + length];
-    const uint64_t before = mulMod(prefixHashes_[place], index.power);
-    return whole >= before ? whole - before : whole + kPrime - before;
-}
-
 void MarkerSearch::buildIndex(std::u16string_view text, size_t length) {
     const size_t n = text.size();
-    if (length > n) return;
-    if (prefixHashes_.empty()) {
-        prefixHashes_.resize(n + 1);
-        prefixHashes_[0] = 0;
-        for (size_t i = 0; i < n; ++i) prefixHashes_[i + 1] = reduce(mulMod(prefixHashes_[i], kBase) + text[i] + 1);
-    }
-    LengthIndex index;
-    for (size_t i = 0; i < length; ++i) index.power = mulMod(index.power, kBase);
+    if (length == 0 || length > n) return;
+    // The hash of every window of `length` units, rolled along the text.
+    uint64_t power = 1;  // the base to the length
+    for (size_t i = 0; i < length; ++i) power = mulMod(power, kBase);
     const size_t count = n - length + 1;
-    std::vector<uint64_t> hashes(count);
-    index.places.resize(count);
-    for (size_t p = 0; p < count; ++p) {
-        index.places[p] = static_cast<uint32_t>(p);
-        hashes[p] = hashAt(index, static_cast<uint32_t>(p), length);
+    std::vector<uint64_t> hashes;
+    hashes.reserve(count);
+    uint64_t h = hashOf(text.substr(0, length));
+    for (size_t p = 0;; ++p) {
+        hashes.push_back(h);
+        if (p + 1 == count) break;
+        const uint64_t out = mulMod(text[p] + 1, power);
+        h = reduce(mulMod(h, kBase) + text[p + length] + 1);
+        h = h >= out ? h - out : h + kPrime - out;
     }
-    std::sort(index.places.begin(), index.places.end(),
-              [&](uint32_t a, uint32_t b) { return hashes[a] != hashes[b] ? hashes[a] < hashes[b] : a < b; });
+    // About one bucket per place; the places go into their buckets in the order of the text.
+    LengthIndex index;
+    const int bits = std::clamp(static_cast<int>(std::bit_width(count)), 8, 24);
+    index.shift = 64 - bits;
+    index.starts.assign((size_t{1} << bits) + 1, 0);
+    for (uint64_t hash : hashes) ++index.starts[bucketOf(hash, index.shift) + 1];
+    for (size_t b = 1; b < index.starts.size(); ++b) index.starts[b] += index.starts[b - 1];
+    std::vector<uint32_t> next(index.starts.begin(), index.starts.end() - 1);
+    index.places.resize(count);
+    for (size_t p = 0; p < count; ++p)
+        index.places[next[bucketOf(hashes[p], index.shift)]++] = {hashes[p], static_cast<uint32_t>(p)};
     steps_ += kIndexWorkPerUnit * n;
     indexes_.emplace(length, std::move(index));
 }
@@ -136,16 +143,22 @@ int64_t MarkerSearch::searchIndex(std::u16string_view text, const LengthIndex& i
     const size_t m = marker.size();
     const uint64_t wanted = hashOf(marker);
     steps_ += m;
-    auto key = [&](uint32_t place) { return std::pair(hashAt(index, place, m), static_cast<int64_t>(place)); };
-    auto it = std::lower_bound(index.places.begin(), index.places.end(), std::pair(wanted, from),
-                               [&](uint32_t place, const std::pair<uint64_t, int64_t>& k) { return key(place) < k; });
-    for (; it != index.places.end() && hashAt(index, *it, m) == wanted; ++it) {
-        const auto place = static_cast<int64_t>(*it);
+    // The bucket of the marker's hash, from the first place at or after `from` on.
+    const size_t bucket = bucketOf(wanted, index.shift);
+    const auto begin = index.places.begin() + index.starts[bucket];
+    const auto end = index.places.begin() + index.starts[bucket + 1];
+    const auto start = static_cast<uint32_t>(std::clamp<int64_t>(from, 0, std::numeric_limits<uint32_t>::max()));
+    for (auto it = std::lower_bound(begin, end, start, [](const auto&e, uint32_t at) { return e.second < at; });
+         it != end; ++it) {
+        const auto place = static_cast<int64_t>(it->second);
         if (place + static_cast<int64_t>(m) > limit) return -1;  // the places that follow lie further on
-        // Places whose units only share the marker's hash each cost a comparison.
+        // Places of other units in the bucket, or of units that only share the marker's hash, cost
+        // work each.
         if (steps_ >= budget_) return -2;
+        ++steps_;
+        if (it->first != wanted) continue;
         steps_ += m;
-        if (text.substr(*it, m) == marker) return place;
+        if (text.substr(it->second, m) == marker) return place;
     }
     return -1;
 }

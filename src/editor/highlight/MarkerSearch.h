@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "editor/syntax/U16Hash.h"
@@ -47,11 +48,12 @@ private:
         int64_t at = -1;  // the first occurrence from `from` that ends by `limit`; -1 for none
         int64_t limit = -1;
     };
-    // The places of the text sorted by the hash of the units of one length starting there (then by
-    // place).
+    // Every place of the text with the hash of the units of one length starting there, in buckets
+    // by the hash's first bits, each bucket in the order of the text.
     struct LengthIndex {
-        uint64_t power = 1;  // the hash base to the length
-        std::vector<uint32_t> places;
+        int shift = 0;                 // how far a hash's mixed bits are shifted for its bucket
+        std::vector<uint32_t> starts;  // where each bucket begins in `places` (and the end)
+        std::vector<std::pair<uint64_t, uint32_t>> places;
     };
 
     // What the memo knows of a search from `from` to `limit`: the answer, or -2 when it must search
@@ -62,14 +64,12 @@ private:
     int64_t searchIndex(std::u16string_view text, const LengthIndex& index, std::u16string_view marker, int64_t from,
                         int64_t limit);
     void buildIndex(std::u16string_view text, size_t length);
-    uint64_t hashAt(const LengthIndex& index, uint32_t place, size_t length) const;
 
     U16Map<Memo> memo_;
     // Per marker length: the units examined by searches, and how many markers needed them.
     std::unordered_map<size_t, uint64_t> lengthWork_;
     std::unordered_map<size_t, uint32_t> lengthMarkers_;
     std::unordered_map<size_t, LengthIndex> indexes_;
-    std::vector<uint64_t> prefixHashes_;  // of the text's first i units, made with the first index
     uint64_t steps_ = 0;
     uint64_t budget_ = 0;  // set at the first search, from the text's length
     bool gaveUp_ = false;  // said once in the log
