@@ -406,6 +406,6 @@ private:
     KeyBarScreen keyBarScreen_{*this};
     EditorKeyBar keyBar_{keyBarScreen_};
     // The scans of the text, beside the reading and saving of jobs_.
-    ScreenJobs highlightJobs_{"EditorBaseController", ScreenJob::Replaced::Dropped};
+    ScreenJobs highlightJobs_{"EditorBaseController colours", ScreenJob::Replaced::Dropped};
     ScreenJobs jobs_{"EditorBaseController", ScreenJob::Replaced::Dropped};  // last: its jobs end first
 };
