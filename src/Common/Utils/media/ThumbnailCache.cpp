@@ -23,6 +23,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/Thread.h"
+#include "platform/graphics/DecodeService.h"
 #include "platform/graphics/Image.h"
 #include "platform/video/VideoAsset.h"
 
@@ -94,6 +95,12 @@ Image placeholderOr(const Image& img, bool isFolder = false) {
     return img ? img : ThumbnailCache::getDefaultImage(isFolder);
 }
 
+// Whether what was made of a decode that gave no picture (its placeholder) may stand in the cache
+// for the file, so that the file is not read again: only when the file itself was at fault. A
+// decode that could not run (no helper), was ended from outside or was stopped with its job says
+// nothing of the file: its placeholder is shown, not kept, and the next request reads the file again.
+bool mayKeep(const Image& decoded) { return decoded || !platform::DecodeService::lastFailureWasNotTheFiles(); }
+
 // Writes a picture of the thumbnail cache. The cache is made again whenever a file is missing or
 // empty, so it is not flushed to disk: a flush per file would cost more than making the picture.
 bool writeCachePicture(const std::string& path, const Image& img) {
@@ -113,9 +120,9 @@ bool writeCacheData(const std::string& path, const std::vector<uint8_t>& data) {
 // A cache file that is there and holds something.
 bool isFilled(const std::string& path) { return exists(path) && byteSize(path) > 0; }
 
-// Writes the made pictures and answers the one gType asks for.
-Image storeMade(const std::string& path, int gType, const Image& thumb, const Image& screen) {
-    if (!path.empty()) {
+// Writes the made pictures, when they may be kept, and answers the one gType asks for.
+Image storeMade(const std::string& path, int gType, const Image& thumb, const Image& screen, bool keep) {
+    if (!path.empty() && keep) {
         if (gType & ThumbnailCache::kGenerateThumbnail)
             writeCachePicture(ThumbnailCache::getThumbFileForPath(path, false, true), thumb);
         if (gType & ThumbnailCache::kGenerateScreen)
@@ -168,7 +175,8 @@ Image ThumbnailCache::generateThumbnailAndScreen(const std::string& path, int gT
         else if (screen || !(gType & kGenerateScreen))
             thumb = Image::thumbnailOfFile(path, int(box.width), int(box.height), Image::ThumbnailMode::Fill);
     }
-    return storeMade(path, gType, placeholderOr(thumb), placeholderOr(screen));
+    const bool decoded = (thumb || !(gType & kGenerateThumbnail)) && (screen || !(gType & kGenerateScreen));
+    return storeMade(path, gType, placeholderOr(thumb), placeholderOr(screen), decoded || mayKeep({}));
 }
 
 Image ThumbnailCache::generateThumbnail(const std::string& path) {
@@ -193,7 +201,7 @@ Image ThumbnailCache::generateThumbnailAndScreenWithSourceImage(const Image& ima
         thumb = getDefaultImage(false);
         if (!durText.empty()) thumb = combinationVideo(thumb, durText);
     }
-    return storeMade(filepath, gType, thumb, placeholderOr(screen));
+    return storeMade(filepath, gType, thumb, placeholderOr(screen), mayKeep(image));
 }
 
 Image ThumbnailCache::generateThumbnailForPath(const std::string& path, const Image& thumbnail, bool isCombination,
@@ -202,7 +210,7 @@ Image ThumbnailCache::generateThumbnailForPath(const std::string& path, const Im
     Image img = placeholderOr(thumbnail);
     if (img.size().width * img.scale() > 160) img = ImageUtil::resizedImage(img, thumbSize());
     if (isCombination) img = combinationVideo(img, UAudioUtil::getDurationText(duration));
-    writeCachePicture(thumbPath, img);
+    if (mayKeep(thumbnail)) writeCachePicture(thumbPath, img);
     return img;
 }
 
@@ -215,6 +223,7 @@ Image ThumbnailCache::createFullScreenItemPicture(const std::string& path) {
     } else {
         screen = getScreenImageScaleImageFormPath(path);
     }
+    if (!mayKeep(screen)) return placeholderOr(screen);
     screen = placeholderOr(screen);
     writeCachePicture(getScreenFilePath(path, true), screen);
     return screen;
@@ -222,7 +231,7 @@ Image ThumbnailCache::createFullScreenItemPicture(const std::string& path) {
 
 Image ThumbnailCache::createFullScreenFromImage(const Image& image, const std::string& pFilePath) {
     Image screen = placeholderOr(image);
-    writeCachePicture(getScreenFilePath(pFilePath, true), screen);
+    if (mayKeep(image)) writeCachePicture(getScreenFilePath(pFilePath, true), screen);
     return screen;
 }
 
@@ -288,7 +297,8 @@ Image ThumbnailCache::getFirstThumbnail(const std::string& folder) {
         }
     }
     Image img = first.empty() ? getDefaultImage(true) : generateThumbnailAndScreen(first);
-    writeCachePicture(thumbPath, img);
+    // The first picture's own pictures were kept unless its decode failed for a reason not its own.
+    if (first.empty() || mayKeep({})) writeCachePicture(thumbPath, img);
     return img;
 }
 
