@@ -76,7 +76,7 @@ inline std::string rar4(const std::vector<File>& files, uint64_t skippedBlocks =
     for (const File& f : files) {
         std::string body;
         u32(body, uint32_t(f.data.size())), u32(body, uint32_t(f.data.size())), body += char(3);  // sizes, Unix
-        u32(body, crc(f.data)), u32(body, kDosTime), body += char(29), body += char(0x30);      // CRC, stored
+        u32(body, crc(f.data)), u32(body, kDosTime), body += char(29), body += char(0x30);        // CRC, stored
         u16(body, uint16_t(f.name.size())), u32(body, 0100644);
         body += f.name;
         out += block4(0x74, 0x8000, body, f.data);

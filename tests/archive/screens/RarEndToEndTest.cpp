@@ -132,8 +132,8 @@ TEST(RarEndToEnd, ARarThatDoesNotFitIsRefusedOrEveryEntryLeftOutIsNamed) {
             // Only a real small file system: the extraction's scratch folder is where it fills.
             testfaults::FullFolder full(c.home() / "tmp", k.room);
             if (!full.mounted()) GTEST_SKIP() << "no small file system here: " << full.whyNot();
-            r = runApp({"--home", c.home().string()}, "tap 1.1\ntap many.rar\nalert Extract\n" + rarIdle() + "alert OK\n",
-                       testSeconds(120));
+            r = runApp({"--home", c.home().string()},
+                       "tap 1.1\ntap many.rar\nalert Extract\n" + rarIdle() + "alert OK\n", testSeconds(120));
         }
         ASSERT_FALSE(r.timedOut) << r.output;
         EXPECT_EQ(r.exitCode, 0) << r.errors << r.output;
@@ -171,8 +171,8 @@ TEST(RarEndToEnd, ASelectionOfARarIsExtractedInOneWalk) {
     TestContainer c;
     const fs::path docs = platform::Container::documents() / "Files";
     ASSERT_TRUE(rarfixtures::write(docs / "many.rar", rarfixtures::rar4(files)));
-    const std::string script =
-        "tap 1.1\ntap many.rar\nalert \"View File\"\n" + rarIdle() + "tap many\ntap SelectAll.png\ntap Extract\n" + rarIdle();
+    const std::string script = "tap 1.1\ntap many.rar\nalert \"View File\"\n" + rarIdle() +
+                               "tap many\ntap SelectAll.png\ntap Extract\n" + rarIdle();
     AppRun r = runApp({"--home", c.home().string(), "--log", "debug"}, script, testSeconds(120));
     ASSERT_FALSE(r.timedOut) << r.output.substr(0, 4000);
     EXPECT_EQ(r.exitCode, 0) << r.errors.substr(0, 4000);
@@ -205,12 +205,13 @@ TEST(RarEndToEnd, EntriesCheckedByTheirBlake2spHashAreChecked) {
     EXPECT_EQ(rarAlertTexts(r.output, rarIdleCommand(), r.output.find("> tap blake5.rar")), std::vector<std::string>{})
         << "the whole archive extracts without a word\n"
         << r.output;
-    EXPECT_EQ(fixtures::pathsBelow(docs / "whole"),
-              (std::set<std::string>{"blake5.rar", "blake5", "blake5/crc.png", "blake5/hashed.png", "blake5/short.txt"}));
+    EXPECT_EQ(fixtures::pathsBelow(docs / "whole"), (std::set<std::string>{"blake5.rar", "blake5", "blake5/crc.png",
+                                                                           "blake5/hashed.png", "blake5/short.txt"}));
     EXPECT_EQ(fixtures::readText(docs / "whole" / "blake5" / "short.txt"), "hashed too\n");
-    EXPECT_EQ(rarAlertTexts(r.output, rarIdleCommand(), r.output.find("> tap damagedblake5.rar")),
-              std::vector<std::string>{
-                  "The archive is damaged or not supported.\\nNot extracted: \u201chashed.png\u201d, \u201ccrc.png\u201d."})
+    EXPECT_EQ(
+        rarAlertTexts(r.output, rarIdleCommand(), r.output.find("> tap damagedblake5.rar")),
+        std::vector<std::string>{
+            "The archive is damaged or not supported.\\nNot extracted: \u201chashed.png\u201d, \u201ccrc.png\u201d."})
         << r.output;
     EXPECT_EQ(fixtures::pathsBelow(docs / "damaged"), (std::set<std::string>{"damagedblake5.rar", "short.txt"}));
 }
