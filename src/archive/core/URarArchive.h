@@ -24,8 +24,6 @@
 // its ".." parts kept); an entry whose name the writer's rule refuses is listed but never written:
 // an extraction leaves it out, names it (leftOut()) and goes on with the rest.
 //
-// Checks: every file's data against the CRC-32 or the BLAKE2sp hash its header gives.
-//
 // Room: before anything is written, the sizes that every entry to be extracted declares (every one,
 // an entry of a name that comes again too) must fit in the destination; after a write that failed,
 // every entry not extracted is named (leftOut()).
