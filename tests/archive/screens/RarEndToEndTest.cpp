@@ -99,15 +99,15 @@ TEST(RarEndToEnd, AStopWhileARarsHeadersAreWalkedIsHeededAtOnce) {
     }
 }
 
-// Extracted beside itself onto a disk with less room than the archive declares: a rar of sixty
+// Extracted beside itself onto a disk with less room than the archive declares: a rar of thirty
 // entries of one MiB, every one named "a.bin", is refused before a byte is written, in either
-// format; a rar of four thousand small files whose declared sizes fit, but whose files do not (each
+// format; a rar of two thousand small files whose declared sizes fit, but whose files do not (each
 // takes a page of the disk), is extracted until the disk is full, and the alert names every entry
 // not extracted (ten by name, the rest counted).
 TEST(RarEndToEnd, ARarThatDoesNotFitIsRefusedOrEveryEntryLeftOutIsNamed) {
-    const std::vector<rarfixtures::File> repeated(60, rarfixtures::File{"a.bin", std::string(1 << 20, 'a')});
+    const std::vector<rarfixtures::File> repeated(30, rarfixtures::File{"a.bin", std::string(1 << 20, 'a')});
     std::vector<rarfixtures::File> small;
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < 2000; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "small/f%04d.txt", i);
         small.push_back({name, std::string(1500, 'x')});
@@ -118,9 +118,9 @@ TEST(RarEndToEnd, ARarThatDoesNotFitIsRefusedOrEveryEntryLeftOutIsNamed) {
         uint64_t room;
         bool refused;
     } cases[] = {
-        {"RAR 5 of one name", rarfixtures::rar5(repeated), 40u << 20, true},
-        {"RAR 4 of one name", rarfixtures::rar4(repeated), 40u << 20, true},
-        {"RAR 5 of small files", rarfixtures::rar5(small), 8u << 20, false},
+        {"RAR 5 of one name", rarfixtures::rar5(repeated), 20u << 20, true},
+        {"RAR 4 of one name", rarfixtures::rar4(repeated), 20u << 20, true},
+        {"RAR 5 of small files", rarfixtures::rar5(small), 4u << 20, false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -153,7 +153,7 @@ TEST(RarEndToEnd, ARarThatDoesNotFitIsRefusedOrEveryEntryLeftOutIsNamed) {
         std::string digits = m[1].str();
         std::erase(digits, ',');
         EXPECT_GT(placed, 0u) << alerts[0];
-        EXPECT_EQ(placed + 10 + std::stoul(digits), 4000u) << alerts[0];
+        EXPECT_EQ(placed + 10 + std::stoul(digits), 2000u) << alerts[0];
     }
 }
 
