@@ -16,6 +16,7 @@
 #include "Common/Utils/files/FolderListing.h"
 #include "Common/Utils/items/AccessGate.h"
 #include "Common/Utils/items/FileManagerUtil.h"
+#include "Common/Utils/items/ReservedNames.h"
 #include "Common/Utils/items/ThumbnailCacheFiles.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
@@ -955,7 +956,7 @@ void UHTTPConnection::createFolders(const std::vector<std::string>& names) {
     auto folder = folderPath();
     if (!folder || !folder->exists || !folder->isDirectory) return;
     for (const auto& name : names) {
-        if (!isFolderName(name)) continue;
+        if (!isFolderName(name) || ReservedNames::isReserved(folder->path, name)) continue;
         const std::string path = FileUtil::getCreateFolderName(folder->path, name);
         if (path.empty()) continue;
         // Only the last component: the folder it goes into is the one resolved above.
