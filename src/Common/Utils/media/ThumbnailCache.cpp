@@ -280,18 +280,31 @@ std::optional<std::string> recordedCoverSource(const std::string& folder) {
     return folder + "/" + relative;
 }
 
+// Drops the record of the folder's cover before a new cover is written: a cover without one is
+// not shown until it is made again, so a new cover never stands under the record of an old one.
+void forgetCoverSource(const std::string& folder) {
+    const std::string record = ThumbnailCacheFiles::getCoverSourceFile(folder);
+    std::error_code ec;
+    if (!record.empty()) fs::remove(record, ec);
+}
+
 }  // namespace
 
 void ThumbnailCache::recordCoverSource(const std::string& folder, const std::string& source) {
     const std::string record = ThumbnailCacheFiles::getCoverSourceFile(folder);
     if (record.empty()) return;
+    std::string base = folder;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
     std::string relative;
     if (!source.empty()) {
-        if (source.size() <= folder.size() + 1 || source.compare(0, folder.size() + 1, folder + "/") != 0) return;
-        relative = source.substr(folder.size() + 1);
+        if (source.size() <= base.size() + 1 || source.compare(0, base.size() + 1, base + "/") != 0) {
+            forgetCoverSource(folder);  // names nothing below the folder: none is better than a wrong one
+            return;
+        }
+        relative = source.substr(base.size() + 1);
     }
-    // A record that cannot be written leaves the one before, or none: the cover is then taken as
-    // drawn from what that names, or made again.
+    // A record that cannot be written leaves none (forgotten before the cover was written): the
+    // cover is then made again before it is shown.
     if (!platform::AtomicFile::write(record, relative, nullptr, 0644, platform::AtomicFile::Durability::Cache))
         PZ_LOG_WARN(kLogClass, __func__, "the record of {}'s cover could not be written", folder);
 }
@@ -327,12 +340,14 @@ Image ThumbnailCache::getFirstThumbnail(const std::string& folder) {
         std::vector<uint8_t> data;
         if (!in || !in.readUpTo(data, SIZE_MAX)) data.clear();
         if (Image img = data.empty() ? Image() : Image::contentsOfOwnFile(itemThumb)) {
+            forgetCoverSource(folder);
             if (writeCacheData(thumbPath, data)) recordCoverSource(folder, first);
             return img;
         }
     }
     Image img = first.empty() ? getDefaultImage(true) : generateThumbnailAndScreen(first);
     // Recorded only once written: a record never names the picture of a cover that is not there.
+    if (img) forgetCoverSource(folder);
     if (writeCachePicture(thumbPath, img)) recordCoverSource(folder, first);
     return img;
 }
