@@ -2,6 +2,8 @@
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "platform/foundation/Ascii.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/SafePath.h"
 #include "platform/foundation/Thread.h"
 #include "platform/graphics/DecodeService.h"
 #include "platform/graphics/Image.h"
@@ -272,7 +275,58 @@ std::string firstPictureReached(const std::string& folder, const AccessGate::Ope
     return {};
 }
 
+// The picture the folder's cover was drawn from, as its record names it: "" for none (the album
+// picture); nothing when there is no record, or it names no place below the folder.
+std::optional<std::string> recordedCoverSource(const std::string& folder) {
+    constexpr size_t kLongestRecord = 64 * 1024;
+    const std::string record = ThumbnailCacheFiles::getCoverSourceFile(folder);
+    if (record.empty()) return std::nullopt;
+    const platform::FileDescriptor in = platform::FileDescriptor::openFile(record);
+    std::string relative;
+    if (!in || !in.readUpTo(relative, kLongestRecord + 1) || relative.size() > kLongestRecord) return std::nullopt;
+    if (relative.empty()) return std::string();
+    if (!platform::SafePath::isSafeRelativePath(relative)) return std::nullopt;
+    return folder + "/" + relative;
+}
+
+// Drops the record of the folder's cover before a new cover is written: a cover without one is
+// not shown until it is made again, so a new cover never stands under the record of an old one.
+void forgetCoverSource(const std::string& folder) {
+    const std::string record = ThumbnailCacheFiles::getCoverSourceFile(folder);
+    std::error_code ec;
+    if (!record.empty()) fs::remove(record, ec);
+}
+
 }  // namespace
+
+void ThumbnailCache::recordCoverSource(const std::string& folder, const std::string& source) {
+    const std::string record = ThumbnailCacheFiles::getCoverSourceFile(folder);
+    if (record.empty()) return;
+    std::string base = folder;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    std::string relative;
+    if (!source.empty()) {
+        if (source.size() <= base.size() + 1 || source.compare(0, base.size() + 1, base + "/") != 0) {
+            forgetCoverSource(folder);  // names nothing below the folder: none is better than a wrong one
+            return;
+        }
+        relative = source.substr(base.size() + 1);
+    }
+    // A record that cannot be written leaves none (forgotten before the cover was written): the
+    // cover is then made again before it is shown.
+    if (!platform::AtomicFile::write(record, relative, nullptr, 0644, platform::AtomicFile::Durability::Cache))
+        PZ_LOG_WARN(kLogClass, __func__, "the record of {}'s cover could not be written", folder);
+}
+
+bool ThumbnailCache::isCoverCurrent(const std::string& folder) {
+    if (!exists(getThumbFileForPath(folder, false, false))) return false;
+    const auto source = recordedCoverSource(folder);
+    if (!source) return false;
+    if (source->empty()) return true;
+    // The picture itself, not a link: a cover is never drawn through one.
+    const auto st = platform::FileStatus::entry(*source);
+    return st && S_ISREG(st->st_mode) && AccessGate::mayReach(*source, AccessGate::Opened::wayTo(folder));
+}
 
 std::string ThumbnailCache::getFolderFirstPicPath(const std::string& folder) {
     return firstPictureReached(folder, AccessGate::Opened::wayTo(folder));
@@ -283,7 +337,10 @@ Image ThumbnailCache::getFirstThumbnail(const std::string& folder) {
     const std::string first = getFolderFirstPicPath(folder);
     const std::string itemThumb = first.empty() ? std::string() : getThumbFileForPath(first, false, false);
     const bool itemThumbExists = exists(itemThumb);
-    if (itemThumbExists && exists(thumbPath) && byteSize(thumbPath) > 0 && byteSize(thumbPath) == byteSize(itemThumb)) {
+    // The cover is this picture's while its record says so: one of another (a picture a lock
+    // guards since) is made again, whatever its size.
+    if (itemThumbExists && exists(thumbPath) && byteSize(thumbPath) > 0 && byteSize(thumbPath) == byteSize(itemThumb) &&
+        recordedCoverSource(folder) == first) {
         if (Image cached = Image::contentsOfOwnFile(thumbPath)) return cached;
     }
     if (itemThumbExists) {
@@ -292,13 +349,18 @@ Image ThumbnailCache::getFirstThumbnail(const std::string& folder) {
         std::vector<uint8_t> data;
         if (!in || !in.readUpTo(data, SIZE_MAX)) data.clear();
         if (Image img = data.empty() ? Image() : Image::contentsOfOwnFile(itemThumb)) {
-            writeCacheData(thumbPath, data);
+            forgetCoverSource(folder);
+            if (writeCacheData(thumbPath, data)) recordCoverSource(folder, first);
             return img;
         }
     }
     Image img = first.empty() ? getDefaultImage(true) : generateThumbnailAndScreen(first);
-    // The first picture's own pictures were kept unless its decode failed for a reason not its own.
-    if (first.empty() || mayKeep({})) writeCachePicture(thumbPath, img);
+    // The first picture's own pictures were kept unless its decode failed for a reason not its own:
+    // nor is the cover made of them. Recorded only once written: a record never names the picture of
+    // a cover that is not there.
+    if (!first.empty() && !mayKeep({})) return img;
+    if (img) forgetCoverSource(folder);
+    if (writeCachePicture(thumbPath, img)) recordCoverSource(folder, first);
     return img;
 }
 
