@@ -7,8 +7,9 @@
 // Checks, before a ratio: ours painted the text into runs of more than one colour; both tools exited
 // 0 and source-highlight wrote its page.
 //
-// BM_RescanUnmatchedMarkers measures one rescan (what every keystroke costs) of a text made of
-// openers without closers ("/*", "<%", here-documents), which must stay linear.
+// BM_RescanUnmatchedMarkers measures one rescan (what every change of the text costs the editor's
+// scan job) of a text made of openers without closers ("/*", "<%", here-documents), which must stay
+// linear.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

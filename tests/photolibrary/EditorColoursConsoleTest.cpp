@@ -45,11 +45,10 @@ protected:
         BrowserServices::setArchive(std::make_shared<ArchiveBrowserService>());
         BrowserServices::setEditor(std::make_shared<EditorBrowserService>());
         // Each scan waits, before it scans, at the gate of the step the test holds.
-        EditorBaseController::setHighlightHookForTesting(
-            [held = held_, opening = opening_, typing = typing_] {
-                if (held->load() == kOpening) opening->wait();
-                if (held->load() == kTyping) typing->wait();
-            });
+        EditorBaseController::setHighlightHookForTesting([held = held_, opening = opening_, typing = typing_] {
+            if (held->load() == kOpening) opening->wait();
+            if (held->load() == kTyping) typing->wait();
+        });
     }
     void TearDown() override {
         held_->store(kNone);
@@ -77,15 +76,15 @@ TEST_F(EditorColoursConsole, TheTextAndItsKeysAreAnsweredWhileItsScanIsHeld) {
     // Opened while its scan is held: the text shows, uncoloured.
     held_->store(kOpening);
     ASSERT_TRUE(type("tap h.pl")) << transcript_;
-    ASSERT_TRUE(driver_.runUntil([&] { return opening_->isReached(); }, testSeconds(30)))
-        << "the scan never began\n"
-        << screen();
+    ASSERT_TRUE(driver_.runUntil([&] { return opening_->isReached(); }, testSeconds(30))) << "the scan never began\n"
+                                                                                          << screen();
     EXPECT_NE(screen().find("   1 | print <<aaa;\n   2 | print <<baa;\n"), std::string::npos)
         << "the text shows at once, uncoloured\n"
         << screen();
     held_->store(kNone);
     opening_->release();
-    const std::string wait = "wait for \"   1 | print <<aaa;\\n     | kkkkk\\n\" " + std::to_string(static_cast<int>(testSeconds(120)));
+    const std::string wait =
+        "wait for \"   1 | print <<aaa;\\n     | kkkkk\\n\" " + std::to_string(static_cast<int>(testSeconds(120)));
     ASSERT_TRUE(type(wait)) << "the colours come once the scan ends\n" << transcript_;
 
     // A line typed at its top while the scan of the text typed is held: every key is answered, the
@@ -99,9 +98,9 @@ TEST_F(EditorColoursConsole, TheTextAndItsKeysAreAnsweredWhileItsScanIsHeld) {
         << screen();
     ASSERT_TRUE(type("wait 2")) << transcript_;
     EXPECT_NE(screen().find("   1 | # note\n   2 | "), std::string::npos) << "the keys answered, uncoloured\n"
-                                                                      << screen();
+                                                                          << screen();
     EXPECT_NE(screen().find("   3 | print <<baa;\n     | kkkkk\n"), std::string::npos) << "the old colours kept\n"
-                                                                                   << screen();
+                                                                                       << screen();
     held_->store(kNone);
     typing_->release();
     const std::string painted =
