@@ -2,8 +2,8 @@
 // request needs takes long or waits for the person at the device: pictures whose decode takes
 // minutes (thumbnails of an album, covers and items of the photo library, items downloaded
 // converted to JPEG) and deletions from the library that the device's user must allow. Browsers ask
-// as the page asks; another browser is answered all the while, and nothing is made again that was
-// made once.
+// as the page asks; another browser is answered all the while, nothing is made again that was made
+// once, and what the server keeps for every browser name it is sent stays bounded.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -29,6 +29,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "wifishare/server/ShareWork.h"
+#include "wifishare/server/ShareZipJobs.h"
 
 namespace fs = std::filesystem;
 
@@ -58,7 +59,9 @@ bool answered(const HttpTestClient& client) {
 }
 
 // A progressive JPEG whose decode takes minutes (given up at its bound of processor time).
-void writeSlowPicture(const fs::path& path) { ASSERT_TRUE(hostile::writeSlowProgressiveJpeg(path.string(), 8192, 8192)); }
+void writeSlowPicture(const fs::path& path) {
+    ASSERT_TRUE(hostile::writeSlowProgressiveJpeg(path.string(), 8192, 8192));
+}
 
 struct ShareHoldsNoThread : ::testing::Test {
     TestContainer container;
@@ -122,7 +125,8 @@ TEST_F(ShareHoldsNoThread, ThumbnailsAndConvertedDownloadsBeingMadeHoldNoServing
         ASSERT_TRUE(fixtures::writeQuadrantPicture(pictures.back().string(), 64, 48));
     }
     writeSlowPicture(container.outside() / "slow.jpg");
-    for (int i = 0; i < kDownloads; ++i) fs::copy_file(container.outside() / "slow.jpg", pictures[i], fs::copy_options::overwrite_existing);
+    for (int i = 0; i < kDownloads; ++i)
+        fs::copy_file(container.outside() / "slow.jpg", pictures[i], fs::copy_options::overwrite_existing);
     libraryAlbum("Holiday", pictures);
     // Downloads of library items are converted to JPEG: each is decoded whole.
     ImageSettings::saveImageFormatForImport(ImageSettings::jpgFormat());
@@ -239,8 +243,9 @@ TEST_F(ShareHoldsNoThread, DeletionsWaitingForTheDevicesUserHoldNoServingThreadN
         const uint16_t port = shownSharingPort(output);
         for (size_t i = 0; i < kDeletions; ++i) {
             const std::string name = pictures[i].filename().string();
-            const std::string entry = "/Holiday/" + name + "?type=filesys&asserturl=" +
-                                      platform::PercentCoding::encodeComponent(ids[i]) + "&assertname=" + name;
+            const std::string entry = "/Holiday/" + name +
+                                      "?type=filesys&asserturl=" + platform::PercentCoding::encodeComponent(ids[i]) +
+                                      "&assertname=" + name;
             deletions.push_back(std::make_unique<HttpTestClient>("127.0.0.1", port));
             ASSERT_TRUE(postFormRaw(*deletions.back(), "/Holiday?type=delete&isSystem=1&guid=D",
                                     "sysitems0=" + platform::PercentCoding::encodeComponent(entry)));
@@ -262,9 +267,9 @@ TEST_F(ShareHoldsNoThread, DeletionsWaitingForTheDevicesUserHoldNoServingThreadN
                                      const uint16_t port = shownSharingPort(output);
                                      HttpTestClient other("127.0.0.1", port);
                                      status = other.get("/?type=status&guid=OTHER");
-                                     uploaded = other.request(
-                                         "POST", "/Holiday?type=upload&guid=OTHER&isSystem=1",
-                                         {{"Ajaxupload", "1"}, {"X-File-Name", "new.png"}}, fixtures::readText(upload));
+                                     uploaded = other.request("POST", "/Holiday?type=upload&guid=OTHER&isSystem=1",
+                                                              {{"Ajaxupload", "1"}, {"X-File-Name", "new.png"}},
+                                                              fixtures::readText(upload));
                                  },
                                  "alert Delete\nwait for \"to delete this photo?\" 60\nquit\n"});
     AppRun r = runAppWith({"--home", container.home().string()}, options);
@@ -304,4 +309,37 @@ TEST_F(ShareHoldsNoThread, DeletionsWaitingForTheDevicesUserHoldNoServingThreadN
     // Asked one at a time: the second question came once the first was answered.
     const std::string afterAnswer = transcriptAfter(r.output, "alert Delete");
     EXPECT_NE(afterAnswer.find("Alert \"Allow "), std::string::npos) << r.output;
+}
+
+// Every zip a browser asks for leaves a record of its progress under the browser's name: posted
+// empty under ever new names, the records stay bounded, those of the jobs that ended first going
+// first.
+TEST_F(ShareHoldsNoThread, ZipRecordsOfNewBrowserNamesStayBoundedTheOldestEndedGoingFirst) {
+    constexpr size_t kPosted = ShareZipJobs::kMaxRecords + 44;
+    auto name = [](size_t i) {
+        std::string digits = std::to_string(i);
+        return "Z" + std::string(6 - digits.size(), '0') + digits;
+    };
+    std::vector<int> zips;
+    HttpReply oldest, firstKept, newest;
+    AppRun r = run(served([&](uint16_t port) {
+        HttpTestClient page("127.0.0.1", port);
+        for (size_t i = 0; i < kPosted; ++i)
+            zips.push_back(page.request("POST", "/?type=zip&guid=" + name(i),
+                                        {{"Content-Type", "application/x-www-form-urlencoded"}}, "")
+                               .status);
+        oldest = page.get("/?type=status&guid=" + name(kPosted - ShareZipJobs::kMaxRecords - 1));
+        firstKept = page.get("/?type=status&guid=" + name(kPosted - ShareZipJobs::kMaxRecords));
+        newest = page.get("/?type=status&guid=" + name(kPosted - 1));
+    }));
+    expectEndedWell(r);
+    EXPECT_EQ(zips, std::vector<int>(kPosted, 200));
+    // A record dropped reads as no record: ended, nothing to fetch.
+    EXPECT_EQ(sharetest::field(oldest.body, "totalSize"), "0") << oldest.body;
+    EXPECT_EQ(sharetest::field(oldest.body, "isFinished"), "1") << oldest.body;
+    for (const HttpReply* kept : {&firstKept, &newest}) {
+        EXPECT_EQ(sharetest::field(kept->body, "totalSize"), std::to_string(ShareZipJobs::kPlaceholderTotal))
+            << kept->body;
+        EXPECT_EQ(sharetest::field(kept->body, "isFinished"), "1") << kept->body;
+    }
 }
