@@ -93,8 +93,7 @@ struct DeferredServer : ::testing::Test {
     }
     // Sends a GET of `path` on a connection of its own, on a job; the reply lands in `reply`.
     void fetch(const std::string& path, HttpReply& reply) {
-        clients.start([this, path, &reply] { reply = HttpTestClient("127.0.0.1", server.port()).get(path); },
-                      "client");
+        clients.start([this, path, &reply] { reply = HttpTestClient("127.0.0.1", server.port()).get(path); }, "client");
     }
 };
 
