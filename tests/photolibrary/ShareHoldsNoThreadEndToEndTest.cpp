@@ -273,10 +273,10 @@ TEST_F(ShareHoldsNoThread, DeletionsWaitingForTheDevicesUserHoldNoServingThreadN
                                  },
                                  "alert Delete\nwait for \"to delete this photo?\" 60\nquit\n"});
     AppRun r = runAppWith({"--home", container.home().string()}, options);
-    ASSERT_FALSE(r.timedOut) << r.output;
-    EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
     EXPECT_EQ(status.status, 200) << "another browser waited for the device's user";
     EXPECT_EQ(uploaded.status, 200) << "the library's change waited for the device's user";
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
 
     // One deleted, the one the user allowed; the upload is in.
     auto library = platform::photos::PhotoLibrary::shared();
