@@ -21,7 +21,9 @@
 // imports, deletes and zips of library items), and the local-documents password guards every
 // archive in the root of Documents, for every request that reads or changes one, and every write
 // sent from the local-documents entry (a folder, an upload, a delete or a zip), wherever it would
-// land. Exports for a
+// land; an archive with a lock of its own (a zip of a locked album) asks that one after theirs,
+// also where a zip of the whole entry holds it. A picture or video sent to the root lands in the
+// default album only for a browser that opened its lock. Exports for a
 // browser are made in a scratch folder of their own and never outlive their request; the library
 // exports of a zip live in the job's folder and go when the archive is written.
 #pragma once
@@ -124,6 +126,10 @@ private:
     static bool placeInLibraryOrDocuments(const std::optional<std::string>& libraryAlbum, bool documentsOpen,
                                           const std::string& docs, const ShareUpload::StagedFile& file,
                                           platform::Error* error);
+    // Whether this browser has opened every lock on the album a picture or video sent here lands
+    // in: the default album for the root and the local documents, the place itself elsewhere
+    // (asked as the place).
+    bool landingPlaceIsOpen() const;
     // Answers "filesys" / "downloadtempsys": the item exported by the share's work, answered once
     // it is.
     Response exportedItemResponse(bool download);
@@ -133,6 +139,10 @@ private:
     // The local-documents password gate of delete and zip: a response when it is locked for this
     // browser and the query's password does not open it.
     Response localDocumentGate(const QueryMap& map);
+    // The password gate on the archives' own locks (a zip of a locked album carries one), asked
+    // after the local documents': a response when one of them is locked for this browser and the
+    // query's password does not open it.
+    Response documentsOwnGate(const QueryMap& map, const std::vector<std::string>& documents);
     // Posts the browser's folder-change notification on the main thread; the changes told while one
     // hand-off to the main loop waits are posted with it, each parent once (a burst of uploads from
     // any number of clients reloads a listing once, not once an upload).

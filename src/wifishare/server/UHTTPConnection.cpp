@@ -16,7 +16,9 @@
 #include "Common/Utils/files/FolderListing.h"
 #include "Common/Utils/items/AccessGate.h"
 #include "Common/Utils/items/FileManagerUtil.h"
+#include "Common/Utils/items/ReservedNames.h"
 #include "Common/Utils/items/ThumbnailCacheFiles.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
@@ -177,6 +179,7 @@ bool UHTTPConnection::supportsMethod(const std::string& method, const std::strin
     downloadName_.clear();
     upload_.reset();
     sentArchive_.clear();
+    coverFolder_.clear();
     noSpace_ = false;
     throttledFor_ = 0;
     passwordOpened_ = false;
@@ -430,6 +433,8 @@ std::shared_ptr<HTTPResponse> UHTTPConnection::dispatch(const std::string& metho
 UHTTPConnection::Response UHTTPConnection::supportFileResponse(const std::string& method) {
     auto item = iconFullPath();  // a thumbnail may have been made since the request came
     if (!item || !item->isRegularFile) return nullptr;
+    // A cover made again (or not yet) that still draws on a picture a lock guards is not served.
+    if (!coverFolder_.empty() && !ThumbnailCache::isCoverCurrent(coverFolder_)) return nullptr;
     auto response = fileResponse(FileUtil::appliationSupportDirectory(), *item);
     if (!response) return nullptr;
     response->setHeader("Content-Type", contentTypeOfFile(item->path));
@@ -501,7 +506,14 @@ bool UHTTPConnection::isServableSupportFile(const ResolvedPath& resolved) {
     // cover is asked for when its listing is made.
     if (!resolved.exists && isThumb && source->isRegularFile && UAudioCommonUtil::isSupportPhotoOrVideo(source->path))
         ShareThumbnails::shared().request(source->path);
-    if (!resolved.exists && isThumb && source->isDirectory) ShareThumbnails::shared().requestCover(source->path);
+    // A folder's cover: asked for when its listing is made, and again when it has gone since. One
+    // drawn from a picture a lock guards now (set since the cover was made, whenever that was) is
+    // made again, and never served (supportFileResponse asks again once it is made).
+    if (isThumb && source->isDirectory) {
+        coverFolder_ = source->path;
+        if (!resolved.exists || !ThumbnailCache::isCoverCurrent(source->path))
+            ShareThumbnails::shared().requestCover(source->path);
+    }
     return true;
 }
 
@@ -995,7 +1007,7 @@ void UHTTPConnection::createFolders(const std::vector<std::string>& names) {
     auto folder = folderPath();
     if (!folder || !folder->exists || !folder->isDirectory) return;
     for (const auto& name : names) {
-        if (!isFolderName(name)) continue;
+        if (!isFolderName(name) || ReservedNames::isReserved(folder->path, name)) continue;
         const std::string path = FileUtil::getCreateFolderName(folder->path, name);
         if (path.empty()) continue;
         // Only the last component: the folder it goes into is the one resolved above.

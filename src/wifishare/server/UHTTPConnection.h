@@ -304,6 +304,8 @@ private:
     std::unique_ptr<ShareUpload> upload_;
     // The zip archive the current request sends whole, deleted once it was sent.
     std::string sentArchive_;
+    // The folder whose cover the current request fetches, when it fetches one.
+    std::string coverFolder_;
     // The upload announced more than there is room for: its body is read and dropped.
     bool noSpace_ = false;
     // Seconds this client must still wait before a password given in this request is checked.
