@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,59 @@ TEST_F(ShareHoldsNoThread, ThumbnailsAndConvertedDownloadsBeingMadeHoldNoServing
     EXPECT_FALSE(fetchAnsweredFirst) << "a fetch was answered before the other browser: it held a serving thread";
     ASSERT_EQ(fetches.size(), size_t(kThumbnails + kDownloads));
     for (const auto& f : fetches) EXPECT_EQ(f->readReply().status, 503) << "answered by the stop, not cut off";
+}
+
+// Browsers upload into a library album videos whose first frame decodes for minutes (the library
+// reads it as it imports one): while they are being imported, another browser's status poll and
+// root listing are answered, before any of the uploads is. The program then ends at once, answering
+// each upload (as refused) rather than cutting it off.
+TEST_F(ShareHoldsNoThread, UploadsIntoTheLibraryBeingImportedHoldNoServingThread) {
+    constexpr int kUploads = 16;
+    const fs::path quick = container.outside() / "quick.png", frame = container.outside() / "frame.jpg";
+    const fs::path movie = container.outside() / "slow.mov";
+    ASSERT_TRUE(fixtures::writeQuadrantPicture(quick.string(), 64, 48));
+    writeSlowPicture(frame);
+    ASSERT_TRUE(fixtures::writeMotionJpegMovie(movie.string(), frame.string(), 8192, 8192));
+    libraryAlbum("Holiday", {quick});
+    const std::string body = fixtures::readText(movie);
+
+    std::vector<std::unique_ptr<HttpTestClient>> uploads;
+    HttpReply status, root;
+    bool uploadAnsweredFirst = true;
+    AppRun r = run(served([&](uint16_t port) {
+        for (int i = 0; i < kUploads; ++i) {
+            uploads.push_back(std::make_unique<HttpTestClient>("127.0.0.1", port));
+            ASSERT_TRUE(uploads.back()->sendRaw(
+                "POST /Holiday?type=upload&guid=U&isSystem=1 HTTP/1.1\r\n"
+                "Host: 127.0.0.1\r\nAjaxupload: 1\r\nX-File-Name: v" +
+                std::to_string(i) + ".mov\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body));
+        }
+        // Asked once every upload has come whole (or after a while: a server whose threads import
+        // reads no more bodies), each staged under its name until it is imported.
+        std::set<std::string> staged;
+        sharetest::eventually(
+            [&] {
+                std::error_code ec;
+                for (fs::recursive_directory_iterator it(container.home() / "tmp" / "wifishare", ec), end;
+                     !ec && it != end; it.increment(ec))
+                    if (it->is_regular_file(ec) && it->file_size(ec) == body.size())
+                        staged.insert(it->path().filename().string());
+                return staged.size() == size_t(kUploads);
+            },
+            testSeconds(30));
+        HttpTestClient other("127.0.0.1", port);
+        status = other.get("/?type=status&guid=OTHER");
+        root = other.get("/?type=list&guid=OTHER");
+        uploadAnsweredFirst = false;
+        for (const auto& u : uploads) uploadAnsweredFirst = uploadAnsweredFirst || answered(*u);
+    }));
+    expectEndedWell(r);
+    EXPECT_EQ(status.status, 200);
+    EXPECT_EQ(root.status, 200);
+    EXPECT_NE(root.body.find("'name':'Holiday'"), std::string::npos) << root.body;
+    EXPECT_FALSE(uploadAnsweredFirst) << "an upload was answered before the other browser: it held a serving thread";
+    ASSERT_EQ(uploads.size(), size_t(kUploads));
+    for (const auto& u : uploads) EXPECT_EQ(u->readReply().status, 503) << "answered by the stop, not cut off";
 }
 
 // The root listing names the library albums' covers at once and makes them in the background: a
