@@ -162,7 +162,11 @@ TEST_F(ShareHoldsNoThread, ThumbnailsAndConvertedDownloadsBeingMadeHoldNoServing
     EXPECT_NE(root.body.find("'name':'.Slow'"), std::string::npos) << root.body;
     EXPECT_FALSE(fetchAnsweredFirst) << "a fetch was answered before the other browser: it held a serving thread";
     ASSERT_EQ(fetches.size(), size_t(kThumbnails + kDownloads));
-    for (const auto& f : fetches) EXPECT_EQ(f->readReply().status, 503) << "answered by the stop, not cut off";
+    // The end of the program's log comes with a fetch cut off: it tells whether the stop gave up on
+    // an answer or never had the request.
+    const std::string tail = r.errors.substr(r.errors.size() > 4000 ? r.errors.size() - 4000 : 0);
+    for (const auto& f : fetches)
+        EXPECT_EQ(f->readReply().status, 503) << "answered by the stop, not cut off\n" << tail;
 }
 
 // Browsers upload into a library album videos whose first frame decodes for minutes (the library
