@@ -364,8 +364,10 @@ TEST_F(ShareHoldsNoThread, DeletionsWaitingForTheDevicesUserHoldNoServingThreadN
     EXPECT_EQ(busy, kDeletions - ShareWork::kMaxQuestions);
     EXPECT_EQ(listed, ShareWork::kMaxQuestions);
     EXPECT_EQ(deleted, 1u);
-    // Asked one at a time: the second question came once the first was answered.
-    const std::string afterAnswer = transcriptAfter(r.output, "alert Delete");
+    // Asked one at a time: the second question came once the first was answered (shown by the wait
+    // that follows the answer: it may come after the answer's own screen).
+    const std::string afterAnswer =
+        transcriptAfter(r.output, "wait for \"to delete this photo?\" 60", r.output.find("> alert Delete\n"));
     EXPECT_NE(afterAnswer.find("Alert \"Allow "), std::string::npos) << r.output;
 }
 
