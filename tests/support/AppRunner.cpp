@@ -170,10 +170,11 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
     }
     // The input is small: it fits the pipe, which is written before the program runs, and closed
     // then unless more is to follow.
-    if ((!options.input.empty() || !options.inputOnceSeen.empty()) && ::pipe2(in, O_CLOEXEC) == 0) {
+    const bool moreInput = !options.inputOnceSeen.empty() || !options.thenSteps.empty();
+    if ((!options.input.empty() || moreInput) && ::pipe2(in, O_CLOEXEC) == 0) {
         const bool written =
             ::write(in[1], options.input.data(), options.input.size()) == ssize_t(options.input.size());
-        if (!written || options.inputOnceSeen.empty()) {
+        if (!written || !moreInput) {
             ::close(in[1]);
             in[1] = -1;
         }
@@ -182,7 +183,8 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
             in[0] = -1;
         }
     }
-    auto endInput = [&in](const std::string& more) {
+    // Writes `more` and, unless `keepOpen`, ends the input.
+    auto endInput = [&in](const std::string& more, bool keepOpen = false) {
         if (in[1] < 0) return;
         if (!more.empty()) {
             // A program that has ended already makes the write fail with EPIPE: its SIGPIPE is taken
@@ -197,6 +199,7 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
             while (::sigtimedwait(&pipeSignal, nullptr, &now) > 0) {}
             ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
         }
+        if (keepOpen) return;
         ::close(in[1]);
         in[1] = -1;
     };
@@ -228,7 +231,9 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
     if (spawned == 0) {
         // Read both streams until the program closes them, within the time limit.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-        bool outOpen = true, errOpen = true, signalled = false, ranBeside = false;
+        bool outOpen = true, errOpen = true, signalled = false, ranBeside = false, wroteOnceSeen = false;
+        // The next of the later steps, and where standard output is looked at for it.
+        size_t nextStep = 0, stepFrom = 0;
         uint64_t watchedPeak = 0;
         while (outOpen || errOpen) {
             auto left =
@@ -259,7 +264,18 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
                 ranBeside = true;
                 options.whileRunning(run.output, run.errors);
             }
-            if (seen) endInput(options.inputOnceSeen);
+            if (seen && !wroteOnceSeen) {
+                wroteOnceSeen = true;
+                endInput(options.inputOnceSeen, !options.thenSteps.empty());
+                stepFrom = run.output.size();
+            }
+            if (wroteOnceSeen && nextStep < options.thenSteps.size() &&
+                run.output.find(options.thenSteps[nextStep].whenShown, stepFrom) != std::string::npos) {
+                const AppRunStep& step = options.thenSteps[nextStep++];
+                if (step.run) step.run(run.output, run.errors);
+                endInput(step.input, nextStep < options.thenSteps.size());
+                stepFrom = run.output.size();
+            }
             const bool ready =
                 seen && (options.signalAfter.empty() || run.output.find(options.signalAfter) != std::string::npos) &&
                 (options.signalAfterLogged.empty() || run.errors.find(options.signalAfterLogged) != std::string::npos);

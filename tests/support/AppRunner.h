@@ -31,6 +31,15 @@ struct AppRun {
 AppRun runApp(const std::vector<std::string>& args, const std::optional<std::string>& script = std::nullopt,
               double timeoutSeconds = 60);
 
+// A later step of a run, after AppRunOptions::whileRunning: once standard output holds `whenShown`
+// among what it wrote since the step before ran, `run` runs as whileRunning does (with what
+// standard output and the log hold by then), and then `input` is written to standard input.
+struct AppRunStep {
+    std::string whenShown;
+    std::function<void(const std::string& output, const std::string& log)> run;
+    std::string input;
+};
+
 struct AppRunOptions {
     std::optional<std::string> script;  // as for runApp
     std::string input;                  // standard input, then its end
@@ -49,6 +58,8 @@ struct AppRunOptions {
     // More standard input after `input`, then its end, once standard output holds `signalWhen` (or
     // the log `signalWhenLogged`) and `whileRunning` has run: until then the program waits for it.
     std::string inputOnceSeen;
+    // Steps that follow, in order (standard input stays open until the last has written its input).
+    std::vector<AppRunStep> thenSteps;
     double timeoutSeconds = 60;
     // When not 0, the program is killed as soon as its peak resident size (its own and its helper
     // processes' together) passes this many bytes

@@ -12,6 +12,7 @@ extern "C" {
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -209,6 +210,44 @@ inline bool writeTestVideo(const std::string& path, int w, int h, int seconds, i
     av_packet_free(&pkt);
     av_frame_free(&frame);
     avcodec_free_context(&enc);
+    avformat_free_context(fmt);
+    return ok;
+}
+
+// A motion-JPEG video in a MOV (or MP4, by the extension) file of one w x h frame: the JPEG file at
+// `jpeg` as it is (a picture that decodes slowly gives a video whose first frame does). False on
+// failure.
+inline bool writeMotionJpegMovie(const std::string& path, const std::string& jpeg, int w, int h) {
+    std::ifstream in(jpeg, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) return false;
+    AVFormatContext* fmt = nullptr;
+    if (avformat_alloc_output_context2(&fmt, nullptr, nullptr, path.c_str()) < 0 || !fmt) return false;
+    AVStream* st = avformat_new_stream(fmt, nullptr);
+    AVPacket* pkt = av_packet_alloc();
+    bool ok = st && pkt;
+    if (ok) {
+        st->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+        st->codecpar->codec_id = AV_CODEC_ID_MJPEG;
+        st->codecpar->codec_tag = 0;
+        st->codecpar->width = w;
+        st->codecpar->height = h;
+        st->codecpar->format = AV_PIX_FMT_YUVJ444P;
+        st->time_base = {1, 1};
+        ok = avio_open(&fmt->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(fmt, nullptr) >= 0;
+    }
+    ok = ok && av_new_packet(pkt, int(bytes.size())) >= 0;
+    if (ok) {
+        std::copy(bytes.begin(), bytes.end(), pkt->data);
+        pkt->pts = pkt->dts = 0;
+        pkt->duration = 1;
+        pkt->flags |= AV_PKT_FLAG_KEY;
+        pkt->stream_index = st->index;
+        av_packet_rescale_ts(pkt, AVRational{1, 1}, st->time_base);
+        ok = av_interleaved_write_frame(fmt, pkt) >= 0 && av_write_trailer(fmt) >= 0;
+    }
+    if (fmt && fmt->pb) avio_closep(&fmt->pb);
+    av_packet_free(&pkt);
     avformat_free_context(fmt);
     return ok;
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "Common/Utils/files/FileMoveUtil.h"
@@ -39,9 +40,13 @@
 #include "platform/foundation/PercentCoding.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SafePath.h"
+#include "platform/http/HTTPDeferredResponse.h"
 #include "platform/http/HTTPResponse.h"
+#include "platform/photos/PhotoLibrary.h"
 #include "wifishare/server/ShareThumbnails.h"
+#include "wifishare/server/ShareWork.h"
 #include "wifishare/server/ShareZipJobs.h"
+#include "wifishare/server/WiFiShare.h"
 #include "wifishare/server/WiFiShareBase.h"
 
 using platform::http::HTTPDataResponse;
@@ -85,13 +90,60 @@ std::vector<QVHttpConnection::Asset> assetsOf(const QVHttpConnection::LibraryAlb
     return PhotoLibraryUtil::loadFetchResults(a.album ? &*a.album : nullptr, true);
 }
 
-// The name a library item's thumbnail is cached under, and its thumbnail, made when missing.
+// The file a library item's thumbnail is cached in; queued to be made when it is missing (the
+// listing that names it does not wait for it).
 std::string itemThumbnail(const QVHttpConnection::LibraryAlbum& a, const QVHttpConnection::Asset& asset) {
     QVHttpConnection::Album scratch;
     const auto& album = cacheAlbum(a, scratch);
-    PhotoLibraryUtil::generateThumbnailWithAsset(asset, album);
     const std::string pseudo = PhotoLibraryUtil::getPhotoLibraryAssetPath(album, asset);
-    return pseudo.empty() ? std::string() : ThumbnailCache::getThumbFileForPath(pseudo, true, false);
+    if (pseudo.empty()) return {};
+    const std::string file = ThumbnailCache::getThumbFileForPath(pseudo, true, false);
+    ShareThumbnails::shared().requestFile(
+        file, [asset, album] { PhotoLibraryUtil::generateThumbnailWithAsset(asset, album); });
+    return file;
+}
+
+// The covers of the library's albums, by their cache files: the identifier of the item each was made
+// from in this run ("" for an album without items). A cover is made again when its album's first
+// item is another; one there from an earlier run is made again once, its item unknown.
+platform::Mutex gCoverSourcesMutex;
+std::map<std::string, std::string> gCoverSources PZ_GUARDED_BY(gCoverSourcesMutex);
+
+// The identifier of the item an album's cover shows: its first; "" when it holds none.
+std::string coverSource(const QVHttpConnection::LibraryAlbum& a) {
+    auto library = platform::photos::PhotoLibrary::shared();
+    if (!library) return {};
+    platform::photos::FetchOptions first;
+    first.fetchLimit = 1;
+    auto items = a.album ? library->fetchAssetsInCollection(*a.album, first) : library->fetchAssets(first);
+    return items.empty() ? std::string() : items.front().localIdentifier;
+}
+
+// Queues the making of the album's cover when it is missing or shows another item than the album's
+// first; answers its cache file. Made on the thumbnail pool: a listing never waits for it.
+std::string requestCover(const QVHttpConnection::LibraryAlbum& a) {
+    QVHttpConnection::Album scratch;
+    const QVHttpConnection::Album album = cacheAlbum(a, scratch);
+    const std::string pseudo = PhotoLibraryUtil::getPhotoLibraryPath(album);
+    if (pseudo.empty()) return {};
+    const std::string file = ThumbnailCache::getThumbFileForPath(pseudo, true, false);
+    std::string source = coverSource(a);
+    {
+        platform::MutexLock lock(gCoverSourcesMutex);
+        auto it = gCoverSources.find(file);
+        if (it != gCoverSources.end() && it->second == source && platform::FileStatus::leadsToFile(file)) return file;
+    }
+    const bool whole = !a.album;
+    ShareThumbnails::shared().requestFile(
+        file,
+        [album, whole, file, source] {
+            if (whole) UPickPhotoUtil::posterImageToPath(album, UPickPhotoUtil::posterImage(nullptr));
+            else UPickPhotoUtil::posterImageToPath(album);
+            platform::MutexLock lock(gCoverSourcesMutex);
+            gCoverSources[file] = source;
+        },
+        true);
+    return file;
 }
 
 bool isArchiveName(const std::string& name) { return ArchiveTypesOnOffer::isArchive(name); }
@@ -125,17 +177,12 @@ bool QVHttpConnection::isMediaName(const std::string& name) {
     return USupportFile::albumMediaExtension().count(PathText::lowerExtension(name)) != 0;
 }
 
-std::vector<QVHttpConnection::LibraryAlbum> QVHttpConnection::getSystemLibrary(bool makeCovers) {
+std::vector<QVHttpConnection::LibraryAlbum> QVHttpConnection::getSystemLibrary() {
     std::vector<LibraryAlbum> list;
     list.push_back({std::nullopt, allPhotosName()});
     for (auto& album : UPickPhotoUtil::getGroups()) {
         if (album.isFolder()) continue;
         list.push_back({album, UPickPhotoUtil::getGroupName(album)});
-    }
-    if (makeCovers) {
-        UPickPhotoUtil::posterImageToPath(allPhotosCollection(), UPickPhotoUtil::posterImage(nullptr));
-        for (const auto& a : list)
-            if (a.album) UPickPhotoUtil::posterImageToPath(*a.album);
     }
     return list;
 }
@@ -169,9 +216,11 @@ bool QVHttpConnection::isAccessiblePlace(const ResolvedPath& folder) const {
 
 bool QVHttpConnection::isServableSupportFile(const ResolvedPath& resolved) {
     if (UHTTPConnection::isServableSupportFile(resolved)) return true;
-    // The library's thumbnails: behind the sharing password, like the library itself.
+    // The library's thumbnails: behind the sharing password, like the library itself. One still
+    // being made (a listing asked for it) is answered once it is; any other missing one, as missing.
     const std::string cache = FileUtil::getApplicationSupportRelativePath(FileOpertion::getSysThumbnailDirectory());
-    return !cache.empty() && resolved.relative.starts_with(cache + "/") && resolved.isRegularFile &&
+    return !cache.empty() && resolved.relative.starts_with(cache + "/") &&
+           (resolved.isRegularFile || (!resolved.exists && ShareThumbnails::shared().isPending(resolved.path))) &&
            UHTTPConnection::isAccessibleItem("");
 }
 
@@ -295,9 +344,17 @@ void QVHttpConnection::loadOther(std::string& out) {
 void QVHttpConnection::loadSystemPhotoGroupToOutput(std::string& out) {
     out += ",'sysitems':[";
     int i = 0;
-    for (const auto& a : getSystemLibrary(true)) {
+    // Each album's cover is made in the background and kept; the listing names where it will be (a
+    // cover not made yet is answered once it is, or missing: the page shows an album's picture then).
+    std::set<std::string> covers;
+    for (const auto& a : getSystemLibrary()) {
         Album scratch;
         const auto& album = cacheAlbum(a, scratch);
+        // Albums of one title share one cover file: it shows the first of them.
+        if (const std::string file =
+                ThumbnailCache::getThumbFileForPath(PhotoLibraryUtil::getPhotoLibraryPath(album), true, false);
+            covers.insert(file).second)
+            (void)requestCover(a);
         const auto count = a.album ? PhotoZeltoUtils::getPhotosNumberInGroup(&*a.album) : assetsOf(a).size();
         if (i > 0) out += ",";
         out += "{'name':'" + filtered(a.name) + "','url':'" + filtered(getURLPath(a.name, "child") + "&isSystem=1") +
@@ -383,30 +440,40 @@ UHTTPConnection::Response QVHttpConnection::exportedItemResponse(bool download) 
     // An identifier of the library, never a path.
     auto asset = PhotoLibraryUtil::getItemById(id->second);
     if (!asset) return nullptr;
-    const std::string scratch = TempDirectoryUtil::tempDirectoryGUID();
-    if (scratch.empty()) return HTTPDataResponse::error(500);
-    const std::string written = UPickPhotoUtil::exportAssetFromLibrary(*asset, scratch, nullptr, false);
-    // The copy is read through its descriptor; the file and its folder go at once, so nothing is
-    // left behind whatever becomes of the request.
-    const int fd = written.empty() ? -1 : platform::FileDescriptor::openFile(written, O_NOFOLLOW).release();
-    FileManagerUtil::removePath(scratch);
-    if (fd < 0) return nullptr;
-    auto response = HTTPFileResponse::withDescriptor(fd);
-    if (!response) return nullptr;
+    auto s = share();
+    auto work = s ? s->work() : nullptr;
+    if (!work) return HTTPDataResponse::error(503);
     // The name the page gave when it is one plain name, else the item's own.
-    std::string name = FileUtil::getFileName(written);
-    if (auto given = q.find("assertname"); given != q.end() && platform::SafePath::isSafeName(given->second) &&
-                                           given->second.find('\\') == std::string::npos)
-        name = given->second;
-    if (download) {
-        response->setHeader("Content-Disposition", attachmentDisposition(name));
-        response->setHeader("Content-Type", "application/octet-stream");
-    } else {
-        const std::string type = contentTypeOfFile(name);
-        response->setHeader("Content-Type", type);
-        if (isActiveContentType(type)) response->setHeader("Content-Security-Policy", "sandbox");
-    }
-    return response;
+    std::string given;
+    if (auto it = q.find("assertname");
+        it != q.end() && platform::SafePath::isSafeName(it->second) && it->second.find('\\') == std::string::npos)
+        given = it->second;
+    // Exported (and converted, as the settings ask) by the share's work, not on a serving thread.
+    auto later = platform::http::HTTPDeferredResponse::create();
+    const auto queued = work->run([later, asset = *asset, given, download] {
+        if (later->isAbandoned()) return;
+        const std::string scratch = TempDirectoryUtil::tempDirectoryGUID();
+        if (scratch.empty()) return later->complete(HTTPDataResponse::error(500));
+        const std::string written = UPickPhotoUtil::exportAssetFromLibrary(asset, scratch, nullptr, false);
+        // The copy is read through its descriptor; the file and its folder go at once, so nothing is
+        // left behind whatever becomes of the request.
+        const int fd = written.empty() ? -1 : platform::FileDescriptor::openFile(written, O_NOFOLLOW).release();
+        FileManagerUtil::removePath(scratch);
+        auto response = fd < 0 ? nullptr : HTTPFileResponse::withDescriptor(fd);
+        if (!response) return later->complete(nullptr);
+        const std::string name = given.empty() ? FileUtil::getFileName(written) : given;
+        if (download) {
+            response->setHeader("Content-Disposition", attachmentDisposition(name));
+            response->setHeader("Content-Type", "application/octet-stream");
+        } else {
+            const std::string type = contentTypeOfFile(name);
+            response->setHeader("Content-Type", type);
+            if (isActiveContentType(type)) response->setHeader("Content-Security-Policy", "sandbox");
+        }
+        later->complete(std::move(response));
+    });
+    if (queued != ShareWork::Queued::Yes) return HTTPDataResponse::error(503);
+    return later;
 }
 
 // ---- Folders and uploads ----
@@ -489,17 +556,8 @@ bool QVHttpConnection::finishUploadFile(const ShareUpload::StagedFile& file, pla
         }
         return true;
     }
-    if (isSystem()) {
-        // Into the photo library and the album shown; the staged file goes either way.
-        auto album = findLibraryAlbum(trimmedPath());
-        auto job = PhotoLibraryImport::instanse(nullptr, true);
-        if (album && album->album) job->setAssetGroup(*album->album);
-        job->importFilesToLibrary({file.path});
-        FileManagerUtil::removePath(file.path);
-        const int64_t* saved = job->importResult()["saved"].asInteger();
-        if (saved && *saved > 0) return true;
-        return platform::setError(error, platform::Error::posix(EIO, "the photo library refused the file"));
-    }
+    // Into the photo library: placed by the share's work (uploadPlacedByWork) as it is here.
+    if (isSystem()) return placeInLibraryOrDocuments(trimmedPath(), true, documents(), file, error);
     // The default album again: it may have been locked while the body arrived.
     if (!landingPlaceIsOpen()) return platform::setError(error, platform::Error::posix(EACCES, request().path));
     std::string target = folder->path;
@@ -515,6 +573,47 @@ bool QVHttpConnection::finishUploadFile(const ShareUpload::StagedFile& file, pla
     const std::string relative = FileUtil::getDocumentRelativePath(target);
     if (!PathText::trimmedSlashes(relative).empty()) postParentChange(relative);
     return true;
+}
+
+bool QVHttpConnection::placeInLibraryOrDocuments(const std::optional<std::string>& libraryAlbum, bool documentsOpen,
+                                                 const std::string& docs, const ShareUpload::StagedFile& file,
+                                                 platform::Error* error) {
+    const std::string name = withLoweredExtension(file.name);
+    if (isArchiveName(name) || !UAudioCommonUtil::isSupportPhotoOrVideo(name)) {
+        // The local documents again: they may have been locked while the body arrived.
+        if (!documentsOpen) return platform::setError(error, platform::Error::posix(EACCES, name));
+        if (FileMoveUtil::moveItemToFreeName(file.path, docs, name, error).empty()) {
+            PZ_LOG_WARN(kLogClass, __func__, "an upload could not be moved into place");
+            return false;
+        }
+        return true;
+    }
+    if (!libraryAlbum) return platform::setError(error, platform::Error::posix(EINVAL, name));
+    // Into the photo library and the album shown; the staged file goes either way.
+    auto album = findLibraryAlbum(*libraryAlbum);
+    auto job = PhotoLibraryImport::instanse(nullptr, true);
+    if (album && album->album) job->setAssetGroup(*album->album);
+    job->importFilesToLibrary({file.path});
+    FileManagerUtil::removePath(file.path);
+    const int64_t* saved = job->importResult()["saved"].asInteger();
+    if (saved && *saved > 0) return true;
+    return platform::setError(error, platform::Error::posix(EIO, "the photo library refused the file"));
+}
+
+UHTTPConnection::Placer QVHttpConnection::uploadPlacedByWork() {
+    if (!isSystem()) return {};
+    // The place again, here: it may have gone, or been locked, while the body arrived.
+    auto folder = actionFolder();
+    const int refused = folder && !isAccessiblePlace(*folder)                ? EACCES
+                        : !folder || !folder->exists || !folder->isDirectory ? ENOENT
+                                                                             : 0;
+    const std::string album = trimmedPath(), docs = documents(), where = request().path;
+    const bool documentsOpen = UHTTPConnection::isAccessibleItem(kLocalDocumentKey);
+    // An import reads (decodes) what it imports, and waits for the library's other changes.
+    return [refused, album, docs, where, documentsOpen](const ShareUpload::StagedFile& file, platform::Error* error) {
+        if (refused) return platform::setError(error, platform::Error::posix(refused, where));
+        return placeInLibraryOrDocuments(album, documentsOpen, docs, file, error);
+    };
 }
 
 // ---- Selections, delete, zip ----
@@ -613,14 +712,8 @@ UHTTPConnection::Response QVHttpConnection::getDeleteResponse(const QueryMap& ma
     if (auto refusal = placeRefusal(folder)) return refusal;
     const Selection s = parserParameters(bodyParameters());
     if (isSystem()) {
-        if (!s.assets.empty()) {
-            // The device asks its user before the library deletes anything.
-            std::vector<LibraryItem> items(s.assets.begin(), s.assets.end());
-            // The list answered shows what is left: assets the device's user kept, or that the
-            // library could not delete, stay listed on the page.
-            (void)PhotoZeltoUtils::deletePhotos(nullptr, std::move(items));
-        }
-        return getCurrentList(map);
+        if (s.assets.empty()) return getCurrentList(map);
+        return deleteFromLibrary(map, s.assets);
     }
     if (auto refusal = getDeleteCheckPasswordResponse(map, s.files)) return refusal;
     // The local-documents entry itself is no folder: deleting it deletes none of the archives it
@@ -634,6 +727,38 @@ UHTTPConnection::Response QVHttpConnection::getDeleteResponse(const QueryMap& ma
     removeFiles(s.documents);
     if (!isRootPath()) postParentChange(trimmedPath());
     return getCurrentList(map);
+}
+
+UHTTPConnection::Response QVHttpConnection::deleteFromLibrary(const QueryMap& map, const std::vector<Asset>& assets) {
+    auto s = share();
+    auto work = s ? s->work() : nullptr;
+    auto later = platform::http::HTTPDeferredResponse::create();
+    // The answer is the album's listing once the deletion has ended however it did: it shows what is
+    // left (what the device's user kept, what the library could not delete, everything when the
+    // question was withdrawn or never put). Given when the task goes, run or dropped.
+    struct ListingWhenDone {
+        ListingWhenDone(std::shared_ptr<platform::http::HTTPDeferredResponse> l,
+                        platform::http::HTTPDeferredResponse::Maker m)
+            : later(std::move(l)), listing(std::move(m)) {}
+        ListingWhenDone(const ListingWhenDone&) = delete;
+        ListingWhenDone& operator=(const ListingWhenDone&) = delete;
+        ~ListingWhenDone() { later->completeWith(std::move(listing)); }
+        const std::shared_ptr<platform::http::HTTPDeferredResponse> later;
+        platform::http::HTTPDeferredResponse::Maker listing;
+    };
+    auto answer = std::make_shared<ListingWhenDone>(later, [this, map] { return getCurrentList(map); });
+    // The device asks its user before the library deletes anything: asked by the share's work, one
+    // question at a time, so that no serving thread waits for the person.
+    std::vector<LibraryItem> items(assets.begin(), assets.end());
+    const auto queued = work ? work->ask([answer, items = std::move(items)]() mutable {
+        (void)PhotoZeltoUtils::deletePhotos(nullptr, std::move(items));  // the listing tells how it ended
+    })
+                             : ShareWork::Queued::Stopped;
+    if (queued == ShareWork::Queued::Yes) return later;
+    // Too many questions wait for the device's user already: the browser asks again later.
+    auto busy = HTTPDataResponse::error(503);
+    if (queued == ShareWork::Queued::Busy) busy->setHeader("Retry-After", "5");
+    return busy;
 }
 
 UHTTPConnection::Response QVHttpConnection::getZipResponse(const QueryMap& map) {

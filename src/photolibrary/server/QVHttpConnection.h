@@ -61,9 +61,8 @@ public:
         std::optional<Album> album;
         std::string name;
     };
-    // "All Photos" (localized), then the device's albums; with `makeCovers` each album's cover is
-    // written into the library thumbnail cache first.
-    static std::vector<LibraryAlbum> getSystemLibrary(bool makeCovers = false);
+    // "All Photos" (localized), then the device's albums.
+    static std::vector<LibraryAlbum> getSystemLibrary();
     // The album of that name (case ignored); none when no album has it.
     static std::optional<LibraryAlbum> findLibraryAlbum(const std::string& name);
 
@@ -101,6 +100,8 @@ public:
     bool isServableSupportFile(const platform::http::ResolvedPath& resolved) override;
     void createFolders(const std::vector<std::string>& names) override;
     bool finishUploadFile(const ShareUpload::StagedFile& file, platform::Error* error) override;
+    // Uploads into a library album are placed by the share's work (an import decodes what it imports).
+    Placer uploadPlacedByWork() override;
     std::optional<ShareUpload::Refused> uploadRefusal(const std::string& name) const override;
     Response getDeleteResponse(const QueryMap& map) override;
     Response getZipResponse(const QueryMap& map) override;
@@ -118,12 +119,23 @@ private:
     void loadLocalDocumentChildToOutput(std::string& out, const std::vector<std::string>& names);
     // The library thumbnail of a pseudo path, as a "supportfile" address.
     static std::string sysiconurl(const std::string& pseudoPath);
+    // Places an uploaded file that is no album's: an archive or another file into the root of
+    // Documents (when `documentsOpen`: the local documents' password does not stop this browser),
+    // a picture or video into the photo library's album `libraryAlbum`. Uses nothing of a
+    // connection (the share's work runs it).
+    static bool placeInLibraryOrDocuments(const std::optional<std::string>& libraryAlbum, bool documentsOpen,
+                                          const std::string& docs, const ShareUpload::StagedFile& file,
+                                          platform::Error* error);
     // Whether this browser has opened every lock on the album a picture or video sent here lands
     // in: the default album for the root and the local documents, the place itself elsewhere
     // (asked as the place).
     bool landingPlaceIsOpen() const;
-    // Answers "filesys" / "downloadtempsys".
+    // Answers "filesys" / "downloadtempsys": the item exported by the share's work, answered once
+    // it is.
     Response exportedItemResponse(bool download);
+    // Deletes the library items once the device's user allows it, asked by the share's work;
+    // answered then with the album's listing (503 when too many questions wait already).
+    Response deleteFromLibrary(const QueryMap& map, const std::vector<Asset>& assets);
     // The local-documents password gate of delete and zip: a response when it is locked for this
     // browser and the query's password does not open it.
     Response localDocumentGate(const QueryMap& map);

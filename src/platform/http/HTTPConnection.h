@@ -11,8 +11,10 @@
 //   3. for a request with a body: prepareForBody(size), processBodyData for each chunk in order,
 //      finishBody(); a body of no bytes (Content-Length 0, or a POST or PUT without a length)
 //      is a body too, with no chunks;
-//   4. httpResponseForMethod(method, path): null answers 404;
-//   5. prepareResponseHeaders(response): the last look before the response goes out;
+//   4. httpResponseForMethod(method, path): null answers 404; an HTTPDeferredResponse sets the
+//      connection aside, holding no thread, until its work completes it (HTTPDeferredResponse.h);
+//   5. prepareResponseHeaders(response): the last look before the response goes out (for a
+//      deferred answer, on the answer it was completed with, once it is known);
 //   6. requestCompleted(sent): the request is over — its response was sent in full (`sent`), or
 //      it ended otherwise: the client went away or stopped reading, the connection timed out, or
 //      the server is stopping. A body being read then never reaches finishBody(), so whatever the

@@ -1,7 +1,8 @@
 // HTTPResponse.h — what a connection answers: a status, headers, and the body as bytes in memory
 // (HTTPDataResponse, possibly in parts that several responses share) or as an open regular file that the server sends
-// with sendfile and from which it serves byte ranges (HTTPFileResponse). A response is made and filled on the
-// connection's thread and then handed to the server; not shared between threads.
+// with sendfile and from which it serves byte ranges (HTTPFileResponse). A response is made and filled on one
+// thread (the connection's, or that of the work completing a deferred answer, HTTPDeferredResponse.h) and
+// then handed to the server; not shared between threads.
 #pragma once
 #include <cstdint>
 #include <ctime>

@@ -15,6 +15,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/PercentCoding.h"
+#include "platform/http/HTTPDeferredCompletion.h"
 #include "platform/http/HTTPQuery.h"
 #include "platform/http/NetworkInterfaces.h"
 #include "platform/http/ServiceAnnouncer.h"
@@ -38,6 +39,10 @@ struct RequestState {
     int bodyFailure = 0;
     // Its answer was made while the server stopped: the stop waits until it has gone out.
     bool awaitedByStop = false;
+    // The deferred answer its connection is set aside for (HTTPDeferredResponse.h), from the hook
+    // that made it until the answer is queued; `setAside` while the server counts it as such.
+    std::shared_ptr<HTTPDeferredResponse::Completion> deferred;
+    bool setAside = false;
 };
 
 // What the server keeps for one client connection.
@@ -116,6 +121,8 @@ struct HTTPServer::Internals {
         auto* state = static_cast<RequestState*>(*context);
         *context = nullptr;
         static_cast<HTTPServer*>(cls)->requestThreads_.adoptCallingThread();
+        // Ended while set aside for its answer, or as it was taken up again: the stop waits for it no more.
+        if (state) settle(*static_cast<HTTPServer*>(cls), *state, false);
         if (state && state->awaitedByStop) {
             // Sent, or cut off by its client: the stop waits for it no more.
             auto* server = static_cast<HTTPServer*>(cls);
@@ -248,6 +255,73 @@ struct HTTPServer::Internals {
         return result;
     }
 
+    // Sends `response` for the request: a deferred one sets the connection aside until it is
+    // completed (answered then by answerSetAside), unless it is completed already or the server is
+    // stopping (then answered now).
+    static MHD_Result respond(MHD_Connection* mc, HTTPServer& server, HTTPConnection& connection, RequestState& state,
+                              std::shared_ptr<HTTPResponse> response) {
+        if (!response) response = HTTPDataResponse::error(404);
+        if (auto deferred = std::dynamic_pointer_cast<HTTPDeferredResponse>(response)) {
+            const std::shared_ptr<HTTPDeferredResponse::Completion> completion = deferred->completion();
+            {
+                MutexLock lock(server.answersMutex_);
+                if (server.stopping_) {
+                    completion->abandon(HTTPDataResponse::error(503));
+                } else {
+                    server.setAside_.insert(completion);
+                    ++server.settingAside_;
+                    state.setAside = true;
+                }
+            }
+            if (state.setAside) {
+                state.deferred = completion;
+                if (completion->suspend(mc)) return MHD_YES;
+                // Completed while it was being set aside: answered now.
+                settle(server, state, false);
+            }
+            return respond(mc, server, connection, state, made(completion->take()));
+        }
+        connection.prepareResponseHeaders(*response);
+        return queue(mc, server, connection.request(), std::move(response));
+    }
+
+    // The connection taken up again once its deferred answer was completed: the answer goes out.
+    static MHD_Result answerSetAside(MHD_Connection* mc, HTTPServer& server, HTTPConnection& connection,
+                                     RequestState& state) {
+        auto response = made(state.deferred->take());
+        // Once the answer is made, and before it is queued: a stop under way waits for it to go out.
+        settle(server, state, true);
+        return respond(mc, server, connection, state, std::move(response));
+    }
+
+    // A deferred answer's response: the one given, or made now by the function given.
+    static std::shared_ptr<HTTPResponse> made(HTTPDeferredResponse::Completion::Answer answer) {
+        if (!answer.make) return std::move(answer.response);
+        try {
+            return answer.make();
+        } catch (const std::exception& e) {
+            PZ_LOG_ERROR(kLogClass, "made", "a deferred answer failed: {}", e.what());
+        } catch (...) {}
+        return HTTPDataResponse::error(500);
+    }
+
+    // The request is no longer set aside; with `answering`, its answer is about to be queued and a
+    // stop under way waits for it to go out.
+    static void settle(HTTPServer& server, RequestState& state, bool answering) {
+        MutexLock lock(server.answersMutex_);
+        if (state.setAside) {
+            state.setAside = false;
+            --server.settingAside_;
+            if (state.deferred) server.setAside_.erase(state.deferred);
+            state.deferred.reset();
+            if (answering && server.stopping_ && !state.awaitedByStop) {
+                state.awaitedByStop = true;
+                ++server.unsent_;
+            }
+            server.answersChanged_.notify_all();
+        }
+    }
+
     static MHD_Result queueError(MHD_Connection* mc, const HTTPServer& server, const HTTPRequest& request, int status,
                                  const std::string& allow = {}) {
         auto response = HTTPDataResponse::error(status);
@@ -290,6 +364,8 @@ struct HTTPServer::Internals {
         HTTPConnection& connection = *holder->connection;
         HTTPRequest& request = connection.request_;
         try {
+            // Taken up again: its deferred answer is known.
+            if (state->deferred) return answerSetAside(mc, *server, connection, *state);
             if (!state->started) {
                 state->started = true;
                 // The head is in: the request has the full idle time from here to its answer.
@@ -344,10 +420,8 @@ struct HTTPServer::Internals {
             if (state->bodyPrepared) connection.finishBody();
             if (state->bodyFailure) return queueError(mc, *server, request, state->bodyFailure);
             AnswerUnderWay answer(*server, *state);
-            auto response = connection.httpResponseForMethod(request.method, request.path);
-            if (!response) response = HTTPDataResponse::error(404);
-            connection.prepareResponseHeaders(*response);
-            return queue(mc, *server, request, std::move(response));
+            return respond(mc, *server, connection, *state,
+                           connection.httpResponseForMethod(request.method, request.path));
         } catch (const std::exception& e) {
             PZ_LOG_ERROR(kLogClass, "handle", "request failed: {}", e.what());
             return queueError(mc, *server, request, 500);
@@ -398,7 +472,8 @@ bool HTTPServer::start(platform::Error* error) {
     // poll, not epoll: with epoll (edge-triggered) libmicrohttpd 0.9.75 can miss that a client
     // hung up in the middle of a body it has read whole, and then holds the request (and what was
     // made of it so far) until the idle timeout.
-    unsigned flags = MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_TURBO;
+    // Connections whose answers are deferred are set aside and taken up again (HTTPDeferredResponse).
+    unsigned flags = MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_ALLOW_SUSPEND_RESUME;
     sockaddr_storage address{};
     bool haveAddress = false;
     if (!listenAddress_.empty()) {
@@ -465,22 +540,35 @@ void HTTPServer::stop() {
     // the daemon from ending while the main thread waits here for it: each such wait ends first,
     // the request answered as if refused.
     requestThreads_.abandonAll();
+    std::vector<std::shared_ptr<HTTPDeferredResponse::Completion>> setAside;
+    {
+        MutexLock lock(answersMutex_);
+        answersChanged_.wait(lock.native(), [this]() PZ_REQUIRES(answersMutex_) { return answering_ == 0; });
+        setAside.assign(setAside_.begin(), setAside_.end());
+    }
+    // Connections set aside for deferred answers are taken up again, answered 503 unless their work
+    // completed them: libmicrohttpd must not be stopped while any is set aside, and their work (a
+    // picture decoding, say) is not waited for.
+    for (const auto& completion : setAside) completion->abandon(HTTPDataResponse::error(503));
     {
         // Those answers, and every other one being made, go out before the connections close: a
         // browser learns that its request was refused rather than finding it cut off. Made, they
         // wait for nothing any more; sent, they are gone unless a client does not read.
         MutexLock lock(answersMutex_);
-        answersChanged_.wait(lock.native(), [this]() PZ_REQUIRES(answersMutex_) { return answering_ == 0; });
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(limits_.stopGraceSeconds);
-        if (!answersChanged_.wait_until(lock.native(), until,
-                                        [this]() PZ_REQUIRES(answersMutex_) { return unsent_ == 0; }))
-            PZ_LOG_WARN(kLogClass, "stop", "{} answer(s) not taken by their clients are cut off", unsent_);
+        if (!answersChanged_.wait_until(lock.native(), until, [this]() PZ_REQUIRES(answersMutex_) {
+                return unsent_ == 0 && settingAside_ == 0;
+            }))
+            PZ_LOG_WARN(kLogClass, "stop", "{} answer(s) not taken by their clients are cut off",
+                        unsent_ + settingAside_);
     }
     MHD_stop_daemon(daemon);
     {
         MutexLock lock(answersMutex_);
         stopping_ = false;
         unsent_ = 0;
+        settingAside_ = 0;
+        setAside_.clear();
     }
     PZ_LOG(kLogClass, "stop", "port {}", port);
 }

@@ -17,12 +17,17 @@
 // neither: this keeps other web pages, and names rebound to this machine, from driving the server
 // through a visitor's browser.
 //
+// An answer that needs a decode, an export or a person's answer is deferred (HTTPDeferredResponse):
+// its connection is set aside until the work completes it, and the serving threads go on serving
+// the others.
+//
 // Configure before start() (the settings are read by the serving threads while running); start,
 // stop and the getters are thread-safe. stop() first ends every wait of a request for the main
 // thread or for a person (the serving threads are abandoned: performOnMain answers them false at
 // once, a question they asked is dismissed unanswered), so that it may be called on the main thread
-// while a request waits for it; then it lets every answer that was being made go out (a request
-// whose wait it ended is answered, as refused, rather than cut off; a client that does not read its
+// while a request waits for it; then it answers 503 every deferred answer not completed yet (their
+// work is not waited for); then it lets every answer that was being made go out (a request whose
+// wait it ended is answered, as refused, rather than cut off; a client that does not read its
 // answer holds it no longer than stopGraceSeconds), and only then closes every connection (their
 // objects are destroyed before it returns). Nothing here logs a request's target, its query or its
 // headers.
@@ -31,12 +36,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/Thread.h"
 #include "platform/http/HTTPConnection.h"
+#include "platform/http/HTTPDeferredResponse.h"
 
 namespace platform::http {
 
@@ -136,6 +143,10 @@ private:
     bool stopping_ PZ_GUARDED_BY(answersMutex_) = false;
     size_t answering_ PZ_GUARDED_BY(answersMutex_) = 0;
     size_t unsent_ PZ_GUARDED_BY(answersMutex_) = 0;
+    // The deferred answers whose connections are set aside (HTTPDeferredResponse), and how many
+    // requests are set aside or being taken up again.
+    std::set<std::shared_ptr<HTTPDeferredResponse::Completion>> setAside_ PZ_GUARDED_BY(answersMutex_);
+    size_t settingAside_ PZ_GUARDED_BY(answersMutex_) = 0;
 
     // Addresses of this machine, refreshed when a Host is not among them (at most once a second).
     mutable Mutex hostsMutex_;

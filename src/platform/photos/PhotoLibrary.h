@@ -9,7 +9,8 @@
 // Fetches, image requests and changes follow the platform's rules: without authorization every
 // fetch is empty and every change fails. Access and deletions are asked of the user through the
 // questions the screens give the library (PhotoLibraryQuestions: the program's alerts, answered by a
-// test or the console); a deletion blocks the calling thread until answered.
+// test or the console); a deletion blocks the calling thread until answered, holding no lock of the
+// library meanwhile.
 // Thread-safe; one library object per folder and process.
 #pragma once
 #include <filesystem>
@@ -178,7 +179,7 @@ private:
     sqlite3* db_ PZ_GUARDED_BY(dbMutex_) = nullptr;
     FileDescriptor lockFd_;
     mutable Mutex dbMutex_;    // every use of db_
-    Mutex changeMutex_;        // one change at a time, confirmation included
+    Mutex changeMutex_;        // one change at a time (a deletion's question is put before it is taken)
     Mutex authMutex_;          // authAsking_, authWaiting_
     bool authAsking_ = false;  // the access question is up, unanswered
     std::vector<std::function<void(AuthorizationStatus)>> authWaiting_ PZ_GUARDED_BY(authMutex_);

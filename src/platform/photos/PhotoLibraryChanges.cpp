@@ -134,6 +134,27 @@ bool PhotoLibrary::apply(ChangeRequest& request, bool checkAuthorization, Error*
     };
     if (checkAuthorization && !isAuthorized()) return fail(kErrorAccessDenied, "not authorized");
     if (request.isEmpty()) return true;
+    // The person decides before the change begins, without the change lock: while they do, the
+    // library's other changes (an import, another deletion asked elsewhere) go on. The change then
+    // deletes what is still there of what they allowed; nothing else can have come to be doomed.
+    if (!request.deletions_.empty()) {
+        std::vector<Asset> asked;
+        {
+            MutexLock lock(dbMutex_);
+            for (auto& id : request.deletions_) {
+                SqliteStatement st(
+                    db_, (std::string("SELECT ") + kAssetColumns + " FROM assets a WHERE a.local_id = ?").c_str());
+                st.bind(1, id);
+                if (st.step()) asked.push_back(readAsset(st, folder_));
+            }
+        }
+        if (!asked.empty()) {
+            const bool videos = std::all_of(asked.begin(), asked.end(), [](auto& a) { return a.isVideo(); });
+            const bool pictures = std::none_of(asked.begin(), asked.end(), [](auto& a) { return a.isVideo(); });
+            if (!confirmDeletion(asked.size(), videos, pictures))
+                return fail(kErrorUserCancelled, "the user refused the deletion");
+        }
+    }
     MutexLock changeLock(changeMutex_);
 
     // Checks that need the index: the albums and assets named must exist (or be made here).
@@ -183,13 +204,6 @@ bool PhotoLibrary::apply(ChangeRequest& request, bool checkAuthorization, Error*
             while (st.step()) touched(st.text(0));
         }
     }
-    if (!doomed.empty()) {
-        const bool videos = std::all_of(doomed.begin(), doomed.end(), [](auto& a) { return a.isVideo(); });
-        const bool pictures = std::none_of(doomed.begin(), doomed.end(), [](auto& a) { return a.isVideo(); });
-        if (!confirmDeletion(doomed.size(), videos, pictures))
-            return fail(kErrorUserCancelled, "the user refused the deletion");
-    }
-
     // New assets: their files are stored completely before the index learns of them.
     std::vector<StagedAsset> staged;
     std::error_code ec;

@@ -1,6 +1,7 @@
 #include "wifishare/server/ShareThumbnails.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 
 #include "Common/Utils/items/ThumbnailCacheFiles.h"
@@ -14,9 +15,12 @@
 namespace {
 constexpr const char* kLogClass = "ShareThumbnails";
 
-bool hasThumbnail(const std::string& path) {
-    return platform::FileStatus::leadsToFile(ThumbnailCacheFiles::getThumbFileForPath(path, false, false));
+// The cache file of an item's thumbnail (a folder's: its cover).
+std::string thumbnailOf(const std::string& path) {
+    return ThumbnailCacheFiles::getThumbFileForPath(path, false, false);
 }
+
+bool hasThumbnail(const std::string& path) { return platform::FileStatus::leadsToFile(thumbnailOf(path)); }
 
 // Read from the picture's header, without decoding it.
 bool isTooLarge(const std::string& path) {
@@ -57,90 +61,117 @@ ShareThumbnails& ShareThumbnails::shared() {
     return *instance;
 }
 
-void ShareThumbnails::done(const std::string& key) {
-    {
-        platform::MutexLock lock(mutex_);
-        pending_.erase(key);
+struct ShareThumbnails::Task {
+    Task(ShareThumbnails* o, std::string f, uint64_t i) : owner(o), file(std::move(f)), id(i) {}
+    Task(const Task&) = delete;
+    Task& operator=(const Task&) = delete;
+    ~Task() {
+        if (!started) owner->done(file, id);
     }
-    changed_.notify_all();
-}
+    ShareThumbnails* const owner;
+    const std::string file;
+    const uint64_t id;
+    std::atomic<bool> started{false};
+};
 
 void ShareThumbnails::request(const std::string& path) {
     if (hasThumbnail(path)) return;
-    enqueue(path, false);
+    enqueue(
+        thumbnailOf(path), [path](bool withPreview) { make(path, withPreview); }, false);
 }
 
-void ShareThumbnails::requestAfterUpload(const std::string& path) { enqueue(path, true); }
+void ShareThumbnails::requestAfterUpload(const std::string& path) {
+    enqueue(
+        thumbnailOf(path), [path](bool withPreview) { make(path, withPreview); }, true);
+}
 
-void ShareThumbnails::requestCover(const std::string& folder) { enqueue(kCoverKey + folder, false); }
+void ShareThumbnails::requestCover(const std::string& folder) {
+    enqueue(
+        thumbnailOf(folder), [folder](bool) { makeCover(folder); }, false);
+}
 
-void ShareThumbnails::enqueue(const std::string& key, bool withPreview) {
-    platform::MutexLock lock(mutex_);
-    if (auto it = pending_.find(key); it != pending_.end()) {
-        it->second = it->second || withPreview;
-        return;
+void ShareThumbnails::requestFile(const std::string& file, Make make, bool again) {
+    if (file.empty() || (!again && platform::FileStatus::leadsToFile(file))) return;
+    enqueue(
+        file, [make = std::move(make)](bool) { make(); }, false);
+}
+
+void ShareThumbnails::enqueue(const std::string& file, std::function<void(bool)> make, bool withPreview) {
+    std::shared_ptr<Task> task;
+    {
+        platform::MutexLock lock(mutex_);
+        if (auto it = pending_.find(file); it != pending_.end()) {
+            it->second.withPreview = it->second.withPreview || withPreview;
+            return;
+        }
+        if (pending_.size() >= kMaxWaiting) return;
+        const uint64_t id = nextId_++;
+        task = std::make_shared<Task>(this, file, id);
+        Pending& pending = pending_[file];
+        pending.id = id;
+        pending.make = std::move(make);
+        pending.withPreview = withPreview;
+        pending.task = task;
     }
-    if (pending_.size() >= kMaxWaiting) return;
-    pending_.emplace(key, withPreview);
-    // The key stops being pending when the task has run or has been dropped unrun (the pool ended).
-    struct Pending {
-        Pending(ShareThumbnails* o, std::string k) : owner(o), key(std::move(k)) {}
-        Pending(const Pending&) = delete;
-        Pending& operator=(const Pending&) = delete;
-        ~Pending() { owner->done(key); }
-        ShareThumbnails* owner;
-        const std::string key;
-    };
-    auto pending = std::make_shared<Pending>(this, key);
-    pool_.add([this, pending] { run(pending->key); }, 0, key);
+    schedule(task, 0);
 }
 
-void ShareThumbnails::run(const std::string& key) {
+void ShareThumbnails::schedule(const std::shared_ptr<Task>& task, int priority) {
+    pool_.add(
+        [this, task] {
+            // Another copy of the task ran it already (a fetch queued it again, ahead).
+            if (task->started.exchange(true)) return;
+            run(*task);
+            done(task->file, task->id);
+        },
+        priority, task->file);
+}
+
+void ShareThumbnails::run(const Task& task) {
+    std::function<void(bool)> make;
     bool withPreview = false;
     {
         platform::MutexLock lock(mutex_);
         if (held_) platform::Thread::waitUnlessAbandoned(changed_, lock, [&]() PZ_REQUIRES(mutex_) { return !held_; });
-        if (auto it = pending_.find(key); it != pending_.end()) withPreview = it->second;
+        auto it = pending_.find(task.file);
+        if (it == pending_.end() || it->second.id != task.id) return;
+        it->second.running = true;
+        make = it->second.make;
+        withPreview = it->second.withPreview;
     }
-    if (key.starts_with(kCoverKey)) makeCover(key.substr(std::char_traits<char>::length(kCoverKey)));
-    else make(key, withPreview);
+    if (make) make(withPreview);
 }
 
-bool ShareThumbnails::claim(const std::string& key, bool whenIdle, bool& withPreview) {
-    platform::MutexLock lock(mutex_);
-    if (auto it = pending_.find(key); it != pending_.end()) {
-        // Queued: take it off the queue and make it here; being made: wait for the worker.
-        withPreview = it->second;
-        lock.unlock();
-        const bool taken = pool_.remove(key);
-        lock.lock();
-        if (!taken) {
-            platform::Thread::waitUnlessAbandoned(changed_, lock,
-                                                  [&]() PZ_REQUIRES(mutex_) { return !pending_.count(key); });
-            return false;
+void ShareThumbnails::done(const std::string& file, uint64_t id) {
+    std::vector<Ready> waiters;
+    {
+        platform::MutexLock lock(mutex_);
+        if (auto it = pending_.find(file); it != pending_.end() && it->second.id == id) {
+            waiters = std::move(it->second.waiters);
+            pending_.erase(it);
         }
-    } else if (!whenIdle) {
-        return false;
     }
-    pending_[key] = withPreview;
+    changed_.notify_all();
+    for (auto& ready : waiters) ready();
+}
+
+bool ShareThumbnails::whenMade(const std::string& file, Ready ready) {
+    std::shared_ptr<Task> ahead;
+    {
+        platform::MutexLock lock(mutex_);
+        auto it = pending_.find(file);
+        if (it == pending_.end()) return false;
+        it->second.waiters.push_back(std::move(ready));
+        if (!it->second.running) ahead = it->second.task.lock();
+    }
+    // Someone waits for it: made before what a listing only asked for.
+    if (ahead) schedule(ahead, 1);
     return true;
 }
 
-bool ShareThumbnails::makeNow(const std::string& path) {
-    bool withPreview = false;
-    if (claim(path, true, withPreview)) {
-        make(path, withPreview);
-        done(path);
-    }
-    return hasThumbnail(path);
-}
-
-void ShareThumbnails::makeCoverNow(const std::string& folder, bool exists) {
-    const std::string key = kCoverKey + folder;
-    bool withPreview = false;
-    if (!claim(key, !exists, withPreview)) return;
-    makeCover(folder);
-    done(key);
+bool ShareThumbnails::isPending(const std::string& file) const {
+    platform::MutexLock lock(mutex_);
+    return pending_.count(file) != 0;
 }
 
 void ShareThumbnails::waitUntilIdle() {

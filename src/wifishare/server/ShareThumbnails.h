@@ -1,20 +1,28 @@
-// ShareThumbnails.h — thumbnails and folder covers for the web interface, made once each on a small
-// pool so that a listing or an upload never waits for them: a listing asks for the missing
-// thumbnails and for its folders' covers and answers at once, an upload hands over the thumbnail
-// and preview of the file it placed; a request for a thumbnail or cover that is not there yet, or is
-// still queued, makes it then (or waits for the worker already making it). Every picture is written
-// under a temporary name and renamed (ThumbnailCache), so a reader never sees half a file.
+// ShareThumbnails.h — thumbnails and covers for the web interface, made once each on a small pool
+// (the decode helpers' queue: its workers ask DecodeService) and kept in the thumbnail cache, so
+// that no request waits for one: a listing asks for the missing thumbnails and covers and answers
+// at once, an upload hands over the thumbnail and preview of the file it placed, and a request
+// that fetches one still queued or being made is told when it is done (whenMade) and answered then,
+// holding no serving thread meanwhile (HTTPDeferredResponse). A fetch moves what it waits for to the
+// front of the queue. Every picture is written under a temporary name and renamed
+// (ThumbnailCache), so a reader never sees half a file.
+//
+// What is queued and being made is named by the cache file it makes (a thumbnail, a folder's or an
+// album's cover), whichever kind of item it is made from.
 //
 // A picture of more than kMaxPixels pixels gets no thumbnail or preview from here (the file itself
 // stays as it is), and a folder whose cover it would be gets the placeholder of a picture that
-// cannot be shown: a small file can hold that many, and decoding them would hold a worker, or the
-// request thread that fetches the picture, for seconds. Thread-safe.
+// cannot be shown: a small file can hold that many, and decoding them would hold a worker for
+// seconds. Thread-safe.
 #pragma once
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/JobPool.h"
 #include "platform/foundation/Mutex.h"
@@ -22,10 +30,16 @@
 class ShareThumbnails {
 public:
     static constexpr size_t kWorkers = 2;
-    // Requests past this many waiting are dropped (they are made when they are fetched).
+    // Requests past this many waiting are dropped (a fetch asks again).
     static constexpr size_t kMaxWaiting = 4096;
     // 128 megapixels: more than a camera's largest pictures.
     static constexpr uint64_t kMaxPixels = 128ull * 1024 * 1024;
+
+    // Told, once, that what a fetch waited for is no longer queued nor being made (made, or not:
+    // the cache file tells), on the thread that made it (or dropped it). It must not block.
+    using Ready = std::function<void()>;
+    // Makes a cache file, on a worker of the pool.
+    using Make = std::function<void()>;
 
     static ShareThumbnails& shared();
 
@@ -35,16 +49,21 @@ public:
     // Queues the thumbnail and the screen-size preview of a file just placed, made again even when
     // a thumbnail of an earlier file of that name is there.
     void requestAfterUpload(const std::string& path);
-    // Makes the thumbnail now unless it is there; waits when a worker is making it. Whether the
-    // thumbnail file exists afterwards.
-    [[nodiscard]] bool makeNow(const std::string& path);
     // Queues the making of the folder's cover (a copy of its first picture's thumbnail: made again
     // when that picture changed, ThumbnailCache::getFirstThumbnail) unless it is queued or being
     // made.
     void requestCover(const std::string& folder);
-    // For a fetch of the folder's cover: made now when it is queued, or when nothing is making it and
-    // `exists` is false; waits when a worker is making it.
-    void makeCoverNow(const std::string& folder, bool exists);
+    // Queues `make`, which writes the cache file `file` (a thumbnail or cover of the photo library),
+    // unless that file is queued or being made, or is there and not to be made `again`.
+    void requestFile(const std::string& file, Make make, bool again = false);
+
+    // For a fetch of the cache file `file`: whether it is queued or being made; then `ready` is
+    // told when it no longer is, and a queued one is made before what only a listing asked for.
+    // False, and `ready` is not kept, when it is neither.
+    [[nodiscard]] bool whenMade(const std::string& file, Ready ready);
+    // Whether the cache file `file` is queued or being made.
+    bool isPending(const std::string& file) const;
+
     // Waits until nothing is queued or being made (tests).
     void waitUntilIdle();
     // While held, the workers start nothing (tests: what is queued stays queued until released).
@@ -52,21 +71,28 @@ public:
 
 private:
     ShareThumbnails() = default;
-    // What is queued and being made is named by a key: a thumbnail by its file's path, a cover by
-    // its folder's path after kCoverKey (no path starts so).
-    static constexpr const char* kCoverKey = "cover:";
-    void enqueue(const std::string& key, bool withPreview);
-    void run(const std::string& key);
-    void done(const std::string& key);
-    // Whether the caller makes `key` now: it was queued (it is taken off the queue), or nothing was
-    // making it and `whenIdle`; either way it is marked as being made, with `withPreview` as it was
-    // asked. False when it was being made: the call waited for the worker.
-    bool claim(const std::string& key, bool whenIdle, bool& withPreview);
+    // The making of one file, shared by the copies of its task in the pool's queue (a fetch queues it
+    // again, ahead): the first copy to run makes it; dropped unrun, it tells its waiters so.
+    struct Task;
+    struct Pending {
+        uint64_t id = 0;
+        std::function<void(bool withPreview)> make;
+        // The preview of a local picture or video is made with its thumbnail.
+        bool withPreview = false;
+        bool running = false;
+        std::weak_ptr<Task> task;
+        std::vector<Ready> waiters;
+    };
+    void enqueue(const std::string& file, std::function<void(bool)> make, bool withPreview);
+    void schedule(const std::shared_ptr<Task>& task, int priority);
+    void run(const Task& task);
+    // The making of `file` (queued as `id`) has ended, or been dropped: its waiters are told.
+    void done(const std::string& file, uint64_t id);
 
-    platform::Mutex mutex_;
+    mutable platform::Mutex mutex_;
     std::condition_variable changed_;
-    // Queued or being made, with whether the preview is to be made too.
-    std::map<std::string, bool> pending_ PZ_GUARDED_BY(mutex_);
+    std::map<std::string, Pending> pending_ PZ_GUARDED_BY(mutex_);
+    uint64_t nextId_ PZ_GUARDED_BY(mutex_) = 1;
     bool held_ PZ_GUARDED_BY(mutex_) = false;
     platform::JobPool pool_{"ShareThumbnails", kWorkers};
 };

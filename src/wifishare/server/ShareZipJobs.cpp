@@ -84,6 +84,19 @@ void ShareZipJobs::replaceLocked(const WifiDownloadItem& item, std::vector<std::
         }
     }
     records_[item.guid] = item;
+    // Every new browser name leaves a record: past kMaxRecords, those of ended jobs go, the oldest
+    // ending first, with their archives (a browser polling one that went reads it as ended, with
+    // nothing to fetch).
+    while (records_.size() > kMaxRecords) {
+        auto oldest = records_.end();
+        for (auto r = records_.begin(); r != records_.end(); ++r) {
+            if (!r->second.isFinishedZip || r->first == item.guid || jobs_.count(r->second.jobId)) continue;
+            if (oldest == records_.end() || r->second.finishedAt < oldest->second.finishedAt) oldest = r;
+        }
+        if (oldest == records_.end()) break;
+        if (auto folder = jobFolderOf(oldest->second.archivePath); !folder.empty()) folders.push_back(folder);
+        records_.erase(oldest);
+    }
 }
 
 void ShareZipJobs::sweepLocked(std::vector<std::string>& folders) {

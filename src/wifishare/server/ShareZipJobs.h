@@ -11,7 +11,8 @@
 // Archives do not stay: one downloaded whole is deleted, and so is one whose record is replaced,
 // one not fetched within kArchiveLifetime seconds of its end (checked whenever jobs start, the
 // page polls or an archive is fetched), and every one when the server stops (stopAll, which also
-// tells the workers to stop).
+// tells the workers to stop). Nor do records: at most kMaxRecords are kept, and past that the
+// record of the job that ended first goes, with its archive.
 //
 // Thread-safe: connections, workers and the main thread use it at once, under one lock.
 #pragma once
@@ -31,6 +32,8 @@
 class ShareZipJobs : public std::enable_shared_from_this<ShareZipJobs> {
 public:
     static constexpr size_t kMaxRunning = 2;
+    // Records kept at most: one more drops the oldest of those whose jobs have ended.
+    static constexpr size_t kMaxRecords = 256;
     static constexpr double kArchiveLifetime = 30 * 60;
     // The total of a job's record until the job has measured what it zips.
     static constexpr uint64_t kPlaceholderTotal = 1024;

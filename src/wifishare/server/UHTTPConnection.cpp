@@ -41,7 +41,9 @@
 #include "platform/foundation/SafePath.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Utf.h"
+#include "platform/http/HTTPDeferredResponse.h"
 #include "wifishare/server/ShareThumbnails.h"
+#include "wifishare/server/ShareWork.h"
 #include "wifishare/server/WiFiShare.h"
 
 using platform::http::HTTPDataResponse;
@@ -177,6 +179,7 @@ bool UHTTPConnection::supportsMethod(const std::string& method, const std::strin
     downloadName_.clear();
     upload_.reset();
     sentArchive_.clear();
+    coverFolder_.clear();
     noSpace_ = false;
     throttledFor_ = 0;
     passwordOpened_ = false;
@@ -293,8 +296,11 @@ bool UHTTPConnection::finishUploadFile(const ShareUpload::StagedFile& file, plat
     return true;
 }
 
-UHTTPConnection::Response UHTTPConnection::completeUpload() {
+UHTTPConnection::Response UHTTPConnection::completeUpload(const std::string& method, const std::string& path) {
     if (!upload_) return nullptr;
+    if (!upload_->failed() && !upload_->files().empty()) {
+        if (Placer placer = uploadPlacedByWork()) return placeUploadLater(std::move(placer), method, path);
+    }
     if (!upload_->failed()) {
         for (const auto& file : upload_->files()) {
             platform::Error error;
@@ -311,6 +317,37 @@ UHTTPConnection::Response UHTTPConnection::completeUpload() {
     upload_.reset();
     return failure;
 }
+
+UHTTPConnection::Response UHTTPConnection::placeUploadLater(Placer placer, const std::string& method,
+                                                            const std::string& path) {
+    auto s = share();
+    auto work = s ? s->work() : nullptr;
+    // The staged files are the job's from now on: it places them, and they go with it.
+    std::shared_ptr<ShareUpload> upload(std::move(upload_));
+    auto later = platform::http::HTTPDeferredResponse::create();
+    const auto queued = work ? work->run([later, upload, placer = std::move(placer), this, method, path] {
+        for (const auto& file : upload->files()) {
+            platform::Error error;
+            if (later->isAbandoned() || placer(file, &error)) continue;
+            const int code = static_cast<int>(error.code);
+            upload->fail(code == ENOENT   ? 404
+                         : code == EACCES ? 403
+                                          : ShareUpload::statusForErrno(code),
+                         "the file could not be placed");
+            break;
+        }
+        // Answered as the request would have been had its files been placed at once.
+        const ShareUpload::Refused failure{upload->failureStatus(), upload->refusalMessage()};
+        later->completeWith([this, failure, method, path] {
+            return failure.status != 0 ? refusalResponse(failure) : dispatch(method, path);
+        });
+    })
+                             : ShareWork::Queued::Stopped;
+    if (queued != ShareWork::Queued::Yes) return HTTPDataResponse::error(503);
+    return later;
+}
+
+UHTTPConnection::Placer UHTTPConnection::uploadPlacedByWork() { return {}; }
 
 UHTTPConnection::Response UHTTPConnection::uploadFailure() const {
     return refusalResponse({upload_->failureStatus(), upload_->refusalMessage()});
@@ -345,7 +382,7 @@ std::shared_ptr<HTTPResponse> UHTTPConnection::httpResponseForMethod(const std::
 std::shared_ptr<HTTPResponse> UHTTPConnection::dispatch(const std::string& method, const std::string& path) {
     getParameterGUID();
     const QueryMap& q = queryParams_;
-    if (auto failure = completeUpload()) return failure;
+    if (auto failure = completeUpload(method, path)) return failure;
     if (isType(q, "list")) {
         cancelZip();
         if (auto it = q.find("isFinished"); it != q.end() && it->second == "0") return setOutputString("{}");
@@ -377,19 +414,13 @@ std::shared_ptr<HTTPResponse> UHTTPConnection::dispatch(const std::string& metho
         if (auto jobs = zipJobs()) jobs->sweep();
         auto item = iconFullPath();
         if (!item || !isServableSupportFile(*item)) return nullptr;
-        item = iconFullPath();  // a thumbnail may have been made just now
-        if (!item || !item->isRegularFile) return nullptr;
-        auto response = fileResponse(FileUtil::appliationSupportDirectory(), *item);
-        if (!response) return nullptr;
-        response->setHeader("Content-Type", contentTypeOfFile(item->path));
-        auto jobs = zipJobs();
-        if (auto record = jobs ? jobs->getDownloadItem(getGUID()) : std::nullopt;
-            record && record->hasArchive() && record->archivePath == item->path) {
-            response->setHeader("Content-Disposition", attachmentDisposition(FileUtil::getFileName(item->path)));
-            // Deleted once sent whole; a range leaves it for the rest.
-            if (method == "GET" && !request().hasHeader("Range")) sentArchive_ = item->path;
-        }
-        return response;
+        // A thumbnail or cover still being made: answered once it is, holding no serving thread.
+        auto later = platform::http::HTTPDeferredResponse::create();
+        if (ShareThumbnails::shared().whenMade(item->path, [later, this, method] {
+                later->completeWith([this, method] { return supportFileResponse(method); });
+            }))
+            return later;
+        return supportFileResponse(method);
     }
     if (isType(q, "delete")) return getDeleteResponse(q);
     if (isType(q, "zip")) return getZipResponse(q);
@@ -397,6 +428,24 @@ std::shared_ptr<HTTPResponse> UHTTPConnection::dispatch(const std::string& metho
     if (isType(q, "createdir")) return getCreateDirResponse(q);
     if (auto other = checkOtherActionForMethod(method, request().uri)) return other;
     return documentRootResponse(path);
+}
+
+UHTTPConnection::Response UHTTPConnection::supportFileResponse(const std::string& method) {
+    auto item = iconFullPath();  // a thumbnail may have been made since the request came
+    if (!item || !item->isRegularFile) return nullptr;
+    // A cover made again (or not yet) that still draws on a picture a lock guards is not served.
+    if (!coverFolder_.empty() && !ThumbnailCache::isCoverCurrent(coverFolder_)) return nullptr;
+    auto response = fileResponse(FileUtil::appliationSupportDirectory(), *item);
+    if (!response) return nullptr;
+    response->setHeader("Content-Type", contentTypeOfFile(item->path));
+    auto jobs = zipJobs();
+    if (auto record = jobs ? jobs->getDownloadItem(getGUID()) : std::nullopt;
+        record && record->hasArchive() && record->archivePath == item->path) {
+        response->setHeader("Content-Disposition", attachmentDisposition(FileUtil::getFileName(item->path)));
+        // Deleted once sent whole; a range leaves it for the rest.
+        if (method == "GET" && !request().hasHeader("Range")) sentArchive_ = item->path;
+    }
+    return response;
 }
 
 void UHTTPConnection::prepareResponseHeaders(HTTPResponse& response) {
@@ -452,16 +501,18 @@ bool UHTTPConnection::isServableSupportFile(const ResolvedPath& resolved) {
     const std::string thumb = ThumbnailCacheFiles::getThumbFileForPath(source->path, false, false);
     const bool isThumb = thumb == resolved.path;
     if (!isThumb && ThumbnailCacheFiles::getScreenFilePath(source->path, false) != resolved.path) return false;
+    // Missing (not made yet, or gone since): queued for this fetch, which is answered once it is made
+    // (one that could not be made is then missing, and answered as any missing file is). A folder's
+    // cover is asked for when its listing is made.
     if (!resolved.exists && isThumb && source->isRegularFile && UAudioCommonUtil::isSupportPhotoOrVideo(source->path))
-        // One that could not be made is then missing, and answered as any missing file is.
-        (void)ShareThumbnails::shared().makeNow(source->path);
-    // A folder's cover: asked for when its listing is made; made now when it is still queued or has
-    // gone since, waited for when it is being made. One drawn from a picture a lock guards now (set
-    // since the cover was made, whenever that was) is made again, and never served.
+        ShareThumbnails::shared().request(source->path);
+    // A folder's cover: asked for when its listing is made, and again when it has gone since. One
+    // drawn from a picture a lock guards now (set since the cover was made, whenever that was) is
+    // made again, and never served (supportFileResponse asks again once it is made).
     if (isThumb && source->isDirectory) {
-        const bool current = resolved.exists && ThumbnailCache::isCoverCurrent(source->path);
-        ShareThumbnails::shared().makeCoverNow(source->path, current);
-        if (!current && !ThumbnailCache::isCoverCurrent(source->path)) return false;
+        coverFolder_ = source->path;
+        if (!resolved.exists || !ThumbnailCache::isCoverCurrent(source->path))
+            ShareThumbnails::shared().requestCover(source->path);
     }
     return true;
 }

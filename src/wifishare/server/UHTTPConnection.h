@@ -32,6 +32,7 @@
 // HTTPConnection); the per-request fields are set afresh for each request.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -189,6 +190,12 @@ public:
     // Moves a staged file into the folder of the request under a free name ("a 2.txt" when
     // "a.txt" is taken). False, with the reason, when it cannot; the staged file is then dropped.
     [[nodiscard]] virtual bool finishUploadFile(const ShareUpload::StagedFile& file, platform::Error* error);  // hook
+    // Places a staged file as finishUploadFile does, on a job: it must use nothing of the connection.
+    using Placer = std::function<bool(const ShareUpload::StagedFile& file, platform::Error* error)>;
+    // How the files of this request's upload are placed when placing them takes long (an import into
+    // the photo library decodes what it imports): by the share's work, the request answered once
+    // they are (hook: none, the base moves every file on the serving thread with finishUploadFile).
+    virtual Placer uploadPlacedByWork();
     // Why the place of this request does not take an uploaded file of that name (the status, and
     // a text for the browser); none when it does (hook: every folder listing shows every file, and
     // the folder's access was checked before the body, so the base takes all). A refused file
@@ -217,7 +224,8 @@ public:
     Response fileResponse(const std::string& root, const platform::http::ResolvedPath& resolved) const;
     // Whether the support file at real place `relative` (below Application Support) may be given to
     // this browser: a cached thumbnail or preview of an accessible item, or the browser's own
-    // finished zip archive.
+    // finished zip archive. A missing thumbnail or cover it may be given is queued to be made (the
+    // fetch is then answered once it is, ShareThumbnails::whenMade).
     virtual bool isServableSupportFile(const platform::http::ResolvedPath& resolved);
 
 protected:
@@ -272,8 +280,14 @@ private:
     // The response hook's work (httpResponseForMethod turns it into 429 when a password was not
     // checked for the throttle).
     Response dispatch(const std::string& method, const std::string& path);
-    // Moves the staged files of a finished upload into place; the failure response, if any.
-    Response completeUpload();
+    // The support file of the request path, as it is now; null when it is missing.
+    Response supportFileResponse(const std::string& method);
+    // Moves the staged files of a finished upload into place; the failure response, if any (or the
+    // deferred answer of files the share's work places).
+    Response completeUpload(const std::string& method, const std::string& path);
+    // Hands the staged files to the share's work, which places them with `placer`; the request is
+    // answered once it has, as it would have been at once.
+    Response placeUploadLater(Placer placer, const std::string& method, const std::string& path);
     // The response for a failed upload.
     Response uploadFailure() const;
     // The answer to a file uploadRefusal refused: its status, with its text when it has one.
@@ -290,6 +304,8 @@ private:
     std::unique_ptr<ShareUpload> upload_;
     // The zip archive the current request sends whole, deleted once it was sent.
     std::string sentArchive_;
+    // The folder whose cover the current request fetches, when it fetches one.
+    std::string coverFolder_;
     // The upload announced more than there is room for: its body is read and dropped.
     bool noSpace_ = false;
     // Seconds this client must still wait before a password given in this request is checked.

@@ -125,6 +125,7 @@ WiFiShare::~WiFiShare() {
     auto& center = platform::NotificationCenter::defaultCenter();
     if (backgroundToken_) center.removeObserver(backgroundToken_);
     if (foregroundToken_) center.removeObserver(foregroundToken_);
+    work_->stop();
     if (webServer_) webServer_->stop();
     listingCache_->stop();
     // The holder may go as late as the process's exit, when the container's folders are gone:
@@ -140,6 +141,7 @@ void WiFiShare::startHttpServer() {
     if (!webServer_ || webServer_->isRunning()) return;
     FileOpertion::deleteFile(ShareZipJobs::zipDirectory(false));
     PZ_LOG(kLogClass, __func__, "port={}", requestedPort_);
+    work_->start();
     platform::Error error;
     if (webServer_->start(&error)) {
         startFailure_.clear();
@@ -159,6 +161,9 @@ void WiFiShare::startHttpServer() {
 }
 
 void WiFiShare::stopHttpServer() {
+    // The requests whose answers wait for this work get them (a question withdrawn is a refusal)
+    // while the server still sends them.
+    work_->stop();
     if (webServer_ && webServer_->isRunning()) {
         webServer_->stop();
         PZ_LOG(kLogClass, __func__, "port={}", requestedPort_);

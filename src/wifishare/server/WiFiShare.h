@@ -7,8 +7,10 @@
 // staging folder; returning to the foreground serves again only if it was serving when the
 // application left (a server the user had stopped stays stopped). Every start and stop empties the
 // Wi-Fi zip folder (System/Tmp/WifiZip; the rest of the job staging folder belongs to other jobs);
-// every start attempt posts "FileShareChangeNotifiation"; a stop stops the zip jobs and drops
-// their records and archives, and drops the kept folder listings and closes their watch. Start,
+// every start attempt posts "FileShareChangeNotifiation"; a stop first ends the work of requests
+// whose answers wait for it (ShareWork: a question put to the device's user is withdrawn, and its
+// request answered as refused), then stops the server, stops the zip jobs and drops their records
+// and archives, and drops the kept folder listings and closes their watch. Start,
 // stop and the life-cycle run on the main thread; the zip jobs, their records and the kept
 // listings are thread-safe (connections and zip workers use them).
 #pragma once
@@ -22,6 +24,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/http/HTTPServer.h"
 #include "wifishare/server/ShareListingCache.h"
+#include "wifishare/server/ShareWork.h"
 #include "wifishare/server/ShareZipJobs.h"
 #include "wifishare/server/WiFiShareBase.h"
 #include "wifishare/server/WifiDownloadItem.h"
@@ -62,6 +65,9 @@ public:
 
     // The zip jobs and their records.
     const std::shared_ptr<ShareZipJobs>& zipJobs() const { return zipJobs_; }
+    // The work of requests whose answers are deferred: stopped before the server stops, started
+    // again with it.
+    const std::shared_ptr<ShareWork>& work() const { return work_; }
     // The folder listings kept while their folders do not change; emptied, and its watch closed,
     // when the server stops.
     const std::shared_ptr<ShareListingCache>& listingCache() const { return listingCache_; }
@@ -83,6 +89,7 @@ private:
     bool resumeOnForeground_ = false;
     ConnectionFactory factory_;
     std::shared_ptr<ShareZipJobs> zipJobs_ = ShareZipJobs::create();
+    std::shared_ptr<ShareWork> work_ = std::make_shared<ShareWork>();
     std::shared_ptr<ShareListingCache> listingCache_ = std::make_shared<ShareListingCache>();
     platform::NotificationCenter::Token backgroundToken_ = 0;
     platform::NotificationCenter::Token foregroundToken_ = 0;

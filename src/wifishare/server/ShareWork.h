@@ -1,0 +1,57 @@
+// ShareWork.h — the work of the share server's requests whose answers are deferred
+// (HTTPDeferredResponse): what would hold a serving thread runs here instead, and the request is
+// answered when it is done.
+//
+// Two queues: a small pool for work that takes long (a photo-library item exported for a browser,
+// converted as the settings ask), and, one at a time, the changes that wait for the person at the
+// device to answer a question (a deletion from the photo library): at most kMaxQuestions of those
+// are queued or being asked at once, and one past that is refused (the browser is told the device
+// is busy), so that browsers can neither pile questions up on the device nor hold its connections
+// without end.
+//
+// Stopped with the server, before it (WiFiShare::stopHttpServer): nothing new is taken, a question
+// being asked is withdrawn (its job is abandoned: the change is refused) and the queued ones are
+// dropped, and the long work is cancelled without being waited for (the server answers 503 what it
+// has not completed). Each task owes its request its answer however it ends, through what it holds
+// (a deferred answer dropped unanswered is answered 503). Started again with the server. Ends its
+// jobs when it goes. Thread-safe.
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+#include "platform/foundation/JobPool.h"
+#include "platform/foundation/Mutex.h"
+
+class ShareWork {
+public:
+    static constexpr size_t kWorkers = 2;
+    static constexpr size_t kMaxQuestions = 4;
+
+    using Task = std::function<void()>;
+    enum class Queued { Yes, Busy, Stopped };
+
+    ShareWork() = default;
+    ShareWork(const ShareWork&) = delete;
+    ShareWork& operator=(const ShareWork&) = delete;
+
+    // Queues long work. Stopped (the task is dropped) while the server is stopped.
+    [[nodiscard]] Queued run(Task task);
+    // Queues work that asks the person at the device, behind the others that do. Busy (the task is
+    // dropped) when kMaxQuestions are queued or being asked.
+    [[nodiscard]] Queued ask(Task task);
+    size_t questionCount() const;
+
+    // The server serves (again).
+    void start();
+    // The server stops: see above. On the main thread, which a question's job may be waiting for.
+    void stop();
+
+private:
+    mutable platform::Mutex mutex_;
+    bool stopped_ PZ_GUARDED_BY(mutex_) = false;
+    size_t questions_ PZ_GUARDED_BY(mutex_) = 0;
+    // Last: their tasks end before the counts go.
+    platform::JobPool work_{"ShareWork", kWorkers, platform::JobPool::Order::OldestFirst};
+    platform::JobPool questionPool_{"ShareQuestions", 1, platform::JobPool::Order::OldestFirst};
+};
