@@ -97,8 +97,8 @@ struct ShareHoldsNoThread : ::testing::Test {
         options.whileRunning = [browsers](const std::string&, const std::string& log) { browsers(portLogged(log)); };
         return options;
     }
-    AppRun run(const AppRunOptions& options) const {
-        return runAppWith({"--home", container.home().string(), "--no-console", "--log", "info"}, options);
+    AppRun run(const AppRunOptions& options, const char* logLevel = "info") const {
+        return runAppWith({"--home", container.home().string(), "--no-console", "--log", logLevel}, options);
     }
 };
 
@@ -136,7 +136,7 @@ TEST_F(ShareHoldsNoThread, ThumbnailsAndConvertedDownloadsBeingMadeHoldNoServing
     std::vector<std::unique_ptr<HttpTestClient>> fetches;
     HttpReply status, root;
     bool fetchAnsweredFirst = true;
-    AppRun r = run(served([&](uint16_t port) {
+    AppRunOptions options = served([&](uint16_t port) {
         HttpTestClient page("127.0.0.1", port);
         const auto thumbnails = fieldValues(page.get("/.Slow?type=list&guid=G").body, "iconurl");
         ASSERT_EQ(thumbnails.size(), size_t(kThumbnails));
@@ -154,7 +154,11 @@ TEST_F(ShareHoldsNoThread, ThumbnailsAndConvertedDownloadsBeingMadeHoldNoServing
         root = other.get("/?type=list&guid=OTHER");
         fetchAnsweredFirst = false;
         for (const auto& f : fetches) fetchAnsweredFirst = fetchAnsweredFirst || answered(*f);
-    }));
+    });
+    // Stopped once the server holds every fetch: one it has not read yet when it stops is cut off
+    // rather than answered, however it serves.
+    options.signalAfterLogged = std::to_string(kThumbnails + kDownloads) + " answer(s) set aside";
+    AppRun r = run(options, "debug");
     expectEndedWell(r);
     EXPECT_EQ(status.status, 200);
     EXPECT_NE(status.body.find("'isFinished':1"), std::string::npos) << status.body;

@@ -263,6 +263,7 @@ struct HTTPServer::Internals {
         if (!response) response = HTTPDataResponse::error(404);
         if (auto deferred = std::dynamic_pointer_cast<HTTPDeferredResponse>(response)) {
             const std::shared_ptr<HTTPDeferredResponse::Completion> completion = deferred->completion();
+            size_t setAsideNow = 0;
             {
                 MutexLock lock(server.answersMutex_);
                 if (server.stopping_) {
@@ -271,9 +272,13 @@ struct HTTPServer::Internals {
                     server.setAside_.insert(completion);
                     ++server.settingAside_;
                     state.setAside = true;
+                    setAsideNow = server.setAside_.size();
                 }
             }
             if (state.setAside) {
+                // Says which requests the server holds: a request not yet read when the server
+                // stops is cut off, one set aside is answered.
+                PZ_LOG_DEBUG(kLogClass, "respond", "{} answer(s) set aside", setAsideNow);
                 state.deferred = completion;
                 if (completion->suspend(mc)) return MHD_YES;
                 // Completed while it was being set aside: answered now.
