@@ -190,7 +190,7 @@ TEST_F(ShareHoldsNoThread, UploadsIntoTheLibraryBeingImportedHoldNoServingThread
     std::vector<std::unique_ptr<HttpTestClient>> uploads;
     HttpReply status, root;
     bool uploadAnsweredFirst = true;
-    AppRun r = run(served([&](uint16_t port) {
+    AppRunOptions options = served([&](uint16_t port) {
         for (int i = 0; i < kUploads; ++i) {
             uploads.push_back(std::make_unique<HttpTestClient>("127.0.0.1", port));
             ASSERT_TRUE(uploads.back()->sendRaw(
@@ -216,7 +216,11 @@ TEST_F(ShareHoldsNoThread, UploadsIntoTheLibraryBeingImportedHoldNoServingThread
         root = other.get("/?type=list&guid=OTHER");
         uploadAnsweredFirst = false;
         for (const auto& u : uploads) uploadAnsweredFirst = uploadAnsweredFirst || answered(*u);
-    }));
+    });
+    // Stopped once the server holds every upload: one whose body has come but whose request it has
+    // not yet finished reading when it stops is cut off rather than answered.
+    options.signalAfterLogged = std::to_string(kUploads) + " answer(s) set aside";
+    AppRun r = run(options, "debug");
     expectEndedWell(r);
     EXPECT_EQ(status.status, 200);
     EXPECT_EQ(root.status, 200);
