@@ -194,7 +194,8 @@ TEST(EpubReaderEndToEnd, APackageListingMoreItemsThanABookHoldsIsRefusedOffTheMa
 
 // Chapters of a few dozen kilobytes zipped that make millions of elements of one kind, opened from
 // an archive, each within bounded memory: ten million nested elements say the chapter is too large
-// to be shown; millions of pictures or links show as many lines of them as a screen lists.
+// to be shown; of millions of pictures or links the screen lists as many as it lists, and of the
+// links the page keeps the first 65,536.
 TEST(EpubReaderEndToEnd, AChapterOfMillionsOfElementsIsShownWithinWhatItMakes) {
     const uint64_t kBound = residentBoundOfThisBuild(uint64_t(384) << 20);
     const struct {
@@ -204,10 +205,12 @@ TEST(EpubReaderEndToEnd, AChapterOfMillionsOfElementsIsShownWithinWhatItMakes) {
         const char* shown;   // a line the chapter's screen shows
         const char* listed;  // the lines it lists of the page's elements...
         size_t count;        // ...and how many
+        const char* links;   // what the page says of its links
     } cases[] = {
-        {"nested elements", "<b>", 10500000, "| This chapter is too large to be shown.", "  img ", 0},
-        {"pictures", "<img src=x>", 2860000, "  img \"x\"", "  img ", 40},
-        {"links", "<a href=x>y</a>", 2100000, "  link 40 \"y\"", "  link ", 40},
+        {"nested elements", "<b>", 10500000, "| This chapter is too large to be shown.", "  img ", 0,
+         "the page has 0 link(s)"},
+        {"pictures", "<img src=x>", 2860000, "  img \"x\"", "  img ", 40, "the page has 0 link(s)"},
+        {"links", "<a href=x>y</a>", 2100000, "  link 40 \"y\"", "  link ", 40, "the page has 65536 link(s)"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -216,18 +219,21 @@ TEST(EpubReaderEndToEnd, AChapterOfMillionsOfElementsIsShownWithinWhatItMakes) {
         ASSERT_TRUE(writeBook(book, oneChapterPackage(), {{}, "<html><body>", k.repeated, k.repeat, "</body></html>"}));
         ASSERT_NO_FATAL_FAILURE(putInArchive(book));
         AppRunOptions options;
-        options.script = std::string(kOpenTheBook) +
-                         "wait for \"Chapter 1\" 600\nlink 1\nwait idle 600\nscreen\nback\nwait idle\nquit\n";
+        options.script =
+            std::string(kOpenTheBook) +
+            "wait for \"Chapter 1\" 600\nlink 1\nwait idle 600\nscreen\nlink 65537\nback\nwait idle\nquit\n";
         options.timeoutSeconds = 600;
         options.residentLimitBytes = kBound;
         const AppRun r = runAppWith({"--home", c.home().string()}, options);
         EXPECT_FALSE(r.residentLimitPassed) << "killed past " << kBound << " bytes resident";
         ASSERT_FALSE(r.timedOut) << r.output.substr(0, 6000);
-        EXPECT_EQ(r.exitCode, 0) << r.output.substr(0, 6000) << r.errors.substr(0, 6000);
+        EXPECT_EQ(r.exitCode, 1) << "the link that is not kept failed\n" << r.errors.substr(0, 6000);
+        EXPECT_NE(r.errors.find("1 command(s) failed, on line(s) 10\n"), std::string::npos) << r.errors.substr(0, 6000);
         EXPECT_LT(r.peakResidentBytes, kBound);
         const std::string shown = transcriptAfter(r.output, "screen");
         EXPECT_NE(shown.find("Nav: <[big]"), std::string::npos) << shown.substr(0, 6000);
         EXPECT_NE(shown.find(k.shown), std::string::npos) << shown.substr(0, 6000);
         EXPECT_EQ(linesBeginningWith(shown, k.listed), k.count) << shown.substr(0, 6000);
+        EXPECT_NE(transcriptAfter(r.output, "link 65537").find(k.links), std::string::npos) << r.output.substr(0, 6000);
     }
 }
